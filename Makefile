@@ -1,0 +1,44 @@
+# Quillmere: `make run` builds and runs the program on the sample stores; `make test` runs every test.
+JOBS ?= $(shell nproc)
+GENERATOR := -G Ninja
+
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps run test bench fuzz clean
+
+all: run
+
+deps:
+	./scripts/install-deps
+
+$(RELEASE_DIR)/build.ninja: | deps
+	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_TESTS=OFF -DQUILLMERE_BENCH=ON
+
+run: deps $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) --target quillmere -j $(JOBS)
+	./$(RELEASE_DIR)/quillmere/quillmere testdata/*.one testdata/*.onetoc2
+
+test: deps
+	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQUILLMERE_SANITIZE=ON -DQUILLMERE_WERROR=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	for b in $(RELEASE_DIR)/bench/bench_*; do $$b || exit 1; done
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
+	  -DCMAKE_CXX_COMPILER=clang++-16 -DQUILLMERE_TESTS=OFF -DQUILLMERE_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	mkdir -p $(FUZZ_DIR)/corpus
+	cp testdata/*.one testdata/*.onetoc2 $(FUZZ_DIR)/corpus/
+	for f in $(FUZZ_DIR)/fuzz/fuzz_*; do \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 $(FUZZ_DIR)/corpus || exit 1; \
+	done
+
+clean:
+	rm -rf build

@@ -1,0 +1,41 @@
+// What the writer needs to know of the objects it writes: the byte form of a new file-data object
+// (its declaration), the split between property-set and file-data objects by JCID, and the references
+// a property set lists.
+//
+// File-data declaration (little-endian): u32 a, a bytes of the file-data reference (UTF-16LE, no
+// terminator), u32 b, b bytes of the extension (UTF-16LE, with its period, as ".png"); exactly 8 + a + b
+// bytes. Objects with JCID 0x00080036, 0x00080039 or 0x0008003A carry one instead of a property set.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "onestore/error.hpp"
+#include "onestore/identity.hpp"
+#include "onestore/objects.hpp"
+
+namespace onestore {
+
+struct FileDataDeclaration {
+  ByteView reference;
+  ByteView extension;
+};
+
+bool is_file_data_jcid(std::uint32_t jcid);
+
+// "Malformed file-data declaration" at 0 unless the bytes are exactly one declaration.
+Result<FileDataDeclaration> parse_file_data_declaration(ByteView bytes);
+// FileData for the file-data JCIDs (the declaration parsed), Plain for every other; ref_count 0.
+Result<StoredObject> stored_object_payload(std::uint32_t jcid, ByteView data, SharedGlobalIdTable global_ids);
+// CompactIDs of the OID stream references of a Plain object, set order then property order; none for
+// Encrypted and FileData objects.
+Result<std::vector<std::uint32_t>> object_references(const StoredObject& object);
+// Table index (CompactID >> 8) of every reference of every stream, duplicates kept.
+Result<std::vector<std::uint32_t>> referenced_table_indices(ByteView property_set);
+// The part of each list between their longest common prefix and their longest common suffix.
+std::pair<std::span<const ExGuid>, std::span<const ExGuid>> changed_identity_span(std::span<const ExGuid> a,
+                                                                                  std::span<const ExGuid> b);
+
+}  // namespace onestore
