@@ -90,25 +90,38 @@ Result<ByteView> read_file_data_object(ByteView chunk, std::uint64_t offset) {
   return chunk.subspan(kFileDataAt, length);
 }
 
-Result<ByteView> find_file_data_object(const RevisionStore& store, const Guid& guid) {
-  const FileNode* match = nullptr;
+std::vector<FileNode> file_data_candidates(const RevisionStore& store) {
+  std::vector<FileNode> candidates;
   for (const auto& [list_id, list] : store.lists) {
     for (const FileNode& node : list.nodes) {
       if (node.id != kFileDataStoreObjectReferenceFnd) continue;
       // An absent reference withdraws the node; a node without any reference still announces its GUID.
       if (node.reference.kind != RefKind::None && node.reference.is_absent()) continue;
-      if (node.body.size() < 16) return fail(kTruncated, body_offset(node, store.image));
-      if (!same_guid(node.body, guid)) continue;
-      const bool has_data = node.reference.kind == RefKind::Data;
-      if (match) return fail(has_data ? "Duplicate file-data identity" : kLacksData, node.position);
-      if (!has_data) return fail(kLacksData, node.position);
-      match = &node;
+      candidates.push_back(node);
     }
+  }
+  return candidates;
+}
+
+Result<ByteView> find_file_data_object(const RevisionStore& store, std::span<const FileNode> candidates,
+                                       const Guid& guid) {
+  const FileNode* match = nullptr;
+  for (const FileNode& node : candidates) {
+    if (node.body.size() < 16) return fail(kTruncated, body_offset(node, store.image));
+    if (!same_guid(node.body, guid)) continue;
+    const bool has_data = node.reference.kind == RefKind::Data;
+    if (match) return fail(has_data ? "Duplicate file-data identity" : kLacksData, node.position);
+    if (!has_data) return fail(kLacksData, node.position);
+    match = &node;
   }
   if (!match) return fail("File-data object is not declared", 0);
   auto in_area = check_chunk(match->reference.stp, match->reference.cb, store.image.size());
   if (!in_area) return std::unexpected(in_area.error());
   return read_file_data_object(store.image.subspan(match->reference.stp, match->reference.cb), match->reference.stp);
+}
+
+Result<ByteView> find_file_data_object(const RevisionStore& store, const Guid& guid) {
+  return find_file_data_object(store, file_data_candidates(store), guid);
 }
 
 std::vector<std::uint16_t> utf16_units_le(ByteView bytes) {

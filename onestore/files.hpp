@@ -34,6 +34,11 @@ Result<ByteView> read_file_data_object(ByteView chunk, std::uint64_t offset);
 // The FileData of the one object announced under `guid`; every lookup scans every node, so duplicates
 // are always caught.
 Result<ByteView> find_file_data_object(const RevisionStore& store, const Guid& guid);
+// The nodes every lookup examines (0x094 nodes without an absent reference, lists in id order), so that
+// many lookups in one store scan them without walking every list; the lookup over them is the same.
+std::vector<FileNode> file_data_candidates(const RevisionStore& store);
+Result<ByteView> find_file_data_object(const RevisionStore& store, std::span<const FileNode> candidates,
+                                       const Guid& guid);
 
 // Little-endian 16-bit units of consecutive byte pairs; a final odd byte is dropped.
 std::vector<std::uint16_t> utf16_units_le(ByteView bytes);

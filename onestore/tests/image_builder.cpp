@@ -551,16 +551,18 @@ std::vector<NodeSpec> revision_content(ImageBuilder& image, const RevisionSpec& 
     std::vector<std::uint8_t> data = o.raw_data ? *o.raw_data : encode_property_set(o.properties, ids);
     const ChunkRef chunk = image.append(data);
     ByteWriter w;
-    if (toc && o.jcid == 0x00020001 && !o.read_only) {
+    // A JCID with IsReadOnly is declared read-only whether or not the spec asks for it.
+    const bool read_only = o.read_only || (o.jcid & kJcidIsReadOnly) != 0;
+    if (toc && o.jcid == 0x00020001 && !read_only) {
       w.u32(oid).u16(0x0001).zeros(4);
       if (large) w.u32(cref); else w.u8(static_cast<std::uint8_t>(cref));
       declarations.push_back(NodeSpec::data(large ? 0x02E : 0x02D, chunk, w.data));
       continue;
     }
-    const std::uint32_t jcid = o.read_only ? (o.jcid | kJcidIsReadOnly) : o.jcid;
+    const std::uint32_t jcid = read_only ? (o.jcid | kJcidIsReadOnly) : o.jcid;
     w.u32(oid).u32(jcid).u8(0);
     if (large) w.u32(cref); else w.u8(static_cast<std::uint8_t>(cref));
-    if (o.read_only) {
+    if (read_only) {
       w.bytes(md5(data));
       declarations.push_back(NodeSpec::data(large ? 0x0C5 : 0x0C4, chunk, w.data));
     } else {

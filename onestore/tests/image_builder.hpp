@@ -192,7 +192,7 @@ struct ObjectSpec {
   PropertySetSpec properties{};
   std::optional<std::vector<std::uint8_t>> raw_data{};  // property-set bytes as they stand, instead
   std::optional<std::uint32_t> ref_count{};             // default: the count from the revision's graph
-  bool read_only = false;                             // 0x0C4 with its MD5
+  bool read_only = false;  // 0x0C4 with its MD5; implied by a JCID with IsReadOnly
   // A file-data object (0x072): reference text and extension, jcid should carry IsFileData only.
   std::optional<std::string> file_reference{};
   std::string file_extension{};

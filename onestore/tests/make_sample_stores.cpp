@@ -1,6 +1,7 @@
-// Writes the sample stores of testdata/: a section with several object spaces, a table of contents,
-// and small variants that seed the fuzzer (lists and a log cut into many fragments, objects declared
-// in object groups). Every image goes through the whole reading path before it is written, so a sample
+// Writes the sample stores of testdata/: a section with several object spaces, a notebook section laid
+// out as the document model reads it (page series, page manifests and every kind of page content), a
+// table of contents, and small variants that seed the fuzzer (lists and a log cut into many fragments,
+// objects declared in object groups). Every image goes through the whole reading path before it is written, so a sample
 // that the reader refuses is caught here rather than in a later test.
 //
 // Usage: make_sample_stores [DIRECTORY]   (default: the source tree's testdata/)
@@ -10,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "onestore/document.hpp"
 #include "onestore/error.hpp"
 #include "onestore/files.hpp"
 #include "onestore/identity.hpp"
@@ -18,6 +20,7 @@
 #include "onestore/revisions.hpp"
 #include "onestore/store.hpp"
 #include "onestore/tests/image_builder.hpp"
+#include "onestore/tests/section_fixture.hpp"
 
 namespace {
 
@@ -257,6 +260,29 @@ std::vector<std::uint8_t> sample_section() {
   return build_store(spec);
 }
 
+// --- The notebook section ---
+
+// Six pages in three series with titles, styled text, links, lists, note tags, a table, a picture, an
+// attachment and ink; the last page edited once. Kept under the fuzzer's 64 KiB input limit.
+std::vector<std::uint8_t> sample_notebook_section() {
+  SectionSpec spec = varied_section_spec(6, 0x5A3D);
+  spec.pages.back().edits = 1;
+  return build_section(spec).image;
+}
+
+// The notebook sample must also read as a document whose page list resolves.
+Result<void> read_back_document(ByteView image) {
+  auto store = parse_store(image);
+  if (!store) return std::unexpected(store.error());
+  auto revisions = read_revisions(*store);
+  if (!revisions) return std::unexpected(revisions.error());
+  auto document = decode_document(*revisions);
+  if (!document) return std::unexpected(document.error());
+  auto pages = section_pages(*document);
+  if (!pages) return std::unexpected(pages.error());
+  return {};
+}
+
 // --- The table of contents ---
 
 std::vector<std::uint8_t> sample_toc() {
@@ -419,6 +445,13 @@ int main(int argc, char** argv) {
   }
   const std::string directory = argc == 2 ? argv[1] : QUILLMERE_TESTDATA;
   bool ok = write_sample(directory, "sample-section.one", sample_section());
+  const std::vector<std::uint8_t> notebook = sample_notebook_section();
+  if (auto read = read_back_document(notebook); !read) {
+    std::fprintf(stderr, "sample-notebook-section.one does not decode: %s\n", to_string(read.error()).c_str());
+    ok = false;
+  } else {
+    ok = write_sample(directory, "sample-notebook-section.one", notebook) && ok;
+  }
   ok = write_sample(directory, "sample-toc.onetoc2", sample_toc()) && ok;
   ok = write_sample(directory, "sample-fragments.one", sample_fragments()) && ok;
   ok = write_sample(directory, "sample-groups.one", sample_groups()) && ok;
