@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the whole reading path: the input is read as a property set on its own and
 // as a store image, whose revisions are all loaded and whose plain objects have their property sets
-// parsed and their references resolved. Every outcome must be a value or a store error; a crash, a
+// parsed and their references resolved; the store is then decoded as a document, with its page list
+// and the styled runs of every rich text. Every outcome must be a value or a store error; a crash, a
 // sanitizer report or a hang is a fault of the reader.
 #include <cstddef>
 #include <cstdint>
 #include <variant>
 
+#include "onestore/document.hpp"
 #include "onestore/error.hpp"
 #include "onestore/files.hpp"
 #include "onestore/objects.hpp"
@@ -50,6 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto loaded = load_revision(*revisions, space_id, revision_id);
       if (!loaded) continue;
       for (const auto& [object_id, object] : loaded->objects) read_object(*store, object);
+    }
+  }
+  auto document = decode_document(*revisions);
+  if (!document) return 0;
+  if (auto pages = section_pages(*document)) sink = sink + pages->size();
+  for (const auto& [space_id, space] : document->spaces) {
+    for (const auto& [revision_id, revision] : space.revisions) {
+      for (const auto& [object_id, object] : revision.objects) {
+        if (!std::holds_alternative<kind::RichText>(object.kind)) continue;
+        if (auto runs = decode_rich_text(revision, object_id)) sink = sink + runs->size();
+      }
     }
   }
   return 0;

@@ -149,7 +149,7 @@ struct PropertySpec {
   std::uint32_t id = 0;  // full PropertyId: id bits, type bits 26-30, bool bit 31
   std::vector<std::uint8_t> bytes{};                 // types 3 to 7
   std::vector<ExGuid> references{};                   // types 8 to 0xD
-  std::vector<PropertySetSpec> sets{};                // types 0x10 and 0x11
+  std::vector<PropertySetSpec> sets;  // types 0x10 and 0x11 (no initializer: the element type is incomplete here)
 
   static PropertySpec empty(std::uint32_t pid);                  // type 1
   static PropertySpec boolean(std::uint32_t pid, bool value);    // type 2
