@@ -217,9 +217,13 @@ Result<const FileNodeList*> read_list(ByteView image, ChunkRef first,
     list.fragments.push_back(fragment);
 
     const std::uint64_t area = cb - kFragmentMin;
-    // The log count is untrusted; the fragment bounds how many nodes it can hold. In a sound list this
-    // reserves exactly the nodes that remain, so the final shrink costs nothing.
-    list.nodes.reserve(list.nodes.size() + std::min<std::uint64_t>(count - list.nodes.size(), area / 4));
+    // The log count is untrusted: only what the fragment can hold is reserved. Growth is geometric, since
+    // every commit adds a fragment to a space's revision list and an exact reserve per fragment would make
+    // reading such a list quadratic.
+    const std::uint64_t want = list.nodes.size() + std::min<std::uint64_t>(count - list.nodes.size(), area / 4);
+    if (want > list.nodes.capacity()) {
+      list.nodes.reserve(std::max<std::uint64_t>(want, std::min<std::uint64_t>(count, 2 * list.nodes.capacity())));
+    }
     StoreCursor cursor(image.subspan(stp + kFragmentNodesAt, area), stp + kFragmentNodesAt);
     if (auto ok = decode_nodes(cursor, count, list.nodes, image.size()); !ok) return std::unexpected(ok.error());
     if (list.nodes.size() == count) break;
