@@ -1,13 +1,19 @@
 // Reading throughput of the store layer, measured against zlib's crc32 over the same bytes.
 //
-// One synthetic section image of at least 64 MiB is built per process, before any benchmark runs:
-// hundreds of object spaces, each holding a page tree (a page, its outlines, their paragraphs) that a
-// first revision declares and later revisions change along a dependency chain. Each later revision
-// redeclares the page, one outline, two of that outline's paragraphs, and adds one paragraph, so the
-// reference counts stay those of the tree. StoreRead parses the image, reads its revisions and loads
-// every revision of every object space (each load replays its whole chain); Crc32 checksums the image.
+// Two synthetic section images of at least 64 MiB each are built per process, before any benchmark
+// runs, with the same content: hundreds of object spaces, each holding a page tree (a page, its
+// outlines, their paragraphs) that a first revision declares and later revisions change along a
+// dependency chain. Each later revision redeclares the page, one outline, two of that outline's
+// paragraphs, and adds one paragraph, so the reference counts stay those of the tree. The first image is
+// assembled in one piece by the test image builder. The second is made by the store writer: a new
+// section image, then one commit per revision through the commit driver (a new object space per first
+// revision, whole objects after that), so its revisions lie in object groups and the transactions
+// interleave the spaces, as a section edited over time has them.
+//
+// StoreRead and StoreReadWriterMade parse an image, read its revisions and load every revision of every
+// object space (each load replays its whole chain); Crc32 and Crc32WriterMade checksum the images.
 // Reading copies no object data, so it should run at least half as fast as the checksum; the ratio of
-// the two rates is printed after the runs.
+// each pair of rates is printed after the runs.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -16,17 +22,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "onestore/create_image.hpp"
 #include "onestore/error.hpp"
 #include "onestore/identity.hpp"
 #include "onestore/objects.hpp"
 #include "onestore/revisions.hpp"
 #include "onestore/store.hpp"
+#include "onestore/tests/commit_driver.hpp"
 #include "onestore/tests/image_builder.hpp"
 
 namespace {
@@ -210,9 +221,16 @@ testing::SpaceSpec page_space(Content& c, std::uint32_t s) {
 
 struct BenchImage {
   std::vector<std::uint8_t> bytes;
+  std::size_t spaces = 0;
   std::size_t revisions = 0;
-  std::size_t declarations = 0;
+  std::size_t declarations = 0;  // objects given to the builder or the commits
+  std::size_t transactions = 0;
 };
+
+[[noreturn]] void give_up(const char* what, const Error& error) {
+  std::fprintf(stderr, "store_read: %s: %s\n", what, to_string(error).c_str());
+  std::exit(1);
+}
 
 BenchImage make_image() {
   Content content;
@@ -226,11 +244,60 @@ BenchImage make_image() {
     }
   }
   image.bytes = testing::build_store(spec);
+  image.spaces = kSpaces;
+  image.transactions = 1;
+  return image;
+}
+
+// The same spaces, revision by revision, through the writer. Every object of a space is named through
+// the space's one GUID (fewer than kObjectsPerGuid objects each), so one table serves all its objects.
+BenchImage make_writer_image() {
+  auto created = create_section_image("Store read benchmark.one", std::nullopt);
+  if (!created) give_up("create_section_image", created.error());
+  auto driver = testing::CommitDriver::open(std::move(*created));
+  if (!driver) give_up("open the new section", driver.error());
+  testing::CommitDriver& writer = **driver;
+
+  Content content;
+  std::vector<testing::SpaceSpec> spaces;
+  std::vector<SharedGlobalIdTable> tables;
+  spaces.reserve(kSpaces);
+  for (std::uint32_t s = 0; s < kSpaces; ++s) {
+    spaces.push_back(page_space(content, s));
+    tables.push_back(std::make_shared<const GlobalIdTable>(std::vector<GlobalIdTable::Entry>{{0, bench_guid(s, 0)}}));
+  }
+  BenchImage image;
+  image.spaces = kSpaces + 1;  // and the section's own
+  image.transactions = 1;
+  for (std::uint32_t k = 0; k < kRevisionsPerSpace; ++k) {
+    for (std::uint32_t s = 0; s < kSpaces; ++s) {
+      const testing::RevisionSpec& revision = spaces[s].revisions[k];
+      const testing::CompactIdMap ids{{bench_guid(s, 0), 0}};
+      testing::SpaceChange change;
+      change.space = spaces[s].gosid;
+      if (k == 0) change.roots = std::map<std::uint32_t, ExGuid>{{1, revision.objects.front().id}};
+      for (const testing::ObjectSpec& o : revision.objects) {
+        change.objects.emplace(o.id, EditableObject{testing::encode_property_set(o.properties, ids), tables[s], o.jcid});
+      }
+      auto committed = writer.commit(std::span<const testing::SpaceChange>(&change, 1));
+      if (!committed) give_up("commit", committed.error());
+      if (!committed->committed) give_up("commit", Error{0, "a revision was dropped as unchanged"});
+      ++image.revisions;
+      ++image.transactions;
+      image.declarations += revision.objects.size();
+    }
+  }
+  image.bytes.assign(writer.image().begin(), writer.image().end());
   return image;
 }
 
 const BenchImage& bench_image() {
   static const BenchImage image = make_image();
+  return image;
+}
+
+const BenchImage& writer_image() {
+  static const BenchImage image = make_writer_image();
   return image;
 }
 
@@ -264,8 +331,7 @@ Result<void> check_image(ByteView image) {
   return {};
 }
 
-void StoreRead(benchmark::State& state) {
-  const std::vector<std::uint8_t>& bytes = bench_image().bytes;
+void read_image(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
   for (auto _ : state) {
     auto objects = read_everything(bytes);
     if (!objects) {
@@ -276,10 +342,8 @@ void StoreRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(StoreRead)->Unit(benchmark::kMillisecond);
 
-void Crc32(benchmark::State& state) {
-  const std::vector<std::uint8_t>& bytes = bench_image().bytes;
+void checksum_image(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
   for (auto _ : state) {
     uLong crc = crc32_z(0L, Z_NULL, 0);
     crc = crc32_z(crc, bytes.data(), bytes.size());
@@ -287,7 +351,18 @@ void Crc32(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }
+
+void StoreRead(benchmark::State& state) { read_image(state, bench_image().bytes); }
+BENCHMARK(StoreRead)->Unit(benchmark::kMillisecond);
+
+void Crc32(benchmark::State& state) { checksum_image(state, bench_image().bytes); }
 BENCHMARK(Crc32)->Unit(benchmark::kMillisecond);
+
+void StoreReadWriterMade(benchmark::State& state) { read_image(state, writer_image().bytes); }
+BENCHMARK(StoreReadWriterMade)->Unit(benchmark::kMillisecond);
+
+void Crc32WriterMade(benchmark::State& state) { checksum_image(state, writer_image().bytes); }
+BENCHMARK(Crc32WriterMade)->Unit(benchmark::kMillisecond);
 
 // Shows the runs as usual and keeps each benchmark's byte rates for the ratio; with repetitions their
 // median counts.
@@ -324,22 +399,30 @@ class RateReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians_;  // when only aggregates are reported
 };
 
+// The image must be a sound store of at least 64 MiB, or the figures mean nothing.
+bool describe_and_check(const char* what, const BenchImage& image) {
+  std::printf("%s image: %zu bytes (%.1f MiB), %zu object spaces, %zu revisions, %zu object declarations, %zu "
+              "transactions\n",
+              what, image.bytes.size(), static_cast<double>(image.bytes.size()) / (1 << 20), image.spaces,
+              image.revisions, image.declarations, image.transactions);
+  if (image.bytes.size() < kMinImageBytes) {
+    std::fprintf(stderr, "%s benchmark image is smaller than 64 MiB\n", what);
+    return false;
+  }
+  if (auto checked = check_image(image.bytes); !checked) {
+    std::fprintf(stderr, "Error: %s\n", to_string(checked.error()).c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  const BenchImage& image = bench_image();
-  std::printf("image: %zu bytes (%.1f MiB), %u object spaces, %zu revisions, %zu object declarations\n",
-              image.bytes.size(), static_cast<double>(image.bytes.size()) / (1 << 20), kSpaces, image.revisions,
-              image.declarations);
-  if (image.bytes.size() < kMinImageBytes) {
-    std::fprintf(stderr, "benchmark image is smaller than 64 MiB\n");
-    return 1;
-  }
-  if (auto checked = check_image(image.bytes); !checked) {
-    std::fprintf(stderr, "Error: %s\n", to_string(checked.error()).c_str());
+  if (!describe_and_check("builder-made", bench_image()) || !describe_and_check("writer-made", writer_image())) {
     return 1;
   }
 
@@ -347,8 +430,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto read = reporter.median_rate("StoreRead");
-  const auto crc = reporter.median_rate("Crc32");
-  if (read && crc && *crc > 0) std::printf("ratio (store read / crc32): %.2f\n", *read / *crc);
+  const auto ratio = [&](const char* read_name, const char* crc_name, const char* label) {
+    const auto read = reporter.median_rate(read_name);
+    const auto crc = reporter.median_rate(crc_name);
+    if (read && crc && *crc > 0) std::printf("ratio (%s store read / crc32): %.2f\n", label, *read / *crc);
+  };
+  ratio("StoreRead", "Crc32", "builder-made");
+  ratio("StoreReadWriterMade", "Crc32WriterMade", "writer-made");
   return 0;
 }
