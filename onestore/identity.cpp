@@ -1,5 +1,6 @@
 #include "onestore/identity.hpp"
 
+#include <openssl/evp.h>
 #include <sys/random.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -83,6 +84,23 @@ std::string debug_string(const ExGuid& id) {
   for (int i = 0; i < 16; ++i) out << (i ? ", " : "") << static_cast<unsigned>(id.guid.bytes[i]);
   out << "], n: " << id.n << " }";
   return out.str();
+}
+
+std::array<std::uint8_t, 16> md5_digest(ByteView data, std::size_t zero_padding) {
+  std::array<std::uint8_t, 16> digest{};
+  static const std::array<std::uint8_t, 8> zeros{};
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  unsigned int length = 0;
+  const bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1 &&
+                  EVP_DigestUpdate(context, data.data(), data.size()) == 1 &&
+                  EVP_DigestUpdate(context, zeros.data(), zero_padding) == 1 &&
+                  EVP_DigestFinal_ex(context, digest.data(), &length) == 1 && length == 16;
+  EVP_MD_CTX_free(context);
+  if (!ok) {
+    std::fputs("onestore: MD5 digest is unavailable\n", stderr);
+    std::abort();
+  }
+  return digest;
 }
 
 Result<Guid> read_guid(StoreCursor& cursor) {

@@ -88,6 +88,9 @@ std::string debug_string(const ExGuid& id);
 inline std::ostream& operator<<(std::ostream& out, const ExGuid& id) { return out << ex_guid_text(id); }
 inline std::ostream& operator<<(std::ostream& out, const Guid& g) { return out << guid_text(g); }
 
+// MD5 of the bytes followed by `zero_padding` (at most 8) zero bytes, as read-only objects carry it.
+std::array<std::uint8_t, 16> md5_digest(ByteView data, std::size_t zero_padding = 0);
+
 // Reads the 20-byte stored form. Fewer than 16 bytes: "Truncated structure" at the cursor's offset;
 // 16 to 19: at offset + 16; zero GUID with n != 0: "Zero GUID has a nonzero extension" at the start.
 Result<ExGuid> read_ex_guid(StoreCursor& cursor);

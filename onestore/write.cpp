@@ -74,27 +74,6 @@ std::uint64_t offset_in(ByteView image, ByteView part) {
   return static_cast<std::uint64_t>(part.data() - image.data());
 }
 
-// Data size of one property whose nested sets (if any) are sized in `set_sizes`.
-std::uint64_t data_size(const PropertyEntry& entry, std::span<const std::uint64_t> set_sizes) {
-  const std::uint32_t type = property_type(entry.id);
-  return std::visit(
-      [&](const auto& value) -> std::uint64_t {
-        using V = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<V, property_value::Empty>) {
-          return 0;
-        } else if constexpr (std::is_same_v<V, property_value::Bytes>) {
-          return (type == 0x7 ? 4 : 0) + value.bytes.size();
-        } else if constexpr (std::is_same_v<V, property_value::References>) {
-          return (type & 1) ? 4 : 0;
-        } else {
-          if (type == 0x11) return set_sizes[value.first];
-          std::uint64_t size = value.end > value.first ? 8 : 4;
-          for (std::uint32_t s = value.first; s < value.end; ++s) size += set_sizes[s];
-          return size;
-        }
-      },
-      entry.value);
-}
 
 // Root ids matched with bit 31 ignored, as (key, index) sorted by key then index.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> root_keys(std::span<const PropertyEntry> root) {
@@ -222,7 +201,7 @@ Result<std::vector<std::uint8_t>> patch_image(ByteView old_image, const Property
   const auto sizes = property_set_sizes(parsed);
   std::vector<std::uint64_t> data_at(n + 1);
   data_at[0] = d;
-  for (std::size_t i = 0; i < n; ++i) data_at[i + 1] = data_at[i] + data_size(root[i], sizes);
+  for (std::size_t i = 0; i < n; ++i) data_at[i + 1] = data_at[i] + property_data_size(root[i], sizes);
   const auto keys = root_keys(root);
 
   // An update is a repeat when an earlier one (existing first, then new) has its id, bit 31 ignored.
@@ -404,7 +383,7 @@ Result<std::optional<std::vector<std::uint8_t>>> without_properties(ByteView ima
   const std::uint64_t d = offset_in(image, parsed->root_ids) + parsed->root_ids.size();
   std::vector<std::uint64_t> data_at(root.size() + 1);
   data_at[0] = d;
-  for (std::size_t i = 0; i < root.size(); ++i) data_at[i + 1] = data_at[i] + data_size(root[i], sizes);
+  for (std::size_t i = 0; i < root.size(); ++i) data_at[i + 1] = data_at[i] + property_data_size(root[i], sizes);
   std::uint64_t kept_data = 0;
   for (std::size_t i = 0; i < root.size(); ++i) kept_data += keep[i] ? data_at[i + 1] - data_at[i] : 0;
 
@@ -439,6 +418,27 @@ Result<std::optional<std::vector<std::uint8_t>>> without_properties(ByteView ima
 }
 
 }  // namespace
+
+std::uint64_t property_data_size(const PropertyEntry& entry, std::span<const std::uint64_t> set_sizes) {
+  const std::uint32_t type = property_type(entry.id);
+  return std::visit(
+      [&](const auto& value) -> std::uint64_t {
+        using V = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<V, property_value::Empty>) {
+          return 0;
+        } else if constexpr (std::is_same_v<V, property_value::Bytes>) {
+          return (type == 0x7 ? 4 : 0) + value.bytes.size();
+        } else if constexpr (std::is_same_v<V, property_value::References>) {
+          return (type & 1) ? 4 : 0;
+        } else {
+          if (type == 0x11) return set_sizes[value.first];
+          std::uint64_t size = value.end > value.first ? 8 : 4;
+          for (std::uint32_t s = value.first; s < value.end; ++s) size += set_sizes[s];
+          return size;
+        }
+      },
+      entry.value);
+}
 
 bool is_file_data_jcid(std::uint32_t jcid) {
   const std::uint32_t offset = jcid - kFirstFileDataJcid;  // wraps for smaller JCIDs
@@ -518,7 +518,7 @@ std::vector<std::uint64_t> property_set_sizes(const PropertySet& parsed) {
   // A nested set's index is above its holder's, so sizing from the last set up sizes it first.
   for (std::size_t s = parsed.sets.size(); s-- > 0;) {
     std::uint64_t size = 2 + 4 * parsed.sets[s].size();
-    for (const PropertyEntry& entry : parsed.sets[s]) size += data_size(entry, sizes);
+    for (const PropertyEntry& entry : parsed.sets[s]) size += property_data_size(entry, sizes);
     sizes[s] = size;
   }
   return sizes;

@@ -40,6 +40,9 @@
 
 namespace onestore {
 
+// The bytes a property takes in its set's rgData; nested sets are sized in `set_sizes` (property_set_sizes).
+std::uint64_t property_data_size(const PropertyEntry& entry, std::span<const std::uint64_t> set_sizes);
+
 struct FileDataDeclaration {
   ByteView reference;
   ByteView extension;

@@ -261,27 +261,6 @@ Result<void> narrow_tables(std::map<ExGuid, StoredObject>& objects, const Identi
   return {};
 }
 
-// The data size of a root property (the rule of write.hpp), its nested sets sized in `set_sizes`.
-std::uint64_t property_data_size(const PropertyEntry& entry, std::span<const std::uint64_t> set_sizes) {
-  const std::uint32_t type = property_type(entry.id);
-  return std::visit(
-      [&](const auto& value) -> std::uint64_t {
-        using V = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<V, property_value::Empty>) {
-          return 0;
-        } else if constexpr (std::is_same_v<V, property_value::Bytes>) {
-          return (type == 0x7 ? 4 : 0) + value.bytes.size();
-        } else if constexpr (std::is_same_v<V, property_value::References>) {
-          return (type & 1) ? 4 : 0;
-        } else {
-          if (type == 0x11) return set_sizes[value.first];
-          std::uint64_t size = value.end > value.first ? 8 : 4;
-          for (std::uint32_t s = value.first; s < value.end; ++s) size += set_sizes[s];
-          return size;
-        }
-      },
-      entry.value);
-}
 
 using StreamCounts = std::array<std::uint64_t, 3>;
 

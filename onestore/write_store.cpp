@@ -6,8 +6,6 @@
 // through patches, so the image itself is untouched until the transaction is applied.
 #include "onestore/write_store.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -287,19 +285,6 @@ std::optional<std::uint32_t> index_of(const GlobalIdTable& table, const Guid& gu
   return std::nullopt;
 }
 
-std::array<std::uint8_t, 16> md5_of(ByteView data, std::size_t zero_padding) {
-  std::array<std::uint8_t, 16> digest{};
-  static const std::array<std::uint8_t, 8> zeros{};
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  unsigned int length = 0;
-  const bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1 &&
-                  EVP_DigestUpdate(context, data.data(), data.size()) == 1 &&
-                  EVP_DigestUpdate(context, zeros.data(), zero_padding) == 1 &&
-                  EVP_DigestFinal_ex(context, digest.data(), &length) == 1 && length == 16;
-  EVP_MD_CTX_free(context);
-  if (!ok) broken_invariant("MD5 digest is unavailable for read-only objects");
-  return digest;
-}
 
 struct WrittenObject {
   const ExGuid* id;
@@ -604,7 +589,7 @@ class RevisionEncoder {
       if (object.jcid & kJcidIsReadOnly) {
         id = kReadOnlyDeclaration;
         const std::size_t padding = protection_ ? (8 - plain->bytes.size() % 8) % 8 : 0;
-        payload.bytes(md5_of(plain->bytes, padding));
+        payload.bytes(md5_digest(plain->bytes, padding));
       }
     }
     auto node = encode_file_node(id, data, payload.data);

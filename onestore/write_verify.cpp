@@ -7,8 +7,6 @@
 // read back from elsewhere may not describe the image.
 #include "onestore/write_verify.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -65,19 +63,6 @@ constexpr const char* kPayloadDiffers = "An embedded payload differs from its de
   std::abort();
 }
 
-std::array<std::uint8_t, 16> md5_of(ByteView data, std::size_t zero_padding) {
-  std::array<std::uint8_t, 16> digest{};
-  static const std::array<std::uint8_t, 8> zeros{};
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  unsigned int length = 0;
-  const bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1 &&
-                  EVP_DigestUpdate(context, data.data(), data.size()) == 1 &&
-                  EVP_DigestUpdate(context, zeros.data(), zero_padding) == 1 &&
-                  EVP_DigestFinal_ex(context, digest.data(), &length) == 1 && length == 16;
-  EVP_MD_CTX_free(context);
-  if (!ok) broken_invariant("MD5 digest is unavailable for read-only objects");
-  return digest;
-}
 
 bool same_bytes(ByteView a, ByteView b) { return std::ranges::equal(a, b); }
 
@@ -615,7 +600,7 @@ class Verifier {
       auto md5 = body.take(16);
       if (!md5) return std::unexpected(md5.error());
       const std::size_t padding = protection_ ? (8 - data.size() % 8) % 8 : 0;
-      if (!same_bytes(*md5, md5_of(data, padding))) return fail(kStoredBytesDiffer, 0);
+      if (!same_bytes(*md5, md5_digest(data, padding))) return fail(kStoredBytesDiffer, 0);
     }
 
     const auto& counts = check.revision.graph->counts;

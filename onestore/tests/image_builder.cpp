@@ -551,7 +551,7 @@ std::vector<NodeSpec> revision_content(ImageBuilder& image, const RevisionSpec& 
     std::vector<std::uint8_t> data = o.raw_data ? *o.raw_data : encode_property_set(o.properties, ids);
     const ChunkRef chunk = image.append(data);
     ByteWriter w;
-    // A JCID with IsReadOnly is declared read-only whether or not the spec asks for it.
+    // A JCID with IsReadOnly is declared read-only whether or not the object asks for it.
     const bool read_only = o.read_only || (o.jcid & kJcidIsReadOnly) != 0;
     if (toc && o.jcid == 0x00020001 && !read_only) {
       w.u32(oid).u16(0x0001).zeros(4);
