@@ -18,8 +18,6 @@ namespace onestore {
 
 namespace {
 
-constexpr std::uint32_t kExtendedStreamsPresent = 1u << 30;
-constexpr std::uint32_t kOsidStreamNotPresent = 1u << 31;
 constexpr std::uint32_t kMaxStreamCount = 0x00FFFFFF;
 constexpr std::size_t kMaxLengthPrefixed = 0x3FFFFFFF;
 constexpr std::size_t kMaxProperties = 0xFFFF;

@@ -14,9 +14,6 @@ namespace onestore {
 
 namespace {
 
-constexpr std::uint32_t kExtendedStreamsPresent = 1u << 30;
-constexpr std::uint32_t kOsidStreamNotPresent = 1u << 31;
-constexpr std::uint32_t kStreamCountMask = 0x00FFFFFF;
 constexpr std::uint32_t kMaxLengthPrefixed = 0x3FFFFFFF;
 // Below this many CompactIDs one map search each is as cheap as setting up the array path.
 constexpr std::size_t kDenseRunMinimum = 64;

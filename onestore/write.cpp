@@ -39,10 +39,7 @@ std::size_t reference_count(const PropertySet& parsed, bool objects_only) {
   return n;
 }
 
-constexpr std::uint32_t kStreamCountMask = 0x00FFFFFF;
 constexpr std::uint32_t kStreamFlagsMask = 0xFF000000;
-constexpr std::uint32_t kExtendedStreamsPresent = 1u << 30;
-constexpr std::uint32_t kOsidStreamNotPresent = 1u << 31;
 constexpr std::size_t kMaxRootProperties = 0xFFFF;
 constexpr std::size_t kMaxLengthPrefixed = 0x3FFFFFFF;
 constexpr std::size_t kMaxObjectIdArrayBytes = 0x3FFFFFC;

@@ -27,10 +27,7 @@ namespace onestore {
 
 namespace {
 
-constexpr std::uint32_t kStreamCountMask = 0x00FFFFFF;
 constexpr std::uint32_t kKeptHeaderBits = 0x3F000000;
-constexpr std::uint32_t kExtendedStreamsPresent = 1u << 30;
-constexpr std::uint32_t kOsidStreamNotPresent = 1u << 31;
 constexpr std::uint32_t kLargestNewIndex = 0xFFFFFE;
 constexpr std::size_t kMaxRootProperties = 0xFFFF;
 constexpr std::uint32_t kTocEntryJcid = 0x00020001;
