@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "onestore/create_image.hpp"
+#include "onestore/create.hpp"
 #include "onestore/error.hpp"
 #include "onestore/identity.hpp"
 #include "onestore/objects.hpp"

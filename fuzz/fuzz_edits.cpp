@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "onestore/create_image.hpp"
+#include "onestore/create.hpp"
 #include "onestore/document.hpp"
 #include "onestore/error.hpp"
 #include "onestore/objects.hpp"

@@ -20,13 +20,9 @@ namespace onestore {
 namespace {
 
 constexpr std::uint32_t kEndEntrySrc = 1;
-constexpr std::uint64_t kEntrySize = 8;
 constexpr std::uint64_t kLogFragmentSize = 1024;
 constexpr std::uint64_t kLogFragmentSlots = 1008;  // 126 entries, then the link
-constexpr std::uint64_t kChunkLimit = std::uint64_t{1} << 32;
 constexpr std::uint64_t kFileDataAt = 36;
-constexpr std::uint16_t kFileDataStoreListRef = 0x090;
-constexpr std::uint16_t kFileDataStoreObjectRef = 0x094;
 
 void put_le(std::uint8_t* p, std::uint64_t v, int width) {
   for (int i = 0; i < width; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));

@@ -37,7 +37,7 @@
 #include "onestore/error.hpp"
 #include "onestore/identity.hpp"
 #include "onestore/store.hpp"
-#include "onestore/write_store.hpp"
+#include "onestore/write.hpp"
 
 namespace onestore {
 
@@ -82,11 +82,6 @@ struct TransactionWrite {
 std::vector<TransactionWrite> transaction_writes(const Transaction& transaction);
 
 // --- Embedded payloads ---
-
-struct FilePayload {
-  Guid guid;
-  ByteView bytes;  // borrowed; must outlive the call
-};
 
 // Appends one FileDataStoreObject and its 0x094 node per payload (data encrypted first when
 // `protection` is given) and extends the file data store list, or starts one and adds its 0x090 to the

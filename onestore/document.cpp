@@ -161,10 +161,7 @@ constexpr std::size_t kMaxNoteTags = 9;
 constexpr std::uint32_t kLastModifiedTimeStamp = 0x18001D77;
 constexpr std::uint32_t kNoteTagStates = 0x40003489;
 
-[[noreturn]] void broken(const char* invariant) {
-  std::fprintf(stderr, "onestore document decoding: %s\n", invariant);
-  std::abort();
-}
+[[noreturn]] void broken(const char* what) { end_on_broken("document decoding invariant", what); }
 
 using Set = std::vector<PropertyEntry>;
 

@@ -2,11 +2,18 @@
 
 #include <array>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace onestore {
 
 static_assert(std::endian::native == std::endian::little, "store integers are read as host integers");
+
+void end_on_broken(const char* what_broke, const char* detail) {
+  std::fprintf(stderr, "onestore: %s broken: %s\n", what_broke, detail);
+  std::abort();
+}
 
 void fmt_store_error(const Error& error, std::ostream& out) {
   out << error.message << " at byte " << error.offset;

@@ -24,6 +24,10 @@
 
 namespace onestore {
 
+// Ends the program over a broken internal invariant or precondition, naming it on standard error as
+// "onestore: <what_broke> broken: <detail>".
+[[noreturn]] void end_on_broken(const char* what_broke, const char* detail);
+
 using ByteView = std::span<const std::uint8_t>;
 
 struct Error {

@@ -94,7 +94,7 @@ std::vector<FileNode> file_data_candidates(const RevisionStore& store) {
   std::vector<FileNode> candidates;
   for (const auto& [list_id, list] : store.lists) {
     for (const FileNode& node : list.nodes) {
-      if (node.id != kFileDataStoreObjectReferenceFnd) continue;
+      if (node.id != kFileDataStoreObjectRef) continue;
       // An absent reference withdraws the node; a node without any reference still announces its GUID.
       if (node.reference.kind != RefKind::None && node.reference.is_absent()) continue;
       candidates.push_back(node);

@@ -24,7 +24,6 @@
 
 namespace onestore {
 
-inline constexpr std::uint16_t kFileDataStoreObjectReferenceFnd = 0x094;
 
 const Guid& file_data_header_guid();
 const Guid& file_data_footer_guid();

@@ -619,10 +619,7 @@ constexpr const char* kSpaceCycle = "Object-space references form a cycle";
 
 constexpr std::uint32_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
 
-[[noreturn]] void broken_invariant(const char* what) {
-  std::fprintf(stderr, "object graph invariant broken: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void broken_invariant(const char* what) { end_on_broken("object graph invariant", what); }
 
 const GlobalIdTable& table_of(const StoredObject& object) {
   static const GlobalIdTable empty;

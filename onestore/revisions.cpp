@@ -28,21 +28,6 @@ namespace onestore {
 
 namespace {
 
-constexpr std::uint16_t kSpaceRootFnd = 0x004;
-constexpr std::uint16_t kSpaceListReferenceFnd = 0x008;
-constexpr std::uint16_t kSpaceListStartFnd = 0x00C;
-constexpr std::uint16_t kRevisionListReferenceFnd = 0x010;
-constexpr std::uint16_t kRevisionListStartFnd = 0x014;
-constexpr std::uint16_t kRevisionStart4Fnd = 0x01B;
-constexpr std::uint16_t kRevisionEndFnd = 0x01C;
-constexpr std::uint16_t kRevisionStart6Fnd = 0x01E;
-constexpr std::uint16_t kRevisionStart7Fnd = 0x01F;
-constexpr std::uint16_t kRoleDeclarationFnd = 0x05C;
-constexpr std::uint16_t kRoleAndContextDeclarationFnd = 0x05D;
-constexpr std::uint16_t kEncryptionKeyFnd = 0x07C;
-constexpr std::uint16_t kDependencyOverridesFnd = 0x084;
-constexpr std::uint16_t kFileDataStoreListReferenceFnd = 0x090;
-constexpr std::uint16_t kObjectGroupListReferenceFnd = 0x0B0;
 
 constexpr std::uint32_t kMaxRevisionRole = 0xFFFF;
 constexpr std::uint16_t kPlainEncoding = 0;
@@ -54,11 +39,11 @@ constexpr const char* kForeignRevisionList = "Revision list belongs to a differe
 constexpr const char* kUnterminated = "Unterminated revision manifest";
 
 bool is_revision_start(std::uint16_t id) {
-  return id == kRevisionStart4Fnd || id == kRevisionStart6Fnd || id == kRevisionStart7Fnd;
+  return id == kRevisionManifestStart4 || id == kRevisionManifestStart6 || id == kRevisionManifestStart7;
 }
 
 bool is_role_declaration(std::uint16_t id) {
-  return id == kRoleDeclarationFnd || id == kRoleAndContextDeclarationFnd;
+  return id == kRevisionRoleDeclaration || id == kRevisionRoleAndContextDeclaration;
 }
 
 // Node bodies are views into the image, so their cursor offsets are absolute image offsets.
@@ -104,7 +89,7 @@ class RevisionListReader {
     auto role = cursor.read_u32();
     if (!role) return std::unexpected(role.error());
     ExGuid context;
-    if (node.id == kRoleAndContextDeclarationFnd) {
+    if (node.id == kRevisionRoleAndContextDeclaration) {
       auto read = read_ex_guid(cursor);
       if (!read) return std::unexpected(read.error());
       context = *read;
@@ -120,7 +105,7 @@ class RevisionListReader {
   Result<std::size_t> manifest(std::size_t at) {
     const FileNode& start = nodes_[at];
     const std::uint64_t s = start.position;
-    if ((start.id == kRevisionStart4Fnd) != store_.header.is_toc) {
+    if ((start.id == kRevisionManifestStart4) != store_.header.is_toc) {
       return fail("Revision encoding does not match the file type", s);
     }
 
@@ -129,7 +114,7 @@ class RevisionListReader {
     if (!rid) return std::unexpected(rid.error());
     auto dependency = read_ex_guid(cursor);
     if (!dependency) return std::unexpected(dependency.error());
-    if (start.id == kRevisionStart4Fnd) {
+    if (start.id == kRevisionManifestStart4) {
       if (auto skipped = cursor.skip(8); !skipped) return std::unexpected(skipped.error());  // timeCreation
     }
     auto role = cursor.read_u32();
@@ -137,7 +122,7 @@ class RevisionListReader {
     auto encoding = cursor.read_u16();
     if (!encoding) return std::unexpected(encoding.error());
     ExGuid context;
-    if (start.id == kRevisionStart7Fnd) {
+    if (start.id == kRevisionManifestStart7) {
       auto read = read_ex_guid(cursor);
       if (!read) return std::unexpected(read.error());
       context = *read;
@@ -145,7 +130,7 @@ class RevisionListReader {
 
     if (rid->is_zero() || *role > kMaxRevisionRole ||
         (*encoding != kPlainEncoding && *encoding != kEncryptedEncoding) ||
-        (start.id == kRevisionStart4Fnd && *encoding == kEncryptedEncoding)) {
+        (start.id == kRevisionManifestStart4 && *encoding == kEncryptedEncoding)) {
       return fail("Invalid revision identity, role, or encoding", s);
     }
     const bool encrypted = *encoding == kEncryptedEncoding;
@@ -159,7 +144,7 @@ class RevisionListReader {
     }
 
     std::size_t end = at + 1;
-    for (; end < nodes_.size() && nodes_[end].id != kRevisionEndFnd; ++end) {
+    for (; end < nodes_.size() && nodes_[end].id != kRevisionManifestEnd; ++end) {
       const std::uint16_t id = nodes_[end].id;
       if (is_revision_start(id) || is_role_declaration(id)) return fail(kUnterminated, nodes_[end].position);
     }
@@ -167,14 +152,14 @@ class RevisionListReader {
     const std::span<const FileNode> content = nodes_.subspan(at + 1, end - at - 1);
 
     for (std::size_t i = 0; i < content.size(); ++i) {
-      if (content[i].id == kObjectGroupListReferenceFnd &&
-          (i + 1 == content.size() || content[i + 1].id != kDependencyOverridesFnd)) {
+      if (content[i].id == kObjectGroupListRef &&
+          (i + 1 == content.size() || content[i + 1].id != kDependencyOverrides)) {
         return fail("Object group lacks its dependency overrides", content[i].position);
       }
     }
 
     // A key node counts only in first place; a revision with a dependency may inherit its key.
-    const bool has_key = !content.empty() && content.front().id == kEncryptionKeyFnd;
+    const bool has_key = !content.empty() && content.front().id == kEncryptionKey;
     if ((!encrypted && has_key) || (encrypted && !has_key && !depends_on)) {
       return fail("Revision encryption key does not match its encoding", s);
     }
@@ -214,19 +199,19 @@ Result<ObjectSpace> read_object_space(const FileNode& reference, const ExGuid& g
   if (manifest->empty()) return fail("Empty object-space manifest", reference.position);
 
   const FileNode& first = manifest->front();
-  if (gosid.is_zero() || first.id != kSpaceListStartFnd) return fail(kSpaceIdentityMismatch, first.position);
+  if (gosid.is_zero() || first.id != kObjectSpaceManifestListStart) return fail(kSpaceIdentityMismatch, first.position);
   auto named = read_body_ex_guid(first, store);
   if (!named) return std::unexpected(named.error());
   if (*named != gosid) return fail(kSpaceIdentityMismatch, first.position);
 
-  auto last = std::ranges::find(manifest->rbegin(), manifest->rend(), kRevisionListReferenceFnd, &FileNode::id);
+  auto last = std::ranges::find(manifest->rbegin(), manifest->rend(), kRevisionManifestListRef, &FileNode::id);
   if (last == manifest->rend()) return fail("Object space has no revision manifest list", first.position);
   auto revision_list = resolve_list_reference(*last, store);
   if (!revision_list) return std::unexpected(revision_list.error());
   if (revision_list->empty()) return fail("Empty revision manifest list", last->position);
 
   const FileNode& list_start = revision_list->front();
-  if (list_start.id != kRevisionListStartFnd) return fail(kForeignRevisionList, list_start.position);
+  if (list_start.id != kRevisionManifestListStart) return fail(kForeignRevisionList, list_start.position);
   auto owner = read_body_ex_guid(list_start, store);
   if (!owner) return std::unexpected(owner.error());
   if (*owner != gosid) return fail(kForeignRevisionList, list_start.position);
@@ -252,9 +237,9 @@ Result<Revisions> read_revisions(const RevisionStore& store) {
   std::optional<ExGuid> root;
   for (const FileNode& node : *root_list) {
     switch (node.id) {
-      case kFileDataStoreListReferenceFnd:
+      case kFileDataStoreListRef:
         break;
-      case kSpaceListReferenceFnd: {
+      case kObjectSpaceManifestListRef: {
         // A node without any reference is not skipped: resolving it reports the missing reference.
         if (node.reference.kind != RefKind::None && node.reference.is_absent()) break;
         auto gosid = read_body_ex_guid(node, store);
@@ -266,7 +251,7 @@ Result<Revisions> read_revisions(const RevisionStore& store) {
         }
         break;
       }
-      case kSpaceRootFnd: {
+      case kObjectSpaceManifestRoot: {
         auto gosid = read_body_ex_guid(node, store);
         if (!gosid) return std::unexpected(gosid.error());
         if (!revisions.object_spaces.contains(*gosid)) {

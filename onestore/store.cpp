@@ -25,23 +25,13 @@ namespace {
 
 inline constexpr std::uint32_t kSentinelSrc = 1;
 inline constexpr std::uint32_t kFirstListId = 0x10;
-inline constexpr std::uint64_t kEntrySize = 8;
-inline constexpr std::uint64_t kLogLinkSize = 12;
 // With fewer bytes than this left after an entry, the next thing in a log fragment is its link.
 inline constexpr std::uint64_t kEntryRoom = kEntrySize + kLogLinkSize;
-inline constexpr std::uint64_t kFragmentMin = 36;
-inline constexpr std::uint64_t kFragmentNodesAt = 16;
-inline constexpr std::uint16_t kRevisionManifestListRef = 0x010;
-inline constexpr std::uint16_t kObjectSpaceManifestListRef = 0x008;
-inline constexpr std::uint16_t kFileDataStoreListRef = 0x090;
 
 std::uint32_t crc_start(bool toc) { return toc ? 0u : 0xFFFFFFFFu; }
 std::uint32_t crc_final_xor(bool toc) { return toc ? 0u : 0xFFFFFFFFu; }
 
-[[noreturn]] void broken_invariant(const char* what) {
-  std::fprintf(stderr, "onestore: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void broken_invariant(const char* what) { end_on_broken("store reader invariant", what); }
 
 // The structural chunks met so far, for the overlap rule.
 class ChunkMap {

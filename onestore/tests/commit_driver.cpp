@@ -9,9 +9,7 @@
 #include <variant>
 
 #include "onestore/revisions.hpp"
-#include "onestore/write_objects.hpp"
-#include "onestore/write_store.hpp"
-#include "onestore/write_verify.hpp"
+#include "onestore/write.hpp"
 
 namespace onestore::testing {
 namespace {

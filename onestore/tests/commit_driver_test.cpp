@@ -11,7 +11,7 @@
 #include "onestore/files.hpp"
 #include "onestore/properties.hpp"
 #include "onestore/revisions.hpp"
-#include "onestore/write_objects.hpp"
+#include "onestore/write.hpp"
 #include "onestore/tests/image_builder.hpp"
 #include "onestore/tests/section_fixture.hpp"
 

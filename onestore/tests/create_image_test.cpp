@@ -1,4 +1,4 @@
-#include "onestore/create_image.hpp"
+#include "onestore/create.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "onestore/revisions.hpp"
 #include "onestore/store.hpp"
 #include "onestore/tests/image_builder.hpp"
+#include "onestore/write.hpp"
 
 namespace onestore {
 namespace {

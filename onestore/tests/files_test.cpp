@@ -91,7 +91,7 @@ struct NodeDesc {
   ChunkRef chunk;
   Guid guid;
   std::size_t body = 16;
-  std::uint16_t id = kFileDataStoreObjectReferenceFnd;
+  std::uint16_t id = kFileDataStoreObjectRef;
 };
 
 constexpr std::uint64_t kSlots = 3000;

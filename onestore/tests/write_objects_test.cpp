@@ -1,4 +1,4 @@
-#include "onestore/write_objects.hpp"
+#include "onestore/write.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "onestore/write_rewrite.hpp"
+#include "onestore/write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "onestore/create_image.hpp"
+#include "onestore/create.hpp"
 #include "onestore/document.hpp"
 #include "onestore/files.hpp"
 #include "onestore/header.hpp"

@@ -1,4 +1,4 @@
-#include "onestore/write_store.hpp"
+#include "onestore/write.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "onestore/write_verify.hpp"
+#include "onestore/write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include "onestore/revisions.hpp"
 #include "onestore/store.hpp"
 #include "onestore/tests/image_builder.hpp"
-#include "onestore/write_store.hpp"
 
 namespace onestore {
 namespace {
