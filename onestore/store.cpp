@@ -16,6 +16,7 @@
 #include "onestore/store.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -314,6 +315,42 @@ Result<ListTail> list_tail(const RevisionStore& store, std::uint64_t stp, std::u
   return tail_of(store, **list);
 }
 
+const ListTail* SpaceTails::find(const ExGuid& space) const {
+  if (auto changed = changed_.find(space); changed != changed_.end()) return &changed->second;
+  if (!base_) return nullptr;
+  auto stored = base_->find(space);
+  return stored == base_->end() ? nullptr : &stored->second;
+}
+
+const ListTail& SpaceTails::at(const ExGuid& space) const {
+  const ListTail* tail = find(space);
+  if (!tail) end_on_broken("write state invariant", "a space asked for by identity has a list tail");
+  return *tail;
+}
+
+void SpaceTails::insert_or_assign(const ExGuid& space, const ListTail& tail) {
+  const bool known = contains(space);
+  changed_.insert_or_assign(space, tail);
+  if (!known) ++added_;
+  // A copy costs the changes it carries, a fold the whole map: folding at about the square root of the
+  // map's size keeps both near that root per commit.
+  const std::size_t shared = base_ ? base_->size() : 0;
+  const auto root = static_cast<std::size_t>(std::sqrt(static_cast<double>(shared)));
+  if (changed_.size() > std::max<std::size_t>(16, root)) fold();
+}
+
+std::map<ExGuid, ListTail> SpaceTails::entries() const {
+  std::map<ExGuid, ListTail> all = base_ ? *base_ : std::map<ExGuid, ListTail>{};
+  for (const auto& [space, tail] : changed_) all.insert_or_assign(space, tail);
+  return all;
+}
+
+void SpaceTails::fold() {
+  base_ = std::make_shared<const std::map<ExGuid, ListTail>>(entries());
+  changed_.clear();
+  added_ = 0;
+}
+
 Result<WriteState> prepare_append(const RevisionStore& store) {
   const bool toc = store.header.is_toc;
   WriteState state;
@@ -344,6 +381,7 @@ Result<WriteState> prepare_append(const RevisionStore& store) {
     break;
   }
 
+  std::map<ExGuid, ListTail> tails;
   for (const FileNode& node : root_nodes) {
     if (node.id != kObjectSpaceManifestListRef) continue;
     if (node.reference.kind != RefKind::None && node.reference.is_absent()) continue;
@@ -359,9 +397,10 @@ Result<WriteState> prepare_append(const RevisionStore& store) {
     if (!space) return std::unexpected(space.error());
     auto tail = list_tail(store, last->reference.stp, last->reference.cb);
     if (!tail) return std::unexpected(tail.error());
-    state.spaces.insert_or_assign(*space, *tail);
+    tails.insert_or_assign(*space, *tail);
   }
 
+  state.spaces = SpaceTails(std::move(tails));
   state.last_list_id = last_list_id;
   auto root_tail = tail_of(store, **root);
   if (!root_tail) return std::unexpected(root_tail.error());

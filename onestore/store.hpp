@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <span>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -138,6 +139,33 @@ struct ListTail {
   std::uint64_t end = 0;  // absolute offset just past the last node
 };
 
+// Object space -> the tail of its revision manifest list. A write state is copied for every commit
+// (the writer works on its own copy, the caller keeps the old one until the commit succeeds), so the
+// tails of a section with many spaces are shared: a copy shares one frozen map and carries only the
+// tails changed since, which are folded into a new frozen map once they are many.
+class SpaceTails {
+ public:
+  SpaceTails() = default;
+  explicit SpaceTails(std::map<ExGuid, ListTail> all)
+      : base_(std::make_shared<const std::map<ExGuid, ListTail>>(std::move(all))) {}
+
+  const ListTail* find(const ExGuid& space) const;
+  bool contains(const ExGuid& space) const { return find(space) != nullptr; }
+  // The tail of a space the caller knows to be present (a missing one ends the program).
+  const ListTail& at(const ExGuid& space) const;
+  std::size_t size() const { return (base_ ? base_->size() : 0) + added_; }
+  void insert_or_assign(const ExGuid& space, const ListTail& tail);
+  // Every space and its tail, in space order.
+  std::map<ExGuid, ListTail> entries() const;
+
+ private:
+  void fold();
+
+  std::shared_ptr<const std::map<ExGuid, ListTail>> base_;
+  std::map<ExGuid, ListTail> changed_;
+  std::size_t added_ = 0;  // spaces of `changed_` that `base_` lacks
+};
+
 // What a writer needs to append a transaction. Plain data: it outlives the store it came from.
 struct WriteState {
   std::optional<ListTail> file_data_list;
@@ -147,7 +175,7 @@ struct WriteState {
   std::uint64_t log_cb = 0;
   std::uint64_t log_used = 0;
   ListTail root_list;
-  std::map<ExGuid, ListTail> spaces;  // object space -> its revision manifest list
+  SpaceTails spaces;  // object space -> its revision manifest list
   std::uint32_t log_crc = 0;          // before the final XOR
   std::uint32_t last_list_id = 0;
   bool toc = false;

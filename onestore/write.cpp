@@ -1315,11 +1315,11 @@ Result<ListTail> extend_file_node_list(StoreWriter& writer, const ListTail& tail
 Result<void> append_to_revision_list(StoreWriter& writer, const ExGuid& space, bool new_space,
                                      std::span<const EncodedNode> nodes) {
   if (!new_space) {
-    auto known = writer.state.spaces.find(space);
-    if (known == writer.state.spaces.end()) return fail("Object space is absent from the root list", 0);
-    auto extended = extend_file_node_list(writer, known->second, nodes);
+    const ListTail* known = writer.state.spaces.find(space);
+    if (!known) return fail("Object space is absent from the root list", 0);
+    auto extended = extend_file_node_list(writer, *known, nodes);
     if (!extended) return std::unexpected(extended.error());
-    known->second = *extended;
+    writer.state.spaces.insert_or_assign(space, *extended);
     return {};
   }
 
@@ -2069,12 +2069,11 @@ class Verifier {
 
   Result<void> check_space(const ExGuid& space, std::span<const WrittenRevision* const> revisions,
                            std::span<const WrittenLabel* const> labels) {
-    auto after = after_.spaces.find(space);
-    if (after == after_.spaces.end()) return fail("A sealed space has no list", 0);
-    auto before = before_.spaces.find(space);
-    const ListTail* before_tail = before == before_.spaces.end() ? nullptr : &before->second;
+    const ListTail* after = after_.spaces.find(space);
+    if (!after) return fail("A sealed space has no list", 0);
+    const ListTail* before_tail = before_.spaces.find(space);
 
-    auto fragment = grown_fragment(before_tail, after->second);
+    auto fragment = grown_fragment(before_tail, *after);
     if (!fragment) return std::unexpected(fragment.error());
     NodeWalk walk(fragment->nodes);
 
@@ -2510,7 +2509,7 @@ Result<std::vector<std::uint8_t>> rewrite_section(ByteView base, std::span<const
   auto state = prepare_append(*store);
   if (!state) return std::unexpected(state.error());
   std::set<ExGuid> existing;
-  for (const auto& [gosid, tail] : state->spaces) existing.insert(existing.end(), gosid);
+  for (const auto& [gosid, tail] : state->spaces.entries()) existing.insert(existing.end(), gosid);
   StoreWriter writer(std::move(*state));
 
   std::optional<WrittenKey> written_key;

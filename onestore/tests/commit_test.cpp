@@ -106,9 +106,9 @@ void expect_same_state(const WriteState& promised, const WriteState& found) {
   ASSERT_EQ(promised.file_data_list.has_value(), found.file_data_list.has_value());
   if (promised.file_data_list) expect_same_tail(*promised.file_data_list, *found.file_data_list, "file data list");
   ASSERT_EQ(promised.spaces.size(), found.spaces.size());
-  for (const auto& [space, tail] : promised.spaces) {
+  for (const auto& [space, tail] : promised.spaces.entries()) {
     ASSERT_TRUE(found.spaces.contains(space)) << space;
-    expect_same_tail(tail, found.spaces.at(space), ex_guid_text(space));
+    expect_same_tail(tail, *found.spaces.find(space), ex_guid_text(space));
   }
 }
 

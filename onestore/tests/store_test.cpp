@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -872,7 +873,8 @@ TEST(StoreAppend, StateOfAStoreWithSpacesAndFileData) {
     EXPECT_EQ(state->file_data_list->end, s.fd.stp + 16 + 2 * 7);
 
     ASSERT_EQ(state->spaces.size(), 2u);
-    auto it = state->spaces.begin();
+    const auto spaces = state->spaces.entries();
+    auto it = spaces.begin();
     EXPECT_EQ(it->first, test_ex_guid(0xA));
     const ChunkRef rev_a_last = next_of(s.image, s.rev_a);
     EXPECT_EQ(it->second.stp, rev_a_last.stp);
@@ -945,7 +947,7 @@ TEST(StoreAppend, RootNodesThatAreSkippedOrReplaced) {
     ASSERT_TRUE(state) << debug_string(state.error());
     EXPECT_FALSE(state->file_data_list);
     ASSERT_EQ(state->spaces.size(), 1u);
-    EXPECT_EQ(state->spaces.begin()->second.stp, rev2.stp);
+    EXPECT_EQ(state->spaces.entries().begin()->second.stp, rev2.stp);
   }
   {
     SCOPED_TRACE("only the first file data store reference counts");
@@ -1164,6 +1166,42 @@ TEST(StoreFragment, DecodeFileNodesFailuresLeaveTheListAsItWas) {
     EXPECT_EQ(nodes.size(), 1u) << c.name;
     EXPECT_EQ(cursor.offset(), 6000u) << c.name;
   }
+}
+
+// The shared tails behave as one ordered map per copy, across folds: checked against a plain map, with
+// copies taken along the way that must not see later changes.
+TEST(SpaceTails, CopiesAreIndependentMapsAcrossFolds) {
+  std::map<ExGuid, ListTail> model;
+  SpaceTails tails;
+  std::vector<std::pair<SpaceTails, std::map<ExGuid, ListTail>>> copies;
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (std::uint64_t step = 0; step < 3000; ++step) {
+    // Mostly changes to known spaces, sometimes a new one, as commits make them.
+    const std::uint32_t space = (next() >> 8) % (step < 1000 ? 5000 : 1200);
+    const ExGuid id{testing::test_guid(static_cast<std::uint8_t>(space & 0xFF), space >> 8), space};
+    const ListTail tail{step * 8, 20 + step, space, static_cast<std::uint32_t>(step), step, step * 8 + 20};
+    tails.insert_or_assign(id, tail);
+    model.insert_or_assign(id, tail);
+    if (step % 250 == 0) copies.emplace_back(tails, model);
+  }
+  copies.emplace_back(tails, model);
+  for (const auto& [copy, expected] : copies) {
+    ASSERT_EQ(copy.size(), expected.size());
+    const auto entries = copy.entries();
+    ASSERT_EQ(entries.size(), expected.size());
+    for (auto a = entries.begin(), b = expected.begin(); a != entries.end(); ++a, ++b) {
+      ASSERT_EQ(a->first, b->first);
+      ASSERT_EQ(a->second.stp, b->second.stp);
+      ASSERT_EQ(a->second.count, b->second.count);
+      const ListTail* found = copy.find(b->first);
+      ASSERT_NE(found, nullptr);
+      ASSERT_EQ(found->end, b->second.end);
+    }
+  }
+  EXPECT_FALSE(tails.contains(ExGuid{testing::test_guid(0xEE, 0xEE), 7}));
+  EXPECT_EQ(SpaceTails().size(), 0u);
+  EXPECT_EQ(SpaceTails().find(ExGuid{}), nullptr);
 }
 
 }  // namespace

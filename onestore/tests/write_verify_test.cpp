@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,6 +91,14 @@ struct Inputs {
   std::vector<WrittenLabel> labels;
   std::vector<FilePayload> payloads;
 };
+
+// `tails` with the tail of `space` (or, when it has none, of `from`) changed by `edit`.
+void edit_tail(SpaceTails& tails, const ExGuid& space, const std::function<void(ListTail&)>& edit,
+               std::optional<ExGuid> from = std::nullopt) {
+  ListTail tail = tails.at(from.value_or(space));
+  edit(tail);
+  tails.insert_or_assign(space, tail);
+}
 
 // One commit over a built section, made the way the commit code makes it: writer, encode_revision,
 // labels, append_to_revision_list, write_file_data_objects, build_transaction.
@@ -762,11 +771,12 @@ TEST(WriteVerifyTransaction, InputsThatDisagreeWithTheTransaction) {
        [](const CommitFixture&) { return at0("The root list gains other nodes than new spaces declare"); }},
       {"the new space known before",
        [](Inputs& in, const CommitFixture&) {
-         in.before.spaces[kNewSpace] = in.before.spaces.at(kSpace);
-         in.before.spaces[kNewSpace].count = 1;
+         edit_tail(in.before.spaces, kNewSpace, [](ListTail& t) { t.count = 1; }, kSpace);
        },
        [](const CommitFixture&) { return at0("An appended fragment is not linked to its list"); }},
-      {"a list count the log does not hold", [](Inputs& in, const CommitFixture&) { ++in.after.spaces[kSpace].count; },
+      {"a list count the log does not hold", [](Inputs& in, const CommitFixture&) {
+         edit_tail(in.after.spaces, kSpace, [](ListTail& t) { ++t.count; });
+       },
        [](const CommitFixture&) { return at0("A list's nodes disagree with the transaction log"); }},
   };
   const CommitFixture& commit = fixture();
@@ -845,16 +855,19 @@ TEST(WriteVerifyState, DamagedStatesAreRefusedNotWalked) {
        [](Inputs& in, const CommitFixture&) { in.before.log_stp = in.before.length - 16; },
        [](const CommitFixture&) { return at0("A chunk lies outside the store"); }},
       {"a list tail too short to be a fragment",
-       [](Inputs& in, const CommitFixture&) { in.before.spaces[kSpace].cb = 19; },
+       [](Inputs& in, const CommitFixture&) { edit_tail(in.before.spaces, kSpace, [](ListTail& t) { t.cb = 19; }); },
        [](const CommitFixture& c) {
          return Error{c.before.spaces.at(kSpace).stp, "The write state's list tail is too short for a fragment"};
        }},
       {"a list tail past the end of the address space",
-       [](Inputs& in, const CommitFixture&) { in.before.spaces[kSpace].stp = kNilStp - 8; },
+       [](Inputs& in, const CommitFixture&) {
+         edit_tail(in.before.spaces, kSpace, [](ListTail& t) { t.stp = kNilStp - 8; });
+       },
        [](const CommitFixture&) { return at0("An appended chunk lies outside the transaction"); }},
       {"a list that lost nodes",
        [](Inputs& in, const CommitFixture&) {
-         in.before.spaces[kSpace].count = in.after.spaces.at(kSpace).count + 1;
+         const std::uint64_t after = in.after.spaces.at(kSpace).count;
+         edit_tail(in.before.spaces, kSpace, [after](ListTail& t) { t.count = after + 1; });
        },
        [](const CommitFixture&) { return at0("A list has fewer nodes after the transaction than before"); }},
       {"a root list that lost nodes",
