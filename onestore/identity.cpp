@@ -145,14 +145,19 @@ Result<ExGuid> parse_ex_guid(std::string_view text) {
 Result<Guid> random_guid() {
   Guid g;
   std::size_t filled = 0;
+  bool unavailable = false;
   while (filled < 16) {
     ssize_t got = getrandom(g.bytes.data() + filled, 16 - filled, 0);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0 && errno == ENOSYS) {
+      unavailable = true;
+      break;
+    }
+    if (got <= 0) return fail("System random source failed", 0);
     filled += static_cast<std::size_t>(got);
   }
-  if (filled < 16) {
-    // Kernels without getrandom: fall back to the device.
+  if (unavailable) {
+    // Only kernels without getrandom fall back to the device; any other failure is the source's.
     std::FILE* f = std::fopen("/dev/urandom", "rb");
     if (!f) return fail("System random source failed", 0);
     filled = std::fread(g.bytes.data(), 1, 16, f);

@@ -2029,17 +2029,18 @@ class Verifier {
     return fragment;
   }
 
-  // The checks of a new fragment: its list, its sequence, no successor, and exactly `count` nodes.
+  // The checks of a new fragment, after its nodes are decoded: its list, its sequence, no successor, and
+  // exactly `count` nodes.
   Result<void> take_nodes(NewFragment& fragment, std::uint32_t list_id, std::uint32_t sequence,
                           std::uint64_t count) const {
     const FragmentEnvelope& envelope = fragment.envelope;
-    if (envelope.list_id != list_id || envelope.sequence != sequence || !envelope.next.is_absent()) {
-      return fail(kWrongFragment, fragment.stp);
-    }
     StoreCursor cursor(envelope.nodes, envelope.nodes_offset);
     // Every node takes at least 4 bytes, which bounds what a damaged count can reserve.
     fragment.nodes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, envelope.nodes.size() / 4)));
     if (auto decoded = decode_file_nodes(cursor, count, fragment.nodes); !decoded) return decoded;
+    if (envelope.list_id != list_id || envelope.sequence != sequence || !envelope.next.is_absent()) {
+      return fail(kWrongFragment, fragment.stp);
+    }
     if (fragment.nodes.size() != count) return fail(kLacksNodes, fragment.stp);
     return {};
   }

@@ -565,6 +565,26 @@ TEST(WriteVerifyTransaction, EachBrokenStructureIsRefused) {
        [](const CommitFixture& c) {
          return Error{c.after.spaces.at(kSpace).stp, "An appended fragment has the wrong list, sequence or successor"};
        }},
+      {"the fragment's sequence and a node header's size",
+       [](Inputs& in, const CommitFixture& c) {
+         flip(in.transaction, c.applied, c.after.spaces.at(kSpace).stp + 12);
+         flip(in.transaction, c.applied, c.space_node(kSpace, 0x01E).position + 2, 0x20);
+       },
+       // The nodes are decoded before the envelope's list, sequence and successor are compared.
+       [](const CommitFixture& c) { return Error{c.space_node(kSpace, 0x01E).position + 4, "Truncated structure"}; }},
+      {"the fragment's last node made a terminator",
+       [](Inputs& in, const CommitFixture& c) {
+         const FileNode last = c.nodes_of(c.after.spaces.at(kSpace)).back();
+         const std::uint32_t header = load_u32(c.applied.data() + last.position);
+         put(in.transaction, last.position, le32((header & ~0x3FFu) | 0x0FF));
+       },
+       [](const CommitFixture& c) { return Error{c.after.spaces.at(kSpace).stp, "An appended fragment lacks logged nodes"}; }},
+      {"a payload reference without its data",
+       [](Inputs& in, const CommitFixture& c) {
+         const FileNode node = c.find(c.nodes_of(*c.after.file_data_list), 0x094, 0);
+         flip(in.transaction, c.applied, node.position + 3, 0x08);  // BaseType 1 -> 0
+       },
+       [](const CommitFixture&) { return at0("A payload declaration lacks its data"); }},
       {"a node header's size",
        [](Inputs& in, const CommitFixture& c) {
          flip(in.transaction, c.applied, c.space_node(kSpace, 0x01E).position + 2, 0x20);  // Size + 2048
