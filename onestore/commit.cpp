@@ -24,14 +24,6 @@ constexpr std::uint64_t kLogFragmentSize = 1024;
 constexpr std::uint64_t kLogFragmentSlots = 1008;  // 126 entries, then the link
 constexpr std::uint64_t kFileDataAt = 36;
 
-void put_le(std::uint8_t* p, std::uint64_t v, int width) {
-  for (int i = 0; i < width; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void push_le(std::vector<std::uint8_t>& out, std::uint64_t v, int width) {
-  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 // The running log CRC carried over entries in the slots they will occupy.
 class LogSlots {
  public:

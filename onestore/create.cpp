@@ -35,14 +35,6 @@ constexpr std::size_t kMaxProperties = 0xFFFF;
 
 [[noreturn]] void broken_precondition(const char* what) { end_on_broken("encode_property_set precondition", what); }
 
-void append_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void append_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-}
-void append(std::vector<std::uint8_t>& out, ByteView bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
 void put_unit(std::vector<std::uint8_t>& out, std::uint32_t unit) {
   out.push_back(static_cast<std::uint8_t>(unit));
@@ -133,7 +125,7 @@ Result<std::vector<std::uint8_t>> encode_property_set(std::span<const PropertyUp
     append_u32(image, header);
     for (const PropertyUpdate& p : properties) {
       const std::uint32_t type = property_type(p.id);
-      if (type >= 0x8 && (type - 8) / 2 == which) append(image, p.value);
+      if (type >= 0x8 && (type - 8) / 2 == which) append_bytes(image, p.value);
     }
   };
   stream(0, oids_header);
@@ -146,7 +138,7 @@ Result<std::vector<std::uint8_t>> encode_property_set(std::span<const PropertyUp
     if (type == 0x7 || (type >= 0x8 && (type & 1))) {
       append_u32(image, static_cast<std::uint32_t>(type == 0x7 ? p.value.size() : p.value.size() / 4));
     }
-    if (type >= 0x3 && type <= 0x7) append(image, p.value);
+    if (type >= 0x3 && type <= 0x7) append_bytes(image, p.value);
   }
   image.resize((image.size() + 7) & ~std::size_t{7}, 0);
 
@@ -255,12 +247,6 @@ constexpr std::uint32_t kNoColor = 0xFFFFFFFFu;
 
 [[noreturn]] void broken_invariant(const char* what) { end_on_broken("image builder invariant", what); }
 
-void push_le(std::vector<std::uint8_t>& out, std::uint64_t v, int width) {
-  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void put_le(std::uint8_t* p, std::uint64_t v, int width) {
-  for (int i = 0; i < width; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 void push_guid(std::vector<std::uint8_t>& out, const Guid& guid) {
   out.insert(out.end(), guid.bytes.begin(), guid.bytes.end());
 }

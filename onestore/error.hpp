@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace onestore {
 
@@ -64,6 +65,21 @@ inline std::uint32_t load_u32(const std::uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;  // little-endian hosts only; checked in error.cpp
 }
+// Little-endian integers written into, or appended to, an encoding.
+inline void put_le(std::uint8_t* p, std::uint64_t v, int width) {
+  for (int i = 0; i < width; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline void push_le(std::vector<std::uint8_t>& out, std::uint64_t v, int width) {
+  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+inline void store_u16(std::uint8_t* p, std::uint16_t v) { put_le(p, v, 2); }
+inline void store_u32(std::uint8_t* p, std::uint32_t v) { put_le(p, v, 4); }
+inline void append_u16(std::vector<std::uint8_t>& out, std::uint16_t v) { push_le(out, v, 2); }
+inline void append_u32(std::vector<std::uint8_t>& out, std::uint32_t v) { push_le(out, v, 4); }
+inline void append_bytes(std::vector<std::uint8_t>& out, ByteView bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
 inline std::uint64_t load_u64(const std::uint8_t* p) {
   std::uint64_t v;
   std::memcpy(&v, p, 8);

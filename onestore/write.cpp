@@ -63,19 +63,6 @@ constexpr const char* kCannotPatch = "Property type cannot be patched";
 
 [[noreturn]] void broken_precondition(const char* what) { end_on_broken("property editing precondition", what); }
 
-void store_u16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void store_u32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }  // little-endian hosts only
-void append_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void append_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-}
-void append(std::vector<std::uint8_t>& out, ByteView bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
 std::uint64_t offset_in(ByteView image, ByteView part) {
   return static_cast<std::uint64_t>(part.data() - image.data());
@@ -252,10 +239,10 @@ Result<std::vector<std::uint8_t>> patch_image(ByteView old_image, const Property
 
     if (!is_existing) {
       append_u32(new_ids, u.id);
-      append(new_data, ByteView(encoded.head.data(), encoded.head_size));
-      append(new_data, encoded.body);
+      append_bytes(new_data, ByteView(encoded.head.data(), encoded.head_size));
+      append_bytes(new_data, encoded.body);
       if (type == 0x8 || type == 0x9) {
-        append(new_references, u.value);
+        append_bytes(new_references, u.value);
         oid_count += u.value.size() / 4;
       }
       continue;
@@ -286,7 +273,7 @@ Result<std::vector<std::uint8_t>> patch_image(ByteView old_image, const Property
   oid_count += extra_references.size() / 4;
   if (oid_count > kStreamCountMask) return fail("Object reference stream exceeds the format limit", 0);
   new_references.reserve(new_references.size() + extra_references.size());
-  append(new_references, extra_references);
+  append_bytes(new_references, extra_references);
   const std::uint32_t new_header = (old_header & kStreamFlagsMask) | static_cast<std::uint32_t>(oid_count);
   if (new_header != old_header) patches.push_back(u32_patch(0, 4, 0, new_header));
   constexpr std::uint64_t kLast = ~std::uint64_t{0};
@@ -318,7 +305,7 @@ Result<std::vector<std::uint8_t>> patch_image(ByteView old_image, const Property
     if (patch.start < copied) return fail("Property patches overlap", patch.start);
     image.insert(image.end(), old_image.begin() + copied, old_image.begin() + patch.start);
     image.insert(image.end(), patch.head.begin(), patch.head.begin() + patch.head_size);
-    append(image, patch.body);
+    append_bytes(image, patch.body);
     copied = patch.end;
   }
   image.insert(image.end(), old_image.begin() + copied, old_image.begin() + e);
@@ -406,16 +393,16 @@ Result<std::optional<std::vector<std::uint8_t>>> without_properties(ByteView ima
     std::uint64_t at = body;
     for (std::size_t i = 0; i < root.size(); ++i) {
       const std::uint64_t run = 4 * root_counts[i][j];
-      if (keep[i]) append(out, image.subspan(at, run));
+      if (keep[i]) append_bytes(out, image.subspan(at, run));
       at += run;
     }
   }
   append_u16(out, static_cast<std::uint16_t>(kept));
   for (std::size_t i = 0; i < root.size(); ++i) {
-    if (keep[i]) append(out, parsed->root_ids.subspan(4 * i, 4));
+    if (keep[i]) append_bytes(out, parsed->root_ids.subspan(4 * i, 4));
   }
   for (std::size_t i = 0; i < root.size(); ++i) {
-    if (keep[i]) append(out, image.subspan(data_at[i], data_at[i + 1] - data_at[i]));
+    if (keep[i]) append_bytes(out, image.subspan(data_at[i], data_at[i + 1] - data_at[i]));
   }
   out.resize((out.size() + 7) & ~std::size_t{7}, 0);
 
@@ -628,15 +615,15 @@ Result<void> encode_property_array(std::vector<std::uint8_t>& image, std::uint32
       const std::size_t size = u.value.size();
       if (type >= 0x3 && type <= 0x6) {
         if (size != (std::size_t{1} << (type - 3))) broken_precondition("element values have exactly their size");
-        append(data, u.value);
+        append_bytes(data, u.value);
       } else if (type == 0x7) {
         // Lengths above the format limit are left to the validating parse, which reports them.
         if (size > 0xFFFFFFFFu) broken_precondition("element values fit a 32-bit length");
         append_u32(data, static_cast<std::uint32_t>(size));
-        append(data, u.value);
+        append_bytes(data, u.value);
       } else if (type == 0x8) {
         if (size != 4) broken_precondition("element object references are exactly 4 bytes");
-        append(references, u.value);
+        append_bytes(references, u.value);
       } else {
         return fail("Property-set arrays hold scalars and single references", 0);
       }
@@ -1016,9 +1003,9 @@ Result<EditableObject> file_data_reference_property(const Guid& guid, std::strin
   EditableObject record;
   record.bytes.reserve(8 + a.size() + b.size());
   append_u32(record.bytes, static_cast<std::uint32_t>(a.size()));
-  append(record.bytes, a);
+  append_bytes(record.bytes, a);
   append_u32(record.bytes, static_cast<std::uint32_t>(b.size()));
-  append(record.bytes, b);
+  append_bytes(record.bytes, b);
   record.global_ids = std::make_shared<const GlobalIdTable>(std::vector<GlobalIdTable::Entry>{{0, guid}});
   record.jcid = kNewFileDataJcid;
   return record;
@@ -1117,14 +1104,14 @@ Result<void> reencode_property_set(EditableObject& target, const EditableObject&
   image.reserve((length + 7) & ~std::uint64_t{7});
   for (std::size_t j = 0; j <= last; ++j) {
     append_u32(image, headers[j]);
-    append(image, ranges[j]->bytes);
+    append_bytes(image, ranges[j]->bytes);
     for (std::uint32_t compact : translated[j]) append_u32(image, compact);
   }
   append_u16(image, static_cast<std::uint16_t>(kept + 1));
-  append(image, work_ids);
+  append_bytes(image, work_ids);
   append_u32(image, (*place)->id);
-  append(image, work_data);
-  append(image, (*place)->data);
+  append_bytes(image, work_data);
+  append_bytes(image, (*place)->data);
   image.resize((image.size() + 7) & ~std::size_t{7}, 0);
 
   auto check = parse_property_set(image);
@@ -1188,14 +1175,10 @@ class Bytes {
   }
 };
 
-void put_u32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 std::array<std::uint8_t, 12> chunk_link(std::uint64_t stp, std::uint64_t cb) {
   std::array<std::uint8_t, 12> link{};
   for (int i = 0; i < 8; ++i) link[i] = static_cast<std::uint8_t>(stp >> (8 * i));
-  put_u32(link.data() + 8, static_cast<std::uint32_t>(cb));
+  store_u32(link.data() + 8, static_cast<std::uint32_t>(cb));
   return link;
 }
 
@@ -1296,7 +1279,7 @@ Result<ListTail> extend_file_node_list(StoreWriter& writer, const ListTail& tail
   const std::uint64_t link = tail.stp + tail.cb - kFragmentTrailer;
   if (link >= tail.end + 4) {
     std::array<std::uint8_t, 4> terminator{};
-    put_u32(terminator.data(), kTerminatorWord);
+    store_u32(terminator.data(), kTerminatorWord);
     store_bytes_at(writer, tail.end, terminator);
   }
   store_bytes_at(writer, link, chunk_link(chunk->stp, chunk->cb));
@@ -1357,7 +1340,7 @@ std::array<std::uint8_t, 44> role_and_context_payload(const ExGuid& rid, const E
 
 std::uint32_t crc32_update_u32(std::uint32_t crc, std::uint32_t value) {
   std::array<std::uint8_t, 4> le{};
-  put_u32(le.data(), value);
+  store_u32(le.data(), value);
   return store_crc_update(crc, le, false);
 }
 
@@ -1418,7 +1401,7 @@ Result<std::vector<std::uint8_t>> renumbered_property_set(ByteView bytes, const 
         if (!id) return std::unexpected(id.error());
         auto index = table.index_of(id->guid);
         if (!index) return fail("Object identity is absent from its global ID table", 0);
-        put_u32(out.data() + at + i, (compact_id & 0xFF) | (*index << 8));
+        store_u32(out.data() + at + i, (compact_id & 0xFF) | (*index << 8));
       }
     }
   }
@@ -2423,9 +2406,6 @@ constexpr std::uint32_t kMaxChainLength = 512;
 
 [[noreturn]] void broken_rewrite(const char* what) { end_on_broken("section rewrite invariant", what); }
 
-void push_le(std::vector<std::uint8_t>& out, std::uint64_t v, int width) {
-  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 void push_ex_guid(std::vector<std::uint8_t>& out, const ExGuid& id) {
   out.insert(out.end(), id.guid.bytes.begin(), id.guid.bytes.end());
   push_le(out, id.n, 4);

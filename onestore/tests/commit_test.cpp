@@ -1,7 +1,6 @@
 #include "onestore/commit.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "onestore/properties.hpp"
 #include "onestore/revisions.hpp"
 #include "onestore/tests/image_builder.hpp"
+#include "onestore/tests/zero_mapping.hpp"
 
 namespace onestore {
 namespace {
@@ -917,21 +917,7 @@ class InvertingProtection : public RevisionProtection {
   bool refuse = false;
 };
 
-class ZeroMapping {
- public:
-  explicit ZeroMapping(std::size_t size) : size_(size) {
-    base_ = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base_ == MAP_FAILED) std::abort();
-  }
-  ~ZeroMapping() { munmap(base_, size_); }
-  ZeroMapping(const ZeroMapping&) = delete;
-  ZeroMapping& operator=(const ZeroMapping&) = delete;
-  ByteView view() const { return {static_cast<const std::uint8_t*>(base_), size_}; }
-
- private:
-  void* base_;
-  std::size_t size_;
-};
+using testing::ZeroMapping;
 
 TEST(CommitPayloads, ObjectsNodesAndTheirList) {
   WriteState state = log_state(16, false);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <functional>
@@ -13,6 +12,7 @@
 
 #include "onestore/properties.hpp"
 #include "onestore/tests/image_builder.hpp"
+#include "onestore/tests/zero_mapping.hpp"
 
 namespace onestore {
 namespace {
@@ -27,22 +27,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes vec(ByteView v) { return {v.begin(), v.end()}; }
 
-// Read-only zero pages that are never touched, for inputs whose size alone is the point.
-class ZeroMapping {
- public:
-  explicit ZeroMapping(std::size_t size) : size_(size) {
-    base_ = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base_ == MAP_FAILED) std::abort();
-  }
-  ~ZeroMapping() { munmap(base_, size_); }
-  ZeroMapping(const ZeroMapping&) = delete;
-  ZeroMapping& operator=(const ZeroMapping&) = delete;
-  ByteView view() const { return {static_cast<const std::uint8_t*>(base_), size_}; }
-
- private:
-  void* base_;
-  std::size_t size_;
-};
+using testing::ZeroMapping;
 
 // A state whose image is `length` bytes and whose log lies well before its end.
 WriteState state_of_length(std::uint64_t length, bool toc = false) {

@@ -1,7 +1,6 @@
 #include "onestore/write.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <functional>
 #include <map>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "onestore/tests/image_builder.hpp"
+#include "onestore/tests/zero_mapping.hpp"
 
 namespace onestore {
 namespace {
@@ -246,22 +246,7 @@ void expect_parses(const Bytes& image, const char* name) {
   EXPECT_EQ(image.size() % 8, 0u) << name;
 }
 
-// Read-only zero pages that are never touched, for values whose size alone is the point.
-class ZeroMapping {
- public:
-  explicit ZeroMapping(std::size_t size) : size_(size) {
-    base_ = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base_ == MAP_FAILED) std::abort();
-  }
-  ~ZeroMapping() { munmap(base_, size_); }
-  ZeroMapping(const ZeroMapping&) = delete;
-  ZeroMapping& operator=(const ZeroMapping&) = delete;
-  ByteView view() const { return {static_cast<const std::uint8_t*>(base_), size_}; }
-
- private:
-  void* base_;
-  std::size_t size_;
-};
+using testing::ZeroMapping;
 
 TEST(WriteEditPatch, UnchangedValuesGiveAByteForByteCopy) {
   Bytes image = encoded(flat());

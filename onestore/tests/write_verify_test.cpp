@@ -100,6 +100,29 @@ void edit_tail(SpaceTails& tails, const ExGuid& space, const std::function<void(
   tails.insert_or_assign(space, tail);
 }
 
+// The write state of a store image and the object graph of one revision of space S, as a commit of S
+// starts from them; the graph views `image`.
+struct OpenedSpace {
+  WriteState state;
+  ObjectGraph graph;
+};
+OpenedSpace open_space(ByteView image, const ExGuid& rid, std::uint64_t refcount_updates) {
+  OpenedSpace opened;
+  auto store = parse_store(image);
+  EXPECT_TRUE(store) << store.error();
+  auto state = prepare_append(*store);
+  EXPECT_TRUE(state) << state.error();
+  opened.state = *state;
+  auto read = read_revisions(*store);
+  EXPECT_TRUE(read) << read.error();
+  auto loaded = load_revision(*read, kSpace, rid);
+  EXPECT_TRUE(loaded) << loaded.error();
+  auto prepared = prepare_object_graph(std::move(*loaded), refcount_updates);
+  EXPECT_TRUE(prepared) << prepared.error();
+  opened.graph = std::move(*prepared);
+  return opened;
+}
+
 // One commit over a built section, made the way the commit code makes it: writer, encode_revision,
 // labels, append_to_revision_list, write_file_data_objects, build_transaction.
 class CommitFixture {
@@ -119,18 +142,9 @@ class CommitFixture {
     image = testing::build_store(spec);
     regions = {ImageRegion{0, image}};
 
-    auto store = parse_store(image);
-    EXPECT_TRUE(store) << store.error();
-    auto state = prepare_append(*store);
-    EXPECT_TRUE(state) << state.error();
-    before = *state;
-    auto read = read_revisions(*store);
-    EXPECT_TRUE(read) << read.error();
-    auto loaded = load_revision(*read, kSpace, kFirstRevision);
-    EXPECT_TRUE(loaded) << loaded.error();
-    auto prepared = prepare_object_graph(std::move(*loaded), 1);
-    EXPECT_TRUE(prepared) << prepared.error();
-    graph = std::move(*prepared);
+    OpenedSpace opened = open_space(image, kFirstRevision, 1);
+    before = std::move(opened.state);
+    graph = std::move(opened.graph);
 
     // The edit of S: new bytes for SR (now also naming SN) and SA, and the new SN.
     const SharedGlobalIdTable table = graph.revision.objects.at(kRoot).global_ids;
@@ -361,18 +375,9 @@ class NextCommit {
  public:
   NextCommit(const CommitFixture& first, bool label_apart) : image(first.applied) {
     regions = {ImageRegion{0, image}};
-    auto store = parse_store(image);
-    EXPECT_TRUE(store) << store.error();
-    auto state = prepare_append(*store);
-    EXPECT_TRUE(state) << state.error();
-    before = *state;
-    auto read = read_revisions(*store);
-    EXPECT_TRUE(read) << read.error();
-    auto loaded = load_revision(*read, kSpace, kEditRevision);
-    EXPECT_TRUE(loaded) << loaded.error();
-    auto prepared = prepare_object_graph(std::move(*loaded), 2);
-    EXPECT_TRUE(prepared) << prepared.error();
-    graph = std::move(*prepared);
+    OpenedSpace opened = open_space(image, kEditRevision, 2);
+    before = std::move(opened.state);
+    graph = std::move(opened.graph);
     edited_bytes = text_set("newer", {{kRoot.guid, 0}});
     const SharedGlobalIdTable table = graph.revision.objects.at(kEdited).global_ids;
     std::vector<std::pair<ExGuid, StoredObject>> edits{
