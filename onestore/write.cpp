@@ -1136,8 +1136,6 @@ namespace {
 constexpr std::uint64_t kNodeSizeLimit = 8192;
 constexpr std::uint32_t kTerminatorWord = 0x800010FF;
 constexpr std::uint32_t kMaxGlobalIds = 0x1000000;
-constexpr std::uint32_t kTocObjectJcid = 0x00020001;
-
 
 constexpr std::uint16_t kPlainEncoding = 0;
 constexpr std::uint16_t kEncryptedEncoding = 2;
@@ -1497,7 +1495,7 @@ class RevisionEncoder {
     if (compact_all_) {
       written_.reserve(revision_.objects.size());
       for (const auto& [id, object] : revision_.objects) {
-        if (toc_ && (!std::holds_alternative<object_data::Plain>(object.data) || object.jcid != kTocObjectJcid)) {
+        if (toc_ && (!std::holds_alternative<object_data::Plain>(object.data) || object.jcid != kTocEntryJcid)) {
           return fail("TOC checkpoint requires table-of-contents property objects", 0);
         }
         written_.push_back(WrittenObject{&id, &object});
