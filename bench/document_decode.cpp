@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "onestore/document.hpp"
-#include "onestore/tests/section_fixture.hpp"
+#include "onestore/document/document.hpp"
+#include "onestore/read/tests/section_fixture.hpp"
 
 namespace {
 

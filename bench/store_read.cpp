@@ -31,14 +31,14 @@
 #include <string>
 #include <vector>
 
-#include "onestore/create.hpp"
-#include "onestore/error.hpp"
-#include "onestore/identity.hpp"
-#include "onestore/objects.hpp"
-#include "onestore/revisions.hpp"
-#include "onestore/store.hpp"
-#include "onestore/tests/commit_driver.hpp"
-#include "onestore/tests/image_builder.hpp"
+#include "onestore/write/create.hpp"
+#include "onestore/support/error.hpp"
+#include "onestore/support/identity.hpp"
+#include "onestore/read/objects.hpp"
+#include "onestore/read/revisions.hpp"
+#include "onestore/read/store.hpp"
+#include "onestore/write/tests/commit_driver.hpp"
+#include "onestore/read/tests/image_builder.hpp"
 
 namespace {
 

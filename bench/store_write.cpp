@@ -20,9 +20,9 @@
 #include <memory>
 #include <vector>
 
-#include "onestore/error.hpp"
-#include "onestore/tests/commit_driver.hpp"
-#include "onestore/tests/section_fixture.hpp"
+#include "onestore/support/error.hpp"
+#include "onestore/write/tests/commit_driver.hpp"
+#include "onestore/read/tests/section_fixture.hpp"
 
 namespace {
 

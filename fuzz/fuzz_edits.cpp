@@ -22,15 +22,15 @@
 #include <variant>
 #include <vector>
 
-#include "onestore/create.hpp"
-#include "onestore/document.hpp"
-#include "onestore/error.hpp"
-#include "onestore/objects.hpp"
-#include "onestore/revisions.hpp"
-#include "onestore/store.hpp"
-#include "onestore/tests/commit_driver.hpp"
-#include "onestore/tests/image_builder.hpp"
-#include "onestore/tests/section_fixture.hpp"
+#include "onestore/write/create.hpp"
+#include "onestore/document/document.hpp"
+#include "onestore/support/error.hpp"
+#include "onestore/read/objects.hpp"
+#include "onestore/read/revisions.hpp"
+#include "onestore/read/store.hpp"
+#include "onestore/write/tests/commit_driver.hpp"
+#include "onestore/read/tests/image_builder.hpp"
+#include "onestore/read/tests/section_fixture.hpp"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <variant>
 
-#include "onestore/document.hpp"
-#include "onestore/error.hpp"
-#include "onestore/files.hpp"
-#include "onestore/objects.hpp"
-#include "onestore/properties.hpp"
-#include "onestore/revisions.hpp"
-#include "onestore/store.hpp"
+#include "onestore/document/document.hpp"
+#include "onestore/support/error.hpp"
+#include "onestore/read/files.hpp"
+#include "onestore/read/objects.hpp"
+#include "onestore/read/properties.hpp"
+#include "onestore/read/revisions.hpp"
+#include "onestore/read/store.hpp"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "onestore/error.hpp"
-#include "onestore/objects.hpp"
-#include "onestore/revisions.hpp"
-#include "onestore/store.hpp"
+#include "onestore/support/error.hpp"
+#include "onestore/read/objects.hpp"
+#include "onestore/read/revisions.hpp"
+#include "onestore/read/store.hpp"
 
 namespace {
 

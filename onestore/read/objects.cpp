@@ -1,0 +1,980 @@
+// Revision loading: replays a revision's dependency chain into the objects and root objects it declares.
+//
+// Content nodes read here; bodies start after the node's reference, offsets are from the body's start,
+// integers are little-endian, bytes between and after the listed fields are not read:
+//
+//   0x021, 0x022  table start            none
+//   0x024         table entry            0 index u32, 4 GUID (16)
+//   0x025         import one entry       0 iIndexMapFrom u32, 4 iIndexMapTo u32
+//   0x026         import a run           0 iIndexCopyFromStart u32, 4 cEntriesToCopy u32, 8 iIndexCopyToStart u32
+//   0x028         table end              none
+//   0x02D, 0x02E  TOC declaration        Data ref; 0 oid, 4 u16 whose low 14 bits (jci, odcs) are 0x0001,
+//                                        10 cRef (u8 / u32); the JCID is 0x00020001
+//   0x041, 0x042  object revision        Data ref; 0 oid, then 4 a byte with cRef in bits 2-7 / 8 cRef u32;
+//                                        the JCID is the one already declared
+//   0x072, 0x073  file-data declaration  0 oid, 4 jcid, 8 cRef (u8 / u32), then FileDataReference and
+//                                        Extension, each cch u32 and cch UTF-16 code units
+//   0x0A4, 0x0A5  declaration            Data ref; 0 oid, 4 jcid, 8 flags, 9 cRef (u8 / u32)
+//   0x0C4, 0x0C5  read-only declaration  as 0x0A4 / 0x0A5, then md5Hash (16) of the data at 10 / 13
+//   0x059         root                   0 oidRoot CompactID, 4 RootRole u32
+//   0x05A         root                   0 oidRoot ExtendedGUID, 20 RootRole u32
+//   0x07C         encryption key         skipped (read with the revision manifests)
+//   0x084         count overrides        Data ref, absent meaning the data is the body: c8 u32, c32 u32,
+//                                        crc u32, c8 records (oid, cRef u8), c32 records (oid, cRef u32)
+//   0x08C         data signature group   0 ExtendedGUID
+//   0x0B0         object group           List ref; 0 ObjectGroupID; the list is 0x0B4 (the same id), then
+//                                        only 0x022 0x024 0x028 0x072 0x073 0x08C 0x0A4 0x0A5 0x0C4 0x0C5,
+//                                        then 0x0B8
+//   0x0B8         object group end       none
+//
+// A CompactID is n in bits 0-7 and a table index in bits 8-31. Every revision starts with an empty
+// table; imports copy from the table that was current when the previous revision of the chain ended.
+// Entries are collected while a table is open and checked and sorted once at its end: indices at most
+// 0xFFFFFE and unique, GUIDs nonzero and unique.
+//
+// The override crc guards the reference counts: a running store checksum, restarted at the start of each
+// revision, of each object group and after each override, is fed every declaration's cRef as 4 bytes
+// (in a .one store only inside object groups, in a .onetoc2 store everywhere) and then the override
+// records. A .one crc is the running value XOR 0xFFFFFFFF (start 0xFFFFFFFF), a .onetoc2 crc the running
+// value itself (start 0).
+//
+// An object keeps the table it was last declared under; file-data and read-only objects may be
+// redeclared only with the same data, and any object only with the same data under one data signature.
+// "Truncated structure" names the first field that does not fit, a bad CompactID its own field.
+//
+// Reachability and reference counts of a revision's objects, and the check of the references between
+// object spaces.
+//
+// A revision is a graph: the roots its roles name and every object they reach through the object
+// references (OID stream) of property sets. An object's stored cRef must equal the number of references
+// to it from reachable objects, duplicates included, plus one for each role whose root it is; the
+// references form no cycle. The writing side keeps these counts in an ObjectGraph and updates them per
+// commit from what the commit changed instead of recounting the whole revision.
+//
+// Between object spaces the graph is one of (object space, revision) nodes: every revision that a space's
+// roles name is loaded, and the object-space references of its reachable objects are edges to the active
+// default revision of the space they name. That graph must be acyclic as well.
+//
+// Every failure of this module's own is reported at byte 0.
+#include "onestore/support/checksum.hpp"
+#include "onestore//read/objects.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <set>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "onestore/read/properties.hpp"
+#include "onestore/read/references.hpp"
+
+namespace onestore {
+
+const Guid* GlobalIdTable::find(std::uint32_t index) const {
+  // Tables are nearly always dense, so position `index` is tried before the search.
+  if (index < entries_.size() && entries_[index].first == index) return &entries_[index].second;
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), index,
+                             [](const Entry& e, std::uint32_t i) { return e.first < i; });
+  if (it == entries_.end() || it->first != index) return nullptr;
+  return &it->second;
+}
+
+Result<ExGuid> resolve_compact_id(std::uint32_t compact_id, const GlobalIdTable& table, std::uint64_t offset) {
+  const Guid* guid = table.find(compact_id >> 8);
+  if (!guid) return fail("Compact ID refers to a missing global ID", offset);
+  return ExGuid{*guid, compact_id & 0xFF};
+}
+
+namespace {
+
+// Reads fields of a body or override data at their own offsets: a field that does not fit is
+// "Truncated structure" at that field, whatever unread bytes lie before it.
+class Fields {
+ public:
+  Fields(ByteView bytes, std::uint64_t offset) : bytes_(bytes), offset_(offset) {}
+
+  std::uint64_t offset(std::uint64_t at) const { return offset_ + at; }
+
+  Result<std::uint8_t> u8(std::uint64_t at) const {
+    if (!fits(at, 1)) return truncated(at);
+    return bytes_[at];
+  }
+  Result<std::uint16_t> u16(std::uint64_t at) const {
+    if (!fits(at, 2)) return truncated(at);
+    return load_u16(bytes_.data() + at);
+  }
+  Result<std::uint32_t> u32(std::uint64_t at) const {
+    if (!fits(at, 4)) return truncated(at);
+    return load_u32(bytes_.data() + at);
+  }
+  // A cRef stored as one byte (`wide` false) or as a u32.
+  Result<std::uint32_t> count(std::uint64_t at, bool wide) const {
+    if (wide) return u32(at);
+    auto narrow = u8(at);
+    if (!narrow) return std::unexpected(narrow.error());
+    return std::uint32_t{*narrow};
+  }
+  Result<ByteView> take(std::uint64_t at, std::uint64_t n) const {
+    if (!fits(at, n)) return truncated(at);
+    return bytes_.subspan(at, n);
+  }
+  // The GUID and its n are two fields, as read_ex_guid reports them.
+  Result<ExGuid> ex_guid(std::uint64_t at) const {
+    if (at > bytes_.size()) return truncated(at);
+    StoreCursor cursor(bytes_.subspan(at), offset_ + at);
+    return read_ex_guid(cursor);
+  }
+  // A StringInStorageBuffer at `at`: cch u32, then cch UTF-16 code units. Advances `at` past it.
+  Result<ByteView> utf16_string(std::uint64_t& at) const {
+    auto cch = u32(at);
+    if (!cch) return std::unexpected(cch.error());
+    auto units = take(at + 4, 2 * static_cast<std::uint64_t>(*cch));
+    if (!units) return std::unexpected(units.error());
+    at += 4 + units->size();
+    return *units;
+  }
+
+ private:
+  bool fits(std::uint64_t at, std::uint64_t n) const { return at <= bytes_.size() && n <= bytes_.size() - at; }
+  std::unexpected<Error> truncated(std::uint64_t at) const { return fail("Truncated structure", offset_ + at); }
+
+  ByteView bytes_;
+  std::uint64_t offset_;
+};
+
+bool md5_matches(ByteView data, ByteView expected) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr) != 1 || length != 16) {
+    std::fputs("MD5 digest is unavailable for read-only objects\n", stderr);
+    std::abort();
+  }
+  return std::equal(expected.begin(), expected.end(), digest);
+}
+
+bool allowed_in_object_group(std::uint16_t id) {
+  switch (id) {
+    case 0x022: case 0x024: case 0x028: case 0x072: case 0x073:
+    case 0x08C: case 0x0A4: case 0x0A5: case 0x0C4: case 0x0C5:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr std::uint32_t kTocObjectJcid = 0x00020001;
+constexpr std::uint32_t kTypeMask = 0x1BFFFF;  // everything but IsGraphNode and the reserved bits
+constexpr std::uint32_t kImmutableMask = kJcidIsFileData | kJcidIsReadOnly;
+constexpr std::uint32_t kMaxEntryIndex = 0xFFFFFE;
+constexpr std::uint64_t kMaxEntries = 0xFFFFFF;
+
+// The state of one load. Objects, roots and data signatures carry over from revision to revision of the
+// chain; everything else restarts with each revision.
+class ChainLoader {
+ public:
+  explicit ChainLoader(const RevisionStore& store)
+      : store_(store),
+        image_(store.image),
+        toc_(store.header.is_toc),
+        crc_start_(toc_ ? 0u : 0xFFFFFFFFu),
+        previous_(std::make_shared<const GlobalIdTable>()) {}
+
+  Result<void> load(const RevisionManifest& revision) {
+    current_ = std::make_shared<const GlobalIdTable>();
+    table_open_ = false;
+    pending_.clear();
+    groups_.clear();
+    signature_group_ = ExGuid{};
+    in_group_ = false;
+    crc_ = crc_start_;
+    encrypted_ = revision.encrypted;
+
+    // Object groups are walked in place: their nodes go on top of the stack and run before the
+    // revision's following nodes.
+    stack_.clear();
+    stack_.push_back(revision.nodes);
+    while (!stack_.empty()) {
+      std::span<const FileNode>& top = stack_.back();
+      if (top.empty()) {
+        stack_.pop_back();
+        continue;
+      }
+      const FileNode& node = top.front();
+      top = top.subspan(1);
+      if (auto done = dispatch(node); !done) return done;
+    }
+    if (table_open_) return fail("Unterminated global identification table", 0);
+    previous_ = current_;
+    return {};
+  }
+
+  LoadedRevision take() && { return std::move(out_); }
+
+ private:
+  std::uint64_t offset_of(ByteView part) const { return static_cast<std::uint64_t>(part.data() - image_.data()); }
+  Fields body(const FileNode& node) const { return Fields(node.body, offset_of(node.body)); }
+
+  Result<void> dispatch(const FileNode& node) {
+    switch (node.id) {
+      case 0x021: case 0x022:
+        return table_start(node);
+      case 0x024: case 0x025: case 0x026:
+        return table_entry(node);
+      case 0x028:
+        return table_end(node);
+      case 0x02D: case 0x02E: case 0x041: case 0x042: case 0x072: case 0x073:
+      case 0x0A4: case 0x0A5: case 0x0C4: case 0x0C5:
+        return declaration(node);
+      case 0x059: case 0x05A:
+        return root(node);
+      case 0x07C:
+        return {};
+      case 0x084:
+        return overrides(node);
+      case 0x08C: {
+        auto group = body(node).ex_guid(0);
+        if (!group) return std::unexpected(group.error());
+        signature_group_ = *group;
+        return {};
+      }
+      case 0x0B0:
+        return object_group(node);
+      case 0x0B8:
+        signature_group_ = ExGuid{};
+        in_group_ = false;
+        return {};
+      default:
+        // 0x0B4 included: a group's start node is consumed when the group is entered.
+        return fail("Unsupported node in a revision manifest", node.position);
+    }
+  }
+
+  Result<void> table_start(const FileNode& node) {
+    if (table_open_) return fail("Unterminated global identification table", node.position);
+    current_ = std::make_shared<const GlobalIdTable>();
+    table_open_ = true;
+    pending_.clear();
+    return {};
+  }
+
+  Result<void> table_entry(const FileNode& node) {
+    if (!table_open_) return fail("Global ID entry outside a table", node.position);
+    const Fields fields = body(node);
+    const std::size_t before = pending_.size();
+    if (node.id == 0x024) {
+      auto index = fields.u32(0);
+      if (!index) return std::unexpected(index.error());
+      auto guid = fields.take(4, 16);
+      if (!guid) return std::unexpected(guid.error());
+      pending_.emplace_back(*index, guid_from_bytes(*guid));
+    } else if (node.id == 0x025) {
+      auto from = fields.u32(0);
+      if (!from) return std::unexpected(from.error());
+      auto to = fields.u32(4);
+      if (!to) return std::unexpected(to.error());
+      if (auto imported = import(*from, 1, *to, node.position); !imported) return imported;
+    } else {
+      auto from = fields.u32(0);
+      if (!from) return std::unexpected(from.error());
+      auto count = fields.u32(4);
+      if (!count) return std::unexpected(count.error());
+      auto to = fields.u32(8);
+      if (!to) return std::unexpected(to.error());
+      if (auto imported = import(*from, *count, *to, node.position); !imported) return imported;
+    }
+    if (pending_.size() > kMaxEntries) return fail("Invalid or repeated global ID entry", node.position);
+    for (std::size_t i = before; i < pending_.size(); ++i) {
+      if (pending_[i].first > kMaxEntryIndex || pending_[i].second.is_zero()) {
+        return fail("Invalid or repeated global ID entry", node.position);
+      }
+    }
+    return {};
+  }
+
+  Result<void> import(std::uint32_t from, std::uint32_t count, std::uint32_t to, std::uint64_t position) {
+    const std::uint64_t from_end = std::uint64_t{from} + count;
+    if (from_end > 0xFFFFFFFFu) return fail("Global ID import range overflows", position);
+    if (count > previous_->size() || std::uint64_t{to} + count > kMaxEntries) {
+      return fail("Global ID import range exceeds its table", position);
+    }
+    const auto entries = previous_->entries();
+    auto it = std::lower_bound(entries.begin(), entries.end(), from,
+                               [](const GlobalIdTable::Entry& e, std::uint32_t i) { return e.first < i; });
+    std::uint64_t copied = 0;
+    for (; it != entries.end() && it->first < from_end; ++it, ++copied) {
+      pending_.emplace_back(to + (it->first - from), it->second);
+    }
+    if (copied != count) return fail("Global ID import refers to a missing entry", position);
+    return {};
+  }
+
+  Result<void> table_end(const FileNode& node) {
+    if (!table_open_) return fail("Global ID table end without a start", node.position);
+    auto by_index = [](const GlobalIdTable::Entry& a, const GlobalIdTable::Entry& b) { return a.first < b.first; };
+    if (!std::is_sorted(pending_.begin(), pending_.end(), by_index)) {
+      std::sort(pending_.begin(), pending_.end(), by_index);
+    }
+    auto same_index = [](const GlobalIdTable::Entry& a, const GlobalIdTable::Entry& b) { return a.first == b.first; };
+    if (std::adjacent_find(pending_.begin(), pending_.end(), same_index) != pending_.end()) {
+      return fail("Invalid or repeated global ID entry", node.position);
+    }
+    guids_.clear();
+    guids_.reserve(pending_.size());
+    for (const auto& entry : pending_) guids_.push_back(entry.second);
+    std::sort(guids_.begin(), guids_.end());
+    if (std::adjacent_find(guids_.begin(), guids_.end()) != guids_.end()) {
+      return fail("Global ID table repeats a GUID", node.position);
+    }
+    current_ = std::make_shared<const GlobalIdTable>(std::move(pending_));
+    pending_ = {};
+    table_open_ = false;
+    return {};
+  }
+
+  Result<void> declaration(const FileNode& node) {
+    if (table_open_) return fail("Object declared inside a global ID table", node.position);
+    const Fields fields = body(node);
+    auto oid = fields.u32(0);
+    if (!oid) return std::unexpected(oid.error());
+    auto id = resolve_compact_id(*oid, *current_, fields.offset(0));
+    if (!id) return std::unexpected(id.error());
+    auto existing = out_.objects.lower_bound(*id);
+    const bool known = existing != out_.objects.end() && existing->first == *id;
+
+    std::uint32_t jcid = 0;
+    std::uint32_t ref_count = 0;
+    switch (node.id) {
+      case 0x02D: case 0x02E: {
+        auto kind = fields.u16(4);
+        if (!kind) return std::unexpected(kind.error());
+        auto count = fields.count(10, node.id == 0x02E);
+        if (!count) return std::unexpected(count.error());
+        if ((*kind & 0x3FFF) != 0x0001) return fail("Invalid table-of-contents object type", node.position);
+        jcid = kTocObjectJcid;
+        ref_count = *count;
+        break;
+      }
+      case 0x041: case 0x042: {
+        auto count = node.id == 0x041 ? fields.count(4, false) : fields.count(8, true);
+        if (!count) return std::unexpected(count.error());
+        if (!known) return fail("Object revision has no previous declaration", node.position);
+        jcid = existing->second.jcid;
+        ref_count = node.id == 0x041 ? *count >> 2 : *count;
+        break;
+      }
+      default: {
+        auto type = fields.u32(4);
+        if (!type) return std::unexpected(type.error());
+        const std::uint64_t at = node.id == 0x072 || node.id == 0x073 ? 8 : 9;
+        const bool large = node.id == 0x073 || node.id == 0x0A5 || node.id == 0x0C5;
+        auto count = fields.count(at, large);
+        if (!count) return std::unexpected(count.error());
+        jcid = *type;
+        ref_count = *count;
+        break;
+      }
+    }
+
+    if (toc_ || in_group_) {
+      const std::uint8_t le[4] = {static_cast<std::uint8_t>(ref_count), static_cast<std::uint8_t>(ref_count >> 8),
+                                  static_cast<std::uint8_t>(ref_count >> 16),
+                                  static_cast<std::uint8_t>(ref_count >> 24)};
+      crc_ = store_crc_update(crc_, le, toc_);
+    }
+
+    ObjectData data;
+    if (node.id == 0x072 || node.id == 0x073) {
+      if ((jcid & 0x1FFFFF) != ((jcid & 0xFFFF) | kJcidIsFileData)) {
+        return fail("Invalid file-data object flags", node.position);
+      }
+      std::uint64_t at = node.id == 0x072 ? 9 : 12;
+      auto reference = fields.utf16_string(at);
+      if (!reference) return std::unexpected(reference.error());
+      auto extension = fields.utf16_string(at);
+      if (!extension) return std::unexpected(extension.error());
+      data = object_data::FileData{*reference, *extension};
+    } else {
+      if (node.reference.kind != RefKind::Data) return fail("Object lacks a data reference", node.position);
+      if (auto inside = check_chunk(node.reference.stp, node.reference.cb, image_.size()); !inside) {
+        return std::unexpected(inside.error());
+      }
+      const bool read_only = node.id == 0x0C4 || node.id == 0x0C5;
+      if (!(jcid & kJcidIsPropertySet) || ((jcid & kJcidIsReadOnly) != 0) != read_only) {
+        return fail("Object declaration does not match its property-set flags", node.position);
+      }
+      const ByteView chunk = image_.subspan(node.reference.stp, node.reference.cb);
+      if (read_only) {
+        auto md5 = fields.take(node.id == 0x0C4 ? 10 : 13, 16);
+        if (!md5) return std::unexpected(md5.error());
+        if (!encrypted_ && !md5_matches(chunk, *md5)) return fail("Read-only object checksum mismatch", node.position);
+      }
+      if (encrypted_) {
+        data = object_data::Encrypted{chunk};
+      } else {
+        data = object_data::Plain{chunk};
+      }
+    }
+
+    if (known) {
+      const StoredObject& old = existing->second;
+      if ((old.jcid & kTypeMask) != (jcid & kTypeMask)) return fail("Object revision changes its type", node.position);
+      if ((jcid & kImmutableMask) && !(old.data == data)) return fail("Immutable object data changed", node.position);
+    }
+
+    if (!signature_group_.is_zero()) {
+      auto [signed_data, added] = signatures_.try_emplace({*id, signature_group_}, data);
+      if (!added && !(signed_data->second == data)) {
+        return fail("Object data changed under the same data signature", node.position);
+      }
+    }
+
+    // Built in place: declarations are the hot path of loading.
+    if (known) {
+      StoredObject& object = existing->second;
+      object.data = std::move(data);
+      object.global_ids = current_;
+      object.jcid = jcid;
+      object.ref_count = ref_count;
+    } else {
+      out_.objects.emplace_hint(existing, std::piecewise_construct, std::forward_as_tuple(*id),
+                                std::forward_as_tuple(std::move(data), current_, jcid, ref_count));
+    }
+    return {};
+  }
+
+  Result<void> root(const FileNode& node) {
+    const Fields fields = body(node);
+    ExGuid id;
+    std::uint64_t role_at = 0;
+    if (node.id == 0x059) {
+      auto oid = fields.u32(0);
+      if (!oid) return std::unexpected(oid.error());
+      auto resolved = resolve_compact_id(*oid, *current_, fields.offset(0));
+      if (!resolved) return std::unexpected(resolved.error());
+      id = *resolved;
+      role_at = 4;
+    } else {
+      auto stated = fields.ex_guid(0);
+      if (!stated) return std::unexpected(stated.error());
+      id = *stated;
+      role_at = 20;
+    }
+    auto role = fields.u32(role_at);
+    if (!role) return std::unexpected(role.error());
+    out_.roots[*role] = id;
+    return {};
+  }
+
+  Result<void> overrides(const FileNode& node) {
+    if (node.reference.kind != RefKind::Data) {
+      return fail("Reference-count override lacks its data reference", node.position);
+    }
+    ByteView data = node.body;
+    std::uint64_t data_offset = offset_of(node.body);
+    if (!node.reference.is_absent()) {
+      if (auto inside = check_chunk(node.reference.stp, node.reference.cb, image_.size()); !inside) {
+        return std::unexpected(inside.error());
+      }
+      data = image_.subspan(node.reference.stp, node.reference.cb);
+      data_offset = node.reference.stp;
+    }
+    const Fields fields(data, data_offset);
+    auto small = fields.u32(0);
+    if (!small) return std::unexpected(small.error());
+    auto large = fields.u32(4);
+    if (!large) return std::unexpected(large.error());
+    auto crc = fields.u32(8);
+    if (!crc) return std::unexpected(crc.error());
+
+    std::uint64_t at = 12;
+    auto apply = [&](std::uint32_t records, bool wide) -> Result<void> {
+      for (std::uint32_t i = 0; i < records; ++i) {
+        auto oid = fields.u32(at);
+        if (!oid) return std::unexpected(oid.error());
+        auto id = resolve_compact_id(*oid, *current_, fields.offset(at));
+        if (!id) return std::unexpected(id.error());
+        auto object = out_.objects.find(*id);
+        if (object == out_.objects.end()) {
+          return fail("Reference-count override targets an undeclared object", node.position);
+        }
+        auto count = fields.count(at + 4, wide);
+        if (!count) return std::unexpected(count.error());
+        object->second.ref_count = *count;
+        at += wide ? 8 : 5;
+      }
+      return {};
+    };
+    if (auto applied = apply(*small, false); !applied) return applied;
+    if (auto applied = apply(*large, true); !applied) return applied;
+
+    crc_ = store_crc_update(crc_, data.subspan(12, at - 12), toc_);
+    const std::uint32_t expected = toc_ ? crc_ : crc_ ^ 0xFFFFFFFFu;
+    if (*crc != expected) return fail("Reference-count override checksum mismatch", node.position);
+    crc_ = crc_start_;
+    return {};
+  }
+
+  Result<void> object_group(const FileNode& node) {
+    auto group = body(node).ex_guid(0);
+    if (!group) return std::unexpected(group.error());
+    if (!groups_.insert(*group).second) return fail("Repeated object group", node.position);
+    auto nodes = resolve_list_reference(node, store_);
+    if (!nodes) return std::unexpected(nodes.error());
+    if (nodes->empty()) return fail("Empty object group", node.position);
+    const FileNode& start = nodes->front();
+    if (start.id != 0x0B4) return fail("Object-group identity or boundaries do not match", node.position);
+    auto start_id = body(start).ex_guid(0);
+    if (!start_id) return std::unexpected(start_id.error());
+    if (*start_id != *group || nodes->back().id != 0x0B8) {
+      return fail("Object-group identity or boundaries do not match", node.position);
+    }
+    for (const FileNode& inner : nodes->subspan(1, nodes->size() - 2)) {
+      if (!allowed_in_object_group(inner.id)) return fail("Unexpected node in an object group", node.position);
+    }
+    stack_.push_back(nodes->subspan(1));
+    crc_ = crc_start_;
+    in_group_ = true;
+    return {};
+  }
+
+  const RevisionStore& store_;
+  const ByteView image_;
+  const bool toc_;
+  const std::uint32_t crc_start_;
+
+  LoadedRevision out_;
+  std::map<std::pair<ExGuid, ExGuid>, ObjectData> signatures_;  // (object, data signature group)
+
+  SharedGlobalIdTable previous_;
+  SharedGlobalIdTable current_;
+  bool table_open_ = false;
+  std::vector<GlobalIdTable::Entry> pending_;
+  std::vector<Guid> guids_;  // scratch for the GUID uniqueness check
+  std::set<ExGuid> groups_;
+  ExGuid signature_group_;
+  bool in_group_ = false;
+  std::uint32_t crc_ = 0;
+  bool encrypted_ = false;
+  std::vector<std::span<const FileNode>> stack_;
+};
+
+}  // namespace
+
+Result<LoadedRevision> load_revision(const Revisions& revisions, const ExGuid& space, const ExGuid& revision) {
+  auto found = revisions.object_spaces.find(space);
+  if (found == revisions.object_spaces.end()) return fail("Unknown object space", 0);
+  const ObjectSpace& object_space = found->second;
+
+  std::vector<const RevisionManifest*> chain;
+  std::set<ExGuid> visited;
+  ExGuid next = revision;
+  for (;;) {
+    auto manifest = object_space.revisions.find(next);
+    if (manifest == object_space.revisions.end()) return fail("Unknown revision dependency", 0);
+    if (!visited.insert(next).second) return fail("Revision dependency cycle", 0);
+    chain.push_back(&manifest->second);
+    if (!manifest->second.dependency) break;
+    next = *manifest->second.dependency;
+  }
+
+  ChainLoader loader(*revisions.store);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (auto loaded = loader.load(**it); !loaded) return std::unexpected(loaded.error());
+  }
+  return std::move(loader).take();
+}
+
+Result<ExGuid> active_default_revision(const Revisions& revisions, const ExGuid& space) {
+  auto found = revisions.object_spaces.find(space);
+  if (found == revisions.object_spaces.end()) return fail("Object space has no active default revision", 0);
+  auto role = found->second.roles.find({ExGuid{}, 1});
+  if (role == found->second.roles.end()) return fail("Object space has no active default revision", 0);
+  return role->second;
+}
+
+Result<LoadedRevision> load_active_default_revision(const Revisions& revisions, const ExGuid& space) {
+  auto revision = active_default_revision(revisions, space);
+  if (!revision) return std::unexpected(revision.error());
+  return load_revision(revisions, space, *revision);
+}
+
+// --- Reachability, reference counts and references between object spaces ---
+
+namespace {
+
+constexpr const char* kRootOfMultipleRoles = "Object is the root of multiple roles";
+constexpr const char* kNoDeclaration = "Reachable object has no declaration";
+constexpr const char* kCountOverflows = "Object reference count overflows";
+constexpr const char* kObjectCycle = "Object references form a cycle";
+constexpr const char* kCountDisagrees = "Stored object reference count disagrees with the reachable graph";
+constexpr const char* kEditUnreachable = "Edited object is not reachable in the resulting revision";
+constexpr const char* kOwnSpace = "Object references its own object space";
+constexpr const char* kNoCurrentContext = "Context reference has no current revision";
+constexpr const char* kSpaceCycle = "Object-space references form a cycle";
+
+constexpr std::uint32_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
+
+[[noreturn]] void broken_invariant(const char* what) { end_on_broken("object graph invariant", what); }
+
+const GlobalIdTable& table_of(const StoredObject& object) {
+  static const GlobalIdTable empty;
+  return object.global_ids ? *object.global_ids : empty;
+}
+
+bool indexed_read_only(const StoredObject& object) {
+  return (object.jcid & kJcidIsReadOnly) != 0 && std::holds_alternative<object_data::Plain>(object.data);
+}
+
+std::vector<std::uint8_t> index_bytes(const StoredObject& object) {
+  const ByteView bytes = std::get<object_data::Plain>(object.data).bytes;
+  return {bytes.begin(), bytes.end()};
+}
+
+using ReadOnlyIndex = decltype(ObjectGraph::read_only_index);
+
+void index_add(ReadOnlyIndex& index, const ExGuid& id, const StoredObject& object) {
+  index[object.jcid][index_bytes(object)].insert(id);
+}
+
+// Drops empty sets and maps on the way out, so that the index equals one built afresh.
+void index_remove(ReadOnlyIndex& index, const ExGuid& id, const StoredObject& object) {
+  auto by_jcid = index.find(object.jcid);
+  if (by_jcid == index.end()) return;
+  auto by_bytes = by_jcid->second.find(index_bytes(object));
+  if (by_bytes == by_jcid->second.end()) return;
+  by_bytes->second.erase(id);
+  if (by_bytes->second.empty()) by_jcid->second.erase(by_bytes);
+  if (by_jcid->second.empty()) index.erase(by_jcid);
+}
+
+// A full walk from the roots: the counts, and the resolved references of every object visited (the
+// visited objects are exactly the keys of `counts`).
+struct RevisionWalk {
+  std::map<ExGuid, std::uint32_t> counts;
+  std::map<ExGuid, PropertyReferences> visited;
+};
+
+Result<RevisionWalk> walk_revision(const LoadedRevision& revision) {
+  RevisionWalk walk;
+  std::vector<ExGuid> stack;
+  stack.reserve(revision.roots.size());
+  for (const auto& [role, root] : revision.roots) {
+    if (!walk.counts.emplace(root, 1).second) return fail(kRootOfMultipleRoles, 0);
+    stack.push_back(root);
+  }
+
+  while (!stack.empty()) {
+    const ExGuid id = stack.back();
+    stack.pop_back();
+    if (walk.visited.contains(id)) continue;
+    auto object = revision.objects.find(id);
+    if (object == revision.objects.end()) return fail(kNoDeclaration, 0);
+    auto references = resolve_property_references(object->second);
+    if (!references) return std::unexpected(references.error());
+    for (const ExGuid& target : references->objects) {
+      std::uint32_t& count = walk.counts[target];
+      if (count == kMaxCount) return fail(kCountOverflows, 0);
+      ++count;
+      stack.push_back(target);
+    }
+    walk.visited.emplace(id, std::move(*references));
+  }
+
+  // Kahn's method over the visited objects: with each root's role share taken away, an acyclic graph
+  // lets every object be taken once all objects referring to it have been.
+  if (!walk.counts.empty()) {
+    std::map<ExGuid, std::uint32_t> remaining = walk.counts;
+    for (const auto& [role, root] : revision.roots) --remaining.find(root)->second;
+    std::vector<ExGuid> ready;
+    for (const auto& [id, count] : remaining) {
+      if (count == 0) ready.push_back(id);
+    }
+    std::size_t taken = 0;
+    while (!ready.empty()) {
+      const ExGuid id = ready.back();
+      ready.pop_back();
+      ++taken;
+      for (const ExGuid& target : walk.visited.find(id)->second.objects) {
+        if (--remaining.find(target)->second == 0) ready.push_back(target);
+      }
+    }
+    if (taken != walk.visited.size()) return fail(kObjectCycle, 0);
+  }
+
+  for (const auto& [id, count] : walk.counts) {
+    if (revision.objects.find(id)->second.ref_count != count) return fail(kCountDisagrees, 0);
+  }
+  return walk;
+}
+
+// The parts of two lists between their longest common leading and trailing runs.
+std::pair<std::span<const std::uint32_t>, std::span<const std::uint32_t>> differing_compact_ids(
+    std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+  std::size_t lead = 0;
+  while (lead < a.size() && lead < b.size() && a[lead] == b[lead]) ++lead;
+  std::size_t trail = 0;
+  while (trail < a.size() - lead && trail < b.size() - lead && a[a.size() - 1 - trail] == b[b.size() - 1 - trail]) {
+    ++trail;
+  }
+  return {a.subspan(lead, a.size() - lead - trail), b.subspan(lead, b.size() - lead - trail)};
+}
+
+// The object references a replacement drops (to `down`) and adds (to `up`). When the new table holds
+// every entry of the old one, equal CompactIDs name equal objects, so only the differing middle of the
+// stored CompactID lists needs resolving; otherwise both sides are compared as identities.
+Result<void> list_changed_references(const StoredObject& before, const StoredObject& after,
+                                     std::vector<ExGuid>& down, std::vector<ExGuid>& up) {
+  const GlobalIdTable& old_table = table_of(before);
+  const GlobalIdTable& new_table = table_of(after);
+  const bool compatible = (before.global_ids && before.global_ids == after.global_ids) ||
+                          std::ranges::includes(new_table.entries(), old_table.entries());
+  if (compatible) {
+    auto old_ids = object_references(before);
+    if (!old_ids) return std::unexpected(old_ids.error());
+    auto new_ids = object_references(after);
+    if (!new_ids) return std::unexpected(new_ids.error());
+    const auto [dropped, added] = differing_compact_ids(*old_ids, *new_ids);
+    for (std::uint32_t compact_id : dropped) {
+      auto id = resolve_compact_id(compact_id, old_table, 0);
+      if (!id) return std::unexpected(id.error());
+      down.push_back(*id);
+    }
+    for (std::uint32_t compact_id : added) {
+      auto id = resolve_compact_id(compact_id, new_table, 0);
+      if (!id) return std::unexpected(id.error());
+      up.push_back(*id);
+    }
+    return {};
+  }
+  auto old_refs = resolve_property_references(before);
+  if (!old_refs) return std::unexpected(old_refs.error());
+  auto new_refs = resolve_property_references(after);
+  if (!new_refs) return std::unexpected(new_refs.error());
+  const auto [dropped, added] = changed_identity_span(old_refs->objects, new_refs->objects);
+  down.insert(down.end(), dropped.begin(), dropped.end());
+  up.insert(up.end(), added.begin(), added.end());
+  return {};
+}
+
+const ExGuid& special_context() {
+  static const ExGuid context{guid_constant("{7111497F-1B6B-4209-9491-C98B04CF4C5A}"), 1};
+  return context;
+}
+
+using SpaceNode = std::pair<ExGuid, ExGuid>;  // (object space, revision)
+
+Result<void> check_object_spaces(const Revisions& revisions, const RevisionTransform* transform) {
+  std::map<SpaceNode, std::set<SpaceNode>> edges;
+  std::map<SpaceNode, std::size_t> in_degree;
+
+  for (const auto& [space_id, space] : revisions.object_spaces) {
+    std::set<ExGuid> named;
+    for (const auto& [key, rid] : space.roles) named.insert(rid);
+
+    for (const ExGuid& rid : named) {
+      auto loaded = load_revision(revisions, space_id, rid);
+      if (!loaded) return std::unexpected(loaded.error());
+      if (transform) {
+        loaded = (*transform)(std::move(*loaded));
+        if (!loaded) return std::unexpected(loaded.error());
+      }
+      // The walk of the reachable objects resolves every reference once; its visited map is in
+      // ascending identity order, the order the checks go in.
+      auto walk = walk_revision(*loaded);
+      if (!walk) return std::unexpected(walk.error());
+
+      std::set<SpaceNode> referenced;
+      for (const auto& [id, references] : walk->visited) {
+        for (const ExGuid& target : references.object_spaces) {
+          if (target == space_id) return fail(kOwnSpace, 0);
+          auto target_revision = active_default_revision(revisions, target);
+          if (!target_revision) return std::unexpected(target_revision.error());
+          referenced.emplace(target, *target_revision);
+        }
+        for (const ExGuid& context : references.contexts) {
+          if (context != special_context() && !space.roles.contains({context, 1})) {
+            return fail(kNoCurrentContext, 0);
+          }
+        }
+      }
+
+      for (const SpaceNode& node : referenced) ++in_degree[node];
+      const SpaceNode self{space_id, rid};
+      in_degree.try_emplace(self, 0);
+      edges[self] = std::move(referenced);
+    }
+  }
+
+  std::vector<SpaceNode> ready;
+  for (const auto& [node, degree] : in_degree) {
+    if (degree == 0) ready.push_back(node);
+  }
+  std::size_t taken = 0;
+  while (!ready.empty()) {
+    const SpaceNode node = ready.back();
+    ready.pop_back();
+    ++taken;
+    auto out = edges.find(node);
+    if (out == edges.end()) continue;
+    for (const SpaceNode& target : out->second) {
+      if (--in_degree.find(target)->second == 0) ready.push_back(target);
+    }
+  }
+  if (taken != edges.size()) return fail(kSpaceCycle, 0);
+  return {};
+}
+
+}  // namespace
+
+Result<std::map<ExGuid, std::uint32_t>> recount_object_references(const LoadedRevision& revision) {
+  auto walk = walk_revision(revision);
+  if (!walk) return std::unexpected(walk.error());
+  return std::move(walk->counts);
+}
+
+Result<std::vector<ExGuid>> reachable_object_ids(const LoadedRevision& revision) {
+  auto counts = recount_object_references(revision);
+  if (!counts) return std::unexpected(counts.error());
+  std::vector<ExGuid> ids;
+  ids.reserve(counts->size());
+  for (const auto& [id, count] : *counts) ids.push_back(id);  // map order: ascending, distinct
+  return ids;
+}
+
+Result<ObjectGraph> prepare_object_graph(LoadedRevision revision, std::uint64_t refcount_updates) {
+  ObjectGraph graph;
+  graph.refcount_updates = refcount_updates;
+  if (refcount_updates != 0) {
+    auto counts = recount_object_references(revision);
+    if (!counts) return std::unexpected(counts.error());
+    graph.counts = std::move(*counts);
+    for (const auto& [id, count] : graph.counts) {
+      const StoredObject& object = revision.objects.find(id)->second;
+      if (indexed_read_only(object)) index_add(graph.read_only_index, id, object);
+    }
+    for (const auto& [role, root] : revision.roots) graph.counted_roots.insert(root);
+  }
+  graph.revision = std::move(revision);
+  return graph;
+}
+
+Result<ReferenceUpdate> count_object_references(ObjectGraph& graph,
+                                                std::vector<std::pair<ExGuid, StoredObject>> changes) {
+  auto& objects = graph.revision.objects;
+  auto& counts = graph.counts;
+  ReferenceUpdate update;
+  std::vector<ExGuid> up;
+  std::vector<ExGuid> down;
+  std::map<ExGuid, bool> touched;  // identity -> reachable before the update
+
+  for (auto& [id, replacement] : changes) {
+    update.changed.insert(id);
+    const bool reachable = counts.contains(id);
+    touched.emplace(id, reachable);
+    auto slot = objects.find(id);
+    if (reachable) {
+      if (slot == objects.end()) broken_invariant("a counted object has a declaration");
+      StoredObject& old = slot->second;
+      auto listed = list_changed_references(old, replacement, down, up);
+      if (!listed) return std::unexpected(listed.error());
+      // Keep the index true to the data it is keyed by, should a read-only object be replaced.
+      const bool was_indexed = indexed_read_only(old);
+      const bool is_indexed = indexed_read_only(replacement);
+      const bool same_key = was_indexed && is_indexed && old.jcid == replacement.jcid &&
+                            std::ranges::equal(std::get<object_data::Plain>(old.data).bytes,
+                                               std::get<object_data::Plain>(replacement.data).bytes);
+      if (!same_key) {
+        if (was_indexed) index_remove(graph.read_only_index, id, old);
+        if (is_indexed) index_add(graph.read_only_index, id, replacement);
+      }
+    }
+    if (slot == objects.end()) {
+      objects.emplace(id, std::move(replacement));
+    } else {
+      slot->second = std::move(replacement);
+    }
+  }
+
+  // Each role root holds one share of its count. The roots whose share `counts` holds may differ from the
+  // roots now: a new root gains its share, a former root gives its share up.
+  std::set<ExGuid> roots;
+  for (const auto& [role, root] : graph.revision.roots) roots.insert(root);
+  if (roots.size() < graph.revision.roots.size()) return fail(kRootOfMultipleRoles, 0);
+  for (const ExGuid& root : roots) {
+    if (!graph.counted_roots.contains(root)) up.push_back(root);
+  }
+  for (const ExGuid& former : graph.counted_roots) {
+    if (!roots.contains(former)) down.push_back(former);
+  }
+
+  // Everything is counted up before anything is counted down, so that a reference moving from one
+  // object to another never takes its target through 0.
+  while (!up.empty()) {
+    const ExGuid id = up.back();
+    up.pop_back();
+    auto object = objects.find(id);
+    if (object == objects.end()) return fail(kNoDeclaration, 0);
+    auto slot = counts.try_emplace(id, 0).first;
+    const std::uint32_t before = slot->second;
+    touched.try_emplace(id, before != 0);
+    if (before == kMaxCount) return fail(kCountOverflows, 0);
+    slot->second = before + 1;
+    if (before == 0) {
+      auto references = resolve_property_references(object->second);
+      if (!references) return std::unexpected(references.error());
+      up.insert(up.end(), references->objects.begin(), references->objects.end());
+      if (indexed_read_only(object->second)) index_add(graph.read_only_index, id, object->second);
+    }
+  }
+
+  while (!down.empty()) {
+    const ExGuid id = down.back();
+    down.pop_back();
+    touched.try_emplace(id, true);
+    auto slot = counts.find(id);
+    if (slot == counts.end()) broken_invariant("an object counted down has a count");
+    if (--slot->second != 0) continue;
+    counts.erase(slot);
+    auto object = objects.find(id);
+    if (object == objects.end()) broken_invariant("an object counted down has a declaration");
+    auto references = resolve_property_references(object->second);
+    if (!references) return std::unexpected(references.error());
+    down.insert(down.end(), references->objects.begin(), references->objects.end());
+    if (indexed_read_only(object->second)) index_remove(graph.read_only_index, id, object->second);
+  }
+
+  for (const auto& [id, was_reachable] : touched) {
+    auto count = counts.find(id);
+    const std::uint32_t now = count == counts.end() ? 0 : count->second;
+    // `changed` holds only the edited identities up to here, besides those below `id` added by this loop.
+    if (now == 0 && update.changed.contains(id)) return fail(kEditUnreachable, 0);
+    if (!was_reachable && now == 0) continue;
+    auto object = objects.find(id);
+    if (object == objects.end()) broken_invariant("a touched object has a declaration");
+    if (object->second.ref_count != now) {
+      object->second.ref_count = now;
+      update.changed.insert(id);
+    }
+  }
+
+  const std::uint64_t updates = graph.refcount_updates;
+  graph.refcount_updates = updates > 511 ? 1 : updates + 1;
+  update.compact_all = updates == 0 || updates >= 512;
+  graph.counted_roots = std::move(roots);
+  for (const auto& [id, was_reachable] : touched) update.touched.insert(update.touched.end(), id);
+  return update;
+}
+
+Result<void> resolve_object_spaces(const Revisions& revisions) { return check_object_spaces(revisions, nullptr); }
+
+Result<void> resolve_object_spaces(const Revisions& revisions, const RevisionTransform& transform) {
+  return check_object_spaces(revisions, transform ? &transform : nullptr);
+}
+
+}  // namespace onestore

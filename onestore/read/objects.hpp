@@ -1,0 +1,142 @@
+// Revision loading, object reachability and reference counts, and the check of references between
+// object spaces.
+//
+// A revision's content nodes build global identification tables (0x021/0x022 start, 0x024 entry,
+// 0x025/0x026 imports from the previous revision's table, 0x028 end), declare objects (0x02D, 0x02E,
+// 0x041, 0x042, 0x072, 0x073, 0x0A4, 0x0A5, 0x0C4, 0x0C5) whose CompactIDs resolve through the current
+// table, override reference counts (0x084, guarded by a running CRC), group declarations (0x0B0 naming a
+// list that runs 0x0B4 ... 0x0B8), set data signature groups (0x08C) and name root objects (0x059,
+// 0x05A). Loading a revision replays its dependency chain from the revision that depends on nothing to the
+// requested one, so later declarations override earlier ones; every revision starts with an empty table.
+//
+// Object data is never copied: a LoadedRevision views the store image and lives no longer than it.
+// Tables are shared between the objects declared under them and never changed while shared.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "onestore/support/error.hpp"
+#include "onestore/support/identity.hpp"
+#include "onestore/read/revisions.hpp"
+
+namespace onestore {
+
+// Ordered map index -> GUID, kept as a vector sorted by index (indices unique, GUIDs unique).
+class GlobalIdTable {
+ public:
+  using Entry = std::pair<std::uint32_t, Guid>;
+
+  GlobalIdTable() = default;
+  // `entries` must be sorted by index without repeats.
+  explicit GlobalIdTable(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+
+  const Guid* find(std::uint32_t index) const;
+  std::span<const Entry> entries() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // Indices are exactly 0 .. size - 1, so position i holds index i.
+  bool is_dense() const { return entries_.empty() || entries_.back().first == entries_.size() - 1; }
+
+  friend bool operator==(const GlobalIdTable&, const GlobalIdTable&) = default;
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+using SharedGlobalIdTable = std::shared_ptr<const GlobalIdTable>;
+
+// The ExGuid a CompactID names: bits 0-7 are n, bits 8-31 an index into the table. "Compact ID refers
+// to a missing global ID" at `offset` when the index is absent.
+Result<ExGuid> resolve_compact_id(std::uint32_t compact_id, const GlobalIdTable& table, std::uint64_t offset);
+
+namespace object_data {
+struct Plain {
+  ByteView bytes;  // an ObjectSpaceObjectPropSet
+  friend bool operator==(const Plain& a, const Plain& b) { return std::ranges::equal(a.bytes, b.bytes); }
+};
+struct Encrypted {
+  ByteView bytes;
+  friend bool operator==(const Encrypted& a, const Encrypted& b) {
+    return std::ranges::equal(a.bytes, b.bytes);
+  }
+};
+struct FileData {
+  ByteView reference;  // UTF-16LE code-unit bytes, no terminator
+  ByteView extension;
+  friend bool operator==(const FileData& a, const FileData& b) {
+    return std::ranges::equal(a.reference, b.reference) && std::ranges::equal(a.extension, b.extension);
+  }
+};
+}  // namespace object_data
+
+using ObjectData = std::variant<object_data::Plain, object_data::Encrypted, object_data::FileData>;
+
+inline constexpr std::uint32_t kJcidIsBinary = 0x00010000;
+inline constexpr std::uint32_t kJcidIsPropertySet = 0x00020000;
+inline constexpr std::uint32_t kJcidIsGraphNode = 0x00040000;
+inline constexpr std::uint32_t kJcidIsFileData = 0x00080000;
+inline constexpr std::uint32_t kJcidIsReadOnly = 0x00100000;
+
+struct StoredObject {
+  ObjectData data;
+  SharedGlobalIdTable global_ids;  // the table current when the object was (last) declared
+  std::uint32_t jcid = 0;
+  std::uint32_t ref_count = 0;
+};
+
+struct LoadedRevision {
+  std::map<std::uint32_t, ExGuid> roots;  // role -> root object
+  std::map<ExGuid, StoredObject> objects;
+};
+
+Result<LoadedRevision> load_revision(const Revisions& revisions, const ExGuid& space, const ExGuid& revision);
+// The revision that the space's roles assign to (zero context, role 1).
+Result<ExGuid> active_default_revision(const Revisions& revisions, const ExGuid& space);
+Result<LoadedRevision> load_active_default_revision(const Revisions& revisions, const ExGuid& space);
+
+// --- Reachability and reference counts ---
+
+struct ObjectGraph {
+  LoadedRevision revision;
+  std::map<ExGuid, std::uint32_t> counts;  // reachable objects only, never 0
+  // JCID -> data bytes -> identities of reachable Plain read-only objects with those bytes.
+  std::map<std::uint32_t, std::map<std::vector<std::uint8_t>, std::set<ExGuid>>> read_only_index;
+  std::uint64_t refcount_updates = 0;  // 0: counts and index not computed
+  // The roots whose one-per-role share `counts` holds. An update compares them with the roots of
+  // `revision` to add the share of a new root and drop that of a former one; a graph built by hand
+  // with counts must fill it too.
+  std::set<ExGuid> counted_roots;
+};
+
+struct ReferenceUpdate {
+  std::set<ExGuid> changed;
+  std::set<ExGuid> touched;
+  bool compact_all = false;
+};
+
+Result<std::map<ExGuid, std::uint32_t>> recount_object_references(const LoadedRevision& revision);
+Result<std::vector<ExGuid>> reachable_object_ids(const LoadedRevision& revision);
+Result<ObjectGraph> prepare_object_graph(LoadedRevision revision, std::uint64_t refcount_updates);
+Result<ReferenceUpdate> count_object_references(ObjectGraph& graph,
+                                                std::vector<std::pair<ExGuid, StoredObject>> changes);
+
+// --- References between object spaces ---
+
+// Turns a loaded revision into the form whose references are checked. The protected-section layer
+// passes its decryption here; the plain check uses the revision as loaded, and so does an empty
+// transform.
+using RevisionTransform = std::function<Result<LoadedRevision>(LoadedRevision)>;
+
+Result<void> resolve_object_spaces(const Revisions& revisions);
+Result<void> resolve_object_spaces(const Revisions& revisions, const RevisionTransform& transform);
+
+}  // namespace onestore

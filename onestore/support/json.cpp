@@ -1,0 +1,505 @@
+// The JSON value facility: failure messages, primitive and record readers, enumerations, identities
+// and Base64. Every message of every JSON reader of the system is composed here, so that they all read
+// alike; callers contribute only expectation texts.
+#include "onestore/support/json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace onestore::json {
+
+namespace {
+
+// Shortest digits that read back as the same double, laid out as decimal text for decimal exponents -5
+// to 15 and in exponent form ("1e16", "1.5e-7") beyond; a text that would read as an integer gets ".0".
+std::string float_text(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific);
+  const std::string_view text(buffer, ec == std::errc() ? end : buffer);  // "-d.ddde+XX"
+  std::string out;
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') {
+    out += '-';
+    ++i;
+  }
+  std::string digits;
+  for (; i < text.size() && text[i] != 'e'; ++i) {
+    if (text[i] != '.') digits += text[i];
+  }
+  int exponent = 0;
+  if (i < text.size()) std::from_chars(text.data() + i + 1 + (text[i + 1] == '+'), text.data() + text.size(), exponent);
+  // value = 0.digits x 10^point
+  const int length = static_cast<int>(digits.size());
+  const int point = exponent + 1;
+  if (length <= point && point <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - length), '0');
+    out += ".0";
+  } else if (0 < point && point <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  } else if (-5 < point && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (length > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += std::to_string(point - 1);
+  }
+  return out;
+}
+
+void append_hex(std::string& out, std::uint32_t value) {
+  char buffer[16];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
+  out.append(buffer, end);
+}
+
+// A string as a quoted literal: quotes, backslashes and control characters escaped.
+std::string quoted(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (u < 0x20 || u == 0x7F) {
+          out += "\\u{";
+          append_hex(out, u);
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// The Unicode scalar values of UTF-8 text, or nothing when the text is not well-formed UTF-8.
+std::optional<std::vector<char32_t>> utf8_scalars(std::string_view text) {
+  std::vector<char32_t> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    std::size_t length;
+    char32_t c;
+    if (b0 < 0x80) {
+      length = 1;
+      c = b0;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+      length = 2;
+      c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      length = 3;
+      c = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      length = 4;
+      c = b0 & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (text.size() - i < length) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto b = static_cast<unsigned char>(text[i + k]);
+      if ((b & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (b & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not scalar values.
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+        (c >= 0xD800 && c <= 0xDFFF)) {
+      return std::nullopt;
+    }
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Integers only: a float is invalid type, a value outside T invalid value naming the number.
+template <class T>
+JsonResult<T> read_integer(const Value& v, std::string_view expectation) {
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<std::uint64_t>();
+    if (!std::in_range<T>(n)) return std::unexpected(invalid_value(v, expectation));
+    return static_cast<T>(n);
+  }
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    if (!std::in_range<T>(n)) return std::unexpected(invalid_value(v, expectation));
+    return static_cast<T>(n);
+  }
+  return std::unexpected(invalid_type(v, expectation));
+}
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+}  // namespace
+
+// --- Failure messages ---
+
+std::string describe(const Value& found) {
+  switch (found.type()) {
+    case Value::value_t::null: return "null";
+    case Value::value_t::boolean: return found.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Value::value_t::number_unsigned: return "integer `" + std::to_string(found.get<std::uint64_t>()) + "`";
+    case Value::value_t::number_integer: return "integer `" + std::to_string(found.get<std::int64_t>()) + "`";
+    case Value::value_t::number_float: return "floating point `" + float_text(found.get<double>()) + "`";
+    case Value::value_t::string: return "string " + quoted(found.get_ref<const std::string&>());
+    case Value::value_t::array: return "sequence";
+    case Value::value_t::object: return "map";
+    case Value::value_t::binary: return "byte array";
+    case Value::value_t::discarded: break;
+  }
+  return "unit value";
+}
+
+JsonError invalid_type(const Value& found, std::string_view expected) {
+  return {"invalid type: " + describe(found) + ", expected " + std::string(expected)};
+}
+
+JsonError invalid_value(const Value& found, std::string_view expected) {
+  return {"invalid value: " + describe(found) + ", expected " + std::string(expected)};
+}
+
+JsonError invalid_length(std::size_t length, std::string_view expected) {
+  return {"invalid length " + std::to_string(length) + ", expected " + std::string(expected)};
+}
+
+JsonError missing_field(std::string_view name) { return {"missing field `" + std::string(name) + "`"}; }
+
+JsonError duplicate_field(std::string_view name) { return {"duplicate field `" + std::string(name) + "`"}; }
+
+JsonError unknown_variant(std::string_view name, std::span<const std::string_view> variants) {
+  std::string message = "unknown variant `" + std::string(name) + "`, ";
+  if (variants.empty()) return {message + "there are no variants"};
+  auto quoted_name = [](std::string_view v) { return "`" + std::string(v) + "`"; };
+  message += "expected ";
+  if (variants.size() == 1) return {message + quoted_name(variants[0])};
+  if (variants.size() == 2) return {message + quoted_name(variants[0]) + " or " + quoted_name(variants[1])};
+  message += "one of ";
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    if (i > 0) message += ", ";
+    message += quoted_name(variants[i]);
+  }
+  return {std::move(message)};
+}
+
+JsonError custom(std::string message) { return {std::move(message)}; }
+
+std::string struct_expectation(std::string_view name) { return "struct " + std::string(name); }
+
+std::string struct_expectation(std::string_view name, std::size_t fields) {
+  return struct_expectation(name) + " with " + std::to_string(fields) + (fields == 1 ? " element" : " elements");
+}
+
+std::string struct_variant_expectation(std::string_view enumeration, std::string_view variant) {
+  return "struct variant " + std::string(enumeration) + "::" + std::string(variant);
+}
+
+std::string struct_variant_expectation(std::string_view enumeration, std::string_view variant, std::size_t fields) {
+  return struct_variant_expectation(enumeration, variant) + " with " + std::to_string(fields) +
+         (fields == 1 ? " element" : " elements");
+}
+
+std::string array_expectation(std::size_t length) { return "an array of length " + std::to_string(length); }
+
+// --- Primitive readers ---
+
+JsonResult<bool> read_bool(const Value& v) {
+  if (!v.is_boolean()) return std::unexpected(invalid_type(v, "a boolean"));
+  return v.get<bool>();
+}
+
+JsonResult<std::uint8_t> read_u8(const Value& v) { return read_integer<std::uint8_t>(v, "u8"); }
+JsonResult<std::uint16_t> read_u16(const Value& v) { return read_integer<std::uint16_t>(v, "u16"); }
+JsonResult<std::uint32_t> read_u32(const Value& v) { return read_integer<std::uint32_t>(v, "u32"); }
+JsonResult<std::uint64_t> read_u64(const Value& v) { return read_integer<std::uint64_t>(v, "u64"); }
+JsonResult<std::int32_t> read_i32(const Value& v) { return read_integer<std::int32_t>(v, "i32"); }
+
+JsonResult<float> read_f32(const Value& v) {
+  if (v.is_number_unsigned()) return static_cast<float>(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return static_cast<float>(v.get<std::int64_t>());
+  // Out of range doubles become infinities (IEEE conversion), which is the rule: no range check.
+  if (v.is_number_float()) return static_cast<float>(v.get<double>());
+  return std::unexpected(invalid_type(v, "f32"));
+}
+
+JsonResult<std::string> read_string(const Value& v) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
+  return v.get<std::string>();
+}
+
+JsonResult<char32_t> read_char(const Value& v) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "a character"));
+  auto scalars = utf8_scalars(v.get_ref<const std::string&>());
+  if (!scalars || scalars->size() != 1) return std::unexpected(invalid_value(v, "a character"));
+  return (*scalars)[0];
+}
+
+JsonResult<std::vector<std::uint8_t>> read_byte_list(const Value& v) {
+  return read_list<std::uint8_t>(v, read_u8);
+}
+
+JsonResult<Guid> read_guid_bytes(const Value& v) {
+  auto bytes = read_array<std::uint8_t, 16>(v, read_u8);
+  if (!bytes) return std::unexpected(bytes.error());
+  return Guid{*bytes};
+}
+
+Value write_guid_bytes(const Guid& g) { return write_byte_list(g.bytes); }
+
+Value write_byte_list(std::span<const std::uint8_t> bytes) {
+  Value out = Value::array();
+  out.get_ref<Value::array_t&>().reserve(bytes.size());
+  for (std::uint8_t b : bytes) out.push_back(static_cast<std::uint64_t>(b));
+  return out;
+}
+
+Value write_f32(float f) {
+  if (!std::isfinite(f)) return nullptr;
+  return static_cast<double>(f);
+}
+
+Value write_char(char32_t c) {
+  // Not a scalar value (a lone surrogate or past U+10FFFF): the replacement character, since the tree
+  // holds UTF-8 text only.
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  std::string text;
+  append_utf8(text, c);
+  return text;
+}
+
+// --- Records ---
+
+JsonResult<void> read_record(const Value& v, std::string_view expectation, std::string_view positional_expectation,
+                             std::span<const FieldSpec> fields, bool accept_positional, std::size_t first_element) {
+  if (v.is_object()) {
+    std::vector<bool> filled(fields.size(), false);
+    // The tree keeps members in byte order of their keys, which is the order they are read in.
+    for (const auto& [key, member] : v.get_ref<const Value::object_t&>()) {
+      std::size_t i = 0;
+      while (i < fields.size() && fields[i].name != key) ++i;
+      if (i == fields.size()) continue;
+      if (filled[i]) return std::unexpected(duplicate_field(fields[i].name));
+      auto r = fields[i].read(member);
+      if (!r) return std::unexpected(r.error());
+      filled[i] = true;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (filled[i]) continue;
+      if (fields[i].presence == Presence::Required) return std::unexpected(missing_field(fields[i].name));
+      if (fields[i].settle) fields[i].settle();
+    }
+    return {};
+  }
+  if (v.is_array() && accept_positional) {
+    const std::size_t length = v.size() > first_element ? v.size() - first_element : 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i < length) {
+        auto r = fields[i].read(v[first_element + i]);
+        if (!r) return std::unexpected(r.error());
+      } else if (fields[i].presence == Presence::Defaulted) {
+        if (fields[i].settle) fields[i].settle();
+      } else {
+        return std::unexpected(invalid_length(i, positional_expectation));
+      }
+    }
+    if (length > fields.size()) return std::unexpected(invalid_length(length, "fewer elements in array"));
+    return {};
+  }
+  return std::unexpected(invalid_type(v, expectation));
+}
+
+// --- Enumerations ---
+
+namespace {
+
+JsonResult<std::size_t> variant_index(const Value& name, std::span<const std::string_view> variants) {
+  if (!name.is_string()) return std::unexpected(invalid_type(name, "variant identifier"));
+  const std::string& text = name.get_ref<const std::string&>();
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    if (variants[i] == text) return i;
+  }
+  return std::unexpected(unknown_variant(text, variants));
+}
+
+}  // namespace
+
+JsonResult<std::size_t> read_tag(const Value& v, std::string_view tag, std::string_view expectation,
+                                 std::span<const std::string_view> variants) {
+  if (v.is_object()) {
+    const auto& members = v.get_ref<const Value::object_t&>();
+    auto found = members.find(tag);
+    if (found == members.end()) return std::unexpected(missing_field(tag));
+    return variant_index(found->second, variants);
+  }
+  if (v.is_array()) {
+    if (v.empty()) return std::unexpected(invalid_length(0, expectation));
+    return variant_index(v[0], variants);
+  }
+  return std::unexpected(invalid_type(v, expectation));
+}
+
+JsonResult<ExternalVariant> read_external_variant(const Value& v, std::span<const std::string_view> variants,
+                                                  bool accept_index) {
+  if (v.is_string()) {
+    auto index = variant_index(v, variants);
+    if (!index) return std::unexpected(index.error());
+    return ExternalVariant{*index, nullptr};
+  }
+  if (accept_index && v.is_number_unsigned()) {
+    const auto index = v.get<std::uint64_t>();
+    if (index >= variants.size()) {
+      return std::unexpected(invalid_value(v, "variant index 0 <= i < " + std::to_string(variants.size())));
+    }
+    return ExternalVariant{static_cast<std::size_t>(index), nullptr};
+  }
+  if (v.is_object()) {
+    if (v.size() != 1) return std::unexpected(invalid_value(v, "map with a single key"));
+    const auto& [key, payload] = *v.get_ref<const Value::object_t&>().begin();
+    auto index = variant_index(Value(key), variants);
+    if (!index) return std::unexpected(index.error());
+    return ExternalVariant{*index, &payload};
+  }
+  return std::unexpected(invalid_type(v, "string or map"));
+}
+
+JsonResult<void> read_unit_payload(const ExternalVariant& variant) {
+  if (variant.payload && !variant.payload->is_null()) {
+    return std::unexpected(invalid_type(*variant.payload, "unit"));
+  }
+  return {};
+}
+
+JsonResult<const Value*> require_payload(const ExternalVariant& variant, std::string_view kind) {
+  if (!variant.payload) return std::unexpected(custom("invalid type: unit variant, expected " + std::string(kind)));
+  return variant.payload;
+}
+
+// --- Identities ---
+
+JsonError store_error_to_json(const Error& error) { return custom(to_string(error)); }
+
+JsonResult<ExGuid> deserialize_ex_guid(const Value& v) {
+  auto text = read_string(v);
+  if (!text) return std::unexpected(text.error());
+  return ex_guid_from_string(*text);
+}
+
+JsonResult<ExGuid> ex_guid_from_content(const Value& v) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
+  return ex_guid_from_string(v.get_ref<const std::string&>());
+}
+
+JsonResult<ExGuid> ex_guid_from_string(std::string_view text) {
+  auto id = parse_ex_guid(text);
+  if (!id) return std::unexpected(store_error_to_json(id.error()));
+  return *id;
+}
+
+JsonResult<ExGuid> ex_guid_from_key(std::string_view key) { return ex_guid_from_string(key); }
+
+Value write_ex_guid(const ExGuid& id) { return ex_guid_text(id); }
+
+// --- Base64 ---
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    out += kBase64Alphabet[group >> 18];
+    out += kBase64Alphabet[(group >> 12) & 0x3F];
+    out += kBase64Alphabet[(group >> 6) & 0x3F];
+    out += kBase64Alphabet[group & 0x3F];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest == 1) {
+    const std::uint32_t group = std::uint32_t{bytes[i]} << 16;
+    out += kBase64Alphabet[group >> 18];
+    out += kBase64Alphabet[(group >> 12) & 0x3F];
+    out += "==";
+  } else if (rest == 2) {
+    const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
+    out += kBase64Alphabet[group >> 18];
+    out += kBase64Alphabet[(group >> 12) & 0x3F];
+    out += kBase64Alphabet[(group >> 6) & 0x3F];
+    out += '=';
+  }
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    // Padding only closes the last group: "xx==" or "xxx=".
+    std::size_t padding = 0;
+    if (last && text[i + 3] == '=') padding = text[i + 2] == '=' ? 2 : 1;
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      int value = 0;
+      if (k < 4 - padding) {
+        value = base64_value(text[i + k]);
+        if (value < 0) return std::nullopt;
+      }
+      group = (group << 6) | static_cast<std::uint32_t>(value);
+    }
+    out.push_back(static_cast<std::uint8_t>(group >> 16));
+    if (padding < 2) out.push_back(static_cast<std::uint8_t>(group >> 8));
+    if (padding < 1) out.push_back(static_cast<std::uint8_t>(group));
+    // Canonical form: the bits the padding leaves unused are zero.
+    if ((padding == 1 && (group & 0xFF) != 0) || (padding == 2 && (group & 0xFFFF) != 0)) return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace onestore::json
