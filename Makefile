@@ -7,6 +7,13 @@ TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 
+# Sanitizer reports name functions and lines through the symbolizer of the fuzzer's toolchain.
+SYMBOLIZER := /usr/lib/llvm-16/bin/llvm-symbolizer
+export ASAN_SYMBOLIZER_PATH := $(SYMBOLIZER)
+export UBSAN_SYMBOLIZER_PATH := $(SYMBOLIZER)
+export ASAN_OPTIONS ?= symbolize=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:symbolize=1
+
 .PHONY: all deps run test bench fuzz clean
 
 all: run

@@ -4,13 +4,22 @@
 // page edited twice along a dependency chain). The image is built, parsed and its revisions read once per
 // process, before any benchmark runs.
 //
-// DocumentDecode times decode_document alone; DocumentReadAndDecode adds parse_store and read_revisions,
-// the whole path from bytes. Both report decoded objects per second ("objects") and image bytes per second.
+// PropertySetParse is the baseline: parse_property_set alone over the property set of every object that
+// decode_document decodes, revision by revision, as it meets them (the revisions are loaded beforehand).
+// DocumentDecode times decode_document, which parses each of those sets once and does everything else
+// besides; DocumentReadAndDecode adds parse_store and read_revisions, the whole path from bytes. Each
+// reports objects per second ("objects") and image bytes per second; the ratio of DocumentDecode's time to
+// the baseline's is printed after the runs.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "onestore/document/document.hpp"
@@ -27,6 +36,8 @@ struct Section {
   RevisionStore store;
   Revisions revisions;
   std::size_t objects = 0;  // decoded by one decode_document
+  // The property sets of the decoded objects that carry one, views into `image`.
+  std::vector<ByteView> property_sets;
 };
 
 [[noreturn]] void give_up(const char* what, const Error& error) {
@@ -46,21 +57,44 @@ const Section& section() {
     s->revisions = std::move(*revisions);
     auto document = decode_document(s->revisions);
     if (!document) give_up("decode_document", document.error());
-    for (const auto& [id, space] : document->spaces) {
-      for (const auto& [rid, revision] : space.revisions) s->objects += revision.objects.size();
+    for (const auto& [space_id, space] : document->spaces) {
+      for (const auto& [revision_id, revision] : space.revisions) {
+        s->objects += revision.objects.size();
+        auto loaded = load_revision(s->revisions, space_id, revision_id);
+        if (!loaded) give_up("load_revision", loaded.error());
+        for (const auto& [id, object] : revision.objects) {
+          const StoredObject& stored = loaded->objects.at(id);
+          if (const auto* plain = std::get_if<object_data::Plain>(&stored.data)) {
+            s->property_sets.push_back(plain->bytes);
+          }
+        }
+      }
     }
-    std::printf("section: %zu pages, %zu bytes, %zu objects decoded per document\n", kPages, s->image.size(),
-                s->objects);
+    std::printf("section: %zu pages, %zu bytes, %zu objects decoded per document, %zu of them property sets\n",
+                kPages, s->image.size(), s->objects, s->property_sets.size());
     return s;
   }();
   return *built;
 }
 
-void report(benchmark::State& state, const Section& s) {
+void report(benchmark::State& state, const Section& s, std::size_t objects) {
   state.counters["objects"] =
-      benchmark::Counter(static_cast<double>(s.objects), benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kIsIterationInvariantRate);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.image.size()));
 }
+
+void PropertySetParse(benchmark::State& state) {
+  const Section& s = section();
+  for (auto _ : state) {
+    for (const ByteView bytes : s.property_sets) {
+      auto parsed = parse_property_set(bytes);
+      if (!parsed) give_up("parse_property_set", parsed.error());
+      benchmark::DoNotOptimize(parsed->sets.size());
+    }
+  }
+  report(state, s, s.property_sets.size());
+}
+BENCHMARK(PropertySetParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void DocumentDecode(benchmark::State& state) {
   const Section& s = section();
@@ -69,7 +103,7 @@ void DocumentDecode(benchmark::State& state) {
     if (!document) give_up("decode_document", document.error());
     benchmark::DoNotOptimize(document->spaces.size());
   }
-  report(state, s);
+  report(state, s, s.objects);
 }
 BENCHMARK(DocumentDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -84,9 +118,34 @@ void DocumentReadAndDecode(benchmark::State& state) {
     if (!document) give_up("decode_document", document.error());
     benchmark::DoNotOptimize(document->spaces.size());
   }
-  report(state, s);
+  report(state, s, s.objects);
 }
 BENCHMARK(DocumentReadAndDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Shows the runs as usual and keeps each benchmark's time per iteration (the last run of a name counts).
+class TimeReporter : public benchmark::ConsoleReporter {
+ public:
+  TimeReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void print_ratio(const std::string& name, const std::string& baseline) const {
+    auto time = seconds_.find(name);
+    auto base = seconds_.find(baseline);
+    if (time == seconds_.end() || base == seconds_.end() || base->second <= 0) return;
+    std::printf("ratio (%s / %s time): %.2f\n", name.c_str(), baseline.c_str(), time->second / base->second);
+  }
+
+ private:
+  std::map<std::string, double> seconds_;  // in the benchmarks' display unit; only ratios are taken
+};
 
 }  // namespace
 
@@ -94,7 +153,9 @@ int main(int argc, char** argv) {
   section();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  TimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  reporter.print_ratio("DocumentDecode", "PropertySetParse");
   return 0;
 }

@@ -65,19 +65,9 @@ constexpr std::uint32_t kModified = 0x14001D7A;
 constexpr std::uint32_t kStamp = 0x18001D77;
 std::uint32_t private_pid(std::uint32_t n, std::uint32_t type) { return testing::pid(0x3A00 + n, type); }
 
+// Distinct for distinct (space, part), never zero, spread over all 16 bytes.
 Guid bench_guid(std::uint32_t space, std::uint32_t part) {
-  // splitmix64 over (space, part): distinct, never zero, spread over all 16 bytes.
-  std::uint64_t state = (std::uint64_t{space} << 32) | part;
-  Guid g;
-  for (int half = 0; half < 2; ++half) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    for (int i = 0; i < 8; ++i) g.bytes[half * 8 + i] = static_cast<std::uint8_t>(z >> (8 * i));
-  }
-  g.bytes[0] |= 1;
-  return g;
+  return testing::seeded_guid((std::uint64_t{space} << 32) | part);
 }
 
 ExGuid object_id(std::uint32_t space, std::uint32_t index) {

@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kTruncated = "Truncated structure";
 constexpr const char* kLacksData = "File-data object lacks a data reference";
-constexpr std::uint64_t kFileDataAt = 36;
 
 bool same_guid(ByteView sixteen, const Guid& guid) {
   return std::memcmp(sixteen.data(), guid.bytes.data(), 16) == 0;
@@ -75,19 +74,19 @@ Result<ByteView> read_file_data_object(ByteView chunk, std::uint64_t offset) {
   if (n < 16) return fail(kTruncated, offset);
   if (!same_guid(chunk, file_data_header_guid())) return fail("Invalid file-data object header", offset);
   if (n < 24) return fail(kTruncated, offset + 16);
-  if (n < kFileDataAt) return fail(kTruncated, offset + 24);
+  if (n < kFileDataObjectDataAt) return fail(kTruncated, offset + 24);
   const std::uint64_t length = load_u64(chunk.data() + 16);
-  if (n - kFileDataAt < length) return fail(kTruncated, offset + kFileDataAt);
+  if (n - kFileDataObjectDataAt < length) return fail(kTruncated, offset + kFileDataObjectDataAt);
   // Unsigned wrap-around keeps the residue right: 2^64 is a multiple of 8.
   const std::uint64_t padding = (4 - length) & 7;
-  const std::uint64_t data_end = kFileDataAt + length;
+  const std::uint64_t data_end = kFileDataObjectDataAt + length;
   if (n - data_end < padding) return fail(kTruncated, offset + data_end);
   const std::uint64_t footer_at = data_end + padding;
   if (n - footer_at < 16) return fail(kTruncated, offset + footer_at);
   if (n - footer_at > 16 || !same_guid(chunk.subspan(footer_at, 16), file_data_footer_guid())) {
     return fail("Invalid file-data object footer or length", offset + footer_at);
   }
-  return chunk.subspan(kFileDataAt, length);
+  return chunk.subspan(kFileDataObjectDataAt, length);
 }
 
 std::vector<FileNode> file_data_candidates(const RevisionStore& store) {
@@ -172,26 +171,22 @@ std::optional<Guid> parse_guid_text(std::string_view text) {
 
 Result<FileDataReference> parse_file_data_reference(std::string_view text) {
   auto invalid = [] { return fail("Invalid file-data reference syntax", 0); };
-  constexpr std::string_view kExternal = "<file>";
-  constexpr std::string_view kExternalSuffix = ".onebin";
-  constexpr std::string_view kInternal = "<ifndf>{";
-  constexpr std::string_view kNone = "<invfdo>";
 
-  if (text.size() < kExternal.size()) return invalid();
-  if (starts_with(text, kExternal)) {
-    const std::string_view name = text.substr(kExternal.size());
-    if (name.size() < kExternalSuffix.size() || !name.ends_with(kExternalSuffix)) return invalid();
-    if (!parse_guid_text(name.substr(0, name.size() - kExternalSuffix.size()))) return invalid();
+  if (text.size() < kExternalFileReference.size()) return invalid();
+  if (starts_with(text, kExternalFileReference)) {
+    const std::string_view name = text.substr(kExternalFileReference.size());
+    if (name.size() < kExternalFileSuffix.size() || !name.ends_with(kExternalFileSuffix)) return invalid();
+    if (!parse_guid_text(name.substr(0, name.size() - kExternalFileSuffix.size()))) return invalid();
     return file_data_reference::External{std::string(name)};
   }
-  if (text.size() < kInternal.size()) return invalid();
-  if (starts_with(text, kInternal) && text.size() > kInternal.size()) {
+  if (text.size() < kInternalFileReference.size()) return invalid();
+  if (starts_with(text, kInternalFileReference) && text.size() > kInternalFileReference.size()) {
     if (text.back() != '}') return invalid();
-    auto guid = parse_guid_text(text.substr(kInternal.size(), text.size() - kInternal.size() - 1));
+    auto guid = parse_guid_text(text.substr(kInternalFileReference.size(), text.size() - kInternalFileReference.size() - 1));
     if (!guid) return invalid();
     return file_data_reference::Internal{*guid};
   }
-  if (text == kNone) return file_data_reference::Invalid{};
+  if (text == kNoFileReference) return file_data_reference::Invalid{};
   return invalid();
 }
 

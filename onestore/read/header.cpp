@@ -1,4 +1,5 @@
 #include "onestore/read/header.hpp"
+#include "onestore/read/schema.hpp"
 
 namespace onestore {
 

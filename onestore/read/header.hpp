@@ -44,8 +44,6 @@ const Guid& section_file_type();  // .one
 const Guid& toc_file_type();      // .onetoc2
 const Guid& store_file_format();
 
-inline constexpr std::uint32_t kSectionReaderVersion = 0x2A;
-inline constexpr std::uint32_t kTocReaderVersion = 0x1B;
 
 struct StoreHeader {
   bool is_toc = false;

@@ -13,8 +13,6 @@
 namespace onestore {
 namespace {
 
-inline constexpr std::uint64_t kKeyHeader = 0xFB6BA385DAD1A067ull;
-inline constexpr std::uint64_t kKeyFooter = 0x2649294F8E198B3Cull;
 inline constexpr std::uint64_t kFramingSize = 16;
 inline constexpr std::uint64_t kMaxPadding = 7;
 
@@ -23,11 +21,11 @@ inline constexpr std::uint64_t kMaxPadding = 7;
 Result<ByteView> read_encryption_key_container(const RevisionStore& store, std::uint64_t stp, std::uint64_t cb) {
   if (auto ok = check_chunk(stp, cb, store.image.size()); !ok) return std::unexpected(ok.error());
   const ByteView chunk = store.image.subspan(stp, cb);
-  if (cb < kFramingSize || load_u64(chunk.data()) != kKeyHeader) return fail("Invalid encryption key container", stp);
+  if (cb < kFramingSize || load_u64(chunk.data()) != kKeyContainerHeader) return fail("Invalid encryption key container", stp);
   const std::uint64_t max_padding = cb % 8 == 0 ? kMaxPadding : 0;
   for (std::uint64_t k = 0; k <= max_padding && cb - k >= kFramingSize; ++k) {
     const ByteView padding = chunk.last(k);
-    if (load_u64(chunk.data() + cb - k - 8) != kKeyFooter) continue;
+    if (load_u64(chunk.data() + cb - k - 8) != kKeyContainerFooter) continue;
     if (!std::all_of(padding.begin(), padding.end(), [](std::uint8_t b) { return b == 0; })) continue;
     return chunk.subspan(8, cb - k - kFramingSize);
   }

@@ -57,9 +57,7 @@
 //
 // Every failure of this module's own is reported at byte 0.
 #include "onestore/support/checksum.hpp"
-#include "onestore//read/objects.hpp"
-
-#include <openssl/evp.h>
+#include "onestore/read/objects.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -149,30 +147,22 @@ class Fields {
 };
 
 bool md5_matches(ByteView data, ByteView expected) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr) != 1 || length != 16) {
-    std::fputs("MD5 digest is unavailable for read-only objects\n", stderr);
-    std::abort();
-  }
-  return std::equal(expected.begin(), expected.end(), digest);
+  const auto digest = md5_digest(data);
+  return std::equal(expected.begin(), expected.end(), digest.begin());
 }
 
 bool allowed_in_object_group(std::uint16_t id) {
   switch (id) {
-    case 0x022: case 0x024: case 0x028: case 0x072: case 0x073:
-    case 0x08C: case 0x0A4: case 0x0A5: case 0x0C4: case 0x0C5:
+    case kGlobalIdTableStart2: case kGlobalIdTableEntry: case kGlobalIdTableEnd: case kFileDataDeclarationSmall: case kFileDataDeclaration:
+    case kDataSignatureGroup: case kDeclarationSmall: case kDeclaration: case kReadOnlyDeclarationSmall: case kReadOnlyDeclaration:
       return true;
     default:
       return false;
   }
 }
 
-constexpr std::uint32_t kTocObjectJcid = 0x00020001;
 constexpr std::uint32_t kTypeMask = 0x1BFFFF;  // everything but IsGraphNode and the reserved bits
 constexpr std::uint32_t kImmutableMask = kJcidIsFileData | kJcidIsReadOnly;
-constexpr std::uint32_t kMaxEntryIndex = 0xFFFFFE;
-constexpr std::uint64_t kMaxEntries = 0xFFFFFF;
 
 // The state of one load. Objects, roots and data signatures carry over from revision to revision of the
 // chain; everything else restarts with each revision.
@@ -222,30 +212,30 @@ class ChainLoader {
 
   Result<void> dispatch(const FileNode& node) {
     switch (node.id) {
-      case 0x021: case 0x022:
+      case kGlobalIdTableStart: case kGlobalIdTableStart2:
         return table_start(node);
-      case 0x024: case 0x025: case 0x026:
+      case kGlobalIdTableEntry: case kGlobalIdTableEntry2: case kGlobalIdTableEntry3:
         return table_entry(node);
-      case 0x028:
+      case kGlobalIdTableEnd:
         return table_end(node);
-      case 0x02D: case 0x02E: case 0x041: case 0x042: case 0x072: case 0x073:
-      case 0x0A4: case 0x0A5: case 0x0C4: case 0x0C5:
+      case kTocDeclarationSmall: case kTocDeclaration: case kTocRevisionSmall: case kTocRevision: case kFileDataDeclarationSmall: case kFileDataDeclaration:
+      case kDeclarationSmall: case kDeclaration: case kReadOnlyDeclarationSmall: case kReadOnlyDeclaration:
         return declaration(node);
-      case 0x059: case 0x05A:
+      case kRootReferenceToc: case kRootReference:
         return root(node);
-      case 0x07C:
+      case kEncryptionKey:
         return {};
-      case 0x084:
+      case kDependencyOverrides:
         return overrides(node);
-      case 0x08C: {
+      case kDataSignatureGroup: {
         auto group = body(node).ex_guid(0);
         if (!group) return std::unexpected(group.error());
         signature_group_ = *group;
         return {};
       }
-      case 0x0B0:
+      case kObjectGroupListRef:
         return object_group(node);
-      case 0x0B8:
+      case kObjectGroupEnd:
         signature_group_ = ExGuid{};
         in_group_ = false;
         return {};
@@ -267,13 +257,13 @@ class ChainLoader {
     if (!table_open_) return fail("Global ID entry outside a table", node.position);
     const Fields fields = body(node);
     const std::size_t before = pending_.size();
-    if (node.id == 0x024) {
+    if (node.id == kGlobalIdTableEntry) {
       auto index = fields.u32(0);
       if (!index) return std::unexpected(index.error());
       auto guid = fields.take(4, 16);
       if (!guid) return std::unexpected(guid.error());
       pending_.emplace_back(*index, guid_from_bytes(*guid));
-    } else if (node.id == 0x025) {
+    } else if (node.id == kGlobalIdTableEntry2) {
       auto from = fields.u32(0);
       if (!from) return std::unexpected(from.error());
       auto to = fields.u32(4);
@@ -288,9 +278,9 @@ class ChainLoader {
       if (!to) return std::unexpected(to.error());
       if (auto imported = import(*from, *count, *to, node.position); !imported) return imported;
     }
-    if (pending_.size() > kMaxEntries) return fail("Invalid or repeated global ID entry", node.position);
+    if (pending_.size() > kMaxGlobalIdEntries) return fail("Invalid or repeated global ID entry", node.position);
     for (std::size_t i = before; i < pending_.size(); ++i) {
-      if (pending_[i].first > kMaxEntryIndex || pending_[i].second.is_zero()) {
+      if (pending_[i].first > kMaxGlobalIdIndex || pending_[i].second.is_zero()) {
         return fail("Invalid or repeated global ID entry", node.position);
       }
     }
@@ -300,7 +290,7 @@ class ChainLoader {
   Result<void> import(std::uint32_t from, std::uint32_t count, std::uint32_t to, std::uint64_t position) {
     const std::uint64_t from_end = std::uint64_t{from} + count;
     if (from_end > 0xFFFFFFFFu) return fail("Global ID import range overflows", position);
-    if (count > previous_->size() || std::uint64_t{to} + count > kMaxEntries) {
+    if (count > previous_->size() || std::uint64_t{to} + count > kMaxGlobalIdEntries) {
       return fail("Global ID import range exceeds its table", position);
     }
     const auto entries = previous_->entries();
@@ -350,29 +340,29 @@ class ChainLoader {
     std::uint32_t jcid = 0;
     std::uint32_t ref_count = 0;
     switch (node.id) {
-      case 0x02D: case 0x02E: {
+      case kTocDeclarationSmall: case kTocDeclaration: {
         auto kind = fields.u16(4);
         if (!kind) return std::unexpected(kind.error());
-        auto count = fields.count(10, node.id == 0x02E);
+        auto count = fields.count(10, node.id == kTocDeclaration);
         if (!count) return std::unexpected(count.error());
         if ((*kind & 0x3FFF) != 0x0001) return fail("Invalid table-of-contents object type", node.position);
-        jcid = kTocObjectJcid;
+        jcid = kTocEntryJcid;
         ref_count = *count;
         break;
       }
-      case 0x041: case 0x042: {
-        auto count = node.id == 0x041 ? fields.count(4, false) : fields.count(8, true);
+      case kTocRevisionSmall: case kTocRevision: {
+        auto count = node.id == kTocRevisionSmall ? fields.count(4, false) : fields.count(8, true);
         if (!count) return std::unexpected(count.error());
         if (!known) return fail("Object revision has no previous declaration", node.position);
         jcid = existing->second.jcid;
-        ref_count = node.id == 0x041 ? *count >> 2 : *count;
+        ref_count = node.id == kTocRevisionSmall ? *count >> 2 : *count;
         break;
       }
       default: {
         auto type = fields.u32(4);
         if (!type) return std::unexpected(type.error());
-        const std::uint64_t at = node.id == 0x072 || node.id == 0x073 ? 8 : 9;
-        const bool large = node.id == 0x073 || node.id == 0x0A5 || node.id == 0x0C5;
+        const std::uint64_t at = node.id == kFileDataDeclarationSmall || node.id == kFileDataDeclaration ? 8 : 9;
+        const bool large = node.id == kFileDataDeclaration || node.id == kDeclaration || node.id == kReadOnlyDeclaration;
         auto count = fields.count(at, large);
         if (!count) return std::unexpected(count.error());
         jcid = *type;
@@ -389,11 +379,11 @@ class ChainLoader {
     }
 
     ObjectData data;
-    if (node.id == 0x072 || node.id == 0x073) {
+    if (node.id == kFileDataDeclarationSmall || node.id == kFileDataDeclaration) {
       if ((jcid & 0x1FFFFF) != ((jcid & 0xFFFF) | kJcidIsFileData)) {
         return fail("Invalid file-data object flags", node.position);
       }
-      std::uint64_t at = node.id == 0x072 ? 9 : 12;
+      std::uint64_t at = node.id == kFileDataDeclarationSmall ? 9 : 12;
       auto reference = fields.utf16_string(at);
       if (!reference) return std::unexpected(reference.error());
       auto extension = fields.utf16_string(at);
@@ -404,13 +394,13 @@ class ChainLoader {
       if (auto inside = check_chunk(node.reference.stp, node.reference.cb, image_.size()); !inside) {
         return std::unexpected(inside.error());
       }
-      const bool read_only = node.id == 0x0C4 || node.id == 0x0C5;
+      const bool read_only = node.id == kReadOnlyDeclarationSmall || node.id == kReadOnlyDeclaration;
       if (!(jcid & kJcidIsPropertySet) || ((jcid & kJcidIsReadOnly) != 0) != read_only) {
         return fail("Object declaration does not match its property-set flags", node.position);
       }
       const ByteView chunk = image_.subspan(node.reference.stp, node.reference.cb);
       if (read_only) {
-        auto md5 = fields.take(node.id == 0x0C4 ? 10 : 13, 16);
+        auto md5 = fields.take(node.id == kReadOnlyDeclarationSmall ? 10 : 13, 16);
         if (!md5) return std::unexpected(md5.error());
         if (!encrypted_ && !md5_matches(chunk, *md5)) return fail("Read-only object checksum mismatch", node.position);
       }
@@ -452,7 +442,7 @@ class ChainLoader {
     const Fields fields = body(node);
     ExGuid id;
     std::uint64_t role_at = 0;
-    if (node.id == 0x059) {
+    if (node.id == kRootReferenceToc) {
       auto oid = fields.u32(0);
       if (!oid) return std::unexpected(oid.error());
       auto resolved = resolve_compact_id(*oid, *current_, fields.offset(0));
@@ -528,10 +518,10 @@ class ChainLoader {
     if (!nodes) return std::unexpected(nodes.error());
     if (nodes->empty()) return fail("Empty object group", node.position);
     const FileNode& start = nodes->front();
-    if (start.id != 0x0B4) return fail("Object-group identity or boundaries do not match", node.position);
+    if (start.id != kObjectGroupStart) return fail("Object-group identity or boundaries do not match", node.position);
     auto start_id = body(start).ex_guid(0);
     if (!start_id) return std::unexpected(start_id.error());
-    if (*start_id != *group || nodes->back().id != 0x0B8) {
+    if (*start_id != *group || nodes->back().id != kObjectGroupEnd) {
       return fail("Object-group identity or boundaries do not match", node.position);
     }
     for (const FileNode& inner : nodes->subspan(1, nodes->size() - 2)) {
@@ -622,6 +612,27 @@ constexpr std::uint32_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
 
 [[noreturn]] void broken_invariant(const char* what) { end_on_broken("object graph invariant", what); }
 
+// Kahn's method: nodes are taken once every node pointing at them has been, starting from those whose
+// in-degree is 0; `successors(node, take)` calls take for each node `node` points at. Returns how many
+// nodes were taken, fewer than the graph holds when it has a cycle. `in_degree` is used up.
+template <class Node, class Degree, class Successors>
+std::size_t acyclic_order_length(std::map<Node, Degree>& in_degree, Successors&& successors) {
+  std::vector<Node> ready;
+  for (const auto& [node, degree] : in_degree) {
+    if (degree == 0) ready.push_back(node);
+  }
+  std::size_t taken = 0;
+  while (!ready.empty()) {
+    const Node node = ready.back();
+    ready.pop_back();
+    ++taken;
+    successors(node, [&](const Node& target) {
+      if (--in_degree.find(target)->second == 0) ready.push_back(target);
+    });
+  }
+  return taken;
+}
+
 const GlobalIdTable& table_of(const StoredObject& object) {
   static const GlobalIdTable empty;
   return object.global_ids ? *object.global_ids : empty;
@@ -691,19 +702,9 @@ Result<RevisionWalk> walk_revision(const LoadedRevision& revision) {
   if (!walk.counts.empty()) {
     std::map<ExGuid, std::uint32_t> remaining = walk.counts;
     for (const auto& [role, root] : revision.roots) --remaining.find(root)->second;
-    std::vector<ExGuid> ready;
-    for (const auto& [id, count] : remaining) {
-      if (count == 0) ready.push_back(id);
-    }
-    std::size_t taken = 0;
-    while (!ready.empty()) {
-      const ExGuid id = ready.back();
-      ready.pop_back();
-      ++taken;
-      for (const ExGuid& target : walk.visited.find(id)->second.objects) {
-        if (--remaining.find(target)->second == 0) ready.push_back(target);
-      }
-    }
+    const std::size_t taken = acyclic_order_length(remaining, [&](const ExGuid& id, auto&& take) {
+      for (const ExGuid& target : walk.visited.find(id)->second.objects) take(target);
+    });
     if (taken != walk.visited.size()) return fail(kObjectCycle, 0);
   }
 
@@ -811,21 +812,11 @@ Result<void> check_object_spaces(const Revisions& revisions, const RevisionTrans
     }
   }
 
-  std::vector<SpaceNode> ready;
-  for (const auto& [node, degree] : in_degree) {
-    if (degree == 0) ready.push_back(node);
-  }
-  std::size_t taken = 0;
-  while (!ready.empty()) {
-    const SpaceNode node = ready.back();
-    ready.pop_back();
-    ++taken;
+  const std::size_t taken = acyclic_order_length(in_degree, [&](const SpaceNode& node, auto&& take) {
     auto out = edges.find(node);
-    if (out == edges.end()) continue;
-    for (const SpaceNode& target : out->second) {
-      if (--in_degree.find(target)->second == 0) ready.push_back(target);
-    }
-  }
+    if (out == edges.end()) return;
+    for (const SpaceNode& target : out->second) take(target);
+  });
   if (taken != edges.size()) return fail(kSpaceCycle, 0);
   return {};
 }

@@ -27,6 +27,7 @@
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
 #include "onestore/read/revisions.hpp"
+#include "onestore/read/schema.hpp"
 
 namespace onestore {
 
@@ -79,12 +80,6 @@ struct FileData {
 }  // namespace object_data
 
 using ObjectData = std::variant<object_data::Plain, object_data::Encrypted, object_data::FileData>;
-
-inline constexpr std::uint32_t kJcidIsBinary = 0x00010000;
-inline constexpr std::uint32_t kJcidIsPropertySet = 0x00020000;
-inline constexpr std::uint32_t kJcidIsGraphNode = 0x00040000;
-inline constexpr std::uint32_t kJcidIsFileData = 0x00080000;
-inline constexpr std::uint32_t kJcidIsReadOnly = 0x00100000;
 
 struct StoredObject {
   ObjectData data;

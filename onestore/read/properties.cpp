@@ -14,7 +14,6 @@ namespace onestore {
 
 namespace {
 
-constexpr std::uint32_t kMaxLengthPrefixed = 0x3FFFFFFF;
 // Below this many CompactIDs one map search each is as cheap as setting up the array path.
 constexpr std::size_t kDenseRunMinimum = 64;
 
@@ -162,23 +161,23 @@ Result<PropertySet> parse_property_set(ByteView bytes) {
     item.next += 4;
     // `item` is not used below: pushing onto the stack may move it.
     const std::uint32_t set = item.set;
-    const std::uint32_t type = property_type(id);
+    const PropertyType type = property_type(id);
     switch (type) {
-      case 0x1:
-      case 0x2:
+      case PropertyType::NoData:
+      case PropertyType::Bool:
         result.sets[set].push_back(PropertyEntry{id, property_value::Empty{}});
         break;
-      case 0x3:
-      case 0x4:
-      case 0x5:
-      case 0x6: {
-        const std::size_t width = std::size_t{1} << (type - 3);
+      case PropertyType::OneByte:
+      case PropertyType::TwoBytes:
+      case PropertyType::FourBytes:
+      case PropertyType::EightBytes: {
+        const std::size_t width = fixed_value_size(type);
         if (size - pos < width) return fail(kTruncated, pos);
         result.sets[set].push_back(PropertyEntry{id, property_value::Bytes{bytes.subspan(pos, width)}});
         pos += width;
         break;
       }
-      case 0x7: {
+      case PropertyType::LengthPrefixed: {
         if (size - pos < 4) return fail(kTruncated, pos);
         const std::uint32_t length = load_u32(data + pos);
         if (length > kMaxLengthPrefixed) return fail("Property data exceeds the format length limit", pos);
@@ -187,27 +186,27 @@ Result<PropertySet> parse_property_set(ByteView bytes) {
         pos += 4 + std::size_t{length};
         break;
       }
-      case 0x8:
-      case 0x9:
-      case 0xA:
-      case 0xB:
-      case 0xC:
-      case 0xD: {
+      case PropertyType::ObjectId:
+      case PropertyType::ObjectIds:
+      case PropertyType::ObjectSpaceId:
+      case PropertyType::ObjectSpaceIds:
+      case PropertyType::ContextId:
+      case PropertyType::ContextIds: {
         std::size_t count = 1;
-        if (type & 1) {
+        if (is_reference_array(type)) {
           if (size - pos < 4) return fail(kTruncated, pos);
           count = load_u32(data + pos);
           pos += 4;
         }
-        StreamState& from = stream[(type - 8) / 2];
+        StreamState& from = stream[reference_stream_index(type)];
         if ((from.bytes.size() - from.used) / 4 < count) return fail(kTruncated, from.current());
-        const auto which = static_cast<ReferenceStream>((type - 8) / 2);
+        const auto which = static_cast<ReferenceStream>(reference_stream_index(type));
         result.sets[set].push_back(
             PropertyEntry{id, property_value::References{which, from.bytes.subspan(from.used, 4 * count)}});
         from.used += 4 * count;
         break;
       }
-      case 0x11: {
+      case PropertyType::PropertySet: {
         if (result.sets.size() >= max_sets) return fail(kTooManySets, pos);
         const auto nested = static_cast<std::uint32_t>(result.sets.size());
         result.sets[set].push_back(PropertyEntry{id, property_value::Sets{nested, nested + 1}});
@@ -215,13 +214,13 @@ Result<PropertySet> parse_property_set(ByteView bytes) {
         stack.push_back(PendingItem{nested, true, 0, 0});
         break;
       }
-      case 0x10: {
+      case PropertyType::PropertySets: {
         if (size - pos < 4) return fail(kTruncated, pos);
         const std::size_t count = load_u32(data + pos);
         pos += 4;
         if (count > 0) {
           if (size - pos < 4) return fail(kTruncated, pos);
-          if (property_type(load_u32(data + pos)) != 0x11) {
+          if (property_type(load_u32(data + pos)) != PropertyType::PropertySet) {
             return fail("Property array contains a non-set element type", pos);
           }
           pos += 4;

@@ -25,15 +25,10 @@
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
 #include "onestore/read/objects.hpp"
+#include "onestore/read/schema.hpp"
 
 namespace onestore {
 
-// Bits of a reference stream header: the CompactID count, and the two flags of the OIDs header.
-inline constexpr std::uint32_t kStreamCountMask = 0x00FFFFFF;
-inline constexpr std::uint32_t kExtendedStreamsPresent = 1u << 30;
-inline constexpr std::uint32_t kOsidStreamNotPresent = 1u << 31;
-
-inline std::uint32_t property_type(std::uint32_t id) { return (id >> 26) & 0x1F; }
 // The id compared when properties are matched: bits 0 to 30.
 inline std::uint32_t property_key(std::uint32_t id) { return id & 0x7FFFFFFF; }
 inline bool property_bool(std::uint32_t id) { return (id >> 31) != 0; }

@@ -7,8 +7,6 @@ namespace onestore {
 
 namespace {
 
-constexpr std::uint32_t kFirstFileDataJcid = 0x00080036;
-
 std::size_t reference_count(const PropertySet& parsed, bool objects_only) {
   std::size_t n = 0;
   for (const auto& set : parsed.sets) {
@@ -23,18 +21,18 @@ std::size_t reference_count(const PropertySet& parsed, bool objects_only) {
 }  // namespace
 
 std::uint64_t property_data_size(const PropertyEntry& entry, std::span<const std::uint64_t> set_sizes) {
-  const std::uint32_t type = property_type(entry.id);
+  const PropertyType type = property_type(entry.id);
   return std::visit(
       [&](const auto& value) -> std::uint64_t {
         using V = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<V, property_value::Empty>) {
           return 0;
         } else if constexpr (std::is_same_v<V, property_value::Bytes>) {
-          return (type == 0x7 ? 4 : 0) + value.bytes.size();
+          return (type == PropertyType::LengthPrefixed ? 4 : 0) + value.bytes.size();
         } else if constexpr (std::is_same_v<V, property_value::References>) {
-          return (type & 1) ? 4 : 0;
+          return is_reference_array(type) ? 4 : 0;
         } else {
-          if (type == 0x11) return set_sizes[value.first];
+          if (type == PropertyType::PropertySet) return set_sizes[value.first];
           std::uint64_t size = value.end > value.first ? 8 : 4;
           for (std::uint32_t s = value.first; s < value.end; ++s) size += set_sizes[s];
           return size;

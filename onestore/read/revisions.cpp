@@ -30,8 +30,6 @@ namespace {
 
 
 constexpr std::uint32_t kMaxRevisionRole = 0xFFFF;
-constexpr std::uint16_t kPlainEncoding = 0;
-constexpr std::uint16_t kEncryptedEncoding = 2;
 
 constexpr const char* kRootNotDeclared = "Root object space is not declared";
 constexpr const char* kSpaceIdentityMismatch = "Object-space identity does not match its manifest";
@@ -129,11 +127,11 @@ class RevisionListReader {
     }
 
     if (rid->is_zero() || *role > kMaxRevisionRole ||
-        (*encoding != kPlainEncoding && *encoding != kEncryptedEncoding) ||
-        (start.id == kRevisionManifestStart4 && *encoding == kEncryptedEncoding)) {
+        (*encoding != kOdcsPlain && *encoding != kOdcsEncrypted) ||
+        (start.id == kRevisionManifestStart4 && *encoding == kOdcsEncrypted)) {
       return fail("Invalid revision identity, role, or encoding", s);
     }
-    const bool encrypted = *encoding == kEncryptedEncoding;
+    const bool encrypted = *encoding == kOdcsEncrypted;
 
     std::optional<ExGuid> depends_on;
     if (!dependency->is_zero()) {

@@ -14,7 +14,7 @@
 // Every log and list fragment is recorded in an ordered map (start -> end); a fragment overlapping one
 // already recorded is refused, which is also how a list reached twice, or a cycle, is caught.
 #include "onestore/support/checksum.hpp"
-#include "onestore//read/store.hpp"
+#include "onestore/read/store.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +25,6 @@
 namespace onestore {
 namespace {
 
-inline constexpr std::uint32_t kSentinelSrc = 1;
-inline constexpr std::uint32_t kFirstListId = 0x10;
 // With fewer bytes than this left after an entry, the next thing in a log fragment is its link.
 inline constexpr std::uint64_t kEntryRoom = kEntrySize + kLogLinkSize;
 
@@ -83,10 +81,10 @@ Result<LogResult> read_log(ByteView image, const StoreHeader& header, ChunkMap& 
       const std::uint8_t* entry = image.data() + pos;
       const std::uint32_t src = load_u32(entry);
       const std::uint32_t value = load_u32(entry + 4);
-      if (src == kSentinelSrc) {
+      if (src == kLogSentinelSrc) {
         if (value != (crc ^ crc_final_xor(toc))) log.crc_mismatches.push_back(pos);
         ++committed;
-      } else if (src >= kFirstListId) {
+      } else if (src >= kFirstFileNodeListId) {
         auto [it, fresh] = log.counts.try_emplace(src, value);
         if (!fresh) {
           if (value < it->second) return fail("Incorrect file-node count in transaction log", pos);

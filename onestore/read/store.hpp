@@ -38,6 +38,7 @@
 
 #include "onestore/support/error.hpp"
 #include "onestore/read/header.hpp"
+#include "onestore/read/schema.hpp"
 #include "onestore/support/identity.hpp"
 
 namespace onestore {
@@ -78,51 +79,6 @@ struct RevisionStore {
   ByteView image;
   std::map<std::uint32_t, FileNodeList> lists;  // every list reached, by FileNodeListID
 };
-
-inline constexpr std::uint64_t kFragmentHeaderMagic = 0xA4567AB1F5F7F4C4ull;
-inline constexpr std::uint64_t kFragmentFooterMagic = 0x8BC215C38233BA4Bull;
-inline constexpr std::uint16_t kChunkTerminatorFnd = 0x0FF;
-
-// Layout sizes of file node list fragments and transaction log fragments.
-inline constexpr std::uint64_t kFragmentNodesAt = 16;  // header: magic, list id, sequence
-inline constexpr std::uint64_t kFragmentTrailer = 20;  // nextFragment and footer
-inline constexpr std::uint64_t kFragmentMin = 36;
-inline constexpr std::uint64_t kEntrySize = 8;  // one transaction log entry
-inline constexpr std::uint64_t kLogLinkSize = 12;
-// A chunk's length must stay below this to be encoded in a 32-bit cb.
-inline constexpr std::uint64_t kChunkLimit = std::uint64_t{1} << 32;
-
-// FileNodeID values of the nodes the reader and the writer name.
-inline constexpr std::uint16_t kObjectSpaceManifestRoot = 0x004;
-inline constexpr std::uint16_t kObjectSpaceManifestListRef = 0x008;
-inline constexpr std::uint16_t kObjectSpaceManifestListStart = 0x00C;
-inline constexpr std::uint16_t kRevisionManifestListRef = 0x010;
-inline constexpr std::uint16_t kRevisionManifestListStart = 0x014;
-inline constexpr std::uint16_t kRevisionManifestStart4 = 0x01B;
-inline constexpr std::uint16_t kRevisionManifestEnd = 0x01C;
-inline constexpr std::uint16_t kRevisionManifestStart6 = 0x01E;
-inline constexpr std::uint16_t kRevisionManifestStart7 = 0x01F;
-inline constexpr std::uint16_t kGlobalIdTableStart = 0x021;
-inline constexpr std::uint16_t kGlobalIdTableStart2 = 0x022;
-inline constexpr std::uint16_t kGlobalIdTableEntry = 0x024;
-inline constexpr std::uint16_t kGlobalIdTableEnd = 0x028;
-inline constexpr std::uint16_t kTocDeclaration = 0x02E;
-inline constexpr std::uint16_t kTocRevision = 0x042;
-inline constexpr std::uint16_t kRootReferenceToc = 0x059;
-inline constexpr std::uint16_t kRootReference = 0x05A;
-inline constexpr std::uint16_t kRevisionRoleDeclaration = 0x05C;
-inline constexpr std::uint16_t kRevisionRoleAndContextDeclaration = 0x05D;
-inline constexpr std::uint16_t kFileDataDeclaration = 0x073;
-inline constexpr std::uint16_t kEncryptionKey = 0x07C;
-inline constexpr std::uint16_t kDependencyOverrides = 0x084;
-inline constexpr std::uint16_t kFileDataStoreListRef = 0x090;
-inline constexpr std::uint16_t kFileDataStoreObjectRef = 0x094;
-inline constexpr std::uint16_t kDeclaration = 0x0A5;
-inline constexpr std::uint16_t kObjectGroupListRef = 0x0B0;
-inline constexpr std::uint16_t kObjectGroupStart = 0x0B4;
-inline constexpr std::uint16_t kObjectGroupEnd = 0x0B8;
-inline constexpr std::uint16_t kHashedChunkDescriptor = 0x0C2;
-inline constexpr std::uint16_t kReadOnlyDeclaration = 0x0C5;
 
 Result<RevisionStore> parse_store(ByteView image);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "onestore/read/objects.hpp"
+#include "onestore/read/references.hpp"
 #include "onestore/document/editable.hpp"
 
 namespace onestore {

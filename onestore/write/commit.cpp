@@ -1,29 +1,27 @@
-// Building, applying and listing transactions, and writing embedded payloads; the layouts are in
-// commit.hpp.
+// Building, applying and listing transactions, and writing embedded payloads (what they write is in
+// commit.hpp).
 //
 // The log entries of a transaction are laid out twice over: once to carry the CRC across them slot by
 // slot (a .onetoc2 store leaves the last slot of each fragment out, so the CRC must know where each
 // entry lands), and once to place their bytes, first into the free slots of the last fragment and then
 // into new 1024-byte fragments. Both follow the same slot rule, so they agree on where the end entry
 // lies, which becomes the log position of the next transaction.
-#include "onestore/support/checksum.hpp"
-#include "onestore//write/commit.hpp"
+#include "onestore/write/commit.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <array>
 #include <utility>
 
 #include "onestore/read/files.hpp"
 #include "onestore/read/header.hpp"
+#include "onestore/read/schema.hpp"
+#include "onestore/support/checksum.hpp"
 
 namespace onestore {
 namespace {
 
-constexpr std::uint32_t kEndEntrySrc = 1;
 constexpr std::uint64_t kLogFragmentSize = 1024;
-constexpr std::uint64_t kLogFragmentSlots = 1008;  // 126 entries, then the link
-constexpr std::uint64_t kFileDataAt = 36;
+constexpr std::uint64_t kLogFragmentSlots = (kLogFragmentSize - kLogLinkSize) / kEntrySize * kEntrySize;  // 126 entries
 
 // The running log CRC carried over entries in the slots they will occupy.
 class LogSlots {
@@ -45,7 +43,7 @@ class LogSlots {
       crc_ = store_crc_update(crc_, ByteView(entries).last(kEntrySize), toc_);
     }
   }
-  void add_end(std::vector<std::uint8_t>& entries) { add(entries, kEndEntrySrc, toc_ ? crc_ : crc_ ^ 0xFFFFFFFFu); }
+  void add_end(std::vector<std::uint8_t>& entries) { add(entries, kLogSentinelSrc, toc_ ? crc_ : crc_ ^ 0xFFFFFFFFu); }
 
   std::uint32_t crc() const { return crc_; }
   std::size_t fragment() const { return fragment_; }  // 0: the last existing fragment, k: the k-th new one
@@ -92,8 +90,8 @@ Result<std::optional<BuiltTransaction>> build_transaction(StoreWriter writer, co
   }
   const std::uint64_t log_stp = state.log_stp;
   const std::uint64_t log_cb = state.log_cb;
-  if (log_cb < 12) return fail("Transaction fragment has no room for continuation", log_stp);
-  const std::uint64_t capacity = (log_cb - 12) / 8 * 8;
+  if (log_cb < kLogLinkSize) return fail("Transaction fragment has no room for continuation", log_stp);
+  const std::uint64_t capacity = (log_cb - kLogLinkSize) / kEntrySize * kEntrySize;
   if (capacity < state.log_used) return fail("Transaction fragment has no room for continuation", log_stp);
 
   const std::uint32_t fillers = filler_end_entries(committed);
@@ -227,7 +225,7 @@ Result<void> write_file_data_objects(StoreWriter& writer, std::span<const FilePa
       data = encrypted;
     }
     const std::uint64_t padding = (4 - data.size()) & 7;
-    const std::uint64_t total = kFileDataAt + data.size() + padding + 16;
+    const std::uint64_t total = kFileDataObjectDataAt + data.size() + padding + 16;
     if (data.size() >= kChunkLimit || total >= kChunkLimit) return fail("Chunk exceeds the encoded length limit", 0);
 
     std::vector<std::uint8_t> object;
@@ -241,10 +239,10 @@ Result<void> write_file_data_objects(StoreWriter& writer, std::span<const FilePa
 
     auto chunk = append_chunk(writer, object);
     if (!chunk) return std::unexpected(chunk.error());
-    auto node = encode_file_node(kFileDataStoreObjectRef, FileNodeRef{RefKind::Data, chunk->stp, chunk->cb},
-                                 payload.guid.bytes);
-    if (!node) return std::unexpected(node.error());
-    nodes.push_back(std::move(*node));
+    if (auto node = append_file_node(nodes, kFileDataStoreObjectRef, data_reference(*chunk), payload.guid.bytes);
+        !node) {
+      return node;
+    }
   }
 
   if (writer.state.file_data_list) {
@@ -255,8 +253,7 @@ Result<void> write_file_data_objects(StoreWriter& writer, std::span<const FilePa
   }
   auto started = start_file_node_list(writer, nodes);
   if (!started) return std::unexpected(started.error());
-  const ChunkRef list = started->fragment;
-  auto reference = encode_file_node(kFileDataStoreListRef, FileNodeRef{RefKind::List, list.stp, list.cb}, {});
+  auto reference = encode_file_node(kFileDataStoreListRef, list_reference(started->fragment), {});
   if (!reference) return std::unexpected(reference.error());
   writer.root_additions.push_back(std::move(*reference));
   writer.state.file_data_list = started->tail;

@@ -2,31 +2,28 @@
 // description of the change that is applied to an image in memory; and the embedded payloads a commit
 // adds.
 //
-// Transaction log as the builder writes it (little-endian). A log fragment of cb bytes has
-// floor((cb - 12) / 8) entry slots, then its nextFragment reference (stp u64, cb u32) right after the
-// last slot; fragments made here are 1024 bytes (126 slots, the link at 1008, 4 spare zero bytes). An
-// entry is srcID u32 and TransactionEntrySwitch u32: a FileNodeListID and that list's node count after
-// the transaction, one per list written (the root list last; a list written twice gets two), then the
-// end entry, srcID 1, whose switch is the running log CRC before it XOR 0xFFFFFFFF (.one) or unchanged
-// (.onetoc2). The CRC runs over every entry of the log, never restarted, in the store's CRC variant; a
-// .onetoc2 store leaves out an entry in the last slot of its fragment. When the new transaction count
-// is a multiple of 256, 255 (65,535 at 2^16, 16,777,215 at 2^24) further end entries follow the real
-// one; they lie past the recorded log position and the next transaction writes over them. Entries go
-// into the free slots of the last fragment, then into new fragments appended and linked from the one
-// before.
+// The transaction log is laid out in read/store.hpp, the header in read/header.hpp, FileDataStoreObjects
+// and their 0x094 nodes in read/files.hpp, the root list's 0x090 in read/revisions.hpp. What the builder
+// chooses:
 //
-// The new header differs from the old in cTransactionsInLog (96, u32, + 1), cbExpectedFileLength (196,
-// u64), guidFileVersion (212, new random), nFileVersionGeneration (228, u64, + 1) and
-// guidDenyReadFileVersion (236, new random) only.
+//   Log        one entry per list written, with that list's node count after the transaction (the root
+//              list last; a list written twice gets two), then the sentinel; the CRC runs on over the
+//              whole log, never restarted, in the store's variant. Fragments made here are 1024 bytes (126
+//              entry slots, the link at 1008, 4 spare zero bytes). When the new transaction count is a
+//              multiple of 256, 255 (65,535 at 2^16, 16,777,215 at 2^24) further sentinels follow the
+//              real one; they lie past the recorded log position and the next transaction writes over
+//              them. Entries go into the free slots of the last fragment, then into new fragments appended
+//              and linked from the one before.
+//   Header     the new header differs from the old in cTransactionsInLog (+ 1), cbExpectedFileLength,
+//              guidFileVersion (new random), nFileVersionGeneration (+ 1) and guidDenyReadFileVersion (new
+//              random) only.
+//   Payloads   each FileDataStoreObject with 12 zero bytes after cbLength and zero padding; each announced
+//              by a 0x094 in the file data store list, which a store without one gets, named from the root
+//              list by a 0x090.
 //
 // A Transaction is applied by appending its bytes at `length`, writing its patches in order (a later
 // one wins where two overlap) and writing its header over bytes 0..1024 last. Transactions also come
 // back from the cache, so applying one checks everything it would write before writing any byte.
-//
-// FileDataStoreObject as written: guidHeader {BDE316E7-2665-4511-A4C4-8D4D0B7A9EAC}, cbLength u64, 12
-// zero bytes, the data, zero padding to a multiple of 8, guidFooter {71FBA722-0F79-4A0B-BB13-899256426B24};
-// each is announced by a FileDataStoreObjectReferenceFND (0x094: its reference, the payload's GUID) in
-// the file data store list, which a store without one gets, named from the root list by a 0x090.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +34,7 @@
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
 #include "onestore/read/store.hpp"
-#include "onestore/write/write.hpp"
+#include "onestore/write/encode.hpp"
 
 namespace onestore {
 
@@ -82,6 +79,12 @@ struct TransactionWrite {
 std::vector<TransactionWrite> transaction_writes(const Transaction& transaction);
 
 // --- Embedded payloads ---
+
+// A payload of a new file data object.
+struct FilePayload {
+  Guid guid;
+  ByteView bytes;  // borrowed; must outlive the call
+};
 
 // Appends one FileDataStoreObject and its 0x094 node per payload (data encrypted first when
 // `protection` is given) and extends the file data store list, or starts one and adds its 0x090 to the

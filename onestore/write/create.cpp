@@ -1,269 +1,32 @@
-// Encodes the property sets of new objects (layout in create.hpp) and the text and measurement values
-// they hold.
-//
-// The encoder measures every stream and rgData first and then writes each byte once into an image
-// reserved at its final size, so a set costs one allocation however many properties it has. Every image it returns
-// has passed parse_property_set, so what the writer stores is what the reader accepts.
-
-#include "onestore/write/edit_time.hpp"
-#include "onestore/write/header_identity.hpp"
-#include "onestore/support/checksum.hpp"
-#include "onestore//write/create.hpp"
-
-#include <openssl/evp.h>
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <set>
-
-#include "onestore/read/header.hpp"
-#include "onestore/support/identity.hpp"
-#include "onestore/read/objects.hpp"
-#include "onestore/read/properties.hpp"
-#include "onestore/read/revisions.hpp"
-#include "onestore/read/store.hpp"
-#include "onestore/write/write.hpp"
-
-namespace onestore {
-
-namespace {
-
-constexpr std::uint32_t kMaxStreamCount = 0x00FFFFFF;
-constexpr std::size_t kMaxLengthPrefixed = 0x3FFFFFFF;
-constexpr std::size_t kMaxProperties = 0xFFFF;
-
-[[noreturn]] void broken_precondition(const char* what) { end_on_broken("encode_property_set precondition", what); }
-
-
-void put_unit(std::vector<std::uint8_t>& out, std::uint32_t unit) {
-  out.push_back(static_cast<std::uint8_t>(unit));
-  out.push_back(static_cast<std::uint8_t>(unit >> 8));
-}
-
-void put_code_point(std::vector<std::uint8_t>& out, std::uint32_t cp) {
-  if (cp < 0x10000) {
-    put_unit(out, cp);
-    return;
-  }
-  cp -= 0x10000;
-  put_unit(out, 0xD800 | (cp >> 10));
-  put_unit(out, 0xDC00 | (cp & 0x3FF));
-}
-
-}  // namespace
-
-std::vector<PropertyUpdateView> property_update_views(std::span<const PropertyUpdate> updates) {
-  return std::vector<PropertyUpdateView>(updates.begin(), updates.end());
-}
-
-Result<std::vector<std::uint8_t>> encode_property_set(std::span<const PropertyUpdate> properties) {
-  if (properties.size() > kMaxProperties) broken_precondition("at most 65,535 properties");
-
-  // Measure: references per stream (0 OIDs, 1 OSIDs, 2 ContextIDs) and the rgData length.
-  std::array<std::size_t, 3> references{};
-  std::size_t data_length = 0;
-  for (const PropertyUpdate& p : properties) {
-    const std::uint32_t type = property_type(p.id);
-    const std::size_t size = p.value.size();
-    switch (type) {
-      case 0x1:
-      case 0x2:
-        if (size != 0) broken_precondition("NoData and Bool values are empty");
-        break;
-      case 0x3:
-      case 0x4:
-      case 0x5:
-      case 0x6:
-        if (size != (std::size_t{1} << (type - 3))) broken_precondition("fixed-size values have exactly their size");
-        data_length += size;
-        break;
-      case 0x7:
-        if (size > kMaxLengthPrefixed) return fail("Property data exceeds the format length limit", 0);
-        data_length += 4 + size;
-        break;
-      case 0x8:
-      case 0xA:
-      case 0xC:
-        if (size != 4) broken_precondition("single references are exactly 4 bytes");
-        references[(type - 8) / 2] += 1;
-        break;
-      case 0x9:
-      case 0xB:
-      case 0xD:
-        if (size % 4 != 0) broken_precondition("reference arrays are a multiple of 4 bytes");
-        references[(type - 8) / 2] += size / 4;
-        data_length += 4;
-        break;
-      default:
-        broken_precondition("property types 0x1 to 0xD only");
-    }
-  }
-  for (std::size_t count : references) {
-    if (count > kMaxStreamCount) broken_precondition("at most 0xFFFFFF references per stream");
-  }
-
-  const bool contexts = references[2] > 0;
-  const bool object_spaces = contexts || references[1] > 0;
-  std::uint32_t oids_header = static_cast<std::uint32_t>(references[0]);
-  std::uint32_t osids_header = static_cast<std::uint32_t>(references[1]);
-  if (contexts) {
-    oids_header |= kExtendedStreamsPresent;
-    osids_header |= kExtendedStreamsPresent;
-  } else if (!object_spaces) {
-    oids_header |= kOsidStreamNotPresent;
-  }
-
-  // Each part is appended in image order (a pass over the list per stream), so every byte is written
-  // once and large values are copied as whole runs.
-  const std::size_t unpadded = 4 * (1 + references[0]) + (object_spaces ? 4 * (1 + references[1]) : 0) +
-                               (contexts ? 4 * (1 + references[2]) : 0) + 2 + 4 * properties.size() +
-                               data_length;
-  std::vector<std::uint8_t> image;
-  image.reserve((unpadded + 7) & ~std::size_t{7});
-  auto stream = [&](std::size_t which, std::uint32_t header) {
-    append_u32(image, header);
-    for (const PropertyUpdate& p : properties) {
-      const std::uint32_t type = property_type(p.id);
-      if (type >= 0x8 && (type - 8) / 2 == which) append_bytes(image, p.value);
-    }
-  };
-  stream(0, oids_header);
-  if (object_spaces) stream(1, osids_header);
-  if (contexts) stream(2, static_cast<std::uint32_t>(references[2]));
-  append_u16(image, static_cast<std::uint16_t>(properties.size()));
-  for (const PropertyUpdate& p : properties) append_u32(image, p.id);
-  for (const PropertyUpdate& p : properties) {
-    const std::uint32_t type = property_type(p.id);
-    if (type == 0x7 || (type >= 0x8 && (type & 1))) {
-      append_u32(image, static_cast<std::uint32_t>(type == 0x7 ? p.value.size() : p.value.size() / 4));
-    }
-    if (type >= 0x3 && type <= 0x7) append_bytes(image, p.value);
-  }
-  image.resize((image.size() + 7) & ~std::size_t{7}, 0);
-
-  auto parsed = parse_property_set(image);
-  if (!parsed) return std::unexpected(parsed.error());
-  return image;
-}
-
-std::vector<std::uint8_t> utf16le_bytes(std::string_view text) {
-  // No UTF-8 sequence yields more UTF-16 units than it has bytes.
-  std::vector<std::uint8_t> out;
-  out.reserve(2 * (text.size() + 1));
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const std::uint8_t lead = s[i];
-    if (lead < 0x80) {
-      put_unit(out, lead);
-      ++i;
-      continue;
-    }
-    // Length of the sequence and the range its second byte must lie in (the well-formed sequences of
-    // UTF-8, which exclude overlong forms, surrogates and code points above U+10FFFF).
-    std::size_t length = 0;
-    std::uint8_t low = 0x80, high = 0xBF;
-    std::uint32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      cp = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      cp = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    if (length == 0) {  // a continuation byte or a lead that no well-formed sequence starts with
-      put_unit(out, 0xFFFD);
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    for (; k < length && i + k < n; ++k) {
-      const std::uint8_t b = s[i + k];
-      if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) break;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (k < length) {  // the bytes read so far form one ill-formed subpart
-      put_unit(out, 0xFFFD);
-      i += k;
-      continue;
-    }
-    put_code_point(out, cp);
-    i += length;
-  }
-  put_unit(out, 0);
-  return out;
-}
-
-std::vector<PropertyUpdate> author_properties(std::string_view name) {
-  std::vector<PropertyUpdate> out;
-  out.reserve(2);
-  out.push_back(PropertyUpdate{kAuthorInitialsProperty, utf16le_bytes(author_initials(name))});
-  out.push_back(PropertyUpdate{kAuthorNameProperty, utf16le_bytes(name)});
-  return out;
-}
-
-std::vector<std::uint8_t> measurement_bytes(std::span<const MeasurementPoint> points) {
-  std::vector<std::uint8_t> out(8 * points.size());
-  std::uint8_t* p = out.data();
-  for (const MeasurementPoint& point : points) {
-    for (float coordinate : {point.first, point.second}) {
-      const float half_inches = coordinate / 36.0f;
-      std::uint32_t bits;
-      std::memcpy(&bits, &half_inches, 4);
-      for (int k = 0; k < 4; ++k) *p++ = static_cast<std::uint8_t>(bits >> (8 * k));
-    }
-  }
-  return out;
-}
-
-}  // namespace onestore
-
-// New section, table-of-contents and empty section images; the layout is in create.hpp.
+// New section, table-of-contents and empty section images (laid out in create.hpp).
 //
 // Lists are written whole, one fragment each, in the order the transaction log names them, so the
 // image grows front to back and nothing written is ever patched; only the header, which stays zero
 // until the end, is filled in last.
+#include "onestore/write/create.hpp"
+
+#include <unicode/ustring.h>
+
+#include <array>
+#include <map>
+#include <set>
+
+#include "onestore/read/header.hpp"
+#include "onestore/read/objects.hpp"
+#include "onestore/read/revisions.hpp"
+#include "onestore/read/store.hpp"
+#include "onestore/support/checksum.hpp"
+#include "onestore/write/edit_time.hpp"
+
 namespace onestore {
 namespace {
 
-constexpr std::uint32_t kFirstListId = 0x10;
-constexpr std::uint32_t kSentinelSrc = 1;
-constexpr std::uint32_t kLegacyNilStp = 0xFFFFFFFFu;
-
-
-constexpr std::uint32_t kSectionObjectJcid = 0x00060007;
-constexpr std::uint32_t kSectionMetadataJcid = 0x00020031;
-constexpr std::uint32_t kTocObjectJcid = 0x00020001;
-constexpr std::uint32_t kNoColor = 0xFFFFFFFFu;
-
 [[noreturn]] void broken_invariant(const char* what) { end_on_broken("image builder invariant", what); }
 
-void push_guid(std::vector<std::uint8_t>& out, const Guid& guid) {
-  out.insert(out.end(), guid.bytes.begin(), guid.bytes.end());
-}
-void push_ex_guid(std::vector<std::uint8_t>& out, const ExGuid& id) {
-  push_guid(out, id.guid);
-  push_le(out, id.n, 4);
-}
 std::vector<std::uint8_t> ex_guid_bytes(const ExGuid& id) {
   std::vector<std::uint8_t> out;
   out.reserve(20);
-  push_ex_guid(out, id);
+  append_ex_guid(out, id);
   return out;
 }
 std::vector<std::uint8_t> u32_bytes(std::uint32_t v) {
@@ -274,35 +37,17 @@ std::vector<std::uint8_t> u32_bytes(std::uint32_t v) {
 
 void align_image(std::vector<std::uint8_t>& image) { image.resize((image.size() + 7) / 8 * 8, 0); }
 
-Result<void> add_node(std::vector<EncodedNode>& nodes, std::uint16_t id, const FileNodeRef& reference,
-                      ByteView payload) {
-  auto node = encode_file_node(id, reference, payload);
-  if (!node) return std::unexpected(node.error());
-  nodes.push_back(std::move(*node));
-  return {};
-}
-Result<void> add_node(std::vector<EncodedNode>& nodes, std::uint16_t id, ByteView payload = {}) {
-  return add_node(nodes, id, FileNodeRef{}, payload);
-}
-FileNodeRef list_reference(ChunkRef fragment) { return FileNodeRef{RefKind::List, fragment.stp, fragment.cb}; }
-FileNodeRef data_reference(ChunkRef chunk) { return FileNodeRef{RefKind::Data, chunk.stp, chunk.cb}; }
 
 void add_entry(std::vector<std::uint8_t>& entries, std::uint32_t list_id, std::size_t count) {
   push_le(entries, list_id, 4);
   push_le(entries, count, 4);
 }
 
-std::uint32_t property_type(std::uint32_t id) { return (id >> 26) & 0x1F; }
-bool is_object_reference(std::uint32_t id) { return property_type(id) == 0x08 || property_type(id) == 0x09; }
-bool is_space_or_context_reference(std::uint32_t id) { return property_type(id) >= 0x0A && property_type(id) <= 0x0D; }
-
-std::array<std::uint8_t, 16> md5_of(ByteView data) {
-  std::array<std::uint8_t, 16> digest{};
-  unsigned int length = 0;
-  if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1 || length != 16) {
-    broken_invariant("MD5 digest is unavailable for read-only objects");
-  }
-  return digest;
+bool is_object_reference(std::uint32_t id) {
+  return is_reference_type(property_type(id)) && reference_stream_index(property_type(id)) == 0;
+}
+bool is_space_or_context_reference(std::uint32_t id) {
+  return is_reference_type(property_type(id)) && reference_stream_index(property_type(id)) > 0;
 }
 
 // File names of a notebook never hold a NUL or a path separator.
@@ -349,7 +94,7 @@ class SpaceWriter {
   ExGuid resolve(CompactId id) const {
     const std::size_t index = id >> 8;
     if (index >= table_.size()) broken_invariant("every CompactId of a new image lies in its global ID table");
-    return ExGuid{table_[index], id & 0xFF};
+    return ExGuid{table_[index], id & kMaxCompactIdN};
   }
 
   // Writes lists L (section), L + 1 and L + 2, and gives the root list's reference to the space.
@@ -369,21 +114,23 @@ class SpaceWriter {
     group.reserve(space.objects.size() + table_.size() + 4);
     if (toc_) {
       const std::array<std::uint8_t, 1> zero{};
-      if (auto added = add_node(group, kGlobalIdTableStart, zero); !added) return std::unexpected(added.error());
+      if (auto added = append_file_node(group, kGlobalIdTableStart, zero); !added)
+        return std::unexpected(added.error());
     } else {
-      if (auto added = add_node(group, kObjectGroupStart, ex_guid_bytes(group_id)); !added) {
+      if (auto added = append_file_node(group, kObjectGroupStart, ex_guid_bytes(group_id)); !added) {
         return std::unexpected(added.error());
       }
-      if (auto added = add_node(group, kGlobalIdTableStart2); !added) return std::unexpected(added.error());
+      if (auto added = append_file_node(group, kGlobalIdTableStart2); !added) return std::unexpected(added.error());
     }
     for (std::size_t k = 0; k < table_.size(); ++k) {
       std::vector<std::uint8_t> payload;
       payload.reserve(20);
       push_le(payload, k, 4);
-      push_guid(payload, table_[k]);
-      if (auto added = add_node(group, kGlobalIdTableEntry, payload); !added) return std::unexpected(added.error());
+      append_guid(payload, table_[k]);
+      if (auto added = append_file_node(group, kGlobalIdTableEntry, payload); !added)
+        return std::unexpected(added.error());
     }
-    if (auto added = add_node(group, kGlobalIdTableEnd); !added) return std::unexpected(added.error());
+    if (auto added = append_file_node(group, kGlobalIdTableEnd); !added) return std::unexpected(added.error());
 
     std::uint32_t crc = 0xFFFFFFFFu;
     for (const NewObject& object : space.objects) {
@@ -397,7 +144,7 @@ class SpaceWriter {
     std::optional<ChunkRef> group_list;
     const std::size_t group_count = group.size() + 1;
     if (!toc_) {
-      if (auto added = add_node(group, kObjectGroupEnd); !added) return std::unexpected(added.error());
+      if (auto added = append_file_node(group, kObjectGroupEnd); !added) return std::unexpected(added.error());
       auto placed = append_list_fragment(image_, list, group);
       if (!placed) return std::unexpected(placed.error());
       group_list = *placed;
@@ -411,24 +158,26 @@ class SpaceWriter {
     {
       std::vector<std::uint8_t> payload = ex_guid_bytes(gosid);
       push_le(payload, 0, 4);
-      if (auto added = add_node(manifest, kRevisionManifestListStart, payload); !added) {
+      if (auto added = append_file_node(manifest, kRevisionManifestListStart, payload); !added) {
         return std::unexpected(added.error());
       }
     }
     {
       std::vector<std::uint8_t> payload = ex_guid_bytes(rid);
-      push_ex_guid(payload, ExGuid{});
+      append_ex_guid(payload, ExGuid{});
       if (toc_) push_le(payload, 0, 8);
       push_le(payload, 1, 4);
       push_le(payload, 0, 2);
-      if (auto added = add_node(manifest, toc_ ? kRevisionManifestStart4 : kRevisionManifestStart6, payload); !added) {
+      if (auto added = append_file_node(manifest, toc_ ? kRevisionManifestStart4 : kRevisionManifestStart6, payload);
+          !added) {
         return std::unexpected(added.error());
       }
     }
     if (toc_) {
       for (EncodedNode& node : group) manifest.push_back(std::move(node));
     } else {
-      if (auto added = add_node(manifest, kObjectGroupListRef, list_reference(*group_list), ex_guid_bytes(group_id));
+      if (auto added =
+              append_file_node(manifest, kObjectGroupListRef, list_reference(*group_list), ex_guid_bytes(group_id));
           !added) {
         return std::unexpected(added.error());
       }
@@ -436,7 +185,8 @@ class SpaceWriter {
       push_le(payload, 0, 4);
       push_le(payload, 0, 4);
       push_le(payload, crc ^ 0xFFFFFFFFu, 4);
-      if (auto added = add_node(manifest, kDependencyOverrides, FileNodeRef{RefKind::Data, kNilStp, 0}, payload);
+      if (auto added =
+              append_file_node(manifest, kDependencyOverrides, FileNodeRef{RefKind::Data, kNilStp, 0}, payload);
           !added) {
         return std::unexpected(added.error());
       }
@@ -446,22 +196,23 @@ class SpaceWriter {
       if (toc_) {
         push_le(payload, root, 4);
       } else {
-        push_ex_guid(payload, resolve(root));
+        append_ex_guid(payload, resolve(root));
       }
       push_le(payload, role, 4);
-      if (auto added = add_node(manifest, toc_ ? kRootReferenceToc : kRootReference, payload); !added) {
+      if (auto added = append_file_node(manifest, toc_ ? kRootReferenceToc : kRootReference, payload); !added) {
         return std::unexpected(added.error());
       }
     }
-    if (auto added = add_node(manifest, kRevisionManifestEnd); !added) return std::unexpected(added.error());
+    if (auto added = append_file_node(manifest, kRevisionManifestEnd); !added) return std::unexpected(added.error());
     auto manifest_list = append_list_fragment(image_, list + 1, manifest);
     if (!manifest_list) return std::unexpected(manifest_list.error());
 
     std::vector<EncodedNode> space_manifest;
-    if (auto added = add_node(space_manifest, kObjectSpaceManifestListStart, ex_guid_bytes(gosid)); !added) {
+    if (auto added = append_file_node(space_manifest, kObjectSpaceManifestListStart, ex_guid_bytes(gosid)); !added) {
       return std::unexpected(added.error());
     }
-    if (auto added = add_node(space_manifest, kRevisionManifestListRef, list_reference(*manifest_list), {}); !added) {
+    if (auto added = append_file_node(space_manifest, kRevisionManifestListRef, list_reference(*manifest_list), {});
+        !added) {
       return std::unexpected(added.error());
     }
     auto space_list = append_list_fragment(image_, list + 2, space_manifest);
@@ -509,20 +260,21 @@ class SpaceWriter {
     payload.reserve(29);
     push_le(payload, object.id, 4);
     if (toc_) {
-      push_le(payload, 1u | (has_objects ? 0x00010000u : 0u), 4);
+      push_le(payload, kTocDeclarationJci | (has_objects ? kTocDeclarationHasOids : 0), 4);
       push_le(payload, 0, 2);
       push_le(payload, ref_count, 4);
-      return add_node(group, kTocDeclaration, data_reference(chunk), payload);
+      return append_file_node(group, kTocDeclaration, data_reference(chunk), payload);
     }
     push_le(payload, object.jcid, 4);
-    push_le(payload, (has_objects ? 1u : 0u) | (has_spaces ? 2u : 0u), 1);
+    push_le(payload, declaration_flags(has_objects, has_spaces), 1);
     push_le(payload, ref_count, 4);
-    if (!(object.jcid & kJcidIsReadOnly)) return add_node(group, kDeclaration, data_reference(chunk), payload);
+    if (!(object.jcid & kJcidIsReadOnly)) return append_file_node(group, kDeclaration, data_reference(chunk), payload);
 
-    const std::array<std::uint8_t, 16> digest = md5_of(*encoded);
+    const std::array<std::uint8_t, 16> digest = md5_digest(*encoded);
     payload.insert(payload.end(), digest.begin(), digest.end());
-    if (auto added = add_node(group, kReadOnlyDeclaration, data_reference(chunk), payload); !added) return added;
-    return add_node(hashed, kHashedChunkDescriptor, data_reference(chunk), digest);
+    if (auto added = append_file_node(group, kReadOnlyDeclaration, data_reference(chunk), payload); !added)
+      return added;
+    return append_file_node(hashed, kHashedChunkDescriptor, data_reference(chunk), digest);
   }
 
   std::vector<std::uint8_t>& image_;
@@ -552,11 +304,14 @@ Result<std::vector<std::uint8_t>> create_section_image(std::string_view name, st
   NewObjectSpace space;
   space.identity = 0x00000001;
   space.objects.push_back(
-      NewObject{{{0x1C001C30, {section_guid->bytes.begin(), section_guid->bytes.end()}}, {0x18001C65, std::move(time)}},
+      NewObject{{{kEntityGuidPid, {section_guid->bytes.begin(), section_guid->bytes.end()}},
+                 {kSectionCreatedPid, std::move(time)}},
                 0x0000000A,
-                kSectionObjectJcid});
+                kSectionJcid});
   space.objects.push_back(NewObject{
-      {{0x14001D82, u32_bytes(40)}, {0x1400348B, u32_bytes(40)}, {0x14001CBE, u32_bytes(color.value_or(kNoColor))}},
+      {{kSchemaReadRevisionPid, u32_bytes(kSchemaRevision)},
+       {kSchemaWriteRevisionPid, u32_bytes(kSchemaRevision)},
+       {kSectionColorPid, u32_bytes(color.value_or(kNoSectionColor))}},
       0x0000000B,
       kSectionMetadataJcid});
   space.roots = {{1, 0x0000000A}, {2, 0x0000000B}};
@@ -588,15 +343,15 @@ Result<std::vector<std::uint8_t>> create_toc_image(std::string_view name, std::s
                        !entry.identity.is_zero() && identities.insert(entry.identity).second;
     if (!valid) return fail("Invalid or duplicate section filename or identity", 0);
     const CompactId id = (i << 8) | 0x0A;
-    space.objects.push_back(NewObject{{{0x1C001D94, {entry.identity.bytes.begin(), entry.identity.bytes.end()}},
-                                       {0x14001CB9, u32_bytes(i)},
-                                       {0x1C001D6B, utf16le_bytes(entry.name)},
-                                       {0x14001CBE, u32_bytes(kNoColor)}},
+    space.objects.push_back(NewObject{{{kTocIdentityPid, {entry.identity.bytes.begin(), entry.identity.bytes.end()}},
+                                       {kTocOrderPid, u32_bytes(i)},
+                                       {kTocFilenamePid, utf16le_bytes(entry.name)},
+                                       {kSectionColorPid, u32_bytes(kNoSectionColor)}},
                                       id,
-                                      kTocObjectJcid});
+                                      kTocEntryJcid});
     push_le(children, id, 4);
   }
-  space.objects.push_back(NewObject{{{0x24001CF6, std::move(children)}}, 0x0000000A, kTocObjectJcid});
+  space.objects.push_back(NewObject{{{kTocEntriesPid, std::move(children)}}, 0x0000000A, kTocEntryJcid});
   space.roots = {{1, 0x0000000A}};
   return build_store_image(name, true, std::span<const NewObjectSpace>(&space, 1), random);
 }
@@ -624,7 +379,7 @@ Result<std::vector<std::uint8_t>> build_store_image(std::string_view name, bool 
   SpaceWriter writer(image, is_toc, *table, random);
   const ExGuid root_space = writer.resolve(spaces.front().identity);
 
-  std::uint32_t list = kFirstListId;
+  std::uint32_t list = kFirstFileNodeListId;
   std::vector<EncodedNode> root_nodes;
   root_nodes.reserve(spaces.size() + 1);
   std::vector<EncodedNode> hashed;
@@ -636,7 +391,7 @@ Result<std::vector<std::uint8_t>> build_store_image(std::string_view name, bool 
     list += 3;
   }
 
-  if (auto added = add_node(root_nodes, kObjectSpaceManifestRoot, ex_guid_bytes(root_space)); !added) {
+  if (auto added = append_file_node(root_nodes, kObjectSpaceManifestRoot, ex_guid_bytes(root_space)); !added) {
     return std::unexpected(added.error());
   }
   auto root_list = append_list_fragment(image, list, root_nodes);
@@ -690,7 +445,7 @@ Result<void> write_store_header(std::vector<std::uint8_t>& image, bool is_toc, B
   const ChunkRef log{image.size(), log_size};
   image.reserve(image.size() + log_size);
   image.insert(image.end(), entries.begin(), entries.end());
-  push_le(image, kSentinelSrc, 4);
+  push_le(image, kLogSentinelSrc, 4);
   push_le(image, crc, 4);
   push_le(image, kNilStp, 8);
   push_le(image, 0, 4);
@@ -739,94 +494,49 @@ Result<std::vector<std::uint8_t>> build_empty_section_image(const ExGuid& space,
 
 Result<std::vector<std::uint8_t>> build_empty_section_image(const ExGuid& space, const HeaderAncestor& ancestor,
                                                             const RandomSource& random) {
+  // The three lists take the first ids, in the order the log names them.
+  const std::uint32_t revision_id = kFirstFileNodeListId;
+  const std::uint32_t manifest_id = kFirstFileNodeListId + 1;
+  const std::uint32_t root_id = kFirstFileNodeListId + 2;
   std::vector<std::uint8_t> image(kHeaderSize, 0);
   const std::vector<std::uint8_t> gosid = ex_guid_bytes(space);
 
   std::vector<EncodedNode> revisions;
   std::vector<std::uint8_t> start = gosid;
   push_le(start, 0, 4);
-  if (auto added = add_node(revisions, kRevisionManifestListStart, start); !added)
+  if (auto added = append_file_node(revisions, kRevisionManifestListStart, start); !added) {
     return std::unexpected(added.error());
-  auto revision_list = append_list_fragment(image, 16, revisions);
+  }
+  auto revision_list = append_list_fragment(image, revision_id, revisions);
   if (!revision_list) return std::unexpected(revision_list.error());
 
   std::vector<EncodedNode> manifest;
-  if (auto added = add_node(manifest, kObjectSpaceManifestListStart, gosid); !added) {
+  if (auto added = append_file_node(manifest, kObjectSpaceManifestListStart, gosid); !added) {
     return std::unexpected(added.error());
   }
-  if (auto added = add_node(manifest, kRevisionManifestListRef, list_reference(*revision_list), {}); !added) {
+  if (auto added = append_file_node(manifest, kRevisionManifestListRef, list_reference(*revision_list), {}); !added) {
     return std::unexpected(added.error());
   }
-  auto manifest_list = append_list_fragment(image, 17, manifest);
+  auto manifest_list = append_list_fragment(image, manifest_id, manifest);
   if (!manifest_list) return std::unexpected(manifest_list.error());
 
   std::vector<EncodedNode> root;
-  if (auto added = add_node(root, kObjectSpaceManifestListRef, list_reference(*manifest_list), gosid); !added) {
+  if (auto added = append_file_node(root, kObjectSpaceManifestListRef, list_reference(*manifest_list), gosid); !added) {
     return std::unexpected(added.error());
   }
-  if (auto added = add_node(root, kObjectSpaceManifestRoot, gosid); !added) return std::unexpected(added.error());
-  auto root_list = append_list_fragment(image, 18, root);
+  if (auto added = append_file_node(root, kObjectSpaceManifestRoot, gosid); !added)
+    return std::unexpected(added.error());
+  auto root_list = append_list_fragment(image, root_id, root);
   if (!root_list) return std::unexpected(root_list.error());
 
   std::vector<std::uint8_t> entries;
-  add_entry(entries, 16, revisions.size());
-  add_entry(entries, 17, manifest.size());
-  add_entry(entries, 18, root.size());
+  add_entry(entries, revision_id, revisions.size());
+  add_entry(entries, manifest_id, manifest.size());
+  add_entry(entries, root_id, root.size());
   if (auto written = write_store_header(image, false, entries, std::nullopt, *root_list, ancestor, random); !written) {
     return std::unexpected(written.error());
   }
   return image;
-}
-
-namespace {
-
-// `c` is always a scalar value here: decoding gives U+FFFD for ill-formed input and case mapping keeps
-// text well formed.
-void append_utf8(std::string& out, UChar32 c) {
-  std::uint8_t buffer[U8_MAX_LENGTH];
-  std::int32_t length = 0;
-  U8_APPEND_UNSAFE(buffer, length, c);
-  out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
-}
-
-// The full upper-case mapping of one character in the root locale (ß gives SS, ŉ gives ʼN).
-void append_upper(std::string& out, UChar32 c) {
-  UChar source[U16_MAX_LENGTH];
-  std::int32_t source_length = 0;
-  U16_APPEND_UNSAFE(source, source_length, c);
-  // Full mappings give at most three characters; room for three supplementary ones.
-  UChar upper[8];
-  UErrorCode status = U_ZERO_ERROR;
-  const std::int32_t upper_length = u_strToUpper(upper, 8, source, source_length, "", &status);
-  if (U_FAILURE(status) || upper_length > 8) {
-    append_utf8(out, c);  // cannot happen with a well-formed character; keep it as it is
-    return;
-  }
-  for (std::int32_t i = 0; i < upper_length;) {
-    UChar32 u;
-    U16_NEXT(upper, i, upper_length, u);
-    append_utf8(out, u);
-  }
-}
-
-}  // namespace
-
-std::string author_initials(std::string_view name) {
-  std::string initials;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(name.data());
-  const std::size_t length = name.size();
-  bool in_word = false;
-  for (std::size_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT_OR_FFFD(s, i, length, c);
-    if (u_isUWhiteSpace(c)) {
-      in_word = false;
-    } else if (!in_word) {
-      in_word = true;
-      append_upper(initials, c);
-    }
-  }
-  return initials;
 }
 
 }  // namespace onestore

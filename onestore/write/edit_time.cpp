@@ -1,3 +1,4 @@
+// Edit times from the system clock or the calling thread's override (the two clock forms are in edit_time.hpp).
 #include "onestore/write/edit_time.hpp"
 
 #include <chrono>

@@ -1,10 +1,11 @@
+// The identity fields of an existing header, edited in place (what changes is in header_identity.hpp).
 #include "onestore/write/header_identity.hpp"
 
 #include <cstring>
 
 #include "onestore/read/header.hpp"
 #include "onestore/support/checksum.hpp"
-#include "onestore/write/create.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 

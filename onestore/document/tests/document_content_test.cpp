@@ -22,17 +22,6 @@ using testing::test_ex_guid;
 using testing::test_guid;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kRichTextJcid = 0x0006000E;
-constexpr std::uint32_t kStyleJcid = 0x0012004D;
-constexpr std::uint32_t kListJcid = 0x00060012;
-constexpr std::uint32_t kTableJcid = 0x00060022;
-constexpr std::uint32_t kCellJcid = 0x00060024;
-constexpr std::uint32_t kImageJcid = 0x00060011;
-constexpr std::uint32_t kAttachmentJcid = 0x00060035;
-constexpr std::uint32_t kInkJcid = 0x00060014;
-constexpr std::uint32_t kInkDataJcid = 0x0002003B;
-constexpr std::uint32_t kInkStrokeJcid = 0x00020047;
-constexpr std::uint32_t kInkStyleJcid = 0x00120048;
 constexpr std::uint32_t kFileJcid = 0x00080001;
 
 constexpr std::uint32_t kUnicodeText = 0x1C001C22;

@@ -26,16 +26,6 @@ namespace tb = onestore::testing;
 using tb::PropertySetSpec;
 using tb::PropertySpec;
 
-constexpr std::uint32_t kSectionJcid = 0x00060007;
-constexpr std::uint32_t kPageSeriesJcid = 0x00060008;
-constexpr std::uint32_t kPageJcid = 0x0006000B;
-constexpr std::uint32_t kParagraphJcid = 0x0006000D;
-constexpr std::uint32_t kRichTextJcid = 0x0006000E;
-constexpr std::uint32_t kManifestJcid = 0x00060037;
-constexpr std::uint32_t kVersionHistoryJcid = 0x0006003C;
-constexpr std::uint32_t kVersionProxyJcid = 0x0006003D;
-constexpr std::uint32_t kTagDefinitionJcid = 0x00120043;
-constexpr std::uint32_t kStyleJcid = 0x0012004D;
 constexpr std::uint32_t kTocJcid = 0x00020001;
 constexpr std::uint32_t kUnknownJcid = 0x00020099;
 constexpr std::uint32_t kFileJcid = 0x00080001;

@@ -1,5 +1,5 @@
 #include "onestore/support/checksum.hpp"
-#include "onestore//read/tests/image_builder.hpp"
+#include "onestore/read/tests/image_builder.hpp"
 
 #include <openssl/evp.h>
 
@@ -15,10 +15,7 @@ namespace onestore::testing {
 
 namespace {
 
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "image builder: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void broken(const char* what) { end_on_broken("image builder invariant", what); }
 
 void put_u32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
   for (int i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(x >> (8 * i));
@@ -118,6 +115,19 @@ Guid test_guid(std::uint8_t a, std::uint8_t b) {
 }
 
 ExGuid test_ex_guid(std::uint8_t a, std::uint32_t n) { return ExGuid{test_guid(a), n}; }
+
+Guid seeded_guid(std::uint64_t state) {
+  Guid g;
+  for (int half = 0; half < 2; ++half) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    for (int i = 0; i < 8; ++i) g.bytes[half * 8 + i] = static_cast<std::uint8_t>(z >> (8 * i));
+  }
+  g.bytes[0] |= 1;
+  return g;
+}
 
 // --- File nodes ---
 

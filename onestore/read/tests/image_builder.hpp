@@ -45,6 +45,11 @@ std::vector<std::uint8_t> utf16le(std::string_view utf8);
 Guid test_guid(std::uint8_t a, std::uint8_t b = 1);
 ExGuid test_ex_guid(std::uint8_t a, std::uint32_t n = 1);
 
+// A GUID spread over all 16 bytes: two splitmix64 steps from `state`, each output low byte first, then
+// bit 0 of byte 0 set, so it is never the zero GUID. The benchmarks and the section fixture depend on
+// these exact bytes.
+Guid seeded_guid(std::uint64_t state);
+
 // One file node. `stp` and `cb` are the values after scaling; the formats choose the stored widths
 // (a scaled format stores value / 8). A nil reference is stp = kNilStp, cb = 0 and is stored as all
 // ones of the stp width. `size` overrides the Size field; `base_type` overrides BaseType (else from kind).

@@ -1,5 +1,5 @@
 #include "onestore/support/checksum.hpp"
-#include "onestore//read/objects.hpp"
+#include "onestore/read/objects.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -11,6 +11,7 @@
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/read/tests/image_builder.hpp"
+#include "onestore/read/tests/parsed_store.hpp"
 
 namespace onestore {
 namespace {
@@ -190,43 +191,17 @@ std::vector<std::uint8_t> finish_space(ImageBuilder& image, const std::vector<Re
   return image.finish();
 }
 
-// A parsed image with its revisions; the results view the image, so this stays in place.
-class Parsed {
+// A parsed image with its revisions, read in the one object space of these fixtures.
+class Parsed : public testing::ParsedStore {
  public:
-  explicit Parsed(std::vector<std::uint8_t> image) : image_(std::move(image)) {
-    auto store = parse_store(image_);
-    if (!store) {
-      error_ = store.error();
-      return;
-    }
-    store_.emplace(std::move(*store));
-    auto revisions = read_revisions(*store_);
-    if (!revisions) {
-      error_ = revisions.error();
-      return;
-    }
-    revisions_.emplace(std::move(*revisions));
-  }
-  Parsed(const Parsed&) = delete;
-  Parsed& operator=(const Parsed&) = delete;
-
-  // Set when the image fails before revision loading: a broken fixture.
-  const std::optional<Error>& error() const { return error_; }
-  const RevisionStore& store() const { return *store_; }
-  const Revisions& revisions() const { return *revisions_; }
+  using ParsedStore::ParsedStore;
   std::span<const FileNode> content(const ExGuid& rid) const {
-    return revisions_->object_spaces.at(kSpace).revisions.at(rid).nodes;
+    return revisions().object_spaces.at(kSpace).revisions.at(rid).nodes;
   }
   std::uint64_t body_offset(const FileNode& node) const {
-    return static_cast<std::uint64_t>(node.body.data() - image_.data());
+    return static_cast<std::uint64_t>(node.body.data() - image().data());
   }
-  Result<LoadedRevision> load(const ExGuid& rid) const { return load_revision(*revisions_, kSpace, rid); }
-
- private:
-  std::vector<std::uint8_t> image_;
-  std::optional<Error> error_;
-  std::optional<RevisionStore> store_;
-  std::optional<Revisions> revisions_;
+  Result<LoadedRevision> load(const ExGuid& rid) const { return load_revision(revisions(), kSpace, rid); }
 };
 
 // --- Specs for build_store ---

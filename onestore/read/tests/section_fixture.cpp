@@ -157,24 +157,11 @@ constexpr std::array<std::uint8_t, 16> kCopyMask = {0x75, 0xB8, 0xF3, 0x69, 0x59
 constexpr std::uint32_t kFirstContentN = 20;
 constexpr std::uint32_t kLastN = 255;  // the largest extension a CompactID carries
 
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "section fixture: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void broken(const char* what) { end_on_broken("section fixture invariant", what); }
 
 // splitmix64 over (seed, a, b): distinct for distinct inputs in practice, never zero.
 Guid fixture_guid(std::uint64_t seed, std::uint32_t a, std::uint32_t b) {
-  std::uint64_t state = seed * 0xD1B54A32D192ED03ull ^ ((std::uint64_t{a} << 32) | b);
-  Guid g;
-  for (int half = 0; half < 2; ++half) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    for (int i = 0; i < 8; ++i) g.bytes[half * 8 + i] = static_cast<std::uint8_t>(z >> (8 * i));
-  }
-  g.bytes[0] |= 1;
-  return g;
+  return seeded_guid(seed * 0xD1B54A32D192ED03ull ^ ((std::uint64_t{a} << 32) | b));
 }
 
 constexpr std::uint32_t kRevisionPart = 0xFFFFFFFFu;

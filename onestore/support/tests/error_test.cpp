@@ -1,5 +1,5 @@
 #include "onestore/support/checksum.hpp"
-#include "onestore//support/error.hpp"
+#include "onestore/support/error.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,23 +1,19 @@
 #include "onestore/write/tests/commit_driver.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "onestore/read/references.hpp"
 #include "onestore/read/revisions.hpp"
+#include "onestore/support/overloaded.hpp"
 #include "onestore/write/write.hpp"
 
 namespace onestore::testing {
 namespace {
 
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "commit driver: broken invariant: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void broken(const char* what) { end_on_broken("commit driver invariant", what); }
 
 // Moves every view of `revision` that lies in [from, from + size) to the same place after `to`.
 void rebase_views(LoadedRevision& revision, const std::uint8_t* from, std::size_t size, const std::uint8_t* to) {
@@ -28,17 +24,15 @@ void rebase_views(LoadedRevision& revision, const std::uint8_t* from, std::size_
     return ByteView(to + (at - begin), view.size());
   };
   for (auto& [id, object] : revision.objects) {
-    std::visit(
-        [&](auto& data) {
-          using Data = std::decay_t<decltype(data)>;
-          if constexpr (std::is_same_v<Data, object_data::FileData>) {
-            data.reference = moved(data.reference);
-            data.extension = moved(data.extension);
-          } else {
-            data.bytes = moved(data.bytes);
-          }
-        },
-        object.data);
+    std::visit(overloaded{
+                   [&](object_data::Plain& data) { data.bytes = moved(data.bytes); },
+                   [&](object_data::Encrypted& data) { data.bytes = moved(data.bytes); },
+                   [&](object_data::FileData& data) {
+                     data.reference = moved(data.reference);
+                     data.extension = moved(data.extension);
+                   },
+               },
+               object.data);
   }
 }
 

@@ -1,5 +1,5 @@
 #include "onestore/support/checksum.hpp"
-#include "onestore//write/commit.hpp"
+#include "onestore/write/commit.hpp"
 
 #include <gtest/gtest.h>
 

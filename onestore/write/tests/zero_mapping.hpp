@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "onestore/support/error.hpp"
 
@@ -16,7 +15,7 @@ class ZeroMapping {
  public:
   explicit ZeroMapping(std::size_t size) : size_(size) {
     base_ = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base_ == MAP_FAILED) std::abort();
+    if (base_ == MAP_FAILED) end_on_broken("zero mapping", "the address space holds the mapping");
   }
   ~ZeroMapping() { munmap(base_, size_); }
   ZeroMapping(const ZeroMapping&) = delete;

@@ -1,6 +1,6 @@
 #include "onestore/write/edit_time.hpp"
 #include "onestore/write/header_identity.hpp"
-#include "onestore/write/write.hpp"
+#include "onestore/write/rewrite.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "onestore/write/create.hpp"
+#include "onestore/write/property_values.hpp"
 
 #include <gtest/gtest.h>
 

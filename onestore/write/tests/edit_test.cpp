@@ -1,4 +1,4 @@
-#include "onestore/write/write.hpp"
+#include "onestore/write/edit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "onestore/read/references.hpp"
 #include "onestore/read/tests/image_builder.hpp"
 #include "onestore/write/tests/zero_mapping.hpp"
 

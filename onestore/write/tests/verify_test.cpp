@@ -1,4 +1,4 @@
-#include "onestore/write/write.hpp"
+#include "onestore/write/verify.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "onestore/support/checksum.hpp"
-#include "onestore//write/write.hpp"
+#include "onestore/write/encode.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

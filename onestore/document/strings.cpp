@@ -1,0 +1,125 @@
+// The document string encodings (see strings.hpp).
+#include "onestore/document/strings.hpp"
+
+
+namespace onestore {
+
+namespace {
+
+constexpr bool is_high_surrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// UTF-16LE code units (`bytes` of even length) as UTF-8, strictly: nothing for an unpaired surrogate.
+// A document holds thousands of texts, so each is measured first and then written in place, without a
+// copy of its units.
+std::optional<std::string> units_to_utf8(ByteView bytes) {
+  const std::size_t count = bytes.size() / 2;
+  const auto unit = [&bytes](std::size_t i) -> std::uint32_t { return load_u16(bytes.data() + 2 * i); };
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t u = unit(i);
+    if (is_high_surrogate(u)) {
+      if (i + 1 == count || !is_low_surrogate(unit(i + 1))) return std::nullopt;
+      length += 4;
+      ++i;
+    } else if (is_low_surrogate(u)) {
+      return std::nullopt;
+    } else {
+      length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    }
+  }
+  std::string text;
+  text.resize_and_overwrite(length, [&](char* out, std::size_t) {
+    const auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint32_t cp = unit(i);
+      if (cp < 0x80) {
+        put(cp);
+        continue;
+      }
+      if (is_high_surrogate(cp)) cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(++i) - 0xDC00);
+      if (cp < 0x800) {
+        put(0xC0 | (cp >> 6));
+      } else if (cp < 0x10000) {
+        put(0xE0 | (cp >> 12));
+        put(0x80 | ((cp >> 6) & 0x3F));
+      } else {
+        put(0xF0 | (cp >> 18));
+        put(0x80 | ((cp >> 12) & 0x3F));
+        put(0x80 | ((cp >> 6) & 0x3F));
+      }
+      put(0x80 | (cp & 0x3F));
+    }
+    return length;
+  });
+  return text;
+}
+
+}  // namespace
+
+Result<std::string> utf16_to_string(ByteView bytes) {
+  if (bytes.size() % 2 != 0) return fail("Odd UTF-16 document string length", 0);
+  // One terminating zero unit is dropped.
+  if (bytes.size() >= 2 && bytes[bytes.size() - 2] == 0 && bytes[bytes.size() - 1] == 0) {
+    bytes = bytes.first(bytes.size() - 2);
+  }
+  auto text = units_to_utf8(bytes);
+  if (!text) return fail("Invalid UTF-16 document string", 0);
+  return std::move(*text);
+}
+
+std::string latin1_to_string(ByteView bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const std::uint8_t b : bytes) {
+    if (b < 0x80) {
+      text.push_back(static_cast<char>(b));
+    } else {
+      text.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return text;
+}
+
+std::optional<std::vector<std::uint8_t>> string_to_latin1(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    if (b < 0x80) {
+      bytes.push_back(b);
+      continue;
+    }
+    // U+0080 to U+00FF are exactly the two-byte sequences led by C2 or C3; anything else is either
+    // above U+00FF or not UTF-8.
+    if ((b != 0xC2 && b != 0xC3) || i + 1 == text.size()) return std::nullopt;
+    const auto next = static_cast<std::uint8_t>(text[i + 1]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(((b & 0x1F) << 6) | (next & 0x3F)));
+    ++i;
+  }
+  return bytes;
+}
+
+Result<std::string> list_format_to_string(ByteView bytes) {
+  if (bytes.size() < 2 || bytes.size() != 2 + 2 * std::size_t{load_u16(bytes.data())}) {
+    return fail("List format has an invalid length", 0);
+  }
+  auto text = units_to_utf8(bytes.subspan(2));
+  if (!text) return fail("Invalid UTF-16 list format", 0);
+  return std::move(*text);
+}
+
+std::uint64_t utf16_length(std::string_view text) {
+  // One unit per UTF-8 lead byte, and a second for the four-byte sequences (code points above U+FFFF).
+  std::uint64_t units = 0;
+  for (const char c : text) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if ((b & 0xC0) != 0x80) ++units;
+    if (b >= 0xF0) ++units;
+  }
+  return units;
+}
+
+}  // namespace onestore

@@ -1,0 +1,289 @@
+// Runs the built program over tables of inputs (paths that are not regular files, files that are not
+// stores, command lines, the sample stores) and checks its exit status and everything it writes. Made
+// inputs live in a fresh directory under /tmp, which is also the program's working directory, so the test
+// runs from anywhere.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "onestore/read/header.hpp"
+#include "onestore/support/error.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kHugeLength = std::uint64_t{4} << 30;
+// Reading a huge file whole makes it resident; its header alone, with the sanitizers' own memory, stays
+// far below this.
+constexpr long kHeaderOnlyRssKib = 256 * 1024;
+
+// An expected output: the whole text, or how it starts.
+struct Text {
+  std::string text;
+  bool prefix = false;
+};
+Text exactly(std::string text) { return {std::move(text), false}; }
+Text starts_with(std::string text) { return {std::move(text), true}; }
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  int status = 0;
+  Text out;
+  Text err;
+  long max_rss_kib = 0;  // 0: not checked
+};
+
+struct Outcome {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+  long max_rss_kib = 0;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void expect_text(const char* stream, const std::string& actual, const Text& expected) {
+  if (expected.prefix) {
+    EXPECT_TRUE(actual.starts_with(expected.text)) << stream << " is \"" << actual << "\", expected to start with \""
+                                                   << expected.text << "\"";
+  } else {
+    EXPECT_EQ(actual, expected.text) << stream;
+  }
+}
+
+class QuillmereProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quillmere_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr) << std::strerror(errno);
+    dir_ = name;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string make_file(const std::string& name, const std::string& bytes) {
+    std::string p = path(name);
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+
+  // A file of `length` bytes that begins with `head` and is a hole after it.
+  std::string make_sparse(const std::string& name, const std::string& head, std::uint64_t length) {
+    std::string p = make_file(name, head);
+    EXPECT_EQ(::truncate(p.c_str(), static_cast<off_t>(length)), 0) << std::strerror(errno);
+    return p;
+  }
+
+  std::string make_socket(const std::string& name) {
+    std::string p = path(name);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(fd);
+    return p;
+  }
+
+  // Runs the program with `args` (no shell), standard input empty, in the made directory.
+  Outcome run(const std::vector<std::string>& args) {
+    const std::string out_path = path(".stdout");
+    const std::string err_path = path(".stderr");
+    std::vector<char*> argv{const_cast<char*>(QUILLMERE_EXE)};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int in = ::open("/dev/null", O_RDONLY);
+      int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+          ::chdir(dir_.c_str()) != 0) {
+        ::_exit(126);
+      }
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    Outcome outcome;
+    if (pid < 0) {
+      ADD_FAILURE() << "fork: " << std::strerror(errno);
+      return outcome;
+    }
+    // A program that hangs is ended, so that one bad case does not take the whole test's time.
+    int status = 0;
+    rusage usage{};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    for (;;) {
+      pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+      if (done == pid) break;
+      if (done < 0 && errno != EINTR) {
+        ADD_FAILURE() << "wait4: " << std::strerror(errno);
+        return outcome;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "did not finish in time";
+        ::kill(pid, SIGKILL);
+        ::wait4(pid, &status, 0, &usage);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.max_rss_kib = usage.ru_maxrss;
+    outcome.out = slurp(out_path);
+    outcome.err = slurp(err_path);
+    return outcome;
+  }
+
+  void check(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      Outcome outcome = run(c.args);
+      EXPECT_EQ(outcome.status, c.status) << "stderr: " << outcome.err;
+      expect_text("stdout", outcome.out, c.out);
+      expect_text("stderr", outcome.err, c.err);
+      if (c.max_rss_kib != 0) {
+        EXPECT_LT(outcome.max_rss_kib, c.max_rss_kib) << "KiB resident";
+      }
+    }
+  }
+
+  std::string dir_;
+};
+
+std::string sample(const std::string& name) { return slurp(std::string(QUILLMERE_TESTDATA) + "/" + name); }
+
+std::vector<std::string> sample_stores() {
+  std::vector<std::string> stores;
+  for (const auto& entry : fs::directory_iterator(QUILLMERE_TESTDATA)) {
+    auto extension = entry.path().extension();
+    if (extension == ".one" || extension == ".onetoc2") stores.push_back(entry.path().string());
+  }
+  std::sort(stores.begin(), stores.end());
+  return stores;
+}
+
+// `image` with the header's expected file length set to `length`.
+std::string with_expected_length(std::string image, std::uint64_t length) {
+  onestore::put_le(reinterpret_cast<std::uint8_t*>(image.data()) + onestore::header_offset::cbExpectedFileLength,
+                   length, 8);
+  return image;
+}
+
+std::string couldnt_read(const std::string& path, const std::string& reason) {
+  return "Error: Couldn't read " + path + ": " + reason + "\n";
+}
+
+TEST_F(QuillmereProgram, RefusesWhatIsNotAReadableStore) {
+  const std::string store = sample("sample-section.one");
+  ASSERT_GT(store.size(), 2048u);
+  const std::string text(2000, 'x');
+
+  const std::string dir = path("a-directory");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string fifo = path("a-fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socket = make_socket("a-socket");
+  const std::string empty = make_file("empty.one", "");
+  const std::string one_byte = make_file("one-byte.one", "\xE4");
+  const std::string short_text = make_file("short.one", "not a store\n");
+  const std::string long_text = make_file("long.one", text);
+  const std::string sparse_zeros = make_sparse("zeros.one", "", kHugeLength);
+  const std::string truncated = make_file("truncated.one", store.substr(0, 2048));
+  const std::string extended = make_file("extended.one", store + '\0');
+  const std::string cut_short = make_file("cut-short.one", with_expected_length(store.substr(0, 2048), 2048));
+  const std::string missing = path("missing.one");
+
+  std::vector<Case> cases = {
+      {"directory", {dir}, 1, exactly(""), exactly(couldnt_read(dir, "Is a directory"))},
+      {"FIFO without a writer", {fifo}, 1, exactly(""), exactly(couldnt_read(fifo, "Not a regular file"))},
+      {"socket", {socket}, 1, exactly(""), exactly(couldnt_read(socket, "Not a regular file"))},
+      {"endless device", {"/dev/zero"}, 1, exactly(""), exactly(couldnt_read("/dev/zero", "Not a regular file"))},
+      {"missing path", {missing}, 1, exactly(""), exactly(couldnt_read(missing, "No such file or directory"))},
+      {"empty file", {empty}, 1, exactly(""), exactly("Error: " + empty + ": Truncated structure at byte 0\n")},
+      {"one byte", {one_byte}, 1, exactly(""), exactly("Error: " + one_byte + ": Truncated structure at byte 0\n")},
+      {"short text", {short_text}, 1, exactly(""),
+       exactly("Error: " + short_text + ": Truncated structure at byte 0\n")},
+      {"text longer than a header", {long_text}, 1, exactly(""),
+       exactly("Error: " + long_text + ": Unrecognized revision-store file type at byte 0\n")},
+      {"4 GiB sparse file of zeros", {sparse_zeros}, 1, exactly(""),
+       exactly("Error: " + sparse_zeros + ": Unrecognized revision-store file type at byte 0\n"), kHeaderOnlyRssKib},
+      {"store cut short", {truncated}, 1, exactly(""), starts_with("Error: " + truncated + ": ")},
+      // The header's expected length is not checked against the file's, as in the store itself.
+      {"store with a byte after its end", {extended}, 0, exactly(""), exactly("")},
+      {"store cut short with a header that agrees", {cut_short}, 1, exactly(""),
+       starts_with("Error: " + cut_short + ": ")},
+  };
+  // Root reads a file whatever its permissions.
+  if (::geteuid() != 0) {
+    const std::string unreadable = make_file("unreadable.one", store);
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+    cases.push_back({"no read permission", {unreadable}, 1, exactly(""),
+                     exactly(couldnt_read(unreadable, "Permission denied"))});
+  }
+  check(cases);
+}
+
+TEST_F(QuillmereProgram, CommandLine) {
+  const std::string dash_x = make_file("-x", "");
+  std::vector<Case> cases = {
+      {"--help", {"--help"}, 0, starts_with("Usage: quillmere "), exactly("")},
+      {"-h", {"-h"}, 0, starts_with("Usage: quillmere "), exactly("")},
+      {"help after a file", {"missing.one", "--help"}, 0, starts_with("Usage: quillmere "), exactly("")},
+      {"no arguments", {}, 2, exactly(""), starts_with("Usage: quillmere ")},
+      {"only the end of options", {"--"}, 2, exactly(""), starts_with("Usage: quillmere ")},
+      {"unknown short option", {"-x"}, 2, exactly(""), starts_with("Error: Unknown option -x\nUsage: quillmere ")},
+      {"unknown long option", {"--frobnicate", "missing.one"}, 2, exactly(""),
+       starts_with("Error: Unknown option --frobnicate\nUsage: quillmere ")},
+      {"option-like name after --", {"--", "-x"}, 1, exactly(""),
+       exactly("Error: -x: Truncated structure at byte 0\n")},
+      {"lone - is a file name", {"-"}, 1, exactly(""), exactly(couldnt_read("-", "No such file or directory"))},
+  };
+  check(cases);
+}
+
+TEST_F(QuillmereProgram, ReadsTheSampleStoresAndStopsAtTheFirstFailure) {
+  const std::vector<std::string> stores = sample_stores();
+  ASSERT_FALSE(stores.empty());
+  const std::string missing = path("missing.one");
+  std::vector<Case> cases;
+  for (const auto& store : stores) cases.push_back({store, {store}, 0, exactly(""), exactly("")});
+  cases.push_back({"every sample store at once", stores, 0, exactly(""), exactly("")});
+  cases.push_back({"a failure after a store", {stores.front(), missing, dir_}, 1, exactly(""),
+                   exactly(couldnt_read(missing, "No such file or directory"))});
+  cases.push_back({"nothing read after a failure", {dir_, stores.front(), missing}, 1, exactly(""),
+                   exactly(couldnt_read(dir_, "Is a directory"))});
+  check(cases);
+}
+
+}  // namespace
