@@ -1,28 +1,31 @@
 // The content kinds of the typed document: rich text with its text runs, styles, lists, tables, cells,
 // pictures, attachments, embedded files and ink. Each reader runs inside decode_kind after the common
 // reads and takes its properties out of the root set, in the order below; the first failing read fails
-// the object. Scalars are little-endian; "x 36" turns half inches into points and must stay finite.
+// the object. Scalars are little-endian; "x 36" turns half inches into points and must stay finite. The
+// JCIDs are named k<Kind>Jcid in read/schema.hpp, the ids as given here or after their fields.
 //
 // RichText (0x0006000E)
-//   0x1C001C22 RichEditTextUnicode  UTF-16LE text, one final zero unit dropped; else
-//   0x1C003498 TextExtendedAscii    8-bit text, a code point per byte; neither: the empty text
-//   0x1C001E12 TextRunIndex         u32 run boundaries in UTF-16 units, a multiple of 4 bytes long
-//   0x24001E13 TextRunFormatting    object references, none or one per run (a Style each)
-//   0x40003499 TextRunData          an array of property sets, one per run when present
-//   0x08001C87, 0x08001C88, 0x08001CB5  Booleans; any true one marks boilerplate text
-//   0x2000342C ParagraphStyle       one object reference
+//   0x1C001C22 kTextUnicodePid        UTF-16LE text, one final zero unit dropped; else
+//   0x1C003498 kTextAsciiPid          8-bit text, a code point per byte; neither: the empty text
+//   0x1C001E12 kTextRunIndexPid       u32 run boundaries in UTF-16 units, a multiple of 4 bytes long
+//   0x24001E13 kTextRunFormattingPid  object references, none or one per run (a Style each)
+//   0x40003499 kTextRunDataPid        an array of property sets, one per run when present
+//   kBoilerplatePids                  0x08001C87, 0x08001C88, 0x08001CB5: Booleans; any true one marks
+//                                     boilerplate text
+//   0x2000342C kParagraphStylePid     one object reference
 //   The boundaries are 0, the stored indices, then the text's UTF-16 length L; they must not decrease
 //   (so none passes L) and none may fall between the halves of a surrogate pair. Neighbours bound a run.
-// Style (0x0012004D): 0x1C00345A ParagraphStyleId, 0x1C00348A the next style's id, both UTF-16LE.
-// List (0x00060012): 0x1C001C1A NumberListFormat (u16 count N, then exactly N UTF-16LE units),
-//   0x1C001C52 ListFont (UTF-16LE), 0x14001CB7 ListRestart u32, 0x10001D0E bullet u16.
-// Table (0x00060022): 0x14001D58 ColumnCount u32, 0x1C001D66 TableColumnWidths (count byte, count
-//   f32 x 36), 0x1C001D7D TableColumnsLocked (count byte n, ceil(n / 8) bytes of bits, least significant
-//   first), 0x14001D57 RowCount u32, 0x08001D5E TableBordersVisible. Widths and locks, when given, must
-//   agree with ColumnCount.
+// Style (0x0012004D): 0x1C00345A kStyleIdPid, 0x1C00348A kNextStyleIdPid (the next style's), both
+//   UTF-16LE.
+// List (0x00060012): 0x1C001C1A kListFormatPid (u16 count N, then exactly N UTF-16LE units),
+//   0x1C001C52 kListFontPid (UTF-16LE), 0x14001CB7 kListRestartPid u32, 0x10001D0E kListBulletPid u16.
+// Table (0x00060022): 0x14001D58 kColumnCountPid u32, 0x1C001D66 kColumnWidthsPid (count byte, count
+//   f32 x 36), 0x1C001D7D kColumnsLockedPid (count byte n, ceil(n / 8) bytes of bits, least significant
+//   first), 0x14001D57 kRowCountPid u32, 0x08001D5E kBordersVisiblePid. Widths and locks, when given,
+//   must agree with the column count.
 // Cell (0x00060024): 0x14001E26 shading u32, 0x1C001C12 indents (count byte, 3 bytes not read, count
 //   f32 x 36).
-// Image (0x00060011): 0x20001C3F PictureContainer, 0x1C001DD7 filename, 0x1C001E58 alt text,
+// Image (0x00060011): 0x20001C3F kPictureContainerPid, 0x1C001DD7 filename, 0x1C001E58 alt text,
 //   0x140034CD / 0x140034CE picture width and height x 36, 0x08001D13 background, 0x08001D85 printout,
 //   0x1C001E20 link.
 // Attachment (0x00060035): 0x20001D9B container, 0x20001C3F preview, 0x1C001D9C filename,
@@ -145,9 +148,7 @@ Result<Kind> read_rich_text(ObjectProperties& props) {
     if (!flag) return std::unexpected(flag.error());
     if (flag->value_or(false)) rich.boilerplate = true;
   }
-  if (auto r = read_into(props, kParagraphStylePid, rich.paragraph_style); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kParagraphStylePid, rich.paragraph_style); !r) return std::unexpected(r.error());
   return rich;
 }
 
@@ -195,9 +196,7 @@ Result<Kind> read_table(ObjectProperties& props) {
   }
 
   if (auto r = read_into(props, kRowCountPid, table.rows); !r) return std::unexpected(r.error());
-  if (auto r = read_into(props, kBordersVisiblePid, table.borders); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kBordersVisiblePid, table.borders); !r) return std::unexpected(r.error());
   return table;
 }
 
@@ -212,12 +211,8 @@ Result<Kind> read_cell(ObjectProperties& props) {
 
 Result<Kind> read_image(ObjectProperties& props) {
   kind::Image image;
-  if (auto r = read_into(props, kPictureContainerPid, image.container); !r) {
-    return std::unexpected(r.error());
-  }
-  if (auto r = read_into(props, kImageFilenamePid, image.filename); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kPictureContainerPid, image.container); !r) return std::unexpected(r.error());
+  if (auto r = read_into(props, kImageFilenamePid, image.filename); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kImageAltPid, image.alt); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kPictureWidthPid, image.picture_width, kHalfInch); !r) {
     return std::unexpected(r.error());
@@ -225,36 +220,22 @@ Result<Kind> read_image(ObjectProperties& props) {
   if (auto r = read_into(props, kPictureHeightPid, image.picture_height, kHalfInch); !r) {
     return std::unexpected(r.error());
   }
-  if (auto r = read_into(props, kImageBackgroundPid, image.background); !r) {
-    return std::unexpected(r.error());
-  }
-  if (auto r = read_into(props, kImagePrintoutPid, image.printout); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kImageBackgroundPid, image.background); !r) return std::unexpected(r.error());
+  if (auto r = read_into(props, kImagePrintoutPid, image.printout); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kImageLinkPid, image.link); !r) return std::unexpected(r.error());
   return image;
 }
 
 Result<Kind> read_attachment(ObjectProperties& props) {
   kind::Attachment attachment;
-  if (auto r = read_into(props, kAttachmentContainerPid, attachment.container); !r) {
-    return std::unexpected(r.error());
-  }
-  if (auto r = read_into(props, kPictureContainerPid, attachment.preview); !r) {
-    return std::unexpected(r.error());
-  }
-  if (auto r = read_into(props, kAttachmentFilenamePid, attachment.filename); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kAttachmentContainerPid, attachment.container); !r) return std::unexpected(r.error());
+  if (auto r = read_into(props, kPictureContainerPid, attachment.preview); !r) return std::unexpected(r.error());
+  if (auto r = read_into(props, kAttachmentFilenamePid, attachment.filename); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kAttachmentSourcePathPid, attachment.source_path); !r) {
     return std::unexpected(r.error());
   }
-  if (auto r = read_into(props, kRecordingIdPid, attachment.recording_id); !r) {
-    return std::unexpected(r.error());
-  }
-  if (auto r = read_into(props, kRecordingTypePid, attachment.recording_type); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kRecordingIdPid, attachment.recording_id); !r) return std::unexpected(r.error());
+  if (auto r = read_into(props, kRecordingTypePid, attachment.recording_type); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kRecordingDurationPid, attachment.recording_duration); !r) {
     return std::unexpected(r.error());
   }
@@ -270,12 +251,8 @@ Result<Kind> read_attachment(ObjectProperties& props) {
 Result<Kind> read_ink(ObjectProperties& props) {
   kind::Ink ink;
   if (auto r = read_into(props, kInkDataPid, ink.data); !r) return std::unexpected(r.error());
-  if (auto r = read_into(props, kInkScaleXPid, ink.scale_x, kAsStored); !r) {
-    return std::unexpected(r.error());
-  }
-  if (auto r = read_into(props, kInkScaleYPid, ink.scale_y, kAsStored); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kInkScaleXPid, ink.scale_x, kAsStored); !r) return std::unexpected(r.error());
+  if (auto r = read_into(props, kInkScaleYPid, ink.scale_y, kAsStored); !r) return std::unexpected(r.error());
   auto shape = take_bytes_property(props, kInkShapeKindPid);
   if (!shape) return std::unexpected(shape.error());
   if (*shape && !(*shape)->empty()) ink.shape_kind = (**shape)[0];
@@ -310,13 +287,9 @@ Result<Kind> read_ink_stroke(ObjectProperties& props) {
   auto path = take_bytes_property(props, kStrokePathPid);
   if (!path) return std::unexpected(path.error());
   if (*path) stroke.path.assign((*path)->begin(), (*path)->end());
-  if (auto r = read_into(props, kStrokeStylePid, stroke.style); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kStrokeStylePid, stroke.style); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kStrokeBiasPid, stroke.bias); !r) return std::unexpected(r.error());
-  if (auto r = read_into(props, kStrokeLanguagePid, stroke.language); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kStrokeLanguagePid, stroke.language); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kStrokeIdentityPid, stroke.identity); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kStrokeIndexPid, stroke.index); !r) return std::unexpected(r.error());
   return stroke;
@@ -327,29 +300,15 @@ Result<Kind> read_ink_style(ObjectProperties& props) {
   auto dimensions = take_bytes_property(props, kInkDimensionsPid);
   if (!dimensions) return std::unexpected(dimensions.error());
   if (*dimensions) style.dimensions.assign((*dimensions)->begin(), (*dimensions)->end());
-  if (auto r = read_into(props, kInkWidthPid, style.width, kAsStored); !r) {
-    return std::unexpected(r.error());
-  }
-  if (auto r = read_into(props, kInkHeightPid, style.height, kAsStored); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kInkWidthPid, style.width, kAsStored); !r) return std::unexpected(r.error());
+  if (auto r = read_into(props, kInkHeightPid, style.height, kAsStored); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kInkColorPid, style.color); !r) return std::unexpected(r.error());
-  if (auto r = read_into(props, kInkTransparencyPid, style.transparency); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kInkTransparencyPid, style.transparency); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kPenTipPid, style.pen_tip); !r) return std::unexpected(r.error());
-  if (auto r = read_into(props, kRasterOperationPid, style.raster_operation); !r) {
-    return std::unexpected(r.error());
-  }
-  if (auto r = read_into(props, kAntialiasedPid, style.antialiased); !r) {
-    return std::unexpected(r.error());
-  }
-  if (auto r = read_into(props, kFitToCurvePid, style.fit_to_curve); !r) {
-    return std::unexpected(r.error());
-  }
-  if (auto r = read_into(props, kIgnorePressurePid, style.ignore_pressure); !r) {
-    return std::unexpected(r.error());
-  }
+  if (auto r = read_into(props, kRasterOperationPid, style.raster_operation); !r) return std::unexpected(r.error());
+  if (auto r = read_into(props, kAntialiasedPid, style.antialiased); !r) return std::unexpected(r.error());
+  if (auto r = read_into(props, kFitToCurvePid, style.fit_to_curve); !r) return std::unexpected(r.error());
+  if (auto r = read_into(props, kIgnorePressurePid, style.ignore_pressure); !r) return std::unexpected(r.error());
   return style;
 }
 

@@ -1,13 +1,14 @@
 // Decodes revisions and whole stores into the typed document and lists a section's pages.
 //
 // How a section lies in a store, as the decoders walk it:
-//   root object space, default context -> revision; its role-1 root is the Section (0x00060007)
-//     Section.children           -> PageSeries objects (0x00060008) of the same revision
-//     PageSeries.child_spaces    -> page object spaces (0x2C001D63, object-space references)
-//   page object space, default context -> revision; its role-1 root is the page Manifest (0x00060037)
-//     Manifest.contents          -> the Page (0x0006000B) of the same revision
-//     Manifest.history           -> a context of the page space (0x3400347B, context reference), normally
-//                                   the version-history context, whose revision's root is a VersionHistory
+//   root object space, default context -> revision; its role-1 root is the Section (kSectionJcid)
+//     Section.children           -> PageSeries objects (kPageSeriesJcid) of the same revision
+//     PageSeries.child_spaces    -> page object spaces (kChildSpacesPid, object-space references)
+//   page object space, default context -> revision; its role-1 root is the page Manifest (kManifestJcid)
+//     Manifest.contents          -> the Page (kPageJcid) of the same revision
+//     Manifest.history           -> a context of the page space (kVersionContextPid, context reference),
+//                                   normally the version-history context, whose revision's root is a
+//                                   VersionHistory
 //     VersionProxy.context       -> a context of the same space whose revision's root is an older Manifest
 // Object-space references send the whole-store walk to (that space, default context); context references
 // to (this space, that context). Each (space, context) pair is handled once, each revision decoded once.

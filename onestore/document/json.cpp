@@ -205,6 +205,10 @@ class FieldReader {
 template <class T>
 struct Fields;
 
+// A record or alternative whose field list is defined.
+template <class T>
+concept Listed = requires { sizeof(Fields<T>); };
+
 // The kinds without fields (and Encrypted, whose ciphertext is written only): {"type": name} alone, and
 // reading ignores every member but the tag.
 struct NoFields {
@@ -667,8 +671,8 @@ Value serialize_kind(const Kind& kind) {
   out[std::string(kTag)] = std::string(kind_name(kind));
   std::visit(overloaded{
                  [&out](const kind::Encrypted& k) { out["ciphertext"] = hex_text(k.ciphertext); },
-                 // Every other alternative by its field list, which each has (see Fields).
-                 [&out]<class K>(const K& k) {
+                 // Every other alternative by its field list: one without a list matches no lambda here.
+                 [&out]<Listed K>(const K& k) {
                    FieldWriter writer(out);
                    Fields<K>::visit(k, writer);
                  },

@@ -120,9 +120,7 @@ Result<void> read_format(ObjectProperties& props, Format& format) {
   if (auto r = read_into(props, kAlignmentPid, format.alignment); !r) return r;
   if (auto r = read_into(props, kRtlPid, format.rtl); !r) return r;
   for (const MeasurementField& spacing : kFormatSpacings) {
-    if (auto r = read_into(props, spacing.id, format.*spacing.field, kHalfInch); !r) {
-      return r;
-    }
+    if (auto r = read_into(props, spacing.id, format.*spacing.field, kHalfInch); !r) return r;
   }
   return {};
 }
@@ -201,12 +199,8 @@ Result<void> read_page(ObjectProperties& props, kind::Page& page) {
   if (auto r = read_into(props, kPageLevelPid, page.level); !r) return r;
   if (auto r = read_into(props, kPageWidthPid, page.width, kHalfInch); !r) return r;
   if (auto r = read_into(props, kPageHeightPid, page.height, kHalfInch); !r) return r;
-  if (auto r = read_into(props, kMarginOriginXPid, page.margin_origin_x, kHalfInch); !r) {
-    return r;
-  }
-  if (auto r = read_into(props, kMarginOriginYPid, page.margin_origin_y, kHalfInch); !r) {
-    return r;
-  }
+  if (auto r = read_into(props, kMarginOriginXPid, page.margin_origin_x, kHalfInch); !r) return r;
+  if (auto r = read_into(props, kMarginOriginYPid, page.margin_origin_y, kHalfInch); !r) return r;
   if (auto r = read_into(props, kPageRtlPid, page.rtl); !r) return r;
   return read_into(props, kRecordingsPid, page.recordings);
 }
@@ -236,9 +230,7 @@ Result<void> read_outline(ObjectProperties& props, kind::Outline& outline) {
 }
 
 Result<void> read_paragraph(ObjectProperties& props, kind::Paragraph& paragraph) {
-  if (auto r = read_into(props, kListsPid, paragraph.lists, ReferenceStream::Objects); !r) {
-    return r;
-  }
+  if (auto r = read_into(props, kListsPid, paragraph.lists, ReferenceStream::Objects); !r) return r;
   if (auto r = read_into(props, kParagraphStylePid, paragraph.paragraph_style); !r) return r;
   return read_into(props, kCollapseStatePid, paragraph.collapse_state);
 }
@@ -256,9 +248,7 @@ Result<void> read_tag_definition(ObjectProperties& props, kind::TagDefinition& d
 }
 
 Result<void> read_toc(ObjectProperties& props, kind::Toc& toc) {
-  if (auto r = read_into(props, kTocEntriesPid, toc.entries, ReferenceStream::Objects); !r) {
-    return r;
-  }
+  if (auto r = read_into(props, kTocEntriesPid, toc.entries, ReferenceStream::Objects); !r) return r;
   if (auto r = read_into(props, kTocFilenamePid, toc.filename); !r) return r;
   if (auto r = read_into(props, kTocIdentityPid, toc.identity); !r) return r;
   if (auto r = read_into(props, kTocOrderPid, toc.order); !r) return r;
@@ -312,19 +302,10 @@ Result<Kind> read_variant(ObjectProperties& props, std::uint32_t jcid, bool deco
 }
 
 Result<void> read_common(ObjectProperties& props, DocumentObject& out) {
-  if (auto r = read_into(props, kChildrenPid, out.children, ReferenceStream::Objects); !r) {
-    return r;
-  }
-  if (auto r = read_into(props, kContentsPid, out.contents, ReferenceStream::Objects); !r) {
-    return r;
-  }
-  if (auto r = read_into(props, kStructurePid, out.structure, ReferenceStream::Objects); !r) {
-    return r;
-  }
-  if (auto r = read_into(props, kChildSpacesPid, out.child_spaces, ReferenceStream::ObjectSpaces);
-      !r) {
-    return r;
-  }
+  if (auto r = read_into(props, kChildrenPid, out.children, ReferenceStream::Objects); !r) return r;
+  if (auto r = read_into(props, kContentsPid, out.contents, ReferenceStream::Objects); !r) return r;
+  if (auto r = read_into(props, kStructurePid, out.structure, ReferenceStream::Objects); !r) return r;
+  if (auto r = read_into(props, kChildSpacesPid, out.child_spaces, ReferenceStream::ObjectSpaces); !r) return r;
   if (auto r = read_level(props, out); !r) return r;
   if (auto r = read_layout(props, out.layout); !r) return r;
   return read_format(props, out.format);

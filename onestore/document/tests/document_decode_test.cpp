@@ -18,6 +18,7 @@
 
 #include "onestore/document/document.hpp"
 #include "onestore/read/tests/image_builder.hpp"
+#include "onestore/read/tests/parsed_store.hpp"
 
 namespace onestore {
 namespace {
@@ -437,36 +438,11 @@ TEST(DocumentDecodeRevision, RefusesBrokenRevisions) {
 
 // --- Whole stores ---
 
-class Parsed {
+// A store parsed through its revisions, from its bytes or its description.
+class Parsed : public tb::ParsedStore {
  public:
-  explicit Parsed(std::vector<std::uint8_t> image) : image_(std::move(image)) {
-    auto store = parse_store(image_);
-    if (!store) {
-      error_ = store.error();
-      return;
-    }
-    store_.emplace(std::move(*store));
-    auto revisions = read_revisions(*store_);
-    if (!revisions) {
-      error_ = revisions.error();
-      return;
-    }
-    revisions_.emplace(std::move(*revisions));
-  }
-  explicit Parsed(const tb::StoreSpec& spec) : Parsed(tb::build_store(spec)) {}
-  Parsed(const Parsed&) = delete;
-  Parsed& operator=(const Parsed&) = delete;
-
-  // Set when the image fails before decoding: a broken fixture.
-  const std::optional<Error>& error() const { return error_; }
-  const RevisionStore& store() const { return *store_; }
-  const Revisions& revisions() const { return *revisions_; }
-
- private:
-  std::vector<std::uint8_t> image_;
-  std::optional<RevisionStore> store_;
-  std::optional<Revisions> revisions_;
-  std::optional<Error> error_;
+  explicit Parsed(std::vector<std::uint8_t> image) : ParsedStore(std::move(image)) {}
+  explicit Parsed(const tb::StoreSpec& spec) : ParsedStore(tb::build_store(spec)) {}
 };
 
 tb::ObjectSpec object(ExGuid object_id, std::uint32_t jcid, std::vector<PropertySpec> properties = {}) {
