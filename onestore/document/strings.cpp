@@ -1,6 +1,7 @@
 // The document string encodings (see strings.hpp).
 #include "onestore/document/strings.hpp"
 
+#include <cstring>
 
 namespace onestore {
 
@@ -15,8 +16,18 @@ constexpr bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && u
 std::optional<std::string> units_to_utf8(ByteView bytes) {
   const std::size_t count = bytes.size() / 2;
   const auto unit = [&bytes](std::size_t i) -> std::uint32_t { return load_u16(bytes.data() + 2 * i); };
+  // Most text is ASCII: four units whose high bits are all clear are taken at once.
+  constexpr std::uint64_t kNonAscii = 0xFF80FF80FF80FF80u;
+  const auto ascii_four = [&bytes, count](std::size_t i) {
+    return i + 4 <= count && (load_u64(bytes.data() + 2 * i) & kNonAscii) == 0;
+  };
   std::size_t length = 0;
   for (std::size_t i = 0; i < count; ++i) {
+    if (ascii_four(i)) {
+      length += 4;
+      i += 3;
+      continue;
+    }
     const std::uint32_t u = unit(i);
     if (is_high_surrogate(u)) {
       if (i + 1 == count || !is_low_surrogate(unit(i + 1))) return std::nullopt;
@@ -32,6 +43,12 @@ std::optional<std::string> units_to_utf8(ByteView bytes) {
   text.resize_and_overwrite(length, [&](char* out, std::size_t) {
     const auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
     for (std::size_t i = 0; i < count; ++i) {
+      if (ascii_four(i)) {
+        const std::uint64_t four = load_u64(bytes.data() + 2 * i);
+        for (int k = 0; k < 4; ++k) put(static_cast<std::uint32_t>(four >> (16 * k)) & 0x7F);
+        i += 3;
+        continue;
+      }
       std::uint32_t cp = unit(i);
       if (cp < 0x80) {
         put(cp);
@@ -113,8 +130,16 @@ Result<std::string> list_format_to_string(ByteView bytes) {
 
 std::uint64_t utf16_length(std::string_view text) {
   // One unit per UTF-8 lead byte, and a second for the four-byte sequences (code points above U+FFFF).
+  // Eight ASCII bytes at a time are eight units.
   std::uint64_t units = 0;
-  for (const char c : text) {
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, text.data() + at, 8);
+    if ((eight & 0x8080808080808080u) != 0) break;
+    units += 8;
+  }
+  for (const char c : text.substr(at)) {
     const auto b = static_cast<std::uint8_t>(c);
     if ((b & 0xC0) != 0x80) ++units;
     if (b >= 0xF0) ++units;

@@ -1,7 +1,8 @@
 #include "onestore/read/references.hpp"
 
-#include <type_traits>
 #include <variant>
+
+#include "onestore/support/overloaded.hpp"
 
 namespace onestore {
 
@@ -23,20 +24,18 @@ std::size_t reference_count(const PropertySet& parsed, bool objects_only) {
 std::uint64_t property_data_size(const PropertyEntry& entry, std::span<const std::uint64_t> set_sizes) {
   const PropertyType type = property_type(entry.id);
   return std::visit(
-      [&](const auto& value) -> std::uint64_t {
-        using V = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<V, property_value::Empty>) {
-          return 0;
-        } else if constexpr (std::is_same_v<V, property_value::Bytes>) {
-          return (type == PropertyType::LengthPrefixed ? 4 : 0) + value.bytes.size();
-        } else if constexpr (std::is_same_v<V, property_value::References>) {
-          return is_reference_array(type) ? 4 : 0;
-        } else {
-          if (type == PropertyType::PropertySet) return set_sizes[value.first];
-          std::uint64_t size = value.end > value.first ? 8 : 4;
-          for (std::uint32_t s = value.first; s < value.end; ++s) size += set_sizes[s];
-          return size;
-        }
+      overloaded{
+          [](const property_value::Empty&) -> std::uint64_t { return 0; },
+          [&](const property_value::Bytes& value) -> std::uint64_t {
+            return (type == PropertyType::LengthPrefixed ? 4 : 0) + value.bytes.size();
+          },
+          [&](const property_value::References&) -> std::uint64_t { return is_reference_array(type) ? 4 : 0; },
+          [&](const property_value::Sets& value) -> std::uint64_t {
+            if (type == PropertyType::PropertySet) return set_sizes[value.first];
+            std::uint64_t size = value.end > value.first ? 8 : 4;
+            for (std::uint32_t s = value.first; s < value.end; ++s) size += set_sizes[s];
+            return size;
+          },
       },
       entry.value);
 }

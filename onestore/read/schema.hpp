@@ -342,7 +342,7 @@ inline constexpr std::string_view kExternalFileSuffix = ".onebin";
 inline constexpr std::string_view kInternalFileReference = "<ifndf>{";
 inline constexpr std::string_view kNoFileReference = "<invfdo>";
 
-// --- Written by the store writer ---
+// --- Fields, flags and limits of several structures ---
 
 // Header: the stp of both legacy references (their cb is 0).
 inline constexpr std::uint32_t kLegacyNilStp = 0xFFFFFFFF;

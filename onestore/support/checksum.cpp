@@ -62,10 +62,25 @@ std::uint32_t store_crc_update(std::uint32_t state, ByteView bytes, bool toc) {
 
 namespace {
 
+struct DigestFree {
+  void operator()(EVP_MD* digest) const { EVP_MD_free(digest); }
+};
 struct DigestContextFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+// Loading checks the MD5 of every read-only object, so the algorithm is looked up once per process and
+// each thread keeps one context, reinitialised per digest, instead of a lookup and an allocation per call.
+const EVP_MD* md5_algorithm() {
+  static const std::unique_ptr<EVP_MD, DigestFree> md5(EVP_MD_fetch(nullptr, "MD5", nullptr));
+  return md5.get();
+}
+
+EVP_MD_CTX* md5_context() {
+  thread_local const DigestContext context(EVP_MD_CTX_new());
+  return context.get();
+}
 
 }  // namespace
 
@@ -73,12 +88,13 @@ std::array<std::uint8_t, 16> md5_digest(ByteView data, std::size_t zero_padding)
   std::array<std::uint8_t, 16> digest{};
   static const std::array<std::uint8_t, 8> zeros{};
   if (zero_padding > zeros.size()) end_on_broken("md5_digest precondition", "at most 8 bytes of zero padding");
-  DigestContext context(EVP_MD_CTX_new());
+  const EVP_MD* md5 = md5_algorithm();
+  EVP_MD_CTX* context = md5_context();
   unsigned int length = 0;
-  const bool ok = context && EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) == 1 &&
-                  EVP_DigestUpdate(context.get(), data.data(), data.size()) == 1 &&
-                  EVP_DigestUpdate(context.get(), zeros.data(), zero_padding) == 1 &&
-                  EVP_DigestFinal_ex(context.get(), digest.data(), &length) == 1 && length == 16;
+  const bool ok = md5 && context && EVP_DigestInit_ex2(context, md5, nullptr) == 1 &&
+                  EVP_DigestUpdate(context, data.data(), data.size()) == 1 &&
+                  (zero_padding == 0 || EVP_DigestUpdate(context, zeros.data(), zero_padding) == 1) &&
+                  EVP_DigestFinal_ex(context, digest.data(), &length) == 1 && length == 16;
   if (!ok) end_on_broken("MD5 digest", "the digest is unavailable");
   return digest;
 }

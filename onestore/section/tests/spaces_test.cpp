@@ -23,13 +23,8 @@ using testing::PropertySetSpec;
 using testing::PropertySpec;
 using testing::test_guid;
 
-constexpr std::uint32_t kManifestJcid = 0x00060037;
-constexpr std::uint32_t kPageJcid = 0x0006000B;
 constexpr std::uint32_t kPlainJcid = 0x00060099;     // decoded as an unknown kind
 constexpr std::uint32_t kReadOnlyJcid = 0x00120010;  // read-only property set
-constexpr std::uint32_t kFileDataJcid = 0x00080039;
-constexpr std::uint32_t kContentChildNodes = 0x24001C1F;
-constexpr std::uint32_t kElementChildNodes = 0x24001C20;
 const std::uint32_t kNumber = testing::pid(3, 0x5);
 
 const Guid kSpaceGuid = test_guid(0x51);
@@ -56,8 +51,8 @@ EditableObject object(const PropertySetSpec& spec, Entries entries, std::uint32_
 std::map<ExGuid, EditableObject> page_objects() {
   const Entries own{{0, kSpaceGuid}};
   return {
-      {kManifest, object({{PropertySpec::objects(kContentChildNodes, {kPage})}}, own, kManifestJcid)},
-      {kPage, object({{PropertySpec::objects(kElementChildNodes, {kText, kShared, kSharedCopy})}},
+      {kManifest, object({{PropertySpec::objects(kContentsPid, {kPage})}}, own, kManifestJcid)},
+      {kPage, object({{PropertySpec::objects(kChildrenPid, {kText, kShared, kSharedCopy})}},
                      {{0, kSpaceGuid}, {1, kUnused}}, kPageJcid)},
       {kText, object({{PropertySpec::u32(kNumber, 1)}}, own, kPlainJcid)},
       {kShared, object({{PropertySpec::u32(kNumber, 7)}}, own, kReadOnlyJcid)},
@@ -144,7 +139,7 @@ TEST(AddObjectSpace, RefusedRequestsLeaveTheSectionAsItWas) {
 TEST(AddObjectSpace, MalformedFileDataDeclarationLeavesTheSectionUsable) {
   OpenSection section = open_section();
   auto objects = page_objects();
-  objects.emplace(ExGuid{kSpaceGuid, 30}, EditableObject{{1, 2, 3}, table({{0, kSpaceGuid}}), kFileDataJcid});
+  objects.emplace(ExGuid{kSpaceGuid, 30}, EditableObject{{1, 2, 3}, table({{0, kSpaceGuid}}), kPictureFileJcid});
   auto added = add_object_space(section, kSpace, kRoles, std::move(objects));
   ASSERT_FALSE(added);
   EXPECT_FALSE(section.failed);
