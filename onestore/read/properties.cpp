@@ -8,6 +8,7 @@
 // order, then property order.
 #include "onestore/read/properties.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace onestore {
@@ -16,6 +17,10 @@ namespace {
 
 // Below this many CompactIDs one map search each is as cheap as setting up the array path.
 constexpr std::size_t kDenseRunMinimum = 64;
+// Room reserved up front for the sets of one parse.
+constexpr std::size_t kUsualSets = 4;
+// The most pending items the per-thread parse stack keeps room for between parses.
+constexpr std::size_t kKeptStack = 1024;
 
 constexpr const char* kTruncated = "Truncated structure";
 constexpr const char* kInconsistentStreams = "Inconsistent property reference-stream flags";
@@ -135,8 +140,14 @@ Result<PropertySet> parse_property_set(ByteView bytes) {
   std::size_t pos = static_cast<std::size_t>(cursor.offset());
 
   PropertySet result;
+  // Most property sets nest a few sets at most; one allocation of room for them spares the regrowth.
+  result.sets.reserve(std::min<std::size_t>(max_sets, kUsualSets));
   result.sets.emplace_back();
-  std::vector<PendingItem> stack;
+  // Kept per thread so that a parse, one per object, does not allocate its stack anew; the parse never
+  // calls itself, so one stack per thread is enough. A stack grown by a deeply nested set is let go.
+  thread_local std::vector<PendingItem> stack;
+  if (stack.capacity() > kKeptStack) stack = {};
+  stack.clear();
   stack.push_back(PendingItem{0, true, 0, 0});
 
   while (!stack.empty()) {

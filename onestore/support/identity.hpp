@@ -40,16 +40,21 @@ struct Guid {
   }
   // Unsigned bytes, first to last: two big-endian 64-bit comparisons, since every map of objects is
   // keyed by this order.
-  friend std::strong_ordering operator<=>(const Guid& a, const Guid& b) {
-    std::uint64_t a0, a1, b0, b1;
-    std::memcpy(&a0, a.bytes.data(), 8);
-    std::memcpy(&a1, a.bytes.data() + 8, 8);
-    std::memcpy(&b0, b.bytes.data(), 8);
-    std::memcpy(&b1, b.bytes.data() + 8, 8);
+  [[gnu::always_inline]] friend inline std::strong_ordering operator<=>(const Guid& a, const Guid& b) {
+    const auto a0 = a.half(0), b0 = b.half(0);
     if (a0 != b0) return __builtin_bswap64(a0) <=> __builtin_bswap64(b0);
-    return __builtin_bswap64(a1) <=> __builtin_bswap64(b1);
+    return __builtin_bswap64(a.half(1)) <=> __builtin_bswap64(b.half(1));
   }
-  friend bool operator==(const Guid&, const Guid&) = default;
+  [[gnu::always_inline]] friend inline bool operator==(const Guid& a, const Guid& b) {
+    return a.half(0) == b.half(0) && a.half(1) == b.half(1);
+  }
+
+  // Bytes 8*i to 8*i+7 as one word, in memory order.
+  [[gnu::always_inline]] std::uint64_t half(int i) const {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + 8 * i, 8);
+    return word;
+  }
 };
 
 struct ExGuid {
@@ -57,8 +62,14 @@ struct ExGuid {
   std::uint32_t n = 0;
 
   bool is_zero() const { return n == 0 && guid.is_zero(); }
-  friend auto operator<=>(const ExGuid&, const ExGuid&) = default;
-  friend bool operator==(const ExGuid&, const ExGuid&) = default;
+  // Written out (not defaulted) so map lookups inline to word compares instead of an out-of-line call.
+  [[gnu::always_inline]] friend inline std::strong_ordering operator<=>(const ExGuid& a, const ExGuid& b) {
+    if (const auto order = a.guid <=> b.guid; order != 0) return order;
+    return a.n <=> b.n;
+  }
+  [[gnu::always_inline]] friend inline bool operator==(const ExGuid& a, const ExGuid& b) {
+    return a.n == b.n && a.guid == b.guid;
+  }
 };
 
 // GUID from its stored bytes.
