@@ -38,30 +38,6 @@ struct TocTable {
 constexpr ReflectedTables kReflected;
 constexpr TocTable kToc;
 
-}  // namespace
-
-std::uint32_t store_crc_update(std::uint32_t state, ByteView bytes, bool toc) {
-  const std::uint8_t* p = bytes.data();
-  std::size_t n = bytes.size();
-  if (toc) {
-    for (std::size_t i = 0; i < n; ++i) state = (state << 8) ^ kToc.t[(state >> 24) ^ p[i]];
-    return state;
-  }
-  const auto& t = kReflected.t;
-  while (n >= 8) {
-    std::uint32_t lo = load_u32(p) ^ state;
-    std::uint32_t hi = load_u32(p + 4);
-    state = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-    p += 8;
-    n -= 8;
-  }
-  while (n--) state = (state >> 8) ^ t[0][(state ^ *p++) & 0xFF];
-  return state;
-}
-
-namespace {
-
 struct DigestFree {
   void operator()(EVP_MD* digest) const { EVP_MD_free(digest); }
 };
@@ -83,6 +59,26 @@ EVP_MD_CTX* md5_context() {
 }
 
 }  // namespace
+
+std::uint32_t store_crc_update(std::uint32_t state, ByteView bytes, bool toc) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  if (toc) {
+    for (std::size_t i = 0; i < n; ++i) state = (state << 8) ^ kToc.t[(state >> 24) ^ p[i]];
+    return state;
+  }
+  const auto& t = kReflected.t;
+  while (n >= 8) {
+    std::uint32_t lo = load_u32(p) ^ state;
+    std::uint32_t hi = load_u32(p + 4);
+    state = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    p += 8;
+    n -= 8;
+  }
+  while (n--) state = (state >> 8) ^ t[0][(state ^ *p++) & 0xFF];
+  return state;
+}
 
 std::array<std::uint8_t, 16> md5_digest(ByteView data, std::size_t zero_padding) {
   std::array<std::uint8_t, 16> digest{};
