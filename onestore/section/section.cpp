@@ -6,21 +6,6 @@
 
 namespace onestore {
 
-ByteView ClearArena::copy(ByteView bytes) {
-  if (bytes.empty()) return {};
-  if (bytes.size() > block_capacity_ - block_used_) {
-    // A copy larger than a block gets a block of its own size.
-    block_capacity_ = std::max(kBlockSize, bytes.size());
-    blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(block_capacity_));
-    block_used_ = 0;
-  }
-  std::uint8_t* at = blocks_.back().get() + block_used_;
-  std::memcpy(at, bytes.data(), bytes.size());
-  block_used_ += bytes.size();
-  held_ += bytes.size();
-  return ByteView(at, bytes.size());
-}
-
 Result<ByteView> file_data_lookup(std::span<const FileDataEntry> entries, const Guid& guid) {
   const auto less = [](const FileDataEntry& entry, const Guid& g) {
     return std::ranges::lexicographical_compare(entry.guid.bytes, g.bytes);

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "onestore/support/arena.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
 #include "onestore/read/objects.hpp"
@@ -24,25 +25,6 @@
 #include "onestore/write/write.hpp"
 
 namespace onestore {
-
-// A grow-only arena: copies are placed one after another in large blocks, never move and are released
-// together when the arena is dropped.
-class ClearArena {
- public:
-  ClearArena() = default;
-  ClearArena(const ClearArena&) = delete;
-  ClearArena& operator=(const ClearArena&) = delete;
-
-  ByteView copy(ByteView bytes);
-  std::size_t bytes_held() const { return held_; }
-
- private:
-  static constexpr std::size_t kBlockSize = 1 << 16;
-  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
-  std::size_t block_used_ = 0;
-  std::size_t block_capacity_ = 0;
-  std::size_t held_ = 0;
-};
 
 // A file data object of the image: its identity and its bytes, or the failure met reading them, which is
 // reported to whoever looks the identity up.

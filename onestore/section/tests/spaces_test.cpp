@@ -271,21 +271,5 @@ TEST(FileDataLookup, FindsTheOneEntryOfAGuid) {
   EXPECT_EQ(file_data_lookup({}, a).error(), (Error{0, "File-data object is not declared"}));
 }
 
-TEST(ClearArena, CopiesStayInPlaceAcrossBlocks) {
-  ClearArena arena;
-  std::vector<ByteView> views;
-  std::vector<std::vector<std::uint8_t>> originals;
-  for (int k = 0; k < 40; ++k) {
-    originals.emplace_back(static_cast<std::size_t>(k * 4099 + 1), static_cast<std::uint8_t>(k));
-    views.push_back(arena.copy(originals.back()));
-  }
-  views.push_back(arena.copy(std::vector<std::uint8_t>(200000, 0xAB)));  // larger than a block
-  for (std::size_t k = 0; k < originals.size(); ++k) {
-    EXPECT_TRUE(std::ranges::equal(views[k], originals[k])) << k;
-  }
-  EXPECT_EQ(views.back().size(), 200000u);
-  EXPECT_TRUE(arena.copy({}).empty());
-}
-
 }  // namespace
 }  // namespace onestore

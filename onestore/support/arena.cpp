@@ -1,0 +1,34 @@
+#include "onestore/support/arena.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include <openssl/crypto.h>
+
+namespace onestore {
+
+ClearArena::~ClearArena() {
+  for (Block& block : blocks_) OPENSSL_cleanse(block.bytes.get(), block.capacity);
+}
+
+std::span<std::uint8_t> ClearArena::allocate(std::size_t size) {
+  if (size == 0) return {};
+  if (blocks_.empty() || size > blocks_.back().capacity - block_used_) {
+    // A request larger than a block gets a block of its own size.
+    const std::size_t capacity = std::max(kBlockSize, size);
+    blocks_.push_back(Block{std::make_unique_for_overwrite<std::uint8_t[]>(capacity), capacity});
+    block_used_ = 0;
+  }
+  std::uint8_t* at = blocks_.back().bytes.get() + block_used_;
+  block_used_ += size;
+  held_ += size;
+  return {at, size};
+}
+
+std::span<const std::uint8_t> ClearArena::copy(std::span<const std::uint8_t> bytes) {
+  std::span<std::uint8_t> at = allocate(bytes.size());
+  if (!at.empty()) std::memcpy(at.data(), bytes.data(), bytes.size());
+  return at;
+}
+
+}  // namespace onestore
