@@ -16,6 +16,7 @@
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/support/checksum.hpp"
+#include "onestore/support/text.hpp"
 #include "onestore/write/edit_time.hpp"
 
 namespace onestore {
@@ -52,17 +53,6 @@ bool is_space_or_context_reference(std::uint32_t id) {
 
 // File names of a notebook never hold a NUL or a path separator.
 bool plain_file_name(std::string_view name) { return name.find_first_of(std::string_view("\0/\\", 3)) == name.npos; }
-
-bool ends_with_ascii_folded(std::string_view name, std::string_view lower_suffix) {
-  if (name.size() < lower_suffix.size()) return false;
-  const std::string_view tail = name.substr(name.size() - lower_suffix.size());
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_suffix[i]) return false;
-  }
-  return true;
-}
 
 // The full Unicode lower-case form (root locale) as UTF-16; ill-formed UTF-8 counts as U+FFFD.
 std::u16string full_lower_case(std::string_view text) {
@@ -318,11 +308,11 @@ Result<std::vector<std::uint8_t>> create_section_image(std::string_view name, st
   return build_store_image(name, false, std::span<const NewObjectSpace>(&space, 1), random);
 }
 
-Result<std::vector<std::uint8_t>> create_toc_image(std::string_view name, std::span<const TocEntry> entries) {
+Result<std::vector<std::uint8_t>> create_toc_image(std::string_view name, std::span<const NewTocEntry> entries) {
   return create_toc_image(name, entries, random_guid);
 }
 
-Result<std::vector<std::uint8_t>> create_toc_image(std::string_view name, std::span<const TocEntry> entries,
+Result<std::vector<std::uint8_t>> create_toc_image(std::string_view name, std::span<const NewTocEntry> entries,
                                                    const RandomSource& random) {
   if (!plain_file_name(name) || !ends_with_ascii_folded(name, ".onetoc2") || entries.size() > kMaxTocEntries) {
     return fail("Invalid table-of-contents filename or section count", 0);
@@ -336,7 +326,7 @@ Result<std::vector<std::uint8_t>> create_toc_image(std::string_view name, std::s
   std::vector<std::uint8_t> children;
   children.reserve(entries.size() * 4);
   std::uint32_t i = 0;
-  for (const TocEntry& entry : entries) {
+  for (const NewTocEntry& entry : entries) {
     ++i;
     const bool valid = plain_file_name(entry.name) && !entry.name.empty() &&
                        ends_with_ascii_folded(entry.name, ".one") && names.insert(full_lower_case(entry.name)).second &&

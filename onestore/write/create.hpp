@@ -71,7 +71,7 @@ struct NewObjectSpace {
 };
 
 // A section listed by a new table of contents.
-struct TocEntry {
+struct NewTocEntry {
   std::string name;  // the section's file name, UTF-8
   Guid identity;
 };
@@ -89,8 +89,8 @@ inline constexpr std::size_t kMaxTocEntries = kMaxGlobalIdIndex;
 // not ending in ".onetoc2" in any ASCII case, or more than kMaxTocEntries entries); "Invalid or duplicate
 // section filename or identity" (an entry name with U+0000, "/" or "\", not ending in ".one", or equal to
 // an earlier one in full Unicode lower case; a zero or repeated GUID); then those of build_store_image.
-Result<std::vector<std::uint8_t>> create_toc_image(std::string_view name, std::span<const TocEntry> entries);
-Result<std::vector<std::uint8_t>> create_toc_image(std::string_view name, std::span<const TocEntry> entries,
+Result<std::vector<std::uint8_t>> create_toc_image(std::string_view name, std::span<const NewTocEntry> entries);
+Result<std::vector<std::uint8_t>> create_toc_image(std::string_view name, std::span<const NewTocEntry> entries,
                                                    const RandomSource& random);
 
 // The whole image laid out above; `spaces` must not be empty and every root's table index must lie in the

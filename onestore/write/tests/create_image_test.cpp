@@ -239,7 +239,7 @@ TEST(CreateImageSection, EveryCallDrawsNewIdentities) {
 
 TEST(CreateImageToc, LayoutOfATableOfContents) {
   FakeRandom random;
-  const std::vector<TocEntry> entries = {{"First.one", test_guid(0x11)}, {"second.ONE", test_guid(0x22)}};
+  const std::vector<NewTocEntry> entries = {{"First.one", test_guid(0x11)}, {"second.ONE", test_guid(0x22)}};
   auto image = create_toc_image("Open Notebook.onetoc2", entries, random.source());
   ASSERT_TRUE(image) << image.error();
   EXPECT_EQ(*random.draws, 7u);  // three table GUIDs, G2, three header GUIDs
@@ -309,7 +309,7 @@ TEST(CreateImageToc, NamesAndEntries) {
   struct Case {
     const char* label;
     std::string name;
-    std::vector<TocEntry> entries;
+    std::vector<NewTocEntry> entries;
     const char* message;  // null: accepted
   };
   const std::vector<Case> cases = {
@@ -347,7 +347,7 @@ TEST(CreateImageToc, NamesAndEntries) {
 }
 
 TEST(CreateImageToc, RandomSourceFailuresPassThrough) {
-  const std::vector<TocEntry> entries = {{"a.one", test_guid(1)}, {"b.one", test_guid(2)}};
+  const std::vector<NewTocEntry> entries = {{"a.one", test_guid(1)}, {"b.one", test_guid(2)}};
   for (std::uint32_t k = 0; k < 7; ++k) {
     const FakeRandom random = FakeRandom::failing_at(k);
     auto image = create_toc_image("n.onetoc2", entries, random.source());
