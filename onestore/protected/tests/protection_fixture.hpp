@@ -30,6 +30,8 @@ namespace onestore::testing {
 using Bytes = std::vector<std::uint8_t>;
 using Block = std::array<std::uint8_t, 16>;
 
+inline Bytes vec_of(ByteView bytes) { return Bytes(bytes.begin(), bytes.end()); }
+
 inline Block counting_block(std::uint8_t first) {
   Block block{};
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(first + i);
