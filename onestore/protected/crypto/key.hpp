@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <ostream>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "onestore/protected/crypto/schema.hpp"
 #include "onestore/support/error.hpp"

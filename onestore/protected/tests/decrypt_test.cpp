@@ -15,20 +15,7 @@ namespace {
 
 using namespace testing;
 
-struct Fixture {
-  SectionStore section = build_section(varied_section_spec(3));
-  SectionProtection protection = cheap_protection();
-  Bytes image;
-  Fixture() {
-    auto written = rewritten_image(section.image, &protection);
-    if (written) image = std::move(*written);
-  }
-};
-
-const Fixture& fixture() {
-  static const Fixture f;
-  return f;
-}
+const ProtectedSectionFixture& fixture() { return protected_section_fixture(); }
 
 std::size_t objects_of_named_revisions(const Revisions& revisions) {
   std::size_t count = 0;
@@ -41,7 +28,7 @@ std::size_t objects_of_named_revisions(const Revisions& revisions) {
 }
 
 TEST(ProtectedDecryption, DecodesAsTheClearOriginal) {
-  const Fixture& f = fixture();
+  const ProtectedSectionFixture& f = fixture();
   ASSERT_FALSE(f.image.empty());
   ParsedStore parsed(f.image);
   ASSERT_FALSE(parsed.error()) << *parsed.error();
@@ -89,7 +76,7 @@ TEST(ProtectedDecryption, DecodesAsTheClearOriginal) {
 }
 
 TEST(ProtectedDecryption, Failures) {
-  const Fixture& f = fixture();
+  const ProtectedSectionFixture& f = fixture();
   ParsedStore parsed(f.image);
   ParsedStore clear(f.section.image);
   ASSERT_FALSE(parsed.error());

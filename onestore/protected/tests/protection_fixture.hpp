@@ -21,6 +21,7 @@
 #include "onestore/read/schema.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/read/tests/image_builder.hpp"
+#include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/support/json.hpp"
 #include "onestore/write/create.hpp"
 #include "onestore/write/rewrite.hpp"
@@ -164,6 +165,23 @@ inline Result<Bytes> rewritten_image(ByteView clear_image, const SectionProtecti
   std::optional<ProtectionKeyHooks> hooks;
   if (protection) hooks.emplace(*protection);
   return rewrite_section(*base, content->spaces, content->files, hooks ? &*hooks : nullptr);
+}
+
+// A writer-made section of three pages of every kind of content, and the same written protected under
+// a cheap protection; made once per test binary.
+struct ProtectedSectionFixture {
+  SectionStore section = build_section(varied_section_spec(3));
+  SectionProtection protection = cheap_protection();
+  Bytes image;  // empty when the writer failed
+  ProtectedSectionFixture() {
+    auto written = rewritten_image(section.image, &protection);
+    if (written) image = std::move(*written);
+  }
+};
+
+inline const ProtectedSectionFixture& protected_section_fixture() {
+  static const ProtectedSectionFixture fixture;
+  return fixture;
 }
 
 }  // namespace onestore::testing

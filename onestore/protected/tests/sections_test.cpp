@@ -75,23 +75,10 @@ void expect_same_objects(const LoadedRevision& read, const LoadedRevision& origi
   }
 }
 
-struct Fixture {
-  SectionStore section = build_section(varied_section_spec(3));
-  SectionProtection protection = cheap_protection(kParts);
-  Bytes image;  // the section written protected
-  Fixture() {
-    auto written = rewritten_image(section.image, &protection);
-    if (written) image = std::move(*written);
-  }
-};
-
-const Fixture& fixture() {
-  static const Fixture f;
-  return f;
-}
+const ProtectedSectionFixture& fixture() { return protected_section_fixture(); }
 
 TEST(ProtectedSection, AWrittenProtectedSectionReadsAsTheClearOriginal) {
-  const Fixture& f = fixture();
+  const ProtectedSectionFixture& f = fixture();
   ASSERT_FALSE(f.image.empty());
   ParsedStore original(f.section.image);
   ASSERT_FALSE(original.error());
@@ -142,7 +129,7 @@ TEST(ProtectedSection, AWrittenProtectedSectionReadsAsTheClearOriginal) {
 }
 
 TEST(ProtectedSection, UnlockingFailures) {
-  const Fixture& f = fixture();
+  const ProtectedSectionFixture& f = fixture();
   auto wrong = unlock_section(f.image, "Quillmere ete");
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error(), ProtectionError::wrong_password());
@@ -154,7 +141,7 @@ TEST(ProtectedSection, UnlockingFailures) {
 }
 
 TEST(ProtectedSection, ACacheOpensOnlyForTheProtectionOfTheFile) {
-  const Fixture& f = fixture();
+  const ProtectedSectionFixture& f = fixture();
   ParsedStore parsed(f.image);
   ASSERT_FALSE(parsed.error());
   auto cache = open_payload_cache(parsed.store(), f.protection);
@@ -227,7 +214,7 @@ TEST(ProtectedSection, AClearRevisionInAProtectedFileIsRefused) {
 }
 
 TEST(ProtectedSection, ReadOnlyObjectsAreCheckedAgainstTheirHashes) {
-  const Fixture& f = fixture();
+  const ProtectedSectionFixture& f = fixture();
   Bytes image = f.image;
   ParsedStore parsed(image);
   ASSERT_FALSE(parsed.error());
@@ -269,7 +256,7 @@ TEST(ProtectedSection, ReadOnlyObjectsAreCheckedAgainstTheirHashes) {
 // object and the new file, keeps the stored ciphertext of every other object, names the key container,
 // and the verifier reads it all back decrypted.
 TEST(ProtectedSection, CommitsThroughThePayloadCipher) {
-  const Fixture& f = fixture();
+  const ProtectedSectionFixture& f = fixture();
   OpenedProtected opened(f.image, f.protection);
   ASSERT_TRUE(opened.cache);
   const Revisions& revisions = opened.parsed.revisions();
