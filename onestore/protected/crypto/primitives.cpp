@@ -43,18 +43,18 @@ void cbc(const AesKey& key, const AesIv& iv, std::span<std::uint8_t> buffer, boo
       EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1) {
     unavailable("AES-128-CBC starts");
   }
-  // EVP takes int lengths: long buffers go in pieces of whole blocks, the chain running on.
-  constexpr std::size_t kPiece = (INT_MAX / 16) * 16;
+  // EVP takes int lengths: long buffers go in runs of whole blocks, the chain running on.
+  constexpr std::size_t kRun = (INT_MAX / 16) * 16;
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const std::size_t piece = std::min(kPiece, buffer.size() - done);
+    const std::size_t run = std::min(kRun, buffer.size() - done);
     int written = 0;
     std::uint8_t* at = buffer.data() + done;
-    if (EVP_CipherUpdate(context.get(), at, &written, at, static_cast<int>(piece)) != 1 ||
-        static_cast<std::size_t>(written) != piece) {
+    if (EVP_CipherUpdate(context.get(), at, &written, at, static_cast<int>(run)) != 1 ||
+        static_cast<std::size_t>(written) != run) {
       unavailable("AES-128-CBC transforms whole blocks");
     }
-    done += piece;
+    done += run;
   }
   int tail = 0;
   if (EVP_CipherFinal_ex(context.get(), buffer.data() + buffer.size(), &tail) != 1 || tail != 0) {
@@ -110,11 +110,11 @@ void aes_cbc_encrypt(const AesKey& key, const AesIv& iv, std::span<std::uint8_t>
 ProtectionResult<void> random_bytes(std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
-    const std::size_t piece = std::min<std::size_t>(out.size() - done, INT_MAX);
-    if (RAND_bytes(out.data() + done, static_cast<int>(piece)) != 1) {
+    const std::size_t run = std::min<std::size_t>(out.size() - done, INT_MAX);
+    if (RAND_bytes(out.data() + done, static_cast<int>(run)) != 1) {
       return store_failure("System random source failed", 0);
     }
-    done += piece;
+    done += run;
   }
   return {};
 }

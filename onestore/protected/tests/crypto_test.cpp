@@ -90,7 +90,7 @@ TEST(ProtectedCrypto, PasswordHash) {
   for (const Case& c : cases) {
     EXPECT_EQ(vec(password_hash(salt, c.password, c.spins).bytes), c.expected) << c.label;
   }
-  // Longer than the hashing buffer: the same as the units hashed in one piece.
+  // Longer than the hashing buffer: the same as the units hashed all at once.
   const std::string long_password(300, 'x');
   Sha1 h0;
   h0.update(salt);

@@ -213,7 +213,7 @@ TEST(ProtectedDescriptor, XmlFailures) {
       {"a third child element", replaced(good, "</encryption>", "<dataIntegrity/></encryption>"), kUnsupported},
       {"two key encryptors", replaced(good, "</keyEncryptors>", "<keyEncryptor/></keyEncryptors>"), kUnsupported},
       {"another key encryptor uri", replaced(good, "uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\"",
-                                             "uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/certificate\""),
+                                             "uri=\"urn:example:another-encryptor\""),
        kUnsupported},
       {"no uri", replaced(good, "uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\"", ""),
        kUnsupported},
