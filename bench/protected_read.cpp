@@ -2,7 +2,7 @@
 // section, each beside a baseline run in the same binary.
 //
 // Unlock times unlock_section on a protected section (a descriptor written with the spin count every
-// descriptor gets); its baseline, Sha1Rounds, is the same number of SHA-1 digests of 24 bytes through
+// descriptor gets), parsing the store included; its baseline, Sha1Rounds, is the same number of SHA-1 digests of 24 bytes through
 // one reused digest context, the least an unlock must do. DecryptRevisions opens the payload cache and
 // checks every object space through the decrypting transform (so every property payload is decrypted and
 // every read-only hash checked once); its baseline, ClearRevisions, is the same check over the section

@@ -38,18 +38,13 @@ PasswordHash password_hash(std::span<const std::uint8_t, 16> salt, std::string_v
 
   // The iterations run on one fixed 24-byte input: the iteration number, then the previous hash.
   SecretArray<24> round;
+  const std::span<std::uint8_t, 20> previous(round.bytes.data() + 4, 20);
   PasswordHash result;
-  {
-    Sha1Digest digest = hash.finish();
-    std::memcpy(round.bytes.data() + 4, digest.data(), digest.size());
-    wipe(digest);
-  }
+  hash.finish_into(previous);
   for (std::uint32_t i = 0; i < spin_count; ++i) {
     store_u32(round.bytes.data(), i);
     hash.update(round.bytes);
-    Sha1Digest digest = hash.finish();
-    std::memcpy(round.bytes.data() + 4, digest.data(), digest.size());
-    wipe(digest);
+    hash.finish_into(previous);
   }
   std::memcpy(result.bytes.data(), round.bytes.data() + 4, result.size());
   return result;

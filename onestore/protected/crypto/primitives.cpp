@@ -80,12 +80,16 @@ void Sha1::update(ByteView bytes) {
 
 Sha1Digest Sha1::finish() {
   Sha1Digest digest{};
+  finish_into(digest);
+  return digest;
+}
+
+void Sha1::finish_into(std::span<std::uint8_t, 20> out) {
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context_, digest.data(), &length) != 1 || length != digest.size() ||
-      EVP_DigestInit_ex2(context_, nullptr, nullptr) != 1) {
+  if (EVP_DigestFinal_ex(context_, out.data(), &length) != 1 || length != out.size() ||
+      EVP_DigestInit_ex2(context_, sha1_algorithm(), nullptr) != 1) {
     unavailable("SHA-1 gives a digest");
   }
-  return digest;
 }
 
 Sha1Digest sha1(ByteView bytes) {

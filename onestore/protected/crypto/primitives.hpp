@@ -34,6 +34,8 @@ class Sha1 {
   void update(ByteView bytes);
   // The digest of everything given since construction or the last call; the hash starts over.
   Sha1Digest finish();
+  // The same, written to `out` (which may be part of the next input) with no copy in between.
+  void finish_into(std::span<std::uint8_t, 20> out);
 
  private:
   struct evp_md_ctx_st* context_;  // OpenSSL's EVP_MD_CTX
