@@ -415,10 +415,11 @@ Result<LoadedRevision> load_protected_revision(const ProtectionState& state, con
   auto loaded = load_revision(revisions, space, revision);
   if (!loaded) return std::unexpected(loaded.error());
   for (auto& [id, object] : loaded->objects) {
-    if (!std::holds_alternative<object_data::Encrypted>(object.data)) continue;
-    auto clear = state.objects.find(id);
-    if (clear == state.objects.end()) return fail("Protected object was not decoded", 0);
-    object = clear->second;
+    const auto* encrypted = std::get_if<object_data::Encrypted>(&object.data);
+    if (!encrypted) continue;
+    auto clear = state.properties.find({space, encrypted->bytes.data()});
+    if (clear == state.properties.end()) return fail("Protected object was not decoded", 0);
+    object.data = object_data::Plain{clear->second};
   }
   return loaded;
 }

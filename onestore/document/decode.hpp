@@ -47,15 +47,17 @@ const ExGuid& version_history_context();
 
 Result<Document> decode_document(const Revisions& revisions);
 
-// What the protected-section services fill while decrypting: the clear stored object of every encrypted
-// object, and the clear bytes of every embedded file.
+// What the protected-section services fill while decrypting: the clear property set of every encrypted
+// payload, and the clear bytes of every embedded file. A payload is named by the object space it was met
+// in and by where its bytes lie in the image (so the image must not move while the state is used): one
+// object may be stored differently in two revisions, and each revision must get its own clear form.
 struct ProtectionState {
-  std::map<ExGuid, StoredObject> objects;
+  std::map<std::pair<ExGuid, const std::uint8_t*>, ByteView> properties;
   std::shared_ptr<const std::map<Guid, ByteView>> files;
 };
 
-// Loads a revision and replaces each Encrypted object by its clear counterpart; one without fails with
-// "Protected object was not decoded".
+// Loads a revision and gives each Encrypted object the clear property set of its payload; one without
+// fails with "Protected object was not decoded".
 Result<LoadedRevision> load_protected_revision(const ProtectionState& state, const Revisions& revisions,
                                                const ExGuid& space, const ExGuid& revision);
 Result<Document> decode_protected_document(const Revisions& revisions, const ProtectionState& state);

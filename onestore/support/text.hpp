@@ -1,13 +1,25 @@
-// Text in the stored UTF-16LE form: the encoding side. Stored texts are decoded by the reading side
-// (read/files.hpp); what is encoded here is the UTF-8 text of the callers. Also the ASCII case folding
-// by which names and identity texts are compared.
+// Text in the stored UTF-16LE form: the encoding side, and the UTF-8 decoding it rests on. Stored texts
+// are decoded by the reading side (read/files.hpp); what is encoded here is the UTF-8 text of the callers.
+// Also the ASCII case folding by which names and identity texts are compared.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace onestore {
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The code point of the well-formed UTF-8 sequence at `at` (which must lie inside `text`), `at` moved
+// past it; or nothing for one maximal ill-formed subpart, `at` moved past that.
+std::optional<char32_t> next_utf8_code_point(std::string_view text, std::size_t& at);
+// Whether the whole text is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
+// The UTF-16 code units of a code point (a surrogate pair above U+FFFF); their number.
+std::size_t utf16_units(char32_t cp, std::uint16_t (&units)[2]);
 
 // UTF-16LE code units of the UTF-8 text and one terminating zero unit: 2 × (units + 1) bytes. A
 // malformed UTF-8 sequence becomes U+FFFD (one per maximal ill-formed subpart), so it never fails.

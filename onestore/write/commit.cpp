@@ -219,7 +219,7 @@ Result<void> write_file_data_objects(StoreWriter& writer, std::span<const FilePa
     ByteView data = payload.bytes;
     std::vector<std::uint8_t> encrypted;
     if (protection) {
-      auto stored = protection->encrypt_object_data(data);
+      auto stored = protection->encrypt_payload_data(data);
       if (!stored) return std::unexpected(stored.error());
       encrypted = std::move(*stored);
       data = encrypted;

@@ -148,8 +148,12 @@ class RevisionProtection {
   virtual ~RevisionProtection() = default;
   // The data as it is to be stored; draws a fresh initialisation vector. Its failures pass through.
   virtual Result<std::vector<std::uint8_t>> encrypt_object_data(ByteView plain) const = 0;
+  // An embedded payload's bytes as they are to be stored (file payloads have a format of their own).
+  // Its failures pass through.
+  virtual Result<std::vector<std::uint8_t>> encrypt_payload_data(ByteView plain) const = 0;
   // The stored bytes from which `plain` was decrypted when the section was opened (they lie in the
-  // image), or none.
+  // image), or none. Looked up by where `plain` lies in memory: the section keeps its image, segments
+  // and clear copies in place for as long as it is open.
   virtual std::optional<ByteView> protected_stored_form(ByteView plain) const = 0;
   // Where the section's encryption key data is stored.
   virtual ChunkRef key_data_reference() const = 0;

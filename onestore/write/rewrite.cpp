@@ -27,6 +27,9 @@ class WrittenKey final : public RevisionProtection {
   Result<std::vector<std::uint8_t>> encrypt_object_data(ByteView plain) const override {
     return key_.encrypt_object_data(plain);
   }
+  Result<std::vector<std::uint8_t>> encrypt_payload_data(ByteView plain) const override {
+    return key_.encrypt_payload_data(plain);
+  }
   std::optional<ByteView> protected_stored_form(ByteView plain) const override {
     return key_.protected_stored_form(plain);
   }

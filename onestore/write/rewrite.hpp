@@ -60,6 +60,8 @@ class SectionKeyHooks {
   virtual ByteView encryption_data() const = 0;
   // The data as it is to be stored; draws a fresh initialisation vector. Its failures pass through.
   virtual Result<std::vector<std::uint8_t>> encrypt_object_data(ByteView plain) const = 0;
+  // An embedded payload's bytes as they are to be stored. Its failures pass through.
+  virtual Result<std::vector<std::uint8_t>> encrypt_payload_data(ByteView plain) const = 0;
   // The stored bytes from which `plain` was decrypted, or none.
   virtual std::optional<ByteView> protected_stored_form(ByteView plain) const = 0;
 };

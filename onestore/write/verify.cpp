@@ -184,15 +184,15 @@ class Verifier {
   }
 
  private:
-  using Decrypt = Result<std::vector<std::uint8_t>> (VerificationProtection::*)(ByteView) const;
+  using Decrypt = Result<SecretBytes> (VerificationProtection::*)(ByteView) const;
 
   // Stored bytes in the clear: decrypted into `clear` when the section is protected, else as they are.
-  Result<ByteView> clear_bytes(ByteView stored, Decrypt decrypt, std::vector<std::uint8_t>& clear) const {
+  Result<ByteView> clear_bytes(ByteView stored, Decrypt decrypt, SecretBytes& clear) const {
     if (!protection_) return stored;
     auto decrypted = (protection_->*decrypt)(stored);
     if (!decrypted) return std::unexpected(decrypted.error());
     clear = std::move(*decrypted);
-    return ByteView(clear);
+    return clear.view();
   }
 
   // --- Header ---
@@ -556,7 +556,7 @@ class Verifier {
     if (node.reference.kind != RefKind::Data) return fail("An object declaration lacks its data", 0);
     auto stored = view_.read_range(node.reference.stp, node.reference.cb);
     if (!stored) return std::unexpected(stored.error());
-    std::vector<std::uint8_t> clear;
+    SecretBytes clear;
     auto in_clear = clear_bytes(stored->bytes(), &VerificationProtection::decrypt_object_data, clear);
     if (!in_clear) return std::unexpected(in_clear.error());
     const ByteView data = *in_clear;
@@ -636,7 +636,7 @@ class Verifier {
       if (!chunk) return std::unexpected(chunk.error());
       auto stored = read_file_data_object(chunk->bytes(), node.reference.stp);
       if (!stored) return std::unexpected(stored.error());
-      std::vector<std::uint8_t> clear;
+      SecretBytes clear;
       auto data = clear_bytes(*stored, &VerificationProtection::decrypt_payload_data, clear);
       if (!data) return std::unexpected(data.error());
       if (node.id != kFileDataStoreObjectRef || !same_bytes(node.body, payload.guid.bytes) ||

@@ -46,6 +46,7 @@
 #include "onestore/read/store.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
+#include "onestore/support/secret.hpp"
 #include "onestore/write/commit.hpp"
 #include "onestore/write/declare.hpp"
 
@@ -57,9 +58,9 @@ class VerificationProtection {
  public:
   virtual ~VerificationProtection() = default;
   // Clear property-set bytes of stored object data. Its failures pass through.
-  virtual Result<std::vector<std::uint8_t>> decrypt_object_data(ByteView stored) const = 0;
+  virtual Result<SecretBytes> decrypt_object_data(ByteView stored) const = 0;
   // Clear bytes of a stored embedded payload. Its failures pass through.
-  virtual Result<std::vector<std::uint8_t>> decrypt_payload_data(ByteView stored) const = 0;
+  virtual Result<SecretBytes> decrypt_payload_data(ByteView stored) const = 0;
   // Where the section's encryption key data is stored.
   virtual ChunkRef key_data_reference() const = 0;
 };

@@ -791,17 +791,21 @@ class Protection {
         tb::CompactIdMap ids;
         for (const auto& [index, guid] : stored.global_ids->entries()) ids.emplace(guid, index);
         const auto& kept = storage_.emplace_back(tb::encode_property_set(clear_properties().at(object_id).second, ids));
-        StoredObject clear = stored;
-        clear.data = object_data::Plain{kept};
-        state.objects.emplace(object_id, std::move(clear));
+        const auto at = std::pair{space, std::get<object_data::Encrypted>(stored.data).bytes.data()};
+        state.properties.emplace(at, kept);
+        where_.emplace(object_id, at);
       }
     }
   }
+
+  // Drops the clear form of the object's payload.
+  void forget(const ExGuid& object_id) { state.properties.erase(where_.at(object_id)); }
 
   ProtectionState state;
 
  private:
   std::deque<std::vector<std::uint8_t>> storage_;
+  std::map<ExGuid, std::pair<ExGuid, const std::uint8_t*>> where_;
 };
 
 TEST(DocumentDecodeProtected, WithoutClearObjectsTheSectionIsSealed) {
@@ -845,21 +849,48 @@ TEST(DocumentDecodeProtected, ReplacesOnlyEncryptedObjects) {
   EXPECT_EQ(loaded->roots, (std::map<std::uint32_t, ExGuid>{{1, kSealedManifest}}));
 }
 
+// A clear form belongs to one stored payload (its place in the image) met in one object space, not to
+// an object identity, which two revisions may store differently: another space's entry for the same
+// place is not taken for it.
+TEST(DocumentDecodeProtected, PayloadsAreNamedBySpaceAndPlace) {
+  Parsed parsed(protected_store());
+  ASSERT_FALSE(parsed.error()) << *parsed.error();
+  auto loaded = load_revision(parsed.revisions(), kSpaceA, kRevA);
+  ASSERT_TRUE(loaded) << loaded.error();
+  const std::uint8_t* page_at = std::get<object_data::Encrypted>(loaded->objects.at(kSealedPage).data).bytes.data();
+  const std::vector<std::uint8_t> first = {1, 0, 0, 0};
+  const std::vector<std::uint8_t> elsewhere = {2, 0, 0, 0};
+  ProtectionState state;
+  state.properties.emplace(std::pair{kSpaceA, page_at}, first);
+  state.properties.emplace(std::pair{kSectionSpace, page_at}, elsewhere);
+  for (const auto& [object_id, object] : loaded->objects) {
+    if (object_id == kSealedPage) continue;
+    if (const auto* e = std::get_if<object_data::Encrypted>(&object.data)) state.properties.emplace(std::pair{kSpaceA, e->bytes.data()}, first);
+  }
+  auto clear = load_protected_revision(state, parsed.revisions(), kSpaceA, kRevA);
+  ASSERT_TRUE(clear) << clear.error();
+  EXPECT_EQ(std::get<object_data::Plain>(clear->objects.at(kSealedPage).data).bytes.data(), first.data());
+  EXPECT_EQ(clear->objects.at(kSealedPage).jcid, loaded->objects.at(kSealedPage).jcid);
+  state.properties.erase(std::pair{kSpaceA, page_at});
+  EXPECT_EQ(load_protected_revision(state, parsed.revisions(), kSpaceA, kRevA).error(),
+            (Error{0, "Protected object was not decoded"}));
+}
+
 TEST(DocumentDecodeProtected, RefusesWhatWasNotDecrypted) {
   struct Case {
     const char* name;
-    std::function<void(ProtectionState&)> change;
+    std::function<void(Protection&)> change;
     Error expected;
   };
   const std::vector<Case> cases = {
       {"object without clear counterpart",
-       [](ProtectionState& s) { s.objects.erase(kSealedManifest); },
+       [](Protection& p) { p.forget(kSealedManifest); },
        {0, "Protected object was not decoded"}},
       {"unreachable object without clear counterpart",
-       [](ProtectionState& s) { s.objects.erase(kSealedSpare); },
+       [](Protection& p) { p.forget(kSealedSpare); },
        {0, "Protected object was not decoded"}},
       {"file without clear bytes",
-       [](ProtectionState& s) { s.files = std::make_shared<const std::map<Guid, ByteView>>(); },
+       [](Protection& p) { p.state.files = std::make_shared<const std::map<Guid, ByteView>>(); },
        {0, "Protected file payload was not decoded"}},
   };
   Parsed parsed(protected_store());
@@ -867,7 +898,7 @@ TEST(DocumentDecodeProtected, RefusesWhatWasNotDecrypted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Protection protection(parsed.revisions());
-    c.change(protection.state);
+    c.change(protection);
     auto document = decode_protected_document(parsed.revisions(), protection.state);
     ASSERT_FALSE(document);
     EXPECT_EQ(document.error(), c.expected);

@@ -913,6 +913,12 @@ class InvertingProtection : public RevisionProtection {
     for (auto& b : out) b = static_cast<std::uint8_t>(~b);
     return out;
   }
+  // Payloads are "encrypted" apart from property sets, so that a writer taking the wrong one shows.
+  Result<Bytes> encrypt_payload_data(ByteView plain) const override {
+    auto out = encrypt_object_data(plain);
+    if (out) out->insert(out->begin(), 0xF1);
+    return out;
+  }
   std::optional<ByteView> protected_stored_form(ByteView) const override { return std::nullopt; }
   ChunkRef key_data_reference() const override { return {}; }
   bool refuse = false;
@@ -947,7 +953,7 @@ TEST(CommitPayloads, ObjectsNodesAndTheirList) {
     EXPECT_EQ(chunk.size() % 8, 0u);
     auto data = read_file_data_object(chunk, nodes[i].reference.stp);
     ASSERT_TRUE(data) << data.error();
-    EXPECT_EQ(vec(*data), *key.encrypt_object_data(payloads[i].bytes));
+    EXPECT_EQ(vec(*data), *key.encrypt_payload_data(payloads[i].bytes));
   }
 
   // A known list is extended; no payloads write nothing.

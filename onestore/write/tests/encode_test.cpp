@@ -593,6 +593,7 @@ class FakeProtection : public RevisionProtection {
     for (auto& b : out) b = static_cast<std::uint8_t>(~b);
     return out;
   }
+  Result<Bytes> encrypt_payload_data(ByteView) const override { return fail("Not a payload writer", 0); }
   std::optional<ByteView> protected_stored_form(ByteView plain) const override {
     if (plain.data() == known_plain) return stored;
     return std::nullopt;

@@ -326,6 +326,11 @@ class MarkingKey final : public SectionKeyHooks {
     out.insert(out.end(), plain.begin(), plain.end());
     return out;
   }
+  Result<std::vector<std::uint8_t>> encrypt_payload_data(ByteView plain) const override {
+    Bytes out = {'F', 'I', 'L', 'E'};
+    out.insert(out.end(), plain.begin(), plain.end());
+    return out;
+  }
   std::optional<ByteView> protected_stored_form(ByteView) const override { return std::nullopt; }
 
   mutable int calls = 0;
@@ -350,7 +355,10 @@ TEST(WriteRewriteSection, ProtectedRewriteNamesTheNewKeyContainer) {
 
   const MarkingKey key;
   const std::vector<RewrittenSpace> spaces = {{root, {revision_of(small->loaded, {{ExGuid{}, 1}})}}};
-  auto image = rewrite_section(*base, spaces, {}, &key);
+  const Bytes file = {1, 2, 3};
+  const Guid file_guid = test_guid(0x77);
+  const std::vector<FilePayload> payloads = {{file_guid, file}};
+  auto image = rewrite_section(*base, spaces, payloads, &key);
   ASSERT_TRUE(image) << image.error();
   EXPECT_EQ(key.calls, 2);
   ReadImage read(std::move(*image));
@@ -380,6 +388,10 @@ TEST(WriteRewriteSection, ProtectedRewriteNamesTheNewKeyContainer) {
     ASSERT_TRUE(encrypted) << id;
     EXPECT_EQ(vec(encrypted->bytes.first(4)), (Bytes{'E', 'N', 'C', '!'}));
   }
+  // Embedded payloads go through the key's payload encryption, not its property-set one.
+  auto stored_file = find_file_data_object(*read.store, file_guid);
+  ASSERT_TRUE(stored_file) << stored_file.error();
+  EXPECT_EQ(vec(*stored_file), (Bytes{'F', 'I', 'L', 'E', 1, 2, 3}));
 }
 
 TEST(WriteRewriteSection, Failures) {

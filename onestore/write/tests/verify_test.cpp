@@ -71,9 +71,10 @@ RandomSource counting_random() {
 class ClearKey final : public RevisionProtection, public VerificationProtection {
  public:
   Result<Bytes> encrypt_object_data(ByteView plain) const override { return Bytes(plain.begin(), plain.end()); }
+  Result<Bytes> encrypt_payload_data(ByteView plain) const override { return Bytes(plain.begin(), plain.end()); }
   std::optional<ByteView> protected_stored_form(ByteView plain) const override { return plain; }
-  Result<Bytes> decrypt_object_data(ByteView stored) const override { return Bytes(stored.begin(), stored.end()); }
-  Result<Bytes> decrypt_payload_data(ByteView stored) const override { return Bytes(stored.begin(), stored.end()); }
+  Result<SecretBytes> decrypt_object_data(ByteView stored) const override { return SecretBytes(stored); }
+  Result<SecretBytes> decrypt_payload_data(ByteView stored) const override { return SecretBytes(stored); }
   ChunkRef key_data_reference() const override { return kKeyData; }
 };
 

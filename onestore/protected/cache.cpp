@@ -1,0 +1,105 @@
+#include "onestore/protected/cache.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "onestore/protected/crypto/payloads.hpp"
+#include "onestore/read/revisions.hpp"
+
+namespace onestore {
+
+// Marks the maps as in use for its lifetime.
+class PayloadCache::Use {
+ public:
+  explicit Use(const PayloadCache& cache) : cache_(cache) {
+    if (cache_.in_use_.exchange(true)) {
+      end_on_broken("payload cache exclusive use", "a use of the cache began while another was under way");
+    }
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+  ~Use() { cache_.in_use_.store(false); }
+
+ private:
+  const PayloadCache& cache_;
+};
+
+PayloadCache::PayloadCache(SectionProtection protection, ChunkRef container, ReadOnlyHashes hashes)
+    : protection_(std::move(protection)), container_(container), read_only_hashes_(std::move(hashes)) {}
+
+std::optional<ByteView> PayloadCache::clear_of(ByteView payload) const {
+  const Use use(*this);
+  auto found = clear_by_cipher_.find(payload.data());
+  if (found == clear_by_cipher_.end() || found->second.length != payload.size()) return std::nullopt;
+  return found->second.bytes;
+}
+
+std::optional<ByteView> PayloadCache::stored_of(ByteView clear) const {
+  const Use use(*this);
+  auto found = cipher_by_clear_.find(clear.data());
+  if (found == cipher_by_clear_.end() || found->second.length != clear.size()) return std::nullopt;
+  return found->second.bytes;
+}
+
+void PayloadCache::record(ByteView clear, ByteView payload) {
+  const Use use(*this);
+  clear_by_cipher_.insert_or_assign(payload.data(), Counterpart{clear, payload.size()});
+  cipher_by_clear_.insert_or_assign(clear.data(), Counterpart{payload, clear.size()});
+}
+
+ProtectionResult<SharedPayloadCache> open_payload_cache(const RevisionStore& store, const SectionProtection& protection) {
+  auto container = find_key_container(store);
+  if (!container) return std::unexpected(container.error());
+  if (!*container) return protection_failure(ProtectionError::unsupported_format());
+  if (!std::ranges::equal((*container)->descriptor, *protection.descriptor)) {
+    return protection_failure(ProtectionError::wrong_password());
+  }
+  auto revisions = read_revisions(store);
+  if (!revisions) return store_failure(revisions.error());
+  for (const auto& [space_id, space] : revisions->object_spaces) {
+    for (const auto& [rid, manifest] : space.revisions) {
+      if (!manifest.encrypted) return store_failure("A protected section stores a revision in the clear", 0);
+    }
+  }
+  auto hashes = read_only_hashes(store);
+  if (!hashes) return store_failure(hashes.error());
+  return std::make_shared<PayloadCache>(protection, (*container)->chunk, std::move(*hashes));
+}
+
+Result<ByteView> decrypted_property_payload(PayloadCache& cache, ClearArena& arena, ByteView payload) {
+  if (auto known = cache.clear_of(payload); known) return *known;
+  auto clear = decrypt_property_payload(cache.key(), payload);
+  if (!clear) return std::unexpected(to_store_error(clear.error()));
+  if (auto hash = cache.read_only_hashes().find(payload.data()); hash != cache.read_only_hashes().end()) {
+    if (read_only_hash(clear->view()) != hash->second) return fail("Decrypted read-only object hash mismatch", 0);
+  }
+  const ByteView copy = arena.copy(clear->view());
+  cache.record(copy, payload);
+  return copy;
+}
+
+Result<ByteView> decrypted_file_payload(const PayloadCache& cache, ClearArena& arena, ByteView payload) {
+  auto data = decrypt_file_payload(cache.key(), payload);
+  if (!data) return std::unexpected(to_store_error(data.error()));
+  return arena.copy(data->view());
+}
+
+void remember_payload(PayloadCache& cache, ByteView clear, ByteView payload) { cache.record(clear, payload); }
+
+Result<LoadedRevision> decrypt_loaded_revision(PayloadCache& cache, ClearArena& arena, LoadedRevision revision) {
+  for (auto& [id, object] : revision.objects) {
+    const auto* encrypted = std::get_if<object_data::Encrypted>(&object.data);
+    if (!encrypted) continue;
+    auto clear = decrypted_property_payload(cache, arena, encrypted->bytes);
+    if (!clear) return std::unexpected(clear.error());
+    object.data = object_data::Plain{*clear};
+  }
+  return revision;
+}
+
+RevisionTransform decrypting_transform(PayloadCache& cache, ClearArena& arena) {
+  return [&cache, &arena](LoadedRevision revision) { return decrypt_loaded_revision(cache, arena, std::move(revision)); };
+}
+
+}  // namespace onestore
