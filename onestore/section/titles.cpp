@@ -58,11 +58,9 @@ std::string_view trim_end(std::string_view text) {
   return text.substr(0, end);
 }
 
-// Leading white space dropped, then the part before the first carriage return.
-std::string_view first_line(std::string_view text) {
-  text = trim_start(text);
-  return text.substr(0, text.find('\r'));
-}
+// The part before the first carriage return, leading white space dropped: a title whose first line is
+// blank counts as empty even when a later line is not.
+std::string_view first_line(std::string_view text) { return trim_start(text.substr(0, text.find('\r'))); }
 
 template <class Objects>
 const DocumentObject* find_in(const Objects& objects, const ExGuid& id) {
@@ -170,7 +168,8 @@ std::string visible_text(std::string_view text) {
 }
 
 std::string title_text(std::string_view text) {
-  const std::string visible = visible_text(first_line(text));
+  text = trim_start(text);
+  const std::string visible = visible_text(text.substr(0, text.find('\r')));
   const std::string_view line = trim_end(trim_start(visible));
   std::size_t units = 0;
   std::size_t at = 0;
