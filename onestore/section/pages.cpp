@@ -125,23 +125,31 @@ Result<std::vector<ExGuid>> section_page_spaces(OpenSection& section) {
   return spaces;
 }
 
-Result<std::vector<PageListEntry>> list_pages(OpenSection& section) {
+namespace {
+
+// One listed page, the state the section holds for it, and its manifest when the listing decoded it.
+struct ListedPage {
+  PageListEntry entry;
+  const ObjectSpaceState* state = nullptr;
+  std::optional<std::optional<DocumentObject>> manifest;  // outer: not decoded yet
+};
+
+Result<std::vector<ListedPage>> listed_pages(OpenSection& section, const PayloadSource& payloads) {
   auto spaces = section_page_spaces(section);
   if (!spaces) return std::unexpected(spaces.error());
-  const PayloadSource payloads = file_data_payloads(section.file_data);
-  std::vector<PageListEntry> pages;
+  std::vector<ListedPage> pages;
   pages.reserve(spaces->size());
   for (const ExGuid& space : *spaces) {
     auto state = space_state(section, space);
     if (!state) return std::unexpected(state.error());
     const SpaceReader reader(section, **state, payloads);
-    PageListEntry entry{{}, space, 1};
+    ListedPage& page = pages.emplace_back(ListedPage{PageListEntry{{}, space, 1}, *state, std::nullopt});
     std::optional<std::string> title;
     auto metadata = reader.decode_root(2);
     if (!metadata) return std::unexpected(metadata.error());
     if (*metadata) {
       if (const auto* kind = kind_of<kind::Metadata>(**metadata)) {
-        entry.level = kind->level.value_or(1);
+        page.entry.level = kind->level.value_or(1);
         title = kind->title;
       }
     }
@@ -152,14 +160,25 @@ Result<std::vector<PageListEntry>> list_pages(OpenSection& section) {
         auto node = reader.decode((*manifest)->contents.front());
         if (!node) return std::unexpected(node.error());
         if (*node) {
-          if (const auto* page = kind_of<kind::Page>(**node)) title = page->alternate_title;
+          if (const auto* kind = kind_of<kind::Page>(**node)) title = kind->alternate_title;
         }
       }
+      page.manifest = std::move(*manifest);
     }
-    entry.title = visible_text(title.value_or(std::string()));
-    pages.push_back(std::move(entry));
+    page.entry.title = visible_text(title.value_or(std::string()));
   }
   return pages;
+}
+
+}  // namespace
+
+Result<std::vector<PageListEntry>> list_pages(OpenSection& section) {
+  auto pages = listed_pages(section, file_data_payloads(section.file_data));
+  if (!pages) return std::unexpected(pages.error());
+  std::vector<PageListEntry> entries;
+  entries.reserve(pages->size());
+  for (ListedPage& page : *pages) entries.push_back(std::move(page.entry));
+  return entries;
 }
 
 Result<std::set<ExGuid>> section_root_children(OpenSection& section) {
@@ -169,18 +188,21 @@ Result<std::set<ExGuid>> section_root_children(OpenSection& section) {
 }
 
 Result<std::vector<PageConflicts>> list_pages_with_metadata(OpenSection& section) {
-  auto pages = list_pages(section);
-  if (!pages) return std::unexpected(pages.error());
   const PayloadSource payloads = file_data_payloads(section.file_data);
+  auto pages = listed_pages(section, payloads);
+  if (!pages) return std::unexpected(pages.error());
   std::vector<PageConflicts> listed;
-  for (const PageListEntry& entry : *pages) {
-    auto state = space_state(section, entry.page);
-    if (!state) return std::unexpected(state.error());
-    auto manifest = SpaceReader(section, **state, payloads).decode_root(1);
-    if (!manifest) return std::unexpected(manifest.error());
-    if (!*manifest) continue;
+  for (ListedPage& listed_page : *pages) {
+    const PageListEntry& entry = listed_page.entry;
+    if (!listed_page.manifest) {
+      auto decoded = SpaceReader(section, *listed_page.state, payloads).decode_root(1);
+      if (!decoded) return std::unexpected(decoded.error());
+      listed_page.manifest = std::move(*decoded);
+    }
+    const std::optional<DocumentObject>& manifest = *listed_page.manifest;
+    if (!manifest) continue;
     PageConflicts page{entry.page, {}};
-    const std::vector<ExGuid>& spaces = (*manifest)->child_spaces;
+    const std::vector<ExGuid>& spaces = manifest->child_spaces;
     for (auto space = spaces.rbegin(); space != spaces.rend(); ++space) {
       auto held = section.spaces.find(*space);
       if (held == section.spaces.end()) continue;
