@@ -9,16 +9,13 @@
 // ratio of the list's time to the baseline's is printed after the runs.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "bench/time_reporter.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
@@ -84,39 +81,15 @@ void PageListWithMetadata(benchmark::State& state) {
 }
 BENCHMARK(PageListWithMetadata)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps each benchmark's time per iteration as the runs are shown, for the ratio printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      (run.run_name.function_name == "StoreParse" ? baseline_ : measured_) = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void print() const {
-    if (baseline_ > 0 && measured_ > 0) {
-      std::printf("ratio (PageListWithMetadata / StoreParse time): %.3f\n", measured_ / baseline_);
-    }
-  }
-
- private:
-  double baseline_ = 0;
-  double measured_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   section();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  onestore::bench::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  reporter.print();
+  reporter.print_ratio("PageListWithMetadata", "StoreParse");
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "onestore/read/references.hpp"
 #include "onestore/read/schema.hpp"
 
 namespace onestore {
@@ -97,15 +98,9 @@ Result<void> update_active_view(ActiveView& view, const ObjectGraph& objects, co
     if (fresh && is_active(view, id)) {
       const std::vector<ExGuid> before = old ? object_references_of(*old) : std::vector<ExGuid>{};
       const std::vector<ExGuid> after = object_references_of(*fresh);
-      std::size_t lead = 0;
-      while (lead < before.size() && lead < after.size() && before[lead] == after[lead]) ++lead;
-      std::size_t trail = 0;
-      while (trail < before.size() - lead && trail < after.size() - lead &&
-             before[before.size() - 1 - trail] == after[after.size() - 1 - trail]) {
-        ++trail;
-      }
-      for (std::size_t i = lead; i < before.size() - trail; ++i) remove.emplace_back(id, before[i]);
-      for (std::size_t i = lead; i < after.size() - trail; ++i) add.emplace_back(id, after[i]);
+      const auto [dropped, added] = changed_identity_span(before, after);
+      for (const ExGuid& reference : dropped) remove.emplace_back(id, reference);
+      for (const ExGuid& reference : added) add.emplace_back(id, reference);
     }
 
     view.titles.erase(id);

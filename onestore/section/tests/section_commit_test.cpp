@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "onestore/document/decode.hpp"
 #include "onestore/read/references.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/read/tests/image_builder.hpp"
@@ -123,6 +124,16 @@ TEST(SectionCommit, ChangesInTwoSpacesBecomeOneTransaction) {
   }
   EXPECT_EQ(read->revisions.object_spaces.at(first.space).revisions.at(*section.spaces.at(first.space).current).dependency,
             first_before);
+
+  // The rebase leaves the edited object its own bytes, with the written revision's table and count.
+  const WorkingRevision& rebased = working(section, first.space);
+  const StoredObject& held = rebased.objects.revision.objects.at(first.page);
+  const StoredObject& written = rebased.baseline.revision.objects.at(first.page);
+  EXPECT_EQ(held.data, written.data);
+  EXPECT_NE(std::get<object_data::Plain>(held.data).bytes.data(), std::get<object_data::Plain>(written.data).bytes.data());
+  EXPECT_EQ(held.global_ids, written.global_ids);
+  EXPECT_EQ(held.ref_count, written.ref_count);
+  EXPECT_EQ(rebased.objects.refcount_updates, rebased.baseline.refcount_updates);
 
   // Reopening the result gives the same objects.
   OpenSection reopened = testing::open_or_fail(*after);
@@ -243,6 +254,29 @@ TEST(SectionCommit, AFailedEditLeavesTheSectionToBeReopened) {
   auto committed = commit_section(reopened);
   ASSERT_TRUE(committed) << to_string(committed.error());
   EXPECT_TRUE(*committed);
+}
+
+TEST(SectionCommit, AFailedCommitLeavesTheSectionToBeReopened) {
+  const testing::SectionStore& built = small_section();
+  OpenSection section = testing::open_or_fail(built.image);
+  const PageIds& page = built.pages[0];
+  ASSERT_TRUE(working_revision(section, page.space));
+  // A changed object held in a form edits never produce.
+  WorkingRevision& space = working(section, page.space);
+  StoredObject& object = space.objects.revision.objects.at(page.page);
+  object.data = object_data::Encrypted{std::get<object_data::Plain>(object.data).bytes};
+  space.changed.insert(page.page);
+  auto failed = commit_section(section);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), (Error{0, "Page edits only produce property objects"}));
+  EXPECT_TRUE(section.failed);
+  EXPECT_EQ(current_image(section), built.image);
+  auto again = commit_section(section);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), (Error{0, kFailed}));
+  auto edit = apply_object_changes(section, page.space, {}, {});
+  ASSERT_FALSE(edit);
+  EXPECT_EQ(edit.error(), (Error{0, kFailed}));
 }
 
 TEST(SectionReplay, AppliesATransactionPreparedElsewhere) {
@@ -399,6 +433,43 @@ TEST(SectionCommit, QueuedPairsAreDeclaredAndVerified) {
   const auto& roles = read->revisions.object_spaces.at(page.space).roles;
   ASSERT_TRUE(roles.contains({context, 1}));
   EXPECT_EQ(roles.at({context, 1}), page.revision);
+}
+
+TEST(SectionCommit, VersionHistoryChangesWriteAHistoryRevision) {
+  const ExGuid space = test_ex_guid(0x50);
+  const ExGuid object = test_ex_guid(0xA1), entry = test_ex_guid(0xB1);
+  testing::StoreSpec spec;
+  testing::RevisionSpec current;
+  current.rid = test_ex_guid(0x60);
+  current.objects.push_back(testing::ObjectSpec{.id = object, .properties = {{PropertySpec::u32(kNumber, 1)}}});
+  testing::RevisionSpec history;
+  history.rid = test_ex_guid(0x61);
+  history.context = version_history_context();
+  history.objects.push_back(testing::ObjectSpec{.id = entry, .properties = {{PropertySpec::u32(kNumber, 2)}}});
+  spec.spaces.push_back(testing::SpaceSpec{.gosid = space, .revisions = {current, history}});
+  OpenSection section = testing::open_or_fail(testing::build_store(spec));
+  ObjectSpaceState& state = section.spaces.at(space);
+  ASSERT_TRUE(state.history);
+  state.history->changes.emplace(entry, page_object({{PropertySpec::u32(kNumber, 3)}}, entry.guid, 0x00020001));
+
+  auto committed = commit_section_recorded(section);
+  ASSERT_TRUE(committed) << to_string(committed.error());
+  ASSERT_EQ(committed->spaces.size(), 1u);
+  const SpaceCommit& written = committed->spaces[0];
+  ASSERT_TRUE(written.history);
+  EXPECT_FALSE(written.revision);
+  EXPECT_EQ(state.committed, written.history);
+  EXPECT_EQ(state.current, current.rid);
+  EXPECT_EQ(state.history->rid, *written.history);
+  EXPECT_EQ(state.history->chain_length, 2u);
+  EXPECT_TRUE(state.history->changes.empty());
+
+  auto read = testing::read_back(current_image(section));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->revisions.object_spaces.at(space).roles.at({version_history_context(), 1}), *written.history);
+  auto loaded = load_revision(read->revisions, space, *written.history);
+  ASSERT_TRUE(loaded) << to_string(loaded.error());
+  expect_same_objects(*loaded, state.history->objects);
 }
 
 }  // namespace
