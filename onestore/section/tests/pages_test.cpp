@@ -29,10 +29,15 @@ const std::uint32_t kNumber = testing::pid(3, 0x5);
 
 testing::SectionStore titled_section() {
   testing::SectionSpec spec;
-  spec.pages.push_back(testing::PageSpec{.title = "First"});
-  spec.pages.push_back(testing::PageSpec{.title = "Sub " + kLink + "page", .level = 2});
-  spec.pages.push_back(testing::PageSpec{.title = "Deeper", .level = 3});
-  spec.pages.push_back(testing::PageSpec{.title = "Last", .level = 1});
+  const auto page = [&spec](std::string title, std::uint32_t level) {
+    testing::PageSpec& added = spec.pages.emplace_back();
+    added.title = std::move(title);
+    added.level = level;
+  };
+  page("First", 1);
+  page("Sub " + kLink + "page", 2);
+  page("Deeper", 3);
+  page("Last", 1);
   return testing::build_section(spec);
 }
 
