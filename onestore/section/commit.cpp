@@ -127,18 +127,43 @@ Result<std::unique_ptr<HistoryWrite>> write_history(StoreWriter& writer, const O
 }
 
 // Writes the transaction's patches and header into the segments, so that they read as the current image.
+// Segments follow one another without gaps, in offset order.
 void patch_segments(OpenSection& section, const Transaction& transaction) {
   const auto overlay = [&](std::uint64_t offset, ByteView bytes) {
-    for (ImageSegment& segment : section.segments) {
-      const std::uint64_t end = segment.offset + segment.bytes.size();
-      if (offset >= end || offset + bytes.size() <= segment.offset) continue;
-      const std::uint64_t from = std::max(offset, segment.offset);
+    auto segment = std::upper_bound(section.segments.begin(), section.segments.end(), offset,
+                                    [](std::uint64_t at, const ImageSegment& s) { return at < s.offset; });
+    if (segment != section.segments.begin()) --segment;
+    for (; segment != section.segments.end() && segment->offset < offset + bytes.size(); ++segment) {
+      const std::uint64_t end = segment->offset + segment->bytes.size();
+      if (offset >= end) continue;
+      const std::uint64_t from = std::max(offset, segment->offset);
       const std::uint64_t to = std::min<std::uint64_t>(offset + bytes.size(), end);
-      std::memcpy(segment.bytes.data() + (from - segment.offset), bytes.data() + (from - offset), to - from);
+      std::memcpy(segment->bytes.data() + (from - segment->offset), bytes.data() + (from - offset), to - from);
     }
   };
   for (const Patch& patch : transaction.patches) overlay(patch.offset, patch.bytes);
   overlay(0, transaction.header);
+}
+
+// The transaction's appended bytes placed in the arena at the end of the image: in the room after the last
+// segment, which then grows, or at the start of a new block, which becomes the last segment.
+ByteView append_segment(OpenSection& section, const Transaction& transaction) {
+  const std::size_t size = transaction.append.size();
+  ImageSegment& last = section.segments.back();
+  if (last.offset + last.bytes.size() != transaction.length) broken("a transaction appends at the image's end");
+  std::span<std::uint8_t> placed;
+  if (size <= section.segment_room.size() && section.segment_room.data() == last.bytes.data() + last.bytes.size()) {
+    placed = section.segment_room.first(size);
+    last.bytes = std::span<std::uint8_t>(last.bytes.data(), last.bytes.size() + size);
+    section.segment_room = section.segment_room.subspan(size);
+  } else {
+    std::span<std::uint8_t> block = section.arena->allocate(size + kSegmentRoom);
+    placed = block.first(size);
+    section.segment_room = block.subspan(size);
+    section.segments.push_back(ImageSegment{transaction.length, placed});
+  }
+  if (size) std::memcpy(placed.data(), transaction.append.data(), size);
+  return placed;
 }
 
 }  // namespace
@@ -348,10 +373,8 @@ Result<SectionCommit> commit_section_recorded(OpenSection& section) {
   }
 
   // The section as the file stands once the transaction is applied.
-  std::span<std::uint8_t> appended = section.arena->allocate(transaction.append.size());
-  if (!appended.empty()) std::memcpy(appended.data(), transaction.append.data(), appended.size());
   patch_segments(section, transaction);
-  section.segments.push_back(ImageSegment{transaction.length, appended});
+  const ByteView appended = append_segment(section, transaction);
   section.patches.insert(section.patches.end(), transaction.patches.begin(), transaction.patches.end());
   section.writer = std::move((*built)->state);
   for (const FilePayload& payload : payloads) section.file_data_ids.insert(payload.guid);

@@ -42,11 +42,15 @@ struct Gathered {
   std::vector<FileDataEntry> file_data;
   std::optional<WriteState> writer;
   std::span<std::uint8_t> first_image;
+  std::span<std::uint8_t> room;
   ExGuid root;
 };
 
 Result<void> open_one_image(ClearArena& arena, std::vector<std::uint8_t> bytes, Gathered& gathered) {
-  std::span<std::uint8_t> copy = arena.allocate(bytes.size());
+  // The first image is the first segment: room is kept after it for what commits append.
+  const bool first = !gathered.writer;
+  std::span<std::uint8_t> block = arena.allocate(bytes.size() + (first ? kSegmentRoom : 0));
+  std::span<std::uint8_t> copy = block.first(bytes.size());
   if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
   std::vector<std::uint8_t>().swap(bytes);
   const ByteView image = copy;
@@ -104,6 +108,7 @@ Result<void> open_one_image(ClearArena& arena, std::vector<std::uint8_t> bytes, 
     if (!state) return std::unexpected(state.error());
     gathered.writer = std::move(*state);
     gathered.first_image = copy;
+    gathered.room = block.subspan(bytes.size());
     gathered.root = revisions->root;
   }
   return {};
@@ -154,6 +159,7 @@ Result<OpenSection> open_section_images(std::shared_ptr<ClearArena> arena,
   section.file_data = std::make_shared<const std::vector<FileDataEntry>>(std::move(gathered.file_data));
   section.writer = std::move(*gathered.writer);
   section.segments.push_back(ImageSegment{0, gathered.first_image});
+  section.segment_room = gathered.room;
   section.arena = std::move(arena);
   section.spaces = std::move(gathered.spaces);
   section.root = gathered.root;

@@ -6,7 +6,8 @@
 // image copy, the bytes each commit appends, new property data and new file data. Nothing there moves, so
 // views of stored objects, segments and decoded payloads stay valid across commits. Each commit's patches
 // are also written into the segments they fall in (they only relink list fragments, never object data),
-// so the segments read as the current image but for its header, which `writer` holds.
+// so the segments read as the current image but for its header, which `writer` holds. A commit's appended
+// bytes extend the last segment when they fit the room kept after it.
 #pragma once
 
 #include <cstddef>
@@ -113,10 +114,15 @@ struct SectionSnapshot {
   std::size_t pending_file_data = 0;
 };
 
+// Arena bytes kept after the last segment for the bytes later commits append, so that a commit extends
+// the last segment instead of adding one and the segments stay few however many commits there are.
+inline constexpr std::size_t kSegmentRoom = std::size_t{1} << 18;
+
 struct OpenSection {
   WriteState writer;
   std::optional<SectionSnapshot> snapshot;
   std::vector<ImageSegment> segments;
+  std::span<std::uint8_t> segment_room;  // right after the last segment's bytes
   std::vector<Patch> patches;
   std::vector<std::pair<Guid, ByteView>> pending_file_data;  // bytes in the arena
   std::shared_ptr<ClearArena> arena;
