@@ -127,11 +127,5 @@ BENCHMARK(DocumentReadAndDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
   section();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  onestore::bench::TimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  reporter.print_ratio("DocumentDecode", "PropertySetParse");
-  return 0;
+  return onestore::bench::run_with_ratio(argc, argv, "DocumentDecode", "PropertySetParse");
 }

@@ -38,4 +38,15 @@ class TimeReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds_;  // in the benchmarks' display unit; only ratios are taken
 };
 
+// Runs the benchmarks the command line selects, then prints the ratio of `name`'s time to `baseline`'s.
+inline int run_with_ratio(int argc, char** argv, const std::string& name, const std::string& baseline) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  reporter.print_ratio(name, baseline);
+  return 0;
+}
+
 }  // namespace onestore::bench
