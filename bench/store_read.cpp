@@ -37,7 +37,7 @@
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"
-#include "onestore/write/tests/commit_driver.hpp"
+#include "onestore/section/tests/commit_driver.hpp"
 #include "onestore/read/tests/image_builder.hpp"
 
 namespace {

@@ -1,17 +1,16 @@
 // Commit rate of one-object changes: a section of 1,000 object spaces (the section space and 999 page
 // spaces made by the section fixture, every kind of page content) is opened once per process by the
-// commit driver, and every page space gets one commit before any benchmark runs, so that the full
-// revision a freshly opened space writes first is out of the way. Each iteration then edits the
-// LastModifiedTime of one page object and commits it: apply the property edit, prepare the object graph,
-// settle the edit, update the counts, encode the revision, place it, narrow the tables, build the
-// transaction and apply it to the image in memory.
+// commit driver, and every page space gets one commit before any benchmark runs, so that making each
+// space's working revision (and its active view) is out of the way. Each iteration then edits the
+// LastModifiedTime of one page object and commits it as a section commits: apply the property edit as
+// one edit to the working revision (settled, counted, tables narrowed, view updated), then commit the
+// section (prepare the space, encode the revision, place it, build the transaction, verify it, rebase
+// the working revision) and apply the transaction to the image in memory.
 //
 // StoreCommit/spread edits the pages in turn; StoreCommit/one_space edits the same page every time, so
-// every 512th commit of it is a full revision again. StoreCommitVerified/spread adds the verification of
-// each transaction that a section commit makes before it applies one. Each reports commits per second
-// ("commits"), the bytes appended per commit ("appended") and the bytes written into the existing image
-// per commit, header included ("patched"). The image grows by every commit and keeps growing from one
-// run to the next.
+// every 512th commit of it is a full revision. Each reports commits per second ("commits"), the bytes
+// appended per commit ("appended") and the bytes written into the existing image per commit, header
+// included ("patched"). The image grows by every commit and keeps growing from one run to the next.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,7 +20,7 @@
 #include <vector>
 
 #include "onestore/support/error.hpp"
-#include "onestore/write/tests/commit_driver.hpp"
+#include "onestore/section/tests/commit_driver.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 
 namespace {
@@ -54,29 +53,28 @@ Result<testing::CommitOutcome> edit_page(Section& s, std::size_t page) {
   return s.driver->commit(std::span<const SpaceChange>(&change, 1));
 }
 
-Section& section(bool verify) {
-  static Section* sections[2] = {nullptr, nullptr};
-  Section*& slot = sections[verify ? 1 : 0];
+Section& section() {
+  static Section* slot = nullptr;
   if (slot) return *slot;
   testing::SectionStore built = testing::build_section(testing::varied_section_spec(kPages));
   auto* s = new Section;
   s->pages = std::move(built.pages);
   const std::size_t bytes = built.image.size();
-  auto driver = CommitDriver::open(std::move(built.image), verify);
+  auto driver = CommitDriver::open(std::move(built.image));
   if (!driver) give_up("open", driver.error());
   s->driver = std::move(*driver);
   for (std::size_t page = 0; page < s->pages.size(); ++page) {
     auto outcome = edit_page(*s, page);
     if (!outcome) give_up("first commit of a page", outcome.error());
   }
-  std::printf("section%s: %zu object spaces, %zu bytes built, %zu bytes after a first commit to every page\n",
-              verify ? " (verified commits)" : "", s->driver->spaces().size(), bytes, s->driver->image().size());
+  std::printf("section: %zu object spaces, %zu bytes built, %zu bytes after a first commit to every page\n",
+              s->driver->spaces().size(), bytes, s->driver->image().size());
   slot = s;
   return *s;
 }
 
-void run(benchmark::State& state, bool verify, bool spread) {
-  Section& s = section(verify);
+void StoreCommit(benchmark::State& state, bool spread) {
+  Section& s = section();
   std::size_t page = 0;
   std::uint64_t appended = 0;
   std::uint64_t patched = 0;
@@ -98,12 +96,8 @@ void run(benchmark::State& state, bool verify, bool spread) {
   state.counters["full"] = benchmark::Counter(static_cast<double>(full), benchmark::Counter::kAvgIterations);
 }
 
-void StoreCommit(benchmark::State& state, bool spread) { run(state, false, spread); }
 BENCHMARK_CAPTURE(StoreCommit, spread, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StoreCommit, one_space, false)->Unit(benchmark::kMicrosecond);
-
-void StoreCommitVerified(benchmark::State& state, bool spread) { run(state, true, spread); }
-BENCHMARK_CAPTURE(StoreCommitVerified, spread, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -28,7 +28,7 @@
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"
-#include "onestore/write/tests/commit_driver.hpp"
+#include "onestore/section/tests/commit_driver.hpp"
 #include "onestore/read/tests/image_builder.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 
@@ -71,7 +71,7 @@ SpaceChange property_edit(const ExGuid& space, const ExGuid& object, std::uint32
 }
 
 std::unique_ptr<CommitDriver> open(Bytes image) {
-  auto driver = CommitDriver::open(std::move(image), /*verify=*/true);
+  auto driver = CommitDriver::open(std::move(image));
   if (!driver) give_up("open", driver.error());
   return std::move(*driver);
 }
@@ -123,19 +123,22 @@ Bytes new_section_with_a_space() {
   return Bytes(driver->image().begin(), driver->image().end());
 }
 
-// A small graph whose references change: A -> B, C; then A -> C, D (B out of reach, D new); then a second
-// role's root; then B back in reach.
+// A small graph whose references change, with a second role's root from the start: A -> B, C (role 2 E);
+// then A -> C, D (B out of reach, D new); then C changed; then B back in reach.
 Bytes changing_graph() {
   const ExGuid space = testing::test_ex_guid(0x50);
   const ExGuid a = testing::test_ex_guid(0xA1);
   const ExGuid b = testing::test_ex_guid(0xB1);
   const ExGuid c = testing::test_ex_guid(0xC1);
   const ExGuid d = testing::test_ex_guid(0xD1);
+  const ExGuid e = testing::test_ex_guid(0xE1);
   testing::RevisionSpec first;
   first.rid = testing::test_ex_guid(0x60);
   first.objects.push_back(testing::ObjectSpec{.id = a, .properties = {{PropertySpec::objects(kRefs, {b, c})}}});
   first.objects.push_back(testing::ObjectSpec{.id = b, .properties = {{PropertySpec::u32(kValue, 2)}}});
   first.objects.push_back(testing::ObjectSpec{.id = c, .properties = {{PropertySpec::u32(kValue, 3)}}});
+  first.objects.push_back(testing::ObjectSpec{.id = e, .properties = {{PropertySpec::u32(kValue, 5)}}});
+  first.roots = {{1, a}, {2, e}};
   testing::StoreSpec spec;
   spec.spaces.push_back(testing::SpaceSpec{.gosid = space, .revisions = {first}});
   auto driver = open(testing::build_store(spec));
@@ -147,18 +150,16 @@ Bytes changing_graph() {
   const auto whole = [&](const testing::PropertySetSpec& properties) {
     return EditableObject{testing::encode_property_set(properties, ids), table, kPlainJcid};
   };
-  const auto change = [&](std::vector<std::pair<ExGuid, testing::PropertySetSpec>> objects,
-                          std::optional<std::map<std::uint32_t, ExGuid>> roots = std::nullopt) {
+  const auto change = [&](std::vector<std::pair<ExGuid, testing::PropertySetSpec>> objects) {
     SpaceChange c1;
     c1.space = space;
-    c1.roots = std::move(roots);
     for (auto& [id, properties] : objects) c1.objects.emplace(id, whole(properties));
     return c1;
   };
   commit(*driver, {change({{a, {{PropertySpec::objects(kRefs, {b, c}), PropertySpec::u32(kValue, 1)}}}})});
   commit(*driver, {change({{a, {{PropertySpec::objects(kRefs, {c, d})}}}, {d, {{PropertySpec::u32(kValue, 4)}}}})});
-  commit(*driver, {change({{c, {{PropertySpec::u32(kValue, 30)}}}}, std::map<std::uint32_t, ExGuid>{{1, a}, {2, d}})});
-  commit(*driver, {change({{a, {{PropertySpec::objects(kRefs, {b, c})}}}}, std::map<std::uint32_t, ExGuid>{{1, a}})});
+  commit(*driver, {change({{c, {{PropertySpec::u32(kValue, 30)}}}})});
+  commit(*driver, {change({{a, {{PropertySpec::objects(kRefs, {b, c})}}}, {b, {{PropertySpec::u32(kValue, 2)}}}})});
   return Bytes(driver->image().begin(), driver->image().end());
 }
 

@@ -397,4 +397,10 @@ inline constexpr std::uint32_t kSchemaRevision = 40;  // the value of both
 inline constexpr std::uint32_t kNoSectionColor = 0xFFFFFFFF;  // kSectionColorPid when none is set
 inline constexpr std::uint32_t kAuthorInitialsPid = 0x1C001DF8;
 
+// Boolean flags of stored page objects, each compared as its whole identifier (the value bit set: true):
+// title text, read-only content, and a conflict page's conflicting change.
+inline constexpr std::uint32_t kTitleTextFlag = 0x88001CB4;
+inline constexpr std::uint32_t kReadOnlyFlag = 0x88001CDE;
+inline constexpr std::uint32_t kConflictingChangeFlag = 0x88001D96;
+
 }  // namespace onestore

@@ -2,7 +2,12 @@
 // objects it holds, one state per object space (the stored revision, or a working revision that took it
 // over), the rollback snapshot of the edit being applied and the failed-edit flag.
 //
-// Everything the section's objects point at lives in its ClearArena, which outlives the section.
+// Everything the section's objects point at lives in its ClearArena, which outlives the section: the
+// image copy, the bytes each commit appends, new property data and new file data. Nothing there moves, so
+// views of stored objects, segments and decoded payloads stay valid across commits. Each commit's patches
+// are also written into the segments they fall in (they only relink list fragments, never object data),
+// so the segments read as the current image but for its header, which `writer` holds. A commit's appended
+// bytes extend the last segment when they fit the room kept after it.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +21,13 @@
 #include <variant>
 #include <vector>
 
+#include "onestore/document/payloads.hpp"
+#include "onestore/read/objects.hpp"
+#include "onestore/read/store.hpp"
+#include "onestore/section/active.hpp"
 #include "onestore/support/arena.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
-#include "onestore/read/objects.hpp"
-#include "onestore/document/editable.hpp"
-#include "onestore/read/store.hpp"
 #include "onestore/write/write.hpp"
 
 namespace onestore {
@@ -39,8 +45,9 @@ Result<ByteView> file_data_lookup(std::span<const FileDataEntry> entries, const 
 
 using SharedFileData = std::shared_ptr<const std::vector<FileDataEntry>>;
 
-// The decoding context of a section's revisions: payloads are looked up in its file data.
-DecodingContext file_data_context(SharedFileData file_data);
+// Where a section's decoders find embedded files: the file data added to the working revision first (new
+// pictures decode before they are committed), then the section's file data.
+PayloadSource file_data_payloads(SharedFileData file_data, std::vector<std::pair<Guid, ByteView>> added = {});
 
 // A revision loaded and its payloads resolved.
 using ResolvedObjects = LoadedRevision;
@@ -52,12 +59,15 @@ struct StoredSpaceRevision {
   ResolvedObjects objects;
 };
 
+// The editable revision of one object space. `objects` and `baseline` are object sets in the writer's
+// form: the objects with their reachable counts, the read-only index and the counter of count updates
+// that decides when a commit writes a full revision.
 struct WorkingRevision {
-  EditableRevision view;
+  ActiveView view;
   std::vector<std::pair<Guid, ByteView>> new_file_data;  // bytes in the section's arena, order added
   SharedFileData file_data;
-  ObjectGraph objects;     // the editable object set with its counts
-  LoadedRevision baseline; // the object set as last stored; empty for a space never stored
+  ObjectGraph objects;   // as the edits leave them
+  ObjectGraph baseline;  // as last stored (for a space never stored: its roots, no objects)
   std::set<ExGuid> changed;
 };
 
@@ -69,9 +79,22 @@ struct HistoryRevision {
   std::map<ExGuid, EditableObject> changes;
 };
 
+// A revision prepared outside the space's working revision, written by the next commit as it stands.
+struct QueuedRevision {
+  ExGuid rid;
+  std::optional<ExGuid> dependency;
+  ExGuid context;  // zero: the default context
+  std::uint32_t role = 1;
+  ObjectGraph objects;
+  ReferenceUpdate changes;
+  std::set<ExGuid> changed_data;  // objects whose property data is new
+  std::set<ExGuid> new_objects;   // objects declared for the first time
+};
+
 struct ObjectSpaceState {
   std::variant<StoredSpaceRevision, WorkingRevision> revision;
   std::optional<HistoryRevision> history;
+  std::vector<QueuedRevision> queued;
   std::vector<std::pair<ExGuid, ExGuid>> queued_pairs;  // (revision, context) to declare on commit
   std::optional<ExGuid> current;    // absent: the space has never been stored, the next commit declares it
   std::optional<ExGuid> forced;
@@ -81,7 +104,7 @@ struct ObjectSpaceState {
 // A part of the section image: its file offset and bytes in the arena.
 struct ImageSegment {
   std::uint64_t offset = 0;
-  ByteView bytes;
+  std::span<std::uint8_t> bytes;
 };
 
 // The spaces as they were before the edit being applied first changed them; absent: the space did not
@@ -91,10 +114,15 @@ struct SectionSnapshot {
   std::size_t pending_file_data = 0;
 };
 
+// Arena bytes kept after the last segment for the bytes later commits append, so that a commit extends
+// the last segment instead of adding one and the segments stay few however many commits there are.
+inline constexpr std::size_t kSegmentRoom = std::size_t{1} << 18;
+
 struct OpenSection {
   WriteState writer;
   std::optional<SectionSnapshot> snapshot;
   std::vector<ImageSegment> segments;
+  std::span<std::uint8_t> segment_room;  // right after the last segment's bytes
   std::vector<Patch> patches;
   std::vector<std::pair<Guid, ByteView>> pending_file_data;  // bytes in the arena
   std::shared_ptr<ClearArena> arena;
@@ -106,5 +134,16 @@ struct OpenSection {
 };
 
 inline constexpr const char* kFailedEditLeftSection = "A failed edit left the section to be reopened";
+
+// The section's whole current image: the segments in order, the patches laid over them, the writer's
+// header over the first 1024 bytes.
+std::vector<std::uint8_t> current_image(const OpenSection& section);
+
+// The segments as the writer and the verifier read the current image.
+std::vector<ImageRegion> image_regions(const OpenSection& section);
+
+// The payloads of a working revision's decoders: its own new file data, the section's file data not yet
+// committed, then the file data of the image.
+PayloadSource working_payloads(const OpenSection& section, const WorkingRevision& working);
 
 }  // namespace onestore

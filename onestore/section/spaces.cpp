@@ -6,7 +6,8 @@
 
 #include "onestore/read/objects.hpp"
 #include "onestore/read/references.hpp"
-#include "onestore/document/editable.hpp"
+#include "onestore/section/active.hpp"
+#include "onestore/section/working.hpp"
 
 namespace onestore {
 
@@ -22,34 +23,29 @@ Result<void> add_object_space(OpenSection& section, const ExGuid& identity, std:
   // No stored objects and no counts: every object is new, nothing is dropped as unchanged.
   auto graph = prepare_object_graph(LoadedRevision{std::move(roles), {}}, 0);
   if (!graph) return std::unexpected(graph.error());
+  // What the next commit starts from: the roots, nothing stored yet.
+  ObjectGraph baseline = *graph;
   auto settled = normalize_object_edits(*graph, std::move(objects), true);
   if (!settled) return std::unexpected(settled.error());
-
-  std::vector<std::pair<ExGuid, StoredObject>> added;
-  added.reserve(settled->size());
-  for (auto& [id, object] : *settled) {
-    const ByteView bytes = section.arena->copy(object.bytes);
-    auto stored = stored_object_payload(object.jcid, bytes, std::move(object.global_ids));
-    if (!stored) return std::unexpected(stored.error());
-    added.emplace_back(id, std::move(*stored));
-  }
+  auto added = stored_declarations(*section.arena, std::move(*settled));
+  if (!added) return std::unexpected(added.error());
 
   // A rollback of the edit being applied removes the space again.
   if (section.snapshot) section.snapshot->spaces.try_emplace(identity, std::nullopt);
 
   section.failed = true;
-  auto update = count_object_references(*graph, std::move(added));
+  auto update = count_object_references(*graph, std::move(*added));
   if (!update) return std::unexpected(update.error());
-  std::vector<ExGuid> all;
-  all.reserve(graph->revision.objects.size());
-  for (const auto& [id, object] : graph->revision.objects) all.push_back(id);
-  if (auto narrowed = narrow_global_id_tables(graph->revision.objects, std::span<const ExGuid>(all)); !narrowed) {
-    return std::unexpected(narrowed.error());
-  }
-  auto view = decode_document_definitions(identity, graph->revision, 0, file_data_context(section.file_data));
-  if (!view) return std::unexpected(view.error());
+  if (auto narrowed = narrow_after_count(*graph, *update); !narrowed) return std::unexpected(narrowed.error());
 
-  WorkingRevision working{std::move(*view), {}, section.file_data, std::move(*graph), {}, std::move(update->changed)};
+  WorkingRevision working;
+  working.file_data = section.file_data;
+  working.objects = std::move(*graph);
+  working.baseline = std::move(baseline);
+  working.changed = std::move(update->changed);
+  auto view = decode_document_definitions(identity, working.objects, false, working_payloads(section, working));
+  if (!view) return std::unexpected(view.error());
+  working.view = std::move(*view);
   ObjectSpaceState state;
   state.revision = std::move(working);
   section.spaces.emplace(identity, std::move(state));

@@ -9,11 +9,11 @@
 
 #include "onestore/write/create.hpp"
 #include "onestore/read/objects.hpp"
-#include "onestore/document/editable.hpp"
+#include "onestore/section/active.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/section/section.hpp"
 #include "onestore/read/store.hpp"
-#include "onestore/write/tests/commit_driver.hpp"
+#include "onestore/section/tests/commit_driver.hpp"
 #include "onestore/read/tests/image_builder.hpp"
 
 namespace onestore {
@@ -71,6 +71,12 @@ OpenSection open_section() {
   return section;
 }
 
+std::set<ExGuid> decoded_ids(const ActiveView& view) {
+  std::set<ExGuid> ids;
+  for (const auto& [id, object] : view.decoded.objects) ids.insert(id);
+  return ids;
+}
+
 const WorkingRevision& working(const OpenSection& section, const ExGuid& space) {
   return std::get<WorkingRevision>(section.spaces.at(space).revision);
 }
@@ -90,7 +96,8 @@ TEST(AddObjectSpace, SettlesCountsNarrowsAndDecodesTheNewSpace) {
   EXPECT_EQ(space.objects.counts, (std::map<ExGuid, std::uint32_t>{
                                       {kManifest, 1}, {kPage, 1}, {kText, 1}, {kShared, 2}}));
   EXPECT_EQ(space.changed, (std::set<ExGuid>{kManifest, kPage, kText, kShared}));
-  EXPECT_TRUE(space.baseline.objects.empty());
+  EXPECT_TRUE(space.baseline.revision.objects.empty());
+  EXPECT_EQ(space.baseline.revision.roots, kRoles);
   EXPECT_EQ(*objects.at(kPage).global_ids, GlobalIdTable(Entries{{0, kSpaceGuid}}));
 
   // Object data lives in the section's arena.
@@ -98,10 +105,10 @@ TEST(AddObjectSpace, SettlesCountsNarrowsAndDecodesTheNewSpace) {
   for (const auto& [id, stored] : objects) held += std::get<object_data::Plain>(stored.data).bytes.size();
   EXPECT_GE(section.arena->bytes_held(), held);
 
-  EXPECT_EQ(space.view.page_roots, std::vector<ExGuid>{kPage});
-  EXPECT_EQ(space.view.reachable, (std::map<ExGuid, std::vector<ExGuid>>{
-                                      {kText, {kPage}}, {kShared, {kPage, kPage}}}));
-  EXPECT_EQ(space.view.identities, (std::set<ExGuid>{kManifest, kPage, kText, kShared}));
+  EXPECT_EQ(space.view.roots, std::vector<ExGuid>{kPage});
+  EXPECT_EQ(space.view.parents, (std::map<ExGuid, std::vector<ExGuid>>{
+                                    {kText, {kPage}}, {kShared, {kPage, kPage}}}));
+  EXPECT_EQ(decoded_ids(space.view), (std::set<ExGuid>{kManifest, kPage, kText, kShared}));
   EXPECT_TRUE(std::holds_alternative<kind::Page>(space.view.decoded.objects.at(kPage).kind));
 }
 
@@ -201,7 +208,7 @@ TEST(AddObjectSpace, WorkingStateMatchesTheSpaceAsCommitted) {
 
   auto image = create_section_image("New.one", std::nullopt);
   ASSERT_TRUE(image) << to_string(image.error());
-  auto driver = testing::CommitDriver::open(std::move(*image), /*verify=*/true);
+  auto driver = testing::CommitDriver::open(std::move(*image));
   ASSERT_TRUE(driver) << to_string(driver.error());
   const std::vector<testing::SpaceChange> changes{{kSpace, {}, page_objects(), kRoles}};
   auto committed = (*driver)->commit(changes);
@@ -230,27 +237,27 @@ TEST(DecodeDocumentDefinitions, PageRootsComeFromARoleOneManifest) {
   OpenSection section = open_section();
   ASSERT_TRUE(add_object_space(section, kSpace, kRoles, page_objects()));
   const LoadedRevision& revision = working(section, kSpace).objects.revision;
-  const DecodingContext context = file_data_context(section.file_data);
+  const PayloadSource payloads = file_data_payloads(section.file_data);
 
   // The page itself as the role-1 root: no manifest, no page roots, nothing reachable.
-  LoadedRevision page_rooted = revision;
-  page_rooted.roots = {{1, kPage}};
-  page_rooted.objects.erase(kManifest);
-  auto no_manifest = decode_document_definitions(kSpace, page_rooted, 0, context);
+  ObjectGraph page_rooted;
+  page_rooted.revision = revision;
+  page_rooted.revision.roots = {{1, kPage}};
+  page_rooted.revision.objects.erase(kManifest);
+  auto no_manifest = decode_document_definitions(kSpace, page_rooted, false, payloads);
   ASSERT_TRUE(no_manifest) << to_string(no_manifest.error());
-  EXPECT_TRUE(no_manifest->page_roots.empty());
-  EXPECT_TRUE(no_manifest->reachable.empty());
-  EXPECT_EQ(no_manifest->identities, (std::set<ExGuid>{kPage, kText, kShared}));
+  EXPECT_TRUE(no_manifest->roots.empty());
+  EXPECT_TRUE(no_manifest->parents.empty());
+  EXPECT_EQ(decoded_ids(*no_manifest), (std::set<ExGuid>{kPage, kText, kShared}));
 
   // A manifest under another role is not the page's.
-  LoadedRevision other_role = revision;
-  other_role.roots = {{2, kManifest}};
-  auto role_two = decode_document_definitions(kSpace, other_role, 0, context);
+  ObjectGraph other_role;
+  other_role.revision = revision;
+  other_role.revision.roots = {{2, kManifest}};
+  auto role_two = decode_document_definitions(kSpace, other_role, false, payloads);
   ASSERT_TRUE(role_two);
-  EXPECT_TRUE(role_two->page_roots.empty());
-  EXPECT_EQ(role_two->stored.roots, other_role.roots);
-  EXPECT_EQ(role_two->context, context);
-  EXPECT_TRUE(role_two->change_records.empty());
+  EXPECT_TRUE(role_two->roots.empty());
+  EXPECT_EQ(role_two->decoded.roots, other_role.revision.roots);
 }
 
 TEST(FileDataLookup, FindsTheOneEntryOfAGuid) {

@@ -1,4 +1,4 @@
-#include "onestore/write/tests/commit_driver.hpp"
+#include "onestore/section/tests/commit_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,14 +77,14 @@ SectionStore small_section() { return build_section(varied_section_spec(3)); }
 
 TEST(CommitDriverSection, CommitsReadBackAsTheWorkingState) {
   const SectionStore section = small_section();
-  auto driver = CommitDriver::open(section.image, /*verify=*/true);
+  auto driver = CommitDriver::open(section.image);
   ASSERT_TRUE(driver) << driver.error();
   CommitDriver& d = **driver;
   const PageIds& first = section.pages[0];
   const PageIds& second = section.pages[1];
 
-  // The first commit of a space is a full revision, the next ones depend on the one before. The image
-  // built in one piece has no room to spare, so the first commit also moves every view.
+  // A stored revision without a dependency has a chain of one: every commit of the space depends on the
+  // revision before it, the first included; a full revision comes only once the chain is long.
   std::vector<Bytes> values;
   for (std::uint32_t k = 1; k <= 3; ++k) values.push_back(u32_bytes(0x60000000 + k));
   std::vector<std::size_t> full;
@@ -103,13 +103,9 @@ TEST(CommitDriverSection, CommitsReadBackAsTheWorkingState) {
     auto revisions = read_revisions(*store);
     ASSERT_TRUE(revisions);
     const auto& dependency = revisions->object_spaces.at(first.space).revisions.at(d.revision_id(first.space)).dependency;
-    if (k == 0) {
-      EXPECT_FALSE(dependency);
-    } else {
-      EXPECT_EQ(dependency, before);
-    }
+    EXPECT_EQ(dependency, before);
   }
-  EXPECT_EQ(full, (std::vector<std::size_t>{0}));
+  EXPECT_TRUE(full.empty());
 
   // Two spaces in one transaction; the edited value is what the page reads.
   const Bytes both = u32_bytes(0x61000000);
@@ -137,7 +133,7 @@ TEST(CommitDriverSection, CommitsReadBackAsTheWorkingState) {
 
 TEST(CommitDriverSection, NewSpaceWithWholeObjectsAndAPayload) {
   const SectionStore section = small_section();
-  auto driver = CommitDriver::open(section.image, /*verify=*/true);
+  auto driver = CommitDriver::open(section.image);
   ASSERT_TRUE(driver) << driver.error();
   CommitDriver& d = **driver;
 

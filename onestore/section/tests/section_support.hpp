@@ -1,0 +1,84 @@
+// What the section layer's tests share: opening writer-made images, editing one property of a stored
+// object through the working revision, and reading an image back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "onestore/read/objects.hpp"
+#include "onestore/read/revisions.hpp"
+#include "onestore/read/store.hpp"
+#include "onestore/section/open.hpp"
+#include "onestore/section/section.hpp"
+#include "onestore/section/working.hpp"
+#include "onestore/write/write.hpp"
+
+namespace onestore::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes u32_bytes(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 24)};
+}
+
+// Opens `image` into a new arena; a failure fails the test.
+inline OpenSection open_or_fail(const Bytes& image) {
+  auto section = open_section_image(std::make_shared<ClearArena>(), image);
+  if (!section) {
+    ADD_FAILURE() << "open_section_image: " << to_string(section.error());
+    return OpenSection{};
+  }
+  return std::move(*section);
+}
+
+// The edited form of one stored object of the space's working revision.
+inline Result<std::map<ExGuid, EditableObject>> property_change(OpenSection& section, const ExGuid& space,
+                                                                const ExGuid& object, std::uint32_t property,
+                                                                ByteView value) {
+  auto working = working_revision(section, space);
+  if (!working) return std::unexpected(working.error());
+  const ObjectEdit edit{{PropertyUpdateView(property, value)}, {}, object};
+  return apply_object_edits((*working)->objects.revision, std::span(&edit, 1));
+}
+
+// Sets one property of a stored object through apply_object_changes.
+inline Result<bool> edit_property(OpenSection& section, const ExGuid& space, const ExGuid& object,
+                                  std::uint32_t property, ByteView value) {
+  auto change = property_change(section, space, object, property, value);
+  if (!change) return std::unexpected(change.error());
+  return apply_object_changes(section, space, {}, std::move(*change));
+}
+
+// An image read back: the store, its revisions, and the image they view.
+struct ReadBack {
+  Bytes image;
+  RevisionStore store;
+  Revisions revisions;
+};
+
+inline std::unique_ptr<ReadBack> read_back(Bytes image) {
+  auto read = std::make_unique<ReadBack>();
+  read->image = std::move(image);
+  auto store = parse_store(read->image);
+  if (!store) {
+    ADD_FAILURE() << "parse_store: " << to_string(store.error());
+    return nullptr;
+  }
+  read->store = std::move(*store);
+  EXPECT_TRUE(read->store.crc_mismatches.empty());
+  auto revisions = read_revisions(read->store);
+  if (!revisions) {
+    ADD_FAILURE() << "read_revisions: " << to_string(revisions.error());
+    return nullptr;
+  }
+  read->revisions = std::move(*revisions);
+  return read;
+}
+
+}  // namespace onestore::testing
