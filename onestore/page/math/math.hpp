@@ -53,9 +53,11 @@ struct MathNode {
   friend bool operator==(const MathNode&, const MathNode&) = default;
 };
 
-inline bool math_node::operator==(const Object& a, const Object& b) {
+namespace math_node {
+inline bool operator==(const Object& a, const Object& b) {
   return a.kind == b.kind && a.arguments == b.arguments && a.columns == b.columns && a.symbols == b.symbols;
 }
+}  // namespace math_node
 
 struct MathPiece {
   std::string text;

@@ -175,7 +175,13 @@ Fixture make_fixture() {
   for (const char* title : {"Placeholder", "Twin", "Twin", "Plain"}) {
     PageSpec page;
     page.title = title;
-    page.outlines.push_back(OutlineSpec{.paragraphs = {ParagraphSpec{.runs = {TextRunSpec{"Some text"}}}}});
+    OutlineSpec outline;
+    ParagraphSpec paragraph;
+    TextRunSpec run;
+    run.text = "Some text";
+    paragraph.runs = {run};
+    outline.paragraphs = {paragraph};
+    page.outlines.push_back(outline);
     spec.pages.push_back(page);
   }
   Fixture f;
@@ -536,7 +542,9 @@ TEST(PageModelFaults, RefusedWithTheirMessages) {
 TEST(PageModelFaults, WhatIsLeftAbsentOrDefaulted) {
   // A metadata root of another kind: the alternate title (placeholders removed), no identity or date.
   OnePage p = text_page();
-  p.h.at(p.page).kind = kind::Page{.alternate_title = "A\xEF\xB7\x9F" "B"};
+  kind::Page page_kind;
+  page_kind.alternate_title = "A\xEF\xB7\x9F" "B";
+  p.h.at(p.page).kind = page_kind;
   p.h.revision.roots[2] = p.h.add(kind::Title{});
   set_extra(p.h.at(p.page), {bytes_of(0x14001CD3, {1, 0, 0, 0}), bytes_of(0x14001CD4, float_bytes({0.0f})),
                              bytes_of(0x14001CD5, {1, 2, 3, 0}), bytes_of(0x14001CD8, {1, 2, 3, 0})});
@@ -597,7 +605,10 @@ TEST(PageModelFaults, WhatIsLeftAbsentOrDefaulted) {
 
   // A recording without a stored type takes it from the file name, else 1.
   for (const auto& [name, kind] : std::vector<std::pair<std::string, std::uint32_t>>{{"memo.avi", 2}, {"memo.txt", 1}}) {
-    OnePage recorded = one_page(kind::Attachment{.filename = name, .recording_id = seeded_guid(5)});
+    kind::Attachment stored;
+    stored.filename = name;
+    stored.recording_id = seeded_guid(5);
+    OnePage recorded = one_page(stored);
     auto model = page_model(recorded.h.revision, recorded.page);
     ASSERT_TRUE(model);
     EXPECT_EQ(std::get<Attachment>(std::get<Outline>(model->objects[0]).paragraphs[0].content).recording->kind, kind) << name;
