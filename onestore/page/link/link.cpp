@@ -44,13 +44,16 @@ std::optional<std::uint32_t> decimal_u32(std::string_view text) {
 
 }  // namespace
 
-std::string guid_text(const ExGuid& id) { return guid_text(id.guid); }
+std::string link::guid_text(const ExGuid& id) { return onestore::guid_text(id.guid); }
 
-std::optional<ExGuid> parse_guid_text(std::string_view text) {
+std::optional<ExGuid> link::parse_guid_text(std::string_view text) {
   auto id = parse_ex_guid(std::string(text) + ",0");
   if (!id) return std::nullopt;
   return *id;
 }
+
+using link::guid_text;
+using link::parse_guid_text;
 
 std::string page_link(const ExGuid& section, std::string_view base_path, const LinkTarget& target) {
   std::string out = "onenote:#";

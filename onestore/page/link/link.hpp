@@ -49,9 +49,12 @@ struct PageLink {
 
 std::string page_link(const ExGuid& section, std::string_view base_path, const LinkTarget& target);
 std::optional<PageLink> parse_page_link(std::string_view text);
+// The GUID texts of links, named apart from the reading side's GUID readers.
+namespace link {
 // The GUID text of an identity, its number dropped.
 std::string guid_text(const ExGuid& id);
 // A GUID text read as an identity with number 0.
 std::optional<ExGuid> parse_guid_text(std::string_view text);
+}  // namespace link
 
 }  // namespace onestore
