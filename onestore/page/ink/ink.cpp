@@ -83,20 +83,21 @@ Result<InkStroke> decode_stroke(const std::map<ExGuid, DocumentObject>& objects,
   if (values->size() % dimensions != 0) return fail("Ink stroke packet does not cover its dimensions", 0);
   const std::size_t points = values->size() / dimensions;
 
-  std::optional<std::size_t> pi;
+  // The pressure record's index, or none (the table's size) when pressure is not read.
+  std::size_t pi = dimensions;
   float minimum = 0, maximum = 0;
   if (style->ignore_pressure != true) {
-    pi = find_dimension(table, pressure_dimension());
-    if (pi) {
-      std::tie(minimum, maximum) = ink_dimension_range(table, *pi);
-      if (!(minimum < maximum)) pi.reset();
+    if (const auto record = find_dimension(table, pressure_dimension())) {
+      std::tie(minimum, maximum) = ink_dimension_range(table, *record);
+      if (minimum < maximum) pi = *record;
     }
   }
+  const bool pressure = pi < dimensions;
 
   InkStroke out;
   out.id = id;
   out.points.reserve(points);
-  if (pi) out.pressure.reserve(points);
+  if (pressure) out.pressure.reserve(points);
   // Running sums wrap rather than overflow: a damaged packet gives odd points, never undefined ones.
   std::uint64_t sx = 0, sy = 0, sp = 0;
   for (std::size_t i = 0; i < points; ++i) {
@@ -105,8 +106,8 @@ Result<InkStroke> decode_stroke(const std::map<ExGuid, DocumentObject>& objects,
     const float x = static_cast<float>(static_cast<std::int64_t>(sx)) * scale_x * 72.0f / 2540.0f;
     const float y = static_cast<float>(static_cast<std::int64_t>(sy)) * scale_y * 72.0f / 2540.0f;
     out.points.emplace_back(x, y);
-    if (pi) {
-      sp += static_cast<std::uint64_t>((*values)[*pi * points + i]);
+    if (pressure) {
+      sp += static_cast<std::uint64_t>((*values)[pi * points + i]);
       out.pressure.push_back((static_cast<float>(static_cast<std::int64_t>(sp)) - minimum) / (maximum - minimum));
     }
   }

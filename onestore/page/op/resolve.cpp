@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <utility>
 
 #include "onestore/document/rich_text.hpp"
+#include "onestore/document/strings.hpp"
 #include "onestore/page/op/format.hpp"
 #include "onestore/page/text/visible.hpp"
 #include "onestore/support/overloaded.hpp"
@@ -290,10 +292,11 @@ Result<Paragraph> replace_text(const Paragraph& text, std::uint32_t start, std::
   if (!run) return std::unexpected(store_error(run.error()));
   Format f = (*run)->format;
   if (with.empty() && start == 0 && end == *length) return rich_text_with_format(std::string(), text.spans.back().format);
-  Paragraph out = text;
-  auto replaced = replace_text_range(out, TextReplacement{Utf16Range{start, end}, rich_text_with_format(std::string(with), std::move(f))});
-  if (!replaced) return std::unexpected(store_error(replaced.error()));
-  return out;
+  // The splice of replace_text_range (every check of it has passed above), without its undo record.
+  if (std::uint64_t{*length} - (end - start) + utf16_length(with) > std::numeric_limits<std::uint32_t>::max()) {
+    return std::unexpected(store_error(PageModelError::TextTooLong));
+  }
+  return spliced_text(text, *b0, *b1, rich_text_with_format(std::string(with), std::move(f)));
 }
 
 Result<Paragraph> apply_format_to_range(const Paragraph& text, std::uint32_t start, std::uint32_t end,
@@ -475,6 +478,44 @@ void refresh_page_title(Page& page, const std::optional<ExGuid>& changed) {
 
 // --- The resolver's places ---
 
+std::size_t PageResolver::PlaceTable::hash(const ExGuid& id) {
+  std::uint64_t h = id.guid.half(0) * 0x9E3779B97F4A7C15ull;
+  h ^= id.guid.half(1) + (std::uint64_t{id.n} << 32 | id.n);
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+void PageResolver::PlaceTable::emplace(const ExGuid& id, const Place& place) {
+  if (2 * (size_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
+    size_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.used) emplace(slot.id, slot.place);
+    }
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash(id) & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (!slot.used) {
+      slot = Slot{id, place, true};
+      ++size_;
+      return;
+    }
+    if (slot.id == id) return;
+  }
+}
+
+const PageResolver::Place* PageResolver::PlaceTable::find(const ExGuid& id) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash(id) & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.used) return nullptr;
+    if (slot.id == id) return &slot.place;
+  }
+}
+
 void PageResolver::build_index() {
   containers_.clear();
   container_ids_.clear();
@@ -533,9 +574,8 @@ std::optional<PageResolver::Place> PageResolver::lookup(Key key, const ExGuid& i
   for (int attempt = 0; attempt < 2; ++attempt) {
     const bool fresh = !indexed_;
     if (fresh) build_index();
-    const auto& places = places_[static_cast<std::size_t>(key)];
-    auto found = places.find(id);
-    if (found != places.end() && holds(key, found->second, id)) return found->second;
+    const Place* found = places_[static_cast<std::size_t>(key)].find(id);
+    if (found && holds(key, *found, id)) return *found;
     if (fresh) return std::nullopt;
     forget_places();
   }

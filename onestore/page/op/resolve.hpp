@@ -205,7 +205,29 @@ class PageResolver {
   bool pruned_ = false;  // the definitions hold only what is referred to
   std::vector<ContainerPlace> containers_;
   std::vector<ExGuid> container_ids_;
-  std::array<std::map<ExGuid, Place>, kKeys> places_;
+  // First places in document order, by identity: an open-addressing table, one probe sequence per lookup,
+  // so that finding a paragraph of a large page touches little beyond the paragraph.
+  class PlaceTable {
+   public:
+    void clear() {
+      slots_.clear();
+      size_ = 0;
+    }
+    // Keeps the first place of an identity.
+    void emplace(const ExGuid& id, const Place& place);
+    const Place* find(const ExGuid& id) const;
+
+   private:
+    struct Slot {
+      ExGuid id;
+      Place place;
+      bool used = false;
+    };
+    static std::size_t hash(const ExGuid& id);
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    std::size_t size_ = 0;
+  };
+  std::array<PlaceTable, kKeys> places_;
 };
 
 Result<void> resolve_page_op(Page& page, const PageOp& op);

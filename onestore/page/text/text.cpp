@@ -13,12 +13,6 @@ constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
 
 bool continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
-// The byte length of the character at `at`, kept inside the text.
-std::size_t step_at(std::string_view text, std::size_t at) {
-  const std::size_t length = utf8_step(static_cast<unsigned char>(text[at])).first;
-  return std::min(length, text.size() - at);
-}
-
 }  // namespace
 
 TextResult<std::uint64_t> byte_offset(std::string_view text, std::uint32_t offset) {
@@ -154,6 +148,26 @@ void add_spans(PieceBuilder& builder, const Paragraph& text) {
 
 }  // namespace
 
+Paragraph spliced_text(const Paragraph& target, std::uint64_t b0, std::uint64_t b1, const Paragraph& with) {
+  PieceBuilder builder;
+  const std::string_view all = target.text;
+  std::uint64_t prev = 0;
+  for (const Span& span : target.spans) {
+    const std::uint64_t cut = std::min(span.end, b0);
+    if (cut > prev) builder.add(all.substr(prev, cut - prev), span.format);
+    prev = span.end;
+    if (prev >= b0) break;
+  }
+  add_spans(builder, with);
+  prev = 0;
+  for (const Span& span : target.spans) {
+    const std::uint64_t from = std::max(prev, b1);
+    if (span.end > from) builder.add(all.substr(from, span.end - from), span.format);
+    prev = span.end;
+  }
+  return std::move(builder).finish();
+}
+
 TextResult<TextReplacement> replace_text_range(Paragraph& target, TextReplacement replacement) {
   auto length = utf16_units(target.text);
   if (!length) return std::unexpected(length.error());
@@ -171,24 +185,7 @@ TextResult<TextReplacement> replace_text_range(Paragraph& target, TextReplacemen
     target = std::move(replacement.with);
   } else {
     // Byte positions of the range; both are valid, text_range_bytes checked them.
-    const std::uint64_t b0 = *byte_offset(target.text, start);
-    const std::uint64_t b1 = *byte_offset(target.text, end);
-    PieceBuilder builder;
-    std::uint64_t prev = 0;
-    for (const Span& span : target.spans) {
-      const std::uint64_t cut = std::min(span.end, b0);
-      if (cut > prev) builder.add(std::string_view(target.text).substr(prev, cut - prev), span.format);
-      prev = span.end;
-      if (prev >= b0) break;
-    }
-    add_spans(builder, replacement.with);
-    prev = 0;
-    for (const Span& span : target.spans) {
-      const std::uint64_t from = std::max(prev, b1);
-      if (span.end > from) builder.add(std::string_view(target.text).substr(from, span.end - from), span.format);
-      prev = span.end;
-    }
-    target = std::move(builder).finish();
+    target = spliced_text(target, *byte_offset(target.text, start), *byte_offset(target.text, end), replacement.with);
   }
   return TextReplacement{Utf16Range{start, static_cast<std::uint32_t>(new_end)}, std::move(*removed)};
 }

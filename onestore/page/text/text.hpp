@@ -83,6 +83,10 @@ struct TextPiece {
 
 Paragraph formatted_text_from_pieces(std::span<const TextPiece> pieces);
 
+// `target` with its bytes [b0, b1) replaced by `with` (positions on character boundaries, b0 <= b1), spans
+// kept on both sides and equal neighbours merged. The splice of replace_text_range, without its record.
+Paragraph spliced_text(const Paragraph& target, std::uint64_t b0, std::uint64_t b1, const Paragraph& with);
+
 // The text of span i of `text`.
 std::string_view span_text(const Paragraph& text, std::size_t i);
 
