@@ -24,6 +24,7 @@
 
 #include "onestore/document/document.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
+#include "bench/time_reporter.hpp"
 
 namespace {
 
@@ -122,38 +123,13 @@ void DocumentReadAndDecode(benchmark::State& state) {
 }
 BENCHMARK(DocumentReadAndDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Shows the runs as usual and keeps each benchmark's time per iteration (the last run of a name counts).
-class TimeReporter : public benchmark::ConsoleReporter {
- public:
-  TimeReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void print_ratio(const std::string& name, const std::string& baseline) const {
-    auto time = seconds_.find(name);
-    auto base = seconds_.find(baseline);
-    if (time == seconds_.end() || base == seconds_.end() || base->second <= 0) return;
-    std::printf("ratio (%s / %s time): %.2f\n", name.c_str(), baseline.c_str(), time->second / base->second);
-  }
-
- private:
-  std::map<std::string, double> seconds_;  // in the benchmarks' display unit; only ratios are taken
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   section();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimeReporter reporter;
+  quillmere_bench::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   reporter.print_ratio("DocumentDecode", "PropertySetParse");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,5 +12,8 @@ namespace onestore {
 // UTF-16LE code units of the UTF-8 text and one terminating zero unit: 2 × (units + 1) bytes. A
 // malformed UTF-8 sequence becomes U+FFFD (one per maximal ill-formed subpart), so it never fails.
 std::vector<std::uint8_t> utf16le_bytes(std::string_view text);
+
+// The UTF-8 form of one code point, appended.
+void append_utf8(std::string& out, std::uint32_t cp);
 
 }  // namespace onestore

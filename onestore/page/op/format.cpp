@@ -87,11 +87,7 @@ Format settle_unset_attributes(const Format& span, const Format& reference, bool
   return f;
 }
 
-ParagraphProperties paragraph_properties(const page_op::Paragraph& op) {
-  return ParagraphProperties{op.alignment, op.rtl, op.space_before, op.space_after, op.line_spacing, op.language};
-}
-
-Format apply_paragraph_properties(const Format& span, const ParagraphProperties& properties) {
+Format apply_paragraph_properties(const Format& span, const page_op::Paragraph& properties) {
   Format f = span;
   if (properties.alignment) f.alignment = properties.alignment;
   if (properties.rtl) f.rtl = properties.rtl;

@@ -23,17 +23,9 @@ Format apply_format_change(const Format& base, std::span<const FormatValue> set,
 // false (0xFF000000 for the colours).
 Format settle_unset_attributes(const Format& span, const Format& reference, bool active);
 
-struct ParagraphProperties {
-  std::optional<std::uint8_t> alignment;
-  std::optional<bool> rtl;
-  std::optional<float> space_before;
-  std::optional<float> space_after;
-  std::optional<float> line_spacing;
-  std::optional<std::uint32_t> language;
-};
-ParagraphProperties paragraph_properties(const page_op::Paragraph& op);
-// Alignment and direction replaced, spacing through the half-inch round trip, language only when unset.
-Format apply_paragraph_properties(const Format& span, const ParagraphProperties& properties);
+// The six optional values of a Paragraph operation on a span: alignment and direction replaced, spacing
+// through the half-inch round trip, the language only where the span leaves it unset.
+Format apply_paragraph_properties(const Format& span, const page_op::Paragraph& properties);
 // Language 1033 when unset, then laid over `style`.
 Format overlay_style_format(const Format& span, const Format& style);
 

@@ -842,8 +842,7 @@ Result<void> PageResolver::paragraph(const page_op::Paragraph& op) {
   if (!paragraph) return std::unexpected(paragraph.error());
   auto* text = std::get_if<TextObject>(&(*paragraph)->content);
   if (!text) return refused<void>("Paragraph formatting belongs to text");
-  const ParagraphProperties properties = paragraph_properties(op);
-  text->text = rebuild_spans(text->text, [&](const Format& span) { return apply_paragraph_properties(span, properties); });
+  text->text = rebuild_spans(text->text, [&](const Format& span) { return apply_paragraph_properties(span, op); });
   return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "onestore/page/tests/helpers.hpp"
+
 #include <bit>
 #include <functional>
 #include <string>
@@ -18,19 +20,6 @@ using namespace onestore::testing;
 constexpr std::uint32_t kTitleText = 0x08001CB4;
 constexpr std::uint32_t kTitleDate = 0x08001CB5;
 constexpr std::uint32_t kTitleTime = 0x08001C87;
-
-std::vector<std::uint8_t> varints(std::initializer_list<std::uint64_t> values) {
-  std::vector<std::uint8_t> out;
-  for (std::uint64_t v : values) {
-    do {
-      std::uint8_t b = v & 0x7F;
-      v >>= 7;
-      if (v) b |= 0x80;
-      out.push_back(b);
-    } while (v);
-  }
-  return out;
-}
 
 std::vector<std::uint8_t> dimension_record(std::string_view guid, std::int32_t minimum, std::int32_t maximum) {
   return ByteWriter().guid(guid_constant(guid)).u32(static_cast<std::uint32_t>(minimum)).u32(static_cast<std::uint32_t>(maximum)).zeros(8).data;

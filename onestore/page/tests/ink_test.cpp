@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "onestore/page/tests/helpers.hpp"
+
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -13,24 +15,12 @@ namespace onestore {
 namespace {
 
 using testing::ByteWriter;
+using testing::varints;
 
 constexpr const char* kX = "{598A6A8F-52C0-4BA0-93AF-AF357411A561}";
 constexpr const char* kY = "{B53F9F75-04E0-4498-A7EE-C30DBB5A9011}";
 constexpr const char* kPressure = "{7307502D-F9F4-4E18-B3F2-2CE1B1A3610C}";
 constexpr const char* kOther = "{00000000-0000-0000-0000-0000000000AB}";
-
-std::vector<std::uint8_t> varints(std::initializer_list<std::uint64_t> values) {
-  std::vector<std::uint8_t> out;
-  for (std::uint64_t v : values) {
-    do {
-      std::uint8_t b = v & 0x7F;
-      v >>= 7;
-      if (v) b |= 0x80;
-      out.push_back(b);
-    } while (v);
-  }
-  return out;
-}
 
 std::vector<std::uint8_t> table(std::initializer_list<std::tuple<const char*, std::int32_t, std::int32_t>> records) {
   ByteWriter w;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace onestore {
 namespace {
 
@@ -50,8 +52,11 @@ TEST(PageLinks, WrittenAndReadBack) {
 
 TEST(PageLinks, UnreadableLinks) {
   const std::string s = std::string("section-id=") + kS;
+  // The scheme in capitals is another scheme.
+  std::string capitals = "onenote:#";
+  for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::vector<std::string> cases{
-      "ONENOTE:#" + s,
+      capitals + s,
       "onenote:" + s,
       "onenote:#page-id=" + std::string(kP),
       "onenote:#" + s + "&page-id={nonsense}",

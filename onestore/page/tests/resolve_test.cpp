@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "onestore/page/tests/helpers.hpp"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +12,8 @@
 
 namespace onestore {
 namespace {
+
+using testing::bold;
 
 ExGuid id(std::uint32_t n) { return ExGuid{guid_constant("{11111111-2222-3333-4444-555555555555}"), n}; }
 
@@ -48,12 +52,6 @@ Layout placed(float x, float max_width) {
   layout.x = x;
   layout.max_width = max_width;
   return layout;
-}
-
-Format bold() {
-  Format f;
-  f.bold = true;
-  return f;
 }
 
 PageParagraph text_paragraph(ExGuid paragraph, ExGuid text, std::string words, Format format = {}) {
@@ -558,7 +556,7 @@ TEST(FormatRules, SetsClearsAndStyles) {
 
   Format english;
   english.language = 1033;
-  ParagraphProperties german;
+  page_op::Paragraph german;
   german.language = 1031;
   EXPECT_EQ(apply_paragraph_properties(english, german).language, 1033u);
   EXPECT_EQ(apply_paragraph_properties(none, german).language, 1031u);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "onestore/page/tests/helpers.hpp"
+
 #include <string>
 #include <vector>
 
@@ -11,16 +13,8 @@
 namespace onestore {
 namespace {
 
-Format bold() {
-  Format f;
-  f.bold = true;
-  return f;
-}
-Format italic() {
-  Format f;
-  f.italic = true;
-  return f;
-}
+using testing::bold;
+using testing::italic;
 Format hidden() {
   Format f;
   f.hidden = true;
@@ -82,7 +76,7 @@ TEST(FormattedText, SlicesAndSplicesAndTheirUndoAtEveryBoundary) {
   for (std::size_t i = 0; i < boundaries.size(); ++i) {
     for (std::size_t j = i; j < boundaries.size(); ++j) {
       const std::uint32_t start = boundaries[i], end = boundaries[j];
-      SCOPED_TRACE(testing::Message() << start << ".." << end);
+      SCOPED_TRACE(::testing::Message() << start << ".." << end);
       auto slice = text_range_bytes(original, start, end);
       ASSERT_TRUE(slice);
       EXPECT_EQ(slice->text, kMixed.substr(bytes[i], bytes[j] - bytes[i]));

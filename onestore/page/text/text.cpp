@@ -100,7 +100,8 @@ TextResult<Paragraph> text_range_bytes(const Paragraph& text, std::uint32_t star
   return out;
 }
 
-void PieceBuilder::add(std::string_view text, const Format& format) {
+template <class F>
+void PieceBuilder::add_piece(std::string_view text, F&& format) {
   out_.text.append(text);
   const std::uint64_t total = out_.text.size();
   if (!out_.spans.empty() && out_.spans.back().format == format) {
@@ -109,20 +110,11 @@ void PieceBuilder::add(std::string_view text, const Format& format) {
   }
   if (text.empty() && total > 0) return;
   if (!out_.spans.empty() && out_.spans.back().end == 0) out_.spans.pop_back();
-  out_.spans.push_back(Span{total, format});
+  out_.spans.push_back(Span{total, std::forward<F>(format)});
 }
 
-void PieceBuilder::add(std::string_view text, Format&& format) {
-  out_.text.append(text);
-  const std::uint64_t total = out_.text.size();
-  if (!out_.spans.empty() && out_.spans.back().format == format) {
-    out_.spans.back().end = total;
-    return;
-  }
-  if (text.empty() && total > 0) return;
-  if (!out_.spans.empty() && out_.spans.back().end == 0) out_.spans.pop_back();
-  out_.spans.push_back(Span{total, std::move(format)});
-}
+void PieceBuilder::add(std::string_view text, const Format& format) { add_piece(text, format); }
+void PieceBuilder::add(std::string_view text, Format&& format) { add_piece(text, std::move(format)); }
 
 Paragraph PieceBuilder::finish() && {
   if (out_.spans.empty()) out_.spans.push_back(Span{0, Format{}});

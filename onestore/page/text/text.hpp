@@ -73,6 +73,8 @@ class PieceBuilder {
   Paragraph finish() &&;
 
  private:
+  template <class F>
+  void add_piece(std::string_view text, F&& format);
   Paragraph out_;
 };
 

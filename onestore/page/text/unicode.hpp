@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "onestore/support/text.hpp"
+
 namespace onestore {
 
 // The code point at `at` and its byte length.
@@ -15,7 +17,6 @@ struct Decoded {
   std::size_t length;
 };
 Decoded decode_utf8(std::string_view text, std::size_t at);
-void append_utf8(std::string& out, char32_t c);
 std::vector<char32_t> code_points(std::string_view text);
 std::string utf8_text(const std::vector<char32_t>& points);
 
