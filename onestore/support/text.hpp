@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,5 +30,7 @@ std::vector<std::uint8_t> utf16le_bytes(std::string_view text);
 bool ascii_iequal(std::string_view a, std::string_view b);
 // Whether `text` ends with `suffix`, compared as ascii_iequal compares.
 bool ends_with_ascii_folded(std::string_view text, std::string_view suffix);
+// The UTF-8 form of one code point, appended.
+void append_utf8(std::string& out, std::uint32_t cp);
 
 }  // namespace onestore
