@@ -1,0 +1,82 @@
+// The file servers of the SMB tests: smbd started by the test binary itself, in a temporary folder of its
+// own, on a free loopback port, one per configuration and process, stopped when the tests end; and the
+// small stand-ins (a server that never answers, one that closes at once, a relay that can change bytes).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace notebook::smb::testing {
+
+enum class ServerKind {
+  Signed,      // signing mandatory
+  Encrypted,   // encryption required
+  Plain,       // no signing line: the server's defaults
+  Smb1Only,    // NT1 only
+  Guest,       // bad users become guests
+};
+
+struct TestServer {
+  std::string root;  // the temporary folder T
+  std::string share_path() const { return root + "/share"; }
+  std::string config() const { return root + "/smb.conf"; }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port); }
+  int port = 0;
+  int pid = 0;
+};
+
+inline constexpr const char* kUser = "nobody";
+inline constexpr const char* kPassword = "Quill-mere.7";
+
+// Why the server tests cannot run here (not root, smbd missing), or nothing.
+std::optional<std::string> servers_unavailable();
+// The server of that kind, started on first use; nullptr when it could not start.
+const TestServer* server(ServerKind kind);
+
+// A loopback listener that accepts connections and then either reads and never answers, or closes each
+// connection at once.
+class StubServer {
+ public:
+  enum class Mode { Silent, Close };
+  explicit StubServer(Mode mode);
+  ~StubServer();
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A loopback relay to a server; with `tamper` set it flips one data byte of each successful READ answer
+// that travels in the clear.
+class Relay {
+ public:
+  explicit Relay(int server_port);
+  ~Relay();
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::atomic<bool> tamper{false};
+  std::atomic<int> tampered{0};
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  int server_port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Runs a program (argument vector, no shell) with `input` on its standard input; its exit status and
+// standard output.
+struct RunResult {
+  int status = -1;
+  std::string output;
+};
+RunResult run_program(const std::vector<std::string>& argv, const std::string& input = {});
+
+}  // namespace notebook::smb::testing
