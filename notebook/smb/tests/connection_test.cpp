@@ -9,7 +9,7 @@
 #include <future>
 
 #include "notebook/smb/files.hpp"
-#include "notebook/smb/tests/test_server.hpp"
+#include "notebook/smb/tests/fixture.hpp"
 
 namespace notebook::smb {
 namespace {
@@ -22,10 +22,6 @@ using testing::ServerKind;
 const Timeout kTimeout = Timeout::of(10s);
 const SmbCredentials kGood{kUser, kPassword, ""};
 
-#define REQUIRE_SERVER(kind, name)                                          \
-  if (auto why = testing::servers_unavailable()) GTEST_SKIP() << *why;      \
-  const testing::TestServer* name = testing::server(kind);                  \
-  ASSERT_NE(name, nullptr) << "smbd did not start"
 
 TEST(ShareConnection, RefusesBeforeSendingAnything) {
   EXPECT_EQ(connect_share("127.0.0.1:1", "notes", kGood, Timeout{}).error().kind, IoErrorKind::InvalidInput);

@@ -332,13 +332,15 @@ Relay::Relay(int server_port) : server_port_(server_port) {
       int client = -1;
       int server = -1;
       std::vector<std::uint8_t> from_server;  // bytes not yet forwarded (whole frames are inspected)
+      std::vector<std::uint8_t> from_client;  // bytes of a client frame not yet counted
     };
     std::vector<Pair> pairs;
     while (!stop_) {
       std::vector<pollfd> fds{{listener_, POLLIN, 0}};
       for (auto& p : pairs) {
-        fds.push_back({p.client, POLLIN, 0});
-        fds.push_back({p.server, POLLIN, 0});
+        short events = hold ? 0 : POLLIN;
+        fds.push_back({p.client, events, 0});
+        fds.push_back({p.server, events, 0});
       }
       if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
       if (fds[0].revents & POLLIN) {
@@ -363,7 +365,18 @@ Relay::Relay(int server_port) : server_port_(server_port) {
         bool closed = false;
         if (client_events & (POLLIN | POLLHUP | POLLERR)) {
           ssize_t n = ::read(p.client, buffer, sizeof buffer);
-          if (n <= 0 || ::send(p.server, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) closed = true;
+          if (n <= 0 || ::send(p.server, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) {
+            closed = true;
+          } else {
+            p.from_client.insert(p.from_client.end(), buffer, buffer + n);
+            while (p.from_client.size() >= 4) {
+              std::size_t length = (std::size_t{p.from_client[1]} << 16) | (std::size_t{p.from_client[2]} << 8) |
+                                   p.from_client[3];
+              if (p.from_client.size() < 4 + length) break;
+              ++client_frames;
+              p.from_client.erase(p.from_client.begin(), p.from_client.begin() + static_cast<std::ptrdiff_t>(4 + length));
+            }
+          }
         }
         if (!closed && (server_events & (POLLIN | POLLHUP | POLLERR))) {
           ssize_t n = ::read(p.server, buffer, sizeof buffer);

@@ -62,6 +62,10 @@ class Relay {
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
   std::atomic<bool> tamper{false};
   std::atomic<int> tampered{0};
+  // While set, nothing is forwarded in either direction (a server that stopped answering).
+  std::atomic<bool> hold{false};
+  // Frames (messages, compounds or encrypted envelopes) sent by the client so far.
+  std::atomic<int> client_frames{0};
 
  private:
   int listener_ = -1;
