@@ -129,6 +129,10 @@ std::string config_text(const std::string& t, int port, ServerKind kind) {
     << "path = " << t << "/share\n"
     << "read only = no\n";
   if (kind == ServerKind::Guest) c << "guest ok = yes\n";
+  // A plain disk share that the share list leaves out for its name.
+  c << "[data$]\n"
+    << "path = " << t << "/share\n"
+    << "read only = yes\n";
   return c.str();
 }
 
