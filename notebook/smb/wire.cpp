@@ -266,7 +266,7 @@ Bytes encode_session_setup(ByteSpan blob) {
   Bytes out;
   put16(out, 25);
   out.push_back(0);  // Flags
-  out.push_back(1);  // SecurityMode: signing enabled
+  out.push_back(2);  // SecurityMode: signing required, so that the server holds the session to it
   put32(out, 0);     // Capabilities
   put32(out, 0);     // Channel
   put16(out, static_cast<std::uint16_t>(kHeaderSize + 24));

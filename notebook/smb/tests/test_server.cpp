@@ -111,6 +111,9 @@ std::string config_text(const std::string& t, int port, ServerKind kind) {
     case ServerKind::Encrypted: c << "server min protocol = SMB2_02\nserver smb encrypt = required\n"; break;
     case ServerKind::Plain: c << "server min protocol = SMB2_02\n"; break;
     case ServerKind::Smb1Only: c << "server min protocol = NT1\nserver max protocol = NT1\n"; break;
+    case ServerKind::Smb302:
+      c << "server min protocol = SMB2_02\nserver max protocol = SMB3_02\nserver signing = mandatory\n";
+      break;
   }
   c << "restrict anonymous = 2\n"
     << "private dir = " << t << "/private\n"
@@ -396,8 +399,20 @@ Relay::Relay(int server_port) : server_port_(server_port) {
               std::uint8_t* m = p.from_server.data() + 4;
               bool read_answer = length > 64 + 16 + 32 && m[0] == 0xFE && m[12] == 8 && m[13] == 0 &&
                                  m[8] == 0 && m[9] == 0 && m[10] == 0 && m[11] == 0;
+              bool encrypted = length > 52 + 64 && m[0] == 0xFD && m[1] == 'S';
+              bool negotiate_answer = length > 64 + 28 && m[0] == 0xFE && m[12] == 0 && m[13] == 0;
               if (tamper && read_answer) {
                 m[64 + 16 + 20] ^= 0x01;  // inside the data that follows the READ answer's fixed part
+                ++tampered;
+              } else if (tamper && encrypted) {
+                m[52 + 70] ^= 0x01;
+                ++tampered;
+              } else if (unsign && read_answer) {
+                m[16] &= static_cast<std::uint8_t>(~0x08);
+                std::memset(m + 48, 0, 16);
+                ++tampered;
+              } else if (alter_negotiate && negotiate_answer) {
+                m[64 + 24] ^= 0x02;  // the LEASING capability
                 ++tampered;
               }
               std::size_t total = 4 + length;

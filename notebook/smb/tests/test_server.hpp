@@ -18,6 +18,7 @@ enum class ServerKind {
   Plain,       // no signing line: the server's defaults
   Smb1Only,    // NT1 only
   Guest,       // bad users become guests
+  Smb302,      // signing mandatory, nothing newer than 3.0.2
 };
 
 struct TestServer {
@@ -53,14 +54,18 @@ class StubServer {
   std::thread thread_;
 };
 
-// A loopback relay to a server; with `tamper` set it flips one data byte of each successful READ answer
-// that travels in the clear.
+// A loopback relay to a server that can change what the server sends: with `tamper` it flips one data
+// byte of each successful READ answer in the clear, and one byte of each encrypted message; with
+// `unsign` it clears the signed flag and signature of each successful READ answer; with
+// `alter_negotiate` it changes the capabilities of the NEGOTIATE answer.
 class Relay {
  public:
   explicit Relay(int server_port);
   ~Relay();
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
   std::atomic<bool> tamper{false};
+  std::atomic<bool> unsign{false};
+  std::atomic<bool> alter_negotiate{false};
   std::atomic<int> tampered{0};
   // While set, nothing is forwarded in either direction (a server that stopped answering).
   std::atomic<bool> hold{false};
