@@ -13,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -222,19 +220,6 @@ Servers& servers() {
   return instance;
 }
 
-// Stops the servers when the tests end, before static destruction.
-class StopServers : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::lock_guard lock(servers().mutex);
-    for (auto& [kind, s] : servers().started) {
-      if (s) stop(*s);
-      s.reset();
-    }
-  }
-};
-[[maybe_unused]] ::testing::Environment* const g_stop = ::testing::AddGlobalTestEnvironment(new StopServers);
-
 int listen_loopback(int& port) {
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
@@ -272,6 +257,15 @@ std::optional<std::string> servers_unavailable() {
   auto found = run_program({"sh", "-c", "command -v smbd && command -v smbpasswd"});
   if (found.status != 0) return "smbd is not installed (scripts/install-deps installs samba)";
   return std::nullopt;
+}
+
+void stop_servers() {
+  auto& all = servers();
+  std::lock_guard lock(all.mutex);
+  for (auto& [kind, s] : all.started) {
+    if (s) stop(*s);
+    s.reset();
+  }
 }
 
 const TestServer* server(ServerKind kind) {

@@ -35,8 +35,10 @@ inline constexpr const char* kPassword = "Quill-mere.7";
 
 // Why the server tests cannot run here (not root, smbd missing), or nothing.
 std::optional<std::string> servers_unavailable();
-// The server of that kind, started on first use; nullptr when it could not start.
+// The server of that kind, started on first use; nullptr when it could not start. Servers stop at
+// process exit, or at stop_servers().
 const TestServer* server(ServerKind kind);
+void stop_servers();
 
 // A loopback listener that accepts connections and then either reads and never answers, or closes each
 // connection at once.
