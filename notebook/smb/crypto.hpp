@@ -28,14 +28,8 @@ class SecretBytes {
   SecretBytes() = default;
   explicit SecretBytes(ByteSpan bytes) : bytes_(bytes.begin(), bytes.end()) {}
   explicit SecretBytes(std::size_t size) : bytes_(size, 0) {}
-  SecretBytes(const SecretBytes&) = default;
-  SecretBytes& operator=(const SecretBytes& other) {
-    if (this != &other) {
-      clear();
-      bytes_ = other.bytes_;
-    }
-    return *this;
-  }
+  SecretBytes(const SecretBytes&) = delete;
+  SecretBytes& operator=(const SecretBytes&) = delete;
   SecretBytes(SecretBytes&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
   SecretBytes& operator=(SecretBytes&& other) noexcept {
     if (this != &other) {

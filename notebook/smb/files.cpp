@@ -146,17 +146,24 @@ ShareFile::~ShareFile() {
 
 // --- Paths and CREATE ---
 
-IoResult<CreateParams> build_create_request(std::string_view path, std::uint32_t desired_access,
-                                            std::uint32_t share_access, std::uint32_t disposition,
-                                            std::uint32_t options) {
-  if (path.empty()) return io_fail(IoErrorKind::InvalidInput, "The path is empty");
+IoResult<std::string> check_share_path(std::string_view path, bool allow_empty) {
+  if (path.empty() && !allow_empty) return io_fail(IoErrorKind::InvalidInput, "The path is empty");
   if (path.find('\0') != std::string_view::npos) return io_fail(IoErrorKind::InvalidInput, "The path holds a zero byte");
   auto units = utf16_units(path);
   if (!units) return io_fail(IoErrorKind::InvalidInput, "The path is not valid UTF-8");
   if (*units >= kMaxPathUnits) return io_fail(IoErrorKind::InvalidInput, "The path is too long");
+  std::string checked(path);
+  std::replace(checked.begin(), checked.end(), '\\', '/');
+  return checked;
+}
+
+IoResult<CreateParams> build_create_request(std::string_view path, std::uint32_t desired_access,
+                                            std::uint32_t share_access, std::uint32_t disposition,
+                                            std::uint32_t options) {
+  auto checked = check_share_path(path, false);
+  if (!checked) return std::unexpected(checked.error());
   CreateParams params;
-  params.path = std::string(path);
-  std::replace(params.path.begin(), params.path.end(), '\\', '/');
+  params.path = std::move(*checked);
   params.desired_access = desired_access;
   params.share_access = share_access;
   params.disposition = disposition;

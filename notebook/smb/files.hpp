@@ -82,8 +82,9 @@ class ShareFile {
   std::shared_ptr<ShareConnection> connection;
 };
 
-// Path checks: an empty path, one holding a zero byte or one of 32768 or more UTF-16 units gives
-// InvalidInput. "\" becomes "/".
+// Path checks: an empty path (unless allowed), one holding a zero byte or one of 32768 or more UTF-16
+// units gives InvalidInput. The checked path has "/" for every "\".
+IoResult<std::string> check_share_path(std::string_view path, bool allow_empty);
 IoResult<CreateParams> build_create_request(std::string_view path, std::uint32_t desired_access,
                                             std::uint32_t share_access, std::uint32_t disposition,
                                             std::uint32_t options);

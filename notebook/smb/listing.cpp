@@ -10,17 +10,14 @@
 namespace notebook::smb {
 namespace {
 
-constexpr std::size_t kMaxPathUnits = 32768;
 constexpr std::uint32_t kListDirectory = 0x1;
 
+// The share root is the empty path.
 IoResult<CreateParams> folder_params(std::string_view path, std::uint32_t desired_access) {
-  if (path.find('\0') != std::string_view::npos) return io_fail(IoErrorKind::InvalidInput, "The path holds a zero byte");
-  auto units = utf16_units(path);
-  if (!units) return io_fail(IoErrorKind::InvalidInput, "The path is not valid UTF-8");
-  if (*units >= kMaxPathUnits) return io_fail(IoErrorKind::InvalidInput, "The path is too long");
+  auto checked = check_share_path(path, true);
+  if (!checked) return std::unexpected(checked.error());
   CreateParams params;
-  params.path = std::string(path);
-  std::replace(params.path.begin(), params.path.end(), '\\', '/');
+  params.path = std::move(*checked);
   params.desired_access = desired_access;
   params.share_access = share_access::All;
   params.disposition = disposition::Open;

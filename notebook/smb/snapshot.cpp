@@ -190,12 +190,19 @@ IoResult<std::optional<Bytes>> read_share_image(ShareFile& file, std::uint64_t l
   return std::optional<Bytes>(std::move(image));
 }
 
-IoResult<Bytes> smb_read_file(ShareConnection& connection, std::string_view path, std::uint64_t limit) {
+namespace {
+// Opened for reading, letting others read, write and delete, with a shared snapshot of the header.
+IoResult<ShareFile> open_for_reading(ShareConnection& connection, std::string_view path) {
   auto opened = smb_open_file(connection, path, access::GenericRead, share_access::All, disposition::Open,
                               create_option::NonDirectoryFile);
   if (!opened) return std::unexpected(opened.error());
   const ByteRange header{0, 1024};
-  auto file = open_share_snapshot(std::move(*opened), path, false, std::span(&header, 1));
+  return open_share_snapshot(std::move(*opened), path, false, std::span(&header, 1));
+}
+}  // namespace
+
+IoResult<Bytes> smb_read_file(ShareConnection& connection, std::string_view path, std::uint64_t limit) {
+  auto file = open_for_reading(connection, path);
   if (!file) return std::unexpected(file.error());
   auto image = read_share_image(*file, limit);
   if (!image) return std::unexpected(image.error());  // the file closes quietly as it goes
@@ -218,11 +225,7 @@ bool store_is_protected(const onestore::RevisionStore& store) {
 
 IoResult<Bytes> smb_read_section(ShareConnection& connection, std::string_view path, std::uint64_t limit,
                                  const SectionReaders& readers) {
-  auto opened = smb_open_file(connection, path, access::GenericRead, share_access::All, disposition::Open,
-                              create_option::NonDirectoryFile);
-  if (!opened) return std::unexpected(opened.error());
-  const ByteRange header{0, 1024};
-  auto file = open_share_snapshot(std::move(*opened), path, false, std::span(&header, 1));
+  auto file = open_for_reading(connection, path);
   if (!file) return std::unexpected(file.error());
   auto finish = [&](Bytes image) -> IoResult<Bytes> {
     if (auto closed = close_share_file(std::move(*file)); !closed) return std::unexpected(closed.error());

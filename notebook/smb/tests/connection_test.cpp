@@ -73,7 +73,9 @@ TEST_P(SignIn, ConnectsTheShareAndRefusesWrongSignIns) {
   EXPECT_EQ((*c)->tree.unc_path, "\\\\127.0.0.1\\notes");
   EXPECT_NE((*c)->tree.tree_id, 0u);
   EXPECT_EQ((*c)->session.client->negotiated().dialect, 0x0311);
-  if (GetParam() == ServerKind::Encrypted) EXPECT_TRUE((*c)->session.client->encrypts_session());
+  if (GetParam() == ServerKind::Encrypted) {
+    EXPECT_TRUE((*c)->session.client->encrypts_session());
+  }
 
   auto wrong = connect_share(s->address(), "notes", SmbCredentials{kUser, "wrong", ""}, kTimeout);
   ASSERT_FALSE(wrong);
@@ -90,7 +92,7 @@ TEST_P(SignIn, ConnectsTheShareAndRefusesWrongSignIns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SignIn, ::testing::Values(ServerKind::Signed, ServerKind::Encrypted),
-                         [](const auto& info) { return info.param == ServerKind::Signed ? "Signed" : "Encrypted"; });
+                         testing::kind_name);
 
 TEST(ShareConnection, GuestAndAnonymousSignInsAreRefused) {
   REQUIRE_SERVER(ServerKind::Guest, s);

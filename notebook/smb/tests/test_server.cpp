@@ -72,7 +72,7 @@ bool wait_gone(int pid, std::chrono::milliseconds limit) {
   return false;
 }
 
-int spawn(const std::vector<std::string>& argv, int stdin_fd, int stdout_fd, bool own_group) {
+int spawn(const std::vector<std::string>& argv, int stdin_fd, int stdout_fd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
@@ -82,10 +82,6 @@ int spawn(const std::vector<std::string>& argv, int stdin_fd, int stdout_fd, boo
   }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  if (own_group) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-  }
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -138,6 +134,8 @@ std::string config_text(const std::string& t, int port, ServerKind kind) {
 }
 
 void stop(TestServer& s) {
+  if (s.lifeline >= 0) ::close(s.lifeline);
+  s.lifeline = -1;
   if (s.pid > 0) {
     ::kill(s.pid, SIGTERM);
     if (!wait_gone(s.pid, 500ms)) {
@@ -183,7 +181,13 @@ std::optional<TestServer> start(ServerKind kind) {
     }
     // smbd makes itself a session (and so a process group) of its own, which it then signals at exit; a
     // child that already leads a group cannot, so it is started in ours and leaves it by itself.
-    s.pid = spawn({"smbd", "--foreground", "-s", s.config()}, -1, -1, false);
+    // Its standard input is a pipe of ours: a foreground smbd ends when that pipe closes, so no server
+    // outlives a test binary that crashed.
+    int lifeline[2];
+    if (::pipe2(lifeline, O_CLOEXEC) != 0) break;
+    s.pid = spawn({"smbd", "--foreground", "-s", s.config()}, lifeline[0], -1);
+    ::close(lifeline[0]);
+    s.lifeline = lifeline[1];
     if (s.pid <= 0) break;
     auto end = std::chrono::steady_clock::now() + 10s;
     bool ready = false;
@@ -200,6 +204,8 @@ std::optional<TestServer> start(ServerKind kind) {
       ::kill(s.pid, SIGKILL);
       wait_gone(s.pid, 500ms);
     }
+    ::close(s.lifeline);
+    s.lifeline = -1;
     s.pid = 0;
   }
   stop(s);
@@ -280,7 +286,7 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& i
   int in[2];
   int out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return {};
-  int pid = spawn(argv, in[0], out[1], false);
+  int pid = spawn(argv, in[0], out[1]);
   ::close(in[0]);
   ::close(out[1]);
   if (pid <= 0) {
@@ -353,7 +359,7 @@ Relay::Relay(int server_port) : server_port_(server_port) {
           if (s < 0) {
             ::close(c);
           } else {
-            pairs.push_back({c, s, {}});
+            pairs.push_back({c, s, {}, {}});
           }
         }
       }

@@ -28,6 +28,7 @@ struct TestServer {
   std::string address() const { return "127.0.0.1:" + std::to_string(port); }
   int port = 0;
   int pid = 0;
+  int lifeline = -1;  // the write end of smbd's standard input: it exits when this process goes
 };
 
 inline constexpr const char* kUser = "nobody";
