@@ -488,10 +488,8 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
     if (found == pending.end()) {
       return io_fail(IoErrorKind::InvalidData, "The server answered a request that was not sent");
     }
+    // An answer to another command is passed on: its caller checks the command and tears down.
     Pending& p = found->second;
-    if (h.command != p.exchange->requests[p.index].command) {
-      // Passed on: the caller checks the command and tears the connection down.
-    }
     bool interim = h.status == status::Pending && (h.flags & flag::AsyncCommand);
     std::span<std::uint8_t> message(bytes.data() + at, end - at);
     if (p.checked && !encrypted) {

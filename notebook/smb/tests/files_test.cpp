@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/post.hpp>
+
+#include <future>
+
 #include "notebook/smb/compound.hpp"
 #include "notebook/smb/tests/fixture.hpp"
 
@@ -136,6 +140,14 @@ TEST_P(Files, PathsAreCheckedBeforeAnythingIsSent) {
   EXPECT_EQ(build_create_request(std::string(32767, 'x'), 0, 0, 0, 0)->path.size(), 32767u);
   EXPECT_EQ(build_create_request("a\\b/c", 0, 0, 0, 0)->path, "a/b/c");
   EXPECT_EQ(share_relative_name("//a/b\\c"), (Bytes{'a', 0, '\\', 0, 'b', 0, '\\', 0, 'c', 0}));
+
+  // Nor is anything sent from a runtime's own thread.
+  auto runtime = Runtime::threaded();
+  ASSERT_TRUE(runtime);
+  std::promise<IoErrorKind> kind;
+  asio::post((*runtime)->io(), [&] { kind.set_value(smb_fetch_header(conn(), path("x.one")).error().kind); });
+  EXPECT_EQ(kind.get_future().get(), IoErrorKind::InvalidInput);
+  EXPECT_NE(conn().session.client, nullptr);
 }
 
 TEST_P(Files, StatusFailuresKeepTheConnectionAndATimeOutEndsIt) {

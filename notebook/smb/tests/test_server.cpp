@@ -364,7 +364,9 @@ Relay::Relay(int server_port) : server_port_(server_port) {
         }
       }
       std::vector<std::size_t> done;
-      for (std::size_t i = 0; i < pairs.size(); ++i) {
+      // Only the pairs that were polled; one accepted just now waits for the next round.
+      const std::size_t polled = (fds.size() - 1) / 2;
+      for (std::size_t i = 0; i < polled; ++i) {
         auto& p = pairs[i];
         short client_events = fds[1 + 2 * i].revents;
         short server_events = fds[2 + 2 * i].revents;
