@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "notebook/smb/files.hpp"
@@ -132,14 +133,19 @@ BENCHMARK_CAPTURE(Echo, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecon
 BENCHMARK_CAPTURE(FetchHeader, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Echo, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's real time per iteration and byte rate for the ratios.
+// Keeps each benchmark's real time per iteration and byte rate for the ratios, by "<benchmark>/<kind>";
+// with repetitions the median counts.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.run_name.str();
+      if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      const std::string& name = run.run_name.function_name;
+      if (!median && medians_.count(name)) continue;
+      if (median) medians_.insert(name);
       times[name] = run.GetAdjustedRealTime();
       if (auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end()) rates[name] = rate->second.value;
     }
@@ -147,6 +153,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> times;
   std::map<std::string, double> rates;
+
+ private:
+  std::set<std::string> medians_;
 };
 
 }  // namespace
@@ -161,12 +170,10 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  // Runs are named "<benchmark>/<kind>" and whatever options follow.
-  auto find = [](const std::map<std::string, double>& values, const std::string& prefix) -> std::optional<double> {
-    for (const auto& [name, value] : values) {
-      if (name.rfind(prefix + "/", 0) == 0 || name == prefix) return value;
-    }
-    return std::nullopt;
+  auto find = [](const std::map<std::string, double>& values, const std::string& name) -> std::optional<double> {
+    auto found = values.find(name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
   };
   for (std::string kind : {"Signed", "Encrypted"}) {
     auto read = find(reporter.rates, "SmbReadFile/" + kind);

@@ -144,7 +144,7 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
   std::unique_ptr<asio::ip::tcp::socket> socket;  // the runtime's thread only
   std::unique_ptr<asio::ip::tcp::resolver> resolver;
   std::array<std::uint8_t, 4> frame_length{};
-  Bytes frame;
+  FrameBuffer frame;
   std::deque<Bytes> writes;
   bool writing = false;
 
@@ -413,13 +413,13 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
                                                 transport_error(ec2, "The connection to the server ended"));
                                           }
                                           self->receive(std::move(self->frame));
-                                          self->frame = Bytes();
+                                          self->frame = FrameBuffer();
                                           self->read_next();
                                         });
                      });
   }
 
-  void receive(Bytes frame_bytes) {
+  void receive(FrameBuffer frame_bytes) {
     Finished finished;
     {
       std::lock_guard lock(mutex);
@@ -430,7 +430,7 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
     finish(finished);
   }
 
-  IoResult<void> receive_locked(Bytes bytes, Finished& finished) {
+  IoResult<void> receive_locked(FrameBuffer bytes, Finished& finished) {
     bool encrypted = false;
     std::size_t start = 0;
     if (bytes.size() >= 4 && bytes[0] == 0xFD && bytes[1] == 'S' && bytes[2] == 'M' && bytes[3] == 'B') {
@@ -476,7 +476,7 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
     return {};
   }
 
-  IoResult<void> receive_message(Bytes& bytes, std::size_t at, std::size_t end, const Header& h, bool encrypted,
+  IoResult<void> receive_message(FrameBuffer& bytes, std::size_t at, std::size_t end, const Header& h, bool encrypted,
                                  std::size_t start, bool whole_frame, Finished& finished) {
     if (!(h.flags & flag::ServerToRedir)) {
       return io_fail(IoErrorKind::InvalidData, "The server sent a request in place of an answer");
@@ -519,10 +519,10 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
     response.header = h;
     if (whole_frame) {
       // The frame is this one message (after the envelope, when there is one): no copy of the data.
-      if (start > 0) bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
-      response.message = std::move(bytes);
+      response.buffer = std::move(bytes);
+      response.start = start;
     } else {
-      response.message.assign(message.begin(), message.end());
+      response.buffer.assign(message.begin(), message.end());
     }
     exchange->answers[index] = std::move(response);
     if (--exchange->remaining == 0) {
@@ -700,7 +700,7 @@ IoResult<void> SmbClient::negotiate(Deadline deadline) {
     const ByteSpan first[] = {zero, sent.front()};
     auto h1 = sha512(first);
     if (!h1) return std::unexpected(h1.error());
-    const ByteSpan second[] = {*h1, answer.message};
+    const ByteSpan second[] = {*h1, answer.message()};
     auto h2 = sha512(second);
     if (!h2) return std::unexpected(h2.error());
     preauth_ = *h2;
@@ -757,7 +757,7 @@ IoResult<void> SmbClient::sign_in(const SignInCredentials& credentials, Deadline
     state_->session_id = c.header.session_id;
   }
   if (auto r = fold(sent.front()); !r) return r;
-  if (auto r = fold(c.message); !r) return r;
+  if (auto r = fold(c.message()); !r) return r;
 
   auto authentication =
       ntlm.authenticate(c_body->security_blob, credentials.user, credentials.password, credentials.domain,
@@ -830,7 +830,7 @@ IoResult<void> SmbClient::sign_in(const SignInCredentials& credentials, Deadline
   // 3.1.1 always signs the final answer; below, a signed one is checked too.
   bool is_signed = d.header.flags & flag::Signed;
   if (n.dialect == 0x0311 || is_signed) {
-    if (!is_signed || !signature_matches(signing, signing_key.view(), std::span<std::uint8_t>(d.message))) {
+    if (!is_signed || !signature_matches(signing, signing_key.view(), d.message())) {
       return client_failure(SmbClientFailureKind::SignIn, "The server's sign-in answer failed its signature check");
     }
   }

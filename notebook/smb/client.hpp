@@ -36,10 +36,36 @@ struct SmbRequest {
   bool related = false;  // chained to the previous request of the compound
 };
 
+// Leaves new elements uninitialized: frames of up to megabytes are read over at once, so zeroing them
+// first would only cost time on the way of every answer.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+  }
+};
+using FrameBuffer = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
 struct SmbResponse {
   Header header;
-  Bytes message;  // the whole message: header, body and any padding of its compound
-  ByteSpan body() const { return ByteSpan(message).subspan(kHeaderSize); }
+  FrameBuffer buffer;     // holds the message at `start` (an encrypted frame also holds its envelope)
+  std::size_t start = 0;
+  // The whole message: header, body and any padding of its compound.
+  std::span<std::uint8_t> message() { return std::span(buffer).subspan(start); }
+  ByteSpan message() const { return ByteSpan(buffer).subspan(start); }
+  ByteSpan body() const { return message().subspan(kHeaderSize); }
 };
 
 struct Negotiated {
