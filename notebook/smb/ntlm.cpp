@@ -36,28 +36,7 @@ std::optional<ByteSpan> field(ByteSpan message, std::size_t at) {
 
 // UTF-16LE with simple upper-casing of each code point.
 std::optional<Bytes> upper_utf16le(std::string_view text) {
-  auto units = utf16le(text);
-  if (!units) return std::nullopt;
-  auto decoded = from_utf16le(*units);
-  if (!decoded) return std::nullopt;
-  Bytes out;
-  for (std::size_t i = 0; i < units->size(); i += 2) {
-    std::uint32_t cp = get16(&(*units)[i]);
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      std::uint32_t low = get16(&(*units)[i + 2]);
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-      i += 2;
-    }
-    auto upper = static_cast<std::uint32_t>(u_toupper(static_cast<UChar32>(cp)));
-    if (upper >= 0x10000) {
-      upper -= 0x10000;
-      put16(out, static_cast<std::uint16_t>(0xD800 | (upper >> 10)));
-      put16(out, static_cast<std::uint16_t>(0xDC00 | (upper & 0x3FF)));
-    } else {
-      put16(out, static_cast<std::uint16_t>(upper));
-    }
-  }
-  return out;
+  return utf16le(text, [](std::uint32_t cp) { return static_cast<std::uint32_t>(u_toupper(static_cast<UChar32>(cp))); });
 }
 
 void put_field(Bytes& message, std::size_t at, std::size_t offset, std::size_t length) {

@@ -102,7 +102,7 @@ bool is_smb2_message(ByteSpan b) {
   return b.size() >= kHeaderSize && b[0] == 0xFE && b[1] == 'S' && b[2] == 'M' && b[3] == 'B' && get16(&b[4]) == 64;
 }
 
-std::optional<Bytes> utf16le(std::string_view text) {
+std::optional<Bytes> utf16le(std::string_view text, std::uint32_t (*map)(std::uint32_t)) {
   Bytes out;
   out.reserve(text.size() * 2);
   std::size_t i = 0;
@@ -133,6 +133,7 @@ std::optional<Bytes> utf16le(std::string_view text) {
     static constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
     if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
     i += extra + 1;
+    if (map) cp = map(cp);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       put16(out, static_cast<std::uint16_t>(0xD800 | (cp >> 10)));

@@ -146,8 +146,9 @@ std::uint16_t get16(const std::uint8_t* p);
 std::uint32_t get32(const std::uint8_t* p);
 std::uint64_t get64(const std::uint8_t* p);
 
-// UTF-8 to UTF-16LE bytes and back; invalid input gives nothing.
-std::optional<Bytes> utf16le(std::string_view text);
+// UTF-8 to UTF-16LE bytes and back; invalid input gives nothing. `map`, when given, changes each code
+// point on the way (upper-casing, for one).
+std::optional<Bytes> utf16le(std::string_view text, std::uint32_t (*map)(std::uint32_t) = nullptr);
 std::optional<std::string> from_utf16le(ByteSpan bytes);
 // The number of UTF-16 code units of valid UTF-8 text.
 std::optional<std::size_t> utf16_units(std::string_view text);
