@@ -625,11 +625,31 @@ bool SmbClient::encrypts_session() const {
   return state_->encrypt_session;
 }
 
+// Posts the exchange to the runtime unless the connection is closed. The check and the post happen under
+// the state's lock, and closing takes that lock before the runtime can go, so nothing is ever posted to
+// a runtime that has shut down.
+namespace {
+bool post_exchange(Runtime& runtime, const std::shared_ptr<SmbClient::State>& state,
+                   const std::shared_ptr<SmbClient::State::Exchange>& exchange) {
+  {
+    std::lock_guard lock(state->mutex);
+    if (!state->closed) {
+      asio::post(runtime.io(), [state, exchange] { state->send(exchange); });
+      return true;
+    }
+    exchange->finished = true;
+    exchange->failure = state->failure.value_or(IoError(IoErrorKind::NotConnected));
+  }
+  SmbClient::State::finish({exchange});
+  return false;
+}
+}  // namespace
+
 void SmbClient::start(std::vector<SmbRequest> requests, Callbacks callbacks) {
   auto exchange = std::make_shared<State::Exchange>();
   exchange->requests = std::move(requests);
   exchange->callbacks = std::move(callbacks);
-  asio::post(runtime_.io(), [state = state_, exchange] { state->send(exchange); });
+  post_exchange(runtime_, state_, exchange);
 }
 
 IoResult<std::vector<SmbResponse>> SmbClient::exchange(std::vector<SmbRequest> requests, Deadline deadline) {
@@ -641,8 +661,7 @@ IoResult<std::vector<SmbResponse>> SmbClient::exchange_keeping(std::vector<SmbRe
   auto exchange = std::make_shared<State::Exchange>();
   exchange->requests = std::move(requests);
   exchange->sent = sent;
-  asio::post(runtime_.io(), [state = state_, exchange] { state->send(exchange); });
-  if (!runtime_.wait(exchange->signal, deadline)) {
+  if (post_exchange(runtime_, state_, exchange) && !runtime_.wait(exchange->signal, deadline)) {
     std::lock_guard lock(state_->mutex);
     // The runtime may still fill `sent`: it points into the caller's frame, which is about to go.
     exchange->sent = nullptr;

@@ -51,10 +51,11 @@ struct ShareChanges {
 };
 IoResult<ShareChanges> parse_change_notifications(ByteSpan buffer);
 
-// A live change subscription on a folder. The callbacks run on the connection's runtime thread, so they
-// must not block on the connection; `ended` is called once, with NotConnected, when the subscription ends
-// by itself (the connection went, the folder was closed by the server). Dropping the watch ends it
-// without calling `ended`.
+// A live change subscription on a folder. The callbacks run on the connection's runtime thread (`ended`
+// on the thread that tears the connection down, when that ends it), so they must not block on the
+// connection; `ended` is called once, with NotConnected, when the subscription ends by itself (the
+// connection went, the folder was closed by the server). Dropping the watch ends it without calling
+// `ended`.
 class ShareWatch {
  public:
   struct State;
