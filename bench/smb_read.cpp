@@ -1,0 +1,193 @@
+// Reading from a share with the SMB client, measured against smbclient on the same server in the same
+// run, signed and encrypted.
+//
+// SmbReadFile reads a 64 MiB section file whole with smb_read_file (one READ in flight, up to 1 MiB
+// each); SmbclientGet fetches the same file with smbclient's `get`, timed as the `get` of the file less
+// a `get` of an empty file, so that smbclient's start-up, sign-in and tree connection are subtracted.
+// The file is a new section whose header's expected length says 64 MiB, padded with zeros to that
+// length: the reads take the path of a large section while parsing it stays negligible.
+// FetchHeader is smb_fetch_header (CREATE, READ of 1024 bytes and CLOSE in one compound) against Echo,
+// one ECHO exchange on the same connection. The ratios are printed after the runs: the read rate over
+// smbclient's should be at least 0.5, the header fetch's time over the ECHO's at most 1.5.
+//
+// The benchmark starts its own smbd like the tests do, which needs root; elsewhere it says so and
+// reports nothing.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "notebook/smb/files.hpp"
+#include "notebook/smb/snapshot.hpp"
+#include "notebook/smb/tests/test_server.hpp"
+#include "onestore/read/header.hpp"
+#include "onestore/write/create.hpp"
+
+namespace {
+
+using namespace notebook;
+using namespace notebook::smb;
+using testing::ServerKind;
+
+constexpr std::uint64_t kFileBytes = std::uint64_t{64} << 20;
+
+struct Setup {
+  const testing::TestServer* server = nullptr;
+  std::shared_ptr<ShareConnection> connection;
+};
+
+bool write_files(const testing::TestServer& server) {
+  auto image = onestore::create_section_image("Bench.one", std::nullopt);
+  if (!image) return false;
+  for (int i = 0; i < 8; ++i) {
+    (*image)[onestore::header_offset::cbExpectedFileLength + i] = static_cast<std::uint8_t>(kFileBytes >> (8 * i));
+  }
+  image->resize(kFileBytes, 0);
+  std::filesystem::create_directories(server.share_path() + "/bench");
+  std::ofstream(server.share_path() + "/bench/big.one", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image->data()), static_cast<std::streamsize>(image->size()));
+  std::ofstream(server.share_path() + "/bench/empty.one", std::ios::binary);
+  return true;
+}
+
+Setup& setup(ServerKind kind) {
+  static std::map<ServerKind, Setup> setups;
+  auto [it, fresh] = setups.try_emplace(kind);
+  if (fresh) {
+    it->second.server = testing::server(kind);
+    if (it->second.server && write_files(*it->second.server)) {
+      auto c = connect_share(it->second.server->address(), "notes",
+                             SmbCredentials{testing::kUser, testing::kPassword, ""}, Timeout{30, 0});
+      if (c) it->second.connection = *c;
+    }
+  }
+  return it->second;
+}
+
+std::optional<double> smbclient_seconds(const testing::TestServer& server, const char* name) {
+  auto start = std::chrono::steady_clock::now();
+  auto run = testing::run_program({"smbclient", "-p", std::to_string(server.port), "//127.0.0.1/notes", "-U",
+                                   std::string(testing::kUser) + "%" + testing::kPassword, "-m", "SMB3", "-c",
+                                   std::string("get bench/") + name + " /dev/null"});
+  if (run.status != 0) return std::nullopt;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void SmbReadFile(benchmark::State& state, ServerKind kind) {
+  Setup& s = setup(kind);
+  if (!s.connection) return state.SkipWithError("no connection to the server");
+  for (auto _ : state) {
+    auto bytes = smb_read_file(*s.connection, "bench/big.one", kFileBytes * 2);
+    if (!bytes || bytes->size() != kFileBytes) return state.SkipWithError("the read failed");
+    benchmark::DoNotOptimize(bytes->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
+void SmbclientGet(benchmark::State& state, ServerKind kind) {
+  Setup& s = setup(kind);
+  if (!s.server) return state.SkipWithError("no server");
+  for (auto _ : state) {
+    auto full = smbclient_seconds(*s.server, "big.one");
+    auto empty = smbclient_seconds(*s.server, "empty.one");
+    if (!full || !empty) return state.SkipWithError("smbclient failed");
+    state.SetIterationTime(std::max(*full - *empty, 1e-6));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
+void FetchHeader(benchmark::State& state, ServerKind kind) {
+  Setup& s = setup(kind);
+  if (!s.connection) return state.SkipWithError("no connection to the server");
+  for (auto _ : state) {
+    auto header = smb_fetch_header(*s.connection, "bench/big.one");
+    if (!header) return state.SkipWithError("the fetch failed");
+    benchmark::DoNotOptimize(header->size);
+  }
+}
+
+void Echo(benchmark::State& state, ServerKind kind) {
+  Setup& s = setup(kind);
+  if (!s.connection) return state.SkipWithError("no connection to the server");
+  for (auto _ : state) {
+    auto answer = detail::single_exchange(*s.connection, SmbRequest{command::Echo, encode_reserved4(), 0, 1, false});
+    if (!answer) return state.SkipWithError("the ECHO failed");
+  }
+}
+
+BENCHMARK_CAPTURE(SmbReadFile, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(SmbclientGet, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK_CAPTURE(SmbReadFile, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(SmbclientGet, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK_CAPTURE(FetchHeader, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Echo, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FetchHeader, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Echo, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's real time per iteration and byte rate for the ratios, by "<benchmark>/<kind>";
+// with repetitions the median counts.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      const std::string& name = run.run_name.function_name;
+      if (!median && medians_.count(name)) continue;
+      if (median) medians_.insert(name);
+      times[name] = run.GetAdjustedRealTime();
+      if (auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end()) rates[name] = rate->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+  std::map<std::string, double> rates;
+
+ private:
+  std::set<std::string> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (auto why = testing::servers_unavailable()) {
+    std::printf("smb_read: skipped: %s\n", why->c_str());
+    return 0;
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  auto find = [](const std::map<std::string, double>& values, const std::string& name) -> std::optional<double> {
+    auto found = values.find(name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  };
+  for (std::string kind : {"Signed", "Encrypted"}) {
+    auto read = find(reporter.rates, "SmbReadFile/" + kind);
+    auto get = find(reporter.rates, "SmbclientGet/" + kind);
+    if (read && get && *get > 0) {
+      std::printf("ratio (%s smb_read_file rate / smbclient get rate): %.2f\n", kind.c_str(), *read / *get);
+    }
+    auto fetch = find(reporter.times, "FetchHeader/" + kind);
+    auto echo = find(reporter.times, "Echo/" + kind);
+    if (fetch && echo && *echo > 0) {
+      std::printf("ratio (%s smb_fetch_header time / ECHO time): %.2f\n", kind.c_str(), *fetch / *echo);
+    }
+  }
+  for (const auto& [name, rate] : reporter.rates) std::printf("  rate %s: %.1f MiB/s\n", name.c_str(), rate / (1 << 20));
+  testing::stop_servers();
+  return 0;
+}

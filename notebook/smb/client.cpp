@@ -1,0 +1,1015 @@
+// The SMB2/3 client: transport, framing, credits, signing, encryption, and the negotiation, sign-in and
+// tree connection sequences. Message layouts are in wire.hpp, the NTLM messages in ntlm.hpp.
+#include "notebook/smb/client.hpp"
+
+#include <asio/connect.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "notebook/smb/ntlm.hpp"
+
+namespace notebook::smb {
+
+std::unexpected<IoError> client_failure(SmbClientFailureKind kind, std::string text,
+                                        std::optional<std::uint32_t> status) {
+  return io_fail(IoError(IoErrorKind::Other, SmbClientFailure{kind, std::move(text), status}));
+}
+
+std::pair<std::string, std::string> split_address(std::string_view address) {
+  if (!address.empty() && address.front() == '[') {
+    auto close = address.find(']');
+    if (close != std::string_view::npos) {
+      std::string host(address.substr(1, close - 1));
+      auto rest = address.substr(close + 1);
+      if (!rest.empty() && rest.front() == ':') return {host, std::string(rest.substr(1))};
+      return {host, "445"};
+    }
+  }
+  auto colon = address.rfind(':');
+  if (colon == std::string_view::npos) return {std::string(address), "445"};
+  return {std::string(address.substr(0, colon)), std::string(address.substr(colon + 1))};
+}
+
+namespace {
+
+constexpr std::size_t kMaxFrame = 16 * 1024 * 1024;
+constexpr std::uint32_t kFsctlValidateNegotiateInfo = 0x00140204;
+constexpr std::uint32_t kCapEncryption = 0x40;
+constexpr std::uint32_t kCapLargeMtu = 0x4;
+constexpr std::uint16_t kClientSecurityMode = 1;
+// DFS, LEASING, LARGE_MTU and ENCRYPTION. The encryption bit is meant for the 3.0 dialects, but servers
+// negotiate a 3.1.1 cipher only for a client that sets it, and a share that requires encryption then
+// refuses the sign-in outright.
+constexpr std::uint32_t kClientCapabilities = 0x47;
+
+enum class SigningAlgorithm : std::uint8_t { HmacSha256, AesCmac, AesGmac };
+
+std::uint64_t filetime_now() {
+  using namespace std::chrono;
+  auto since = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+  if (since < 0) since = 0;
+  return static_cast<std::uint64_t>(since) / 100 + 116444736000000000ull;
+}
+
+IoResult<std::array<std::uint8_t, 16>> compute_signature(SigningAlgorithm algorithm, ByteSpan key,
+                                                         ByteSpan message) {
+  const ByteSpan parts[] = {message};
+  switch (algorithm) {
+    case SigningAlgorithm::HmacSha256: {
+      auto mac = hmac_sha256(key, parts);
+      if (!mac) return std::unexpected(mac.error());
+      std::array<std::uint8_t, 16> out{};
+      std::memcpy(out.data(), mac->data(), 16);
+      return out;
+    }
+    case SigningAlgorithm::AesCmac: return aes_cmac(key, parts);
+    case SigningAlgorithm::AesGmac: {
+      std::array<std::uint8_t, 12> nonce{};
+      std::memcpy(nonce.data(), message.data() + 24, 8);  // MessageId
+      std::uint32_t flags = get32(message.data() + 16);
+      std::uint16_t command = get16(message.data() + 12);
+      std::uint32_t role = (flags & flag::ServerToRedir) ? 1u : 0u;
+      if (command == command::Cancel) role |= 2u;
+      for (int i = 0; i < 4; ++i) nonce[8 + i] = static_cast<std::uint8_t>(role >> (8 * i));
+      return aes_gmac(key, nonce, parts);
+    }
+  }
+  return io_fail(IoErrorKind::Other, "Unknown signing algorithm");
+}
+
+// Signs a message in place (its signature field zero while computed).
+IoResult<void> sign_message(SigningAlgorithm algorithm, ByteSpan key, std::span<std::uint8_t> message) {
+  std::memset(message.data() + 48, 0, 16);
+  auto signature = compute_signature(algorithm, key, message);
+  if (!signature) return std::unexpected(signature.error());
+  std::memcpy(message.data() + 48, signature->data(), 16);
+  return {};
+}
+
+// Checks a received message's signature, leaving the message as it came.
+bool signature_matches(SigningAlgorithm algorithm, ByteSpan key, std::span<std::uint8_t> message) {
+  std::array<std::uint8_t, 16> received{};
+  std::memcpy(received.data(), message.data() + 48, 16);
+  std::memset(message.data() + 48, 0, 16);
+  auto computed = compute_signature(algorithm, key, message);
+  std::memcpy(message.data() + 48, received.data(), 16);
+  if (!computed) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < 16; ++i) difference |= static_cast<unsigned char>((*computed)[i] ^ received[i]);
+  return difference == 0;
+}
+
+AeadCipher aead_of(std::uint16_t id) {
+  switch (id) {
+    case cipher_id::Aes128Gcm: return AeadCipher::Aes128Gcm;
+    case cipher_id::Aes256Ccm: return AeadCipher::Aes256Ccm;
+    case cipher_id::Aes256Gcm: return AeadCipher::Aes256Gcm;
+    default: return AeadCipher::Aes128Ccm;
+  }
+}
+
+}  // namespace
+
+// --- The runtime-side state ---
+
+struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
+  struct Exchange {
+    std::vector<SmbRequest> requests;
+    std::vector<std::optional<SmbResponse>> answers;
+    std::size_t remaining = 0;
+    std::optional<IoError> failure;
+    std::vector<Bytes>* sent = nullptr;
+    Callbacks callbacks;
+    Signal signal;
+    bool finished = false;
+  };
+  struct Pending {
+    std::shared_ptr<Exchange> exchange;
+    std::size_t index = 0;
+    bool checked = false;  // sent once signed in: its answer must pass the integrity checks
+    bool encrypted = false;
+  };
+
+  explicit State(asio::io_context& context) : io(context) {}
+
+  asio::io_context& io;
+  std::unique_ptr<asio::ip::tcp::socket> socket;  // the runtime's thread only
+  std::unique_ptr<asio::ip::tcp::resolver> resolver;
+  std::array<std::uint8_t, 4> frame_length{};
+  FrameBuffer frame;
+  std::deque<Bytes> writes;
+  bool writing = false;
+
+  mutable std::mutex mutex;
+  bool closed = false;
+  std::optional<IoError> failure;
+  std::uint64_t next_message_id = 0;
+  std::uint32_t credits = 1;
+  std::map<std::uint64_t, Pending> pending;
+  std::deque<std::shared_ptr<Exchange>> waiting;
+  Negotiated negotiated;
+  bool multi_credit = false;
+  std::uint64_t session_id = 0;
+  std::uint16_t session_flags = 0;
+  bool signed_in = false;
+  bool encrypt_session = false;
+  SigningAlgorithm signing = SigningAlgorithm::HmacSha256;
+  SecretBytes signing_key;
+  std::optional<AeadCipher> cipher;
+  SecretBytes encryption_key;
+  SecretBytes decryption_key;
+  std::map<std::uint32_t, bool> tree_encrypts;
+  std::array<std::uint8_t, 16> nonce_base{};
+  std::uint64_t nonce_counter = 0;
+
+  // Finishing exchanges runs their callbacks, so it happens with the lock released.
+  using Finished = std::vector<std::shared_ptr<Exchange>>;
+
+  static void finish(const Finished& finished) {
+    for (const auto& e : finished) {
+      if (e->callbacks.done) {
+        if (e->failure) {
+          e->callbacks.done(std::unexpected(*e->failure));
+        } else {
+          std::vector<SmbResponse> answers;
+          for (auto& a : e->answers) answers.push_back(std::move(*a));
+          e->callbacks.done(std::move(answers));
+        }
+      }
+      e->signal.raise();
+    }
+  }
+
+  void fail_locked(IoError error, Finished& finished) {
+    if (!closed) {
+      closed = true;
+      failure = error;
+      asio::post(io, [self = shared_from_this()] { self->drop_socket(); });
+    }
+    for (auto& [id, p] : pending) {
+      if (!p.exchange->finished) {
+        p.exchange->finished = true;
+        p.exchange->failure = error;
+        finished.push_back(p.exchange);
+      }
+    }
+    pending.clear();
+    for (auto& e : waiting) {
+      if (!e->finished) {
+        e->finished = true;
+        e->failure = error;
+        finished.push_back(e);
+      }
+    }
+    waiting.clear();
+  }
+
+  void fail(IoError error) {
+    Finished finished;
+    {
+      std::lock_guard lock(mutex);
+      fail_locked(std::move(error), finished);
+    }
+    finish(finished);
+  }
+
+  void drop_socket() {
+    if (resolver) resolver->cancel();
+    if (socket) {
+      std::error_code ignored;
+      socket->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+      socket->close(ignored);
+      socket.reset();
+    }
+    resolver.reset();
+    writes.clear();
+  }
+
+  static IoError transport_error(const std::error_code& ec, std::string_view what) {
+    return IoError(IoErrorKind::Other,
+                   SmbClientFailure{SmbClientFailureKind::Transport, std::string(what) + ": " + ec.message(), {}});
+  }
+
+  // --- Sending (on the runtime) ---
+
+  void send(std::shared_ptr<Exchange> exchange) {
+    Finished finished;
+    {
+      std::lock_guard lock(mutex);
+      if (closed) {
+        exchange->finished = true;
+        exchange->failure = failure.value_or(IoError(IoErrorKind::NotConnected));
+        finished.push_back(exchange);
+      } else if (exchange->requests.empty()) {
+        exchange->finished = true;
+        exchange->failure = IoError(IoErrorKind::Other, SmbClientFailure{SmbClientFailureKind::MalformedData,
+                                                                         "An exchange needs at least one request",
+                                                                         {}});
+        finished.push_back(exchange);
+      } else if (!waiting.empty() || credits < charge_of(*exchange)) {
+        waiting.push_back(std::move(exchange));
+      } else {
+        send_locked(exchange, finished);
+      }
+    }
+    finish(finished);
+  }
+
+  std::uint32_t charge_of(const Exchange& e) const {
+    std::uint32_t total = 0;
+    for (const auto& r : e.requests) total += multi_credit ? std::max<std::uint16_t>(1, r.credit_charge) : 1;
+    return total;
+  }
+
+  void send_waiting_locked(Finished& finished) {
+    while (!closed && !waiting.empty() && credits >= charge_of(*waiting.front())) {
+      auto e = waiting.front();
+      waiting.pop_front();
+      send_locked(e, finished);
+    }
+  }
+
+  void send_locked(const std::shared_ptr<Exchange>& e, Finished& finished) {
+    bool encrypt = signed_in && (encrypt_session || std::any_of(e->requests.begin(), e->requests.end(), [&](auto& r) {
+                                   auto t = tree_encrypts.find(r.tree_id);
+                                   return t != tree_encrypts.end() && t->second;
+                                 }));
+    e->answers.resize(e->requests.size());
+    e->remaining = e->requests.size();
+    Bytes chain;
+    std::size_t total_body = 0;
+    for (const auto& r : e->requests) total_body += kHeaderSize + r.body.size() + 8;
+    chain.reserve(total_body + (encrypt ? kTransformSize : 0) + 4);
+    chain.resize(4 + (encrypt ? kTransformSize : 0));
+    std::size_t chain_start = chain.size();
+    std::size_t previous = 0;
+    for (std::size_t i = 0; i < e->requests.size(); ++i) {
+      const auto& r = e->requests[i];
+      std::uint16_t charge = multi_credit ? std::max<std::uint16_t>(1, r.credit_charge) : 1;
+      Header h;
+      h.credit_charge = multi_credit ? charge : 0;
+      h.command = r.command;
+      h.credits = static_cast<std::uint16_t>(charge + (credits < 512 ? 64 : 8));
+      h.message_id = next_message_id;
+      h.tree_id = r.tree_id;
+      h.session_id = session_id;
+      if (i > 0 && r.related) h.flags |= flag::Related;
+      bool sign = signed_in && !encrypt;
+      if (sign) h.flags |= flag::Signed;
+      next_message_id += charge;
+      credits -= charge;
+      if (i > 0) {
+        while ((chain.size() - chain_start) % 8 != 0) chain.push_back(0);
+        std::uint32_t next = static_cast<std::uint32_t>(chain.size() - previous);
+        for (int k = 0; k < 4; ++k) chain[previous + 20 + k] = static_cast<std::uint8_t>(next >> (8 * k));
+      }
+      previous = chain.size();
+      chain.resize(chain.size() + kHeaderSize);
+      encode_header(h, chain.data() + previous);
+      chain.insert(chain.end(), r.body.begin(), r.body.end());
+      pending[h.message_id] = Pending{e, i, signed_in, encrypt};
+    }
+    // Signatures cover each message with its padding; NextCommand fields are final now.
+    std::size_t at = chain_start;
+    while (at < chain.size()) {
+      std::uint32_t next = get32(chain.data() + at + 20);
+      std::size_t end = next ? at + next : chain.size();
+      std::span<std::uint8_t> message(chain.data() + at, end - at);
+      if (e->sent) e->sent->emplace_back(message.begin(), message.end());
+      if (signed_in && !encrypt) {
+        if (auto r = sign_message(signing, signing_key.view(), message); !r) {
+          fail_locked(r.error(), finished);
+          return;
+        }
+      }
+      at = end;
+    }
+    if (encrypt) {
+      if (auto r = encrypt_chain(chain, chain_start); !r) {
+        fail_locked(r.error(), finished);
+        return;
+      }
+    }
+    std::size_t length = chain.size() - 4;
+    chain[0] = 0;
+    chain[1] = static_cast<std::uint8_t>(length >> 16);
+    chain[2] = static_cast<std::uint8_t>(length >> 8);
+    chain[3] = static_cast<std::uint8_t>(length);
+    writes.push_back(std::move(chain));
+    if (!writing) write_next();
+  }
+
+  IoResult<void> encrypt_chain(Bytes& chain, std::size_t chain_start) {
+    if (!cipher) return io_fail(IoErrorKind::Other, "Encryption is required but no cipher was negotiated");
+    std::uint8_t* t = chain.data() + 4;
+    std::memset(t, 0, kTransformSize);
+    t[0] = 0xFD;
+    t[1] = 'S';
+    t[2] = 'M';
+    t[3] = 'B';
+    std::array<std::uint8_t, 16> nonce = nonce_base;
+    std::uint64_t counter = ++nonce_counter;
+    for (int i = 0; i < 8; ++i) nonce[i] = static_cast<std::uint8_t>(counter >> (8 * i));
+    std::size_t nonce_length = aead_nonce_length(*cipher);
+    std::memcpy(t + 20, nonce.data(), nonce_length);
+    std::uint32_t size = static_cast<std::uint32_t>(chain.size() - chain_start);
+    for (int i = 0; i < 4; ++i) t[36 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    t[42] = 1;
+    for (int i = 0; i < 8; ++i) t[44 + i] = static_cast<std::uint8_t>(session_id >> (8 * i));
+    auto tag = aead_encrypt(*cipher, encryption_key.view(), ByteSpan(t + 20, nonce_length), ByteSpan(t + 20, 32),
+                            std::span<std::uint8_t>(chain.data() + chain_start, size));
+    if (!tag) return std::unexpected(tag.error());
+    std::memcpy(t + 4, tag->data(), 16);
+    return {};
+  }
+
+  void write_next() {
+    if (writes.empty() || !socket) {
+      writing = false;
+      return;
+    }
+    writing = true;
+    asio::async_write(*socket, asio::buffer(writes.front()),
+                      [self = shared_from_this()](const std::error_code& ec, std::size_t) {
+                        std::unique_lock lock(self->mutex);
+                        if (!self->writes.empty()) self->writes.pop_front();
+                        if (ec) {
+                          Finished finished;
+                          self->fail_locked(transport_error(ec, "Sending to the server failed"), finished);
+                          lock.unlock();
+                          finish(finished);
+                          return;
+                        }
+                        self->write_next();
+                      });
+  }
+
+  // --- Receiving (on the runtime) ---
+
+  void read_next() {
+    if (!socket) return;
+    asio::async_read(*socket, asio::buffer(frame_length),
+                     [self = shared_from_this()](const std::error_code& ec, std::size_t) {
+                       if (ec) return self->fail(transport_error(ec, "The connection to the server ended"));
+                       std::size_t length = (std::size_t{self->frame_length[1]} << 16) |
+                                            (std::size_t{self->frame_length[2]} << 8) | self->frame_length[3];
+                       if (self->frame_length[0] != 0 || length < kHeaderSize || length > kMaxFrame) {
+                         return self->fail(IoError(IoErrorKind::InvalidData, "The server sent a malformed frame"));
+                       }
+                       self->frame.resize(length);
+                       if (!self->socket) return;
+                       asio::async_read(*self->socket, asio::buffer(self->frame),
+                                        [self](const std::error_code& ec2, std::size_t) {
+                                          if (ec2) {
+                                            return self->fail(
+                                                transport_error(ec2, "The connection to the server ended"));
+                                          }
+                                          self->receive(std::move(self->frame));
+                                          self->frame = FrameBuffer();
+                                          self->read_next();
+                                        });
+                     });
+  }
+
+  void receive(FrameBuffer frame_bytes) {
+    Finished finished;
+    {
+      std::lock_guard lock(mutex);
+      if (closed) return;
+      if (auto r = receive_locked(std::move(frame_bytes), finished); !r) fail_locked(r.error(), finished);
+      send_waiting_locked(finished);
+    }
+    finish(finished);
+  }
+
+  IoResult<void> receive_locked(FrameBuffer bytes, Finished& finished) {
+    bool encrypted = false;
+    std::size_t start = 0;
+    if (bytes.size() >= 4 && bytes[0] == 0xFD && bytes[1] == 'S' && bytes[2] == 'M' && bytes[3] == 'B') {
+      if (!signed_in || !cipher || bytes.size() < kTransformSize + kHeaderSize) {
+        return io_fail(IoErrorKind::InvalidData, "The server sent an encrypted message out of place");
+      }
+      std::uint8_t* t = bytes.data();
+      std::uint32_t size = get32(t + 36);
+      if (size != bytes.size() - kTransformSize || get16(t + 42) != 1 || get64(t + 44) != session_id) {
+        return io_fail(IoErrorKind::InvalidData, "The server sent a malformed encrypted message");
+      }
+      std::size_t nonce_length = aead_nonce_length(*cipher);
+      if (auto r = aead_decrypt(*cipher, decryption_key.view(), ByteSpan(t + 20, nonce_length), ByteSpan(t + 20, 32),
+                                std::span<std::uint8_t>(bytes.data() + kTransformSize, size), ByteSpan(t + 4, 16));
+          !r) {
+        return io_fail(IoErrorKind::InvalidData, "An encrypted answer failed its check");
+      }
+      encrypted = true;
+      start = kTransformSize;
+    }
+    bool single = true;
+    std::size_t at = start;
+    while (at < bytes.size()) {
+      if (!is_smb2_message(ByteSpan(bytes).subspan(at))) {
+        return io_fail(IoErrorKind::InvalidData, "The server sent a message of an unknown kind");
+      }
+      Header h = decode_header(bytes.data() + at);
+      std::size_t end = bytes.size();
+      if (h.next_command != 0) {
+        if (h.next_command % 8 != 0 || h.next_command < kHeaderSize || h.next_command > bytes.size() - at) {
+          return io_fail(IoErrorKind::InvalidData, "The server sent a malformed compound");
+        }
+        end = at + h.next_command;
+        single = false;
+      }
+      if (auto r = receive_message(bytes, at, end, h, encrypted, start, single && at == start && end == bytes.size(),
+                                   finished);
+          !r) {
+        return r;
+      }
+      at = end;
+    }
+    return {};
+  }
+
+  IoResult<void> receive_message(FrameBuffer& bytes, std::size_t at, std::size_t end, const Header& h, bool encrypted,
+                                 std::size_t start, bool whole_frame, Finished& finished) {
+    if (!(h.flags & flag::ServerToRedir)) {
+      return io_fail(IoErrorKind::InvalidData, "The server sent a request in place of an answer");
+    }
+    credits = std::min<std::uint32_t>(credits + h.credits, 65535);
+    // Unsolicited breaks: this client takes no oplocks or leases, so there is nothing to answer.
+    if (h.message_id == ~std::uint64_t{0}) return {};
+    auto found = pending.find(h.message_id);
+    if (found == pending.end()) {
+      return io_fail(IoErrorKind::InvalidData, "The server answered a request that was not sent");
+    }
+    // An answer to another command is passed on: its caller checks the command and tears down.
+    Pending& p = found->second;
+    bool interim = h.status == status::Pending && (h.flags & flag::AsyncCommand);
+    std::span<std::uint8_t> message(bytes.data() + at, end - at);
+    if (p.checked && !encrypted) {
+      if (p.encrypted || encrypt_session) {
+        return io_fail(IoErrorKind::InvalidData, "The server answered in the clear on an encrypted connection");
+      }
+      bool is_signed = h.flags & flag::Signed;
+      if (!(interim && !is_signed)) {
+        if (!is_signed) return io_fail(IoErrorKind::InvalidData, "The server sent an unsigned answer");
+        if (!signature_matches(signing, signing_key.view(), message)) {
+          return io_fail(IoErrorKind::InvalidData, "The server's answer failed its signature check");
+        }
+      }
+    }
+    auto exchange = p.exchange;
+    std::size_t index = p.index;
+    if (interim) {
+      if (exchange->callbacks.interim) {
+        // Runs on the runtime after the lock is released.
+        asio::post(io, [exchange, index] { exchange->callbacks.interim(index); });
+      }
+      return {};
+    }
+    pending.erase(found);
+    if (exchange->finished) return {};
+    SmbResponse response;
+    response.header = h;
+    if (whole_frame) {
+      // The frame is this one message (after the envelope, when there is one): no copy of the data.
+      response.buffer = std::move(bytes);
+      response.start = start;
+    } else {
+      response.buffer.assign(message.begin(), message.end());
+    }
+    exchange->answers[index] = std::move(response);
+    if (--exchange->remaining == 0) {
+      exchange->finished = true;
+      finished.push_back(exchange);
+    }
+    return {};
+  }
+};
+
+// --- The client ---
+
+SmbClient::SmbClient(Runtime& runtime, std::string server_name)
+    : runtime_(runtime), server_name_(std::move(server_name)), state_(std::make_shared<State>(runtime.io())) {}
+
+SmbClient::~SmbClient() { close(); }
+
+IoResult<std::shared_ptr<SmbClient>> SmbClient::open(Runtime& runtime, std::string_view address, Deadline deadline) {
+  auto colon = address.find(':');
+  std::shared_ptr<SmbClient> client(new SmbClient(runtime, std::string(address.substr(0, colon))));
+  std::weak_ptr<State> weak = client->state_;
+  runtime.on_shutdown([weak] {
+    if (auto state = weak.lock()) {
+      state->fail(IoError(IoErrorKind::NotConnected));
+      state->drop_socket();
+    }
+  });
+  if (auto r = random_bytes(client->client_guid_); !r) return std::unexpected(r.error());
+  if (auto r = random_bytes(client->state_->nonce_base); !r) return std::unexpected(r.error());
+
+  auto [host, port] = split_address(address);
+  struct Opening {
+    Signal signal;
+    std::optional<IoError> failure;
+  };
+  auto opening = std::make_shared<Opening>();
+  auto state = client->state_;
+  asio::post(runtime.io(), [state, opening, host = host, port = port] {
+    state->resolver = std::make_unique<asio::ip::tcp::resolver>(state->io);
+    state->socket = std::make_unique<asio::ip::tcp::socket>(state->io);
+    state->resolver->async_resolve(
+        host, port, [state, opening](const std::error_code& ec, asio::ip::tcp::resolver::results_type results) {
+          if (ec || !state->socket) {
+            opening->failure = State::transport_error(ec ? ec : asio::error::operation_aborted,
+                                                      "The server's name could not be looked up");
+            return opening->signal.raise();
+          }
+          asio::async_connect(*state->socket, results,
+                              [state, opening](const std::error_code& ec2, const asio::ip::tcp::endpoint&) {
+                                if (ec2 || !state->socket) {
+                                  opening->failure = State::transport_error(
+                                      ec2 ? ec2 : asio::error::operation_aborted, "The server could not be reached");
+                                  return opening->signal.raise();
+                                }
+                                std::error_code ignored;
+                                state->socket->set_option(asio::ip::tcp::no_delay(true), ignored);
+                                state->read_next();
+                                opening->signal.raise();
+                              });
+        });
+  });
+  if (!runtime.wait(opening->signal, deadline)) {
+    client->close();
+    return io_fail(IoErrorKind::TimedOut);
+  }
+  if (opening->failure) {
+    client->close();
+    return std::unexpected(*opening->failure);
+  }
+  return client;
+}
+
+void SmbClient::close() {
+  state_->fail(IoError(IoErrorKind::Other,
+                       SmbClientFailure{SmbClientFailureKind::Transport, "The connection was closed", {}}));
+}
+
+bool SmbClient::is_closed() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->closed;
+}
+Negotiated SmbClient::negotiated() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->negotiated;
+}
+std::uint16_t SmbClient::credits() const {
+  std::lock_guard lock(state_->mutex);
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(state_->credits, 65535));
+}
+std::uint64_t SmbClient::session_id() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->session_id;
+}
+std::uint16_t SmbClient::session_flags() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->session_flags;
+}
+bool SmbClient::encrypts_session() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->encrypt_session;
+}
+
+// Posts the exchange to the runtime unless the connection is closed. The check and the post happen under
+// the state's lock, and closing takes that lock before the runtime can go, so nothing is ever posted to
+// a runtime that has shut down.
+namespace {
+bool post_exchange(Runtime& runtime, const std::shared_ptr<SmbClient::State>& state,
+                   const std::shared_ptr<SmbClient::State::Exchange>& exchange) {
+  {
+    std::lock_guard lock(state->mutex);
+    if (!state->closed) {
+      asio::post(runtime.io(), [state, exchange] { state->send(exchange); });
+      return true;
+    }
+    exchange->finished = true;
+    exchange->failure = state->failure.value_or(IoError(IoErrorKind::NotConnected));
+  }
+  SmbClient::State::finish({exchange});
+  return false;
+}
+}  // namespace
+
+void SmbClient::start(std::vector<SmbRequest> requests, Callbacks callbacks) {
+  auto exchange = std::make_shared<State::Exchange>();
+  exchange->requests = std::move(requests);
+  exchange->callbacks = std::move(callbacks);
+  post_exchange(runtime_, state_, exchange);
+}
+
+IoResult<std::vector<SmbResponse>> SmbClient::exchange(std::vector<SmbRequest> requests, Deadline deadline) {
+  return exchange_keeping(std::move(requests), deadline, nullptr);
+}
+
+IoResult<std::vector<SmbResponse>> SmbClient::exchange_keeping(std::vector<SmbRequest> requests, Deadline deadline,
+                                                               std::vector<Bytes>* sent) {
+  auto exchange = std::make_shared<State::Exchange>();
+  exchange->requests = std::move(requests);
+  exchange->sent = sent;
+  if (post_exchange(runtime_, state_, exchange) && !runtime_.wait(exchange->signal, deadline)) {
+    std::lock_guard lock(state_->mutex);
+    // The runtime may still fill `sent`: it points into the caller's frame, which is about to go.
+    exchange->sent = nullptr;
+    if (!exchange->finished) {
+      exchange->finished = true;
+      exchange->failure = IoError(IoErrorKind::TimedOut);
+    }
+    return io_fail(IoErrorKind::TimedOut);
+  }
+  std::lock_guard lock(state_->mutex);
+  if (exchange->failure) return std::unexpected(*exchange->failure);
+  std::vector<SmbResponse> answers;
+  answers.reserve(exchange->answers.size());
+  for (auto& a : exchange->answers) answers.push_back(std::move(*a));
+  return answers;
+}
+
+// --- Negotiation ---
+
+IoResult<void> SmbClient::negotiate(Deadline deadline) {
+  NegotiateRequest request;
+  request.security_mode = kClientSecurityMode;
+  request.capabilities = kClientCapabilities;
+  request.client_guid = client_guid_;
+  if (auto r = random_bytes(request.salt); !r) return std::unexpected(r.error());
+  std::vector<Bytes> sent;
+  std::vector<SmbRequest> requests;
+  requests.push_back(SmbRequest{command::Negotiate, encode_negotiate(request), 0, 1, false});
+  auto answers = exchange_keeping(std::move(requests), deadline, &sent);
+  if (!answers) return std::unexpected(answers.error());
+  auto unusable = [](std::string text) { return client_failure(SmbClientFailureKind::MalformedData, std::move(text)); };
+  const SmbResponse& answer = answers->front();
+  if (answer.header.command != command::Negotiate) return unusable("The server did not answer the NEGOTIATE");
+  if (answer.header.status != status::Success) {
+    return client_failure(SmbClientFailureKind::MalformedData, "The server refused the NEGOTIATE", answer.header.status);
+  }
+  auto decoded = decode_negotiate(answer.body());
+  if (!decoded) return unusable("The server's NEGOTIATE answer is malformed");
+  if (std::find(std::begin(kDialects), std::end(kDialects), decoded->dialect) == std::end(kDialects)) {
+    return unusable("The server chose dialect " + hex_text(decoded->dialect, 4) + ", which was not offered");
+  }
+  if (decoded->max_read < 65536 || decoded->max_write < 65536) {
+    return unusable("The server allows reads or writes of less than 64 KiB");
+  }
+  if (decoded->dialect == 0x0311) {
+    if (decoded->preauth_hash != 1) return unusable("The server chose no known preauthentication hash");
+    if (decoded->compression) return unusable("The server chose compression, which was not offered");
+    if (decoded->cipher && (*decoded->cipher < 1 || *decoded->cipher > 4)) {
+      return unusable("The server chose a cipher that was not offered");
+    }
+    if (decoded->signing && *decoded->signing > signing_id::AesGmac) {
+      return unusable("The server chose a signing algorithm that was not offered");
+    }
+    std::array<std::uint8_t, 64> zero{};
+    const ByteSpan first[] = {zero, sent.front()};
+    auto h1 = sha512(first);
+    if (!h1) return std::unexpected(h1.error());
+    const ByteSpan second[] = {*h1, answer.message()};
+    auto h2 = sha512(second);
+    if (!h2) return std::unexpected(h2.error());
+    preauth_ = *h2;
+  }
+  std::lock_guard lock(state_->mutex);
+  Negotiated& n = state_->negotiated;
+  n.dialect = decoded->dialect;
+  n.security_mode = decoded->security_mode;
+  n.capabilities = decoded->capabilities;
+  n.server_guid = decoded->server_guid;
+  n.max_transact = decoded->max_transact;
+  n.max_read = decoded->max_read;
+  n.max_write = decoded->max_write;
+  n.cipher = decoded->cipher;
+  n.signing = decoded->signing;
+  state_->multi_credit = n.dialect != 0x0202 && (n.capabilities & kCapLargeMtu);
+  return {};
+}
+
+// --- Sign-in ---
+
+IoResult<void> SmbClient::sign_in(const SignInCredentials& credentials, Deadline deadline) {
+  Negotiated n = negotiated();
+  auto refused = [](std::string text, std::optional<std::uint32_t> status = std::nullopt) {
+    return client_failure(SmbClientFailureKind::SignIn, std::move(text), status);
+  };
+  std::array<std::uint8_t, 64> hash = preauth_;
+  auto fold = [&](ByteSpan message) -> IoResult<void> {
+    if (n.dialect != 0x0311) return {};
+    const ByteSpan parts[] = {hash, message};
+    auto h = sha512(parts);
+    if (!h) return std::unexpected(h.error());
+    hash = *h;
+    return {};
+  };
+
+  NtlmClient ntlm;
+  std::vector<Bytes> sent;
+  std::vector<SmbRequest> first;
+  first.push_back(SmbRequest{command::SessionSetup, encode_session_setup(ntlm.negotiate_message()), 0, 1, false});
+  auto challenge = exchange_keeping(std::move(first), deadline, &sent);
+  if (!challenge) return std::unexpected(challenge.error());
+  const SmbResponse& c = challenge->front();
+  if (c.header.command != command::SessionSetup) return refused("The server did not answer the SESSION_SETUP");
+  if (c.header.status != status::MoreProcessingRequired) {
+    if (c.header.status == status::Success) return refused("The server accepted the sign-in without a challenge");
+    return refused("The server refused the sign-in", c.header.status);
+  }
+  auto c_body = decode_session_setup(c.body());
+  if (!c_body) return refused("The server's sign-in challenge is malformed");
+  if (c.header.session_id == 0) return refused("The server gave the session no identifier");
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->session_id = c.header.session_id;
+  }
+  if (auto r = fold(sent.front()); !r) return r;
+  if (auto r = fold(c.message()); !r) return r;
+
+  auto authentication =
+      ntlm.authenticate(c_body->security_blob, credentials.user, credentials.password, credentials.domain,
+                        filetime_now());
+  if (!authentication) {
+    if (authentication.error().client_failure()) return std::unexpected(authentication.error());
+    return refused("The sign-in could not be computed: " + to_string(authentication.error()));
+  }
+  sent.clear();
+  std::vector<SmbRequest> second;
+  second.push_back(SmbRequest{command::SessionSetup, encode_session_setup(authentication->message), 0, 1, false});
+  auto done = exchange_keeping(std::move(second), deadline, &sent);
+  if (!done) return std::unexpected(done.error());
+  SmbResponse& d = done->front();
+  if (d.header.command != command::SessionSetup) return refused("The server did not answer the SESSION_SETUP");
+  if (d.header.status != status::Success) return refused("The server refused the sign-in", d.header.status);
+  if (d.header.session_id != c.header.session_id) return refused("The server changed the session's identifier");
+  auto d_body = decode_session_setup(d.body());
+  if (!d_body) return refused("The server's sign-in answer is malformed");
+  if (d_body->session_flags & session_flag::IsGuest) return refused("The server signed in as a guest");
+  if (d_body->session_flags & session_flag::IsNull) return refused("The server signed in anonymously");
+  if (auto r = fold(sent.front()); !r) return r;
+
+  // Keys: the session key itself below 3.0; derived with the KDF from 3.0 on.
+  SecretBytes& session_key = authentication->session_key;
+  SigningAlgorithm signing = SigningAlgorithm::HmacSha256;
+  SecretBytes signing_key;
+  SecretBytes encryption_key;
+  SecretBytes decryption_key;
+  std::optional<AeadCipher> cipher;
+  auto label = [](std::string_view text) {
+    return ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size() + 1);  // with its zero
+  };
+  if (n.dialect < 0x0300) {
+    signing_key = SecretBytes(session_key.view().first(std::min<std::size_t>(16, session_key.size())));
+  } else if (n.dialect < 0x0311) {
+    signing = SigningAlgorithm::AesCmac;
+    auto k = derive_key(session_key.view(), label("SMB2AESCMAC"), label("SmbSign"), 16);
+    if (!k) return std::unexpected(k.error());
+    signing_key = std::move(*k);
+    if (n.capabilities & kCapEncryption) {
+      cipher = AeadCipher::Aes128Ccm;
+      auto e = derive_key(session_key.view(), label("SMB2AESCCM"), label("ServerIn "), 16);
+      auto dk = derive_key(session_key.view(), label("SMB2AESCCM"), label("ServerOut"), 16);
+      if (!e) return std::unexpected(e.error());
+      if (!dk) return std::unexpected(dk.error());
+      encryption_key = std::move(*e);
+      decryption_key = std::move(*dk);
+    }
+  } else {
+    signing = SigningAlgorithm::AesCmac;
+    if (n.signing == signing_id::AesGmac) signing = SigningAlgorithm::AesGmac;
+    if (n.signing == signing_id::HmacSha256) signing = SigningAlgorithm::HmacSha256;
+    auto k = derive_key(session_key.view(), label("SMBSigningKey"), hash, 16);
+    if (!k) return std::unexpected(k.error());
+    signing_key = std::move(*k);
+    if (n.cipher) {
+      cipher = aead_of(*n.cipher);
+      std::size_t length = aead_key_length(*cipher);
+      auto e = derive_key(session_key.view(), label("SMBC2SCipherKey"), hash, length);
+      auto dk = derive_key(session_key.view(), label("SMBS2CCipherKey"), hash, length);
+      if (!e) return std::unexpected(e.error());
+      if (!dk) return std::unexpected(dk.error());
+      encryption_key = std::move(*e);
+      decryption_key = std::move(*dk);
+    }
+  }
+  session_key = SecretBytes();
+
+  // 3.1.1 always signs the final answer; below, a signed one is checked too.
+  bool is_signed = d.header.flags & flag::Signed;
+  if (n.dialect == 0x0311 || is_signed) {
+    if (!is_signed || !signature_matches(signing, signing_key.view(), d.message())) {
+      return client_failure(SmbClientFailureKind::SignIn, "The server's sign-in answer failed its signature check");
+    }
+  }
+  bool encrypt = d_body->session_flags & session_flag::EncryptData;
+  if (encrypt && !cipher) return refused("The server requires encryption that was not negotiated");
+
+  std::lock_guard lock(state_->mutex);
+  state_->session_flags = d_body->session_flags;
+  state_->signing = signing;
+  state_->signing_key = std::move(signing_key);
+  state_->cipher = cipher;
+  state_->encryption_key = std::move(encryption_key);
+  state_->decryption_key = std::move(decryption_key);
+  state_->encrypt_session = encrypt;
+  state_->signed_in = true;
+  return {};
+}
+
+// --- Trees ---
+
+IoResult<TreeInfo> SmbClient::tree_connect(std::string_view unc_path, Deadline deadline) {
+  auto body = encode_tree_connect(unc_path);
+  if (!body) return std::unexpected(body.error());
+  std::vector<SmbRequest> requests;
+  requests.push_back(SmbRequest{command::TreeConnect, std::move(*body), 0, 1, false});
+  auto answers = exchange(std::move(requests), deadline);
+  if (!answers) return std::unexpected(answers.error());
+  const SmbResponse& a = answers->front();
+  if (a.header.command != command::TreeConnect) {
+    return client_failure(SmbClientFailureKind::MalformedData, "The server did not answer the TREE_CONNECT");
+  }
+  if (a.header.status != status::Success) {
+    return io_fail(IoError(IoErrorKind::Other, SmbStatusFailure{a.header.status, command::TreeConnect}));
+  }
+  auto decoded = decode_tree_connect(a.body());
+  if (!decoded || a.header.tree_id == 0) {
+    return client_failure(SmbClientFailureKind::MalformedData, "The server's TREE_CONNECT answer is malformed");
+  }
+  TreeInfo tree{a.header.tree_id, (decoded->capabilities & 0x8) != 0, (decoded->share_flags & 0x8000) != 0};
+  {
+    std::lock_guard lock(state_->mutex);
+    if (tree.encrypt && !state_->cipher) {
+      return client_failure(SmbClientFailureKind::MalformedData,
+                            "The share requires encryption that was not negotiated");
+    }
+    state_->tree_encrypts[tree.tree_id] = tree.encrypt;
+  }
+  if (!validated_ && negotiated().dialect < 0x0311) {
+    if (auto r = validate_negotiation(tree.tree_id, deadline); !r) {
+      close();
+      return std::unexpected(r.error());
+    }
+    validated_ = true;
+  }
+  return tree;
+}
+
+IoResult<void> SmbClient::validate_negotiation(std::uint32_t tree_id, Deadline deadline) {
+  Negotiated n = negotiated();
+  Bytes input;
+  put32(input, kClientCapabilities);
+  input.insert(input.end(), client_guid_.begin(), client_guid_.end());
+  put16(input, kClientSecurityMode);
+  put16(input, static_cast<std::uint16_t>(std::size(kDialects)));
+  for (auto d : kDialects) put16(input, d);
+  std::vector<SmbRequest> requests;
+  requests.push_back(SmbRequest{command::Ioctl, encode_ioctl(kFsctlValidateNegotiateInfo, kRelatedFileId, input, 24),
+                                tree_id, 1, false});
+  auto answers = exchange(std::move(requests), deadline);
+  if (!answers) return std::unexpected(answers.error());
+  const SmbResponse& a = answers->front();
+  auto unconfirmed = [] { return io_fail(IoErrorKind::InvalidData, "The server's negotiation could not be confirmed"); };
+  if (a.header.command != command::Ioctl) return unconfirmed();
+  if (a.header.status != status::Success) {
+    // Servers of the 2.x dialects may not know the control; their refusal came signed, so it is theirs.
+    bool known_refusal = a.header.status == status::NotSupported || a.header.status == status::InvalidDeviceRequest ||
+                         a.header.status == status::FileClosed;
+    if (n.dialect < 0x0300 && known_refusal) return {};
+    return unconfirmed();
+  }
+  auto decoded = decode_ioctl(a.body());
+  if (!decoded || decoded->output.size() < 24) return unconfirmed();
+  const std::uint8_t* o = decoded->output.data();
+  if (get32(o) != n.capabilities || std::memcmp(o + 4, n.server_guid.data(), 16) != 0 ||
+      get16(o + 20) != n.security_mode || get16(o + 22) != n.dialect) {
+    return unconfirmed();
+  }
+  return {};
+}
+
+IoResult<void> SmbClient::tree_disconnect(std::uint32_t tree_id, Deadline deadline) {
+  std::vector<SmbRequest> requests;
+  requests.push_back(SmbRequest{command::TreeDisconnect, encode_reserved4(), tree_id, 1, false});
+  auto answers = exchange(std::move(requests), deadline);
+  if (!answers) return std::unexpected(answers.error());
+  if (answers->front().header.status != status::Success) {
+    return io_fail(IoError(IoErrorKind::Other, SmbStatusFailure{answers->front().header.status,
+                                                                command::TreeDisconnect}));
+  }
+  return {};
+}
+
+IoResult<void> SmbClient::logoff(Deadline deadline) {
+  std::vector<SmbRequest> requests;
+  requests.push_back(SmbRequest{command::Logoff, encode_reserved4(), 0, 1, false});
+  auto answers = exchange(std::move(requests), deadline);
+  if (!answers) return std::unexpected(answers.error());
+  if (answers->front().header.status != status::Success) {
+    return io_fail(IoError(IoErrorKind::Other, SmbStatusFailure{answers->front().header.status, command::Logoff}));
+  }
+  return {};
+}
+
+// --- The SMB1 probe ---
+
+bool probe_smb1(Runtime& runtime, std::string_view address, Deadline deadline) {
+  static constexpr std::uint8_t kProbe[51] = {
+      0,    0,   0,   47,                                      // transport header: 47 bytes follow
+      0xFF, 'S', 'M', 'B', 0x72, 0, 0, 0, 0, 0x18, 0x01, 0x40,  // protocol, NEGOTIATE, status, flags, flags2
+      0,    0,   0,   0,   0,    0, 0, 0, 0, 0,                 // PIDHigh, security features
+      0,    0,   0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0, 0,            // reserved, TID, PIDLow, UID, MID
+      0,    12,  0,                                              // WordCount, ByteCount
+      0x02, 'N', 'T', ' ', 'L', 'M', ' ', '0', '.', '1', '2', 0};
+  struct Probe {
+    explicit Probe(asio::io_context& io) : resolver(io), socket(io) {}
+    asio::ip::tcp::resolver resolver;
+    asio::ip::tcp::socket socket;
+    std::array<std::uint8_t, 39> answer{};
+    bool ok = false;
+    Signal signal;
+  };
+  auto probe = std::make_shared<Probe>(runtime.io());
+  auto [host, port] = split_address(address);
+  asio::post(runtime.io(), [probe, host = host, port = port] {
+    probe->resolver.async_resolve(host, port, [probe](const std::error_code& ec, auto results) {
+      if (ec) return probe->signal.raise();
+      asio::async_connect(probe->socket, results, [probe](const std::error_code& ec2, const auto&) {
+        if (ec2) return probe->signal.raise();
+        asio::async_write(probe->socket, asio::buffer(kProbe), [probe](const std::error_code& ec3, std::size_t) {
+          if (ec3) return probe->signal.raise();
+          asio::async_read(probe->socket, asio::buffer(probe->answer), [probe](const std::error_code& ec4, std::size_t) {
+            const auto& a = probe->answer;
+            probe->ok = !ec4 && a[4] == 0xFF && a[5] == 'S' && a[6] == 'M' && a[7] == 'B' && a[37] == 0 && a[38] == 0;
+            std::error_code ignored;
+            probe->socket.close(ignored);
+            probe->signal.raise();
+          });
+        });
+      });
+    });
+  });
+  bool finished = runtime.wait(probe->signal, deadline);
+  // Close on the runtime, which owns the socket; the handlers hold the probe until they have run.
+  asio::post(runtime.io(), [probe] {
+    std::error_code ignored;
+    probe->resolver.cancel();
+    probe->socket.close(ignored);
+  });
+  if (!finished) return false;
+  return probe->ok;
+}
+
+}  // namespace notebook::smb

@@ -1,0 +1,352 @@
+// Locked snapshots of section files on a share and the section-file operations on top of them.
+#include "notebook/smb/snapshot.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "notebook/smb/compound.hpp"
+#include "onestore/document/decode.hpp"
+#include "onestore/read/header.hpp"
+#include "onestore/read/revisions.hpp"
+#include "onestore/write/header_identity.hpp"
+
+namespace notebook::smb {
+namespace {
+
+constexpr std::uint32_t kPiece = 65536;
+
+Bytes query_identity_index(const FileId& id) { return encode_query_info(id, 1, 6, 8); }
+Bytes query_identity_volume(const FileId& id) { return encode_query_info(id, 2, 1, 1024); }
+
+// parse_file_identity, with the connection torn down over a malformed answer body.
+IoResult<FileIdentity> identity_of(ShareConnection& connection, const IoResult<Bytes>& index,
+                                   const IoResult<Bytes>& volume) {
+  for (const auto* answer : {&index, &volume}) {
+    if (*answer && !decode_output_buffer(**answer, "QUERY_INFO")) {
+      return detail::malformed_answer(connection, decode_output_buffer(**answer, "QUERY_INFO").error());
+    }
+  }
+  return parse_file_identity(index, volume);
+}
+
+std::unexpected<IoError> missing(const char* what) {
+  return io_fail(IoErrorKind::InvalidData, std::string("The server did not answer the ") + what);
+}
+
+// The failure of a step that ran on an open file, after which the file is closed quietly.
+WriteResult close_after(ShareFile& file, WriteResult step) {
+  if (!step) {
+    (void)smb_close(file);  // the step's failure is the one reported
+    return step;
+  }
+  if (auto closed = smb_close(file); !closed) return write_fail(closed.error(), CommitState::Committed);
+  return {};
+}
+
+IoResult<ShareFile> open_for_writing(ShareConnection& connection, std::string_view path, const WriteBase* base) {
+  auto file = smb_open_file(connection, path, access::GenericRead | access::GenericWrite,
+                            share_access::Read | share_access::Delete, disposition::Open,
+                            create_option::NonDirectoryFile);
+  if (!file) return std::unexpected(file.error());
+  std::vector<ByteRange> ranges = base ? base_ranges(base->length) : std::vector<ByteRange>{{0, 1024}};
+  return open_share_snapshot(std::move(*file), path, true, ranges);
+}
+
+}  // namespace
+
+std::vector<ByteRange> base_ranges(std::uint64_t length) {
+  return {{0, 1024}, {length == 0 ? 0 : length - 1, 2}};
+}
+
+IoResult<FileIdentity> parse_file_identity(const IoResult<Bytes>& index_answer, const IoResult<Bytes>& volume_answer) {
+  if (!index_answer) return std::unexpected(index_answer.error());
+  if (!volume_answer) return std::unexpected(volume_answer.error());
+  auto index = decode_output_buffer(*index_answer, "QUERY_INFO");
+  if (!index) return std::unexpected(index.error());
+  auto volume = decode_output_buffer(*volume_answer, "QUERY_INFO");
+  if (!volume) return std::unexpected(volume.error());
+  if (index->size() != 8) return io_fail(IoErrorKind::InvalidData, "The file index answer is not 8 bytes long");
+  std::uint64_t number = get64(index->data());
+  if (number == 0) return io_fail(IoErrorKind::Unsupported, "The server cannot identify files");
+  if (volume->size() < 12) return io_fail(IoErrorKind::InvalidData, "The volume answer is too short");
+  return FileIdentity{number, get32(volume->data() + 8)};
+}
+
+IoResult<ShareFile> open_share_snapshot(ShareFile file, std::string_view path, bool exclusive,
+                                        std::span<const ByteRange> ranges) {
+  if (!file.open || !file.connection) onestore::end_on_broken("share snapshot", "the file is not open");
+  ShareConnection& connection = *file.connection;
+  std::vector<LockElement> locks{{kSharedMarker, 1, 0x11}};
+  if (exclusive) locks.push_back({kExclusiveMarker, 1, 0x12});
+  std::vector<CompoundRequest> requests;
+  requests.push_back({command::Lock, encode_lock(file.file_id, locks)});
+  requests.push_back({command::QueryInfo, query_identity_index(file.file_id)});
+  requests.push_back({command::QueryInfo, query_identity_volume(file.file_id)});
+  for (const auto& r : ranges) {
+    ReadRequest read;
+    read.length = r.length;
+    read.offset = r.offset;
+    read.file = file.file_id;
+    requests.push_back({command::Read, encode_read(read)});
+  }
+  auto entries = smb_compound(connection, std::move(requests));
+  if (!entries) return std::unexpected(entries.error());
+  auto& e = *entries;
+  if (e.size() < 1) return missing("LOCK");
+  if (!e[0]) return std::unexpected(e[0].error());
+  if (auto locked = decode_reserved4(*e[0], "LOCK"); !locked) return detail::malformed_answer(connection, locked.error());
+  if (e.size() < 3) return missing("identity queries");
+  auto identity = identity_of(connection, e[1], e[2]);
+  if (!identity) return std::unexpected(identity.error());
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (e.size() < 4 + i) return missing("READ");
+    auto& answer = e[3 + i];
+    if (!answer) {
+      if (answer.error().kind != IoErrorKind::UnexpectedEof) return std::unexpected(answer.error());
+      file.pre_read.push_back(ReadSegment{ranges[i].offset, ranges[i].length, {}});
+      continue;
+    }
+    auto data = decode_read(*answer);
+    if (!data) return detail::malformed_answer(connection, data.error());
+    if (data->size() > ranges[i].length) {
+      tear_down_connection(connection);
+      return io_fail(IoErrorKind::InvalidData, "The server returned more data than asked for");
+    }
+    file.pre_read.push_back(ReadSegment{ranges[i].offset, ranges[i].length, Bytes(data->begin(), data->end())});
+  }
+
+  // The path must still name the file that is open.
+  auto params = build_create_request(path, access::ReadAttributes, share_access::All, disposition::Open, 0);
+  if (!params) return std::unexpected(params.error());
+  CreateRequest create;
+  create.name = share_relative_name(params->path);
+  create.desired_access = params->desired_access;
+  create.share_access = params->share_access;
+  create.disposition = params->disposition;
+  std::vector<CompoundRequest> check;
+  check.push_back({command::Create, encode_create(create)});
+  check.push_back({command::QueryInfo, query_identity_index(kRelatedFileId)});
+  check.push_back({command::QueryInfo, query_identity_volume(kRelatedFileId)});
+  check.push_back({command::Close, encode_close(kRelatedFileId)});
+  auto reopened = smb_compound(connection, std::move(check));
+  if (!reopened) return std::unexpected(reopened.error());
+  auto& r = *reopened;
+  if (r.size() != 4) return io_fail(IoErrorKind::InvalidData, "The server did not answer all four requests");
+  if (!r[0]) return std::unexpected(r[0].error());
+  if (!r[3]) tear_down_connection(connection);
+  auto current = identity_of(connection, r[1], r[2]);
+  if (!current) return std::unexpected(current.error());
+  if (!r[3]) return std::unexpected(r[3].error());
+  if (*current != *identity) {
+    return io_fail(IoErrorKind::ResourceBusy, "The path names another file than the one opened");
+  }
+  return file;
+}
+
+// --- Reading ---
+
+IoResult<std::optional<Bytes>> read_share_image(ShareFile& file, std::uint64_t limit) {
+  Bytes header(1024);
+  auto first = smb_read_at(file, 0, header);
+  if (!first) return std::unexpected(first.error());
+  if (*first < 1024) return io_fail(IoErrorKind::UnexpectedEof);
+  std::uint64_t expected = get64(header.data() + onestore::header_offset::cbExpectedFileLength);
+  if (expected < 1024 || expected > limit) {
+    return io_fail(IoErrorKind::InvalidData, "The file's expected length is out of bounds");
+  }
+  Bytes image;
+  try {
+    image.resize(static_cast<std::size_t>(expected));
+  } catch (const std::bad_alloc&) {
+    return io_fail(IoErrorKind::OutOfMemory);
+  }
+  std::memcpy(image.data(), header.data(), 1024);
+  std::uint64_t at = 1024;
+  while (at < expected) {
+    auto n = smb_read_at(file, at, std::span(image).subspan(static_cast<std::size_t>(at)));
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return std::optional<Bytes>();  // shorter than its header says: it changed
+    at += *n;
+  }
+  // The rest of the file, if it goes on past the expected length.
+  std::vector<std::uint8_t> buffer(kPiece);
+  for (;;) {
+    std::uint64_t room = limit - at;
+    auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(room == 0 ? 1 : room, kPiece));
+    auto n = smb_read_at(file, at, std::span(buffer).first(ask));
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    if (at + *n > limit) return io_fail(IoErrorKind::InvalidData, "The file grew past the size limit");
+    image.insert(image.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n));
+    at += *n;
+  }
+  Bytes again(1024);
+  auto second = smb_read_at(file, 0, again);
+  if (!second) return std::unexpected(second.error());
+  if (*second != 1024 || again != header) return std::optional<Bytes>();
+  auto store = onestore::parse_store(image);
+  if (!store) return io_fail(IoErrorKind::InvalidData, onestore::to_string(store.error()));
+  if (!store->crc_mismatches.empty()) return io_fail(IoErrorKind::InvalidData, "Checksum mismatch");
+  return std::optional<Bytes>(std::move(image));
+}
+
+namespace {
+// Opened for reading, letting others read, write and delete, with a shared snapshot of the header.
+IoResult<ShareFile> open_for_reading(ShareConnection& connection, std::string_view path) {
+  auto opened = smb_open_file(connection, path, access::GenericRead, share_access::All, disposition::Open,
+                              create_option::NonDirectoryFile);
+  if (!opened) return std::unexpected(opened.error());
+  const ByteRange header{0, 1024};
+  return open_share_snapshot(std::move(*opened), path, false, std::span(&header, 1));
+}
+}  // namespace
+
+IoResult<Bytes> smb_read_file(ShareConnection& connection, std::string_view path, std::uint64_t limit) {
+  auto file = open_for_reading(connection, path);
+  if (!file) return std::unexpected(file.error());
+  auto image = read_share_image(*file, limit);
+  if (!image) return std::unexpected(image.error());  // the file closes quietly as it goes
+  if (!*image) return io_fail(IoErrorKind::WouldBlock, "The file changed while it was read");
+  if (auto closed = close_share_file(std::move(*file)); !closed) return std::unexpected(closed.error());
+  return std::move(**image);
+}
+
+bool store_is_protected(const onestore::RevisionStore& store) {
+  auto revisions = onestore::read_revisions(store);
+  if (!revisions) return false;
+  auto document = onestore::decode_document(*revisions);
+  if (!document) return false;
+  auto root = onestore::active_root_object(*document, document->root);
+  if (!root) return false;
+  auto content = (*root)->roots.find(1);
+  if (content == (*root)->roots.end()) return false;
+  return onestore::kind_of<onestore::kind::Encrypted>((*root)->objects, content->second) != nullptr;
+}
+
+IoResult<Bytes> smb_read_section(ShareConnection& connection, std::string_view path, std::uint64_t limit,
+                                 const SectionReaders& readers) {
+  auto file = open_for_reading(connection, path);
+  if (!file) return std::unexpected(file.error());
+  auto finish = [&](Bytes image) -> IoResult<Bytes> {
+    if (auto closed = close_share_file(std::move(*file)); !closed) return std::unexpected(closed.error());
+    return image;
+  };
+  auto plain = readers.read_plain(*file, limit);
+  if (!plain) return std::unexpected(plain.error());
+  if (*plain) return finish(std::move(**plain));
+  auto bytes = readers.read_bytes(*file, limit);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return io_fail(IoErrorKind::WouldBlock, "The file changed while it was read");
+  auto converted = readers.convert(**bytes, limit);
+  if (!converted) return std::unexpected(converted.error());
+  if (*converted) return finish(std::move(**converted));
+  auto store = onestore::parse_store(**bytes);
+  if (store && store_is_protected(*store)) return io_fail(IoErrorKind::Unsupported, "Password protected");
+  return io_fail(IoErrorKind::InvalidData, "Can't read this section");
+}
+
+// --- Writing ---
+
+IoResult<void> verify_share_base(const WriteBase& base, ShareFile& file) {
+  Bytes header(1024);
+  auto n = smb_read_at(file, 0, header);
+  if (!n) return std::unexpected(n.error());
+  if (*n == 0) return io_fail(IoErrorKind::UnexpectedEof);
+  if (*n != 1024 || header != base.header) {
+    return io_fail(IoErrorKind::ResourceBusy, "The file header changed after the edit snapshot");
+  }
+  if (base.length == 0) return io_fail(IoErrorKind::InvalidInput, "The edit snapshot has no length");
+  std::vector<std::uint8_t> end(2);
+  auto m = smb_read_at(file, base.length - 1, end);
+  if (!m) return std::unexpected(m.error());
+  if (*m != 1) return io_fail(IoErrorKind::ResourceBusy, "The file length changed after the edit snapshot");
+  return {};
+}
+
+WriteResult set_share_header_ancestor(ShareFile& file, const onestore::Guid& ancestor, std::string_view name) {
+  Bytes header(1024);
+  auto n = smb_read_at(file, 0, header);
+  if (!n) return write_fail(n.error(), CommitState::NotCommitted);
+  if (*n < 1024) return write_fail(IoError(IoErrorKind::UnexpectedEof), CommitState::NotCommitted);
+  if (auto parsed = onestore::parse_store_header(header); !parsed) {
+    return write_fail(IoError(IoErrorKind::InvalidData, onestore::to_string(parsed.error())), CommitState::NotCommitted);
+  }
+  auto stored = onestore::name_crc32(ancestor, name).stored();
+  file.pending_writes.push_back(PendingWrite{onestore::header_offset::guidAncestor, Bytes(stored.begin(), stored.end())});
+  if (auto flushed = smb_flush_writes(file); !flushed) return write_fail(flushed.error(), CommitState::NotCommitted);
+  return {};
+}
+
+WriteResult stamp_share_file_version(ShareFile& file, const WriteBase& base) {
+  auto header = onestore::parse_store_header(base.header);
+  if (!header) {
+    return write_fail(IoError(IoErrorKind::Other, onestore::to_string(header.error())), CommitState::NotCommitted);
+  }
+  if (header->nFileVersionGeneration == ~std::uint64_t{0}) {
+    return write_fail(IoError(IoErrorKind::InvalidData, "File generation counter is exhausted"),
+                      CommitState::NotCommitted);
+  }
+  auto version = onestore::random_guid();
+  auto deny = onestore::random_guid();
+  if (!version || !deny) {
+    return write_fail(IoError(IoErrorKind::Other, "System random source failed"), CommitState::NotCommitted);
+  }
+  if (auto verified = verify_share_base(base, file); !verified) {
+    return write_fail(verified.error(), CommitState::NotCommitted);
+  }
+  if (auto flushed = smb_flush_writes(file); !flushed) return write_fail(flushed.error(), CommitState::NotCommitted);
+  Bytes stamp(version->bytes.begin(), version->bytes.end());
+  put64(stamp, header->nFileVersionGeneration + 1);
+  stamp.insert(stamp.end(), deny->bytes.begin(), deny->bytes.end());
+  file.pending_writes.push_back(PendingWrite{onestore::header_offset::guidFileVersion, std::move(stamp)});
+  if (auto flushed = smb_flush_writes(file); !flushed) return write_fail(flushed.error(), CommitState::Unknown);
+  return {};
+}
+
+WriteResult smb_set_header_ancestor(ShareConnection& connection, std::string_view path, const onestore::Guid& ancestor,
+                                    std::string_view name) {
+  auto file = open_for_writing(connection, path, nullptr);
+  if (!file) return write_fail(file.error(), CommitState::NotCommitted);
+  return close_after(*file, set_share_header_ancestor(*file, ancestor, name));
+}
+
+WriteResult smb_write_file_version(ShareConnection& connection, std::string_view path, const WriteBase& base) {
+  auto file = open_for_writing(connection, path, &base);
+  if (!file) return write_fail(file.error(), CommitState::NotCommitted);
+  return close_after(*file, stamp_share_file_version(*file, base));
+}
+
+WriteResult smb_commit_file(ShareConnection& connection, std::string_view path, const WriteBase& base,
+                            const std::function<WriteResult(ShareFile&)>& commit) {
+  auto file = open_for_writing(connection, path, &base);
+  if (!file) return write_fail(file.error(), CommitState::NotCommitted);
+  return close_after(*file, commit(*file));
+}
+
+WriteResult smb_replace_file(ShareConnection& connection, std::string_view target, const WriteBase& base,
+                             std::string_view prepared) {
+  std::string aside = std::string(prepared) + ".old";
+  auto file = open_for_writing(connection, target, &base);
+  if (!file) return write_fail(file.error(), CommitState::NotCommitted);
+  auto step = [&]() -> WriteResult {
+    if (auto verified = verify_share_base(base, *file); !verified) {
+      return write_fail(verified.error(), CommitState::NotCommitted);
+    }
+    if (auto moved = smb_rename(connection, target, aside, false); !moved) {
+      return write_fail(moved.error(), CommitState::NotCommitted);
+    }
+    if (auto placed = smb_rename(connection, prepared, target, false); !placed) {
+      bool back = static_cast<bool>(smb_rename(connection, aside, target, false));
+      return write_fail(placed.error(), back ? CommitState::NotCommitted : CommitState::Unknown);
+    }
+    return {};
+  };
+  if (auto replaced = close_after(*file, step()); !replaced) return replaced;
+  auto removed = smb_open_file(connection, aside, access::Delete, share_access::All, disposition::Open,
+                               create_option::DeleteOnClose);
+  if (!removed) return write_fail(removed.error(), CommitState::Committed);
+  if (auto closed = close_share_file(std::move(*removed)); !closed) return write_fail(closed.error(), CommitState::Committed);
+  return {};
+}
+
+}  // namespace notebook::smb

@@ -1,0 +1,240 @@
+// Locked snapshots of section files and the section-file operations, against both server kinds.
+#include "notebook/smb/snapshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "notebook/smb/tests/fixture.hpp"
+#include "onestore/read/header.hpp"
+#include "onestore/write/create.hpp"
+
+namespace notebook::smb {
+namespace {
+
+using testing::ServerKind;
+
+std::string section_image() {
+  auto image = onestore::create_section_image("Notes.one", std::nullopt);
+  EXPECT_TRUE(image);
+  return std::string(image->begin(), image->end());
+}
+Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+class Snapshots : public testing::ShareTest {
+ protected:
+  IoResult<ShareFile> open_writer(const std::string& name) {
+    return smb_open_file(conn(), path(name), access::GenericRead | access::GenericWrite,
+                         share_access::Read | share_access::Delete, disposition::Open, create_option::NonDirectoryFile);
+  }
+  IoResult<ShareFile> open_reader(const std::string& name) {
+    return smb_open_file(conn(), path(name), access::GenericRead, share_access::All, disposition::Open,
+                         create_option::NonDirectoryFile);
+  }
+};
+
+TEST_P(Snapshots, PreReadsTheAskedRangesUnderTheLocks) {
+  write_local("s.one", std::string(3000, 'q'));
+  auto file = open_reader("s.one");
+  ASSERT_TRUE(file);
+  const ByteRange ranges[] = {{0, 1024}, {2999, 2}, {5000, 10}};
+  auto snapshot = open_share_snapshot(std::move(*file), path("s.one"), false, ranges);
+  ASSERT_TRUE(snapshot) << to_string(snapshot.error());
+  ASSERT_EQ(snapshot->pre_read.size(), 3u);
+  EXPECT_EQ(snapshot->pre_read[0].bytes, Bytes(1024, 'q'));
+  EXPECT_EQ(snapshot->pre_read[1].bytes, Bytes(1, 'q'));
+  EXPECT_TRUE(snapshot->pre_read[2].bytes.empty());  // past the end: an empty segment, no failure
+  EXPECT_EQ(snapshot->pre_read[2].length, 10u);
+  EXPECT_EQ(base_ranges(0)[1].offset, 0u);
+  EXPECT_EQ(base_ranges(0)[1].length, 2u);
+  EXPECT_EQ(base_ranges(3000)[1].offset, 2999u);
+}
+
+TEST_P(Snapshots, ASecondWriterFailsAtOnceWhileReadersGoOn) {
+  std::string image = section_image();
+  write_local("w.one", image);
+  auto first = open_writer("w.one");
+  ASSERT_TRUE(first);
+  auto held = open_share_snapshot(std::move(*first), path("w.one"), true, base_ranges(1024));
+  ASSERT_TRUE(held) << to_string(held.error());
+
+  // Another connection, as another program would have.
+  auto other = connect_share(server_->address(), "notes", testing::kSignIn, testing::kTestTimeout);
+  ASSERT_TRUE(other);
+  auto second = smb_write_file_version(**other, path("w.one"), WriteBase{bytes_of(image.substr(0, 1024)), image.size()});
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().error.kind, IoErrorKind::WouldBlock);
+  EXPECT_EQ(second.error().state, CommitState::NotCommitted);
+  // The exclusive marker alone stops a writer that got past the open.
+  auto reader_handle = smb_open_file(**other, path("w.one"), access::GenericRead, share_access::All, disposition::Open,
+                                     create_option::NonDirectoryFile);
+  ASSERT_TRUE(reader_handle);
+  auto locked = open_share_snapshot(std::move(*reader_handle), path("w.one"), true, base_ranges(1024));
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(locked.error().kind, IoErrorKind::WouldBlock);
+
+  auto read = smb_read_file(**other, path("w.one"), 1 << 20);
+  ASSERT_TRUE(read) << to_string(read.error());
+  EXPECT_EQ(*read, bytes_of(image));
+}
+
+TEST_P(Snapshots, AFileReplacedUnderItsPathIsRefused) {
+  write_local("r.one", "old contents");
+  write_local("other", "new contents");
+  auto file = open_reader("r.one");
+  ASSERT_TRUE(file);
+  ASSERT_EQ(std::rename(local("other").c_str(), local("r.one").c_str()), 0);
+  auto snapshot = open_share_snapshot(std::move(*file), path("r.one"), false, base_ranges(12));
+  ASSERT_FALSE(snapshot);
+  EXPECT_EQ(snapshot.error().kind, IoErrorKind::ResourceBusy);
+  // The connection is fine, and a fresh open of the new file snapshots.
+  auto again = open_reader("r.one");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(open_share_snapshot(std::move(*again), path("r.one"), false, base_ranges(12)));
+}
+
+TEST(FileIdentity, AnswersOfTheQueries) {
+  auto answer = [](Bytes buffer) {
+    Bytes body = {9, 0, 72, 0};
+    put32(body, static_cast<std::uint32_t>(buffer.size()));
+    body.insert(body.end(), buffer.begin(), buffer.end());
+    return IoResult<Bytes>(body);
+  };
+  Bytes volume(18, 0);
+  volume[8] = 0x78;
+  volume[9] = 0x56;
+  Bytes index = {1, 2, 3, 4, 5, 6, 7, 8};
+  auto identity = parse_file_identity(answer(index), answer(volume));
+  ASSERT_TRUE(identity);
+  EXPECT_EQ(*identity, (FileIdentity{0x0807060504030201ull, 0x5678}));
+  EXPECT_EQ(parse_file_identity(answer(Bytes(8, 0)), answer(volume)).error().kind, IoErrorKind::Unsupported);
+  EXPECT_EQ(parse_file_identity(answer(Bytes(7, 1)), answer(volume)).error().kind, IoErrorKind::InvalidData);
+  EXPECT_EQ(parse_file_identity(answer(index), answer(Bytes(11, 0))).error().kind, IoErrorKind::InvalidData);
+  IoResult<Bytes> failed = std::unexpected(IoError(IoErrorKind::PermissionDenied));
+  EXPECT_EQ(parse_file_identity(failed, answer(volume)).error().kind, IoErrorKind::PermissionDenied);
+  EXPECT_EQ(parse_file_identity(IoResult<Bytes>(Bytes{9, 0}), answer(volume)).error().kind, IoErrorKind::InvalidData);
+}
+
+TEST_P(Snapshots, ReadsWholeSectionFiles) {
+  std::string image = section_image();
+  write_local("a.one", image);
+  auto read = smb_read_file(conn(), path("a.one"), 1 << 20);
+  ASSERT_TRUE(read) << to_string(read.error());
+  EXPECT_EQ(*read, bytes_of(image));
+  // Bytes past the expected length come along.
+  write_local("b.one", image + "tail");
+  EXPECT_EQ(smb_read_file(conn(), path("b.one"), 1 << 20)->size(), image.size() + 4);
+  EXPECT_EQ(smb_read_file(conn(), path("b.one"), image.size() + 3).error().kind, IoErrorKind::InvalidData);
+  EXPECT_EQ(smb_read_file(conn(), path("a.one"), image.size() - 1).error().kind, IoErrorKind::InvalidData);
+  write_local("c.one", std::string(5000, 'x'));
+  EXPECT_EQ(smb_read_file(conn(), path("c.one"), 1 << 20).error().kind, IoErrorKind::InvalidData);
+  // Shorter than its header says: the file changed while it was read.
+  write_local("d.one", image.substr(0, image.size() - 10));
+  EXPECT_EQ(smb_read_file(conn(), path("d.one"), 1 << 20).error().kind, IoErrorKind::WouldBlock);
+}
+
+TEST_P(Snapshots, ReadsSectionsThroughTheCachesReaders) {
+  std::string image = section_image();
+  write_local("s.one", image);
+  SectionReaders plain{[](ShareFile& f, std::uint64_t limit) -> IoResult<std::optional<Bytes>> {
+                         auto r = read_share_image(f, limit);
+                         if (!r) return std::unexpected(r.error());
+                         return *r;
+                       },
+                       {}, {}};
+  auto read = smb_read_section(conn(), path("s.one"), 1 << 20, plain);
+  ASSERT_TRUE(read) << to_string(read.error());
+  EXPECT_EQ(*read, bytes_of(image));
+
+  SectionReaders neither{[](ShareFile&, std::uint64_t) -> IoResult<std::optional<Bytes>> { return std::nullopt; },
+                         [](ShareFile& f, std::uint64_t) -> IoResult<std::optional<Bytes>> {
+                           Bytes all(5000);
+                           auto n = smb_read_at(f, 0, all);
+                           if (!n) return std::unexpected(n.error());
+                           all.resize(*n);
+                           return std::optional<Bytes>(all);
+                         },
+                         [](const Bytes&, std::uint64_t) -> IoResult<std::optional<Bytes>> { return std::nullopt; }};
+  write_local("junk.one", "not a section");
+  auto junk = smb_read_section(conn(), path("junk.one"), 1 << 20, neither);
+  ASSERT_FALSE(junk);
+  EXPECT_EQ(junk.error().kind, IoErrorKind::InvalidData);
+  EXPECT_EQ(*junk.error().message(), "Can't read this section");
+}
+
+TEST_P(Snapshots, StampsTheHeaderAndItsVersion) {
+  std::string image = section_image();
+  write_local("h.one", image);
+  onestore::Guid ancestor;
+  for (std::uint8_t i = 0; i < 16; ++i) ancestor.bytes[i] = static_cast<std::uint8_t>(i + 1);
+  auto stamped = smb_set_header_ancestor(conn(), path("h.one"), ancestor, "h.one");
+  ASSERT_TRUE(stamped) << to_string(stamped.error().error);
+  std::string after = read_local("h.one");
+  auto expected = onestore::name_crc32(ancestor, "h.one").stored();
+  EXPECT_EQ(after.substr(128, 20), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(after.substr(148), image.substr(148));
+
+  WriteBase base{bytes_of(after.substr(0, 1024)), after.size()};
+  auto versioned = smb_write_file_version(conn(), path("h.one"), base);
+  ASSERT_TRUE(versioned) << to_string(versioned.error().error);
+  EXPECT_EQ(outcome_code(versioned), 255);
+  std::string renewed = read_local("h.one");
+  auto before_header = onestore::parse_store_header(bytes_of(after));
+  auto after_header = onestore::parse_store_header(bytes_of(renewed));
+  EXPECT_EQ(after_header->nFileVersionGeneration, before_header->nFileVersionGeneration + 1);
+  EXPECT_NE(after_header->guidFileVersion, before_header->guidFileVersion);
+  EXPECT_EQ(renewed.substr(252), after.substr(252));
+
+  // The same base again: the header has changed since.
+  auto stale = smb_write_file_version(conn(), path("h.one"), base);
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error().error.kind, IoErrorKind::ResourceBusy);
+  EXPECT_EQ(*stale.error().error.message(), "The file header changed after the edit snapshot");
+  EXPECT_EQ(outcome_code(stale), 0);
+  // A file that grew by one byte.
+  write_local("g.one", renewed + "x");
+  WriteBase grown{bytes_of(renewed.substr(0, 1024)), renewed.size()};
+  EXPECT_EQ(*smb_write_file_version(conn(), path("g.one"), grown).error().error.message(),
+            "The file length changed after the edit snapshot");
+  EXPECT_EQ(read_local("g.one"), renewed + "x");
+}
+
+TEST_P(Snapshots, CommitsThroughTheGivenStep) {
+  std::string image = section_image();
+  write_local("c.one", image);
+  WriteBase base{bytes_of(image.substr(0, 1024)), image.size()};
+  auto committed = smb_commit_file(conn(), path("c.one"), base, [&](ShareFile& file) -> WriteResult {
+    if (auto v = verify_share_base(base, file); !v) return write_fail(v.error(), CommitState::NotCommitted);
+    file.pending_writes.push_back(PendingWrite{image.size(), Bytes{'!', '!'}});
+    if (auto f = smb_flush_writes(file); !f) return write_fail(f.error(), CommitState::Unknown);
+    return {};
+  });
+  ASSERT_TRUE(committed) << to_string(committed.error().error);
+  EXPECT_EQ(read_local("c.one"), image + "!!");
+}
+
+TEST_P(Snapshots, ReplacesASectionFileByAPreparedOne) {
+  std::string image = section_image();
+  write_local("t.one", image);
+  write_local("t.one.new", "prepared");
+  WriteBase base{bytes_of(image.substr(0, 1024)), image.size()};
+  auto replaced = smb_replace_file(conn(), path("t.one"), base, path("t.one.new"));
+  ASSERT_TRUE(replaced) << to_string(replaced.error().error);
+  EXPECT_EQ(read_local("t.one"), "prepared");
+  EXPECT_FALSE(std::filesystem::exists(local("t.one.new")));
+  EXPECT_FALSE(std::filesystem::exists(local("t.one.new.old")));
+
+  write_local("u.one", image + "changed");
+  write_local("u.one.new", "prepared");
+  auto refused = smb_replace_file(conn(), path("u.one"), base, path("u.one.new"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().state, CommitState::NotCommitted);
+  EXPECT_EQ(read_local("u.one"), image + "changed");
+  EXPECT_EQ(read_local("u.one.new"), "prepared");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, Snapshots, ::testing::Values(ServerKind::Signed, ServerKind::Encrypted),
+                         testing::kind_name);
+
+}  // namespace
+}  // namespace notebook::smb
