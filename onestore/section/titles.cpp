@@ -38,7 +38,9 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::string_view trim_start(std::string_view text) {
+}  // namespace
+
+std::string_view without_leading_white_space(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     auto [c, length] = decode_at(text, at);
@@ -47,6 +49,10 @@ std::string_view trim_start(std::string_view text) {
   }
   return text.substr(at);
 }
+
+namespace {
+
+std::string_view trim_start(std::string_view text) { return without_leading_white_space(text); }
 
 std::string_view trim_end(std::string_view text) {
   std::size_t end = 0;  // just past the last character that is not white space
