@@ -739,7 +739,7 @@ class PageBuilder {
 
 // The version history of a page space whose revisions before the last are its versions: the history
 // root (H, 1) lists the proxies (H, 2 + k), newest first; proxy k names the context (C, k + 1), to which
-// revision k is assigned, its time and the author (H, 1000).
+// revision k is assigned, its time and the author (H, 200).
 void add_version_history(const SectionSpec& section, std::size_t index, SpaceSpec& space, PageIds& ids) {
   const Guid h = fixture_guid(section.seed, static_cast<std::uint32_t>(index) + 1, kVersionPart);
   const Guid c = fixture_guid(section.seed, static_cast<std::uint32_t>(index) + 1, kVersionPart - 1);
@@ -748,7 +748,7 @@ void add_version_history(const SectionSpec& section, std::size_t index, SpaceSpe
   history.rid = ExGuid{h, 1};
   history.context = ExGuid{kVersionHistoryGuid, 1};
   const ExGuid root{h, 1};
-  const ExGuid author_id{h, 1000};
+  const ExGuid author_id{h, 200};
   std::vector<ExGuid> proxies;
   std::vector<ObjectSpec> objects;
   for (std::size_t k = space.revisions.size() - 1; k-- > 0;) {

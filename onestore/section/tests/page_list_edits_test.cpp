@@ -21,7 +21,7 @@ using testing::add_new_page;
 using testing::apply_page_list_changes;
 using testing::committed_and_reopened;
 
-// 2021-06-01 00:00 UTC, so every creation of a test carries the same time.
+// 2021-06-02 08:00 UTC, so every creation of a test carries the same time.
 constexpr std::uint64_t kEditTime = 132670944000000000ull;
 
 Guid guid_of(std::uint8_t tag) {
