@@ -1,9 +1,8 @@
 #include "onestore/page/open.hpp"
 
-#include <variant>
-
 #include "onestore/page/build.hpp"
 #include "onestore/section/pages.hpp"
+#include "onestore/section/pages/stored.hpp"
 #include "onestore/section/versions/versions.hpp"
 
 namespace onestore {
@@ -11,10 +10,7 @@ namespace onestore {
 Result<Page> open_page_model(const OpenSection& section, const ExGuid& page) {
   auto document = page_document(section, page);
   if (!document) return std::unexpected(document.error());
-  const ObjectSpaceState& state = section.spaces.at(page);
-  const auto* working = std::get_if<WorkingRevision>(&state.revision);
-  const LoadedRevision& stored =
-      working ? working->objects.revision : std::get<StoredSpaceRevision>(state.revision).objects;
+  const LoadedRevision& stored = space_objects(section.spaces.at(page));
   return page_model(document->document, document->page, &stored.objects);
 }
 

@@ -26,11 +26,6 @@ constexpr const char* kMetadataOverlap = "Page metadata identities overlap";
 // The identifier bits of a property id (bits 0 to 25), without its type and value bit.
 constexpr std::uint32_t property_number(std::uint32_t id) { return id & 0x03FFFFFFu; }
 
-const LoadedRevision& space_objects(const ObjectSpaceState& state) {
-  if (const auto* working = std::get_if<WorkingRevision>(&state.revision)) return working->objects.revision;
-  return std::get<StoredSpaceRevision>(state.revision).objects;
-}
-
 // An object's decoded form: the working view's when it has one, else decoded now. Page metadata and
 // manifests carry no file data.
 Result<DocumentObject> decoded_object(const ObjectSpaceState& state, const ExGuid& id, const StoredObject& stored) {

@@ -8,6 +8,11 @@
 
 namespace onestore {
 
+const LoadedRevision& space_objects(const ObjectSpaceState& state) {
+  if (const auto* working = std::get_if<WorkingRevision>(&state.revision)) return working->objects.revision;
+  return std::get<StoredSpaceRevision>(state.revision).objects;
+}
+
 Result<std::optional<ByteView>> own_property_bytes(const StoredObject& object, std::uint32_t id) {
   const auto* plain = std::get_if<object_data::Plain>(&object.data);
   if (!plain) return std::optional<ByteView>{};

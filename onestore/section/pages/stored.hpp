@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "onestore/read/objects.hpp"
+#include "onestore/section/section.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/write/write.hpp"
 
@@ -29,6 +30,9 @@ inline std::vector<std::uint8_t> compact_ids_value(std::span<const std::uint32_t
   for (const std::uint32_t id : ids) append_u32(out, id);
   return out;
 }
+
+// The objects of a space as the section holds them: its working objects, or its stored revision.
+const LoadedRevision& space_objects(const ObjectSpaceState& state);
 
 // The bytes of the first own property with identifier `id` that carries bytes; none when there is none,
 // or when the object holds no plain property set. The parser's failures.

@@ -164,13 +164,18 @@ TEST(PageListEdits, ChangesOnlyWhatTheEditNeeds) {
   EXPECT_EQ(spaces, (std::set<ExGuid>{stored.root, space_of(2)}));
 }
 
-// Each bad request, on a section of Alpha, Beta and Beta's subpage Gamma: its message, and nothing changed.
-TEST(PageListEdits, RefusedRequestsChangeNothing) {
-  const ScopedEditTimeOverride time(kEditTime);
+// The stored image of a section of Alpha, Beta and Beta's subpage Gamma.
+std::vector<std::uint8_t> three_pages() {
   OpenSection made = section_of({"Alpha", "Beta", "Gamma"});
   edit(made, {keep(70, 3, 2)});
   OpenSection base = committed_and_reopened(made);
-  const std::vector<std::uint8_t> stored = current_image(base);
+  return current_image(base);
+}
+
+// Each bad request, on a section of Alpha, Beta and Beta's subpage Gamma: its message, and nothing changed.
+TEST(PageListEdits, RefusedRequestsChangeNothing) {
+  const ScopedEditTimeOverride time(kEditTime);
+  const std::vector<std::uint8_t> stored = three_pages();
   const auto start = entries({{"Alpha", 1, 1}, {"Beta", 2, 1}, {"Gamma", 3, 2}});
   const ExGuid copy_of_alpha = metadata_copy_identity(guid_of(1));
 
@@ -229,10 +234,7 @@ ExGuid series_of(OpenSection&, std::uint8_t page) { return ExGuid{guid_of(page),
 // Each broken stored list refuses every batch, the empty one included.
 TEST(PageListEdits, BrokenStoredListsAreRefused) {
   const ScopedEditTimeOverride time(kEditTime);
-  OpenSection made = section_of({"Alpha", "Beta", "Gamma"});
-  edit(made, {keep(70, 3, 2)});
-  OpenSection base = committed_and_reopened(made);
-  const std::vector<std::uint8_t> stored = current_image(base);
+  const std::vector<std::uint8_t> stored = three_pages();
   const ExGuid copy_of_beta = metadata_copy_identity(guid_of(2));
   const std::vector<std::uint8_t> short_identifier = {1, 2, 3, 4};
   const std::vector<std::uint8_t> alpha_identifier = guid_value(guid_of(1));

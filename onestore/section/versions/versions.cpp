@@ -174,11 +174,6 @@ Result<VersionDocument> one_page(DecodedRevision document, LoadedRevision object
   return VersionDocument{std::move(document), pages.front(), std::move(objects)};
 }
 
-const LoadedRevision& space_objects(const ObjectSpaceState& state) {
-  if (const auto* working = std::get_if<WorkingRevision>(&state.revision)) return working->objects.revision;
-  return std::get<StoredSpaceRevision>(state.revision).objects;
-}
-
 std::vector<std::uint8_t> u32_bytes(std::uint32_t value) { return le_value(value, 4); }
 
 // One restore: the checks that change nothing, then the changes, which the caller undoes on failure.
