@@ -7,6 +7,7 @@
 
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/commit.hpp"
+#include "onestore/section/pages.hpp"
 #include "onestore/section/tests/section_support.hpp"
 #include "onestore/section/versions/versions.hpp"
 #include "onestore/write/edit_time.hpp"
@@ -116,8 +117,17 @@ TEST(PageVersions, ListedOpenedAndRestored) {
   EXPECT_EQ(contexts(reopened, ids.space), (std::vector<ExGuid>{filed, ids.versions[0], ids.versions[1]}));
   auto versions = page_versions(reopened, ids.space);
   ASSERT_TRUE(versions);
-  // The filed content names no author of its own (the page's revisions have no metadata): the restorer.
-  EXPECT_EQ(versions->front().version.author, "Bo");
+  // The filed content keeps its own author and time; the restored content names the restore's.
+  EXPECT_EQ(versions->front().version.author, "Ann Lee");
+  EXPECT_EQ(versions->front().version.modified, (*listed)[0].version.modified.value() + 10000000);  // a second on
+  auto decoded = decode_space_revision(reopened, ids.space);
+  ASSERT_TRUE(decoded);
+  auto metadata = revision_metadata(*decoded);
+  ASSERT_TRUE(metadata);
+  EXPECT_EQ(metadata->modified_filetime, kEditTime);
+  const auto* restorer = kind_of<kind::Author>(decoded->objects, ExGuid{restore_guid(1), 2});
+  ASSERT_TRUE(restorer);
+  EXPECT_EQ(restorer->name, "Bo");
   EXPECT_EQ(first_text(open_page_version(reopened, ids.space, filed)), "Text (edit 1) (edit 2)");
   auto reused = restore_page_version(reopened, "Bo", ids.space, ids.versions[0], restore_guid(1));
   ASSERT_FALSE(reused);

@@ -36,6 +36,7 @@ constexpr std::uint32_t kJcidPictureFile = 0x00080039;
 constexpr std::uint32_t kJcidAuthor = 0x00120001;
 constexpr std::uint32_t kJcidVersionHistory = 0x0006003C;
 constexpr std::uint32_t kJcidVersionProxy = 0x0006003D;
+constexpr std::uint32_t kJcidRevisionMetadata = 0x00020044;
 constexpr std::uint32_t kLastModifiedStamp = 0x18001D77;
 constexpr std::uint32_t kVersionContext = 0x3400347B;
 constexpr std::uint32_t kJcidTagDefinition = 0x00120043;
@@ -739,7 +740,8 @@ class PageBuilder {
 
 // The version history of a page space whose revisions before the last are its versions: the history
 // root (H, 1) lists the proxies (H, 2 + k), newest first; proxy k names the context (C, k + 1), to which
-// revision k is assigned, its time and the author (H, 200).
+// revision k is assigned, its time and the author (H, 200). Every revision of the page gets revision
+// metadata with its time and the page's author.
 void add_version_history(const SectionSpec& section, std::size_t index, SpaceSpec& space, PageIds& ids) {
   const Guid h = fixture_guid(section.seed, static_cast<std::uint32_t>(index) + 1, kVersionPart);
   const Guid c = fixture_guid(section.seed, static_cast<std::uint32_t>(index) + 1, kVersionPart - 1);
@@ -764,6 +766,17 @@ void add_version_history(const SectionSpec& section, std::size_t index, SpaceSpe
     p.properties.push_back(PropertySpec::contexts(kVersionContext, {context}));
     objects.push_back(object(proxy, kJcidVersionProxy, std::move(p)));
     space.declarations.push_back(RoleDeclaration{space.revisions[k].rid, 1, context});
+  }
+  // Each revision of the page names its time and author in its revision metadata (role 4), (R, 1).
+  const ExGuid metadata{fixture_guid(section.seed, static_cast<std::uint32_t>(index) + 1, kVersionPart - 2), 1};
+  for (std::size_t k = 0; k < space.revisions.size(); ++k) {
+    const std::uint32_t filed = section.created + 60 * static_cast<std::uint32_t>(index) + static_cast<std::uint32_t>(k);
+    PropertySetSpec p;
+    p.properties.push_back(PropertySpec::u64(kLastModifiedStamp, std::uint64_t{filed} * 10000000u + kTime32Epoch));
+    if (!ids.authors.empty()) p.properties.push_back(PropertySpec::object(kAuthorMostRecent, ids.authors.begin()->second));
+    space.revisions[k].objects.push_back(object(metadata, kJcidRevisionMetadata, std::move(p)));
+    space.revisions[k].roots[4] = metadata;
+    ++ids.objects;
   }
   history.objects.push_back(object(root, kJcidVersionHistory, PropertySetSpec{{PropertySpec::objects(kChildren, proxies)}}));
   for (ObjectSpec& o : objects) history.objects.push_back(std::move(o));

@@ -132,7 +132,8 @@ struct PageSpec {
   // the first outline's first element and redeclares the objects on the path from the manifest to it.
   std::uint32_t edits = 0;
   // Each revision before the last kept as a version: a version-history revision whose root lists one
-  // proxy per earlier revision, newest first, each naming a context the store assigns that revision to.
+  // proxy per earlier revision, newest first, each naming a context the store assigns that revision to;
+  // every revision names its time and the page's author in revision metadata (role 4).
   bool versions = false;
 };
 
