@@ -8,6 +8,7 @@
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/commit.hpp"
 #include "onestore/section/pages.hpp"
+#include "onestore/section/pages/stored.hpp"
 #include "onestore/section/tests/section_support.hpp"
 #include "onestore/section/versions/versions.hpp"
 #include "onestore/write/edit_time.hpp"
@@ -177,6 +178,45 @@ TEST(PageVersions, PagesWithoutHistoryListNone) {
   auto other = open_page_model(section, built.pages[1].space);
   ASSERT_TRUE(other) << to_string(other.error());
   EXPECT_EQ(other->title, "Other");
+}
+
+TEST(PageVersions, BrokenHistoriesAndSectionsAreRefused) {
+  const testing::SectionStore built = versioned_section();
+  const testing::PageIds& ids = built.pages[0];
+  struct Case {
+    const char* name;
+    std::vector<ExGuid> children;  // of the history root; empty: the section's failed-edit flag is set
+    const char* message;
+  };
+  OpenSection probe = testing::open_or_fail(built.image);
+  const HistoryRevision& history = *probe.spaces.at(ids.space).history;
+  const ExGuid root = history.objects.roots.at(1);
+  ExGuid author;  // the history's author object
+  for (const auto& [id, object] : history.objects.objects) {
+    if (object.jcid == 0x00120001) author = id;
+  }
+  const std::vector<Case> cases = {
+      {"a proxy the history lacks", {ExGuid{testing::test_guid(0x55), 1}}, "A version proxy is unavailable"},
+      {"an author listed as a version", {author}, "A version history lists another kind of object"},
+      {"a failed edit", {}, "A failed edit left the section to be reopened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenSection section = testing::open_or_fail(built.image);
+    HistoryRevision& held = *section.spaces.at(ids.space).history;
+    if (c.children.empty()) {
+      section.failed = true;
+    } else {
+      auto edited = editable_properties(held.objects.objects.at(root));
+      ASSERT_TRUE(edited);
+      ASSERT_TRUE(set_reference_list(*edited, 0x24001C20, c.children));
+      held.changes.insert_or_assign(root, std::move(*edited));
+    }
+    auto restored = restore_page_version(section, "Bo", ids.space, ids.versions[0], restore_guid(1));
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(restored.error(), (Error{0, c.message}));
+    EXPECT_TRUE(section.spaces.at(ids.space).queued_pairs.empty());
+  }
 }
 
 }  // namespace
