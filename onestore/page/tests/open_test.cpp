@@ -219,5 +219,38 @@ TEST(PageVersions, BrokenHistoriesAndSectionsAreRefused) {
   }
 }
 
+TEST(PageVersions, AVersionWithoutARevisionIsRefused) {
+  const testing::SectionStore built = versioned_section();
+  const testing::PageIds& ids = built.pages[0];
+  OpenSection section = testing::open_or_fail(built.image);
+  auto listed = page_versions(section, ids.space);
+  ASSERT_TRUE(listed);
+  HistoryRevision& history = *section.spaces.at(ids.space).history;
+  // A proxy naming a context the store assigns no revision to, listed first.
+  const ExGuid proxy{testing::test_guid(0x61), 1};
+  const ExGuid context{testing::test_guid(0x62), 1};
+  const std::vector<PropertyUpdate> properties = {{0x3400347B, testing::u32_bytes((1u << 8) | 1)}};
+  auto bytes = encode_property_set(properties);
+  ASSERT_TRUE(bytes);
+  const auto table = std::make_shared<const GlobalIdTable>(
+      std::vector<GlobalIdTable::Entry>{{0, proxy.guid}, {1, context.guid}});
+  history.changes.emplace(proxy, EditableObject{std::move(*bytes), table, 0x0006003D});
+  const ExGuid root = history.objects.roots.at(1);
+  auto edited = editable_properties(history.objects.objects.at(root));
+  ASSERT_TRUE(edited);
+  ASSERT_TRUE(set_reference_list(*edited, 0x24001C20, std::vector{proxy, listed->front().proxy}));
+  history.changes.insert_or_assign(root, std::move(*edited));
+
+  EXPECT_EQ(contexts(section, ids.space), (std::vector<ExGuid>{context, ids.versions[0]}));
+  const Error unstored{0, "A version's revision is not stored"};
+  auto opened = open_page_version(section, ids.space, context);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), unstored);
+  auto restored = restore_page_version(section, "Bo", ids.space, context, restore_guid(1));
+  ASSERT_FALSE(restored);
+  EXPECT_EQ(restored.error(), unstored);
+  EXPECT_EQ(first_text(open_page_version(section, ids.space, ids.versions[0])), "Text (edit 1)");
+}
+
 }  // namespace
 }  // namespace onestore
