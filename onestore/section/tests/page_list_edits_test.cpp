@@ -355,5 +355,41 @@ TEST(PageListEdits, OnlyOrdinaryPagesAreRemoved) {
   EXPECT_EQ(removed.error(), (Error{0, "Choose ordinary pages for removal"}));
 }
 
+// A page added without a metadata copy: its series lists no copies, and its derived copy identity names
+// nothing yet.
+void add_page_without_copy(OpenSection& section, std::uint8_t tag) {
+  const PageCreation made = creation(tag, "Copyless");
+  auto page = insert_new_page(section, made);
+  ASSERT_TRUE(page) << to_string(page.error());
+  page->section_changes.erase(metadata_copy_identity(made.guid));
+  EditableObject& series = page->section_changes.at(ExGuid{made.guid, 2});
+  const std::uint32_t copies = kMetadataCopiesPid;
+  ASSERT_TRUE(replace_properties(series.bytes, std::span(&copies, 1)));
+  ASSERT_TRUE(apply_object_changes(section, section.root, {}, page->section_changes));
+  ASSERT_TRUE(add_object_space(section, space_of(tag), page->roles, page->page_objects));
+}
+
+TEST(PageListEdits, IdentitiesThatWouldOverlapAreRefused) {
+  const ScopedEditTimeOverride time(kEditTime);
+  OpenSection section = section_of({"Alpha"});
+  add_page_without_copy(section, 2);
+  expect_sound_list(section);
+  const Guid derived = metadata_copy_identity(guid_of(2)).guid;
+
+  // Moving the page to start a series named like the copy it is about to get.
+  const PageEdit first{derived, space_of(2), 1, page_position::Before{space_of(1)}};
+  auto series_and_copy = edit_page_list(section, std::vector{first}, {});
+  ASSERT_FALSE(series_and_copy);
+  EXPECT_EQ(series_and_copy.error(), (Error{0, "Page-series and metadata identities overlap"}));
+
+  // A series taking that identity first, then the page getting its copy.
+  edit(section, {PageEdit{derived, space_of(1), 1, page_position::Before{}}});
+  EXPECT_EQ(listed(section), entries({{"Copyless", 2, 1}, {"Alpha", 1, 1}}));
+  auto copy_over_series = edit_page_list(section, std::vector{before(90, 2, std::nullopt, 1)}, {});
+  ASSERT_FALSE(copy_over_series);
+  EXPECT_EQ(copy_over_series.error(), (Error{0, "Page metadata identities overlap"}));
+  EXPECT_EQ(listed(section), entries({{"Copyless", 2, 1}, {"Alpha", 1, 1}}));
+}
+
 }  // namespace
 }  // namespace onestore
