@@ -28,8 +28,10 @@ testing::SectionStore versioned_section() {
   page.edits = 2;
   page.versions = true;
   testing::OutlineSpec& outline = page.outlines.emplace_back();
-  outline.paragraphs.push_back(testing::ParagraphSpec{.runs = {{.text = "Text"}}});
-  spec.pages.push_back(testing::PageSpec{.title = "Other"});
+  testing::TextRunSpec run;
+  run.text = "Text";
+  outline.paragraphs.emplace_back().runs.push_back(run);
+  spec.pages.emplace_back().title = "Other";
   return testing::build_section(spec);
 }
 
