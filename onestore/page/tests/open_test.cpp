@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "onestore/page/build.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/commit.hpp"
 #include "onestore/section/pages.hpp"
@@ -252,6 +253,33 @@ TEST(PageVersions, AVersionWithoutARevisionIsRefused) {
   ASSERT_FALSE(restored);
   EXPECT_EQ(restored.error(), unstored);
   EXPECT_EQ(first_text(open_page_version(section, ids.space, ids.versions[0])), "Text (edit 1)");
+}
+
+TEST(OpenPageModel, ANewPageWithItsTitleAndDate) {
+  const ScopedEditTimeOverride time(kEditTime);
+  auto image = create_section_image("Notes.one", std::nullopt);
+  ASSERT_TRUE(image);
+  OpenSection section = testing::open_or_fail(*image);
+  auto created = new_page_creation(std::nullopt, std::string("Plan"), "Ann Lee");
+  ASSERT_TRUE(created);
+  auto dated = set_page_date(*created, "2 June 2021", "08:00");
+  ASSERT_TRUE(dated);
+  ASSERT_TRUE(testing::add_new_page(section, *dated));
+  const ExGuid space{dated->guid, 1};
+  // From the working revision before the commit, and from the file after it.
+  auto working = open_page_model(section, space);
+  ASSERT_TRUE(working) << to_string(working.error());
+  EXPECT_EQ(working->title, "Plan");
+  EXPECT_EQ(page_date_texts(*working), (std::pair<std::string, std::string>{"2 June 2021", "08:00"}));
+  OpenSection reopened = testing::committed_and_reopened(section);
+  auto page = open_page_model(reopened, space);
+  ASSERT_TRUE(page) << to_string(page.error());
+  EXPECT_EQ(page->title, "Plan");
+  EXPECT_EQ(page->identity, dated->guid);
+  EXPECT_EQ(page_date_texts(*page), (std::pair<std::string, std::string>{"2 June 2021", "08:00"}));
+  auto missing = open_page_model(reopened, ExGuid{testing::test_guid(0x70), 1});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), (Error{0, "Object space has no active default revision"}));
 }
 
 }  // namespace

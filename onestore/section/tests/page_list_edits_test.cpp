@@ -132,6 +132,16 @@ TEST(PageListEdits, PagesInsertedMovedIndentedAndRemovedSurviveCommits) {
 
   OpenSection again = committed_and_reopened(reopened);
   EXPECT_EQ(listed(again), last);
+  // The whole document reader finds the same pages in the written file.
+  auto read = testing::read_back(current_image(again));
+  ASSERT_TRUE(read);
+  auto document = decode_document(read->revisions);
+  ASSERT_TRUE(document) << to_string(document.error());
+  auto pages = section_pages(*document);
+  ASSERT_TRUE(pages) << to_string(pages.error());
+  std::vector<ExGuid> spaces;
+  for (const SectionPage& page : *pages) spaces.push_back(page.space);
+  EXPECT_EQ(spaces, (std::vector<ExGuid>{space_of(6), space_of(5), space_of(3), space_of(1)}));
   expect_sound_list(again);
   auto children = section_root_children(again);
   ASSERT_TRUE(children);
