@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "onestore/document/definition.hpp"
 #include "onestore/document/kinds.hpp"
 #include "onestore/page/text/text.hpp"
 #include "onestore/support/error.hpp"
@@ -267,13 +268,6 @@ struct RuleLines {
   std::uint32_t color = 0;  // 0xRRGGBB
   VerticalRule vertical;
   friend bool operator==(const RuleLines&, const RuleLines&) = default;
-};
-
-// A list, note-tag or paragraph-style definition: the stored record copied, and its own format.
-struct Definition {
-  Kind kind;
-  Format format;
-  friend bool operator==(const Definition&, const Definition&) = default;
 };
 
 struct Page {

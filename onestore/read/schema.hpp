@@ -403,4 +403,39 @@ inline constexpr std::uint32_t kTitleTextFlag = 0x88001CB4;
 inline constexpr std::uint32_t kReadOnlyFlag = 0x88001CDE;
 inline constexpr std::uint32_t kConflictingChangeFlag = 0x88001D96;
 
+// --- New pages, the page list and page versions ---
+
+// The page list: a series' metadata copies, a removed page's mark, a conflict page's author initials.
+inline constexpr std::uint32_t kMetadataCopiesPid = 0x24003442;
+inline constexpr std::uint32_t kDeletedPageFlag = 0x88001DE9;
+inline constexpr std::uint32_t kConflictInitialsPid = 0x1C001D9F;
+
+// Objects of a new page: page margins, outline layout and flags, text language, date and time texts.
+inline constexpr std::uint32_t kPageMarginTopPid = 0x14001C4C;
+inline constexpr std::uint32_t kPageMarginBottomPid = 0x14001C4D;
+inline constexpr std::uint32_t kPageMarginLeftPid = 0x14001C4E;
+inline constexpr std::uint32_t kPageMarginRightPid = 0x14001C4F;
+inline constexpr std::uint32_t kAlignmentInParentPid = 0x14001C3E;
+inline constexpr std::uint32_t kAlignmentSelfPid = 0x14001C84;
+inline constexpr std::uint32_t kCollisionPriorityPid = 0x14001CF1;
+inline constexpr std::uint32_t kBodyTextAlignmentPid = 0x0C001C13;
+inline constexpr std::uint32_t kMinimumOutlineWidthPid = 0x14001CEC;
+inline constexpr std::uint32_t kTextLanguagePid = 0x10001CFE;
+inline constexpr std::uint32_t kTextRunHintsPid = 0x1C001CC8;
+inline constexpr std::uint32_t kElementRtlPid = 0x08001C34;
+// Flags written set (value bit 31 on); a false Boolean is the same id with bit 31 clear.
+inline constexpr std::uint32_t kDescendantsFixedFlag = 0x88001CF9;
+inline constexpr std::uint32_t kCannotBeSelectedFlag = 0x88001CB2;
+inline constexpr std::uint32_t kEnforceOutlineStructureFlag = 0x88001C91;
+inline constexpr std::uint32_t kTightAlignmentFlag = 0x88001CFF;
+inline constexpr std::uint32_t kTightLayoutFlag = 0x88001C00;
+inline constexpr std::uint32_t kDeletableFlag = 0x88001D0C;
+inline constexpr std::uint32_t kTitleDateFlag = 0x88001CB5;
+inline constexpr std::uint32_t kTitleTimeFlag = 0x88001C87;
+inline constexpr std::uint32_t kBoilerTextFlag = 0x88001C88;
+inline constexpr std::uint32_t kDateTextMarkFlag = 0x880034DD;
+
+// List definitions: the bullet's companion byte.
+inline constexpr std::uint32_t kListBulletFlagsPid = 0x0C001CC0;
+
 }  // namespace onestore

@@ -243,17 +243,24 @@ Result<PageDocument> page_document(const OpenSection& section, const ExGuid& spa
   std::vector<ExGuid> pages;
   if (const auto* working = std::get_if<WorkingRevision>(&(*state)->revision)) {
     pages = working->view.roots;
-  } else if (auto root = document->roots.find(1); root != document->roots.end()) {
-    auto manifest = document->objects.find(root->second);
-    if (manifest != document->objects.end() && kind_of<kind::Manifest>(manifest->second)) {
-      for (const ExGuid& id : manifest->second.contents) {
-        auto page = document->objects.find(id);
-        if (page != document->objects.end() && kind_of<kind::Page>(page->second)) pages.push_back(id);
-      }
-    }
+  } else {
+    pages = manifest_pages(*document);
   }
-  if (pages.size() != 1) return fail("Choose an object space containing one active page", 0);
+  if (pages.size() != 1) return fail(kOneActivePage, 0);
   return PageDocument{std::move(*document), pages.front()};
+}
+
+std::vector<ExGuid> manifest_pages(const DecodedRevision& document) {
+  std::vector<ExGuid> pages;
+  auto root = document.roots.find(1);
+  if (root == document.roots.end()) return pages;
+  auto manifest = document.objects.find(root->second);
+  if (manifest == document.objects.end() || !kind_of<kind::Manifest>(manifest->second)) return pages;
+  for (const ExGuid& id : manifest->second.contents) {
+    auto page = document.objects.find(id);
+    if (page != document.objects.end() && kind_of<kind::Page>(page->second)) pages.push_back(id);
+  }
+  return pages;
 }
 
 }  // namespace onestore

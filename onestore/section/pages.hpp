@@ -78,8 +78,14 @@ struct PageDocument {
   ExGuid page;
 };
 
-// Failures at 0: "Object space has no active default revision", the decoder's, and "Choose an object
-// space containing one active page" when the space's manifest lists no page or more than one.
+inline constexpr const char* kOneActivePage = "Choose an object space containing one active page";
+
+// Failures at 0: "Object space has no active default revision", the decoder's, and kOneActivePage when the
+// space's manifest lists no page or more than one.
 Result<PageDocument> page_document(const OpenSection& section, const ExGuid& space);
+
+// The pages of a decoded page space: the contents of its role-1 root, when that is a Manifest, that are
+// Page objects; none without such a root.
+std::vector<ExGuid> manifest_pages(const DecodedRevision& document);
 
 }  // namespace onestore

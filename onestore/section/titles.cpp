@@ -38,7 +38,9 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::string_view trim_start(std::string_view text) {
+}  // namespace
+
+std::string_view without_leading_white_space(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     auto [c, length] = decode_at(text, at);
@@ -47,6 +49,8 @@ std::string_view trim_start(std::string_view text) {
   }
   return text.substr(at);
 }
+
+namespace {
 
 std::string_view trim_end(std::string_view text) {
   std::size_t end = 0;  // just past the last character that is not white space
@@ -60,7 +64,7 @@ std::string_view trim_end(std::string_view text) {
 
 // The part before the first carriage return, leading white space dropped: a title whose first line is
 // blank counts as empty even when a later line is not.
-std::string_view first_line(std::string_view text) { return trim_start(text.substr(0, text.find('\r'))); }
+std::string_view first_line(std::string_view text) { return without_leading_white_space(text.substr(0, text.find('\r'))); }
 
 template <class Objects>
 const DocumentObject* find_in(const Objects& objects, const ExGuid& id) {
@@ -168,9 +172,9 @@ std::string visible_text(std::string_view text) {
 }
 
 std::string title_text(std::string_view text) {
-  text = trim_start(text);
+  text = without_leading_white_space(text);
   const std::string visible = visible_text(text.substr(0, text.find('\r')));
-  const std::string_view line = trim_end(trim_start(visible));
+  const std::string_view line = trim_end(without_leading_white_space(visible));
   std::size_t units = 0;
   std::size_t at = 0;
   while (at < line.size() && units < 255) {

@@ -47,6 +47,8 @@ Result<std::map<ExGuid, std::vector<ExGuid>>> editable_referrers(const DecodedRe
 // The text without its complete hyperlink instructions; scanning stops at the first U+FDDF that does not
 // open one, which is kept with everything after it.
 std::string visible_text(std::string_view text);
+// The text without the white space it starts with (the characters of the Unicode White_Space property).
+std::string_view without_leading_white_space(std::string_view text);
 // The one-line form of a title: leading white space dropped, the part before the first carriage return,
 // visible_text, trimmed, then cut after 255 UTF-16 units (a last character that starts at unit 254 is kept
 // whole) with the white space the cut leaves at its end dropped.

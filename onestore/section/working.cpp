@@ -40,16 +40,11 @@ Result<void> narrow_after_count(ObjectGraph& graph, const ReferenceUpdate& updat
   return narrow_global_id_tables(graph.revision.objects, std::span<const ExGuid>(all));
 }
 
-Result<WorkingRevision*> working_revision(OpenSection& section, const ExGuid& space) {
-  auto found = section.spaces.find(space);
-  if (found == section.spaces.end()) return fail("Object space has no active default revision", 0);
-  ObjectSpaceState& state = found->second;
-  if (auto* working = std::get_if<WorkingRevision>(&state.revision)) return working;
-
-  const auto& stored = std::get<StoredSpaceRevision>(state.revision);
+Result<WorkingRevision> working_revision_of(const OpenSection& section, const ExGuid& space,
+                                            const ResolvedObjects& stored, std::uint32_t chain_length) {
   // The counter of count updates starts at the chain length, so a space whose chain is long writes a full
   // revision at its first commit.
-  auto graph = prepare_object_graph(stored.objects, stored.chain_length);
+  auto graph = prepare_object_graph(stored, chain_length);
   if (!graph) return std::unexpected(graph.error());
   // Objects nothing reaches are dropped: a working revision holds the page as it stands.
   for (auto object = graph->revision.objects.begin(); object != graph->revision.objects.end();) {
@@ -62,20 +57,34 @@ Result<WorkingRevision*> working_revision(OpenSection& section, const ExGuid& sp
   auto view = decode_document_definitions(space, working.objects, false, working_payloads(section, working));
   if (!view) return std::unexpected(view.error());
   working.view = std::move(*view);
-  state.revision = std::move(working);
+  return working;
+}
+
+Result<WorkingRevision*> working_revision(OpenSection& section, const ExGuid& space) {
+  auto found = section.spaces.find(space);
+  if (found == section.spaces.end()) return fail("Object space has no active default revision", 0);
+  ObjectSpaceState& state = found->second;
+  if (auto* working = std::get_if<WorkingRevision>(&state.revision)) return working;
+
+  const auto& stored = std::get<StoredSpaceRevision>(state.revision);
+  auto working = working_revision_of(section, space, stored.objects, stored.chain_length);
+  if (!working) return std::unexpected(working.error());
+  state.revision = std::move(*working);
   return &std::get<WorkingRevision>(state.revision);
+}
+
+void record_in_snapshot(OpenSection& section, const ExGuid& space) {
+  if (!section.snapshot || section.snapshot->spaces.contains(space)) return;
+  auto held = section.spaces.find(space);
+  section.snapshot->spaces.emplace(space, held == section.spaces.end() ? std::nullopt
+                                                                       : std::optional<ObjectSpaceState>(held->second));
 }
 
 Result<bool> apply_object_changes(OpenSection& section, const ExGuid& space, std::span<const FilePayload> new_file_data,
                                   std::map<ExGuid, EditableObject> changes) {
   if (section.failed) return fail(kFailedEditLeftSection, 0);
   if (!section.arena) end_on_broken("open section invariant", "an open section has its arena");
-  if (section.snapshot && !section.snapshot->spaces.contains(space)) {
-    auto held = section.spaces.find(space);
-    section.snapshot->spaces.emplace(space, held == section.spaces.end()
-                                                ? std::nullopt
-                                                : std::optional<ObjectSpaceState>(held->second));
-  }
+  record_in_snapshot(section, space);
   section.failed = true;
   auto found = working_revision(section, space);
   if (!found) return std::unexpected(found.error());

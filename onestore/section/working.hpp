@@ -28,6 +28,16 @@ namespace onestore {
 // space's state is replaced (a rollback or a replay).
 Result<WorkingRevision*> working_revision(OpenSection& section, const ExGuid& space);
 
+// A working revision made from stored objects the way working_revision makes one: the objects the roots
+// reach, counted from `chain_length`, copied as the baseline and decoded into the view. Failures: those of
+// counting and decoding.
+Result<WorkingRevision> working_revision_of(const OpenSection& section, const ExGuid& space,
+                                            const ResolvedObjects& stored, std::uint32_t chain_length);
+
+// Records the space as it stands in the rollback snapshot of the edit being applied, unless the snapshot
+// already holds it (or no edit is being applied).
+void record_in_snapshot(OpenSection& section, const ExGuid& space);
+
 // Merges new and changed objects (in the form normalize_object_edits takes) and new file data into the
 // space's working revision. Gives true when anything changed: a changed object, or new file data alone.
 // Failures: "A failed edit left the section to be reopened" at 0 while the flag is set; those of

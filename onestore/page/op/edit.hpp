@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "onestore/page/page.hpp"
+#include "onestore/section/pages/placement.hpp"
 #include "onestore/support/identity.hpp"
 
 namespace onestore {
@@ -277,40 +278,8 @@ using PageOp = std::variant<page_op::Text, page_op::Format, page_op::Link, page_
                             page_op::Media, page_op::List, page_op::Tags, page_op::Add, page_op::Picture,
                             page_op::Attachment, page_op::Strokes, page_op::Table>;
 
-// A new page's creation record.
-struct PageCreation {
-  Guid guid;
-  Guid series_guid;
-  std::optional<ExGuid> before;  // absent: at the end
-  std::optional<std::string> title;
-  std::string author;
-  std::uint32_t created = 0;  // Time32
-  std::optional<std::pair<std::string, std::string>> date;  // date text, time text
-  std::optional<std::pair<Guid, std::uint64_t>> kept;  // carried for the section side, not read here
-  std::optional<std::string> title_font;
-  std::optional<std::uint32_t> title_color;
-  friend bool operator==(const PageCreation&, const PageCreation&) = default;
-};
-
-namespace page_position {
-struct Before {
-  std::optional<ExGuid> page;  // absent: at the end
-  friend bool operator==(const Before&, const Before&) = default;
-};
-struct Keep {
-  friend bool operator==(const Keep&, const Keep&) = default;
-};
-}  // namespace page_position
-using PagePosition = std::variant<page_position::Before, page_position::Keep>;
-
-struct PageEdit {
-  Guid guid;
-  ExGuid space;
-  std::uint32_t level = 0;
-  PagePosition position;
-  friend bool operator==(const PageEdit&, const PageEdit&) = default;
-};
-
+// The page records of section operations (PageCreation, PageEdit) are the section layer's, which builds
+// and places them (section/pages/placement.hpp).
 struct PageEdits {
   std::vector<PageEdit> edits;
   std::vector<ExGuid> observed;

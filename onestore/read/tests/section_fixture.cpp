@@ -34,6 +34,11 @@ constexpr std::uint32_t kJcidEmbeddedFile = 0x00080036;
 constexpr std::uint32_t kJcidPictureFile = 0x00080039;
 // Read-only property containers: declared with their MD5.
 constexpr std::uint32_t kJcidAuthor = 0x00120001;
+constexpr std::uint32_t kJcidVersionHistory = 0x0006003C;
+constexpr std::uint32_t kJcidVersionProxy = 0x0006003D;
+constexpr std::uint32_t kJcidRevisionMetadata = 0x00020044;
+constexpr std::uint32_t kLastModifiedStamp = 0x18001D77;
+constexpr std::uint32_t kVersionContext = 0x3400347B;
 constexpr std::uint32_t kJcidTagDefinition = 0x00120043;
 constexpr std::uint32_t kJcidInkStyle = 0x00120048;
 constexpr std::uint32_t kJcidStyle = 0x0012004D;
@@ -167,6 +172,9 @@ Guid fixture_guid(std::uint64_t seed, std::uint32_t a, std::uint32_t b) {
 constexpr std::uint32_t kRevisionPart = 0xFFFFFFFFu;
 constexpr std::uint32_t kSeriesPart = 0xFFFFFFFEu;
 constexpr std::uint32_t kFilePart = 0x80000000u;
+constexpr std::uint32_t kVersionPart = 0xFFFFFFF0u;
+// The context of version histories.
+const Guid kVersionHistoryGuid = guid_constant("{7111497F-1B6B-4209-9491-C98B04CF4C5A}");
 
 // Text with its terminating zero unit, as texts are stored.
 std::vector<std::uint8_t> utf16z(std::string_view text) {
@@ -730,6 +738,53 @@ class PageBuilder {
   std::map<std::tuple<std::uint32_t, float, float>, ExGuid> ink_styles_;
 };
 
+// The version history of a page space whose revisions before the last are its versions: the history
+// root (H, 1) lists the proxies (H, 2 + k), newest first; proxy k names the context (C, k + 1), to which
+// revision k is assigned, its time and the author (H, 200). Every revision of the page gets revision
+// metadata with its time and the page's author.
+void add_version_history(const SectionSpec& section, std::size_t index, SpaceSpec& space, PageIds& ids) {
+  const Guid h = fixture_guid(section.seed, static_cast<std::uint32_t>(index) + 1, kVersionPart);
+  const Guid c = fixture_guid(section.seed, static_cast<std::uint32_t>(index) + 1, kVersionPart - 1);
+  const std::string author = section.authors.empty() ? std::string("Fixture") : section.authors.front();
+  RevisionSpec history;
+  history.rid = ExGuid{h, 1};
+  history.context = ExGuid{kVersionHistoryGuid, 1};
+  const ExGuid root{h, 1};
+  const ExGuid author_id{h, 200};
+  std::vector<ExGuid> proxies;
+  std::vector<ObjectSpec> objects;
+  for (std::size_t k = space.revisions.size() - 1; k-- > 0;) {
+    const ExGuid proxy{h, static_cast<std::uint32_t>(2 + k)};
+    const ExGuid context{c, static_cast<std::uint32_t>(k + 1)};
+    proxies.push_back(proxy);
+    ids.versions.push_back(context);
+    const std::uint32_t filed = section.created + 60 * static_cast<std::uint32_t>(index) + static_cast<std::uint32_t>(k);
+    PropertySetSpec p;
+    p.properties.push_back(PropertySpec::u32(kCreated, filed));
+    p.properties.push_back(PropertySpec::u64(kLastModifiedStamp, std::uint64_t{filed} * 10000000u + kTime32Epoch));
+    p.properties.push_back(PropertySpec::object(kAuthorMostRecent, author_id));
+    p.properties.push_back(PropertySpec::contexts(kVersionContext, {context}));
+    objects.push_back(object(proxy, kJcidVersionProxy, std::move(p)));
+    space.declarations.push_back(RoleDeclaration{space.revisions[k].rid, 1, context});
+  }
+  // Each revision of the page names its time and author in its revision metadata (role 4), (R, 1).
+  const ExGuid metadata{fixture_guid(section.seed, static_cast<std::uint32_t>(index) + 1, kVersionPart - 2), 1};
+  for (std::size_t k = 0; k < space.revisions.size(); ++k) {
+    const std::uint32_t filed = section.created + 60 * static_cast<std::uint32_t>(index) + static_cast<std::uint32_t>(k);
+    PropertySetSpec p;
+    p.properties.push_back(PropertySpec::u64(kLastModifiedStamp, std::uint64_t{filed} * 10000000u + kTime32Epoch));
+    if (!ids.authors.empty()) p.properties.push_back(PropertySpec::object(kAuthorMostRecent, ids.authors.begin()->second));
+    space.revisions[k].objects.push_back(object(metadata, kJcidRevisionMetadata, std::move(p)));
+    space.revisions[k].roots[4] = metadata;
+    ++ids.objects;
+  }
+  history.objects.push_back(object(root, kJcidVersionHistory, PropertySetSpec{{PropertySpec::objects(kChildren, proxies)}}));
+  for (ObjectSpec& o : objects) history.objects.push_back(std::move(o));
+  history.objects.push_back(object(author_id, kJcidAuthor, PropertySetSpec{{text_property(kAuthorName, author)}}));
+  history.roots = {{1, root}};
+  space.revisions.push_back(std::move(history));
+}
+
 std::map<std::uint32_t, ExGuid> page_roots(const PageIds& ids) { return {{1, ids.manifest}, {2, ids.metadata}}; }
 
 // The page space: a first revision with every object, then one revision per edit redeclaring the path
@@ -781,6 +836,7 @@ SpaceSpec page_space(const SectionSpec& section, std::size_t index, PageIds& ids
     space.revisions.push_back(std::move(later));
   }
   ids.revision = space.revisions.back().rid;
+  if (page.versions) add_version_history(section, index, space, ids);
   return space;
 }
 

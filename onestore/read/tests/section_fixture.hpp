@@ -131,6 +131,10 @@ struct PageSpec {
   // Later revisions, each depending on the one before: the k-th appends " (edit k)" to the last run of
   // the first outline's first element and redeclares the objects on the path from the manifest to it.
   std::uint32_t edits = 0;
+  // Each revision before the last kept as a version: a version-history revision whose root lists one
+  // proxy per earlier revision, newest first, each naming a context the store assigns that revision to;
+  // every revision names its time and the page's author in revision metadata (role 4).
+  bool versions = false;
 };
 
 struct SectionSpec {
@@ -196,6 +200,7 @@ struct PageIds {
   std::map<std::string, ExGuid> paragraph_styles;  // by name
   std::map<std::size_t, ExGuid> authors;          // by index into SectionSpec::authors
   ExGuid revision;                                 // the last revision of the page space
+  std::vector<ExGuid> versions;                    // with PageSpec::versions: their contexts, newest first
   std::size_t objects = 0;                         // declared in the page space, over all revisions
 };
 

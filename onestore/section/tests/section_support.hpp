@@ -13,8 +13,12 @@
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"
+#include "onestore/section/commit.hpp"
 #include "onestore/section/open.hpp"
+#include "onestore/section/pages/list_edits.hpp"
+#include "onestore/section/pages/new_page.hpp"
 #include "onestore/section/section.hpp"
+#include "onestore/section/spaces.hpp"
 #include "onestore/section/working.hpp"
 #include "onestore/write/write.hpp"
 
@@ -79,6 +83,36 @@ inline std::unique_ptr<ReadBack> read_back(Bytes image) {
   }
   read->revisions = std::move(*revisions);
   return read;
+}
+
+// Adds a new page as the section-operation applier does: the section changes, then the page space.
+inline Result<void> add_new_page(OpenSection& section, const PageCreation& creation) {
+  auto page = insert_new_page(section, creation);
+  if (!page) return std::unexpected(page.error());
+  if (auto applied = apply_object_changes(section, section.root, {}, std::move(page->section_changes)); !applied) {
+    return std::unexpected(applied.error());
+  }
+  return add_object_space(section, ExGuid{creation.guid, 1}, page->roles, std::move(page->page_objects));
+}
+
+// Applies the changes of a page-list edit, one object space at a time.
+inline Result<void> apply_page_list_changes(OpenSection& section, PageListChanges changes) {
+  for (auto& [space, objects] : changes) {
+    if (auto applied = apply_object_changes(section, space, {}, std::move(objects)); !applied) {
+      return std::unexpected(applied.error());
+    }
+  }
+  return {};
+}
+
+// Commits the section and opens what the file then holds; a failure fails the test.
+inline OpenSection committed_and_reopened(OpenSection& section) {
+  auto committed = commit_section(section);
+  if (!committed) {
+    ADD_FAILURE() << "commit_section: " << to_string(committed.error());
+    return OpenSection{};
+  }
+  return open_or_fail(current_image(section));
 }
 
 }  // namespace onestore::testing
