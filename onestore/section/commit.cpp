@@ -53,6 +53,13 @@ Result<bool> same_stored_object(const StoredObject& a, const StoredObject& b) {
   return true;
 }
 
+// Whether a commit has anything of the space to prepare or write.
+bool has_writes(const ObjectSpaceState& state) {
+  const auto* working = std::get_if<WorkingRevision>(&state.revision);
+  return (working && !working->changed.empty()) || state.forced || (state.history && !state.history->changes.empty()) ||
+         !state.queued.empty() || !state.queued_pairs.empty();
+}
+
 // The same stored form and data, tables not looked into.
 bool same_data(const StoredObject& a, const StoredObject& b) { return a.jcid == b.jcid && a.data == b.data; }
 
@@ -272,6 +279,10 @@ Result<void> rebase_working_revision(WorkingRevision& working, const std::set<Ex
 Result<SectionCommit> commit_section_recorded(OpenSection& section) {
   if (section.failed) return fail(kFailedEditLeftSection, 0);
   if (!section.arena) broken("an open section has its arena");
+  if (section.locked && (!section.pending_file_data.empty() ||
+                         std::ranges::any_of(section.spaces, [](const auto& space) { return has_writes(space.second); }))) {
+    return fail(kLockedSection, 0);
+  }
   section.failed = true;
   const CommitCipher cipher = commit_cipher(section);
   const std::vector<ImageRegion> regions = image_regions(section);
@@ -282,10 +293,10 @@ Result<SectionCommit> commit_section_recorded(OpenSection& section) {
   std::vector<WrittenLabel> labels;
 
   for (auto& [id, state] : section.spaces) {
+    if (!has_writes(state)) continue;
     auto* working = std::get_if<WorkingRevision>(&state.revision);
     const bool prepare = (working && !working->changed.empty()) || state.forced;
     const bool history = state.history && !state.history->changes.empty();
-    if (state.queued.empty() && !prepare && !history && state.queued_pairs.empty()) continue;
     SpaceRecord& record = records.emplace_back();
     record.space = id;
     record.state = &state;

@@ -61,7 +61,9 @@ struct SectionCommit {
   std::vector<SpaceCommit> spaces;         // ascending identity; empty when nothing was written
 };
 
-// Commits the section. Failures at 0: "A failed edit left the section to be reopened", "Page edits only
+// Commits the section. Failures at 0: "A failed edit left the section to be reopened", "Open the
+// protected section with its password before changing it" (a protected section opened without its
+// protection, with anything to write; the failed-edit flag is left as it was), "Page edits only
 // produce property objects", "Object space is absent from the root list", "Embedded payloads require a
 // section file", "Chunk exceeds the encoded length limit", and those of the writer's steps, of
 // verify_transaction and of the rebase. A commit that fails leaves the failed-edit flag set.

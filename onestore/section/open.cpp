@@ -91,6 +91,7 @@ struct Gathered {
   std::vector<FileDataEntry> file_data;
   std::optional<WriteState> writer;
   SharedPayloadCache cache;  // built from the first image when a protection is given
+  bool locked = false;       // encrypted revisions met without a cache
   std::span<std::uint8_t> first_image;
   std::span<std::uint8_t> room;
   ExGuid root;
@@ -121,6 +122,11 @@ ProtectionResult<void> open_one_image(ClearArena& arena, std::vector<std::uint8_
     gathered.cache = std::move(*cache);
   }
   PayloadCache* const cache = gathered.cache.get();
+  if (!cache) {
+    for (const auto& [id, space] : revisions->object_spaces) {
+      for (const auto& [rid, manifest] : space.revisions) gathered.locked = gathered.locked || manifest.encrypted;
+    }
+  }
 
   {
     ClearArena forms;
@@ -230,6 +236,7 @@ ProtectionResult<OpenSection> open_section_images(std::shared_ptr<ClearArena> ar
   section.arena = std::move(arena);
   section.spaces = std::move(gathered.spaces);
   section.protection = std::move(gathered.cache);
+  section.locked = gathered.locked;
   section.root = gathered.root;
   return section;
 }

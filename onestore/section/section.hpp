@@ -139,11 +139,15 @@ struct OpenSection {
   // A protected section's payload cache, built once when it was opened with its protection; null for a
   // section opened in the clear. Shared with the commit's payload cipher.
   SharedPayloadCache protection;
+  // A protected section opened without its protection: read as stored, and refusing every commit that
+  // would write, since it could only write in the clear into a protected file.
+  bool locked = false;
   ExGuid root;
   bool failed = false;
 };
 
 inline constexpr const char* kFailedEditLeftSection = "A failed edit left the section to be reopened";
+inline constexpr const char* kLockedSection = "Open the protected section with its password before changing it";
 
 // The section's whole current image: the segments in order, the patches laid over them, the writer's
 // header over the first 1024 bytes.

@@ -65,6 +65,7 @@ TEST(ProtectedSectionOpen, OpensWithItsPasswordAsTheClearOriginal) {
   ASSERT_TRUE(unlocked) << unlocked.error();
   OpenSection locked = open_protected_or_fail(f.image, *unlocked);
   ASSERT_TRUE(locked.protection);
+  EXPECT_FALSE(locked.locked);
   EXPECT_EQ(locked.protection->protection().key.get(), unlocked->key.get()) << "the key is shared, not copied";
   EXPECT_EQ(current_image(locked), f.image);
 
@@ -116,6 +117,18 @@ TEST(ProtectedSectionOpen, WithoutItsProtectionItOpensAsStored) {
   auto nothing = commit_section(section);
   ASSERT_TRUE(nothing) << nothing.error();
   EXPECT_FALSE(*nothing);
+
+  // It could only write in the clear into a protected file: a commit with anything to write is refused,
+  // and leaves the section as it was.
+  EXPECT_TRUE(section.locked);
+  const PageIds& page = f.section.pages[0];
+  section.spaces.at(page.space).forced = section.spaces.at(page.space).current;
+  auto refused = commit_section(section);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), (Error{0, "Open the protected section with its password before changing it"}));
+  EXPECT_FALSE(section.failed);
+  EXPECT_EQ(current_image(section), f.image);
+  EXPECT_FALSE(testing::open_or_fail(f.section.image).locked);
 }
 
 TEST(ProtectedSectionOpen, OpensOnlyWithTheProtectionOfTheFile) {
@@ -330,6 +343,7 @@ TEST(ProtectedSectionReplay, ReopensWithTheSameKey) {
   OpenSection plain = testing::open_or_fail(f.image);
   ASSERT_TRUE(replay_transaction(plain, **transaction));
   EXPECT_FALSE(plain.protection);
+  EXPECT_TRUE(plain.locked);
   EXPECT_TRUE(std::holds_alternative<object_data::Encrypted>(stored(plain, page.space).objects.at(page.page).data));
 }
 
