@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/protected_sections.hpp"
 #include "onestore/protected/cache.hpp"
 #include "onestore/protected/cipher.hpp"
 #include "onestore/protected/crypto/schema.hpp"
@@ -32,34 +33,11 @@ using namespace onestore;
 constexpr std::size_t kPages = 512;
 constexpr const char* kPassword = "a bench password";
 
-[[noreturn]] void give_up(const char* what, const std::string& error) {
-  std::fprintf(stderr, "protected_read: %s: %s\n", what, error.c_str());
-  std::exit(1);
-}
+[[noreturn]] void give_up(const char* what, const std::string& error) { bench::give_up("protected_read", what, error); }
 
-// The section written again, protected or not.
-std::vector<std::uint8_t> rewritten(const std::vector<std::uint8_t>& clear, const SectionProtection* protection) {
-  auto image = testing::rewritten_image(clear, protection);
-  if (!image) give_up("rewritten_image", to_string(image.error()));
-  return std::move(*image);
-}
-
-struct Sections {
-  SectionProtection protection;
-  std::vector<std::uint8_t> clear;
-  std::vector<std::uint8_t> locked;
-};
-
-const Sections& sections() {
-  static const Sections* built = [] {
-    auto protection = new_section_protection(kPassword);
-    if (!protection) give_up("new_section_protection", to_string(protection.error()));
-    const std::vector<std::uint8_t> original = testing::build_section(testing::varied_section_spec(kPages)).image;
-    auto* s = new Sections{*protection, rewritten(original, nullptr), rewritten(original, &*protection)};
-    std::printf("section: %zu pages, %zu bytes clear, %zu bytes protected\n", kPages, s->clear.size(), s->locked.size());
-    return s;
-  }();
-  return *built;
+const bench::ProtectedSections& sections() {
+  static const bench::ProtectedSections built = bench::protected_sections("protected_read", kPages, kPassword);
+  return built;
 }
 
 void BM_Sha1Rounds(benchmark::State& state) {
@@ -83,7 +61,7 @@ void BM_Sha1Rounds(benchmark::State& state) {
 BENCHMARK(BM_Sha1Rounds)->Unit(benchmark::kMillisecond);
 
 void BM_Unlock(benchmark::State& state) {
-  const Sections& s = sections();
+  const bench::ProtectedSections& s = sections();
   for (auto _ : state) {
     auto protection = unlock_section(s.locked, kPassword);
     if (!protection) give_up("unlock_section", to_string(protection.error()));
@@ -93,7 +71,7 @@ void BM_Unlock(benchmark::State& state) {
 BENCHMARK(BM_Unlock)->Unit(benchmark::kMillisecond);
 
 void BM_ClearRevisions(benchmark::State& state) {
-  const Sections& s = sections();
+  const bench::ProtectedSections& s = sections();
   for (auto _ : state) {
     auto store = parse_store(s.clear);
     if (!store) give_up("parse_store", to_string(store.error()));
@@ -106,7 +84,7 @@ void BM_ClearRevisions(benchmark::State& state) {
 BENCHMARK(BM_ClearRevisions)->Unit(benchmark::kMillisecond);
 
 void BM_DecryptRevisions(benchmark::State& state) {
-  const Sections& s = sections();
+  const bench::ProtectedSections& s = sections();
   for (auto _ : state) {
     auto store = parse_store(s.locked);
     if (!store) give_up("parse_store", to_string(store.error()));

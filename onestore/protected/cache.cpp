@@ -1,11 +1,14 @@
 #include "onestore/protected/cache.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <utility>
 #include <variant>
 
 #include "onestore/protected/crypto/payloads.hpp"
 #include "onestore/read/revisions.hpp"
+#include "onestore/read/schema.hpp"
 
 namespace onestore {
 
@@ -25,21 +28,69 @@ class PayloadCache::Use {
   const PayloadCache& cache_;
 };
 
-PayloadCache::PayloadCache(SectionProtection protection, ChunkRef container, ReadOnlyHashes hashes)
-    : protection_(std::move(protection)), container_(container), read_only_hashes_(std::move(hashes)) {}
+// Fibonacci hashing of the address: the top bits of its product with 2^64 / golden ratio pick the slot.
+std::size_t PayloadCache::AddressTable::slot_of(const std::uint8_t* at) const {
+  const auto bits = static_cast<unsigned>(std::countr_zero(slots_.size()));
+  const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(at)) * 0x9E3779B97F4A7C15ull;
+  return bits == 0 ? 0 : static_cast<std::size_t>(mixed >> (64 - bits));
+}
+
+PayloadCache::AddressTable::AddressTable(std::size_t expected) {
+  if (expected) slots_.resize(std::bit_ceil(2 * expected));
+}
+
+const PayloadCache::Counterpart* PayloadCache::AddressTable::find(const std::uint8_t* at) const {
+  if (!at || slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = slot_of(at);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.at == at) return &slot.value;
+    if (!slot.at) return nullptr;
+  }
+}
+
+void PayloadCache::AddressTable::insert_or_assign(const std::uint8_t* at, const Counterpart& value) {
+  if (!at) return;  // empty bytes have no place: nothing can be found for them either
+  if (2 * (size_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+    size_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.at) insert_or_assign(slot.at, slot.value);
+    }
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = slot_of(at);; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.at == at || !slot.at) {
+      if (!slot.at) ++size_;
+      slot.at = at;
+      slot.value = value;
+      return;
+    }
+  }
+}
+
+PayloadCache::PayloadCache(SectionProtection protection, ChunkRef container, ReadOnlyHashes hashes,
+                           std::size_t payloads)
+    : protection_(std::move(protection)),
+      decryptor_(protection_.key->key),
+      container_(container),
+      read_only_hashes_(std::move(hashes)),
+      clear_by_cipher_(payloads),
+      cipher_by_clear_(payloads) {}
 
 std::optional<ByteView> PayloadCache::clear_of(ByteView payload) const {
   const Use use(*this);
-  auto found = clear_by_cipher_.find(payload.data());
-  if (found == clear_by_cipher_.end() || found->second.length != payload.size()) return std::nullopt;
-  return found->second.bytes;
+  const Counterpart* found = clear_by_cipher_.find(payload.data());
+  if (!found || found->length != payload.size()) return std::nullopt;
+  return found->bytes;
 }
 
 std::optional<ByteView> PayloadCache::stored_of(ByteView clear) const {
   const Use use(*this);
-  auto found = cipher_by_clear_.find(clear.data());
-  if (found == cipher_by_clear_.end() || found->second.length != clear.size()) return std::nullopt;
-  return found->second.bytes;
+  const Counterpart* found = cipher_by_clear_.find(clear.data());
+  if (!found || found->length != clear.size()) return std::nullopt;
+  return found->bytes;
 }
 
 void PayloadCache::record(ByteView clear, ByteView payload) {
@@ -64,12 +115,20 @@ ProtectionResult<SharedPayloadCache> open_payload_cache(const RevisionStore& sto
   }
   auto hashes = read_only_hashes(store);
   if (!hashes) return store_failure(hashes.error());
-  return std::make_shared<PayloadCache>(protection, (*container)->chunk, std::move(*hashes));
+  // Every property-set declaration may name a payload of its own.
+  std::size_t declarations = 0;
+  for (const auto& [list_id, list] : store.lists) {
+    for (const FileNode& node : list.nodes) {
+      declarations += node.id == kDeclarationSmall || node.id == kDeclaration || node.id == kReadOnlyDeclarationSmall ||
+                      node.id == kReadOnlyDeclaration;
+    }
+  }
+  return std::make_shared<PayloadCache>(protection, (*container)->chunk, std::move(*hashes), declarations);
 }
 
 Result<ByteView> decrypted_property_payload(PayloadCache& cache, ClearArena& arena, ByteView payload) {
   if (auto known = cache.clear_of(payload); known) return *known;
-  auto clear = decrypt_property_payload(cache.key(), payload);
+  auto clear = decrypt_property_payload(cache.decryptor(), payload);
   if (!clear) return std::unexpected(to_store_error(clear.error()));
   if (auto hash = cache.read_only_hashes().find(payload.data()); hash != cache.read_only_hashes().end()) {
     if (read_only_hash(clear->view()) != hash->second) return fail("Decrypted read-only object hash mismatch", 0);

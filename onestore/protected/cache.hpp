@@ -20,8 +20,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "onestore/protected/crypto/key.hpp"
+#include "onestore/protected/crypto/primitives.hpp"
 #include "onestore/protected/protection.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/store.hpp"
@@ -32,13 +34,16 @@ namespace onestore {
 
 class PayloadCache {
  public:
-  PayloadCache(SectionProtection protection, ChunkRef container, ReadOnlyHashes hashes);
+  // `payloads`: about how many payloads the section declares, so that recording them rarely regrows.
+  PayloadCache(SectionProtection protection, ChunkRef container, ReadOnlyHashes hashes, std::size_t payloads = 0);
   PayloadCache(const PayloadCache&) = delete;
   PayloadCache& operator=(const PayloadCache&) = delete;
 
   // The protection the cache was opened with (shares its descriptor and key).
   const SectionProtection& protection() const { return protection_; }
   const SectionKey& key() const { return *protection_.key; }
+  // The key expanded once for the section's property payloads.
+  const AesCbcDecryptor& decryptor() const { return decryptor_; }
   ChunkRef container() const { return container_; }
   const ReadOnlyHashes& read_only_hashes() const { return read_only_hashes_; }
 
@@ -54,6 +59,7 @@ class PayloadCache {
   class Use;
 
   SectionProtection protection_;
+  AesCbcDecryptor decryptor_;
   ChunkRef container_;
   ReadOnlyHashes read_only_hashes_;
   // One side of a recorded pair: the other side's bytes and this side's length, since only the first
@@ -62,9 +68,27 @@ class PayloadCache {
     ByteView bytes;
     std::size_t length = 0;
   };
+  // A place in memory -> its counterpart. Only looked up, never walked: an open-addressing table of one
+  // probe sequence per lookup and no allocation per entry, since an open looks every payload up at
+  // least twice and records each once.
+  class AddressTable {
+   public:
+    explicit AddressTable(std::size_t expected);
+    const Counterpart* find(const std::uint8_t* at) const;
+    void insert_or_assign(const std::uint8_t* at, const Counterpart& value);
+
+   private:
+    struct Slot {
+      const std::uint8_t* at = nullptr;  // null: free
+      Counterpart value;
+    };
+    std::size_t slot_of(const std::uint8_t* at) const;
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    std::size_t size_ = 0;
+  };
   // Keyed by memory address: see the top of this file for why nothing they name may move.
-  std::map<const std::uint8_t*, Counterpart> clear_by_cipher_;  // payload -> its clear bytes in the arena
-  std::map<const std::uint8_t*, Counterpart> cipher_by_clear_;  // clear bytes -> the payload they came from
+  AddressTable clear_by_cipher_;  // payload -> its clear bytes in the arena
+  AddressTable cipher_by_clear_;  // clear bytes -> the payload they came from
   mutable std::atomic<bool> in_use_{false};
 };
 

@@ -45,7 +45,11 @@ ProtectionResult<ByteView> space_descriptor(const RevisionStore& store, const Ob
 class Decryption {
  public:
   Decryption(const Revisions& revisions, const SectionProtection& protection, WorkBudget& budget)
-      : revisions_(revisions), store_(*revisions.store), protection_(protection), budget_(budget) {
+      : revisions_(revisions),
+        store_(*revisions.store),
+        protection_(protection),
+        decryptor_(protection.key->key),
+        budget_(budget) {
     result_.revisions = &revisions;
   }
 
@@ -101,7 +105,7 @@ class Decryption {
         const std::pair at{space, payload.data()};
         if (result_.properties.contains(at)) continue;
         if (!draw_budget(budget_.bytes, payload.size())) return work_limit();
-        auto clear = decrypt_property_payload(key, payload);
+        auto clear = decrypt_property_payload(decryptor_, payload);
         if (!clear) return std::unexpected(clear.error());
         if (hash != hashes_.end() && read_only_hash(clear->view()) != hash->second) {
           return store_failure("Decrypted read-only object hash mismatch", 0);
@@ -143,6 +147,7 @@ class Decryption {
   const Revisions& revisions_;
   const RevisionStore& store_;
   const SectionProtection& protection_;
+  const AesCbcDecryptor decryptor_;  // the key expanded once for every property payload
   WorkBudget& budget_;
   ReadOnlyHashes hashes_;
   std::vector<FileNode> file_candidates_;

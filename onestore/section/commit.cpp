@@ -53,6 +53,13 @@ Result<bool> same_stored_object(const StoredObject& a, const StoredObject& b) {
   return true;
 }
 
+// Whether a commit has anything of the space to prepare or write.
+bool has_writes(const ObjectSpaceState& state) {
+  const auto* working = std::get_if<WorkingRevision>(&state.revision);
+  return (working && !working->changed.empty()) || state.forced || (state.history && !state.history->changes.empty()) ||
+         !state.queued.empty() || !state.queued_pairs.empty();
+}
+
 // The same stored form and data, tables not looked into.
 bool same_data(const StoredObject& a, const StoredObject& b) { return a.jcid == b.jcid && a.data == b.data; }
 
@@ -169,9 +176,9 @@ ByteView append_segment(OpenSection& section, const Transaction& transaction) {
 }  // namespace
 
 CommitCipher commit_cipher(const OpenSection& section) {
-  // A protected section's payload cache is handed to the writer and the verifier here.
-  (void)section;
-  return CommitCipher{};
+  if (!section.protection) return CommitCipher{};
+  auto cipher = std::make_shared<const PayloadCipher>(section.protection);
+  return CommitCipher{cipher, cipher.get(), cipher.get()};
 }
 
 Result<std::optional<PreparedSpace>> prepare_space_commit(const WriteState& state, ClearArena& arena,
@@ -211,7 +218,7 @@ Result<std::optional<PreparedSpace>> prepare_space_commit(const WriteState& stat
 }
 
 void relocate_objects(std::uint64_t offset, ByteView bytes, LoadedRevision& objects,
-                      std::span<const NewObjectData> written) {
+                      std::span<const NewObjectData> written, PayloadCache* cache) {
   for (const NewObjectData& data : written) {
     if (data.chunk.stp < offset || data.chunk.stp - offset > bytes.size() ||
         data.chunk.cb > bytes.size() - (data.chunk.stp - offset)) {
@@ -219,8 +226,13 @@ void relocate_objects(std::uint64_t offset, ByteView bytes, LoadedRevision& obje
     }
     auto object = objects.objects.find(data.id);
     if (object == objects.objects.end()) broken("a written object belongs to its revision");
-    // A protected section keeps the clear bytes and records the ciphertext's new place instead.
-    object->second.data = object_data::Plain{bytes.subspan(data.chunk.stp - offset, data.chunk.cb)};
+    const ByteView stored = bytes.subspan(data.chunk.stp - offset, data.chunk.cb);
+    const auto* clear = std::get_if<object_data::Plain>(&object->second.data);
+    if (cache && clear) {
+      remember_payload(*cache, clear->bytes, stored);
+    } else {
+      object->second.data = object_data::Plain{stored};
+    }
   }
 }
 
@@ -267,6 +279,10 @@ Result<void> rebase_working_revision(WorkingRevision& working, const std::set<Ex
 Result<SectionCommit> commit_section_recorded(OpenSection& section) {
   if (section.failed) return fail(kFailedEditLeftSection, 0);
   if (!section.arena) broken("an open section has its arena");
+  if (section.locked && (!section.pending_file_data.empty() ||
+                         std::ranges::any_of(section.spaces, [](const auto& space) { return has_writes(space.second); }))) {
+    return fail(kLockedSection, 0);
+  }
   section.failed = true;
   const CommitCipher cipher = commit_cipher(section);
   const std::vector<ImageRegion> regions = image_regions(section);
@@ -277,10 +293,10 @@ Result<SectionCommit> commit_section_recorded(OpenSection& section) {
   std::vector<WrittenLabel> labels;
 
   for (auto& [id, state] : section.spaces) {
+    if (!has_writes(state)) continue;
     auto* working = std::get_if<WorkingRevision>(&state.revision);
     const bool prepare = (working && !working->changed.empty()) || state.forced;
     const bool history = state.history && !state.history->changes.empty();
-    if (state.queued.empty() && !prepare && !history && state.queued_pairs.empty()) continue;
     SpaceRecord& record = records.emplace_back();
     record.space = id;
     record.state = &state;
@@ -393,13 +409,14 @@ Result<SectionCommit> commit_section_recorded(OpenSection& section) {
       state.current = record.revision->rid;
       state.committed = record.revision->rid;
       state.forced.reset();
-      relocate_objects(transaction.length, appended, working.baseline.revision, record.revision->new_data);
+      relocate_objects(transaction.length, appended, working.baseline.revision, record.revision->new_data,
+                       section.protection.get());
       outcome.revision = record.revision->rid;
       outcome.full = record.prepared_space->update.compact_all;
     }
     if (record.history) {
       HistoryWrite& h = *record.history;
-      relocate_objects(transaction.length, appended, h.graph.revision, h.encoded.new_data);
+      relocate_objects(transaction.length, appended, h.graph.revision, h.encoded.new_data, section.protection.get());
       state.history = HistoryRevision{h.encoded.rid, std::move(h.graph.revision), h.chain_length, {}};
       state.committed = h.encoded.rid;
       outcome.history = h.encoded.rid;
@@ -447,9 +464,12 @@ Result<void> replay_transaction(OpenSection& section, const Transaction& transac
   if (unsealed) return fail("Seal applied changes before replaying a transaction", 0);
   std::vector<std::uint8_t> image = current_image(section);
   if (auto applied = apply_transaction(transaction, image); !applied) return std::unexpected(applied.error());
-  // A protected section reopens with its protection here.
-  auto reopened = open_section_image(section.arena, std::move(image));
-  if (!reopened) return std::unexpected(reopened.error());
+  std::optional<SectionProtection> protection;
+  if (section.protection) protection = section.protection->protection();
+  std::vector<std::vector<std::uint8_t>> images;
+  images.push_back(std::move(image));
+  auto reopened = open_section_images(section.arena, std::move(images), protection);
+  if (!reopened) return std::unexpected(to_store_error(reopened.error()));
   section = std::move(*reopened);
   return {};
 }

@@ -18,11 +18,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <vector>
 
+#include "onestore/protected/cache.hpp"
+#include "onestore/protected/cipher.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/section/section.hpp"
 #include "onestore/support/arena.hpp"
@@ -32,9 +35,10 @@
 
 namespace onestore {
 
-// What the writer and the verifier reach a protected section's payloads through. Both are null for a
-// section in the clear; the protection layer supplies them over its payload cache.
+// What the writer and the verifier reach a protected section's payloads through: a payload cipher over
+// the section's cache, which `cipher` holds and both pointers name. All null for a section in the clear.
 struct CommitCipher {
+  std::shared_ptr<const PayloadCipher> cipher;
   const RevisionProtection* revision = nullptr;
   const VerificationProtection* verification = nullptr;
 };
@@ -57,7 +61,9 @@ struct SectionCommit {
   std::vector<SpaceCommit> spaces;         // ascending identity; empty when nothing was written
 };
 
-// Commits the section. Failures at 0: "A failed edit left the section to be reopened", "Page edits only
+// Commits the section. Failures at 0: "A failed edit left the section to be reopened", "Open the
+// protected section with its password before changing it" (a protected section opened without its
+// protection, with anything to write; the failed-edit flag is left as it was), "Page edits only
 // produce property objects", "Object space is absent from the root list", "Embedded payloads require a
 // section file", "Chunk exceeds the encoded length limit", and those of the writer's steps, of
 // verify_transaction and of the rebase. A commit that fails leaves the failed-edit flag set.
@@ -65,8 +71,8 @@ Result<std::optional<Transaction>> commit_section(OpenSection& section);
 // The same, with what was written for each space.
 Result<SectionCommit> commit_section_recorded(OpenSection& section);
 
-// Replaces the section by the section opened from its current image with `transaction` applied.
-// Failures at 0: "A failed edit left the section to be reopened", "Seal applied changes before replaying
+// Replaces the section by the section opened from its current image with `transaction` applied, into the
+// same arena; a protected section is opened again with its protection, under a new cache. Failures at 0: "A failed edit left the section to be reopened", "Seal applied changes before replaying
 // a transaction" (pending file data, or a working revision with changed objects), those of
 // apply_transaction (which checks every write against the image before it makes one) and of opening;
 // the section is unchanged on failure.
@@ -90,10 +96,13 @@ Result<std::optional<PreparedSpace>> prepare_space_commit(const WriteState& stat
                                                           const ObjectGraph& working, const std::set<ExGuid>& changed,
                                                           ObjectGraph& baseline, bool forced);
 
-// Points each written object of `objects` at its data in the appended segment (`offset`, `bytes`). A
-// position outside the segment, or an object `objects` lacks, ends the program.
+// Points each written object of `objects` at its data in the appended segment (`offset`, `bytes`). In a
+// protected section (`cache` given) an object held as clear bytes keeps them, and the cache records its
+// new ciphertext in the segment as their stored form, so the next commit keeps that ciphertext and a
+// later decryption of it finds them. A position outside the segment, or an object `objects` lacks, ends
+// the program.
 void relocate_objects(std::uint64_t offset, ByteView bytes, LoadedRevision& objects,
-                      std::span<const NewObjectData> written);
+                      std::span<const NewObjectData> written, PayloadCache* cache);
 
 // Makes the working objects agree with the baseline for `objects` (the baseline is the revision just
 // written): declarations equal to the baseline's take its table and stored count, those that differ and

@@ -8,6 +8,12 @@
 // are also written into the segments they fall in (they only relink list fragments, never object data),
 // so the segments read as the current image but for its header, which `writer` holds. A commit's appended
 // bytes extend the last segment when they fit the room kept after it.
+//
+// A protected section keeps its payload cache beside the spaces. The cache, and the writer's lookups of
+// stored ciphertext through it, know payloads and clear bytes by their addresses, which is why nothing
+// handed out here may ever move: the image is copied once into the arena when it is opened (open.cpp),
+// appended bytes go into arena room that only ever grows in place (commit.cpp), and the arena never moves
+// or frees a block before it is dropped (support/arena.hpp).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +28,7 @@
 #include <vector>
 
 #include "onestore/document/payloads.hpp"
+#include "onestore/protected/cache.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/section/active.hpp"
@@ -129,11 +136,18 @@ struct OpenSection {
   SharedFileData file_data;  // sorted by GUID
   std::set<Guid> file_data_ids;
   std::map<ExGuid, ObjectSpaceState> spaces;
+  // A protected section's payload cache, built once when it was opened with its protection; null for a
+  // section opened in the clear. Shared with the commit's payload cipher.
+  SharedPayloadCache protection;
+  // A protected section opened without its protection: read as stored, and refusing every commit that
+  // would write, since it could only write in the clear into a protected file.
+  bool locked = false;
   ExGuid root;
   bool failed = false;
 };
 
 inline constexpr const char* kFailedEditLeftSection = "A failed edit left the section to be reopened";
+inline constexpr const char* kLockedSection = "Open the protected section with its password before changing it";
 
 // The section's whole current image: the segments in order, the patches laid over them, the writer's
 // header over the first 1024 bytes.

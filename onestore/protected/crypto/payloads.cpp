@@ -23,10 +23,11 @@ Result<std::size_t> reference_streams_end(ByteView bytes) {
 
 }  // namespace
 
-ProtectionResult<SecretBytes> decrypt_property_payload(const SectionKey& key, ByteView payload) {
+ProtectionResult<SecretBytes> decrypt_property_payload(const AesCbcDecryptor& aes, ByteView payload) {
   auto streams_end = reference_streams_end(payload);
   if (!streams_end) return store_failure(streams_end.error());
   const std::size_t s = *streams_end;
+  if (s < 4) end_on_broken("property payload layout", "reference streams begin with a 4-byte header");
   if (payload.size() - s < 4) return store_failure("Truncated structure", s);
   const std::uint64_t e = load_u32(payload.data() + s);
   if (payload.size() - s - 4 < e) return store_failure("Truncated structure", s + 4);
@@ -36,25 +37,31 @@ ProtectionResult<SecretBytes> decrypt_property_payload(const SectionKey& key, By
   }
   if (e < kIvSize) return store_failure("Missing encrypted property IV", 0);
 
+  // The clear form is made in one buffer: the plaintext is decrypted to two bytes before the place of
+  // the property set, so that its filler count lands on the last two bytes of the reference streams,
+  // which are copied in over it afterwards.
   AesIv iv{};
   std::memcpy(iv.data(), payload.data() + s + 4, kIvSize);
-  SecretBytes plaintext(payload.subspan(s + 4 + kIvSize, e - kIvSize));
-  if (auto decrypted = aes_cbc_decrypt(key.key, iv, plaintext.span()); !decrypted) {
+  const ByteView ciphertext = payload.subspan(s + 4 + kIvSize, e - kIvSize);
+  SecretBytes clear(s - 2 + ciphertext.size());
+  if (auto decrypted = aes.decrypt(iv, ciphertext, clear.span().subspan(s - 2)); !decrypted) {
     return std::unexpected(decrypted.error());
   }
   if (e < kIvSize + 2) return store_failure("Missing encrypted property padding count", 0);
-  const std::size_t filler = load_u16(plaintext.data());
-  if (filler > kMaxFiller || plaintext.size() < filler + 2) {
+  const std::size_t filler = load_u16(clear.data() + s - 2);
+  if (filler > kMaxFiller || ciphertext.size() < filler + 2) {
     return store_failure("Invalid encrypted property padding count", 0);
   }
-
-  const std::size_t set_size = plaintext.size() - 2 - filler;
-  SecretBytes clear(s + set_size);
   std::memcpy(clear.data(), payload.data(), s);
-  if (set_size) std::memcpy(clear.data() + s, plaintext.data() + 2, set_size);
+  clear.shrink(s + ciphertext.size() - 2 - filler);
   // Only a test: what the caller gets is the clear form itself.
   if (auto parsed = parse_property_set(clear.view()); !parsed) return store_failure(parsed.error());
   return clear;
+}
+
+ProtectionResult<SecretBytes> decrypt_property_payload(const SectionKey& key, ByteView payload) {
+  const AesCbcDecryptor aes(key.key);
+  return decrypt_property_payload(aes, payload);
 }
 
 ProtectionResult<std::vector<std::uint8_t>> encrypt_property_payload(const SectionKey& key, ByteView clear,

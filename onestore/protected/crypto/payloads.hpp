@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "onestore/protected/crypto/key.hpp"
+#include "onestore/protected/crypto/primitives.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/secret.hpp"
 
@@ -36,6 +37,8 @@ namespace onestore {
 // "Encrypted payload is not block aligned"; "Missing encrypted property padding count" (e < 18);
 // "Invalid encrypted property padding count"; the property-set parser's, offsets in the clear form.
 ProtectionResult<SecretBytes> decrypt_property_payload(const SectionKey& key, ByteView payload);
+// The same under a decryptor of the key, for many payloads of one section.
+ProtectionResult<SecretBytes> decrypt_property_payload(const AesCbcDecryptor& aes, ByteView payload);
 // The stored form of a clear form, under `iv`, which the caller draws fresh for every payload.
 // Failures: the reference streams' own, "System random source failed".
 ProtectionResult<std::vector<std::uint8_t>> encrypt_property_payload(const SectionKey& key, ByteView clear,

@@ -31,35 +31,49 @@ const EVP_CIPHER* aes_cbc_algorithm() {
   return aes.get();
 }
 
+const EVP_CIPHER* aes_ecb_algorithm() {
+  static const std::unique_ptr<EVP_CIPHER, CipherFree> aes(EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr));
+  return aes.get();
+}
+
 [[noreturn]] void unavailable(const char* what) { end_on_broken("cryptographic primitive", what); }
 
-// One pass of AES-128-CBC over whole blocks, in place.
-void cbc(const AesKey& key, const AesIv& iv, std::span<std::uint8_t> buffer, bool encrypt) {
-  if (buffer.empty()) return;
-  const std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> context(EVP_CIPHER_CTX_new());
+// A context of AES-128-CBC without padding, keyed, its IV set.
+void start_cbc(EVP_CIPHER_CTX* context, const AesKey& key, const AesIv& iv, bool encrypt) {
   const EVP_CIPHER* aes = aes_cbc_algorithm();
   if (!context || !aes) unavailable("AES-128-CBC is available");
-  if (EVP_CipherInit_ex2(context.get(), aes, key.data(), iv.data(), encrypt ? 1 : 0, nullptr) != 1 ||
-      EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1) {
+  if (EVP_CipherInit_ex2(context, aes, key.data(), iv.data(), encrypt ? 1 : 0, nullptr) != 1 ||
+      EVP_CIPHER_CTX_set_padding(context, 0) != 1) {
     unavailable("AES-128-CBC starts");
   }
+}
+
+// One pass over whole blocks of a started context, from `in` to `out` (equally long, maybe the same).
+void run_cbc(EVP_CIPHER_CTX* context, const std::uint8_t* in, std::uint8_t* out, std::size_t size) {
   // EVP takes int lengths: long buffers go in runs of whole blocks, the chain running on.
   constexpr std::size_t kRun = (INT_MAX / 16) * 16;
   std::size_t done = 0;
-  while (done < buffer.size()) {
-    const std::size_t run = std::min(kRun, buffer.size() - done);
+  while (done < size) {
+    const std::size_t run = std::min(kRun, size - done);
     int written = 0;
-    std::uint8_t* at = buffer.data() + done;
-    if (EVP_CipherUpdate(context.get(), at, &written, at, static_cast<int>(run)) != 1 ||
+    if (EVP_CipherUpdate(context, out + done, &written, in + done, static_cast<int>(run)) != 1 ||
         static_cast<std::size_t>(written) != run) {
       unavailable("AES-128-CBC transforms whole blocks");
     }
     done += run;
   }
   int tail = 0;
-  if (EVP_CipherFinal_ex(context.get(), buffer.data() + buffer.size(), &tail) != 1 || tail != 0) {
+  if (EVP_CipherFinal_ex(context, out + size, &tail) != 1 || tail != 0) {
     unavailable("AES-128-CBC ends on a whole block");
   }
+}
+
+// One pass of AES-128-CBC over whole blocks, in place.
+void cbc(const AesKey& key, const AesIv& iv, std::span<std::uint8_t> buffer, bool encrypt) {
+  if (buffer.empty()) return;
+  const std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> context(EVP_CIPHER_CTX_new());
+  start_cbc(context.get(), key, iv, encrypt);
+  run_cbc(context.get(), buffer.data(), buffer.data(), buffer.size());
 }
 
 }  // namespace
@@ -101,6 +115,42 @@ Sha1Digest sha1(ByteView bytes) {
 ProtectionResult<void> aes_cbc_decrypt(const AesKey& key, const AesIv& iv, std::span<std::uint8_t> buffer) {
   if (buffer.size() % 16 != 0) return store_failure("Encrypted payload is not block aligned", 0);
   cbc(key, iv, buffer, false);
+  return {};
+}
+
+// The block decryption D of the chain runs as AES-128-ECB, which keeps no state between calls, so the
+// context is started once; each payload is one pass of D over its blocks, then the xor with the block
+// before (the IV for the first).
+AesCbcDecryptor::AesCbcDecryptor(const AesKey& key) : context_(EVP_CIPHER_CTX_new()) {
+  const EVP_CIPHER* aes = aes_ecb_algorithm();
+  if (!context_ || !aes) unavailable("AES-128-ECB is available");
+  if (EVP_CipherInit_ex2(context_, aes, key.data(), nullptr, 0, nullptr) != 1 ||
+      EVP_CIPHER_CTX_set_padding(context_, 0) != 1) {
+    unavailable("AES-128-ECB starts");
+  }
+}
+
+AesCbcDecryptor::~AesCbcDecryptor() { EVP_CIPHER_CTX_free(context_); }
+
+ProtectionResult<void> AesCbcDecryptor::decrypt(const AesIv& iv, ByteView in, std::span<std::uint8_t> out) const {
+  if (in.size() % 16 != 0) return store_failure("Encrypted payload is not block aligned", 0);
+  if (out.size() != in.size()) end_on_broken("AES-128-CBC buffers", "a decryption writes as many bytes as it reads");
+  if (in.empty()) return {};
+  if (out.data() < in.data() + in.size() && in.data() < out.data() + out.size()) {
+    end_on_broken("AES-128-CBC buffers", "a decryption reads the blocks it chains with after writing");
+  }
+  constexpr std::size_t kRun = (INT_MAX / 16) * 16;
+  for (std::size_t done = 0; done < in.size();) {
+    const std::size_t run = std::min(kRun, in.size() - done);
+    int written = 0;
+    if (EVP_CipherUpdate(context_, out.data() + done, &written, in.data() + done, static_cast<int>(run)) != 1 ||
+        static_cast<std::size_t>(written) != run) {
+      unavailable("AES-128-ECB transforms whole blocks");
+    }
+    done += run;
+  }
+  for (std::size_t i = 0; i < 16; ++i) out[i] ^= iv[i];
+  for (std::size_t i = 16; i < in.size(); ++i) out[i] ^= in[i - 16];
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <span>
 
 struct evp_md_ctx_st;
+struct evp_cipher_ctx_st;
 
 #include "onestore/protected/crypto/key.hpp"
 #include "onestore/support/error.hpp"
@@ -46,6 +47,24 @@ Sha1Digest sha1(ByteView bytes);
 // Decrypts `buffer` in place. "Encrypted payload is not block aligned" (Store, offset 0) when its
 // length is not a multiple of 16; an empty buffer is valid.
 ProtectionResult<void> aes_cbc_decrypt(const AesKey& key, const AesIv& iv, std::span<std::uint8_t> buffer);
+// AES-128-CBC decryption of many buffers under one key: the key is expanded once, and each buffer only
+// sets its IV, so that a section's many small payloads do not each pay for a context and a key schedule.
+// The expanded key is wiped when the decryptor is destroyed. Used by one thread at a time.
+class AesCbcDecryptor {
+ public:
+  explicit AesCbcDecryptor(const AesKey& key);
+  AesCbcDecryptor(const AesCbcDecryptor&) = delete;
+  AesCbcDecryptor& operator=(const AesCbcDecryptor&) = delete;
+  ~AesCbcDecryptor();
+
+  // Decrypts `in` into `out` (of the same length; they may be the same bytes). "Encrypted payload is not
+  // block aligned" (Store, offset 0) when the length is not a multiple of 16; an empty one is valid.
+  ProtectionResult<void> decrypt(const AesIv& iv, ByteView in, std::span<std::uint8_t> out) const;
+
+ private:
+  struct evp_cipher_ctx_st* context_;  // OpenSSL's EVP_CIPHER_CTX, holding the expanded key
+};
+
 // Encrypts `buffer` in place. Callers pass whole blocks; any other length ends the program.
 void aes_cbc_encrypt(const AesKey& key, const AesIv& iv, std::span<std::uint8_t> buffer);
 

@@ -56,6 +56,27 @@ TEST(ProtectedCrypto, AesCbcMatchesTheExampleVectors) {
         << size;
     EXPECT_EQ(odd, Bytes(size, 0xAA)) << "left as it was";
   }
+
+  // A decryptor keeps the key for many buffers, each with its own IV: the whole chain, then its last
+  // three blocks with the first ciphertext block as their IV, then the whole chain again.
+  const AesCbcDecryptor decryptor(key);
+  AesIv second{};
+  std::copy_n(cipher.begin(), 16, second.begin());
+  const struct {
+    AesIv iv;
+    std::size_t from;
+  } runs[] = {{iv, 0}, {second, 16}, {iv, 0}};
+  for (const auto& run : runs) {
+    const ByteView in = ByteView(cipher).subspan(run.from);
+    Bytes out(in.size());
+    ASSERT_TRUE(decryptor.decrypt(run.iv, in, out));
+    EXPECT_EQ(out, Bytes(plain.begin() + static_cast<std::ptrdiff_t>(run.from), plain.end())) << run.from;
+  }
+  Bytes none;
+  EXPECT_TRUE(decryptor.decrypt(iv, {}, none));
+  Bytes odd(24, 0);
+  EXPECT_EQ(decryptor.decrypt(iv, Bytes(24, 0xAA), odd).error(),
+            ProtectionError::from_store(Error{0, "Encrypted payload is not block aligned"}));
 }
 
 TEST(ProtectedCryptoDeathTest, EncryptingPartOfABlockEndsTheProgram) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "onestore/protected/crypto/payloads.hpp"
+#include "onestore/protected/tests/clear_objects.hpp"
 #include "onestore/protected/tests/protection_fixture.hpp"
 #include "onestore/read/files.hpp"
 #include "onestore/read/properties.hpp"
@@ -59,22 +60,6 @@ Result<Labelled> labelled_revisions(const Revisions& revisions, const RevisionTr
   return out;
 }
 
-void expect_same_objects(const LoadedRevision& read, const LoadedRevision& original) {
-  EXPECT_EQ(read.roots, original.roots);
-  auto reachable = reachable_object_ids(original);
-  ASSERT_TRUE(reachable) << reachable.error();
-  ASSERT_EQ(read.objects.size(), reachable->size());
-  for (const ExGuid& id : *reachable) {
-    SCOPED_TRACE(ex_guid_text(id));
-    ASSERT_TRUE(read.objects.contains(id));
-    const StoredObject& object = read.objects.at(id);
-    EXPECT_EQ(object.jcid, original.objects.at(id).jcid);
-    EXPECT_EQ(object.data, original.objects.at(id).data);
-    EXPECT_TRUE(std::holds_alternative<object_data::Plain>(object.data) ||
-                std::holds_alternative<object_data::FileData>(object.data));
-  }
-}
-
 const ProtectedSectionFixture& fixture() { return protected_section_fixture(); }
 
 TEST(ProtectedSection, AWrittenProtectedSectionReadsAsTheClearOriginal) {
@@ -109,7 +94,7 @@ TEST(ProtectedSection, AWrittenProtectedSectionReadsAsTheClearOriginal) {
   for (const auto& [label, revision] : *clear) {
     SCOPED_TRACE(ex_guid_text(label.first));
     ASSERT_TRUE(read->contains(label));
-    expect_same_objects(read->at(label), revision);
+    expect_same_clear_objects(read->at(label), revision);
   }
   EXPECT_EQ(opened.arena.bytes_held(), held) << "every property payload was decrypted once";
 

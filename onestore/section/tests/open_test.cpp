@@ -123,9 +123,9 @@ TEST(OpenSectionImage, RefusedImages) {
       {"a truncated image", {truncated}, parse_store(truncated).error()},
   };
   for (const Case& c : cases) {
-    auto opened = open_section_images(std::make_shared<ClearArena>(), c.images);
+    auto opened = open_section_images(std::make_shared<ClearArena>(), c.images, std::nullopt);
     ASSERT_FALSE(opened) << c.name;
-    EXPECT_EQ(opened.error(), c.error) << c.name << ": " << to_string(opened.error());
+    EXPECT_EQ(opened.error(), ProtectionError::from_store(c.error)) << c.name << ": " << to_string(opened.error());
   }
 }
 
@@ -148,9 +148,10 @@ TEST(OpenSectionImage, FileDataFailuresWaitForTheirLookup) {
   EXPECT_EQ(file_data_lookup(*section.file_data, kFileA).error(), (Error{object_at, "Invalid file-data object header"}));
   EXPECT_TRUE(file_data_lookup(*section.file_data, kFileB));
   // The store reader already refuses a reference past the image's end; the content says so too.
-  EXPECT_EQ(file_data_content(good, FileNodeRef{RefKind::Data, good.size() - 8, 16}).error(),
+  ClearArena arena;
+  EXPECT_EQ(file_data_content(arena, nullptr, good, FileNodeRef{RefKind::Data, good.size() - 8, 16}).error(),
             (Error{good.size() - 8, "Chunk extends outside the data area"}));
-  EXPECT_EQ(file_data_content(good, FileNodeRef{RefKind::Data, 8, ~0ull}).error(),
+  EXPECT_EQ(file_data_content(arena, nullptr, good, FileNodeRef{RefKind::Data, 8, ~0ull}).error(),
             (Error{8, "Chunk extends outside the data area"}));
 
   const Bytes nil = with_reference(good, kFileA, [](Bytes& image, std::uint64_t at) {
@@ -223,7 +224,7 @@ TEST(OpenSectionImage, LaterImagesOnlyAddWhatTheFirstLacks) {
   const Bytes one = testing::build_store(first);
   const Bytes two = testing::build_store(second);
 
-  auto opened = open_section_images(std::make_shared<ClearArena>(), {one, two});
+  auto opened = open_section_images(std::make_shared<ClearArena>(), {one, two}, std::nullopt);
   ASSERT_TRUE(opened) << to_string(opened.error());
   EXPECT_EQ(current_image(*opened), one);
   EXPECT_EQ(opened->spaces.size(), 2u);

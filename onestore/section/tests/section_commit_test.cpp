@@ -41,20 +41,6 @@ WorkingRevision& working(OpenSection& section, const ExGuid& space) {
   return std::get<WorkingRevision>(section.spaces.at(space).revision);
 }
 
-// Every object the revision declares, as the file holds it, against the set the section holds for it.
-void expect_same_objects(const LoadedRevision& read, const LoadedRevision& held) {
-  EXPECT_EQ(read.roots, held.roots);
-  ASSERT_EQ(read.objects.size(), held.objects.size());
-  for (const auto& [id, object] : read.objects) {
-    ASSERT_TRUE(held.objects.contains(id)) << ex_guid_text(id);
-    const StoredObject& other = held.objects.at(id);
-    EXPECT_EQ(object.data, other.data) << ex_guid_text(id);
-    EXPECT_EQ(object.jcid, other.jcid) << ex_guid_text(id);
-    EXPECT_EQ(object.ref_count, other.ref_count) << ex_guid_text(id);
-    EXPECT_EQ(*object.global_ids, *other.global_ids) << ex_guid_text(id);
-  }
-}
-
 TEST(SectionOpen, AFreshOpenHoldsTheImageAsItIs) {
   const testing::SectionStore& built = small_section();
   OpenSection section = testing::open_or_fail(built.image);
@@ -101,6 +87,7 @@ TEST(SectionCommit, ChangesInTwoSpacesBecomeOneTransaction) {
   ASSERT_TRUE(committed->transaction);
   ASSERT_EQ(committed->spaces.size(), 2u);
   EXPECT_FALSE(section.failed);
+  EXPECT_EQ(section.segments.size(), 1u) << "the appended bytes go into the room kept after the image";
 
   // The section is the file with the transaction applied, and stays so for the next commit.
   auto after = image_after(before, &*committed->transaction);
@@ -119,7 +106,7 @@ TEST(SectionCommit, ChangesInTwoSpacesBecomeOneTransaction) {
     EXPECT_EQ(*rid, *state.current);
     auto loaded = load_revision(read->revisions, page->space, *rid);
     ASSERT_TRUE(loaded) << to_string(loaded.error());
-    expect_same_objects(*loaded, std::get<WorkingRevision>(state.revision).baseline.revision);
+    testing::expect_same_objects(*loaded, std::get<WorkingRevision>(state.revision).baseline.revision);
     EXPECT_TRUE(std::get<WorkingRevision>(state.revision).changed.empty());
   }
   EXPECT_EQ(read->revisions.object_spaces.at(first.space).revisions.at(*section.spaces.at(first.space).current).dependency,
@@ -138,7 +125,7 @@ TEST(SectionCommit, ChangesInTwoSpacesBecomeOneTransaction) {
   // Reopening the result gives the same objects.
   OpenSection reopened = testing::open_or_fail(*after);
   const auto& stored = std::get<StoredSpaceRevision>(reopened.spaces.at(first.space).revision);
-  expect_same_objects(stored.objects, working(section, first.space).baseline.revision);
+  testing::expect_same_objects(stored.objects, working(section, first.space).baseline.revision);
 
   // The same value again changes nothing, and a commit without changes writes nothing.
   ASSERT_TRUE(testing::edit_property(section, first.space, first.page, kModifiedPid, value));
@@ -218,7 +205,7 @@ TEST(SectionCommit, AForcedRevisionIsWrittenWithoutChanges) {
   EXPECT_EQ(manifest.dependency, page.revision);
   auto loaded = load_revision(read->revisions, page.space, *state.current);
   ASSERT_TRUE(loaded) << to_string(loaded.error());
-  expect_same_objects(*loaded, working(section, page.space).baseline.revision);
+  testing::expect_same_objects(*loaded, working(section, page.space).baseline.revision);
 }
 
 TEST(SectionCommit, AFailedEditLeavesTheSectionToBeReopened) {
@@ -469,7 +456,7 @@ TEST(SectionCommit, VersionHistoryChangesWriteAHistoryRevision) {
   EXPECT_EQ(read->revisions.object_spaces.at(space).roles.at({version_history_context(), 1}), *written.history);
   auto loaded = load_revision(read->revisions, space, *written.history);
   ASSERT_TRUE(loaded) << to_string(loaded.error());
-  expect_same_objects(*loaded, state.history->objects);
+  testing::expect_same_objects(*loaded, state.history->objects);
 }
 
 }  // namespace

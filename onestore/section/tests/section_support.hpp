@@ -59,6 +59,20 @@ inline Result<bool> edit_property(OpenSection& section, const ExGuid& space, con
   return apply_object_changes(section, space, {}, std::move(*change));
 }
 
+// Every object the revision declares, as the file holds it, against the set the section holds for it.
+inline void expect_same_objects(const LoadedRevision& read, const LoadedRevision& held) {
+  EXPECT_EQ(read.roots, held.roots);
+  ASSERT_EQ(read.objects.size(), held.objects.size());
+  for (const auto& [id, object] : read.objects) {
+    ASSERT_TRUE(held.objects.contains(id)) << ex_guid_text(id);
+    const StoredObject& other = held.objects.at(id);
+    EXPECT_EQ(object.data, other.data) << ex_guid_text(id);
+    EXPECT_EQ(object.jcid, other.jcid) << ex_guid_text(id);
+    EXPECT_EQ(object.ref_count, other.ref_count) << ex_guid_text(id);
+    EXPECT_EQ(*object.global_ids, *other.global_ids) << ex_guid_text(id);
+  }
+}
+
 // An image read back: the store, its revisions, and the image they view.
 struct ReadBack {
   Bytes image;
