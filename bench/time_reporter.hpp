@@ -71,6 +71,7 @@ inline double least(const std::vector<double>& values) {
   return best;
 }
 
+// Runs the benchmarks the command line selects, then prints the ratio of `name`'s time to `baseline`'s.
 inline int run_with_ratio(int argc, char** argv, const std::string& name, const std::string& baseline) {
   return run_with_ratios(argc, argv, {{name, baseline}});
 }

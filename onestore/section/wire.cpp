@@ -1,10 +1,26 @@
 #include "onestore/section/wire.hpp"
 
-#include <array>
 #include <set>
 #include <string>
 
 #include "onestore/read/schema.hpp"
+
+namespace onestore::json {
+
+template <>
+struct Fields<Wire> {
+  static constexpr std::string_view name = "Wire";
+  template <class K, class V>
+  static void visit(K& k, V& v) {
+    v.required("base", k.base, ByteList{});
+    v.required("length", k.length, U64{});
+    v.required("append", k.append, ByteList{});
+    v.required("patches", k.patches, List<Pair<U64, ByteList, TupleOfTwo>>{});
+    v.required("header", k.header, ByteList{});
+  }
+};
+
+}  // namespace onestore::json
 
 namespace onestore {
 
@@ -13,9 +29,6 @@ namespace {
 using json::JsonResult;
 using json::Value;
 
-constexpr const char* kWire = "Wire";
-constexpr std::size_t kWireFields = 5;
-
 void write_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
   out += '[';
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -23,17 +36,6 @@ void write_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
     out += std::to_string(bytes[i]);
   }
   out += ']';
-}
-
-JsonResult<std::pair<std::uint64_t, std::vector<std::uint8_t>>> read_patch(const Value& v) {
-  static constexpr std::string_view kPair = "a tuple of size 2";
-  if (!v.is_array()) return std::unexpected(json::invalid_type(v, kPair));
-  if (v.size() != 2) return std::unexpected(json::invalid_length(v.size(), kPair));
-  auto offset = json::read_u64(v[0]);
-  if (!offset) return std::unexpected(offset.error());
-  auto bytes = json::read_byte_list(v[1]);
-  if (!bytes) return std::unexpected(bytes.error());
-  return std::pair{*offset, std::move(*bytes)};
 }
 
 // The message of a syntax error without the library's error-code prefix.
@@ -97,44 +99,7 @@ std::string transaction_json(const std::optional<Transaction>& transaction) {
   return out;
 }
 
-JsonResult<Wire> read_wire(const Value& value) {
-  Wire wire;
-  const auto bytes_into = [](std::vector<std::uint8_t>& target) {
-    return [&target](const Value& v) -> JsonResult<void> {
-      auto bytes = json::read_byte_list(v);
-      if (!bytes) return std::unexpected(bytes.error());
-      target = std::move(*bytes);
-      return {};
-    };
-  };
-  const std::array<json::FieldSpec, kWireFields> fields{
-      json::FieldSpec{"base", json::Presence::Required, bytes_into(wire.base), {}},
-      json::FieldSpec{"length", json::Presence::Required,
-                      [&wire](const Value& v) -> JsonResult<void> {
-                        auto length = json::read_u64(v);
-                        if (!length) return std::unexpected(length.error());
-                        wire.length = *length;
-                        return {};
-                      },
-                      {}},
-      json::FieldSpec{"append", json::Presence::Required, bytes_into(wire.append), {}},
-      json::FieldSpec{"patches", json::Presence::Required,
-                      [&wire](const Value& v) -> JsonResult<void> {
-                        auto patches = json::read_list<std::pair<std::uint64_t, std::vector<std::uint8_t>>>(v, read_patch);
-                        if (!patches) return std::unexpected(patches.error());
-                        wire.patches = std::move(*patches);
-                        return {};
-                      },
-                      {}},
-      json::FieldSpec{"header", json::Presence::Required, bytes_into(wire.header), {}},
-  };
-  if (auto read = json::read_record(value, json::struct_expectation(kWire),
-                                    json::struct_expectation(kWire, kWireFields), fields);
-      !read) {
-    return std::unexpected(read.error());
-  }
-  return wire;
-}
+JsonResult<Wire> read_wire(const Value& value) { return json::from_value<Wire>(value); }
 
 JsonResult<std::optional<Transaction>> read_transaction(const Value& value) {
   if (value.is_null()) return std::optional<Transaction>{};

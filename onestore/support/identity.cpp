@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -27,6 +28,16 @@ constexpr int kPairAt[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31,
 // Text order to stored order: the first three groups are little-endian numbers.
 constexpr int kStoredIndex[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
 
+// The braced text of a GUID into its 38 characters.
+void put_guid_text(const Guid& guid, char* out) {
+  std::memcpy(out, "{00000000-0000-0000-0000-000000000000}", 38);
+  for (int i = 0; i < 16; ++i) {
+    std::uint8_t b = guid.bytes[kStoredIndex[i]];
+    out[kPairAt[i]] = kHex[b >> 4];
+    out[kPairAt[i] + 1] = kHex[b & 0xF];
+  }
+}
+
 }  // namespace
 
 Guid guid_from_bytes(ByteView sixteen) {
@@ -36,12 +47,8 @@ Guid guid_from_bytes(ByteView sixteen) {
 }
 
 std::string guid_text(const Guid& guid) {
-  std::string out = "{00000000-0000-0000-0000-000000000000}";
-  for (int i = 0; i < 16; ++i) {
-    std::uint8_t b = guid.bytes[kStoredIndex[i]];
-    out[kPairAt[i]] = kHex[b >> 4];
-    out[kPairAt[i] + 1] = kHex[b & 0xF];
-  }
+  std::string out(38, '\0');
+  put_guid_text(guid, out.data());
   return out;
 }
 
@@ -57,7 +64,12 @@ Guid guid_constant(std::string_view braced) {
 }
 
 std::string ex_guid_text(const ExGuid& id) {
-  return guid_text(id.guid) + "," + std::to_string(id.n);
+  // Made in place: page and edit JSON writes one per identity.
+  char text[49];
+  put_guid_text(id.guid, text);
+  text[38] = ',';
+  const auto [end, ec] = std::to_chars(text + 39, text + sizeof text, id.n);
+  return std::string(text, end);
 }
 
 std::string debug_string(const ExGuid& id) {

@@ -3,6 +3,7 @@
 // alike; callers contribute only expectation texts.
 #include "onestore/support/json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -214,19 +215,33 @@ JsonError missing_field(std::string_view name) { return {"missing field `" + std
 
 JsonError duplicate_field(std::string_view name) { return {"duplicate field `" + std::string(name) + "`"}; }
 
-JsonError unknown_variant(std::string_view name, std::span<const std::string_view> variants) {
-  std::string message = "unknown variant `" + std::string(name) + "`, ";
-  if (variants.empty()) return {message + "there are no variants"};
+namespace {
+
+// "unknown <what> `<name>`, expected `A`" ("`A` or `B`" for two, "one of `A`, `B`, `C`" for more).
+JsonError unknown_name(std::string_view what, std::string_view name, std::span<const std::string_view> known,
+                       std::string_view none) {
+  std::string message = "unknown " + std::string(what) + " `" + std::string(name) + "`, ";
+  if (known.empty()) return {message + std::string(none)};
   auto quoted_name = [](std::string_view v) { return "`" + std::string(v) + "`"; };
   message += "expected ";
-  if (variants.size() == 1) return {message + quoted_name(variants[0])};
-  if (variants.size() == 2) return {message + quoted_name(variants[0]) + " or " + quoted_name(variants[1])};
+  if (known.size() == 1) return {message + quoted_name(known[0])};
+  if (known.size() == 2) return {message + quoted_name(known[0]) + " or " + quoted_name(known[1])};
   message += "one of ";
-  for (std::size_t i = 0; i < variants.size(); ++i) {
+  for (std::size_t i = 0; i < known.size(); ++i) {
     if (i > 0) message += ", ";
-    message += quoted_name(variants[i]);
+    message += quoted_name(known[i]);
   }
   return {std::move(message)};
+}
+
+}  // namespace
+
+JsonError unknown_variant(std::string_view name, std::span<const std::string_view> variants) {
+  return unknown_name("variant", name, variants, "there are no variants");
+}
+
+JsonError unknown_field(std::string_view name, std::span<const std::string_view> fields) {
+  return unknown_name("field", name, fields, "there are no fields");
 }
 
 JsonError custom(std::string message) { return {std::move(message)}; }
@@ -305,6 +320,16 @@ Value write_f32(float f) {
   return static_cast<double>(f);
 }
 
+bool F32::unwritable(float f) { return !std::isfinite(f); }
+
+Value F32::write(float f, WriteFault& fault) {
+  if (unwritable(f)) {
+    fault.refuse(invalid_value(Value(static_cast<double>(f)), "a finite f32"));
+    return nullptr;
+  }
+  return static_cast<double>(f);
+}
+
 Value write_char(char32_t c) {
   // Not a scalar value (a lone surrogate or past U+10FFFF): the replacement character, since the tree
   // holds UTF-8 text only.
@@ -316,43 +341,61 @@ Value write_char(char32_t c) {
 
 // --- Records ---
 
-JsonResult<void> read_record(const Value& v, std::string_view expectation, std::string_view positional_expectation,
-                             std::span<const FieldSpec> fields, bool accept_positional, std::size_t first_element) {
-  if (v.is_object()) {
-    std::vector<bool> filled(fields.size(), false);
-    // The tree keeps members in byte order of their keys, which is the order they are read in.
-    for (const auto& [key, member] : v.get_ref<const Value::object_t&>()) {
-      std::size_t i = 0;
-      while (i < fields.size() && fields[i].name != key) ++i;
-      if (i == fields.size()) continue;
-      if (filled[i]) return std::unexpected(duplicate_field(fields[i].name));
-      auto r = fields[i].read(member);
-      if (!r) return std::unexpected(r.error());
-      filled[i] = true;
+void finish_shape(RecordShape& shape) {
+  const std::size_t n = shape.names.size();
+  if (n > kMaxFields) end_on_broken("record declaration", "more fields than a record may declare");
+  shape.positional_expectation =
+      shape.expectation + " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
+  shape.by_key.resize(n);
+  for (std::size_t i = 0; i < n; ++i) shape.by_key[i] = static_cast<std::uint8_t>(i);
+  std::sort(shape.by_key.begin(), shape.by_key.end(),
+            [&shape](std::uint8_t a, std::uint8_t b) { return shape.names[a] < shape.names[b]; });
+  for (std::size_t i = 1; i < n; ++i) {
+    if (shape.names[shape.by_key[i - 1]] == shape.names[shape.by_key[i]]) {
+      end_on_broken("record declaration", "a field name declared twice");
     }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (filled[i]) continue;
-      if (fields[i].presence == Presence::Required) return std::unexpected(missing_field(fields[i].name));
-      if (fields[i].settle) fields[i].settle();
-    }
-    return {};
   }
-  if (v.is_array() && accept_positional) {
-    const std::size_t length = v.size() > first_element ? v.size() - first_element : 0;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i < length) {
-        auto r = fields[i].read(v[first_element + i]);
-        if (!r) return std::unexpected(r.error());
-      } else if (fields[i].presence == Presence::Defaulted) {
-        if (fields[i].settle) fields[i].settle();
-      } else {
-        return std::unexpected(invalid_length(i, positional_expectation));
-      }
+}
+
+// Both the members and the field names are in byte order, so one pass pairs them.
+KeyedMatch match_members(const Value::object_t& members, const RecordShape& shape) {
+  KeyedMatch match;
+  const std::size_t n = shape.names.size();
+  std::size_t next = 0;  // into by_key
+  std::uint32_t position = 0;
+  for (const auto& [key, value] : members) {
+    const std::string_view name(key);
+    while (next < n && shape.names[shape.by_key[next]] < name) ++next;
+    if (next < n && shape.names[shape.by_key[next]] == name) {
+      const std::size_t field = shape.by_key[next++];
+      match.found[field] = &value;
+      match.rank[field] = position;
+    } else if (shape.keys == Keys::Refuse && !match.error) {
+      match.error = unknown_field(name, shape.names);
+      match.error_rank = position;
     }
-    if (length > fields.size()) return std::unexpected(invalid_length(length, "fewer elements in array"));
-    return {};
+    ++position;
   }
-  return std::unexpected(invalid_type(v, expectation));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!match.found[i] && shape.presence[i] == Presence::Required) {
+      match.missing = i;
+      break;
+    }
+  }
+  return match;
+}
+
+JsonResult<void> KeyedMatch::finish(const RecordShape& shape) {
+  if (error) return std::unexpected(std::move(*error));
+  if (missing < shape.names.size()) return std::unexpected(missing_field(shape.names[missing]));
+  return {};
+}
+
+JsonResult<void> PositionalFields::finish() const {
+  if (error_) return std::unexpected(*error_);
+  const std::size_t length = elements_.size() > first_ ? elements_.size() - first_ : 0;
+  if (length > shape_.names.size()) return std::unexpected(invalid_length(length, "fewer elements in array"));
+  return {};
 }
 
 // --- Enumerations ---

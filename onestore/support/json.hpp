@@ -23,6 +23,14 @@
 // optional ones become absent, defaulted ones take their default) or a positional form (an array, element
 // i is field i; an array ending before a field without default fails with invalid length, one with
 // elements left over with its length, expected "fewer elements in array").
+//
+// Declared records. A record's JSON form is declared once, as the list of its fields (a `Fields<R>`
+// specialisation whose `visit` walks them in declaration order; see "Declared records" below), and every
+// form is served from that one list: the value-tree writer and its two readers here, and whatever other
+// form walks the same declarations. Values are converted by codecs, one per value form (`F32`, `Text`,
+// `List<C>`, `Optional<C>`, `Record<R>`, `Enum<V>`...). Writing refuses what no reader could take back:
+// a float that is not finite is refused (the write fails with the first such value), except where the
+// field is optional, where it is written as null and so reads back as absent.
 #pragma once
 
 #include <array>
@@ -36,6 +44,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -66,6 +78,9 @@ JsonError invalid_value(const Value& found, std::string_view expected);
 JsonError invalid_length(std::size_t length, std::string_view expected);
 JsonError missing_field(std::string_view name);
 JsonError duplicate_field(std::string_view name);
+// "unknown field `<name>`, expected one of `a`, `b`" (the record's fields in declaration order, worded as
+// for variants).
+JsonError unknown_field(std::string_view name, std::span<const std::string_view> fields);
 JsonError unknown_variant(std::string_view name, std::span<const std::string_view> variants);
 JsonError custom(std::string message);
 
@@ -146,28 +161,8 @@ Value write_byte_list(std::span<const std::uint8_t> bytes);
 Value write_f32(float f);
 Value write_char(char32_t c);
 
-// --- Records ---
-
-// One field of a record: its key, and what happens when it is missing.
+// One field of a record: what happens when its key is missing (Declared records, below).
 enum class Presence : std::uint8_t { Required, Optional, Defaulted };
-
-struct FieldSpec {
-  std::string_view name;
-  Presence presence = Presence::Optional;
-  // Reads the member's value into the record under construction.
-  std::function<JsonResult<void>(const Value&)> read;
-  // Called when the key is missing and presence is Optional or Defaulted (may be empty).
-  std::function<void()> settle;
-};
-
-// Reads an object in the keyed form or an array in the positional form; anything else fails with
-// invalid type and "struct <name>". `positional_expectation` names the too-short array; an array with
-// more elements than fields fails with its length, expected "fewer elements in array". In the positional
-// form the fields start at element `first_element` (1 for an internally tagged variant, whose array
-// holds its tag first); lengths in messages count from there.
-JsonResult<void> read_record(const Value& v, std::string_view expectation, std::string_view positional_expectation,
-                             std::span<const FieldSpec> fields, bool accept_positional = true,
-                             std::size_t first_element = 0);
 
 // --- Enumerations ---
 
@@ -211,5 +206,770 @@ Value write_ex_guid(const ExGuid& id);
 
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
+
+// --- Declared records ---
+//
+// A record declares its JSON form once:
+//
+//   template <> struct Fields<R> {
+//     static constexpr std::string_view name = "R";         // "struct R" in messages
+//     static constexpr std::string_view enumeration = "E";  // only for a variant's payload: "struct variant E::R"
+//     static constexpr Keys keys = Keys::Refuse;            // optional; unknown keys are skipped by default
+//     static constexpr bool positional = false;             // optional; the array form is read by default
+//     template <class K, class V>
+//     static void visit(K& r, V& v) {                       // the fields in declaration order
+//       v.required("a", r.a, U32{});     // the key must be there (in an array, the element)
+//       v.optional("b", r.b, Text{});    // a std::optional slot, written as null when absent;
+//                                        //   a missing key reads as absent, an array must hold it
+//       v.defaulted("c", r.c, List<U8>{});  // a missing key, or an array ending before it, gives `Type{}`
+//       v.omitted("d", r.d, Text{});     // a std::optional slot left out when absent; missing: absent
+//     }
+//   };
+//
+// `required` and `defaulted` take the codec of the slot, `optional` and `omitted` that of the value inside
+// the std::optional. The keyed form takes the members in the byte order of their keys: the first member
+// whose value fails (or, with Keys::Refuse, whose key names no field) is the error reported, and a missing
+// required key is reported only when every member present was read, the first in declaration order.
+//
+// A codec is a type with
+//   using Type = ...;
+//   static Value write(const Type&, WriteFault&);
+//   static JsonResult<Type> read(const Value&);
+// and optionally `static bool unwritable(const Type&)` (a value written as null where the field is
+// optional and refused elsewhere: floats that are not finite) and
+// `template <class F> static Result<void> identities(Type&, F& each)`, which calls `each(ExGuid&)` on every
+// identity the value holds, in declaration order, and stops at the first failure.
+
+enum class Keys : std::uint8_t { Skip, Refuse };
+
+template <class T>
+struct Fields;
+
+template <class T>
+concept Declared = requires { sizeof(Fields<T>); };
+
+// The first value a writer refuses; later refusals are dropped.
+class WriteFault {
+ public:
+  void refuse(JsonError error) {
+    if (!error_) error_ = std::move(error);
+  }
+  bool failed() const { return error_.has_value(); }
+  JsonError take() { return std::move(*error_); }
+
+ private:
+  std::optional<JsonError> error_;
+};
+
+// The visitor protocol of `Fields<R>::visit`: every visitor implements
+//   template <Presence P, bool OmitWhenAbsent, class S, class C> void field(std::string_view, S& slot, C);
+// and inherits the four declaration verbs from here.
+template <class Derived>
+class FieldVisitor {
+ public:
+  template <class S, class C>
+  void required(std::string_view name, S& slot, C codec) {
+    self().template field<Presence::Required, false>(name, slot, codec);
+  }
+  template <class S, class C>
+  void defaulted(std::string_view name, S& slot, C codec) {
+    self().template field<Presence::Defaulted, false>(name, slot, codec);
+  }
+  template <class S, class C>
+  void optional(std::string_view name, S& slot, C);
+  template <class S, class C>
+  void omitted(std::string_view name, S& slot, C);
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+};
+
+template <class C, class F>
+concept WalksIdentities = requires(typename C::Type& value, F& each) { C::identities(value, each); };
+
+// Calls each(ExGuid&) on the identities a value of codec C holds; nothing for codecs that hold none.
+template <class C, class F>
+Result<void> each_identity(typename C::Type& value, F& each) {
+  if constexpr (WalksIdentities<C, F>) {
+    return C::identities(value, each);
+  } else {
+    return {};
+  }
+}
+
+// --- Leaf codecs ---
+
+struct Bool {
+  using Type = bool;
+  static Value write(bool b, WriteFault&) { return b; }
+  static JsonResult<bool> read(const Value& v) { return read_bool(v); }
+};
+struct U8 {
+  using Type = std::uint8_t;
+  static Value write(std::uint8_t n, WriteFault&) { return static_cast<std::uint64_t>(n); }
+  static JsonResult<std::uint8_t> read(const Value& v) { return read_u8(v); }
+};
+struct U16 {
+  using Type = std::uint16_t;
+  static Value write(std::uint16_t n, WriteFault&) { return static_cast<std::uint64_t>(n); }
+  static JsonResult<std::uint16_t> read(const Value& v) { return read_u16(v); }
+};
+struct U32 {
+  using Type = std::uint32_t;
+  static Value write(std::uint32_t n, WriteFault&) { return static_cast<std::uint64_t>(n); }
+  static JsonResult<std::uint32_t> read(const Value& v) { return read_u32(v); }
+};
+struct U64 {
+  using Type = std::uint64_t;
+  static Value write(std::uint64_t n, WriteFault&) { return n; }
+  static JsonResult<std::uint64_t> read(const Value& v) { return read_u64(v); }
+};
+struct I32 {
+  using Type = std::int32_t;
+  static Value write(std::int32_t n, WriteFault&) { return static_cast<std::int64_t>(n); }
+  static JsonResult<std::int32_t> read(const Value& v) { return read_i32(v); }
+};
+// A 32-bit float, widened exactly to a double; one that is not finite has no number to be written as.
+struct F32 {
+  using Type = float;
+  static bool unwritable(float f);
+  static Value write(float f, WriteFault& fault);
+  static JsonResult<float> read(const Value& v) { return read_f32(v); }
+};
+struct Text {
+  using Type = std::string;
+  static Value write(const std::string& s, WriteFault&) { return s; }
+  static JsonResult<std::string> read(const Value& v) { return read_string(v); }
+};
+struct Char {
+  using Type = char32_t;
+  static Value write(char32_t c, WriteFault&) { return write_char(c); }
+  static JsonResult<char32_t> read(const Value& v) { return read_char(v); }
+};
+// An ExGuid as its text form.
+struct ExGuidText {
+  using Type = ExGuid;
+  static Value write(const ExGuid& id, WriteFault&) { return write_ex_guid(id); }
+  static JsonResult<ExGuid> read(const Value& v) { return ex_guid_from_content(v); }
+  template <class F>
+  static Result<void> identities(ExGuid& id, F& each) {
+    return each(id);
+  }
+};
+// A plain GUID as its sixteen bytes.
+struct Guid16 {
+  using Type = Guid;
+  static Value write(const Guid& g, WriteFault&) { return write_guid_bytes(g); }
+  static JsonResult<Guid> read(const Value& v) { return read_guid_bytes(v); }
+};
+struct ByteList {
+  using Type = std::vector<std::uint8_t>;
+  static Value write(const Type& bytes, WriteFault&) { return write_byte_list(bytes); }
+  static JsonResult<Type> read(const Value& v) { return read_byte_list(v); }
+};
+
+// --- Composite codecs ---
+
+template <class C>
+struct Optional {
+  using Type = std::optional<typename C::Type>;
+  static Value write(const Type& value, WriteFault& fault) {
+    if (!value) return nullptr;
+    if constexpr (requires { C::unwritable(*value); }) {
+      if (C::unwritable(*value)) return nullptr;
+    }
+    return C::write(*value, fault);
+  }
+  static JsonResult<Type> read(const Value& v) { return read_optional(v, C::read); }
+  template <class F>
+    requires WalksIdentities<C, F>
+  static Result<void> identities(Type& value, F& each) {
+    if (!value) return {};
+    return each_identity<C>(*value, each);
+  }
+};
+
+template <class C>
+struct List {
+  using Type = std::vector<typename C::Type>;
+  static Value write(const Type& list, WriteFault& fault) {
+    Value out = Value::array();
+    auto& elements = out.get_ref<Value::array_t&>();
+    elements.reserve(list.size());
+    for (const auto& element : list) elements.push_back(C::write(element, fault));
+    return out;
+  }
+  static JsonResult<Type> read(const Value& v) { return read_list<typename C::Type>(v, C::read); }
+  template <class F>
+    requires WalksIdentities<C, F>
+  static Result<void> identities(Type& list, F& each) {
+    for (auto& element : list) {
+      if (auto r = each_identity<C>(element, each); !r) return r;
+    }
+    return {};
+  }
+};
+
+// Exactly N values, in order ("an array of length N").
+template <class C, std::size_t N>
+struct Fixed {
+  using Type = std::array<typename C::Type, N>;
+  static Value write(const Type& values, WriteFault& fault) {
+    Value out = Value::array();
+    auto& elements = out.get_ref<Value::array_t&>();
+    elements.reserve(N);
+    for (const auto& element : values) elements.push_back(C::write(element, fault));
+    return out;
+  }
+  static JsonResult<Type> read(const Value& v) { return read_array<typename C::Type, N>(v, C::read); }
+};
+
+// The expectation texts of fixed groups.
+struct ArrayOfTwo {
+  static constexpr std::string_view text = "an array of length 2";
+};
+struct TupleOfTwo {
+  static constexpr std::string_view text = "a tuple of size 2";
+};
+
+// One element of a Tuple: a member of the held type and its codec.
+template <auto Member, class C>
+struct At {
+  static constexpr auto member = Member;
+  using Codec = C;
+};
+
+// A fixed group of a type's members, as an array of exactly their number, each by its own codec: a shorter
+// array fails with invalid length naming the elements found, a longer one with its length.
+template <class T, class Expect, class... Elements>
+struct Tuple {
+  using Type = T;
+  static Value write(const T& value, WriteFault& fault) {
+    Value out = Value::array();
+    auto& elements = out.get_ref<Value::array_t&>();
+    elements.reserve(sizeof...(Elements));
+    (elements.push_back(Elements::Codec::write(value.*Elements::member, fault)), ...);
+    return out;
+  }
+  static JsonResult<T> read(const Value& v) {
+    if (!v.is_array()) return std::unexpected(invalid_type(v, Expect::text));
+    T out{};
+    std::optional<JsonError> error;
+    std::size_t i = 0;
+    const auto element = [&]<class E>(E*) {
+      if (error) return;
+      if (i == v.size()) {
+        error = invalid_length(i, Expect::text);
+        return;
+      }
+      auto r = E::Codec::read(v[i]);
+      if (!r) {
+        error = std::move(r.error());
+        return;
+      }
+      out.*E::member = std::move(*r);
+      ++i;
+    };
+    (element(static_cast<Elements*>(nullptr)), ...);
+    if (error) return std::unexpected(std::move(*error));
+    if (v.size() > sizeof...(Elements)) return std::unexpected(invalid_length(v.size(), "fewer elements in array"));
+    return out;
+  }
+  template <class F>
+  static Result<void> identities(T& value, F& each) {
+    Result<void> result;
+    ((result = result ? each_identity<typename Elements::Codec>(value.*Elements::member, each) : result), ...);
+    return result;
+  }
+};
+
+template <class A, class B, class Expect>
+using Pair = Tuple<std::pair<typename A::Type, typename B::Type>, Expect,
+                   At<&std::pair<typename A::Type, typename B::Type>::first, A>,
+                   At<&std::pair<typename A::Type, typename B::Type>::second, B>>;
+
+template <class M>
+struct MemberOf;
+template <class Owner, class T>
+struct MemberOf<T Owner::*> {
+  using owner = Owner;
+};
+
+// A one-member struct carried as its member's value (the payload of a variant that holds one value).
+template <auto Member, class C>
+struct Newtype {
+  using Type = typename MemberOf<decltype(Member)>::owner;
+  static Value write(const Type& value, WriteFault& fault) { return C::write(value.*Member, fault); }
+  static JsonResult<Type> read(const Value& v) {
+    auto r = C::read(v);
+    if (!r) return std::unexpected(std::move(r.error()));
+    Type out{};
+    out.*Member = std::move(*r);
+    return out;
+  }
+  template <class F>
+    requires WalksIdentities<C, F>
+  static Result<void> identities(Type& value, F& each) {
+    return each_identity<C>(value.*Member, each);
+  }
+};
+
+// An ordered map keyed by ExGuid: an object keyed by the identities' texts. Keys that name one identity
+// in two spellings are both read; the later in byte order replaces the earlier.
+template <class C>
+struct ExGuidMap {
+  using Type = std::map<ExGuid, typename C::Type>;
+  static Value write(const Type& map, WriteFault& fault) {
+    Value out = Value::object();
+    auto& members = out.get_ref<Value::object_t&>();
+    for (const auto& [key, value] : map) members.emplace(ex_guid_text(key), C::write(value, fault));
+    return out;
+  }
+  static JsonResult<Type> read(const Value& v) {
+    if (!v.is_object()) return std::unexpected(invalid_type(v, "a map"));
+    Type out;
+    for (const auto& [key, member] : v.get_ref<const Value::object_t&>()) {
+      auto id = ex_guid_from_key(key);
+      if (!id) return std::unexpected(std::move(id.error()));
+      auto value = C::read(member);
+      if (!value) return std::unexpected(std::move(value.error()));
+      out.insert_or_assign(*id, std::move(*value));
+    }
+    return out;
+  }
+  template <class F>
+  static Result<void> identities(Type& map, F& each) {
+    Type renewed;
+    for (auto& [key, value] : map) {
+      ExGuid id = key;
+      if (auto r = each(id); !r) return r;
+      if (auto r = each_identity<C>(value, each); !r) return r;
+      renewed.insert_or_assign(id, std::move(value));
+    }
+    map = std::move(renewed);
+    return {};
+  }
+};
+
+// --- Record shapes and the visitors over declared fields ---
+
+// What the readers need of a record's declaration, made once per record: its field names and presence in
+// declaration order, the field indices in byte order of their names, and its expectation texts.
+struct RecordShape {
+  std::string expectation;             // "struct R", "struct variant E::V"
+  std::string positional_expectation;  // the same " with N elements"
+  std::vector<std::string_view> names;
+  std::vector<Presence> presence;
+  std::vector<std::uint8_t> by_key;
+  Keys keys = Keys::Skip;
+  bool positional = true;
+};
+
+// More fields than this in one record is a broken declaration.
+inline constexpr std::size_t kMaxFields = 32;
+
+// Sorts the names and composes the positional text; ends the program on a declaration of more than
+// kMaxFields fields or with a name given twice.
+void finish_shape(RecordShape& shape);
+
+// The members of one object matched to a record's fields, and the first fault among them.
+struct KeyedMatch {
+  std::array<const Value*, kMaxFields> found{};
+  std::array<std::uint32_t, kMaxFields> rank{};  // the member's position in key order
+  std::optional<JsonError> error;
+  std::uint32_t error_rank = ~std::uint32_t{0};
+  std::size_t missing = kMaxFields;  // the first required field without a member
+
+  // A member is worth reading while it sorts before the first fault found.
+  bool wants(std::size_t field) const { return rank[field] < error_rank; }
+  void failed(std::size_t field, JsonError e) {
+    if (rank[field] < error_rank) {
+      error = std::move(e);
+      error_rank = rank[field];
+    }
+  }
+  JsonResult<void> finish(const RecordShape& shape);
+};
+KeyedMatch match_members(const Value::object_t& members, const RecordShape& shape);
+
+class ShapeCollector : public FieldVisitor<ShapeCollector> {
+ public:
+  explicit ShapeCollector(RecordShape& shape) : shape_(shape) {}
+  template <Presence P, bool Omit, class S, class C>
+  void field(std::string_view name, S&, C) {
+    shape_.names.push_back(name);
+    shape_.presence.push_back(P);
+  }
+
+ private:
+  RecordShape& shape_;
+};
+
+// The shape of a record declared by Fields<T>, under the given expectation text.
+template <class T>
+RecordShape declared_shape(std::string expectation, Keys keys, bool positional) {
+  RecordShape shape;
+  shape.expectation = std::move(expectation);
+  shape.keys = keys;
+  shape.positional = positional;
+  T dummy{};
+  ShapeCollector collector(shape);
+  Fields<T>::visit(dummy, collector);
+  finish_shape(shape);
+  return shape;
+}
+
+// The shape of a declared record, from its declaration's own name and attributes.
+template <Declared T>
+const RecordShape& shape_of() {
+  static const RecordShape shape = [] {
+    std::string expectation;
+    if constexpr (requires { Fields<T>::enumeration; }) {
+      expectation = struct_variant_expectation(Fields<T>::enumeration, Fields<T>::name);
+    } else {
+      expectation = struct_expectation(Fields<T>::name);
+    }
+    Keys keys = Keys::Skip;
+    if constexpr (requires { Fields<T>::keys; }) keys = Fields<T>::keys;
+    bool positional = true;
+    if constexpr (requires { Fields<T>::positional; }) positional = Fields<T>::positional;
+    return declared_shape<T>(std::move(expectation), keys, positional);
+  }();
+  return shape;
+}
+
+// Writes each field's value into its slot by declaration index, and marks it written.
+class FieldWriter : public FieldVisitor<FieldWriter> {
+ public:
+  FieldWriter(std::array<Value, kMaxFields>& slots, std::uint32_t& written, WriteFault& fault)
+      : slots_(slots), written_(written), fault_(fault) {}
+  template <Presence P, bool Omit, class S, class C>
+  void field(std::string_view, const S& slot, C) {
+    const std::size_t i = next_++;
+    if (fault_.failed()) return;
+    if constexpr (Omit) {
+      if (!slot) return;
+    }
+    slots_[i] = C::write(slot, fault_);
+    written_ |= std::uint32_t{1} << i;
+  }
+
+ private:
+  std::array<Value, kMaxFields>& slots_;
+  std::uint32_t& written_;
+  WriteFault& fault_;
+  std::size_t next_ = 0;
+};
+
+class KeyedFields : public FieldVisitor<KeyedFields> {
+ public:
+  explicit KeyedFields(KeyedMatch& match) : match_(match) {}
+  template <Presence P, bool Omit, class S, class C>
+  void field(std::string_view, S& slot, C) {
+    const std::size_t i = next_++;
+    const Value* member = match_.found[i];
+    if (!member) {
+      if constexpr (P != Presence::Required) slot = S{};
+      return;
+    }
+    if (!match_.wants(i)) return;
+    auto r = C::read(*member);
+    if (!r) {
+      match_.failed(i, std::move(r.error()));
+      return;
+    }
+    slot = std::move(*r);
+  }
+
+ private:
+  KeyedMatch& match_;
+  std::size_t next_ = 0;
+};
+
+class PositionalFields : public FieldVisitor<PositionalFields> {
+ public:
+  PositionalFields(const Value::array_t& elements, std::size_t first, const RecordShape& shape)
+      : elements_(elements), first_(first), shape_(shape) {}
+  template <Presence P, bool Omit, class S, class C>
+  void field(std::string_view, S& slot, C) {
+    if (error_) return;
+    const std::size_t i = next_++;
+    if (first_ + i < elements_.size()) {
+      auto r = C::read(elements_[first_ + i]);
+      if (!r) {
+        error_ = std::move(r.error());
+        return;
+      }
+      slot = std::move(*r);
+    } else if constexpr (P == Presence::Defaulted) {
+      slot = S{};
+    } else {
+      error_ = invalid_length(i, shape_.positional_expectation);
+    }
+  }
+  JsonResult<void> finish() const;
+
+ private:
+  const Value::array_t& elements_;
+  std::size_t first_;
+  const RecordShape& shape_;
+  std::optional<JsonError> error_;
+  std::size_t next_ = 0;
+};
+
+template <class F>
+class IdentityFields : public FieldVisitor<IdentityFields<F>> {
+ public:
+  explicit IdentityFields(F& each) : each_(each) {}
+  template <Presence P, bool Omit, class S, class C>
+  void field(std::string_view, S& slot, C) {
+    if (result_) result_ = each_identity<C>(slot, each_);
+  }
+  Result<void> result() const { return result_; }
+
+ private:
+  F& each_;
+  Result<void> result_;
+};
+
+template <class Derived>
+template <class S, class C>
+void FieldVisitor<Derived>::optional(std::string_view name, S& slot, C) {
+  self().template field<Presence::Optional, false>(name, slot, Optional<C>{});
+}
+
+template <class Derived>
+template <class S, class C>
+void FieldVisitor<Derived>::omitted(std::string_view name, S& slot, C) {
+  self().template field<Presence::Defaulted, true>(name, slot, Optional<C>{});
+}
+
+// The field names of a record's declaration and their byte order, whether or not it names itself.
+template <class T>
+const RecordShape& field_order() {
+  static const RecordShape shape = declared_shape<T>({}, Keys::Skip, true);
+  return shape;
+}
+
+// Writes the fields of `record` into `out`. The members go in in the byte order of their keys, each at the
+// end of what is there, so an object of fields alone is built without a search.
+template <class T>
+void write_fields(const T& record, Value::object_t& out, WriteFault& fault) {
+  std::array<Value, kMaxFields> slots;
+  std::uint32_t written = 0;
+  FieldWriter writer(slots, written, fault);
+  Fields<T>::visit(record, writer);
+  const RecordShape& shape = field_order<T>();
+  for (const std::uint8_t i : shape.by_key) {
+    if (written >> i & 1) out.emplace_hint(out.end(), std::string(shape.names[i]), std::move(slots[i]));
+  }
+}
+
+// Reads the fields of `out` from an object (keyed) or, when the shape allows it, an array (positional,
+// the fields starting at element `first_element`); any other value fails with the shape's expectation.
+template <class T>
+JsonResult<void> read_fields(const Value& v, T& out, const RecordShape& shape, std::size_t first_element = 0) {
+  if (v.is_object()) {
+    KeyedMatch match = match_members(v.get_ref<const Value::object_t&>(), shape);
+    KeyedFields reader(match);
+    Fields<T>::visit(out, reader);
+    return match.finish(shape);
+  }
+  if (v.is_array() && shape.positional) {
+    PositionalFields reader(v.get_ref<const Value::array_t&>(), first_element, shape);
+    Fields<T>::visit(out, reader);
+    return reader.finish();
+  }
+  return std::unexpected(invalid_type(v, shape.expectation));
+}
+
+// A declared record as an object keyed by its field names (read from an object or an array).
+template <class T>
+struct Record {
+  using Type = T;
+  static Value write(const T& record, WriteFault& fault) {
+    Value out = Value::object();
+    write_fields(record, out.get_ref<Value::object_t&>(), fault);
+    return out;
+  }
+  static JsonResult<T> read(const Value& v) {
+    T out{};
+    if (auto r = read_fields(v, out, shape_of<T>()); !r) return std::unexpected(std::move(r.error()));
+    return out;
+  }
+  template <class F>
+  static Result<void> identities(T& record, F& each) {
+    IdentityFields<F> walker(each);
+    Fields<T>::visit(record, walker);
+    return walker.result();
+  }
+};
+
+// --- Declared enumerations ---
+//
+// An enumeration declares its variant names, in variant order, and how each variant is carried:
+//
+//   template <> struct Variants<V> {
+//     static constexpr std::array<std::string_view, 3> names = {"A", "B", "C"};
+//     using Payloads = std::tuple<Unit, StructPayload, Newtype<&C::value, U32>>;  // std::variant only
+//   };
+//
+// Unit: the string of the name (or an object holding the name and null); StructPayload: an object holding
+// the name and the alternative's own fields (declared by Fields<Alternative>, its `enumeration` naming V);
+// any other codec, whose Type is the alternative: an object holding the name and the codec's value. An
+// enumeration type (enum class) has names only, every variant a Unit.
+
+template <class V>
+struct Variants;
+
+struct Unit {};
+struct StructPayload {};
+
+template <class V>
+concept Enumerated = requires { sizeof(Variants<V>); };
+
+template <class V>
+struct Enum;
+
+namespace detail {
+
+template <class V, std::size_t I>
+Value write_alternative(const V& value, WriteFault& fault) {
+  using A = std::variant_alternative_t<I, V>;
+  using P = std::tuple_element_t<I, typename Variants<V>::Payloads>;
+  const std::string_view name = Variants<V>::names[I];
+  if constexpr (std::is_same_v<P, Unit>) {
+    return std::string(name);
+  } else {
+    const A& alternative = *std::get_if<I>(&value);
+    Value payload;
+    if constexpr (std::is_same_v<P, StructPayload>) {
+      payload = Record<A>::write(alternative, fault);
+    } else {
+      payload = P::write(alternative, fault);
+    }
+    Value out = Value::object();
+    out.get_ref<Value::object_t&>().emplace(std::string(name), std::move(payload));
+    return out;
+  }
+}
+
+template <class V, std::size_t I>
+JsonResult<V> read_alternative(const ExternalVariant& found) {
+  using A = std::variant_alternative_t<I, V>;
+  using P = std::tuple_element_t<I, typename Variants<V>::Payloads>;
+  if constexpr (std::is_same_v<P, Unit>) {
+    if (auto unit = read_unit_payload(found); !unit) return std::unexpected(std::move(unit.error()));
+    return V(std::in_place_index<I>);
+  } else {
+    auto payload = require_payload(found, std::is_same_v<P, StructPayload> ? "struct variant" : "newtype variant");
+    if (!payload) return std::unexpected(std::move(payload.error()));
+    JsonResult<A> alternative = [&] {
+      if constexpr (std::is_same_v<P, StructPayload>) {
+        return Record<A>::read(**payload);
+      } else {
+        return P::read(**payload);
+      }
+    }();
+    if (!alternative) return std::unexpected(std::move(alternative.error()));
+    return V(std::in_place_index<I>, std::move(*alternative));
+  }
+}
+
+template <class V, std::size_t I, class F>
+Result<void> alternative_identities(V& value, F& each) {
+  using A = std::variant_alternative_t<I, V>;
+  using P = std::tuple_element_t<I, typename Variants<V>::Payloads>;
+  if constexpr (std::is_same_v<P, Unit>) {
+    return {};
+  } else if constexpr (std::is_same_v<P, StructPayload>) {
+    return Record<A>::identities(*std::get_if<I>(&value), each);
+  } else {
+    return each_identity<P>(*std::get_if<I>(&value), each);
+  }
+}
+
+}  // namespace detail
+
+template <class V>
+struct Enum {
+  using Type = V;
+  static Value write(const V& value, WriteFault& fault) {
+    if constexpr (std::is_enum_v<V>) {
+      return std::string(Variants<V>::names[static_cast<std::size_t>(value)]);
+    } else {
+      static constexpr auto kWriters = writers();
+      return kWriters[value.index()](value, fault);
+    }
+  }
+  static JsonResult<V> read(const Value& v) {
+    auto found = read_external_variant(v, Variants<V>::names);
+    if (!found) return std::unexpected(std::move(found.error()));
+    if constexpr (std::is_enum_v<V>) {
+      if (auto unit = read_unit_payload(*found); !unit) return std::unexpected(std::move(unit.error()));
+      return static_cast<V>(found->index);
+    } else {
+      static constexpr auto kReaders = readers();
+      return kReaders[found->index](*found);
+    }
+  }
+  template <class F>
+  static Result<void> identities(V& value, F& each) {
+    if constexpr (std::is_enum_v<V>) {
+      return {};
+    } else {
+      return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        Result<void> result;
+        ((value.index() == I ? (result = detail::alternative_identities<V, I>(value, each), 0) : 0), ...);
+        return result;
+      }(std::make_index_sequence<std::variant_size_v<V>>());
+    }
+  }
+
+ private:
+  static constexpr auto writers() {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return std::array<Value (*)(const V&, WriteFault&), sizeof...(I)>{&detail::write_alternative<V, I>...};
+    }(std::make_index_sequence<std::variant_size_v<V>>());
+  }
+  static constexpr auto readers() {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return std::array<JsonResult<V> (*)(const ExternalVariant&), sizeof...(I)>{&detail::read_alternative<V, I>...};
+    }(std::make_index_sequence<std::variant_size_v<V>>());
+  }
+};
+
+// --- Whole values ---
+
+// The codec of a declared record or enumeration.
+template <class T>
+struct CodecFor;
+template <Declared T>
+struct CodecFor<T> {
+  using type = Record<T>;
+};
+template <Enumerated T>
+struct CodecFor<T> {
+  using type = Enum<T>;
+};
+
+// A value through codec C; the first value the writer refuses is the error.
+template <class C>
+JsonResult<Value> write_value(const typename C::Type& value) {
+  WriteFault fault;
+  Value out = C::write(value, fault);
+  if (fault.failed()) return std::unexpected(fault.take());
+  return out;
+}
+
+// A declared record or enumeration as a value tree, and read back from one.
+template <class T>
+JsonResult<Value> to_value(const T& value) {
+  return write_value<typename CodecFor<T>::type>(value);
+}
+template <class T>
+JsonResult<T> from_value(const Value& value) {
+  return CodecFor<T>::type::read(value);
+}
 
 }  // namespace onestore::json

@@ -230,7 +230,7 @@ TEST(DocumentJsonKind, EveryVariantRoundTrips) {
   for (std::size_t i = 0; i < 34; ++i) {
     ASSERT_EQ(full[i].index(), i);
     for (const Kind& k : {full[i], empty[i]}) {
-      const Value written = serialize_kind(k);
+      const Value written = serialize_kind(k).value();
       EXPECT_EQ(written["type"], Value(kKindNames[i]));
       auto back = deserialize_kind(written);
       ASSERT_TRUE(back) << written.dump() << ": " << back.error().message;
@@ -280,7 +280,7 @@ TEST(DocumentJsonKind, WrittenForm) {
       {invalid, R"({"extension":"","reference":"Invalid","type":"File"})"},
       {ink_data, R"({"bounds":[-1,2,-3,4],"strokes":[],"type":"InkData"})"},
   };
-  for (const Case& c : cases) EXPECT_EQ(serialize_kind(c.kind).dump(), c.json);
+  for (const Case& c : cases) EXPECT_EQ(serialize_kind(c.kind)->dump(), c.json);
 }
 
 // Each quoted failure text, and the generic failures the Kind and record readers raise.
@@ -384,7 +384,7 @@ TEST(DocumentJsonKind, FieldsAndSequenceForm) {
   for (const auto& [name, fields] : kVariantFields) {
     const auto k = std::ranges::find_if(full, [&name](const Kind& x) { return kind_name(x) == name; });
     ASSERT_NE(k, full.end()) << name;
-    const Value written = serialize_kind(*k);
+    const Value written = serialize_kind(*k).value();
     // Every field under its own key, nothing else but the tag.
     std::vector<std::string> keys;
     for (const auto& [key, value] : written.items()) keys.push_back(key);
@@ -448,16 +448,16 @@ TEST(DocumentJsonKind, SequenceForm) {
   EXPECT_TRUE(std::holds_alternative<file_data_reference::Invalid>(std::get<kind::File>(*file).reference));
 }
 
-TEST(DocumentJsonKind, NonFiniteMeasurementsWriteNull) {
+TEST(DocumentJsonKind, NonFiniteMeasurements) {
   kind::Image image;
   image.picture_width = std::numeric_limits<float>::quiet_NaN();
-  const Value written = serialize_kind(Kind(image));
+  const Value written = serialize_kind(Kind(image)).value();
   EXPECT_TRUE(written["picture_width"].is_null());
-  // An optional field reads back absent; a list element does not read back.
+  // An optional field reads back absent; a list element could not be read back, so it is not written.
   EXPECT_TRUE(*deserialize_kind(written) == Kind(kind::Image{}));
   kind::Outline outline;
-  outline.indents = {std::numeric_limits<float>::infinity()};
-  EXPECT_EQ(outcome(deserialize_kind(serialize_kind(Kind(outline)))), "invalid type: null, expected f32");
+  outline.indents = {1.0f, std::numeric_limits<float>::infinity()};
+  EXPECT_EQ(outcome(serialize_kind(Kind(outline))), "invalid value: floating point `inf`, expected a finite f32");
 }
 
 TEST(DocumentJsonFileReference, Forms) {
@@ -490,7 +490,7 @@ TEST(DocumentJsonRecords, RoundTrips) {
   layout.max_height = 0.0f;
   layout.reserved_width = 12.25f;
   for (const Layout& l : {layout, Layout{}}) {
-    EXPECT_EQ(*deserialize_layout(Value::parse(serialize_layout(l).dump())), l);
+    EXPECT_EQ(*deserialize_layout(Value::parse(serialize_layout(l)->dump())), l);
   }
 
   Format format;
@@ -517,18 +517,18 @@ TEST(DocumentJsonRecords, RoundTrips) {
   format.line_spacing = 1.25f;
   format.list_spacing = 0.5f;
   format.math_object = full_math_object();
-  EXPECT_EQ(serialize_format(format).size(), 23u);
+  EXPECT_EQ(serialize_format(format)->size(), 23u);
   for (const Format& f : {format, Format{}}) {
-    EXPECT_EQ(*deserialize_format(Value::parse(serialize_format(f).dump())), f);
+    EXPECT_EQ(*deserialize_format(Value::parse(serialize_format(f)->dump())), f);
   }
 
-  EXPECT_EQ(serialize_math_object(full_math_object()).dump(),
+  EXPECT_EQ(serialize_math_object(full_math_object())->dump(),
             "{\"arguments\":2,\"columns\":255,\"kind\":5,\"symbols\":[\"\xE2\x88\x91\",\"x\",\"\xF0\x9D\x90\x80\"]}");
-  EXPECT_EQ(*deserialize_math_object(serialize_math_object(full_math_object())), full_math_object());
-  EXPECT_EQ(*deserialize_math_object(serialize_math_object(MathObject{})), MathObject{});
+  EXPECT_EQ(*deserialize_math_object(*serialize_math_object(full_math_object())), full_math_object());
+  EXPECT_EQ(*deserialize_math_object(*serialize_math_object(MathObject{})), MathObject{});
 
   for (const TextRun& r : {run(1, 2, id(1), 18446744073709551615ull), run(0, 0, std::nullopt, std::nullopt)}) {
-    EXPECT_EQ(*deserialize_text_run(serialize_text_run(r)), r);
+    EXPECT_EQ(*deserialize_text_run(*serialize_text_run(r)), r);
   }
 
   Tag tag;
@@ -543,8 +543,8 @@ TEST(DocumentJsonRecords, RoundTrips) {
   tag.due = 400;
   tag.task_id = guid(6);
   tag.extra_set = 2;
-  EXPECT_EQ(serialize_tag(tag).size(), 11u);
-  for (const Tag& t : {tag, Tag{}}) EXPECT_EQ(*deserialize_tag(Value::parse(serialize_tag(t).dump())), t);
+  EXPECT_EQ(serialize_tag(tag)->size(), 11u);
+  for (const Tag& t : {tag, Tag{}}) EXPECT_EQ(*deserialize_tag(Value::parse(serialize_tag(t)->dump())), t);
 }
 
 TEST(DocumentJsonRecords, ReadFailures) {

@@ -182,37 +182,51 @@ TEST(JsonPrimitives, ListsAndOptionals) {
   EXPECT_EQ(outcome(read_optional(parse("true"), read_u32)), "invalid type: boolean `true`, expected u32");
 }
 
-// A record of three fields: `id` required, `size` optional, `mode` defaulted to 9.
+}  // namespace
+
+// A record of three fields: `id` required, `size` optional, `mode` defaulted.
 struct Sample {
   std::uint32_t id = 0;
   std::optional<std::uint32_t> size;
-  std::uint32_t mode = 0;
-  bool mode_settled = false;
+  std::uint32_t mode = 9;
 };
 
-std::vector<FieldSpec> sample_fields(Sample& s) {
-  auto into = [](auto& slot, auto read) {
-    return [&slot, read](const Value& v) -> JsonResult<void> {
-      auto r = read(v);
-      if (!r) return std::unexpected(r.error());
-      slot = *r;
-      return {};
-    };
-  };
-  return {
-      {"id", Presence::Required, into(s.id, read_u32), {}},
-      {"size", Presence::Optional, into(s.size, [](const Value& v) { return read_optional(v, read_u32); }), {}},
-      {"mode", Presence::Defaulted, into(s.mode, read_u32), [&s] {
-         s.mode = 9;
-         s.mode_settled = true;
-       }},
-  };
-}
+// `mode` defaulted, then `flag` required.
+struct Flagged {
+  std::uint32_t id = 0;
+  std::uint32_t mode = 0;
+  bool flag = false;
+};
+
+template <>
+struct Fields<Sample> {
+  static constexpr std::string_view name = "Sample";
+  template <class K, class V>
+  static void visit(K& k, V& v) {
+    v.required("id", k.id, U32{});
+    v.optional("size", k.size, U32{});
+    v.defaulted("mode", k.mode, U32{});
+  }
+};
+
+template <>
+struct Fields<Flagged> {
+  static constexpr std::string_view name = "R";
+  static constexpr Keys keys = Keys::Refuse;
+  template <class K, class V>
+  static void visit(K& k, V& v) {
+    v.required("id", k.id, U32{});
+    v.defaulted("mode", k.mode, U32{});
+    v.required("flag", k.flag, Bool{});
+  }
+};
+
+namespace {
 
 JsonResult<Sample> read_sample(const Value& v, bool positional = true, std::size_t first = 0) {
+  static const RecordShape keyed_only = declared_shape<Sample>("struct Sample", Keys::Skip, false);
   Sample s;
-  auto fields = sample_fields(s);
-  auto r = read_record(v, "struct Sample", "struct Sample with 3 elements", fields, positional, first);
+  auto r = read_fields(v, s, positional ? shape_of<Sample>() : keyed_only, first);
   if (!r) return std::unexpected(r.error());
   return s;
 }
@@ -232,6 +246,7 @@ TEST(JsonRecord, KeyedAndPositionalFailures) {
       {"{\"size\": -1}", "invalid value: integer `-1`, expected u32"},
       {"{\"mode\": true, \"size\": -1}", "invalid type: boolean `true`, expected u32"},
       {"{\"id\": 1, \"size\": \"x\"}", "invalid type: string \"x\", expected u32"},
+      {"{\"size\": \"x\", \"id\": true}", "invalid type: boolean `true`, expected u32"},
       // Keys match whole and by case; unknown ones are never examined.
       {"{\"ID\": 1}", "missing field `id`"},
       {"{\"i\": 1, \"idx\": 2}", "missing field `id`"},
@@ -244,55 +259,58 @@ TEST(JsonRecord, KeyedAndPositionalFailures) {
 }
 
 TEST(JsonRecord, MissingFieldsSettled) {
+  // Defaults and absent values replace what the record held before the read.
   auto keyed = read_sample(parse("{\"id\": 4, \"other\": {\"anything\": [1, 2]}}"));
   ASSERT_TRUE(keyed);
   EXPECT_EQ(keyed->id, 4u);
   EXPECT_FALSE(keyed->size);
-  EXPECT_EQ(keyed->mode, 9u);
+  EXPECT_EQ(keyed->mode, 0u);
 
   auto full = read_sample(parse("{\"id\": 4, \"size\": 5, \"mode\": 6}"));
   ASSERT_TRUE(full);
   EXPECT_EQ(*full->size, 5u);
   EXPECT_EQ(full->mode, 6u);
-  EXPECT_FALSE(full->mode_settled);
 
   // The positional form may stop before a closing run of defaulted fields, not before an optional one.
   auto shortened = read_sample(parse("[4, null]"));
   ASSERT_TRUE(shortened);
   EXPECT_EQ(shortened->id, 4u);
   EXPECT_FALSE(shortened->size);
-  EXPECT_EQ(shortened->mode, 9u);
+  EXPECT_EQ(shortened->mode, 0u);
   auto all = read_sample(parse("[4, 5, 6]"));
   ASSERT_TRUE(all);
   EXPECT_EQ(all->mode, 6u);
 }
 
 TEST(JsonRecord, DefaultPassedOverBeforeARequiredField) {
-  // `mode` defaulted, then `flag` required: a two-element array names the later position.
-  std::uint32_t id = 0, mode = 0;
-  bool flag = false;
-  auto u32_into = [](std::uint32_t& slot) {
-    return [&slot](const Value& v) -> JsonResult<void> {
-      auto r = read_u32(v);
-      if (!r) return std::unexpected(r.error());
-      slot = *r;
-      return {};
-    };
+  EXPECT_EQ(outcome(from_value<Flagged>(parse("[1]"))), "invalid length 2, expected struct R with 3 elements");
+  auto read = from_value<Flagged>(parse("[1, 2, true]"));
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->flag);
+}
+
+TEST(JsonRecord, RefusedUnknownKeysAreFaultsInKeyOrder) {
+  struct Case {
+    const char* input;
+    std::string expected;
   };
-  const FieldSpec fields[] = {
-      {"id", Presence::Required, u32_into(id), {}},
-      {"mode", Presence::Defaulted, u32_into(mode), [&mode] { mode = 9; }},
-      {"flag", Presence::Required, [&flag](const Value& v) -> JsonResult<void> {
-         auto r = read_bool(v);
-         if (!r) return std::unexpected(r.error());
-         flag = *r;
-         return {};
-       }, {}},
+  const std::string unknown = "unknown field `%`, expected one of `id`, `mode`, `flag`";
+  const auto naming = [&unknown](const char* key) {
+    std::string text = unknown;
+    return text.replace(text.find('%'), 1, key);
   };
-  EXPECT_EQ(read_record(parse("[1]"), "struct R", "struct R with 3 elements", fields).error().message,
-            "invalid length 2, expected struct R with 3 elements");
-  EXPECT_TRUE(read_record(parse("[1, 2, true]"), "struct R", "struct R with 3 elements", fields));
-  EXPECT_TRUE(flag);
+  const Case cases[] = {
+      {R"({"id": 1, "flag": true, "extra": null})", naming("extra")},
+      {R"({"id": 1, "flag": true, "Id": 1})", naming("Id")},
+      // "extra" sorts before "flag", "z" after it.
+      {R"({"flag": 1, "extra": 0})", naming("extra")},
+      {R"({"flag": 1, "z": 0})", "invalid type: integer `1`, expected a boolean"},
+      // An unknown key is a fault of a member present, so it comes before a missing key.
+      {R"({"x": 1})", naming("x")},
+      {R"({"id": 1})", "missing field `flag`"},
+      {R"({"id": 1, "flag": false})", "ok"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(from_value<Flagged>(parse(c.input))), c.expected) << c.input;
 }
 
 TEST(JsonRecord, KeyedOnlyAndLeadingElements) {

@@ -1,0 +1,45 @@
+#include "onestore/page/json/page.hpp"
+
+#include <string>
+#include <utility>
+
+namespace onestore {
+
+json::JsonResult<json::Value> page_to_value(const Page& page) { return json::to_value(page); }
+
+json::Value ex_guids_to_value(std::span<const ExGuid> identities) {
+  json::Value out = json::Value::array();
+  auto& elements = out.get_ref<json::Value::array_t&>();
+  elements.reserve(identities.size());
+  for (const ExGuid& id : identities) elements.push_back(json::write_ex_guid(id));
+  return out;
+}
+
+json::JsonResult<Page> read_page(const json::Value& value) { return json::from_value<Page>(value); }
+
+json::JsonResult<std::vector<ExGuid>> read_ex_guids(const json::Value& value) {
+  return json::List<json::ExGuidText>::read(value);
+}
+
+}  // namespace onestore
+
+namespace onestore::json {
+
+Value Payload::write(const Type& payload, WriteFault&) {
+  if (!payload) return nullptr;
+  return base64_encode(payload->view());
+}
+
+JsonResult<Payload::Type> Payload::read(const Value& v) {
+  if (v.is_null()) return Type{};
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "a Base64 string"));
+  const std::string& text = v.get_ref<const std::string&>();
+  auto bytes = base64_decode(text);
+  if (!bytes) {
+    return std::unexpected(custom("invalid Base64 text of " + std::to_string(text.size()) +
+                                  " characters: the standard alphabet with \"=\" padding is expected"));
+  }
+  return Type(SharedBytes(std::move(*bytes)));
+}
+
+}  // namespace onestore::json
