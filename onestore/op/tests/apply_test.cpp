@@ -1,0 +1,284 @@
+#include "onestore/op/apply.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "onestore/read/schema.hpp"
+#include "onestore/read/tests/section_fixture.hpp"
+#include "onestore/section/commit.hpp"
+#include "onestore/section/pages.hpp"
+#include "onestore/section/pages/stored.hpp"
+#include "onestore/section/tests/section_support.hpp"
+#include "onestore/section/working.hpp"
+#include "onestore/write/edit_time.hpp"
+
+namespace onestore {
+namespace {
+
+using testing::Bytes;
+
+constexpr std::uint64_t kEditTime = 132670944000000000ull;  // 2021-06-02 08:00 UTC
+
+testing::SectionStore three_pages() {
+  testing::SectionSpec spec;
+  spec.authors = {"Ann"};
+  for (const char* title : {"One", "Two", "Three"}) {
+    testing::PageSpec& page = spec.pages.emplace_back();
+    page.title = title;
+    testing::OutlineSpec& outline = page.outlines.emplace_back();
+    testing::ParagraphSpec& paragraph = outline.paragraphs.emplace_back();
+    paragraph.runs.push_back({std::string("Body of ") + title, {}, {}});
+  }
+  return testing::build_section(spec);
+}
+
+Edit page_edit(std::vector<Op> ops) { return Edit{kEditTime, std::move(ops)}; }
+Op on_page(const ExGuid& space, PageOp op) { return op::Page{space, std::move(op)}; }
+Op on_section(SectionOp op) { return op::Section{std::move(op)}; }
+
+// The stored bytes of one own property of an object in the space's working revision.
+std::optional<Bytes> stored_property(OpenSection& section, const ExGuid& space, const ExGuid& object,
+                                     std::uint32_t id) {
+  auto working = working_revision(section, space);
+  if (!working) {
+    ADD_FAILURE() << to_string(working.error());
+    return std::nullopt;
+  }
+  auto bytes = own_property_bytes((*working)->objects.revision.objects.at(object), id);
+  if (!bytes) {
+    ADD_FAILURE() << to_string(bytes.error());
+    return std::nullopt;
+  }
+  if (!*bytes) return std::nullopt;
+  return Bytes((*bytes)->begin(), (*bytes)->end());
+}
+
+std::string failure_text(const Expected<void, PageEditError>& result) {
+  return result ? std::string("success") : to_string(result.error());
+}
+
+TEST(ApplyOps, TrackingCoversEveryEditThatCanFailAfterAChange) {
+  const ExGuid page{testing::test_guid(1), 1};
+  const ExGuid object{testing::test_guid(1), 20};
+  struct Case {
+    const char* name;
+    Edit edit;
+    bool tracked;
+  };
+  const std::vector<Case> cases = {
+      {"no operations", page_edit({}), false},
+      {"one text operation", page_edit({on_page(page, page_op::Text{object, {0, 0}, "a"})}), false},
+      {"one page colour", page_edit({on_page(page, page_op::Color{})}), false},
+      {"one table cell shading", page_edit({on_page(page, page_op::Table{object, table_edit::Cell{}})}), false},
+      {"two operations",
+       page_edit({on_page(page, page_op::Color{}), on_page(page, page_op::RuleLines{})}), true},
+      {"a section operation", page_edit({on_section(section_op::Color{})}), true},
+      // Each of these hands several batches to the working revision.
+      {"a page date with its fields", page_edit({on_page(page, page_op::Date{})}), true},
+      {"a style", page_edit({on_page(page, page_op::Style{})}), true},
+      {"an unstyle", page_edit({on_page(page, page_op::Unstyle{})}), true},
+      {"a restyle", page_edit({on_page(page, page_op::Restyle{})}), true},
+      {"a link", page_edit({on_page(page, page_op::Link{})}), true},
+      {"a deletion, which can empty a table cell", page_edit({on_page(page, page_op::Delete{object})}), true},
+      {"a join", page_edit({on_page(page, page_op::Join{})}), true},
+      {"new table rows", page_edit({on_page(page, page_op::Table{object, table_edit::Rows{}})}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(edit_is_tracked(c.edit), c.tracked);
+  }
+}
+
+TEST(ApplyOps, AuthorAndOverrideRules) {
+  const testing::SectionStore built = three_pages();
+  OpenSection section = testing::open_or_fail(built.image);
+  const ExGuid page = built.pages[0].space;
+
+  set_edit_time_override(std::uint64_t{777});
+  const Edit colour = page_edit({on_page(page, page_op::Color{0x00112233u})});
+  auto refused = apply_ops(section, std::string("An\0n", 4), colour);
+  EXPECT_EQ(failure_text(refused), "Choose an author name without NUL");
+  EXPECT_EQ(edit_time_override(), std::optional<std::uint64_t>(777));
+  EXPECT_FALSE(stored_property(section, page, built.pages[0].page, kPageColorPid));
+
+  EXPECT_TRUE(apply_ops(section, "", page_edit({})));
+  EXPECT_EQ(edit_time_override(), std::optional<std::uint64_t>(777));
+
+  auto applied = apply_ops(section, "", colour);
+  EXPECT_TRUE(applied) << failure_text(applied);
+  EXPECT_EQ(edit_time_override(), std::optional<std::uint64_t>(777));
+
+  // A failing edit puts the override back too.
+  auto failed = apply_ops(section, "Ann", page_edit({on_page(page, page_op::Text{built.pages[0].title_text, {0, 0}, "a\nb"})}));
+  EXPECT_EQ(failure_text(failed), "Use ordinary paragraph text");
+  EXPECT_EQ(edit_time_override(), std::optional<std::uint64_t>(777));
+  set_edit_time_override(std::nullopt);
+}
+
+TEST(ApplyOps, FailureOfTheThirdOperationLeavesTheSectionByteIdentical) {
+  const testing::SectionStore built = three_pages();
+  OpenSection section = testing::open_or_fail(built.image);
+  const Bytes before = current_image(section);
+  const std::vector<Op> good = {
+      on_page(built.pages[0].space, page_op::Color{0x00FF8000u}),
+      on_page(built.pages[1].space, page_op::RuleLines{RuleLines{18.0f, 0x112233, vertical_rule::Margin{0xFF0000}}}),
+  };
+  std::vector<Op> ops = good;
+  // The fixture's section has no metadata object, so colouring it fails after two pages changed.
+  ops.push_back(on_section(section_op::Color{0x00ABCDEFu}));
+
+  auto failed = apply_ops(section, "Ann", page_edit(ops));
+  EXPECT_EQ(failure_text(failed), "The section has no metadata to color");
+  EXPECT_FALSE(section.failed);
+  EXPECT_TRUE(section.pending_file_data.empty());
+  EXPECT_FALSE(stored_property(section, built.pages[0].space, built.pages[0].page, kPageColorPid));
+  auto committed = commit_section(section);
+  ASSERT_TRUE(committed) << to_string(committed.error());
+  EXPECT_FALSE(*committed);  // nothing to write
+  EXPECT_EQ(current_image(section), before);
+
+  // The first two alone do change the committed image.
+  auto applied = apply_ops(section, "Ann", page_edit(good));
+  ASSERT_TRUE(applied) << failure_text(applied);
+  auto written = commit_section(section);
+  ASSERT_TRUE(written) << to_string(written.error());
+  EXPECT_TRUE(*written);
+  EXPECT_NE(current_image(section), before);
+}
+
+TEST(ApplyOps, UntrackedStoreFailuresAreRefusals) {
+  const testing::SectionStore built = three_pages();
+  OpenSection section = testing::open_or_fail(built.image);
+  // A page space the section does not hold: the working revision is missing, nothing changed.
+  const ExGuid absent{testing::test_guid(0xEE), 1};
+  auto failed = apply_ops(section, "Ann", page_edit({on_page(absent, page_op::Color{})}));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), PageEditError(page_edit_error::Fixed{"Object space has no active default revision"}));
+
+  // A section left failed by an earlier change refuses as a store failure until it is reopened.
+  section.failed = true;
+  auto refused = apply_ops(section, "Ann", page_edit({on_page(built.pages[0].space, page_op::Color{})}));
+  EXPECT_EQ(failure_text(refused), "A failed edit left the section to be reopened at byte 0");
+}
+
+TEST(PageOps, ColourAndRuleLinesStoredOnThePageNode) {
+  const testing::SectionStore built = three_pages();
+  OpenSection section = testing::open_or_fail(built.image);
+  const testing::PageIds& page = built.pages[0];
+  const auto run = [&](PageOp op) { return apply_ops(section, "Ann", page_edit({on_page(page.space, std::move(op))})); };
+  const auto property = [&](std::uint32_t id) { return stored_property(section, page.space, page.page, id); };
+
+  ASSERT_TRUE(run(page_op::Color{0x00112233u}));
+  EXPECT_EQ(property(kPageColorPid), (Bytes{0x33, 0x22, 0x11, 0x00}));  // as given, no swap
+  ASSERT_TRUE(run(page_op::Color{}));
+  EXPECT_FALSE(property(kPageColorPid));
+
+  struct Case {
+    const char* name;
+    RuleLines rules;
+    std::vector<std::pair<std::uint32_t, Bytes>> stored;
+  };
+  const std::vector<Case> cases = {
+      {"margin line",
+       {18.0f, 0x112233, vertical_rule::Margin{0x445566}},
+       {{kRuleLinesColorPid, {0x11, 0x22, 0x33, 0xFF}},
+        {kRuleLinesHorizontalPid, {2, 0, 0, 0}},
+        {kRuleLinesSpacingPid, float_value(18.0f)},
+        {kRuleLinesVerticalPid, {3, 0, 0, 0}},
+        {kRuleLinesVerticalSpacingPid, {0, 0, 0, 0}},
+        {kRuleLinesVerticalColorPid, {0x44, 0x55, 0x66, 0xFF}}}},
+      {"grid",
+       {9.0f, 0x000000, vertical_rule::Grid{12.0f, 0x0000FF}},
+       {{kRuleLinesColorPid, {0x00, 0x00, 0x00, 0xFF}},
+        {kRuleLinesHorizontalPid, {1, 0, 0, 0}},
+        {kRuleLinesSpacingPid, float_value(9.0f)},
+        {kRuleLinesVerticalPid, {1, 0, 0, 0}},
+        {kRuleLinesVerticalSpacingPid, float_value(12.0f)},
+        {kRuleLinesVerticalColorPid, {0x00, 0x00, 0xFF, 0xFF}}}},  // blue
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto applied = run(page_op::RuleLines{c.rules});
+    ASSERT_TRUE(applied) << failure_text(applied);
+    for (const auto& [id, bytes] : c.stored) EXPECT_EQ(property(id), bytes) << std::hex << id;
+  }
+  ASSERT_TRUE(run(page_op::RuleLines{}));
+  for (const auto& [id, bytes] : cases[0].stored) EXPECT_FALSE(property(id)) << std::hex << id;
+}
+
+TEST(PageOps, PageDateAndRefusalsBeforeAnyChange) {
+  const testing::SectionStore built = three_pages();
+  OpenSection section = testing::open_or_fail(built.image);
+  const testing::PageIds& page = built.pages[1];
+  const auto run = [&](PageOp op) { return apply_ops(section, "Ann", page_edit({on_page(page.space, std::move(op))})); };
+
+  auto dated = run(page_op::Date{0x01D7578D5DF2C000ull, {}});
+  ASSERT_TRUE(dated) << failure_text(dated);
+  EXPECT_EQ(stored_property(section, page.space, page.metadata, kPageCreatedPid), le_value(0x01D7578D5DF2C000ull, 8));
+
+  const ExGuid missing{testing::test_guid(0xEE), 7};
+  struct Case {
+    const char* name;
+    PageOp op;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a text object not on the page", page_op::Text{missing, {0, 0}, "x"}, ex_guid_text(missing) + " is not on the page"},
+      {"a line feed in new text", page_op::Text{page.title_text, {0, 0}, "a\nb"}, "Use ordinary paragraph text"},
+      {"a NUL in new text", page_op::Text{page.title_text, {0, 0}, std::string("a\0b", 3)}, "Use ordinary paragraph text"},
+      {"an object replacement in new text", page_op::Text{page.title_text, {0, 0}, "a\xEF\xBF\xBC"},
+       "Use ordinary paragraph text"},
+      {"a date field not on the page", page_op::Date{1, {{missing, "Today"}}},
+       ex_guid_text(missing) + " is not on the page"},
+      {"a date field with a carriage return", page_op::Date{1, {{page.title_text, "a\rb"}}},
+       "Use a date as one line of text"},
+      {"a split into an existing identity", page_op::Split{page.title_text, 0, page.page, missing, {}},
+       ex_guid_text(page.page) + " already exists"},
+      {"a split into the zero identity", page_op::Split{page.title_text, 0, ExGuid{}, missing, {}},
+       ex_guid_text(ExGuid{}) + " already exists"},
+      {"a join whose right paragraph is gone", page_op::Join{page.title_text, missing},
+       ex_guid_text(missing) + " is not on the page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failure_text(run(c.op)), c.message);
+  }
+  auto committed = commit_section(section);
+  ASSERT_TRUE(committed) << to_string(committed.error());
+  ASSERT_TRUE(*committed);  // the page date only
+  OpenSection reopened = testing::open_or_fail(current_image(section));
+  EXPECT_EQ(stored_property(reopened, page.space, page.metadata, kPageCreatedPid), le_value(0x01D7578D5DF2C000ull, 8));
+}
+
+TEST(PageOps, PageWithoutMetadataOrPageNodeIsRefused) {
+  const testing::SectionStore built = three_pages();
+  OpenSection section = testing::open_or_fail(built.image);
+  // The section's own space has no page node and no page metadata.
+  const ExGuid space = built.space;
+  const auto run = [&](PageOp op) { return apply_ops(section, "Ann", page_edit({on_page(space, std::move(op))})); };
+  EXPECT_EQ(failure_text(run(page_op::Color{1u})), "The page has no page node to color");
+  EXPECT_EQ(failure_text(run(page_op::RuleLines{})), "The page has no page node to rule");
+  EXPECT_EQ(failure_text(run(page_op::Date{1, {}})), "The page has no metadata to date");
+}
+
+TEST(PageOps, ParagraphTextObjectAndFreshIdentities) {
+  const testing::SectionStore built = three_pages();
+  OpenSection section = testing::open_or_fail(built.image);
+  const testing::PageIds& page = built.pages[0];
+  const PageOpContext context{section, "Ann", page.space};
+  auto text = paragraph_text_object(context, page.elements[0][0].element);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, *page.elements[0][0].text);
+  auto outline = paragraph_text_object(context, page.outlines[0]);
+  ASSERT_FALSE(outline);
+  EXPECT_EQ(outline.error(), OpFailure(PageEditError(page_edit_error::Fixed{"Select a paragraph holding text"})));
+
+  EXPECT_TRUE(require_new_identity(context, ExGuid{testing::test_guid(0xEE), 1}));
+  EXPECT_FALSE(require_new_identity(context, page.page));
+  EXPECT_FALSE(require_new_identity(context, ExGuid{Guid{}, 5}));
+}
+
+}  // namespace
+}  // namespace onestore
