@@ -12,7 +12,8 @@
 //   author           {G, 4}, JCID 0x00120001: the author's initials and name
 //   default style    {G, 5}, JCID 0x0012004D: language 1033, font Calibri, 11 points
 //   outline          a new outline's id, JCID 0x0006000C (new-outline mode only): 0x14001D7A, 0x24001C20 ->
-//                    the paragraph, 0x0C001C03 = 1, 0x1C001C12 indents 18, 0, 27, 27 points, 0x14001C14
+//                    the paragraph, 0x0C001C03 = 1, 0x1C001C12 indents 18, 0, 27, 27 points (a
+//                    count byte, three zero bytes, each / 36 as a float), 0x14001C14
 //                    and 0x14001C15 the position / 36, 0x14001C1B = 13.0, 0x14001C1C = 0.6
 // The parent gains the inserted identity in its child list (0x24001C20) and, outside new-outline mode,
 // 0x0C001C03 = 1 when it has no level; it and everything above it get the edit time; the cached titles
