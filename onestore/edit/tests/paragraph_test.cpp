@@ -110,6 +110,23 @@ TEST(SplitParagraph, CutsTextRunsAndStylesAtTheOffset) {
   }
 }
 
+TEST(SplitParagraph, AnEmptyLastRunFollowsTheRightPart) {
+  // "abc" in style_a, "def" in style_b, then the paragraph mark's empty run in style_a.
+  Page page;
+  page.layout.set(page.text, testing::run_ends({3, 6}));
+  page.layout.set(page.text, testing::refs(kTextRunFormattingPid, {page.style_a, page.style_b, page.style_a}));
+  const Fresh fresh;
+  auto s = page.open();
+  ASSERT_TRUE(s);
+  auto changes = split(*s, page.text, 2);
+  ASSERT_TRUE(changes) << to_string(changes.error());
+  EXPECT_EQ(value_in(*changes, fresh.right, kTextUnicodePid), utf16("cdef"));
+  EXPECT_EQ(value_in(*changes, fresh.right, kTextRunIndexPid), ends_of({1, 4}));
+  EXPECT_EQ(styles_in(*changes, fresh.right), (std::vector<ExGuid>{page.style_a, page.style_b, page.style_a}));
+  EXPECT_EQ(styles_in(*changes, page.text), std::vector<ExGuid>{page.style_a});
+  s->apply(std::move(*changes));
+}
+
 TEST(SplitParagraph, PlacesTheNewParagraphAfterTheOldAndStampsUpToThePage) {
   const Page page;
   const Fresh fresh;
@@ -315,6 +332,22 @@ TEST(JoinParagraphs, AppendsTheRightTextAndUnlinksItsParagraph) {
   s->apply(std::move(*changes));
   EXPECT_EQ(kind_of<kind::RichText>(s->working->view.decoded.objects, page.text)->text, "abcdefghi");
   EXPECT_FALSE(s->working->view.parents.contains(page.second));
+}
+
+TEST(JoinParagraphs, DropsTheLeftParagraphMarkRunAndKeepsTheRightOne) {
+  TwoParagraphs page;
+  page.layout.set(page.text, testing::run_ends({3, 6}));
+  page.layout.set(page.text, testing::refs(kTextRunFormattingPid, {page.style_a, page.style_b, page.style_b}));
+  page.layout.set(page.second_text, text_value(kTextUnicodePid, "ghi"));
+  page.layout.set(page.second_text, testing::run_ends({3}));
+  page.layout.set(page.second_text, testing::refs(kTextRunFormattingPid, {page.style_a, page.style_b}));
+  auto s = page.open();
+  ASSERT_TRUE(s);
+  auto changes = join(*s, page.text, page.second_text);
+  ASSERT_TRUE(changes) << to_string(changes.error());
+  EXPECT_EQ(value_in(*changes, page.text, kTextRunIndexPid), ends_of({3, 6, 9}));
+  EXPECT_EQ(styles_in(*changes, page.text), (std::vector<ExGuid>{page.style_a, page.style_b, page.style_a, page.style_b}));
+  s->apply(std::move(*changes));
 }
 
 TEST(JoinParagraphs, AnEmptyLeftTextTakesTheRightTextWithItsFormatting) {

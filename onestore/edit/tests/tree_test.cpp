@@ -112,6 +112,26 @@ TEST(EditTree, DeletingTheOnlyParagraphRemovesItsOutline) {
   EXPECT_FALSE(s->working->view.parents.contains(page.outline));
 }
 
+TEST(EditTree, DeletingTheOnlyParagraphOfATableCellLeavesTheCellEmpty) {
+  TreePage page;
+  // The second paragraph holds a table of one cell holding one paragraph.
+  const ExGuid inner_text = page.layout.add(kRichTextJcid, {testing::text_of(kTextUnicodePid, "cell")});
+  const ExGuid inner = page.layout.add(kParagraphJcid, {testing::refs(kContentsPid, {inner_text})});
+  const ExGuid cell = page.layout.add(kCellJcid, {testing::refs(kChildrenPid, {inner})});
+  const ExGuid row = page.layout.add(kRowJcid, {testing::refs(kChildrenPid, {cell})});
+  const ExGuid table = page.layout.add(kTableJcid, {testing::refs(kChildrenPid, {row}), testing::u32_of(kColumnCountPid, 1),
+                                                    testing::u32_of(kRowCountPid, 1)});
+  page.layout.set(page.second, testing::refs(kContentsPid, {table}));
+  auto s = page.open();
+  ASSERT_TRUE(s);
+  auto changes = tree_edit(*s, inner, std::nullopt);
+  ASSERT_TRUE(changes) << to_string(changes.error());
+  EXPECT_TRUE(references_in(changes->at(cell), kChildrenPid).empty());
+  for (const ExGuid& id : {cell, row, table, page.second, page.outline, page.page}) EXPECT_TRUE(changes->contains(id));
+  s->apply(std::move(*changes));
+  EXPECT_TRUE(s->working->view.decoded.objects.at(cell).children.empty());
+}
+
 TEST(EditTree, DissolvesGroupsLeftAsTheOnlyContent) {
   TreePage page;
   // outline: paragraph, group (level 2) holding the second paragraph, group (level 3) holding a third.
