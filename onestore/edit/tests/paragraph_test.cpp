@@ -280,6 +280,18 @@ TEST(SplitParagraph, RefusesAndChangesNothing) {
   }
 }
 
+TEST(SplitParagraph, ACutBeforeANewLinkFieldIsAllowed) {
+  Page page;
+  page.layout.set(page.style_a, testing::flag(kHyperlinkPid | 0x80000000u));
+  page.layout.set(page.style_b, testing::flag(kHyperlinkPid | 0x80000000u));
+  page.layout.set(page.text, text_value(kTextUnicodePid, "abc\xEF\xB7\x9F" "de"));
+  auto s = page.open();
+  ASSERT_TRUE(s);
+  auto changes = split(*s, page.text, 3);
+  ASSERT_TRUE(changes) << to_string(changes.error());
+  EXPECT_EQ(value_in(*changes, Fresh{}.right, kTextUnicodePid), utf16("\xEF\xB7\x9F" "de"));
+}
+
 TEST(PrepareSplit, RefusesZeroTextAndNulInAuthor) {
   const std::string nul("A\0B", 3);
   for (auto [text, author] : {std::pair{ExGuid{}, std::string("Ann")}, std::pair{ExGuid{testing::fixture_guid(1), 2}, nul}}) {
@@ -395,6 +407,21 @@ TEST(JoinParagraphs, HandsTheRightChildrenToThePrecedingSibling) {
   EXPECT_EQ(value_in(*changes, page.paragraph, kLevelPid), std::vector<std::uint8_t>{2});
   s->apply(std::move(*changes));
   EXPECT_EQ(s->working->view.parents.at(child), std::vector<ExGuid>{page.paragraph});
+}
+
+TEST(JoinParagraphs, TheLastIndentedChildJoinsTheNextSiblingOfItsParent) {
+  // outline: paragraph (child: left), second; left joins second, whose paragraph leaves the outline.
+  TwoParagraphs page;
+  const ExGuid left_text = page.layout.add(kRichTextJcid, {text_value(kTextUnicodePid, "x")});
+  const ExGuid left = page.layout.add(kParagraphJcid, {testing::refs(kContentsPid, {left_text})});
+  page.layout.set(page.paragraph, testing::refs(kChildrenPid, {left}));
+  auto s = page.open();
+  ASSERT_TRUE(s);
+  auto changes = join(*s, left_text, page.second_text);
+  ASSERT_TRUE(changes) << to_string(changes.error());
+  EXPECT_EQ(value_in(*changes, left_text, kTextUnicodePid), utf16("xghi"));
+  EXPECT_EQ(children_in(*changes, page.outline), std::vector<ExGuid>{page.paragraph});
+  s->apply(std::move(*changes));
 }
 
 TEST(JoinParagraphs, RefusesAndChangesNothing) {

@@ -165,6 +165,23 @@ TEST(InsertAtAnchor, TheParagraphKeepsItsOwnFormatting) {
   EXPECT_EQ(runs->front().format.language, 1033u);
 }
 
+TEST(InsertAtAnchor, EachSpanKeepsItsFormatting) {
+  Format bold;
+  bold.bold = true;
+  PageParagraph paragraph = text_paragraph("abcd");
+  std::get<TextObject>(paragraph.content).text.spans = {Span{2, bold}, Span{4, Format{}}};
+  const TextPage page;
+  const Inserted after = insert(page, page.outline, insert_anchor::AtEnd{}, paragraph);
+  ASSERT_TRUE(after.working);
+  auto runs = decode_rich_text(after.working->view.decoded, kText);
+  ASSERT_TRUE(runs) << to_string(runs.error());
+  ASSERT_EQ(runs->size(), 2u);
+  EXPECT_EQ((*runs)[0].text, "ab");
+  EXPECT_EQ((*runs)[0].format.bold, true);
+  EXPECT_EQ((*runs)[1].text, "cd");
+  EXPECT_NE((*runs)[1].format.bold, true);
+}
+
 TEST(InsertAtAnchor, RefusesAndLeavesThePageAsItWas) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
