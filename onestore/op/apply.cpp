@@ -74,7 +74,7 @@ OpResult refresh_recordings(OpenSection& section, const ExGuid& space, const Wor
   if (list == page->recordings) return {};
 
   const auto stored = working.objects.revision.objects.find(page_id);
-  if (stored == working.objects.revision.objects.end()) end_on_broken("page finishing", "no entry found for key");
+  if (stored == working.objects.revision.objects.end()) return bare(Error{0, "Page content is unavailable"});
   auto editable = editable_properties(stored->second);
   if (!editable) return bare(editable.error());
   if (list.empty()) {
@@ -210,13 +210,13 @@ OpResult require_new_identity(const PageOpContext& context, const ExGuid& identi
   return {};
 }
 
-std::vector<std::pair<ExGuid, std::vector<ExGuid>>> child_lists(std::span<const ExGuid> identities,
-                                                                const DecodedRevision& decoded) {
+Result<std::vector<std::pair<ExGuid, std::vector<ExGuid>>>> child_lists(std::span<const ExGuid> identities,
+                                                                        const DecodedRevision& decoded) {
   std::vector<std::pair<ExGuid, std::vector<ExGuid>>> out;
   out.reserve(identities.size());
   for (const ExGuid& id : identities) {
     const auto found = decoded.objects.find(id);
-    if (found == decoded.objects.end()) end_on_broken("child lists", "no entry found for key");
+    if (found == decoded.objects.end()) return fail("Page content is unavailable", 0);
     out.emplace_back(id, found->second.children);
   }
   return out;

@@ -83,10 +83,10 @@ Expected<ExGuid, OpFailure> paragraph_text_object(const PageOpContext& context, 
 // AlreadyExists of it.
 OpResult require_new_identity(const PageOpContext& context, const ExGuid& identity);
 
-// Each identity with a copy of its decoded child list, in order. An identity the decoded objects lack is
-// a broken invariant.
-std::vector<std::pair<ExGuid, std::vector<ExGuid>>> child_lists(std::span<const ExGuid> identities,
-                                                                const DecodedRevision& decoded);
+// Each identity with a copy of its decoded child list, in order. "Page content is unavailable" for an
+// identity the decoded objects lack, as a damaged revision's dangling child reference can make happen.
+Result<std::vector<std::pair<ExGuid, std::vector<ExGuid>>>> child_lists(std::span<const ExGuid> identities,
+                                                                        const DecodedRevision& decoded);
 
 // Sets (true) or removes (false) the Boolean `flag` on both copies of a page's metadata: the page space's
 // role-2 root and the copy the section's own space lists for the page, when there is one. "Page metadata

@@ -1,5 +1,6 @@
 #include "onestore/op/apply_entries.hpp"
 
+#include "onestore/edit/formatting.hpp"
 #include "onestore/edit/outline.hpp"
 #include "onestore/edit/text.hpp"
 #include "onestore/read/schema.hpp"
@@ -36,6 +37,30 @@ OpResult apply_text_op(const PageOpContext& context, const ExGuid& text, const U
   return apply_command(context, [&](const WorkingRevision& working) {
     return replace_stored_text(working, text, range.start, range.end, with, false);
   });
+}
+
+OpResult apply_format_op(const PageOpContext& context, const ExGuid& text, const Utf16Range& range,
+                         std::span<const FormatValue> set, std::span<const FormatAttribute> clear) {
+  return apply_command(context, [&](const WorkingRevision& working) {
+    return format_text(working, text, range.start, range.end, set, clear, false);
+  });
+}
+
+OpResult apply_date_field_op(const PageOpContext& context, const ExGuid& field, std::string_view text) {
+  return apply_command(context, [&](const WorkingRevision& working) {
+    return set_title_date_text(working, field, text);
+  });
+}
+
+OpResult apply_split_op(const PageOpContext& context, const SplitRequest& request, const ExGuid& paragraph,
+                        const ExGuid& right, std::span<const ExGuid> lists) {
+  return apply_command(context, [&](const WorkingRevision& working) {
+    return split_paragraph(request, working, paragraph, right, lists);
+  });
+}
+
+OpResult apply_join_op(const PageOpContext& context, const JoinRequest& request) {
+  return apply_command(context, [&](const WorkingRevision& working) { return join_paragraphs(request, working); });
 }
 
 OpResult apply_delete_op(const PageOpContext& context, const TreeEditRequest& request) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "onestore/edit/paragraph.hpp"
 #include "onestore/edit/tree.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/op/properties.hpp"
@@ -40,6 +41,20 @@ OpResult apply_own_properties(const PageOpContext& context, const ExGuid& target
 
 // Replaces `range` of a text object with `with`, as ordinary text (not a title date or time).
 OpResult apply_text_op(const PageOpContext& context, const ExGuid& text, const Utf16Range& range, std::string_view with);
+
+// Sets and clears character attributes over `range` of a text object (no field override).
+OpResult apply_format_op(const PageOpContext& context, const ExGuid& text, const Utf16Range& range,
+                         std::span<const FormatValue> set, std::span<const FormatAttribute> clear);
+
+// Replaces the whole text of a title's date or time field.
+OpResult apply_date_field_op(const PageOpContext& context, const ExGuid& field, std::string_view text);
+
+// Splits a paragraph as `request` says, the right part under the new identities.
+OpResult apply_split_op(const PageOpContext& context, const SplitRequest& request, const ExGuid& paragraph,
+                        const ExGuid& right, std::span<const ExGuid> lists);
+
+// Joins a paragraph's text to the paragraph before it.
+OpResult apply_join_op(const PageOpContext& context, const JoinRequest& request);
 
 // Removes a subtree (a tree edit without destination).
 OpResult apply_delete_op(const PageOpContext& context, const TreeEditRequest& request);

@@ -107,7 +107,7 @@ OpResult apply_date(const PageOpContext& context, const page_op::Date& op) {
     if (!working) return std::unexpected(working.error());
     if (auto on_page = require_on_page(**working, object); !on_page) return on_page;
     if (holds_any(text, {kNul, "\n", "\r", kObjectReplacement})) return refuse("Use a date as one line of text");
-    return refuse("Title dates cannot be changed yet");
+    if (auto set = apply_date_field_op(context, object, text); !set) return set;
   }
   return apply_page_date_op(context, op.created);
 }
@@ -120,9 +120,7 @@ OpResult apply_split(const PageOpContext& context, const page_op::Split& op) {
   }
   auto request = prepare_split(op.text, op.at, context.author);
   if (!request) return bare(request.error());
-  return apply_command(context, [&](const WorkingRevision& working) {
-    return split_paragraph(*request, working, op.paragraph, op.right, op.lists);
-  });
+  return apply_split_op(context, *request, op.paragraph, op.right, op.lists);
 }
 
 OpResult apply_join(const PageOpContext& context, const page_op::Join& op) {
@@ -133,7 +131,7 @@ OpResult apply_join(const PageOpContext& context, const page_op::Join& op) {
   }
   auto request = prepare_join(op.left, op.right, context.author);
   if (!request) return bare(request.error());
-  return apply_command(context, [&](const WorkingRevision& working) { return join_paragraphs(*request, working); });
+  return apply_join_op(context, *request);
 }
 
 OpResult apply_delete(const PageOpContext& context, const page_op::Delete& op) {
@@ -190,7 +188,7 @@ OpResult apply_page_op(const PageOpContext& context, const PageOp& op) {
             if (holds_any(o.with, {kNul, "\n", kObjectReplacement})) return refuse("Use ordinary paragraph text");
             return apply_text_op(context, o.text, o.range, o.with);
           },
-          [&](const page_op::Format&) -> OpResult { return refuse("Text formatting cannot be changed yet"); },
+          [&](const page_op::Format& o) { return apply_format_op(context, o.text, o.range, o.set, o.clear); },
           [&](const page_op::Link&) -> OpResult { return refuse("Links cannot be changed on a stored page yet"); },
           [&](const page_op::Equation&) -> OpResult {
             return refuse("Equations cannot be changed on a stored page yet");

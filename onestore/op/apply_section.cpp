@@ -179,7 +179,7 @@ Result<void> set_flag_on(OpenSection& section, const ExGuid& space, const ExGuid
   if (!working) return std::unexpected(working.error());
   const auto& objects = (*working)->objects.revision.objects;
   const auto stored = objects.find(object);
-  if (stored == objects.end()) end_on_broken("page metadata flag", "no entry found for key");
+  if (stored == objects.end()) return fail("Page content is unavailable", 0);
   auto flagged = set_flag_property(stored->second, flag, value);
   if (!flagged) return std::unexpected(flagged.error());
   ObjectChanges changes;

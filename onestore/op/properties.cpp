@@ -57,7 +57,7 @@ Result<EditableObject> updated_object(const WorkingRevision& working, const ExGu
                                       std::span<const PropertyUpdate> values) {
   const auto& objects = working.objects.revision.objects;
   const auto stored = objects.find(target);
-  if (stored == objects.end()) end_on_broken("object update precondition", "no entry found for key");
+  if (stored == objects.end()) return fail("Page content is unavailable", 0);
   auto editable = editable_properties(stored->second);
   if (!editable) return std::unexpected(editable.error());
   if (!removed.empty()) {

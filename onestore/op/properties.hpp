@@ -53,9 +53,9 @@ std::vector<PropertyUpdate> encode_character_format(const Format& format);
 Result<std::uint32_t> edit_stamp();
 
 // An editable copy of `target`'s stored property set with `removed` dropped first and `values` written
-// after (added when absent, replaced when present). A target the object table lacks is a broken
-// invariant (callers check the page first); "Object does not contain editable properties" for a
-// read-only object; the failures of replace_properties and patch_properties.
+// after (added when absent, replaced when present). "Page content is unavailable" for a target the
+// object table lacks (callers check the page first, but a damaged revision can name objects it does not
+// store); "Object does not contain editable properties" for a read-only object; the failures of replace_properties and patch_properties.
 Result<EditableObject> updated_object(const WorkingRevision& working, const ExGuid& target,
                                       std::span<const std::uint32_t> removed,
                                       std::span<const PropertyUpdate> values);

@@ -9,10 +9,12 @@
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/commit.hpp"
 #include "onestore/section/pages.hpp"
+#include "onestore/section/pages/placement.hpp"
 #include "onestore/section/pages/stored.hpp"
 #include "onestore/section/tests/section_support.hpp"
 #include "onestore/section/working.hpp"
 #include "onestore/write/edit_time.hpp"
+#include "onestore/write/write.hpp"
 
 namespace onestore {
 namespace {
@@ -278,6 +280,166 @@ TEST(PageOps, ParagraphTextObjectAndFreshIdentities) {
   EXPECT_TRUE(require_new_identity(context, ExGuid{testing::test_guid(0xEE), 1}));
   EXPECT_FALSE(require_new_identity(context, page.page));
   EXPECT_FALSE(require_new_identity(context, ExGuid{Guid{}, 5}));
+}
+
+}  // namespace
+}  // namespace onestore
+
+namespace onestore {
+namespace {
+
+// The text of a rich-text object as the working revision decodes it.
+std::string decoded_text(OpenSection& section, const ExGuid& space, const ExGuid& text) {
+  auto working = working_revision(section, space);
+  if (!working) return "<" + to_string(working.error()) + ">";
+  const auto found = (*working)->view.decoded.objects.find(text);
+  if (found == (*working)->view.decoded.objects.end()) return "<absent>";
+  const auto* rich = kind_of<kind::RichText>(found->second);
+  return rich ? rich->text : "<not rich text>";
+}
+
+TEST(PageOps, TypingReachesTheCommittedPage) {
+  const testing::SectionStore built = three_pages();
+  OpenSection section = testing::open_or_fail(built.image);
+  const testing::PageIds& page = built.pages[2];
+  const ExGuid body = *page.elements[0][0].text;
+  ASSERT_EQ(decoded_text(section, page.space, body), "Body of Three");
+  for (const char* typed : {"!", "?"}) {
+    const std::uint32_t end = static_cast<std::uint32_t>(decoded_text(section, page.space, body).size());
+    auto applied = apply_ops(section, "Ann", page_edit({on_page(page.space, page_op::Text{body, {end, end}, typed})}));
+    ASSERT_TRUE(applied) << failure_text(applied);
+  }
+  auto replaced = apply_ops(section, "Ann", page_edit({on_page(page.space, page_op::Text{body, {0, 4}, "Text\r"})}));
+  ASSERT_TRUE(replaced) << failure_text(replaced);  // a carriage return is ordinary text
+  OpenSection reopened = testing::committed_and_reopened(section);
+  EXPECT_EQ(decoded_text(reopened, page.space, body), "Text\r of Three!?");
+
+  // A range past the text is the command's refusal, and nothing changes.
+  auto refused = apply_ops(reopened, "Ann", page_edit({on_page(page.space, page_op::Text{body, {90, 95}, "x"})}));
+  EXPECT_FALSE(refused);
+  EXPECT_FALSE(reopened.failed);
+  EXPECT_EQ(decoded_text(reopened, page.space, body), "Text\r of Three!?");
+}
+
+// A titled page with a date and a time, committed.
+OpenSection dated_page_section(const Guid& guid) {
+  auto image = create_section_image("Notes.one", std::nullopt);
+  if (!image) {
+    ADD_FAILURE() << to_string(image.error());
+    return OpenSection{};
+  }
+  OpenSection section = testing::open_or_fail(*image);
+  PageCreation creation;
+  creation.guid = guid;
+  creation.series_guid = testing::test_guid(0x42, 2);
+  creation.title = "Dated";
+  creation.author = "Ann";
+  creation.created = 1307088000;
+  auto dated = set_page_date(creation, "Monday", "09:00");
+  if (!dated) {
+    ADD_FAILURE() << to_string(dated.error());
+    return section;
+  }
+  auto created = apply_ops(section, "Ann", page_edit({on_section(section_op::Create{*dated})}));
+  EXPECT_TRUE(created) << failure_text(created);
+  return testing::committed_and_reopened(section);
+}
+
+TEST(PageOps, DateFieldsAndPageDateAllOrNothing) {
+  const Guid guid = testing::test_guid(0x42);
+  OpenSection section = dated_page_section(guid);
+  const ExGuid space{guid, 1}, date{guid, 22}, time{guid, 25}, metadata{guid, 11};
+  ASSERT_EQ(decoded_text(section, space, date), "Monday");
+  const Bytes before = current_image(section);
+
+  // The second field is refused after the first was rewritten: the edit is taken back whole.
+  auto refused = apply_ops(section, "Ann",
+                           page_edit({on_page(space, page_op::Date{0x01D7578D5DF2C000ull,
+                                                                     {{date, "Tuesday"}, {time, "10:00\r"}}})}));
+  EXPECT_EQ(failure_text(refused), "Use a date as one line of text");
+  EXPECT_EQ(decoded_text(section, space, date), "Monday");
+  EXPECT_FALSE(section.failed);
+  auto nothing = commit_section(section);
+  ASSERT_TRUE(nothing) << to_string(nothing.error());
+  EXPECT_FALSE(*nothing);
+  EXPECT_EQ(current_image(section), before);
+
+  auto applied = apply_ops(section, "Ann",
+                           page_edit({on_page(space, page_op::Date{0x01D7578D5DF2C000ull,
+                                                                     {{date, "Tuesday"}, {time, "10:00"}}})}));
+  ASSERT_TRUE(applied) << failure_text(applied);
+  OpenSection reopened = testing::committed_and_reopened(section);
+  EXPECT_EQ(decoded_text(reopened, space, date), "Tuesday");
+  EXPECT_EQ(decoded_text(reopened, space, time), "10:00");
+  EXPECT_EQ(stored_property(reopened, space, metadata, kPageCreatedPid), le_value(0x01D7578D5DF2C000ull, 8));
+}
+
+}  // namespace
+}  // namespace onestore
+
+namespace onestore {
+namespace {
+
+TEST(PageOps, SplitJoinDeleteAndOutlinePosition) {
+  const testing::SectionStore built = three_pages();
+  OpenSection section = testing::open_or_fail(built.image);
+  const testing::PageIds& page = built.pages[0];
+  const ExGuid body = *page.elements[0][0].text;
+  const ExGuid paragraph{testing::test_guid(0x51), 1}, right{testing::test_guid(0x51), 2};
+  const auto run = [&](PageOp op) { return apply_ops(section, "Ann", page_edit({on_page(page.space, std::move(op))})); };
+
+  auto split = run(page_op::Split{body, 4, paragraph, right, {}});
+  ASSERT_TRUE(split) << failure_text(split);
+  EXPECT_EQ(decoded_text(section, page.space, body), "Body");
+  EXPECT_EQ(decoded_text(section, page.space, right), " of One");
+  // The new identities are taken now.
+  EXPECT_EQ(failure_text(run(page_op::Split{body, 2, paragraph, ExGuid{testing::test_guid(0x52), 1}, {}})),
+            ex_guid_text(paragraph) + " already exists");
+
+  auto joined = run(page_op::Join{body, right});
+  ASSERT_TRUE(joined) << failure_text(joined);
+  EXPECT_EQ(decoded_text(section, page.space, body), "Body of One");
+
+  auto moved = run(page_op::Outline{page.outlines[0], outline_edit::Position{72.0f, 36.0f}});
+  ASSERT_TRUE(moved) << failure_text(moved);
+  EXPECT_EQ(stored_property(section, page.space, page.outlines[0], kLayoutXPid), float_value(2.0f));
+  EXPECT_EQ(stored_property(section, page.space, page.outlines[0], kLayoutYPid), float_value(1.0f));
+
+  auto split_again = run(page_op::Split{body, 4, ExGuid{testing::test_guid(0x53), 1}, ExGuid{testing::test_guid(0x53), 2}, {}});
+  ASSERT_TRUE(split_again) << failure_text(split_again);
+  auto deleted = run(page_op::Delete{ExGuid{testing::test_guid(0x53), 1}});
+  ASSERT_TRUE(deleted) << failure_text(deleted);
+  OpenSection reopened = testing::committed_and_reopened(section);
+  auto working = working_revision(reopened, page.space);
+  ASSERT_TRUE(working);
+  EXPECT_FALSE((*working)->view.parents.contains(ExGuid{testing::test_guid(0x53), 1}));
+  EXPECT_EQ(decoded_text(reopened, page.space, body), "Body");
+}
+
+TEST(ApplyOps, DeletingATableCellsLastParagraphIsTakenBack) {
+  testing::SectionSpec spec;
+  testing::PageSpec& page_spec = spec.pages.emplace_back();
+  page_spec.title = "Table";
+  testing::ParagraphSpec& holder = page_spec.outlines.emplace_back().paragraphs.emplace_back();
+  holder.table = testing::TableSpec{{3.0f, 3.0f}, {{"a", "b"}}, true, std::nullopt};
+  const testing::SectionStore built = testing::build_section(spec);
+  OpenSection section = testing::open_or_fail(built.image);
+  const testing::PageIds& page = built.pages[0];
+  const testing::TableIds& table = *page.elements[0][0].table;
+  auto working = working_revision(section, page.space);
+  ASSERT_TRUE(working);
+  const auto& parents = (*working)->view.parents;
+  ASSERT_TRUE(parents.contains(table.cell_texts[0]));
+  const ExGuid element = parents.at(table.cell_texts[0]).front();
+  const Bytes before = current_image(section);
+
+  auto refused = apply_ops(section, "Ann", page_edit({on_page(page.space, page_op::Delete{element})}));
+  EXPECT_EQ(failure_text(refused), "A table cell keeps a paragraph; insert its replacement first");
+  EXPECT_FALSE(section.failed);
+  auto committed = commit_section(section);
+  ASSERT_TRUE(committed) << to_string(committed.error());
+  EXPECT_FALSE(*committed);
+  EXPECT_EQ(current_image(section), before);
 }
 
 }  // namespace
