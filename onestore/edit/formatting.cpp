@@ -158,7 +158,7 @@ Result<ObjectChanges> format_text(const WorkingRevision& revision, const ExGuid&
   {
     auto parsed = parse_property_set(text_object->bytes);
     if (!parsed) return std::unexpected(parsed.error());
-    if (holds(*parsed, kTextRunObjectsPid)) return fail("This text object contains associated run objects", 0);
+    if (holds(*parsed, kTextRunDataObjectPid)) return fail("This text object contains associated run objects", 0);
     if (boundaries.size() != runs.size() && holds(*parsed, kTextRunDataPid)) {
       return fail("Formatting boundaries cannot split preserved run data", 0);
     }

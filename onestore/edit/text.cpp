@@ -101,7 +101,7 @@ Result<ObjectChanges> replace_stored_text(const WorkingRevision& revision, const
     return nullptr;
   };
   const bool read_only = std::ranges::any_of(own, [](const PropertyEntry& e) { return e.id == kReadOnlyFlag; });
-  if (find(kTextRunObjectsPid) || (read_only && !title_field)) {
+  if (find(kTextRunDataObjectPid) || (read_only && !title_field)) {
     return fail("This text object is read-only or contains associated run data", 0);
   }
 

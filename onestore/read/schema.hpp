@@ -268,7 +268,6 @@ inline constexpr std::uint32_t kTextAsciiPid = 0x1C003498;    // a code point pe
 inline constexpr std::uint32_t kTextRunIndexPid = 0x1C001E12;
 inline constexpr std::uint32_t kTextRunFormattingPid = 0x24001E13;
 inline constexpr std::uint32_t kTextRunDataPid = 0x40003499;
-inline constexpr std::uint32_t kTextRunObjectsPid = 0x24003458;  // objects associated with runs
 inline constexpr std::uint32_t kTextRunDataObjectPid = 0x24003458;  // objects a run's data refers to
 // Any of them true marks boilerplate text.
 inline constexpr std::uint32_t kBoilerplatePids[] = {0x08001C87, 0x08001C88, 0x08001CB5};

@@ -197,7 +197,7 @@ TEST(FormatText, RefusalsChangeNothing) {
            FormatRefusal{"an embedded object", [](TextPage& p) { p.layout.set(p.text, testing::text_of(kTextUnicodePid, "ab\xEF\xBF\xBC" "def")); },
                          false, 0, 1, bold, {}, "This format range contains a field or embedded data"},
            FormatRefusal{"associated run objects",
-                         [](TextPage& p) { p.layout.set(p.text, testing::refs(kTextRunObjectsPid, {p.style_a})); }, false, 0, 2, bold, {},
+                         [](TextPage& p) { p.layout.set(p.text, testing::refs(kTextRunDataObjectPid, {p.style_a})); }, false, 0, 2, bold, {},
                          "This text object contains associated run objects"},
        }) {
     SCOPED_TRACE(c.name);

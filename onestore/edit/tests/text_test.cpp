@@ -176,7 +176,7 @@ TEST(ReplaceStoredText, RefusalsChangeNothing) {
                    [](TextPage& p) { p.layout.set(p.text, testing::text_of(kTextUnicodePid, "abc\xEF\xBF\xBC" "ef")); }, text, 3, 3,
                    false, "This text run contains a field or embedded data"},
            Refusal{"associated run objects",
-                   [](TextPage& p) { p.layout.set(p.text, testing::refs(kTextRunObjectsPid, {p.style_a})); }, text, 0, 0, false,
+                   [](TextPage& p) { p.layout.set(p.text, testing::refs(kTextRunDataObjectPid, {p.style_a})); }, text, 0, 0, false,
                    "This text object is read-only or contains associated run data"},
            Refusal{"an empty run left between two others",
                    [](TextPage& p) {
@@ -187,6 +187,8 @@ TEST(ReplaceStoredText, RefusalsChangeNothing) {
            Refusal{"a title change without page metadata",
                    [](TextPage& p) { p.layout.set_jcid(p.metadata, kSectionMetadataJcid); },
                    [](const TextPage& p) { return p.title_text; }, 0, 5, false, "Page title metadata is unavailable"},
+           Refusal{"a text without a last-modified time", [](TextPage& p) { p.layout.remove(p.text, kModifiedPid); }, text, 0, 1, false,
+                   "Property is missing or duplicated"},
            Refusal{"two title texts", [](TextPage& p) { p.layout.set(p.text, testing::flag(kTitleTextFlag)); }, text, 0, 1, false,
                    "Title editing requires a single title text object"},
        }) {
