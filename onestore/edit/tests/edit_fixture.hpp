@@ -191,6 +191,19 @@ struct EditSection {
   }
 };
 
+// Gives `text` preserved run data (0x40003499): one empty property set per run, applied to the working
+// revision, as a stored text may carry it.
+inline void add_preserved_run_data(EditSection& edit, const ExGuid& text, std::size_t runs) {
+  auto copy = editable_properties(edit.working->objects.revision.objects.at(text));
+  ASSERT_TRUE(copy) << to_string(copy.error());
+  const std::vector<std::vector<PropertyUpdateView>> elements(runs);
+  auto encoded = encode_property_array(copy->bytes, kTextRunDataPid, 0x44003499, elements);
+  ASSERT_TRUE(encoded) << to_string(encoded.error());
+  Changes changes;
+  changes.emplace(text, std::move(*copy));
+  edit.apply(std::move(changes));
+}
+
 // One stored property of a property set: its identifier as stored (a Boolean's value in bit 31) and its
 // value bytes (CompactIDs for references).
 struct StoredProperty {

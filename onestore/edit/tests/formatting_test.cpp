@@ -214,6 +214,27 @@ TEST(FormatText, RefusalsChangeNothing) {
   }
 }
 
+TEST(FormatText, PreservedRunDataRefusesASplitRun) {
+  const ScopedEditTimeOverride time(testing::kEditFiletime);
+  TextPage page;
+  auto edit = page.open();
+  ASSERT_TRUE(edit);
+  testing::add_preserved_run_data(*edit, page.text, 2);
+  const auto before = edit->stored_bytes();
+  // Bold over the end of an already bold run would change nothing, and is refused all the same.
+  for (std::uint32_t start : {1u, 4u}) {
+    const std::vector<FormatValue> bold{fv::Bold{true}};
+    auto split = format_text(*edit->working, page.text, start, start + 1, bold, {}, false);
+    ASSERT_FALSE(split);
+    EXPECT_EQ(std::string(split.error().message), "Formatting boundaries cannot split preserved run data");
+  }
+  EXPECT_EQ(edit->stored_bytes(), before);
+  const std::vector<FormatValue> italic{fv::Italic{true}};
+  auto whole = format_text(*edit->working, page.text, 0, 3, italic, {}, false);
+  ASSERT_TRUE(whole) << to_string(whole.error());
+  EXPECT_EQ(testing::value_in(*whole, page.text, kTextRunIndexPid), ends_bytes({3}));
+}
+
 TEST(FormatText, FieldsPassWhenOverridden) {
   const ScopedEditTimeOverride time(testing::kEditFiletime);
   TextPage page;

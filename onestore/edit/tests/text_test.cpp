@@ -206,6 +206,23 @@ TEST(ReplaceStoredText, RefusalsChangeNothing) {
   }
 }
 
+TEST(ReplaceStoredText, PreservedRunDataKeepsItsRuns) {
+  const ScopedEditTimeOverride time(testing::kEditFiletime);
+  TextPage page;
+  auto edit = page.open();
+  ASSERT_TRUE(edit);
+  testing::add_preserved_run_data(*edit, page.text, 2);
+  const auto before = edit->stored_bytes();
+  auto dropped = replace_stored_text(*edit->working, page.text, 0, 3, "", false);
+  ASSERT_FALSE(dropped);
+  EXPECT_EQ(std::string(dropped.error().message), "Text edits cannot remove preserved run data");
+  EXPECT_EQ(edit->stored_bytes(), before);
+  // An edit that keeps every run passes.
+  auto kept = replace_stored_text(*edit->working, page.text, 1, 2, "", false);
+  ASSERT_TRUE(kept) << to_string(kept.error());
+  EXPECT_EQ(testing::value_in(*kept, page.text, kTextRunIndexPid), ends_bytes({2}));
+}
+
 TEST(ReplaceStoredText, ATitleDateIsRewrittenUnderARead_onlyPage) {
   const ScopedEditTimeOverride time(testing::kEditFiletime);
   TextPage page;
