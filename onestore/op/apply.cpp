@@ -43,17 +43,22 @@ bool is_active(const ActiveView& view, const ExGuid& id) {
   return view.parents.contains(id) || std::ranges::find(view.roots, id) != view.roots.end();
 }
 
-// Brings the page's recording list (the GUIDs of the recordings its attachments hold) in step: the stored
-// order of those still present, then the new ones in identity order. A page whose list is unchanged is
-// not rewritten.
-OpResult refresh_recordings(OpenSection& section, const ExGuid& space, const WorkingRevision& working) {
+// The page's recording list as it should stand (the GUIDs of the recordings its attachments hold: the
+// stored order of those still present, then the new ones in identity order) with the page node, when
+// that differs from the stored list; none when the list is in step or the space holds no single page.
+struct RecordingList {
+  ExGuid page;
+  std::vector<Guid> list;
+};
+
+std::optional<RecordingList> recording_list_change(const WorkingRevision& working) {
   const auto pages = manifest_pages(working.view.decoded);
-  if (pages.size() != 1) return {};
+  if (pages.size() != 1) return std::nullopt;
   const ExGuid page_id = pages.front();
   const auto decoded_page = working.view.decoded.objects.find(page_id);
-  if (decoded_page == working.view.decoded.objects.end()) return {};
+  if (decoded_page == working.view.decoded.objects.end()) return std::nullopt;
   const auto* page = kind_of<kind::Page>(decoded_page->second);
-  if (!page) return {};
+  if (!page) return std::nullopt;
 
   std::vector<Guid> collected;
   for (const auto& [id, object] : working.view.decoded.objects) {
@@ -71,8 +76,16 @@ OpResult refresh_recordings(OpenSection& section, const ExGuid& space, const Wor
   for (const Guid& id : collected) {
     if (std::ranges::find(list, id) == list.end()) list.push_back(id);
   }
-  if (list == page->recordings) return {};
+  if (list == page->recordings) return std::nullopt;
+  return RecordingList{page_id, std::move(list)};
+}
 
+// Brings the page's recording list in step; a page whose list is in step is not rewritten.
+OpResult refresh_recordings(OpenSection& section, const ExGuid& space, const WorkingRevision& working) {
+  auto change = recording_list_change(working);
+  if (!change) return {};
+  const ExGuid page_id = change->page;
+  const std::vector<Guid>& list = change->list;
   const auto stored = working.objects.revision.objects.find(page_id);
   if (stored == working.objects.revision.objects.end()) return bare(Error{0, "Page content is unavailable"});
   auto editable = editable_properties(stored->second);
@@ -135,6 +148,17 @@ OpResult apply_operations(OpenSection& section, std::string_view author, const E
   return {};
 }
 
+// Whether finishing the single page of an untracked edit would write its recording list: a list left out
+// of step (by a file another program wrote) would otherwise be written after the operation, and a
+// failure there would leave the operation's change behind.
+bool needs_finishing_change(OpenSection& section, const Edit& edit) {
+  const auto* page = std::get_if<op::Page>(&edit.ops.front());
+  if (!page) return false;
+  // The operation makes the working revision anyway; a space without one fails in the operation.
+  auto working = working_revision(section, page->space);
+  return working && recording_list_change(**working).has_value();
+}
+
 }  // namespace
 
 bool edit_is_tracked(const Edit& edit) {
@@ -152,7 +176,7 @@ Expected<void, PageEditError> apply_ops(OpenSection& section, std::string_view a
   // back to; it stays refused until it is opened again.
   if (section.failed) return std::unexpected(PageEditError(page_edit_error::Store{Error{0, kFailedEditLeftSection}}));
 
-  if (edit_is_tracked(edit)) {
+  if (edit_is_tracked(edit) || needs_finishing_change(section, edit)) {
     std::optional<OpFailure> failure;
     auto applied = apply_edit(section, edit.at, [&](OpenSection& held) -> Result<void> {
       auto done = apply_operations(held, author, edit);

@@ -444,3 +444,54 @@ TEST(ApplyOps, DeletingATableCellsLastParagraphIsTakenBack) {
 
 }  // namespace
 }  // namespace onestore
+
+namespace onestore {
+namespace {
+
+TEST(ApplyOps, FinishingKeepsTheRecordingListInStep) {
+  testing::SectionSpec spec;
+  testing::PageSpec& page_spec = spec.pages.emplace_back();
+  page_spec.title = "Recorded";
+  testing::ParagraphSpec& holder = page_spec.outlines.emplace_back().paragraphs.emplace_back();
+  holder.attachment = testing::AttachmentSpec{"talk.wav", ".wav", {1, 2, 3}, ""};
+  const testing::SectionStore built = testing::build_section(spec);
+  OpenSection section = testing::open_or_fail(built.image);
+  const testing::PageIds& page = built.pages[0];
+  const ExGuid attachment = page.elements[0][0].attachment->attachment;
+  const Guid recording = testing::test_guid(0x99);
+  const Bytes recording_bytes(recording.bytes.begin(), recording.bytes.end());
+  const auto colour = [&](std::uint32_t value) {
+    return apply_ops(section, "Ann", page_edit({on_page(page.space, page_op::Color{value})}));
+  };
+
+  // The attachment gains a recording: the next edit of the page lists it.
+  {
+    auto working = working_revision(section, page.space);
+    ASSERT_TRUE(working);
+    auto editable = editable_properties((*working)->objects.revision.objects.at(attachment));
+    ASSERT_TRUE(editable);
+    const PropertyUpdateView update(kRecordingIdPid, recording_bytes);
+    ASSERT_TRUE(patch_properties(editable->bytes, std::span(&update, 1)));
+    std::map<ExGuid, EditableObject> change{{attachment, std::move(*editable)}};
+    ASSERT_TRUE(apply_object_changes(section, page.space, {}, std::move(change)));
+  }
+  ASSERT_TRUE(colour(1));
+  EXPECT_EQ(stored_property(section, page.space, page.page, kRecordingsPid), recording_bytes);
+  ASSERT_TRUE(colour(2));
+  EXPECT_EQ(stored_property(section, page.space, page.page, kRecordingsPid), recording_bytes);
+
+  // It loses it: the list goes.
+  auto working = working_revision(section, page.space);
+  ASSERT_TRUE(working);
+  auto editable = editable_properties((*working)->objects.revision.objects.at(attachment));
+  ASSERT_TRUE(editable);
+  const std::uint32_t id = kRecordingIdPid;
+  ASSERT_TRUE(replace_properties(editable->bytes, std::span(&id, 1)));
+  std::map<ExGuid, EditableObject> change{{attachment, std::move(*editable)}};
+  ASSERT_TRUE(apply_object_changes(section, page.space, {}, std::move(change)));
+  ASSERT_TRUE(colour(3));
+  EXPECT_FALSE(stored_property(section, page.space, page.page, kRecordingsPid));
+}
+
+}  // namespace
+}  // namespace onestore
