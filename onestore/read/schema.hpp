@@ -268,6 +268,7 @@ inline constexpr std::uint32_t kTextAsciiPid = 0x1C003498;    // a code point pe
 inline constexpr std::uint32_t kTextRunIndexPid = 0x1C001E12;
 inline constexpr std::uint32_t kTextRunFormattingPid = 0x24001E13;
 inline constexpr std::uint32_t kTextRunDataPid = 0x40003499;
+inline constexpr std::uint32_t kTextRunDataObjectPid = 0x24003458;  // objects a run's data refers to
 // Any of them true marks boilerplate text.
 inline constexpr std::uint32_t kBoilerplatePids[] = {0x08001C87, 0x08001C88, 0x08001CB5};
 inline constexpr std::uint32_t kStyleIdPid = 0x1C00345A;
@@ -434,6 +435,21 @@ inline constexpr std::uint32_t kTitleDateFlag = 0x88001CB5;
 inline constexpr std::uint32_t kTitleTimeFlag = 0x88001C87;
 inline constexpr std::uint32_t kBoilerTextFlag = 0x88001C88;
 inline constexpr std::uint32_t kDateTextMarkFlag = 0x880034DD;
+
+// Page and section operations: a page's background colour (four bytes as given), its rule lines (the
+// line colour 0xFFBBGGRR, the horizontal kind 1, the spacing as a float, the vertical kind 1 grid or 3
+// margin, the grid spacing as a float or 0, the vertical line colour), its creation FILETIME, and the
+// Boolean metadata flags that mark a page with versions or with conflict pages.
+inline constexpr std::uint32_t kPageColorPid = 0x14001D2A;
+inline constexpr std::uint32_t kRuleLinesColorPid = 0x14001CD5;
+inline constexpr std::uint32_t kRuleLinesHorizontalPid = 0x14001CD3;
+inline constexpr std::uint32_t kRuleLinesSpacingPid = 0x14001CD4;
+inline constexpr std::uint32_t kRuleLinesVerticalPid = 0x14001CD6;
+inline constexpr std::uint32_t kRuleLinesVerticalSpacingPid = 0x14001CD7;
+inline constexpr std::uint32_t kRuleLinesVerticalColorPid = 0x14001CD8;
+inline constexpr std::uint32_t kPageCreatedPid = 0x18001C65;  // a FILETIME, like kSectionCreatedPid
+inline constexpr std::uint32_t kVersionPagesFlag = 0x88003462;
+inline constexpr std::uint32_t kConflictPagesFlag = 0x88001D97;
 
 // List definitions: the bullet's companion byte.
 inline constexpr std::uint32_t kListBulletFlagsPid = 0x0C001CC0;

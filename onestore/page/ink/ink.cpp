@@ -45,13 +45,13 @@ std::optional<std::size_t> find_dimension(ByteView table, const Guid& dimension)
 // The signed values of a stroke packet.
 Result<std::vector<std::int64_t>> packet_values(ByteView packet) {
   std::size_t at = 0;
-  auto count = read_varint(packet, at);
+  auto count = read_unsigned_leb128(packet, at);
   if (!count) return fail("Ink stroke packet is malformed", 0);
   const std::uint64_t n = *count >> 1;
   std::vector<std::int64_t> values;
   values.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(n, kReserveLimit)));
   for (std::uint64_t i = 0; i < n; ++i) {
-    auto v = read_varint(packet, at);
+    auto v = read_unsigned_leb128(packet, at);
     if (!v) return fail("Ink stroke packet is malformed", 0);
     const auto magnitude = static_cast<std::int64_t>(*v >> 1);
     values.push_back((*v & 1) ? -magnitude : magnitude);
@@ -253,14 +253,15 @@ std::vector<std::int64_t> ink_units_from_points(std::span<const Point> points, i
   return out;
 }
 
-std::optional<std::uint64_t> read_varint(ByteView bytes, std::size_t& at) {
+std::optional<std::uint64_t> read_unsigned_leb128(ByteView bytes, std::size_t& at) {
   std::uint64_t value = 0;
   for (int i = 0; i < 10; ++i) {
     if (at >= bytes.size()) return std::nullopt;
     const std::uint8_t b = bytes[at++];
     if (i == 9) {
-      if (b & 0x80) return std::nullopt;
-      return value | (std::uint64_t{b & 1u} << 63);
+      // Only bit 63 is left to fill: a tenth byte with more is a number out of range.
+      if (b & ~0x01u) return std::nullopt;
+      return value | (std::uint64_t{b} << 63);
     }
     value |= std::uint64_t{b & 0x7Fu} << (7 * i);
     if (!(b & 0x80)) return value;

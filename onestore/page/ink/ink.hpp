@@ -50,9 +50,9 @@ std::optional<InkRect> ink_bounds(const Ink& ink);
 // round(v × 2540 / 72) of the chosen axis (0 x, 1 y) in floats, halves away from zero, saturating, NaN 0.
 std::vector<std::int64_t> ink_units_from_points(std::span<const Point> points, int axis);
 
-// One unsigned LEB128 integer at `at`, which advances; none when the data ends first or a tenth byte
-// continues.
-std::optional<std::uint64_t> read_varint(ByteView bytes, std::size_t& at);
+// One unsigned LEB128 integer at `at`, which advances; none when the data ends first, a tenth byte
+// continues, or a tenth byte carries bits above the 64 a number holds (anything but its bit 0).
+std::optional<std::uint64_t> read_unsigned_leb128(ByteView bytes, std::size_t& at);
 // The shape when all its numbers are finite.
 std::optional<InkShape> finite_ink_shape(const std::optional<InkShape>& shape);
 // Minimum and maximum of dimension record `index` (which must exist) as floats.

@@ -167,10 +167,10 @@ TEST(InkUnits, PointsBackToStoredUnits) {
   EXPECT_EQ(ink_units_from_points(points, 1), (std::vector<std::int64_t>{1, 0, std::numeric_limits<std::int64_t>::min()}));
   std::size_t at = 0;
   const std::vector<std::uint8_t> longest{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};
-  EXPECT_EQ(read_varint(longest, at), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(read_unsigned_leb128(longest, at), std::numeric_limits<std::uint64_t>::max());
   at = 0;
   const std::vector<std::uint8_t> too_long{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x81};
-  EXPECT_FALSE(read_varint(too_long, at));
+  EXPECT_FALSE(read_unsigned_leb128(too_long, at));
 }
 
 }  // namespace
