@@ -148,10 +148,7 @@ IoResult<FileGuard> lock_section_file(const std::string& path, bool write) {
   return guard;
 }
 
-IoResult<std::vector<std::uint8_t>> read_file_consistently(const std::string& path, std::uint64_t limit) {
-  auto guard = lock_section_file(path, false);
-  if (!guard) return std::unexpected(guard.error());
-  LocalFileIo file = guard->io();
+IoResult<std::vector<std::uint8_t>> read_consistently(SectionFileIo& file, std::uint64_t limit) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::vector<std::uint8_t> bytes;
     for (;;) {
@@ -175,13 +172,22 @@ IoResult<std::vector<std::uint8_t>> read_file_consistently(const std::string& pa
     auto again = read_fully(file, 0, start);
     if (!again) return std::unexpected(again.error());
     if (*again < start.size()) continue;  // the file shrank meanwhile
-    if (!std::equal(start.begin(), start.end(), bytes.begin())) continue;
     auto header = onestore::parse_store_header(bytes);
-    if (header && header->cbExpectedFileLength > n) continue;
-    if (auto released = guard->release(); !released) return std::unexpected(released.error());
+    if (header && header->cbExpectedFileLength > n) continue;  // still growing
+    if (!std::equal(start.begin(), start.end(), bytes.begin())) continue;  // the header was rewritten
     return bytes;
   }
   return io_fail(IoErrorKind::WouldBlock);
+}
+
+IoResult<std::vector<std::uint8_t>> read_file_consistently(const std::string& path, std::uint64_t limit) {
+  auto guard = lock_section_file(path, false);
+  if (!guard) return std::unexpected(guard.error());
+  LocalFileIo file = guard->io();
+  auto bytes = read_consistently(file, limit);
+  if (!bytes) return bytes;  // the guard still goes; its release failure would only hide this one
+  if (auto released = guard->release(); !released) return std::unexpected(released.error());
+  return bytes;
 }
 
 IoResult<void> verify_edit_snapshot(SectionFileIo& file, std::span<const std::uint8_t> header, std::uint64_t length) {
@@ -223,6 +229,14 @@ WriteResult commit_transaction(SectionFileIo& file, const onestore::Transaction&
   auto not_committed = [](const IoError& e) { return write_fail(e, CommitState::NotCommitted); };
   auto unknown = [](const IoError& e) { return write_fail(e, CommitState::Unknown); };
 
+  // A transaction read back from the cache is checked whole before the file is touched: a patch past
+  // the end of the appended bytes would leave a hole the header does not describe.
+  const std::uint64_t end = transaction.length + transaction.append.size();
+  for (const auto& patch : transaction.patches) {
+    if (patch.offset > end || patch.bytes.size() > end - patch.offset) {
+      return not_committed(IoError(IoErrorKind::InvalidInput, "Transaction patch lies outside the image"));
+    }
+  }
   if (auto verified = verify_edit_snapshot(file, base, transaction.length); !verified) {
     return not_committed(verified.error());
   }

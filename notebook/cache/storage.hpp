@@ -89,7 +89,11 @@ IoResult<FileGuard> lock_section_file(const std::string& path, bool write);
 // The whole file, read under the guard until its start reads the same twice and its header's expected
 // length fits what was read (at most three attempts, then WouldBlock). Over `limit` bytes: FileTooLarge.
 IoResult<std::vector<std::uint8_t>> read_file_consistently(const std::string& path, std::uint64_t limit);
+// The attempts of read_file_consistently on a file already open and locked.
+IoResult<std::vector<std::uint8_t>> read_consistently(SectionFileIo& file, std::uint64_t limit);
 IoResult<void> verify_edit_snapshot(SectionFileIo& file, std::span<const std::uint8_t> header, std::uint64_t length);
+// A header that is not 1024 bytes or a patch outside the file's length plus the appended bytes is
+// refused (InvalidInput, NotCommitted) before anything is read or written.
 WriteResult commit_transaction(SectionFileIo& file, const onestore::Transaction& transaction);
 // Marks the file changed without changing its content: new guidFileVersion and guidDenyReadFileVersion,
 // generation + 1.

@@ -228,6 +228,61 @@ TEST_F(SectionFile, TruncatedFileIsReadAgainThenRefused) {
   EXPECT_EQ(read.error().kind, IoErrorKind::WouldBlock);
 }
 
+// An image in memory whose first byte changes each time a read starts at offset 0, for the first
+// `changing_reads` such reads: a writer that rewrites the header while the file is read.
+class RewrittenHeader final : public SectionFileIo {
+ public:
+  RewrittenHeader(Bytes image, int changing_reads) : image_(std::move(image)), changing_(changing_reads) {}
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    if (offset == 0 && changing_-- > 0) image_[0] ^= 0xFF;
+    if (offset >= image_.size()) return std::size_t{0};
+    const auto n = std::min<std::size_t>(buffer.size(), image_.size() - offset);
+    std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
+    return n;
+  }
+  IoResult<std::size_t> write_at(std::uint64_t, std::span<const std::uint8_t>) override {
+    return io_fail(IoErrorKind::Unsupported);
+  }
+  IoResult<void> sync() override { return {}; }
+  const Bytes& image() const { return image_; }
+
+ private:
+  Bytes image_;
+  int changing_;
+};
+
+TEST_F(SectionFile, HeaderRewrittenDuringTheReadIsReadAgain) {
+  // Each attempt reads offset 0 twice: the pass and the re-read of the start.
+  struct Case {
+    int changing_reads;
+    bool read;
+  };
+  for (const Case c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{4, true}, Case{5, true}, Case{6, false}, Case{9, false}}) {
+    RewrittenHeader file(image_, c.changing_reads);
+    auto read = read_consistently(file, kNoSizeLimit);
+    EXPECT_EQ(read.has_value(), c.read) << c.changing_reads;
+    if (read) {
+      EXPECT_EQ(*read, file.image()) << c.changing_reads;
+    } else {
+      EXPECT_EQ(read.error().kind, IoErrorKind::WouldBlock) << c.changing_reads;
+    }
+  }
+}
+
+TEST_F(SectionFile, PatchOutsideTheImageIsRefusedBeforeAnyWrite) {
+  auto t = transaction(1, 2);
+  t.patches.push_back({t.length + t.append.size() - 1, {1, 2}});
+  const int fd = open_rw();
+  RecordingFile file(fd);
+  auto result = commit_transaction(file, t);
+  ::close(fd);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().state, CommitState::NotCommitted);
+  EXPECT_EQ(to_string(result.error().error), "Transaction patch lies outside the image");
+  EXPECT_EQ(file.log(), "");
+  EXPECT_EQ(testing::read_file(path_), image_);
+}
+
 TEST_F(SectionFile, SnapshotReadsTheHeaderAndLength) {
   auto snapshot = open_local_snapshot(path_);
   ASSERT_TRUE(snapshot);
