@@ -11,6 +11,7 @@
 
 #include "notebook/cache/base.hpp"
 #include "notebook/cache/schema.hpp"
+#include "notebook/cache/storage.hpp"
 
 namespace notebook {
 
@@ -54,22 +55,6 @@ struct TemporaryArchive {
     if (!kept && !path.empty()) (void)::unlink(path.c_str());  // nothing to report: the export failed
   }
 };
-
-NotebookResult<void> sync_path(const std::string& path, int flags, const char* what) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return notebook_fail(io_fail_errno(what).error());
-  int rc;
-  do {
-    rc = ::fsync(fd);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    auto failure = io_fail_errno(what);
-    (void)::close(fd);
-    return notebook_fail(failure.error());
-  }
-  if (::close(fd) != 0 && errno != EINTR) return notebook_fail(io_fail_errno(what).error());
-  return {};
-}
 
 NotebookResult<void> move_without_replacing(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
@@ -126,9 +111,7 @@ NotebookResult<void> export_recovery_copy(Connection& cache, const std::string& 
   TemporaryArchive temporary{pattern};
 
   if (auto copied = copy_into(cache, temporary.path); !copied) return copied;
-  if (auto synced = sync_path(temporary.path, O_RDONLY, "Cannot synchronize the recovery archive"); !synced) {
-    return synced;
-  }
+  if (auto synced = sync_path(temporary.path, false); !synced) return notebook_fail(synced.error());
   if (replace) {
     if (::rename(temporary.path.c_str(), final_path.c_str()) != 0) {
       return notebook_fail(io_fail_errno("Cannot place the recovery archive").error());
@@ -137,7 +120,8 @@ NotebookResult<void> export_recovery_copy(Connection& cache, const std::string& 
     return moved;
   }
   temporary.kept = true;
-  return sync_path(parts->folder, O_RDONLY | O_DIRECTORY, "Cannot synchronize the recovery archive's folder");
+  if (auto synced = sync_path(parts->folder, true); !synced) return notebook_fail(synced.error());
+  return {};
 }
 
 NotebookResult<CacheStatistics> cache_statistics(Connection& cache) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "notebook/cache/base.hpp"
+#include "notebook/cache/storage.hpp"
 #include "onestore/section/open.hpp"
 
 namespace notebook {
@@ -196,6 +197,13 @@ NotebookResult<void> create_cache(const std::string& path, std::span<const std::
 
   if (::link(temporary.path.c_str(), path.c_str()) != 0) {
     return notebook_fail(io_fail_errno("Cannot put the cache file in place").error());
+  }
+  // The queue is written into this file as soon as it opens: its name must survive a crash as surely
+  // as its content, or acknowledged edits could go with it. A cache whose name cannot be made durable
+  // is taken away again, so a failure still leaves no file.
+  if (auto synced = sync_path(parent_folder(path), true); !synced) {
+    (void)::unlink(path.c_str());  // the failure being reported is the sync's
+    return notebook_fail(synced.error());
   }
   return {};
 }

@@ -330,6 +330,28 @@ WriteResult replace_section_file(const std::string& path, const EditSnapshot& sn
   return {};
 }
 
+IoResult<void> sync_path(const std::string& path, bool folder) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(errno_error(errno));
+  auto synced = sync_fd(fd);
+  const int closed = ::close(fd);
+  if (!synced) return synced;
+  if (closed != 0 && errno != EINTR) return std::unexpected(errno_error(errno));
+  return {};
+}
+
+std::string parent_folder(const std::string& path) {
+  auto end = path.find_last_not_of('/');
+  if (end == std::string::npos) return path.empty() ? "." : "/";
+  const auto slash = path.rfind('/', end);
+  if (slash == std::string::npos) return ".";
+  const auto folder_end = path.find_last_not_of('/', slash);
+  return folder_end == std::string::npos ? "/" : path.substr(0, folder_end + 1);
+}
+
 IoResult<std::vector<std::uint8_t>> read_local_file(const std::string& path) {
   return read_file_consistently(path, kNoSizeLimit);
 }

@@ -104,6 +104,12 @@ IoResult<void> write_file_ancestor(const std::string& path, const onestore::Guid
 // Renames `replacement` over `path` when the file there still matches the snapshot.
 WriteResult replace_section_file(const std::string& path, const EditSnapshot& snapshot, const std::string& replacement);
 
+// Synchronizes a file, or a folder so that the entries made in it survive a crash; interrupted calls
+// are repeated.
+IoResult<void> sync_path(const std::string& path, bool folder);
+// The folder that holds `path` ("." for a bare name).
+std::string parent_folder(const std::string& path);
+
 // The four operations the synchronization worker needs of the storage that holds a section.
 class SectionStorage {
  public:

@@ -93,6 +93,44 @@ TEST(CacheCreate, RefusedImagesAndTakenPathsLeaveNoFile) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"section.cache"});
 }
 
+TEST(CacheCreate, MissingFolderCreatesNothing) {
+  TempFolder folder;
+  auto created = create_cache(folder.file("gone/section.cache"), testing::small_section(), std::nullopt);
+  ASSERT_FALSE(created);
+  ASSERT_NE(created.error().io(), nullptr);
+  EXPECT_EQ(created.error().io()->kind, IoErrorKind::NotFound);
+  EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(CacheCreate, ConcurrentCreatorsLeaveOneCache) {
+  TempFolder folder;
+  const auto path = folder.file("section.cache");
+  constexpr int kCreators = 4;
+  std::vector<std::optional<NotebookError>> failures(kCreators);
+  std::vector<std::thread> creators;
+  for (int i = 0; i < kCreators; ++i) {
+    creators.emplace_back([&, i] {
+      auto created = create_cache(path, testing::small_section(), std::nullopt);
+      if (!created) failures[static_cast<std::size_t>(i)] = created.error();
+    });
+  }
+  for (auto& t : creators) t.join();
+  int succeeded = 0;
+  for (const auto& failure : failures) {
+    if (!failure) {
+      ++succeeded;
+      continue;
+    }
+    ASSERT_NE(failure->io(), nullptr) << to_string(*failure);
+    EXPECT_EQ(failure->io()->kind, IoErrorKind::AlreadyExists);
+  }
+  EXPECT_EQ(succeeded, 1);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"section.cache"});
+  auto opened = open_cache_database(path);
+  ASSERT_TRUE(opened) << to_string(opened.error());
+  EXPECT_EQ(read_base_image(*opened).value_or(Bytes{}), testing::small_section());
+}
+
 TEST(CacheCreate, ProtectedImageNeedsItsKey) {
   TempFolder folder;
   const auto& fixture = onestore::testing::protected_section_fixture();

@@ -354,6 +354,13 @@ TEST_F(SectionFile, AncestorAndReplacement) {
   EXPECT_TRUE(std::filesystem::exists(replacement));
 }
 
+TEST(ParentFolder, NamesTheFolderThatHoldsAPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a", "."}, {"dir/a", "dir"}, {"/a", "/"}, {"/x/y/z", "/x/y"}, {"dir//a", "dir"}, {"dir/a/", "dir"}, {"", "."},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(parent_folder(path), folder) << path;
+}
+
 TEST_F(SectionFile, LocalStorageServesTheWorker) {
   LocalSectionStorage storage(path_);
   SectionStorage& seam = storage;
