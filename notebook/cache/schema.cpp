@@ -2,6 +2,7 @@
 #include "notebook/cache/schema.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -238,6 +239,17 @@ NotebookResult<Connection> open_cache_database(const std::string& path) {
   }
   if (auto wal = enable_cache_wal(*db); !wal) return notebook_fail(wal.error());
   return db;
+}
+
+NotebookResult<Connection> open_or_create_cache_database(const std::string& path, std::span<const std::uint8_t> image,
+                                                         const std::optional<SectionKey>& key) {
+  struct stat status{};
+  if (::stat(path.c_str(), &status) != 0) {
+    auto created = create_cache(path, image, key);
+    const IoError* io = created ? nullptr : created.error().io();
+    if (!created && !(io && io->kind == IoErrorKind::AlreadyExists)) return std::unexpected(created.error());
+  }
+  return open_cache_database(path);
 }
 
 std::uint64_t next_filetime() {

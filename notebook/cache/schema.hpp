@@ -60,6 +60,11 @@ NotebookResult<void> create_cache(const std::string& path, std::span<const std::
 // schema, then write-ahead logging. The owner thread is started on the connection by its caller.
 NotebookResult<Connection> open_cache_database(const std::string& path);
 
+// A section without a cache yet gets one: when nothing is at `path`, create_cache (another opener that
+// created it meanwhile, AlreadyExists, is no failure), then open_cache_database.
+NotebookResult<Connection> open_or_create_cache_database(const std::string& path, std::span<const std::uint8_t> image,
+                                                         const std::optional<SectionKey>& key);
+
 // The two schema scripts, in the caller's transaction.
 NotebookResult<void> create_cache_tables(Connection& db);
 // "COMMIT"; when the connection is still in a transaction afterwards, "ROLLBACK" (its own failure

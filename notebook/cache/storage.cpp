@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "onestore/read/header.hpp"
@@ -29,6 +30,9 @@ std::mutex& file_lock() {
   static std::mutex lock;
   return lock;
 }
+
+// Set, under file_lock, when a guard was dropped by an unwinding exception; never cleared.
+bool file_lock_poisoned = false;
 
 IoError errno_error(int saved) {
   return IoError(io_error_kind_of_errno(saved), std::string(std::strerror(saved)) + " (os error " +
@@ -99,10 +103,17 @@ IoResult<void> LocalFileIo::sync() { return sync_fd(fd_); }
 
 // --- FileGuard ---
 
+FileGuard::FileGuard(std::unique_lock<std::mutex> lock, int fd)
+    : lock_(std::move(lock)), unwinding_(std::uncaught_exceptions()), fd_(fd), locked_(true) {}
+
 FileGuard::FileGuard(FileGuard&& other) noexcept
-    : lock_(std::move(other.lock_)), fd_(std::exchange(other.fd_, -1)), locked_(std::exchange(other.locked_, false)) {}
+    : lock_(std::move(other.lock_)),
+      unwinding_(other.unwinding_),
+      fd_(std::exchange(other.fd_, -1)),
+      locked_(std::exchange(other.locked_, false)) {}
 
 FileGuard::~FileGuard() {
+  if (lock_.owns_lock() && std::uncaught_exceptions() > unwinding_) file_lock_poisoned = true;
   // Dropped without release: the same steps, their failures ignored.
   if (locked_) (void)::flock(fd_, LOCK_UN);
   if (fd_ >= 0) (void)::close(fd_);
@@ -124,6 +135,7 @@ IoResult<void> FileGuard::release() {
 
 IoResult<FileGuard> lock_section_file(const std::string& path, bool write) {
   std::unique_lock<std::mutex> lock(file_lock());
+  if (file_lock_poisoned) return io_fail(IoErrorKind::Other, "A file operation panicked in this process");
   int fd;
   do {
     fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);

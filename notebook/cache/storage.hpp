@@ -64,7 +64,9 @@ class LocalFileIo final : public SectionFileIo {
 
 // A local section file open and locked, with the process-wide file lock held. Released in this order:
 // the advisory lock, the file, the process-wide lock. Dropped without `release`, the same happens with
-// failures ignored.
+// failures ignored. A guard dropped while an exception unwinds through it poisons the process-wide lock
+// for good: the file may have been left half-written, so every later local file operation fails with
+// "A file operation panicked in this process".
 class FileGuard {
  public:
   FileGuard(FileGuard&& other) noexcept;
@@ -78,9 +80,10 @@ class FileGuard {
 
  private:
   friend IoResult<FileGuard> lock_section_file(const std::string& path, bool write);
-  FileGuard(std::unique_lock<std::mutex> lock, int fd) : lock_(std::move(lock)), fd_(fd), locked_(true) {}
+  FileGuard(std::unique_lock<std::mutex> lock, int fd);
 
   std::unique_lock<std::mutex> lock_;
+  int unwinding_ = 0;  // exceptions in flight when the guard was made
   int fd_ = -1;
   bool locked_ = false;
 };

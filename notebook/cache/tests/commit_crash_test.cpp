@@ -115,5 +115,37 @@ TEST(CommitCrash, EveryStepLeavesASectionThatOpens) {
   EXPECT_EQ(testing::read_file(path), *new_image);
 }
 
+// In a child process, so that the poisoned lock does not outlive the test.
+TEST(FileLockPoison, AnOperationEndedByAnExceptionStopsEveryLaterOne) {
+  testing::TempFolder folder;
+  const auto path = folder.file("Section.one");
+  testing::write_file(path, testing::small_section());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int code = 0;
+    if (!read_local_file(path)) code |= 1;
+    try {
+      auto guard = lock_section_file(path, true);
+      if (!guard) ::_exit(2);
+      throw std::runtime_error("ended in the middle of a write");
+    } catch (const std::runtime_error&) {
+    }
+    auto after = read_local_file(path);
+    if (after || to_string(after.error()) != "A file operation panicked in this process" ||
+        after.error().kind != IoErrorKind::Other) {
+      code |= 4;
+    }
+    auto commit = commit_local_file(path, onestore::Transaction{});
+    if (commit || commit.error().state != CommitState::NotCommitted) code |= 8;
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // This process's lock is untouched.
+  EXPECT_TRUE(read_local_file(path));
+}
+
 }  // namespace
 }  // namespace notebook

@@ -131,6 +131,23 @@ TEST(CacheCreate, ConcurrentCreatorsLeaveOneCache) {
   EXPECT_EQ(read_base_image(*opened).value_or(Bytes{}), testing::small_section());
 }
 
+TEST(CacheCreate, OpenOrCreateMakesTheCacheOnceAndKeepsIt) {
+  TempFolder folder;
+  const auto path = folder.file("section.cache");
+  {
+    auto first = open_or_create_cache_database(path, testing::small_section(), std::nullopt);
+    ASSERT_TRUE(first) << to_string(first.error());
+    ASSERT_TRUE(first->exec("INSERT INTO batches(id) VALUES (3)"));
+  }
+  // An existing cache is opened as it is, whatever image is offered.
+  auto second = open_or_create_cache_database(path, Bytes{}, std::nullopt);
+  ASSERT_TRUE(second) << to_string(second.error());
+  EXPECT_EQ(testing::int_or_fail(*second, "SELECT max(id) FROM batches"), 3);
+  auto refused = open_or_create_cache_database(folder.file("other.cache"), Bytes{}, std::nullopt);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), NotebookErrorKind::Document);
+}
+
 TEST(CacheCreate, ProtectedImageNeedsItsKey) {
   TempFolder folder;
   const auto& fixture = onestore::testing::protected_section_fixture();
