@@ -86,7 +86,8 @@ NotebookResult<void> copy_into(Connection& cache, const std::string& temporary) 
   }
   auto journal = query_text(*copy, "PRAGMA journal_mode=DELETE");
   if (!journal) return notebook_fail(journal.error());
-  if (auto marked = copy->exec("PRAGMA application_id=1330529618"); !marked) return notebook_fail(marked.error());
+  const std::string identity = "PRAGMA application_id=" + std::to_string(kRecoveryApplicationId);
+  if (auto marked = copy->exec(identity.c_str()); !marked) return notebook_fail(marked.error());
   if (auto closed = copy->close(); !closed) return notebook_fail(closed.error());
   return {};
 }

@@ -94,7 +94,9 @@ NotebookResult<void> fill_new_cache(Connection& db, std::span<const std::uint8_t
   if (*objects != 0 || *application != 0) {
     return notebook_fail(IoErrorKind::AlreadyExists, "Cache initialization found an existing database");
   }
-  if (auto set = db.exec("PRAGMA application_id=1330529615; PRAGMA user_version=16;"); !set) {
+  const std::string identity = "PRAGMA application_id=" + std::to_string(kCacheApplicationId) +
+                               "; PRAGMA user_version=" + std::to_string(kCacheSchemaVersion) + ";";
+  if (auto set = db.exec(identity.c_str()); !set) {
     return notebook_fail(set.error());
   }
   if (auto tables = create_cache_tables(db); !tables) return tables;

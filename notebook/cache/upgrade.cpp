@@ -59,7 +59,8 @@ NotebookResult<void> rebuild_batches(Connection& db) {
   if (*orphans != 0) {
     return notebook_fail(IoErrorKind::InvalidData, "The schema-15 cache holds edits without their batch");
   }
-  if (auto version = db.exec("PRAGMA user_version=16"); !version) return notebook_fail(version.error());
+  const std::string version_pragma = "PRAGMA user_version=" + std::to_string(kCacheSchemaVersion);
+  if (auto version = db.exec(version_pragma.c_str()); !version) return notebook_fail(version.error());
   return commit_cache(db);
 }
 
