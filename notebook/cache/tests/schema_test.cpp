@@ -182,6 +182,8 @@ TEST(CacheOpen, RefusesForeignFilesAndOtherVersionsUnchanged) {
       {"PRAGMA application_id=0", "invalid data|Not a notebook cache"},
       {"PRAGMA user_version=13", "invalid data|Cache schema version 13 is not the supported version 16"},
       {"PRAGMA user_version=17", "invalid data|Cache schema version 17 is not the supported version 16"},
+      // Until the conversion of schema 14 is built, such a file is refused as it stands.
+      {"PRAGMA user_version=14", "unsupported|Schema-14 caches cannot be converted by this version"},
   };
   for (const auto& c : cases) {
     TempFolder folder;
