@@ -1,0 +1,145 @@
+// Section file storage: every whole read of a section file and every change written into one.
+//
+// Three rules. A change is written only into a file whose first 1024 bytes and length are still those it
+// was prepared against (the edit snapshot). The transaction count in the header (cTransactionsInLog,
+// bytes 96..100), which makes a change visible to readers, is written after everything it refers to,
+// alone and synchronized. Each write reports how far it got (CommitState), so that the caller can tell a
+// change that surely did not happen from one that may have.
+//
+// Commit order on the open file:
+//   1 verify the snapshot (the bytes 0..1024 and that the file ends at `length`)
+//   2 nothing to write (no append, no patches, header equal to base): synchronize and stop
+//   3 append at `length`; 4 each patch in order; 5 synchronize
+//   6 header bytes 100..212, then 252..1024; 7 synchronize
+//   8 when the count changes: the four count bytes 96..100 in one write, synchronize
+//   9 header bytes 212..252 (guidFileVersion, nFileVersionGeneration, guidDenyReadFileVersion), synchronize
+// A failure in steps 1 to 7 is NotCommitted; in 8 and 9, and a failed synchronization in 2, Unknown.
+// The count is written whole: written a byte at a time, a count going from 255 to 256 would read 511
+// between the two writes, more transactions than the log holds, and a crash there would leave a file
+// that does not open.
+//
+// Every local operation but the snapshot takes the process-wide file lock and a non-blocking exclusive
+// advisory lock (flock) on the file, and refuses a path that names another file than the one it opened.
+// Share storage is another implementation of SectionStorage over the same commit steps.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "notebook/cache/base.hpp"
+#include "notebook/io/error.hpp"
+#include "notebook/io/write_result.hpp"
+#include "onestore/support/identity.hpp"
+#include "onestore/write/commit.hpp"
+
+namespace notebook {
+
+inline constexpr std::uint64_t kNoSizeLimit = std::numeric_limits<std::uint64_t>::max();
+
+// An open section file as the commit steps use it. Calls may be interrupted (Interrupted); the steps
+// repeat those.
+class SectionFileIo {
+ public:
+  virtual ~SectionFileIo() = default;
+  virtual IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+  virtual IoResult<std::size_t> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  virtual IoResult<void> sync() = 0;
+};
+
+// A local file descriptor as a SectionFileIo; it does not own the descriptor.
+class LocalFileIo final : public SectionFileIo {
+ public:
+  explicit LocalFileIo(int fd) : fd_(fd) {}
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+  IoResult<std::size_t> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+  IoResult<void> sync() override;
+
+ private:
+  int fd_;
+};
+
+// A local section file open and locked, with the process-wide file lock held. Released in this order:
+// the advisory lock, the file, the process-wide lock. Dropped without `release`, the same happens with
+// failures ignored. A guard dropped while an exception unwinds through it poisons the process-wide lock
+// for good: the file may have been left half-written, so every later local file operation fails with
+// "A file operation panicked in this process".
+class FileGuard {
+ public:
+  FileGuard(FileGuard&& other) noexcept;
+  FileGuard& operator=(FileGuard&&) = delete;
+  FileGuard(const FileGuard&) = delete;
+  ~FileGuard();
+
+  int fd() const { return fd_; }
+  LocalFileIo io() const { return LocalFileIo(fd_); }
+  IoResult<void> release();
+
+ private:
+  friend IoResult<FileGuard> lock_section_file(const std::string& path, bool write);
+  FileGuard(std::unique_lock<std::mutex> lock, int fd);
+
+  std::unique_lock<std::mutex> lock_;
+  int unwinding_ = 0;  // exceptions in flight when the guard was made
+  int fd_ = -1;
+  bool locked_ = false;
+};
+
+IoResult<FileGuard> lock_section_file(const std::string& path, bool write);
+// The whole file, read under the guard until its start reads the same twice and its header's expected
+// length fits what was read (at most three attempts, then WouldBlock). Over `limit` bytes: FileTooLarge.
+IoResult<std::vector<std::uint8_t>> read_file_consistently(const std::string& path, std::uint64_t limit);
+// The attempts of read_file_consistently on a file already open and locked.
+IoResult<std::vector<std::uint8_t>> read_consistently(SectionFileIo& file, std::uint64_t limit);
+IoResult<void> verify_edit_snapshot(SectionFileIo& file, std::span<const std::uint8_t> header, std::uint64_t length);
+// A header that is not 1024 bytes or a patch outside the file's length plus the appended bytes is
+// refused (InvalidInput, NotCommitted) before anything is read or written.
+WriteResult commit_transaction(SectionFileIo& file, const onestore::Transaction& transaction);
+// Marks the file changed without changing its content: new guidFileVersion and guidDenyReadFileVersion,
+// generation + 1.
+WriteResult renew_file_version(SectionFileIo& file, const EditSnapshot& snapshot);
+WriteResult renew_file_version(SectionFileIo& file, const EditSnapshot& snapshot, const onestore::RandomSource& random);
+// Writes guidAncestor and crcName (bytes 128..148) for the file the section came from.
+IoResult<void> write_file_ancestor(const std::string& path, const onestore::Guid& ancestor, std::string_view file_name);
+// Renames `replacement` over `path` when the file there still matches the snapshot.
+WriteResult replace_section_file(const std::string& path, const EditSnapshot& snapshot, const std::string& replacement);
+
+// Synchronizes a file, or a folder so that the entries made in it survive a crash; interrupted calls
+// are repeated.
+IoResult<void> sync_path(const std::string& path, bool folder);
+// The folder that holds `path` ("." for a bare name).
+std::string parent_folder(const std::string& path);
+
+// The four operations the synchronization worker needs of the storage that holds a section.
+class SectionStorage {
+ public:
+  virtual ~SectionStorage() = default;
+  virtual IoResult<std::vector<std::uint8_t>> read_whole_file() = 0;
+  virtual IoResult<EditSnapshot> take_snapshot() = 0;
+  virtual WriteResult renew_version(const EditSnapshot& snapshot) = 0;
+  virtual WriteResult commit(const onestore::Transaction& transaction) = 0;
+};
+
+IoResult<std::vector<std::uint8_t>> read_local_file(const std::string& path);
+// The first 1024 bytes and the size, without locks; a file under 1024 bytes is UnexpectedEof.
+IoResult<EditSnapshot> open_local_snapshot(const std::string& path);
+WriteResult renew_local_version(const std::string& path, const EditSnapshot& snapshot);
+WriteResult commit_local_file(const std::string& path, const onestore::Transaction& transaction);
+
+class LocalSectionStorage final : public SectionStorage {
+ public:
+  explicit LocalSectionStorage(std::string path) : path_(std::move(path)) {}
+  IoResult<std::vector<std::uint8_t>> read_whole_file() override { return read_local_file(path_); }
+  IoResult<EditSnapshot> take_snapshot() override { return open_local_snapshot(path_); }
+  WriteResult renew_version(const EditSnapshot& snapshot) override { return renew_local_version(path_, snapshot); }
+  WriteResult commit(const onestore::Transaction& transaction) override { return commit_local_file(path_, transaction); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace notebook
