@@ -60,4 +60,28 @@ json::JsonResult<Assignment> read_assignment(const json::Value& value) { return 
 json::JsonResult<TagMapping> read_tag_mapping(const json::Value& value) { return json::from_value<TagMapping>(value); }
 json::JsonResult<ThemeStyle> read_theme_style(const json::Value& value) { return json::from_value<ThemeStyle>(value); }
 
+json::JsonResult<std::string> themes_file_text(const ThemesFile& file) {
+  auto compact = json::write_text<json::Record<ThemesFile>>(file);
+  if (!compact) return compact;
+  return indent_json(*compact, "  ");
+}
+
+json::JsonResult<std::string> tag_mappings_file_text(const std::vector<TagMapping>& mappings) {
+  auto compact = json::write_text<json::List<json::Record<TagMapping>>>(mappings);
+  if (!compact) return compact;
+  return indent_json(*compact, "  ");
+}
+
+json::JsonResult<ThemesFile> read_themes_file(std::span<const std::uint8_t> bytes) {
+  auto tree = json::parse_value_bytes(bytes);
+  if (!tree) return std::unexpected(std::move(tree.error()));
+  return json::from_value<ThemesFile>(*tree);
+}
+
+json::JsonResult<std::vector<TagMapping>> read_tag_mappings_file(std::span<const std::uint8_t> bytes) {
+  auto tree = json::parse_value_bytes(bytes);
+  if (!tree) return std::unexpected(std::move(tree.error()));
+  return json::List<json::Record<TagMapping>>::read(*tree);
+}
+
 }  // namespace notebook

@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <variant>
+#include <vector>
 
 #include "onestore/support/json.hpp"
 
@@ -75,9 +77,27 @@ struct TagMapping {
   friend bool operator==(const TagMapping&, const TagMapping&) = default;
 };
 
+// The whole of themes.json.
+struct ThemesFile {
+  std::vector<Theme> themes;
+  std::vector<Assignment> assignments;
+  friend bool operator==(const ThemesFile&, const ThemesFile&) = default;
+};
+
 }  // namespace notebook
 
 namespace onestore::json {
+
+template <>
+struct Fields<notebook::ThemesFile> {
+  static constexpr std::string_view name = "ThemesFile";
+  template <class K, class V>
+  static void visit(K& k, V& v) {
+    v.required("themes", k.themes, List<Record<notebook::Theme>>{});
+    v.required("assignments", k.assignments, List<Record<notebook::Assignment>>{});
+  }
+};
+
 
 template <>
 struct Fields<notebook::ThemeStyle> {
@@ -150,6 +170,13 @@ onestore::json::JsonResult<std::string> tag_mapping_to_json(const TagMapping& ma
 // own, indented by `indent` once per level, ": " between a key and its value; an empty object or array
 // stays "{}" or "[]".
 std::string indent_json(std::string_view compact, std::string_view indent);
+
+// The files as written: two spaces per level for people to read.
+onestore::json::JsonResult<std::string> themes_file_text(const ThemesFile& file);
+onestore::json::JsonResult<std::string> tag_mappings_file_text(const std::vector<TagMapping>& mappings);
+// The files read: parsed whole by the byte reader, then read from the tree.
+onestore::json::JsonResult<ThemesFile> read_themes_file(std::span<const std::uint8_t> bytes);
+onestore::json::JsonResult<std::vector<TagMapping>> read_tag_mappings_file(std::span<const std::uint8_t> bytes);
 
 // The records from the value tree of a file, in either form.
 onestore::json::JsonResult<Theme> read_theme(const onestore::json::Value& value);

@@ -127,6 +127,31 @@ TEST(ThemeJson, IndentedLayout) {
   EXPECT_EQ(*back, theme);
 }
 
+TEST(ThemeJson, WholeFiles) {
+  EXPECT_EQ(*themes_file_text(ThemesFile{}), "{\n  \"themes\": [],\n  \"assignments\": []\n}");
+  ThemesFile file;
+  Theme theme;
+  theme.id = "t";
+  theme.name = "n";
+  theme.styles.emplace("body", style("Sans"));
+  theme.styles.emplace("Body", style("Serif"));
+  file.themes = {theme};
+  file.assignments = {{scope::Notebook{}, "t", 1}, {scope::Section{"s"}, std::nullopt, 2}};
+  const std::string text = *themes_file_text(file);
+  EXPECT_NE(text.find("      \"scope\": \"notebook\","), std::string::npos) << text;
+  EXPECT_NE(text.find("      \"scope\": {\n        \"section\": \"s\"\n      },\n      \"theme\": null,"),
+            std::string::npos)
+      << text;
+  EXPECT_LT(text.find("\"Body\""), text.find("\"body\""));
+  auto back = read_themes_file(bytes_of(text));
+  ASSERT_TRUE(back) << outcome(back);
+  EXPECT_EQ(*back, file);
+  const std::vector<TagMapping> mappings = {{"To Do", 3, "art", 1}, {"Idea", 4, "", 2}};
+  auto tags = read_tag_mappings_file(bytes_of(*tag_mappings_file_text(mappings)));
+  ASSERT_TRUE(tags);
+  EXPECT_EQ(*tags, mappings);
+}
+
 TEST(ThemeJson, FilesAreParsedByTheByteReader) {
   EXPECT_EQ(outcome(json::parse_value_bytes(bytes_of("{\"themes\":[\"\xC3\x28\"]}"))), "invalid unicode code point");
   EXPECT_EQ(outcome(json::parse_value_bytes(bytes_of("{\"themes\":[]} x"))), "trailing characters");
