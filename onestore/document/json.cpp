@@ -462,4 +462,175 @@ Value KindValue::write(const Kind& kind, WriteFault& fault) {
   return out;
 }
 
+namespace {
+
+// The cache form of an encrypted object's field, read back (the value tree only writes it).
+struct EncryptedText {
+  std::vector<std::uint8_t> ciphertext;
+};
+
+struct Hex {
+  using Type = std::vector<std::uint8_t>;
+  static bool parse(TextReader& in, Type& out) { return parse_hex(in, out); }
+};
+
+}  // namespace
+
+template <>
+struct Fields<EncryptedText> {
+  template <class K, class V>
+  static void visit(K& k, V& v) {
+    v.required("ciphertext", k.ciphertext, Hex{});
+  }
+};
+
+namespace {
+
+bool read_kind_name(TextReader& in, std::size_t& index) {
+  if (in.peek() != '"') return in.invalid_type("variant identifier");
+  const std::size_t at = in.position();
+  std::string_view name;
+  if (!in.string(name)) return false;
+  for (std::size_t i = 0; i < kKindNames.size(); ++i) {
+    if (kKindNames[i] == name) {
+      index = i;
+      return true;
+    }
+  }
+  return in.fail_at(at, unknown_variant(name, kKindNames));
+}
+
+template <std::size_t I>
+bool parse_kind_alternative(TextReader& in, Kind& out, std::size_t leading) {
+  using T = std::variant_alternative_t<I, Kind>;
+  if constexpr (std::is_same_v<T, kind::Encrypted>) {
+    static const RecordShape shape =
+        declared_shape<EncryptedText>(struct_variant_expectation("Kind", kKindNames[I]), Keys::Skip, true);
+    EncryptedText text;
+    if (!parse_record(in, &text, shape, stream_fields<EncryptedText>(), leading)) return false;
+    auto held = std::make_shared<const std::vector<std::uint8_t>>(std::move(text.ciphertext));
+    out.emplace<I>(kind::Encrypted{ByteView(*held), held});
+    return true;
+  } else {
+    static const RecordShape shape =
+        declared_shape<T>(struct_variant_expectation("Kind", kKindNames[I]), Keys::Skip, true);
+    T& alternative = out.emplace<I>();
+    return parse_record(in, &alternative, shape, stream_fields<T>(), leading);
+  }
+}
+
+using KindParser = bool (*)(TextReader&, Kind&, std::size_t);
+
+template <std::size_t... I>
+constexpr std::array<KindParser, sizeof...(I)> kind_parsers(std::index_sequence<I...>) {
+  return {&parse_kind_alternative<I>...};
+}
+
+constexpr auto kKindParsers = kind_parsers(std::make_index_sequence<std::variant_size_v<Kind>>());
+
+}  // namespace
+
+bool KindValue::parse(TextReader& in, Kind& out) {
+  const int c = in.peek();
+  const std::size_t start = in.position();
+  std::size_t index = 0;
+  // First reading: the tag, and the syntax and nesting of everything else.
+  if (c == '{') {
+    if (!in.enter()) return false;
+    bool first = true;
+    bool tagged = false;
+    std::string_view key;
+    for (;;) {
+      const int r = in.next_key(key, first);
+      if (r < 0) return false;
+      if (r == 0) break;
+      if (key == kTag) {
+        if (tagged) return in.fail(duplicate_field(kTag));
+        tagged = true;
+        if (!read_kind_name(in, index)) return false;
+      } else if (!in.skip_value()) {
+        return false;
+      }
+    }
+    if (!tagged) return in.fail(missing_field(kTag));
+  } else if (c == '[') {
+    if (!in.enter()) return false;
+    bool first = true;
+    int r = in.next_element(first);
+    if (r < 0) return false;
+    if (r == 0) return in.fail(missing_field(kTag));
+    if (!read_kind_name(in, index)) return false;
+    while ((r = in.next_element(first)) > 0) {
+      if (!in.skip_value()) return false;
+    }
+    if (r < 0) return false;
+  } else {
+    return in.invalid_type(kKindExpectation);
+  }
+  // Second reading: the variant's fields, the tag passed over.
+  in.rewind(start);
+  const bool before = in.set_buffered(true);
+  const bool read = kKindParsers[index](in, out, c == '[' ? 1 : 0);
+  in.set_buffered(before);
+  return read;
+}
+
+void KindValue::emit(const Kind& kind, TextWriter& out) {
+  out.open('{');
+  bool first = true;
+  out.key(kTag, first);
+  out.string(kind_name(kind));
+  std::visit(overloaded{
+                 [&out, &first](const kind::Encrypted& k) {
+                   out.key("ciphertext", first);
+                   emit_hex(k.ciphertext, out);
+                 },
+                 [&out, &first]<json::Declared K>(const K& k) { emit_fields(k, out, first); },
+             },
+             kind);
+  out.close('}');
+}
+
+bool FileReference::parse(TextReader& in, FileDataReference& out) {
+  detail::VariantHead head;
+  if (!detail::parse_variant_head(in, kFileReferenceNames, head)) return false;
+  switch (head.index) {
+    case 0: {
+      if (!head.object) return detail::unit_variant_error(in, head, "newtype variant");
+      auto& internal = out.emplace<file_data_reference::Internal>();
+      return parse_guid_bytes(in, internal.guid) && in.end_single_key_object();
+    }
+    case 1: {
+      if (!head.object) return detail::unit_variant_error(in, head, "newtype variant");
+      auto& external = out.emplace<file_data_reference::External>();
+      return parse_string(in, external.name) && in.end_single_key_object();
+    }
+    default:
+      out.emplace<file_data_reference::Invalid>();
+      if (!head.object) return true;
+      return detail::parse_unit_payload(in) && in.end_single_key_object();
+  }
+}
+
+void FileReference::emit(const FileDataReference& reference, TextWriter& out) {
+  std::visit(overloaded{
+                 [&out](const file_data_reference::Internal& r) {
+                   out.open('{');
+                   bool first = true;
+                   out.key("Internal", first);
+                   emit_bytes(r.guid.bytes, out);
+                   out.close('}');
+                 },
+                 [&out](const file_data_reference::External& r) {
+                   out.open('{');
+                   bool first = true;
+                   out.key("External", first);
+                   out.string(r.name);
+                   out.close('}');
+                 },
+                 [&out](const file_data_reference::Invalid&) { out.string("Invalid"); },
+             },
+             reference);
+}
+
 }  // namespace onestore::json

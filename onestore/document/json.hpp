@@ -61,6 +61,11 @@ struct KindValue {
   using Type = Kind;
   static Value write(const Kind& kind, WriteFault& fault);
   static JsonResult<Kind> read(const Value& v) { return deserialize_kind(v); }
+  // The text form: the reader finds "type" wherever it stands, then reads the value again for the
+  // variant's fields (in buffered mode, json_text.hpp). Unlike the value tree, Encrypted reads its
+  // ciphertext back from its hexadecimal text.
+  static bool parse(TextReader& in, Kind& out);
+  static void emit(const Kind& kind, TextWriter& out);
   template <class F>
   static Result<void> identities(Kind& kind, F& each) {
     return kind_identities(kind, [&each](ExGuid& id) { return each(id); });
@@ -71,6 +76,9 @@ struct FileReference {
   using Type = FileDataReference;
   static Value write(const FileDataReference& r, WriteFault&) { return serialize_file_data_reference(r); }
   static JsonResult<FileDataReference> read(const Value& v) { return deserialize_file_data_reference(v); }
+  // The text form names the variant only: a number is refused ("string or map").
+  static bool parse(TextReader& in, FileDataReference& out);
+  static void emit(const FileDataReference& r, TextWriter& out);
 };
 
 template <>

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -301,6 +302,8 @@ struct Toc {
 };
 struct Encrypted {
   ByteView ciphertext;  // as stored, a view into the image
+  // The bytes `ciphertext` views when they were read from cache JSON rather than from an image.
+  std::shared_ptr<const std::vector<std::uint8_t>> held = nullptr;
   friend bool operator==(const Encrypted& a, const Encrypted& b) {
     return std::ranges::equal(a.ciphertext, b.ciphertext);
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -462,6 +463,382 @@ JsonResult<void> read_unit_payload(const ExternalVariant& variant) {
 JsonResult<const Value*> require_payload(const ExternalVariant& variant, std::string_view kind) {
   if (!variant.payload) return std::unexpected(custom("invalid type: unit variant, expected " + std::string(kind)));
   return variant.payload;
+}
+
+// --- Text forms ---
+
+std::string to_string(const JsonError& error) {
+  if (error.line == 0) return error.message;
+  return error.message + " at line " + std::to_string(error.line) + " column " + std::to_string(error.column);
+}
+
+namespace {
+
+bool starts_number(int c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+bool parse_bool(TextReader& in, bool& out) {
+  const int c = in.peek();
+  if (c == 't') {
+    out = true;
+    return in.literal("true");
+  }
+  if (c == 'f') {
+    out = false;
+    return in.literal("false");
+  }
+  return in.invalid_type("a boolean");
+}
+
+bool parse_u64_in(TextReader& in, std::uint64_t max, std::string_view expectation, std::uint64_t& out) {
+  if (!starts_number(in.peek())) return in.invalid_type(expectation);
+  const std::size_t at = in.position();
+  Number n;
+  if (!in.number(n)) return false;
+  switch (n.kind) {
+    case Number::Kind::Unsigned:
+      if (n.u > max) return in.invalid_value_number(n, at, expectation);
+      out = n.u;
+      return true;
+    case Number::Kind::Negative:
+    case Number::Kind::BigInteger: return in.invalid_value_number(n, at, expectation);
+    case Number::Kind::Float: break;
+  }
+  return in.invalid_type_number(n, at, expectation);
+}
+
+bool parse_i32(TextReader& in, std::int32_t& out) {
+  if (!starts_number(in.peek())) return in.invalid_type("i32");
+  const std::size_t at = in.position();
+  Number n;
+  if (!in.number(n)) return false;
+  switch (n.kind) {
+    case Number::Kind::Unsigned:
+      if (!std::in_range<std::int32_t>(n.u)) return in.invalid_value_number(n, at, "i32");
+      out = static_cast<std::int32_t>(n.u);
+      return true;
+    case Number::Kind::Negative:
+      if (!std::in_range<std::int32_t>(n.i)) return in.invalid_value_number(n, at, "i32");
+      out = static_cast<std::int32_t>(n.i);
+      return true;
+    case Number::Kind::BigInteger: return in.invalid_value_number(n, at, "i32");
+    case Number::Kind::Float: break;
+  }
+  return in.invalid_type_number(n, at, "i32");
+}
+
+bool parse_f32(TextReader& in, float& out) {
+  if (!starts_number(in.peek())) return in.invalid_type("f32");
+  const std::size_t at = in.position();
+  Number n;
+  if (!in.number(n)) return false;
+  float f = 0;
+  const auto [end, ec] = std::from_chars(n.text.data(), n.text.data() + n.text.size(), f);
+  (void)end;  // the reader checked the token
+  if (ec == std::errc::result_out_of_range) {
+    // Too small a magnitude rounds to zero; too large has no float.
+    const double d = std::strtod(std::string(n.text).c_str(), nullptr);
+    if (std::fabs(d) >= 1) return in.invalid_value_number(n, at, "a finite f32");
+    f = std::signbit(d) ? -0.0f : 0.0f;
+  }
+  if (!std::isfinite(f)) return in.invalid_value_number(n, at, "a finite f32");
+  out = f;
+  return true;
+}
+
+bool parse_string(TextReader& in, std::string& out, std::string_view expectation) {
+  if (in.peek() != '"') return in.invalid_type(expectation);
+  std::string_view s;
+  if (!in.string(s)) return false;
+  out.assign(s);
+  return true;
+}
+
+bool parse_char(TextReader& in, char32_t& out) {
+  if (in.peek() != '"') return in.invalid_type("a character");
+  const std::size_t at = in.position();
+  std::string_view s;
+  if (!in.string(s)) return false;
+  auto scalars = utf8_scalars(s);
+  if (!scalars || scalars->size() != 1) return in.fail_at(at, invalid_value(Value(std::string(s)), "a character"));
+  out = (*scalars)[0];
+  return true;
+}
+
+bool parse_ex_guid_text(TextReader& in, ExGuid& out) {
+  if (in.peek() != '"') return in.invalid_type("a string");
+  const std::size_t at = in.position();
+  std::string_view s;
+  if (!in.string(s)) return false;
+  auto id = ex_guid_from_text(s);
+  if (!id) return in.fail_at(at, std::move(id.error()));
+  out = *id;
+  return true;
+}
+
+JsonResult<ExGuid> ex_guid_from_text(std::string_view text) {
+  auto id = parse_ex_guid(text);
+  if (!id) return std::unexpected(custom(id.error().message));
+  return *id;
+}
+
+bool parse_guid_bytes(TextReader& in, Guid& out) { return Fixed<U8, 16>::parse(in, out.bytes); }
+
+bool parse_byte_list(TextReader& in, std::vector<std::uint8_t>& out) { return List<U8>::parse(in, out); }
+
+void emit_bytes(std::span<const std::uint8_t> bytes, TextWriter& out) {
+  out.open('[');
+  bool first = true;
+  for (const std::uint8_t b : bytes) {
+    out.comma(first);
+    out.u64(b);
+  }
+  out.close(']');
+}
+
+void emit_hex(std::span<const std::uint8_t> bytes, TextWriter& out) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const std::uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0xF];
+  }
+  out.string(text);
+}
+
+bool parse_hex(TextReader& in, std::vector<std::uint8_t>& out) {
+  static constexpr std::string_view kExpectation = "lowercase hexadecimal text, two digits per byte";
+  if (in.peek() != '"') return in.invalid_type(kExpectation);
+  const std::size_t at = in.position();
+  std::string_view s;
+  if (!in.string(s)) return false;
+  const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  out.clear();
+  out.reserve(s.size() / 2);
+  bool valid = s.size() % 2 == 0;
+  for (std::size_t i = 0; valid && i < s.size(); i += 2) {
+    const int high = digit(s[i]);
+    const int low = digit(s[i + 1]);
+    valid = high >= 0 && low >= 0;
+    out.push_back(static_cast<std::uint8_t>(high << 4 | low));
+  }
+  if (!valid) return in.fail_at(at, invalid_value(Value(std::string(s)), kExpectation));
+  return true;
+}
+
+void F32::emit(float f, TextWriter& out) {
+  if (unwritable(f)) {
+    out.fault().refuse(invalid_value(Value(static_cast<double>(f)), "a finite f32"));
+    return out.null();
+  }
+  out.f32(f);
+}
+
+void Char::emit(char32_t c, TextWriter& out) { out.string(write_char(c).get_ref<const std::string&>()); }
+
+void ExGuidText::emit(const ExGuid& id, TextWriter& out) { out.string(ex_guid_text(id)); }
+
+namespace {
+
+// The field a key names, or n.
+std::size_t field_of_key(const RecordShape& shape, std::string_view key) {
+  const auto found = std::lower_bound(shape.by_key.begin(), shape.by_key.end(), key,
+                                      [&shape](std::uint8_t i, std::string_view k) { return shape.names[i] < k; });
+  if (found != shape.by_key.end() && shape.names[*found] == key) return *found;
+  return shape.names.size();
+}
+
+}  // namespace
+
+bool parse_record(TextReader& in, void* record, const RecordShape& shape, std::span<const StreamField> fields,
+                  std::size_t leading) {
+  char* base = static_cast<char*>(record);
+  const std::size_t n = fields.size();
+  const int c = in.peek();
+  if (c == '{') {
+    if (!in.enter()) return false;
+    std::uint32_t seen = 0;
+    bool first = true;
+    std::string_view key;
+    for (;;) {
+      const std::size_t at = in.position();
+      const int r = in.next_key(key, first);
+      if (r < 0) return false;
+      if (r == 0) break;
+      const std::size_t i = field_of_key(shape, key);
+      if (i == n) {
+        if (shape.keys == Keys::Refuse) return in.fail_at(at, unknown_field(key, shape.names));
+        if (!in.skip_value()) return false;
+        continue;
+      }
+      if (seen >> i & 1) return in.fail(duplicate_field(shape.names[i]));
+      seen |= std::uint32_t{1} << i;
+      if (!fields[i].parse(in, base + fields[i].offset)) return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (seen >> i & 1) continue;
+      if (shape.presence[i] == Presence::Required) return in.fail(missing_field(shape.names[i]));
+      fields[i].reset(base + fields[i].offset);
+    }
+    return true;
+  }
+  if (c == '[' && shape.positional) {
+    if (!in.enter()) return false;
+    bool first = true;
+    for (std::size_t k = 0; k < leading; ++k) {
+      const int r = in.next_element(first);
+      if (r < 0) return false;
+      if (r == 0) return in.fail(invalid_length(k, shape.positional_expectation));
+      if (!in.skip_value()) return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const int r = in.next_element(first);
+      if (r < 0) return false;
+      if (r == 0) {
+        for (std::size_t j = i; j < n; ++j) {
+          if (shape.presence[j] != Presence::Defaulted) return in.fail(invalid_length(j, shape.positional_expectation));
+          fields[j].reset(base + fields[j].offset);
+        }
+        return true;
+      }
+      if (!fields[i].parse(in, base + fields[i].offset)) return false;
+    }
+    return in.end_array(n, first);
+  }
+  return in.invalid_type(shape.expectation);
+}
+
+namespace detail {
+
+bool parse_variant_head(TextReader& in, std::span<const std::string_view> variants, VariantHead& head) {
+  return parse_variant_head(in, variants, head, variants);
+}
+
+bool parse_variant_head(TextReader& in, std::span<const std::string_view> variants, VariantHead& head,
+                        std::span<const std::string_view> listed) {
+  const auto lookup = [&](std::string_view name, std::size_t at) {
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      if (variants[i] == name) {
+        head.index = i;
+        return true;
+      }
+    }
+    return in.fail_at(at, unknown_variant(name, listed));
+  };
+  const int c = in.peek();
+  head.at = in.position();
+  if (c == '"') {
+    std::string_view name;
+    if (!in.string(name)) return false;
+    head.object = false;
+    return lookup(name, head.at);
+  }
+  if (c == '{') {
+    if (in.buffered()) {
+      std::size_t members = 0;
+      if (!in.count_members(members)) return false;
+      if (members != 1) return in.fail(invalid_value(Value::object(), "map with a single key"));
+    }
+    if (!in.enter()) return false;
+    bool first = true;
+    std::string_view name;
+    const std::size_t at = in.position();
+    const int r = in.next_key(name, first);
+    if (r < 0) return false;
+    if (r == 0) return in.fail_at(at, "expected value");
+    head.object = true;
+    return lookup(name, at);
+  }
+  if (in.buffered()) return in.invalid_type("string or map");
+  return in.expected_value();
+}
+
+bool parse_unit_payload(TextReader& in) {
+  const int c = in.peek();
+  if (c == 'n') return in.literal("null");
+  if (c == '{' && in.buffered()) {
+    const std::size_t at = in.position();
+    std::size_t members = 0;
+    if (!in.count_members(members)) return false;
+    if (members != 0) return in.fail_at(at, invalid_type(Value::object(), "unit"));
+    return in.skip_value();
+  }
+  return in.invalid_type("unit");
+}
+
+bool unit_variant_error(TextReader& in, const VariantHead& head, std::string_view kind) {
+  return in.fail_at(head.at, "invalid type: unit variant, expected " + std::string(kind));
+}
+
+}  // namespace detail
+
+namespace {
+
+bool build_value(TextReader& in, Value& out) {
+  const int c = in.peek();
+  switch (c) {
+    case '{': {
+      if (!in.enter()) return false;
+      out = Value::object();
+      auto& members = out.get_ref<Value::object_t&>();
+      bool first = true;
+      std::string_view key;
+      for (;;) {
+        const int r = in.next_key(key, first);
+        if (r <= 0) return r == 0;
+        // A key met twice keeps its last value, as the tree holds one value per key.
+        Value& slot = members[std::string(key)];
+        if (!build_value(in, slot)) return false;
+      }
+    }
+    case '[': {
+      if (!in.enter()) return false;
+      out = Value::array();
+      auto& elements = out.get_ref<Value::array_t&>();
+      bool first = true;
+      for (;;) {
+        const int r = in.next_element(first);
+        if (r <= 0) return r == 0;
+        if (!build_value(in, elements.emplace_back())) return false;
+      }
+    }
+    case '"': {
+      std::string_view s;
+      if (!in.string(s)) return false;
+      out = std::string(s);
+      return true;
+    }
+    case 't': out = true; return in.literal("true");
+    case 'f': out = false; return in.literal("false");
+    case 'n': out = nullptr; return in.literal("null");
+    default: break;
+  }
+  if (!starts_number(c)) return in.expected_value();
+  Number n;
+  if (!in.number(n)) return false;
+  switch (n.kind) {
+    case Number::Kind::Unsigned: out = n.u; return true;
+    case Number::Kind::Negative: out = n.i; return true;
+    case Number::Kind::BigInteger:
+    case Number::Kind::Float: break;
+  }
+  double d = 0;
+  const auto [end, ec] = std::from_chars(n.text.data(), n.text.data() + n.text.size(), d);
+  (void)end;  // the reader checked the token
+  if (ec == std::errc::result_out_of_range) d = std::strtod(std::string(n.text).c_str(), nullptr);
+  out = d;
+  return true;
+}
+
+}  // namespace
+
+JsonResult<Value> parse_value_bytes(std::span<const std::uint8_t> bytes) {
+  TextReader in(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), true);
+  Value out;
+  if (!build_value(in, out) || !in.finish()) return std::unexpected(in.take_error());
+  return out;
 }
 
 // --- Identities ---

@@ -38,6 +38,7 @@
 #include <expected>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,15 +55,23 @@
 
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
+#include "onestore/support/json_text.hpp"
 
 namespace onestore::json {
 
 using Value = nlohmann::json;
 
+// A failed read or write. The text readers add the line and column (from 1) where reading stopped; the
+// value-tree readers and the writers leave them 0.
 struct JsonError {
   std::string message;
+  std::size_t line = 0;
+  std::size_t column = 0;
   friend bool operator==(const JsonError&, const JsonError&) = default;
 };
+
+// The message, followed by " at line L column C" when the error has a position.
+std::string to_string(const JsonError& error);
 
 template <class T>
 using JsonResult = std::expected<T, JsonError>;
@@ -160,6 +169,38 @@ Value write_byte_list(std::span<const std::uint8_t> bytes);
 // A 32-bit float as a number; a value that is not finite as null.
 Value write_f32(float f);
 Value write_char(char32_t c);
+
+// --- Primitive forms of the text reader and writer (json_text.hpp) ---
+//
+// Each reads the value at the cursor into `out` or records the failure in the reader and returns false,
+// with the texts of the value-tree readers above: integers take whole numbers in range only ("-0" is 0;
+// a float is invalid type, a negative or too large integer invalid value); a float takes any number, the
+// nearest 32-bit float to its digits; a number beyond the float range is refused (invalid value, "a finite
+// f32"), since no float holds it and what is read must be written back.
+
+bool parse_bool(TextReader& in, bool& out);
+bool parse_u64_in(TextReader& in, std::uint64_t max, std::string_view expectation, std::uint64_t& out);
+template <class T>
+bool parse_unsigned(TextReader& in, T& out, std::string_view expectation) {
+  std::uint64_t n = 0;
+  if (!parse_u64_in(in, std::numeric_limits<T>::max(), expectation, n)) return false;
+  out = static_cast<T>(n);
+  return true;
+}
+bool parse_i32(TextReader& in, std::int32_t& out);
+bool parse_f32(TextReader& in, float& out);
+bool parse_string(TextReader& in, std::string& out, std::string_view expectation = "a string");
+bool parse_char(TextReader& in, char32_t& out);
+bool parse_ex_guid_text(TextReader& in, ExGuid& out);
+// The text form's reading of an ExGuid text: the parser's failure as its bare message, "Invalid extended
+// GUID", which has no byte offset in a text.
+JsonResult<ExGuid> ex_guid_from_text(std::string_view text);
+bool parse_guid_bytes(TextReader& in, Guid& out);
+bool parse_byte_list(TextReader& in, std::vector<std::uint8_t>& out);
+void emit_bytes(std::span<const std::uint8_t> bytes, TextWriter& out);
+// Two lowercase hexadecimal digits per byte, as one string.
+void emit_hex(std::span<const std::uint8_t> bytes, TextWriter& out);
+bool parse_hex(TextReader& in, std::vector<std::uint8_t>& out);
 
 // One field of a record: what happens when its key is missing (Declared records, below).
 enum class Presence : std::uint8_t { Required, Optional, Defaulted };
@@ -303,31 +344,43 @@ struct Bool {
   using Type = bool;
   static Value write(bool b, WriteFault&) { return b; }
   static JsonResult<bool> read(const Value& v) { return read_bool(v); }
+  static bool parse(TextReader& in, bool& out) { return parse_bool(in, out); }
+  static void emit(bool b, TextWriter& out) { out.boolean(b); }
 };
 struct U8 {
   using Type = std::uint8_t;
   static Value write(std::uint8_t n, WriteFault&) { return static_cast<std::uint64_t>(n); }
   static JsonResult<std::uint8_t> read(const Value& v) { return read_u8(v); }
+  static bool parse(TextReader& in, std::uint8_t& out) { return parse_unsigned(in, out, "u8"); }
+  static void emit(std::uint8_t n, TextWriter& out) { out.u64(n); }
 };
 struct U16 {
   using Type = std::uint16_t;
   static Value write(std::uint16_t n, WriteFault&) { return static_cast<std::uint64_t>(n); }
   static JsonResult<std::uint16_t> read(const Value& v) { return read_u16(v); }
+  static bool parse(TextReader& in, std::uint16_t& out) { return parse_unsigned(in, out, "u16"); }
+  static void emit(std::uint16_t n, TextWriter& out) { out.u64(n); }
 };
 struct U32 {
   using Type = std::uint32_t;
   static Value write(std::uint32_t n, WriteFault&) { return static_cast<std::uint64_t>(n); }
   static JsonResult<std::uint32_t> read(const Value& v) { return read_u32(v); }
+  static bool parse(TextReader& in, std::uint32_t& out) { return parse_unsigned(in, out, "u32"); }
+  static void emit(std::uint32_t n, TextWriter& out) { out.u64(n); }
 };
 struct U64 {
   using Type = std::uint64_t;
   static Value write(std::uint64_t n, WriteFault&) { return n; }
   static JsonResult<std::uint64_t> read(const Value& v) { return read_u64(v); }
+  static bool parse(TextReader& in, std::uint64_t& out) { return parse_unsigned(in, out, "u64"); }
+  static void emit(std::uint64_t n, TextWriter& out) { out.u64(n); }
 };
 struct I32 {
   using Type = std::int32_t;
   static Value write(std::int32_t n, WriteFault&) { return static_cast<std::int64_t>(n); }
   static JsonResult<std::int32_t> read(const Value& v) { return read_i32(v); }
+  static bool parse(TextReader& in, std::int32_t& out) { return parse_i32(in, out); }
+  static void emit(std::int32_t n, TextWriter& out) { out.i64(n); }
 };
 // A 32-bit float, widened exactly to a double; one that is not finite has no number to be written as.
 struct F32 {
@@ -335,22 +388,30 @@ struct F32 {
   static bool unwritable(float f);
   static Value write(float f, WriteFault& fault);
   static JsonResult<float> read(const Value& v) { return read_f32(v); }
+  static bool parse(TextReader& in, float& out) { return parse_f32(in, out); }
+  static void emit(float f, TextWriter& out);
 };
 struct Text {
   using Type = std::string;
   static Value write(const std::string& s, WriteFault&) { return s; }
   static JsonResult<std::string> read(const Value& v) { return read_string(v); }
+  static bool parse(TextReader& in, std::string& out) { return parse_string(in, out); }
+  static void emit(const std::string& s, TextWriter& out) { out.string(s); }
 };
 struct Char {
   using Type = char32_t;
   static Value write(char32_t c, WriteFault&) { return write_char(c); }
   static JsonResult<char32_t> read(const Value& v) { return read_char(v); }
+  static bool parse(TextReader& in, char32_t& out) { return parse_char(in, out); }
+  static void emit(char32_t c, TextWriter& out);
 };
 // An ExGuid as its text form.
 struct ExGuidText {
   using Type = ExGuid;
   static Value write(const ExGuid& id, WriteFault&) { return write_ex_guid(id); }
   static JsonResult<ExGuid> read(const Value& v) { return ex_guid_from_content(v); }
+  static bool parse(TextReader& in, ExGuid& out) { return parse_ex_guid_text(in, out); }
+  static void emit(const ExGuid& id, TextWriter& out);
   template <class F>
   static Result<void> identities(ExGuid& id, F& each) {
     return each(id);
@@ -361,11 +422,15 @@ struct Guid16 {
   using Type = Guid;
   static Value write(const Guid& g, WriteFault&) { return write_guid_bytes(g); }
   static JsonResult<Guid> read(const Value& v) { return read_guid_bytes(v); }
+  static bool parse(TextReader& in, Guid& out) { return parse_guid_bytes(in, out); }
+  static void emit(const Guid& g, TextWriter& out) { emit_bytes(g.bytes, out); }
 };
 struct ByteList {
   using Type = std::vector<std::uint8_t>;
   static Value write(const Type& bytes, WriteFault&) { return write_byte_list(bytes); }
   static JsonResult<Type> read(const Value& v) { return read_byte_list(v); }
+  static bool parse(TextReader& in, Type& out) { return parse_byte_list(in, out); }
+  static void emit(const Type& bytes, TextWriter& out) { emit_bytes(bytes, out); }
 };
 
 // --- Composite codecs ---
@@ -381,6 +446,23 @@ struct Optional {
     return C::write(*value, fault);
   }
   static JsonResult<Type> read(const Value& v) { return read_optional(v, C::read); }
+  static bool parse(TextReader& in, Type& out) {
+    if (in.peek() == 'n') {
+      out.reset();
+      return in.literal("null");
+    }
+    typename C::Type value{};
+    if (!C::parse(in, value)) return false;
+    out = std::move(value);
+    return true;
+  }
+  static void emit(const Type& value, TextWriter& out) {
+    if (!value) return out.null();
+    if constexpr (requires { C::unwritable(*value); }) {
+      if (C::unwritable(*value)) return out.null();
+    }
+    C::emit(*value, out);
+  }
   template <class F>
     requires WalksIdentities<C, F>
   static Result<void> identities(Type& value, F& each) {
@@ -400,6 +482,32 @@ struct List {
     return out;
   }
   static JsonResult<Type> read(const Value& v) { return read_list<typename C::Type>(v, C::read); }
+  static bool parse(TextReader& in, Type& out) {
+    if (in.peek() != '[') return in.invalid_type("a sequence");
+    if (!in.enter()) return false;
+    out.clear();
+    bool first = true;
+    for (;;) {
+      const int r = in.next_element(first);
+      if (r <= 0) return r == 0;
+      if constexpr (std::is_same_v<typename C::Type, bool>) {
+        bool value = false;
+        if (!C::parse(in, value)) return false;
+        out.push_back(value);
+      } else {
+        if (!C::parse(in, out.emplace_back())) return false;
+      }
+    }
+  }
+  static void emit(const Type& list, TextWriter& out) {
+    out.open('[');
+    bool first = true;
+    for (const auto& element : list) {
+      out.comma(first);
+      C::emit(element, out);
+    }
+    out.close(']');
+  }
   template <class F>
     requires WalksIdentities<C, F>
   static Result<void> identities(Type& list, F& each) {
@@ -422,6 +530,27 @@ struct Fixed {
     return out;
   }
   static JsonResult<Type> read(const Value& v) { return read_array<typename C::Type, N>(v, C::read); }
+  static bool parse(TextReader& in, Type& out) {
+    if (in.peek() != '[') return in.invalid_type(array_expectation(N));
+    if (!in.enter()) return false;
+    bool first = true;
+    for (std::size_t i = 0; i < N; ++i) {
+      const int r = in.next_element(first);
+      if (r < 0) return false;
+      if (r == 0) return in.fail(invalid_length(i, array_expectation(N)));
+      if (!C::parse(in, out[i])) return false;
+    }
+    return in.end_array(N, first);
+  }
+  static void emit(const Type& values, TextWriter& out) {
+    out.open('[');
+    bool first = true;
+    for (const auto& element : values) {
+      out.comma(first);
+      C::emit(element, out);
+    }
+    out.close(']');
+  }
 };
 
 // The expectation texts of fixed groups.
@@ -475,6 +604,30 @@ struct Tuple {
     if (v.size() > sizeof...(Elements)) return std::unexpected(invalid_length(v.size(), "fewer elements in array"));
     return out;
   }
+  static bool parse(TextReader& in, T& out) {
+    if (in.peek() != '[') return in.invalid_type(Expect::text);
+    if (!in.enter()) return false;
+    bool first = true;
+    std::size_t i = 0;
+    const auto element = [&]<class E>(E*) {
+      if (!in.ok()) return;
+      const int r = in.next_element(first);
+      if (r < 0) return;
+      if (r == 0) {
+        in.fail(invalid_length(i, Expect::text));
+        return;
+      }
+      if (E::Codec::parse(in, out.*E::member)) ++i;
+    };
+    (element(static_cast<Elements*>(nullptr)), ...);
+    return in.ok() && in.end_array(sizeof...(Elements), first);
+  }
+  static void emit(const T& value, TextWriter& out) {
+    out.open('[');
+    bool first = true;
+    ((out.comma(first), Elements::Codec::emit(value.*Elements::member, out)), ...);
+    out.close(']');
+  }
   template <class F>
   static Result<void> identities(T& value, F& each) {
     Result<void> result;
@@ -507,6 +660,8 @@ struct Newtype {
     out.*Member = std::move(*r);
     return out;
   }
+  static bool parse(TextReader& in, Type& out) { return C::parse(in, out.*Member); }
+  static void emit(const Type& value, TextWriter& out) { C::emit(value.*Member, out); }
   template <class F>
     requires WalksIdentities<C, F>
   static Result<void> identities(Type& value, F& each) {
@@ -537,6 +692,32 @@ struct ExGuidMap {
     }
     return out;
   }
+  static bool parse(TextReader& in, Type& out) {
+    if (in.peek() != '{') return in.invalid_type("a map");
+    if (!in.enter()) return false;
+    out.clear();
+    bool first = true;
+    std::string_view key;
+    for (;;) {
+      const std::size_t at = in.position();
+      const int r = in.next_key(key, first);
+      if (r <= 0) return r == 0;
+      auto id = ex_guid_from_text(key);
+      if (!id) return in.fail_at(at, std::move(id.error()));
+      typename C::Type value{};
+      if (!C::parse(in, value)) return false;
+      out.insert_or_assign(*id, std::move(value));
+    }
+  }
+  static void emit(const Type& map, TextWriter& out) {
+    out.open('{');
+    bool first = true;
+    for (const auto& [key, value] : map) {
+      out.key(ex_guid_text(key), first);
+      C::emit(value, out);
+    }
+    out.close('}');
+  }
   template <class F>
   static Result<void> identities(Type& map, F& each) {
     Type renewed;
@@ -548,6 +729,52 @@ struct ExGuidMap {
     }
     map = std::move(renewed);
     return {};
+  }
+};
+
+// An ordered map keyed by text: an object whose keys are written in ascending byte order.
+template <class C>
+struct TextMap {
+  using Type = std::map<std::string, typename C::Type>;
+  static Value write(const Type& map, WriteFault& fault) {
+    Value out = Value::object();
+    auto& members = out.get_ref<Value::object_t&>();
+    for (const auto& [key, value] : map) members.emplace_hint(members.end(), key, C::write(value, fault));
+    return out;
+  }
+  static JsonResult<Type> read(const Value& v) {
+    if (!v.is_object()) return std::unexpected(invalid_type(v, "a map"));
+    Type out;
+    for (const auto& [key, member] : v.get_ref<const Value::object_t&>()) {
+      auto value = C::read(member);
+      if (!value) return std::unexpected(std::move(value.error()));
+      out.insert_or_assign(key, std::move(*value));
+    }
+    return out;
+  }
+  static bool parse(TextReader& in, Type& out) {
+    if (in.peek() != '{') return in.invalid_type("a map");
+    if (!in.enter()) return false;
+    out.clear();
+    bool first = true;
+    std::string_view key;
+    for (;;) {
+      const int r = in.next_key(key, first);
+      if (r <= 0) return r == 0;
+      std::string name(key);
+      typename C::Type value{};
+      if (!C::parse(in, value)) return false;
+      out.insert_or_assign(std::move(name), std::move(value));
+    }
+  }
+  static void emit(const Type& map, TextWriter& out) {
+    out.open('{');
+    bool first = true;
+    for (const auto& [key, value] : map) {
+      out.key(key, first);
+      C::emit(value, out);
+    }
+    out.close('}');
   }
 };
 
@@ -634,6 +861,18 @@ const RecordShape& shape_of() {
     bool positional = true;
     if constexpr (requires { Fields<T>::positional; }) positional = Fields<T>::positional;
     return declared_shape<T>(std::move(expectation), keys, positional);
+  }();
+  return shape;
+}
+
+// The shape the text reader reads a declared record by: the text form takes every record from an array
+// too, so a declaration's `positional = false` holds for the value tree alone.
+template <Declared T>
+const RecordShape& text_shape_of() {
+  static const RecordShape shape = [] {
+    RecordShape out = shape_of<T>();
+    out.positional = true;
+    return out;
   }();
   return shape;
 }
@@ -732,6 +971,85 @@ class IdentityFields : public FieldVisitor<IdentityFields<F>> {
   Result<void> result_;
 };
 
+// --- The text forms of declared records ---
+//
+// A record's fields as the text reader reaches them: each field's place in the record and its reader,
+// collected once per record from its declaration, so that a key found in the text goes straight to its
+// field whatever the order of the keys.
+struct StreamField {
+  std::size_t offset;
+  bool (*parse)(TextReader&, void*);
+  void (*reset)(void*);
+};
+
+template <class C, class S>
+bool parse_slot(TextReader& in, void* slot) {
+  return C::parse(in, *static_cast<S*>(slot));
+}
+template <class S>
+void reset_slot(void* slot) {
+  *static_cast<S*>(slot) = S{};
+}
+
+class StreamFieldCollector : public FieldVisitor<StreamFieldCollector> {
+ public:
+  StreamFieldCollector(const void* record, std::vector<StreamField>& out)
+      : record_(static_cast<const char*>(record)), out_(out) {}
+  template <Presence P, bool Omit, class S, class C>
+  void field(std::string_view, S& slot, C) {
+    const auto offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&slot) - record_);
+    out_.push_back({offset, &parse_slot<C, S>, &reset_slot<S>});
+  }
+
+ private:
+  const char* record_;
+  std::vector<StreamField>& out_;
+};
+
+template <class T>
+const std::vector<StreamField>& stream_fields() {
+  static const std::vector<StreamField> fields = [] {
+    std::vector<StreamField> out;
+    T dummy{};
+    StreamFieldCollector collector(&dummy, out);
+    Fields<T>::visit(dummy, collector);
+    return out;
+  }();
+  return fields;
+}
+
+// Reads a record at the cursor: an object (keys in any order, unknown ones skipped or refused as the
+// shape says, a key met twice refused before its value is read, missing ones settled in declaration order
+// after the closing brace) or, when the shape allows it, an array of the fields in declaration order after
+// `leading` elements that are passed over (a defaulted field may be left off the end; elements left over
+// fail). Any other value is invalid type with the shape's expectation.
+bool parse_record(TextReader& in, void* record, const RecordShape& shape, std::span<const StreamField> fields,
+                  std::size_t leading = 0);
+
+// Writes each field as its key and value, in declaration order, after whatever the object holds.
+class TextFieldWriter : public FieldVisitor<TextFieldWriter> {
+ public:
+  TextFieldWriter(TextWriter& out, bool& first) : out_(out), first_(first) {}
+  template <Presence P, bool Omit, class S, class C>
+  void field(std::string_view name, const S& slot, C) {
+    if constexpr (Omit) {
+      if (!slot) return;
+    }
+    out_.key(name, first_);
+    C::emit(slot, out_);
+  }
+
+ private:
+  TextWriter& out_;
+  bool& first_;
+};
+
+template <class T>
+void emit_fields(const T& record, TextWriter& out, bool& first) {
+  TextFieldWriter writer(out, first);
+  Fields<T>::visit(record, writer);
+}
+
 template <class Derived>
 template <class S, class C>
 void FieldVisitor<Derived>::optional(std::string_view name, S& slot, C) {
@@ -797,6 +1115,13 @@ struct Record {
     if (auto r = read_fields(v, out, shape_of<T>()); !r) return std::unexpected(std::move(r.error()));
     return out;
   }
+  static bool parse(TextReader& in, T& out) { return parse_record(in, &out, text_shape_of<T>(), stream_fields<T>()); }
+  static void emit(const T& record, TextWriter& out) {
+    out.open('{');
+    bool first = true;
+    emit_fields(record, out, first);
+    out.close('}');
+  }
   template <class F>
   static Result<void> identities(T& record, F& each) {
     IdentityFields<F> walker(each);
@@ -817,7 +1142,8 @@ struct Record {
 // Unit: the string of the name (or an object holding the name and null); StructPayload: an object holding
 // the name and the alternative's own fields (declared by Fields<Alternative>, its `enumeration` naming V);
 // any other codec, whose Type is the alternative: an object holding the name and the codec's value. An
-// enumeration type (enum class) has names only, every variant a Unit.
+// enumeration type (enum class) has names only, every variant a Unit. An optional `text_listing` gives the
+// names in the order the text reader's unknown-variant message lists them.
 
 template <class V>
 struct Variants;
@@ -876,6 +1202,78 @@ JsonResult<V> read_alternative(const ExternalVariant& found) {
   }
 }
 
+// The head of an externally tagged value at the cursor: the variant's index and whether it came as an
+// object (its payload then at the cursor, the object's closing brace left for end_single_key_object).
+struct VariantHead {
+  std::size_t index = 0;
+  bool object = false;
+  std::size_t at = 0;
+};
+// `listed` is the names as an unknown variant's message lists them (the variants' order unless the
+// enumeration declares `text_listing`).
+bool parse_variant_head(TextReader& in, std::span<const std::string_view> variants, VariantHead& head,
+                        std::span<const std::string_view> listed);
+bool parse_variant_head(TextReader& in, std::span<const std::string_view> variants, VariantHead& head);
+
+template <class V>
+constexpr std::span<const std::string_view> text_listing() {
+  if constexpr (requires { Variants<V>::text_listing; }) {
+    return Variants<V>::text_listing;
+  } else {
+    return Variants<V>::names;
+  }
+}
+// The payload of a variant without data in the object form: null ({} too in buffered mode).
+bool parse_unit_payload(TextReader& in);
+// A variant named without the payload it needs: "invalid type: unit variant, expected <kind>".
+bool unit_variant_error(TextReader& in, const VariantHead& head, std::string_view kind);
+
+template <class V, std::size_t I>
+void emit_alternative(const V& value, TextWriter& out) {
+  using A = std::variant_alternative_t<I, V>;
+  using P = std::tuple_element_t<I, typename Variants<V>::Payloads>;
+  const std::string_view name = Variants<V>::names[I];
+  if constexpr (std::is_same_v<P, Unit>) {
+    out.string(name);
+  } else {
+    const A& alternative = *std::get_if<I>(&value);
+    out.open('{');
+    bool first = true;
+    out.key(name, first);
+    if constexpr (std::is_same_v<P, StructPayload>) {
+      Record<A>::emit(alternative, out);
+    } else {
+      P::emit(alternative, out);
+    }
+    out.close('}');
+  }
+}
+
+template <class V, std::size_t I>
+bool parse_alternative(TextReader& in, const VariantHead& head, V& out) {
+  using A = std::variant_alternative_t<I, V>;
+  using P = std::tuple_element_t<I, typename Variants<V>::Payloads>;
+  if constexpr (std::is_same_v<P, Unit>) {
+    out.template emplace<I>();
+    if (!head.object) return true;
+    return parse_unit_payload(in) && in.end_single_key_object();
+  } else {
+    if (!head.object) {
+      // A variant carrying a record is a struct variant to the text form's messages.
+      constexpr bool record = std::is_same_v<P, StructPayload> || std::is_same_v<P, Record<A>>;
+      return unit_variant_error(in, head, record ? "struct variant" : "newtype variant");
+    }
+    A& alternative = out.template emplace<I>();
+    bool read;
+    if constexpr (std::is_same_v<P, StructPayload>) {
+      read = Record<A>::parse(in, alternative);
+    } else {
+      read = P::parse(in, alternative);
+    }
+    return read && in.end_single_key_object();
+  }
+}
+
 template <class V, std::size_t I, class F>
 Result<void> alternative_identities(V& value, F& each) {
   using A = std::variant_alternative_t<I, V>;
@@ -913,6 +1311,26 @@ struct Enum {
       return kReaders[found->index](*found);
     }
   }
+  static bool parse(TextReader& in, V& out) {
+    detail::VariantHead head;
+    if (!detail::parse_variant_head(in, Variants<V>::names, head, detail::text_listing<V>())) return false;
+    if constexpr (std::is_enum_v<V>) {
+      out = static_cast<V>(head.index);
+      if (!head.object) return true;
+      return detail::parse_unit_payload(in) && in.end_single_key_object();
+    } else {
+      static constexpr auto kParsers = parsers();
+      return kParsers[head.index](in, head, out);
+    }
+  }
+  static void emit(const V& value, TextWriter& out) {
+    if constexpr (std::is_enum_v<V>) {
+      out.string(Variants<V>::names[static_cast<std::size_t>(value)]);
+    } else {
+      static constexpr auto kEmitters = emitters();
+      kEmitters[value.index()](value, out);
+    }
+  }
   template <class F>
   static Result<void> identities(V& value, F& each) {
     if constexpr (std::is_enum_v<V>) {
@@ -927,6 +1345,17 @@ struct Enum {
   }
 
  private:
+  static constexpr auto parsers() {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return std::array<bool (*)(TextReader&, const detail::VariantHead&, V&), sizeof...(I)>{
+          &detail::parse_alternative<V, I>...};
+    }(std::make_index_sequence<std::variant_size_v<V>>());
+  }
+  static constexpr auto emitters() {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return std::array<void (*)(const V&, TextWriter&), sizeof...(I)>{&detail::emit_alternative<V, I>...};
+    }(std::make_index_sequence<std::variant_size_v<V>>());
+  }
   static constexpr auto writers() {
     return []<std::size_t... I>(std::index_sequence<I...>) {
       return std::array<Value (*)(const V&, WriteFault&), sizeof...(I)>{&detail::write_alternative<V, I>...};
@@ -971,5 +1400,42 @@ template <class T>
 JsonResult<T> from_value(const Value& value) {
   return CodecFor<T>::type::read(value);
 }
+
+// --- Whole texts ---
+
+// A value through codec C as compact JSON text; the first value the writer refuses is the error.
+template <class C>
+JsonResult<std::string> write_text(const typename C::Type& value) {
+  WriteFault fault;
+  TextWriter out(fault);
+  C::emit(value, out);
+  if (fault.failed()) return std::unexpected(fault.take());
+  return std::move(out.text());
+}
+
+template <class C>
+JsonResult<typename C::Type> read_with(TextReader& in) {
+  typename C::Type out{};
+  if (!C::parse(in, out) || !in.finish()) return std::unexpected(in.take_error());
+  return out;
+}
+
+// The text reader: stored text that is UTF-8 already.
+template <class C>
+JsonResult<typename C::Type> read_text(std::string_view text) {
+  TextReader in(text, false);
+  return read_with<C>(in);
+}
+
+// The byte reader: every string, keys too, must be UTF-8.
+template <class C>
+JsonResult<typename C::Type> read_bytes(std::span<const std::uint8_t> bytes) {
+  TextReader in(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), true);
+  return read_with<C>(in);
+}
+
+// A whole value tree from bytes, by the byte reader's grammar (strings checked to be UTF-8, nesting
+// bounded); integers stay integers, other numbers are doubles.
+JsonResult<Value> parse_value_bytes(std::span<const std::uint8_t> bytes);
 
 }  // namespace onestore::json

@@ -574,6 +574,8 @@ struct Variants<SectionOp> {
 template <>
 struct Variants<PagePosition> {
   static constexpr std::array<std::string_view, 2> names = {"Before", "Keep"};
+  // The cache's text form lists them the other way round.
+  static constexpr std::array<std::string_view, 2> text_listing = {"Keep", "Before"};
   using Payloads = std::tuple<Newtype<&page_position::Before::page, Optional<ExGuidText>>, Unit>;
 };
 

@@ -42,4 +42,34 @@ JsonResult<Payload::Type> Payload::read(const Value& v) {
   return Type(SharedBytes(std::move(*bytes)));
 }
 
+namespace {
+
+JsonError payload_error(std::size_t length) {
+  return custom("invalid Base64 text of " + std::to_string(length) +
+                " characters: the standard alphabet with \"=\" padding is expected");
+}
+
+}  // namespace
+
+bool Payload::parse(TextReader& in, Type& out) {
+  const int c = in.peek();
+  if (c == 'n') {
+    out.reset();
+    return in.literal("null");
+  }
+  if (c != '"') return in.invalid_type("a Base64 string");
+  const std::size_t at = in.position();
+  std::string_view text;
+  if (!in.string(text)) return false;
+  auto bytes = base64_decode(text);
+  if (!bytes) return in.fail_at(at, payload_error(text.size()));
+  out = SharedBytes(std::move(*bytes));
+  return true;
+}
+
+void Payload::emit(const Type& payload, TextWriter& out) {
+  if (!payload) return out.null();
+  out.string(base64_encode(payload->view()));
+}
+
 }  // namespace onestore::json

@@ -58,6 +58,8 @@ struct Payload {
   using Type = std::optional<SharedBytes>;
   static Value write(const Type& payload, WriteFault&);
   static JsonResult<Type> read(const Value& v);
+  static bool parse(TextReader& in, Type& out);
+  static void emit(const Type& payload, TextWriter& out);
 };
 
 // A point or a size: [x, y], [width, height].
