@@ -123,7 +123,11 @@ Result<Kind> read_rich_text(ObjectProperties& props) {
   if (!index) return std::unexpected(index.error());
   const ByteView stored = index->value_or(ByteView{});
   if (stored.size() % 4 != 0) return fail(kRunIndexLength, 0);
-  std::vector<std::uint32_t> boundaries;
+  // Kept per thread: a document holds thousands of texts, and their boundaries are only checked here.
+  // A list grown by a text of very many runs is let go.
+  thread_local std::vector<std::uint32_t> boundaries;
+  if (boundaries.capacity() > 4096) boundaries = {};
+  boundaries.clear();
   boundaries.reserve(stored.size() / 4 + 2);
   boundaries.push_back(0);
   append_u32_values(boundaries, stored);
