@@ -105,21 +105,29 @@ Result<Kind> read_rich_text(ObjectProperties& props) {
   if (!ascii) return std::unexpected(ascii.error());
 
   kind::RichText rich;
+  std::uint64_t length = 0;  // in UTF-16 units
   if (*unicode) {
     auto text = utf16_to_string(**unicode);
     if (!text) return std::unexpected(text.error());
     rich.text = std::move(*text);
+    // The units converted strictly, less the terminating zero unit the conversion drops.
+    const ByteView units = **unicode;
+    length = units.size() / 2 - (units.size() >= 2 && units[units.size() - 2] == 0 && units.back() == 0 ? 1 : 0);
   } else {
     rich.text = latin1_to_string(ascii->value_or(ByteView{}));
+    length = ascii->value_or(ByteView{}).size();
   }
-  const std::uint64_t length = utf16_length(rich.text);
   if (length > std::numeric_limits<std::uint32_t>::max()) return fail(kTextTooLong, 0);
 
   auto index = take_bytes_property(props, kTextRunIndexPid);
   if (!index) return std::unexpected(index.error());
   const ByteView stored = index->value_or(ByteView{});
   if (stored.size() % 4 != 0) return fail(kRunIndexLength, 0);
-  std::vector<std::uint32_t> boundaries;
+  // Kept per thread: a document holds thousands of texts, and their boundaries are only checked here.
+  // A list grown by a text of very many runs is let go.
+  thread_local std::vector<std::uint32_t> boundaries;
+  if (boundaries.capacity() > 4096) boundaries = {};
+  boundaries.clear();
   boundaries.reserve(stored.size() / 4 + 2);
   boundaries.push_back(0);
   append_u32_values(boundaries, stored);

@@ -87,12 +87,11 @@ class ObjectIndex {
   std::vector<const StoredObject*> objects_;
 };
 
-// What the walk learns of each object it visits: its property sets, parsed once for the walk and the
-// decoding both, and its references, resolved once.
+// What the walk learns of each object it visits: its references, resolved once from the property sets
+// that the walk parses and hands straight to the decoding.
 struct Visited {
   bool visited = false;
   bool encrypted = false;
-  std::optional<std::vector<std::vector<PropertyEntry>>> sets;  // a Plain object's
   std::vector<ExGuid> object_spaces;
   std::vector<ExGuid> contexts;
   std::uint32_t first_edge = 0;  // [first_edge, end_edge) of the walk's edges: its object references
@@ -106,27 +105,59 @@ struct RevisionWork {
   std::vector<std::uint32_t> edges;  // positions, in the order the objects reference them
   std::vector<std::uint32_t> stack;
   std::vector<ExGuid> references;  // one object's object references
+  PropertySet parsed;  // one object's property sets; their lists, and the spares, serve object after object
+  std::vector<std::vector<PropertyEntry>> spare_lists;
   std::vector<std::uint32_t> counts;
   std::vector<std::uint32_t> remaining;
   std::vector<std::uint32_t> ready;
   std::vector<DocumentObject*> nodes;  // by position: a visited object's place in the decoded map
   std::uint32_t visited_count = 0;
   bool met_encrypted = false;
+  // The first failure of decoding in ascending identity, reported once the walk and the counts pass.
+  std::uint32_t failed_at = ObjectIndex::kMissing;
+  std::optional<Error> failure;
   // The decoded objects the checks after decoding look at, in ascending identity: rich text and objects
   // with note tags; and manifests with a history and version proxies, for the whole-store check.
   std::vector<const DocumentObject*> checked;
   std::vector<const DocumentObject*> versioned;
 };
 
+// Decodes the object at `at` into its place in the decoded map, its sets parsed already when it is Plain; a
+// failure is kept when it comes before the one kept so far.
+void decode_visited(std::uint32_t at, PropertySet* parsed, bool decode_toc, const PayloadSource& payloads,
+                    RevisionWork& work) {
+  DocumentObject& object = *work.nodes[at];
+  auto read = document_detail::decode_object(work.index.object(at), parsed ? &parsed->sets : nullptr, decode_toc,
+                                             payloads, object);
+  if (!read && at < work.failed_at) {
+    work.failed_at = at;
+    work.failure = read.error();
+  }
+}
+
 // From the roots through object references, depth first; each object's references are resolved in set
-// order, then property order, as resolve_property_references lists them.
-Result<void> walk_revision(const LoadedRevision& revision, RevisionWork& work) {
+// order, then property order, as resolve_property_references lists them. Each object is decoded as it
+// is met, while its bytes and parsed sets are at hand; a decoding failure waits for the walk and the
+// reference checks, which come first.
+Result<void> walk_revision(const LoadedRevision& revision, bool decode_toc, const PayloadSource& payloads,
+                           RevisionWork& work, DecodedRevision& decoded) {
   const ObjectIndex& index = work.index;
   work.visited.assign(index.size(), Visited{});
+  // Every object gets its place in the map first, together and in ascending identity, which keeps a
+  // revision's objects near each other in memory; the places of objects left unvisited go afterwards.
+  work.nodes.resize(index.size());
+  for (std::uint32_t at = 0; at < index.size(); ++at) {
+    work.nodes[at] = &decoded.objects
+                          .emplace_hint(decoded.objects.end(), std::piecewise_construct,
+                                        std::forward_as_tuple(index.id(at)), std::forward_as_tuple())
+                          ->second;
+  }
   work.edges.clear();
   work.stack.clear();
   work.visited_count = 0;
   work.met_encrypted = false;
+  work.failed_at = ObjectIndex::kMissing;
+  work.failure.reset();
 
   for (const auto& [role, root] : revision.roots) work.stack.push_back(index.position(root));
   while (!work.stack.empty()) {
@@ -142,15 +173,20 @@ Result<void> walk_revision(const LoadedRevision& revision, RevisionWork& work) {
     if (std::holds_alternative<object_data::Encrypted>(object.data)) {
       work.met_encrypted = true;
       entry.encrypted = true;
+      decode_visited(at, nullptr, decode_toc, payloads, work);
       continue;
     }
     const auto* plain = std::get_if<object_data::Plain>(&object.data);
-    if (!plain) continue;  // file data has no property set
-    auto parsed = parse_property_set(plain->bytes);
-    if (!parsed) return std::unexpected(parsed.error());
+    if (!plain) {  // file data has no property set
+      decode_visited(at, nullptr, decode_toc, payloads, work);
+      continue;
+    }
+    if (auto parsed = parse_property_set_into(plain->bytes, work.parsed, work.spare_lists); !parsed) {
+      return std::unexpected(parsed.error());
+    }
     const GlobalIdTable& table = document_detail::id_table(object.global_ids);
     work.references.clear();
-    for (const auto& set : parsed->sets) {
+    for (const auto& set : work.parsed.sets) {
       for (const PropertyEntry& property : set) {
         const auto* refs = std::get_if<property_value::References>(&property.value);
         if (!refs) continue;
@@ -167,7 +203,12 @@ Result<void> walk_revision(const LoadedRevision& revision, RevisionWork& work) {
       work.stack.push_back(position);
     }
     entry.end_edge = static_cast<std::uint32_t>(work.edges.size());
-    entry.sets = std::move(parsed->sets);
+    decode_visited(at, &work.parsed, decode_toc, payloads, work);
+  }
+  if (work.visited_count != index.size()) {
+    for (std::uint32_t at = 0; at < index.size(); ++at) {
+      if (!work.visited[at].visited) decoded.objects.erase(index.id(at));
+    }
   }
   return {};
 }
@@ -253,36 +294,26 @@ Result<void> check_note_tags(const DecodedRevision& revision, const DocumentObje
 Result<DecodedRevision> decode_revision_with(const ExGuid& space, const LoadedRevision& revision, bool decode_toc,
                                              const PayloadSource& payloads, RevisionWork& work) {
   work.index.reset(revision);
-  if (auto walked = walk_revision(revision, work); !walked) return std::unexpected(walked.error());
+  DecodedRevision decoded;
+  if (auto walked = walk_revision(revision, decode_toc, payloads, work, decoded); !walked) {
+    return std::unexpected(walked.error());
+  }
   // An encrypted object hides its references, so behind one nothing can be counted.
   if (!work.met_encrypted) {
     if (auto counted = check_reference_counts(revision, work); !counted) return std::unexpected(counted.error());
   }
+  if (work.failure) return std::unexpected(std::move(*work.failure));
 
-  // Decoded in ascending identity, the index's order, each into its place in the map. The places are
-  // made first, together, which keeps a revision's objects near each other in memory.
-  DecodedRevision decoded;
-  work.nodes.assign(work.index.size(), nullptr);
-  for (std::uint32_t at = 0; at < work.index.size(); ++at) {
-    if (!work.visited[at].visited) continue;
-    work.nodes[at] = &decoded.objects
-                          .emplace_hint(decoded.objects.end(), std::piecewise_construct,
-                                        std::forward_as_tuple(work.index.id(at)), std::forward_as_tuple())
-                          ->second;
-  }
   work.checked.clear();
   work.versioned.clear();
   for (std::uint32_t at = 0; at < work.index.size(); ++at) {
-    Visited& entry = work.visited[at];
+    const Visited& entry = work.visited[at];
     if (!entry.visited) continue;
     if (!entry.encrypted) {
       for (const ExGuid& target : entry.object_spaces) decoded.space_references.emplace_back(target, ExGuid{});
       for (const ExGuid& context : entry.contexts) decoded.space_references.emplace_back(space, context);
     }
-    DocumentObject& object = *work.nodes[at];
-    auto read = document_detail::decode_object(work.index.object(at), std::move(entry.sets), decode_toc, payloads,
-                                               object);
-    if (!read) return std::unexpected(read.error());
+    const DocumentObject& object = *work.nodes[at];
     if (kind_of<kind::RichText>(object) || !object.tags.empty()) work.checked.push_back(&object);
     if (const auto* manifest = kind_of<kind::Manifest>(object); (manifest && manifest->history) ||
                                                                 kind_of<kind::VersionProxy>(object)) {

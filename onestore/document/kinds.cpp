@@ -368,7 +368,7 @@ Result<void> read_properties(ObjectProperties& props, std::uint32_t jcid, bool d
 
 }  // namespace
 
-Result<void> document_detail::decode_object(const StoredObject& object, std::optional<std::vector<PropertyList>> parsed,
+Result<void> document_detail::decode_object(const StoredObject& object, std::vector<PropertyList>* parsed,
                                             bool decode_toc, const PayloadSource& payloads, DocumentObject& out) {
   out.jcid = object.jcid;
   return std::visit(
@@ -377,7 +377,9 @@ Result<void> document_detail::decode_object(const StoredObject& object, std::opt
             auto props = parsed ? checked_property_sets(std::move(*parsed), object.global_ids)
                                 : object_property_sets(object);
             if (!props) return std::unexpected(props.error());
-            return read_properties(*props, object.jcid, decode_toc, out);
+            auto read = read_properties(*props, object.jcid, decode_toc, out);
+            if (parsed) *parsed = std::move(props->sets);
+            return read;
           },
           // Ciphertext cannot be parsed; the object is kept as stored so a writer can carry it over.
           [&](const object_data::Encrypted& encrypted) -> Result<void> {
@@ -396,7 +398,7 @@ Result<void> document_detail::decode_object(const StoredObject& object, std::opt
 
 Result<DocumentObject> decode_kind(const StoredObject& object, bool decode_toc, const PayloadSource& payloads) {
   DocumentObject out;
-  if (auto r = document_detail::decode_object(object, std::nullopt, decode_toc, payloads, out); !r) {
+  if (auto r = document_detail::decode_object(object, nullptr, decode_toc, payloads, out); !r) {
     return std::unexpected(r.error());
   }
   return out;

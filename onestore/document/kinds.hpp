@@ -402,8 +402,10 @@ Result<DocumentObject> decode_kind(const StoredObject& object, bool decode_toc, 
 
 namespace document_detail {
 // decode_kind into `out`, a default DocumentObject. A Plain object's sets may come parsed already (as
-// parse_property_set gives them), so that a caller which has parsed them does not parse them twice.
-Result<void> decode_object(const StoredObject& object, std::optional<std::vector<std::vector<PropertyEntry>>> parsed,
+// parse_property_set gives them), so that a caller which has parsed them does not parse them twice; they
+// are consumed (the readers take properties out) and handed back in `*parsed`, so that their room can
+// serve the next object. Null: the object's property set is parsed here.
+Result<void> decode_object(const StoredObject& object, std::vector<std::vector<PropertyEntry>>* parsed,
                            bool decode_toc, const PayloadSource& payloads, DocumentObject& out);
 }  // namespace document_detail
 

@@ -161,6 +161,20 @@ bool allowed_in_object_group(std::uint16_t id) {
   }
 }
 
+// The table a revision starts with, one for all: tables are never changed while shared.
+const SharedGlobalIdTable& empty_table() {
+  static const SharedGlobalIdTable table = std::make_shared<const GlobalIdTable>();
+  return table;
+}
+
+// What a load works in, kept per thread so that the loads of a whole document, one per revision, reuse
+// its room; a load never starts another.
+struct LoadScratch {
+  std::vector<GlobalIdTable::Entry> pending;
+  std::vector<Guid> guids;  // for the GUID uniqueness check
+  std::vector<std::span<const FileNode>> stack;
+};
+
 constexpr std::uint32_t kTypeMask = 0x1BFFFF;  // everything but IsGraphNode and the reserved bits
 constexpr std::uint32_t kImmutableMask = kJcidIsFileData | kJcidIsReadOnly;
 
@@ -173,10 +187,26 @@ class ChainLoader {
         image_(store.image),
         toc_(store.header.is_toc),
         crc_start_(toc_ ? 0u : 0xFFFFFFFFu),
-        previous_(std::make_shared<const GlobalIdTable>()) {}
+        previous_(empty_table()) {
+    thread_local LoadScratch scratch;
+    pending_ = std::move(scratch.pending);
+    guids_ = std::move(scratch.guids);
+    stack_ = std::move(scratch.stack);
+    scratch_ = &scratch;
+  }
+  ~ChainLoader() {
+    pending_.clear();
+    guids_.clear();
+    stack_.clear();
+    scratch_->pending = std::move(pending_);
+    scratch_->guids = std::move(guids_);
+    scratch_->stack = std::move(stack_);
+  }
+  ChainLoader(const ChainLoader&) = delete;
+  ChainLoader& operator=(const ChainLoader&) = delete;
 
   Result<void> load(const RevisionManifest& revision) {
-    current_ = std::make_shared<const GlobalIdTable>();
+    current_ = empty_table();
     table_open_ = false;
     pending_.clear();
     groups_.clear();
@@ -247,7 +277,7 @@ class ChainLoader {
 
   Result<void> table_start(const FileNode& node) {
     if (table_open_) return fail("Unterminated global identification table", node.position);
-    current_ = std::make_shared<const GlobalIdTable>();
+    current_ = empty_table();
     table_open_ = true;
     pending_.clear();
     return {};
@@ -321,8 +351,9 @@ class ChainLoader {
     if (std::adjacent_find(guids_.begin(), guids_.end()) != guids_.end()) {
       return fail("Global ID table repeats a GUID", node.position);
     }
-    current_ = std::make_shared<const GlobalIdTable>(std::move(pending_));
-    pending_ = {};
+    // Copied at its size, so that the pending list keeps its room for the next table.
+    current_ = std::make_shared<const GlobalIdTable>(std::vector<GlobalIdTable::Entry>(pending_.begin(), pending_.end()));
+    pending_.clear();
     table_open_ = false;
     return {};
   }
@@ -552,6 +583,7 @@ class ChainLoader {
   std::uint32_t crc_ = 0;
   bool encrypted_ = false;
   std::vector<std::span<const FileNode>> stack_;
+  LoadScratch* scratch_ = nullptr;
 };
 
 }  // namespace

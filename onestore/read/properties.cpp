@@ -126,6 +126,30 @@ Result<ReferenceStreams> read_reference_streams(StoreCursor& cursor) {
 }
 
 Result<PropertySet> parse_property_set(ByteView bytes) {
+  PropertySet result;
+  std::vector<std::vector<PropertyEntry>> spare;
+  if (auto parsed = parse_property_set_into(bytes, result, spare); !parsed) return std::unexpected(parsed.error());
+  return result;
+}
+
+Result<void> parse_property_set_into(ByteView bytes, PropertySet& result,
+                                     std::vector<std::vector<PropertyEntry>>& spare) {
+  // The lists of the previous parse become spares, their room kept; a new set takes one of them.
+  // Last to first, so that the next parse's root set gets the previous root set's room.
+  for (auto set = result.sets.rbegin(); set != result.sets.rend(); ++set) spare.push_back(std::move(*set));
+  result.sets.clear();
+  result.padding = {};
+  result.root_ids = {};
+  auto new_set = [&result, &spare] {
+    if (spare.empty()) {
+      result.sets.emplace_back();
+    } else {
+      result.sets.push_back(std::move(spare.back()));
+      spare.pop_back();
+      result.sets.back().clear();
+    }
+  };
+
   StoreCursor cursor(bytes, 0);
   auto streams = read_reference_streams(cursor);
   if (!streams) return std::unexpected(streams.error());
@@ -139,10 +163,9 @@ Result<PropertySet> parse_property_set(ByteView bytes) {
   const std::size_t max_sets = size / 2;  // each set needs at least its 2-byte cProperties
   std::size_t pos = static_cast<std::size_t>(cursor.offset());
 
-  PropertySet result;
   // Most property sets nest a few sets at most; one allocation of room for them spares the regrowth.
   result.sets.reserve(std::min<std::size_t>(max_sets, kUsualSets));
-  result.sets.emplace_back();
+  new_set();
   // Kept per thread so that a parse, one per object, does not allocate its stack anew; the parse never
   // calls itself, so one stack per thread is enough. A stack grown by a deeply nested set is let go.
   thread_local std::vector<PendingItem> stack;
@@ -221,7 +244,7 @@ Result<PropertySet> parse_property_set(ByteView bytes) {
         if (result.sets.size() >= max_sets) return fail(kTooManySets, pos);
         const auto nested = static_cast<std::uint32_t>(result.sets.size());
         result.sets[set].push_back(PropertyEntry{id, property_value::Sets{nested, nested + 1}});
-        result.sets.emplace_back();
+        new_set();
         stack.push_back(PendingItem{nested, true, 0, 0});
         break;
       }
@@ -240,7 +263,8 @@ Result<PropertySet> parse_property_set(ByteView bytes) {
         const auto first = static_cast<std::uint32_t>(result.sets.size());
         const auto end = static_cast<std::uint32_t>(first + count);
         result.sets[set].push_back(PropertyEntry{id, property_value::Sets{first, end}});
-        result.sets.resize(end);
+        result.sets.reserve(end);
+        while (result.sets.size() < end) new_set();
         // Pushed last to first, so the elements are parsed in index order, each one whole.
         stack.reserve(stack.size() + count);
         for (std::uint32_t k = end; k > first; --k) stack.push_back(PendingItem{k - 1, true, 0, 0});
@@ -260,7 +284,7 @@ Result<PropertySet> parse_property_set(ByteView bytes) {
     return fail("Trailing data exceeds property-set padding", pos);
   }
   result.padding = bytes.subspan(pos);
-  return result;
+  return {};
 }
 
 Result<PropertyReferences> resolve_property_references(const StoredObject& object) {

@@ -83,6 +83,9 @@ struct ReferenceStreams {
 
 // Failures at offsets counted from the start of `bytes`.
 Result<PropertySet> parse_property_set(ByteView bytes);
+// The same parse into `out`, for a caller that parses many sets: the lists of `out` and `spare` are
+// reused, and a list `out` no longer needs goes to `spare`. On failure `out` holds no useful sets.
+Result<void> parse_property_set_into(ByteView bytes, PropertySet& out, std::vector<std::vector<PropertyEntry>>& spare);
 // Reads the stream headers and bodies only and leaves the cursor after them.
 Result<ReferenceStreams> read_reference_streams(StoreCursor& cursor);
 // References in set order, then property order (not stream order).

@@ -16,7 +16,6 @@ namespace onestore {
 std::uint32_t store_crc_update(std::uint32_t state, ByteView bytes, bool toc);
 
 // MD5 of the bytes followed by `zero_padding` (at most 8) zero bytes, as read-only objects carry it.
-// The digest cannot fail once OpenSSL is loaded; if it does, the program ends.
 std::array<std::uint8_t, 16> md5_digest(ByteView data, std::size_t zero_padding = 0);
 
 }  // namespace onestore
