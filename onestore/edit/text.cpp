@@ -218,7 +218,9 @@ Result<ObjectChanges> replace_stored_text(const WorkingRevision& revision, const
 Result<ObjectChanges> set_title_date_text(const WorkingRevision& revision, const ExGuid& target, std::string_view text) {
   auto selected = resolve_text_selection(revision.view.decoded, revision.view.parents, target);
   if (!selected) return std::unexpected(selected.error());
-  const std::uint64_t units = utf16_length(selected->text);
+  // The whole stored text is replaced: what a reader sees may leave field instructions out.
+  const auto* stored_text = kind_of<kind::RichText>(revision.view.decoded.objects, target);
+  const std::uint64_t units = utf16_length(stored_text ? std::string_view(stored_text->text) : std::string_view(selected->text));
   if (units > kMaxOffset) return fail("Edited text exceeds the UTF-16 offset range", 0);
   auto changes = replace_stored_text(revision, target, 0, static_cast<std::uint32_t>(units), text, true);
   if (!changes) return std::unexpected(changes.error());

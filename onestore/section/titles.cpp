@@ -136,7 +136,8 @@ Result<void> editable_page_of(const DecodedRevision& decoded, const std::map<ExG
     stack.pop_back();
     if (!visited.insert(id).second) continue;
     const DocumentObject* object = find_in(decoded.objects, id);
-    if (!object) end_on_broken("working revision invariant", "every referrer is a decoded object");
+    // Maps built from other objects than `decoded` may name one it lacks.
+    if (!object) return fail("Page content is unavailable", 0);
     if (has_own_property(*object, kReadOnlyFlag)) return fail("This page or its content is read-only", 0);
     if (auto up = referrers.find(id); up != referrers.end()) stack.insert(stack.end(), up->second.begin(), up->second.end());
   }

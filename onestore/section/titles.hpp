@@ -37,7 +37,8 @@ struct TitleView {
 
 // Succeeds when `target` is reached (a key of `referrers`, or one of `roots`) and neither it nor anything
 // above it carries the read-only flag. "Select content on an active editable page",
-// "This page or its content is read-only", both at 0.
+// "This page or its content is read-only", "Page content is unavailable" (a referrer `decoded` lacks),
+// all at 0.
 Result<void> editable_page_of(const DecodedRevision& decoded, const std::map<ExGuid, std::vector<ExGuid>>& referrers,
                               std::span<const ExGuid> roots, const ExGuid& target);
 // A fresh referrer map over `roots`, checked with editable_page_of; the failures of both.

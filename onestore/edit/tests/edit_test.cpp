@@ -107,5 +107,18 @@ TEST(UpdateObjectProperties, AReferrerTheRevisionDoesNotStoreIsAnError) {
   EXPECT_EQ(stamped.error().offset, 0u);
 }
 
+TEST(EditablePageOf, AReferrerWithoutDecodedFormIsAStoreError) {
+  TextPage page;
+  auto edit = page.open();
+  ASSERT_TRUE(edit);
+  const WorkingRevision& w = *edit->working;
+  Referrers referrers = w.view.parents;
+  referrers[page.text].push_back(ExGuid{testing::fixture_guid(1), 200});
+  auto editable = editable_page_of(w.view.decoded, referrers, w.view.roots, page.text);
+  ASSERT_FALSE(editable);
+  EXPECT_EQ(editable.error(), (Error{0, "Page content is unavailable"}));
+  EXPECT_TRUE(editable_in(w, page.text));
+}
+
 }  // namespace
 }  // namespace onestore

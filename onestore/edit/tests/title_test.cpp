@@ -202,6 +202,17 @@ TEST(SetTitleDateText, RewritesTheDateAndStampsItsParagraph) {
   }
 }
 
+TEST(SetTitleDateText, ReplacesTheWholeStoredText) {
+  const ScopedEditTimeOverride time(testing::kEditFiletime);
+  DatedPage page;
+  page.layout.set(page.date_text, testing::text_of(kTextUnicodePid, "\xEF\xB7\x9FHYPERLINK \"x\"Monday"));
+  auto edit = page.open();
+  ASSERT_TRUE(edit);
+  auto changes = set_title_date_text(*edit->working, page.date_text, "Tuesday");
+  ASSERT_TRUE(changes) << to_string(changes.error());
+  EXPECT_EQ(testing::value_in(*changes, page.date_text, kTextUnicodePid), utf16z("Tuesday"));
+}
+
 TEST(SetTitleDateText, TheSameTextStampsOnlyTheParagraph) {
   const ScopedEditTimeOverride time(testing::kEditFiletime);
   DatedPage page;

@@ -495,3 +495,40 @@ TEST(ApplyOps, FinishingKeepsTheRecordingListInStep) {
 
 }  // namespace
 }  // namespace onestore
+
+namespace onestore {
+namespace {
+
+TEST(PageOps, FormatSetsAttributesOverTheRange) {
+  const testing::SectionStore built = three_pages();
+  OpenSection section = testing::open_or_fail(built.image);
+  const testing::PageIds& page = built.pages[0];
+  const ExGuid body = *page.elements[0][0].text;
+  auto formatted = apply_ops(section, "Ann",
+                             page_edit({on_page(page.space, page_op::Format{body, {0, 4}, {format_value::Bold{true}}, {}})}));
+  ASSERT_TRUE(formatted) << failure_text(formatted);
+  OpenSection reopened = testing::committed_and_reopened(section);
+  auto working = working_revision(reopened, page.space);
+  ASSERT_TRUE(working);
+  const auto& objects = (*working)->view.decoded.objects;
+  const auto* rich = kind_of<kind::RichText>(objects.at(body));
+  ASSERT_TRUE(rich);
+  ASSERT_GE(rich->runs.size(), 2u);
+  EXPECT_EQ(rich->runs[0].end, 4u);
+  ASSERT_TRUE(rich->runs[0].format);
+  EXPECT_EQ(objects.at(*rich->runs[0].format).format.bold, std::optional<bool>(true));
+  if (rich->runs[1].format) {
+    EXPECT_NE(objects.at(*rich->runs[1].format).format.bold, std::optional<bool>(true));
+  }
+
+  // The command's own refusal: both superscript and subscript.
+  auto refused = apply_ops(reopened, "Ann",
+                           page_edit({on_page(page.space, page_op::Format{body, {0, 2},
+                                                                           {format_value::Superscript{true},
+                                                                            format_value::Subscript{true}},
+                                                                           {}})}));
+  EXPECT_EQ(failure_text(refused), "Text cannot be both superscript and subscript");
+}
+
+}  // namespace
+}  // namespace onestore
