@@ -41,5 +41,24 @@ TEST(CacheJsonShared, Refusals) {
   EXPECT_EQ(refusal<OutlineEdit>(R"("Collapsed")"), "invalid type: unit variant, expected newtype variant");
 }
 
+TEST(CacheJsonColumns, RevisionMapAndPayloadNames) {
+  const ExGuid small{Guid{}, 0};
+  Guid g;
+  g.bytes[0] = 0xAB;
+  const ExGuid large{g, 3};
+  RevisionMap map;
+  map.emplace(large, small);
+  map.emplace(small, large);
+  const std::string text = *revision_map_to_json(map);
+  EXPECT_EQ(text, R"({"{00000000-0000-0000-0000-000000000000},0":"{000000AB-0000-0000-0000-000000000000},3",)"
+                  R"("{000000AB-0000-0000-0000-000000000000},3":"{00000000-0000-0000-0000-000000000000},0"})");
+  EXPECT_EQ(*revision_map_from_json_text(text), map);
+  EXPECT_EQ(testing::outcome(revision_map_from_json_text(R"({"x":"y"})")), "Invalid extended GUID");
+  const PayloadNames names = {"00ff", std::nullopt, ""};
+  EXPECT_EQ(*payload_names_to_json(names), R"(["00ff",null,""])");
+  EXPECT_EQ(*payload_names_from_json_text(R"(["00ff",null,""])"), names);
+  EXPECT_EQ(testing::outcome(payload_names_from_json_text("null")), "invalid type: null, expected a sequence");
+}
+
 }  // namespace
 }  // namespace notebook
