@@ -1,8 +1,6 @@
 // The page model's JSON form: a 2,000-paragraph page to JSON text and back.
 //
-// The page: 20 outlines of 100 paragraphs (every fifth nested under the one before it), each paragraph a
-// text of two spans, the first bold, with a paragraph style and a list; three definitions. It is built in
-// memory once, before any benchmark runs.
+// The page is bench/long_page.hpp's, built in memory once, before any benchmark runs.
 //
 // ToText converts the page to its value tree and dumps the tree as JSON text; its baseline Dump dumps the
 // same tree alone. FromText parses the text and reads the page from the tree; its baseline Parse parses
@@ -15,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/long_page.hpp"
 #include "bench/time_reporter.hpp"
 #include "onestore/page/json/page.hpp"
 #include "onestore/page/text/text.hpp"
@@ -23,67 +22,14 @@ namespace {
 
 using namespace onestore;
 
-constexpr std::size_t kOutlines = 20;
-constexpr std::size_t kPerOutline = 100;
-
 [[noreturn]] void give_up(const char* what, const std::string& message) {
   std::fprintf(stderr, "page_json: %s: %s\n", what, message.c_str());
   std::exit(1);
 }
 
-ExGuid identity(std::uint32_t n) { return ExGuid{guid_constant("{6B1A3E0C-52D4-4F1B-9A77-0C3D2E5F8B91}"), n}; }
-
-Page long_page() {
-  const ExGuid style = identity(1), list = identity(2), tag = identity(3);
-  std::uint32_t next = 10;
-  Page page;
-  page.title = "Long page";
-  page.created = 133'000'000'000'000'000ull;
-  Format bold;
-  bold.bold = true;
-  bold.font = "Calibri";
-  bold.font_size = 11.0f;
-  Format plain;
-  plain.font = "Calibri";
-  plain.font_size = 11.0f;
-  for (std::size_t o = 0; o < kOutlines; ++o) {
-    Outline outline;
-    outline.id = identity(next++);
-    outline.layout.x = 36.0f;
-    outline.layout.y = 86.4f + static_cast<float>(o) * 400.0f;
-    outline.layout.max_width = 624.0f;
-    outline.indents = {0.0f, 18.0f};
-    ExGuid previous;
-    for (std::size_t p = 0; p < kPerOutline; ++p) {
-      PageParagraph paragraph;
-      paragraph.id = identity(next++);
-      paragraph.level = 1;
-      if (p % 5 == 4) {
-        paragraph.parent = previous;
-        paragraph.level = 2;
-      }
-      paragraph.style = style;
-      paragraph.lists = {list};
-      paragraph.format.space_after = 6.0f;
-      const std::string first = "Paragraph " + std::to_string(o * kPerOutline + p) + " ";
-      TextObject text;
-      text.id = identity(next++);
-      text.text.text = first + "with some words of text in it.";
-      text.text.spans = {Span{first.size(), bold}, Span{text.text.text.size(), plain}};
-      paragraph.content = std::move(text);
-      previous = paragraph.id;
-      outline.paragraphs.push_back(std::move(paragraph));
-    }
-    page.objects.push_back(std::move(outline));
-  }
-  kind::Style heading;
-  heading.name = "p";
-  kind::List bullets;
-  bullets.format = "\u2022";
-  page.definitions = {{style, Definition{heading, plain}}, {list, Definition{bullets, {}}},
-                      {tag, Definition{kind::TagDefinition{}, {}}}};
-  return page;
-}
+using bench::kOutlines;
+using bench::kPerOutline;
+using bench::long_page;
 
 struct Fixture {
   Page page;

@@ -23,9 +23,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "onestore/document/json.hpp"
 #include "onestore/page/json/edit.hpp"
@@ -79,5 +82,15 @@ JsonResult<onestore::Page> page_from_cache_json_bytes(std::span<const std::uint8
 JsonResult<std::string> kind_to_cache_json(const onestore::Kind& kind);
 JsonResult<onestore::Kind> kind_from_cache_json_text(std::string_view text);
 JsonResult<onestore::Kind> kind_from_cache_json_bytes(std::span<const std::uint8_t> bytes);
+
+// Two columns of the queue, each one whole text (text reader): a batch's revision map (an object from
+// identity text to identity text, keys in ascending identity order) and an edit's payload names (an array
+// of strings and nulls, in slot order).
+using RevisionMap = std::map<onestore::ExGuid, onestore::ExGuid>;
+using PayloadNames = std::vector<std::optional<std::string>>;
+JsonResult<std::string> revision_map_to_json(const RevisionMap& map);
+JsonResult<RevisionMap> revision_map_from_json_text(std::string_view text);
+JsonResult<std::string> payload_names_to_json(const PayloadNames& names);
+JsonResult<PayloadNames> payload_names_from_json_text(std::string_view text);
 
 }  // namespace notebook

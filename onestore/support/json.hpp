@@ -31,6 +31,15 @@
 // `List<C>`, `Optional<C>`, `Record<R>`, `Enum<V>`...). Writing refuses what no reader could take back:
 // a float that is not finite is refused (the write fails with the first such value), except where the
 // field is optional, where it is written as null and so reads back as absent.
+//
+// Text forms. The same declarations serve the cache's compact JSON text (json_text.hpp): every codec also
+// has `static bool parse(TextReader&, Type&)` and `static void emit(const Type&, TextWriter&)`, which read
+// and write the text straight, with no value tree between. The text form differs from the tree where the
+// reader meets the text in order: an array form with elements left over fails with "trailing characters";
+// a one-key object with a second key fails with "expected value" once the first value is read; a key met
+// twice fails before its value is read; every record is read from an array too; a variant carrying a
+// record is a "struct variant" to the messages; failures carry the line and column. `write_text`,
+// `read_text` and `read_bytes` (end of file) are the whole-text entry points.
 #pragma once
 
 #include <array>

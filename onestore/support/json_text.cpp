@@ -491,9 +491,7 @@ bool TextReader::literal(std::string_view word) {
   return true;
 }
 
-bool TextReader::skip_value() { return skip(0); }
-
-bool TextReader::skip(std::size_t) {
+bool TextReader::skip_value() {
   const int c = peek();
   switch (c) {
     case '{': {
@@ -504,7 +502,7 @@ bool TextReader::skip(std::size_t) {
         const int r = next_key(key, first);
         if (r < 0) return false;
         if (r == 0) return true;
-        if (!skip(0)) return false;
+        if (!skip_value()) return false;
       }
     }
     case '[': {
@@ -514,7 +512,7 @@ bool TextReader::skip(std::size_t) {
         const int r = next_element(first);
         if (r < 0) return false;
         if (r == 0) return true;
-        if (!skip(0)) return false;
+        if (!skip_value()) return false;
       }
     }
     case '"': {

@@ -121,7 +121,6 @@ class TextReader {
  private:
   bool string_slow(std::size_t start, std::string_view& out);
   bool check_string(std::size_t at, std::string_view s);
-  bool skip(std::size_t depth);
 
   std::string_view text_;
   std::size_t pos_ = 0;
