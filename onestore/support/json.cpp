@@ -21,44 +21,7 @@ std::string float_text(double d) {
   if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific);
-  const std::string_view text(buffer, ec == std::errc() ? end : buffer);  // "-d.ddde+XX"
-  std::string out;
-  std::size_t i = 0;
-  if (i < text.size() && text[i] == '-') {
-    out += '-';
-    ++i;
-  }
-  std::string digits;
-  for (; i < text.size() && text[i] != 'e'; ++i) {
-    if (text[i] != '.') digits += text[i];
-  }
-  int exponent = 0;
-  if (i < text.size()) std::from_chars(text.data() + i + 1 + (text[i + 1] == '+'), text.data() + text.size(), exponent);
-  // value = 0.digits x 10^point
-  const int length = static_cast<int>(digits.size());
-  const int point = exponent + 1;
-  if (length <= point && point <= 16) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point - length), '0');
-    out += ".0";
-  } else if (0 < point && point <= 16) {
-    out += digits.substr(0, static_cast<std::size_t>(point));
-    out += '.';
-    out += digits.substr(static_cast<std::size_t>(point));
-  } else if (-5 < point && point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else {
-    out += digits[0];
-    if (length > 1) {
-      out += '.';
-      out += digits.substr(1);
-    }
-    out += 'e';
-    out += std::to_string(point - 1);
-  }
-  return out;
+  return decimal_layout(std::string_view(buffer, ec == std::errc() ? end : buffer));
 }
 
 void append_hex(std::string& out, std::uint32_t value) {

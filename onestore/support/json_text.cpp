@@ -595,7 +595,10 @@ void TextWriter::f32(float f) { out_ += f32_text(f); }
 std::string f32_text(float f) {
   char buffer[48];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, f, std::chars_format::scientific);
-  const std::string_view text(buffer, ec == std::errc() ? end : buffer);  // "-d.ddde+XX"
+  return decimal_layout(std::string_view(buffer, ec == std::errc() ? end : buffer));
+}
+
+std::string decimal_layout(std::string_view text) {
   std::string out;
   std::size_t i = 0;
   if (i < text.size() && text[i] == '-') {

@@ -174,5 +174,7 @@ class TextWriter {
 
 // The float's layout as the writer writes it.
 std::string f32_text(float f);
+// The decimal layout above of a number's scientific text ("-d.ddde+XX", as std::to_chars gives it).
+std::string decimal_layout(std::string_view scientific);
 
 }  // namespace onestore::json
