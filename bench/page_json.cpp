@@ -2,11 +2,11 @@
 //
 // The page is bench/long_page.hpp's, built in memory once, before any benchmark runs.
 //
-// ToText converts the page to its value tree and dumps the tree as JSON text; its baseline Dump dumps the
-// same tree alone. FromText parses the text and reads the page from the tree; its baseline Parse parses
-// the text alone. All four report MB/s of text. The ratios ToText / Dump and FromText / Parse are printed
+// ToText writes the page as JSON text straight from the records' field declarations; its baseline Dump
+// dumps the page's value tree alone. FromText parses the text and reads the page from the tree; its
+// baseline Parse parses the text alone. All four report MB/s of text. The ratios ToText / Dump and FromText / Parse are printed
 // after the runs (aim: at most 2 each, the conversion adds little to the text work). ToTree converts the
-// page to its tree and frees the tree, which is what ToText adds to Dump.
+// page to its tree and frees the tree: what writing text through the tree would add to Dump.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -48,6 +48,10 @@ const Fixture& fixture() {
     auto back = read_page(json::Value::parse(made.text));
     if (!back) give_up("read_page", back.error().message);
     if (!(*back == made.page)) give_up("read_page", "the page read back differs");
+    auto written = page_to_text(made.page);
+    if (!written) give_up("page_to_text", written.error().message);
+    auto again = read_page(json::Value::parse(*written));
+    if (!again || !(*again == made.page)) give_up("page_to_text", "the page read back from its text differs");
     std::printf("page of %zu paragraphs: %zu bytes of JSON text\n", kOutlines * kPerOutline, made.text.size());
     return made;
   }();
@@ -61,10 +65,9 @@ void count_text(benchmark::State& state) {
 void ToText(benchmark::State& state) {
   const Page& page = fixture().page;
   for (auto _ : state) {
-    auto tree = page_to_value(page);
-    if (!tree) give_up("page_to_value", tree.error().message);
-    std::string text = tree->dump();
-    benchmark::DoNotOptimize(text.data());
+    auto text = page_to_text(page);
+    if (!text) give_up("page_to_text", text.error().message);
+    benchmark::DoNotOptimize(text->data());
   }
   count_text(state);
 }

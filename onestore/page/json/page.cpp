@@ -6,6 +6,9 @@
 namespace onestore {
 
 json::JsonResult<json::Value> page_to_value(const Page& page) { return json::to_value(page); }
+json::JsonResult<std::string> page_to_text(const Page& page) {
+  return json::write_text<json::CodecFor<Page>::type>(page);
+}
 
 json::Value ex_guids_to_value(std::span<const ExGuid> identities) {
   json::Value out = json::Value::array();

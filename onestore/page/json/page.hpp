@@ -30,6 +30,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -43,6 +44,9 @@ namespace onestore {
 // The page's object, or an error of the value facility: a float that is not finite outside an optional
 // field.
 json::JsonResult<json::Value> page_to_value(const Page& page);
+// The same object as compact text, written straight from the declarations without building the tree:
+// the text the tree dumps to.
+json::JsonResult<std::string> page_to_text(const Page& page);
 // An array of the identities' texts, in order.
 json::Value ex_guids_to_value(std::span<const ExGuid> identities);
 // A page from its keyed or positional form; the first fault of the tree is the error.

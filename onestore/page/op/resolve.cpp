@@ -527,7 +527,7 @@ void PageResolver::build_index() {
     places_[static_cast<std::size_t>(Key::Container)].emplace(id, Place{container, 0});
     for (std::size_t i = 0; i < list.size(); ++i) {
       const PageParagraph& paragraph = list[i];
-      places_[static_cast<std::size_t>(Key::Paragraph)].emplace(paragraph.id, Place{container, i});
+      places_[static_cast<std::size_t>(Key::Paragraph)].emplace(paragraph.id, Place{container, static_cast<std::uint32_t>(i)});
       const Key key = std::visit(overloaded{
                                      [](const TextObject&) { return Key::Text; },
                                      [](const Table&) { return Key::Table; },
@@ -537,7 +537,7 @@ void PageResolver::build_index() {
                                      [](const Unsupported&) { return Key::Container; },
                                  },
                                  paragraph.content);
-      if (key != Key::Container) places_[static_cast<std::size_t>(key)].emplace(*content_id(paragraph.content), Place{container, i});
+      if (key != Key::Container) places_[static_cast<std::size_t>(key)].emplace(*content_id(paragraph.content), Place{container, static_cast<std::uint32_t>(i)});
     }
     return false;
   });

@@ -158,8 +158,9 @@ class PageResolver {
   enum class Key : std::uint8_t { Container, Paragraph, Text, Table, Image, Attachment, Ink };
   static constexpr std::size_t kKeys = 7;
   struct Place {
+    // Narrow, so that a table slot is 32 bytes: on a long page the tables outgrow the caches.
     std::uint32_t container = 0;  // into containers_
-    std::size_t index = 0;        // of the paragraph; unused for a container
+    std::uint32_t index = 0;      // of the paragraph; unused for a container
   };
 
   void build_index();

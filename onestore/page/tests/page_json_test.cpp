@@ -83,6 +83,19 @@ TEST(PageJson, EveryRecordRoundTripsInEveryForm) {
   expect_round_trip(TextRun{1, 2, page_id(1), 3}, "text run");
 }
 
+// The text written straight from the declarations (keys in declaration order, floats in their shortest f32
+// digits) reads back through the tree as the page, and the page read back writes the same text.
+TEST(PageJson, TextWrittenWithoutTheTree) {
+  for (const Page& page : {full_page(), Page{}}) {
+    auto text = page_to_text(page);
+    ASSERT_TRUE(text) << text.error().message;
+    auto back = read_page(testing::parse_json(*text));
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_TRUE(*back == page);
+    EXPECT_EQ(page_to_text(*back), text);
+  }
+}
+
 TEST(PageJson, EveryVariantRoundTrips) {
   const Page page = full_page();
   for (const PageObject& object : page.objects) expect_round_trip(object, "page object");
