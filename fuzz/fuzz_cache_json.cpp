@@ -1,5 +1,5 @@
-// The two cache JSON readers against each other. Byte 0 picks the record (modulo their count); the rest is
-// the JSON text. Valid UTF-8 input must get one verdict from the text reader and the byte reader (the same
+// The two cache JSON readers against each other. Byte 0 picks the record (modulo their count; the last is a
+// queued edit, as the edit journal keeps it); the rest is the JSON text. Valid UTF-8 input must get one verdict from the text reader and the byte reader (the same
 // value or the same error); other input must be refused by the byte reader, unless the bytes that are not
 // UTF-8 lie outside every string. What reads is written, and the written text reads back equal and is
 // written again byte for byte. A crash, a sanitizer report, a hang or a broken rule is a fault.
@@ -47,7 +47,7 @@ void differ(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 8) {
+  switch (data[0] % 9) {
     case 0: differ<Page>(text); break;
     case 1: differ<PageObject>(text); break;
     case 2: differ<Kind>(text); break;
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 4: differ<Layout>(text); break;
     case 5: differ<RuleLines>(text); break;
     case 6: differ<PageCreation>(text); break;
-    default: differ<PageEdit>(text); break;
+    case 7: differ<PageEdit>(text); break;
+    default: differ<Edit>(text); break;
   }
   return 0;
 }
