@@ -1,10 +1,8 @@
 // The page-operation dispatcher: per variant, the working revision, the target check on the operation's
 // first field (all but Date, Color, RuleLines and Add), the variant's own checks, then the work: done here
-// (page colour, rule lines, page date) or handed to one entry (apply_entries.hpp) or editing command.
-//
-// Operations whose stored forms are not written yet (links, equations, insertions, moves, levels,
-// paragraph formats, styles, recording links, lists, note tags, added objects, pictures, attachments,
-// ink and tables) are refused with a message naming what cannot be changed, before anything changes.
+// (page colour, rule lines, page date), handed to one entry (apply_entries.hpp) or editing command, or to
+// the applier of its content family (links, structure, levels, paragraph formats, styles, tags, added
+// objects, pictures, attachments, ink, equations and tables, each in its own module).
 #include <algorithm>
 #include <bit>
 
@@ -12,8 +10,20 @@
 #include "onestore/edit/paragraph.hpp"
 #include "onestore/edit/text.hpp"
 #include "onestore/edit/tree.hpp"
+#include "onestore/op/add.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/op/apply_entries.hpp"
+#include "onestore/op/attachment.hpp"
+#include "onestore/op/equation.hpp"
+#include "onestore/op/ink.hpp"
+#include "onestore/op/levels.hpp"
+#include "onestore/op/links.hpp"
+#include "onestore/op/paragraph_format.hpp"
+#include "onestore/op/picture.hpp"
+#include "onestore/op/structure.hpp"
+#include "onestore/op/styles.hpp"
+#include "onestore/op/table.hpp"
+#include "onestore/op/tags.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/pages/stored.hpp"
 #include "onestore/support/overloaded.hpp"
@@ -189,50 +199,30 @@ OpResult apply_page_op(const PageOpContext& context, const PageOp& op) {
             return apply_text_op(context, o.text, o.range, o.with);
           },
           [&](const page_op::Format& o) { return apply_format_op(context, o.text, o.range, o.set, o.clear); },
-          [&](const page_op::Link&) -> OpResult { return refuse("Links cannot be changed on a stored page yet"); },
-          [&](const page_op::Equation&) -> OpResult {
-            return refuse("Equations cannot be changed on a stored page yet");
-          },
+          [&](const page_op::Link& o) { return apply_link(context, o); },
+          [&](const page_op::Equation& o) { return apply_equation(context, o); },
           [&](const page_op::Date& o) { return apply_date(context, o); },
           [&](const page_op::Color& o) { return apply_page_color(context, o); },
           [&](const page_op::RuleLines& o) { return apply_rule_lines(context, o); },
-          [&](const page_op::Insert&) -> OpResult {
-            return refuse("Paragraphs cannot be inserted into a stored page yet");
-          },
+          [&](const page_op::Insert& o) { return insert_paragraphs(context, o.container, o.before, o.paragraphs); },
           [&](const page_op::Split& o) { return apply_split(context, o); },
           [&](const page_op::Join& o) { return apply_join(context, o); },
-          [&](const page_op::Move&) -> OpResult { return refuse("Page content cannot be moved on a stored page yet"); },
+          [&](const page_op::Move& o) { return move_content(context, o.object, o.parent, o.before); },
           [&](const page_op::Delete& o) { return apply_delete(context, o); },
-          [&](const page_op::Level&) -> OpResult {
-            return refuse("Paragraph levels cannot be changed on a stored page yet");
-          },
+          [&](const page_op::Level& o) { return apply_level(context, o); },
           [&](const page_op::Outline& o) { return apply_outline_op(context, o.edit, o.object); },
-          [&](const page_op::Paragraph&) -> OpResult {
-            return refuse("Paragraph formats cannot be changed on a stored page yet");
-          },
-          [&](const page_op::Style&) -> OpResult {
-            return refuse("Paragraph styles cannot be changed on a stored page yet");
-          },
-          [&](const page_op::Unstyle&) -> OpResult {
-            return refuse("Paragraph styles cannot be changed on a stored page yet");
-          },
-          [&](const page_op::Restyle&) -> OpResult {
-            return refuse("Paragraph styles cannot be changed on a stored page yet");
-          },
-          [&](const page_op::Media&) -> OpResult {
-            return refuse("Recording links cannot be changed on a stored page yet");
-          },
-          [&](const page_op::List&) -> OpResult { return refuse("Lists cannot be changed on a stored page yet"); },
-          [&](const page_op::Tags&) -> OpResult { return refuse("Note tags cannot be changed on a stored page yet"); },
-          [&](const page_op::Add&) -> OpResult { return refuse("Objects cannot be added to a stored page yet"); },
-          [&](const page_op::Picture&) -> OpResult {
-            return refuse("Pictures cannot be changed on a stored page yet");
-          },
-          [&](const page_op::Attachment&) -> OpResult {
-            return refuse("Attached files cannot be changed on a stored page yet");
-          },
-          [&](const page_op::Strokes&) -> OpResult { return refuse("Ink cannot be changed on a stored page yet"); },
-          [&](const page_op::Table&) -> OpResult { return refuse("Tables cannot be changed on a stored page yet"); },
+          [&](const page_op::Paragraph& o) { return apply_paragraph_format(context, o); },
+          [&](const page_op::Style& o) { return apply_style(context, o); },
+          [&](const page_op::Unstyle& o) { return apply_unstyle(context, o); },
+          [&](const page_op::Restyle& o) { return apply_restyle(context, o); },
+          [&](const page_op::Media& o) { return apply_media(context, o); },
+          [&](const page_op::List& o) { return apply_list(context, o); },
+          [&](const page_op::Tags& o) { return apply_tags(context, o); },
+          [&](const page_op::Add& o) { return apply_add(context, o); },
+          [&](const page_op::Picture& o) { return apply_picture(context, o); },
+          [&](const page_op::Attachment& o) { return apply_attachment(context, o); },
+          [&](const page_op::Strokes& o) { return apply_strokes(context, o); },
+          [&](const page_op::Table& o) { return apply_table(context, o); },
       },
       op);
 }

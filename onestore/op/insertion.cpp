@@ -15,7 +15,12 @@
 #include "onestore/edit/paragraph.hpp"
 #include "onestore/edit/title.hpp"
 #include "onestore/op/apply_entries.hpp"
+#include "onestore/op/attachment.hpp"
+#include "onestore/op/equation.hpp"
+#include "onestore/op/ink.hpp"
+#include "onestore/op/picture.hpp"
 #include "onestore/op/properties.hpp"
+#include "onestore/op/table.hpp"
 #include "onestore/read/properties.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/edits.hpp"
@@ -167,20 +172,14 @@ SharedGlobalIdTable shared_table(std::initializer_list<Guid> guids) {
 
 OpResult check_insertable_content(const PageParagraph& paragraph) {
   return std::visit(overloaded{
-                        [](const TextObject& text) -> OpResult {
-                          if (is_equation(text)) return refuse(kEquationInsertLater);
-                          return {};
-                        },
-                        [](const Table& table) -> OpResult {
-                          if (auto checked = check_table(table); !checked) return checked;
-                          return refuse(kTableInsertLater);
-                        },
+                        [](const TextObject&) -> OpResult { return {}; },
+                        [](const Table& table) -> OpResult { return check_table(table); },
                         [](const Image& image) -> OpResult {
                           if (image.layout.x || image.layout.y) return refuse(kPicturePosition);
-                          return refuse(kPictureInsertLater);
+                          return {};
                         },
-                        [](const Attachment&) -> OpResult { return refuse(kAttachmentInsertLater); },
-                        [](const Ink&) -> OpResult { return refuse(kInkInsertLater); },
+                        [](const Attachment&) -> OpResult { return {}; },
+                        [](const Ink&) -> OpResult { return {}; },
                         [](const Unsupported&) -> OpResult { return refuse(kUnsupportedInsert); },
                     },
                     paragraph.content);
@@ -358,8 +357,19 @@ OpResult insert_at_anchor(const PageOpContext& context, const ExGuid& parent_in,
   if (auto refreshed = refresh_cached_title(working, changes); !refreshed) return bare(refreshed.error());
   if (auto applied = apply_changes(context, std::move(changes)); !applied) return applied;
 
-  if (text_content) return format_new_text(context, paragraph, *text_content);
-  return {};
+  // The content, each writer applying its own changes to the shell.
+  return std::visit(overloaded{
+                        [&](const TextObject& content) -> OpResult {
+                          if (is_equation(content)) return add_equation_content(context, text_id, content);
+                          return format_new_text(context, paragraph, content);
+                        },
+                        [&](const Table& content) { return add_table_content(context, content, paragraph.id); },
+                        [&](const Image& image) { return add_picture(context, image, paragraph.id); },
+                        [&](const Attachment& file) { return add_attachment(context, file, paragraph.id); },
+                        [&](const Ink& ink) { return add_ink(context, ink, paragraph.id); },
+                        [](const Unsupported&) -> OpResult { return refuse(kUnsupportedInsert); },
+                    },
+                    paragraph.content);
 }
 
 }  // namespace onestore

@@ -20,9 +20,10 @@
 // follow (edit/title.hpp). The shell is applied in one batch. Then the content: the paragraph's own text
 // formatting, written through the character-formatting command, each range in its own batch.
 //
-// Every refusal of the content is checked before the shell reaches the working revision, so a refused
-// paragraph leaves the page as it was. Content whose stored writers are not part of the store library yet
-// (tables, pictures, attached files, ink and equations) is refused the same way, with its own message.
+// Every refusal of the content that needs no stored object is checked before the shell reaches the working
+// revision, so such a paragraph leaves the page as it was. The content writers (tables, pictures, attached
+// files, ink, equations) then apply their own changes; a failure of theirs leaves the shell, which the
+// edit applier takes back with the rest of the edit.
 #pragma once
 
 #include <optional>
@@ -46,15 +47,10 @@ inline constexpr const char* kUnsupportedInsert = "Unsupported content cannot be
 inline constexpr const char* kPicturePosition = "A paragraph picture has no position of its own";
 inline constexpr const char* kCellNeedsParagraph = "A new table cell needs a paragraph";
 inline constexpr const char* kTableColumnWidth = "Table columns are at least 36 points wide";
-inline constexpr const char* kTableInsertLater = "Tables cannot be inserted into a stored page yet";
-inline constexpr const char* kPictureInsertLater = "Pictures cannot be inserted into a stored page yet";
-inline constexpr const char* kAttachmentInsertLater = "Attached files cannot be inserted into a stored page yet";
-inline constexpr const char* kInkInsertLater = "Ink cannot be inserted into a stored page yet";
-inline constexpr const char* kEquationInsertLater = "Equations cannot be inserted into a stored page yet";
 
 // The refusals of a paragraph's content, checked before anything is written: unsupported content, a
 // picture with a position of its own, a table with a column under 36 points (nested tables too) or a cell
-// without paragraphs, and the kinds not yet written (above). Cells are checked row by row.
+// without paragraphs. Cells are checked row by row.
 OpResult check_insertable_content(const PageParagraph& paragraph);
 
 // Inserts `paragraph` under `parent` at `anchor`, or, with `new_outline`, as the first paragraph of that
