@@ -32,14 +32,6 @@ namespace onestore {
 
 namespace {
 
-// The target check: the identity is an object of the page and has a decoded form.
-OpResult require_on_page(const WorkingRevision& working, const ExGuid& id) {
-  if (!working.objects.revision.objects.contains(id) || !working.view.decoded.objects.contains(id)) {
-    return not_on_page(id);
-  }
-  return {};
-}
-
 bool holds_any(std::string_view text, std::initializer_list<std::string_view> forbidden) {
   return std::ranges::any_of(forbidden, [&](std::string_view f) { return text.find(f) != std::string_view::npos; });
 }

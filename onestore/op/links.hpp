@@ -12,7 +12,10 @@ namespace onestore {
 // Refuses a new paragraph that carries parts with operations of their own; tables are checked to any depth.
 OpResult check_new_paragraph(const PageParagraph& paragraph);
 
-// Adds, retargets or removes the link over a label of a rich text.
+// Adds, retargets or removes the link over a label of a rich text: the selection's paragraph text, the
+// Text and Format operations that the page model's link builder (build_link_ops, page/op/resolve.hpp)
+// makes of it, each applied as a page operation in order. The first failure ends it; what the earlier
+// operations applied stays for the edit applier to take back.
 OpResult apply_link(const PageOpContext& context, const page_op::Link& op);
 
 }  // namespace onestore

@@ -22,7 +22,7 @@ bool valid_target(std::string_view target) {
 
 }  // namespace
 
-Result<std::vector<PageOp>> link_edit_ops(const Paragraph& text, const ExGuid& id, std::uint32_t start,
+Result<std::vector<PageOp>> build_link_ops(const Paragraph& text, const ExGuid& id, std::uint32_t start,
                                           std::uint32_t end, const std::optional<std::string>& target) {
   if (start >= end) return fail("A link needs a label", 0);
   auto o = byte_offset(text.text, start);

@@ -796,7 +796,7 @@ Result<void> PageResolver::format(const page_op::Format& op) {
 Result<void> PageResolver::link(const page_op::Link& op) {
   auto text = text_object_mut(op.text);
   if (!text) return std::unexpected(text.error());
-  auto ops = link_edit_ops((*text)->text, op.text, op.range.start, op.range.end, op.target);
+  auto ops = build_link_ops((*text)->text, op.text, op.range.start, op.range.end, op.target);
   if (!ops) return std::unexpected(ops.error());
   for (const PageOp& expanded : *ops) {
     if (auto r = resolve_targets(expanded); !r) return r;

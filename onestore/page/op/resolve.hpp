@@ -111,7 +111,7 @@ std::vector<float> default_cell_indents();
 
 // The Text and Format operations on text object `text` that make [start, end) a link to `target`, or
 // remove the link there when `target` is absent.
-Result<std::vector<PageOp>> link_edit_ops(const Paragraph& text, const ExGuid& id, std::uint32_t start,
+Result<std::vector<PageOp>> build_link_ops(const Paragraph& text, const ExGuid& id, std::uint32_t start,
                                           std::uint32_t end, const std::optional<std::string>& target);
 
 // --- Resolving ---
