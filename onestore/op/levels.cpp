@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "onestore/edit/edit.hpp"
+#include "onestore/edit/paragraph.hpp"
 #include "onestore/op/apply_entries.hpp"
 #include "onestore/op/properties.hpp"
 #include "onestore/op/structure.hpp"
@@ -24,23 +25,10 @@ const DocumentObject& decoded_at(const DecodedRevision& decoded, const ExGuid& i
   return found->second;
 }
 
-// The child list as stored: each identity's CompactID in `object`'s own table, added there when missing.
-Result<std::vector<std::uint8_t>> child_list_value(EditableObject& object, std::span<const ExGuid> children) {
-  std::vector<std::uint8_t> value;
-  value.reserve(4 * children.size());
-  for (const ExGuid& child : children) {
-    auto compact = compact_id_for(object, child);
-    if (!compact) return std::unexpected(compact.error());
-    const auto bytes = le_value(*compact, 4);
-    value.insert(value.end(), bytes.begin(), bytes.end());
-  }
-  return value;
-}
-
 // Writes `updates`, with the child list as `children` stored in `object`'s own table in front of them.
 Result<void> set_children(EditableObject& object, std::span<const ExGuid> children,
                           std::span<const PropertyUpdateView> updates) {
-  auto list = child_list_value(object, children);
+  auto list = references_value(object, children);
   if (!list) return std::unexpected(list.error());
   std::vector<PropertyUpdateView> all{{kChildrenPid, *list}};
   all.insert(all.end(), updates.begin(), updates.end());

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "onestore/edit/tests/edit_fixture.hpp"
+#include "onestore/op/tests/page_ops_fixture.hpp"
 #include "onestore/op/levels.hpp"
 #include "onestore/page/build.hpp"
 #include "onestore/read/schema.hpp"
@@ -22,32 +22,16 @@ namespace onestore {
 namespace {
 
 using testing::EditSection;
+using testing::message_of;
+
+ExGuid fresh(std::uint32_t n) { return testing::new_identity(n); }
+PageParagraph text_paragraph(std::uint32_t n, std::uint32_t level, std::optional<ExGuid> parent = std::nullopt) {
+  return testing::new_text_paragraph(n, level, parent);
+}
 using testing::kEditFiletime;
 using testing::TextPage;
 
-// New identities: a GUID no table of the fixture holds.
-Guid new_guid() {
-  Guid g = testing::fixture_guid(1);
-  g.bytes[2] = 0x77;
-  return g;
-}
-ExGuid fresh(std::uint32_t n) { return ExGuid{new_guid(), n}; }
 const ExGuid kOutline = fresh(200);
-
-std::string message_of(const OpFailure& failure) {
-  if (const auto* error = std::get_if<Error>(&failure)) return error->message;
-  return to_string(std::get<PageEditError>(failure));
-}
-
-PageParagraph text_paragraph(std::uint32_t n, std::uint32_t level, std::optional<ExGuid> parent = std::nullopt) {
-  PageParagraph p;
-  p.id = fresh(n);
-  p.parent = parent;
-  p.level = level;
-  const std::string text = "line " + std::to_string(n);
-  p.content = TextObject{fresh(n + 100), std::nullopt, Paragraph{text, {Span{text.size(), Format{}}}}, {}};
-  return p;
-}
 
 Outline outline_of(std::vector<PageParagraph> paragraphs) {
   Outline o;
@@ -58,26 +42,9 @@ Outline outline_of(std::vector<PageParagraph> paragraphs) {
   return o;
 }
 
-struct Opened {
-  std::unique_ptr<EditSection> s;
-  PageOpContext context() { return PageOpContext{s->section, "Ann", testing::PageLayout::space()}; }
-  WorkingRevision& working() {
-    auto w = working_revision(s->section, testing::PageLayout::space());
-    EXPECT_TRUE(w);
-    return **w;
-  }
-  const DocumentObject& object(const ExGuid& id) { return working().view.decoded.objects.at(id); }
-  std::uint32_t level(const ExGuid& id) {
-    auto l = content_level(context(), id);
-    EXPECT_TRUE(l) << message_of(l.error());
-    return l ? *l : 0;
-  }
-  std::optional<testing::StoredProperty> property(const ExGuid& id, std::uint32_t pid) {
-    const auto& plain = std::get<object_data::Plain>(working().objects.revision.objects.at(id).data);
-    return testing::property_in(plain.bytes, pid);
-  }
+struct Opened : testing::OpenedPage {
   Expected<void, PageEditError> add(PageObject object, std::optional<ExGuid> before = std::nullopt) {
-    return apply_ops(s->section, "Ann", Edit{kEditFiletime, {op::Page{testing::PageLayout::space(), page_op::Add{std::move(object), before}}}});
+    return apply_edit(page_op::Add{std::move(object), before});
   }
 };
 
@@ -255,8 +222,7 @@ TEST(AddObjects, RefusalsLeaveThePageAsItWas) {
     auto added = o.add(c.object(page));
     ASSERT_FALSE(added);
     EXPECT_EQ(to_string(added.error()), c.failure);
-    o.s->working = &o.working();
-    EXPECT_EQ(o.s->stored_bytes(), before);
+    EXPECT_EQ(o.stored_bytes(), before);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "onestore/edit/tests/edit_fixture.hpp"
+#include "onestore/op/tests/page_ops_fixture.hpp"
 #include "onestore/op/structure.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/schema.hpp"
@@ -22,16 +22,13 @@ namespace onestore {
 namespace {
 
 using testing::EditSection;
+using testing::message_of;
+using testing::OpenedPage;
 using testing::kEditFiletime;
 using testing::kEditTime32;
 using testing::TextPage;
 
 using Levels = std::vector<std::pair<ExGuid, std::uint32_t>>;
-
-std::string message_of(const OpFailure& failure) {
-  if (const auto* error = std::get_if<Error>(&failure)) return error->message;
-  return to_string(std::get<PageEditError>(failure));
-}
 
 // The shared page with paragraphs A, B, C, D under its paragraph P, which sits at level 1 in its outline
 // (outline child level 1) and holds them at relative level 1.
@@ -39,11 +36,7 @@ struct FourPage {
   TextPage page;
   ExGuid a, b, c, d;
   FourPage() {
-    const auto paragraph = [&](const char* text) {
-      const ExGuid rich = page.layout.add(kRichTextJcid, {testing::text_of(kTextUnicodePid, text),
-                                                          testing::refs(kTextRunFormattingPid, {page.style_a})});
-      return page.layout.add(kParagraphJcid, {testing::refs(kContentsPid, {rich})});
-    };
+    const auto paragraph = [&](const char* text) { return testing::lay_out_paragraph(page, text); };
     a = paragraph("A");
     b = paragraph("B");
     c = paragraph("C");
@@ -54,29 +47,9 @@ struct FourPage {
   }
 };
 
-struct Opened {
-  std::unique_ptr<EditSection> s;
-  PageOpContext context() { return PageOpContext{s->section, "Ann", testing::PageLayout::space()}; }
-  WorkingRevision& working() {
-    auto w = working_revision(s->section, testing::PageLayout::space());
-    EXPECT_TRUE(w);
-    return **w;
-  }
-  const DocumentObject& object(const ExGuid& id) { return working().view.decoded.objects.at(id); }
-  std::uint32_t level(const ExGuid& id) {
-    auto l = content_level(context(), id);
-    EXPECT_TRUE(l) << message_of(l.error());
-    return l ? *l : 0;
-  }
-  std::vector<std::uint8_t> stored(const ExGuid& id) {
-    const auto& plain = std::get<object_data::Plain>(working().objects.revision.objects.at(id).data);
-    return {plain.bytes.begin(), plain.bytes.end()};
-  }
-};
-
 TEST(OutlineLevels, TheWorkedExampleRegroupsFourParagraphs) {
   const FourPage four;
-  Opened o{four.page.open()};
+  OpenedPage o{four.page.open()};
   ASSERT_TRUE(o.s);
   ScopedEditTimeOverride time(kEditFiletime);
   EXPECT_EQ(o.level(four.page.paragraph), 1u);
@@ -101,7 +74,8 @@ TEST(OutlineLevels, TheWorkedExampleRegroupsFourParagraphs) {
     EXPECT_EQ(g.modified, kEditTime32);
     EXPECT_EQ(group.n, 1u);
     // The group's properties in their order: the time, the level, the children.
-    auto parsed = parse_property_set(ByteView(o.stored(group)));
+    const auto& stored = std::get<object_data::Plain>(o.working().objects.revision.objects.at(group).data);
+    auto parsed = parse_property_set(stored.bytes);
     ASSERT_TRUE(parsed);
     std::vector<std::uint32_t> order;
     for (const PropertyEntry& entry : parsed->sets.front()) order.push_back(property_key(entry.id));
@@ -135,7 +109,7 @@ TEST(OutlineLevels, GroupsFollowTheRunsOfLevels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FourPage four;
-    Opened o{four.page.open()};
+    OpenedPage o{four.page.open()};
     ASSERT_TRUE(o.s);
     ScopedEditTimeOverride time(kEditFiletime);
     const std::vector<ExGuid> ids{four.a, four.b, four.c, four.d};
@@ -163,7 +137,7 @@ TEST(OutlineLevels, GroupsFollowTheRunsOfLevels) {
 
 TEST(OutlineLevels, LevelsThatStayWriteNothing) {
   const FourPage four;
-  Opened o{four.page.open()};
+  OpenedPage o{four.page.open()};
   ASSERT_TRUE(o.s);
   const auto before = o.s->stored_bytes();
   const Levels same{{four.b, 1}, {four.page.text, 5}};  // the text is no child of P: ignored
@@ -206,34 +180,12 @@ TEST(OutlineLevels, GroupingLimits) {
 
 TEST(OutlineLevels, ContentLevelOfWhatIsNoParagraphIsZero) {
   const FourPage four;
-  Opened o{four.page.open()};
+  OpenedPage o{four.page.open()};
   ASSERT_TRUE(o.s);
   for (const ExGuid& id : {four.page.outline, four.page.title_node, four.page.title_outline, four.page.page}) {
     EXPECT_EQ(o.level(id), 0u) << ex_guid_text(id);
   }
 }
-
-// A page whose outline holds a table of one cell with two paragraphs (one with `lone`).
-struct CellPage {
-  TextPage page;
-  ExGuid table, row, cell, first, second;
-  explicit CellPage(bool lone = false) {
-    const auto paragraph = [&](const char* text) {
-      const ExGuid rich = page.layout.add(kRichTextJcid, {testing::text_of(kTextUnicodePid, text),
-                                                          testing::refs(kTextRunFormattingPid, {page.style_a})});
-      return page.layout.add(kParagraphJcid, {testing::refs(kContentsPid, {rich})});
-    };
-    first = paragraph("x");
-    if (!lone) second = paragraph("y");
-    cell = page.layout.add(kCellJcid, {lone ? testing::refs(kChildrenPid, {first}) : testing::refs(kChildrenPid, {first, second}),
-                                       PropertyUpdate{kLevelPid, {1}}});
-    row = page.layout.add(kRowJcid, {testing::refs(kChildrenPid, {cell})});
-    table = page.layout.add(kTableJcid, {testing::refs(kChildrenPid, {row}), testing::u32_of(kRowCountPid, 1),
-                                         testing::u32_of(kColumnCountPid, 1)});
-    const ExGuid holder = page.layout.add(kParagraphJcid, {testing::refs(kContentsPid, {table})});
-    page.layout.set(page.outline, testing::refs(kChildrenPid, {page.paragraph, holder}));
-  }
-};
 
 TEST(OutlineLevels, TheLevelOperation) {
   struct Case {
@@ -252,7 +204,7 @@ TEST(OutlineLevels, TheLevelOperation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FourPage four;
-    Opened o{four.page.open()};
+    OpenedPage o{four.page.open()};
     ASSERT_TRUE(o.s);
     const auto before = o.s->stored_bytes();
     const auto [paragraph, level] = c.op(four);
@@ -262,7 +214,7 @@ TEST(OutlineLevels, TheLevelOperation) {
     EXPECT_TRUE(o.working().changed.empty());
   }
   const FourPage four;
-  Opened o{four.page.open()};
+  OpenedPage o{four.page.open()};
   ASSERT_TRUE(o.s);
   ScopedEditTimeOverride time(kEditFiletime);
   auto applied = apply_page_op(o.context(), page_op::Level{four.c, 4});
@@ -274,8 +226,8 @@ TEST(OutlineLevels, TheLevelOperation) {
 
 TEST(OutlineLevels, TableCellsKeepOneLevel) {
   {
-    const CellPage cells;
-    Opened o{cells.page.open()};
+    const testing::CellPage cells;
+    OpenedPage o{cells.page.open()};
     ASSERT_TRUE(o.s);
     ScopedEditTimeOverride time(kEditFiletime);
     EXPECT_EQ(o.level(cells.cell), 0u);
@@ -284,8 +236,8 @@ TEST(OutlineLevels, TableCellsKeepOneLevel) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(message_of(refused.error()), "Table cells hold no outline groups");
   }
-  const CellPage lone(true);
-  Opened o{lone.page.open()};
+  const testing::CellPage lone(true);
+  OpenedPage o{lone.page.open()};
   ASSERT_TRUE(o.s);
   ScopedEditTimeOverride time(kEditFiletime);
   auto applied = apply_page_op(o.context(), page_op::Level{lone.first, 3});
@@ -298,7 +250,7 @@ TEST(OutlineLevels, TableCellsKeepOneLevel) {
 // holds them, while what they held is still there under the new groups.
 TEST(OutlineLevels, OldGroupsAreGoneFromTheWrittenRevision) {
   const FourPage four;
-  Opened o{four.page.open()};
+  OpenedPage o{four.page.open()};
   ASSERT_TRUE(o.s);
   ScopedEditTimeOverride time(kEditFiletime);
   const ExGuid space = testing::PageLayout::space();
@@ -306,7 +258,7 @@ TEST(OutlineLevels, OldGroupsAreGoneFromTheWrittenRevision) {
   const std::vector<ExGuid> first = o.object(four.page.paragraph).children;
   const std::vector<ExGuid> old_groups{first[1], first[2]};
 
-  Opened reopened{std::make_unique<EditSection>()};
+  OpenedPage reopened{std::make_unique<EditSection>()};
   reopened.s->section = testing::committed_and_reopened(o.s->section);
   EXPECT_EQ(reopened.level(four.c), 4u);
   for (const ExGuid& g : old_groups) EXPECT_TRUE(reopened.working().objects.revision.objects.contains(g));
@@ -339,7 +291,7 @@ TEST(OutlineLevels, OldGroupsAreGoneFromTheWrittenRevision) {
   for (const ExGuid& kept : {four.a, four.b, four.c, four.d, second[1]}) {
     EXPECT_NE(std::ranges::find(*reached, kept), reached->end()) << ex_guid_text(kept);
   }
-  Opened last{std::make_unique<EditSection>()};
+  OpenedPage last{std::make_unique<EditSection>()};
   last.s->section = std::move(again);
   EXPECT_EQ(last.level(four.b), 4u);
   EXPECT_EQ(last.level(four.c), 4u);

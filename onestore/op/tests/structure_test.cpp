@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "onestore/edit/tests/edit_fixture.hpp"
+#include "onestore/op/tests/page_ops_fixture.hpp"
 #include "onestore/op/levels.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/working.hpp"
@@ -20,29 +20,16 @@ namespace onestore {
 namespace {
 
 using testing::EditSection;
+using testing::message_of;
+using testing::OpenedPage;
+using testing::new_text_paragraph;
+
+ExGuid fresh(std::uint32_t n) { return testing::new_identity(n); }
+PageParagraph text_paragraph(std::uint32_t n, std::uint32_t level, std::optional<ExGuid> parent = std::nullopt) {
+  return new_text_paragraph(n, level, parent);
+}
 using testing::kEditFiletime;
 using testing::TextPage;
-
-std::string message_of(const OpFailure& failure) {
-  if (const auto* error = std::get_if<Error>(&failure)) return error->message;
-  return to_string(std::get<PageEditError>(failure));
-}
-
-// New identities: a GUID no table of the fixture holds.
-ExGuid fresh(std::uint32_t n) {
-  Guid g = testing::fixture_guid(1);
-  g.bytes[2] = 0x77;
-  return ExGuid{g, n};
-}
-
-PageParagraph text_paragraph(std::uint32_t n, std::uint32_t level, std::optional<ExGuid> parent = std::nullopt) {
-  PageParagraph p;
-  p.id = fresh(n);
-  p.parent = parent;
-  p.level = level;
-  p.content = TextObject{fresh(n + 100), std::nullopt, Paragraph{"new", {Span{3, Format{}}}}, {}};
-  return p;
-}
 
 // The shared page, its outline at child level 1, with a second paragraph Q after P and an outline group
 // (child level 1) after Q holding A; a second outline on the page; P holds the text of the shared page.
@@ -50,11 +37,7 @@ struct GroupPage {
   TextPage page;
   ExGuid q, group, a, inner_group, b, second_outline, second_paragraph;
   GroupPage() {
-    const auto paragraph = [&](const char* text) {
-      const ExGuid rich = page.layout.add(kRichTextJcid, {testing::text_of(kTextUnicodePid, text),
-                                                          testing::refs(kTextRunFormattingPid, {page.style_a})});
-      return page.layout.add(kParagraphJcid, {testing::refs(kContentsPid, {rich})});
-    };
+    const auto paragraph = [&](const char* text) { return testing::lay_out_paragraph(page, text); };
     q = paragraph("Q");
     a = paragraph("A");
     b = paragraph("B");
@@ -70,29 +53,9 @@ struct GroupPage {
   }
 };
 
-struct Opened {
-  std::unique_ptr<EditSection> s;
-  PageOpContext context() { return PageOpContext{s->section, "Ann", testing::PageLayout::space()}; }
-  WorkingRevision& working() {
-    auto w = working_revision(s->section, testing::PageLayout::space());
-    EXPECT_TRUE(w);
-    return **w;
-  }
-  const DocumentObject& object(const ExGuid& id) { return working().view.decoded.objects.at(id); }
-  std::uint32_t level(const ExGuid& id) {
-    auto l = content_level(context(), id);
-    EXPECT_TRUE(l) << message_of(l.error());
-    return l ? *l : 0;
-  }
-  OpResult apply(const PageOp& op) {
-    ScopedEditTimeOverride time(kEditFiletime);
-    return apply_page_op(context(), op);
-  }
-};
-
 TEST(Structure, TheQueries) {
   const GroupPage g;
-  Opened o{g.page.open()};
+  OpenedPage o{g.page.open()};
   ASSERT_TRUE(o.s);
   EXPECT_TRUE(require_on_page(o.context(), g.a));
   auto missing = require_on_page(o.context(), fresh(1));
@@ -112,7 +75,7 @@ TEST(Structure, TheQueries) {
 
 TEST(Structure, InsertBeforeAnAnchorInAnOutlineGroup) {
   const GroupPage g;
-  Opened o{g.page.open()};
+  OpenedPage o{g.page.open()};
   ASSERT_TRUE(o.s);
   const std::vector<PageParagraph> paragraphs{text_paragraph(1, 2), text_paragraph(2, 2)};
   auto inserted = o.apply(page_op::Insert{g.page.outline, g.a, paragraphs});
@@ -124,7 +87,7 @@ TEST(Structure, InsertBeforeAnAnchorInAnOutlineGroup) {
 
 TEST(Structure, InsertAtAnotherLevelBeforeAGroupedAnchorKeepsTheLevel) {
   const GroupPage g;
-  Opened o{g.page.open()};
+  OpenedPage o{g.page.open()};
   ASSERT_TRUE(o.s);
   auto inserted = o.apply(page_op::Insert{g.page.outline, g.a, {text_paragraph(1, 1)}});
   ASSERT_TRUE(inserted) << message_of(inserted.error());
@@ -139,7 +102,7 @@ TEST(Structure, InsertAtAnotherLevelBeforeAGroupedAnchorKeepsTheLevel) {
 
 TEST(Structure, InsertNestedParagraphs) {
   const GroupPage g;
-  Opened o{g.page.open()};
+  OpenedPage o{g.page.open()};
   ASSERT_TRUE(o.s);
   const std::vector<PageParagraph> paragraphs{text_paragraph(1, 1), text_paragraph(2, 2, fresh(1)),
                                               text_paragraph(3, 4, fresh(2))};
@@ -160,37 +123,37 @@ TEST(Structure, InsertNestedParagraphs) {
 TEST(Structure, InsertUnderAParagraphAndIntoACell) {
   {
     const GroupPage g;
-    Opened o{g.page.open()};
+    OpenedPage o{g.page.open()};
     ASSERT_TRUE(o.s);
     auto inserted = o.apply(page_op::Insert{g.a, std::nullopt, {text_paragraph(1, 4)}});
     ASSERT_TRUE(inserted) << message_of(inserted.error());
     EXPECT_EQ(o.object(g.a).children, std::vector<ExGuid>{fresh(1)});
     EXPECT_EQ(o.level(fresh(1)), 4u);
   }
-  TextPage page;
-  const ExGuid rich = page.layout.add(kRichTextJcid, {testing::text_of(kTextUnicodePid, "x"),
-                                                      testing::refs(kTextRunFormattingPid, {page.style_a})});
-  const ExGuid in_cell = page.layout.add(kParagraphJcid, {testing::refs(kContentsPid, {rich})});
-  const ExGuid cell = page.layout.add(kCellJcid, {testing::refs(kChildrenPid, {in_cell}), PropertyUpdate{kLevelPid, {1}}});
-  const ExGuid row = page.layout.add(kRowJcid, {testing::refs(kChildrenPid, {cell})});
-  const ExGuid table = page.layout.add(kTableJcid, {testing::refs(kChildrenPid, {row}), testing::u32_of(kRowCountPid, 1),
-                                                    testing::u32_of(kColumnCountPid, 1)});
-  const ExGuid holder = page.layout.add(kParagraphJcid, {testing::refs(kContentsPid, {table})});
-  page.layout.set(page.outline, testing::refs(kChildrenPid, {page.paragraph, holder}));
-  Opened o{page.open()};
+  const testing::CellPage cells(true);
+  const ExGuid cell = cells.cell, in_cell = cells.first;
+  const TextPage& page = cells.page;
+  OpenedPage o{page.open()};
   ASSERT_TRUE(o.s);
   auto inserted = o.apply(page_op::Insert{cell, std::nullopt, {text_paragraph(1, 1)}});
   ASSERT_TRUE(inserted) << message_of(inserted.error());
   EXPECT_EQ(o.object(cell).children, (std::vector<ExGuid>{in_cell, fresh(1)}));
   EXPECT_EQ(o.object(cell).level, 1);
   EXPECT_EQ(o.level(fresh(1)), 1u);
+  // A paragraph moved into the cell takes the cell's level; the cell's stays.
+  ASSERT_TRUE(o.apply(page_op::Insert{page.outline, std::nullopt, {text_paragraph(2, 3)}}));
+  auto moved = o.apply(page_op::Move{fresh(2), cell, in_cell});
+  ASSERT_TRUE(moved) << message_of(moved.error());
+  EXPECT_EQ(o.object(cell).children, (std::vector<ExGuid>{fresh(2), in_cell, fresh(1)}));
+  EXPECT_EQ(o.object(cell).level, 1);
+  EXPECT_EQ(o.level(fresh(2)), 1u);
 }
 
-TEST(Structure, InsertRefusalsLeaveThePageAsItWas) {
+TEST(Structure, RefusalsLeaveThePageAsItWas) {
   struct Case {
     std::string name;
-    std::function<page_op::Insert(const GroupPage&)> op;
-    std::string failure;
+    std::function<PageOp(const GroupPage&)> op;
+    std::string failure;  // empty: A already exists
   };
   const auto one = [](PageParagraph p) { return std::vector<PageParagraph>{std::move(p)}; };
   const std::vector<Case> cases = {
@@ -254,27 +217,36 @@ TEST(Structure, InsertRefusalsLeaveThePageAsItWas) {
          return page_op::Insert{g.page.outline, std::nullopt, {text_paragraph(1, 2), text_paragraph(2, 2, fresh(1))}};
        },
        "A paragraph lies deeper than its parent"},
+      {"into itself", [](const GroupPage& g) { return page_op::Move{g.page.paragraph, g.page.paragraph, std::nullopt}; },
+       "A subtree cannot move inside itself"},
+      {"into its own subtree", [](const GroupPage& g) { return page_op::Move{g.page.outline, g.b, std::nullopt}; },
+       "A subtree cannot move inside itself"},
+      {"to a parent not on the page", [](const GroupPage& g) { return page_op::Move{g.q, fresh(60), std::nullopt}; },
+       ex_guid_text(fresh(60)) + " is not on the page"},
+      {"before an anchor not on the page", [](const GroupPage& g) { return page_op::Move{g.q, g.a, fresh(61)}; },
+       ex_guid_text(fresh(61)) + " is not on the page"},
+      {"before an anchor of another container",
+       [](const GroupPage& g) { return page_op::Move{g.q, g.second_outline, g.a}; }, "The anchor is no child of the container"},
+      {"to the page before a paragraph", [](const GroupPage& g) { return page_op::Move{g.second_outline, std::nullopt, g.q}; },
+       "The anchor is not on the page"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const GroupPage g;
-    Opened o{g.page.open()};
+    OpenedPage o{g.page.open()};
     ASSERT_TRUE(o.s);
     const auto before = o.s->stored_bytes();
-    const page_op::Insert op = c.op(g);
-    // An edit of its own: all or nothing.
-    auto applied = apply_ops(o.s->section, "Ann", Edit{kEditFiletime, {op::Page{testing::PageLayout::space(), op}}});
+    auto applied = o.apply_edit(c.op(g));
     ASSERT_FALSE(applied);
     const std::string failure = c.failure.empty() ? ex_guid_text(g.a) + " already exists" : c.failure;
     EXPECT_EQ(to_string(applied.error()), failure);
-    o.s->working = &o.working();
-    EXPECT_EQ(o.s->stored_bytes(), before);
+    EXPECT_EQ(o.stored_bytes(), before);
   }
 }
 
 TEST(Structure, MovesIntoContainersKeepTheLevel) {
   const GroupPage g;
-  Opened o{g.page.open()};
+  OpenedPage o{g.page.open()};
   ASSERT_TRUE(o.s);
   // B (level 3) under Q (level 1): two levels below it.
   auto moved = o.apply(page_op::Move{g.b, g.q, std::nullopt});
@@ -297,7 +269,7 @@ TEST(Structure, MovesIntoContainersKeepTheLevel) {
 
 TEST(Structure, MovesAmongThePageObjects) {
   const GroupPage g;
-  Opened o{g.page.open()};
+  OpenedPage o{g.page.open()};
   ASSERT_TRUE(o.s);
   auto moved = o.apply(page_op::Move{g.second_outline, std::nullopt, g.page.outline});
   ASSERT_TRUE(moved) << message_of(moved.error());
@@ -307,42 +279,11 @@ TEST(Structure, MovesAmongThePageObjects) {
   EXPECT_EQ(o.object(g.page.page).children, (std::vector<ExGuid>{g.page.outline, g.second_outline}));
 }
 
-TEST(Structure, MoveRefusalsLeaveThePageAsItWas) {
-  struct Case {
-    std::string name;
-    std::function<page_op::Move(const GroupPage&)> op;
-    std::string failure;
-  };
-  const std::vector<Case> cases = {
-      {"into itself", [](const GroupPage& g) { return page_op::Move{g.page.paragraph, g.page.paragraph, std::nullopt}; },
-       "A subtree cannot move inside itself"},
-      {"into its own subtree", [](const GroupPage& g) { return page_op::Move{g.page.outline, g.b, std::nullopt}; },
-       "A subtree cannot move inside itself"},
-      {"to a parent not on the page", [](const GroupPage& g) { return page_op::Move{g.q, fresh(60), std::nullopt}; },
-       ex_guid_text(fresh(60)) + " is not on the page"},
-      {"before an anchor not on the page", [](const GroupPage& g) { return page_op::Move{g.q, g.a, fresh(61)}; },
-       ex_guid_text(fresh(61)) + " is not on the page"},
-      {"before an anchor of another container",
-       [](const GroupPage& g) { return page_op::Move{g.q, g.second_outline, g.a}; }, "The anchor is no child of the container"},
-      {"to the page before a paragraph", [](const GroupPage& g) { return page_op::Move{g.second_outline, std::nullopt, g.q}; },
-       "The anchor is not on the page"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const GroupPage g;
-    Opened o{g.page.open()};
-    ASSERT_TRUE(o.s);
-    const auto before = o.s->stored_bytes();
-    auto applied = o.apply(c.op(g));
-    ASSERT_FALSE(applied);
-    EXPECT_EQ(message_of(applied.error()), c.failure);
-    EXPECT_TRUE(o.working().changed.empty());
-  }
-
+TEST(Structure, AMoveNeedsAPageSpaceOfOnePage) {
   GroupPage two;
   const ExGuid other = two.page.layout.add(kPageJcid, {});
   two.page.layout.set(two.page.manifest, testing::refs(kContentsPid, {two.page.page, other}));
-  Opened o{two.page.open()};
+  OpenedPage o{two.page.open()};
   ASSERT_TRUE(o.s);
   auto refused = o.apply(page_op::Move{two.second_outline, std::nullopt, std::nullopt});
   ASSERT_FALSE(refused);
