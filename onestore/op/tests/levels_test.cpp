@@ -266,6 +266,8 @@ TEST(OutlineLevels, OldGroupsAreGoneFromTheWrittenRevision) {
   ASSERT_TRUE(set_child_levels(reopened.context(), four.page.paragraph, Levels{{four.b, 3}, {four.c, 3}}));
   const std::vector<ExGuid> second = reopened.object(four.page.paragraph).children;
   ASSERT_EQ(second.size(), 3u);
+  // Already before the commit nothing on the page reaches them.
+  for (const ExGuid& g : old_groups) EXPECT_FALSE(require_on_page(reopened.context(), g)) << ex_guid_text(g);
   EXPECT_EQ(reopened.object(second[1]).children, (std::vector<ExGuid>{four.b, four.c}));
 
   OpenSection again = testing::committed_and_reopened(reopened.s->section);
