@@ -54,6 +54,17 @@ std::vector<PropertyUpdate> new_definition_values(const kind::TagDefinition& d) 
   return values;
 }
 
+// The tag's times that are given, in the order of `order` (the four time properties, each once).
+void add_times(std::vector<PropertyUpdate>& values, const Tag& tag, std::initializer_list<std::uint32_t> order) {
+  for (const std::uint32_t pid : order) {
+    const std::optional<std::uint32_t>& time = pid == kNoteTagStartPid     ? tag.start
+                                               : pid == kNoteTagDuePid     ? tag.due
+                                               : pid == kNoteTagCreatedPid ? tag.created
+                                                                           : tag.completed;
+    if (time) values.push_back({pid, u32_value(*time)});
+  }
+}
+
 Result<TagState> task_state(const Tag& tag) {
   if (!tag.action_type || !tag.shape || !tag.property_status) {
     return fail("A task tag stores its action type, icon and property status", 0);
@@ -65,10 +76,7 @@ Result<TagState> task_state(const Tag& tag) {
   v.push_back({kNoteTagShapePid, u16_value(*tag.shape)});
   v.push_back({kNoteTagPropertyStatusPid, u32_value(*tag.property_status)});
   if (tag.task_id) v.push_back({kNoteTagTaskIdPid, guid_value(*tag.task_id)});
-  if (tag.start) v.push_back({kNoteTagStartPid, u32_value(*tag.start)});
-  if (tag.due) v.push_back({kNoteTagDuePid, u32_value(*tag.due)});
-  if (tag.created) v.push_back({kNoteTagCreatedPid, u32_value(*tag.created)});
-  if (tag.completed) v.push_back({kNoteTagCompletedPid, u32_value(*tag.completed)});
+  add_times(v, tag, {kNoteTagStartPid, kNoteTagDuePid, kNoteTagCreatedPid, kNoteTagCompletedPid});
   v.push_back({kNoteTagStatusPid, u16_value(tag.status)});
   return state;
 }
@@ -77,10 +85,7 @@ TagState definition_state(const Tag& tag) {
   TagState state{tag.definition, {}};
   auto& v = state.values;
   if (tag.action_type) v.push_back({kNoteTagActionTypePid, u16_value(*tag.action_type)});
-  if (tag.created) v.push_back({kNoteTagCreatedPid, u32_value(*tag.created)});
-  if (tag.completed) v.push_back({kNoteTagCompletedPid, u32_value(*tag.completed)});
-  if (tag.start) v.push_back({kNoteTagStartPid, u32_value(*tag.start)});
-  if (tag.due) v.push_back({kNoteTagDuePid, u32_value(*tag.due)});
+  add_times(v, tag, {kNoteTagCreatedPid, kNoteTagCompletedPid, kNoteTagStartPid, kNoteTagDuePid});
   v.push_back({kNoteTagStatusPid, u16_value(tag.status)});
   if (tag.task_id) v.push_back({kNoteTagTaskIdPid, guid_value(*tag.task_id)});
   return state;

@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "onestore/edit/tests/edit_fixture.hpp"
-#include "onestore/page/open.hpp"
+#include "onestore/op/tests/page_op_fixture.hpp"
 #include "onestore/read/schema.hpp"
-#include "onestore/read/tests/section_fixture.hpp"
-#include "onestore/section/tests/section_support.hpp"
 #include "onestore/write/edit_time.hpp"
 
 namespace onestore {
@@ -312,52 +310,39 @@ TEST(StyleProperties, ReadsAStoredStyleAndRefusesOthers) {
   EXPECT_STREQ(dangling.error().message, "A paragraph references a missing style definition");
 }
 
-Op on_page(const ExGuid& space, PageOp op) { return op::Page{space, std::move(op)}; }
-
-TEST(ParagraphOperation, CommittedFormatReadsBackAndRefusalsChangeNothing) {
-  testing::SectionSpec spec;
-  testing::PageSpec& spec_page = spec.pages.emplace_back();
-  spec_page.title = "Formats";
-  spec_page.outlines.emplace_back().paragraphs.emplace_back().runs.push_back({"Body", {}, {}});
-  const testing::SectionStore built = testing::build_section(spec);
-  const testing::PageIds& ids = built.pages[0];
-  const ExGuid element = ids.elements[0][0].element;
-  OpenSection section = testing::open_or_fail(built.image);
-
+TEST(ParagraphOperation, CommittedFormatReadsBack) {
+  const testing::SectionStore built = testing::one_outline_section({testing::text_paragraph("Body")});
   page_op::Paragraph op;
-  op.paragraph = element;
+  op.paragraph = built.pages[0].elements[0][0].element;
   op.alignment = 2;
   op.space_before = 18;
   op.language = 1036;
-  auto applied = apply_ops(section, "Ann", Edit{kEditFiletime, {on_page(ids.space, op)}});
-  ASSERT_TRUE(applied) << to_string(applied.error());
-
-  // Refused: a bad alignment, a paragraph without text; a paragraph with no fields given writes nothing.
-  page_op::Paragraph bad = op;
-  bad.alignment = 5;
-  EXPECT_EQ(to_string(apply_ops(section, "Ann", Edit{kEditFiletime, {on_page(ids.space, bad)}}).error()),
-            "Paragraph alignment must be left, center or right");
-  page_op::Paragraph title = op;
-  title.paragraph = ids.title_outline;
-  EXPECT_EQ(to_string(apply_ops(section, "Ann", Edit{kEditFiletime, {on_page(ids.space, title)}}).error()),
-            "Select a paragraph holding text");
-  page_op::Paragraph nothing;
-  nothing.paragraph = element;
-  EXPECT_TRUE(apply_ops(section, "Ann", Edit{kEditFiletime, {on_page(ids.space, nothing)}}));
-
-  OpenSection reopened = testing::committed_and_reopened(section);
-  auto model = open_page_model(reopened, ids.space);
-  ASSERT_TRUE(model) << to_string(model.error());
-  const PageParagraph* paragraph = nullptr;
-  for (const PageObject& object : model->objects) {
-    if (const auto* outline = std::get_if<Outline>(&object)) paragraph = &outline->paragraphs.front();
-  }
-  ASSERT_TRUE(paragraph);
-  const auto& text = std::get<TextObject>(paragraph->content);
+  page_op::Paragraph nothing;  // writes nothing
+  nothing.paragraph = op.paragraph;
+  const testing::ReadBackPage read = testing::applied_and_read_back(built, kEditFiletime, {op, nothing});
+  ASSERT_TRUE(read.outline);
+  const auto& text = std::get<TextObject>(read.outline->paragraphs.front().content);
   EXPECT_EQ(text.text.text, "Body");
   const Format& format = text.text.spans.front().format;
   EXPECT_EQ(format.alignment, 2);
   EXPECT_EQ(format.space_before, 18.0f);
+}
+
+TEST(ParagraphOperation, Refusals) {
+  const testing::SectionStore built = testing::one_outline_section({testing::text_paragraph("Body")});
+  const testing::PageIds& ids = built.pages[0];
+  OpenSection section = testing::open_or_fail(built.image);
+  page_op::Paragraph bad;
+  bad.paragraph = ids.elements[0][0].element;
+  bad.alignment = 5;
+  EXPECT_EQ(to_string(apply_ops(section, "Ann", Edit{kEditFiletime, {testing::on_page(ids.space, bad)}}).error()),
+            "Paragraph alignment must be left, center or right");
+  page_op::Paragraph outline;
+  outline.paragraph = ids.title_outline;
+  outline.alignment = 1;
+  EXPECT_EQ(to_string(apply_ops(section, "Ann", Edit{kEditFiletime, {testing::on_page(ids.space, outline)}}).error()),
+            "Select a paragraph holding text");
+  EXPECT_FALSE(section.failed);
 }
 
 }  // namespace

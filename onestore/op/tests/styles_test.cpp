@@ -11,10 +11,8 @@
 
 #include "onestore/document/rich_text.hpp"
 #include "onestore/edit/tests/edit_fixture.hpp"
-#include "onestore/page/open.hpp"
+#include "onestore/op/tests/page_op_fixture.hpp"
 #include "onestore/read/schema.hpp"
-#include "onestore/read/tests/section_fixture.hpp"
-#include "onestore/section/tests/section_support.hpp"
 #include "onestore/write/edit_time.hpp"
 
 namespace onestore {
@@ -24,10 +22,7 @@ using testing::kEditFiletime;
 using testing::le32;
 using testing::TextPage;
 
-std::string message_of(const OpFailure& failure) {
-  if (const auto* error = std::get_if<Error>(&failure)) return error->message;
-  return to_string(std::get<PageEditError>(failure));
-}
+using testing::message_of;
 
 const ExGuid kNewStyle{testing::fixture_guid(1), 170};
 
@@ -256,44 +251,27 @@ TEST(StyleOperations, RestyleChecksAndMovesEveryTextOfTheStyle) {
   }
 }
 
-Op on_page(const ExGuid& space, PageOp op) { return op::Page{space, std::move(op)}; }
-
 TEST(StyleOperations, ARestyledPageReadsBackWithItsNewStyle) {
-  testing::SectionSpec spec;
-  testing::PageSpec& spec_page = spec.pages.emplace_back();
-  spec_page.title = "Styles";
-  testing::OutlineSpec& outline = spec_page.outlines.emplace_back();
+  std::vector<testing::ParagraphSpec> paragraphs;
   for (const char* body : {"One", "Two"}) {
-    testing::ParagraphSpec& paragraph = outline.paragraphs.emplace_back();
-    paragraph.style = "code";
-    paragraph.runs.push_back({body, {.font = "Consolas", .font_size = 20}, {}});
+    paragraphs.push_back(testing::text_paragraph(body, {.font = "Consolas", .font_size = 20}, "code"));
   }
-  const testing::SectionStore built = testing::build_section(spec);
+  const testing::SectionStore built = testing::one_outline_section(paragraphs);
   const testing::PageIds& ids = built.pages[0];
-  OpenSection section = testing::open_or_fail(built.image);
-
   Format format;
   format.font = "Courier New";
   format.font_size = 9;
   const ExGuid into{ids.space.guid, 200};
   const page_op::Restyle op{ids.paragraph_styles.at("code"), into, style_definition("code", format)};
-  auto applied = apply_ops(section, "Ann", Edit{kEditFiletime, {on_page(ids.space, op)}});
-  ASSERT_TRUE(applied) << to_string(applied.error());
-
-  OpenSection reopened = testing::committed_and_reopened(section);
-  auto model = open_page_model(reopened, ids.space);
-  ASSERT_TRUE(model) << to_string(model.error());
-  const Outline* read = nullptr;
-  for (const PageObject& object : model->objects) {
-    if (const auto* o = std::get_if<Outline>(&object)) read = o;
-  }
-  ASSERT_TRUE(read);
-  ASSERT_EQ(read->paragraphs.size(), 2u);
-  for (const PageParagraph& paragraph : read->paragraphs) {
+  const testing::ReadBackPage read = testing::applied_and_read_back(built, kEditFiletime, {op});
+  ASSERT_TRUE(read.outline);
+  ASSERT_EQ(read.outline->paragraphs.size(), 2u);
+  for (const PageParagraph& paragraph : read.outline->paragraphs) {
     ASSERT_TRUE(paragraph.style);
-    const Definition& definition = model->definitions.at(*paragraph.style);
+    const Definition& definition = read.model.definitions.at(*paragraph.style);
     EXPECT_EQ(std::get<kind::Style>(definition.kind).name, "code");
     EXPECT_EQ(definition.format.font, "Courier New");
+    // The old style's font and size came out of the runs, so the new style's show.
     const Format& run = std::get<TextObject>(paragraph.content).text.spans.front().format;
     EXPECT_EQ(run.font, "Courier New");
     EXPECT_EQ(run.font_size, 9.0f);

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "onestore/edit/tests/edit_fixture.hpp"
-#include "onestore/page/open.hpp"
+#include "onestore/op/tests/page_op_fixture.hpp"
 #include "onestore/read/schema.hpp"
-#include "onestore/read/tests/section_fixture.hpp"
-#include "onestore/section/tests/section_support.hpp"
 #include "onestore/write/edit_time.hpp"
 
 namespace onestore {
@@ -26,10 +24,7 @@ using testing::TextPage;
 
 using Values = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
 
-std::string message_of(const OpFailure& failure) {
-  if (const auto* error = std::get_if<Error>(&failure)) return error->message;
-  return to_string(std::get<PageEditError>(failure));
-}
+using testing::message_of;
 
 std::vector<std::uint8_t> u16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
 
@@ -367,49 +362,33 @@ TEST(TagOperations, TheDispatchersChecksChangeNothing) {
   }
 }
 
-Op on_page(const ExGuid& space, PageOp op) { return op::Page{space, std::move(op)}; }
-
 TEST(TagOperations, TagsListsAndALinkReadBackFromTheCommittedPage) {
-  testing::SectionSpec spec;
-  testing::PageSpec& spec_page = spec.pages.emplace_back();
-  spec_page.title = "Tags";
-  spec_page.outlines.emplace_back().paragraphs.emplace_back().runs.push_back({"Body", {}, {}});
-  const testing::SectionStore built = testing::build_section(spec);
+  const testing::SectionStore built = testing::one_outline_section({testing::text_paragraph("Body")});
   const testing::PageIds& ids = built.pages[0];
   const ExGuid element = ids.elements[0][0].element;
-  OpenSection section = testing::open_or_fail(built.image);
-
   const ExGuid definition{ids.space.guid, 200};
   const ExGuid node{ids.space.guid, 201};
   const Guid recording = testing::fixture_guid(7);
   Tag tag = tag_of(definition, 1);
   tag.completed = 1234;
-  const Edit edit{kEditFiletime,
-                  {on_page(ids.space, page_op::Tags{element, {tag}, {{definition, tag_definition("Done", 3, 2)}}}),
-                   on_page(ids.space, page_op::List{element, {{node, Definition{kind::List{std::nullopt, "1.", 1, std::nullopt}, {}}}}}),
-                   on_page(ids.space, page_op::Media{element, {{recording}, 2500}})}};
-  auto applied = apply_ops(section, "Ann", edit);
-  ASSERT_TRUE(applied) << to_string(applied.error());
-
-  OpenSection reopened = testing::committed_and_reopened(section);
-  auto model = open_page_model(reopened, ids.space);
-  ASSERT_TRUE(model) << to_string(model.error());
-  const PageParagraph* paragraph = nullptr;
-  for (const PageObject& object : model->objects) {
-    if (const auto* outline = std::get_if<Outline>(&object)) paragraph = &outline->paragraphs.front();
-  }
-  ASSERT_TRUE(paragraph);
+  const testing::ReadBackPage read = testing::applied_and_read_back(
+      built, kEditFiletime,
+      {page_op::Tags{element, {tag}, {{definition, tag_definition("Done", 3, 2)}}},
+       page_op::List{element, {{node, Definition{kind::List{std::nullopt, "1.", 1, std::nullopt}, {}}}}},
+       page_op::Media{element, {{recording}, 2500}}});
+  ASSERT_TRUE(read.outline);
+  const PageParagraph* paragraph = &read.outline->paragraphs.front();
   ASSERT_EQ(paragraph->tags.size(), 1u);
   EXPECT_EQ(paragraph->tags[0].definition, definition);
   EXPECT_EQ(paragraph->tags[0].completed, 1234u);
   EXPECT_EQ(paragraph->tags[0].status, 1u);
-  const auto* look = std::get_if<kind::TagDefinition>(&model->definitions.at(definition).kind);
+  const auto* look = std::get_if<kind::TagDefinition>(&read.model.definitions.at(definition).kind);
   ASSERT_TRUE(look);
   EXPECT_EQ(look->label, "Done");
   EXPECT_EQ(look->action_type, 3u);
   EXPECT_EQ(look->shape, 2u);
   EXPECT_EQ(paragraph->lists, std::vector<ExGuid>{node});
-  const auto* list = std::get_if<kind::List>(&model->definitions.at(node).kind);
+  const auto* list = std::get_if<kind::List>(&read.model.definitions.at(node).kind);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->format, "1.");
   EXPECT_EQ(list->restart, 1u);
