@@ -20,6 +20,9 @@ inline std::string message_of(const OpFailure& failure) {
   return to_string(std::get<PageEditError>(failure));
 }
 
+// Properties as (identifier as stored, value bytes), in order.
+using Values = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+
 inline Op on_page(const ExGuid& space, PageOp op) { return op::Page{space, std::move(op)}; }
 
 // A paragraph of one run of text in `style`, its paragraph style named `paragraph_style`.

@@ -25,7 +25,7 @@ using testing::kEditTime32;
 using testing::le32;
 using testing::TextPage;
 
-using Values = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+using testing::Values;
 
 Values pairs_of(const std::vector<PropertyUpdate>& values) {
   Values out;
