@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "onestore/edit/tests/edit_fixture.hpp"
+#include "onestore/op/insertion.hpp"
 #include "onestore/op/tests/page_op_fixture.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/write/edit_time.hpp"
@@ -174,6 +175,27 @@ TEST(WriteParagraphFormat, AnObjectOffThePageIsRefused) {
   auto written = write_paragraph_format(*s->working, page.style_a, center);
   ASSERT_FALSE(written);
   EXPECT_STREQ(written.error().message, "Select content on an active editable page");
+}
+
+TEST(WriteParagraphFormat, ANewParagraphTakesItsAlignmentThroughTheSameWriter) {
+  const TextPage page;
+  auto s = page.open();
+  ASSERT_TRUE(s);
+  const ExGuid paragraph_id{testing::fixture_guid(1), 160}, text_id{testing::fixture_guid(1), 161};
+  PageParagraph paragraph;
+  paragraph.id = paragraph_id;
+  paragraph.format.alignment = 2;
+  paragraph.content = TextObject{text_id, std::nullopt, Paragraph{"New", {Span{3, Format{}}}}, {}};
+  ScopedEditTimeOverride time(kEditFiletime);
+  const PageOpContext context{s->section, "Ann", testing::PageLayout::space()};
+  auto inserted = insert_at_anchor(context, page.outline, insert_anchor::AtEnd{}, paragraph, std::nullopt);
+  ASSERT_TRUE(inserted) << testing::message_of(inserted.error());
+  auto working = working_revision(s->section, testing::PageLayout::space());
+  ASSERT_TRUE(working);
+  const auto& plain = std::get<object_data::Plain>((*working)->objects.revision.objects.at(text_id).data);
+  EXPECT_EQ(testing::property_in(plain.bytes, kAlignmentPid)->value, std::vector<std::uint8_t>{2});
+  EXPECT_EQ(testing::property_in(plain.bytes, kAlignmentInParentPid)->value, le32(3));
+  EXPECT_EQ(testing::property_in(plain.bytes, kAlignmentSelfPid)->value, le32(3));
 }
 
 Definition style_definition(std::optional<std::string> name, std::optional<std::string> next, Format format) {
