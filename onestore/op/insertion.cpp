@@ -18,6 +18,7 @@
 #include "onestore/op/attachment.hpp"
 #include "onestore/op/equation.hpp"
 #include "onestore/op/ink.hpp"
+#include "onestore/op/paragraph_format.hpp"
 #include "onestore/op/picture.hpp"
 #include "onestore/op/properties.hpp"
 #include "onestore/op/table.hpp"
@@ -132,7 +133,7 @@ std::uint64_t utf16_units_in(std::string_view text) {
 OpResult format_new_text(const PageOpContext& context, const PageParagraph& paragraph, const TextObject& text) {
   const std::vector<PropertyUpdate> properties = paragraph_properties_of(paragraph, text);
   if (!properties.empty()) {
-    if (auto written = apply_own_properties(context, text.id, {}, properties); !written) return written;
+    if (auto written = apply_paragraph_op(context, text.id, properties); !written) return written;
   }
   const std::string& content = text.text.text;
   std::uint64_t start_byte = 0;

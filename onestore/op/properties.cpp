@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "onestore/edit/edit.hpp"
+#include "onestore/edit/paragraph.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/pages/stored.hpp"
 #include "onestore/support/text.hpp"
@@ -80,6 +82,14 @@ Result<void> add_new_object(const ExGuid& identity, std::uint32_t jcid, std::spa
   if (auto own = compact_id_for(object, identity); !own) return std::unexpected(own.error());
   changes.insert_or_assign(identity, std::move(object));
   return {};
+}
+
+Result<void> stamp_with_ancestors(const WorkingRevision& working, const ExGuid& target, std::uint32_t stamp,
+                                  ObjectChanges& changes) {
+  const auto own = changes.find(target);
+  if (own == changes.end()) end_on_broken("stamp steps", "the stamped object has no change");
+  if (auto stamped = stamp_modified(own->second, stamp); !stamped) return stamped;
+  return update_object_properties(working.objects.revision.objects, working.view.parents, target, stamp, changes);
 }
 
 float pressure_width_factor(const InkStroke& stroke, std::size_t point) {

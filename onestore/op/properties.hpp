@@ -66,6 +66,12 @@ Result<EditableObject> updated_object(const WorkingRevision& working, const ExGu
 Result<void> add_new_object(const ExGuid& identity, std::uint32_t jcid, std::span<const PropertyUpdate> values,
                             ObjectChanges& changes);
 
+// The stamp steps: LastModifiedTime = `stamp` on the copy of `target` in `changes` (which must hold
+// it), then on every object above it, each made from its stored properties. The failures of the property
+// editors and of update_object_properties.
+Result<void> stamp_with_ancestors(const WorkingRevision& working, const ExGuid& target, std::uint32_t stamp,
+                                  ObjectChanges& changes);
+
 // The CompactID of `identity` when its GUID is in `table` (the first entry holding it, in table order),
 // paired with `value`; none otherwise. Identities with an n above 255 are the caller's to avoid.
 template <class T>

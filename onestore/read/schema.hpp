@@ -223,6 +223,9 @@ inline constexpr std::uint32_t kNoteTagCompletedPid = 0x1400346F;
 inline constexpr std::uint32_t kNoteTagStartPid = 0x1400346A;
 inline constexpr std::uint32_t kNoteTagDuePid = 0x1400346B;
 inline constexpr std::uint32_t kNoteTagTaskIdPid = 0x1C003469;
+// The element sets of the note-tag array, and the schema version a tag definition or task state holds.
+inline constexpr std::uint32_t kNoteTagStatePid = 0x44000811;
+inline constexpr std::uint32_t kActionItemSchemaVersionPid = 0x0C003473;
 
 // Every object, read last: media, times and authors.
 inline constexpr std::uint32_t kMediaPid = 0x1C001C98;
