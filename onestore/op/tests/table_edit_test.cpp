@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "onestore/op/tests/table_fixture.hpp"
-#include "onestore/page/open.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/commit.hpp"
@@ -430,14 +429,9 @@ TEST(TableEdit, EditsCommittedReadBackAndDropWhatTheyRemoved) {
   removed.insert(removed.end(), {new_id(20), new_id(21), new_id(22), new_id(11), new_id(12), new_id(13)});
 
   OpenSection reopened = testing::committed_and_reopened(f.section);
-  auto page = open_page_model(reopened, f.page.space);
-  ASSERT_TRUE(page) << to_string(page.error());
-  const auto found = std::ranges::find(page->objects, f.page.outlines[0], [](const PageObject& o) { return page_object_id(o); });
-  ASSERT_NE(found, page->objects.end());
-  const auto* outline = std::get_if<Outline>(&*found);
-  ASSERT_TRUE(outline);
-  ASSERT_EQ(outline->paragraphs.size(), 2u);
-  const auto* table = std::get_if<Table>(&outline->paragraphs[1].content);
+  const std::vector<PageParagraph> paragraphs = testing::outline_paragraphs(reopened, f);
+  ASSERT_EQ(paragraphs.size(), 2u);
+  const auto* table = std::get_if<Table>(&paragraphs[1].content);
   ASSERT_TRUE(table);
   EXPECT_EQ(table->columns, (std::vector<TableColumn>{{90, true}, {45, false}}));
   EXPECT_EQ(table->borders, false);

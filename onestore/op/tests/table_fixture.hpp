@@ -13,6 +13,7 @@
 
 #include "onestore/edit/tests/edit_fixture.hpp"
 #include "onestore/op/apply.hpp"
+#include "onestore/page/open.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/tests/section_support.hpp"
 #include "onestore/section/working.hpp"
@@ -63,6 +64,22 @@ struct TableFixture {
   }
   PageOpContext context() { return PageOpContext{section, "Ann", page.space}; }
 };
+
+// The paragraphs of the fixture's outline in the page model `section` gives of the page; none, with a
+// failure, when the model cannot be read.
+inline std::vector<PageParagraph> outline_paragraphs(const OpenSection& section, const TableFixture& f) {
+  auto page = open_page_model(section, f.page.space);
+  if (!page) {
+    ADD_FAILURE() << to_string(page.error());
+    return {};
+  }
+  for (const PageObject& object : page->objects) {
+    const auto* outline = std::get_if<Outline>(&object);
+    if (outline && outline->id == f.page.outlines[0]) return outline->paragraphs;
+  }
+  ADD_FAILURE() << "the outline is not in the page model";
+  return {};
+}
 
 inline std::vector<std::uint8_t> f32_bytes(std::initializer_list<float> values) {
   std::vector<std::uint8_t> out;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "onestore/op/tests/table_fixture.hpp"
-#include "onestore/page/open.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/commit.hpp"
 #include "onestore/section/pages/stored.hpp"
@@ -272,14 +271,9 @@ TEST(AddTableContent, ANewTableWithItsParagraphsReadsBackAfterCommit) {
   auto applied = apply_ops(f.section, "Ann", insert_edit(f, holder));
   ASSERT_TRUE(applied) << to_string(applied.error());
   OpenSection reopened = testing::committed_and_reopened(f.section);
-  auto page = open_page_model(reopened, f.page.space);
-  ASSERT_TRUE(page) << to_string(page.error());
-  const auto found = std::ranges::find(page->objects, f.page.outlines[0], [](const PageObject& o) { return page_object_id(o); });
-  ASSERT_NE(found, page->objects.end());
-  const auto* outline = std::get_if<Outline>(&*found);
-  ASSERT_TRUE(outline);
-  ASSERT_EQ(outline->paragraphs.size(), 3u);
-  const PageParagraph& read = outline->paragraphs[2];
+  const std::vector<PageParagraph> paragraphs = testing::outline_paragraphs(reopened, f);
+  ASSERT_EQ(paragraphs.size(), 3u);
+  const PageParagraph& read = paragraphs[2];
   EXPECT_EQ(read.id, holder.id);
   const auto* table = std::get_if<Table>(&read.content);
   ASSERT_TRUE(table);
