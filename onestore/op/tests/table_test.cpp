@@ -301,6 +301,38 @@ TEST(AddTableContent, ANewTableWithItsParagraphsReadsBackAfterCommit) {
   }
 }
 
+TEST(AddTableContent, ATableInsideACellIsWrittenWithIt) {
+  TableFixture f;
+  PageParagraph holder = table_paragraph(1);
+  Table inner;
+  inner.id = new_id(200);
+  inner.columns = {TableColumn{54, false}};
+  inner.rows.push_back(TableRow{new_id(201), {testing::text_cell(202, "deep")}});
+  PageParagraph nested;
+  nested.id = new_id(210);
+  nested.content = inner;
+  std::get<Table>(holder.content).rows[0].cells[1].paragraphs.push_back(nested);
+  auto applied = apply_ops(f.section, "Ann", insert_edit(f, holder));
+  ASSERT_TRUE(applied) << to_string(applied.error());
+  OpenSection reopened = testing::committed_and_reopened(f.section);
+  const std::vector<PageParagraph> paragraphs = testing::outline_paragraphs(reopened, f);
+  ASSERT_EQ(paragraphs.size(), 3u);
+  const auto* outer = std::get_if<Table>(&paragraphs[2].content);
+  ASSERT_TRUE(outer);
+  const auto& cell = outer->rows.at(0).cells.at(1);
+  ASSERT_EQ(cell.paragraphs.size(), 2u);
+  const auto* read = std::get_if<Table>(&cell.paragraphs[1].content);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->id, inner.id);
+  EXPECT_EQ(read->columns, inner.columns);
+  ASSERT_EQ(read->rows.size(), 1u);
+  EXPECT_EQ(read->rows[0].id, new_id(201));
+  ASSERT_EQ(read->rows[0].cells.size(), 1u);
+  const auto* text = std::get_if<TextObject>(&read->rows[0].cells[0].paragraphs.at(0).content);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text.text, "deep");
+}
+
 TEST(AddTableContent, RefusesRepeatedOrTakenIdentitiesBeforeWriting) {
   struct Case {
     std::string name;
