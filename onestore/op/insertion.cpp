@@ -43,8 +43,6 @@ bool is_any(const DocumentObject& object) {
   return (kind_of<K>(object) || ...);
 }
 
-OpResult check_table(const Table& table);
-
 OpResult check_paragraphs(const std::vector<PageParagraph>& paragraphs) {
   for (const PageParagraph& paragraph : paragraphs) {
     if (auto checked = check_insertable_content(paragraph); !checked) return checked;
@@ -52,10 +50,9 @@ OpResult check_paragraphs(const std::vector<PageParagraph>& paragraphs) {
   return {};
 }
 
-OpResult check_table(const Table& table) {
-  for (const TableColumn& column : table.columns) {
-    if (!std::isfinite(column.width) || column.width < 36.0f) return refuse(kTableColumnWidth);
-  }
+// The table's shape, then what its cells hold.
+OpResult check_table_content(const Table& table) {
+  if (auto message = check_table(table)) return refuse(*message);
   for (const TableRow& row : table.rows) {
     for (const TableCell& cell : row.cells) {
       if (cell.paragraphs.empty()) return refuse(kCellNeedsParagraph);
@@ -174,7 +171,7 @@ SharedGlobalIdTable shared_table(std::initializer_list<Guid> guids) {
 OpResult check_insertable_content(const PageParagraph& paragraph) {
   return std::visit(overloaded{
                         [](const TextObject&) -> OpResult { return {}; },
-                        [](const Table& table) -> OpResult { return check_table(table); },
+                        [](const Table& table) -> OpResult { return check_table_content(table); },
                         [](const Image& image) -> OpResult {
                           if (image.layout.x || image.layout.y) return refuse(kPicturePosition);
                           return {};

@@ -49,8 +49,8 @@ inline constexpr const char* kCellNeedsParagraph = "A new table cell needs a par
 inline constexpr const char* kTableColumnWidth = "Table columns are at least 36 points wide";
 
 // The refusals of a paragraph's content, checked before anything is written: unsupported content, a
-// picture with a position of its own, a table with a column under 36 points (nested tables too) or a cell
-// without paragraphs. Cells are checked row by row.
+// picture with a position of its own, a table of the wrong shape (check_table, table.hpp: nested tables
+// too) or with a cell without paragraphs. Cells are checked row by row.
 OpResult check_insertable_content(const PageParagraph& paragraph);
 
 // Inserts `paragraph` under `parent` at `anchor`, or, with `new_outline`, as the first paragraph of that
