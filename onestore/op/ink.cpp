@@ -68,13 +68,19 @@ std::uint32_t next_stroke_index(const WorkingRevision& working) {
   return largest ? *largest + 1 : 1;
 }
 
-// Sets the single reference `pid` of `object` to `target`, entered in the object's table.
-Result<void> set_reference(EditableObject& object, std::uint32_t pid, const ExGuid& target) {
-  auto compact = compact_id_for(object, target);
-  if (!compact) return std::unexpected(compact.error());
-  const std::vector<std::uint8_t> value = le_value(*compact, 4);
-  const PropertyUpdateView update{pid, value};
-  return patch_properties(object.bytes, std::span(&update, 1));
+// Sets the reference property `pid` of `object` to `targets` (each entered in the object's table when it
+// is not there yet), with `also` written beside it.
+Result<void> set_references(EditableObject& object, std::uint32_t pid, std::span<const ExGuid> targets,
+                            std::span<const PropertyUpdate> also = {}) {
+  std::vector<std::uint8_t> value;
+  for (const ExGuid& target : targets) {
+    auto compact = compact_id_for(object, target);
+    if (!compact) return std::unexpected(compact.error());
+    append_u32(value, *compact);
+  }
+  std::vector<PropertyUpdateView> updates{{pid, value}};
+  for (const PropertyUpdate& update : also) updates.emplace_back(update.id, update.value);
+  return patch_properties(object.bytes, updates);
 }
 
 // Records a stroke object per stroke, and the styles they need, in `changes`.
@@ -132,7 +138,9 @@ Result<void> write_ink_strokes(const WorkingRevision& working, ObjectChanges& ch
     if (auto added = add_new_object(stroke.id, kInkStrokeJcid, properties, changes); !added) {
       return std::unexpected(added.error());
     }
-    if (auto linked = set_reference(changes.at(stroke.id), kStrokeStylePid, style); !linked) return linked;
+    if (auto linked = set_references(changes.at(stroke.id), kStrokeStylePid, std::span(&style, 1)); !linked) {
+      return linked;
+    }
   }
   return {};
 }
@@ -140,14 +148,7 @@ Result<void> write_ink_strokes(const WorkingRevision& working, ObjectChanges& ch
 // Sets the ink data's stroke list to `strokes`, each entered in its table, and records it.
 Result<void> list_strokes(ObjectChanges& changes, const ExGuid& data, EditableObject object,
                           std::span<const ExGuid> strokes) {
-  std::vector<std::uint8_t> list;
-  for (const ExGuid& stroke : strokes) {
-    auto compact = compact_id_for(object, stroke);
-    if (!compact) return std::unexpected(compact.error());
-    append_u32(list, *compact);
-  }
-  const PropertyUpdateView update{kInkStrokesPid, list};
-  if (auto patched = patch_properties(object.bytes, std::span(&update, 1)); !patched) return patched;
+  if (auto listed = set_references(object, kInkStrokesPid, strokes); !listed) return listed;
   changes.insert_or_assign(data, std::move(object));
   return {};
 }
@@ -176,15 +177,8 @@ Result<void> attach_new_object(const WorkingRevision& working, ObjectChanges& ch
   Result<EditableObject> object = found != changes.end() ? Result<EditableObject>(found->second)
                                                          : editable_copy(working, parent);
   if (!object) return std::unexpected(object.error());
-  std::vector<std::uint8_t> value;
-  for (const ExGuid& child : list) {
-    auto compact = compact_id_for(*object, child);
-    if (!compact) return std::unexpected(compact.error());
-    append_u32(value, *compact);
-  }
-  const std::vector<std::uint8_t> stamp = le_value(time, 4);
-  const std::vector<PropertyUpdateView> updates{{pid, value}, {kModifiedPid, stamp}};
-  if (auto patched = patch_properties(object->bytes, updates); !patched) return patched;
+  const std::vector<PropertyUpdate> stamp{{kModifiedPid, le_value(time, 4)}};
+  if (auto linked = set_references(*object, pid, list, stamp); !linked) return linked;
   changes.insert_or_assign(parent, std::move(*object));
   return {};
 }
@@ -298,7 +292,9 @@ OpResult add_ink(const PageOpContext& context, const Ink& ink, const std::option
   }
   node.push_back({kInkKindPid, le_value(shape ? 2 : 1, 4)});
   if (auto added = add_new_object(ink.id, kInkJcid, node, changes); !added) return bare(added.error());
-  if (auto linked = set_reference(changes.at(ink.id), kInkDataPid, data); !linked) return bare(linked.error());
+  if (auto linked = set_references(changes.at(ink.id), kInkDataPid, std::span(&data, 1)); !linked) {
+    return bare(linked.error());
+  }
   if (auto attached = attach_new_object(**working, changes, ink.id, container, now->time32); !attached) {
     return bare(attached.error());
   }
