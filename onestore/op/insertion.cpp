@@ -177,7 +177,7 @@ OpResult check_insertable_content(const PageParagraph& paragraph) {
                           return {};
                         },
                         [](const Attachment&) -> OpResult { return {}; },
-                        [](const Ink&) -> OpResult { return {}; },
+                        [](const Ink& ink) { return check_new_ink(ink); },
                         [](const Unsupported&) -> OpResult { return refuse(kUnsupportedInsert); },
                     },
                     paragraph.content);

@@ -336,6 +336,35 @@ inline constexpr std::uint32_t kRasterOperationPid = 0x0C003413;
 inline constexpr std::uint32_t kAntialiasedPid = 0x0800340E;
 inline constexpr std::uint32_t kFitToCurvePid = 0x08003410;
 inline constexpr std::uint32_t kIgnorePressurePid = 0x08003411;
+// Written with new ink: the drawing's kind (u32, 1 free-hand, 2 a shape), a stroke's creation time (a
+// FILETIME) and its origin (two f32 half inches: the smallest point less half the pen).
+inline constexpr std::uint32_t kInkKindPid = 0x14001D4E;
+inline constexpr std::uint32_t kStrokeTimePid = 0x1C00341D;
+inline constexpr std::uint32_t kStrokeOriginPid = 0x1C00345B;
+// Shape kinds (kInkShapeKindPid).
+inline constexpr std::uint8_t kInkShapeLine = 11;
+inline constexpr std::uint8_t kInkShapeClosed = 12;
+
+// Ink dimensions: the packet properties a dimension table names, and the fields of the fixed records new
+// ink stores (the layout is described in page/ink/ink.hpp).
+inline constexpr std::string_view kInkDimensionXGuid = "{598A6A8F-52C0-4BA0-93AF-AF357411A561}";
+inline constexpr std::string_view kInkDimensionYGuid = "{B53F9F75-04E0-4498-A7EE-C30DBB5A9011}";
+inline constexpr std::string_view kInkDimensionPressureGuid = "{7307502D-F9F4-4E18-B3F2-2CE1B1A3610C}";
+inline constexpr std::int32_t kInkFreehandMaxX = 1920;
+inline constexpr std::int32_t kInkFreehandMaxY = 1080;
+inline constexpr std::int32_t kInkPressureLevels = 1023;  // the largest stored pressure level
+inline constexpr std::uint32_t kInkUnitsCentimetres = 2;
+inline constexpr std::uint32_t kInkUnitsNone = 0;
+inline constexpr std::uint32_t kInkFreehandResolutionX = 0x41E2E221;  // f32 bits of 28.360414
+inline constexpr std::uint32_t kInkFreehandResolutionY = 0x41E2C58B;  // 28.346457
+inline constexpr std::uint32_t kInkShapeResolution = 0x447A0000;      // 1000.0
+inline constexpr std::uint32_t kInkPressureResolution = 0x3F800000;   // 1.0
+// The raster operation of a highlighter pen, and the stroke bias (kStrokeBiasPid) new ink stores for it
+// (every other stroke stores 0).
+inline constexpr std::uint8_t kHighlighterRasterOperation = 9;
+inline constexpr std::uint8_t kHighlighterStrokeBias = 2;
+// A stroke's language (kStrokeLanguagePid) as new ink stores it: U.S. English.
+inline constexpr std::uint16_t kStrokeLanguage = 1033;
 
 // --- File data references ---
 

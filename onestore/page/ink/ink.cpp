@@ -6,6 +6,8 @@
 #include <limits>
 #include <set>
 
+#include "onestore/read/schema.hpp"
+
 namespace onestore {
 
 namespace {
@@ -14,15 +16,15 @@ constexpr std::size_t kRecordSize = 32;
 constexpr std::size_t kReserveLimit = std::size_t{1} << 20;
 
 const Guid& x_dimension() {
-  static const Guid g = guid_constant("{598A6A8F-52C0-4BA0-93AF-AF357411A561}");
+  static const Guid g = guid_constant(kInkDimensionXGuid);
   return g;
 }
 const Guid& y_dimension() {
-  static const Guid g = guid_constant("{B53F9F75-04E0-4498-A7EE-C30DBB5A9011}");
+  static const Guid g = guid_constant(kInkDimensionYGuid);
   return g;
 }
 const Guid& pressure_dimension() {
-  static const Guid g = guid_constant("{7307502D-F9F4-4E18-B3F2-2CE1B1A3610C}");
+  static const Guid g = guid_constant(kInkDimensionPressureGuid);
   return g;
 }
 
@@ -291,6 +293,85 @@ std::pair<float, float> ink_dimension_range(ByteView records, std::size_t index)
   const std::uint8_t* p = records.data() + index * kRecordSize;
   return {static_cast<float>(static_cast<std::int32_t>(load_u32(p + 16))),
           static_cast<float>(static_cast<std::int32_t>(load_u32(p + 20)))};
+}
+
+namespace {
+
+void append_record(std::vector<std::uint8_t>& out, const Guid& dimension, std::int32_t minimum,
+                   std::int32_t maximum, std::uint32_t units, std::uint32_t resolution) {
+  out.insert(out.end(), dimension.bytes.begin(), dimension.bytes.end());
+  append_u32(out, static_cast<std::uint32_t>(minimum));
+  append_u32(out, static_cast<std::uint32_t>(maximum));
+  append_u32(out, units);
+  append_u32(out, resolution);
+}
+
+// Each value as its difference from the one before, the first from zero. Values stay within
+// kInkCoordinateLimit (or the pressure levels), so no difference overflows.
+void append_differences(std::vector<std::int64_t>& out, std::span<const std::int64_t> values) {
+  std::int64_t previous = 0;
+  for (const std::int64_t v : values) {
+    out.push_back(v - previous);
+    previous = v;
+  }
+}
+
+}  // namespace
+
+void append_signed_leb128(std::vector<std::uint8_t>& out, std::int64_t value) {
+  if (value <= std::numeric_limits<std::int64_t>::min() / 2 || value >= std::numeric_limits<std::int64_t>::max() / 2) {
+    end_on_broken("ink packet value precondition", "the value's magnitude fits in 62 bits");
+  }
+  std::uint64_t u = (static_cast<std::uint64_t>(value < 0 ? -value : value) << 1) | (value < 0 ? 1u : 0u);
+  while (u >= 0x80) {
+    out.push_back(static_cast<std::uint8_t>(u | 0x80));
+    u >>= 7;
+  }
+  out.push_back(static_cast<std::uint8_t>(u));
+}
+
+std::vector<std::uint8_t> encode_ink_path(const InkStroke& stroke) {
+  const bool pressure = !stroke.pressure.empty();
+  if (pressure && stroke.pressure.size() != stroke.points.size()) {
+    end_on_broken("ink path precondition", "a stroke has one pressure level per point or none");
+  }
+  const std::vector<std::int64_t> xs = ink_units_from_points(stroke.points, 0);
+  const std::vector<std::int64_t> ys = ink_units_from_points(stroke.points, 1);
+  const auto within = [](std::int64_t v) { return v >= -kInkCoordinateLimit && v <= kInkCoordinateLimit; };
+  if (!std::ranges::all_of(xs, within) || !std::ranges::all_of(ys, within)) {
+    end_on_broken("ink path precondition", "stroke coordinates lie within the dimension range");
+  }
+  std::vector<std::int64_t> levels;
+  levels.reserve(stroke.pressure.size());
+  for (const float p : stroke.pressure) {
+    if (std::isnan(p)) end_on_broken("ink path precondition", "pressure levels are numbers");
+    const float clamped = std::clamp(p, 0.0f, 1.0f);
+    levels.push_back(static_cast<std::int64_t>(std::round(clamped * static_cast<float>(kInkPressureLevels))));
+  }
+  std::vector<std::int64_t> values;
+  values.reserve(xs.size() + ys.size() + levels.size());
+  append_differences(values, xs);
+  append_differences(values, ys);
+  append_differences(values, levels);
+  std::vector<std::uint8_t> out;
+  append_signed_leb128(out, static_cast<std::int64_t>(values.size()));
+  for (const std::int64_t v : values) append_signed_leb128(out, v);
+  return out;
+}
+
+std::vector<std::uint8_t> ink_dimension_table(bool shape, bool pressure) {
+  std::vector<std::uint8_t> out;
+  if (shape) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    append_record(out, x_dimension(), kMin, kMax, kInkUnitsCentimetres, kInkShapeResolution);
+    append_record(out, y_dimension(), kMin, kMax, kInkUnitsCentimetres, kInkShapeResolution);
+  } else {
+    append_record(out, x_dimension(), 0, kInkFreehandMaxX, kInkUnitsCentimetres, kInkFreehandResolutionX);
+    append_record(out, y_dimension(), 0, kInkFreehandMaxY, kInkUnitsCentimetres, kInkFreehandResolutionY);
+  }
+  if (pressure) append_record(out, pressure_dimension(), 0, kInkPressureLevels, kInkUnitsNone, kInkPressureResolution);
+  return out;
 }
 
 }  // namespace onestore
