@@ -104,6 +104,15 @@ TextPage equation_page() {
   return page;
 }
 
+// write_equation_text on the body text of a newly opened equation page, at the edit time.
+Result<ObjectChanges> written_on_new_page(const Paragraph& math, const RandomSource& random = random_guid) {
+  const TextPage page = equation_page();
+  auto s = page.open();
+  if (!s) return fail("The page does not open", 0);
+  ScopedEditTimeOverride time(kEditFiletime);
+  return write_equation_text(*s->working, page.text, math, random);
+}
+
 struct Written {
   Changes changes;
   ExGuid text;
@@ -213,13 +222,9 @@ TEST(WriteEquationText, StoresTheTextWithItsRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TextPage page = equation_page();
-    auto s = page.open();
-    ASSERT_TRUE(s);
-    ScopedEditTimeOverride time(kEditFiletime);
-    auto changes = write_equation_text(*s->working, page.text, c.math);
+    auto changes = written_on_new_page(c.math);
     ASSERT_TRUE(changes) << to_string(changes.error());
-    c.check(Written{std::move(*changes), page.text});
+    c.check(Written{std::move(*changes), equation_page().text});
   }
 }
 
@@ -253,21 +258,14 @@ TEST(WriteEquationText, RefusesWhatItCannotStore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TextPage page = equation_page();
-    auto s = page.open();
-    ASSERT_TRUE(s);
-    ScopedEditTimeOverride time(kEditFiletime);
-    auto changes = write_equation_text(*s->working, page.text, c.math, c.random);
+    auto changes = written_on_new_page(c.math, c.random);
     ASSERT_FALSE(changes);
     EXPECT_STREQ(changes.error().message, c.message);
     EXPECT_EQ(changes.error().offset, 0u);
   }
   // A symbol after the third is not stored, so it is not looked at either.
-  const TextPage page = equation_page();
-  auto s = page.open();
-  ASSERT_TRUE(s);
-  EXPECT_TRUE(write_equation_text(*s->working, page.text,
-                                  runs_of({{U"\uFDD0", math_run(MathObject{10, 1, std::nullopt, {U'a', U'b', U'c', U'\U0001D44E'}})}})));
+  EXPECT_TRUE(written_on_new_page(
+      runs_of({{U"\uFDD0", math_run(MathObject{10, 1, std::nullopt, {U'a', U'b', U'c', U'\U0001D44E'}})}})));
 }
 
 // The fraction (a + b) / 2 followed by " = " and the root of x, as the display builder makes it.
