@@ -1,23 +1,18 @@
 // Equations: a rich text's equation stored with its math runs, and the linear (typed) form of math nodes.
 //
-// What an equation's rich text R holds after write_equation_text:
-//   0x1C001C22  the text, UTF-16LE without terminator
-//   0x1C001E12  for every run but the last, the UTF-16 offset where it ends, u32 each (empty for one run)
-//   0x24001E13  for every run its run-format object, in run order
-//   0x40003499  run data: one property set 0x44000811 per run, in run order, holding the run's math object
-//               (0x1400344F kind u32; 0x14003450 arguments u32 and 0x0C003451 columns u8 when present;
-//               0x10003453, 0x10003454, 0x10003455 the first three symbols, one UTF-16 unit each), empty
-//               for a run without one; absent when no run has a math object
-//   0x1C003498  removed (an 8-bit copy of the old text)
-//   0x14001D7A  the edit time
-//   0x10001CFE = 0x007F (u16), 0x14001C3E = 1, 0x14001C84 = 1, only when every run is math
-// A run-format object is a new object, JCID 0x0012004D, holding the run's character format (a run
-// without a language gets 0x0409), under a fresh random GUID with n 1; runs of equal character formats
-// share one. Nothing above R is stamped.
+// The rich text's layout is the document reader's (document/content.cpp, the run math data in
+// document/rich_text.cpp). What write_equation_text leaves on the rich text R:
+//   the whole text (UTF-16LE, no terminator), the end of every run but the last, and a run-format object
+//   per run; run data, one element (0x44000811) per run holding its math object and empty for a run
+//   without one, only when some run has a math object, else none; no 8-bit copy of the text; the edit
+//   time; and, only when every run is math, text language 0x007F and both layout alignments 1.
+// Only the first three symbols of a math object are stored. A run-format object is a new style object
+// holding the run's character format (a run without a language gets 0x0409), under a fresh random GUID
+// with n 1; runs of equal character formats share one. Nothing above R is stamped.
 //
 // The linear form, for the canvas: letters as mathematical italics, texts and numbers as they are,
-// operators as they are (a space right after a structure doubled, so that it survives the parser's
-// swallowing of one), and each structure in the notation the linear parser reads (page/linear).
+// operators as they are (a space right after a structure doubled, since the parser takes one space there
+// as the structure's end), and each structure in the notation the linear parser reads (page/linear).
 // Display text and parsing are the page layer's equation_text and parse_linear_equation.
 #pragma once
 
