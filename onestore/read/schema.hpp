@@ -286,6 +286,14 @@ inline constexpr std::uint32_t kMathKindPid = 0x1400344F;
 inline constexpr std::uint32_t kMathArgumentsPid = 0x14003450;
 inline constexpr std::uint32_t kMathColumnsPid = 0x0C003451;
 inline constexpr std::uint32_t kMathSymbolPids[] = {0x10003453, 0x10003454, 0x10003455};
+// Equations as the page operations write them: one run data element per run; the kind of plain equation
+// text; the text language of a text that is all math and the layout alignment it is given; the language
+// of a run that names none.
+inline constexpr std::uint32_t kTextRunDataElementPid = 0x44000811;
+inline constexpr std::uint32_t kMathTextKind = 0x90000000;
+inline constexpr std::uint16_t kMathTextLanguage = 0x007F;
+inline constexpr std::uint32_t kMathLayoutAlignment = 1;
+inline constexpr std::uint32_t kRunDefaultLanguage = 0x0409;
 
 // Tables and cells.
 inline constexpr std::uint32_t kRowCountPid = 0x14001D57;
