@@ -1,8 +1,12 @@
 // Adding large files to a stored page: AddContent/picture_and_attachment opens a one-page section (the
 // section fixture's), inserts a paragraph holding a 10 MB picture and one holding a 10 MB attached file
-// into the page's outline in one edit (apply_ops), and commits the section; opening the section is left
-// out of the time. Copy/checksum is the baseline in the same run: the same 20 MB copied once into a
-// buffer of their own and given the store's checksum, as any writer of the bytes must at least do.
+// into the page's outline in one edit (apply_ops), and commits the section; opening the section and
+// closing it (its arena wiped) are left out of the time.
+//
+// The baselines in the same run: Copy/checksum copies the same 20 MB once into a buffer allocated for
+// the run and gives them the store's checksum, as any writer of new bytes must at least do (new bytes
+// land in memory not touched before, as the image a commit appends to); Copy/checksum_warm copies into
+// one buffer kept across runs, which leaves out the cost of touching new memory.
 //
 // Counters: "appended" is the bytes the commit added to the image, "payload" the bytes of the two files;
 // the printed "bytes" ratio is appended / payload, which stays near 1 when each file is written once.
@@ -115,6 +119,7 @@ void AddContent(benchmark::State& state, int) {
     state.PauseTiming();
     appended += image_size(section) - before;
     payload += c.picture.size() + c.attachment.size();
+    { const OpenSection closed = std::move(section); }  // its arena is wiped outside the time
     state.ResumeTiming();
   }
   state.counters["appended"] = benchmark::Counter(static_cast<double>(appended), benchmark::Counter::kAvgIterations);
@@ -124,23 +129,32 @@ void AddContent(benchmark::State& state, int) {
   }
 }
 
-void Copy(benchmark::State& state, int) {
+// `fresh`: into a buffer allocated for the run, as every write of new bytes lands in memory not touched
+// before (the image the commit appends to); otherwise into one buffer kept warm across runs.
+void Copy(benchmark::State& state, bool fresh) {
   const Content& c = content();
-  std::vector<std::uint8_t> copy(c.picture.size() + c.attachment.size());
+  const std::size_t size = c.picture.size() + c.attachment.size();
+  std::unique_ptr<std::uint8_t[]> kept(new std::uint8_t[size]);
+  std::memset(kept.get(), 0, size);
   for (auto _ : state) {
-    std::memcpy(copy.data(), c.picture.view().data(), c.picture.size());
-    std::memcpy(copy.data() + c.picture.size(), c.attachment.view().data(), c.attachment.size());
-    const std::uint32_t crc = store_crc_update(0xFFFFFFFFu, ByteView(copy), false) ^ 0xFFFFFFFFu;
+    std::unique_ptr<std::uint8_t[]> made(fresh ? new std::uint8_t[size] : nullptr);
+    std::uint8_t* copy = fresh ? made.get() : kept.get();
+    std::memcpy(copy, c.picture.view().data(), c.picture.size());
+    std::memcpy(copy + c.picture.size(), c.attachment.view().data(), c.attachment.size());
+    const std::uint32_t crc = store_crc_update(0xFFFFFFFFu, ByteView(copy, size), false) ^ 0xFFFFFFFFu;
     benchmark::DoNotOptimize(crc);
     benchmark::ClobberMemory();
   }
 }
 
 BENCHMARK_CAPTURE(AddContent, picture_and_attachment, 0)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Copy, checksum, 0)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Copy, checksum, true)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Copy, checksum_warm, false)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return onestore::bench::run_with_ratio(argc, argv, "AddContent/picture_and_attachment", "Copy/checksum");
+  return onestore::bench::run_with_ratios(argc, argv,
+                                          {{"AddContent/picture_and_attachment", "Copy/checksum"},
+                                           {"AddContent/picture_and_attachment", "Copy/checksum_warm"}});
 }
