@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "onestore/edit/tests/edit_fixture.hpp"
+#include "onestore/op/tests/content_fixture.hpp"
 #include "onestore/page/open.hpp"
 #include "onestore/read/files.hpp"
 #include "onestore/read/schema.hpp"
@@ -24,11 +24,9 @@
 namespace onestore {
 namespace {
 
-using testing::EditSection;
 using testing::kEditFiletime;
 using testing::kEditTime32;
-using testing::TextPage;
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 
 const ExGuid kFile{testing::fixture_guid(1), 170};
 const Bytes kPdf{0x25, 0x50, 0x44, 0x46, 0x2D, 0x31};
@@ -51,52 +49,11 @@ Attachment file(std::string name = "report.pdf") {
   return a;
 }
 
-std::string message_of(const OpFailure& failure) {
-  if (const auto* error = std::get_if<Error>(&failure)) return error->message;
-  return to_string(std::get<PageEditError>(failure));
-}
+using testing::message_of;
 
-Bytes f32(float points) { return testing::le32(std::bit_cast<std::uint32_t>(points / 36.0f)); }
+Bytes f32(float points) { return testing::half_inches(points); }
 
-struct Page {
-  TextPage page;
-  std::unique_ptr<EditSection> s = page.open();
-  ScopedEditTimeOverride time{kEditFiletime};
-
-  PageOpContext context() { return PageOpContext{s->section, "Ann", testing::PageLayout::space()}; }
-  const WorkingRevision& working() {
-    auto found = working_revision(s->section, testing::PageLayout::space());
-    EXPECT_TRUE(found);
-    return **found;
-  }
-  const DocumentObject& object(const ExGuid& id) { return working().view.decoded.objects.at(id); }
-  Bytes stored(const ExGuid& id) {
-    const auto& plain = std::get<object_data::Plain>(working().objects.revision.objects.at(id).data);
-    return {plain.bytes.begin(), plain.bytes.end()};
-  }
-  std::vector<std::uint32_t> ids(const ExGuid& id) {
-    std::vector<std::uint32_t> out;
-    auto parsed = parse_property_set(stored(id));
-    EXPECT_TRUE(parsed);
-    for (const PropertyEntry& entry : parsed->sets.front()) out.push_back(entry.id);
-    return out;
-  }
-  std::optional<Bytes> value(const ExGuid& id, std::uint32_t pid) {
-    auto property = testing::property_in(ByteView(stored(id)), pid);
-    if (!property) return std::nullopt;
-    return property->value;
-  }
-  // The extension, JCID and bytes of the file a container of the file node declares.
-  std::tuple<std::string, std::uint32_t, Bytes> declared(const std::optional<ExGuid>& container) {
-    EXPECT_TRUE(container);
-    if (!container) return {};
-    const DocumentObject& decoded = object(*container);
-    const auto* data = kind_of<kind::File>(decoded);
-    EXPECT_TRUE(data && data->payload);
-    if (!data || !data->payload) return {};
-    EXPECT_TRUE(std::holds_alternative<file_data_reference::Internal>(data->reference));
-    return {data->extension, decoded.jcid, Bytes(data->payload->begin(), data->payload->end())};
-  }
+struct Page : testing::ContentPage {
   const kind::Attachment& stored_file() { return *kind_of<kind::Attachment>(object(kFile)); }
 };
 
@@ -135,8 +92,14 @@ TEST(AddAttachment, WritesTheNodeItsContainersAndItsPayloads) {
   EXPECT_EQ(p.value(kFile, kRecordingDurationPid), testing::le32(61000));
   EXPECT_EQ(p.value(kFile, kLayoutXPid), f32(36));
 
-  EXPECT_EQ(p.declared(p.stored_file().container), std::make_tuple(std::string(".MP3"), kAttachedFileJcid, kPdf));
-  EXPECT_EQ(p.declared(p.stored_file().preview), std::make_tuple(std::string(".png"), kPictureFileJcid, kIcon));
+  const auto stored = p.file(p.stored_file().container);
+  EXPECT_EQ(stored.extension, ".MP3");
+  EXPECT_EQ(stored.jcid, kAttachedFileJcid);
+  EXPECT_EQ(stored.bytes, kPdf);
+  const auto preview = p.file(p.stored_file().preview);
+  EXPECT_EQ(preview.extension, ".png");
+  EXPECT_EQ(preview.jcid, kPictureFileJcid);
+  EXPECT_EQ(preview.bytes, kIcon);
   EXPECT_EQ(p.stored_file().container->n, 1u);
   EXPECT_EQ(p.working().new_file_data.size(), 2u);
   EXPECT_EQ(p.object(p.page.page).children, (std::vector<ExGuid>{p.page.outline, kFile}));
@@ -153,7 +116,7 @@ TEST(AddAttachment, AParagraphsFileIsAlignedInItsParagraph) {
   EXPECT_EQ(p.value(kFile, kAlignmentSelfPid), testing::le32(1));
   EXPECT_FALSE(p.value(kFile, kLayoutXPid));
   EXPECT_FALSE(p.value(kFile, kPictureWidthPid));
-  EXPECT_EQ(std::get<0>(p.declared(p.stored_file().container)), ".gz");
+  EXPECT_EQ(p.file(p.stored_file().container).extension, ".gz");
   EXPECT_FALSE(p.stored_file().preview);
   EXPECT_EQ(p.object(p.page.paragraph).contents, std::vector<ExGuid>{kFile});
   EXPECT_EQ(p.object(p.page.paragraph).modified, kEditTime32);

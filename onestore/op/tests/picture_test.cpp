@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "onestore/edit/tests/edit_fixture.hpp"
+#include "onestore/op/tests/content_fixture.hpp"
 #include "onestore/op/payload.hpp"
 #include "onestore/page/open.hpp"
 #include "onestore/read/files.hpp"
@@ -26,11 +26,9 @@
 namespace onestore {
 namespace {
 
-using testing::EditSection;
 using testing::kEditFiletime;
 using testing::kEditTime32;
-using testing::TextPage;
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 
 const ExGuid kPicture{testing::fixture_guid(1), 160};
 const Bytes kPng{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
@@ -47,69 +45,10 @@ Image picture(Bytes bytes = kPng) {
   return image;
 }
 
-std::string message_of(const OpFailure& failure) {
-  if (const auto* error = std::get_if<Error>(&failure)) return error->message;
-  return to_string(std::get<PageEditError>(failure));
-}
+using Page = testing::ContentPage;
+using testing::message_of;
 
-Bytes f32(float points) { return testing::le32(std::bit_cast<std::uint32_t>(points / 36.0f)); }
-
-// A page opened for editing with the edit time fixed.
-struct Page {
-  TextPage page;
-  std::unique_ptr<EditSection> s = page.open();
-  ScopedEditTimeOverride time{kEditFiletime};
-
-  PageOpContext context() { return PageOpContext{s->section, "Ann", testing::PageLayout::space()}; }
-  const WorkingRevision& working() {
-    auto found = working_revision(s->section, testing::PageLayout::space());
-    EXPECT_TRUE(found);
-    return **found;
-  }
-  const DocumentObject& object(const ExGuid& id) { return working().view.decoded.objects.at(id); }
-  Bytes stored(const ExGuid& id) {
-    const auto& plain = std::get<object_data::Plain>(working().objects.revision.objects.at(id).data);
-    return {plain.bytes.begin(), plain.bytes.end()};
-  }
-  // The identifiers of an object's own properties, as stored and in order.
-  std::vector<std::uint32_t> ids(const ExGuid& id) {
-    std::vector<std::uint32_t> out;
-    auto parsed = parse_property_set(stored(id));
-    EXPECT_TRUE(parsed);
-    for (const PropertyEntry& entry : parsed->sets.front()) out.push_back(entry.id);
-    return out;
-  }
-  std::optional<Bytes> value(const ExGuid& id, std::uint32_t pid) {
-    auto property = testing::property_in(ByteView(stored(id)), pid);
-    if (!property) return std::nullopt;
-    return property->value;
-  }
-  // The one identity a reference property of a stored object names.
-  ExGuid referenced(const ExGuid& id, std::uint32_t pid) {
-    const StoredObject& object = working().objects.revision.objects.at(id);
-    const auto& plain = std::get<object_data::Plain>(object.data);
-    EditableObject copy{{plain.bytes.begin(), plain.bytes.end()}, object.global_ids, object.jcid};
-    const auto named = testing::references_in(copy, pid);
-    EXPECT_EQ(named.size(), 1u);
-    return named.empty() ? ExGuid{} : named.front();
-  }
-  // The file a container declares: its extension, JCID and bytes (through the section's file data).
-  struct Declared {
-    std::string extension;
-    std::uint32_t jcid = 0;
-    Bytes bytes;
-  };
-  Declared file(const ExGuid& container) {
-    const DocumentObject& decoded = object(container);
-    const auto* file = kind_of<kind::File>(decoded);
-    EXPECT_TRUE(file);
-    if (!file) return {};
-    EXPECT_TRUE(std::holds_alternative<file_data_reference::Internal>(file->reference));
-    Declared out{file->extension, decoded.jcid, {}};
-    if (file->payload) out.bytes.assign(file->payload->begin(), file->payload->end());
-    return out;
-  }
-};
+Bytes f32(float points) { return testing::half_inches(points); }
 
 TEST(AddPicture, WritesTheNodeItsContainersAndItsPayloads) {
   Page p;
