@@ -318,6 +318,31 @@ inline constexpr std::uint32_t kAttachmentSourcePathPid = 0x1C001D9D;
 inline constexpr std::uint32_t kRecordingIdPid = 0x1C001C97;
 inline constexpr std::uint32_t kRecordingTypePid = 0x14001D24;
 inline constexpr std::uint32_t kRecordingDurationPid = 0x14001CFD;
+// What new pictures and attached files write besides: a picture's shown raster (a second container),
+// its page of a printout, the properties a picture's recognized text and a printout page keep as stored,
+// and the two fixed records an attached file carries (32 zero bytes; five u32s).
+inline constexpr std::uint32_t kPictureDisplayPid = 0x200034C8;
+inline constexpr std::uint32_t kPrintoutPagePid = 0x14001DF9;
+inline constexpr std::uint32_t kRecognizedStoredPids[] = {0x1C001D61, 0x10001CFE};
+inline constexpr std::uint32_t kPrintoutStoredPids[] = {0x1C001DD7, 0x1C001DFB, 0x1C001DFC,
+                                                        0x14003480, 0x14003481, 0x1C001D84};
+inline constexpr std::uint32_t kAttachmentBlankPid = 0x1C001DCF;
+inline constexpr std::uint32_t kAttachmentRecordPid = 0x1C001D61;
+// The language new pictures and attached files are marked with (en-US).
+inline constexpr std::uint32_t kNewContentLanguage = 1033;
+// The alignment values of an attached file directly on the page (kAlignmentSelfPid) and in a paragraph
+// (both kAlignmentInParentPid and kAlignmentSelfPid).
+inline constexpr std::uint32_t kPageFileAlignment = 9;
+inline constexpr std::uint32_t kParagraphFileAlignment = 1;
+
+// The leading bytes of the picture formats a new picture may be, and of the package a printout is.
+inline constexpr std::string_view kPngSignature{"\x89PNG", 4};
+inline constexpr std::string_view kJpegSignature{"\xFF\xD8\xFF", 3};
+inline constexpr std::string_view kBmpSignature{"BM", 2};
+inline constexpr std::string_view kGifSignature{"GIF8", 4};
+inline constexpr std::string_view kTiffIntelSignature{"II*\0", 4};
+inline constexpr std::string_view kTiffMotorolaSignature{"MM\0*", 4};
+inline constexpr std::string_view kXpsSignature{"PK\x03\x04", 4};
 
 // Ink: the drawing, its data, strokes and styles.
 inline constexpr std::uint32_t kInkDataPid = 0x20003415;
@@ -428,6 +453,9 @@ inline constexpr std::uint32_t kStreamReservedBits = 0x3F000000;
 
 // The file-data JCID that new file-data objects are declared with.
 inline constexpr std::uint32_t kPictureFileJcid = 0x00080039;
+// The file-data JCIDs of an attached file's container and of a printout's XPS payload.
+inline constexpr std::uint32_t kAttachedFileJcid = 0x00080036;
+inline constexpr std::uint32_t kPrintoutFileJcid = 0x0008003A;
 
 // Property ids and values of new sections, tables of contents and authors.
 inline constexpr std::uint32_t kEntityGuidPid = 0x1C001C30;

@@ -444,7 +444,7 @@ Result<SectionCommit> commit_section_recorded(OpenSection& section) {
 
   section.pending_file_data.clear();
   section.failed = false;
-  result.transaction = transaction;
+  result.transaction = std::move((*built)->transaction);  // nothing reads it here any more
   return result;
 }
 

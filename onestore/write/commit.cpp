@@ -215,6 +215,11 @@ Result<void> write_file_data_objects(StoreWriter& writer, std::span<const FilePa
 
   std::vector<EncodedNode> nodes;
   nodes.reserve(payloads.size());
+  // Room for every payload at once (and the list and log fragments that follow them), so that the
+  // append buffer never moves the payloads already in it.
+  std::uint64_t room = 64 * 1024;
+  for (const FilePayload& payload : payloads) room += kFileDataObjectDataAt + payload.bytes.size() + 8 + 16 + 8;
+  writer.append.reserve(writer.append.size() + static_cast<std::size_t>(room));
   for (const FilePayload& payload : payloads) {
     ByteView data = payload.bytes;
     std::vector<std::uint8_t> encrypted;
@@ -228,16 +233,15 @@ Result<void> write_file_data_objects(StoreWriter& writer, std::span<const FilePa
     const std::uint64_t total = kFileDataObjectDataAt + data.size() + padding + 16;
     if (data.size() >= kChunkLimit || total >= kChunkLimit) return fail("Chunk exceeds the encoded length limit", 0);
 
-    std::vector<std::uint8_t> object;
-    object.reserve(static_cast<std::size_t>(total));
-    object.insert(object.end(), file_data_header_guid().bytes.begin(), file_data_header_guid().bytes.end());
-    push_le(object, data.size(), 8);
-    object.insert(object.end(), 12, 0);
-    object.insert(object.end(), data.begin(), data.end());
-    object.insert(object.end(), padding, 0);
-    object.insert(object.end(), file_data_footer_guid().bytes.begin(), file_data_footer_guid().bytes.end());
-
-    auto chunk = append_chunk(writer, object);
+    // The header and the footer around the data, which goes into the append buffer directly.
+    std::vector<std::uint8_t> header;
+    header.insert(header.end(), file_data_header_guid().bytes.begin(), file_data_header_guid().bytes.end());
+    push_le(header, data.size(), 8);
+    header.insert(header.end(), 12, 0);
+    std::vector<std::uint8_t> footer(padding, 0);
+    footer.insert(footer.end(), file_data_footer_guid().bytes.begin(), file_data_footer_guid().bytes.end());
+    const ByteView parts[] = {header, data, footer};
+    auto chunk = append_chunk(writer, parts);
     if (!chunk) return std::unexpected(chunk.error());
     if (auto node = append_file_node(nodes, kFileDataStoreObjectRef, data_reference(*chunk), payload.guid.bytes);
         !node) {

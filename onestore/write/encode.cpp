@@ -160,10 +160,16 @@ void store_bytes_at(StoreWriter& writer, std::uint64_t offset, ByteView bytes) {
 }
 
 Result<ChunkRef> append_chunk(StoreWriter& writer, ByteView bytes) {
-  if (bytes.size() >= kChunkLimit) return fail("Chunk exceeds the encoded length limit", 0);
+  return append_chunk(writer, std::span(&bytes, 1));
+}
+
+Result<ChunkRef> append_chunk(StoreWriter& writer, std::span<const ByteView> parts) {
+  std::uint64_t size = 0;
+  for (const ByteView part : parts) size += part.size();
+  if (size >= kChunkLimit) return fail("Chunk exceeds the encoded length limit", 0);
   align_append(writer);
-  const ChunkRef chunk{writer.base + writer.append.size(), bytes.size()};
-  writer.append.insert(writer.append.end(), bytes.begin(), bytes.end());
+  const ChunkRef chunk{writer.base + writer.append.size(), size};
+  for (const ByteView part : parts) writer.append.insert(writer.append.end(), part.begin(), part.end());
   return chunk;
 }
 

@@ -120,6 +120,8 @@ void store_bytes_at(StoreWriter& writer, std::uint64_t offset, ByteView bytes);
 // Appends at the next 8-aligned file offset. "Chunk exceeds the encoded length limit" at 0 for 2^32
 // bytes or more.
 Result<ChunkRef> append_chunk(StoreWriter& writer, ByteView bytes);
+// The same for one chunk made of `parts` in order, each copied once, straight into the append buffer.
+Result<ChunkRef> append_chunk(StoreWriter& writer, std::span<const ByteView> parts);
 
 struct StartedList {
   ChunkRef fragment;  // the list's only fragment
