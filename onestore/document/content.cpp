@@ -45,8 +45,10 @@
 // Every message of this module carries offset 0.
 #include "onestore/document/content.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -78,33 +80,44 @@ std::optional<std::vector<std::uint8_t>> copy_bytes(const std::optional<ByteView
   return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
-// UTF-8 text (valid, as the decoders make it) walked code point by code point: a boundary that a
-// code point of two UTF-16 units steps over lies between the halves of its pair. `boundaries` is in
-// order.
-bool splits_surrogate_pair(std::string_view text, std::span<const std::uint32_t> boundaries) {
-  std::size_t cursor = 0;
-  std::uint64_t offset = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto [length, units] = utf8_step(static_cast<unsigned char>(text[i]));
-    while (cursor < boundaries.size() && boundaries[cursor] == offset) ++cursor;
-    offset += units;
-    if (cursor < boundaries.size() && boundaries[cursor] < offset) return true;
-    i += length;
+// The first byte at or after `from` that leads a four-byte sequence (0xF0 and above), or the text's size;
+// eight bytes are tested at a time.
+std::size_t next_four_byte_lead(std::string_view text, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  for (; from + 8 <= text.size(); from += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, text.data() + from, 8);
+    // A zero byte of (eight & F0..) ^ F0.. marks a lead byte.
+    const std::uint64_t leads = (eight & (0xF0 * kOnes)) ^ (0xF0 * kOnes);
+    if (((leads - kOnes) & ~leads & (0x80 * kOnes)) != 0) break;
   }
-  return false;
+  while (from < text.size() && static_cast<unsigned char>(text[from]) < 0xF0) ++from;
+  return from;
+}
+
+// UTF-8 text (valid, as the decoders make it) with the boundaries, in order: only a code point of two
+// UTF-16 units (a four-byte sequence) can have a boundary between the halves of its pair.
+bool splits_surrogate_pair(std::string_view text, std::span<const std::uint32_t> boundaries) {
+  std::uint64_t offset = 0;  // UTF-16 units before `from`
+  for (std::size_t from = 0;;) {
+    const std::size_t lead = next_four_byte_lead(text, from);
+    if (lead >= text.size()) return false;
+    offset += utf16_length(text.substr(from, lead - from));
+    if (std::ranges::binary_search(boundaries, offset + 1)) return true;
+    offset += 2;
+    from = std::min(lead + 4, text.size());
+  }
 }
 
 }  // namespace
 
-Result<Kind> read_rich_text(ObjectProperties& props) {
+Result<void> read_rich_text(ObjectProperties& props, kind::RichText& rich) {
   // Both text properties are taken, so that neither is left over when the first wins.
   auto unicode = take_bytes_property(props, kTextUnicodePid);
   if (!unicode) return std::unexpected(unicode.error());
   auto ascii = take_bytes_property(props, kTextAsciiPid);
   if (!ascii) return std::unexpected(ascii.error());
 
-  kind::RichText rich;
   std::uint64_t length = 0;  // in UTF-16 units
   if (*unicode) {
     auto text = utf16_to_string(**unicode);
@@ -133,8 +146,11 @@ Result<Kind> read_rich_text(ObjectProperties& props) {
   append_u32_values(boundaries, stored);
   boundaries.push_back(static_cast<std::uint32_t>(length));
   if (indices_out_of_order(boundaries)) return fail(kRunIndexOrder, 0);
-  // Without stored indices the boundaries are 0 and L, which no pair can straddle.
-  if (!stored.empty() && splits_surrogate_pair(rich.text, boundaries)) return fail(kRunSplitsPair, 0);
+  // Without stored indices the boundaries are 0 and L, which no pair can straddle; nor can any boundary
+  // in ASCII text, whose UTF-8 bytes are as many as its UTF-16 units.
+  if (!stored.empty() && rich.text.size() != length && splits_surrogate_pair(rich.text, boundaries)) {
+    return fail(kRunSplitsPair, 0);
+  }
   const std::size_t runs = boundaries.size() - 1;
 
   auto formats = take_references_property(props, kTextRunFormattingPid, ReferenceStream::Objects);
@@ -157,18 +173,16 @@ Result<Kind> read_rich_text(ObjectProperties& props) {
     if (flag->value_or(false)) rich.boilerplate = true;
   }
   if (auto r = read_into(props, kParagraphStylePid, rich.paragraph_style); !r) return std::unexpected(r.error());
-  return rich;
+  return {};
 }
 
-Result<Kind> read_style(ObjectProperties& props) {
-  kind::Style style;
+Result<void> read_style(ObjectProperties& props, kind::Style& style) {
   if (auto r = read_into(props, kStyleIdPid, style.name); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kNextStyleIdPid, style.next); !r) return std::unexpected(r.error());
-  return style;
+  return {};
 }
 
-Result<Kind> read_list(ObjectProperties& props) {
-  kind::List list;
+Result<void> read_list(ObjectProperties& props, kind::List& list) {
   auto format = take_bytes_property(props, kListFormatPid);
   if (!format) return std::unexpected(format.error());
   if (*format) {
@@ -179,11 +193,10 @@ Result<Kind> read_list(ObjectProperties& props) {
   if (auto r = read_into(props, kListFontPid, list.font); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kListRestartPid, list.restart); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kListBulletPid, list.bullet); !r) return std::unexpected(r.error());
-  return list;
+  return {};
 }
 
-Result<Kind> read_table(ObjectProperties& props) {
-  kind::Table table;
+Result<void> read_table(ObjectProperties& props, kind::Table& table) {
   if (auto r = read_into(props, kColumnCountPid, table.columns); !r) return std::unexpected(r.error());
 
   auto widths = take_bytes_property(props, kColumnWidthsPid);
@@ -205,20 +218,18 @@ Result<Kind> read_table(ObjectProperties& props) {
 
   if (auto r = read_into(props, kRowCountPid, table.rows); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kBordersVisiblePid, table.borders); !r) return std::unexpected(r.error());
-  return table;
+  return {};
 }
 
-Result<Kind> read_cell(ObjectProperties& props) {
-  kind::Cell cell;
+Result<void> read_cell(ObjectProperties& props, kind::Cell& cell) {
   if (auto r = read_into(props, kCellShadingPid, cell.shading); !r) return std::unexpected(r.error());
   auto indents = take_bytes_property(props, kIndentsPid);
   if (!indents) return std::unexpected(indents.error());
   if (auto r = assign(cell.indents, measurement_array(*indents, 4)); !r) return std::unexpected(r.error());
-  return cell;
+  return {};
 }
 
-Result<Kind> read_image(ObjectProperties& props) {
-  kind::Image image;
+Result<void> read_image(ObjectProperties& props, kind::Image& image) {
   if (auto r = read_into(props, kPictureContainerPid, image.container); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kImageFilenamePid, image.filename); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kImageAltPid, image.alt); !r) return std::unexpected(r.error());
@@ -231,11 +242,10 @@ Result<Kind> read_image(ObjectProperties& props) {
   if (auto r = read_into(props, kImageBackgroundPid, image.background); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kImagePrintoutPid, image.printout); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kImageLinkPid, image.link); !r) return std::unexpected(r.error());
-  return image;
+  return {};
 }
 
-Result<Kind> read_attachment(ObjectProperties& props) {
-  kind::Attachment attachment;
+Result<void> read_attachment(ObjectProperties& props, kind::Attachment& attachment) {
   if (auto r = read_into(props, kAttachmentContainerPid, attachment.container); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kPictureContainerPid, attachment.preview); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kAttachmentFilenamePid, attachment.filename); !r) return std::unexpected(r.error());
@@ -253,11 +263,10 @@ Result<Kind> read_attachment(ObjectProperties& props) {
   if (auto r = read_into(props, kPictureHeightPid, attachment.icon_height, kHalfInch); !r) {
     return std::unexpected(r.error());
   }
-  return attachment;
+  return {};
 }
 
-Result<Kind> read_ink(ObjectProperties& props) {
-  kind::Ink ink;
+Result<void> read_ink(ObjectProperties& props, kind::Ink& ink) {
   if (auto r = read_into(props, kInkDataPid, ink.data); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kInkScaleXPid, ink.scale_x, kAsStored); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kInkScaleYPid, ink.scale_y, kAsStored); !r) return std::unexpected(r.error());
@@ -270,11 +279,10 @@ Result<Kind> read_ink(ObjectProperties& props) {
   auto anchors = take_bytes_property(props, kInkAnchorsPid);
   if (!anchors) return std::unexpected(anchors.error());
   ink.anchors = copy_bytes(*anchors);
-  return ink;
+  return {};
 }
 
-Result<Kind> read_ink_data(ObjectProperties& props) {
-  kind::InkData data;
+Result<void> read_ink_data(ObjectProperties& props, kind::InkData& data) {
   if (auto r = read_into(props, kInkStrokesPid, data.strokes, ReferenceStream::Objects); !r) {
     return std::unexpected(r.error());
   }
@@ -287,11 +295,10 @@ Result<Kind> read_ink_data(ObjectProperties& props) {
     }
     data.bounds = values;
   }
-  return data;
+  return {};
 }
 
-Result<Kind> read_ink_stroke(ObjectProperties& props) {
-  kind::InkStroke stroke;
+Result<void> read_ink_stroke(ObjectProperties& props, kind::InkStroke& stroke) {
   auto path = take_bytes_property(props, kStrokePathPid);
   if (!path) return std::unexpected(path.error());
   if (*path) stroke.path.assign((*path)->begin(), (*path)->end());
@@ -300,11 +307,10 @@ Result<Kind> read_ink_stroke(ObjectProperties& props) {
   if (auto r = read_into(props, kStrokeLanguagePid, stroke.language); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kStrokeIdentityPid, stroke.identity); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kStrokeIndexPid, stroke.index); !r) return std::unexpected(r.error());
-  return stroke;
+  return {};
 }
 
-Result<Kind> read_ink_style(ObjectProperties& props) {
-  kind::InkStyle style;
+Result<void> read_ink_style(ObjectProperties& props, kind::InkStyle& style) {
   auto dimensions = take_bytes_property(props, kInkDimensionsPid);
   if (!dimensions) return std::unexpected(dimensions.error());
   if (*dimensions) style.dimensions.assign((*dimensions)->begin(), (*dimensions)->end());
@@ -317,7 +323,7 @@ Result<Kind> read_ink_style(ObjectProperties& props) {
   if (auto r = read_into(props, kAntialiasedPid, style.antialiased); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kFitToCurvePid, style.fit_to_curve); !r) return std::unexpected(r.error());
   if (auto r = read_into(props, kIgnorePressurePid, style.ignore_pressure); !r) return std::unexpected(r.error());
-  return style;
+  return {};
 }
 
 Result<kind::File> read_file(const object_data::FileData& data, const PayloadSource& payloads) {

@@ -59,15 +59,24 @@ const DocumentObject* default_root(const DocumentRevision& revision) {
 // The objects of a loaded revision by position, in ascending identity (the map's order), so that a walk
 // over them keeps its state in arrays.
 class ObjectIndex {
- public:
-  static constexpr std::uint32_t kMissing = std::numeric_limits<std::uint32_t>::max();
+ private:
+  auto id_at() const {
+    return [this](std::uint32_t at) -> const ExGuid& { return ids_[at]; };
+  }
 
-  void reset(const LoadedRevision& revision) {
+ public:
+  static constexpr std::uint32_t kMissing = IdPositions::kMissing;
+
+  // From a map or a list of (identity, object) in ascending identity.
+  template <class Objects>
+  void reset(const Objects& objects) {
     ids_.clear();
     objects_.clear();
-    ids_.reserve(revision.objects.size());
-    objects_.reserve(revision.objects.size());
-    for (const auto& [id, object] : revision.objects) {
+    ids_.reserve(objects.size());
+    objects_.reserve(objects.size());
+    positions_.reset(objects.size());
+    for (const auto& [id, object] : objects) {
+      positions_.add(id, static_cast<std::uint32_t>(ids_.size()), id_at());
       ids_.push_back(id);
       objects_.push_back(&object);
     }
@@ -77,12 +86,10 @@ class ObjectIndex {
   const ExGuid& id(std::uint32_t at) const { return ids_[at]; }
   const StoredObject& object(std::uint32_t at) const { return *objects_[at]; }
   // The position of `id`, or kMissing.
-  std::uint32_t position(const ExGuid& id) const {
-    auto found = std::ranges::lower_bound(ids_, id);
-    return found == ids_.end() || *found != id ? kMissing : static_cast<std::uint32_t>(found - ids_.begin());
-  }
+  std::uint32_t position(const ExGuid& id) const { return positions_.find(id, id_at()); }
 
  private:
+  IdPositions positions_;
   std::vector<ExGuid> ids_;
   std::vector<const StoredObject*> objects_;
 };
@@ -139,7 +146,7 @@ void decode_visited(std::uint32_t at, PropertySet* parsed, bool decode_toc, cons
 // order, then property order, as resolve_property_references lists them. Each object is decoded as it
 // is met, while its bytes and parsed sets are at hand; a decoding failure waits for the walk and the
 // reference checks, which come first.
-Result<void> walk_revision(const LoadedRevision& revision, bool decode_toc, const PayloadSource& payloads,
+Result<void> walk_revision(const std::map<std::uint32_t, ExGuid>& roots, bool decode_toc, const PayloadSource& payloads,
                            RevisionWork& work, DecodedRevision& decoded) {
   const ObjectIndex& index = work.index;
   work.visited.assign(index.size(), Visited{});
@@ -159,7 +166,7 @@ Result<void> walk_revision(const LoadedRevision& revision, bool decode_toc, cons
   work.failed_at = ObjectIndex::kMissing;
   work.failure.reset();
 
-  for (const auto& [role, root] : revision.roots) work.stack.push_back(index.position(root));
+  for (const auto& [role, root] : roots) work.stack.push_back(index.position(root));
   while (!work.stack.empty()) {
     const std::uint32_t at = work.stack.back();
     work.stack.pop_back();
@@ -215,10 +222,10 @@ Result<void> walk_revision(const LoadedRevision& revision, bool decode_toc, cons
 
 // The stored reference counts must be those of the graph the walk found (a root's role counts one, each
 // object reference one), no object may be the root of two roles, and the graph must be acyclic.
-Result<void> check_reference_counts(const LoadedRevision& revision, RevisionWork& work) {
+Result<void> check_reference_counts(const std::map<std::uint32_t, ExGuid>& roots, RevisionWork& work) {
   const ObjectIndex& index = work.index;
   work.counts.assign(index.size(), 0);
-  for (const auto& [role, root] : revision.roots) {
+  for (const auto& [role, root] : roots) {
     std::uint32_t& share = work.counts[index.position(root)];
     if (share != 0) return fail("Object is the root of multiple roles", 0);
     share = 1;
@@ -232,7 +239,7 @@ Result<void> check_reference_counts(const LoadedRevision& revision, RevisionWork
   // Kahn's method: with each root's role share taken away, an acyclic graph lets every object be taken
   // once all objects referring to it have been.
   work.remaining = work.counts;
-  for (const auto& [role, root] : revision.roots) --work.remaining[index.position(root)];
+  for (const auto& [role, root] : roots) --work.remaining[index.position(root)];
   work.ready.clear();
   for (std::uint32_t at = 0; at < index.size(); ++at) {
     if (work.visited[at].visited && work.remaining[at] == 0) work.ready.push_back(at);
@@ -257,18 +264,26 @@ Result<void> check_reference_counts(const LoadedRevision& revision, RevisionWork
 
 // --- Cross-object checks of one decoded revision ---
 
-Result<void> check_text_styles(const DecodedRevision& revision, const kind::RichText& text) {
+// The decoded object of `id` as the kind K, or null: found by position rather than in the decoded map.
+template <class K>
+const K* decoded_kind(const RevisionWork& work, const ExGuid& id) {
+  const std::uint32_t at = work.index.position(id);
+  if (at == ObjectIndex::kMissing || !work.visited[at].visited) return nullptr;
+  return kind_of<K>(*work.nodes[at]);
+}
+
+Result<void> check_text_styles(const RevisionWork& work, const kind::RichText& text) {
   static constexpr const char* kNotStyle = "Text formatting does not reference a style";
-  if (text.paragraph_style && !kind_of<kind::Style>(revision.objects, *text.paragraph_style)) {
+  if (text.paragraph_style && !decoded_kind<kind::Style>(work, *text.paragraph_style)) {
     return fail(kNotStyle, 0);
   }
   for (const TextRun& run : text.runs) {
-    if (run.format && !kind_of<kind::Style>(revision.objects, *run.format)) return fail(kNotStyle, 0);
+    if (run.format && !decoded_kind<kind::Style>(work, *run.format)) return fail(kNotStyle, 0);
   }
   return {};
 }
 
-Result<void> check_note_tags(const DecodedRevision& revision, const DocumentObject& object) {
+Result<void> check_note_tags(const RevisionWork& work, const DocumentObject& object) {
   static constexpr const char* kNoAction = "Note tag has no action type";
   // At most nine tags per element, so a short list serves as the set of action types met.
   std::vector<std::uint16_t> actions;
@@ -280,7 +295,7 @@ Result<void> check_note_tags(const DecodedRevision& revision, const DocumentObje
       action = *tag.action_type;
     } else {
       const kind::TagDefinition* definition =
-          tag.definition ? kind_of<kind::TagDefinition>(revision.objects, *tag.definition) : nullptr;
+          tag.definition ? decoded_kind<kind::TagDefinition>(work, *tag.definition) : nullptr;
       if (!definition) return fail("Note tag does not reference a tag definition", 0);
       if (!definition->action_type) return fail(kNoAction, 0);
       action = *definition->action_type;
@@ -291,16 +306,16 @@ Result<void> check_note_tags(const DecodedRevision& revision, const DocumentObje
   return {};
 }
 
-Result<DecodedRevision> decode_revision_with(const ExGuid& space, const LoadedRevision& revision, bool decode_toc,
-                                             const PayloadSource& payloads, RevisionWork& work) {
-  work.index.reset(revision);
+// The objects of `work.index`, which the caller has set to the revision's objects.
+Result<DecodedRevision> decode_revision_with(const ExGuid& space, const std::map<std::uint32_t, ExGuid>& roots,
+                                             bool decode_toc, const PayloadSource& payloads, RevisionWork& work) {
   DecodedRevision decoded;
-  if (auto walked = walk_revision(revision, decode_toc, payloads, work, decoded); !walked) {
+  if (auto walked = walk_revision(roots, decode_toc, payloads, work, decoded); !walked) {
     return std::unexpected(walked.error());
   }
   // An encrypted object hides its references, so behind one nothing can be counted.
   if (!work.met_encrypted) {
-    if (auto counted = check_reference_counts(revision, work); !counted) return std::unexpected(counted.error());
+    if (auto counted = check_reference_counts(roots, work); !counted) return std::unexpected(counted.error());
   }
   if (work.failure) return std::unexpected(std::move(*work.failure));
 
@@ -323,12 +338,12 @@ Result<DecodedRevision> decode_revision_with(const ExGuid& space, const LoadedRe
 
   for (const DocumentObject* object : work.checked) {
     if (const auto* text = kind_of<kind::RichText>(*object)) {
-      if (auto checked = check_text_styles(decoded, *text); !checked) return std::unexpected(checked.error());
+      if (auto checked = check_text_styles(work, *text); !checked) return std::unexpected(checked.error());
     }
-    if (auto checked = check_note_tags(decoded, *object); !checked) return std::unexpected(checked.error());
+    if (auto checked = check_note_tags(work, *object); !checked) return std::unexpected(checked.error());
   }
 
-  decoded.roots = revision.roots;
+  decoded.roots = roots;
   return decoded;
 }
 
@@ -374,8 +389,8 @@ Result<void> check_version_contexts(const Document& document, std::vector<Versio
   return {};
 }
 
-// One walk for plain and protected documents: `load` gives a revision's objects, `payloads` the bytes of
-// embedded files.
+// One walk for plain and protected documents: `load` puts a revision's objects into a LoadedObjects,
+// `payloads` gives the bytes of embedded files.
 template <class Loader>
 Result<Document> decode_store(const Revisions& revisions, const Loader& load, const PayloadSource& payloads) {
   const RevisionStore& store = *revisions.store;
@@ -387,6 +402,7 @@ Result<Document> decode_store(const Revisions& revisions, const Loader& load, co
   const bool decode_toc = store.header.is_toc;
 
   RevisionWork revision_work;
+  LoadedObjects loaded;
   std::vector<VersionedObject> versioned;
   std::vector<std::pair<ExGuid, ExGuid>> work{{revisions.root, ExGuid{}}};
   while (!work.empty()) {
@@ -408,9 +424,9 @@ Result<Document> decode_store(const Revisions& revisions, const Loader& load, co
     space.contexts.emplace(context, *revision_id);
     if (space.revisions.contains(*revision_id)) continue;
 
-    auto loaded = load(revisions, space_id, *revision_id);
-    if (!loaded) return std::unexpected(loaded.error());
-    auto decoded = decode_revision_with(space_id, *loaded, decode_toc, payloads, revision_work);
+    if (auto done = load(revisions, space_id, *revision_id, loaded); !done) return std::unexpected(done.error());
+    revision_work.index.reset(loaded.objects);
+    auto decoded = decode_revision_with(space_id, loaded.roots, decode_toc, payloads, revision_work);
     if (!decoded) return std::unexpected(decoded.error());
     // The map's nodes move with it, so the objects noted while decoding stay where they are.
     const DocumentRevision& kept = space.revisions.emplace(*revision_id, std::move(*decoded)).first->second;
@@ -426,6 +442,20 @@ Result<Document> decode_store(const Revisions& revisions, const Loader& load, co
 
 }  // namespace
 
+namespace {
+
+// An Encrypted object of `space` given the clear property set of its payload.
+Result<void> clear_payload(const ProtectionState& state, const ExGuid& space, StoredObject& object) {
+  const auto* encrypted = std::get_if<object_data::Encrypted>(&object.data);
+  if (!encrypted) return {};
+  auto clear = state.properties.find({space, encrypted->bytes.data()});
+  if (clear == state.properties.end()) return fail("Protected object was not decoded", 0);
+  object.data = object_data::Plain{clear->second};
+  return {};
+}
+
+}  // namespace
+
 const ExGuid& version_history_context() {
   static const ExGuid context{guid_constant("{7111497F-1B6B-4209-9491-C98B04CF4C5A}"), 1};
   return context;
@@ -434,11 +464,12 @@ const ExGuid& version_history_context() {
 Result<DecodedRevision> decode_revision(const ExGuid& space, const LoadedRevision& revision, bool decode_toc,
                                         const PayloadSource& payloads) {
   RevisionWork work;
-  return decode_revision_with(space, revision, decode_toc, payloads, work);
+  work.index.reset(revision.objects);
+  return decode_revision_with(space, revision.roots, decode_toc, payloads, work);
 }
 
 Result<Document> decode_document(const Revisions& revisions) {
-  return decode_store(revisions, load_revision, PayloadSource::store(*revisions.store));
+  return decode_store(revisions, load_revision_objects, PayloadSource::store(*revisions.store));
 }
 
 Result<LoadedRevision> load_protected_revision(const ProtectionState& state, const Revisions& revisions,
@@ -446,18 +477,19 @@ Result<LoadedRevision> load_protected_revision(const ProtectionState& state, con
   auto loaded = load_revision(revisions, space, revision);
   if (!loaded) return std::unexpected(loaded.error());
   for (auto& [id, object] : loaded->objects) {
-    const auto* encrypted = std::get_if<object_data::Encrypted>(&object.data);
-    if (!encrypted) continue;
-    auto clear = state.properties.find({space, encrypted->bytes.data()});
-    if (clear == state.properties.end()) return fail("Protected object was not decoded", 0);
-    object.data = object_data::Plain{clear->second};
+    if (auto clear = clear_payload(state, space, object); !clear) return std::unexpected(clear.error());
   }
   return loaded;
 }
 
 Result<Document> decode_protected_document(const Revisions& revisions, const ProtectionState& state) {
-  auto load = [&state](const Revisions& r, const ExGuid& space, const ExGuid& revision) {
-    return load_protected_revision(state, r, space, revision);
+  auto load = [&state](const Revisions& r, const ExGuid& space, const ExGuid& revision,
+                       LoadedObjects& out) -> Result<void> {
+    if (auto loaded = load_revision_objects(r, space, revision, out); !loaded) return loaded;
+    for (auto& [id, object] : out.objects) {
+      if (auto clear = clear_payload(state, space, object); !clear) return clear;
+    }
+    return {};
   };
   return decode_store(revisions, load, PayloadSource::decrypted_map(state.files));
 }

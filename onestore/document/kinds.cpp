@@ -255,49 +255,54 @@ Result<void> read_toc(ObjectProperties& props, kind::Toc& toc) {
   return read_into(props, kSectionColorPid, toc.color);
 }
 
-// A variant of Kind filled by its reader.
+// A variant of Kind filled in place by its reader.
 template <class V>
-Result<Kind> filled(ObjectProperties& props, Result<void> (*read)(ObjectProperties&, V&)) {
-  V value;
-  if (auto r = read(props, value); !r) return std::unexpected(r.error());
-  return Kind{std::move(value)};
+Result<void> filled(ObjectProperties& props, Result<void> (*read)(ObjectProperties&, V&), Kind& kind) {
+  return read(props, kind.emplace<V>());
+}
+
+// A variant without properties of its own.
+template <class V>
+Result<void> plain(Kind& kind) {
+  kind.emplace<V>();
+  return {};
 }
 
 // The JCID is compared whole: its flag bits are part of what selects the variant.
-Result<Kind> read_variant(ObjectProperties& props, std::uint32_t jcid, bool decode_toc) {
+Result<void> read_variant(ObjectProperties& props, std::uint32_t jcid, bool decode_toc, Kind& kind) {
   switch (jcid) {
-    case kTocEntryJcid: return decode_toc ? filled(props, read_toc) : Result<Kind>{kind::Unknown{}};
-    case kMetadataJcid: return filled(props, read_metadata);
-    case kSectionMetadataJcid: return filled(props, read_section_metadata);
-    case kConflictMetadataJcid: return filled(props, read_conflict_metadata);
-    case kInkDataJcid: return read_ink_data(props);
-    case kTemplateMetadataJcid: return filled(props, read_template_metadata);
-    case kRevisionMetadataJcid: return filled(props, read_revision_metadata);
-    case kVersionHistoryMetadataJcid: return Kind{kind::VersionHistoryMetadata{}};
-    case kInkStrokeJcid: return read_ink_stroke(props);
-    case kSectionJcid: return filled(props, read_section);
-    case kPageSeriesJcid: return Kind{kind::PageSeries{}};
-    case kPageJcid: return filled(props, read_page);
-    case kOutlineJcid: return filled(props, read_outline);
-    case kParagraphJcid: return filled(props, read_paragraph);
-    case kRichTextJcid: return read_rich_text(props);
-    case kImageJcid: return read_image(props);
-    case kListJcid: return read_list(props);
-    case kInkJcid: return read_ink(props);
-    case kOutlineGroupJcid: return Kind{kind::OutlineGroup{}};
-    case kTableJcid: return read_table(props);
-    case kRowJcid: return Kind{kind::Row{}};
-    case kCellJcid: return read_cell(props);
-    case kTitleJcid: return Kind{kind::Title{}};
-    case kAttachmentJcid: return read_attachment(props);
-    case kManifestJcid: return filled(props, read_manifest);
-    case kVersionHistoryJcid: return Kind{kind::VersionHistory{}};
-    case kVersionProxyJcid: return filled(props, read_version_proxy);
-    case kAuthorJcid: return filled(props, read_author);
-    case kTagDefinitionJcid: return filled(props, read_tag_definition);
-    case kInkStyleJcid: return read_ink_style(props);
-    case kStyleJcid: return read_style(props);
-    default: return Kind{kind::Unknown{}};
+    case kTocEntryJcid: return decode_toc ? filled(props, read_toc, kind) : plain<kind::Unknown>(kind);
+    case kMetadataJcid: return filled(props, read_metadata, kind);
+    case kSectionMetadataJcid: return filled(props, read_section_metadata, kind);
+    case kConflictMetadataJcid: return filled(props, read_conflict_metadata, kind);
+    case kInkDataJcid: return filled(props, read_ink_data, kind);
+    case kTemplateMetadataJcid: return filled(props, read_template_metadata, kind);
+    case kRevisionMetadataJcid: return filled(props, read_revision_metadata, kind);
+    case kVersionHistoryMetadataJcid: return plain<kind::VersionHistoryMetadata>(kind);
+    case kInkStrokeJcid: return filled(props, read_ink_stroke, kind);
+    case kSectionJcid: return filled(props, read_section, kind);
+    case kPageSeriesJcid: return plain<kind::PageSeries>(kind);
+    case kPageJcid: return filled(props, read_page, kind);
+    case kOutlineJcid: return filled(props, read_outline, kind);
+    case kParagraphJcid: return filled(props, read_paragraph, kind);
+    case kRichTextJcid: return filled(props, read_rich_text, kind);
+    case kImageJcid: return filled(props, read_image, kind);
+    case kListJcid: return filled(props, read_list, kind);
+    case kInkJcid: return filled(props, read_ink, kind);
+    case kOutlineGroupJcid: return plain<kind::OutlineGroup>(kind);
+    case kTableJcid: return filled(props, read_table, kind);
+    case kRowJcid: return plain<kind::Row>(kind);
+    case kCellJcid: return filled(props, read_cell, kind);
+    case kTitleJcid: return plain<kind::Title>(kind);
+    case kAttachmentJcid: return filled(props, read_attachment, kind);
+    case kManifestJcid: return filled(props, read_manifest, kind);
+    case kVersionHistoryJcid: return plain<kind::VersionHistory>(kind);
+    case kVersionProxyJcid: return filled(props, read_version_proxy, kind);
+    case kAuthorJcid: return filled(props, read_author, kind);
+    case kTagDefinitionJcid: return filled(props, read_tag_definition, kind);
+    case kInkStyleJcid: return filled(props, read_ink_style, kind);
+    case kStyleJcid: return filled(props, read_style, kind);
+    default: return plain<kind::Unknown>(kind);
   }
 }
 
@@ -359,9 +364,7 @@ Result<void> read_leftovers(const ObjectProperties& props, std::vector<std::vect
 Result<void> read_properties(ObjectProperties& props, std::uint32_t jcid, bool decode_toc, DocumentObject& out) {
   if (auto r = read_common(props, out); !r) return r;
   if (auto r = read_tags(props, out.tags); !r) return r;
-  auto variant = read_variant(props, jcid, decode_toc);
-  if (!variant) return std::unexpected(variant.error());
-  out.kind = std::move(*variant);
+  if (auto r = read_variant(props, jcid, decode_toc, out.kind); !r) return r;
   if (auto r = read_closing(props, out); !r) return r;
   return read_leftovers(props, out.extra);
 }

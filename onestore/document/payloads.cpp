@@ -10,8 +10,8 @@ namespace onestore {
 PayloadSource PayloadSource::refusing(const char* message) { return PayloadSource(Refusing{message}); }
 
 PayloadSource PayloadSource::store(const RevisionStore& store) {
-  // Collected once: a section holds many files, and each lookup scans every candidate.
-  return PayloadSource(Store{&store, std::make_shared<const std::vector<FileNode>>(file_data_candidates(store))});
+  // Indexed once: a section holds many files.
+  return PayloadSource(Store{std::make_shared<const FileDataIndex>(store)});
 }
 
 PayloadSource PayloadSource::decrypted_map(std::shared_ptr<const std::map<Guid, ByteView>> files) {
@@ -37,7 +37,7 @@ Result<ByteView> PayloadSource::payload(const Guid& guid) const {
   return std::visit(
       overloaded{
           [](const Refusing& s) -> Result<ByteView> { return fail(s.message, 0); },
-          [&guid](const Store& s) -> Result<ByteView> { return find_file_data_object(*s.store, *s.candidates, guid); },
+          [&guid](const Store& s) -> Result<ByteView> { return s.files->find(guid); },
           [&guid](const DecryptedMap& s) -> Result<ByteView> {
             if (s.files) {
               if (auto it = s.files->find(guid); it != s.files->end()) return it->second;

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "onestore/read/files.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
@@ -40,8 +41,7 @@ class PayloadSource {
     const char* message;
   };
   struct Store {
-    const RevisionStore* store;
-    std::shared_ptr<const std::vector<FileNode>> candidates;
+    std::shared_ptr<const FileDataIndex> files;
   };
   struct DecryptedMap {
     std::shared_ptr<const std::map<Guid, ByteView>> files;

@@ -28,9 +28,21 @@ constexpr std::size_t kDenseRunBytes = 256;
 }  // namespace
 
 Result<ObjectProperties> checked_property_sets(std::vector<PropertyList> sets, SharedGlobalIdTable global_ids) {
-  // Sets are short, so pairs are compared directly; a long one is sorted in a scratch copy instead.
+  // Each set's key bits are gathered first: ids that set no bit twice are distinct, so only a set
+  // whose bits collide is compared pair by pair (a short one) or sorted in a scratch copy (a long one).
   std::vector<std::uint32_t> scratch;
-  for (const PropertyList& set : sets) {
+  std::uint64_t root = 0;
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    const PropertyList& set = sets[s];
+    std::uint64_t keys = 0;
+    bool collided = false;
+    for (const PropertyEntry& entry : set) {
+      const std::uint64_t bit = key_bit(entry.id);
+      collided |= (keys & bit) != 0;
+      keys |= bit;
+    }
+    if (s == 0) root = keys;
+    if (!collided) continue;
     bool repeated = false;
     if (set.size() <= 16) {
       for (std::size_t i = 1; i < set.size() && !repeated; ++i) {
@@ -50,11 +62,7 @@ Result<ObjectProperties> checked_property_sets(std::vector<PropertyList> sets, S
     }
     if (repeated) return fail("Repeated document property", 0);
   }
-  std::uint64_t keys = 0;
-  if (!sets.empty()) {
-    for (const PropertyEntry& entry : sets[0]) keys |= key_bit(entry.id);
-  }
-  return ObjectProperties{std::move(sets), std::move(global_ids), keys};
+  return ObjectProperties{std::move(sets), std::move(global_ids), root};
 }
 
 const GlobalIdTable& id_table(const SharedGlobalIdTable& table) {
@@ -77,8 +85,15 @@ Result<void> append_ex_guids(ByteView bytes, const GlobalIdTable& table, std::ve
   const std::size_t whole = bytes.size() & ~std::size_t{3};
   const std::size_t before = out.size();
   out.reserve(before + whole / 4);
+  const auto entries = table.entries();
   for (std::size_t at = 0; at < whole; at += 4) {
-    auto id = resolve_compact_id(load_u32(bytes.data() + at), table, at);
+    const std::uint32_t compact = load_u32(bytes.data() + at);
+    // Position i of a dense table holds index i: that case is looked up here, any other by the table.
+    if (const std::uint32_t index = compact >> 8; index < entries.size() && entries[index].first == index) {
+      out.push_back(ExGuid{entries[index].second, compact & 0xFF});
+      continue;
+    }
+    auto id = resolve_compact_id(compact, table, at);
     if (!id) {
       out.resize(before);
       return std::unexpected(id.error());

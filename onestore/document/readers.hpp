@@ -121,46 +121,59 @@ Result<void> assign(T& field, Result<T> read) {
   return {};
 }
 
+// A scalar read into its field, out of line so that the readers below inline to their key-bit test.
+template <class T>
+[[gnu::noinline]] Result<void> take_scalar_into(PropertyList& list, std::uint32_t id, std::optional<T>& field) {
+  return assign(field, take_scalar_from<T>(list, id));
+}
+
 // A reader into a field, chosen by the field's type: the field gets the value read (absent when the
 // property is), or the read's error comes back. The root set's key bits settle most absent properties
 // without a call.
-inline Result<void> read_into(ObjectProperties& props, std::uint32_t id, std::optional<bool>& field) {
+[[gnu::always_inline]] inline Result<void> read_into(ObjectProperties& props, std::uint32_t id,
+                                                     std::optional<bool>& field) {
   if (!may_hold(props, id)) return field.reset(), Result<void>{};
   return assign(field, take_flag_from(root_set(props), id));
 }
 template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-Result<void> read_into(ObjectProperties& props, std::uint32_t id, std::optional<T>& field) {
+[[gnu::always_inline]] inline Result<void> read_into(ObjectProperties& props, std::uint32_t id,
+                                                     std::optional<T>& field) {
   if (!may_hold(props, id)) return field.reset(), Result<void>{};
-  return assign(field, take_scalar_from<T>(root_set(props), id));
+  return take_scalar_into(root_set(props), id, field);
 }
-inline Result<void> read_into(ObjectProperties& props, std::uint32_t id, std::optional<float>& field, float scale) {
+[[gnu::always_inline]] inline Result<void> read_into(ObjectProperties& props, std::uint32_t id,
+                                                     std::optional<float>& field, float scale) {
   if (!may_hold(props, id)) return field.reset(), Result<void>{};
   return assign(field, take_measurement_from(root_set(props), id, scale));
 }
-inline Result<void> read_into(ObjectProperties& props, std::uint32_t id, std::optional<std::string>& field) {
+[[gnu::always_inline]] inline Result<void> read_into(ObjectProperties& props, std::uint32_t id,
+                                                     std::optional<std::string>& field) {
   if (!may_hold(props, id)) return field.reset(), Result<void>{};
   return assign(field, take_string_from(root_set(props), id));
 }
-inline Result<void> read_into(ObjectProperties& props, std::uint32_t id, std::optional<Guid>& field) {
+[[gnu::always_inline]] inline Result<void> read_into(ObjectProperties& props, std::uint32_t id,
+                                                     std::optional<Guid>& field) {
   if (!may_hold(props, id)) return field.reset(), Result<void>{};
   return assign(field, take_guid_from(root_set(props), id));
 }
-inline Result<void> read_into(ObjectProperties& props, std::uint32_t id, std::optional<ExGuid>& field) {
+[[gnu::always_inline]] inline Result<void> read_into(ObjectProperties& props, std::uint32_t id,
+                                                     std::optional<ExGuid>& field) {
   if (!may_hold(props, id)) return field.reset(), Result<void>{};
   return assign(field, take_reference_from(root_set(props), id_table(props), id));
 }
-inline Result<void> read_into(ObjectProperties& props, std::uint32_t id, std::vector<Guid>& field) {
+[[gnu::always_inline]] inline Result<void> read_into(ObjectProperties& props, std::uint32_t id,
+                                                     std::vector<Guid>& field) {
   if (!may_hold(props, id)) return field.clear(), Result<void>{};
   return assign(field, take_guid_list_from(root_set(props), id));
 }
-inline Result<void> read_into(ObjectProperties& props, std::uint32_t id, std::vector<ExGuid>& field,
-                              ReferenceStream stream) {
+[[gnu::always_inline]] inline Result<void> read_into(ObjectProperties& props, std::uint32_t id,
+                                                     std::vector<ExGuid>& field, ReferenceStream stream) {
   if (!may_hold(props, id)) return field.clear(), Result<void>{};
   return assign(field, take_references_from(root_set(props), id_table(props), id, stream));
 }
-inline Result<void> read_into(ObjectProperties& props, std::uint32_t id, std::vector<float>& field,
-                              std::size_t header) {
+[[gnu::always_inline]] inline Result<void> read_into(ObjectProperties& props, std::uint32_t id,
+                                                     std::vector<float>& field, std::size_t header) {
   if (!may_hold(props, id)) return field.clear(), Result<void>{};
   return assign(field, take_measurement_array_from(root_set(props), id, header));
 }

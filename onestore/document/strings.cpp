@@ -12,41 +12,47 @@ constexpr bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && u
 
 // UTF-16LE code units (`bytes` of even length) as UTF-8, strictly: nothing for an unpaired surrogate.
 // A document holds thousands of texts, so each is measured first and then written in place, without a
-// copy of its units.
+// copy of its units. Most text is ASCII, and runs of it are taken eight units at a time.
 std::optional<std::string> units_to_utf8(ByteView bytes) {
+  const std::uint8_t* in = bytes.data();
   const std::size_t count = bytes.size() / 2;
-  const auto unit = [&bytes](std::size_t i) -> std::uint32_t { return load_u16(bytes.data() + 2 * i); };
-  // Most text is ASCII: four units whose high bits are all clear are taken at once.
+  const auto unit = [in](std::size_t i) -> std::uint32_t { return load_u16(in + 2 * i); };
   constexpr std::uint64_t kNonAscii = 0xFF80FF80FF80FF80u;
-  const auto ascii_four = [&bytes, count](std::size_t i) {
-    return i + 4 <= count && (load_u64(bytes.data() + 2 * i) & kNonAscii) == 0;
+  const auto ascii_eight = [in, count](std::size_t i) {
+    return i + 8 <= count && ((load_u64(in + 2 * i) | load_u64(in + 2 * i + 8)) & kNonAscii) == 0;
   };
+
   std::size_t length = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (ascii_four(i)) {
-      length += 4;
-      i += 3;
+  for (std::size_t i = 0; i < count;) {
+    if (ascii_eight(i)) {
+      length += 8;
+      i += 8;
       continue;
     }
     const std::uint32_t u = unit(i);
     if (is_high_surrogate(u)) {
       if (i + 1 == count || !is_low_surrogate(unit(i + 1))) return std::nullopt;
       length += 4;
-      ++i;
-    } else if (is_low_surrogate(u)) {
-      return std::nullopt;
-    } else {
-      length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+      i += 2;
+      continue;
     }
+    if (is_low_surrogate(u)) return std::nullopt;
+    length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    ++i;
   }
+
   std::string text;
   text.resize_and_overwrite(length, [&](char* out, std::size_t) {
+    if (length == count) {  // all ASCII
+      for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(in[2 * i]);
+      return length;
+    }
     const auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
     for (std::size_t i = 0; i < count; ++i) {
-      if (ascii_four(i)) {
-        const std::uint64_t four = load_u64(bytes.data() + 2 * i);
-        for (int k = 0; k < 4; ++k) put(static_cast<std::uint32_t>(four >> (16 * k)) & 0x7F);
-        i += 3;
+      if (ascii_eight(i)) {
+        for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<char>(in[2 * (i + k)]);
+        out += 8;
+        i += 7;
         continue;
       }
       std::uint32_t cp = unit(i);

@@ -5,6 +5,7 @@
 // announced twice is always refused rather than resolved to whichever node happens to come first.
 #include "onestore/read/files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -102,6 +103,42 @@ Result<ByteView> find_file_data_object(const RevisionStore& store, std::span<con
   auto in_area = check_chunk(match->reference.stp, match->reference.cb, store.image.size());
   if (!in_area) return std::unexpected(in_area.error());
   return read_file_data_object(store.image.subspan(match->reference.stp, match->reference.cb), match->reference.stp);
+}
+
+FileDataIndex::FileDataIndex(const RevisionStore& store) : store_(&store), candidates_(file_data_candidates(store)) {
+  by_guid_.reserve(candidates_.size());
+  for (std::uint32_t at = 0; at < candidates_.size(); ++at) {
+    const FileNode& node = candidates_[at];
+    if (node.body.size() < 16) {
+      if (!first_short_) first_short_ = at;
+      continue;
+    }
+    by_guid_.emplace_back(guid_from_bytes(node.body.first(16)), at);
+  }
+  std::ranges::sort(by_guid_);
+}
+
+Result<ByteView> FileDataIndex::find(const Guid& guid) const {
+  // The scan fails at the first of: a candidate too short, a match without data, a second match.
+  auto matches = std::ranges::equal_range(by_guid_, guid, {}, [](const auto& entry) { return entry.first; });
+  std::optional<std::uint32_t> failing;
+  const char* message = nullptr;
+  if (!matches.empty()) {
+    const FileNode& first = candidates_[matches.front().second];
+    if (first.reference.kind != RefKind::Data) {
+      failing = matches.front().second;
+      message = kLacksData;
+    } else if (matches.size() > 1) {
+      failing = matches[1].second;
+      message = candidates_[*failing].reference.kind == RefKind::Data ? "Duplicate file-data identity" : kLacksData;
+    }
+  }
+  if (first_short_ && (!failing || *first_short_ < *failing)) {
+    return fail(kTruncated, body_offset(candidates_[*first_short_], store_->image));
+  }
+  if (failing) return fail(message, candidates_[*failing].position);
+  if (matches.empty()) return fail("File-data object is not declared", 0);
+  return find_file_data_object(*store_, std::span<const FileNode>(&candidates_[matches.front().second], 1), guid);
 }
 
 Result<ByteView> find_file_data_object(const RevisionStore& store, const Guid& guid) {

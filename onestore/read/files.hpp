@@ -39,6 +39,20 @@ std::vector<FileNode> file_data_candidates(const RevisionStore& store);
 Result<ByteView> find_file_data_object(const RevisionStore& store, std::span<const FileNode> candidates,
                                        const Guid& guid);
 
+// find_file_data_object over one store's candidates, for many lookups: the candidates are indexed by GUID
+// once, and each lookup gives what the scan over them gives, the same failure included.
+class FileDataIndex {
+ public:
+  explicit FileDataIndex(const RevisionStore& store);
+  Result<ByteView> find(const Guid& guid) const;
+
+ private:
+  const RevisionStore* store_;
+  std::vector<FileNode> candidates_;
+  std::vector<std::pair<Guid, std::uint32_t>> by_guid_;  // (GUID, candidate position), ascending
+  std::optional<std::uint32_t> first_short_;  // the first candidate whose body cannot hold a GUID
+};
+
 // Little-endian 16-bit units of consecutive byte pairs; a final odd byte is dropped.
 std::vector<std::uint16_t> utf16_units_le(ByteView bytes);
 

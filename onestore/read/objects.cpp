@@ -175,20 +175,84 @@ struct LoadScratch {
   std::vector<std::span<const FileNode>> stack;
 };
 
+// The objects of a load in declaration order, found by identity through their positions, and sorted
+// by identity once at the end: a chain declares its objects in whatever order, and a map node per
+// declaration was the most costly part of loading.
+class ObjectTable {
+ private:
+  auto id_at() const {
+    return [this](std::uint32_t at) -> const ExGuid& { return objects_[at].first; };
+  }
+
+ public:
+  ObjectTable(std::vector<std::pair<ExGuid, StoredObject>>& objects, IdPositions& positions)
+      : objects_(objects), positions_(positions) {
+    objects_.clear();
+    positions_.reset(0);
+  }
+
+  StoredObject* find(const ExGuid& id) {
+    const std::uint32_t at = positions_.find(id, id_at());
+    return at == IdPositions::kMissing ? nullptr : &objects_[at].second;
+  }
+
+  // `id` must not be held yet.
+  void add(const ExGuid& id, StoredObject object) {
+    objects_.emplace_back(id, std::move(object));
+    positions_.add(id, static_cast<std::uint32_t>(objects_.size() - 1), id_at());
+  }
+
+  // Sorted by identity: the order load_revision's map gives.
+  void sort() {
+    auto by_id = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::ranges::is_sorted(objects_, by_id)) std::ranges::sort(objects_, by_id);
+  }
+
+ private:
+  std::vector<std::pair<ExGuid, StoredObject>>& objects_;
+  IdPositions& positions_;
+};
+
 constexpr std::uint32_t kTypeMask = 0x1BFFFF;  // everything but IsGraphNode and the reserved bits
 constexpr std::uint32_t kImmutableMask = kJcidIsFileData | kJcidIsReadOnly;
 
+// load_revision's map as the loader fills it: each declaration's search leaves its place for the
+// declaration to be inserted at.
+class MapTable {
+ public:
+  explicit MapTable(std::map<ExGuid, StoredObject>& objects) : objects_(objects), hint_(objects.end()) {}
+
+  StoredObject* find(const ExGuid& id) {
+    hint_ = objects_.lower_bound(id);
+    return hint_ != objects_.end() && hint_->first == id ? &hint_->second : nullptr;
+  }
+
+  // Right after a find of `id` that found nothing.
+  void add(const ExGuid& id, StoredObject object) { objects_.emplace_hint(hint_, id, std::move(object)); }
+
+  void sort() {}
+
+ private:
+  std::map<ExGuid, StoredObject>& objects_;
+  std::map<ExGuid, StoredObject>::iterator hint_;
+};
+
 // The state of one load. Objects, roots and data signatures carry over from revision to revision of the
 // chain; everything else restarts with each revision.
+template <class Table>
 class ChainLoader {
  public:
-  explicit ChainLoader(const RevisionStore& store)
+  // The objects and roots go into `out`; the working lists come from `scratch` and go back to it.
+  ChainLoader(const RevisionStore& store, LoadScratch& scratch, std::map<std::uint32_t, ExGuid>& roots,
+              Table& objects)
       : store_(store),
         image_(store.image),
         toc_(store.header.is_toc),
         crc_start_(toc_ ? 0u : 0xFFFFFFFFu),
+        roots_(roots),
+        objects_(objects),
         previous_(empty_table()) {
-    thread_local LoadScratch scratch;
+    roots_.clear();
     pending_ = std::move(scratch.pending);
     guids_ = std::move(scratch.guids);
     stack_ = std::move(scratch.stack);
@@ -234,7 +298,8 @@ class ChainLoader {
     return {};
   }
 
-  LoadedRevision take() && { return std::move(out_); }
+  // Puts the objects in ascending identity once the chain is loaded.
+  void finish() { objects_.sort(); }
 
  private:
   std::uint64_t offset_of(ByteView part) const { return static_cast<std::uint64_t>(part.data() - image_.data()); }
@@ -365,8 +430,8 @@ class ChainLoader {
     if (!oid) return std::unexpected(oid.error());
     auto id = resolve_compact_id(*oid, *current_, fields.offset(0));
     if (!id) return std::unexpected(id.error());
-    auto existing = out_.objects.lower_bound(*id);
-    const bool known = existing != out_.objects.end() && existing->first == *id;
+    StoredObject* const existing = objects_.find(*id);
+    const bool known = existing != nullptr;
 
     std::uint32_t jcid = 0;
     std::uint32_t ref_count = 0;
@@ -385,7 +450,7 @@ class ChainLoader {
         auto count = node.id == kTocRevisionSmall ? fields.count(4, false) : fields.count(8, true);
         if (!count) return std::unexpected(count.error());
         if (!known) return fail("Object revision has no previous declaration", node.position);
-        jcid = existing->second.jcid;
+        jcid = existing->jcid;
         ref_count = node.id == kTocRevisionSmall ? *count >> 2 : *count;
         break;
       }
@@ -443,7 +508,7 @@ class ChainLoader {
     }
 
     if (known) {
-      const StoredObject& old = existing->second;
+      const StoredObject& old = *existing;
       if ((old.jcid & kTypeMask) != (jcid & kTypeMask)) return fail("Object revision changes its type", node.position);
       if ((jcid & kImmutableMask) && !(old.data == data)) return fail("Immutable object data changed", node.position);
     }
@@ -457,14 +522,12 @@ class ChainLoader {
 
     // Built in place: declarations are the hot path of loading.
     if (known) {
-      StoredObject& object = existing->second;
-      object.data = std::move(data);
-      object.global_ids = current_;
-      object.jcid = jcid;
-      object.ref_count = ref_count;
+      existing->data = std::move(data);
+      existing->global_ids = current_;
+      existing->jcid = jcid;
+      existing->ref_count = ref_count;
     } else {
-      out_.objects.emplace_hint(existing, std::piecewise_construct, std::forward_as_tuple(*id),
-                                std::forward_as_tuple(std::move(data), current_, jcid, ref_count));
+      objects_.add(*id, StoredObject{std::move(data), current_, jcid, ref_count});
     }
     return {};
   }
@@ -488,7 +551,7 @@ class ChainLoader {
     }
     auto role = fields.u32(role_at);
     if (!role) return std::unexpected(role.error());
-    out_.roots[*role] = id;
+    roots_[*role] = id;
     return {};
   }
 
@@ -520,13 +583,11 @@ class ChainLoader {
         if (!oid) return std::unexpected(oid.error());
         auto id = resolve_compact_id(*oid, *current_, fields.offset(at));
         if (!id) return std::unexpected(id.error());
-        auto object = out_.objects.find(*id);
-        if (object == out_.objects.end()) {
-          return fail("Reference-count override targets an undeclared object", node.position);
-        }
+        StoredObject* const object = objects_.find(*id);
+        if (!object) return fail("Reference-count override targets an undeclared object", node.position);
         auto count = fields.count(at + 4, wide);
         if (!count) return std::unexpected(count.error());
-        object->second.ref_count = *count;
+        object->ref_count = *count;
         at += wide ? 8 : 5;
       }
       return {};
@@ -569,7 +630,8 @@ class ChainLoader {
   const bool toc_;
   const std::uint32_t crc_start_;
 
-  LoadedRevision out_;
+  std::map<std::uint32_t, ExGuid>& roots_;
+  Table& objects_;
   std::map<std::pair<ExGuid, ExGuid>, ObjectData> signatures_;  // (object, data signature group)
 
   SharedGlobalIdTable previous_;
@@ -588,28 +650,69 @@ class ChainLoader {
 
 }  // namespace
 
-Result<LoadedRevision> load_revision(const Revisions& revisions, const ExGuid& space, const ExGuid& revision) {
+namespace {
+
+// The chain of manifests from the one that depends on nothing to `revision`, into `chain`.
+Result<void> dependency_chain(const Revisions& revisions, const ExGuid& space, const ExGuid& revision,
+                              std::vector<const RevisionManifest*>& chain) {
+  chain.clear();
   auto found = revisions.object_spaces.find(space);
   if (found == revisions.object_spaces.end()) return fail("Unknown object space", 0);
   const ObjectSpace& object_space = found->second;
 
-  std::vector<const RevisionManifest*> chain;
-  std::set<ExGuid> visited;
+  std::set<const RevisionManifest*> long_chain;  // the revisions met, once the chain is long
+  constexpr std::size_t kShortChain = 16;
   ExGuid next = revision;
   for (;;) {
     auto manifest = object_space.revisions.find(next);
     if (manifest == object_space.revisions.end()) return fail("Unknown revision dependency", 0);
-    if (!visited.insert(next).second) return fail("Revision dependency cycle", 0);
-    chain.push_back(&manifest->second);
+    const RevisionManifest* const met = &manifest->second;
+    // Most chains are short, and a short one is searched in the list itself.
+    if (chain.size() < kShortChain) {
+      if (std::ranges::find(chain, met) != chain.end()) return fail("Revision dependency cycle", 0);
+      if (chain.size() + 1 == kShortChain) long_chain.insert(chain.begin(), chain.end());
+    }
+    if (chain.size() + 1 >= kShortChain && !long_chain.insert(met).second) {
+      return fail("Revision dependency cycle", 0);
+    }
+    chain.push_back(met);
     if (!manifest->second.dependency) break;
     next = *manifest->second.dependency;
   }
+  std::ranges::reverse(chain);
+  return {};
+}
 
-  ChainLoader loader(*revisions.store);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if (auto loaded = loader.load(**it); !loaded) return std::unexpected(loaded.error());
+template <class Table>
+Result<void> load_chain(const Revisions& revisions, const ExGuid& space, const ExGuid& revision,
+                        std::map<std::uint32_t, ExGuid>& roots, Table& objects) {
+  thread_local std::vector<const RevisionManifest*> chain;
+  if (auto found = dependency_chain(revisions, space, revision, chain); !found) return found;
+  thread_local LoadScratch scratch;
+  ChainLoader<Table> loader(*revisions.store, scratch, roots, objects);
+  for (const RevisionManifest* manifest : chain) {
+    if (auto loaded = loader.load(*manifest); !loaded) return std::unexpected(loaded.error());
   }
-  return std::move(loader).take();
+  loader.finish();
+  return {};
+}
+
+}  // namespace
+
+Result<void> load_revision_objects(const Revisions& revisions, const ExGuid& space, const ExGuid& revision,
+                                   LoadedObjects& out) {
+  thread_local IdPositions positions;
+  ObjectTable table(out.objects, positions);
+  return load_chain(revisions, space, revision, out.roots, table);
+}
+
+Result<LoadedRevision> load_revision(const Revisions& revisions, const ExGuid& space, const ExGuid& revision) {
+  LoadedRevision out;
+  MapTable table(out.objects);
+  if (auto loaded = load_chain(revisions, space, revision, out.roots, table); !loaded) {
+    return std::unexpected(loaded.error());
+  }
+  return out;
 }
 
 Result<ExGuid> active_default_revision(const Revisions& revisions, const ExGuid& space) {

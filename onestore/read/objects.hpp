@@ -94,6 +94,74 @@ struct LoadedRevision {
 };
 
 Result<LoadedRevision> load_revision(const Revisions& revisions, const ExGuid& space, const ExGuid& revision);
+
+// The positions of identities in a list, found through an open-addressing hash table; `id_at(position)`
+// gives the identity at a position of the list, which the table does not hold. For lists that are looked
+// up far more often than a map would be worth building.
+class IdPositions {
+ public:
+  static constexpr std::uint32_t kMissing = 0xFFFFFFFF;
+
+  // Empties the table, with room for `expected` positions before it grows.
+  void reset(std::size_t expected) {
+    std::size_t size = kMinimumSlots;
+    while (size < 2 * expected) size *= 2;
+    slots_.assign(size, 0);
+    held_ = 0;
+  }
+
+  template <class IdAt>
+  std::uint32_t find(const ExGuid& id, const IdAt& id_at) const {
+    for (std::size_t at = slot_of(id);; at = (at + 1) & (slots_.size() - 1)) {
+      const std::uint32_t slot = slots_[at];
+      if (slot == 0) return kMissing;
+      if (id_at(slot - 1) == id) return slot - 1;
+    }
+  }
+
+  // Adds the position of `id`, which the table must not hold yet; `id_at` must know every position
+  // added so far, for a table that grows.
+  template <class IdAt>
+  void add(const ExGuid& id, std::uint32_t position, const IdAt& id_at) {
+    if (slots_.empty()) reset(0);
+    if (2 * (held_ + 1) > slots_.size()) {
+      std::vector<std::uint32_t> old(2 * slots_.size(), 0);
+      old.swap(slots_);
+      for (const std::uint32_t slot : old) {
+        if (slot != 0) place(id_at(slot - 1), slot);
+      }
+    }
+    place(id, position + 1);
+    ++held_;
+  }
+
+ private:
+  static constexpr std::size_t kMinimumSlots = 16;
+
+  std::size_t slot_of(const ExGuid& id) const {
+    const std::uint64_t mixed =
+        (id.guid.half(0) ^ (id.guid.half(1) * 0x9E3779B97F4A7C15u) ^ id.n) * 0xD6E8FEB86659FD93u;
+    return static_cast<std::size_t>(mixed >> 32) & (slots_.size() - 1);
+  }
+  void place(const ExGuid& id, std::uint32_t slot) {
+    std::size_t at = slot_of(id);
+    while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = slot;
+  }
+
+  std::vector<std::uint32_t> slots_;  // position + 1; 0 is empty
+  std::size_t held_ = 0;
+};
+
+// What load_revision gives, with the objects in a list in ascending identity, for a caller that walks
+// them by position and loads revision after revision into the same room.
+struct LoadedObjects {
+  std::map<std::uint32_t, ExGuid> roots;
+  std::vector<std::pair<ExGuid, StoredObject>> objects;  // ascending identity, no repeats
+};
+// load_revision into `out`; on failure `out` holds nothing useful.
+Result<void> load_revision_objects(const Revisions& revisions, const ExGuid& space, const ExGuid& revision,
+                                   LoadedObjects& out);
 // The revision that the space's roles assign to (zero context, role 1).
 Result<ExGuid> active_default_revision(const Revisions& revisions, const ExGuid& space);
 Result<LoadedRevision> load_active_default_revision(const Revisions& revisions, const ExGuid& space);

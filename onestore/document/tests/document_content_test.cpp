@@ -266,7 +266,8 @@ TEST(DocumentContentRichText, EveryFailure) {
 TEST(DocumentContentRichText, RunDataMustBePropertySets) {
   // Parsed bytes always give this id (type 0x10) property sets; only a hand-made set holds another shape.
   ObjectProperties props{{{PropertyEntry{kRunData, property_value::Bytes{}}}}, global_ids()};
-  auto rich = document_detail::read_rich_text(props);
+  kind::RichText read;
+  auto rich = document_detail::read_rich_text(props, read);
   ASSERT_FALSE(rich);
   EXPECT_EQ(rich.error(), (Error{0, "Text-run data requires property sets"}));
 }

@@ -164,6 +164,14 @@ TEST(FilesFind, LookupScansEveryNodeOfEveryList) {
       {"short body after the match", {{0x10, RefKind::Data, objA, A}, {0x30, RefKind::Data, objB, C, 15}},
        A, {}, {body_of(1), "Truncated structure"}},
       {"short body fails any lookup", {{0x10, RefKind::Data, objA, A, 15}}, B, {}, {body_of(0), "Truncated structure"}},
+      {"short body before the duplicate",
+       {{0x10, RefKind::Data, objA, A}, {0x11, RefKind::Data, objB, C, 15}, {0x12, RefKind::Data, objB, A}},
+       A, {}, {body_of(1), "Truncated structure"}},
+      {"duplicate before a short body",
+       {{0x10, RefKind::Data, objA, A}, {0x11, RefKind::Data, objB, A}, {0x12, RefKind::Data, objB, C, 15}},
+       A, {}, {position_of(1), Dup}},
+      {"match without data before a short body",
+       {{0x10, RefKind::None, {}, A}, {0x11, RefKind::Data, objB, C, 15}}, A, {}, {position_of(0), Lacks}},
       {"chunk before the data area", {{0x10, RefKind::Data, {1000, 64}, A}}, A, {},
        {1000, "Chunk extends outside the data area"}},
       {"chunk past the image", {{0x10, RefKind::Data, {4090, 64}, A}}, A, {},
@@ -178,6 +186,14 @@ TEST(FilesFind, LookupScansEveryNodeOfEveryList) {
     ASSERT_EQ(hand.a, objA);
     ASSERT_EQ(hand.b, objB);
     auto r = find_file_data_object(hand.store, c.lookup);
+    // The index over the candidates gives what the scan gives, failures included.
+    auto indexed = FileDataIndex(hand.store).find(c.lookup);
+    ASSERT_EQ(indexed.has_value(), r.has_value()) << c.name;
+    if (r) {
+      EXPECT_EQ(indexed->data(), r->data()) << c.name;
+    } else {
+      EXPECT_EQ(indexed.error(), r.error()) << c.name;
+    }
     if (c.data) {
       ASSERT_TRUE(r) << c.name << ": " << r.error();
       EXPECT_EQ(text_of(*r), *c.data) << c.name;
