@@ -11,6 +11,7 @@
 #include "onestore/edit/edit.hpp"
 #include "onestore/edit/outline.hpp"
 #include "onestore/op/apply_entries.hpp"
+#include "onestore/op/payload.hpp"
 #include "onestore/op/properties.hpp"
 #include "onestore/page/ink/ink.hpp"
 #include "onestore/read/schema.hpp"
@@ -150,36 +151,6 @@ Result<void> list_strokes(ObjectChanges& changes, const ExGuid& data, EditableOb
                           std::span<const ExGuid> strokes) {
   if (auto listed = set_references(object, kInkStrokesPid, strokes); !listed) return listed;
   changes.insert_or_assign(data, std::move(object));
-  return {};
-}
-
-// Links a new page-level object or paragraph content into its parent: the container's content list
-// becomes the object alone, or the object goes last among the page's children; the parent gets the edit
-// time.
-Result<void> attach_new_object(const WorkingRevision& working, ObjectChanges& changes, const ExGuid& id,
-                               const std::optional<ExGuid>& container, std::uint32_t time) {
-  ExGuid parent;
-  std::vector<ExGuid> list;
-  std::uint32_t pid = kContentsPid;
-  if (container) {
-    parent = *container;
-    list = {id};
-  } else {
-    if (working.view.roots.size() != 1) return fail("Choose an object space containing one active page", 0);
-    parent = working.view.roots.front();
-    const DocumentObject* page = decoded_object(working, parent);
-    if (!page) return fail("Page content is unavailable", 0);
-    list = page->children;
-    list.push_back(id);
-    pid = kChildrenPid;
-  }
-  auto found = changes.find(parent);
-  Result<EditableObject> object = found != changes.end() ? Result<EditableObject>(found->second)
-                                                         : editable_copy(working, parent);
-  if (!object) return std::unexpected(object.error());
-  const std::vector<PropertyUpdate> stamp{{kModifiedPid, le_value(time, 4)}};
-  if (auto linked = set_references(*object, pid, list, stamp); !linked) return linked;
-  changes.insert_or_assign(parent, std::move(*object));
   return {};
 }
 
