@@ -316,14 +316,16 @@ Result<Builder::Walked> Builder::walk_paragraphs(const DocumentObject& container
     if (!first_sight(item.id)) return fail("Repeated canvas outline object", 0);
     const DocumentObject* element = find(item.id);
     if (!element) return fail("Missing canvas outline object", 0);
+    // An element stands at its container's level; its own stored level says how much deeper its
+    // children (or a group's members) lie.
     const std::uint64_t sum = std::uint64_t{item.level} + element->level.value_or(0);
     if (sum > 0xFFFFFFFFull) return fail("Canvas outline level overflow", 0);
-    const auto level = static_cast<std::uint32_t>(sum);
+    const auto children_level = static_cast<std::uint32_t>(sum);
 
     if (kind_of<kind::OutlineGroup>(*element)) {
       const Format group = merge_format(element->format, item.inherited);
       for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
-        pending.push_back({*it, item.parent, level, group});
+        pending.push_back({*it, item.parent, children_level, group});
       }
       continue;
     }
@@ -352,7 +354,7 @@ Result<Builder::Walked> Builder::walk_paragraphs(const DocumentObject& container
     PageParagraph paragraph;
     paragraph.id = item.id;
     paragraph.parent = item.parent;
-    paragraph.level = level;
+    paragraph.level = item.level;
     paragraph.media = MediaIndex{content_object->media, content_object->media_time};
     const std::vector<Tag>* content_tags = nullptr;
     if (kind_of<kind::Ink>(*content_object)) {
@@ -402,7 +404,7 @@ Result<Builder::Walked> Builder::walk_paragraphs(const DocumentObject& container
     paragraph.tags = element->tags;
     paragraph.collapsed = paragraph_kind->collapse_state == 1;
     for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
-      pending.push_back({*it, item.id, level, format});
+      pending.push_back({*it, item.id, children_level, format});
     }
     paragraph.format = std::move(format);
     walked.paragraphs.push_back(std::move(paragraph));

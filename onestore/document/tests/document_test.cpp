@@ -286,8 +286,10 @@ TEST_F(DocumentWhole, OutlineElementsNestByLevel) {
   EXPECT_EQ(parent.level, 1);
   EXPECT_EQ(parent.contents, std::vector<ExGuid>{*element(0, 1).text});
 
+  EXPECT_EQ(outline.level, 1);  // the top elements lie one deeper than the outline
+
   const DocumentObject& nested = object(revision, element(0, 2).element);
-  EXPECT_EQ(nested.level, 2);
+  EXPECT_EQ(nested.level, 1);  // a leaf, as a new one is written
   ASSERT_TRUE(element(0, 2).list);
   EXPECT_EQ(as<kind::Paragraph>(revision, element(0, 2).element).lists, std::vector<ExGuid>{*element(0, 2).list});
   const auto& list = as<kind::List>(revision, *element(0, 2).list);

@@ -555,6 +555,7 @@ TEST(Ink, CommittedAndReopened) {
   line.shape = ink_shape::Line{{0, 0}, {50.5f, 50}};
   PageParagraph paragraph;
   paragraph.id = new_id(20);
+  paragraph.level = 1;
   Ink in_paragraph = drawing({pen_stroke(4)});
   in_paragraph.id = new_id(21);
   paragraph.content = in_paragraph;

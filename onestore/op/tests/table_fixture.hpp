@@ -112,10 +112,11 @@ inline ExGuid new_id(std::uint32_t n) {
   return ExGuid{g, n};
 }
 
-// A paragraph of plain text.
+// A top paragraph (level 1) of plain text.
 inline PageParagraph text_paragraph(const ExGuid& id, const ExGuid& text, std::string content) {
   PageParagraph p;
   p.id = id;
+  p.level = 1;
   const std::uint64_t end = content.size();
   p.content = TextObject{text, std::nullopt, Paragraph{std::move(content), {Span{end, Format{}}}}, {}};
   return p;

@@ -257,6 +257,7 @@ PageParagraph table_paragraph(std::size_t rows) {
   }
   PageParagraph holder;
   holder.id = new_id(101);
+  holder.level = 1;
   holder.content = std::move(table);
   return holder;
 }
@@ -310,6 +311,7 @@ TEST(AddTableContent, ATableInsideACellIsWrittenWithIt) {
   inner.rows.push_back(TableRow{new_id(201), {testing::text_cell(202, "deep")}});
   PageParagraph nested;
   nested.id = new_id(210);
+  nested.level = 1;
   nested.content = inner;
   std::get<Table>(holder.content).rows[0].cells[1].paragraphs.push_back(nested);
   auto applied = apply_ops(f.section, "Ann", insert_edit(f, holder));

@@ -86,7 +86,7 @@ RichPage lay_out(PageSpace& s) {
             PropertySpec::blob(kIndentsPid, ByteWriter().u8(1).zeros(3).bytes(float_bytes({0.5f})).data)});
   s.add_as(p.first, kParagraphJcid,
            {PropertySpec::objects(kChildrenPid, {p.nested}), PropertySpec::objects(kContentsPid, {p.first_text}),
-            PropertySpec::objects(kListsPid, {p.list}), PropertySpec::object(kParagraphStylePid, p.style),
+            PropertySpec::u8(kLevelPid, 1), PropertySpec::objects(kListsPid, {p.list}), PropertySpec::object(kParagraphStylePid, p.style),
             PropertySpec::array(kNoteTagsPid, {PropertySetSpec{{PropertySpec::object(kNoteTagDefinitionPid, p.tag_definition),
                                                                 PropertySpec::u16(kNoteTagStatusPid, 1)}}})});
   s.add_as(p.first_text, kRichTextJcid,
@@ -603,6 +603,67 @@ TEST(PageModelFaults, WhatIsLeftAbsentOrDefaulted) {
     ASSERT_TRUE(model);
     EXPECT_EQ(std::get<Attachment>(std::get<Outline>(model->objects[0]).paragraphs[0].content).recording->kind, kind) << name;
   }
+}
+
+// A stored level is how much deeper an object's children lie than the object itself: a paragraph stands
+// at its container's level, outline groups between adding theirs.
+TEST(PageModelLevels, ChildLevelsPlaceTheChildren) {
+  // The outline at child level 1 holds P (child level 1) at level 1; P holds A, G1 (child level 1,
+  // holding B), G2 (child level 2, holding C) and D.
+  OnePage p = text_page();
+  const auto paragraph = [&](std::optional<std::uint32_t> level) {
+    const ExGuid text = p.h.add(kind::RichText{});
+    return p.h.add(kind::Paragraph{}, [&](DocumentObject& o) {
+      o.contents = {text};
+      o.level = level;
+    });
+  };
+  const auto group = [&](std::uint32_t level, ExGuid member) {
+    return p.h.add(kind::OutlineGroup{}, [&](DocumentObject& o) {
+      o.children = {member};
+      o.level = level;
+    });
+  };
+  const ExGuid a = paragraph(1), b = paragraph(1), c = paragraph(std::nullopt), d = paragraph(1);
+  const ExGuid g1 = group(1, b), g2 = group(2, c);
+  p.h.at(p.outline).level = 1;
+  p.h.at(p.element).level = 1;
+  p.h.at(p.element).children = {a, g1, g2, d};
+  auto model = page_model(p.h.revision, p.page);
+  ASSERT_TRUE(model) << model.error();
+  const auto& paragraphs = std::get<Outline>(model->objects[0]).paragraphs;
+  ASSERT_EQ(paragraphs.size(), 5u);
+  const std::vector<std::pair<ExGuid, std::uint32_t>> wanted{{p.element, 1}, {a, 2}, {b, 3}, {c, 4}, {d, 2}};
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    EXPECT_EQ(paragraphs[i].id, wanted[i].first) << i;
+    EXPECT_EQ(paragraphs[i].level, wanted[i].second) << i;
+    EXPECT_EQ(paragraphs[i].parent, i == 0 ? std::nullopt : std::optional{p.element}) << i;
+  }
+
+  // A leaf's own child level moves nothing; without one, its children stand at its own level.
+  OnePage leaf = text_page();
+  leaf.h.at(leaf.outline).level = 1;
+  leaf.h.at(leaf.element).level = 5;
+  auto alone = page_model(leaf.h.revision, leaf.page);
+  ASSERT_TRUE(alone) << alone.error();
+  EXPECT_EQ(std::get<Outline>(alone->objects[0]).paragraphs[0].level, 1u);
+
+  // A cell's child level places its paragraphs as an outline's does.
+  OnePage celled = nested_tables(1);
+  const ExGuid inner_text = celled.h.add(kind::RichText{});
+  const ExGuid inner = celled.h.add(kind::Paragraph{}, [&](DocumentObject& o) { o.contents = {inner_text}; });
+  celled.h.at(celled.element).level = 1;
+  celled.h.at(celled.element).children = {inner};
+  for (auto& [id, object] : celled.h.revision.objects) {
+    if (kind_of<kind::Cell>(object)) object.level = 1;
+  }
+  auto in_cell = page_model(celled.h.revision, celled.page);
+  ASSERT_TRUE(in_cell) << in_cell.error();
+  const auto& holder = std::get<Outline>(in_cell->objects[0]).paragraphs[0];
+  const auto& cell_paragraphs = std::get<Table>(holder.content).rows[0].cells[0].paragraphs;
+  ASSERT_EQ(cell_paragraphs.size(), 2u);
+  EXPECT_EQ(cell_paragraphs[0].level, 1u);
+  EXPECT_EQ(cell_paragraphs[1].level, 2u);
 }
 
 TEST(RecordingKind, ByExtension) {

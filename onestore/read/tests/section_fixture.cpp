@@ -1,5 +1,6 @@
 #include "onestore/read/tests/section_fixture.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@ constexpr std::uint32_t kJcidPageSeries = 0x00060008;
 constexpr std::uint32_t kJcidPage = 0x0006000B;
 constexpr std::uint32_t kJcidOutline = 0x0006000C;
 constexpr std::uint32_t kJcidElement = 0x0006000D;
+constexpr std::uint32_t kJcidOutlineGroup = 0x00060019;
 constexpr std::uint32_t kJcidRichText = 0x0006000E;
 constexpr std::uint32_t kJcidImage = 0x00060011;
 constexpr std::uint32_t kJcidList = 0x00060012;
@@ -480,10 +482,11 @@ class PageBuilder {
     const ExGuid id = next_id();
     auto& elements = ids.elements.emplace_back(outline.paragraphs.size());
     std::size_t next = 0;
-    const std::vector<ExGuid> top = element_children(outline.paragraphs, next, 0, elements);
+    const ChildList top = element_children(outline.paragraphs, next, 0, elements);
 
     PropertySetSpec p = stamped();
-    if (!top.empty()) p.properties.push_back(PropertySpec::objects(kChildren, top));
+    if (!top.ids.empty()) p.properties.push_back(PropertySpec::objects(kChildren, top.ids));
+    p.properties.push_back(PropertySpec::u8(kChildLevel, top.child_level));
     p.properties.push_back(float_property(kOffsetX, outline.x));
     p.properties.push_back(float_property(kOffsetY, outline.y));
     p.properties.push_back(float_property(kMaxWidth, outline.width));
@@ -492,15 +495,43 @@ class PageBuilder {
     return id;
   }
 
-  // The elements from `next` on whose level is above `level`, each with its own deeper followers.
-  std::vector<ExGuid> element_children(const std::vector<ParagraphSpec>& paragraphs, std::size_t& next,
-                                       std::uint32_t level, std::vector<ElementIds>& out) {
-    std::vector<ExGuid> children;
+  // A child list and the stored child level of its holder: how much deeper than the holder its
+  // shallowest children lie (1 when it has none).
+  struct ChildList {
+    std::vector<ExGuid> ids;
+    std::uint8_t child_level = 1;
+  };
+
+  // The elements from `next` on whose level is above `level`, each with its own deeper followers. Runs of
+  // children deeper than the shallowest one go into outline groups holding the difference.
+  ChildList element_children(const std::vector<ParagraphSpec>& paragraphs, std::size_t& next, std::uint32_t level,
+                             std::vector<ElementIds>& out) {
+    std::vector<std::pair<std::uint8_t, ExGuid>> built;
     while (next < paragraphs.size() && paragraphs[next].level > level) {
       const std::size_t at = next++;
-      children.push_back(build_element(paragraphs, at, next, out));
+      built.emplace_back(paragraphs[at].level, build_element(paragraphs, at, next, out));
     }
-    return children;
+    ChildList list;
+    if (built.empty()) return list;
+    std::uint8_t lowest = built.front().first;
+    for (const auto& child : built) lowest = std::min(lowest, child.first);
+    list.child_level = static_cast<std::uint8_t>(lowest - level);
+    for (std::size_t i = 0; i < built.size();) {
+      if (built[i].first == lowest) {
+        list.ids.push_back(built[i++].second);
+        continue;
+      }
+      std::vector<ExGuid> members;
+      const std::uint8_t deeper = built[i].first;
+      for (; i < built.size() && built[i].first == deeper; ++i) members.push_back(built[i].second);
+      const ExGuid group = next_id();
+      PropertySetSpec g = stamped();
+      g.properties.push_back(PropertySpec::objects(kChildren, members));
+      g.properties.push_back(PropertySpec::u8(kChildLevel, static_cast<std::uint8_t>(deeper - lowest)));
+      objects.push_back(object(group, kJcidOutlineGroup, std::move(g)));
+      list.ids.push_back(group);
+    }
+    return list;
   }
 
   ExGuid build_element(const std::vector<ParagraphSpec>& paragraphs, std::size_t at, std::size_t& next,
@@ -545,12 +576,12 @@ class PageBuilder {
       tags.push_back(std::move(t));
     }
 
-    const std::vector<ExGuid> children = element_children(paragraphs, next, para.level, out);
+    const ChildList children = element_children(paragraphs, next, para.level, out);
 
     PropertySetSpec p = stamped();
-    if (!children.empty()) p.properties.push_back(PropertySpec::objects(kChildren, children));
+    if (!children.ids.empty()) p.properties.push_back(PropertySpec::objects(kChildren, children.ids));
     if (!contents.empty()) p.properties.push_back(PropertySpec::objects(kContents, contents));
-    p.properties.push_back(PropertySpec::u8(kChildLevel, para.level));
+    p.properties.push_back(PropertySpec::u8(kChildLevel, children.child_level));
     if (ids_here.list) p.properties.push_back(PropertySpec::objects(kListNodes, {*ids_here.list}));
     if (!tags.empty()) p.properties.push_back(PropertySpec::array(kNoteTags, std::move(tags)));
     authored(p, para.author.value_or(page_author_));
@@ -608,6 +639,7 @@ class PageBuilder {
         objects.push_back(object(element, kJcidElement, std::move(e)));
         PropertySetSpec pc = stamped();
         pc.properties.push_back(PropertySpec::objects(kChildren, {element}));
+        pc.properties.push_back(PropertySpec::u8(kChildLevel, 1));
         pc.properties.push_back(float_property(kMaxWidth, table.column_widths[c]));
         if (r == 0 && table.header_shading) pc.properties.push_back(PropertySpec::u32(kCellShading, *table.header_shading));
         pc.properties.push_back(PropertySpec::blob(kIndents, measurements(4, {0.0f})));

@@ -14,7 +14,9 @@
 //     page (G, 12)      StructureElementChildNodes 0x24001D5F -> the title (G, 13); ElementChildNodes -> outlines
 //     title             (G, 13) title node -> (G, 14) outline -> (G, 15) outline element -> (G, 16) rich text,
 //                       styled by (G, 18) "PageTitle" and the run format (G, 19); (G, 17) the page's author
-//     content           from (G, 20) on: outlines of outline elements (nested by level), each element holding a
+//     content           from (G, 20) on: outlines of outline elements (nested by level; each holder's child
+//                       level says how much deeper its children lie, deeper runs of children sitting in outline
+//                       groups), each element holding a
 //                       rich text (runs formatted by paragraph-style objects, a paragraph style by name), a
 //                       table (rows of cells of elements), a picture or an attachment (naming a file-data
 //                       object whose FileDataStoreObject holds the bytes), or ink (ink data, strokes, their
