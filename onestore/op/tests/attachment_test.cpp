@@ -300,6 +300,7 @@ TEST(AddAttachment, ARecordingInsertedCommittedAndReopened) {
   a.recording = Recording{recording_guid(), 1, 1500};
   PageParagraph paragraph;
   paragraph.id = ExGuid{testing::fixture_guid(1), 171};
+  paragraph.level = 1;
   paragraph.content = a;
   const Edit edit{kEditFiletime, {op::Page{testing::PageLayout::space(),
                                            page_op::Insert{p.page.outline, std::nullopt, {paragraph}}}}};
