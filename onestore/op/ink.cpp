@@ -10,6 +10,7 @@
 
 #include "onestore/edit/edit.hpp"
 #include "onestore/edit/outline.hpp"
+#include "onestore/edit/paragraph.hpp"
 #include "onestore/op/apply_entries.hpp"
 #include "onestore/op/payload.hpp"
 #include "onestore/op/properties.hpp"
@@ -28,7 +29,10 @@ float himetric(float points) { return points * 2540.0f / 72.0f; }
 
 std::vector<std::uint8_t> half_inches(std::initializer_list<float> points) {
   std::vector<std::uint8_t> out;
-  for (const float p : points) append_u32(out, std::bit_cast<std::uint32_t>(p / 36.0f));
+  for (const float p : points) {
+    const std::vector<std::uint8_t> one = half_inch_value(p);
+    out.insert(out.end(), one.begin(), one.end());
+  }
   return out;
 }
 
@@ -73,13 +77,9 @@ std::uint32_t next_stroke_index(const WorkingRevision& working) {
 // is not there yet), with `also` written beside it.
 Result<void> set_references(EditableObject& object, std::uint32_t pid, std::span<const ExGuid> targets,
                             std::span<const PropertyUpdate> also = {}) {
-  std::vector<std::uint8_t> value;
-  for (const ExGuid& target : targets) {
-    auto compact = compact_id_for(object, target);
-    if (!compact) return std::unexpected(compact.error());
-    append_u32(value, *compact);
-  }
-  std::vector<PropertyUpdateView> updates{{pid, value}};
+  auto value = references_value(object, targets);
+  if (!value) return std::unexpected(value.error());
+  std::vector<PropertyUpdateView> updates{{pid, *value}};
   for (const PropertyUpdate& update : also) updates.emplace_back(update.id, update.value);
   return patch_properties(object.bytes, updates);
 }

@@ -69,12 +69,6 @@ bool is_equation(const TextObject& text) {
 
 std::vector<std::uint8_t> bytes_of(const std::array<std::uint8_t, 4>& compact) { return {compact.begin(), compact.end()}; }
 
-std::vector<std::uint8_t> f32_value(float value) {
-  std::vector<std::uint8_t> out;
-  append_u32(out, std::bit_cast<std::uint32_t>(value));
-  return out;
-}
-
 // The character attributes a span sets beyond the default style.
 std::vector<FormatValue> span_format_values(const Format& format) {
   namespace fv = format_value;
@@ -111,9 +105,9 @@ std::vector<PropertyUpdate> paragraph_properties_of(const PageParagraph& paragra
   std::vector<PropertyUpdate> out;
   if (auto alignment = pick(&Format::alignment)) out.push_back({kAlignmentPid, {*alignment}});
   if (auto rtl = pick(&Format::rtl)) out.push_back({(kRtlPid & 0x7FFFFFFFu) | (*rtl ? 0x80000000u : 0u), {}});
-  if (auto before = pick(&Format::space_before)) out.push_back({kSpaceBeforePid, f32_value(*before / 36.0f)});
-  if (auto after = pick(&Format::space_after)) out.push_back({kSpaceAfterPid, f32_value(*after / 36.0f)});
-  if (auto line = pick(&Format::line_spacing)) out.push_back({kLineSpacingPid, f32_value(*line / 36.0f)});
+  if (auto before = pick(&Format::space_before)) out.push_back({kSpaceBeforePid, half_inch_value(*before)});
+  if (auto after = pick(&Format::space_after)) out.push_back({kSpaceAfterPid, half_inch_value(*after)});
+  if (auto line = pick(&Format::line_spacing)) out.push_back({kLineSpacingPid, half_inch_value(*line)});
   return out;
 }
 
@@ -312,10 +306,10 @@ OpResult insert_at_anchor(const PageOpContext& context, const ExGuid& parent_in,
                           {kChildrenPid, *element_ref},
                           {kLevelPid, {1}},
                           {kIndentsPid, *indents},
-                          {kLayoutXPid, f32_value(new_outline->x / 36.0f)},
-                          {kLayoutYPid, f32_value(new_outline->y / 36.0f)},
-                          {kMaxWidthPid, f32_value(13.0f)},
-                          {kMaxHeightPid, f32_value(0.6f)}});
+                          {kLayoutXPid, half_inch_value(new_outline->x)},
+                          {kLayoutYPid, half_inch_value(new_outline->y)},
+                          {kMaxWidthPid, float_value(13.0f)},
+                          {kMaxHeightPid, float_value(0.6f)}});
         !added) {
       return bare(added.error());
     }

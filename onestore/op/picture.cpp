@@ -62,8 +62,6 @@ Result<void> append_kept(std::vector<PropertyUpdate>& values, std::span<const St
 
 }  // namespace
 
-std::vector<std::uint8_t> half_inch_value(float points) { return float_value(points / 36.0f); }
-
 Result<LayoutProperties> picture_layout_properties(const Layout& old, const Layout& now) {
   LayoutProperties out;
   if (now.x != old.x || now.y != old.y) {

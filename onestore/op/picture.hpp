@@ -67,9 +67,6 @@ struct LayoutProperties {
 // Every failure at 0. A new object passes an empty layout as `old`.
 Result<LayoutProperties> picture_layout_properties(const Layout& old, const Layout& now);
 
-// A length in points as pictures and attached files store it: half inches (points / 36), an f32.
-std::vector<std::uint8_t> half_inch_value(float points);
-
 // A lowered picture change keeps the stored picture's identity, payload, intrinsic size, background
 // state, link and recognized text: "A stored picture keeps its payload, intrinsic size, background state,
 // link and text" at 0 otherwise.

@@ -17,6 +17,8 @@ std::vector<std::uint8_t> utf16le_value(std::string_view text) {
   return bytes;
 }
 
+std::vector<std::uint8_t> half_inch_value(float points) { return float_value(points / 36.0f); }
+
 std::uint16_t font_size_half_points(float points) {
   const double half = std::round(static_cast<double>(points) * 2.0);  // halves away from zero
   if (std::isnan(half) || half <= 0) return 0;

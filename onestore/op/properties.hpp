@@ -40,6 +40,9 @@ using ObjectChanges = std::map<ExGuid, EditableObject>;
 // operations store it.
 std::vector<std::uint8_t> utf16le_value(std::string_view text);
 
+// A length in points as stored: half inches (points / 36), a 32-bit float.
+std::vector<std::uint8_t> half_inch_value(float points);
+
 // Points to stored half points: twice the size rounded half away from zero, clamped to 0 ..= 65535; a
 // size that is not a number gives 0.
 std::uint16_t font_size_half_points(float points);
