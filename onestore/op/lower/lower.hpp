@@ -1,0 +1,78 @@
+// Lowering: the difference between two page models, the page before and after an edit, as the list of
+// page operations that turns the one into the other.
+//
+// Nothing here touches a section. Every operation a phase produces is first carried out on the working
+// page (a copy of the page before) through the page-model resolver, and is recorded only when that
+// succeeds; so each phase compares the page after with the working page as the earlier phases left it,
+// and the recorded list applies cleanly to a page equal to the page before. The phases run in a fixed
+// order (lower_page_edits): structure first, so that the property phases find every paragraph in place;
+// equations before the text difference; the text difference before character formatting, whose phase is
+// also the check that every text edit converged. A failed lowering returns one error and no operations.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "onestore/page/index.hpp"
+#include "onestore/page/op/edit.hpp"
+#include "onestore/page/page.hpp"
+#include "onestore/support/result.hpp"
+
+namespace onestore {
+
+// The read-only index of a page model every phase looks things up in; `parents` is each paragraph's owner
+// (its parent paragraph, else its outline or cell).
+using IndexedPage = PageModelIndex;
+
+// Owner identity to its child paragraphs in order, as the split and join detection leave the page before's.
+using ChildrenMap = std::map<ExGuid, std::vector<ExGuid>>;
+
+// A paragraph of the edited outline and its parent (or the outline when it has none).
+struct LoweringAnchor {
+  ExGuid parent;
+  ExGuid paragraph;
+};
+
+struct LoweringContext {
+  Page page;                            // the working page: the page before with every recorded op applied
+  std::vector<PageOp> ops;              // recorded, in order
+  std::set<ExGuid> created;             // identities the lowering brought onto the working page as new
+  std::optional<LoweringAnchor> anchor; // set only when lowering the change of one outline
+};
+
+// The two entry points. `lower_outline_change` lowers an edit confined to the paragraphs of one outline,
+// in lenient mode (a paragraph's parent may stand outside the list).
+Result<std::vector<PageOp>> lower_page_change(const Page& before, const Page& after);
+Result<std::vector<PageOp>> lower_outline_change(const ExGuid& outline, std::span<const PageParagraph> before,
+                                                 std::span<const PageParagraph> after,
+                                                 const PageParagraph* anchor,
+                                                 const std::map<ExGuid, Definition>& definitions);
+
+// The phases in their order; consumes the context.
+Result<std::vector<PageOp>> lower_page_edits(LoweringContext context, const Page& before, const Page& after,
+                                             const IndexedPage& before_index, const IndexedPage& after_index);
+
+// The only way a phase records an operation: applied to the working page first, dropped when refused.
+Result<void> push_page_op(LoweringContext& context, PageOp op);
+
+// Each paragraph in order, each table paragraph followed by its cells' paragraphs, row by row, cell by
+// cell, depth first.
+void collect_paragraphs_deep(std::span<const PageParagraph> paragraphs, std::vector<const PageParagraph*>& out);
+
+// A copy of a paragraph without what later phases set through their own operations: lists, tags (its
+// own and its content's), media, style, collapse state; cells of a table hold bare copies too.
+PageParagraph bare_paragraph(const PageParagraph& paragraph);
+
+// A text that is equal for two titles (identity, date, layout, outline identities) or two unsupported
+// objects (identity, JCID, layout) exactly when those fields are; none for every other object.
+std::optional<std::string> frozen_object_fingerprint(const PageObject& object);
+
+// A fresh identity for a phase, failing as a store error.
+Result<ExGuid> lowering_identity();
+
+}  // namespace onestore

@@ -1,0 +1,80 @@
+#include "onestore/op/lower/lower.hpp"
+
+#include <gtest/gtest.h>
+
+#include "onestore/op/tests/lower_fixture.hpp"
+
+namespace onestore {
+namespace {
+
+using namespace testing;
+
+TEST(Lowering, IdenticalPagesGiveNoOperations) {
+  const Page page = page_of({outline_of(1, {text_para(2, "one"), text_para(3, "two", 2)})});
+  expect_lowering(page, page, {});
+}
+
+TEST(Lowering, BadIndexesAreRefusedFirst) {
+  const Page before = page_of({outline_of(1, {text_para(2, "one")})});
+  Page repeated = before;
+  first_paragraphs(repeated).push_back(text_para(2, "again"));
+  expect_refused(before, repeated, "The page model repeats a paragraph identity");
+  Page late_parent = page_of({outline_of(1, {text_para(3, "child", 2), text_para(2, "parent")})});
+  expect_refused(before, late_parent, "A paragraph's parent must precede it in its container");
+}
+
+TEST(Lowering, OutlineChangeAcceptsAParentOutsideTheList) {
+  const std::vector<PageParagraph> paragraphs = {text_para(3, "child", 2)};
+  auto ops = lower_outline_change(lid(1), paragraphs, paragraphs, nullptr, {});
+  ASSERT_TRUE(ops) << ops.error().message;
+  EXPECT_TRUE(ops->empty());
+}
+
+TEST(Lowering, DeepCollectionPutsCellsRightAfterTheirTable) {
+  PageParagraph table_paragraph;
+  table_paragraph.id = lid(10);
+  Table table;
+  table.id = lid(11);
+  TableRow row;
+  row.id = lid(12);
+  TableCell cell;
+  cell.id = lid(13);
+  cell.paragraphs = {text_para(14, "in cell")};
+  row.cells = {cell};
+  table.rows = {row};
+  table.columns = {TableColumn{100, false}};
+  table_paragraph.content = table;
+  const std::vector<PageParagraph> paragraphs = {text_para(2, "before"), table_paragraph, text_para(3, "after")};
+  std::vector<const PageParagraph*> collected;
+  collect_paragraphs_deep(paragraphs, collected);
+  std::vector<ExGuid> ids;
+  for (const auto* p : collected) ids.push_back(p->id);
+  EXPECT_EQ(ids, (std::vector<ExGuid>{lid(2), lid(10), lid(14), lid(3)}));
+}
+
+TEST(Lowering, BareCopyKeepsTextButDropsWhatOtherOperationsSet) {
+  PageParagraph p = text_para(2, "words");
+  p.lists = {lid(50)};
+  p.tags = {Tag{}};
+  p.style = lid(51);
+  p.collapsed = true;
+  p.media.time_ms = 5;
+  std::get<TextObject>(p.content).tags = {Tag{}};
+  const PageParagraph bare = bare_paragraph(p);
+  EXPECT_EQ(bare, text_para(2, "words"));
+}
+
+TEST(Lowering, FingerprintsTellFrozenObjectsApart) {
+  Title title;
+  title.id = lid(1);
+  Title moved = title;
+  moved.layout.x = 3.0f;
+  Unsupported unsupported{lid(1), 0x60001, {}};
+  EXPECT_EQ(frozen_object_fingerprint(PageObject{title}), frozen_object_fingerprint(PageObject{title}));
+  EXPECT_NE(frozen_object_fingerprint(PageObject{title}), frozen_object_fingerprint(PageObject{moved}));
+  EXPECT_NE(frozen_object_fingerprint(PageObject{title}), frozen_object_fingerprint(PageObject{unsupported}));
+  EXPECT_FALSE(frozen_object_fingerprint(PageObject{Image{}}));
+}
+
+}  // namespace
+}  // namespace onestore
