@@ -57,6 +57,13 @@ inline std::unexpected<OpFailure> already_exists(const ExGuid& id) {
 }
 inline std::unexpected<OpFailure> bare(const Error& error) { return std::unexpected(OpFailure(error)); }
 
+// What a stored page can never hold: the refusal of a paragraph text or of a title date or time text, or
+// null when the text may stand; op_text_refusal is the same check over a whole page operation, for those
+// who record operations to be applied later.
+const char* paragraph_text_refusal(std::string_view text);
+const char* date_text_refusal(std::string_view text);
+const char* op_text_refusal(const PageOp& op);
+
 inline constexpr const char* kAuthorWithNul = "Choose an author name without NUL";
 inline constexpr const char* kCellKeepsParagraph = "A table cell keeps a paragraph; insert its replacement first";
 

@@ -108,7 +108,7 @@ OpResult apply_date(const PageOpContext& context, const page_op::Date& op) {
     auto working = working_revision_for(context);
     if (!working) return std::unexpected(working.error());
     if (auto on_page = require_on_page(**working, object); !on_page) return on_page;
-    if (holds_any(text, {kNul, "\n", "\r", kObjectReplacement})) return refuse("Use a date as one line of text");
+    if (const char* refusal = date_text_refusal(text)) return refuse(refusal);
     if (auto set = apply_date_field_op(context, object, text); !set) return set;
   }
   return apply_page_date_op(context, op.created);
@@ -178,6 +178,23 @@ std::optional<ExGuid> target_of(const PageOp& op) {
 
 }  // namespace
 
+const char* paragraph_text_refusal(std::string_view text) {
+  return holds_any(text, {kNul, "\n", kObjectReplacement}) ? "Use ordinary paragraph text" : nullptr;
+}
+
+const char* date_text_refusal(std::string_view text) {
+  return holds_any(text, {kNul, "\n", "\r", kObjectReplacement}) ? "Use a date as one line of text" : nullptr;
+}
+
+const char* op_text_refusal(const PageOp& op) {
+  if (const auto* text = std::get_if<page_op::Text>(&op)) return paragraph_text_refusal(text->with);
+  if (const auto* date = std::get_if<page_op::Date>(&op)) {
+    for (const auto& field : date->fields)
+      if (const char* refusal = date_text_refusal(field.second)) return refusal;
+  }
+  return nullptr;
+}
+
 OpResult apply_page_op(const PageOpContext& context, const PageOp& op) {
   if (const auto target = target_of(op)) {
     auto working = working_revision_for(context);
@@ -187,7 +204,7 @@ OpResult apply_page_op(const PageOpContext& context, const PageOp& op) {
   return std::visit(
       overloaded{
           [&](const page_op::Text& o) -> OpResult {
-            if (holds_any(o.with, {kNul, "\n", kObjectReplacement})) return refuse("Use ordinary paragraph text");
+            if (const char* refusal = paragraph_text_refusal(o.with)) return refuse(refusal);
             return apply_text_op(context, o.text, o.range, o.with);
           },
           [&](const page_op::Format& o) { return apply_format_op(context, o.text, o.range, o.set, o.clear); },

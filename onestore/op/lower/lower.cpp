@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "onestore/edit/routines.hpp"
+#include "onestore/op/apply.hpp"
 #include "onestore/op/lower/accept.hpp"
 #include "onestore/op/lower/page_properties.hpp"
 #include "onestore/op/lower/paragraph_properties.hpp"
@@ -21,6 +22,9 @@
 namespace onestore {
 
 Result<void> push_page_op(LoweringContext& context, PageOp op) {
+  // The working page would take what the stored page never will; refused here, a queued edit would fail
+  // on every publish.
+  if (const char* refusal = op_text_refusal(op)) return fail(refusal, 0);
   auto applied = resolve_page_op(context.page, op);
   if (!applied) return std::unexpected(applied.error());
   context.ops.push_back(std::move(op));

@@ -30,6 +30,31 @@ TEST(Lowering, OutlineChangeAcceptsAParentOutsideTheList) {
   EXPECT_TRUE(ops->empty());
 }
 
+// The working page would take these; a stored page never does, so a recorded edit would fail on every
+// publish.
+TEST(Lowering, PushRefusesWhatNoStoredPageTakes) {
+  const Page page = page_of({outline_of(1, {text_para(2, "one")})});
+  struct Case {
+    PageOp op;
+    std::string_view message;
+  };
+  const std::vector<Case> cases = {
+      {page_op::Text{lid(1002), {0, 0}, std::string("a\0b", 3)}, "Use ordinary paragraph text"},
+      {page_op::Text{lid(1002), {0, 0}, "two\nlines"}, "Use ordinary paragraph text"},
+      {page_op::Text{lid(1002), {0, 0}, "\xEF\xBF\xBC"}, "Use ordinary paragraph text"},
+      {page_op::Date{0, {{lid(1002), "12\r"}}}, "Use a date as one line of text"},
+  };
+  for (const auto& c : cases) {
+    LoweringContext context;
+    context.page = page;
+    auto pushed = push_page_op(context, c.op);
+    ASSERT_FALSE(pushed);
+    EXPECT_EQ(std::string_view(pushed.error().message), c.message);
+    EXPECT_TRUE(context.ops.empty());
+    EXPECT_EQ(context.page, page);
+  }
+}
+
 TEST(Lowering, DeepCollectionPutsCellsRightAfterTheirTable) {
   PageParagraph table_paragraph;
   table_paragraph.id = lid(10);
