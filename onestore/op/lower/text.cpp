@@ -268,10 +268,11 @@ Result<void> lower_equations(LoweringContext& context, const IndexedPage& after)
     const auto* target = std::get_if<TextObject>(&paragraph->content);
     if (!target) continue;
     const TextObject* current = working_text(working, id);
-    if (current && current->text == target->text) continue;
+    // Told apart by a scan of the text and its runs, cheaper than comparing every run's format.
     const bool equation = is_equation_text(target->text) || (current && is_equation_text(current->text));
     if (!equation) continue;
     if (!current) return fail("An equation paragraph is missing after placement", 0);
+    if (current->text == target->text) continue;
     if (auto r = push_page_op(context, page_op::Equation{current->id, target->text}); !r) return r;
   }
   return {};
@@ -320,7 +321,7 @@ Result<void> lower_text_formatting(LoweringContext& context, const IndexedPage& 
     const TextObject* current = working_text(working, id);
     if (!current) return fail("A paragraph is missing after text edits", 0);
     if (current->text.text != target->text.text) return fail("Text edits did not converge on the model", 0);
-    if (current->text == target->text) continue;
+    if (current->text.spans == target->text.spans) continue;
     // Computed on the text as it stands, before its own operations change it.
     auto ranges = format_ranges(current->text, target->text, !existed(target->id));
     if (!ranges) return std::unexpected(ranges.error());
