@@ -36,8 +36,6 @@ namespace onestore {
 
 namespace {
 
-constexpr std::string_view kEquationMark = "\xEF\xB7\x90";  // U+FDD0
-
 template <class... K>
 bool is_any(const DocumentObject& object) {
   return (kind_of<K>(object) || ...);
@@ -62,10 +60,7 @@ OpResult check_table_content(const Table& table) {
   return {};
 }
 
-bool is_equation(const TextObject& text) {
-  if (text.text.text.find(kEquationMark) != std::string::npos) return true;
-  return std::ranges::any_of(text.text.spans, [](const Span& span) { return span.format.math == true; });
-}
+bool is_equation(const TextObject& text) { return is_equation_text(text.text); }
 
 std::vector<std::uint8_t> bytes_of(const std::array<std::uint8_t, 4>& compact) { return {compact.begin(), compact.end()}; }
 

@@ -1,9 +1,11 @@
 // The differences no page operation can express, refused before any operation is produced.
+//
+// Margins, the content of paragraph-style definitions, titles and unsupported objects, what an outline
+// is and how it indents, and what a kept paragraph holds (its own format, its content kind and the
+// content's identity and fixed properties) are never changed by an operation; a page after that differs
+// there could not be reached, so the whole change is refused at the first such difference. Floats
+// compare as floats: a NaN is always a change.
 #pragma once
-
-#include <map>
-#include <set>
-#include <span>
 
 #include "onestore/op/lower/lower.hpp"
 

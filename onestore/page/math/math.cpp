@@ -1,5 +1,6 @@
 #include "onestore/page/math/math.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "onestore/page/text/unicode.hpp"
@@ -181,6 +182,11 @@ class PieceWriter {
 void equation_pieces(const std::vector<MathNode>& nodes, bool in_object, std::uint32_t parent_kind,
                      std::vector<MathPiece>& out) {
   PieceWriter(out).write(nodes, in_object, parent_kind);
+}
+
+bool is_equation_text(const Paragraph& text) {
+  return text.text.find("\xEF\xB7\x90") != std::string::npos ||  // U+FDD0
+         std::ranges::any_of(text.spans, [](const Span& span) { return span.format.math == true; });
 }
 
 Format math_format(const Format& base) {

@@ -66,6 +66,9 @@ struct MathPiece {
   friend bool operator==(const MathPiece&, const MathPiece&) = default;
 };
 
+// Whether the text is an equation: it holds U+FDD0 or one of its runs is math.
+bool is_equation_text(const Paragraph& text);
+
 // Failures: "An equation object has no run data", "An equation argument separator has no object", "An
 // equation object ends before it starts", "An equation object never ends".
 Result<std::vector<MathNode>> equation_objects(const Paragraph& text);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "onestore/page/math/math.hpp"
 #include "onestore/page/op/format.hpp"
 #include "onestore/page/op/resolve.hpp"
 #include "onestore/support/overloaded.hpp"
@@ -33,9 +34,7 @@ void default_indents(TableCell& cell, const std::vector<float>& fallback) {
 }
 
 Paragraph normalized_text(const Paragraph& text) {
-  const bool equation = text.text.find("\xEF\xB7\x90") != std::string::npos ||  // U+FDD0
-                        std::ranges::any_of(text.spans, [](const Span& s) { return s.format.math == true; });
-  return equation ? copy_paragraph_attributes(text, Format{}) : uniform_paragraph_attributes(text);
+  return is_equation_text(text) ? copy_paragraph_attributes(text, Format{}) : uniform_paragraph_attributes(text);
 }
 
 }  // namespace
