@@ -97,4 +97,19 @@ inline PageParagraph typed_para(std::uint32_t id, std::string words, std::option
   return p;
 }
 
+// A whole lowering pinned down: its exact operations, and the page after once they are applied.
+struct LoweringCase {
+  const char* name;
+  Page before;
+  Page after;
+  std::vector<PageOp> ops;
+};
+
+inline void expect_lowerings(const std::vector<LoweringCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_entitled_lowering(c.before, c.after, c.ops);
+  }
+}
+
 }  // namespace onestore::testing

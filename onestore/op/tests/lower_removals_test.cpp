@@ -38,13 +38,7 @@ Ink drawing(std::uint32_t id) {
 // The whole lowering, where only the structural phase and this one have work: exact operations, and the
 // page after once they are applied.
 TEST(LoweringRemovals, DeletionsAtTheTopOfWhatGoes) {
-  struct Case {
-    const char* name;
-    Page before;
-    Page after;
-    std::vector<PageOp> ops;
-  };
-  const std::vector<Case> cases = {
+  expect_lowerings({
       {"one paragraph of an outline that stays",
        page_of({outline_of(1, {text_para(2, "a"), text_para(3, "b")})}),
        page_of({outline_of(1, {text_para(2, "a")})}),
@@ -91,11 +85,7 @@ TEST(LoweringRemovals, DeletionsAtTheTopOfWhatGoes) {
                 picture(40)}),
        page_of({outline_of(1, {text_para(2, "a")})}),
        {page_op::Delete{lid(3)}, page_op::Delete{lid(41)}, page_op::Delete{lid(40)}, page_op::Delete{lid(10)}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_entitled_lowering(c.before, c.after, c.ops);
-  }
+  });
 }
 
 std::vector<PageOp> removed(PhaseRun& run, const std::set<ExGuid>& joined = {}) {

@@ -33,17 +33,15 @@ Page styled_page(std::vector<PageParagraph> paragraphs) {
 // The whole lowering, where only these steps and the structural phase have work: exact operations, and
 // the page after once they are applied.
 TEST(LoweringSplitJoin, SplitsAndJoinsOfWholeLowerings) {
-  struct Case {
-    const char* name;
-    Page before;
-    Page after;
-    std::vector<PageOp> ops;
-  };
-  const std::vector<Case> cases = {
+  expect_lowerings({
       {"a cut after the sixth of eleven characters",
        page_of({outline_of(1, {text_para(2, "Hello world")})}),
        page_of({outline_of(1, {text_para(2, "Hello "), text_para(3, "world")})}),
        {page_op::Split{lid(1002), 6, lid(3), lid(1003), {}}}},
+      {"enter at the start",
+       page_of({outline_of(1, {text_para(2, "abc")})}),
+       page_of({outline_of(1, {text_para(2, ""), text_para(3, "abc")})}),
+       {page_op::Split{lid(1002), 0, lid(3), lid(1003), {}}}},
       {"enter at the end of a styled paragraph",
        styled_page({styled(text_para(2, "abc"))}),
        styled_page({styled(text_para(2, "abc")), styled(text_para(3, ""))}),
@@ -82,11 +80,7 @@ TEST(LoweringSplitJoin, SplitsAndJoinsOfWholeLowerings) {
          return page_of({outline_of(1, {joined})});
        }(),
        {page_op::Join{lid(1002), lid(1003)}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_entitled_lowering(c.before, c.after, c.ops);
-  }
+  });
 }
 
 std::vector<PageOp> detected(PhaseRun& run) {

@@ -17,13 +17,7 @@ Page two_outlines(std::vector<PageParagraph> first, std::vector<PageParagraph> s
 // The whole lowering, where only the structural phase has work: exact operations, and the page after
 // once they are applied.
 TEST(LoweringStructure, InsertsAndMoves) {
-  struct Case {
-    const char* name;
-    Page before;
-    Page after;
-    std::vector<PageOp> ops;
-  };
-  const std::vector<Case> cases = {
+  expect_lowerings({
       {"two adjacent paragraphs swapped: one move",
        page_of({outline_of(1, {text_para(2, "a"), text_para(3, "b")})}),
        page_of({outline_of(1, {text_para(3, "b"), text_para(2, "a")})}),
@@ -108,11 +102,7 @@ TEST(LoweringStructure, InsertsAndMoves) {
                                typed_para(8, "end")})}),
        {page_op::Insert{lid(1), std::nullopt, {typed_para(8, "end")}},
         page_op::Insert{lid(1), lid(2), {typed_para(7, "new")}}, page_op::Move{lid(4), lid(1), lid(7)}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_entitled_lowering(c.before, c.after, c.ops);
-  }
+  });
 }
 
 std::vector<PageOp> structural(PhaseRun& run) {
