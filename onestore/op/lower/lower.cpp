@@ -74,7 +74,9 @@ void put_float(std::string& out, const std::optional<float>& value) {
     out += "-,";
     return;
   }
-  std::snprintf(buffer, sizeof buffer, "%08x,", std::bit_cast<std::uint32_t>(*value));
+  // The two zeros compare equal, so they must render alike.
+  const float v = *value == 0.0f ? 0.0f : *value;
+  std::snprintf(buffer, sizeof buffer, "%08x,", std::bit_cast<std::uint32_t>(v));
   out += buffer;
 }
 

@@ -1,24 +1,238 @@
-// Not yet lowered: the phase records nothing.
+// Splits and joins. Written as a plain difference, Enter inside a paragraph would be a text deletion plus
+// a new paragraph with new text, and deleting a break a text insertion plus a deleted paragraph; both lose
+// the identity of the text that moved and everything attached to it. These two steps recognise the
+// patterns first, so that the structural and removal phases see only what is really new or gone.
+//
+// Every mismatch only skips the pair; a skipped pair is later lowered as an insert and a deletion.
 #include "onestore/op/lower/split_join.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "onestore/page/op/resolve.hpp"
 
 namespace onestore {
 
+namespace {
+
+// A list node per paragraph is stored in a small count; a paragraph beyond it is not split.
+constexpr std::size_t kMostSplitLists = 251;
+
+constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";  // U+FFFC
+constexpr std::string_view kObjectPlaceholder = "\xEF\xB7\x9F";  // U+FDDF
+
+const TextObject* text_content(const IndexedPage& index, const ExGuid& paragraph) {
+  auto found = index.paragraphs.find(paragraph);
+  if (found == index.paragraphs.end()) return nullptr;
+  return std::get_if<TextObject>(&found->second->content);
+}
+
+const PageParagraph& paragraph_of(const IndexedPage& index, const ExGuid& id) {
+  auto found = index.paragraphs.find(id);
+  if (found == index.paragraphs.end()) end_on_broken("lowering index", "a checked paragraph is missing");
+  return *found->second;
+}
+
+// Text that moves whole between paragraphs: no generated date, no embedded object or equation.
+bool plain_text(const TextObject& text) {
+  if (text.date_field) return false;
+  if (text.text.text.find(kObjectReplacement) != std::string::npos) return false;
+  return std::ranges::none_of(text.text.spans, [](const Span& span) {
+    return span.format.math == true || span.format.embedded_object == true;
+  });
+}
+
+// Runs count only where there is text: an empty text's one run carries no formatting anyone sees.
+bool same_text(const Paragraph& a, const Paragraph& b) {
+  return a.text == b.text && (a.text.empty() || a.spans == b.spans);
+}
+
+ExGuid root_owner(const IndexedPage& index, ExGuid id) {
+  for (auto up = index.parents.find(id); up != index.parents.end(); up = index.parents.find(id)) id = up->second;
+  return id;
+}
+
+bool in_title(const IndexedPage& index, const ExGuid& paragraph) {
+  return index.title_outlines.contains(root_owner(index, paragraph));
+}
+
+Result<ExGuid> identity_unless_held(const LoweringContext& context, const ExGuid& wanted) {
+  if (!outline_holds_object(context.page, wanted)) return wanted;
+  return lowering_identity();
+}
+
+struct SplitCandidate {
+  ExGuid owner;
+  std::optional<std::size_t> position;
+  ExGuid left;
+  ExGuid paragraph;
+  // Owner, then position (none first), then the two paragraphs: the order candidates are tried in.
+  friend auto operator<=>(const SplitCandidate&, const SplitCandidate&) = default;
+};
+
+// New paragraphs standing right after an existing text paragraph, in candidate order.
+std::vector<SplitCandidate> split_candidates(const IndexedPage& before, const IndexedPage& after) {
+  std::vector<SplitCandidate> candidates;
+  // Positions among an owner's children, built once per owner that has a candidate.
+  std::map<ExGuid, std::map<ExGuid, std::size_t>> positions;
+  const auto position_of = [&](const ExGuid& owner, const ExGuid& paragraph) -> std::optional<std::size_t> {
+    auto [entry, fresh] = positions.try_emplace(owner);
+    if (fresh) {
+      if (auto list = after.children.find(owner); list != after.children.end()) {
+        for (std::size_t i = 0; i < list->second.size(); ++i) entry->second.emplace(list->second[i], i);
+      }
+    }
+    auto found = entry->second.find(paragraph);
+    if (found == entry->second.end()) return std::nullopt;
+    return found->second;
+  };
+  for (const auto& entry : after.outlines) {
+    std::vector<const PageParagraph*> paragraphs;
+    collect_paragraphs_deep(entry.second->paragraphs, paragraphs);
+    std::optional<ExGuid> open;
+    for (const PageParagraph* p : paragraphs) {
+      if (before.paragraphs.contains(p->id)) {
+        open = std::holds_alternative<TextObject>(p->content) ? std::optional<ExGuid>(p->id) : std::nullopt;
+        continue;
+      }
+      if (!open) continue;
+      if (!before.children.contains(root_owner(after, p->id))) continue;
+      const ExGuid owner = after.parents.at(p->id);
+      candidates.push_back({owner, position_of(owner, p->id), *open, p->id});
+    }
+  }
+  std::ranges::sort(candidates);
+  return candidates;
+}
+
+// Where each entry of the working children map stands, where splits changed it.
+class Holders {
+ public:
+  explicit Holders(const IndexedPage& before) : before_(before) {}
+  ExGuid of(const ExGuid& id) const {
+    if (auto moved = moved_.find(id); moved != moved_.end()) return moved->second;
+    return before_.parents.at(id);
+  }
+  void set(const ExGuid& id, const ExGuid& holder) { moved_.insert_or_assign(id, holder); }
+
+ private:
+  const IndexedPage& before_;
+  std::map<ExGuid, ExGuid> moved_;
+};
+
+}  // namespace
+
+Result<bool> position_in_hyperlink(const Paragraph& text, std::uint32_t offset) {
+  auto at = byte_offset(text.text, offset);
+  if (!at) return std::unexpected(store_error(PageModelError::InvalidRange));
+  const std::uint64_t c = *at;
+  std::uint64_t start = 0;
+  for (std::size_t i = 0; i < text.spans.size(); ++i) {
+    const Span& span = text.spans[i];
+    if (start < c && c < span.end) return span.format.hyperlink == true;
+    if (c == span.end && i + 1 < text.spans.size()) {
+      const bool both = span.format.hyperlink == true && text.spans[i + 1].format.hyperlink == true;
+      return both && !std::string_view(text.text).substr(c).starts_with(kObjectPlaceholder);
+    }
+    start = span.end;
+  }
+  return false;
+}
+
 Result<void> detect_splits(LoweringContext& context, const IndexedPage& before, const IndexedPage& after,
                            ChildrenMap& children) {
-  (void)context;
-  (void)before;
-  (void)after;
-  (void)children;
+  std::set<ExGuid> split;
+  Holders holders(before);
+  for (const SplitCandidate& candidate : split_candidates(before, after)) {
+    const ExGuid& l = candidate.left;
+    const ExGuid& n = candidate.paragraph;
+    const TextObject* lb = text_content(before, l);
+    const TextObject* la = text_content(after, l);
+    const TextObject* na = text_content(after, n);
+    if (!lb || !la || !na) continue;
+    if (split.contains(l)) continue;
+    if (lb->id != la->id) continue;
+    const PageParagraph& left_before = paragraph_of(before, l);
+    const PageParagraph& new_after = paragraph_of(after, n);
+    if (new_after.style != left_before.style) continue;
+    if (!plain_text(*lb)) continue;
+    if (in_title(before, l)) continue;
+    auto a = utf16_units(la->text.text);
+    if (!a) continue;
+    auto b = utf16_units(lb->text.text);
+    if (!b) return std::unexpected(store_error(b.error()));
+    // Enter at the very end leaves nothing to carry over; only a style says the new paragraph came of it.
+    if (*a == *b && !new_after.style) continue;
+    auto left = text_range_bytes(lb->text, 0, *a);
+    auto right = text_range_bytes(lb->text, *a, *b);
+    if (!left || !right) continue;
+    if (!same_text(*left, la->text) || !same_text(*right, na->text)) continue;
+    auto linked = position_in_hyperlink(lb->text, *a);
+    if (!linked) return std::unexpected(linked.error());
+    if (*linked) continue;
+    if (left_before.lists.size() > kMostSplitLists) continue;
+
+    auto right_id = identity_unless_held(context, na->id);
+    if (!right_id) return std::unexpected(right_id.error());
+    std::vector<ExGuid> lists;
+    lists.reserve(left_before.lists.size());
+    const bool paired = new_after.lists.size() == left_before.lists.size();
+    for (std::size_t k = 0; k < left_before.lists.size(); ++k) {
+      auto list = paired ? identity_unless_held(context, new_after.lists[k]) : lowering_identity();
+      if (!list) return std::unexpected(list.error());
+      lists.push_back(*list);
+    }
+    if (auto pushed = push_page_op(context, page_op::Split{lb->id, *a, n, *right_id, std::move(lists)}); !pushed)
+      return pushed;
+    context.created.insert(n);
+    context.created.insert(*right_id);
+    split.insert(l);
+
+    // The new paragraph stands right after its source and takes over the source's children.
+    const ExGuid holder = holders.of(l);
+    auto& siblings = children[holder];
+    auto at = std::ranges::find(siblings, l);
+    if (at == siblings.end()) end_on_broken("split detection", "a split paragraph is missing from its container");
+    siblings.insert(at + 1, n);
+    std::vector<ExGuid> taken = std::exchange(children[l], {});
+    for (const ExGuid& child : taken) holders.set(child, n);
+    children.insert_or_assign(n, std::move(taken));
+    holders.set(n, holder);
+  }
   return {};
 }
 
 Result<void> detect_joins(LoweringContext& context, const IndexedPage& before, const IndexedPage& after,
                           ChildrenMap& children, std::set<ExGuid>& joined) {
-  (void)context;
-  (void)before;
-  (void)after;
-  (void)children;
-  (void)joined;
+  for (const auto& [k, v] : before.children) {
+    if (v.size() < 2 || !after.children.contains(k)) continue;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+      const ExGuid& a = v[i];
+      const ExGuid& b = v[i + 1];
+      // Cheapest first: on most pages nothing vanished.
+      if (after.paragraphs.contains(b)) continue;
+      const TextObject* ab = text_content(before, a);
+      const TextObject* aa = text_content(after, a);
+      const TextObject* bb = text_content(before, b);
+      if (!ab || !aa || !bb) continue;
+      if (!before.children.at(a).empty() || !before.children.at(b).empty()) continue;
+      if (bb->text.text.empty()) continue;
+      if (!plain_text(*ab) || !plain_text(*bb)) continue;
+      if (in_title(before, a)) continue;
+      Paragraph together = ab->text;
+      if (!append_text(together, bb->text)) continue;
+      if (!same_text(together, aa->text)) continue;
+      // An empty left paragraph takes the right one's text object along with its text.
+      if (aa->id != (ab->text.text.empty() ? bb->id : ab->id)) continue;
+      if (auto pushed = push_page_op(context, page_op::Join{ab->id, bb->id}); !pushed) return pushed;
+      joined.insert(b);
+      if (auto list = children.find(k); list != children.end()) std::erase(list->second, b);
+      children.erase(b);
+    }
+  }
   return {};
 }
 
