@@ -45,16 +45,24 @@ void settle_attribute(const Paragraph& current, const Paragraph& target, const F
 }  // namespace
 
 WorkingParagraphs::WorkingParagraphs(Page& page) {
-  for (const ParagraphContainer& container : paragraph_containers(page)) {
-    for (const PageParagraph& paragraph : *container.paragraphs) sorted_.emplace_back(paragraph.id, &paragraph);
+  const std::vector<ParagraphContainer> containers = paragraph_containers(page);
+  std::size_t count = 0;
+  for (const ParagraphContainer& container : containers) count += container.paragraphs->size();
+  sorted_.reserve(count);
+  for (const ParagraphContainer& container : containers) {
+    for (const PageParagraph& paragraph : *container.paragraphs) {
+      sorted_.push_back(Entry{paragraph.id, static_cast<std::uint32_t>(sorted_.size()), &paragraph});
+    }
   }
-  // Stable, so that of repeated identities the first in document order stays first.
-  std::ranges::stable_sort(sorted_, {}, &std::pair<ExGuid, const PageParagraph*>::first);
+  std::ranges::sort(sorted_, [](const Entry& a, const Entry& b) {
+    if (const auto order = a.id <=> b.id; order != 0) return order < 0;
+    return a.order < b.order;
+  });
 }
 
 const PageParagraph* WorkingParagraphs::find(const ExGuid& id) const {
-  auto found = std::ranges::lower_bound(sorted_, id, {}, &std::pair<ExGuid, const PageParagraph*>::first);
-  return found != sorted_.end() && found->first == id ? found->second : nullptr;
+  auto found = std::ranges::lower_bound(sorted_, id, {}, &Entry::id);
+  return found != sorted_.end() && found->id == id ? found->paragraph : nullptr;
 }
 
 Result<void> lower_paragraph_levels(LoweringContext& context, const IndexedPage& after) {

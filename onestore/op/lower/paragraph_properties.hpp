@@ -29,7 +29,12 @@ class WorkingParagraphs {
   const PageParagraph* find(const ExGuid& id) const;
 
  private:
-  std::vector<std::pair<ExGuid, const PageParagraph*>> sorted_;
+  struct Entry {
+    ExGuid id;
+    std::uint32_t order = 0;  // in document order, so that the first of a repeated identity sorts first
+    const PageParagraph* paragraph = nullptr;
+  };
+  std::vector<Entry> sorted_;
 };
 
 Result<void> lower_paragraph_levels(LoweringContext& context, const IndexedPage& after);
