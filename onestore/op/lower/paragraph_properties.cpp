@@ -149,18 +149,17 @@ Result<void> lower_paragraph_formats(LoweringContext& context, const IndexedPage
     const PageParagraph* now = working.find(id);
     const auto* now_text = now ? std::get_if<TextObject>(&now->content) : nullptr;
     if (!now_text) return fail(kMissingAfterText, 0);
-    const ParagraphFormatChange change = paragraph_format_change(now_text->text, text->text);
-    if (!change.any()) continue;
+    page_op::Paragraph change = paragraph_format_change(now_text->text, text->text);
+    if (!sets_paragraph_format(change)) continue;
     if (text->date_field) return fail("Generated title fields cannot be formatted as ordinary text", 0);
-    page_op::Paragraph op{id,           change.alignment,    change.rtl,     change.space_before,
-                          change.space_after, change.line_spacing, change.language};
-    if (auto r = push_page_op(context, std::move(op)); !r) return r;
+    change.paragraph = id;
+    if (auto r = push_page_op(context, std::move(change)); !r) return r;
   }
   return {};
 }
 
-ParagraphFormatChange paragraph_format_change(const Paragraph& current, const Paragraph& target) {
-  ParagraphFormatChange change;
+page_op::Paragraph paragraph_format_change(const Paragraph& current, const Paragraph& target) {
+  page_op::Paragraph change;
   if (target.spans.empty()) return change;  // no runs to agree on
   const Format& reference = reference_format(target);
   settle_attribute(current, target, reference, &Format::alignment, std::uint8_t{0}, change.alignment);
@@ -175,6 +174,11 @@ ParagraphFormatChange paragraph_format_change(const Paragraph& current, const Pa
     }
   }
   return change;
+}
+
+bool sets_paragraph_format(const page_op::Paragraph& change) {
+  return change.alignment || change.rtl || change.space_before || change.space_after || change.line_spacing ||
+         change.language;
 }
 
 }  // namespace onestore

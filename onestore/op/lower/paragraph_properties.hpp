@@ -45,24 +45,13 @@ Result<void> lower_paragraph_lists(LoweringContext& context, const std::map<ExGu
 Result<void> lower_paragraph_media(LoweringContext& context, const IndexedPage& after);
 Result<void> lower_paragraph_formats(LoweringContext& context, const IndexedPage& after);
 
-// The paragraph-level attributes a text takes on when it becomes `target`: each field present changes,
-// to its value. An attribute changes only when every run of the target agrees on it (no value counting
-// as 0, false or 0.0) and some run of the current text differs; the language only when the target's runs
-// all name the same one, so a language is never removed this way. Attributes the target's runs disagree
-// on are left to the per-run formatting.
-struct ParagraphFormatChange {
-  std::optional<std::uint8_t> alignment;
-  std::optional<bool> rtl;
-  std::optional<float> space_before;
-  std::optional<float> space_after;
-  std::optional<float> line_spacing;
-  std::optional<std::uint32_t> language;
-  bool any() const {
-    return alignment || rtl || space_before || space_after || line_spacing || language;
-  }
-  friend bool operator==(const ParagraphFormatChange&, const ParagraphFormatChange&) = default;
-};
-
-ParagraphFormatChange paragraph_format_change(const Paragraph& current, const Paragraph& target);
+// The paragraph-level attributes a text takes on when it becomes `target`, as the Paragraph operation that
+// sets them (its paragraph left unset): each field present changes, to its value. An attribute changes
+// only when every run of the target agrees on it (no value counting as 0, false or 0.0) and some run of
+// the current text differs; the language only when the target's runs all name the same one, so a language
+// is never removed this way. Attributes the target's runs disagree on are left to the per-run formatting.
+page_op::Paragraph paragraph_format_change(const Paragraph& current, const Paragraph& target);
+// Whether the operation sets any attribute.
+bool sets_paragraph_format(const page_op::Paragraph& change);
 
 }  // namespace onestore

@@ -242,7 +242,7 @@ TEST(ParagraphFormatChange, OnlyWhatEveryTargetRunAgreesOn) {
   const Format nan_after = f([](Format& x) { x.space_after = std::numeric_limits<float>::quiet_NaN(); });
   const Format zero_after = f([](Format& x) { x.space_after = 0.0f; });
   const auto change = [](auto set) {
-    ParagraphFormatChange c;
+    page_op::Paragraph c;
     set(c);
     return c;
   };
@@ -250,7 +250,7 @@ TEST(ParagraphFormatChange, OnlyWhatEveryTargetRunAgreesOn) {
     const char* name;
     Paragraph current;
     Paragraph target;
-    ParagraphFormatChange expected;
+    page_op::Paragraph expected;
   };
   const std::vector<FormatCase> cases = {
       {"nothing changes", runs({{"ab", right}}), runs({{"ab", right}}), {}},
