@@ -1,31 +1,124 @@
-// Not yet lowered: the phase records nothing.
 #include "onestore/op/lower/tags.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "onestore/op/lower/paragraph_properties.hpp"
+#include "onestore/support/overloaded.hpp"
 
 namespace onestore {
 
+namespace {
+
+// One object whose tags are compared: its identity, its tags after the edit and a copy of the working
+// page's, taken before any of the paragraph's operations is pushed.
+struct TagTarget {
+  ExGuid target;
+  std::span<const Tag> after;
+  std::vector<Tag> before;
+};
+
+// The content object of `after` with its tags, when `now` holds content of the same kind.
+std::optional<TagTarget> content_tags(const ParagraphContent& after, const ParagraphContent& now) {
+  if (after.index() != now.index()) return std::nullopt;
+  return std::visit(
+      overloaded{
+          [&](const TextObject& a) -> std::optional<TagTarget> {
+            return TagTarget{a.id, a.tags, std::get<TextObject>(now).tags};
+          },
+          [&](const Table& a) -> std::optional<TagTarget> { return TagTarget{a.id, a.tags, std::get<Table>(now).tags}; },
+          [&](const Image& a) -> std::optional<TagTarget> { return TagTarget{a.id, a.tags, std::get<Image>(now).tags}; },
+          [&](const Attachment& a) -> std::optional<TagTarget> {
+            return TagTarget{a.id, a.tags, std::get<Attachment>(now).tags};
+          },
+          [](const Ink&) -> std::optional<TagTarget> { return std::nullopt; },
+          [](const Unsupported&) -> std::optional<TagTarget> { return std::nullopt; },
+      },
+      after);
+}
+
+constexpr const char* kNeedsBothCoordinates = "An outline position needs both coordinates";
+constexpr const char* kWidthKept = "An outline width cannot be removed";
+
+// The position and width of one outline kept from the page before, `now` being the working page's.
+Result<void> lower_outline_geometry(LoweringContext& context, const ExGuid& id, const Layout& now,
+                                    const Layout& after) {
+  // Read before pushing: the working layout changes with the position.
+  const bool x_changed = after.x ? !now.x || *now.x != *after.x : now.x.has_value();
+  const bool y_changed = now.y != after.y;
+  if (x_changed || y_changed) {
+    if (!after.x || !after.y) return fail(kNeedsBothCoordinates, 0);
+    if (auto r = push_page_op(context, page_op::Outline{id, outline_edit::Position{*after.x, *after.y}}); !r) return r;
+  }
+  if (!after.max_width) {
+    if (now.max_width || now.width_set_by_user != after.width_set_by_user) return fail(kWidthKept, 0);
+    return {};
+  }
+  if (now.max_width && *now.max_width == *after.max_width && now.width_set_by_user == after.width_set_by_user) {
+    return {};
+  }
+  const outline_edit::Width width{*after.max_width, after.width_set_by_user.value_or(false)};
+  return push_page_op(context, page_op::Outline{id, width});
+}
+
+}  // namespace
+
 Result<void> lower_tags(LoweringContext& context, const std::map<ExGuid, Definition>& definitions,
                         const ExGuid& target, std::span<const Tag> after, std::span<const Tag> before) {
-  (void)context;
-  (void)definitions;
-  (void)target;
-  (void)after;
-  (void)before;
-  return {};
+  if (std::ranges::equal(after, before)) return {};
+  std::vector<DefinitionEntry> referred;
+  for (const Tag& tag : after) {
+    if (!tag.definition) continue;
+    auto found = definitions.find(*tag.definition);
+    if (found == definitions.end()) continue;
+    if (std::ranges::any_of(referred, [&](const DefinitionEntry& entry) { return entry.first == found->first; })) {
+      continue;
+    }
+    referred.emplace_back(found->first, found->second);
+  }
+  return push_page_op(context, page_op::Tags{target, std::vector<Tag>(after.begin(), after.end()), std::move(referred)});
 }
 
 Result<void> lower_paragraph_tags(LoweringContext& context, const std::map<ExGuid, Definition>& definitions,
                                   const IndexedPage& after) {
-  (void)context;
-  (void)definitions;
-  (void)after;
+  const WorkingParagraphs working(context.page);
+  std::vector<TagTarget> targets;
+  for (const auto& [id, paragraph] : after.paragraphs) {
+    const PageParagraph* now = working.find(id);
+    if (!now) return fail("A paragraph is missing after text edits", 0);
+    targets.clear();
+    targets.push_back(TagTarget{id, paragraph->tags, now->tags});
+    if (auto content = content_tags(paragraph->content, now->content)) targets.push_back(std::move(*content));
+    for (const TagTarget& t : targets) {
+      if (auto r = lower_tags(context, definitions, t.target, t.after, t.before); !r) return r;
+    }
+  }
   return {};
 }
 
 Result<void> lower_outline_states(LoweringContext& context, const std::map<ExGuid, const Outline*>& before,
                                   const IndexedPage& after) {
-  (void)context;
-  (void)before;
-  (void)after;
+  const WorkingParagraphs working(context.page);
+  for (const auto& [id, paragraph] : after.paragraphs) {
+    const PageParagraph* now = working.find(id);
+    if (!now) return fail("A paragraph is missing after text edits", 0);
+    if (now->collapsed == paragraph->collapsed) continue;
+    if (auto r = push_page_op(context, page_op::Outline{id, outline_edit::Collapsed{paragraph->collapsed}}); !r) {
+      return r;
+    }
+  }
+  // The working page's outlines by identity, as places in its object list, which these operations keep.
+  std::map<ExGuid, std::size_t> outlines;
+  for (std::size_t i = 0; i < context.page.objects.size(); ++i) {
+    if (const auto* outline = std::get_if<Outline>(&context.page.objects[i])) outlines.try_emplace(outline->id, i);
+  }
+  for (const auto& [id, outline] : after.outlines) {
+    if (after.title_outlines.contains(id) || !before.contains(id)) continue;
+    auto found = outlines.find(id);
+    if (found == outlines.end()) return fail("An outline is missing after text edits", 0);
+    const Layout now = std::get<Outline>(context.page.objects[found->second]).layout;
+    if (auto r = lower_outline_geometry(context, id, now, outline->layout); !r) return r;
+  }
   return {};
 }
 

@@ -28,6 +28,23 @@ inline PageParagraph text_para(std::uint32_t id, std::string words, std::optiona
   return p;
 }
 
+// A table paragraph `id` of one row `id + 100` with one cell `id + 200` holding `cell`; the table is
+// `id + 300`.
+inline PageParagraph table_para(std::uint32_t id, std::vector<PageParagraph> cell) {
+  TableCell c;
+  c.id = lid(id + 200);
+  c.paragraphs = std::move(cell);
+  Table table;
+  table.id = lid(id + 300);
+  table.columns = {{72.0f, false}};
+  table.rows = {TableRow{lid(id + 100), {c}}};
+  PageParagraph p;
+  p.id = lid(id);
+  p.level = 1;
+  p.content = table;
+  return p;
+}
+
 inline Outline outline_of(std::uint32_t id, std::vector<PageParagraph> paragraphs) {
   Outline outline;
   outline.id = lid(id);
@@ -77,6 +94,18 @@ inline void expect_refused(const Page& before, const Page& after, std::string_vi
   auto ops = lower_page_change(before, after);
   ASSERT_FALSE(ops) << ops_text(*ops);
   EXPECT_EQ(std::string_view(ops.error().message), message);
+}
+
+// Runs one phase on a working copy of `before` against the index of `after`: the operations it recorded,
+// or its failure. For cases that the phases before it would change, or that no whole lowering reaches.
+template <class Phase>
+Result<std::vector<PageOp>> run_phase(const Page& before, const Page& after, Phase&& phase) {
+  auto index = index_page_model(after, false);
+  if (!index) return std::unexpected(index.error());
+  LoweringContext context;
+  context.page = before;
+  if (auto r = phase(context, *index); !r) return std::unexpected(r.error());
+  return std::move(context.ops);
 }
 
 }  // namespace onestore::testing
