@@ -6,7 +6,10 @@
 #include <functional>
 #include <limits>
 
+#include "onestore/op/apply.hpp"
 #include "onestore/op/tests/lower_fixture.hpp"
+#include "onestore/op/tests/table_fixture.hpp"
+#include "onestore/page/open.hpp"
 
 namespace onestore {
 namespace {
@@ -407,6 +410,54 @@ TEST(LowerTables, NewColumnCellsCopyEachKeptRowsCellBare) {
   ASSERT_EQ(cells.size(), 2u);
   EXPECT_EQ(cells[0], cell(73));
   EXPECT_EQ(cells[1], cell(63));
+}
+
+// The edits lowered from a writer-made page's own model are the ones its stored table takes.
+TEST(LowerTables, TheStoredPageTakesTheLoweredEdits) {
+  testing::TableFixture f;
+  auto before = open_page_model(f.section, f.page.space);
+  ASSERT_TRUE(before) << to_string(before.error());
+  Page after = *before;
+  Table* table = nullptr;
+  for (PageObject& object : after.objects)
+    if (auto* outline = std::get_if<Outline>(&object); outline && outline->id == f.page.outlines[0])
+      table = &std::get<Table>(outline->paragraphs[1].content);
+  ASSERT_TRUE(table);
+  // The first row goes, a column comes at the right, a row at the end; then widths, borders and shading.
+  table->rows.erase(table->rows.begin());
+  table->rows[0].cells.push_back(testing::text_cell(10, "new column"));
+  TableRow added;
+  added.id = testing::new_id(20);
+  for (std::uint32_t n : {21u, 24u, 27u}) added.cells.push_back(testing::text_cell(n, "new row"));
+  table->rows.push_back(added);
+  table->columns = {{90, false}, {108, true}, {54, false}};
+  table->borders = false;
+  table->rows[0].cells[1].shading = 0x00123456u;
+
+  auto ops = lower_page_change(*before, after);
+  ASSERT_TRUE(ops) << ops.error().message;
+  ASSERT_EQ(ops->size(), 6u) << ops_text(*ops);
+  Edit edit{testing::kEditFiletime, {}};
+  for (const PageOp& op : *ops) edit.ops.push_back(op::Page{f.page.space, op});
+  auto applied = apply_ops(f.section, "Ann", edit);
+  ASSERT_TRUE(applied) << to_string(applied.error());
+
+  const std::vector<PageParagraph> paragraphs = testing::outline_paragraphs(f.section, f);
+  ASSERT_EQ(paragraphs.size(), 2u);
+  const auto* stored = std::get_if<Table>(&paragraphs[1].content);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->columns, table->columns);
+  EXPECT_EQ(stored->borders, false);
+  ASSERT_EQ(stored->rows.size(), table->rows.size());
+  for (std::size_t r = 0; r < stored->rows.size(); ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(stored->rows[r].id, table->rows[r].id);
+    ASSERT_EQ(stored->rows[r].cells.size(), table->rows[r].cells.size());
+    for (std::size_t c = 0; c < stored->rows[r].cells.size(); ++c) {
+      EXPECT_EQ(stored->rows[r].cells[c].id, table->rows[r].cells[c].id);
+      EXPECT_EQ(stored->rows[r].cells[c].shading, table->rows[r].cells[c].shading);
+    }
+  }
 }
 
 }  // namespace
