@@ -48,8 +48,6 @@ void add_page_identities(const Page& page, std::set<ExGuid>& out) {
   }
 }
 
-bool contains(std::span<const ExGuid> ids, const ExGuid& id) { return std::ranges::find(ids, id) != ids.end(); }
-
 std::vector<ExGuid> row_ids(const Table& table) {
   std::vector<ExGuid> ids;
   for (const TableRow& row : table.rows) ids.push_back(row.id);
@@ -196,9 +194,11 @@ Result<void> reconcile_table(TableStep& step, const Table& before, const Table& 
   const std::vector<ExGuid> rows_before = row_ids(before);
   const std::vector<ExGuid> rows_after = row_ids(after);
   if (!same_order(rows_before, rows_after)) return fail(kKeepOrder, 0);
+  const std::set<ExGuid> in_before(rows_before.begin(), rows_before.end());
+  const std::set<ExGuid> in_after(rows_after.begin(), rows_after.end());
   std::vector<ExGuid> kept;
   for (const ExGuid& id : rows_before)
-    if (contains(rows_after, id)) kept.push_back(id);
+    if (in_after.contains(id)) kept.push_back(id);
 
   std::map<ExGuid, const TableRow*> after_rows;
   for (const TableRow& row : after.rows) after_rows.emplace(row.id, &row);
@@ -236,7 +236,7 @@ Result<void> reconcile_table(TableStep& step, const Table& before, const Table& 
 
   if (!kept.empty()) {
     for (const ExGuid& id : rows_before) {
-      if (contains(rows_after, id)) continue;
+      if (in_after.contains(id)) continue;
       if (auto r = push_table_edit(context, after.id, table_edit::DeleteRow{id}); !r) return r;
     }
   }
@@ -268,7 +268,7 @@ Result<void> reconcile_table(TableStep& step, const Table& before, const Table& 
     return emit_new_rows(context, after.id, anchor, pending);
   };
   for (auto row = after.rows.rbegin(); row != after.rows.rend(); ++row) {
-    if (!contains(rows_before, row->id)) {
+    if (!in_before.contains(row->id)) {
       TableRow copy{row->id, {}};
       for (const TableCell& cell : row->cells) copy.cells.push_back(bare_cell(cell));
       pending.push_back(std::move(copy));

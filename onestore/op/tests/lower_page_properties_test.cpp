@@ -31,6 +31,15 @@ void set_field(Page& page, std::size_t i, std::string words) {
   std::get<TextObject>(date_paragraph(page, i).content).text = rich_text_with_format(std::move(words), Format{});
 }
 
+// The dated page changed by `before`, and that page changed by `after`.
+std::pair<Page, Page> page_pair(const std::function<void(Page&)>& before, const std::function<void(Page&)>& after) {
+  Page first = dated_page();
+  before(first);
+  Page second = first;
+  after(second);
+  return {std::move(first), std::move(second)};
+}
+
 const RuleLines kMargin{18, 0x112233, vertical_rule::Margin{0xFF0000}};
 
 struct Case {
@@ -77,10 +86,7 @@ TEST(LowerPageProperties, ColourRuleLinesAndDateBecomeTheirOperations) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Page before = dated_page();
-    c.before(before);
-    Page after = before;
-    c.after(after);
+    const auto [before, after] = page_pair(c.before, c.after);
     expect_lowering(before, after, c.ops);
   }
 }
@@ -116,10 +122,7 @@ TEST(LowerPageProperties, ADateThatCannotBeStoredIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Page before = dated_page();
-    c.before(before);
-    Page after = before;
-    c.after(after);
+    const auto [before, after] = page_pair(c.before, c.after);
     expect_refused(before, after, c.message);
   }
 }
