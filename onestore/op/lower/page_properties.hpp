@@ -1,4 +1,8 @@
 // Page colour, rule lines and the title date and time.
+//
+// The date fields are the text paragraphs of the outline the title shows its date in. A date edit writes
+// the page's creation time together with every field, so it is recorded whenever either changed; a page
+// that loses its creation time, or that has none while its fields change, cannot be stored that way.
 #pragma once
 
 #include <map>
