@@ -82,6 +82,7 @@ Edit add_files(const Content& c) {
   image.size = Point{640, 480};
   PageParagraph with_picture;
   with_picture.id = id(1);
+  with_picture.level = 1;  // a top paragraph of the outline
   with_picture.content = image;
   Attachment file;
   file.id = id(2);
@@ -89,6 +90,7 @@ Edit add_files(const Content& c) {
   file.bytes = c.attachment;
   PageParagraph with_file;
   with_file.id = id(3);
+  with_file.level = 1;
   with_file.content = file;
   return Edit{kEditTime, {op::Page{page.space, page_op::Insert{page.outlines.front(), std::nullopt,
                                                                 {with_picture, with_file}}}}};

@@ -62,11 +62,11 @@ OpResult add_attachment(const PageOpContext& context, const Attachment& attachme
                         const std::optional<ExGuid>& container) {
   if (!attachment.bytes) return refuse("A new attachment needs its payload");
   if (!attachment.tags.empty()) return refuse("Set a file's tags with their own op");
-  auto file = new_file(attachment.bytes->view());
+  auto file = new_file(*attachment.bytes);
   if (!file) return bare(file.error());
   std::optional<NewFile> preview;
   if (attachment.preview) {
-    auto drawn = new_file(attachment.preview->view());
+    auto drawn = new_file(*attachment.preview);
     if (!drawn) return bare(drawn.error());
     preview = *drawn;
   }

@@ -1,6 +1,7 @@
 #include "onestore/op/payload.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "onestore/edit/edit.hpp"
@@ -17,12 +18,15 @@ bool file_begins_with(ByteView bytes, std::string_view signature) {
                     [](char s, std::uint8_t b) { return static_cast<std::uint8_t>(s) == b; });
 }
 
-Result<NewFile> new_file(ByteView bytes) {
+Result<NewFile> new_file(const SharedBytes& bytes) {
   auto container = random_guid();
   if (!container) return std::unexpected(container.error());
   auto data = random_guid();
   if (!data) return std::unexpected(data.error());
-  return NewFile{ExGuid{*container, 1}, FilePayload{*data, bytes}};
+  // A copy of the handle shares the buffer; the payload views it through the copy it owns.
+  auto owner = std::make_shared<const SharedBytes>(bytes);
+  const ByteView view = owner->view();
+  return NewFile{ExGuid{*container, 1}, FilePayload{*data, view, std::move(owner)}};
 }
 
 std::string internal_file_data_reference(const Guid& guid) {

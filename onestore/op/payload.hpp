@@ -6,8 +6,9 @@
 //   "<ifndf>{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"  the GUID braced, upper-case, its first three groups
 //                                                    read little-endian, as guid_text writes it
 // and whose extension is the file's (".png"). The bytes travel beside the objects as a FilePayload that
-// borrows them: apply_object_changes copies them once into the section's arena, and the next commit
-// writes them once, as one FileDataStoreObject. Nothing on the way copies them again.
+// shares the page model's buffer: the section keeps a share of it instead of a copy, and the next commit
+// writes the bytes once, as one FileDataStoreObject, its image viewing the same buffer. Nothing on the
+// way copies them again.
 //
 // A new content object lands in a new paragraph as its only content (0x24001C1F) or at the end of the
 // page's child list (0x24001C20); either parent gets the edit time.
@@ -21,6 +22,7 @@
 
 #include "onestore/op/apply.hpp"
 #include "onestore/op/properties.hpp"
+#include "onestore/page/page.hpp"
 #include "onestore/section/section.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
@@ -29,7 +31,7 @@
 namespace onestore {
 
 // A file of new content: the identity its container takes (a fresh GUID, n = 1) and the payload, under a
-// second fresh GUID, with the bytes borrowed.
+// second fresh GUID, with the bytes shared.
 struct NewFile {
   ExGuid container;
   FilePayload payload;
@@ -39,7 +41,7 @@ struct NewFile {
 bool file_begins_with(ByteView bytes, std::string_view signature);
 
 // Draws both GUIDs of a new file, the container's first. "System random source failed".
-Result<NewFile> new_file(ByteView bytes);
+Result<NewFile> new_file(const SharedBytes& bytes);
 
 // "<ifndf>" and the GUID braced in upper case (the first three groups little-endian).
 std::string internal_file_data_reference(const Guid& guid);

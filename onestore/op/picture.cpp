@@ -99,11 +99,11 @@ OpResult add_picture(const PageOpContext& context, const Image& image, const std
   if (!image.bytes) return refuse("A new picture needs its payload");
   if (!image.tags.empty()) return refuse("Set a picture's tags with their own op");
   const ByteView bytes = image.bytes->view();
-  auto payload = new_file(bytes);
+  auto payload = new_file(*image.bytes);
   if (!payload) return bare(payload.error());
   std::optional<NewFile> display;
   if (image.display) {
-    auto drawn = new_file(image.display->view());
+    auto drawn = new_file(*image.display);
     if (!drawn) return bare(drawn.error());
     display = *drawn;
   }

@@ -143,34 +143,61 @@ void patch_segments(OpenSection& section, const Transaction& transaction) {
     for (; segment != section.segments.end() && segment->offset < offset + bytes.size(); ++segment) {
       const std::uint64_t end = segment->offset + segment->bytes.size();
       if (offset >= end) continue;
+      if (segment->in_arena.empty()) broken("patches relink list fragments, never a payload's bytes");
       const std::uint64_t from = std::max(offset, segment->offset);
       const std::uint64_t to = std::min<std::uint64_t>(offset + bytes.size(), end);
-      std::memcpy(segment->bytes.data() + (from - segment->offset), bytes.data() + (from - offset), to - from);
+      std::memcpy(segment->in_arena.data() + (from - segment->offset), bytes.data() + (from - offset), to - from);
     }
   };
   for (const Patch& patch : transaction.patches) overlay(patch.offset, patch.bytes);
   overlay(0, transaction.header);
 }
 
-// The transaction's appended bytes placed in the arena at the end of the image: in the room after the last
-// segment, which then grows, or at the start of a new block, which becomes the last segment.
-ByteView append_segment(OpenSection& section, const Transaction& transaction) {
-  const std::size_t size = transaction.append.size();
-  ImageSegment& last = section.segments.back();
+// The transaction's appended bytes placed at the end of the image. Each large payload becomes a segment
+// over its stored bytes where the commit found them (the section's own file data, or ciphertext the
+// section holds from then on); the bytes around them are copied into the arena, into the room after the
+// last segment (which grows when it ends there) or into a new block when they do not fit.
+void append_segments(OpenSection& section, const Transaction& transaction, std::span<const StoredPayload> payloads) {
+  const ImageSegment& last = section.segments.back();
   if (last.offset + last.bytes.size() != transaction.length) broken("a transaction appends at the image's end");
-  std::span<std::uint8_t> placed;
-  if (size <= section.segment_room.size() && section.segment_room.data() == last.bytes.data() + last.bytes.size()) {
-    placed = section.segment_room.first(size);
-    last.bytes = std::span<std::uint8_t>(last.bytes.data(), last.bytes.size() + size);
-    section.segment_room = section.segment_room.subspan(size);
-  } else {
-    std::span<std::uint8_t> block = section.arena->allocate(size + kSegmentRoom);
-    placed = block.first(size);
-    section.segment_room = block.subspan(size);
-    section.segments.push_back(ImageSegment{transaction.length, placed});
+  const ByteView append = transaction.append;
+  std::uint64_t copied = 0;  // bytes of `append` placed so far
+  const auto copy_up_to = [&](std::uint64_t end) {
+    const ByteView bytes = append.subspan(copied, end - copied);
+    const std::uint64_t offset = transaction.length + copied;
+    copied = end;
+    if (bytes.empty()) return;
+    std::span<std::uint8_t> placed;
+    if (bytes.size() <= section.segment_room.size()) {
+      placed = section.segment_room.first(bytes.size());
+      section.segment_room = section.segment_room.subspan(bytes.size());
+    } else {
+      const std::span<std::uint8_t> block = section.arena->allocate(bytes.size() + kSegmentRoom);
+      placed = block.first(bytes.size());
+      section.segment_room = block.subspan(bytes.size());
+    }
+    std::memcpy(placed.data(), bytes.data(), bytes.size());
+    ImageSegment& tail = section.segments.back();
+    if (!tail.in_arena.empty() && tail.in_arena.data() + tail.in_arena.size() == placed.data()) {
+      tail.in_arena = std::span<std::uint8_t>(tail.in_arena.data(), tail.in_arena.size() + placed.size());
+      tail.bytes = tail.in_arena;
+    } else {
+      section.segments.push_back(ImageSegment{offset, placed, placed});
+    }
+  };
+  for (const StoredPayload& payload : payloads) {
+    if (payload.data.cb < kSharedPayloadSize) continue;
+    if (payload.data.stp < transaction.length + copied || payload.data.stp - transaction.length > append.size() ||
+        payload.data.cb > append.size() - (payload.data.stp - transaction.length) ||
+        payload.bytes.size() != payload.data.cb) {
+      broken("stored payloads lie in the appended bytes, in order");
+    }
+    copy_up_to(payload.data.stp - transaction.length);
+    if (payload.owner) section.held.push_back(payload.owner);
+    section.segments.push_back(ImageSegment{payload.data.stp, payload.bytes, {}});
+    copied += payload.data.cb;
   }
-  if (size) std::memcpy(placed.data(), transaction.append.data(), size);
-  return placed;
+  copy_up_to(append.size());
 }
 
 }  // namespace
@@ -217,16 +244,20 @@ Result<std::optional<PreparedSpace>> prepare_space_commit(const WriteState& stat
   return std::optional<PreparedSpace>(std::move(prepared));
 }
 
-void relocate_objects(std::uint64_t offset, ByteView bytes, LoadedRevision& objects,
+void relocate_objects(std::span<const ImageSegment> segments, std::uint64_t offset, LoadedRevision& objects,
                       std::span<const NewObjectData> written, PayloadCache* cache) {
   for (const NewObjectData& data : written) {
-    if (data.chunk.stp < offset || data.chunk.stp - offset > bytes.size() ||
-        data.chunk.cb > bytes.size() - (data.chunk.stp - offset)) {
-      broken("written object data lies in the appended segment");
+    auto segment = std::upper_bound(segments.begin(), segments.end(), data.chunk.stp,
+                                    [](std::uint64_t at, const ImageSegment& s) { return at < s.offset; });
+    if (data.chunk.stp < offset || segment == segments.begin() ||
+        data.chunk.stp - (segment - 1)->offset > (segment - 1)->bytes.size() ||
+        data.chunk.cb > (segment - 1)->bytes.size() - (data.chunk.stp - (segment - 1)->offset)) {
+      broken("written object data lies in one appended segment");
     }
+    --segment;
     auto object = objects.objects.find(data.id);
     if (object == objects.objects.end()) broken("a written object belongs to its revision");
-    const ByteView stored = bytes.subspan(data.chunk.stp - offset, data.chunk.cb);
+    const ByteView stored = segment->bytes.subspan(data.chunk.stp - segment->offset, data.chunk.cb);
     const auto* clear = std::get_if<object_data::Plain>(&object->second.data);
     if (cache && clear) {
       remember_payload(*cache, clear->bytes, stored);
@@ -363,16 +394,16 @@ Result<SectionCommit> commit_section_recorded(OpenSection& section) {
     }
   }
 
-  // New file data, each identity once and only when no commit wrote it before.
+  // New file data, each identity once and only when no commit wrote it before. The section keeps every
+  // payload's bytes alive (in its arena or held), which lets the image share them.
   std::vector<FilePayload> payloads;
   std::set<Guid> taken;
   for (const auto& [guid, bytes] : section.pending_file_data) {
     if (section.file_data_ids.contains(guid) || !taken.insert(guid).second) continue;
     payloads.push_back(FilePayload{guid, bytes});
   }
-  if (auto stored = write_file_data_objects(writer, payloads, cipher.revision); !stored) {
-    return std::unexpected(stored.error());
-  }
+  auto stored = write_file_data_objects(writer, payloads, cipher.revision);
+  if (!stored) return std::unexpected(stored.error());
 
   auto built = build_transaction(std::move(writer));
   if (!built) return std::unexpected(built.error());
@@ -390,7 +421,7 @@ Result<SectionCommit> commit_section_recorded(OpenSection& section) {
 
   // The section as the file stands once the transaction is applied.
   patch_segments(section, transaction);
-  const ByteView appended = append_segment(section, transaction);
+  append_segments(section, transaction, *stored);
   section.patches.insert(section.patches.end(), transaction.patches.begin(), transaction.patches.end());
   section.writer = std::move((*built)->state);
   for (const FilePayload& payload : payloads) section.file_data_ids.insert(payload.guid);
@@ -409,14 +440,15 @@ Result<SectionCommit> commit_section_recorded(OpenSection& section) {
       state.current = record.revision->rid;
       state.committed = record.revision->rid;
       state.forced.reset();
-      relocate_objects(transaction.length, appended, working.baseline.revision, record.revision->new_data,
+      relocate_objects(section.segments, transaction.length, working.baseline.revision, record.revision->new_data,
                        section.protection.get());
       outcome.revision = record.revision->rid;
       outcome.full = record.prepared_space->update.compact_all;
     }
     if (record.history) {
       HistoryWrite& h = *record.history;
-      relocate_objects(transaction.length, appended, h.graph.revision, h.encoded.new_data, section.protection.get());
+      relocate_objects(section.segments, transaction.length, h.graph.revision, h.encoded.new_data,
+                       section.protection.get());
       state.history = HistoryRevision{h.encoded.rid, std::move(h.graph.revision), h.chain_length, {}};
       state.committed = h.encoded.rid;
       outcome.history = h.encoded.rid;
@@ -470,6 +502,7 @@ Result<void> replay_transaction(OpenSection& section, const Transaction& transac
   images.push_back(std::move(image));
   auto reopened = open_section_images(section.arena, std::move(images), protection);
   if (!reopened) return std::unexpected(to_store_error(reopened.error()));
+  reopened->held = std::move(section.held);  // views of what it held may still be about
   section = std::move(*reopened);
   return {};
 }

@@ -96,12 +96,12 @@ Result<std::optional<PreparedSpace>> prepare_space_commit(const WriteState& stat
                                                           const ObjectGraph& working, const std::set<ExGuid>& changed,
                                                           ObjectGraph& baseline, bool forced);
 
-// Points each written object of `objects` at its data in the appended segment (`offset`, `bytes`). In a
-// protected section (`cache` given) an object held as clear bytes keeps them, and the cache records its
-// new ciphertext in the segment as their stored form, so the next commit keeps that ciphertext and a
-// later decryption of it finds them. A position outside the segment, or an object `objects` lacks, ends
-// the program.
-void relocate_objects(std::uint64_t offset, ByteView bytes, LoadedRevision& objects,
+// Points each written object of `objects` at its data in the image's segments, where the bytes appended
+// at `offset` were placed. In a protected section (`cache` given) an object held as clear bytes keeps
+// them, and the cache records its new ciphertext in the segment as their stored form, so the next commit
+// keeps that ciphertext and a later decryption of it finds them. Data before `offset` or outside one
+// segment, or an object `objects` lacks, ends the program.
+void relocate_objects(std::span<const ImageSegment> segments, std::uint64_t offset, LoadedRevision& objects,
                       std::span<const NewObjectData> written, PayloadCache* cache);
 
 // Makes the working objects agree with the baseline for `objects` (the baseline is the revision just

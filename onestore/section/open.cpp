@@ -231,7 +231,7 @@ ProtectionResult<OpenSection> open_section_images(std::shared_ptr<ClearArena> ar
   for (const FileDataEntry& entry : gathered.file_data) section.file_data_ids.insert(entry.guid);
   section.file_data = std::make_shared<const std::vector<FileDataEntry>>(std::move(gathered.file_data));
   section.writer = std::move(*gathered.writer);
-  section.segments.push_back(ImageSegment{0, gathered.first_image});
+  section.segments.push_back(ImageSegment{0, gathered.first_image, gathered.first_image});
   section.segment_room = gathered.room;
   section.arena = std::move(arena);
   section.spaces = std::move(gathered.spaces);

@@ -9,6 +9,11 @@
 // so the segments read as the current image but for its header, which `writer` holds. A commit's appended
 // bytes extend the last segment when they fit the room kept after it.
 //
+// New file data handed over with an owner is not copied: the section keeps the owner in `held` for as
+// long as it is open (a replay passes them on), views the bytes where they are, and a commit stores each
+// large payload in its image as a segment of its own over those same bytes (or over its ciphertext), so
+// that it is copied once, into the transaction's appended bytes.
+//
 // A protected section keeps its payload cache beside the spaces. The cache, and the writer's lookups of
 // stored ciphertext through it, know payloads and clear bytes by their addresses, which is why nothing
 // handed out here may ever move: the image is copied once into the arena when it is opened (open.cpp),
@@ -71,7 +76,7 @@ struct StoredSpaceRevision {
 // that decides when a commit writes a full revision.
 struct WorkingRevision {
   ActiveView view;
-  std::vector<std::pair<Guid, ByteView>> new_file_data;  // bytes in the section's arena, order added
+  std::vector<std::pair<Guid, ByteView>> new_file_data;  // bytes in the section's arena or held, order added
   SharedFileData file_data;
   ObjectGraph objects;   // as the edits leave them
   ObjectGraph baseline;  // as last stored (for a space never stored: its roots, no objects)
@@ -108,10 +113,12 @@ struct ObjectSpaceState {
   std::optional<ExGuid> committed;
 };
 
-// A part of the section image: its file offset and bytes in the arena.
+// A part of the section image: its file offset and bytes, in the arena (`in_arena`, the same bytes
+// writable) or those of a payload the section holds (`in_arena` empty).
 struct ImageSegment {
   std::uint64_t offset = 0;
-  std::span<std::uint8_t> bytes;
+  std::span<const std::uint8_t> bytes;
+  std::span<std::uint8_t> in_arena;
 };
 
 // The spaces as they were before the edit being applied first changed them; absent: the space did not
@@ -125,14 +132,20 @@ struct SectionSnapshot {
 // the last segment instead of adding one and the segments stay few however many commits there are.
 inline constexpr std::size_t kSegmentRoom = std::size_t{1} << 18;
 
+// Payloads from this size up become segments of their own over bytes the section keeps; smaller ones are
+// copied into the arena with the bytes around them, so that small files do not split the image into many
+// segments.
+inline constexpr std::size_t kSharedPayloadSize = std::size_t{1} << 16;
+
 struct OpenSection {
   WriteState writer;
   std::optional<SectionSnapshot> snapshot;
   std::vector<ImageSegment> segments;
   std::span<std::uint8_t> segment_room;  // right after the last segment's bytes
   std::vector<Patch> patches;
-  std::vector<std::pair<Guid, ByteView>> pending_file_data;  // bytes in the arena
+  std::vector<std::pair<Guid, ByteView>> pending_file_data;  // bytes in the arena or held
   std::shared_ptr<ClearArena> arena;
+  std::vector<std::shared_ptr<const void>> held;  // the owners of new file data not copied into the arena
   SharedFileData file_data;  // sorted by GUID
   std::set<Guid> file_data_ids;
   std::map<ExGuid, ObjectSpaceState> spaces;

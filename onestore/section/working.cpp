@@ -94,7 +94,12 @@ Result<bool> apply_object_changes(OpenSection& section, const ExGuid& space, std
   auto settled = normalize_object_edits(working.objects, std::move(changes), true);
   if (!settled) return std::unexpected(settled.error());
   for (const FilePayload& payload : new_file_data) {
-    working.new_file_data.emplace_back(payload.guid, section.arena->copy(payload.bytes));
+    if (!payload.owner) {
+      working.new_file_data.emplace_back(payload.guid, section.arena->copy(payload.bytes));
+      continue;
+    }
+    section.held.push_back(payload.owner);
+    working.new_file_data.emplace_back(payload.guid, payload.bytes);
   }
 
   if (!settled->empty()) {

@@ -39,8 +39,9 @@ Result<WorkingRevision> working_revision_of(const OpenSection& section, const Ex
 void record_in_snapshot(OpenSection& section, const ExGuid& space);
 
 // Merges new and changed objects (in the form normalize_object_edits takes) and new file data into the
-// space's working revision. Gives true when anything changed: a changed object, or new file data alone.
-// Failures: "A failed edit left the section to be reopened" at 0 while the flag is set; those of
+// space's working revision; file data is copied into the arena, or viewed where it is when its owner is
+// given, which the section then holds. Gives true when anything changed: a changed object, or new file
+// data alone. Failures: "A failed edit left the section to be reopened" at 0 while the flag is set; those of
 // working_revision, normalize_object_edits, the file-data declaration parser ("Malformed file-data
 // declaration"), count_object_references, narrow_global_id_tables and update_active_view, each leaving
 // the failed-edit flag set.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 #include "onestore/read/files.hpp"
@@ -208,27 +209,32 @@ std::vector<TransactionWrite> transaction_writes(const Transaction& transaction)
   return writes;
 }
 
-Result<void> write_file_data_objects(StoreWriter& writer, std::span<const FilePayload> payloads,
-                                     const RevisionProtection* protection) {
-  if (payloads.empty()) return {};
+Result<std::vector<StoredPayload>> write_file_data_objects(StoreWriter& writer, std::span<const FilePayload> payloads,
+                                                           const RevisionProtection* protection) {
+  std::vector<StoredPayload> stored;
+  if (payloads.empty()) return stored;
   if (writer.state.toc) return fail("Embedded payloads require a section file", 0);
 
   std::vector<EncodedNode> nodes;
   nodes.reserve(payloads.size());
+  stored.reserve(payloads.size());
   // Room for every payload at once (and the list and log fragments that follow them), so that the
   // append buffer never moves the payloads already in it.
   std::uint64_t room = 64 * 1024;
   for (const FilePayload& payload : payloads) room += kFileDataObjectDataAt + payload.bytes.size() + 8 + 16 + 8;
   writer.append.reserve(writer.append.size() + static_cast<std::size_t>(room));
   for (const FilePayload& payload : payloads) {
-    ByteView data = payload.bytes;
-    std::vector<std::uint8_t> encrypted;
+    StoredPayload& placed = stored.emplace_back();
+    placed.bytes = payload.bytes;
+    placed.owner = payload.owner;
     if (protection) {
-      auto stored = protection->encrypt_payload_data(data);
-      if (!stored) return std::unexpected(stored.error());
-      encrypted = std::move(*stored);
-      data = encrypted;
+      auto encrypted = protection->encrypt_payload_data(payload.bytes);
+      if (!encrypted) return std::unexpected(encrypted.error());
+      auto ciphertext = std::make_shared<const std::vector<std::uint8_t>>(std::move(*encrypted));
+      placed.bytes = *ciphertext;
+      placed.owner = std::move(ciphertext);
     }
+    const ByteView data = placed.bytes;
     const std::uint64_t padding = (4 - data.size()) & 7;
     const std::uint64_t total = kFileDataObjectDataAt + data.size() + padding + 16;
     if (data.size() >= kChunkLimit || total >= kChunkLimit) return fail("Chunk exceeds the encoded length limit", 0);
@@ -243,9 +249,10 @@ Result<void> write_file_data_objects(StoreWriter& writer, std::span<const FilePa
     const ByteView parts[] = {header, data, footer};
     auto chunk = append_chunk(writer, parts);
     if (!chunk) return std::unexpected(chunk.error());
+    placed.data = ChunkRef{chunk->stp + kFileDataObjectDataAt, data.size()};
     if (auto node = append_file_node(nodes, kFileDataStoreObjectRef, data_reference(*chunk), payload.guid.bytes);
         !node) {
-      return node;
+      return std::unexpected(node.error());
     }
   }
 
@@ -253,7 +260,7 @@ Result<void> write_file_data_objects(StoreWriter& writer, std::span<const FilePa
     auto extended = extend_file_node_list(writer, *writer.state.file_data_list, nodes);
     if (!extended) return std::unexpected(extended.error());
     writer.state.file_data_list = *extended;
-    return {};
+    return stored;
   }
   auto started = start_file_node_list(writer, nodes);
   if (!started) return std::unexpected(started.error());
@@ -261,7 +268,7 @@ Result<void> write_file_data_objects(StoreWriter& writer, std::span<const FilePa
   if (!reference) return std::unexpected(reference.error());
   writer.root_additions.push_back(std::move(*reference));
   writer.state.file_data_list = started->tail;
-  return {};
+  return stored;
 }
 
 }  // namespace onestore

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -83,15 +84,25 @@ std::vector<TransactionWrite> transaction_writes(const Transaction& transaction)
 // A payload of a new file data object.
 struct FilePayload {
   Guid guid;
-  ByteView bytes;  // borrowed; must outlive the call
+  ByteView bytes;                               // borrowed: they must outlive the call unless `owner` holds them
+  std::shared_ptr<const void> owner = nullptr;  // when given, keeps `bytes` alive and unchanged for its life
+};
+
+// Where a payload's stored bytes went among the appended ones, and the same bytes outside the append
+// buffer: the payload's own when it is stored in the clear, else its ciphertext. Whoever keeps the image
+// may share them (with `owner`) instead of copying them out of the buffer again.
+struct StoredPayload {
+  ChunkRef data;  // file offsets
+  ByteView bytes;
+  std::shared_ptr<const void> owner;  // null: `bytes` are the caller's borrowed ones
 };
 
 // Appends one FileDataStoreObject and its 0x094 node per payload (data encrypted first when
 // `protection` is given) and extends the file data store list, or starts one and adds its 0x090 to the
-// root additions. No payloads write nothing. Failures at 0: "Embedded payloads require a section file"
-// (a .onetoc2 store), "Chunk exceeds the encoded length limit", those of the list operations and of the
-// protection.
-Result<void> write_file_data_objects(StoreWriter& writer, std::span<const FilePayload> payloads,
-                                     const RevisionProtection* protection);
+// root additions; gives where each payload's data went, in order. No payloads write nothing. Failures at
+// 0: "Embedded payloads require a section file" (a .onetoc2 store), "Chunk exceeds the encoded length
+// limit", those of the list operations and of the protection.
+Result<std::vector<StoredPayload>> write_file_data_objects(StoreWriter& writer, std::span<const FilePayload> payloads,
+                                                           const RevisionProtection* protection);
 
 }  // namespace onestore

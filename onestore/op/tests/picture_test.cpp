@@ -95,8 +95,10 @@ TEST(AddPicture, WritesTheNodeItsContainersAndItsPayloads) {
   const auto display_file = p.file(display);
   EXPECT_EQ(display_file.extension, ".png");
   EXPECT_EQ(display_file.bytes, (Bytes{0x89, 0x50, 0x4E, 0x47, 0xAA}));
-  // Each payload once, beside the objects.
-  EXPECT_EQ(p.working().new_file_data.size(), 2u);
+  // Each payload once, beside the objects, where the model holds it.
+  ASSERT_EQ(p.working().new_file_data.size(), 2u);
+  EXPECT_EQ(p.working().new_file_data[0].second.data(), image.bytes->view().data());
+  EXPECT_EQ(p.working().new_file_data[1].second.data(), image.display->view().data());
 
   EXPECT_EQ(p.object(p.page.page).children, (std::vector<ExGuid>{p.page.outline, kPicture}));
   EXPECT_EQ(p.object(p.page.page).modified, kEditTime32);
@@ -392,7 +394,13 @@ TEST(AddPicture, CommittedAndReopenedItIsThePagesPicture) {
   image.alt = "A cat";
   image.link = "https://example.org";
   image.display = SharedBytes(Bytes{0x89, 0x50, 0x4E, 0x47, 0x01});
-  ASSERT_TRUE(add_picture(p.context(), image, std::nullopt));
+  {
+    // Buffers of its own, let go of before the commit: the section keeps what it shares.
+    Image handed = image;
+    handed.bytes = SharedBytes(image.bytes->view());
+    handed.display = SharedBytes(image.display->view());
+    ASSERT_TRUE(add_picture(p.context(), handed, std::nullopt));
+  }
   auto committed = commit_section(p.s->section);
   ASSERT_TRUE(committed) << to_string(committed.error());
   ASSERT_TRUE(*committed);

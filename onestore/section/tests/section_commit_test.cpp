@@ -186,6 +186,60 @@ TEST(SectionCommit, AnObjectChangedBackIsNotWritten) {
   EXPECT_FALSE(*twice);
 }
 
+// Large file data handed over with its owner is neither copied when applied nor when committed: the
+// section views it until the image holds it as a segment of its own, and commits after it append behind
+// it and relink the lists it extended. Views of a buffer the section failed to keep alive would read
+// freed memory.
+TEST(SectionCommit, FileDataWithItsOwnerIsSharedByTheImage) {
+  const testing::SectionStore& built = small_section();
+  OpenSection section = testing::open_or_fail(built.image);
+  const PageIds& page = built.pages[0];
+  Bytes payload(kSharedPayloadSize + 3);  // padding follows the shared bytes
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  const Guid shared_guid = testing::test_guid(0x3E, 10);
+  const std::uint8_t* shared = nullptr;
+  {
+    auto buffer = std::make_shared<const Bytes>(payload);
+    shared = buffer->data();
+    const std::vector<FilePayload> files{{shared_guid, *buffer, buffer}};
+    buffer.reset();
+    ASSERT_TRUE(apply_object_changes(section, page.space, files, {}));
+  }
+  ASSERT_EQ(section.pending_file_data.size(), 1u);
+  EXPECT_EQ(section.pending_file_data[0].second.data(), shared);
+  ASSERT_TRUE(testing::edit_property(section, page.space, page.page, kModifiedPid, u32_bytes(0x63000000)));
+  const Bytes before = current_image(section);
+  auto first = commit_section(section);
+  ASSERT_TRUE(first && *first) << (first ? "nothing written" : to_string(first.error()));
+  EXPECT_EQ(std::ranges::count_if(section.segments, [&](const ImageSegment& s) { return s.bytes.data() == shared; }), 1);
+  auto after_first = image_after(before, &**first);
+  ASSERT_TRUE(after_first) << to_string(after_first.error());
+  EXPECT_EQ(current_image(section), *after_first);
+
+  // A small borrowed payload (copied with the bytes around it) and another change, in a second commit.
+  const Bytes borrowed{9, 8, 7};
+  const std::vector<FilePayload> more{{testing::test_guid(0x3E, 11), borrowed}};
+  ASSERT_TRUE(apply_object_changes(section, page.space, more, {}));
+  ASSERT_TRUE(testing::edit_property(section, page.space, page.page, kModifiedPid, u32_bytes(0x63000001)));
+  auto second = commit_section(section);
+  ASSERT_TRUE(second && *second) << (second ? "nothing written" : to_string(second.error()));
+  auto after_second = image_after(*after_first, &**second);
+  ASSERT_TRUE(after_second) << to_string(after_second.error());
+  EXPECT_EQ(current_image(section), *after_second);
+
+  auto read = testing::read_back(*after_second);
+  ASSERT_TRUE(read);
+  for (const auto& [guid, bytes] : {std::pair{shared_guid, payload}, std::pair{more[0].guid, borrowed}}) {
+    auto written = find_file_data_object(read->store, guid);
+    ASSERT_TRUE(written) << to_string(written.error());
+    EXPECT_EQ(Bytes(written->begin(), written->end()), bytes);
+  }
+  const ObjectSpaceState& state = section.spaces.at(page.space);
+  auto loaded = load_revision(read->revisions, page.space, *state.current);
+  ASSERT_TRUE(loaded) << to_string(loaded.error());
+  testing::expect_same_objects(*loaded, std::get<WorkingRevision>(state.revision).baseline.revision);
+}
+
 TEST(SectionCommit, AForcedRevisionIsWrittenWithoutChanges) {
   const testing::SectionStore& built = small_section();
   OpenSection section = testing::open_or_fail(built.image);

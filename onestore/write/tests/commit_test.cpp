@@ -18,6 +18,7 @@
 #include "onestore/read/objects.hpp"
 #include "onestore/read/properties.hpp"
 #include "onestore/read/revisions.hpp"
+#include "onestore/read/schema.hpp"
 #include "onestore/read/tests/image_builder.hpp"
 #include "onestore/write/tests/zero_mapping.hpp"
 
@@ -933,7 +934,9 @@ TEST(CommitPayloads, ObjectsNodesAndTheirList) {
   const Bytes second(12, 0xAB);
   const std::vector<FilePayload> payloads{{test_guid(0x61), first}, {test_guid(0x62), second}};
   InvertingProtection key;
-  ASSERT_TRUE(write_file_data_objects(writer, payloads, &key));
+  auto stored = write_file_data_objects(writer, payloads, &key);
+  ASSERT_TRUE(stored) << stored.error();
+  ASSERT_EQ(stored->size(), 2u);
 
   ASSERT_TRUE(writer.state.file_data_list);
   const ListTail& tail = *writer.state.file_data_list;
@@ -954,10 +957,24 @@ TEST(CommitPayloads, ObjectsNodesAndTheirList) {
     auto data = read_file_data_object(chunk, nodes[i].reference.stp);
     ASSERT_TRUE(data) << data.error();
     EXPECT_EQ(vec(*data), *key.encrypt_payload_data(payloads[i].bytes));
+    // Where the data went, and the ciphertext kept beside the append buffer.
+    const StoredPayload& placed = (*stored)[i];
+    EXPECT_EQ(placed.data.stp, nodes[i].reference.stp + kFileDataObjectDataAt);
+    EXPECT_EQ(vec(ByteView(writer.append).subspan(placed.data.stp - 4096, placed.data.cb)), vec(*data));
+    EXPECT_EQ(vec(placed.bytes), vec(*data));
+    EXPECT_NE(placed.owner, nullptr);
   }
 
-  // A known list is extended; no payloads write nothing.
-  ASSERT_TRUE(write_file_data_objects(writer, std::span(payloads).first(1), nullptr));
+  // A known list is extended; a payload stored in the clear is placed as it is, its own bytes (and owner)
+  // given back; no payloads write nothing.
+  auto owner = std::make_shared<const Bytes>(second);
+  const std::vector<FilePayload> owned{{test_guid(0x63), *owner, owner}};
+  auto clear = write_file_data_objects(writer, owned, nullptr);
+  ASSERT_TRUE(clear) << clear.error();
+  ASSERT_EQ(clear->size(), 1u);
+  EXPECT_EQ((*clear)[0].bytes.data(), owner->data());
+  EXPECT_EQ((*clear)[0].owner, owner);
+  EXPECT_EQ(vec(ByteView(writer.append).subspan((*clear)[0].data.stp - 4096, (*clear)[0].data.cb)), second);
   EXPECT_EQ(writer.state.file_data_list->count, 3u);
   EXPECT_EQ(writer.root_additions.size(), 1u);
   const std::size_t lists = writer.list_counts.size();
