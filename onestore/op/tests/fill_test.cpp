@@ -197,32 +197,6 @@ TEST(ImportPage, ANewPageFilledFromAModelKeepsItsOwnTitle) {
   EXPECT_EQ(title_in(page).id, object_of(4, 13));
 }
 
-TEST(ImportPage, ARefusedImportChangesNothing) {
-  OpenSection section = two_page_section();
-  const Bytes before = current_image(section);
-  Page duplicated;
-  duplicated.objects = {outline_with(object_of(0x50, 3), {object_of(0x50, 4), object_of(0x50, 4)})};
-  struct Case {
-    const char* name;
-    SectionOp op;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"a page identity that exists", section_op::Import{creation(1, "Again"), Page{}},
-       "This page identity already exists; reconcile the original creation"},
-      {"a model the lowering refuses", section_op::Import{creation(6, "Broken"), duplicated},
-       "The page model repeats a paragraph identity"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(text_of(run(section, {c.op})), c.message);
-    auto committed = commit_section(section);
-    ASSERT_TRUE(committed) << to_string(committed.error());
-    EXPECT_FALSE(*committed);
-    EXPECT_EQ(current_image(section), before);
-  }
-}
-
 // A conflict of Alpha (tag 1) as the page `tag`, its model Alpha's own (so its title objects are named).
 section_op::Conflict conflict_of_alpha(OpenSection& section, std::uint8_t tag, std::vector<ExGuid> objects) {
   PageCreation c = creation(tag, "Alpha");
@@ -303,7 +277,8 @@ TEST(ConflictPages, ATableIsMarkedWithoutTheShownFlag) {
   EXPECT_EQ(flag_of(section, space_of(2), object_of(2, 12), kConflictPageMarkFlag), true);
 }
 
-TEST(ConflictPages, RefusalsChangeNothing) {
+// Imports and conflict pages refused: the message, and nothing of the edit kept.
+TEST(SectionFill, RefusalsChangeNothing) {
   OpenSection section = two_page_section();
   const Bytes before = current_image(section);
   const Title title = title_in(model_of(section, space_of(1)));
@@ -313,6 +288,8 @@ TEST(ConflictPages, RefusalsChangeNothing) {
   }
   PageCreation anchored = creation(5, "Alpha");
   anchored.before = space_of(2);
+  Page duplicated;
+  duplicated.objects = {outline_with(object_of(0x50, 3), {object_of(0x50, 4), object_of(0x50, 4)})};
 
   struct Case {
     const char* name;
@@ -320,6 +297,10 @@ TEST(ConflictPages, RefusalsChangeNothing) {
     std::string message;
   };
   const std::vector<Case> cases = {
+      {"a page identity that exists", section_op::Import{creation(1, "Again"), Page{}},
+       "This page identity already exists; reconcile the original creation"},
+      {"a model the lowering refuses", section_op::Import{creation(6, "Broken"), duplicated},
+       "The page model repeats a paragraph identity"},
       {"a conflict of a page that is not listed", section_op::Conflict{space_of(9), creation(5, "Alpha"), Page{}, {}},
        to_string(PageEditError(page_edit_error::NotOnPage{space_of(9)}))},
       {"a conflict page placed in the page list", section_op::Conflict{space_of(1), anchored, Page{}, {}},
