@@ -28,75 +28,25 @@
 #include "onestore/document/document.hpp"
 #include "onestore/page/build.hpp"
 #include "onestore/page/op/resolve.hpp"
-#include "onestore/read/tests/section_fixture.hpp"
+#include "bench/stored_page.hpp"
 #include "bench/time_reporter.hpp"
 
 namespace {
 
 using namespace onestore;
 
-constexpr std::size_t kPerOutline = 100;
 constexpr std::size_t kOperations = 10000;
 
-[[noreturn]] void give_up(const char* what, const Error& error) {
-  std::fprintf(stderr, "page_model: %s: %s\n", what, to_string(error).c_str());
-  std::exit(1);
-}
+using bench::give_up;
 
-struct PageSection {
-  std::vector<std::uint8_t> image;
-  RevisionStore store;
-  Revisions revisions;
-  testing::PageIds ids;
-  LoadedRevision loaded;  // the page space's revision
-  DecodedRevision decoded;
-  Page model;
+struct PageSection : bench::StoredPage {
   std::vector<ExGuid> texts;  // every paragraph's text object, in document order
 };
 
-testing::SectionSpec spec_of(std::size_t paragraphs) {
-  testing::SectionSpec spec;
-  testing::PageSpec page;
-  page.title = "Long page";
-  for (std::size_t o = 0; o < paragraphs / kPerOutline; ++o) {
-    testing::OutlineSpec outline;
-    outline.y = static_cast<float>(o);
-    for (std::size_t p = 0; p < kPerOutline; ++p) {
-      testing::ParagraphSpec paragraph;
-      testing::TextRunSpec first, second;
-      first.text = "Paragraph " + std::to_string(o * kPerOutline + p) + " ";
-      first.style.bold = true;
-      second.text = "with some words of text in it.";
-      paragraph.runs = {first, second};
-      paragraph.level = p % 5 == 4 ? 2 : 1;
-      outline.paragraphs.push_back(paragraph);
-    }
-    page.outlines.push_back(outline);
-  }
-  spec.pages.push_back(page);
-  return spec;
-}
-
 std::unique_ptr<PageSection> make_section(std::size_t paragraphs) {
+  auto stored = bench::stored_long_page(paragraphs);
   auto s = std::make_unique<PageSection>();
-  testing::SectionStore built = testing::build_section(spec_of(paragraphs));
-  s->image = std::move(built.image);
-  s->ids = built.pages.front();
-  auto store = parse_store(s->image);
-  if (!store) give_up("parse_store", store.error());
-  s->store = std::move(*store);
-  auto revisions = read_revisions(s->store);
-  if (!revisions) give_up("read_revisions", revisions.error());
-  s->revisions = std::move(*revisions);
-  auto loaded = load_active_default_revision(s->revisions, s->ids.space);
-  if (!loaded) give_up("load_active_default_revision", loaded.error());
-  s->loaded = std::move(*loaded);
-  auto decoded = decode_revision(s->ids.space, s->loaded, false, PayloadSource::store(s->store));
-  if (!decoded) give_up("decode_revision", decoded.error());
-  s->decoded = std::move(*decoded);
-  auto model = page_model(s->decoded, s->ids.page, &s->loaded.objects);
-  if (!model) give_up("page_model", model.error());
-  s->model = std::move(*model);
+  static_cast<bench::StoredPage&>(*s) = std::move(*stored);
   for (const PageObject& object : s->model.objects) {
     if (const auto* outline = std::get_if<Outline>(&object)) {
       for (const PageParagraph& p : outline->paragraphs) {

@@ -133,6 +133,12 @@ OpResult apply_operations(OpenSection& section, std::string_view author, const E
                                         return apply_page_op(PageOpContext{section, author, page.space}, page.op);
                                       },
                                       [&](const op::Section& operation) {
+                                        // A page filled from a page model is finished like any edited page.
+                                        if (const auto* o = std::get_if<section_op::Import>(&operation.op)) {
+                                          touched.push_back(ExGuid{o->creation.guid, 1});
+                                        } else if (const auto* c = std::get_if<section_op::Conflict>(&operation.op)) {
+                                          touched.push_back(ExGuid{c->creation.guid, 1});
+                                        }
                                         return apply_section_op(section, author, operation.op);
                                       },
                                   },

@@ -56,6 +56,11 @@ inline std::unexpected<OpFailure> already_exists(const ExGuid& id) {
   return std::unexpected(OpFailure(PageEditError(page_edit_error::AlreadyExists{id})));
 }
 inline std::unexpected<OpFailure> bare(const Error& error) { return std::unexpected(OpFailure(error)); }
+// The outcome of apply_object_changes as an applier's result.
+inline OpResult changes_applied(const Result<bool>& result) {
+  if (!result) return bare(result.error());
+  return {};
+}
 
 // What a stored page can never hold: the refusal of a paragraph text or of a title date or time text, or
 // null when the text may stand; op_text_refusal is the same check over a whole page operation, for those

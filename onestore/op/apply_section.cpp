@@ -7,12 +7,12 @@
 // space's metadata (role-2 root, carrying the page GUID in 0x1C001C30) and its copy in the section's own
 // space, which the page series that lists the page's space names in 0x24003442.
 //
-// Filling a new page from a page model (Import) and recording a conflict page (Conflict) need the
-// page-change lowering; until it is written they are refused before anything changes, and so is a
-// Delete that names a conflict page.
+// An imported page is created as an ordinary new page, then filled from its page model (fill.hpp, which
+// also records and removes conflict pages).
 #include <algorithm>
 
 #include "onestore/op/apply.hpp"
+#include "onestore/op/fill.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/pages.hpp"
 #include "onestore/section/pages/list_edits.hpp"
@@ -27,16 +27,9 @@ namespace onestore {
 
 namespace {
 
-constexpr std::uint32_t property_number(std::uint32_t id) { return id & 0x03FFFFFFu; }
-
-OpResult applied(Result<bool> result) {
-  if (!result) return bare(result.error());
-  return {};
-}
-
 OpResult apply_page_list_changes(OpenSection& section, PageListChanges changes) {
   for (auto& [space, objects] : changes) {
-    if (auto done = applied(apply_object_changes(section, space, {}, std::move(objects))); !done) return done;
+    if (auto done = changes_applied(apply_object_changes(section, space, {}, std::move(objects))); !done) return done;
   }
   return {};
 }
@@ -44,14 +37,18 @@ OpResult apply_page_list_changes(OpenSection& section, PageListChanges changes) 
 OpResult create_page(OpenSection& section, const PageCreation& creation) {
   auto page = insert_new_page(section, creation);
   if (!page) return bare(page.error());
-  if (auto done = applied(apply_object_changes(section, section.root, {}, std::move(page->section_changes))); !done) {
-    return done;
-  }
+  auto section_changes = apply_object_changes(section, section.root, {}, std::move(page->section_changes));
+  if (auto done = changes_applied(section_changes); !done) return done;
   if (auto added = add_object_space(section, ExGuid{creation.guid, 1}, page->roles, std::move(page->page_objects));
       !added) {
     return bare(added.error());
   }
   return {};
+}
+
+OpResult import_page(OpenSection& section, std::string_view author, const section_op::Import& op) {
+  if (auto created = create_page(section, op.creation); !created) return created;
+  return fill_page_from_model(section, author, ExGuid{op.creation.guid, 1}, op.page);
 }
 
 OpResult place_pages(OpenSection& section, std::span<const PageEdit> edits) {
@@ -65,11 +62,14 @@ OpResult delete_pages(OpenSection& section, std::span<const ExGuid> pages) {
   if (!conflicts) return bare(conflicts.error());
   std::vector<ExGuid> removals;
   for (const ExGuid& page : pages) {
-    const bool conflict = std::ranges::any_of(*conflicts, [&](const PageConflicts& of) {
-      return std::ranges::any_of(of.conflicts, [&](const ConflictPage& c) { return c.space == page; });
+    const auto of = std::ranges::find_if(*conflicts, [&](const PageConflicts& listed) {
+      return std::ranges::any_of(listed.conflicts, [&](const ConflictPage& c) { return c.space == page; });
     });
-    if (conflict) return refuse("Conflict pages cannot be removed yet");
-    removals.push_back(page);
+    if (of == conflicts->end()) {
+      removals.push_back(page);
+    } else if (auto removed = remove_conflict_page(section, of->page, page); !removed) {
+      return removed;
+    }
   }
   if (removals.empty()) return {};
   auto changes = edit_page_list(section, {}, removals);
@@ -93,7 +93,7 @@ OpResult color_section(OpenSection& section, const std::optional<std::uint32_t>&
   if (auto patched = patch_properties(editable->bytes, std::span(&update, 1)); !patched) return bare(patched.error());
   ObjectChanges changes;
   changes.emplace(root->second, std::move(*editable));
-  return applied(apply_object_changes(section, section.root, {}, std::move(changes)));
+  return changes_applied(apply_object_changes(section, section.root, {}, std::move(changes)));
 }
 
 OpResult restore_version(OpenSection& section, std::string_view author, const section_op::RestoreVersion& op) {
@@ -155,14 +155,8 @@ OpResult delete_versions(OpenSection& section, const section_op::DeleteVersions&
 // The copy of the page's metadata that the section's own space lists for `page`, by its page GUID.
 Result<std::optional<ExGuid>> metadata_copy_of(const WorkingRevision& root, const ExGuid& page, const Guid& guid) {
   for (const auto& [id, object] : root.view.decoded.objects) {
-    if (std::ranges::find(object.child_spaces, page) == object.child_spaces.end() || object.extra.empty()) continue;
-    const auto& own = object.extra.front();
-    const auto listed = std::ranges::find_if(
-        own, [](const ExtraProperty& p) { return property_number(p.id) == property_number(kMetadataCopiesPid); });
-    if (listed == own.end()) continue;
-    const auto* copies = std::get_if<extra_value::ObjectIds>(&listed->value);
-    if (!copies) continue;
-    for (const ExGuid& copy : copies->ids) {
+    if (std::ranges::find(object.child_spaces, page) == object.child_spaces.end()) continue;
+    for (const ExGuid& copy : object_reference_list(object, kMetadataCopiesPid)) {
       const auto stored = root.objects.revision.objects.find(copy);
       if (stored == root.objects.revision.objects.end()) continue;
       auto identifier = own_guid_property(stored->second, kEntityGuidPid);
@@ -219,12 +213,8 @@ Result<void> set_page_metadata_flag(OpenSection& section, const ExGuid& page, st
 OpResult apply_section_op(OpenSection& section, std::string_view author, const SectionOp& op) {
   return std::visit(overloaded{
                         [&](const section_op::Create& o) { return create_page(section, o.creation); },
-                        [&](const section_op::Import&) -> OpResult {
-                          return refuse("Pages cannot be imported from a page model yet");
-                        },
-                        [&](const section_op::Conflict&) -> OpResult {
-                          return refuse("Conflict pages cannot be recorded yet");
-                        },
+                        [&](const section_op::Import& o) { return import_page(section, author, o); },
+                        [&](const section_op::Conflict& o) { return record_conflict_page(section, author, o); },
                         [&](const section_op::Pages& o) { return place_pages(section, o.edits); },
                         [&](const section_op::Delete& o) { return delete_pages(section, o.pages); },
                         [&](const section_op::Color& o) { return color_section(section, o.value); },

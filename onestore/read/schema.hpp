@@ -519,6 +519,12 @@ inline constexpr std::uint32_t kPageCreatedPid = 0x18001C65;  // a FILETIME, lik
 inline constexpr std::uint32_t kVersionPagesFlag = 0x88003462;
 inline constexpr std::uint32_t kConflictPagesFlag = 0x88001D97;
 
+// A conflict page's own flags: on its page node (besides kReadOnlyFlag and kDeletableFlag) the mark of a
+// conflict page, and on each conflicting change that is not a table (besides kConflictingChangeFlag) the
+// mark that shows it as one.
+inline constexpr std::uint32_t kConflictPageMarkFlag = 0x88001D7C;
+inline constexpr std::uint32_t kConflictShownFlag = 0x88001DDB;
+
 // List definitions: the bullet's companion byte.
 inline constexpr std::uint32_t kListBulletFlagsPid = 0x0C001CC0;
 

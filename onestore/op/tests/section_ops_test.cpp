@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "onestore/op/apply.hpp"
+#include "onestore/op/tests/section_op_fixture.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/commit.hpp"
@@ -19,31 +20,11 @@ namespace onestore {
 namespace {
 
 using testing::Bytes;
-
-constexpr std::uint64_t kEditTime = 132670944000000000ull;  // 2021-06-02 08:00 UTC
-constexpr std::uint32_t kEditTime32 = 1307088000;
-
-PageCreation creation(std::uint8_t tag, std::string title) {
-  PageCreation c;
-  c.guid = testing::test_guid(tag);
-  c.series_guid = testing::test_guid(tag, 2);
-  c.title = std::move(title);
-  c.author = "Ann";
-  c.created = kEditTime32;
-  return c;
-}
-
-ExGuid space_of(std::uint8_t tag) { return ExGuid{testing::test_guid(tag), 1}; }
-
-Expected<void, PageEditError> run(OpenSection& section, std::vector<SectionOp> ops) {
-  Edit edit{kEditTime, {}};
-  for (SectionOp& op : ops) edit.ops.emplace_back(op::Section{std::move(op)});
-  return apply_ops(section, "Ann", edit);
-}
-
-std::string text_of(const Expected<void, PageEditError>& result) {
-  return result ? std::string("success") : to_string(result.error());
-}
+using testing::creation;
+using testing::empty_section;
+using testing::run;
+using testing::space_of;
+using testing::text_of;
 
 // The page list after a commit, read from the section opened again from its image.
 std::vector<std::pair<std::string, std::uint32_t>> committed_page_list(OpenSection& section) {
@@ -56,15 +37,6 @@ std::vector<std::pair<std::string, std::uint32_t>> committed_page_list(OpenSecti
   std::vector<std::pair<std::string, std::uint32_t>> out;
   for (const PageListEntry& page : *pages) out.emplace_back(page.title, page.level);
   return out;
-}
-
-OpenSection empty_section() {
-  auto image = create_section_image("Notes.one", std::nullopt);
-  if (!image) {
-    ADD_FAILURE() << to_string(image.error());
-    return OpenSection{};
-  }
-  return testing::open_or_fail(*image);
 }
 
 using PageList = std::vector<std::pair<std::string, std::uint32_t>>;
@@ -109,10 +81,12 @@ TEST(SectionOps, AFailingOperationTakesBackTheWholeEdit) {
        {section_op::Color{0x00FF0000u}, section_op::Create{creation(3, "Gamma")},
         section_op::Delete{{space_of(9)}}},
        "The selected page is no longer in the section"},
-      {"a page imported from a page model", {section_op::Import{creation(4, "Delta"), {}}},
-       "Pages cannot be imported from a page model yet"},
-      {"a conflict page", {section_op::Conflict{space_of(1), creation(5, "Mine"), {}, {}}},
-       "Conflict pages cannot be recorded yet"},
+      {"a page imported from a page model, then a removal of a page that is not there",
+       {section_op::Import{creation(4, "Delta"), {}}, section_op::Delete{{space_of(9)}}},
+       "The selected page is no longer in the section"},
+      {"a conflict page, then a removal of a page that is not there",
+       {section_op::Conflict{space_of(1), creation(5, "Mine"), {}, {}}, section_op::Delete{{space_of(9)}}},
+       "The selected page is no longer in the section"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
