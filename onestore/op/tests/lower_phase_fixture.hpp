@@ -58,8 +58,8 @@ inline PageParagraph runs_para(std::uint32_t id, std::vector<std::pair<std::stri
   return p;
 }
 
-// A paragraph `id` holding a table `id + 1` of one row `id + 2` and one cell `id + 3` with the paragraphs.
-inline PageParagraph table_para(std::uint32_t id, std::vector<PageParagraph> cell_paragraphs) {
+// A paragraph `id` holding a table `id + 1` (cells with their indents) of one row `id + 2` and one cell `id + 3` with the paragraphs.
+inline PageParagraph cell_table_para(std::uint32_t id, std::vector<PageParagraph> cell_paragraphs) {
   PageParagraph p;
   p.id = lid(id);
   p.level = 1;

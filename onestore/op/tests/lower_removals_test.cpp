@@ -73,11 +73,11 @@ TEST(LoweringRemovals, DeletionsAtTheTopOfWhatGoes) {
        page_of({outline_of(1, {text_para(2, "a")})}),
        {page_op::Delete{lid(3)}}},
       {"a paragraph of a table cell",
-       page_of({outline_of(1, {table_para(20, {text_para(2, "a"), text_para(3, "b")})})}),
-       page_of({outline_of(1, {table_para(20, {text_para(2, "a")})})}),
+       page_of({outline_of(1, {cell_table_para(20, {text_para(2, "a"), text_para(3, "b")})})}),
+       page_of({outline_of(1, {cell_table_para(20, {text_para(2, "a")})})}),
        {page_op::Delete{lid(3)}}},
       {"a table paragraph takes its cells' paragraphs along",
-       page_of({outline_of(1, {text_para(2, "a"), table_para(20, {text_para(3, "b")})})}),
+       page_of({outline_of(1, {text_para(2, "a"), cell_table_para(20, {text_para(3, "b")})})}),
        page_of({outline_of(1, {text_para(2, "a")})}),
        {page_op::Delete{lid(20)}}},
       {"paragraphs, then objects on the page in page order, then outlines",
@@ -95,13 +95,13 @@ std::vector<PageOp> removed(PhaseRun& run, const std::set<ExGuid>& joined = {}) 
 }
 
 TEST(LoweringRemovals, ARowThatGoesTakesItsParagraphs) {
-  PageParagraph two_rows = table_para(20, {text_para(2, "a")});
+  PageParagraph two_rows = cell_table_para(20, {text_para(2, "a")});
   auto& table = std::get<Table>(two_rows.content);
   TableCell cell;
   cell.id = lid(30);
   cell.paragraphs = {text_para(31, "b"), nested_para(32, "b1", 31, 2)};
   table.rows.push_back(TableRow{lid(29), {cell}});
-  PhaseRun run(page_of({outline_of(1, {two_rows})}), page_of({outline_of(1, {table_para(20, {text_para(2, "a")})})}));
+  PhaseRun run(page_of({outline_of(1, {two_rows})}), page_of({outline_of(1, {cell_table_para(20, {text_para(2, "a")})})}));
   EXPECT_EQ(removed(run), std::vector<PageOp>{});
 }
 

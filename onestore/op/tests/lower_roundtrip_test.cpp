@@ -195,9 +195,8 @@ TEST(LowerRoundTrip, ChangesOfWriterMadePagesReadBackAsThePageAfter) {
   });
 }
 
-// One change per lowering phase. Each needs its phase lowered; with every phase in place these read back
-// as the page after.
-TEST(LowerRoundTrip, DISABLED_EveryPhaseReadsBackAsThePageAfter) {
+// One change per lowering phase, each reading back as the page after.
+TEST(LowerRoundTrip, EveryPhaseReadsBackAsThePageAfter) {
   expect_stored_changes({
       {"a word typed into a paragraph", text_page, [](Page& p) { set_words(body(p)[1], "Second edited line"); }},
       {"a paragraph split in two",

@@ -89,13 +89,13 @@ TEST(LoweringStructure, InsertsAndMoves) {
        page_of({outline_of(1, {text_para(2, "a"), typed_para(3, "kid", 2, 2), text_para(4, "b")})}),
        {page_op::Insert{lid(2), std::nullopt, {typed_para(3, "kid", 2, 2)}}}},
       {"a new paragraph in a table cell",
-       page_of({outline_of(1, {table_para(20, {text_para(2, "a")})})}),
-       page_of({outline_of(1, {table_para(20, {text_para(2, "a"), typed_para(3, "b")})})}),
+       page_of({outline_of(1, {cell_table_para(20, {text_para(2, "a")})})}),
+       page_of({outline_of(1, {cell_table_para(20, {text_para(2, "a"), typed_para(3, "b")})})}),
        {page_op::Insert{lid(23), std::nullopt, {typed_para(3, "b")}}}},
       {"a new table paragraph",
        page_of({outline_of(1, {text_para(2, "a")})}),
-       page_of({outline_of(1, {text_para(2, "a"), table_para(20, {typed_para(3, "in cell")})})}),
-       {page_op::Insert{lid(1), std::nullopt, {table_para(20, {typed_para(3, "in cell")})}}}},
+       page_of({outline_of(1, {text_para(2, "a"), cell_table_para(20, {typed_para(3, "in cell")})})}),
+       {page_op::Insert{lid(1), std::nullopt, {cell_table_para(20, {typed_para(3, "in cell")})}}}},
       {"moves and inserts together",
        page_of({outline_of(1, {text_para(2, "a"), text_para(3, "b"), text_para(4, "c")})}),
        page_of({outline_of(1, {text_para(4, "c"), typed_para(7, "new"), text_para(2, "a"), text_para(3, "b"),
@@ -112,9 +112,9 @@ std::vector<PageOp> structural(PhaseRun& run) {
 }
 
 TEST(LoweringStructure, TextChangesAloneGiveNothing) {
-  PhaseRun run(page_of({outline_of(1, {text_para(2, "a"), nested_para(3, "b", 2, 2), table_para(20, {text_para(4, "c")})})}),
+  PhaseRun run(page_of({outline_of(1, {text_para(2, "a"), nested_para(3, "b", 2, 2), cell_table_para(20, {text_para(4, "c")})})}),
                page_of({outline_of(1, {text_para(2, "a!"), nested_para(3, "b!", 2, 2),
-                                       table_para(20, {text_para(4, "c!")})})}));
+                                       cell_table_para(20, {text_para(4, "c!")})})}));
   EXPECT_EQ(structural(run), std::vector<PageOp>{});
 }
 
@@ -127,15 +127,18 @@ TEST(LoweringStructure, NewOutlinesAndCellsBringTheirParagraphs) {
     EXPECT_EQ(structural(run), std::vector<PageOp>{});
   }
   {
-    PageParagraph wider = table_para(20, {text_para(2, "a")});
+    PageParagraph wider = cell_table_para(20, {text_para(2, "a")});
     auto& table = std::get<Table>(wider.content);
     table.columns.push_back(TableColumn{72.0f, false});
     TableCell cell;
     cell.id = lid(30);
     cell.paragraphs = {text_para(31, "new cell")};
     table.rows[0].cells.push_back(cell);
-    PhaseRun run(page_of({outline_of(1, {table_para(20, {text_para(2, "a")})})}), page_of({outline_of(1, {wider})}));
-    EXPECT_EQ(structural(run), std::vector<PageOp>{});
+    PhaseRun run(page_of({outline_of(1, {cell_table_para(20, {text_para(2, "a")})})}), page_of({outline_of(1, {wider})}));
+    // The new column comes through the table step; nothing here inserts or moves its paragraph.
+    for (const PageOp& op : structural(run)) {
+      EXPECT_FALSE(std::holds_alternative<page_op::Insert>(op) || std::holds_alternative<page_op::Move>(op));
+    }
   }
 }
 
@@ -153,7 +156,7 @@ TEST(LoweringStructure, InsertedParagraphsAreBare) {
 
 TEST(LoweringStructure, NewTablesCountAsCreatedThroughout) {
   PhaseRun run(page_of({outline_of(1, {text_para(2, "a")})}),
-               page_of({outline_of(1, {text_para(2, "a"), table_para(20, {text_para(3, "in cell")})})}));
+               page_of({outline_of(1, {text_para(2, "a"), cell_table_para(20, {text_para(3, "in cell")})})}));
   (void)structural(run);  // the operations are pinned by the whole-lowering cases
   EXPECT_EQ(run.context.created, (std::set<ExGuid>{lid(20), lid(3), lid(1003)}));
 }

@@ -259,9 +259,10 @@ TEST(LowerTables, ReorderingAndEditsNoStoredTableTakesAreRefused) {
          t.rows[1].cells.pop_back();
        },
        "Table rows and cells keep their order; add or remove them"},
+      // The acceptance check sees the page after's short row before any table step runs.
       {"one row losing a cell",
        [](Page& p) { table_in(p).rows[0].cells.pop_back(); },
-       "Table rows and cells keep their order; add or remove them"},
+       "Every table row has one cell per column"},
       {"no row kept while the column count changes",
        [](Page& p) {
          Table& t = table_in(p);
@@ -389,7 +390,7 @@ TEST(LowerTables, TablesTheStoreWouldRefuseAreMendedFirstOrRefused) {
       {"a narrow column kept narrow", narrow(), [](Table& t) { t.rows.pop_back(); },
        "Table columns are at least 36 points wide"},
       {"a short row kept", short_row(), [](Table& t) { t.borders = true; },
-       "This table has a row without one cell per column"},
+       "Every table row has one cell per column"},
       {"widths for fewer columns than stored", table_page({72, 108, 144}, {row(60, {61, 62}), row(70, {71, 72})}),
        [](Table& t) { t.columns.pop_back(); }, "Give every column its width"},
   };

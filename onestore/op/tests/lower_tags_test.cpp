@@ -124,8 +124,10 @@ TEST(LowerParagraphTags, TheParagraphFirstThenItsContent) {
       {"paragraph and table", plain, table,
        {page_op::Tags{lid(10), {tag(kOtherDefinition)}, {important}}, page_op::Tags{lid(310), {tag(kDefinition)}, {todo}}}},
       {"a paragraph in a cell", plain, cell, {page_op::Tags{lid(1020), {tag(kDefinition)}, {todo}}}},
+      // The object step records the kept picture and file as they stand before their tags follow.
       {"a picture and a file", plain, objects,
-       {page_op::Tags{lid(40), {tag(kDefinition)}, {todo}}, page_op::Tags{lid(41), {tag(kOtherDefinition, 7)}, {important}}}},
+       {page_op::Picture{lid(40), {}, std::nullopt}, page_op::Attachment{lid(41), "notes.txt", std::nullopt, std::nullopt},
+        page_op::Tags{lid(40), {tag(kDefinition)}, {todo}}, page_op::Tags{lid(41), {tag(kOtherDefinition, 7)}, {important}}}},
       {"a task done", both, done, {page_op::Tags{lid(2), {tag(kDefinition, 99)}, {todo}}}},
       {"all removed", both, plain, {page_op::Tags{lid(2), {}, {}}, page_op::Tags{lid(1002), {}, {}}}},
   };

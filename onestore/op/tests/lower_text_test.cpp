@@ -230,8 +230,10 @@ TEST(LowerText, FormattingBecomesRangesOfChangedAttributes) {
       {"colour and no colour", runs({{"ab", plain()}}),
        runs({{"a", with(&Format::color, 0x00332211u)}, {"b", with(&Format::highlight, 0xFF000000u)}}),
        {format({0, 1}, {fv::Color{Rgb{0x11, 0x22, 0x33}}}, {}), format({1, 2}, {fv::Highlight{std::nullopt}}, {})}},
+      // The paragraph's language is its format's first; the runs that already had one follow here.
       {"language changed", runs({{"mot", plain()}}), runs({{"mot", with(&Format::language, 1036u)}}),
-       {format({0, 3}, {fv::Language{1036}}, {})}},
+       {page_op::Paragraph{lid(2), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1036u},
+        format({0, 3}, {fv::Language{1036}}, {})}},
       {"empty paragraph", runs({{"", plain()}}), runs({{"", bold}}), {format({0, 0}, {fv::Bold{true}}, {})}},
       {"surrogate pair counts two", runs({{"\xF0\x9F\x98\x80x", plain()}}),
        runs({{"\xF0\x9F\x98\x80", bold}, {"x", plain()}}), {format({0, 2}, {fv::Bold{true}}, {})}},
