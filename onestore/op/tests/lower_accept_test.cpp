@@ -23,14 +23,6 @@ Layout placed(float x, float y) {
   return layout;
 }
 
-PageParagraph content_para(std::uint32_t id, ParagraphContent content) {
-  PageParagraph p;
-  p.id = lid(id);
-  p.level = 1;
-  p.content = std::move(content);
-  return p;
-}
-
 TableCell cell_of(std::uint32_t id, std::uint32_t paragraph) {
   TableCell cell;
   cell.id = lid(id);

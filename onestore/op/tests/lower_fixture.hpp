@@ -45,6 +45,15 @@ inline PageParagraph table_para(std::uint32_t id, std::vector<PageParagraph> cel
   return p;
 }
 
+// A paragraph `id` at level 1 holding `content`.
+inline PageParagraph content_para(std::uint32_t id, ParagraphContent content) {
+  PageParagraph p;
+  p.id = lid(id);
+  p.level = 1;
+  p.content = std::move(content);
+  return p;
+}
+
 inline Outline outline_of(std::uint32_t id, std::vector<PageParagraph> paragraphs) {
   Outline outline;
   outline.id = lid(id);

@@ -73,14 +73,6 @@ PageParagraph with_tags(PageParagraph p, std::vector<Tag> own, std::vector<Tag> 
   return p;
 }
 
-PageParagraph content_para(std::uint32_t id, ParagraphContent content) {
-  PageParagraph p;
-  p.id = lid(id);
-  p.level = 1;
-  p.content = std::move(content);
-  return p;
-}
-
 TEST(LowerParagraphTags, TheParagraphFirstThenItsContent) {
   Image image;
   image.id = lid(40);
