@@ -199,6 +199,21 @@ TEST(LowerRoundTrip, ChangesOfWriterMadePagesReadBackAsThePageAfter) {
 TEST(LowerRoundTrip, EveryPhaseReadsBackAsThePageAfter) {
   expect_stored_changes({
       {"a word typed into a paragraph", text_page, [](Page& p) { set_words(body(p)[1], "Second edited line"); }},
+      {"a paragraph inserted", flat_page,
+       [](Page& p) {
+         auto& paragraphs = body(p);
+         // Typed text carries the language an insert gives it; a language cannot be taken away again.
+         PageParagraph inserted = copy_as(paragraphs[0], 5, "Inserted");
+         text_in(inserted).spans[0].format.language = 0x0409;
+         paragraphs.insert(paragraphs.begin() + 1, inserted);
+       }},
+      {"a word made bold", text_page,
+       [](Page& p) {
+         const std::vector<FormatValue> set = {format_value::Bold{true}};
+         auto bold = apply_format_to_range(text_in(body(p)[1]), 0, 6, set, {}, Format{});
+         ASSERT_TRUE(bold);
+         text_in(body(p)[1]) = *bold;
+       }},
       {"a paragraph split in two",
        text_page,
        [](Page& p) {
