@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "notebook/cache/storage.hpp"
 #include "onestore/support/text.hpp"
@@ -38,25 +38,28 @@ struct DirCloser {
 };
 
 // Entries that stand for a file of the folder that was not downloaded take that file's name, or go
-// when the file is there as well.
+// when the file is there as well. Only the few names that placeholders stand for are kept aside.
 void resolve_placeholders(std::vector<FolderEntry>& entries) {
-  bool any = false;
-  for (const auto& entry : entries) any = any || icloud_placeholder_target(entry.name).has_value();
-  if (!any) return;
-  std::unordered_set<std::string> names;
-  names.reserve(entries.size());
-  for (const auto& entry : entries) names.insert(entry.name);
-  std::vector<FolderEntry> kept;
-  kept.reserve(entries.size());
-  for (auto& entry : entries) {
+  std::unordered_map<std::string, bool> present;  // a placeholder's target, and whether it is listed too
+  for (const auto& entry : entries) {
+    if (auto target = icloud_placeholder_target(entry.name)) present.emplace(*target, false);
+  }
+  if (present.empty()) return;
+  for (const auto& entry : entries) {
+    if (auto found = present.find(entry.name); found != present.end()) found->second = true;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    FolderEntry& entry = entries[i];
     if (auto target = icloud_placeholder_target(entry.name)) {
-      if (names.contains(std::string(*target))) continue;
+      if (present.find(std::string(*target))->second) continue;
       entry.name = std::string(*target);
       entry.kind = EntryKind::Placeholder;
     }
-    kept.push_back(std::move(entry));
+    if (kept != i) entries[kept] = std::move(entry);
+    ++kept;
   }
-  entries = std::move(kept);
+  entries.resize(kept);
 }
 
 }  // namespace
