@@ -16,7 +16,8 @@
 // - `rename` never replaces an existing target (AlreadyExists); `rename_replacing` does.
 // - `commit`, `replace` and `set_ancestor` go through the section file storage, under its process-wide
 //   file lock and the file's advisory lock; `commit` and `replace` report how far a failed write got
-//   (Remote with its CommitState). The other operations take no lock.
+//   (Remote with its CommitState); a path refused or not found on the way fails as Io, before the file
+//   is opened. The other operations take no lock.
 #pragma once
 
 #include <cstdint>
