@@ -526,7 +526,12 @@ void stop_section_owner(SectionShared& shared) {
       thread = std::move(shared.registry.back());
       shared.registry.pop_back();
     }
-    if (thread.joinable()) thread.join();
+    // A thread cannot join itself: stopping from an owner's own reply would otherwise end the program.
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();
+    } else if (thread.joinable()) {
+      thread.join();
+    }
   }
 }
 
