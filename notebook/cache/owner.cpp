@@ -1,3 +1,5 @@
+// The section owner's threads: the first owner and its successors, their bursts of requests, deferral
+// during a hand-over, failing mode after a load failure, and the requesting side of every job.
 #include "notebook/cache/owner.hpp"
 
 #include <pthread.h>
@@ -225,7 +227,7 @@ void own_section(const std::shared_ptr<SectionShared>& shared, NotebookResult<Ow
       (void)std::move(handed->takeover).send(Takeover{std::move(jobs), std::move(handed->still_to_do)});
       return;
     }
-    state = NotebookResult<OwnerState>(std::unexpected(NotebookError()));  // the working section goes first
+    state = std::unexpected(NotebookError());  // the failed working section goes before the next is built
     state = load_working_state(*shared);
   }
 }

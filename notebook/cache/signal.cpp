@@ -1,3 +1,4 @@
+// Stamping and waking the synchronization worker registered for a section.
 #include "notebook/cache/signal.hpp"
 
 #include "notebook/cache/owner.hpp"

@@ -1,3 +1,4 @@
+// The owner's queue jobs: edits applied and then written a burst at a time, flushes and seals.
 #include "notebook/cache/submit.hpp"
 
 #include <sqlite3.h>
