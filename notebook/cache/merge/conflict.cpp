@@ -44,19 +44,12 @@ NotebookResult<onestore::PageCreation> creation_for(const std::optional<ExGuid>&
 NotebookResult<std::optional<ExGuid>> local_place(onestore::OpenSection& merged, const PageOrder& local_pages,
                                                   const std::set<ExGuid>& moved, const ExGuid& page,
                                                   const PageOrder& merged_pages) {
-  std::optional<ExGuid> anchor;
+  std::optional<ExGuid> next;
   const auto found = std::ranges::find(local_pages, page, &PageLevel::page);
-  if (found != local_pages.end()) {
-    for (auto after = std::next(found); after != local_pages.end(); ++after) {
-      if (!moved.contains(after->page) && order_holds(merged_pages, after->page)) {
-        anchor = after->page;
-        break;
-      }
-    }
-  }
+  if (found != local_pages.end() && std::next(found) != local_pages.end()) next = std::next(found)->page;
   auto series = page_series_map(merged);
   if (!series) return notebook_fail(series.error());
-  return skip_grouped_pages(merged_pages, *series, anchor);
+  return skip_grouped_pages(merged_pages, *series, surviving_anchor(local_pages, merged_pages, moved, page, next));
 }
 
 }  // namespace

@@ -26,22 +26,10 @@ namespace so = onestore::section_op;
 
 // P1 ("alpha beta", "second"), P2, its subpage P2a, P3.
 const onestore::testing::SectionStore& section() {
-  static const onestore::testing::SectionStore store = [] {
-    onestore::testing::SectionSpec spec;
-    spec.seed = 47;
-    for (const char* title : {"P1", "P2", "P2a", "P3"}) {
-      onestore::testing::PageSpec& page = spec.pages.emplace_back();
-      page.title = title;
-      page.level = std::string(title) == "P2a" ? 2 : 1;
-      onestore::testing::OutlineSpec& outline = page.outlines.emplace_back();
-      for (const char* text : {"alpha beta", "second"}) {
-        onestore::testing::ParagraphSpec paragraph;
-        paragraph.runs.push_back({text, {}, std::nullopt});
-        outline.paragraphs.push_back(paragraph);
-      }
-    }
-    return onestore::testing::build_section(spec);
-  }();
+  static const onestore::testing::SectionStore store =
+      testing::section_of({{"P1", 1, {"alpha beta", "second"}}, {"P2", 1, {"alpha beta", "second"}},
+                           {"P2a", 2, {"alpha beta", "second"}}, {"P3", 1, {"alpha beta", "second"}}},
+                          47);
   return store;
 }
 const ExGuid& page(std::size_t i) { return section().pages[i].space; }

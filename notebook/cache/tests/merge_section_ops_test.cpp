@@ -113,20 +113,13 @@ TEST(LocalOrder, EachKindReflected) {
 
 // Pages P1 .. P4 of one outline each; P2 has a subpage P2a after it when asked.
 onestore::testing::SectionStore pages_section(bool subpage, std::uint32_t edits = 0, bool versions = false) {
-  onestore::testing::SectionSpec spec;
-  spec.seed = 45;
+  std::vector<testing::TestPage> pages;
   for (const char* title : {"P1", "P2", "P2a", "P3", "P4"}) {
-    if (!subpage && std::string(title) == "P2a") continue;
-    onestore::testing::PageSpec& page = spec.pages.emplace_back();
-    page.title = title;
-    page.level = std::string(title) == "P2a" ? 2 : 1;
-    onestore::testing::ParagraphSpec paragraph;
-    paragraph.runs.push_back({title, {}, std::nullopt});
-    page.outlines.emplace_back().paragraphs.push_back(paragraph);
-    page.edits = edits;
-    page.versions = versions;
+    const bool sub = std::string(title) == "P2a";
+    if (sub && !subpage) continue;
+    pages.push_back(testing::TestPage{title, sub ? 2u : 1u, {title}});
   }
-  return onestore::testing::build_section(spec);
+  return testing::section_of(pages, 45, edits, versions);
 }
 
 class SectionMerge : public ::testing::Test {

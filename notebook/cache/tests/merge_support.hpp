@@ -22,23 +22,41 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::uint64_t kQueuedAt = 132670944000000000ull;   // 2021-06-02 08:00 UTC
 inline constexpr std::uint64_t kRemoteAt = 132670980000000000ull;   // an hour later
 
-// Pages with the given titles, each holding one outline whose paragraphs hold the given texts.
-inline onestore::testing::SectionStore text_section(const std::vector<std::vector<std::string>>& pages,
-                                                    std::uint64_t seed = 41) {
+// A page of a test section: its title, its level and the texts of its one outline's paragraphs.
+struct TestPage {
+  std::string title;
+  std::uint32_t level = 1;
+  std::vector<std::string> texts;
+};
+
+// `edits` later revisions of every page, kept as versions when `versions` is set.
+inline onestore::testing::SectionStore section_of(const std::vector<TestPage>& pages, std::uint64_t seed,
+                                                  std::uint32_t edits = 0, bool versions = false) {
   onestore::testing::SectionSpec spec;
   spec.seed = seed;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
+  for (const TestPage& test_page : pages) {
     onestore::testing::PageSpec& page = spec.pages.emplace_back();
-    page.title = "Page " + std::to_string(i + 1);
-    if (pages[i].empty()) continue;
+    page.title = test_page.title;
+    page.level = test_page.level;
+    page.edits = edits;
+    page.versions = versions;
+    if (test_page.texts.empty()) continue;
     onestore::testing::OutlineSpec& outline = page.outlines.emplace_back();
-    for (const std::string& text : pages[i]) {
+    for (const std::string& text : test_page.texts) {
       onestore::testing::ParagraphSpec paragraph;
       paragraph.runs.push_back({text, {}, std::nullopt});
       outline.paragraphs.push_back(std::move(paragraph));
     }
   }
   return onestore::testing::build_section(spec);
+}
+
+// Pages titled "Page 1" on, each holding one outline whose paragraphs hold the given texts.
+inline onestore::testing::SectionStore text_section(const std::vector<std::vector<std::string>>& texts,
+                                                    std::uint64_t seed = 41) {
+  std::vector<TestPage> pages;
+  for (std::size_t i = 0; i < texts.size(); ++i) pages.push_back(TestPage{"Page " + std::to_string(i + 1), 1, texts[i]});
+  return section_of(pages, seed);
 }
 
 inline onestore::OpenSection opened(const Bytes& image) { return onestore::testing::open_or_fail(image); }

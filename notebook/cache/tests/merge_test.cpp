@@ -157,6 +157,9 @@ TEST(Merge, AnAdjustedEditLandsWhereTheQueueMeantIt) {
   EXPECT_EQ(outcome->rebased[0], (RebasedEdit{4, {on_first(po::Text{text(0), {8, 12}, "BETA"})}, testing::kQueuedAt}));
   EXPECT_EQ(outcome->rebased[1], (RebasedEdit{5, {on_first(po::Text{text(0), {7, 7}, " and"})}, testing::kQueuedAt}));
   EXPECT_TRUE(outcome->conflicts.empty());
+  // Committed, the file holds both sides' changes.
+  onestore::OpenSection written = onestore::testing::committed_and_reopened(remote);
+  EXPECT_EQ(first_text(written, page(0)), "XYalpha and BETA");
 
   // A caret right behind the remote's insertion at the start cannot be placed.
   onestore::OpenSection again = opened(remote_image);
