@@ -269,6 +269,46 @@ TEST_F(SectionFile, HeaderRewrittenDuringTheReadIsReadAgain) {
   }
 }
 
+TEST_F(SectionFile, FilesWithoutAStoreHeaderReadAsTheyAre) {
+  // Nothing announces a length: the second read of the start alone decides.
+  for (const Bytes& bytes : {Bytes{'n', 'o', 't', 'e'}, Bytes(3000, 0x5A)}) {
+    testing::write_file(path_, bytes);
+    auto read = read_local_file(path_);
+    ASSERT_TRUE(read) << bytes.size();
+    EXPECT_EQ(*read, bytes);
+  }
+}
+
+// An image in memory whose every other read is interrupted before it reads anything.
+class InterruptedReads final : public SectionFileIo {
+ public:
+  explicit InterruptedReads(Bytes image) : image_(std::move(image)) {}
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    if (++calls_ % 2 == 1) return io_fail(IoErrorKind::Interrupted);
+    if (offset >= image_.size()) return std::size_t{0};
+    const auto n = std::min<std::size_t>(buffer.size(), image_.size() - offset);
+    std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
+    return n;
+  }
+  IoResult<std::size_t> write_at(std::uint64_t, std::span<const std::uint8_t>) override {
+    return io_fail(IoErrorKind::Unsupported);
+  }
+  IoResult<void> sync() override { return {}; }
+
+ private:
+  Bytes image_;
+  int calls_ = 0;
+};
+
+TEST_F(SectionFile, InterruptedReadsAreRepeatedNotReported) {
+  for (const std::uint64_t limit : {kNoSizeLimit, std::uint64_t{image_.size()}}) {
+    InterruptedReads file(image_);
+    auto read = read_consistently(file, limit);
+    ASSERT_TRUE(read) << to_string(read.error());
+    EXPECT_EQ(*read, image_);
+  }
+}
+
 TEST_F(SectionFile, PatchOutsideTheImageIsRefusedBeforeAnyWrite) {
   auto t = transaction(1, 2);
   t.patches.push_back({t.length + t.append.size() - 1, {1, 2}});
