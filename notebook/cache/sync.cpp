@@ -35,16 +35,28 @@ std::unexpected<NotebookError> column_not_text() {
   return notebook_fail(wrong);
 }
 
+// The query, with `id` bound as ?1 when given, stepped onto its first row; none when it gives no row.
+// The row is read through the returned statement.
+NotebookResult<std::optional<CachedStatement>> first_row(Connection& db, const char* sql,
+                                                         std::optional<std::int64_t> id = std::nullopt) {
+  auto query = db.cached(sql);
+  if (!query) return notebook_fail(query.error());
+  if (id) {
+    if (auto bound = (*query)->bind(1, *id); !bound) return notebook_fail(bound.error());
+  }
+  auto row = (*query)->step();
+  if (!row) return notebook_fail(row.error());
+  if (!*row) return std::optional<CachedStatement>{};
+  return std::optional<CachedStatement>(std::move(*query));
+}
+
 // The text of the one column of the query's row for the edit, none without a row; NULL is a column-type
 // failure.
 NotebookResult<std::optional<std::string>> text_for_edit(Connection& db, const char* sql, std::int64_t edit) {
-  auto query = db.cached(sql);
-  if (!query) return notebook_fail(query.error());
-  if (auto bound = (*query)->bind(1, edit); !bound) return notebook_fail(bound.error());
-  auto row = (*query)->step();
-  if (!row) return notebook_fail(row.error());
+  auto row = first_row(db, sql, edit);
+  if (!row) return std::unexpected(row.error());
   if (!*row) return std::optional<std::string>{};
-  auto text = (*query)->column_text(0);
+  auto text = (**row)->column_text(0);
   if (!text) return notebook_fail(text.error());
   if (!*text) return column_not_text();
   return std::optional<std::string>(std::move(**text));
@@ -60,13 +72,10 @@ NotebookResult<void> run_with_id(Connection& db, const char* sql, std::int64_t i
 
 // The revisions column of the batch; NULL reads as an empty map.
 NotebookResult<RevisionMap> batch_revisions(Connection& db, std::int64_t batch) {
-  auto query = db.cached("SELECT revisions FROM batches WHERE id=?1");
-  if (!query) return notebook_fail(query.error());
-  if (auto bound = (*query)->bind(1, batch); !bound) return notebook_fail(bound.error());
-  auto row = (*query)->step();
-  if (!row) return notebook_fail(row.error());
+  auto row = first_row(db, "SELECT revisions FROM batches WHERE id=?1", batch);
+  if (!row) return std::unexpected(row.error());
   if (!*row) return no_rows();
-  auto text = (*query)->column_text(0);
+  auto text = (**row)->column_text(0);
   if (!text) return notebook_fail(text.error());
   return parse_revisions(text->value_or("{}"));
 }
@@ -133,14 +142,12 @@ NotebookResult<CacheSyncState> pending_attempt(Connection& db) {
   CacheSyncState state;
   state.base = std::move(*base);
   {
-    auto query = db.cached("SELECT id, revisions FROM batches WHERE attempted=1 ORDER BY id LIMIT 1");
-    if (!query) return notebook_fail(query.error());
-    auto row = (*query)->step();
-    if (!row) return notebook_fail(row.error());
+    auto row = first_row(db, "SELECT id, revisions FROM batches WHERE attempted=1 ORDER BY id LIMIT 1");
+    if (!row) return std::unexpected(row.error());
     if (*row) {
-      auto id = (*query)->column_int64(0);
+      auto id = (**row)->column_int64(0);
       if (!id) return notebook_fail(id.error());
-      auto text = (*query)->column_text(1);
+      auto text = (**row)->column_text(1);
       if (!text) return notebook_fail(text.error());
       InFlightAttempt attempt{*id, std::nullopt};
       if (*text) {
@@ -154,25 +161,20 @@ NotebookResult<CacheSyncState> pending_attempt(Connection& db) {
   auto remote = read_image_header(db, ImageTable::Remote);
   if (!remote) return std::unexpected(remote.error());
   state.remote = std::move(*remote);
-  auto exists = db.cached("SELECT EXISTS(SELECT 1 FROM batches)");
-  if (!exists) return notebook_fail(exists.error());
-  auto row = (*exists)->step();
-  if (!row) return notebook_fail(row.error());
-  if (!*row) return no_rows();
-  auto any = (*exists)->column_int64(0);
+  auto exists = first_row(db, "SELECT EXISTS(SELECT 1 FROM batches)");
+  if (!exists) return std::unexpected(exists.error());
+  if (!*exists) return no_rows();
+  auto any = (**exists)->column_int64(0);
   if (!any) return notebook_fail(any.error());
   state.batches_exist = *any != 0;
   return state;
 }
 
 NotebookResult<std::uint64_t> last_edit_of_batch(Connection& db, std::int64_t batch) {
-  auto query = db.cached("SELECT max(id) FROM edits WHERE batch=?1");
-  if (!query) return notebook_fail(query.error());
-  if (auto bound = (*query)->bind(1, batch); !bound) return notebook_fail(bound.error());
-  auto row = (*query)->step();
-  if (!row) return notebook_fail(row.error());
+  auto row = first_row(db, "SELECT max(id) FROM edits WHERE batch=?1", batch);
+  if (!row) return std::unexpected(row.error());
   if (!*row) return no_rows();
-  auto id = (*query)->column_int64(0);
+  auto id = (**row)->column_int64(0);
   if (!id) return notebook_fail(id.error());
   if (*id < 0) return notebook_fail(IoErrorKind::InvalidData);
   return static_cast<std::uint64_t>(*id);
@@ -180,19 +182,17 @@ NotebookResult<std::uint64_t> last_edit_of_batch(Connection& db, std::int64_t ba
 
 NotebookResult<std::optional<EditWithBatch>> read_edit_with_batch(Connection& db, std::uint64_t edit) {
   if (edit > kLargestId) return notebook_fail(IoErrorKind::InvalidInput);
-  auto query = db.cached(
-      "SELECT batches.attempted, batches.revisions, edits.edit\n"
-      "             FROM edits JOIN batches ON batches.id=edits.batch WHERE edits.id=?1");
-  if (!query) return notebook_fail(query.error());
-  if (auto bound = (*query)->bind(1, static_cast<std::int64_t>(edit)); !bound) return notebook_fail(bound.error());
-  auto row = (*query)->step();
-  if (!row) return notebook_fail(row.error());
+  auto row = first_row(db,
+                       "SELECT batches.attempted, batches.revisions, edits.edit\n"
+                       "             FROM edits JOIN batches ON batches.id=edits.batch WHERE edits.id=?1",
+                       static_cast<std::int64_t>(edit));
+  if (!row) return std::unexpected(row.error());
   if (!*row) return std::optional<EditWithBatch>{};
-  auto attempted = (*query)->column_int64(0);
+  auto attempted = (**row)->column_int64(0);
   if (!attempted) return notebook_fail(attempted.error());
-  auto revisions = (*query)->column_text(1);
+  auto revisions = (**row)->column_text(1);
   if (!revisions) return notebook_fail(revisions.error());
-  auto text = (*query)->column_text(2);
+  auto text = (**row)->column_text(2);
   if (!text) return notebook_fail(text.error());
   if (!*text) return column_not_text();
   return std::optional<EditWithBatch>(EditWithBatch{*attempted != 0, std::move(*revisions), std::move(**text)});
@@ -236,14 +236,12 @@ NotebookResult<std::optional<EditOutcome>> edit_outcome(Connection& db, std::uin
 }
 
 NotebookResult<std::optional<SealedBatch>> first_sealed_batch(Connection& db) {
-  auto query = db.cached("SELECT id, sealed FROM batches WHERE sealed IS NOT NULL ORDER BY id LIMIT 1");
-  if (!query) return notebook_fail(query.error());
-  auto row = (*query)->step();
-  if (!row) return notebook_fail(row.error());
+  auto row = first_row(db, "SELECT id, sealed FROM batches WHERE sealed IS NOT NULL ORDER BY id LIMIT 1");
+  if (!row) return std::unexpected(row.error());
   if (!*row) return std::optional<SealedBatch>{};
-  auto id = (*query)->column_int64(0);
+  auto id = (**row)->column_int64(0);
   if (!id) return notebook_fail(id.error());
-  auto sealed = (*query)->column_text(1);
+  auto sealed = (**row)->column_text(1);
   if (!sealed) return notebook_fail(sealed.error());
   if (!*sealed) return column_not_text();
   auto transaction = onestore::read_transaction_json(**sealed);

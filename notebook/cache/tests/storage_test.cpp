@@ -228,6 +228,14 @@ TEST_F(SectionFile, TruncatedFileIsReadAgainThenRefused) {
   EXPECT_EQ(read.error().kind, IoErrorKind::WouldBlock);
 }
 
+// A positioned read of an image in memory.
+std::size_t read_from(const Bytes& image, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  if (offset >= image.size()) return 0;
+  const auto n = std::min<std::size_t>(buffer.size(), image.size() - offset);
+  std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
+  return n;
+}
+
 // An image in memory whose first byte changes each time a read starts at offset 0, for the first
 // `changing_reads` such reads: a writer that rewrites the header while the file is read.
 class RewrittenHeader final : public SectionFileIo {
@@ -235,10 +243,7 @@ class RewrittenHeader final : public SectionFileIo {
   RewrittenHeader(Bytes image, int changing_reads) : image_(std::move(image)), changing_(changing_reads) {}
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     if (offset == 0 && changing_-- > 0) image_[0] ^= 0xFF;
-    if (offset >= image_.size()) return std::size_t{0};
-    const auto n = std::min<std::size_t>(buffer.size(), image_.size() - offset);
-    std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
-    return n;
+    return read_from(image_, offset, buffer);
   }
   IoResult<std::size_t> write_at(std::uint64_t, std::span<const std::uint8_t>) override {
     return io_fail(IoErrorKind::Unsupported);
@@ -285,10 +290,7 @@ class InterruptedReads final : public SectionFileIo {
   explicit InterruptedReads(Bytes image) : image_(std::move(image)) {}
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     if (++calls_ % 2 == 1) return io_fail(IoErrorKind::Interrupted);
-    if (offset >= image_.size()) return std::size_t{0};
-    const auto n = std::min<std::size_t>(buffer.size(), image_.size() - offset);
-    std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
-    return n;
+    return read_from(image_, offset, buffer);
   }
   IoResult<std::size_t> write_at(std::uint64_t, std::span<const std::uint8_t>) override {
     return io_fail(IoErrorKind::Unsupported);
