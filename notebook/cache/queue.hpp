@@ -37,6 +37,7 @@
 #include "notebook/cache/sqlite.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/support/identity.hpp"
+#include "onestore/support/json.hpp"
 #include "onestore/write/commit.hpp"
 
 namespace notebook {
@@ -96,6 +97,10 @@ NotebookResult<std::int64_t> collect_payload_garbage(Connection& db);
 // message; an all-zero GUID as a key or value is InvalidData "Cached publication evidence is incomplete".
 std::string revision_map_json(const RevisionMap& map);
 NotebookResult<RevisionMap> parse_revisions(std::string_view text);
+
+// A stored JSON text of the queue that does not read: InvalidData carrying the reader's message with its
+// line and column.
+NotebookError stored_json_failure(const onestore::json::JsonError& error);
 
 // For the conversion of older caches.
 NotebookResult<std::int64_t> edit_id_high_water_mark(Connection& db);

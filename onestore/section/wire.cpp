@@ -1,6 +1,7 @@
+// The stored text of a prepared transaction: written by hand, compact and in key order, and read by the
+// support layer's JSON text reader over the declared fields of Wire.
 #include "onestore/section/wire.hpp"
 
-#include <set>
 #include <string>
 
 #include "onestore/read/schema.hpp"
@@ -38,14 +39,24 @@ void write_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
   out += ']';
 }
 
-// The message of a syntax error without the library's error-code prefix.
-std::string syntax_message(const char* what) {
-  std::string message = what;
-  if (auto at = message.find("] "); message.starts_with("[json.exception") && at != std::string::npos) {
-    message.erase(0, at + 2);
+// The stored text of an optional transaction, read straight from the text: null, or a Wire whose two
+// headers hold 1024 bytes each. The header check is the reader's failure at the end of the value, so it
+// comes before whatever trails the value.
+struct StoredTransaction {
+  using Type = std::optional<Transaction>;
+  static bool parse(json::TextReader& in, Type& out) {
+    if (in.peek() == 'n') {
+      out.reset();
+      return in.literal("null");
+    }
+    Wire wire;
+    if (!json::Record<Wire>::parse(in, wire)) return false;
+    auto transaction = transaction_of(std::move(wire));
+    if (!transaction) return in.fail(transaction.error().message);
+    out = std::move(*transaction);
+    return true;
   }
-  return message;
-}
+};
 
 }  // namespace
 
@@ -111,32 +122,7 @@ JsonResult<std::optional<Transaction>> read_transaction(const Value& value) {
 }
 
 JsonResult<std::optional<Transaction>> read_transaction_json(std::string_view text) {
-  // Keys met so far in each open object; the first repeated one is reported once parsing ends.
-  std::vector<std::set<std::string>> open_objects;
-  std::optional<std::string> repeated;
-  const Value::parser_callback_t track = [&](int, Value::parse_event_t event, Value& parsed) {
-    switch (event) {
-      case Value::parse_event_t::object_start: open_objects.emplace_back(); break;
-      case Value::parse_event_t::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case Value::parse_event_t::key:
-        if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second && !repeated) {
-          repeated = parsed.get<std::string>();
-        }
-        break;
-      default: break;
-    }
-    return true;
-  };
-  Value value;
-  try {
-    value = Value::parse(text, track);
-  } catch (const Value::parse_error& error) {
-    return std::unexpected(json::custom(syntax_message(error.what())));
-  }
-  if (repeated) return std::unexpected(json::duplicate_field(*repeated));
-  return read_transaction(value);
+  return json::read_text<StoredTransaction>(text);
 }
 
 }  // namespace onestore

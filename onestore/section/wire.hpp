@@ -47,8 +47,12 @@ json::JsonResult<Wire> read_wire(const json::Value& value);
 // An optional transaction from a JSON value (null: none); a header of another length fails with
 // "A transaction header is 1024 bytes".
 json::JsonResult<std::optional<Transaction>> read_transaction(const json::Value& value);
-// The same from a JSON text: a syntax error names its line and column, a key repeated within an object
-// is refused with the duplicate-field message naming it, anything after the value but white space fails.
+// The same from a stored text, read straight by the text reader (json_text.hpp): every failure carries
+// the line and column where reading stopped and is the reader's own (a key repeated, the first key
+// missing in declaration order, an array of fewer than five elements "expected struct Wire with 5
+// elements", one of more "trailing characters", a value of the wrong type or out of range, anything
+// after the value but whitespace), except "A transaction header is 1024 bytes", placed at the end of
+// the value.
 json::JsonResult<std::optional<Transaction>> read_transaction_json(std::string_view text);
 
 }  // namespace onestore

@@ -88,11 +88,61 @@ TEST(TransactionJson, ReadingForms) {
     ASSERT_FALSE(read) << c.name;
     EXPECT_EQ(read.error().message, c.message) << c.name;
   }
-  for (const char* broken : {"nul", "{\"base\":[1,", "null x"}) {
-    auto read = read_transaction_json(broken);
-    ASSERT_FALSE(read) << broken;
-    EXPECT_NE(read.error().message.find("line 1, column"), std::string::npos) << read.error().message;
+}
+
+// Failures are the text reader's own, with the line and column where reading stopped.
+TEST(TransactionJson, ReaderFailuresNameTheirPlace) {
+  const Transaction t = sample();
+  const std::string base = bytes_text(t.base), header = bytes_text(t.header);
+  const std::string keyed = transaction_json(t);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;
+    std::size_t line;
+    std::size_t column;
+  };
+  const std::vector<Case> cases{
+      {"a partial literal", "nul", "EOF while parsing a value", 1, 4},
+      {"another word", "nult", "expected ident", 1, 4},
+      {"an unfinished array", "{\"base\":[1,", "EOF while parsing a list", 1, 12},
+      {"text after null", "null x", "trailing characters", 1, 6},
+      {"text after the object", keyed + "\n  }", "trailing characters", 2, 3},
+      {"six elements", "[" + base + ",3,[],[]," + header + ",[]]", "trailing characters", 1, 0},
+      {"a repeated key on the second line", "{\"length\":0,\n\"length\":1}", "duplicate field `length`", 2, 10},
+      {"the first missing key in order", "{\"header\":" + header + ",\"base\":" + base + ",\"length\":1}",
+       "missing field `append`", 1, 0},
+      {"a negative length", "{\"base\":" + base + ",\"length\":-1}", "invalid value: integer `-1`, expected u64", 1, 0},
+      {"a fractional byte", "{\"base\":[1.5]}", "invalid type: floating point `1.5`, expected u8", 1, 0},
+      {"bytes as a string", "{\"base\":\"AAEC\"}", "invalid type: string \"AAEC\", expected a sequence", 1, 0},
+      {"a patch of three elements", "{\"patches\":[[1,[],2]]}", "trailing characters", 1, 0},
+      {"a patch without bytes", "{\"patches\":[[1]]}", "invalid length 1, expected a tuple of size 2", 1, 0},
+      {"a header of 1023 bytes", "{\"base\":" + base + ",\"length\":0,\"append\":[],\"patches\":[],\"header\":" +
+                                     bytes_text(Bytes(1023, 0)) + "} x",
+       "A transaction header is 1024 bytes", 1, 0},
+  };
+  for (const Case& c : cases) {
+    auto read = read_transaction_json(c.text);
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error().message, c.message) << c.name;
+    EXPECT_EQ(read.error().line, c.line) << c.name;
+    if (c.column != 0) {
+      EXPECT_EQ(read.error().column, c.column) << c.name;
+    }
+    EXPECT_GT(read.error().column, 0u) << c.name;
   }
+}
+
+TEST(TransactionJson, ExtraKeysAndEmptyPatchesReadBack) {
+  Transaction t = sample();
+  t.patches = {Patch{7, {}}};
+  std::string text = transaction_json(t);
+  EXPECT_NE(text.find("\"patches\":[[7,[]]]"), std::string::npos);
+  text.insert(1, "\"note\":[{\"base\":1},null,\"x\"],");
+  auto back = read_transaction_json(" \t\r\n" + text + "\n ");
+  ASSERT_TRUE(back) << to_string(back.error());
+  ASSERT_TRUE(*back);
+  EXPECT_EQ(**back, t);
 }
 
 }  // namespace
