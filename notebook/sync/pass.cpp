@@ -6,11 +6,11 @@
 #include "notebook/cache/base.hpp"
 #include "onestore/protected/cache.hpp"
 #include "onestore/protected/protection.hpp"
-#include "onestore/support/arena.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/read/store.hpp"
+#include "onestore/support/arena.hpp"
 
 namespace notebook {
 

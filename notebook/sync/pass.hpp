@@ -13,8 +13,10 @@
 // An attempt in flight with the file still equal to the base (a crash between sealing or marking and
 // the write, or a write that failed before it changed the file's header or length) is committed again:
 // the same transaction writes the same bytes at the same offsets, and its snapshot check refuses a file
-// that changed meanwhile. Left alone, such an attempt would never settle and would keep the queue from
-// being rebased.
+// that changed meanwhile. An attempt whose write was cut off before the transaction count (the file is
+// the base with part of the transaction in place) is finished from where it stopped, so that the file
+// ends as the whole transaction makes it. Left alone, either would never settle (the file shows neither
+// the attempt nor another program's change) and would keep the queue from being rebased for good.
 #pragma once
 
 #include <cstdint>
