@@ -50,12 +50,14 @@ class FifoSender {
   FifoSender(const FifoSender& other) : FifoSender(other.state_) {}
   FifoSender(FifoSender&& other) noexcept = default;
   FifoSender& operator=(const FifoSender&) = delete;
-  FifoSender& operator=(FifoSender&&) = delete;
-  ~FifoSender() {
-    if (!state_) return;
-    std::lock_guard lock(state_->mutex);
-    if (--state_->senders == 0) state_->ready.notify_all();
+  FifoSender& operator=(FifoSender&& other) noexcept {
+    if (this != &other) {
+      release();
+      state_ = std::move(other.state_);
+    }
+    return *this;
   }
+  ~FifoSender() { release(); }
 
   // The value back when the receiver is gone.
   std::optional<T> send(T value) const {
@@ -70,6 +72,15 @@ class FifoSender {
   }
 
  private:
+  void release() {
+    if (!state_) return;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (--state_->senders == 0) state_->ready.notify_all();
+    }
+    state_.reset();
+  }
+
   std::shared_ptr<channel_detail::FifoState<T>> state_;
 };
 
@@ -137,7 +148,13 @@ class SlotSender {
  public:
   explicit SlotSender(std::shared_ptr<channel_detail::SlotState<T>> state) : state_(std::move(state)) {}
   SlotSender(SlotSender&& other) noexcept = default;
-  SlotSender& operator=(SlotSender&&) = delete;
+  SlotSender& operator=(SlotSender&& other) noexcept {
+    if (this != &other) {
+      disconnect();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
   SlotSender(const SlotSender&) = delete;
   SlotSender& operator=(const SlotSender&) = delete;
   ~SlotSender() { disconnect(); }
@@ -164,9 +181,12 @@ class SlotSender {
  private:
   void disconnect() {
     if (!state_) return;
-    std::lock_guard lock(state_->mutex);
-    state_->sender = false;
-    state_->ready.notify_all();
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->sender = false;
+      state_->ready.notify_all();
+    }
+    state_.reset();
   }
 
   std::shared_ptr<channel_detail::SlotState<T>> state_;

@@ -1,0 +1,144 @@
+// Queueing typing edits through a section's cache. QueueEdit/submit sends one Edit of one Text operation
+// (a character typed at the start of a page's first paragraph, the pages in turn) through
+// submit_section_edit and waits for its id: the owner applies it to its working section, writes it into
+// the open batch and commits, one transaction per edit since each request is a burst of its own.
+//
+// BareInsert/own_transaction is the baseline in the same run and the same folder: the same edit's JSON
+// text inserted into a table of the same columns, each in its own BEGIN IMMEDIATE ... COMMIT, on a
+// write-ahead-logged database with synchronous=FULL. Both pay one synchronized commit per edit; the
+// ratio is what applying, encoding and the queue's own bookkeeping add to it.
+//
+// The folder is made beside the benchmark binary, on the build's disk, so that synchronization is real
+// (a tmpfs folder would make every commit nearly free).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/time_reporter.hpp"
+#include "notebook/cache/owner.hpp"
+#include "notebook/cache/schema.hpp"
+#include "notebook/cache/sqlite.hpp"
+#include "notebook/json/edit.hpp"
+#include "onestore/page/op/edit.hpp"
+#include "onestore/read/tests/section_fixture.hpp"
+
+namespace {
+
+constexpr std::size_t kPages = 50;
+constexpr std::uint64_t kEditTime = 132670944000000000ull;
+
+[[noreturn]] void give_up(const char* what, const std::string& error) {
+  std::fprintf(stderr, "queue_edit: %s: %s\n", what, error.c_str());
+  std::exit(1);
+}
+
+// A folder of its own beside the binary, removed at exit.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (std::filesystem::canonical("/proc/self/exe").parent_path() / "queue_edit-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) give_up("mkdtemp", pattern);
+    path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string file(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const Folder& folder() {
+  static const Folder made;
+  return made;
+}
+
+// Pages of one outline with one paragraph of text each.
+const onestore::testing::SectionStore& section() {
+  static const onestore::testing::SectionStore built = [] {
+    onestore::testing::SectionSpec spec;
+    spec.seed = 5;
+    spec.authors = {"Ann"};
+    for (std::size_t i = 0; i < kPages; ++i) {
+      onestore::testing::PageSpec page;
+      page.title = "Page " + std::to_string(i);
+      onestore::testing::OutlineSpec outline;
+      onestore::testing::ParagraphSpec paragraph;
+      paragraph.runs.push_back({"The quick brown fox jumps over the lazy dog.", {}, std::nullopt});
+      outline.paragraphs.push_back(paragraph);
+      page.outlines.push_back(outline);
+      spec.pages.push_back(page);
+    }
+    return onestore::testing::build_section(spec);
+  }();
+  return built;
+}
+
+onestore::Edit typing(std::size_t edit) {
+  const auto& page = section().pages[edit % kPages];
+  return onestore::Edit{kEditTime + edit * 10000000ull,
+                        {onestore::op::Page{page.space, onestore::page_op::Text{*page.elements[0][0].text, {0, 0}, "x"}}}};
+}
+
+void QueueEdit(benchmark::State& state, int) {
+  static int run = 0;
+  const std::string path = folder().file(("queue-" + std::to_string(run++) + ".cache").c_str());
+  if (auto created = notebook::create_cache(path, section().image, std::nullopt); !created) {
+    give_up("create_cache", to_string(created.error()));
+  }
+  auto cache = notebook::open_cache(path, std::nullopt);
+  if (!cache) give_up("open_cache", to_string(cache.error()));
+  std::size_t edit = 0;
+  for (auto _ : state) {
+    auto id = notebook::submit_section_edit(*cache, "Ann", typing(edit++));
+    if (!id) {
+      state.SkipWithError(to_string(id.error()).c_str());
+      break;
+    }
+  }
+  notebook::stop_section_owner(*cache->shared);
+}
+
+void BareInsert(benchmark::State& state, int) {
+  static int run = 0;
+  const std::string path = folder().file(("bare-" + std::to_string(run++) + ".db").c_str());
+  auto db = notebook::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!db) give_up("open", to_string(db.error()));
+  if (auto setup = db->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                            "CREATE TABLE edits (id INTEGER PRIMARY KEY AUTOINCREMENT, batch INTEGER NOT NULL,"
+                            " author TEXT NOT NULL, edit TEXT NOT NULL, payloads TEXT) STRICT;");
+      !setup) {
+    give_up("setup", to_string(setup.error()));
+  }
+  std::size_t edit = 0;
+  for (auto _ : state) {
+    // The edit's JSON text, made inside the timing as the queue makes it for every edit.
+    auto text = notebook::edit_to_json(typing(edit++));
+    if (!text) give_up("edit_to_json", "the edit has no JSON form");
+    if (auto begun = db->exec("BEGIN IMMEDIATE"); !begun) give_up("begin", to_string(begun.error()));
+    auto insert = db->cached("INSERT INTO edits(id, batch, author, edit, payloads) VALUES (NULL, 1, ?1, ?2, NULL)");
+    if (!insert) give_up("prepare", to_string(insert.error()));
+    if (auto bound = (*insert)->bind_text(1, "Ann"); !bound) give_up("bind", to_string(bound.error()));
+    if (auto bound = (*insert)->bind_text(2, *text); !bound) give_up("bind", to_string(bound.error()));
+    if (auto ran = (*insert)->run(); !ran) give_up("insert", to_string(ran.error()));
+    if (auto committed = db->exec("COMMIT"); !committed) give_up("commit", to_string(committed.error()));
+  }
+}
+
+BENCHMARK_CAPTURE(QueueEdit, submit, 0)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BareInsert, own_transaction, 0)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return onestore::bench::run_with_ratio(argc, argv, "QueueEdit/submit", "BareInsert/own_transaction");
+}
