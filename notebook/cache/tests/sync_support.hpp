@@ -16,9 +16,9 @@
 
 #include "notebook/cache/queue.hpp"
 #include "notebook/cache/storage.hpp"
+#include "notebook/cache/tests/queue_support.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/page/open.hpp"
-#include "onestore/read/tests/image_builder.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/commit.hpp"
 #include "onestore/section/open.hpp"
@@ -26,7 +26,6 @@
 
 namespace notebook::testing {
 
-inline constexpr std::uint64_t kEditTime = 133'500'000'000'000'000;  // a FILETIME in 2024
 inline const std::vector<std::uint8_t> kPicturePng{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 7, 7, 7, 7};
 
 // Two pages, "One" and "Two", each with one outline of one paragraph.
@@ -46,28 +45,23 @@ inline const onestore::testing::SectionStore& two_pages() {
   return store;
 }
 
-// An identity no writer-made section holds: n of a GUID of the tests' own.
-inline onestore::ExGuid fresh_identity(std::uint32_t n) { return {onestore::testing::seeded_guid(0x5EC7'0001), n}; }
-
 // A new paragraph of `text` at the end of the first outline of page `page` (its identities from n).
 inline onestore::Op paragraph_op(std::size_t page, std::uint32_t n, const std::string& text) {
   const auto& ids = two_pages().pages.at(page);
   onestore::PageParagraph paragraph;
-  paragraph.id = fresh_identity(n);
+  paragraph.id = queue_identity(n);
   paragraph.level = 1;
-  paragraph.content = onestore::TextObject{fresh_identity(n + 1), std::nullopt,
+  paragraph.content = onestore::TextObject{queue_identity(n + 1), std::nullopt,
                                            onestore::Paragraph{text, {onestore::Span{text.size(), {}}}}, {}};
   return onestore::op::Page{ids.space, onestore::page_op::Insert{ids.outlines.at(0), std::nullopt, {paragraph}}};
 }
 
 // A picture of kPicturePng put on page `page`.
 inline onestore::Op picture_op(std::size_t page, std::uint32_t n) {
-  onestore::Image image;
-  image.id = fresh_identity(n);
+  onestore::Image image = picture(n, kPicturePng);
   image.layout.x = 72;
   image.layout.y = 288;
-  image.bytes = onestore::SharedBytes(kPicturePng);
-  return onestore::op::Page{two_pages().pages.at(page).space, onestore::page_op::Add{image, std::nullopt}};
+  return added(two_pages().pages.at(page).space, image);
 }
 
 // A section operation alone: the second page becomes a subpage of the first.
@@ -76,8 +70,6 @@ inline onestore::Op subpage_op() {
   EXPECT_TRUE(placed);
   return onestore::op::Section{onestore::section_op::Pages{{placed ? *placed : onestore::PageEdit{}}}};
 }
-
-inline onestore::Edit edit_of(std::vector<onestore::Op> ops) { return onestore::Edit{kEditTime, std::move(ops)}; }
 
 // What committing edits onto an image writes: the transaction and, for every space it gave a new
 // revision, that revision.
