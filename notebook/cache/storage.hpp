@@ -28,6 +28,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notebook/cache/base.hpp"
@@ -112,6 +113,10 @@ WriteResult replace_section_file(const std::string& path, const EditSnapshot& sn
 IoResult<void> sync_path(const std::string& path, bool folder);
 // The folder that holds `path` ("." for a bare name).
 std::string parent_folder(const std::string& path);
+// Renames a file, failing with AlreadyExists when the target exists; every failure is worded `what`
+// and the system's text. Where the file system has no rename that refuses (RENAME_NOREPLACE), a hard
+// link and the removal of the old name do the same for a file; a folder is then refused as the link is.
+IoResult<void> rename_without_replacing(const std::string& from, const std::string& to, std::string_view what);
 
 // The four operations the synchronization worker needs of the storage that holds a section.
 class SectionStorage {
