@@ -62,7 +62,13 @@ IoResult<std::size_t> read_fully(SectionFileIo& file, std::uint64_t offset, std:
   return done;
 }
 
-// One positioned write of all the bytes; interrupted writes are repeated.
+IoResult<void> write_header_range(SectionFileIo& file, std::span<const std::uint8_t> header, std::size_t from,
+                                  std::size_t to) {
+  return write_all(file, from, header.subspan(from, to - from));
+}
+
+}  // namespace
+
 IoResult<void> write_all(SectionFileIo& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -77,13 +83,6 @@ IoResult<void> write_all(SectionFileIo& file, std::uint64_t offset, std::span<co
   }
   return {};
 }
-
-IoResult<void> write_header_range(SectionFileIo& file, std::span<const std::uint8_t> header, std::size_t from,
-                                  std::size_t to) {
-  return write_all(file, from, header.subspan(from, to - from));
-}
-
-}  // namespace
 
 // --- LocalFileIo ---
 

@@ -95,6 +95,8 @@ IoResult<FileGuard> lock_section_file(const std::string& path, bool write);
 IoResult<std::vector<std::uint8_t>> read_file_consistently(const std::string& path, std::uint64_t limit);
 // The attempts of read_file_consistently on a file already open and locked.
 IoResult<std::vector<std::uint8_t>> read_consistently(SectionFileIo& file, std::uint64_t limit);
+// One positioned write of all the bytes; interrupted writes are repeated.
+IoResult<void> write_all(SectionFileIo& file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
 IoResult<void> verify_edit_snapshot(SectionFileIo& file, std::span<const std::uint8_t> header, std::uint64_t length);
 // A header that is not 1024 bytes or a patch outside the file's length plus the appended bytes is
 // refused (InvalidInput, NotCommitted) before anything is read or written.
