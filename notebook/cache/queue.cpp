@@ -9,7 +9,6 @@
 #include "notebook/cache/queue.hpp"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -278,22 +277,7 @@ NotebookError stored_json_failure(const onestore::json::JsonError& error) {
 
 PayloadName queue_payload_name(const std::optional<SectionKey>& key, std::span<const std::uint8_t> bytes) {
   if (key) return payload_name(*key->key, bytes);
-  std::array<std::uint8_t, 32> digest{};
-  unsigned int length = 0;
-  static const std::uint8_t empty = 0;
-  if (EVP_Digest(bytes.empty() ? &empty : bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(),
-                 nullptr) != 1 ||
-      length != digest.size()) {
-    onestore::end_on_broken("SHA-256", "OpenSSL computes a SHA-256 digest");
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  PayloadName name;
-  name.reserve(2 * digest.size());
-  for (const std::uint8_t b : digest) {
-    name.push_back(kDigits[b >> 4]);
-    name.push_back(kDigits[b & 0x0F]);
-  }
-  return name;
+  return sha256_hex(bytes);
 }
 
 std::vector<onestore::ExGuid> spaces_of_edit(const onestore::Edit& edit, const onestore::ExGuid& root) {

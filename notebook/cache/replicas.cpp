@@ -2,7 +2,6 @@
 #include "notebook/cache/replicas.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <cstdint>
 #include <span>
 
+#include "notebook/cache/seal.hpp"
 #include "notebook/cache/storage.hpp"
 #include "notebook/json/listing.hpp"
 #include "onestore/support/error.hpp"
@@ -29,17 +29,6 @@ std::string joined(std::string_view folder, std::string_view name) {
   if (out.empty() || out.back() != '/') out += '/';
   out += name;
   return out;
-}
-
-std::string sha256_hex(std::string_view text) {
-  std::array<std::uint8_t, 32> digest{};
-  unsigned int length = 0;
-  static const char empty = 0;  // OpenSSL wants an address even for no bytes
-  if (EVP_Digest(text.empty() ? &empty : text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
-      length != digest.size()) {
-    onestore::end_on_broken("SHA-256", "OpenSSL computes a SHA-256 digest");
-  }
-  return hex_lower(digest);
 }
 
 // mkdir -p: each missing folder on the way made with 0777 before the umask.
@@ -116,7 +105,7 @@ std::string share_location(std::string_view host, std::string_view share, std::s
 }
 
 std::string section_replica_path(std::string_view cache_root, std::string_view location) {
-  return joined(joined(cache_root, kReplicas), sha256_hex(location));
+  return joined(joined(cache_root, kReplicas), sha256_hex({reinterpret_cast<const std::uint8_t*>(location.data()), location.size()}));
 }
 
 std::string section_replica_dir(std::string_view cache_root, std::string_view notebook_location,

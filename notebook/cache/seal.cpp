@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "notebook/json/listing.hpp"
 #include "onestore/support/json.hpp"
 
 namespace notebook {
@@ -133,15 +134,19 @@ NotebookResult<std::vector<std::uint8_t>> open_queue_row(const onestore::Section
 
 std::string payload_name(const onestore::SectionKey& section, std::span<const std::uint8_t> bytes) {
   WipedKey key{derive_queue_key(section, kPayloadNameLabel)};
-  const auto digest = hmac_sha256(key.bytes, bytes);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name;
-  name.reserve(64);
-  for (const std::uint8_t b : digest) {
-    name.push_back(kDigits[b >> 4]);
-    name.push_back(kDigits[b & 0x0F]);
+  return hex_lower(hmac_sha256(key.bytes, bytes));
+}
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+  std::array<std::uint8_t, 32> digest{};
+  unsigned int length = 0;
+  static const std::uint8_t empty = 0;  // OpenSSL wants an address even for no bytes
+  if (EVP_Digest(bytes.empty() ? &empty : bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(),
+                 nullptr) != 1 ||
+      length != digest.size()) {
+    onestore::end_on_broken("SHA-256", "OpenSSL computes a SHA-256 digest");
   }
-  return name;
+  return hex_lower(digest);
 }
 
 NotebookResult<std::string> seal_edit_text(const onestore::SectionKey& section, std::string_view text) {

@@ -49,6 +49,10 @@ NotebookResult<std::vector<std::uint8_t>> seal_queue_row(const onestore::Section
 NotebookResult<std::vector<std::uint8_t>> open_queue_row(const onestore::SectionKey& section, RowKind kind,
                                                          std::span<const std::uint8_t> row);
 
+// 64 lowercase hexadecimal digits of the SHA-256 of the bytes: the name of a payload of an unprotected
+// section, and of a replica folder.
+std::string sha256_hex(std::span<const std::uint8_t> bytes);
+
 // The keyed name of a payload: 64 lowercase hexadecimal digits of HMAC-SHA-256 of the bytes under the
 // payload-name key.
 std::string payload_name(const onestore::SectionKey& section, std::span<const std::uint8_t> bytes);
