@@ -8,6 +8,7 @@
 // would publish something other than what the user saw, so nothing is converted.
 #include "notebook/cache/migrate.hpp"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -209,6 +210,7 @@ NotebookResult<Operations> page_operations(Replay& replay, const OldEdit& old, c
   if (!replayed) return notebook_fail(replayed.error());
   Operations out{{}, intent.author};
   if (conflict) {
+    // The conflicting objects: those of the other version's page objects the page still holds.
     std::set<ExGuid> present;
     for (const onestore::PageObject& object : replayed->objects) present.insert(onestore::page_object_id(object));
     auto op = conflict_page_op(space, intent.after, intent.author, present);
