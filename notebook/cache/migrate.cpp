@@ -46,7 +46,8 @@ constexpr const char* kSelectReplica = "SELECT base, working FROM replica WHERE 
 constexpr const char* kSelectAttempt = "SELECT edit_id, revisions FROM attempt";
 constexpr const char* kSelectConflicts = "SELECT edit_id FROM conflicts";
 constexpr const char* kSelectEdits = "SELECT id, space, operation FROM edits ORDER BY id";
-constexpr const char* kDropOldTables = "DROP TABLE replica; DROP TABLE attempt; DROP TABLE conflicts; DROP TABLE edits;";
+constexpr const char* kDropOldTables =
+    "DROP TABLE replica; DROP TABLE attempt; DROP TABLE conflicts; DROP TABLE edits;";
 constexpr const char* kNewBatch = "INSERT INTO batches DEFAULT VALUES";
 constexpr const char* kForgetEditSequence = "DELETE FROM sqlite_sequence WHERE name='edits'";
 
@@ -93,7 +94,10 @@ NotebookResult<OldReplica> read_replica(Connection& db) {
   if (!select) return notebook_fail(select.error());
   auto row = select->step();
   if (!row) return notebook_fail(row.error());
-  if (!*row) return notebook_fail(DatabaseError{DatabaseError::Kind::NoRows, SQLITE_DONE, SQLITE_DONE, "The cache has no replica row"});
+  if (!*row) {
+    return notebook_fail(
+        DatabaseError{DatabaseError::Kind::NoRows, SQLITE_MISMATCH, SQLITE_MISMATCH, "Query returned no rows"});
+  }
   auto base = blob_column(*select, 0);
   if (!base) return std::unexpected(base.error());
   auto working = blob_column(*select, 1);
@@ -230,8 +234,8 @@ NotebookResult<Operations> operations_of(Replay& replay, const OldEdit& old, con
   if (!space) return notebook_fail(space.error());
   auto operation = version14_operation_from_json_text(old.operation);
   if (!operation) {
-    return notebook_fail(IoErrorKind::InvalidData, "Queued edit " + std::to_string(old.id) +
-                                                       " is unreadable: " + onestore::json::to_string(operation.error()));
+    return notebook_fail(IoErrorKind::InvalidData, "Queued edit " + std::to_string(old.id) + " is unreadable: " +
+                                                       onestore::json::to_string(operation.error()));
   }
   const auto section_op = [](onestore::SectionOp op) {
     return Operations{{onestore::op::Section{std::move(op)}}, std::string()};
@@ -395,7 +399,8 @@ NotebookResult<std::vector<std::uint8_t>> rebuild_working_image(std::span<const 
   if (difference.size() < kLengthSize) return damaged_working_image();
   const std::uint64_t length = onestore::load_u64(difference.data());
   if (length > static_cast<std::uint64_t>(base.size()) + difference.size()) return damaged_working_image();
-  std::vector<std::uint8_t> image(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(length, base.size())));
+  const auto kept = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(length, base.size()));
+  std::vector<std::uint8_t> image(base.begin(), base.begin() + kept);
   image.resize(length, 0);
   std::span<const std::uint8_t> rest = difference.subspan(kLengthSize);
   while (!rest.empty()) {

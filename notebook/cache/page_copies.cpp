@@ -32,8 +32,9 @@ std::optional<std::string> creation_title(const onestore::Page& page) {
 
 // The page without its top-level unsupported objects, the others in their order.
 onestore::Page without_unsupported(onestore::Page page) {
-  std::erase_if(page.objects,
-                [](const onestore::PageObject& object) { return std::holds_alternative<onestore::Unsupported>(object); });
+  std::erase_if(page.objects, [](const onestore::PageObject& object) {
+    return std::holds_alternative<onestore::Unsupported>(object);
+  });
   return page;
 }
 

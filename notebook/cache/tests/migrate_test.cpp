@@ -264,7 +264,9 @@ class V14Conversion : public ::testing::Test {
     std::vector<std::pair<std::int64_t, std::int64_t>> rows;
     auto select = db.prepare("SELECT id, batch FROM edits ORDER BY id");
     EXPECT_TRUE(select);
-    while (select && select->step().value_or(false)) rows.emplace_back(*select->column_int64(0), *select->column_int64(1));
+    while (select && select->step().value_or(false)) {
+      rows.emplace_back(*select->column_int64(0), *select->column_int64(1));
+    }
     return rows;
   }
 
@@ -405,7 +407,8 @@ TEST_F(V14Conversion, EveryOldOperationBecomesTodaysEdit) {
 
   auto db = convert_or_fail(old);
   ASSERT_TRUE(db.is_open());
-  EXPECT_EQ(edit_rows(db), (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}, {2, 1}, {3, 1}, {5, 1}, {6, 1}}));
+  EXPECT_EQ(edit_rows(db),
+            (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}, {2, 1}, {3, 1}, {5, 1}, {6, 1}}));
   EXPECT_EQ(int_or_fail(db, "SELECT count(*) FROM batches WHERE sealed IS NULL"), 1);
   auto queued = read_queued_edits(db, std::nullopt, std::nullopt);
   ASSERT_TRUE(queued) << to_string(queued.error());
@@ -546,7 +549,8 @@ TEST_F(V14Conversion, NothingIsConvertedWithoutTheRecoveryCopy) {
   auto db = open_cache_database(path());
   ASSERT_FALSE(db);
   EXPECT_EQ(db.error().kind(), NotebookErrorKind::Io);
-  EXPECT_FALSE(to_string(db.error()).starts_with("The schema-14 cache could not be converted")) << to_string(db.error());
+  EXPECT_FALSE(to_string(db.error()).starts_with("The schema-14 cache could not be converted"))
+      << to_string(db.error());
   EXPECT_EQ(read_file(path()), before);
   EXPECT_EQ(folder_.names(), (std::vector<std::string>{"section.cache", "section.cache.v14-recovery"}));
 }
