@@ -66,17 +66,6 @@ DbResult<void> bind_optional(Statement& statement, int index, std::optional<std:
   return value ? statement.bind(index, *value) : statement.bind_null(index);
 }
 
-// A text column the schema declares NOT NULL.
-NotebookResult<std::string> required_text(const Statement& statement, int column) {
-  auto text = statement.column_text(column);
-  if (!text) return notebook_fail(text.error());
-  if (!*text) {
-    return notebook_fail(DatabaseError{DatabaseError::Kind::ColumnType, SQLITE_MISMATCH, SQLITE_MISMATCH,
-                                       "A cache column does not hold text"});
-  }
-  return std::move(**text);
-}
-
 // --- The payload slots of an edit, in walk order ---
 
 template <class F>
@@ -270,6 +259,16 @@ NotebookResult<onestore::Edit> restore_payloads(Connection& db, const std::optio
 }
 
 }  // namespace
+
+NotebookResult<std::string> required_text(const Statement& statement, int column) {
+  auto text = statement.column_text(column);
+  if (!text) return notebook_fail(text.error());
+  if (!*text) {
+    return notebook_fail(DatabaseError{DatabaseError::Kind::ColumnType, SQLITE_MISMATCH, SQLITE_MISMATCH,
+                                       "A cache column does not hold text"});
+  }
+  return std::move(**text);
+}
 
 NotebookError stored_json_failure(const onestore::json::JsonError& error) {
   return NotebookError(IoError(IoErrorKind::InvalidData, onestore::json::to_string(error)));

@@ -98,6 +98,9 @@ NotebookResult<std::int64_t> collect_payload_garbage(Connection& db);
 std::string revision_map_json(const RevisionMap& map);
 NotebookResult<RevisionMap> parse_revisions(std::string_view text);
 
+// A text column the schema declares NOT NULL; a NULL there is a ColumnType failure.
+NotebookResult<std::string> required_text(const Statement& statement, int column);
+
 // A stored JSON text of the queue that does not read: InvalidData carrying the reader's message with its
 // line and column.
 NotebookError stored_json_failure(const onestore::json::JsonError& error);

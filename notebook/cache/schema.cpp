@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "notebook/cache/base.hpp"
+#include "notebook/cache/migrate.hpp"
 #include "notebook/cache/storage.hpp"
 #include "onestore/section/open.hpp"
 
@@ -150,8 +151,13 @@ NotebookResult<Connection> connect_cache(const std::string& path) {
   return db;
 }
 
-NotebookResult<void> create_cache_tables(Connection& db) {
+NotebookResult<void> create_queue_tables(Connection& db) {
   if (auto queue = db.exec(kCreateQueueTables); !queue) return notebook_fail(queue.error());
+  return {};
+}
+
+NotebookResult<void> create_cache_tables(Connection& db) {
+  if (auto queue = create_queue_tables(db); !queue) return queue;
   if (auto outcomes = db.exec(kCreateOutcomeTables); !outcomes) return notebook_fail(outcomes.error());
   return {};
 }
@@ -226,9 +232,8 @@ NotebookResult<Connection> open_cache_database(const std::string& path) {
   const auto version = static_cast<std::uint32_t>(*read_version);
   switch (version) {
     case 14:
-      // The schema-14 conversion needs the edit JSON of the queue; until it is built such a file is
-      // refused as it stands, and left unchanged.
-      return notebook_fail(IoErrorKind::Unsupported, "Schema-14 caches cannot be converted by this version");
+      if (auto converted = convert_v14_cache(*db, path); !converted) return notebook_fail(converted.error());
+      break;
     case 15:
       if (auto upgraded = upgrade_v15_cache(*db); !upgraded) return notebook_fail(upgraded.error());
       break;

@@ -1,6 +1,6 @@
 // The section cache file: its identity, its eight tables, the settings every connection to it has, its
 // atomic creation from a section image, the checks made when it is opened, and the upgrade of files of
-// schema 15.
+// schema 15 (files of schema 14 are converted by migrate.hpp).
 //
 // Identity, in the SQLite header: application_id 0x4F4E454F ("ONEO" read big-endian), user_version 16.
 // Recovery archives (recovery.hpp) carry 0x4F4E4552 ("ONER") instead, so an archive is never taken for
@@ -56,8 +56,8 @@ NotebookResult<Connection> connect_cache(const std::string& path);
 NotebookResult<void> create_cache(const std::string& path, std::span<const std::uint8_t> image,
                                   const std::optional<SectionKey>& key);
 
-// Opens an existing cache for its owner: connection, identity, integrity check, the upgrade of an older
-// schema, then write-ahead logging. The owner thread is started on the connection by its caller.
+// Opens an existing cache for its owner: connection, identity, integrity check, the conversion or upgrade
+// of an older schema (14: migrate.hpp; 15: below), then write-ahead logging. The owner thread is started on the connection by its caller.
 NotebookResult<Connection> open_cache_database(const std::string& path);
 
 // A section without a cache yet gets one: when nothing is at `path`, create_cache (another opener that
@@ -67,6 +67,8 @@ NotebookResult<Connection> open_or_create_cache_database(const std::string& path
 
 // The two schema scripts, in the caller's transaction.
 NotebookResult<void> create_cache_tables(Connection& db);
+// The first of them alone: base, remote, batches, edits and payloads, the tables a schema-14 file lacks.
+NotebookResult<void> create_queue_tables(Connection& db);
 // "COMMIT"; when the connection is still in a transaction afterwards, "ROLLBACK" (its own failure
 // dropped). The COMMIT's result.
 NotebookResult<void> commit_cache(Connection& db);

@@ -176,14 +176,18 @@ TEST(CacheOpen, RefusesForeignFilesAndOtherVersionsUnchanged) {
   struct Case {
     const char* pragmas;
     const char* failure;
+    bool archived = false;  // the failure ends with the path of the recovery copy
   };
   const Case cases[] = {
       {"PRAGMA application_id=1330529618", "invalid data|Not a notebook cache"},
       {"PRAGMA application_id=0", "invalid data|Not a notebook cache"},
       {"PRAGMA user_version=13", "invalid data|Cache schema version 13 is not the supported version 16"},
       {"PRAGMA user_version=17", "invalid data|Cache schema version 17 is not the supported version 16"},
-      // Until the conversion of schema 14 is built, such a file is refused as it stands.
-      {"PRAGMA user_version=14", "unsupported|Schema-14 caches cannot be converted by this version"},
+      // A current file marked 14 has none of the old tables to convert (migrate_test.cpp converts real ones).
+      {"PRAGMA user_version=14",
+       "invalid data|The schema-14 cache could not be converted (no such table: replica); it is unchanged and "
+       "archived at ",
+       true},
   };
   for (const auto& c : cases) {
     TempFolder folder;
@@ -191,7 +195,7 @@ TEST(CacheOpen, RefusesForeignFilesAndOtherVersionsUnchanged) {
     const Bytes before = testing::read_file(path);
     auto opened = open_cache_database(path);
     ASSERT_FALSE(opened) << c.pragmas;
-    EXPECT_EQ(testing::io_of(opened.error()), c.failure);
+    EXPECT_EQ(testing::io_of(opened.error()), c.failure + (c.archived ? path + ".v14-recovery" : std::string()));
     EXPECT_EQ(testing::read_file(path), before) << c.pragmas;
     // The plain connection refuses the same files with the bare kind.
     auto connected = connect_cache(path);

@@ -1,0 +1,129 @@
+// Page copies as Import and Conflict operations, and the copies of the pages the queue changed.
+#include "notebook/cache/page_copies.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "notebook/cache/base.hpp"
+#include "notebook/cache/queue.hpp"
+#include "notebook/cache/schema.hpp"
+#include "notebook/cache/working.hpp"
+#include "onestore/page/build.hpp"
+#include "onestore/page/copy.hpp"
+#include "onestore/page/index.hpp"
+#include "onestore/page/open.hpp"
+#include "onestore/section/pages/placement.hpp"
+
+namespace notebook {
+
+namespace {
+
+namespace so = onestore::section_op;
+
+// The new page's title: the page's own when it has a title object, none otherwise (a creation given a
+// title makes a title object, which the page copied may not have).
+std::optional<std::string> creation_title(const onestore::Page& page) {
+  const bool titled = std::ranges::any_of(
+      page.objects, [](const onestore::PageObject& object) { return std::holds_alternative<onestore::Title>(object); });
+  if (!titled) return std::nullopt;
+  return page.title;
+}
+
+// The page without its top-level unsupported objects, the others in their order.
+onestore::Page without_unsupported(onestore::Page page) {
+  std::erase_if(page.objects, [](const onestore::PageObject& object) {
+    return std::holds_alternative<onestore::Unsupported>(object);
+  });
+  return page;
+}
+
+// A creation record at the end of the page list, titled as the page is.
+onestore::Result<onestore::PageCreation> creation_for(const onestore::Page& page, std::string author) {
+  return onestore::new_page_creation(std::nullopt, creation_title(page), std::move(author));
+}
+
+// The Import of a fresh copy of the page under the creation record.
+onestore::Result<onestore::SectionOp> imported(onestore::PageCreation creation, const onestore::Page& page) {
+  auto copy = onestore::copy_page(page);
+  if (!copy) return std::unexpected(copy.error());
+  return onestore::SectionOp(so::Import{std::move(creation), std::move(*copy)});
+}
+
+// The Import of the page as the queue made it, for one changed page.
+NotebookResult<PageCopyEdit> copy_of_changed_page(const onestore::Page& page, const std::string& author) {
+  const onestore::Page kept = without_unsupported(page);
+  auto creation = creation_for(kept, author);
+  if (!creation) return notebook_fail(creation.error());
+  auto op = imported(std::move(*creation), kept);
+  if (!op) return notebook_fail(op.error());
+  return PageCopyEdit{author, onestore::Edit{next_filetime(), {onestore::op::Section{std::move(*op)}}}};
+}
+
+}  // namespace
+
+onestore::Result<onestore::SectionOp> import_page_op(const onestore::Page& page, std::string author) {
+  auto creation = creation_for(page, std::move(author));
+  if (!creation) return std::unexpected(creation.error());
+  if (page.identity && page.created) {
+    creation = onestore::keep_page_identity(std::move(*creation), *page.identity, *page.created);
+    if (!creation) return std::unexpected(creation.error());
+  }
+  if (auto date = onestore::page_date_texts(page)) {
+    creation = onestore::set_page_date(std::move(*creation), std::move(date->first), std::move(date->second));
+    if (!creation) return std::unexpected(creation.error());
+  }
+  return imported(std::move(*creation), page);
+}
+
+onestore::Result<onestore::SectionOp> conflict_page_op(const onestore::ExGuid& of, const onestore::Page& page,
+                                                       std::string author,
+                                                       const std::set<onestore::ExGuid>& candidates) {
+  const onestore::Page kept = without_unsupported(page);
+  auto index = onestore::index_page_model(kept, false);
+  if (!index) return std::unexpected(index.error());
+  // Ascending, as the set gives them.
+  std::vector<onestore::ExGuid> conflicting;
+  for (const onestore::ExGuid& id : candidates) {
+    if (std::ranges::find(index->objects, id) != index->objects.end() || index->outlines.contains(id) ||
+        index->paragraphs.contains(id)) {
+      conflicting.push_back(id);
+    }
+  }
+  auto copy = onestore::copy_page_with(kept, conflicting);
+  if (!copy) return std::unexpected(copy.error());
+  auto creation = creation_for(kept, std::move(author));
+  if (!creation) return std::unexpected(creation.error());
+  return onestore::SectionOp(so::Conflict{of, std::move(*creation), std::move(*copy), std::move(conflicting)});
+}
+
+NotebookResult<std::vector<PageCopyEdit>> copy_changed_pages(const SectionCache& cache) {
+  auto image = [&]() -> NotebookResult<std::vector<std::uint8_t>> {
+    auto lock = lock_cache_connection(cache);
+    if (!lock) return std::unexpected(lock.error());
+    return read_base_image(lock->db());
+  }();
+  if (!image) return std::unexpected(image.error());
+  auto base = open_cached_image(std::move(*image), cache.shared->key);
+  if (!base) return std::unexpected(base.error());
+  auto queue = read_section_queue(cache);
+  if (!queue) return std::unexpected(queue.error());
+
+  std::vector<PageCopyEdit> copies;
+  std::set<onestore::ExGuid> handled;
+  for (const QueuedEdit& queued : *queue) {
+    for (const onestore::ExGuid& space : spaces_of_edit(queued.edit, cache.root)) {
+      if (!handled.insert(space).second) continue;
+      // The section space and pages the queue deleted have no page model to copy.
+      auto working = query_section_object(cache, space);
+      if (!working) continue;
+      if (auto stored = onestore::open_page_model(*base, space); stored && *stored == *working) continue;
+      auto copy = copy_of_changed_page(*working, queued.author);
+      if (!copy) return std::unexpected(copy.error());
+      copies.push_back(std::move(*copy));
+    }
+  }
+  return copies;
+}
+
+}  // namespace notebook
