@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "notebook/cache/base.hpp"
+#include "notebook/cache/merge/page_ops.hpp"
 #include "notebook/cache/queue.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/cache/working.hpp"
 #include "onestore/page/build.hpp"
 #include "onestore/page/copy.hpp"
-#include "onestore/page/index.hpp"
 #include "onestore/page/open.hpp"
 #include "onestore/section/pages/placement.hpp"
 
@@ -30,17 +30,9 @@ std::optional<std::string> creation_title(const onestore::Page& page) {
   return page.title;
 }
 
-// The page without its top-level unsupported objects, the others in their order.
-onestore::Page without_unsupported(onestore::Page page) {
-  std::erase_if(page.objects, [](const onestore::PageObject& object) {
-    return std::holds_alternative<onestore::Unsupported>(object);
-  });
-  return page;
-}
-
 // A creation record at the end of the page list, titled as the page is.
 onestore::Result<onestore::PageCreation> creation_for(const onestore::Page& page, std::string author) {
-  return onestore::new_page_creation(std::nullopt, creation_title(page), std::move(author));
+  return page_copy_creation(std::nullopt, page, std::move(author), std::nullopt);
 }
 
 // The Import of a fresh copy of the page under the creation record.
@@ -76,23 +68,35 @@ onestore::Result<onestore::SectionOp> import_page_op(const onestore::Page& page,
   return imported(std::move(*creation), page);
 }
 
+onestore::Page without_unsupported(onestore::Page page) {
+  std::erase_if(page.objects, [](const onestore::PageObject& object) {
+    return std::holds_alternative<onestore::Unsupported>(object);
+  });
+  return page;
+}
+
+onestore::Result<onestore::PageCreation> page_copy_creation(const std::optional<onestore::ExGuid>& before,
+                                                            const onestore::Page& page, std::string author,
+                                                            const std::optional<onestore::Guid>& fixed_guid) {
+  auto creation = onestore::new_page_creation(before, creation_title(page), std::move(author));
+  if (!creation || !fixed_guid) return creation;
+  return onestore::page_creation_with_guid(std::move(*creation), *fixed_guid);
+}
+
 onestore::Result<onestore::SectionOp> conflict_page_op(const onestore::ExGuid& of, const onestore::Page& page,
                                                        std::string author,
-                                                       const std::set<onestore::ExGuid>& candidates) {
+                                                       const std::set<onestore::ExGuid>& candidates,
+                                                       const std::optional<onestore::Guid>& fixed_guid) {
   const onestore::Page kept = without_unsupported(page);
-  auto index = onestore::index_page_model(kept, false);
-  if (!index) return std::unexpected(index.error());
-  // Ascending, as the set gives them.
+  const PageIndex index = index_page(kept);
+  // Ascending, as the set gives them: the objects the page still holds.
   std::vector<onestore::ExGuid> conflicting;
   for (const onestore::ExGuid& id : candidates) {
-    if (std::ranges::find(index->objects, id) != index->objects.end() || index->outlines.contains(id) ||
-        index->paragraphs.contains(id)) {
-      conflicting.push_back(id);
-    }
+    if (index.entries.contains(id)) conflicting.push_back(id);
   }
   auto copy = onestore::copy_page_with(kept, conflicting);
   if (!copy) return std::unexpected(copy.error());
-  auto creation = creation_for(kept, std::move(author));
+  auto creation = page_copy_creation(std::nullopt, kept, std::move(author), fixed_guid);
   if (!creation) return std::unexpected(creation.error());
   return onestore::SectionOp(so::Conflict{of, std::move(*creation), std::move(*copy), std::move(conflicting)});
 }

@@ -11,6 +11,7 @@
 // - Nothing here changes a section or the cache: the operations are applied, or submitted, by the caller.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,11 +40,23 @@ onestore::Result<onestore::SectionOp> import_page_op(const onestore::Page& page,
 // `Conflict` keeping `page` (the competing version of the page of `of`) as a conflict page of it: the
 // page without its top-level unsupported objects (no copy could carry them), copied with fresh
 // identities, titled as it is, under `author`; its conflicting objects are those of `candidates` that the
-// page still holds as a page object, outline or paragraph, in ascending order and named as the copy
+// page still holds (any object the merge's page index lists), in ascending order and named as the copy
 // names them. The store library's failures, unchanged.
+// The new page takes `fixed_guid` as its identity GUID when one is given. The merge's conflict copies and
+// the conversion of older caches both build their conflict pages here.
 onestore::Result<onestore::SectionOp> conflict_page_op(const onestore::ExGuid& of, const onestore::Page& page,
                                                        std::string author,
-                                                       const std::set<onestore::ExGuid>& candidates);
+                                                       const std::set<onestore::ExGuid>& candidates,
+                                                       const std::optional<onestore::Guid>& fixed_guid = std::nullopt);
+
+// A creation record for a copy of `page` before `before` (at the end when none), titled when the page has
+// a title object, under `author`, with `fixed_guid` as its GUID when one is given.
+onestore::Result<onestore::PageCreation> page_copy_creation(const std::optional<onestore::ExGuid>& before,
+                                                            const onestore::Page& page, std::string author,
+                                                            const std::optional<onestore::Guid>& fixed_guid);
+
+// The page without its top-level unsupported objects (no copy could carry them), the others in order.
+onestore::Page without_unsupported(onestore::Page page);
 
 // Every page the queue changed against the cached base, as an edit importing a copy of the page as the
 // queue made it (top-level unsupported objects left out), stamped with next_filetime and authored by the

@@ -178,26 +178,6 @@ NotebookResult<bool> toc_lists_guid(std::span<const std::uint8_t> bytes, const o
   return false;
 }
 
-onestore::Result<onestore::SectionOp> import_page_op(const onestore::Page& page, std::string author) {
-  const bool titled = std::ranges::any_of(page.objects, [](const onestore::PageObject& object) {
-    return std::holds_alternative<onestore::Title>(object);
-  });
-  auto creation = onestore::new_page_creation(std::nullopt, titled ? std::optional(page.title) : std::nullopt,
-                                              std::move(author));
-  if (!creation) return std::unexpected(creation.error());
-  if (page.identity && page.created) {
-    creation = onestore::keep_page_identity(std::move(*creation), *page.identity, *page.created);
-    if (!creation) return std::unexpected(creation.error());
-  }
-  if (auto date = onestore::page_date_texts(page)) {
-    creation = onestore::set_page_date(std::move(*creation), std::move(date->first), std::move(date->second));
-    if (!creation) return std::unexpected(creation.error());
-  }
-  auto copy = onestore::copy_page(page);
-  if (!copy) return std::unexpected(copy.error());
-  return onestore::section_op::Import{std::move(*creation), std::move(*copy)};
-}
-
 IoError notebook_error_to_io(const NotebookError& error) {
   IoErrorKind kind = IoErrorKind::Other;
   if (const IoError* carried = error.io()) {

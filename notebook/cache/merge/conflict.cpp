@@ -12,6 +12,7 @@
 #include "notebook/cache/merge/order.hpp"
 #include "notebook/cache/merge/page_ops.hpp"
 #include "notebook/cache/merge/section_ops.hpp"
+#include "notebook/cache/page_copies.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/page/copy.hpp"
 #include "onestore/section/pages/placement.hpp"
@@ -23,21 +24,6 @@ using onestore::ExGuid;
 namespace so = onestore::section_op;
 
 namespace {
-
-std::optional<std::string> title_of(const onestore::Page& page) {
-  const bool titled = std::ranges::any_of(
-      page.objects, [](const onestore::PageObject& object) { return std::holds_alternative<onestore::Title>(object); });
-  return titled ? std::optional<std::string>(page.title) : std::nullopt;
-}
-
-NotebookResult<onestore::PageCreation> creation_for(const std::optional<ExGuid>& before, const onestore::Page& page,
-                                                    std::string_view author,
-                                                    const std::optional<onestore::Guid>& fixed_guid) {
-  auto creation = onestore::new_page_creation(before, title_of(page), std::string(author));
-  if (!creation) return notebook_fail(creation.error());
-  if (!fixed_guid) return std::move(*creation);
-  return lift(onestore::page_creation_with_guid(std::move(*creation), *fixed_guid));
-}
 
 // The page where the local order had it: in front of the first later local page the merged section
 // still lists in place, moved behind any page series that page opens.
@@ -59,35 +45,23 @@ NotebookResult<onestore::Edit> preserve_conflicting_page(onestore::OpenSection& 
                                                          const onestore::Page& local_model, std::string_view author,
                                                          const std::set<ExGuid>& conflicting, std::uint64_t at,
                                                          const std::optional<onestore::Guid>& fixed_guid) {
-  onestore::Page copy = local_model;
-  std::erase_if(copy.objects, [](const onestore::PageObject& object) {
-    return std::holds_alternative<onestore::Unsupported>(object);
-  });
+  const onestore::Page copy = without_unsupported(local_model);
   const onestore::ScopedEditTimeOverride time(at);
   auto merged_pages = page_order(merged);
   if (!merged_pages) return notebook_fail(merged_pages.error());
 
   onestore::Edit edit{at, {}};
   if (order_holds(*merged_pages, page)) {
-    const PageIndex index = index_page(copy);
-    std::vector<ExGuid> objects;
-    for (const ExGuid& object : conflicting) {
-      if (index.entries.contains(object)) objects.push_back(object);
-    }
-    // The list is renewed with the page: it names the objects as the fresh copy does.
-    auto fresh = onestore::copy_page_with(copy, objects);
-    if (!fresh) return notebook_fail(fresh.error());
-    auto creation = creation_for(std::nullopt, copy, author, fixed_guid);
-    if (!creation) return std::unexpected(creation.error());
-    edit.ops.emplace_back(onestore::op::Section{so::Conflict{page, std::move(*creation), std::move(*fresh),
-                                                             std::move(objects)}});
+    auto op = conflict_page_op(page, copy, std::string(author), conflicting, fixed_guid);
+    if (!op) return notebook_fail(op.error());
+    edit.ops.emplace_back(onestore::op::Section{std::move(*op)});
   } else {
     auto local_pages = page_order(local);
     if (!local_pages) return notebook_fail(local_pages.error());
     auto anchor = local_place(merged, *local_pages, moved, page, *merged_pages);
     if (!anchor) return std::unexpected(anchor.error());
-    auto creation = creation_for(*anchor, copy, author, fixed_guid);
-    if (!creation) return std::unexpected(creation.error());
+    auto creation = page_copy_creation(*anchor, copy, std::string(author), fixed_guid);
+    if (!creation) return notebook_fail(creation.error());
     auto fresh = onestore::copy_page(copy);
     if (!fresh) return notebook_fail(fresh.error());
     const ExGuid space{creation->guid, 1};
