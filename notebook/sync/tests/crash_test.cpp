@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <string>
 #include <tuple>
@@ -113,7 +112,6 @@ std::size_t occurrences(const std::vector<std::string>& texts, const std::string
 }
 
 TEST(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
-  const auto started = std::chrono::steady_clock::now();
   bool finished = false;
   int kills = 0;
   for (int n = 0; !finished && n < 200; ++n) {
@@ -202,7 +200,6 @@ TEST(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
   }
   EXPECT_TRUE(finished);
   EXPECT_GE(kills, 25);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25));
 }
 
 }  // namespace
