@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "notebook/cache/owner.hpp"
+#include "notebook/cache/rebase.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
@@ -186,7 +187,7 @@ class OwnerTest : public ::testing::Test {
     create_or_fail(path(), text_section().image);
   }
 
-  const SectionCache& open(SuccessorBody successor = rebase_without_merge) {
+  const SectionCache& open(SuccessorBody successor = rebase_working_cache) {
     auto opened = open_cache(path(), std::nullopt, std::move(successor));
     if (!opened) {
       ADD_FAILURE() << "open_cache: " << to_string(opened.error());
