@@ -136,24 +136,6 @@ std::string lossy_utf8(std::string_view bytes) {
 
 }  // namespace
 
-IoResult<void> rename_without_replacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return io_fail_errno("Cannot rename " + from);
-  auto refused = io_fail_errno("Cannot rename " + from);
-  // A folder cannot be linked; EINVAL may also be the rename's own verdict on it.
-  struct stat status{};
-  if (::lstat(from.c_str(), &status) != 0) return io_fail_errno("Cannot rename " + from);
-  if (S_ISDIR(status.st_mode)) return refused;
-  // A hard link fails as the refusing rename does when the target exists.
-  if (::link(from.c_str(), to.c_str()) != 0) return io_fail_errno("Cannot rename " + from);
-  if (::unlink(from.c_str()) != 0) {
-    auto failure = io_fail_errno("Cannot rename " + from);
-    (void)::unlink(to.c_str());  // back to the one old name; the failure above is what is reported
-    return failure;
-  }
-  return {};
-}
-
 NotebookResult<void> LocalFolder::discover(NotebookDiscovery& discovery) {
   auto canonical = canonical_path(root_);
   if (!canonical) return notebook_fail(canonical.error());
@@ -226,7 +208,7 @@ NotebookResult<void> LocalFolder::move(std::string_view from, std::string_view t
   auto reached = reach_all(root_, {{from, Use::Entry}, {to, Use::NewName}});
   if (!reached) return std::unexpected(reached.error());
   const auto& [source, target] = *reached;
-  if (!replacing) return lift(rename_without_replacing(source, target));
+  if (!replacing) return lift(rename_without_replacing(source, target, "Cannot rename " + source));
   if (::rename(source.c_str(), target.c_str()) != 0) return notebook_fail(io_fail_errno("Cannot rename " + source).error());
   return {};
 }

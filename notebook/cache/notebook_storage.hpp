@@ -114,9 +114,4 @@ class LocalFolder final : public NotebookStorage {
   std::string root_;
 };
 
-// Renames a file, failing with AlreadyExists when the target exists. Where the file system has no
-// rename that refuses (RENAME_NOREPLACE), a hard link and the removal of the old name do the same for
-// a file; a folder is then refused as the link is.
-IoResult<void> rename_without_replacing(const std::string& from, const std::string& to);
-
 }  // namespace notebook

@@ -56,17 +56,6 @@ struct TemporaryArchive {
   }
 };
 
-NotebookResult<void> move_without_replacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return notebook_fail(io_fail_errno("Cannot place the recovery archive").error());
-  // A file system without the no-replace rename: a hard link fails as well when the target exists.
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    return notebook_fail(io_fail_errno("Cannot place the recovery archive").error());
-  }
-  (void)::unlink(from.c_str());  // the archive is in place; a leftover second name holds the same copy
-  return {};
-}
-
 NotebookResult<void> copy_into(Connection& cache, const std::string& temporary) {
   auto copy = open_cache_connection(temporary);
   if (!copy) return std::unexpected(copy.error());
@@ -117,8 +106,9 @@ NotebookResult<void> export_recovery_copy(Connection& cache, const std::string& 
     if (::rename(temporary.path.c_str(), final_path.c_str()) != 0) {
       return notebook_fail(io_fail_errno("Cannot place the recovery archive").error());
     }
-  } else if (auto moved = move_without_replacing(temporary.path, final_path); !moved) {
-    return moved;
+  } else if (auto moved = rename_without_replacing(temporary.path, final_path, "Cannot place the recovery archive");
+             !moved) {
+    return notebook_fail(moved.error());
   }
   temporary.kept = true;
   if (auto synced = sync_path(parts->folder, true); !synced) return notebook_fail(synced.error());

@@ -62,7 +62,13 @@ IoResult<std::size_t> read_fully(SectionFileIo& file, std::uint64_t offset, std:
   return done;
 }
 
-// One positioned write of all the bytes; interrupted writes are repeated.
+IoResult<void> write_header_range(SectionFileIo& file, std::span<const std::uint8_t> header, std::size_t from,
+                                  std::size_t to) {
+  return write_all(file, from, header.subspan(from, to - from));
+}
+
+}  // namespace
+
 IoResult<void> write_all(SectionFileIo& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -77,13 +83,6 @@ IoResult<void> write_all(SectionFileIo& file, std::uint64_t offset, std::span<co
   }
   return {};
 }
-
-IoResult<void> write_header_range(SectionFileIo& file, std::span<const std::uint8_t> header, std::size_t from,
-                                  std::size_t to) {
-  return write_all(file, from, header.subspan(from, to - from));
-}
-
-}  // namespace
 
 // --- LocalFileIo ---
 
@@ -362,6 +361,24 @@ std::string parent_folder(const std::string& path) {
   if (slash == std::string::npos) return ".";
   const auto folder_end = path.find_last_not_of('/', slash);
   return folder_end == std::string::npos ? "/" : path.substr(0, folder_end + 1);
+}
+
+IoResult<void> rename_without_replacing(const std::string& from, const std::string& to, std::string_view what) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return io_fail_errno(what);
+  auto refused = io_fail_errno(what);
+  // A folder cannot be linked; EINVAL may also be the rename's own verdict on it.
+  struct stat status{};
+  if (::lstat(from.c_str(), &status) != 0) return io_fail_errno(what);
+  if (S_ISDIR(status.st_mode)) return refused;
+  // A hard link fails as the refusing rename does when the target exists.
+  if (::link(from.c_str(), to.c_str()) != 0) return io_fail_errno(what);
+  if (::unlink(from.c_str()) != 0) {
+    auto failure = io_fail_errno(what);
+    (void)::unlink(to.c_str());  // back to the one old name; the failure above is what is reported
+    return failure;
+  }
+  return {};
 }
 
 IoResult<std::vector<std::uint8_t>> read_local_file(const std::string& path) {

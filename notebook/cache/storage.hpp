@@ -28,6 +28,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notebook/cache/base.hpp"
@@ -94,6 +95,8 @@ IoResult<FileGuard> lock_section_file(const std::string& path, bool write);
 IoResult<std::vector<std::uint8_t>> read_file_consistently(const std::string& path, std::uint64_t limit);
 // The attempts of read_file_consistently on a file already open and locked.
 IoResult<std::vector<std::uint8_t>> read_consistently(SectionFileIo& file, std::uint64_t limit);
+// One positioned write of all the bytes; interrupted writes are repeated.
+IoResult<void> write_all(SectionFileIo& file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
 IoResult<void> verify_edit_snapshot(SectionFileIo& file, std::span<const std::uint8_t> header, std::uint64_t length);
 // A header that is not 1024 bytes or a patch outside the file's length plus the appended bytes is
 // refused (InvalidInput, NotCommitted) before anything is read or written.
@@ -112,6 +115,10 @@ WriteResult replace_section_file(const std::string& path, const EditSnapshot& sn
 IoResult<void> sync_path(const std::string& path, bool folder);
 // The folder that holds `path` ("." for a bare name).
 std::string parent_folder(const std::string& path);
+// Renames a file, failing with AlreadyExists when the target exists; every failure is worded `what`
+// and the system's text. Where the file system has no rename that refuses (RENAME_NOREPLACE), a hard
+// link and the removal of the old name do the same for a file; a folder is then refused as the link is.
+IoResult<void> rename_without_replacing(const std::string& from, const std::string& to, std::string_view what);
 
 // The four operations the synchronization worker needs of the storage that holds a section.
 class SectionStorage {

@@ -228,6 +228,14 @@ TEST_F(SectionFile, TruncatedFileIsReadAgainThenRefused) {
   EXPECT_EQ(read.error().kind, IoErrorKind::WouldBlock);
 }
 
+// A positioned read of an image in memory.
+std::size_t read_from(const Bytes& image, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  if (offset >= image.size()) return 0;
+  const auto n = std::min<std::size_t>(buffer.size(), image.size() - offset);
+  std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
+  return n;
+}
+
 // An image in memory whose first byte changes each time a read starts at offset 0, for the first
 // `changing_reads` such reads: a writer that rewrites the header while the file is read.
 class RewrittenHeader final : public SectionFileIo {
@@ -235,10 +243,7 @@ class RewrittenHeader final : public SectionFileIo {
   RewrittenHeader(Bytes image, int changing_reads) : image_(std::move(image)), changing_(changing_reads) {}
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     if (offset == 0 && changing_-- > 0) image_[0] ^= 0xFF;
-    if (offset >= image_.size()) return std::size_t{0};
-    const auto n = std::min<std::size_t>(buffer.size(), image_.size() - offset);
-    std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
-    return n;
+    return read_from(image_, offset, buffer);
   }
   IoResult<std::size_t> write_at(std::uint64_t, std::span<const std::uint8_t>) override {
     return io_fail(IoErrorKind::Unsupported);
@@ -266,6 +271,43 @@ TEST_F(SectionFile, HeaderRewrittenDuringTheReadIsReadAgain) {
     } else {
       EXPECT_EQ(read.error().kind, IoErrorKind::WouldBlock) << c.changing_reads;
     }
+  }
+}
+
+TEST_F(SectionFile, FilesWithoutAStoreHeaderReadAsTheyAre) {
+  // Nothing announces a length: the second read of the start alone decides.
+  for (const Bytes& bytes : {Bytes{'n', 'o', 't', 'e'}, Bytes(3000, 0x5A)}) {
+    testing::write_file(path_, bytes);
+    auto read = read_local_file(path_);
+    ASSERT_TRUE(read) << bytes.size();
+    EXPECT_EQ(*read, bytes);
+  }
+}
+
+// An image in memory whose every other read is interrupted before it reads anything.
+class InterruptedReads final : public SectionFileIo {
+ public:
+  explicit InterruptedReads(Bytes image) : image_(std::move(image)) {}
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    if (++calls_ % 2 == 1) return io_fail(IoErrorKind::Interrupted);
+    return read_from(image_, offset, buffer);
+  }
+  IoResult<std::size_t> write_at(std::uint64_t, std::span<const std::uint8_t>) override {
+    return io_fail(IoErrorKind::Unsupported);
+  }
+  IoResult<void> sync() override { return {}; }
+
+ private:
+  Bytes image_;
+  int calls_ = 0;
+};
+
+TEST_F(SectionFile, InterruptedReadsAreRepeatedNotReported) {
+  for (const std::uint64_t limit : {kNoSizeLimit, std::uint64_t{image_.size()}}) {
+    InterruptedReads file(image_);
+    auto read = read_consistently(file, limit);
+    ASSERT_TRUE(read) << to_string(read.error());
+    EXPECT_EQ(*read, image_);
   }
 }
 

@@ -1,0 +1,147 @@
+// Location texts, replica folders and the paths of cache files in them.
+#include "notebook/cache/replicas.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <span>
+
+#include "notebook/cache/storage.hpp"
+#include "notebook/json/listing.hpp"
+#include "onestore/support/error.hpp"
+
+namespace notebook {
+
+namespace {
+
+constexpr std::string_view kReplicas = "replicas";
+constexpr std::string_view kLocationFile = "location";
+
+std::string joined(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string sha256_hex(std::string_view text) {
+  std::array<std::uint8_t, 32> digest{};
+  unsigned int length = 0;
+  static const char empty = 0;  // OpenSSL wants an address even for no bytes
+  if (EVP_Digest(text.empty() ? &empty : text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+      length != digest.size()) {
+    onestore::end_on_broken("SHA-256", "OpenSSL computes a SHA-256 digest");
+  }
+  return hex_lower(digest);
+}
+
+// mkdir -p: each missing folder on the way made with 0777 before the umask.
+IoResult<void> make_folders(const std::string& path) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string prefix = path.substr(0, end);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+      return io_fail_errno("Cannot create the folder " + prefix);
+    }
+    if (end == std::string::npos) return {};
+  }
+}
+
+// The location file written under a temporary name and renamed into place, so that a crash leaves the
+// whole text or no file, never a part of it that would name another notebook.
+IoResult<void> write_location_file(const std::string& folder, std::string_view location) {
+  std::string temporary = folder + "/.location-XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return io_fail_errno("Cannot create the location file in " + folder);
+  LocalFileIo file(fd);
+  auto written = write_all(file, 0, std::span(reinterpret_cast<const std::uint8_t*>(location.data()), location.size()));
+  if (written) written = file.sync();
+  const int closed = ::close(fd);
+  if (written && closed != 0 && errno != EINTR) written = io_fail_errno("Cannot write the location file in " + folder);
+  const std::string target = folder + "/" + std::string(kLocationFile);
+  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    written = io_fail_errno("Cannot write the location file in " + folder);
+  }
+  if (!written) {
+    (void)::unlink(temporary.c_str());  // ours and unfinished; the failure above is what is reported
+    return written;
+  }
+  return sync_path(folder, true);
+}
+
+}  // namespace
+
+std::string location_text(std::string_view base, std::string_view name) {
+  if (base.empty()) return std::string(name);
+  std::string out(base);
+  out += '/';
+  out += name;
+  return out;
+}
+
+std::pair<std::string, std::string> split_location(std::string_view location) {
+  const auto slash = location.rfind('/');
+  if (slash == std::string_view::npos) return {std::string(), std::string(location)};
+  return {std::string(location.substr(0, slash)), std::string(location.substr(slash + 1))};
+}
+
+std::string section_location(std::string_view notebook_location, const SectionEntry& entry) {
+  if (!entry.inside_folder || !entry.copy) return std::string(notebook_location);
+  std::string out(notebook_location);
+  out += '/';
+  out += entry.path;
+  return out;
+}
+
+std::string share_location(std::string_view host, std::string_view share, std::string_view folder) {
+  std::string path(folder);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  const auto first = path.find_first_not_of('/');
+  path = first == std::string::npos ? std::string() : path.substr(first, path.find_last_not_of('/') - first + 1);
+  std::string out = "smb://";
+  out += host;
+  out += '/';
+  out += share;
+  out += '/';
+  out += path;
+  return out;
+}
+
+std::string section_replica_path(std::string_view cache_root, std::string_view location) {
+  return joined(joined(cache_root, kReplicas), sha256_hex(location));
+}
+
+std::string section_replica_dir(std::string_view cache_root, std::string_view notebook_location,
+                                const SectionEntry& entry) {
+  return section_replica_path(cache_root, section_location(notebook_location, entry));
+}
+
+IoResult<std::string> create_replica_dir(std::string_view cache_root, std::string_view location) {
+  std::string folder = section_replica_path(cache_root, location);
+  struct stat status{};
+  if (::stat(joined(folder, kLocationFile).c_str(), &status) == 0) return folder;
+  if (auto made = make_folders(folder); !made) return std::unexpected(made.error());
+  if (auto written = write_location_file(folder, location); !written) return std::unexpected(written.error());
+  return folder;
+}
+
+std::string cache_file_path(std::string_view replica_folder, const onestore::Guid& identity) {
+  return joined(replica_folder, hex_lower(identity.bytes) + ".sqlite");
+}
+
+IoResult<void> remove_cache_files(const std::string& path) {
+  for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) return io_fail_errno("Cannot remove " + file);
+  }
+  return {};
+}
+
+}  // namespace notebook

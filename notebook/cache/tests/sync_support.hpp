@@ -1,0 +1,230 @@
+// What the publication tests share: a writer-made section of two pages, the edits they queue (a new
+// paragraph of a given text, a picture put on a page, a change of the page list alone), the transaction and
+// revision map that publishing such edits writes, what a section image shows of them, and a local
+// section storage of the tests' own whose file layer records every write and synchronization and can
+// fail any of them (or end the process there).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "notebook/cache/queue.hpp"
+#include "notebook/cache/storage.hpp"
+#include "notebook/cache/tests/queue_support.hpp"
+#include "onestore/op/apply.hpp"
+#include "onestore/page/open.hpp"
+#include "onestore/read/tests/section_fixture.hpp"
+#include "onestore/section/commit.hpp"
+#include "onestore/section/open.hpp"
+#include "onestore/section/pages/placement.hpp"
+
+namespace notebook::testing {
+
+inline const std::vector<std::uint8_t> kPicturePng{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 7, 7, 7, 7};
+
+// Two pages, "One" and "Two", each with one outline of one paragraph.
+inline const onestore::testing::SectionStore& two_pages() {
+  static const onestore::testing::SectionStore store = [] {
+    onestore::testing::SectionSpec spec;
+    spec.seed = 23;
+    for (const char* title : {"One", "Two"}) {
+      onestore::testing::PageSpec& page = spec.pages.emplace_back();
+      page.title = title;
+      onestore::testing::ParagraphSpec paragraph;
+      paragraph.runs.push_back({std::string(title) + " body", {}, std::nullopt});
+      page.outlines.emplace_back().paragraphs.push_back(paragraph);
+    }
+    return onestore::testing::build_section(spec);
+  }();
+  return store;
+}
+
+// A new paragraph of `text` at the end of the first outline of page `page` (its identities from n).
+inline onestore::Op paragraph_op(std::size_t page, std::uint32_t n, const std::string& text) {
+  const auto& ids = two_pages().pages.at(page);
+  onestore::PageParagraph paragraph;
+  paragraph.id = queue_identity(n);
+  paragraph.level = 1;
+  paragraph.content = onestore::TextObject{queue_identity(n + 1), std::nullopt,
+                                           onestore::Paragraph{text, {onestore::Span{text.size(), {}}}}, {}};
+  return onestore::op::Page{ids.space, onestore::page_op::Insert{ids.outlines.at(0), std::nullopt, {paragraph}}};
+}
+
+// A picture of kPicturePng put on page `page`.
+inline onestore::Op picture_op(std::size_t page, std::uint32_t n) {
+  onestore::Image image = picture(n, kPicturePng);
+  image.layout.x = 72;
+  image.layout.y = 288;
+  return added(two_pages().pages.at(page).space, image);
+}
+
+// A section operation alone: the second page becomes a subpage of the first.
+inline onestore::Op subpage_op() {
+  auto placed = onestore::page_placement_in_space(two_pages().pages.at(1).space, 2);
+  EXPECT_TRUE(placed);
+  return onestore::op::Section{onestore::section_op::Pages{{placed ? *placed : onestore::PageEdit{}}}};
+}
+
+// What committing edits onto an image writes: the transaction and, for every space it gave a new
+// revision, that revision.
+struct Prepared {
+  onestore::Transaction transaction;
+  RevisionMap revisions;
+  std::vector<std::uint8_t> after;  // the image with the transaction applied
+};
+inline Prepared prepared(const std::vector<std::uint8_t>& image, const std::vector<onestore::Edit>& edits) {
+  Prepared out;
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), image);
+  if (!section) {
+    ADD_FAILURE() << "open_section_image: " << onestore::to_string(section.error());
+    return out;
+  }
+  for (const onestore::Edit& edit : edits) {
+    auto applied = onestore::apply_ops(*section, "Ann", edit);
+    if (!applied) ADD_FAILURE() << "apply_ops: " << onestore::to_string(applied.error());
+  }
+  auto committed = onestore::commit_section_recorded(*section);
+  if (!committed || !committed->transaction) {
+    ADD_FAILURE() << "commit_section_recorded gave no transaction";
+    return out;
+  }
+  out.transaction = std::move(*committed->transaction);
+  for (const onestore::SpaceCommit& space : committed->spaces) {
+    if (space.revision) out.revisions.emplace(space.space, *space.revision);
+  }
+  auto after = onestore::image_after(image, &out.transaction);
+  if (!after) ADD_FAILURE() << "image_after: " << onestore::to_string(after.error());
+  if (after) out.after = std::move(*after);
+  return out;
+}
+
+// The page model of page `page` in the image; a failure fails the test.
+inline std::optional<onestore::Page> page_in(const std::vector<std::uint8_t>& image, std::size_t page) {
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), image);
+  if (!section) {
+    ADD_FAILURE() << "open_section_image: " << onestore::to_string(section.error());
+    return std::nullopt;
+  }
+  auto model = onestore::open_page_model(*section, two_pages().pages.at(page).space);
+  if (!model) {
+    ADD_FAILURE() << "open_page_model: " << onestore::to_string(model.error());
+    return std::nullopt;
+  }
+  return std::move(*model);
+}
+
+// The texts of the page's paragraphs, in page order.
+inline std::vector<std::string> paragraph_texts(const onestore::Page& page) {
+  std::vector<std::string> texts;
+  for (const onestore::PageObject& object : page.objects) {
+    const auto* outline = std::get_if<onestore::Outline>(&object);
+    if (!outline) continue;
+    for (const onestore::PageParagraph& paragraph : outline->paragraphs) {
+      if (const auto* text = std::get_if<onestore::TextObject>(&paragraph.content)) texts.push_back(text->text.text);
+    }
+  }
+  return texts;
+}
+
+// The bytes of every picture put directly on the page.
+inline std::vector<std::vector<std::uint8_t>> picture_bytes(const onestore::Page& page) {
+  std::vector<std::vector<std::uint8_t>> out;
+  for (const onestore::PageObject& object : page.objects) {
+    const auto* image = std::get_if<onestore::Image>(&object);
+    if (image && image->bytes) {
+      const auto view = image->bytes->view();
+      out.emplace_back(view.begin(), view.end());
+    }
+  }
+  return out;
+}
+
+// Passes every call to the local file; each write or synchronization is first offered to `step` as
+// "w<offset>+<length>" or "s" (it may fail the call with an error, or end the process), then recorded.
+class StepFile final : public SectionFileIo {
+ public:
+  using Step = std::function<std::optional<IoError>(const std::string& call)>;
+  StepFile(int fd, const Step& step, std::vector<std::string>& log) : file_(fd), step_(step), log_(log) {}
+
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    return file_.read_at(offset, buffer);
+  }
+  IoResult<std::size_t> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (auto failure = offer("w" + std::to_string(offset) + "+" + std::to_string(bytes.size()))) {
+      return std::unexpected(*failure);
+    }
+    return file_.write_at(offset, bytes);
+  }
+  IoResult<void> sync() override {
+    if (auto failure = offer("s")) return std::unexpected(*failure);
+    return file_.sync();
+  }
+
+ private:
+  std::optional<IoError> offer(std::string call) {
+    if (step_) {
+      if (auto failure = step_(call)) return failure;
+    }
+    log_.push_back(std::move(call));
+    return std::nullopt;
+  }
+  LocalFileIo file_;
+  const Step& step_;
+  std::vector<std::string>& log_;
+};
+
+// A local section file as the synchronization pass sees it, its commits and renewals made by the
+// storage's own steps under the file's lock, over a StepFile.
+class StepStorage final : public SectionStorage {
+ public:
+  explicit StepStorage(std::string path) : path_(std::move(path)) {}
+
+  StepFile::Step on_file_step;          // before every write and synchronization
+  std::function<void()> after_write;    // when a commit or renewal has returned
+  std::optional<IoError> unlock_failure;  // a write that succeeded then reports Committed with this
+  std::vector<std::string> log;         // the writes and synchronizations made, in order
+  int commits = 0;
+  int renewals = 0;
+
+  IoResult<std::vector<std::uint8_t>> read_whole_file() override { return read_local_file(path_); }
+  IoResult<EditSnapshot> take_snapshot() override { return open_local_snapshot(path_); }
+  WriteResult renew_version(const EditSnapshot& snapshot) override {
+    ++renewals;
+    return locked([&](SectionFileIo& file) { return renew_file_version(file, snapshot); });
+  }
+  WriteResult commit(const onestore::Transaction& transaction) override {
+    ++commits;
+    return locked([&](SectionFileIo& file) { return commit_transaction(file, transaction); });
+  }
+  std::string log_text() const {
+    std::string out;
+    for (const auto& entry : log) out += (out.empty() ? "" : " ") + entry;
+    return out;
+  }
+
+ private:
+  template <class Write>
+  WriteResult locked(Write write) {
+    WriteResult result;
+    {
+      auto guard = lock_section_file(path_, true);
+      if (!guard) return write_fail(guard.error(), CommitState::NotCommitted);
+      StepFile file(guard->fd(), on_file_step, log);
+      result = write(file);
+      auto released = guard->release();
+      if (result && !released) result = write_fail(released.error(), CommitState::Committed);
+      if (result && unlock_failure) result = write_fail(*unlock_failure, CommitState::Committed);
+    }
+    if (after_write) after_write();
+    return result;
+  }
+  std::string path_;
+};
+
+}  // namespace notebook::testing
