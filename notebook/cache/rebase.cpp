@@ -124,24 +124,38 @@ struct MergedQueue {
 
 // Merges until no conflicting page is one whose local version the remote holds already; those pages join
 // `left_out` and the merge runs again on a fresh copy of the new image. Each run leaves out at least one
-// more page, and a left-out page never conflicts again, so the loop ends.
-NotebookResult<MergedQueue> merge_queue(SectionShared& shared, onestore::OpenSection& base,
-                                        const onestore::OpenSection& remote, const Bytes& next,
-                                        const std::vector<QueuedEdit>& queued, LocalPages& local,
+// more page, and a left-out page never conflicts again, so the loop ends. `first` is the new image opened
+// and not yet merged: the first run's section. The new image is opened unmerged for comparing only once a
+// run meets a conflicting page the local side has.
+NotebookResult<MergedQueue> merge_queue(SectionShared& shared, onestore::OpenSection& base, onestore::OpenSection first,
+                                        const Bytes& next, const std::vector<QueuedEdit>& queued, LocalPages& local,
                                         std::set<ExGuid>& left_out) {
+  std::optional<onestore::OpenSection> merged(std::move(first));
+  std::optional<onestore::OpenSection> remote;
+  const auto open_next = [&](std::optional<onestore::OpenSection>& section) -> NotebookResult<void> {
+    auto opened = open_cached_image(next, shared.key);
+    if (!opened) return std::unexpected(opened.error());
+    section.emplace(std::move(*opened));
+    return {};
+  };
   for (;;) {
-    auto merged = open_cached_image(next, shared.key);
-    if (!merged) return std::unexpected(merged.error());
+    if (!merged) {
+      if (auto opened = open_next(merged); !opened) return std::unexpected(opened.error());
+    }
     auto outcome = merge_page_edits(base, *merged, queued, left_out);
     if (!outcome) return std::unexpected(outcome.error());
     auto models = local.models_of(outcome->conflicts);
     if (!models) return std::unexpected(models.error());
+    if (!models->empty() && !remote) {
+      if (auto opened = open_next(remote); !opened) return std::unexpected(opened.error());
+    }
     std::set<ExGuid> same;
     for (const auto& [page, model] : *models) {
-      if (same_page_model(remote, page, model)) same.insert(page);
+      if (same_page_model(*remote, page, model)) same.insert(page);
     }
     if (same.empty()) return MergedQueue{std::move(*merged), std::move(*outcome), std::move(*models)};
     left_out.insert(same.begin(), same.end());
+    merged.reset();
   }
 }
 
@@ -224,16 +238,18 @@ NotebookResult<std::vector<ExGuid>> rebase_working_cache(SectionShared& shared, 
   if (!input) return std::unexpected(input.error());
 
   // Without the mutex from here until the rewrite. The new image must open as this section before it
-  // can become the base.
+  // can become the base; its revisions are taken before the first merge run changes it.
   auto base = open_cached_image(input->base, shared.key);
   if (!base) return std::unexpected(base.error());
   auto remote = open_cached_image(input->next, shared.key);
   if (!remote) return std::unexpected(remote.error());
   if (base->root != remote->root) return notebook_fail(IoErrorKind::InvalidInput, kAnotherDocument);
+  const SpaceRevisions before = space_revisions(*base);
+  const SpaceRevisions after = space_revisions(*remote);
 
   LocalPages local(shared);
   std::set<ExGuid> left_out;
-  auto merged = merge_queue(shared, *base, *remote, input->next, input->queued, local, left_out);
+  auto merged = merge_queue(shared, *base, std::move(*remote), input->next, input->queued, local, left_out);
   if (!merged) return std::unexpected(merged.error());
   auto copies = preserve_conflicts(*merged, local);
   if (!copies) return std::unexpected(copies.error());
@@ -246,7 +262,7 @@ NotebookResult<std::vector<ExGuid>> rebase_working_cache(SectionShared& shared, 
     rollback_if_open(db);
     return std::unexpected(rewritten.error());
   }
-  return rebase_reply(space_revisions(*base), space_revisions(*remote), left_out);
+  return rebase_reply(before, after, left_out);
 }
 
 }  // namespace notebook
