@@ -60,25 +60,9 @@ std::string cache_dump(Connection& db) {
 }
 
 // A cache of the four-page section, opened with its owner and the default successor.
-class RebaseTest : public ::testing::Test {
+class RebaseTest : public OwnerTest {
  protected:
-  void SetUp() override { create_or_fail(path_, rebase_section().image); }
-  void TearDown() override { close(); }
-
-  const SectionCache& open() {
-    auto opened = open_cache(path_, std::nullopt);
-    if (!opened) {
-      ADD_FAILURE() << "open_cache: " << to_string(opened.error());
-      std::abort();
-    }
-    cache_.emplace(std::move(*opened));
-    return *cache_;
-  }
-  void close() {
-    if (!cache_) return;
-    stop_section_owner(*cache_->shared);
-    cache_.reset();
-  }
+  RebaseTest() { image_ = &rebase_section().image; }
 
   std::string dump() {
     auto lock = lock_cache_connection(*cache_);
@@ -109,10 +93,6 @@ class RebaseTest : public ::testing::Test {
     EXPECT_TRUE(model) << to_string(model.error());
     return model ? paragraph_texts(*model) : std::vector<std::string>{};
   }
-
-  TempFolder folder_;
-  std::string path_ = folder_.file("section.cache");
-  std::optional<SectionCache> cache_;
 };
 
 using Texts = std::vector<std::string>;
@@ -194,6 +174,27 @@ TEST_F(RebaseTest, AnUncertainAttemptIsNeverRebased) {
   EXPECT_EQ(dump(), before);
   // The owner goes on with its own working section.
   EXPECT_EQ(texts(rebase_page(0)), (Texts{"omega beta", "second"}));
+}
+
+TEST_F(RebaseTest, AFailedRewriteIsRolledBackAndTheOwnerGoesOn) {
+  const SectionCache& cache = open();
+  queue_sealed_and_open(cache);
+  // A trigger of the owner's connection alone refuses the rewrite's move of the edits.
+  run("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF batch ON edits BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+  const std::string before = dump();
+
+  auto refused = post_to_section_thread(cache, remote_change());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), NotebookErrorKind::Database);
+  EXPECT_NE(to_string(refused.error()).find("refused here"), std::string::npos) << to_string(refused.error());
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(texts(rebase_page(0)), (Texts{"omega beta", "second"}));
+  ASSERT_TRUE(submit_section_edit(cache, "Ann", onestore::Edit{kQueuedAt, {text_op(3, 0, 0, "more ")}}));
+
+  run("DROP TRIGGER refuse");
+  auto rebased = post_to_section_thread(cache, remote_change());
+  ASSERT_TRUE(rebased) << to_string(rebased.error());
+  EXPECT_EQ(queue().size(), 7u);
 }
 
 TEST_F(RebaseTest, WithoutBytesOrRemoteEveryBatchIsFoldedOntoTheBaseItself) {
