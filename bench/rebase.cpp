@@ -1,6 +1,6 @@
 // Rebasing a queue of 1,000 typing edits onto a section file whose other pages another writer changed.
-// Rebase/queue runs rebase_working_cache on a fresh copy of the cache each time (the copy and the opening
-// of its connection are outside the timing): both images read, the queue read and decoded, the base and
+// Rebase/queue runs rebase_working_cache on a fresh copy of the cache each time (the copy, the opening of
+// its connection and the writing of the queue through it are outside the timing): both images read, the queue read and decoded, the base and
 // the new image opened, every edit merged onto the new image one operation at a time, and the cache
 // rewritten in one synchronized transaction.
 //
@@ -117,39 +117,37 @@ const std::vector<std::uint8_t>& changed_file() {
   return image;
 }
 
-// The cache with the 1,000 edits in one open batch, closed; made once.
-const std::string& queued_cache() {
+// The cache of the section without a queue, closed; made once.
+const std::string& empty_cache() {
   static const std::string path = [] {
-    const std::string made = folder().file("queued.cache");
+    const std::string made = folder().file("empty.cache");
     if (auto created = notebook::create_cache(made, section().image, std::nullopt); !created) {
       give_up("create_cache", to_string(created.error()));
     }
-    auto db = notebook::open_cache_database(made);
-    if (!db) give_up("open_cache_database", to_string(db.error()));
-    if (auto begun = db->exec("BEGIN IMMEDIATE; INSERT INTO batches DEFAULT VALUES;"); !begun) {
-      give_up("begin", to_string(begun.error()));
-    }
-    const std::int64_t batch = sqlite3_last_insert_rowid(db->handle());
-    for (std::size_t edit = 0; edit < kEdits; ++edit) {
-      const onestore::Edit typing{kEditTime + edit * 10000000ull, {typed(edit % kEditedPages, "x")}};
-      if (auto id = notebook::insert_queued_edit(*db, std::nullopt, std::nullopt, batch, "Ann", typing); !id) {
-        give_up("insert_queued_edit", to_string(id.error()));
-      }
-    }
-    if (auto committed = notebook::commit_cache(*db); !committed) give_up("commit", to_string(committed.error()));
-    if (auto closed = db->close(); !closed) give_up("close", to_string(closed.error()));
     return made;
   }();
   return path;
 }
 
-// A fresh copy of the queued cache, opened, in the state the successor finds it in.
+// A fresh copy of the empty cache with the 1,000 edits written into one open batch through the
+// connection that then rebases, as the owner leaves it: the queue's rows and the log already in place.
 std::unique_ptr<notebook::SectionShared> fresh_copy() {
   static int run = 0;
   const std::string path = folder().file("copy-" + std::to_string(run++) + ".cache");
-  std::filesystem::copy_file(queued_cache(), path);
+  std::filesystem::copy_file(empty_cache(), path);
   auto db = notebook::open_cache_database(path);
   if (!db) give_up("open_cache_database", to_string(db.error()));
+  if (auto begun = db->exec("BEGIN IMMEDIATE; INSERT INTO batches DEFAULT VALUES;"); !begun) {
+    give_up("begin", to_string(begun.error()));
+  }
+  const std::int64_t batch = sqlite3_last_insert_rowid(db->handle());
+  for (std::size_t edit = 0; edit < kEdits; ++edit) {
+    const onestore::Edit typing{kEditTime + edit * 10000000ull, {typed(edit % kEditedPages, "x")}};
+    if (auto id = notebook::insert_queued_edit(*db, std::nullopt, std::nullopt, batch, "Ann", typing); !id) {
+      give_up("insert_queued_edit", to_string(id.error()));
+    }
+  }
+  if (auto committed = notebook::commit_cache(*db); !committed) give_up("commit", to_string(committed.error()));
   return std::make_unique<notebook::SectionShared>(std::move(*db), std::nullopt, notebook::rebase_working_cache);
 }
 
