@@ -4,20 +4,16 @@
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <exception>
-#include <map>
 #include <system_error>
 #include <utility>
 
 #include "notebook/cache/base.hpp"
+#include "notebook/cache/rebase.hpp"
 #include "notebook/cache/signal.hpp"
 #include "notebook/cache/submit.hpp"
 #include "notebook/cache/working.hpp"
 #include "onestore/page/open.hpp"
-#include "onestore/read/objects.hpp"
-#include "onestore/read/revisions.hpp"
-#include "onestore/read/store.hpp"
 #include "onestore/support/overloaded.hpp"
 
 namespace notebook {
@@ -26,10 +22,6 @@ namespace {
 // Linux keeps 15 bytes of a thread's name.
 constexpr char kThreadName[] = "onestore-section";
 constexpr std::size_t kThreadNameBytes = 15;
-constexpr const char* kUncertainAttempt = "An uncertain attempt is never rebased";
-constexpr const char* kNoBaseImage = "The cache has no base image";
-constexpr const char* kAnotherDocument = "Remote snapshot belongs to another document";
-constexpr const char* kQueueCannotMerge = "Queued edits cannot be merged with a changed section yet";
 
 std::unexpected<NotebookError> thread_stopped() { return notebook_fail(IoErrorKind::Other, kSectionThreadStopped); }
 
@@ -308,49 +300,6 @@ NotebookResult<T> request_answer(SectionShared& shared, Make make) {
   return std::move(*value);
 }
 
-// Object space -> its active default revision, for the spaces that record one, and the root space.
-struct StoredRevisions {
-  std::map<onestore::ExGuid, onestore::ExGuid> spaces;
-  onestore::ExGuid root;
-};
-
-NotebookResult<StoredRevisions> stored_revisions(std::span<const std::uint8_t> image) {
-  auto store = onestore::parse_store(image);
-  if (!store) return notebook_fail(store.error());
-  auto revisions = onestore::read_revisions(*store);
-  if (!revisions) return notebook_fail(revisions.error());
-  StoredRevisions out;
-  out.root = revisions->root;
-  for (const auto& [space, _] : revisions->object_spaces) {
-    if (auto rid = onestore::active_default_revision(*revisions, space)) out.spaces.emplace(space, *rid);
-  }
-  return out;
-}
-
-std::vector<onestore::ExGuid> changed_spaces(const StoredRevisions& before, const StoredRevisions& after) {
-  std::vector<onestore::ExGuid> changed;
-  for (const auto& [space, rid] : before.spaces) {
-    const auto found = after.spaces.find(space);
-    if (found == after.spaces.end() || found->second != rid) changed.push_back(space);
-  }
-  for (const auto& [space, _] : after.spaces) {
-    if (!before.spaces.contains(space)) changed.push_back(space);
-  }
-  std::sort(changed.begin(), changed.end());
-  return changed;
-}
-
-NotebookResult<void> install_base(Connection& db, std::span<const std::uint8_t> image) {
-  if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) return notebook_fail(begun.error());
-  auto queued = query_int64(db, "SELECT count(*) FROM edits");
-  if (!queued) return notebook_fail(queued.error());
-  if (*queued > 0) return notebook_fail(IoErrorKind::Unsupported, kQueueCannotMerge);
-  if (auto written = write_image_chunks(db, ImageTable::Base, image); !written) return written;
-  if (auto cleared = clear_image_table(db, ImageTable::Remote); !cleared) return std::unexpected(cleared.error());
-  if (auto deleted = db.exec("DELETE FROM batches"); !deleted) return notebook_fail(deleted.error());
-  return commit_cache(db);
-}
-
 }  // namespace
 
 SectionShared::SectionShared(Connection connection, std::optional<SectionKey> section_key, SuccessorBody body)
@@ -510,7 +459,7 @@ NotebookResult<SectionCache> start_section_owner(Connection connection, std::opt
 }
 
 NotebookResult<SectionCache> start_section_owner(Connection connection, std::optional<SectionKey> key) {
-  return start_section_owner(std::move(connection), std::move(key), rebase_without_merge);
+  return start_section_owner(std::move(connection), std::move(key), rebase_working_cache);
 }
 
 void stop_section_owner(SectionShared& shared) {
@@ -537,50 +486,6 @@ void stop_section_owner(SectionShared& shared) {
   }
 }
 
-NotebookResult<std::vector<onestore::ExGuid>> rebase_without_merge(SectionShared& shared,
-                                                                   std::optional<std::vector<std::uint8_t>> image) {
-  std::vector<std::uint8_t> base;
-  std::vector<std::uint8_t> next;
-  {
-    auto lock = lock_cache_owner_mutex(shared.cache_owner);
-    if (!lock) return std::unexpected(lock.error());
-    Connection& db = lock->db();
-    auto attempted = query_int64(db, "SELECT EXISTS(SELECT 1 FROM batches WHERE attempted=1)");
-    if (!attempted) return notebook_fail(attempted.error());
-    if (*attempted != 0) return notebook_fail(IoErrorKind::InvalidInput, kUncertainAttempt);
-    auto stored = read_image(db, ImageTable::Base);
-    if (!stored) return std::unexpected(stored.error());
-    if (!*stored) return notebook_fail(IoErrorKind::InvalidData, kNoBaseImage);
-    base = std::move(**stored);
-    if (image) {
-      next = std::move(*image);
-    } else {
-      auto remote = read_image(db, ImageTable::Remote);
-      if (!remote) return std::unexpected(remote.error());
-      next = *remote ? std::move(**remote) : base;
-    }
-    auto queued = query_int64(db, "SELECT count(*) FROM edits");
-    if (!queued) return notebook_fail(queued.error());
-    if (*queued > 0) return notebook_fail(IoErrorKind::Unsupported, kQueueCannotMerge);
-  }
-
-  // Outside the mutex: the new image must open as this section before it becomes the base.
-  auto before = stored_revisions(base);
-  if (!before) return std::unexpected(before.error());
-  auto after = stored_revisions(next);
-  if (!after) return std::unexpected(after.error());
-  if (before->root != after->root) return notebook_fail(IoErrorKind::InvalidInput, kAnotherDocument);
-  if (auto opened = open_cached_image(next, shared.key); !opened) return std::unexpected(opened.error());
-
-  auto lock = lock_cache_owner_mutex(shared.cache_owner);
-  if (!lock) return std::unexpected(lock.error());
-  if (auto installed = install_base(lock->db(), next); !installed) {
-    rollback_if_open(lock->db());
-    return std::unexpected(installed.error());
-  }
-  return changed_spaces(*before, *after);
-}
-
 NotebookResult<SectionCache> open_cache(const std::string& path, std::optional<SectionKey> key,
                                         SuccessorBody successor) {
   auto db = open_cache_database(path);
@@ -589,14 +494,14 @@ NotebookResult<SectionCache> open_cache(const std::string& path, std::optional<S
 }
 
 NotebookResult<SectionCache> open_cache(const std::string& path, std::optional<SectionKey> key) {
-  return open_cache(path, std::move(key), rebase_without_merge);
+  return open_cache(path, std::move(key), rebase_working_cache);
 }
 
 NotebookResult<SectionCache> open_or_create_cache(const std::string& path, std::span<const std::uint8_t> image,
                                                   std::optional<SectionKey> key) {
   auto db = open_or_create_cache_database(path, image, key);
   if (!db) return std::unexpected(db.error());
-  return start_section_owner(std::move(*db), std::move(key), rebase_without_merge);
+  return start_section_owner(std::move(*db), std::move(key), rebase_working_cache);
 }
 
 }  // namespace notebook

@@ -272,21 +272,13 @@ NotebookResult<onestore::StoreHeader> read_section_base_header(const SectionCach
 NotebookResult<CacheStatistics> read_cache_owner_state(const SectionCache& cache);
 
 // Starts the first owner on the connection and waits until it loaded the working section: the handle, or
-// the load's failure with no thread left. `successor` is the body of every successor of this section.
+// the load's failure with no thread left. `successor` is the body of every successor of this section;
+// without one it is `rebase_working_cache` (rebase.hpp).
 NotebookResult<SectionCache> start_section_owner(Connection connection, std::optional<SectionKey> key,
                                                  SuccessorBody successor);
 NotebookResult<SectionCache> start_section_owner(Connection connection, std::optional<SectionKey> key);
 // Closes the job channel for new requests and returns once every owner thread of the section has ended.
 void stop_section_owner(SectionShared& shared);
-
-// The successor of a section without merging: refuses an attempted batch ("An uncertain attempt is never
-// rebased") and a cache without base; takes the request's image, else the remote image, else the base;
-// with no edit queued, makes that image the base, clears remote and deletes every batch in one
-// transaction, and answers the object spaces whose revision differs between the old base and the new
-// image. Queued edits are refused (Io Unsupported "Queued edits cannot be merged with a changed section
-// yet") and nothing is changed.
-NotebookResult<std::vector<onestore::ExGuid>> rebase_without_merge(SectionShared& shared,
-                                                                   std::optional<std::vector<std::uint8_t>> image);
 
 // Opens the cache file (identity, integrity, upgrade, write-ahead logging) and starts its owner.
 NotebookResult<SectionCache> open_cache(const std::string& path, std::optional<SectionKey> key);

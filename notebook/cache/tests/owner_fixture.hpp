@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "notebook/cache/owner.hpp"
+#include "notebook/cache/rebase.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
@@ -170,10 +171,11 @@ inline void owner_exec(const SectionCache& cache, const char* sql) {
   exec_or_fail(lock->db(), sql);
 }
 
-// A cache of the text section, opened with the given successor; stopped at the end of the test.
+// A cache of the text section (or of the image a derived fixture names in its constructor), opened with
+// the given successor; stopped at the end of the test.
 class OwnerTest : public ::testing::Test {
  protected:
-  void SetUp() override { create_or_fail(path(), text_section().image); }
+  void SetUp() override { create_or_fail(path(), *image_); }
   void TearDown() override {
     if (cache_) stop_section_owner(*cache_->shared);
   }
@@ -183,10 +185,10 @@ class OwnerTest : public ::testing::Test {
   void fresh_cache(const std::string& name) {
     close();
     name_ = name + ".cache";
-    create_or_fail(path(), text_section().image);
+    create_or_fail(path(), *image_);
   }
 
-  const SectionCache& open(SuccessorBody successor = rebase_without_merge) {
+  const SectionCache& open(SuccessorBody successor = rebase_working_cache) {
     auto opened = open_cache(path(), std::nullopt, std::move(successor));
     if (!opened) {
       ADD_FAILURE() << "open_cache: " << to_string(opened.error());
@@ -201,6 +203,7 @@ class OwnerTest : public ::testing::Test {
     cache_.reset();
   }
 
+  const Bytes* image_ = &text_section().image;
   TempFolder folder_;
   std::string name_ = "section.cache";
   std::optional<SectionCache> cache_;

@@ -1,5 +1,5 @@
-// The successor that rebases without merging: a changed section file becomes the base when nothing is
-// queued, and everything else is refused with the cache left as it was.
+// The successor through the owner: a changed section file becomes the base when nothing is queued, the
+// image taken when the request carries none, and the refusals that leave the cache as it was.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -94,7 +94,6 @@ TEST_F(SuccessorTest, RefusalsChangeNothing) {
     const char* expected;
   };
   const Case cases[] = {
-      {"queued edits", true, false, false, "unsupported|Queued edits cannot be merged with a changed section yet"},
       {"uncertain attempt", true, true, false, "invalid input parameter|An uncertain attempt is never rebased"},
       {"another document", false, false, true, "invalid input parameter|Remote snapshot belongs to another document"},
   };
