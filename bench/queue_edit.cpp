@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/time_reporter.hpp"
+#include "bench/scratch_folder.hpp"
 #include "notebook/cache/owner.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/cache/sqlite.hpp"
@@ -34,28 +35,11 @@ namespace {
 constexpr std::size_t kPages = 50;
 constexpr std::uint64_t kEditTime = 132670944000000000ull;
 
-[[noreturn]] void give_up(const char* what, const std::string& error) {
-  std::fprintf(stderr, "queue_edit: %s: %s\n", what, error.c_str());
-  std::exit(1);
-}
+using bench_support::Folder;
+using bench_support::give_up;
 
-// A folder of its own beside the binary, removed at exit.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::canonical("/proc/self/exe").parent_path() / "queue_edit-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) give_up("mkdtemp", pattern);
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+// Named before anything can fail.
+[[maybe_unused]] const bool named = (bench_support::benchmark_name = "queue_edit", true);
 
 const Folder& folder() {
   static const Folder made;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/time_reporter.hpp"
+#include "bench/scratch_folder.hpp"
 #include "notebook/cache/owner.hpp"
 #include "notebook/cache/queue.hpp"
 #include "notebook/cache/rebase.hpp"
@@ -43,28 +44,11 @@ constexpr std::size_t kEditedPages = 10;  // the queue's; the other writer chang
 constexpr std::size_t kEdits = 1000;
 constexpr std::uint64_t kEditTime = 132670944000000000ull;
 
-[[noreturn]] void give_up(const char* what, const std::string& error) {
-  std::fprintf(stderr, "rebase: %s: %s\n", what, error.c_str());
-  std::exit(1);
-}
+using bench_support::Folder;
+using bench_support::give_up;
 
-// A folder of its own beside the binary, removed at exit.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::canonical("/proc/self/exe").parent_path() / "rebase-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) give_up("mkdtemp", pattern);
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+// Named before anything can fail.
+[[maybe_unused]] const bool named = (bench_support::benchmark_name = "rebase", true);
 
 const Folder& folder() {
   static const Folder made;
