@@ -604,14 +604,14 @@ std::optional<PageResolver::ContainerMatch> PageResolver::find_container(const E
 
 // --- Definitions ---
 
-void PageResolver::prune_definitions() {
+void drop_unreferenced_definitions(Page& page) {
   std::set<ExGuid> referred;
   const auto add_tags = [&](const std::vector<Tag>& tags) {
     for (const Tag& tag : tags) {
       if (tag.definition) referred.insert(*tag.definition);
     }
   };
-  visit_paragraphs(page_, [&](const PageParagraph& paragraph) {
+  visit_paragraphs(page, [&](const PageParagraph& paragraph) {
     referred.insert(paragraph.lists.begin(), paragraph.lists.end());
     if (paragraph.style) referred.insert(*paragraph.style);
     add_tags(paragraph.tags);
@@ -626,11 +626,15 @@ void PageResolver::prune_definitions() {
                paragraph.content);
     return false;
   });
-  for (const PageObject& object : page_.objects) {
+  for (const PageObject& object : page.objects) {
     if (const auto* image = std::get_if<Image>(&object)) add_tags(image->tags);
     if (const auto* attachment = std::get_if<Attachment>(&object)) add_tags(attachment->tags);
   }
-  std::erase_if(page_.definitions, [&](const auto& entry) { return !referred.contains(entry.first); });
+  std::erase_if(page.definitions, [&](const auto& entry) { return !referred.contains(entry.first); });
+}
+
+void PageResolver::prune_definitions() {
+  drop_unreferenced_definitions(page_);
   pruned_ = true;
 }
 

@@ -89,6 +89,8 @@ Paragraph copy_paragraph_attributes(const Paragraph& text, const Format& format)
 Paragraph uniform_paragraph_attributes(const Paragraph& text);
 Paragraph restyle_runs(const Paragraph& text, const Format& old_style, const Format& new_style);
 ExGuid intern_definition(Page& page, const ExGuid& key, const Definition& definition);
+// Drops the definitions no paragraph, content object, picture or file of the page refers to.
+void drop_unreferenced_definitions(Page& page);
 void refresh_page_title(Page& page, const std::optional<ExGuid>& changed);
 
 // --- Paragraph hierarchy ---
