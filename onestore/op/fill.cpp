@@ -6,6 +6,7 @@
 
 #include "onestore/op/lower/lower.hpp"
 #include "onestore/op/properties.hpp"
+#include "onestore/page/op/resolve.hpp"
 #include "onestore/page/open.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/pages.hpp"
@@ -111,9 +112,11 @@ Page fill_target_model(const Page& before, const Page& source) {
   for (const PageObject& object : before.objects) {
     if (std::holds_alternative<Title>(object)) titles.push_back(object);
   }
-  target.objects.insert(target.objects.begin(), titles.begin(), titles.end());
-  // The title objects keep their styles.
+  // Last, where the filled page keeps them: every object the filling adds goes in before the first title.
+  target.objects.insert(target.objects.end(), titles.begin(), titles.end());
+  // The title objects keep their styles; what only the source's titles referred to goes with them.
   target.definitions.insert(before.definitions.begin(), before.definitions.end());
+  drop_unreferenced_definitions(target);
   target.title = before.title;
   target.identity = before.identity;
   target.created = before.created;

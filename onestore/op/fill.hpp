@@ -38,9 +38,9 @@
 namespace onestore {
 
 // The page model a new page whose model is `before` is filled to: `source` without its title objects
-// and with every ink's layout cleared, the title objects of `before` first, the title, identity, creation
-// time and margin origin of `before`, and the definitions of `before` that `source` lacks (the styles of
-// the title objects).
+// and with every ink's layout cleared, then the title objects of `before` (last, where the filled page
+// keeps them), the title, identity, creation time and margin origin of `before`, and the definitions of
+// both pages that its objects refer to (a page holds no others).
 Page fill_target_model(const Page& before, const Page& source);
 
 // Gives the new page of `space` the content of `source`: its page model lowered against the fill target

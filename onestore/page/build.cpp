@@ -53,6 +53,15 @@ const ExtraProperty* first_property(const DocumentObject& object, std::uint32_t 
 
 bool has_property(const DocumentObject& object, std::uint32_t word) { return first_property(object, word) != nullptr; }
 
+// A stored object's note tags as the model holds them: without the place of each tag's property set
+// among the object's sets. That place is the store's to give (the writer numbers the sets anew), and a
+// model keeping it would differ from every page it was stored as.
+std::vector<Tag> model_tags(const std::vector<Tag>& stored) {
+  std::vector<Tag> tags = stored;
+  for (Tag& tag : tags) tag.extra_set = 0;
+  return tags;
+}
+
 // The bytes of the first property `word`, when it holds exactly `size` bytes; `present` tells whether
 // the property exists at all.
 std::optional<ByteView> first_bytes(const DocumentObject& object, std::uint32_t word, std::size_t size,
@@ -401,7 +410,7 @@ Result<Builder::Walked> Builder::walk_paragraphs(const DocumentObject& container
 
     paragraph.style = style;
     paragraph.lists = paragraph_kind->lists;
-    paragraph.tags = element->tags;
+    paragraph.tags = model_tags(element->tags);
     paragraph.collapsed = paragraph_kind->collapse_state == 1;
     for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
       pending.push_back({*it, item.id, children_level, format});
@@ -462,7 +471,7 @@ Result<TextObject> Builder::text_object(const ExGuid& id, const DocumentObject& 
   auto field = date_field(id, object);
   if (!field) return std::unexpected(field.error());
   text.date_field = *field;
-  text.tags = object.tags;
+  text.tags = model_tags(object.tags);
   return text;
 }
 
@@ -511,7 +520,7 @@ Result<Table> Builder::table(const ExGuid& id, const DocumentObject& object, con
   }
   out.borders = stored.borders;
   out.layout = object.layout;
-  out.tags = object.tags;
+  out.tags = model_tags(object.tags);
   return out;
 }
 
@@ -655,7 +664,7 @@ Result<Image> build_image(const DecodedRevision& revision, const ExGuid& id, con
     }
     break;
   }
-  image.tags = object.tags;
+  image.tags = model_tags(object.tags);
   image.layout = object.layout;
   return image;
 }
@@ -682,7 +691,7 @@ Result<Attachment> build_attachment(const DecodedRevision& revision, const ExGui
   attachment.source_path = stored->source_path;
   if (stored->icon_width && stored->icon_height) attachment.size = Point{*stored->icon_width, *stored->icon_height};
   attachment.layout = object.layout;
-  attachment.tags = object.tags;
+  attachment.tags = model_tags(object.tags);
   return attachment;
 }
 

@@ -13,7 +13,8 @@
 //   3. a table has at least one row and one column, and every row one cell per column;
 //   4. every list, style and tag-definition identity on the page is a key of `definitions`;
 //   5. a title's `date` is the id of one of its outlines.
-// `Format`, `Tag`, `Layout`, `MathObject` and `TextRun` are the typed document's records, held unchanged.
+// `Format`, `Tag`, `Layout`, `MathObject` and `TextRun` are the typed document's records, held unchanged,
+// except that a built model's tags keep no `extra_set`: where a tag's property set lies is the store's.
 #pragma once
 
 #include <array>

@@ -30,7 +30,7 @@ namespace onestore {
 using IndexedPage = PageModelIndex;
 
 // Owner identity to its child paragraphs in order, as the split and join detection leave the page before's.
-using ChildrenMap = std::map<ExGuid, std::vector<ExGuid>>;
+using ChildrenMap = SortedMap<ExGuid, std::vector<ExGuid>>;
 
 // A paragraph of the edited outline and its parent (or the outline when it has none).
 struct LoweringAnchor {

@@ -96,7 +96,7 @@ Result<void> lower_paragraph_tags(LoweringContext& context, const std::map<ExGui
   return {};
 }
 
-Result<void> lower_outline_states(LoweringContext& context, const std::map<ExGuid, const Outline*>& before,
+Result<void> lower_outline_states(LoweringContext& context, const SortedMap<ExGuid, const Outline*>& before,
                                   const IndexedPage& after) {
   const WorkingParagraphs working(context.page);
   for (const auto& [id, paragraph] : after.paragraphs) {

@@ -21,7 +21,7 @@ Result<void> lower_paragraph_tags(LoweringContext& context, const std::map<ExGui
                                   const IndexedPage& after);
 // Collapse states of every paragraph, then position and width of the outlines that were on the page before
 // (new outlines arrive with theirs; the title's outlines keep theirs).
-Result<void> lower_outline_states(LoweringContext& context, const std::map<ExGuid, const Outline*>& before,
+Result<void> lower_outline_states(LoweringContext& context, const SortedMap<ExGuid, const Outline*>& before,
                                   const IndexedPage& after);
 
 }  // namespace onestore

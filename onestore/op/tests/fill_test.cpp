@@ -123,8 +123,12 @@ TEST(FillTarget, TheNewPageKeepsItsTitleAndIdentityAndInkLosesItsLayout) {
   before.identity = testing::test_guid(0x31);
   before.created = 7;
   before.margin_origin = Point{10, 20};
-  before.objects = {Title{mine, std::nullopt, {}, {}}};
   const ExGuid title_style{testing::test_guid(0x31), 18};
+  Outline title_outline =
+      outline_with(ExGuid{testing::test_guid(0x31), 14}, {ExGuid{testing::test_guid(0x31), 15}});
+  title_outline.paragraphs[0].style = title_style;
+  const Title own_title{mine, std::nullopt, {}, {title_outline}};
+  before.objects = {own_title};
   before.definitions.emplace(title_style, Definition{});
 
   Layout placed;
@@ -151,11 +155,12 @@ TEST(FillTarget, TheNewPageKeepsItsTitleAndIdentityAndInkLosesItsLayout) {
     std::vector<PageObject> expected;
   };
   const std::vector<Case> cases = {
-      {"nothing but a title of its own", {Title{theirs, std::nullopt, {}, {}}}, {Title{mine, std::nullopt, {}, {}}}},
-      {"outlines keep their order after the new page's title",
+      {"nothing but a title of its own", {Title{theirs, std::nullopt, {}, {}}}, {own_title}},
+      // Before the new page's title, where the objects the filling adds go.
+      {"outlines keep their order before the new page's title",
        {second, Title{theirs, std::nullopt, {}, {}}, first},
-       {Title{mine, std::nullopt, {}, {}}, second, first}},
-      {"ink without layout, a picture with its own", {ink, image}, {Title{mine, std::nullopt, {}, {}}, bare_ink, image}},
+       {second, first, own_title}},
+      {"ink without layout, a picture with its own", {ink, image}, {bare_ink, image, own_title}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,9 +171,11 @@ TEST(FillTarget, TheNewPageKeepsItsTitleAndIdentityAndInkLosesItsLayout) {
     source.rtl = true;
     source.color = 0x00112233u;
     source.objects = c.source;
+    // Referred to by nothing, so no page holds it.
     source.definitions.emplace(object_of(0x40, 9), Definition{});
     const Page target = fill_target_model(before, source);
     Page expected = source;
+    expected.definitions.erase(object_of(0x40, 9));
     expected.title = "Mine";
     expected.identity = before.identity;
     expected.created = 7;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,15 +31,89 @@ constexpr std::uint32_t kEditTime32 = testing::kSectionEditTime32;
 
 using testing::page_text;
 
-// The page after with what the store assigns on its own taken from the page read back: nothing yet
-// beyond what the model names, so the two must be equal as they stand.
-Page as_stored(Page after, const Page& read) {
-  (void)read;
+// Every outline of a page (the title's too) by identity.
+std::map<ExGuid, const Outline*> outlines_of(const Page& page) {
+  std::map<ExGuid, const Outline*> out;
+  for (const PageObject& object : page.objects) {
+    if (const auto* outline = std::get_if<Outline>(&object)) out.emplace(outline->id, outline);
+    if (const auto* title = std::get_if<Title>(&object))
+      for (const Outline& inner : title->outlines) out.emplace(inner.id, &inner);
+  }
+  return out;
+}
+
+// Every text object of a page's outlines, cells included, by identity.
+void add_texts(std::span<const PageParagraph> paragraphs, std::map<ExGuid, const TextObject*>& out) {
+  for (const PageParagraph& paragraph : paragraphs) {
+    if (const auto* text = std::get_if<TextObject>(&paragraph.content)) out.emplace(text->id, text);
+    if (const auto* table = std::get_if<Table>(&paragraph.content))
+      for (const TableRow& row : table->rows)
+        for (const TableCell& cell : row.cells) add_texts(cell.paragraphs, out);
+  }
+}
+
+std::map<ExGuid, const TextObject*> texts_of(const Page& page) {
+  std::map<ExGuid, const TextObject*> out;
+  for (const auto& [id, outline] : outlines_of(page)) add_texts(outline->paragraphs, out);
+  return out;
+}
+
+// The page after with what the store gives new objects on its own taken from the page read back, where
+// the page after leaves it open: a new outline's width, height, user-width flag and indentation, and the
+// language of each run of a new text (the store writes one into every run).
+Page as_stored(Page after, const Page& before, const Page& read) {
+  const auto outlines_before = outlines_of(before);
+  const auto outlines_read = outlines_of(read);
+  const auto texts_before = texts_of(before);
+  const auto texts_read = texts_of(read);
+  const auto fill_outline = [&](Outline& outline) {
+    if (outlines_before.contains(outline.id)) return;
+    const auto stored = outlines_read.find(outline.id);
+    if (stored == outlines_read.end()) return;
+    Layout& layout = outline.layout;
+    const Layout& given = stored->second->layout;
+    if (!layout.max_width) layout.max_width = given.max_width;
+    if (!layout.width_set_by_user) layout.width_set_by_user = given.width_set_by_user;
+    if (!layout.max_height) layout.max_height = given.max_height;
+    if (outline.indents.empty()) outline.indents = stored->second->indents;
+  };
+  const auto fill_texts = [&](auto& self, std::vector<PageParagraph>& paragraphs) -> void {
+    for (PageParagraph& paragraph : paragraphs) {
+      if (auto* table = std::get_if<Table>(&paragraph.content)) {
+        for (TableRow& row : table->rows)
+          for (TableCell& cell : row.cells) self(self, cell.paragraphs);
+      }
+      auto* text = std::get_if<TextObject>(&paragraph.content);
+      if (!text || texts_before.contains(text->id)) continue;
+      const auto stored = texts_read.find(text->id);
+      if (stored == texts_read.end() || stored->second->text.spans.size() != text->text.spans.size()) continue;
+      for (std::size_t i = 0; i < text->text.spans.size(); ++i) {
+        std::optional<std::uint32_t>& language = text->text.spans[i].format.language;
+        if (!language) language = stored->second->text.spans[i].format.language;
+      }
+    }
+  };
+  for (PageObject& object : after.objects) {
+    if (auto* outline = std::get_if<Outline>(&object)) {
+      fill_outline(*outline);
+      fill_texts(fill_texts, outline->paragraphs);
+    }
+  }
   return after;
 }
 
+// The page before with the lowered operations applied by the page model itself.
+Page resolved(Page page, const std::vector<PageOp>& ops) {
+  for (const PageOp& op : ops) {
+    auto applied = resolve_page_op(page, op);
+    EXPECT_TRUE(applied) << applied.error().message;
+  }
+  return page;
+}
+
 // Lowers `before` to `after`, applies the operations to the page of `space` as one edit, commits,
-// reopens and compares the page read back with `after`.
+// reopens and compares the page read back with `after`, and with the page the operations leave when the
+// page model applies them: the store and the model must agree on every operation.
 void expect_stored_round_trip(OpenSection& section, const ExGuid& space, const Page& before, const Page& after) {
   auto ops = lower_page_change(before, after);
   ASSERT_TRUE(ops) << ops.error().message;
@@ -51,9 +127,11 @@ void expect_stored_round_trip(OpenSection& section, const ExGuid& space, const P
   OpenSection reopened = testing::committed_and_reopened(section);
   auto read = open_page_model(reopened, space);
   ASSERT_TRUE(read) << to_string(read.error());
-  const Page expected = as_stored(after, *read);
+  const Page expected = as_stored(after, before, *read);
   EXPECT_EQ(*read, expected) << "read back:\n" << page_text(*read) << "\nexpected:\n" << page_text(expected)
                              << "\nops:\n" << testing::ops_text(*ops);
+  const Page working = resolved(before, *ops);
+  EXPECT_EQ(*read, working) << "read back:\n" << page_text(*read) << "\nthe model's:\n" << page_text(working);
 }
 
 testing::ParagraphSpec words(std::string text, std::uint8_t level = 1) {
@@ -264,6 +342,41 @@ TEST(LowerRoundTrip, EveryPhaseReadsBackAsThePageAfter) {
        [](Page& p) { content_at<Image>(p, 1).alt = "Another dot"; }},
       {"a file renamed", media_page, [](Page& p) { content_at<Attachment>(p, 2).filename = "renamed.txt"; }},
       {"an ink stroke removed", media_page, [](Page& p) { top_level<Ink>(p).strokes.pop_back(); }, ink_on_the_page},
+      {"a paragraph given a new style", text_page,
+       [](Page& p) {
+         // As the editor gives it, its runs taking the style's formatting in place of the old style's.
+         Format heading;
+         heading.bold = true;
+         heading.font_size = 16.0f;
+         const page_op::Style style{body(p)[0].id, testing::lid(61),
+                                    Definition{kind::Style{"Heading 1", std::nullopt}, heading}};
+         ASSERT_TRUE(resolve_page_op(p, style));
+       }},
+      {"a note tag on a paragraph", text_page,
+       [](Page& p) {
+         Tag tag;
+         tag.definition = testing::lid(62);
+         tag.status = 1;
+         tag.created = kEditTime32;
+         body(p)[1].tags = {tag};
+         p.definitions.emplace(testing::lid(62),
+                               Definition{kind::TagDefinition{"To Do", 0, 3, std::nullopt, std::nullopt}, {}});
+       }},
+      {"a new outline", text_page,
+       [](Page& p) {
+         Outline outline;
+         outline.id = testing::lid(70);
+         outline.layout.x = 72.0f;
+         outline.layout.y = 300.0f;
+         outline.paragraphs.push_back(copy_as(body(p)[0], 71, "A new outline"));
+         PageParagraph child = copy_as(body(p)[0], 72, "Under it");
+         child.parent = testing::lid(71);
+         child.level = 2;
+         outline.paragraphs.push_back(std::move(child));
+         // Where a new object goes: in front of the page's title.
+         const auto title = std::ranges::find_if(p.objects, [](const PageObject& o) { return std::holds_alternative<Title>(o); });
+         p.objects.insert(title, std::move(outline));
+       }},
   });
 }
 
@@ -283,6 +396,14 @@ TEST(LowerRoundTrip, PagesFilledFromAModelReadBackAsTheirFillTarget) {
          page.objects = {Title{testing::lid(13), std::nullopt, {}, {}}};
          return page;
        }},
+      {"a page filled with another page's outlines",
+       [] {
+         const testing::SectionStore built = testing::build_section(text_page());
+         OpenSection section = testing::open_or_fail(built.image);
+         auto model = open_page_model(section, built.pages.front().space);
+         EXPECT_TRUE(model) << to_string(model.error());
+         return model ? *model : Page{};
+       }},
   };
   for (const FilledPage& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,7 +422,7 @@ TEST(LowerRoundTrip, PagesFilledFromAModelReadBackAsTheirFillTarget) {
     OpenSection reopened = testing::committed_and_reopened(imported);
     auto read = open_page_model(reopened, ExGuid{made.guid, 1});
     ASSERT_TRUE(read) << to_string(read.error());
-    const Page expected = as_stored(target, *read);
+    const Page expected = as_stored(target, *blank, *read);
     EXPECT_EQ(*read, expected) << "read back:\n" << page_text(*read) << "\nexpected:\n" << page_text(expected);
   }
 }

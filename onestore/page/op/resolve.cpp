@@ -478,44 +478,6 @@ void refresh_page_title(Page& page, const std::optional<ExGuid>& changed) {
 
 // --- The resolver's places ---
 
-std::size_t PageResolver::PlaceTable::hash(const ExGuid& id) {
-  std::uint64_t h = id.guid.half(0) * 0x9E3779B97F4A7C15ull;
-  h ^= id.guid.half(1) + (std::uint64_t{id.n} << 32 | id.n);
-  h *= 0xBF58476D1CE4E5B9ull;
-  return static_cast<std::size_t>(h ^ (h >> 31));
-}
-
-void PageResolver::PlaceTable::emplace(const ExGuid& id, const Place& place) {
-  if (2 * (size_ + 1) > slots_.size()) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
-    size_ = 0;
-    for (const Slot& slot : old) {
-      if (slot.used) emplace(slot.id, slot.place);
-    }
-  }
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash(id) & mask;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
-    if (!slot.used) {
-      slot = Slot{id, place, true};
-      ++size_;
-      return;
-    }
-    if (slot.id == id) return;
-  }
-}
-
-const PageResolver::Place* PageResolver::PlaceTable::find(const ExGuid& id) const {
-  if (slots_.empty()) return nullptr;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash(id) & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (!slot.used) return nullptr;
-    if (slot.id == id) return &slot.place;
-  }
-}
-
 void PageResolver::build_index() {
   containers_.clear();
   container_ids_.clear();
@@ -642,14 +604,14 @@ std::optional<PageResolver::ContainerMatch> PageResolver::find_container(const E
 
 // --- Definitions ---
 
-void PageResolver::prune_definitions() {
+void drop_unreferenced_definitions(Page& page) {
   std::set<ExGuid> referred;
   const auto add_tags = [&](const std::vector<Tag>& tags) {
     for (const Tag& tag : tags) {
       if (tag.definition) referred.insert(*tag.definition);
     }
   };
-  visit_paragraphs(page_, [&](const PageParagraph& paragraph) {
+  visit_paragraphs(page, [&](const PageParagraph& paragraph) {
     referred.insert(paragraph.lists.begin(), paragraph.lists.end());
     if (paragraph.style) referred.insert(*paragraph.style);
     add_tags(paragraph.tags);
@@ -664,11 +626,15 @@ void PageResolver::prune_definitions() {
                paragraph.content);
     return false;
   });
-  for (const PageObject& object : page_.objects) {
+  for (const PageObject& object : page.objects) {
     if (const auto* image = std::get_if<Image>(&object)) add_tags(image->tags);
     if (const auto* attachment = std::get_if<Attachment>(&object)) add_tags(attachment->tags);
   }
-  std::erase_if(page_.definitions, [&](const auto& entry) { return !referred.contains(entry.first); });
+  std::erase_if(page.definitions, [&](const auto& entry) { return !referred.contains(entry.first); });
+}
+
+void PageResolver::prune_definitions() {
+  drop_unreferenced_definitions(page_);
   pruned_ = true;
 }
 

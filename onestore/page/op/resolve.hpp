@@ -24,6 +24,7 @@
 #include <span>
 #include <vector>
 
+#include "onestore/page/index.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/page/page.hpp"
 #include "onestore/support/error.hpp"
@@ -88,6 +89,8 @@ Paragraph copy_paragraph_attributes(const Paragraph& text, const Format& format)
 Paragraph uniform_paragraph_attributes(const Paragraph& text);
 Paragraph restyle_runs(const Paragraph& text, const Format& old_style, const Format& new_style);
 ExGuid intern_definition(Page& page, const ExGuid& key, const Definition& definition);
+// Drops the definitions no paragraph, content object, picture or file of the page refers to.
+void drop_unreferenced_definitions(Page& page);
 void refresh_page_title(Page& page, const std::optional<ExGuid>& changed);
 
 // --- Paragraph hierarchy ---
@@ -206,28 +209,9 @@ class PageResolver {
   bool pruned_ = false;  // the definitions hold only what is referred to
   std::vector<ContainerPlace> containers_;
   std::vector<ExGuid> container_ids_;
-  // First places in document order, by identity: an open-addressing table, one probe sequence per lookup,
-  // so that finding a paragraph of a large page touches little beyond the paragraph.
-  class PlaceTable {
-   public:
-    void clear() {
-      slots_.clear();
-      size_ = 0;
-    }
-    // Keeps the first place of an identity.
-    void emplace(const ExGuid& id, const Place& place);
-    const Place* find(const ExGuid& id) const;
-
-   private:
-    struct Slot {
-      ExGuid id;
-      Place place;
-      bool used = false;
-    };
-    static std::size_t hash(const ExGuid& id);
-    std::vector<Slot> slots_;  // a power of two, at most half full
-    std::size_t size_ = 0;
-  };
+  // First places in document order, by identity: one probe sequence per lookup, so that finding a
+  // paragraph of a large page touches little beyond the paragraph.
+  using PlaceTable = IdentityTable<Place>;
   std::array<PlaceTable, kKeys> places_;
 };
 

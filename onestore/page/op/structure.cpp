@@ -417,15 +417,22 @@ Result<void> PageResolver::add(const page_op::Add& op) {
 Result<void> PageResolver::picture(const page_op::Picture& op) {
   auto image = picture_mut(op.picture);
   if (!image) return std::unexpected(image.error());
+  // As the stored picture takes it: the position and the size are written only where they change, so an
+  // unchanged one keeps every value as it was (an absent user-width flag too).
   Layout& layout = (*image)->layout;
-  layout.x = round_trip(op.layout.x);
-  layout.y = round_trip(op.layout.y);
-  layout.max_width = round_trip(op.layout.max_width);
-  layout.max_height = round_trip(op.layout.max_height);
-  if (layout.max_width) {
-    layout.width_set_by_user = op.layout.width_set_by_user == true;
-  } else {
-    layout.width_set_by_user.reset();
+  if (op.layout.x != layout.x || op.layout.y != layout.y) {
+    layout.x = round_trip(op.layout.x);
+    layout.y = round_trip(op.layout.y);
+  }
+  if (op.layout.max_width != layout.max_width || op.layout.max_height != layout.max_height ||
+      op.layout.width_set_by_user != layout.width_set_by_user) {
+    layout.max_width = round_trip(op.layout.max_width);
+    layout.max_height = round_trip(op.layout.max_height);
+    if (layout.max_width) {
+      layout.width_set_by_user = op.layout.width_set_by_user == true;
+    } else {
+      layout.width_set_by_user.reset();
+    }
   }
   (*image)->alt = op.alt;
   return {};

@@ -243,6 +243,7 @@ TEST(PageModelOfAWriterMadeSection, HoldsEveryKindOfContent) {
   EXPECT_EQ(first.lists, std::vector<ExGuid>{p.list});
   ASSERT_EQ(first.tags.size(), 1u);
   EXPECT_EQ(first.tags[0].definition, p.tag_definition);
+  EXPECT_EQ(first.tags[0].extra_set, 0u) << "where the tag's property set lies is the store's, not the model's";
   const auto& first_text = std::get<TextObject>(first.content);
   EXPECT_EQ(first_text.id, p.first_text);
   Format bold = with_size(Format{}, 14.0f), italic = bold;
