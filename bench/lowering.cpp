@@ -89,11 +89,14 @@ void PageModel(benchmark::State& state) {
 BENCHMARK(PageModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void lower(benchmark::State& state, const Change& change) {
+  std::size_t recorded = 0;
   for (auto _ : state) {
     auto ops = lower_page_change(change.before, change.after);
     if (!ops) bench::give_up("lower_page_change", ops.error());
-    benchmark::DoNotOptimize(ops->size());
+    recorded = ops->size();
+    benchmark::DoNotOptimize(recorded);
   }
+  state.counters["ops"] = static_cast<double>(recorded);
 }
 
 void LowerOneCharacter(benchmark::State& state) {

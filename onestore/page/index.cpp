@@ -7,21 +7,41 @@ namespace onestore {
 
 namespace {
 
+// What an identity was met as during the walk, one bit each.
+constexpr std::uint8_t kOutline = 1;
+constexpr std::uint8_t kParagraph = 2;
+constexpr std::uint8_t kOther = 4;  // a page object, a paragraph's content, a row, a cell, a stroke
+
 // One walk over the page in document order, gathering the entries of every map unsorted and checking
 // repeats and parents against identity tables as it goes, so that the first fault in document order is
 // the one reported.
 class Indexer {
  public:
   Indexer(PageModelIndex& index, std::size_t paragraphs) : index_(index) {
-    paragraph_ids_.reserve(paragraphs);
+    named_.reserve(2 * paragraphs + 16);
     keys_.reserve(paragraphs + 16);
     paragraphs_.reserve(paragraphs);
     parents_.reserve(paragraphs);
     children_.reserve(paragraphs + 16);
   }
 
+  // Notes that `id` names something of kind `as`; returns the kinds it named before.
+  std::uint8_t name(const ExGuid& id, std::uint8_t as) {
+    std::uint8_t* kinds = named_.emplace(id, 0).first;
+    const std::uint8_t before = *kinds;
+    if (before) index_.identities_repeat = true;
+    *kinds |= as;
+    return before;
+  }
+
+  void page_object(const PageObject& object) {
+    if (std::holds_alternative<Outline>(object)) return;  // named as an outline
+    name(page_object_id(object), kOther);
+    if (const auto* ink = std::get_if<Ink>(&object)) ink_strokes(*ink);
+  }
+
   Result<void> outline(const Outline& outline) {
-    if (!outline_ids_.emplace(outline.id, true).second) return fail("The page model repeats an outline identity", 0);
+    if (name(outline.id, kOutline) & kOutline) return fail("The page model repeats an outline identity", 0);
     outlines_.emplace_back(outline.id, &outline);
     (void)child_list(outline.id);  // an outline is a key even without paragraphs
     return paragraphs(outline.id, outline.paragraphs);
@@ -35,7 +55,7 @@ class Indexer {
     }
     for (const PageParagraph& p : list) {
       const ExGuid effective = p.parent.value_or(container);
-      if (p.parent && !paragraph_ids_.contains(*p.parent)) {
+      if (p.parent && !is_paragraph(*p.parent)) {
         if (!index_.outside_parents_allowed || own.contains(*p.parent)) {
           return fail("A paragraph's parent must precede it in its container", 0);
         }
@@ -43,20 +63,12 @@ class Indexer {
           index_.outside_parents.push_back(*p.parent);
         }
       }
-      if (!paragraph_ids_.emplace(p.id, true).second) return fail("The page model repeats a paragraph identity", 0);
+      if (name(p.id, kParagraph) & kParagraph) return fail("The page model repeats a paragraph identity", 0);
       paragraphs_.emplace_back(p.id, &p);
       children_[child_list(effective)].second.push_back(p.id);
       (void)child_list(p.id);
       parents_.emplace_back(p.id, effective);
-      if (const auto* table = std::get_if<Table>(&p.content)) {
-        for (const TableRow& row : table->rows) {
-          for (const TableCell& cell : row.cells) {
-            if (keys_.contains(cell.id)) return fail("The page model repeats a cell identity", 0);
-            (void)child_list(cell.id);
-            if (auto r = paragraphs(cell.id, cell.paragraphs); !r) return r;
-          }
-        }
-      }
+      if (auto r = content(p.content); !r) return r;
     }
     return {};
   }
@@ -69,6 +81,32 @@ class Indexer {
   }
 
  private:
+  bool is_paragraph(const ExGuid& id) const {
+    const std::uint8_t* kinds = named_.find(id);
+    return kinds && (*kinds & kParagraph);
+  }
+
+  Result<void> content(const ParagraphContent& content) {
+    name(std::visit([](const auto& record) -> const ExGuid& { return record.id; }, content), kOther);
+    if (const auto* ink = std::get_if<Ink>(&content)) ink_strokes(*ink);
+    const auto* table = std::get_if<Table>(&content);
+    if (!table) return {};
+    for (const TableRow& row : table->rows) {
+      name(row.id, kOther);
+      for (const TableCell& cell : row.cells) {
+        if (keys_.contains(cell.id)) return fail("The page model repeats a cell identity", 0);
+        name(cell.id, kOther);
+        (void)child_list(cell.id);
+        if (auto r = paragraphs(cell.id, cell.paragraphs); !r) return r;
+      }
+    }
+    return {};
+  }
+
+  void ink_strokes(const Ink& ink) {
+    for (const InkStroke& stroke : ink.strokes) name(stroke.id, kOther);
+  }
+
   // The entry of `id` among the children lists, made empty when it has none yet.
   std::size_t child_list(const ExGuid& id) {
     const auto [held, fresh] = keys_.emplace(id, static_cast<std::uint32_t>(children_.size()));
@@ -77,9 +115,8 @@ class Indexer {
   }
 
   PageModelIndex& index_;
-  IdentityTable<bool> outline_ids_;
-  IdentityTable<bool> paragraph_ids_;
-  IdentityTable<std::uint32_t> keys_;  // of the children lists: outlines, cells and paragraphs
+  IdentityTable<std::uint8_t> named_;  // every identity met, with the kinds it was met as
+  IdentityTable<std::uint32_t> keys_;  // of the children lists: outlines, cells, paragraphs, outside parents
   std::vector<std::pair<ExGuid, const Outline*>> outlines_;
   std::vector<std::pair<ExGuid, const PageParagraph*>> paragraphs_;
   std::vector<std::pair<ExGuid, std::vector<ExGuid>>> children_;
@@ -115,6 +152,7 @@ Result<PageModelIndex> index_page_model(const Page& page, bool outside_parents_a
   Indexer indexer(index, count);
   for (const PageObject& object : page.objects) {
     index.objects.push_back(page_object_id(object));
+    indexer.page_object(object);
     if (const auto* outline = std::get_if<Outline>(&object)) {
       if (auto r = indexer.outline(*outline); !r) return std::unexpected(r.error());
     } else if (const auto* title = std::get_if<Title>(&object)) {

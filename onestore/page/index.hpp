@@ -94,8 +94,9 @@ class SortedMap {
 template <class V>
 class IdentityTable {
  public:
+  // Keeps the slots, so that filling the table again takes no new memory.
   void clear() {
-    slots_.clear();
+    std::ranges::fill(slots_, Slot{});
     size_ = 0;
   }
   void reserve(std::size_t count) {
@@ -172,6 +173,9 @@ struct PageModelIndex {
   SortedMap<ExGuid, std::vector<ExGuid>> children;     // per outline, cell and paragraph
   SortedMap<ExGuid, ExGuid> parents;                   // a paragraph's parent, else its container
   bool outside_parents_allowed = false;
+  // Some identity names two things (page objects, outlines, paragraphs, their contents, rows, cells and
+  // strokes counted), which a page model never does but the checks above do not all refuse.
+  bool identities_repeat = false;
 };
 
 // With `outside_parents_allowed`, a parent found nowhere before is taken as one outside the container

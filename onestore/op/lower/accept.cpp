@@ -104,8 +104,8 @@ Result<void> check_content_kept(const ParagraphContent& before, const ParagraphC
       after);
 }
 
-Result<void> check_paragraphs(const IndexedPage& before, const IndexedPage& after) {
-  for (const auto& [id, paragraph] : after.paragraphs) {
+Result<void> check_paragraphs(const LoweringContext& context, const IndexedPage& before, const IndexedPage& after) {
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
     const auto was = before.paragraphs.find(id);
     if (was == before.paragraphs.end()) continue;
     const PageParagraph& old = *was->second;
@@ -122,8 +122,8 @@ Result<void> check_paragraphs(const IndexedPage& before, const IndexedPage& afte
 
 }  // namespace
 
-Result<void> check_page_change(const Page& before, const Page& after, const IndexedPage& before_index,
-                               const IndexedPage& after_index) {
+Result<void> check_page_change(const LoweringContext& context, const Page& before, const Page& after,
+                               const IndexedPage& before_index, const IndexedPage& after_index) {
   if (before.margin_origin.first != after.margin_origin.first ||
       before.margin_origin.second != after.margin_origin.second) {
     return fail("Page margins cannot be edited", 0);
@@ -138,7 +138,12 @@ Result<void> check_page_change(const Page& before, const Page& after, const Inde
     return fail("Titles and unsupported objects cannot be edited through the page model", 0);
   }
   if (auto r = check_outlines(before_index, after_index); !r) return r;
-  return check_paragraphs(before_index, after_index);
+  return check_paragraphs(context, before_index, after_index);
+}
+
+Result<void> check_page_change(const Page& before, const Page& after, const IndexedPage& before_index,
+                               const IndexedPage& after_index) {
+  return check_page_change(LoweringContext{}, before, after, before_index, after_index);
 }
 
 }  // namespace onestore

@@ -11,6 +11,10 @@
 
 namespace onestore {
 
+// Kept paragraphs are compared as far as `context` tells (compared_paragraphs); the page-wide checks see
+// every outline and table.
+Result<void> check_page_change(const LoweringContext& context, const Page& before, const Page& after,
+                               const IndexedPage& before_index, const IndexedPage& after_index);
 Result<void> check_page_change(const Page& before, const Page& after, const IndexedPage& before_index,
                                const IndexedPage& after_index);
 

@@ -1,5 +1,6 @@
 #include "onestore/op/lower/lower.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 
@@ -25,10 +26,36 @@ Result<void> push_page_op(LoweringContext& context, PageOp op) {
   // The working page would take what the stored page never will; refused here, a queued edit would fail
   // on every publish.
   if (const char* refusal = op_text_refusal(op)) return fail(refusal, 0);
-  auto applied = resolve_page_op(context.page, op);
+  auto applied = context.resolver ? context.resolver->resolve(op) : resolve_page_op(context.page, op);
   if (!applied) return std::unexpected(applied.error());
   context.ops.push_back(std::move(op));
   return {};
+}
+
+PageParagraph* WorkingLookup::paragraph(const ExGuid& id) {
+  auto found = resolver_.paragraph_mut(id);
+  return found ? *found : nullptr;
+}
+
+const Table* WorkingLookup::table(const ExGuid& id) {
+  auto found = resolver_.table_mut(id);
+  return found ? *found : nullptr;
+}
+
+const UnsettledPart::Side* unsettled_side(const LoweringContext& context, const IndexedPage& index) {
+  if (!context.unsettled) return nullptr;
+  if (index.page == context.unsettled->before.page) return &context.unsettled->before;
+  if (index.page == context.unsettled->after.page) return &context.unsettled->after;
+  return nullptr;
+}
+
+std::span<const IndexedParagraph> compared_paragraphs(const LoweringContext& context, const IndexedPage& index) {
+  if (const UnsettledPart::Side* side = unsettled_side(context, index)) return side->paragraphs;
+  return {index.paragraphs.begin(), index.paragraphs.end()};
+}
+
+bool settled_outline(const LoweringContext& context, const ExGuid& outline) {
+  return context.unsettled && context.unsettled->settled.contains(outline);
 }
 
 void collect_paragraphs_deep(std::span<const PageParagraph> paragraphs, std::vector<const PageParagraph*>& out) {
@@ -107,6 +134,94 @@ std::optional<std::string> frozen_object_fingerprint(const PageObject& object) {
   return std::nullopt;
 }
 
+namespace {
+
+// Every definition the paragraphs refer to, at any depth: styles, lists and the definitions of tags.
+void add_definition_references(std::span<const PageParagraph> paragraphs, std::vector<ExGuid>& out) {
+  const auto add_tags = [&](const std::vector<Tag>& tags) {
+    for (const Tag& tag : tags) {
+      if (tag.definition) out.push_back(*tag.definition);
+    }
+  };
+  for (const PageParagraph& paragraph : paragraphs) {
+    if (paragraph.style) out.push_back(*paragraph.style);
+    out.insert(out.end(), paragraph.lists.begin(), paragraph.lists.end());
+    add_tags(paragraph.tags);
+    std::visit(overloaded{
+                   [&](const TextObject& text) { add_tags(text.tags); },
+                   [&](const Table& table) {
+                     add_tags(table.tags);
+                     for (const TableRow& row : table.rows)
+                       for (const TableCell& cell : row.cells) add_definition_references(cell.paragraphs, out);
+                   },
+                   [&](const Image& image) { add_tags(image.tags); },
+                   [&](const Attachment& attachment) { add_tags(attachment.tags); },
+                   [](const Ink&) {},
+                   [](const Unsupported&) {},
+               },
+               paragraph.content);
+  }
+}
+
+// Defined alike on both pages, or on neither.
+bool same_definition(const std::map<ExGuid, Definition>& a, const std::map<ExGuid, Definition>& b,
+                     const ExGuid& id) {
+  const auto x = a.find(id);
+  const auto y = b.find(id);
+  if (x == a.end() || y == b.end()) return x == a.end() && y == b.end();
+  return x->second == y->second;
+}
+
+UnsettledPart::Side unsettled_side_of(const IndexedPage& index, const std::set<ExGuid>& settled) {
+  UnsettledPart::Side side;
+  side.page = index.page;
+  std::vector<const PageParagraph*> deep;
+  for (const auto& [id, outline] : index.outlines) {
+    if (settled.contains(id)) continue;
+    side.holders.push_back(id);
+    deep.clear();
+    collect_paragraphs_deep(outline->paragraphs, deep);
+    for (const PageParagraph* paragraph : deep) {
+      side.paragraphs.emplace_back(paragraph->id, paragraph);
+      side.holders.push_back(paragraph->id);
+      if (const auto* table = std::get_if<Table>(&paragraph->content)) {
+        for (const TableRow& row : table->rows)
+          for (const TableCell& cell : row.cells) side.holders.push_back(cell.id);
+      }
+    }
+  }
+  std::ranges::sort(side.paragraphs, {}, &IndexedParagraph::first);
+  std::ranges::sort(side.holders);
+  return side;
+}
+
+// The outlines the phases can leave alone, and what is left. None on a page whose identities repeat,
+// where an operation aimed at one object could land on another of the same identity, and none in lenient
+// mode, whose parents stand outside the outline. Title outlines are never settled: a changed page date
+// rewrites the title's date fields.
+std::optional<UnsettledPart> unsettled_part(const IndexedPage& before, const IndexedPage& after) {
+  if (before.outside_parents_allowed || after.outside_parents_allowed) return std::nullopt;
+  if (before.identities_repeat || after.identities_repeat) return std::nullopt;
+  UnsettledPart part;
+  std::vector<ExGuid> referred;
+  for (const auto& [id, outline] : after.outlines) {
+    if (after.title_outlines.contains(id) || before.title_outlines.contains(id)) continue;
+    const auto was = before.outlines.find(id);
+    if (was == before.outlines.end() || !(*was->second == *outline)) continue;
+    referred.clear();
+    add_definition_references(outline->paragraphs, referred);
+    const bool alike = std::ranges::all_of(referred, [&](const ExGuid& definition) {
+      return same_definition(before.page->definitions, after.page->definitions, definition);
+    });
+    if (alike) part.settled.insert(id);
+  }
+  part.before = unsettled_side_of(before, part.settled);
+  part.after = unsettled_side_of(after, part.settled);
+  return part;
+}
+
+}  // namespace
+
 Result<ExGuid> lowering_identity() {
   auto id = new_ex_guid();
   if (!id) return std::unexpected(store_error(id.error()));
@@ -115,7 +230,10 @@ Result<ExGuid> lowering_identity() {
 
 Result<std::vector<PageOp>> lower_page_edits(LoweringContext context, const Page& before, const Page& after,
                                              const IndexedPage& before_index, const IndexedPage& after_index) {
-  if (auto r = check_page_change(before, after, before_index, after_index); !r)
+  // Made here, where the working page stays put for the whole run.
+  context.resolver = std::make_unique<PageResolver>(context.page);
+  context.unsettled = unsettled_part(before_index, after_index);
+  if (auto r = check_page_change(context, before, after, before_index, after_index); !r)
     return std::unexpected(r.error());
   ChildrenMap children = before_index.children;
   std::set<ExGuid> joined;

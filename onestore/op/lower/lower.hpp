@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -20,6 +21,7 @@
 
 #include "onestore/page/index.hpp"
 #include "onestore/page/op/edit.hpp"
+#include "onestore/page/op/resolve.hpp"
 #include "onestore/page/page.hpp"
 #include "onestore/support/result.hpp"
 
@@ -38,12 +40,67 @@ struct LoweringAnchor {
   ExGuid paragraph;
 };
 
+// One paragraph of an index: its identity and where it stands on its page.
+using IndexedParagraph = std::pair<ExGuid, const PageParagraph*>;
+
+// What the driver found before the phases run: the outlines that are equal on both pages, as is every
+// definition their paragraphs refer to, and what is left outside them. No operation of any phase reaches
+// into a settled outline (each is recorded for a difference, and a settled outline has none, on the
+// working page too, which no operation elsewhere changes), so the phases walk only what is left. The
+// checks of whole pages (identities, tables, empty outlines) still see everything.
+struct UnsettledPart {
+  // Of each page: the paragraphs outside settled outlines and the keys of its children map outside them
+  // (outlines, cells, paragraphs), both in identity order.
+  struct Side {
+    const Page* page = nullptr;
+    std::vector<IndexedParagraph> paragraphs;
+    std::vector<ExGuid> holders;
+  };
+  std::set<ExGuid> settled;  // outline identities
+  Side before;
+  Side after;
+};
+
 struct LoweringContext {
   Page page;                            // the working page: the page before with every recorded op applied
   std::vector<PageOp> ops;              // recorded, in order
   std::set<ExGuid> created;             // identities the lowering brought onto the working page as new
   std::optional<LoweringAnchor> anchor; // set only when lowering the change of one outline
+  // Set by the driver for its run: the resolver over `page` that every operation is carried out by,
+  // keeping where it found things from one operation to the next. Without it each operation is resolved
+  // on its own and each phase looks things up through a resolver of its own.
+  std::unique_ptr<PageResolver> resolver;
+  // Set by the driver: what the phases need to walk. Without it they walk every paragraph.
+  std::optional<UnsettledPart> unsettled;
 };
+
+// The working page as a phase looks things up in it: through the context's resolver when it has one,
+// else through one of the phase's own.
+class WorkingLookup {
+ public:
+  explicit WorkingLookup(LoweringContext& context)
+      : resolver_(context.resolver ? *context.resolver : own_.emplace(context.page)) {}
+  WorkingLookup(const WorkingLookup&) = delete;
+  WorkingLookup& operator=(const WorkingLookup&) = delete;
+
+  // The first paragraph in document order with the identity, null when there is none.
+  PageParagraph* paragraph(const ExGuid& id);
+  const Table* table(const ExGuid& id);
+
+ private:
+  std::optional<PageResolver> own_;
+  PageResolver& resolver_;
+};
+
+// The paragraphs of an indexed page (the page before or after), each with its identity, in identity
+// order, that the phases compare: those outside the settled outlines when the driver found some, else all.
+std::span<const IndexedParagraph> compared_paragraphs(const LoweringContext& context, const IndexedPage& index);
+// Calls f(holder, children) for the entries of the index's children map the phases compare, the same way,
+// in identity order, until f fails.
+template <class F>
+Result<void> for_each_compared_holder(const LoweringContext& context, const IndexedPage& index, F&& f);
+// Whether the phases leave the outline alone.
+bool settled_outline(const LoweringContext& context, const ExGuid& outline);
 
 // The two entry points. `lower_outline_change` lowers an edit confined to the paragraphs of one outline,
 // in lenient mode (a paragraph's parent may stand outside the list).
@@ -74,5 +131,24 @@ std::optional<std::string> frozen_object_fingerprint(const PageObject& object);
 
 // A fresh identity for a phase, failing as a store error.
 Result<ExGuid> lowering_identity();
+
+// The side of the unsettled part that describes `index`'s page, null when there is none.
+const UnsettledPart::Side* unsettled_side(const LoweringContext& context, const IndexedPage& index);
+
+template <class F>
+Result<void> for_each_compared_holder(const LoweringContext& context, const IndexedPage& index, F&& f) {
+  if (const UnsettledPart::Side* side = unsettled_side(context, index)) {
+    for (const ExGuid& holder : side->holders) {
+      const auto found = index.children.find(holder);
+      if (found == index.children.end()) continue;
+      if (auto r = f(found->first, found->second); !r) return r;
+    }
+    return {};
+  }
+  for (const auto& [holder, children] : index.children) {
+    if (auto r = f(holder, children); !r) return r;
+  }
+  return {};
+}
 
 }  // namespace onestore

@@ -53,7 +53,7 @@ Result<void> check_stored_file_unchanged(const Attachment& before, const Attachm
 }
 
 Result<void> lower_paragraph_objects(LoweringContext& context, const IndexedPage& before, const IndexedPage& after) {
-  for (const auto& [id, paragraph] : after.paragraphs) {
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
     auto old = before.paragraphs.find(id);
     if (old == before.paragraphs.end()) continue;
     if (auto lowered = lower_paragraph_object(context, old->second->content, paragraph->content); !lowered) {

@@ -44,36 +44,16 @@ void settle_attribute(const Paragraph& current, const Paragraph& target, const F
 
 }  // namespace
 
-WorkingParagraphs::WorkingParagraphs(Page& page) {
-  const std::vector<ParagraphContainer> containers = paragraph_containers(page);
-  std::size_t count = 0;
-  for (const ParagraphContainer& container : containers) count += container.paragraphs->size();
-  sorted_.reserve(count);
-  for (const ParagraphContainer& container : containers) {
-    for (const PageParagraph& paragraph : *container.paragraphs) {
-      sorted_.push_back(Entry{paragraph.id, static_cast<std::uint32_t>(sorted_.size()), &paragraph});
-    }
-  }
-  std::ranges::sort(sorted_, [](const Entry& a, const Entry& b) {
-    if (const auto order = a.id <=> b.id; order != 0) return order < 0;
-    return a.order < b.order;
-  });
-}
-
-const PageParagraph* WorkingParagraphs::find(const ExGuid& id) const {
-  auto found = std::ranges::lower_bound(sorted_, id, {}, &Entry::id);
-  return found != sorted_.end() && found->id == id ? found->paragraph : nullptr;
-}
-
 Result<void> lower_paragraph_levels(LoweringContext& context, const IndexedPage& after) {
-  const WorkingParagraphs working(context.page);
+  WorkingLookup working(context);
   std::vector<const PageParagraph*> paragraphs;
   for (const auto& [id, outline] : after.outlines) {
+    if (settled_outline(context, id)) continue;
     paragraphs.clear();
     collect_paragraphs_deep(outline->paragraphs, paragraphs);
     // In document order, so that a parent's new level has moved its subtree before its children compare.
     for (const PageParagraph* paragraph : paragraphs) {
-      const PageParagraph* now = working.find(paragraph->id);
+      const PageParagraph* now = working.paragraph(paragraph->id);
       if (!now) return fail("A paragraph is missing after structural edits", 0);
       if (now->level == paragraph->level) continue;
       if (auto r = push_page_op(context, page_op::Level{paragraph->id, paragraph->level}); !r) return r;
@@ -84,9 +64,9 @@ Result<void> lower_paragraph_levels(LoweringContext& context, const IndexedPage&
 
 Result<void> lower_paragraph_styles(LoweringContext& context, const std::map<ExGuid, Definition>& definitions,
                                     const IndexedPage& after) {
-  const WorkingParagraphs working(context.page);
-  for (const auto& [id, paragraph] : after.paragraphs) {
-    const PageParagraph* now = working.find(id);
+  WorkingLookup working(context);
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
+    const PageParagraph* now = working.paragraph(id);
     if (!now) return fail(kMissingAfterText, 0);
     if (!paragraph->style) {
       if (!now->style) continue;
@@ -107,9 +87,9 @@ Result<void> lower_paragraph_styles(LoweringContext& context, const std::map<ExG
 
 Result<void> lower_paragraph_lists(LoweringContext& context, const std::map<ExGuid, Definition>& definitions,
                                    const IndexedPage& after) {
-  const WorkingParagraphs working(context.page);
-  for (const auto& [id, paragraph] : after.paragraphs) {
-    const PageParagraph* now = working.find(id);
+  WorkingLookup working(context);
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
+    const PageParagraph* now = working.paragraph(id);
     if (!now) return fail(kMissingAfterText, 0);
     if (same_lists(paragraph->lists, now->lists, definitions, context.page.definitions)) continue;
     std::vector<DefinitionEntry> lists;
@@ -131,9 +111,9 @@ Result<void> lower_paragraph_lists(LoweringContext& context, const std::map<ExGu
 }
 
 Result<void> lower_paragraph_media(LoweringContext& context, const IndexedPage& after) {
-  const WorkingParagraphs working(context.page);
-  for (const auto& [id, paragraph] : after.paragraphs) {
-    const PageParagraph* now = working.find(id);
+  WorkingLookup working(context);
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
+    const PageParagraph* now = working.paragraph(id);
     if (!now) return fail(kMissingAfterText, 0);
     if (now->media == paragraph->media) continue;
     if (auto r = push_page_op(context, page_op::Media{id, paragraph->media}); !r) return r;
@@ -142,11 +122,11 @@ Result<void> lower_paragraph_media(LoweringContext& context, const IndexedPage& 
 }
 
 Result<void> lower_paragraph_formats(LoweringContext& context, const IndexedPage& after) {
-  const WorkingParagraphs working(context.page);
-  for (const auto& [id, paragraph] : after.paragraphs) {
+  WorkingLookup working(context);
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
     const auto* text = std::get_if<TextObject>(&paragraph->content);
     if (!text) continue;
-    const PageParagraph* now = working.find(id);
+    const PageParagraph* now = working.paragraph(id);
     const auto* now_text = now ? std::get_if<TextObject>(&now->content) : nullptr;
     if (!now_text) return fail(kMissingAfterText, 0);
     page_op::Paragraph change = paragraph_format_change(now_text->text, text->text);

@@ -1,10 +1,9 @@
 // Changed levels, styles, lists, recording links and paragraph formats as operations.
 //
-// Each phase walks the paragraphs of the page after the edit and compares each with the paragraph of the
-// same identity on the working page, found through WorkingParagraphs: one pass over the working page per
-// phase, not one per paragraph, so that a page where little changed lowers in time linear in its size.
-// New paragraphs arrive from the structural phase as bare copies and get their properties here like any
-// kept paragraph.
+// Each phase walks the paragraphs of the page after the edit (those outside settled outlines) and compares
+// each with the paragraph of the same identity on the working page, found through the lowering's resolver,
+// whose places outlive the phase. New paragraphs arrive from the structural phase as bare copies and get
+// their properties here like any kept paragraph.
 #pragma once
 
 #include <cstdint>
@@ -23,20 +22,6 @@ namespace onestore {
 // find_paragraph finds). It points into the page: built once per phase, it stays valid while the phase
 // pushes operations that change paragraphs where they stand (levels, styles, lists, recording links,
 // paragraph formats, tags, collapse states), never across one that moves or removes paragraphs.
-class WorkingParagraphs {
- public:
-  explicit WorkingParagraphs(Page& page);
-  const PageParagraph* find(const ExGuid& id) const;
-
- private:
-  struct Entry {
-    ExGuid id;
-    std::uint32_t order = 0;  // in document order, so that the first of a repeated identity sorts first
-    const PageParagraph* paragraph = nullptr;
-  };
-  std::vector<Entry> sorted_;
-};
-
 Result<void> lower_paragraph_levels(LoweringContext& context, const IndexedPage& after);
 Result<void> lower_paragraph_styles(LoweringContext& context, const std::map<ExGuid, Definition>& definitions,
                                     const IndexedPage& after);

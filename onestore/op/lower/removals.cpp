@@ -44,7 +44,7 @@ bool outline_on_page(const Page& page, const ExGuid& id) {
 Result<void> lower_removals(LoweringContext& context, const IndexedPage& before, const IndexedPage& after,
                             const std::set<ExGuid>& joined) {
   const std::set<ExGuid> outside(before.outside_parents.begin(), before.outside_parents.end());
-  for (const auto& entry : before.paragraphs) {
+  for (const auto& entry : compared_paragraphs(context, before)) {
     const ExGuid& id = entry.first;
     if (after.paragraphs.contains(id) || joined.contains(id)) continue;
     if (!deleted_on_its_own(before, after, joined, outside, id)) continue;

@@ -74,7 +74,8 @@ struct SplitCandidate {
 };
 
 // New paragraphs standing right after an existing text paragraph, in candidate order.
-std::vector<SplitCandidate> split_candidates(const IndexedPage& before, const IndexedPage& after) {
+std::vector<SplitCandidate> split_candidates(const LoweringContext& context, const IndexedPage& before,
+                                            const IndexedPage& after) {
   std::vector<SplitCandidate> candidates;
   // Positions among an owner's children, built once per owner that has a candidate.
   std::map<ExGuid, std::map<ExGuid, std::size_t>> positions;
@@ -90,6 +91,8 @@ std::vector<SplitCandidate> split_candidates(const IndexedPage& before, const In
     return found->second;
   };
   for (const auto& entry : after.outlines) {
+    // A settled outline has no new paragraph.
+    if (settled_outline(context, entry.first)) continue;
     std::vector<const PageParagraph*> paragraphs;
     collect_paragraphs_deep(entry.second->paragraphs, paragraphs);
     std::optional<ExGuid> open;
@@ -146,7 +149,7 @@ Result<void> detect_splits(LoweringContext& context, const IndexedPage& before, 
                            ChildrenMap& children) {
   std::set<ExGuid> split;
   Holders holders(before);
-  for (const SplitCandidate& candidate : split_candidates(before, after)) {
+  for (const SplitCandidate& candidate : split_candidates(context, before, after)) {
     const ExGuid& l = candidate.left;
     const ExGuid& n = candidate.paragraph;
     const TextObject* lb = text_content(before, l);
@@ -207,8 +210,8 @@ Result<void> detect_splits(LoweringContext& context, const IndexedPage& before, 
 
 Result<void> detect_joins(LoweringContext& context, const IndexedPage& before, const IndexedPage& after,
                           ChildrenMap& children, std::set<ExGuid>& joined) {
-  for (const auto& [k, v] : before.children) {
-    if (v.size() < 2 || !after.children.contains(k)) continue;
+  return for_each_compared_holder(context, before, [&](const ExGuid& k, const std::vector<ExGuid>& v) -> Result<void> {
+    if (v.size() < 2 || !after.children.contains(k)) return {};
     for (std::size_t i = 0; i + 1 < v.size(); ++i) {
       const ExGuid& a = v[i];
       const ExGuid& b = v[i + 1];
@@ -232,8 +235,8 @@ Result<void> detect_joins(LoweringContext& context, const IndexedPage& before, c
       if (auto list = children.find(k); list != children.end()) std::erase(list->second, b);
       children.erase(b);
     }
-  }
-  return {};
+    return {};
+  });
 }
 
 }  // namespace onestore

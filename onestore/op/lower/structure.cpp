@@ -42,9 +42,11 @@ void paragraph_order(std::span<const PageParagraph> paragraphs, std::vector<ExGu
 
 // Every container of the page after, each before what it holds: outlines (the title's included), then
 // the parents from outside the list, then paragraphs and the cells of their tables, depth first.
-std::vector<ExGuid> document_order(const Page& page, std::span<const ExGuid> outside_parents) {
+std::vector<ExGuid> document_order(const LoweringContext& context, const Page& page,
+                                   std::span<const ExGuid> outside_parents) {
   std::vector<ExGuid> order;
   const auto outline_order = [&](const Outline& outline) {
+    if (settled_outline(context, outline.id)) return;  // every container of it holds what it held
     order.push_back(outline.id);
     order.insert(order.end(), outside_parents.begin(), outside_parents.end());
     paragraph_order(outline.paragraphs, order);
@@ -118,6 +120,7 @@ Result<void> insert_new_paragraphs(LoweringContext& context, const ExGuid& conta
                                    StructureState& state) {
   if (pending.empty()) return {};
   std::vector<PageParagraph> paragraphs;
+  paragraphs.reserve(pending.size());
   // The top of the stack is the next paragraph in document order.
   std::vector<ExGuid> stack(pending.begin(), pending.end());
   while (!stack.empty()) {
@@ -216,13 +219,13 @@ Result<void> lower_structural_edits(LoweringContext& context, const IndexedPage&
                                     const ChildrenMap& children) {
   const std::set<ExGuid> outside(after.outside_parents.begin(), after.outside_parents.end());
   std::set<ExGuid> new_containers;
-  for (const auto& entry : after.children) {
-    const ExGuid& key = entry.first;
+  (void)for_each_compared_holder(context, after, [&](const ExGuid& key, const std::vector<ExGuid>&) -> Result<void> {
     if (!before.children.contains(key) && !after.paragraphs.contains(key) && !outside.contains(key))
       new_containers.insert(key);
-  }
+    return {};
+  });
   StructureState state{before, after, {}, HeldIdentities(context.page)};
-  for (const ExGuid& container : document_order(*after.page, after.outside_parents)) {
+  for (const ExGuid& container : document_order(context, *after.page, after.outside_parents)) {
     const auto wanted = after.children.find(container);
     if (wanted == after.children.end() || wanted->second.empty()) continue;
     if (new_containers.contains(root_owner(after, container))) continue;

@@ -136,13 +136,16 @@ Result<void> claim_identities(TableStep& step, const Table& before, std::span<co
   return {};
 }
 
+// The working page's table of that identity, null when it has none.
+const Table* working_table(LoweringContext& context, const ExGuid& id) { return WorkingLookup(context).table(id); }
+
 // Records a table operation. Every edit but a cell's leaves a table the stored applier checks whole: each
 // row with one cell per column, each column at least 36 points wide; the working page must pass the same.
 Result<void> push_table_edit(LoweringContext& context, const ExGuid& table, TableEdit edit) {
   const bool whole = !std::holds_alternative<table_edit::Cell>(edit);
   if (auto pushed = push_page_op(context, page_op::Table{table, std::move(edit)}); !pushed) return pushed;
   if (!whole) return {};
-  const Table* now = table_of(context.page, table);
+  const Table* now = working_table(context, table);
   if (!now) return fail(kTableMissing, 0);
   const bool rows_whole = std::ranges::all_of(
       now->rows, [&](const TableRow& row) { return row.cells.size() == now->columns.size(); });
@@ -152,7 +155,7 @@ Result<void> push_table_edit(LoweringContext& context, const ExGuid& table, Tabl
 }
 
 Result<void> push_columns(LoweringContext& context, const Table& after) {
-  const Table* now = table_of(context.page, after.id);
+  const Table* now = working_table(context, after.id);
   if (!now) return fail(kTableMissing, 0);
   if (now->columns.size() != after.columns.size()) return fail(kColumnCount, 0);
   return push_table_edit(context, after.id, table_edit::Columns{after.columns});
@@ -284,11 +287,11 @@ Result<void> reconcile_table(TableStep& step, const Table& before, const Table& 
       if (auto r = push_table_edit(context, after.id, table_edit::DeleteRow{id}); !r) return r;
   }
 
-  const Table* now = table_of(context.page, after.id);
+  const Table* now = working_table(context, after.id);
   if (!now) return fail(kTableMissing, 0);
   if (now->columns != after.columns) {
     if (auto r = push_columns(context, after); !r) return r;
-    now = table_of(context.page, after.id);
+    now = working_table(context, after.id);
     if (!now) return fail(kTableMissing, 0);
   }
   if (after.borders && now->borders != after.borders) {
@@ -337,7 +340,7 @@ Result<void> lower_table_edits(LoweringContext& context, const IndexedPage& befo
     if (const auto* table = std::get_if<Table>(&paragraph->content)) tables_before.emplace(table->id, table);
   if (tables_before.empty()) return {};
   TableStep step{context, *before.page, std::nullopt};
-  for (const auto& [id, paragraph] : after.paragraphs) {
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
     const auto* table = std::get_if<Table>(&paragraph->content);
     if (!table) continue;
     const auto found = tables_before.find(table->id);

@@ -81,10 +81,10 @@ Result<void> lower_tags(LoweringContext& context, const std::map<ExGuid, Definit
 
 Result<void> lower_paragraph_tags(LoweringContext& context, const std::map<ExGuid, Definition>& definitions,
                                   const IndexedPage& after) {
-  const WorkingParagraphs working(context.page);
+  WorkingLookup working(context);
   std::vector<TagTarget> targets;
-  for (const auto& [id, paragraph] : after.paragraphs) {
-    const PageParagraph* now = working.find(id);
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
+    const PageParagraph* now = working.paragraph(id);
     if (!now) return fail("A paragraph is missing after text edits", 0);
     targets.clear();
     targets.push_back(TagTarget{id, paragraph->tags, now->tags});
@@ -98,9 +98,9 @@ Result<void> lower_paragraph_tags(LoweringContext& context, const std::map<ExGui
 
 Result<void> lower_outline_states(LoweringContext& context, const SortedMap<ExGuid, const Outline*>& before,
                                   const IndexedPage& after) {
-  const WorkingParagraphs working(context.page);
-  for (const auto& [id, paragraph] : after.paragraphs) {
-    const PageParagraph* now = working.find(id);
+  WorkingLookup working(context);
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
+    const PageParagraph* now = working.paragraph(id);
     if (!now) return fail("A paragraph is missing after text edits", 0);
     if (now->collapsed == paragraph->collapsed) continue;
     if (auto r = push_page_op(context, page_op::Outline{id, outline_edit::Collapsed{paragraph->collapsed}}); !r) {

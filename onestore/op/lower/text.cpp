@@ -21,10 +21,9 @@ std::unexpected<Error> range_error() { return std::unexpected(store_error(PageMo
 std::unexpected<Error> too_long_error() { return std::unexpected(store_error(PageModelError::TextTooLong)); }
 
 // The text object of the working paragraph `id`, or null when the paragraph is not there or holds no text.
-TextObject* working_text(PageResolver& working, const ExGuid& id) {
-  auto paragraph = working.paragraph_mut(id);
-  if (!paragraph) return nullptr;
-  return std::get_if<TextObject>(&(*paragraph)->content);
+TextObject* working_text(WorkingLookup& working, const ExGuid& id) {
+  PageParagraph* paragraph = working.paragraph(id);
+  return paragraph ? std::get_if<TextObject>(&paragraph->content) : nullptr;
 }
 
 // --- Offsets ---
@@ -263,8 +262,8 @@ Result<std::vector<FormatRange>> format_ranges(const Paragraph& current, const P
 // --- The phases ---
 
 Result<void> lower_equations(LoweringContext& context, const IndexedPage& after) {
-  PageResolver working(context.page);
-  for (const auto& [id, paragraph] : after.paragraphs) {
+  WorkingLookup working(context);
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
     const auto* target = std::get_if<TextObject>(&paragraph->content);
     if (!target) continue;
     const TextObject* current = working_text(working, id);
@@ -279,8 +278,8 @@ Result<void> lower_equations(LoweringContext& context, const IndexedPage& after)
 }
 
 Result<void> lower_text_changes(LoweringContext& context, const IndexedPage& after) {
-  PageResolver working(context.page);
-  for (const auto& [id, paragraph] : after.paragraphs) {
+  WorkingLookup working(context);
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
     const auto* target = std::get_if<TextObject>(&paragraph->content);
     if (!target) continue;
     const TextObject* current = working_text(working, id);
@@ -302,7 +301,7 @@ Result<void> lower_text_changes(LoweringContext& context, const IndexedPage& aft
 }
 
 Result<void> lower_text_formatting(LoweringContext& context, const IndexedPage& before, const IndexedPage& after) {
-  PageResolver working(context.page);
+  WorkingLookup working(context);
   // The text objects of the page before, gathered only once some text needs formatting.
   std::optional<std::vector<ExGuid>> existing;
   const auto existed = [&](const ExGuid& text) {
@@ -315,7 +314,7 @@ Result<void> lower_text_formatting(LoweringContext& context, const IndexedPage& 
     }
     return std::ranges::binary_search(*existing, text);
   };
-  for (const auto& [id, paragraph] : after.paragraphs) {
+  for (const auto& [id, paragraph] : compared_paragraphs(context, after)) {
     const auto* target = std::get_if<TextObject>(&paragraph->content);
     if (!target) continue;
     const TextObject* current = working_text(working, id);

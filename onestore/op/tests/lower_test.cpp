@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "onestore/op/tests/lower_fixture.hpp"
 
 namespace onestore {
@@ -52,6 +54,63 @@ TEST(Lowering, PushRefusesWhatNoStoredPageTakes) {
     EXPECT_EQ(std::string_view(pushed.error().message), c.message);
     EXPECT_TRUE(context.ops.empty());
     EXPECT_EQ(context.page, page);
+  }
+}
+
+// An outline equal on both pages, whose definitions are too, is one the phases leave alone; the lowering
+// beside it must be the one the page without it gives, and must still carry the page before to the page
+// after. One whose list definition changed is walked again.
+TEST(Lowering, OutlinesLeftAloneLowerAsWithoutThem) {
+  const ExGuid kList = lid(50);
+  PageParagraph listed = text_para(71, "listed");
+  listed.lists = {kList};
+  const Outline alone = outline_of(70, {listed, text_para(72, "nested", 71), table_para(73, {text_para(74, "cell")})});
+  const Page before = page_of({outline_of(1, {text_para(2, "one"), text_para(3, "two", 2),
+                                              table_para(4, {text_para(5, "in cell")})}),
+                               outline_of(60, {text_para(61, "moves"), text_para(62, "stays")})});
+  struct Case {
+    const char* name;
+    std::function<void(Page&)> edit;
+    bool left_alone = true;
+  };
+  const std::vector<Case> cases{
+      {"texts edited", [](Page& p) {
+         std::get<TextObject>(first_paragraphs(p)[0].content).text = rich_text_with_format("one!", Format{});
+         auto& cell = std::get<Table>(first_paragraphs(p)[2].content).rows[0].cells[0];
+         std::get<TextObject>(cell.paragraphs[0].content).text = rich_text_with_format("in a cell", Format{});
+       }},
+      {"a paragraph added and one removed", [](Page& p) {
+         auto& list = first_paragraphs(p);
+         list.erase(list.begin() + 1);
+         PageParagraph added = text_para(6, "new");
+         std::get<TextObject>(added.content).text.spans[0].format.language = 0x0409;  // what the store gives it
+         list.insert(list.begin(), added);
+       }},
+      {"a paragraph moved between outlines", [](Page& p) {
+         auto& from = std::get<Outline>(p.objects[1]).paragraphs;
+         first_paragraphs(p).push_back(from.front());
+         from.erase(from.begin());
+       }},
+      // The outline left alone is among those moved around it, so the moves differ.
+      {"outlines reordered", [](Page& p) { std::swap(p.objects[0], p.objects[1]); }, false},
+      {"the list definition changed", [&](Page& p) { p.definitions.at(kList).format.bold = true; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page plain_before = before;
+    plain_before.definitions = {{kList, Definition{kind::List{}, {}}}};
+    refresh_page_title(plain_before, std::nullopt);
+    Page plain_after = plain_before;
+    c.edit(plain_after);
+    Page with_before = plain_before;
+    with_before.objects.insert(with_before.objects.begin() + 1, alone);
+    Page with_after = plain_after;
+    with_after.objects.insert(with_after.objects.begin() + 1, alone);
+    refresh_page_title(plain_after, std::nullopt);
+    refresh_page_title(with_after, std::nullopt);
+    auto expected = c.left_alone ? lower_page_change(plain_before, plain_after) : lower_page_change(with_before, with_after);
+    ASSERT_TRUE(expected) << expected.error().message;
+    expect_lowering(with_before, with_after, *expected);
   }
 }
 

@@ -478,32 +478,94 @@ void refresh_page_title(Page& page, const std::optional<ExGuid>& changed) {
 
 // --- The resolver's places ---
 
-void PageResolver::build_index() {
+PageResolver::Key PageResolver::content_key(const ParagraphContent& content) {
+  return std::visit(overloaded{
+                        [](const TextObject&) { return Key::Text; },
+                        [](const Table&) { return Key::Table; },
+                        [](const Image&) { return Key::Image; },
+                        [](const Attachment&) { return Key::Attachment; },
+                        [](const Ink&) { return Key::Ink; },
+                        [](const Unsupported&) { return Key::Container; },  // not looked up
+                    },
+                    content);
+}
+
+void PageResolver::build_index(Indexed level) {
   containers_.clear();
   container_ids_.clear();
   for (auto& places : places_) places.clear();
+  const bool everything = level == Indexed::Everything;
+  if (everything) {
+    // Sized once for the page: grown a slot at a time, the tables would be copied at every doubling.
+    std::size_t count = 0;
+    visit_containers(page_, [&](const ContainerPlace&, const ExGuid&, std::vector<PageParagraph>& list) {
+      count += list.size();
+      return false;
+    });
+    places_[static_cast<std::size_t>(Key::Paragraph)].reserve(count);
+    places_[static_cast<std::size_t>(Key::Text)].reserve(count);
+  }
   visit_containers(page_, [&](const ContainerPlace& place, const ExGuid& id, std::vector<PageParagraph>& list) {
     const auto container = static_cast<std::uint32_t>(containers_.size());
     containers_.push_back(place);
     container_ids_.push_back(id);
     places_[static_cast<std::size_t>(Key::Container)].emplace(id, Place{container, 0});
+    if (!everything) return false;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const PageParagraph& paragraph = list[i];
-      places_[static_cast<std::size_t>(Key::Paragraph)].emplace(paragraph.id, Place{container, static_cast<std::uint32_t>(i)});
-      const Key key = std::visit(overloaded{
-                                     [](const TextObject&) { return Key::Text; },
-                                     [](const Table&) { return Key::Table; },
-                                     [](const Image&) { return Key::Image; },
-                                     [](const Attachment&) { return Key::Attachment; },
-                                     [](const Ink&) { return Key::Ink; },
-                                     [](const Unsupported&) { return Key::Container; },
-                                 },
-                                 paragraph.content);
-      if (key != Key::Container) places_[static_cast<std::size_t>(key)].emplace(*content_id(paragraph.content), Place{container, static_cast<std::uint32_t>(i)});
+      const Place at{container, static_cast<std::uint32_t>(i)};
+      places_[static_cast<std::size_t>(Key::Paragraph)].emplace(paragraph.id, at);
+      const Key key = content_key(paragraph.content);
+      if (key != Key::Container) places_[static_cast<std::size_t>(key)].emplace(*content_id(paragraph.content), at);
     }
     return false;
   });
-  indexed_ = true;
+  indexed_ = level;
+}
+
+bool PageResolver::note_inserted(std::uint32_t container, std::size_t at, std::size_t count) {
+  if (indexed_ == Indexed::Nothing) return true;
+  std::vector<PageParagraph>* list = container_list(container);
+  if (!list) return false;
+  // The places of the cells of a table that moved along, and the cells a new table brings, are not kept.
+  for (std::size_t i = at; i < list->size(); ++i) {
+    if (std::holds_alternative<Table>((*list)[i].content)) return false;
+  }
+  if (indexed_ == Indexed::Containers) return true;
+  auto& paragraphs = places_[static_cast<std::size_t>(Key::Paragraph)];
+  const auto table_of_content = [&](const PageParagraph& paragraph) -> PlaceTable* {
+    const Key key = content_key(paragraph.content);
+    return key == Key::Container ? nullptr : &places_[static_cast<std::size_t>(key)];
+  };
+  // A new identity met elsewhere too would make the first place in document order a question of where.
+  for (std::size_t i = at; i < at + count; ++i) {
+    const PageParagraph& paragraph = (*list)[i];
+    if (paragraphs.contains(paragraph.id)) return false;
+    if (PlaceTable* contents = table_of_content(paragraph); contents && contents->contains(*content_id(paragraph.content))) {
+      return false;
+    }
+  }
+  for (std::size_t i = at; i < list->size(); ++i) {
+    const PageParagraph& paragraph = (*list)[i];
+    const Place now{container, static_cast<std::uint32_t>(i)};
+    // A paragraph pushed along was recorded one `count` earlier, unless an earlier place of its identity
+    // is the one recorded.
+    const auto move_place = [&](PlaceTable& table, const ExGuid& id) {
+      if (i < at + count) {
+        table.emplace(id, now);
+        return;
+      }
+      Place* recorded = table.find(id);
+      if (!recorded) {
+        table.emplace(id, now);
+      } else if (recorded->container == container && recorded->index == i - count) {
+        *recorded = now;
+      }
+    };
+    move_place(paragraphs, paragraph.id);
+    if (PlaceTable* contents = table_of_content(paragraph)) move_place(*contents, *content_id(paragraph.content));
+  }
+  return true;
 }
 
 std::vector<PageParagraph>* PageResolver::container_list(std::uint32_t container) {
@@ -533,9 +595,10 @@ bool PageResolver::holds(Key key, const Place& place, const ExGuid& id) {
 }
 
 std::optional<PageResolver::Place> PageResolver::lookup(Key key, const ExGuid& id) {
+  const Indexed needed = key == Key::Container ? Indexed::Containers : Indexed::Everything;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const bool fresh = !indexed_;
-    if (fresh) build_index();
+    const bool fresh = indexed_ < needed;
+    if (fresh) build_index(needed);
     const Place* found = places_[static_cast<std::size_t>(key)].find(id);
     if (found && holds(key, *found, id)) return *found;
     if (fresh) return std::nullopt;
@@ -597,8 +660,12 @@ std::optional<PageResolver::ParagraphPlace> PageResolver::locate_paragraph(const
 }
 
 std::optional<PageResolver::ContainerMatch> PageResolver::find_container(const ExGuid& id) {
-  if (auto place = lookup(Key::Container, id)) return ContainerMatch{container_list(place->container), std::nullopt};
-  if (auto place = lookup(Key::Paragraph, id)) return ContainerMatch{container_list(place->container), place->index};
+  if (auto place = lookup(Key::Container, id)) {
+    return ContainerMatch{container_list(place->container), std::nullopt, place->container};
+  }
+  if (auto place = lookup(Key::Paragraph, id)) {
+    return ContainerMatch{container_list(place->container), place->index, place->container};
+  }
   return std::nullopt;
 }
 
@@ -730,7 +797,8 @@ Result<void> PageResolver::resolve_targets(const PageOp& op) {
                                [&](const page_op::Table& o) { return table(o); },
                            },
                            op);
-  if (!keeps_places(op) || !result) forget_places();
+  const bool kept = std::exchange(places_kept_, false);
+  if (!result || (!keeps_places(op) && !kept)) forget_places();
   if (!keeps_references(op) || !result) pruned_ = false;
   return result;
 }

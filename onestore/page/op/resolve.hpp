@@ -11,7 +11,8 @@
 //
 // A PageResolver keeps, beside the page it changes, where each container, paragraph and content object
 // was last found: a lookup checks that the place still holds the identity and searches the page again only
-// when it does not, and operations that change the page's structure forget every place. It also knows
+// when it does not; operations that change the page's structure forget every place, except an insertion
+// that can bring them up to date itself. A lookup of a container indexes the containers alone. It also knows
 // when the definitions have been pruned and no operation since could have changed what refers to them.
 // So an operation on one paragraph costs that paragraph, not the page; resolve_page_op is the same on a
 // resolver of its own.
@@ -149,10 +150,13 @@ class PageResolver {
   struct ContainerMatch {
     std::vector<PageParagraph>* paragraphs = nullptr;
     std::optional<std::size_t> paragraph;
+    std::uint32_t container = 0;  // where the resolver keeps the container's place
   };
   std::optional<ContainerMatch> find_container(const ExGuid& id);
 
-  Result<void> insert_paragraphs(const ExGuid& container, const std::optional<ExGuid>& before,
+  // True when the places known before the insertion still hold, those of the inserted paragraphs and of
+  // the ones they pushed along included; else the places are forgotten.
+  Result<bool> insert_paragraphs(const ExGuid& container, const std::optional<ExGuid>& before,
                                  std::vector<PageParagraph> paragraphs);
 
  private:
@@ -166,8 +170,15 @@ class PageResolver {
     std::uint32_t index = 0;      // of the paragraph; unused for a container
   };
 
-  void build_index();
-  void forget_places() { indexed_ = false; }
+  // How much of the page the places cover: nothing, the containers, or the containers with every
+  // paragraph and content object.
+  enum class Indexed : std::uint8_t { Nothing, Containers, Everything };
+  void build_index(Indexed level);
+  void forget_places() { indexed_ = Indexed::Nothing; }
+  // After `count` paragraphs went into the container at `at`: the places brought up to date, or false
+  // when that takes a new index (a table among the paragraphs moved or inserted, an identity met again).
+  bool note_inserted(std::uint32_t container, std::size_t at, std::size_t count);
+  static Key content_key(const ParagraphContent& content);
   // The place first recorded for `id` under `key`, checked against the page; the page is searched again
   // once when the place no longer holds it.
   std::optional<Place> lookup(Key key, const ExGuid& id);
@@ -205,8 +216,9 @@ class PageResolver {
   const Format& style_format_of(const PageParagraph& paragraph) const;
 
   Page& page_;
-  bool indexed_ = false;
-  bool pruned_ = false;  // the definitions hold only what is referred to
+  Indexed indexed_ = Indexed::Nothing;
+  bool places_kept_ = false;  // the operation just resolved kept the places up to date itself
+  bool pruned_ = false;       // the definitions hold only what is referred to
   std::vector<ContainerPlace> containers_;
   std::vector<ExGuid> container_ids_;
   // First places in document order, by identity: one probe sequence per lookup, so that finding a

@@ -107,23 +107,25 @@ PageParagraph normalize_inserted_paragraph(const PageParagraph& paragraph) {
   return out;
 }
 
-Result<void> PageResolver::insert_paragraphs(const ExGuid& container, const std::optional<ExGuid>& before,
+Result<bool> PageResolver::insert_paragraphs(const ExGuid& container, const std::optional<ExGuid>& before,
                                              std::vector<PageParagraph> paragraphs) {
   auto match = find_container(container);
-  if (!match) return refused<void>("The container is not on the page");
+  if (!match) return refused<bool>("The container is not on the page");
   std::vector<PageParagraph>& list = *match->paragraphs;
   std::size_t at = list.size();
   if (before) {
     auto anchor = std::ranges::find_if(list, [&](const PageParagraph& p) { return p.id == *before; });
-    if (anchor == list.end()) return refused<void>("The anchor is not on the page");
+    if (anchor == list.end()) return refused<bool>("The anchor is not on the page");
     at = static_cast<std::size_t>(anchor - list.begin());
   } else if (match->paragraph) {
     at = subtree_range(list, *match->paragraph).end;
   }
+  const std::size_t count = paragraphs.size();
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(paragraphs.begin()),
               std::make_move_iterator(paragraphs.end()));
+  if (note_inserted(match->container, at, count)) return true;
   forget_places();
-  return {};
+  return false;
 }
 
 void PageResolver::drop_empty_outlines() {
@@ -138,7 +140,9 @@ Result<void> PageResolver::insert(const page_op::Insert& op) {
   std::vector<PageParagraph> paragraphs;
   paragraphs.reserve(op.paragraphs.size());
   for (const PageParagraph& p : op.paragraphs) paragraphs.push_back(normalize_inserted_paragraph(p));
-  if (auto r = insert_paragraphs(op.container, op.before, std::move(paragraphs)); !r) return r;
+  auto inserted = insert_paragraphs(op.container, op.before, std::move(paragraphs));
+  if (!inserted) return std::unexpected(inserted.error());
+  places_kept_ = *inserted;
   refresh_page_title(page_, std::nullopt);
   return {};
 }
@@ -297,7 +301,7 @@ Result<void> PageResolver::move(const page_op::Move& op) {
   }
   moved.front().parent = find_paragraph(page_, *op.parent) ? std::optional<ExGuid>(*op.parent) : std::nullopt;
   (void)set_subtree_level(moved, 0, top);  // the moved list is the subtree
-  if (auto r = insert_paragraphs(*op.parent, op.before, std::move(moved)); !r) return r;
+  if (auto r = insert_paragraphs(*op.parent, op.before, std::move(moved)); !r) return std::unexpected(r.error());
   drop_empty_outlines();
   refresh_page_title(page_, std::nullopt);
   return {};

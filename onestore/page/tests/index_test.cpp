@@ -97,6 +97,52 @@ TEST(PageModelIndex, ParentsChildrenAndRefusals) {
   EXPECT_EQ(outside->parents.at(id(3)), id(30));
 }
 
+// Repeats the checks above let through are still noted, so that what relies on one thing per identity
+// knows when it cannot.
+TEST(PageModelIndex, NotesIdentitiesNamingTwoThings) {
+  const auto with_content = [](ParagraphContent content) {
+    PageParagraph p = paragraph(id(2));
+    p.content = std::move(content);
+    Page page;
+    page.objects.push_back(outline(id(1), {p, paragraph(id(3))}));
+    return page;
+  };
+  Image image;
+  image.id = id(40);
+  Page image_repeat = with_content(Image{});
+  std::get<Image>(std::get<Outline>(image_repeat.objects[0]).paragraphs[0].content).id = id(3);
+  Page object_repeat = with_content(TextObject{id(41), std::nullopt, {}, {}});
+  object_repeat.objects.push_back(image);
+  Image repeated = image;
+  repeated.id = id(41);
+  object_repeat.objects.push_back(repeated);
+  Ink ink;
+  ink.id = id(42);
+  ink.strokes = {InkStroke{}, InkStroke{}};
+  ink.strokes[0].id = id(43);
+  ink.strokes[1].id = id(43);
+  Table table;
+  table.id = id(44);
+  table.rows = {TableRow{id(1), {}}};
+  struct Case {
+    const char* name;
+    Page page;
+    bool repeat;
+  };
+  const std::vector<Case> cases{
+      {"one thing per identity", with_content(TextObject{id(41), std::nullopt, {}, {}}), false},
+      {"a content object named as a later paragraph", image_repeat, true},
+      {"a page object named as a text", object_repeat, true},
+      {"two strokes of one identity", with_content(ink), true},
+      {"a row named as its outline", with_content(table), true},
+  };
+  for (const Case& c : cases) {
+    auto index = index_page_model(c.page, false);
+    ASSERT_TRUE(index) << c.name << ": " << index.error();
+    EXPECT_EQ(index->identities_repeat, c.repeat) << c.name;
+  }
+}
+
 TEST(PageVersions, RestoreOperationsAndIdentityMasks) {
   auto a = restore_version_op(id(1), id(2));
   auto b = restore_version_op(id(1), id(2));

@@ -465,6 +465,26 @@ TEST(ResolvingPageOperations, EveryOperationAndItsRefusals) {
   }
 }
 
+// Runs `ops` on the base page through one resolver and, beside it, each through a resolver of its own: the
+// pages must agree after every operation, and so must the refusals.
+Page expect_remembered_matches_fresh(const std::vector<PageOp>& ops) {
+  Page remembered = base_page();
+  Page fresh = base_page();
+  PageResolver resolver(remembered);
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto a = resolver.resolve(ops[i]);
+    auto b = resolve_page_op(fresh, ops[i]);
+    EXPECT_EQ(a.has_value(), b.has_value());
+    if (!a && !b) {
+      EXPECT_EQ(a.error(), b.error());
+    }
+    EXPECT_TRUE(a || !b) << a.error();
+    EXPECT_EQ(remembered, fresh);
+  }
+  return remembered;
+}
+
 // One resolver remembers where things are between operations; whatever it remembers, the page it leaves
 // must be the one that fresh lookups for every operation give.
 TEST(ResolvingPageOperations, ARemembersResolverMatchesFreshLookups) {
@@ -482,20 +502,42 @@ TEST(ResolvingPageOperations, ARemembersResolverMatchesFreshLookups) {
       page_op::Text{kCellT2, {0, 1}, "T"},
       page_op::Unstyle{kFresh},
   };
-  Page remembered = base_page();
-  Page fresh = base_page();
-  PageResolver resolver(remembered);
-  for (std::size_t i = 0; i < ops.size(); ++i) {
-    SCOPED_TRACE(i);
-    auto a = resolver.resolve(ops[i]);
-    auto b = resolve_page_op(fresh, ops[i]);
-    ASSERT_EQ(a.has_value(), b.has_value());
-    if (!a) {
-      EXPECT_EQ(a.error(), b.error());
-    }
-    EXPECT_EQ(remembered, fresh);
-  }
+  const Page remembered = expect_remembered_matches_fresh(ops);
   EXPECT_EQ(text_in(remembered, kCellT2).text, "Two!");
+}
+
+// An insertion brings the remembered places up to date itself, unless a table moves along, a new one comes
+// in, or an inserted identity is on the page already; each of those must still find what fresh lookups do.
+TEST(ResolvingPageOperations, InsertionsKeepTheRememberedPlacesRight) {
+  Table inner;
+  inner.id = id(130);
+  inner.columns = {{72.0f, false}};
+  inner.rows = {TableRow{id(131), {cell(id(132), id(133), id(134), "inner")}}};
+  PageParagraph inner_table;
+  inner_table.id = id(135);
+  inner_table.content = inner;
+  const std::vector<PageOp> ops{
+      page_op::Text{kCellT1, {0, 0}, "a"},
+      page_op::Insert{kCell1, kCellP1, {text_paragraph(kFresh, id(110), "first")}},  // pushes the cell's one along
+      page_op::Text{kCellT1, {0, 1}, "b"},
+      page_op::Text{id(110), {5, 5}, "!"},
+      page_op::Insert{kOutline, std::nullopt, {text_paragraph(kFresh2, id(111), "last")}},  // after the table
+      page_op::Text{id(111), {0, 0}, ">"},
+      page_op::Text{kCellT2, {0, 0}, "c"},
+      page_op::Insert{kOutline, kP2, {text_paragraph(id(112), id(113), "moves the table")}},
+      page_op::Text{kCellT1, {0, 0}, "d"},
+      page_op::Text{id(113), {0, 0}, "e"},
+      page_op::Insert{kCell2, std::nullopt, {inner_table}},
+      page_op::Text{id(134), {0, 0}, "f"},
+      page_op::Insert{kDateOutline, kDateP, {text_paragraph(id(114), kCellT1, "again")}},  // a known text identity
+      page_op::Text{kCellT1, {0, 0}, "g"},
+      page_op::Text{kTimeT, {0, 0}, "h"},
+      page_op::Move{kFresh2, kOutline, kP1},
+      page_op::Text{id(111), {0, 0}, "i"},
+      page_op::Delete{id(112)},
+      page_op::Text{kT2, {0, 0}, "j"},
+  };
+  expect_remembered_matches_fresh(ops);
 }
 
 TEST(ResolvingPageOperations, TitleFromTheHighestOutlineWhenNoTitleText) {
