@@ -8,7 +8,11 @@
 // length: the reads take the path of a large section while parsing it stays negligible.
 // FetchHeader is smb_fetch_header (CREATE, READ of 1024 bytes and CLOSE in one compound) against Echo,
 // one ECHO exchange on the same connection. The ratios are printed after the runs: the read rate over
-// smbclient's should be at least 0.5, the header fetch's time over the ECHO's at most 1.5.
+// smbclient's should be at least 0.5, the header fetch's time over the ECHO's at most 1.5. Beside them,
+// OpenClose (the same CREATE with a CLOSE, no READ) and ReadOpen (a READ of 1024 bytes from a file
+// opened once) show where the fetch's time goes: each costs the client one exchange like the ECHO, so
+// what they cost beyond it is the server's. With smbd on loopback the fetch costs about what OpenClose
+// does: the server's opening and closing of the file, not the client, is what keeps it above 1.5.
 //
 // The benchmark starts its own smbd like the tests do, which needs root; elsewhere it says so and
 // reports nothing.
