@@ -8,7 +8,11 @@
 // length: the reads take the path of a large section while parsing it stays negligible.
 // FetchHeader is smb_fetch_header (CREATE, READ of 1024 bytes and CLOSE in one compound) against Echo,
 // one ECHO exchange on the same connection. The ratios are printed after the runs: the read rate over
-// smbclient's should be at least 0.5, the header fetch's time over the ECHO's at most 1.5.
+// smbclient's should be at least 0.5, the header fetch's time over the ECHO's at most 1.5. Beside them,
+// OpenClose (the same CREATE with a CLOSE, no READ) and ReadOpen (a READ of 1024 bytes from a file
+// opened once) show where the fetch's time goes: each costs the client one exchange like the ECHO, so
+// what they cost beyond it is the server's. With smbd on loopback the fetch costs about what OpenClose
+// does: the server's opening and closing of the file, not the client, is what keeps it above 1.5.
 //
 // The benchmark starts its own smbd like the tests do, which needs root; elsewhere it says so and
 // reports nothing.
@@ -16,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +31,7 @@
 #include <set>
 #include <string>
 
+#include "notebook/smb/compound.hpp"
 #include "notebook/smb/files.hpp"
 #include "notebook/smb/snapshot.hpp"
 #include "notebook/smb/tests/test_server.hpp"
@@ -124,14 +130,56 @@ void Echo(benchmark::State& state, ServerKind kind) {
   }
 }
 
+// CREATE and CLOSE of the same file in one compound, with the header fetch's CREATE: the server's
+// opening and closing of the file without the READ.
+void OpenClose(benchmark::State& state, ServerKind kind) {
+  Setup& s = setup(kind);
+  if (!s.connection) return state.SkipWithError("no connection to the server");
+  CreateRequest create;
+  create.name = share_relative_name("bench/big.one");
+  create.desired_access = access::GenericRead;
+  create.share_access = share_access::All;
+  create.disposition = disposition::Open;
+  create.options = create_option::NonDirectoryFile;
+  for (auto _ : state) {
+    std::vector<CompoundRequest> requests;
+    requests.push_back(CompoundRequest{command::Create, encode_create(create), 1});
+    requests.push_back(CompoundRequest{command::Close, encode_close(kRelatedFileId), 1});
+    auto entries = smb_compound(*s.connection, std::move(requests));
+    if (!entries || entries->size() != 2 || !(*entries)[0] || !(*entries)[1]) {
+      return state.SkipWithError("the CREATE and CLOSE failed");
+    }
+  }
+}
+
+// READ of the header's 1024 bytes from a file opened once: one exchange of the client's whole path,
+// signing or encryption included, whose work on the server is a read from its page cache.
+void ReadOpen(benchmark::State& state, ServerKind kind) {
+  Setup& s = setup(kind);
+  if (!s.connection) return state.SkipWithError("no connection to the server");
+  auto file = smb_open_file(*s.connection, "bench/big.one", access::GenericRead, share_access::All, disposition::Open,
+                            create_option::NonDirectoryFile);
+  if (!file) return state.SkipWithError("the CREATE failed");
+  std::array<std::uint8_t, 1024> buffer{};
+  for (auto _ : state) {
+    auto count = smb_read_at(*file, 0, buffer);
+    if (!count || *count != buffer.size()) return state.SkipWithError("the READ failed");
+  }
+  if (!close_share_file(std::move(*file))) state.SkipWithError("the CLOSE failed");
+}
+
 BENCHMARK_CAPTURE(SmbReadFile, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(SmbclientGet, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK_CAPTURE(SmbReadFile, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(SmbclientGet, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK_CAPTURE(FetchHeader, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Echo, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenClose, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ReadOpen, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FetchHeader, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Echo, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenClose, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ReadOpen, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's real time per iteration and byte rate for the ratios, by "<benchmark>/<kind>";
 // with repetitions the median counts.
@@ -185,6 +233,20 @@ int main(int argc, char** argv) {
     auto echo = find(reporter.times, "Echo/" + kind);
     if (fetch && echo && *echo > 0) {
       std::printf("ratio (%s smb_fetch_header time / ECHO time): %.2f\n", kind.c_str(), *fetch / *echo);
+    }
+    // Where the header fetch's time goes: a READ on an open file costs about an ECHO (the client's path
+    // and a trivial answer), so what the fetch costs beyond that is the server opening and closing the file.
+    auto open_close = find(reporter.times, "OpenClose/" + kind);
+    auto open_read = find(reporter.times, "ReadOpen/" + kind);
+    if (open_read && echo && *echo > 0) {
+      std::printf("ratio (%s READ of an open file time / ECHO time): %.2f\n", kind.c_str(), *open_read / *echo);
+    }
+    if (open_close && echo && *echo > 0) {
+      std::printf("ratio (%s CREATE and CLOSE time / ECHO time): %.2f\n", kind.c_str(), *open_close / *echo);
+    }
+    if (fetch && open_close && *open_close > 0) {
+      std::printf("ratio (%s smb_fetch_header time / CREATE and CLOSE time): %.2f\n", kind.c_str(),
+                  *fetch / *open_close);
     }
   }
   for (const auto& [name, rate] : reporter.rates) std::printf("  rate %s: %.1f MiB/s\n", name.c_str(), rate / (1 << 20));

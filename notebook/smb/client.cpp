@@ -8,6 +8,9 @@
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -41,6 +44,8 @@ std::pair<std::string, std::string> split_address(std::string_view address) {
 namespace {
 
 constexpr std::size_t kMaxFrame = 16 * 1024 * 1024;
+// Room for the answers of most exchanges whole, a compound of small answers included.
+constexpr std::size_t kInboxSize = 16 * 1024;
 constexpr std::uint32_t kFsctlValidateNegotiateInfo = 0x00140204;
 constexpr std::uint32_t kCapEncryption = 0x40;
 constexpr std::uint32_t kCapLargeMtu = 0x4;
@@ -141,10 +146,15 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
   explicit State(asio::io_context& context) : io(context) {}
 
   asio::io_context& io;
-  std::unique_ptr<asio::ip::tcp::socket> socket;  // the runtime's thread only
+  // Made and dropped on the runtime; a caller holding the lock while the connection is open may write
+  // to its descriptor (see write_locked).
+  std::unique_ptr<asio::ip::tcp::socket> socket;
   std::unique_ptr<asio::ip::tcp::resolver> resolver;
-  std::array<std::uint8_t, 4> frame_length{};
+  // The runtime's thread only: what has arrived and not yet been handed on, and a frame too large for it.
+  FrameBuffer inbox;
+  std::size_t inbox_used = 0;
   FrameBuffer frame;
+  // Under the lock: the bytes the socket has not taken yet, sent by the runtime while `writing`.
   std::deque<Bytes> writes;
   bool writing = false;
 
@@ -238,9 +248,11 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
                    SmbClientFailure{SmbClientFailureKind::Transport, std::string(what) + ": " + ec.message(), {}});
   }
 
-  // --- Sending (on the runtime) ---
+  // --- Sending ---
 
-  void send(std::shared_ptr<Exchange> exchange) {
+  // On the runtime, or on a caller's thread for its own synchronous exchange: then the callbacks of any
+  // other exchange that this ends (by a failure) still run on the runtime.
+  void send(std::shared_ptr<Exchange> exchange, bool on_caller = false) {
     Finished finished;
     {
       std::lock_guard lock(mutex);
@@ -260,7 +272,22 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
         send_locked(exchange, finished);
       }
     }
+    if (on_caller) {
+      finish_from_caller(finished);
+    } else {
+      finish(finished);
+    }
+  }
+
+  void finish_from_caller(Finished& finished) {
+    Finished later;
+    std::erase_if(finished, [&](const std::shared_ptr<Exchange>& e) {
+      if (!e->callbacks.done && !e->callbacks.interim) return false;
+      later.push_back(e);
+      return true;
+    });
     finish(finished);
+    if (!later.empty()) asio::post(io, [later = std::move(later)] { finish(later); });
   }
 
   std::uint32_t charge_of(const Exchange& e) const {
@@ -343,8 +370,41 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
     chain[1] = static_cast<std::uint8_t>(length >> 16);
     chain[2] = static_cast<std::uint8_t>(length >> 8);
     chain[3] = static_cast<std::uint8_t>(length);
+    write_locked(std::move(chain), finished);
+  }
+
+  // Sends at once from the thread that holds the lock (the caller's, for a synchronous exchange), so the
+  // request does not wait for the runtime's thread to wake; whatever the socket does not take at once is
+  // left to the runtime, which sends it in order before anything later.
+  void write_locked(Bytes chain, Finished& finished) {
+    if (writing || !socket) {
+      writes.push_back(std::move(chain));
+      return;
+    }
+    std::size_t sent = 0;
+    while (sent < chain.size()) {
+      ssize_t n = ::send(socket->native_handle(), chain.data() + sent, chain.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        break;
+      } else {
+        fail_locked(transport_error(std::error_code(n < 0 ? errno : EPIPE, std::system_category()),
+                                    "Sending to the server failed"),
+                    finished);
+        return;
+      }
+    }
+    if (sent == chain.size()) return;
+    chain.erase(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(sent));
     writes.push_back(std::move(chain));
-    if (!writing) write_next();
+    writing = true;
+    asio::post(io, [self = shared_from_this()] {
+      std::lock_guard lock(self->mutex);
+      self->write_next();
+    });
   }
 
   IoResult<void> encrypt_chain(Bytes& chain, std::size_t chain_start) {
@@ -394,29 +454,57 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
 
   // --- Receiving (on the runtime) ---
 
+  // Reads whatever has arrived, up to the inbox's size, and hands on every whole frame in it: a small
+  // answer costs one read, its length and its message together.
   void read_next() {
     if (!socket) return;
-    asio::async_read(*socket, asio::buffer(frame_length),
-                     [self = shared_from_this()](const std::error_code& ec, std::size_t) {
-                       if (ec) return self->fail(transport_error(ec, "The connection to the server ended"));
-                       std::size_t length = (std::size_t{self->frame_length[1]} << 16) |
-                                            (std::size_t{self->frame_length[2]} << 8) | self->frame_length[3];
-                       if (self->frame_length[0] != 0 || length < kHeaderSize || length > kMaxFrame) {
-                         return self->fail(IoError(IoErrorKind::InvalidData, "The server sent a malformed frame"));
-                       }
-                       self->frame.resize(length);
-                       if (!self->socket) return;
-                       asio::async_read(*self->socket, asio::buffer(self->frame),
-                                        [self](const std::error_code& ec2, std::size_t) {
-                                          if (ec2) {
-                                            return self->fail(
-                                                transport_error(ec2, "The connection to the server ended"));
-                                          }
-                                          self->receive(std::move(self->frame));
-                                          self->frame = FrameBuffer();
-                                          self->read_next();
-                                        });
-                     });
+    if (inbox.size() != kInboxSize) inbox.resize(kInboxSize);
+    socket->async_read_some(asio::buffer(inbox.data() + inbox_used, inbox.size() - inbox_used),
+                            [self = shared_from_this()](const std::error_code& ec, std::size_t n) {
+                              if (ec) return self->fail(transport_error(ec, "The connection to the server ended"));
+                              self->inbox_used += n;
+                              self->take_frames();
+                            });
+  }
+
+  void take_frames() {
+    std::size_t at = 0;
+    while (inbox_used - at >= 4) {
+      const std::uint8_t* p = inbox.data() + at;
+      std::size_t length = (std::size_t{p[1]} << 16) | (std::size_t{p[2]} << 8) | p[3];
+      if (p[0] != 0 || length < kHeaderSize || length > kMaxFrame) {
+        return fail(IoError(IoErrorKind::InvalidData, "The server sent a malformed frame"));
+      }
+      std::size_t have = inbox_used - at - 4;
+      if (have >= length) {
+        FrameBuffer message(p + 4, p + 4 + length);
+        at += 4 + length;
+        receive(std::move(message));
+        continue;
+      }
+      if (4 + length > inbox.size()) {
+        // A large answer (a READ of up to megabytes) is read the rest of the way into a buffer of its own,
+        // which the answer then keeps.
+        frame.resize(length);
+        std::memcpy(frame.data(), p + 4, have);
+        inbox_used = 0;
+        if (!socket) return;
+        asio::async_read(*socket, asio::buffer(frame.data() + have, length - have),
+                         [self = shared_from_this()](const std::error_code& ec, std::size_t) {
+                           if (ec) return self->fail(transport_error(ec, "The connection to the server ended"));
+                           self->receive(std::move(self->frame));
+                           self->frame = FrameBuffer();
+                           self->read_next();
+                         });
+        return;
+      }
+      break;
+    }
+    if (at > 0) {
+      std::memmove(inbox.data(), inbox.data() + at, inbox_used - at);
+      inbox_used -= at;
+    }
+    read_next();
   }
 
   void receive(FrameBuffer frame_bytes) {
@@ -629,19 +717,18 @@ bool SmbClient::encrypts_session() const {
 // the state's lock, and closing takes that lock before the runtime can go, so nothing is ever posted to
 // a runtime that has shut down.
 namespace {
-bool post_exchange(Runtime& runtime, const std::shared_ptr<SmbClient::State>& state,
+void post_exchange(Runtime& runtime, const std::shared_ptr<SmbClient::State>& state,
                    const std::shared_ptr<SmbClient::State::Exchange>& exchange) {
   {
     std::lock_guard lock(state->mutex);
     if (!state->closed) {
       asio::post(runtime.io(), [state, exchange] { state->send(exchange); });
-      return true;
+      return;
     }
     exchange->finished = true;
     exchange->failure = state->failure.value_or(IoError(IoErrorKind::NotConnected));
   }
   SmbClient::State::finish({exchange});
-  return false;
 }
 }  // namespace
 
@@ -661,7 +748,9 @@ IoResult<std::vector<SmbResponse>> SmbClient::exchange_keeping(std::vector<SmbRe
   auto exchange = std::make_shared<State::Exchange>();
   exchange->requests = std::move(requests);
   exchange->sent = sent;
-  if (post_exchange(runtime_, state_, exchange) && !runtime_.wait(exchange->signal, deadline)) {
+  // Sent from this thread; the answers come in on the runtime.
+  state_->send(exchange, true);
+  if (!runtime_.wait(exchange->signal, deadline)) {
     std::lock_guard lock(state_->mutex);
     // The runtime may still fill `sent`: it points into the caller's frame, which is about to go.
     exchange->sent = nullptr;

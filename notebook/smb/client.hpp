@@ -1,9 +1,12 @@
 // The SMB2/3 client: one TCP connection and one signed-in session, driven on a `Runtime`.
 //
 // The protocol logic of connecting, negotiating, signing in and connecting trees runs on the calling
-// thread, one exchange at a time; the socket, the framing, credits, signing, encryption and the matching
-// of answers to requests run on the runtime. Exchanges are synchronous for their callers and bounded by
-// a deadline; the runtime's own work (change notification) starts exchanges without waiting.
+// thread, one exchange at a time. A synchronous exchange's requests are signed or encrypted and written
+// to the socket by the calling thread itself, so that they leave without waiting for the runtime's thread
+// to wake; the socket's life, receiving, the framing, the checks of answers and the matching of answers
+// to requests run on the runtime, as does whatever the socket does not take at once. Exchanges are
+// synchronous for their callers and bounded by a deadline; the runtime's own work (change notification)
+// starts exchanges without waiting.
 //
 // Integrity: once signed in, every request is signed (or, on an encrypted session or tree, encrypted),
 // and every answer must be signed correctly, or come encrypted where encryption is required; anything

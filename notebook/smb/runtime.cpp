@@ -3,6 +3,13 @@
 
 #include <asio/post.hpp>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
 #include <limits>
 #include <system_error>
 
@@ -77,15 +84,35 @@ Runtime::~Runtime() {
   }
 }
 
-bool Runtime::wait(Signal& signal, Deadline deadline) {
-  if (threaded_) {
-    std::unique_lock lock(signal.mutex_);
-    if (!deadline) {
-      signal.cv_.wait(lock, [&] { return signal.raised_; });
-      return true;
-    }
-    return signal.cv_.wait_until(lock, *deadline, [&] { return signal.raised_; });
+void Signal::raise() {
+  state_.store(1, std::memory_order_seq_cst);
+  if (waiters_.load(std::memory_order_seq_cst) != 0) {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&state_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
   }
+}
+
+bool Signal::wait_until(Deadline deadline) {
+  timespec until{};
+  if (deadline) {
+    // The steady clock is the monotonic one, which the futex's absolute time-out is measured on.
+    auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline->time_since_epoch()).count();
+    until.tv_sec = static_cast<time_t>(since / 1000000000);
+    until.tv_nsec = static_cast<long>(since % 1000000000);
+  }
+  while (!raised()) {
+    // Counted before the futex checks the word, so a raise either sees this waiter or is seen by it.
+    waiters_.fetch_add(1, std::memory_order_seq_cst);
+    long r = ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&state_), FUTEX_WAIT_BITSET_PRIVATE, 0,
+                       deadline ? &until : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
+    int error = r == -1 ? errno : 0;
+    waiters_.fetch_sub(1, std::memory_order_seq_cst);
+    if (error == ETIMEDOUT) return raised();
+  }
+  return true;
+}
+
+bool Runtime::wait(Signal& signal, Deadline deadline) {
+  if (threaded_) return signal.wait_until(deadline);
   RuntimeMark mark;
   while (!signal.raised()) {
     if (io_.stopped()) io_.restart();

@@ -9,8 +9,8 @@
 #include <asio/io_context.hpp>
 #include <asio/executor_work_guard.hpp>
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,26 +43,18 @@ Deadline deadline_after(Timeout timeout);
 // True on a thread that runs a runtime.
 bool inside_runtime();
 
-// Raised once by the runtime's work, waited for by a caller.
+// Raised once by the runtime's work, waited for by a caller. A raise with nobody waiting costs no system
+// call, and a waiter woken by it returns without touching a lock; every exchange passes through one.
 class Signal {
  public:
-  void raise() {
-    {
-      std::lock_guard lock(mutex_);
-      raised_ = true;
-    }
-    cv_.notify_all();
-  }
-  bool raised() {
-    std::lock_guard lock(mutex_);
-    return raised_;
-  }
+  void raise();
+  bool raised() const { return state_.load(std::memory_order_acquire) != 0; }
+  // Blocks until the signal is raised (true) or the deadline passes (false).
+  bool wait_until(Deadline deadline);
 
  private:
-  friend class Runtime;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool raised_ = false;
+  std::atomic<std::uint32_t> state_{0};  // the futex word: 1 once raised
+  std::atomic<std::uint32_t> waiters_{0};
 };
 
 class Runtime {

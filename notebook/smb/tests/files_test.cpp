@@ -5,7 +5,15 @@
 
 #include <asio/post.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "notebook/smb/compound.hpp"
 #include "notebook/smb/tests/fixture.hpp"
@@ -202,6 +210,97 @@ TEST_P(Files, CompoundsAnswerEachRequestInOrder) {
   EXPECT_EQ((*entries)[1].error().kind, IoErrorKind::UnexpectedEof);
   EXPECT_TRUE((*entries)[2]);
   EXPECT_TRUE(smb_fetch_header(conn(), path("c.bin")).error().kind == IoErrorKind::UnexpectedEof);
+}
+
+// A loopback relay that passes the server's bytes on in small pieces, each sent alone after a pause, so
+// that the client sees lengths, headers and bodies cut anywhere; the client's bytes pass unchanged.
+class PieceRelay {
+ public:
+  explicit PieceRelay(int server_port) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener_, 1);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this, server_port] { run(server_port); });
+  }
+  ~PieceRelay() {
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void run(int server_port) {
+    pollfd waiting{listener_, POLLIN, 0};
+    while (!stop_ && ::poll(&waiting, 1, 20) <= 0) {
+    }
+    if (stop_) return;
+    int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(server_port));
+    ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Piece sizes in turn: cuts inside the length, the header and the body, and larger runs.
+    static constexpr std::size_t kPieces[] = {1, 2, 3, 5, 64, 7, 1500, 3, 20000, 11, 70000};
+    std::size_t next = 0;
+    std::vector<std::uint8_t> buffer(1 << 20);
+    bool open = true;
+    while (!stop_ && open) {
+      pollfd fds[] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      if (::poll(fds, 2, 20) <= 0) continue;
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        ssize_t n = ::read(client, buffer.data(), buffer.size());
+        open = n > 0 && ::send(server, buffer.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
+      }
+      if (open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        ssize_t n = ::read(server, buffer.data(), buffer.size());
+        open = n > 0;
+        for (std::size_t at = 0; open && at < static_cast<std::size_t>(n);) {
+          std::size_t piece = std::min(kPieces[next++ % std::size(kPieces)], static_cast<std::size_t>(n) - at);
+          open = ::send(client, buffer.data() + at, piece, MSG_NOSIGNAL) == static_cast<ssize_t>(piece);
+          at += piece;
+          std::this_thread::sleep_for(200us);
+        }
+      }
+    }
+    ::close(client);
+    ::close(server);
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_P(Files, AnswersArrivingInPiecesReadTheSame) {
+  write_local("pieces.bin", pattern(300000));
+  PieceRelay relay(server_->port);
+  auto c = connect_share(relay.address(), "notes", testing::kSignIn, testing::kTestTimeout);
+  ASSERT_TRUE(c) << to_string(c.error());
+  for (int i = 0; i < 3; ++i) {
+    auto header = smb_fetch_header(**c, path("pieces.bin"));
+    ASSERT_TRUE(header) << to_string(header.error());
+    EXPECT_EQ(text_of(header->header), pattern(1024));
+    EXPECT_EQ(header->size, 300000u);
+  }
+  // Answers larger than what the client reads at once, each arriving in many pieces.
+  auto whole = smb_read_file_limited(**c, path("pieces.bin"), 300000);
+  ASSERT_TRUE(whole) << to_string(whole.error());
+  EXPECT_EQ(text_of(*whole), pattern(300000));
+  EXPECT_EQ(smb_open_file(**c, path("absent"), access::GenericRead, 7, 1, 0).error().kind, IoErrorKind::NotFound);
+  EXPECT_TRUE(smb_fetch_header(**c, path("pieces.bin")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Files, ::testing::Values(ServerKind::Signed, ServerKind::Encrypted),
