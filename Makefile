@@ -41,12 +41,13 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
 	  -DCMAKE_CXX_COMPILER=clang++-16 -DQUILLMERE_TESTS=OFF -DQUILLMERE_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/corpus-edits $(FUZZ_DIR)/corpus-json
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/corpus-edits $(FUZZ_DIR)/corpus-json $(FUZZ_DIR)/corpus-package
 	cp testdata/*.one testdata/*.onetoc2 $(FUZZ_DIR)/corpus/
-# fuzz_edits reads its input as edits of the images it makes, and fuzz_cache_json as JSON text, not as a
-# store: each keeps a corpus of its own.
+	cp testdata/*.onepkg $(FUZZ_DIR)/corpus-package/
+# fuzz_edits reads its input as edits of the images it makes, fuzz_cache_json as JSON text and
+# fuzz_package as a package, not as a store: each keeps a corpus of its own.
 	for f in $(FUZZ_DIR)/fuzz/fuzz_*; do \
-	  corpus=$(FUZZ_DIR)/corpus; case $$f in */fuzz_edits) corpus=$(FUZZ_DIR)/corpus-edits;; */fuzz_cache_json) corpus=$(FUZZ_DIR)/corpus-json;; esac; \
+	  corpus=$(FUZZ_DIR)/corpus; case $$f in */fuzz_edits) corpus=$(FUZZ_DIR)/corpus-edits;; */fuzz_cache_json) corpus=$(FUZZ_DIR)/corpus-json;; */fuzz_package) corpus=$(FUZZ_DIR)/corpus-package;; esac; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 $$corpus || exit 1; \
 	done
 

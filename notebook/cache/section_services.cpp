@@ -159,7 +159,7 @@ NotebookResult<std::vector<PageSummary>> open_protected_snapshot(std::span<const
   return page_summaries(reader);
 }
 
-NotebookResult<bool> toc_lists_guid(std::span<const std::uint8_t> bytes, const onestore::Guid& identity) {
+NotebookResult<std::vector<onestore::Guid>> toc_listed_guids(std::span<const std::uint8_t> bytes) {
   auto store = onestore::parse_store(bytes);
   if (!store) return notebook_fail(store.error());
   auto revisions = onestore::read_revisions(*store);
@@ -170,12 +170,19 @@ NotebookResult<bool> toc_lists_guid(std::span<const std::uint8_t> bytes, const o
   if (!revision) return notebook_fail(revision.error());
   const onestore::DocumentObject* root = role_root(**revision);
   const auto* toc = root ? onestore::kind_of<onestore::kind::Toc>(*root) : nullptr;
-  if (!toc) return false;
+  std::vector<onestore::Guid> listed;
+  if (!toc) return listed;
   for (const ExGuid& entry : toc->entries) {
-    const auto* listed = onestore::kind_of<onestore::kind::Toc>((*revision)->objects, entry);
-    if (listed && listed->identity == identity) return true;
+    const auto* held = onestore::kind_of<onestore::kind::Toc>((*revision)->objects, entry);
+    if (held && held->identity) listed.push_back(*held->identity);
   }
-  return false;
+  return listed;
+}
+
+NotebookResult<bool> toc_lists_guid(std::span<const std::uint8_t> bytes, const onestore::Guid& identity) {
+  auto listed = toc_listed_guids(bytes);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  return std::find(listed->begin(), listed->end(), identity) != listed->end();
 }
 
 IoError notebook_error_to_io(const NotebookError& error) {

@@ -53,6 +53,9 @@ NotebookResult<std::vector<PageSummary>> open_protected_snapshot(std::span<const
 // is not a table of contents or lists nothing. Document: the file does not parse, read or decode, or its
 // root space has no active revision.
 NotebookResult<bool> toc_lists_guid(std::span<const std::uint8_t> bytes, const onestore::Guid& identity);
+// Every identity the table of contents in `bytes` lists, in its root's order, with the failures of
+// toc_lists_guid (which asks this).
+NotebookResult<std::vector<onestore::Guid>> toc_listed_guids(std::span<const std::uint8_t> bytes);
 
 // The section operation that re-creates `page` by `author`: Import of a new creation at the end of the
 // page list (titled when the page has a title object; keeping the page's identity and creation time when

@@ -1,0 +1,524 @@
+// Reading and unpacking notebook packages (what stays true is in package.hpp).
+#include "notebook/package/package.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "notebook/cache/section_services.hpp"
+#include "notebook/cache/storage.hpp"
+#include "notebook/package/cab/directory.hpp"
+#include "notebook/package/cab/extract.hpp"
+#include "onestore/read/header.hpp"
+#include "onestore/read/store.hpp"
+#include "onestore/section/toc.hpp"
+#include "onestore/support/text.hpp"
+#include "onestore/write/commit.hpp"
+#include "onestore/write/header_identity.hpp"
+
+namespace notebook {
+
+namespace {
+
+using onestore::Guid;
+
+constexpr std::string_view kOutsideNotebook = "The package names a file outside its notebook";
+
+// The folder of a "/"-separated name ("" for the top folder) and its last component.
+std::string_view folder_of(std::string_view name) {
+  const auto slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash);
+}
+std::string_view last_component(std::string_view name) {
+  const auto slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+std::size_t depth_of(std::string_view folder) {
+  return folder.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(folder.begin(), folder.end(), '/'));
+}
+
+bool proper_component(std::string_view part) {
+  return !part.empty() && part != "." && part != ".." && part.find('\0') == std::string_view::npos &&
+         part.find(':') == std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_toc_name(std::string_view name) { return onestore::ends_with_ascii_folded(name, ".onetoc2"); }
+
+std::string package_path(std::string_view stored) {
+  std::string path(stored);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+NotebookResult<void> check_package_names(std::span<const std::string> names) {
+  for (const std::string& name : names) {
+    std::size_t start = 0;
+    while (true) {
+      const auto slash = name.find('/', start);
+      const auto part = std::string_view(name).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      if (!proper_component(part)) return notebook_fail(IoErrorKind::InvalidData, std::string(kOutsideNotebook));
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+  }
+  // Two files of one name would have the second overwrite or refuse the first, and a file named as a
+  // folder could not be made; both are known from the names alone.
+  std::set<std::string_view> files;
+  for (const std::string& name : names) {
+    if (!files.insert(name).second) {
+      return notebook_fail(IoErrorKind::InvalidData, "The package holds two files of one name");
+    }
+  }
+  for (const std::string& name : names) {
+    for (std::string_view folder = folder_of(name); !folder.empty(); folder = folder_of(folder)) {
+      if (files.contains(folder)) {
+        return notebook_fail(IoErrorKind::InvalidData, "The package names one path as a file and as a folder");
+      }
+    }
+  }
+  return {};
+}
+
+// ---- Reading ----
+
+struct PackageReader::State {
+  std::span<const std::uint8_t> image;
+  cab::Directory directory;
+  std::vector<PackageFile> files;
+  std::vector<std::size_t> entry;  // per file of `files`, its index in the directory
+  std::optional<cab::Extractor> extractor;
+  // What decompressing may cost in all, in unpacked bytes: one pass over every folder and every file
+  // once more. A file listed before one that lies ahead of it in the folder makes the decompressor
+  // start the folder over; without a bound, a small package could ask for each of 65,535 files to be
+  // read from the start of a folder of 2 GiB.
+  std::uint64_t budget = 0;
+  std::uint64_t spent = 0;
+  // The folder the decompressor is in and where it stands; it has one folder at a time.
+  std::optional<std::pair<std::uint16_t, std::uint64_t>> position;
+};
+
+PackageReader::PackageReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PackageReader::~PackageReader() = default;
+PackageReader::PackageReader(PackageReader&&) noexcept = default;
+PackageReader& PackageReader::operator=(PackageReader&&) noexcept = default;
+
+const std::vector<PackageFile>& PackageReader::files() const { return state_->files; }
+
+NotebookResult<PackageReader> open_package(std::span<const std::uint8_t> image, std::uint64_t limit) {
+  auto state = std::make_unique<PackageReader::State>();
+  state->image = image;
+  auto directory = cab::read_directory(image);
+  if (!directory) return notebook_fail(std::move(directory.error()));
+  state->directory = std::move(*directory);
+  const auto& listed = state->directory.files;
+
+  // Archive order: by folder, directory order within each.
+  state->entry.resize(listed.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) state->entry[i] = i;
+  std::stable_sort(state->entry.begin(), state->entry.end(),
+                   [&](std::size_t a, std::size_t b) { return listed[a].folder < listed[b].folder; });
+  std::uint64_t declared = 0;
+  for (const std::size_t i : state->entry) declared += listed[i].size;
+  if (declared > limit) return notebook_fail(IoErrorKind::FileTooLarge);
+
+  std::vector<std::string> names;
+  names.reserve(listed.size());
+  for (const std::size_t i : state->entry) names.push_back(package_path(listed[i].name));
+  if (auto checked = check_package_names(names); !checked) return std::unexpected(std::move(checked.error()));
+  state->files.reserve(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    state->files.push_back(PackageFile{std::move(names[k]), listed[state->entry[k]].size});
+  }
+
+  if (auto data = cab::check_data(image, state->directory); !data) return notebook_fail(std::move(data.error()));
+  state->budget = declared;
+  for (const cab::Folder& folder : state->directory.folders) state->budget += folder.unpacked;
+  // Files of no bytes need no decompressor: a package of empty files is read without one.
+  if (declared > 0) {
+    auto extractor = cab::Extractor::open(image, state->directory);
+    if (!extractor) return notebook_fail(std::move(extractor.error()));
+    state->extractor.emplace(std::move(*extractor));
+  }
+  return PackageReader(std::move(state));
+}
+
+NotebookResult<std::vector<std::uint8_t>> PackageReader::read(std::size_t index, const FirstBytesCheck& first) {
+  State& state = *state_;
+  const PackageFile& file = state.files.at(index);
+  std::vector<std::uint8_t> data;
+  std::optional<NotebookError> stopped;
+  bool checked = !first.check;
+  auto check = [&] {
+    checked = true;
+    const auto span = std::span<const std::uint8_t>(data).first(std::min(first.bytes, data.size()));
+    if (auto result = first.check(span); !result) stopped = std::move(result.error());
+  };
+  if (file.size > 0) {
+    const cab::File& listed = state.directory.files[state.entry[index]];
+    const auto& at = state.position;
+    const bool ahead = at && at->first == listed.folder && at->second <= listed.offset;
+    const std::uint64_t cost = (ahead ? listed.offset - at->second : listed.offset) + listed.size;
+    if (cost > state.budget - state.spent) {
+      return notebook_fail(IoErrorKind::InvalidData, "The package's files lie too far out of order to be read");
+    }
+    state.spent += cost;
+    // Grown as the bytes come, so a file whose first bytes are refused never takes its declared size.
+    data.reserve(std::min<std::size_t>(file.size, std::max<std::size_t>(first.bytes, 1) * 64));
+    const cab::Sink sink = [&](std::span<const std::uint8_t> piece) {
+      if (piece.size() > file.size - data.size()) {
+        stopped = NotebookError(IoError(IoErrorKind::InvalidData, "A file of the package is longer than its entry"));
+        return false;
+      }
+      data.insert(data.end(), piece.begin(), piece.end());
+      if (!checked && data.size() >= first.bytes) check();
+      return !stopped;
+    };
+    auto extracted = state.extractor->extract(state.entry[index], sink);
+    if (!extracted || *extracted == cab::Extracted::Stopped) {
+      // The extractor starts over after a file that did not finish.
+      state.position.reset();
+    } else {
+      state.position = std::pair(listed.folder, std::uint64_t{listed.offset} + listed.size);
+    }
+    if (!extracted) return notebook_fail(std::move(extracted.error()));
+    if (*extracted == cab::Extracted::Stopped) return std::unexpected(std::move(*stopped));
+    if (data.size() != file.size) {
+      return notebook_fail(IoErrorKind::UnexpectedEof, "A file of the package is shorter than its entry");
+    }
+  }
+  if (!checked) check();
+  if (stopped) return std::unexpected(std::move(*stopped));
+  return data;
+}
+
+NotebookResult<std::vector<PackageEntry>> read_package(std::span<const std::uint8_t> image, std::uint64_t limit) {
+  auto reader = open_package(image, limit);
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  std::vector<PackageEntry> entries;
+  entries.reserve(reader->files().size());
+  for (std::size_t i = 0; i < reader->files().size(); ++i) {
+    auto data = reader->read(i);
+    if (!data) return std::unexpected(std::move(data.error()));
+    entries.push_back(PackageEntry{reader->files()[i].name, std::move(*data)});
+  }
+  return entries;
+}
+
+// ---- Unpacking ----
+
+namespace {
+
+// Where the files of a package are taken from, one at a time.
+struct EntrySource {
+  std::vector<std::string> names;  // "/" between components
+  std::function<NotebookResult<std::vector<std::uint8_t>>(std::size_t, const FirstBytesCheck&)> read;
+};
+
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  explicit Descriptor(int f) : fd(f) {}
+  Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd, other.fd);
+    return *this;
+  }
+  ~Descriptor() {
+    if (fd >= 0) (void)::close(fd);
+  }
+};
+
+std::unexpected<NotebookError> system_failure(std::string_view what) { return notebook_fail(io_fail_errno(what).error()); }
+
+// The temporary folder the notebook is built in, beside the destination; removed unless it was renamed.
+class TemporaryFolder {
+ public:
+  static NotebookResult<TemporaryFolder> make(const std::string& destination) {
+    const std::string parent = parent_folder(destination);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      auto nonce = onestore::random_guid();
+      if (!nonce) return notebook_fail(nonce.error());
+      std::string path = parent + "/.quillmere-unpack-" + onestore::guid_text(*nonce).substr(1, 8);
+      if (::mkdir(path.c_str(), 0777) == 0) {
+        TemporaryFolder made(std::move(path));
+        const int fd = ::open(made.path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return system_failure("Couldn't open the notebook folder being unpacked");
+        made.root_ = Descriptor(fd);
+        return made;
+      }
+      if (errno != EEXIST) return system_failure("Couldn't create the notebook folder");
+    }
+    return notebook_fail(IoErrorKind::AlreadyExists, "Couldn't create the notebook folder: no free temporary name");
+  }
+  TemporaryFolder(TemporaryFolder&&) noexcept = default;
+  ~TemporaryFolder() {
+    if (!path_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
+  }
+
+  int root() const { return root_.fd; }
+  const std::string& path() const { return path_; }
+  // The folder is kept from now on: it has become the destination.
+  void release() { path_.clear(); }
+
+ private:
+  explicit TemporaryFolder(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+  Descriptor root_;
+};
+
+// The folder `folder` ("/"-separated, "" for the top) below `root`, made with every missing folder above
+// it when `make` is set. Nothing on the way is followed when it is a link.
+NotebookResult<Descriptor> open_folder(int root, std::string_view folder, bool make) {
+  Descriptor at(::dup(root));
+  if (at.fd < 0) return system_failure("Couldn't open a folder of the notebook");
+  std::size_t start = 0;
+  while (start < folder.size()) {
+    const auto slash = folder.find('/', start);
+    const std::string part(folder.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (make && ::mkdirat(at.fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
+      return system_failure("Couldn't create a folder of the notebook");
+    }
+    Descriptor next(::openat(at.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.fd < 0) return system_failure("Couldn't open a folder of the notebook");
+    at = std::move(next);
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return at;
+}
+
+NotebookResult<void> write_whole(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), 1 << 30));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return system_failure("Couldn't write a file of the notebook");
+    }
+    if (wrote == 0) return notebook_fail(IoErrorKind::WriteZero, "Couldn't write a file of the notebook");
+    bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+  }
+  if (::fsync(fd) != 0) return system_failure("Couldn't write a file of the notebook");
+  return {};
+}
+
+// Creates the file `name` below `root` (it must not exist) with `bytes`, or replaces what it holds.
+NotebookResult<void> write_file(int root, std::string_view name, std::span<const std::uint8_t> bytes, bool create) {
+  auto folder = open_folder(root, folder_of(name), create);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  const std::string file(last_component(name));
+  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT | O_EXCL : O_TRUNC);
+  Descriptor fd(::openat(folder->fd, file.c_str(), flags, 0666));
+  if (fd.fd < 0) return system_failure("Couldn't create a file of the notebook");
+  return write_whole(fd.fd, bytes);
+}
+
+NotebookResult<std::vector<std::uint8_t>> read_file(int root, std::string_view name) {
+  auto folder = open_folder(root, folder_of(name), false);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  const std::string file(last_component(name));
+  Descriptor fd(::openat(folder->fd, file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (fd.fd < 0 || ::fstat(fd.fd, &status) != 0) return system_failure("Couldn't read a file of the notebook");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd.fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return system_failure("Couldn't read a file of the notebook");
+    if (n == 0) return notebook_fail(IoErrorKind::UnexpectedEof, "A file of the notebook being unpacked shrank");
+    got += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+// Every folder of the notebook made durable, deepest first, so the rename publishes only whole files.
+NotebookResult<void> sync_folders(int root, const std::vector<std::string>& names) {
+  std::set<std::string_view> folders{std::string_view{}};
+  for (const std::string& name : names) {
+    for (std::string_view folder = folder_of(name); !folder.empty(); folder = folder_of(folder)) folders.insert(folder);
+  }
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    auto folder = open_folder(root, *it, false);
+    if (!folder) return std::unexpected(std::move(folder.error()));
+    if (::fsync(folder->fd) != 0) return system_failure("Couldn't write a folder of the notebook");
+  }
+  return {};
+}
+
+// What the names alone decide: each folder's table of contents, in the order they are linked.
+struct Plan {
+  std::map<std::string, std::size_t> tocs;  // folder -> index of its table of contents
+  std::map<std::string, Guid> new_tocs;     // folder -> the new guidFile of its table of contents
+};
+
+NotebookResult<Plan> plan_unpack(const std::vector<std::string>& names) {
+  Plan plan;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!is_toc_name(names[i])) continue;
+    if (!plan.tocs.emplace(std::string(folder_of(names[i])), i).second) {
+      return notebook_fail(IoErrorKind::InvalidData, "A folder of the package holds two tables of contents");
+    }
+  }
+  // Shallowest first, bytewise within a depth, so that a parent always comes before its groups.
+  std::vector<std::string_view> order;
+  for (const auto& [folder, index] : plan.tocs) order.push_back(folder);
+  std::stable_sort(order.begin(), order.end(),
+                   [](std::string_view a, std::string_view b) { return depth_of(a) < depth_of(b); });
+  for (const std::string_view folder : order) {
+    if (!folder.empty() && !plan.tocs.contains(std::string(folder_of(folder)))) {
+      return notebook_fail(IoErrorKind::InvalidData, "A section group's folder has no parent");
+    }
+  }
+  for (const std::string& name : names) {
+    if (!is_toc_name(name) && !plan.tocs.contains(std::string(folder_of(name)))) {
+      return notebook_fail(IoErrorKind::InvalidData, "A section's folder has no table of contents");
+    }
+  }
+  for (const std::string_view folder : order) {
+    auto drawn = onestore::random_guid();
+    if (!drawn) return notebook_fail(drawn.error());
+    plan.new_tocs.emplace(std::string(folder), *drawn);
+  }
+  return plan;
+}
+
+NotebookResult<void> refuse_existing(const std::string& destination) {
+  struct stat status {};
+  if (::lstat(destination.c_str(), &status) == 0) {
+    errno = EEXIST;
+    return system_failure("Couldn't create the notebook folder");
+  }
+  if (errno != ENOENT) return system_failure("Couldn't create the notebook folder");
+  return {};
+}
+
+// A store's first bytes: its header must parse before the rest is worth decompressing.
+const FirstBytesCheck kStoreHeaderCheck{onestore::kHeaderSize,
+                                        [](std::span<const std::uint8_t> first) -> NotebookResult<void> {
+                                          if (auto header = onestore::parse_store_header(first); !header) {
+                                            return notebook_fail(header.error());
+                                          }
+                                          return {};
+                                        }};
+
+NotebookResult<void> unpack(EntrySource source, const std::string& destination) {
+  const std::vector<std::string>& names = source.names;
+  if (auto checked = check_package_names(names); !checked) return checked;
+  auto plan = plan_unpack(names);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  if (auto absent = refuse_existing(destination); !absent) return absent;
+  auto folder = TemporaryFolder::make(destination);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+
+  struct Identities {
+    Guid old_file;
+    Guid new_file;
+  };
+  std::map<std::string, Identities> toc_identities;                // by folder
+  std::map<std::string, std::vector<onestore::TocEdit>> toc_edits;  // by folder: its children's new identities
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    const std::string folder_path(folder_of(name));
+    auto data = source.read(i, kStoreHeaderCheck);
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto store = onestore::parse_store(*data);
+    if (!store) return notebook_fail(store.error());
+    const Guid old_file = store->header.guidFile;
+
+    if (is_toc_name(name)) {
+      const Guid new_file = plan->new_tocs.at(folder_path);
+      bool drawn = false;
+      const onestore::RandomSource planned = [&]() -> onestore::Result<Guid> {
+        if (drawn) return onestore::random_guid();
+        drawn = true;
+        return new_file;
+      };
+      if (auto renewed = onestore::renew_file_identity(*data, planned); !renewed) return notebook_fail(renewed.error());
+      std::optional<onestore::Ancestor> ancestor;
+      if (!folder_path.empty()) {
+        ancestor = onestore::Ancestor{plan->new_tocs.at(std::string(folder_of(folder_path))), last_component(folder_path)};
+      }
+      if (auto set = onestore::set_header_ancestor(*data, ancestor); !set) return notebook_fail(set.error());
+      toc_identities.emplace(folder_path, Identities{old_file, new_file});
+    } else {
+      auto renewed = onestore::renew_file_identity(*data);
+      if (!renewed) return notebook_fail(renewed.error());
+      const onestore::Ancestor ancestor{plan->new_tocs.at(folder_path), last_component(name)};
+      if (auto set = onestore::set_header_ancestor(*data, ancestor); !set) return notebook_fail(set.error());
+      toc_edits[folder_path].push_back(onestore::toc_edit::ChangeIdentity{old_file, *renewed});
+    }
+    if (auto written = write_file(folder->root(), name, *data, true); !written) return written;
+  }
+
+  // Groups after sections, each listed by its parent's table of contents.
+  for (const auto& [folder_path, ids] : toc_identities) {
+    if (folder_path.empty()) continue;
+    toc_edits[std::string(folder_of(folder_path))].push_back(onestore::toc_edit::ChangeIdentity{ids.old_file, ids.new_file});
+  }
+  for (auto& [folder_path, edits] : toc_edits) {
+    const std::string& toc_name = names[plan->tocs.at(folder_path)];
+    auto data = read_file(folder->root(), toc_name);
+    if (!data) return std::unexpected(std::move(data.error()));
+    auto listed = toc_listed_guids(*data);
+    if (!listed) return std::unexpected(std::move(listed.error()));
+    // An identity the table does not list is left alone: it names no file of this package.
+    std::erase_if(edits, [&](const onestore::TocEdit& edit) {
+      const Guid& old = std::get<onestore::toc_edit::ChangeIdentity>(edit).identity;
+      return std::find(listed->begin(), listed->end(), old) == listed->end();
+    });
+    auto transaction = onestore::edit_toc(*data, edits);
+    if (!transaction) return notebook_fail(transaction.error());
+    if (!*transaction) continue;
+    if (auto applied = onestore::apply_transaction(**transaction, *data); !applied) return notebook_fail(applied.error());
+    if (auto written = write_file(folder->root(), toc_name, *data, false); !written) return written;
+  }
+
+  if (auto synced = sync_folders(folder->root(), names); !synced) return synced;
+  if (auto renamed = rename_without_replacing(folder->path(), destination, "Couldn't create the notebook folder");
+      !renamed) {
+    return notebook_fail(std::move(renamed.error()));
+  }
+  folder->release();
+  // The rename is done; a parent that cannot be synchronized does not undo it.
+  (void)sync_path(parent_folder(destination), true);
+  return {};
+}
+
+}  // namespace
+
+NotebookResult<void> unpack_package(PackageReader& reader, const std::string& destination) {
+  EntrySource source;
+  for (const PackageFile& file : reader.files()) source.names.push_back(file.name);
+  source.read = [&](std::size_t index, const FirstBytesCheck& first) { return reader.read(index, first); };
+  return unpack(std::move(source), destination);
+}
+
+NotebookResult<void> unpack_package(std::vector<PackageEntry> entries, const std::string& destination) {
+  EntrySource source;
+  for (const PackageEntry& entry : entries) source.names.push_back(package_path(entry.name));
+  source.read = [&](std::size_t index, const FirstBytesCheck& first) -> NotebookResult<std::vector<std::uint8_t>> {
+    std::vector<std::uint8_t> data = std::move(entries[index].data);
+    if (first.check) {
+      if (auto checked = first.check(std::span<const std::uint8_t>(data).first(std::min(first.bytes, data.size())));
+          !checked) {
+        return std::unexpected(std::move(checked.error()));
+      }
+    }
+    return data;
+  };
+  return unpack(std::move(source), destination);
+}
+
+}  // namespace notebook
