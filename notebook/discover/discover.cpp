@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "notebook/discover/held.hpp"
+#include "notebook/discover/listing_file.hpp"
 #include "notebook/discover/order.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/section/toc.hpp"
@@ -311,10 +312,19 @@ notebook_error::Discovery discovery_failure(const DiscoveryError& error) {
                     error);
 }
 
+FolderDiscovery FolderDiscovery::remembered(std::string listing_file, DiscoveryLimits limits) {
+  FolderDiscovery discovery(Listings{read_listing_file(listing_file), {}}, limits);
+  discovery.listing_file_ = std::move(listing_file);
+  return discovery;
+}
+
 onestore::Expected<void, notebook_error::Discovery> FolderDiscovery::discover_local(const LocalFolder& root) {
   auto tree = discover_local_notebook(root.root(), listings_, limits_);
   if (!tree) return std::unexpected(discovery_failure(tree.error()));
   tree_ = std::move(*tree);
+  // The file only spares reads at the next opening: one that cannot be written costs those reads and
+  // nothing else, so the discovery still succeeds.
+  if (listing_file_) (void)write_listing_file(*listing_file_, listings_.snapshot);
   return {};
 }
 

@@ -82,6 +82,9 @@ class FolderDiscovery final : public NotebookDiscovery {
  public:
   explicit FolderDiscovery(Listings listings = {}, DiscoveryLimits limits = {})
       : listings_(std::move(listings)), limits_(limits) {}
+  // Keeps its snapshot in a listing file between openings: read now (a missing or malformed file is an
+  // empty snapshot), written after every successful run.
+  static FolderDiscovery remembered(std::string listing_file, DiscoveryLimits limits = {});
   onestore::Expected<void, notebook_error::Discovery> discover_local(const LocalFolder& root) override;
 
   const Listings& listings() const { return listings_; }
@@ -91,6 +94,7 @@ class FolderDiscovery final : public NotebookDiscovery {
  private:
   Listings listings_;
   DiscoveryLimits limits_;
+  std::optional<std::string> listing_file_;
   std::optional<DiscoveredFolder> tree_;
 };
 

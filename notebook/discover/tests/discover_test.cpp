@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
+#include "notebook/discover/listing_file.hpp"
 #include "notebook/discover/tests/discover_support.hpp"
 #include "onestore/protected/tests/protection_fixture.hpp"
 #include "onestore/section/reprotect.hpp"
@@ -496,8 +498,20 @@ TEST(FolderDiscovery, TheStorageRunsDiscoveryAndReportsItsFailure) {
   EXPECT_EQ(discovery.listings().snapshot.size(), 1u);
 
   (void)::unlink((root + "/Linked.one").c_str());
-  (void)::unlink((root + "/Plans.one").c_str());
-  (void)::rmdir(root.c_str());
+
+  // Remembered between openings: the first successful run leaves the listing file, the next opening
+  // starts from it.
+  const std::string listing = listing_file_path(root + "/.cache", root);
+  FolderDiscovery first = FolderDiscovery::remembered(listing);
+  EXPECT_TRUE(first.listings().snapshot.empty());
+  ASSERT_TRUE(storage.discover(first));
+  EXPECT_EQ(read_listing_file(listing), first.listings().snapshot);
+  FolderDiscovery next = FolderDiscovery::remembered(listing);
+  EXPECT_EQ(next.listings().snapshot, first.listings().snapshot);
+  ASSERT_TRUE(storage.discover(next));
+  EXPECT_TRUE(next.listings().prefetched.empty());  // nothing read: the file was unchanged
+
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
