@@ -30,10 +30,16 @@ std::string to_string(const NotebookError& error) {
     }
     std::string operator()(const notebook_error::RemoteIo& e) const { return to_string(e.error); }
     std::string operator()(const notebook_error::Discovery& e) const {
-      const char* lead = e.form == notebook_error::Discovery::Form::DirectoryChanged
-                             ? "Directory changed during discovery: "
-                             : "Invalid or unsupported directory entry: ";
-      return lead + e.detail;
+      using Form = notebook_error::Discovery::Form;
+      switch (e.form) {
+        case Form::DirectoryChanged: return "Directory changed during discovery: " + e.detail;
+        case Form::InvalidEntry: return "Invalid or unsupported directory entry: " + e.detail;
+        case Form::LimitExceeded: return "Discovery limit exceeded at " + e.detail;
+        case Form::CannotRead: return "Cannot read " + e.detail + ": " + (e.cause ? to_string(*e.cause) : std::string());
+        case Form::InvalidFile:
+          return "Invalid notebook file " + e.detail + ": " + (e.store ? onestore::to_string(*e.store) : std::string());
+      }
+      return e.detail;
     }
     std::string operator()(const notebook_error::Rejected& e) const { return onestore::to_string(e.error); }
     std::string operator()(const notebook_error::AssetChanged&) const {
@@ -50,6 +56,7 @@ NotebookCause cause(const NotebookError& error) {
   if (const auto* e = std::get_if<notebook_error::Remote>(&error.value)) return &e->error;
   if (const auto* e = std::get_if<notebook_error::Discovery>(&error.value)) {
     if (e->cause) return &*e->cause;
+    if (e->store) return &*e->store;
     return std::monostate{};
   }
   if (const auto* e = std::get_if<notebook_error::Protected>(&error.value)) {

@@ -57,11 +57,14 @@ struct RemoteIo {
   IoError error;
   friend bool operator==(const RemoteIo&, const RemoteIo&) = default;
 };
+// A discovery that stopped: the form, the relative path it stopped at (`detail`) and, for CannotRead, the
+// I/O failure, for InvalidFile the store failure.
 struct Discovery {
-  enum class Form : std::uint8_t { DirectoryChanged, InvalidEntry };
+  enum class Form : std::uint8_t { DirectoryChanged, InvalidEntry, CannotRead, InvalidFile, LimitExceeded };
   Form form = Form::InvalidEntry;
   std::string detail;
   std::optional<IoError> cause;
+  std::optional<onestore::Error> store = std::nullopt;
   friend bool operator==(const Discovery&, const Discovery&) = default;
 };
 struct Rejected {
@@ -101,7 +104,9 @@ struct NotebookError {
 
 // The display text of each kind: the inner failure's text for Database, Io and RemoteIo; the store
 // message, " at byte " and the offset for Document; the state's name, ": " and the failure for Remote;
-// the form's lead-in and the detail for Discovery; "External payload identity now refers to different
+// for Discovery "Directory changed during discovery: ", "Invalid or unsupported directory entry: " or
+// "Discovery limit exceeded at " and the detail, "Cannot read ", the detail, ": " and the I/O failure, or
+// "Invalid notebook file ", the detail, ": " and the store failure; "External payload identity now refers to different
 // bytes" for AssetChanged; the protection failure's text for Protected.
 std::string to_string(const NotebookError& error);
 std::ostream& operator<<(std::ostream& out, const NotebookError& error);
@@ -109,7 +114,7 @@ std::ostream& operator<<(std::ostream& out, const NotebookError& error);
 const char* commit_state_name(CommitState state);
 
 // The inner cause: the I/O failure of Remote and of Discovery, the store failure of a Protected store
-// form; nothing for the other kinds, which are their inner failure.
+// form and of an invalid file's Discovery; nothing for the other kinds, which are their inner failure.
 using NotebookCause = std::variant<std::monostate, const IoError*, const onestore::Error*>;
 NotebookCause cause(const NotebookError& error);
 

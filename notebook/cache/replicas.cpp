@@ -31,7 +31,8 @@ std::string joined(std::string_view folder, std::string_view name) {
   return out;
 }
 
-// mkdir -p: each missing folder on the way made with 0777 before the umask.
+}  // namespace
+
 IoResult<void> make_folders(const std::string& path) {
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string prefix = path.substr(0, end);
@@ -42,29 +43,24 @@ IoResult<void> make_folders(const std::string& path) {
   }
 }
 
-// The location file written under a temporary name and renamed into place, so that a crash leaves the
-// whole text or no file, never a part of it that would name another notebook.
-IoResult<void> write_location_file(const std::string& folder, std::string_view location) {
-  std::string temporary = folder + "/.location-XXXXXX";
+IoResult<void> write_file_by_rename(const std::string& folder, std::string_view name,
+                                    std::span<const std::uint8_t> bytes) {
+  std::string temporary = folder + "/." + std::string(name) + "-XXXXXX";
+  const std::string target = folder + "/" + std::string(name);
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return io_fail_errno("Cannot create the location file in " + folder);
+  if (fd < 0) return io_fail_errno("Cannot create a temporary file for " + target);
   LocalFileIo file(fd);
-  auto written = write_all(file, 0, std::span(reinterpret_cast<const std::uint8_t*>(location.data()), location.size()));
+  auto written = write_all(file, 0, bytes);
   if (written) written = file.sync();
   const int closed = ::close(fd);
-  if (written && closed != 0 && errno != EINTR) written = io_fail_errno("Cannot write the location file in " + folder);
-  const std::string target = folder + "/" + std::string(kLocationFile);
-  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    written = io_fail_errno("Cannot write the location file in " + folder);
-  }
+  if (written && closed != 0 && errno != EINTR) written = io_fail_errno("Cannot write " + target);
+  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = io_fail_errno("Cannot write " + target);
   if (!written) {
     (void)::unlink(temporary.c_str());  // ours and unfinished; the failure above is what is reported
     return written;
   }
   return sync_path(folder, true);
 }
-
-}  // namespace
 
 std::string location_text(std::string_view base, std::string_view name) {
   if (base.empty()) return std::string(name);
@@ -118,7 +114,9 @@ IoResult<std::string> create_replica_dir(std::string_view cache_root, std::strin
   struct stat status{};
   if (::stat(joined(folder, kLocationFile).c_str(), &status) == 0) return folder;
   if (auto made = make_folders(folder); !made) return std::unexpected(made.error());
-  if (auto written = write_location_file(folder, location); !written) return std::unexpected(written.error());
+  // Written whole or not at all, so that a crash never leaves a part of a text naming another notebook.
+  const auto text = std::span(reinterpret_cast<const std::uint8_t*>(location.data()), location.size());
+  if (auto written = write_file_by_rename(folder, kLocationFile, text); !written) return std::unexpected(written.error());
   return folder;
 }
 

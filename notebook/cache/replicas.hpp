@@ -22,6 +22,8 @@
 // folder goes through `section_location`.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,5 +68,13 @@ std::string cache_file_path(std::string_view replica_folder, const onestore::Gui
 // Removes a cache file, then its "-wal" and "-shm" companions. A missing file is no failure; the first
 // other failure stops it (later files stay) and is returned.
 IoResult<void> remove_cache_files(const std::string& path);
+
+// mkdir -p: each missing folder on the way made with 0777 before the umask.
+IoResult<void> make_folders(const std::string& path);
+// A small file of the cache directory replaced whole or not at all: the bytes are written and synced to
+// a temporary file beside it (".", the name and a random suffix), which is then renamed into place and
+// the folder synced. On failure the temporary file is removed and an existing file is left as it was.
+IoResult<void> write_file_by_rename(const std::string& folder, std::string_view name,
+                                    std::span<const std::uint8_t> bytes);
 
 }  // namespace notebook

@@ -102,7 +102,7 @@ TEST_F(Storage, DiscoveryWalksTheCanonicalRoot) {
   EXPECT_EQ(outcome(LocalFolder(at("missing")).discover(discovery)), "entity not found");
   EXPECT_EQ(discovery.roots.size(), 1u);
 
-  discovery.failure = notebook_error::Discovery{notebook_error::Discovery::Form::DirectoryChanged, "group", std::nullopt};
+  discovery.failure = notebook_error::Discovery{notebook_error::Discovery::Form::DirectoryChanged, "group", std::nullopt, std::nullopt};
   auto failed = storage().discover(discovery);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind(), NotebookErrorKind::Discovery);
