@@ -1,7 +1,7 @@
 // Notebook storage: everything an open notebook reaches in its folder, through one interface of
 // fourteen operations on paths relative to the notebook's root, in a fixed order. `LocalFolder` serves
 // a folder of the local file system; the share form serves a folder on an SMB share behind the same
-// interface, with the share client's operations.
+// interface, with the share client's operations (the share layer's ShareFolder).
 //
 // What stays true:
 // - Every relative path of every operation (both of a rename or a replacement) obeys the path rule of
@@ -34,6 +34,8 @@
 namespace notebook {
 
 class LocalFolder;
+// Defined by the share layer above; named here only so that discovery can be handed one.
+class ShareFolder;
 
 // Section discovery of the notebook interface, which holds its options, state and result. Storage
 // hands it the root in the form discovery walks: a local root made canonical; the share form hands
@@ -42,6 +44,7 @@ class NotebookDiscovery {
  public:
   virtual ~NotebookDiscovery() = default;
   virtual onestore::Expected<void, notebook_error::Discovery> discover_local(const LocalFolder& root) = 0;
+  virtual onestore::Expected<void, notebook_error::Discovery> discover_share(const ShareFolder& root) = 0;
 };
 
 class NotebookStorage {

@@ -310,10 +310,7 @@ WriteResult renew_file_version(SectionFileIo& file, const EditSnapshot& snapshot
   return {};
 }
 
-IoResult<void> write_file_ancestor(const std::string& path, const onestore::Guid& ancestor, std::string_view file_name) {
-  auto guard = lock_section_file(path, true);
-  if (!guard) return std::unexpected(guard.error());
-  LocalFileIo file = guard->io();
+IoResult<void> write_ancestor_fields(SectionFileIo& file, const onestore::Guid& ancestor, std::string_view file_name) {
   std::array<std::uint8_t, kHeader> header{};
   auto got = file.read_at(0, header);
   if (!got) return std::unexpected(got.error());
@@ -325,20 +322,32 @@ IoResult<void> write_file_ancestor(const std::string& path, const onestore::Guid
   auto wrote = file.write_at(ho::guidAncestor, stored);
   if (!wrote) return std::unexpected(wrote.error());
   if (*wrote < stored.size()) return io_fail(IoErrorKind::WriteZero);
-  if (auto synced = file.sync(); !synced) return synced;
+  return file.sync();
+}
+
+IoResult<void> write_file_ancestor(const std::string& path, const onestore::Guid& ancestor, std::string_view file_name) {
+  auto guard = lock_section_file(path, true);
+  if (!guard) return std::unexpected(guard.error());
+  LocalFileIo file = guard->io();
+  if (auto written = write_ancestor_fields(file, ancestor, file_name); !written) return written;
   return guard->release();
 }
 
-WriteResult replace_section_file(const std::string& path, const EditSnapshot& snapshot, const std::string& replacement) {
-  auto guard = lock_section_file(path, true);
-  if (!guard) return write_fail(guard.error(), CommitState::NotCommitted);
-  LocalFileIo file = guard->io();
+WriteResult replace_after_check(SectionFileIo& file, const EditSnapshot& snapshot,
+                                const std::function<WriteResult()>& put_in_place) {
   if (auto verified = verify_edit_snapshot(file, snapshot.header, snapshot.length); !verified) {
     return write_fail(verified.error(), CommitState::NotCommitted);
   }
-  if (::rename(replacement.c_str(), path.c_str()) != 0) return write_fail(errno_error(errno), CommitState::NotCommitted);
-  if (auto released = guard->release(); !released) return write_fail(released.error(), CommitState::Committed);
-  return {};
+  return put_in_place();
+}
+
+WriteResult replace_section_file(const std::string& path, const EditSnapshot& snapshot, const std::string& replacement) {
+  return write_local_file(path, [&](SectionFileIo& file) {
+    return replace_after_check(file, snapshot, [&]() -> WriteResult {
+      if (::rename(replacement.c_str(), path.c_str()) != 0) return write_fail(errno_error(errno), CommitState::NotCommitted);
+      return {};
+    });
+  });
 }
 
 IoResult<void> sync_path(const std::string& path, bool folder) {
@@ -407,10 +416,7 @@ IoResult<EditSnapshot> open_local_snapshot(const std::string& path) {
   return snapshot;
 }
 
-namespace {
-
-template <class Step>
-WriteResult under_write_guard(const std::string& path, Step step) {
+WriteResult write_local_file(const std::string& path, const FileStep& step) {
   auto guard = lock_section_file(path, true);
   if (!guard) return write_fail(guard.error(), CommitState::NotCommitted);
   LocalFileIo file = guard->io();
@@ -420,14 +426,20 @@ WriteResult under_write_guard(const std::string& path, Step step) {
   return result;
 }
 
-}  // namespace
-
 WriteResult renew_local_version(const std::string& path, const EditSnapshot& snapshot) {
-  return under_write_guard(path, [&](SectionFileIo& file) { return renew_file_version(file, snapshot); });
+  return LocalSectionStorage(path).renew_version(snapshot);
 }
 
 WriteResult commit_local_file(const std::string& path, const onestore::Transaction& transaction) {
-  return under_write_guard(path, [&](SectionFileIo& file) { return commit_transaction(file, transaction); });
+  return LocalSectionStorage(path).commit(transaction);
+}
+
+WriteResult SectionStorage::renew_version(const EditSnapshot& snapshot) {
+  return write_file(snapshot.length, [&](SectionFileIo& file) { return renew_file_version(file, snapshot); });
+}
+
+WriteResult SectionStorage::commit(const onestore::Transaction& transaction) {
+  return write_file(transaction.length, [&](SectionFileIo& file) { return commit_transaction(file, transaction); });
 }
 
 }  // namespace notebook

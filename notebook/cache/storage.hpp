@@ -20,10 +20,15 @@
 //
 // Every local operation but the snapshot takes the process-wide file lock and a non-blocking exclusive
 // advisory lock (flock) on the file, and refuses a path that names another file than the one it opened.
-// Share storage is another implementation of SectionStorage over the same commit steps.
+//
+// The sequences are written once, over an open file (SectionFileIo), and serve every storage: a local
+// file descriptor, or an open file on a share, whose writes are queued and sent at each synchronization
+// point. A storage only opens the file for a write and closes it again (`write_file`); what is written,
+// and in which order, is the sequence's.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <span>
@@ -105,8 +110,17 @@ WriteResult commit_transaction(SectionFileIo& file, const onestore::Transaction&
 // generation + 1.
 WriteResult renew_file_version(SectionFileIo& file, const EditSnapshot& snapshot);
 WriteResult renew_file_version(SectionFileIo& file, const EditSnapshot& snapshot, const onestore::RandomSource& random);
-// Writes guidAncestor and crcName (bytes 128..148) for the file the section came from.
+// Writes guidAncestor and crcName (bytes 128..148) for the file the section came from: the header read
+// in one read (fewer than 1024 bytes: UnexpectedEof) must parse (else InvalidData with the store's
+// failure); the 20 bytes go in one write (fewer written: WriteZero), then a synchronization. The edit
+// snapshot is not compared.
+IoResult<void> write_ancestor_fields(SectionFileIo& file, const onestore::Guid& ancestor, std::string_view file_name);
 IoResult<void> write_file_ancestor(const std::string& path, const onestore::Guid& ancestor, std::string_view file_name);
+// The replacement of a section file: the snapshot checked on the open file, then `put_in_place` (the
+// storage's rename of the replacement over the file). A failed check is NotCommitted; the rename reports
+// its own state.
+WriteResult replace_after_check(SectionFileIo& file, const EditSnapshot& snapshot,
+                                const std::function<WriteResult()>& put_in_place);
 // Renames `replacement` over `path` when the file there still matches the snapshot.
 WriteResult replace_section_file(const std::string& path, const EditSnapshot& snapshot, const std::string& replacement);
 
@@ -120,19 +134,33 @@ std::string parent_folder(const std::string& path);
 // link and the removal of the old name do the same for a file; a folder is then refused as the link is.
 IoResult<void> rename_without_replacing(const std::string& from, const std::string& to, std::string_view what);
 
-// The four operations the synchronization worker needs of the storage that holds a section.
+// A step of a write, run on the section file while a storage holds it open for writing.
+using FileStep = std::function<WriteResult(SectionFileIo& file)>;
+
+// The four operations the synchronization worker needs of the storage that holds a section. A storage
+// reads and snapshots the file in its own way; its two writes are the one renewal and the one commit
+// sequence, each run on the file that `write_file` opens.
 class SectionStorage {
  public:
   virtual ~SectionStorage() = default;
   virtual IoResult<std::vector<std::uint8_t>> read_whole_file() = 0;
   virtual IoResult<EditSnapshot> take_snapshot() = 0;
-  virtual WriteResult renew_version(const EditSnapshot& snapshot) = 0;
-  virtual WriteResult commit(const onestore::Transaction& transaction) = 0;
+  // Opens the file for a change prepared against a file of `length` bytes, runs `step` on it and
+  // closes it again. A failed open is NotCommitted; a failure to close after a successful step is
+  // Committed; after a failed step, the step's failure is the result.
+  virtual WriteResult write_file(std::uint64_t length, const FileStep& step) = 0;
+  // renew_file_version and commit_transaction on the file write_file opens. Virtual only so that a
+  // test's storage can count them; the sequences are never replaced.
+  virtual WriteResult renew_version(const EditSnapshot& snapshot);
+  virtual WriteResult commit(const onestore::Transaction& transaction);
 };
 
 IoResult<std::vector<std::uint8_t>> read_local_file(const std::string& path);
 // The first 1024 bytes and the size, without locks; a file under 1024 bytes is UnexpectedEof.
 IoResult<EditSnapshot> open_local_snapshot(const std::string& path);
+// lock_section_file for writing, the step, the release (a failed release after a successful step:
+// Committed).
+WriteResult write_local_file(const std::string& path, const FileStep& step);
 WriteResult renew_local_version(const std::string& path, const EditSnapshot& snapshot);
 WriteResult commit_local_file(const std::string& path, const onestore::Transaction& transaction);
 
@@ -141,8 +169,8 @@ class LocalSectionStorage final : public SectionStorage {
   explicit LocalSectionStorage(std::string path) : path_(std::move(path)) {}
   IoResult<std::vector<std::uint8_t>> read_whole_file() override { return read_local_file(path_); }
   IoResult<EditSnapshot> take_snapshot() override { return open_local_snapshot(path_); }
-  WriteResult renew_version(const EditSnapshot& snapshot) override { return renew_local_version(path_, snapshot); }
-  WriteResult commit(const onestore::Transaction& transaction) override { return commit_local_file(path_, transaction); }
+  // The local lock checks the file against the length under the lock, in the step's snapshot check.
+  WriteResult write_file(std::uint64_t, const FileStep& step) override { return write_local_file(path_, step); }
   const std::string& path() const { return path_; }
 
  private:

@@ -1,5 +1,6 @@
 // Publication on the cache side: the in-flight attempt, receipts recorded with their batch's deletion,
-// the outcome of one edit, and the evidence that a changed file carries an attempt.
+// the outcome of one edit, the evidence that a changed file carries an attempt, and the check of a file's
+// object spaces under the section's key.
 #include "notebook/cache/sync.hpp"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "notebook/cache/working.hpp"
 #include "onestore/page/open.hpp"
+#include "onestore/protected/cache.hpp"
 #include "onestore/read/header.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/commit.hpp"
@@ -351,6 +353,15 @@ std::optional<onestore::Transaction> finishing_transaction(std::span<const std::
   }
   finish.header = transaction.header;
   return finish;
+}
+
+NotebookResult<void> resolve_section_spaces(const onestore::RevisionStore& store, const onestore::Revisions& revisions,
+                                            const std::optional<SectionKey>& key) {
+  if (!key) return lift(onestore::resolve_object_spaces(revisions));
+  auto payloads = onestore::open_payload_cache(store, *key);
+  if (!payloads) return notebook_fail(payloads.error());
+  onestore::ClearArena arena;
+  return lift(onestore::resolve_object_spaces(revisions, onestore::decrypting_transform(**payloads, arena)));
 }
 
 }  // namespace notebook

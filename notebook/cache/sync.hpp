@@ -1,6 +1,7 @@
 // The cache side of publication: which batch is in flight, how a published batch becomes one receipt per
-// edit in one cache transaction, what is known of a single edit, and whether a changed section file
-// already carries an attempt whose revisions it does not hold by name.
+// edit in one cache transaction, what is known of a single edit, whether a changed section file already
+// carries an attempt whose revisions it does not hold by name, and whether a file's object spaces
+// resolve (for a protected section, under its key).
 //
 // Columns read and written here (the tables are schema.hpp's):
 //   batches.attempted  1 from the moment a write of the batch to the file may have begun until the batch
@@ -166,6 +167,10 @@ NotebookResult<bool> file_holds_attempt(const SectionCache& cache, std::span<con
                                         const std::optional<onestore::Transaction>& transaction,
                                         const RevisionMap& map);
 
+// The object spaces' references checked (resolve_object_spaces); a protected section's encrypted objects
+// are decrypted with its key for the check, and the clear forms go when it returns.
+NotebookResult<void> resolve_section_spaces(const onestore::RevisionStore& store, const onestore::Revisions& revisions,
+                                            const std::optional<SectionKey>& key);
 
 // A write of `transaction` onto `base` cut off before it became visible leaves `file`: the base with
 // some of the transaction's bytes in place (each byte is the base's or the result's, nothing lies past

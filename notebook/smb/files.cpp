@@ -284,6 +284,13 @@ IoResult<std::size_t> smb_read_at(ShareFile& file, std::uint64_t offset, std::sp
   return data->size();
 }
 
+void queue_share_write(ShareFile& file, std::uint64_t offset, ByteSpan bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    auto piece = bytes.subspan(at, std::min(kPiece, bytes.size() - at));
+    file.pending_writes.push_back(PendingWrite{offset + at, Bytes(piece.begin(), piece.end())});
+  }
+}
+
 IoResult<void> smb_flush_writes(ShareFile& file) {
   if (!file.open || !file.connection) end_on_broken("share file", "flush of a closed share file");
   ShareConnection& connection = *file.connection;
@@ -380,10 +387,7 @@ IoResult<void> smb_create_file(ShareConnection& connection, std::string_view pat
   auto file = smb_open_file(connection, path, access::GenericRead | access::GenericWrite, share_access::None,
                             disposition::Create, create_option::NonDirectoryFile);
   if (!file) return std::unexpected(file.error());
-  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
-    auto piece = bytes.subspan(at, std::min(kPiece, bytes.size() - at));
-    file->pending_writes.push_back(PendingWrite{at, Bytes(piece.begin(), piece.end())});
-  }
+  queue_share_write(*file, 0, bytes);
   if (auto flushed = smb_flush_writes(*file); !flushed) return std::unexpected(flushed.error());
   return close_share_file(std::move(*file));
 }

@@ -114,6 +114,9 @@ IoResult<ShareFile> smb_open_file(ShareConnection& connection, std::string_view 
                                   std::uint32_t share_access, std::uint32_t disposition, std::uint32_t options);
 // At most the buffer's length at `offset`; 0 at or past the end of file (or for an empty buffer).
 IoResult<std::size_t> smb_read_at(ShareFile& file, std::uint64_t offset, std::span<std::uint8_t> buffer);
+// Adds `bytes` at `offset` to the file's pending writes, in pieces of at most 65,536 bytes; nothing is
+// sent until the next flush.
+void queue_share_write(ShareFile& file, std::uint64_t offset, ByteSpan bytes);
 // Sends every pending write and one FLUSH, in compounds of at most 16 requests.
 IoResult<void> smb_flush_writes(ShareFile& file);
 IoResult<void> close_share_file(ShareFile file);

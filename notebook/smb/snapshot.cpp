@@ -1,19 +1,21 @@
-// Locked snapshots of section files on a share and the section-file operations on top of them.
+// Locked snapshots of section files on a share, the sized read of a section image, and the opening and
+// closing around the section storage's write sequences.
 #include "notebook/smb/snapshot.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <exception>
 
 #include "notebook/smb/compound.hpp"
 #include "onestore/document/decode.hpp"
 #include "onestore/read/header.hpp"
 #include "onestore/read/revisions.hpp"
-#include "onestore/write/header_identity.hpp"
 
 namespace notebook::smb {
 namespace {
 
 constexpr std::uint32_t kPiece = 65536;
+// What a sized read holds before the file has shown more than its header.
+constexpr std::uint64_t kFirstGrowth = 1 << 20;
 
 Bytes query_identity_index(const FileId& id) { return encode_query_info(id, 1, 6, 8); }
 Bytes query_identity_volume(const FileId& id) { return encode_query_info(id, 2, 1, 1024); }
@@ -43,12 +45,12 @@ WriteResult close_after(ShareFile& file, WriteResult step) {
   return {};
 }
 
-IoResult<ShareFile> open_for_writing(ShareConnection& connection, std::string_view path, const WriteBase* base) {
+IoResult<ShareFile> open_for_writing(ShareConnection& connection, std::string_view path,
+                                     std::span<const ByteRange> ranges) {
   auto file = smb_open_file(connection, path, access::GenericRead | access::GenericWrite,
                             share_access::Read | share_access::Delete, disposition::Open,
                             create_option::NonDirectoryFile);
   if (!file) return std::unexpected(file.error());
-  std::vector<ByteRange> ranges = base ? base_ranges(base->length) : std::vector<ByteRange>{{0, 1024}};
   return open_share_snapshot(std::move(*file), path, true, ranges);
 }
 
@@ -145,27 +147,37 @@ IoResult<ShareFile> open_share_snapshot(ShareFile file, std::string_view path, b
 
 // --- Reading ---
 
-IoResult<std::optional<Bytes>> read_share_image(ShareFile& file, std::uint64_t limit) {
+IoResult<SizedRead> read_sized_share_image(ShareFile& file, std::uint64_t limit) {
   Bytes header(1024);
   auto first = smb_read_at(file, 0, header);
   if (!first) return std::unexpected(first.error());
   if (*first < 1024) return io_fail(IoErrorKind::UnexpectedEof);
   std::uint64_t expected = get64(header.data() + onestore::header_offset::cbExpectedFileLength);
   if (expected < 1024 || expected > limit) {
-    return io_fail(IoErrorKind::InvalidData, "The file's expected length is out of bounds");
+    return io_fail(IoErrorKind::InvalidData);
   }
-  Bytes image;
-  try {
-    image.resize(static_cast<std::size_t>(expected));
-  } catch (const std::bad_alloc&) {
-    return io_fail(IoErrorKind::OutOfMemory);
-  }
-  std::memcpy(image.data(), header.data(), 1024);
+  SizedRead read;
+  Bytes& image = read.bytes;
+  image = header;
   std::uint64_t at = 1024;
   while (at < expected) {
+    // The buffer grows as the file shows that it holds the bytes, to at most twice what it held so far:
+    // the length a header states never decides alone how much memory the read takes.
+    if (image.size() == at) {
+      const std::uint64_t grown = std::min<std::uint64_t>(expected, std::max<std::uint64_t>(2 * at, kFirstGrowth));
+      try {
+        image.resize(static_cast<std::size_t>(grown));
+      } catch (const std::exception&) {
+        return io_fail(IoErrorKind::Other, "Cannot reserve memory for the file");
+      }
+    }
     auto n = smb_read_at(file, at, std::span(image).subspan(static_cast<std::size_t>(at)));
     if (!n) return std::unexpected(n.error());
-    if (*n == 0) return std::optional<Bytes>();  // shorter than its header says: it changed
+    if (*n == 0) {  // shorter than its header says: it changed
+      image.resize(static_cast<std::size_t>(at));
+      read.torn = true;
+      return read;
+    }
     at += *n;
   }
   // The rest of the file, if it goes on past the expected length.
@@ -176,18 +188,25 @@ IoResult<std::optional<Bytes>> read_share_image(ShareFile& file, std::uint64_t l
     auto n = smb_read_at(file, at, std::span(buffer).first(ask));
     if (!n) return std::unexpected(n.error());
     if (*n == 0) break;
-    if (at + *n > limit) return io_fail(IoErrorKind::InvalidData, "The file grew past the size limit");
+    if (at + *n > limit) return io_fail(IoErrorKind::InvalidData);
     image.insert(image.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n));
     at += *n;
   }
   Bytes again(1024);
   auto second = smb_read_at(file, 0, again);
   if (!second) return std::unexpected(second.error());
-  if (*second != 1024 || again != header) return std::optional<Bytes>();
-  auto store = onestore::parse_store(image);
+  read.torn = *second != 1024 || again != header;
+  return read;
+}
+
+IoResult<std::optional<Bytes>> read_share_image(ShareFile& file, std::uint64_t limit) {
+  auto read = read_sized_share_image(file, limit);
+  if (!read) return std::unexpected(read.error());
+  if (read->torn) return std::optional<Bytes>();
+  auto store = onestore::parse_store(read->bytes);
   if (!store) return io_fail(IoErrorKind::InvalidData, onestore::to_string(store.error()));
   if (!store->crc_mismatches.empty()) return io_fail(IoErrorKind::InvalidData, "Checksum mismatch");
-  return std::optional<Bytes>(std::move(image));
+  return std::optional<Bytes>(std::move(read->bytes));
 }
 
 namespace {
@@ -206,7 +225,7 @@ IoResult<Bytes> smb_read_file(ShareConnection& connection, std::string_view path
   if (!file) return std::unexpected(file.error());
   auto image = read_share_image(*file, limit);
   if (!image) return std::unexpected(image.error());  // the file closes quietly as it goes
-  if (!*image) return io_fail(IoErrorKind::WouldBlock, "The file changed while it was read");
+  if (!*image) return io_fail(IoErrorKind::WouldBlock);
   if (auto closed = close_share_file(std::move(*file)); !closed) return std::unexpected(closed.error());
   return std::move(**image);
 }
@@ -236,7 +255,7 @@ IoResult<Bytes> smb_read_section(ShareConnection& connection, std::string_view p
   if (*plain) return finish(std::move(**plain));
   auto bytes = readers.read_bytes(*file, limit);
   if (!bytes) return std::unexpected(bytes.error());
-  if (!*bytes) return io_fail(IoErrorKind::WouldBlock, "The file changed while it was read");
+  if (!*bytes) return io_fail(IoErrorKind::WouldBlock);
   auto converted = readers.convert(**bytes, limit);
   if (!converted) return std::unexpected(converted.error());
   if (*converted) return finish(std::move(**converted));
@@ -247,106 +266,12 @@ IoResult<Bytes> smb_read_section(ShareConnection& connection, std::string_view p
 
 // --- Writing ---
 
-IoResult<void> verify_share_base(const WriteBase& base, ShareFile& file) {
-  Bytes header(1024);
-  auto n = smb_read_at(file, 0, header);
-  if (!n) return std::unexpected(n.error());
-  if (*n == 0) return io_fail(IoErrorKind::UnexpectedEof);
-  if (*n != 1024 || header != base.header) {
-    return io_fail(IoErrorKind::ResourceBusy, "The file header changed after the edit snapshot");
-  }
-  if (base.length == 0) return io_fail(IoErrorKind::InvalidInput, "The edit snapshot has no length");
-  std::vector<std::uint8_t> end(2);
-  auto m = smb_read_at(file, base.length - 1, end);
-  if (!m) return std::unexpected(m.error());
-  if (*m != 1) return io_fail(IoErrorKind::ResourceBusy, "The file length changed after the edit snapshot");
-  return {};
-}
-
-WriteResult set_share_header_ancestor(ShareFile& file, const onestore::Guid& ancestor, std::string_view name) {
-  Bytes header(1024);
-  auto n = smb_read_at(file, 0, header);
-  if (!n) return write_fail(n.error(), CommitState::NotCommitted);
-  if (*n < 1024) return write_fail(IoError(IoErrorKind::UnexpectedEof), CommitState::NotCommitted);
-  if (auto parsed = onestore::parse_store_header(header); !parsed) {
-    return write_fail(IoError(IoErrorKind::InvalidData, onestore::to_string(parsed.error())), CommitState::NotCommitted);
-  }
-  auto stored = onestore::name_crc32(ancestor, name).stored();
-  file.pending_writes.push_back(PendingWrite{onestore::header_offset::guidAncestor, Bytes(stored.begin(), stored.end())});
-  if (auto flushed = smb_flush_writes(file); !flushed) return write_fail(flushed.error(), CommitState::NotCommitted);
-  return {};
-}
-
-WriteResult stamp_share_file_version(ShareFile& file, const WriteBase& base) {
-  auto header = onestore::parse_store_header(base.header);
-  if (!header) {
-    return write_fail(IoError(IoErrorKind::Other, onestore::to_string(header.error())), CommitState::NotCommitted);
-  }
-  if (header->nFileVersionGeneration == ~std::uint64_t{0}) {
-    return write_fail(IoError(IoErrorKind::InvalidData, "File generation counter is exhausted"),
-                      CommitState::NotCommitted);
-  }
-  auto version = onestore::random_guid();
-  auto deny = onestore::random_guid();
-  if (!version || !deny) {
-    return write_fail(IoError(IoErrorKind::Other, "System random source failed"), CommitState::NotCommitted);
-  }
-  if (auto verified = verify_share_base(base, file); !verified) {
-    return write_fail(verified.error(), CommitState::NotCommitted);
-  }
-  if (auto flushed = smb_flush_writes(file); !flushed) return write_fail(flushed.error(), CommitState::NotCommitted);
-  Bytes stamp(version->bytes.begin(), version->bytes.end());
-  put64(stamp, header->nFileVersionGeneration + 1);
-  stamp.insert(stamp.end(), deny->bytes.begin(), deny->bytes.end());
-  file.pending_writes.push_back(PendingWrite{onestore::header_offset::guidFileVersion, std::move(stamp)});
-  if (auto flushed = smb_flush_writes(file); !flushed) return write_fail(flushed.error(), CommitState::Unknown);
-  return {};
-}
-
-WriteResult smb_set_header_ancestor(ShareConnection& connection, std::string_view path, const onestore::Guid& ancestor,
-                                    std::string_view name) {
-  auto file = open_for_writing(connection, path, nullptr);
+WriteResult smb_write_under_snapshot(ShareConnection& connection, std::string_view path,
+                                     std::span<const ByteRange> ranges,
+                                     const std::function<WriteResult(ShareFile&)>& step) {
+  auto file = open_for_writing(connection, path, ranges);
   if (!file) return write_fail(file.error(), CommitState::NotCommitted);
-  return close_after(*file, set_share_header_ancestor(*file, ancestor, name));
-}
-
-WriteResult smb_write_file_version(ShareConnection& connection, std::string_view path, const WriteBase& base) {
-  auto file = open_for_writing(connection, path, &base);
-  if (!file) return write_fail(file.error(), CommitState::NotCommitted);
-  return close_after(*file, stamp_share_file_version(*file, base));
-}
-
-WriteResult smb_commit_file(ShareConnection& connection, std::string_view path, const WriteBase& base,
-                            const std::function<WriteResult(ShareFile&)>& commit) {
-  auto file = open_for_writing(connection, path, &base);
-  if (!file) return write_fail(file.error(), CommitState::NotCommitted);
-  return close_after(*file, commit(*file));
-}
-
-WriteResult smb_replace_file(ShareConnection& connection, std::string_view target, const WriteBase& base,
-                             std::string_view prepared) {
-  std::string aside = std::string(prepared) + ".old";
-  auto file = open_for_writing(connection, target, &base);
-  if (!file) return write_fail(file.error(), CommitState::NotCommitted);
-  auto step = [&]() -> WriteResult {
-    if (auto verified = verify_share_base(base, *file); !verified) {
-      return write_fail(verified.error(), CommitState::NotCommitted);
-    }
-    if (auto moved = smb_rename(connection, target, aside, false); !moved) {
-      return write_fail(moved.error(), CommitState::NotCommitted);
-    }
-    if (auto placed = smb_rename(connection, prepared, target, false); !placed) {
-      bool back = static_cast<bool>(smb_rename(connection, aside, target, false));
-      return write_fail(placed.error(), back ? CommitState::NotCommitted : CommitState::Unknown);
-    }
-    return {};
-  };
-  if (auto replaced = close_after(*file, step()); !replaced) return replaced;
-  auto removed = smb_open_file(connection, aside, access::Delete, share_access::All, disposition::Open,
-                               create_option::DeleteOnClose);
-  if (!removed) return write_fail(removed.error(), CommitState::Committed);
-  if (auto closed = close_share_file(std::move(*removed)); !closed) return write_fail(closed.error(), CommitState::Committed);
-  return {};
+  return close_after(*file, step(*file));
 }
 
 }  // namespace notebook::smb

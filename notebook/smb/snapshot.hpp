@@ -1,4 +1,4 @@
-// Locked snapshots of section files on a share, and the section-file operations built on them.
+// Locked snapshots of section files on a share, and the reads and writes of section files built on them.
 //
 // A snapshot takes, in one compound on the open file: a shared LOCK of the shared marker byte (and, for
 // a writer, an exclusive LOCK of the exclusive marker byte), the file's index and its volume's serial
@@ -10,8 +10,11 @@
 // Answers read: FileInternalInformation (8 bytes): IndexNumber u64, never 0. FileFsVolumeInformation (at
 // least 12 bytes): VolumeCreationTime u64, VolumeSerialNumber u32 at 8, then the label.
 //
-// The section cache's steps work on the open file through smb_read_at, its pending writes and
-// smb_flush_writes; those that only check and stamp the header live here, the commit is passed in.
+// What is read or written inside a section file is the section storage's business, not this layer's:
+// its sequences (the snapshot check, the commit, the version renewal, the ancestor rewrite) run on the
+// open file through smb_read_at, its pending writes and smb_flush_writes, passed in as a step. Here
+// are only the opening, locking, identity check and closing around them, and the sized read of a
+// whole section image.
 #pragma once
 
 #include <cstdint>
@@ -43,12 +46,6 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// What a write was prepared against: the file's first 1024 bytes and its length.
-struct WriteBase {
-  Bytes header;
-  std::uint64_t length = 0;
-};
-
 // The header and the two bytes at the base's last byte (at 0 for an empty base).
 std::vector<ByteRange> base_ranges(std::uint64_t length);
 
@@ -59,7 +56,8 @@ IoResult<ShareFile> open_share_snapshot(ShareFile file, std::string_view path, b
 // body is InvalidData; the snapshot tears the connection down over it.
 IoResult<FileIdentity> parse_file_identity(const IoResult<Bytes>& index_answer, const IoResult<Bytes>& volume_answer);
 
-// The section file's bytes, checked to parse as a revision store without damaged transactions.
+// The section file's bytes by one verified read under a shared snapshot of the header; a torn read is
+// WouldBlock.
 IoResult<Bytes> smb_read_file(ShareConnection& connection, std::string_view path, std::uint64_t limit);
 
 // The section cache's readers of a section image, in the order they are tried.
@@ -76,28 +74,28 @@ struct SectionReaders {
 IoResult<Bytes> smb_read_section(ShareConnection& connection, std::string_view path, std::uint64_t limit,
                                  const SectionReaders& readers);
 
-WriteResult smb_set_header_ancestor(ShareConnection& connection, std::string_view path, const onestore::Guid& ancestor,
-                                    std::string_view name);
-WriteResult smb_write_file_version(ShareConnection& connection, std::string_view path, const WriteBase& base);
-// Opens and snapshots for writing against the base, runs `commit` (the cache's commit of a transaction
-// through the file), then closes: a close failure after a successful commit is Committed.
-WriteResult smb_commit_file(ShareConnection& connection, std::string_view path, const WriteBase& base,
-                            const std::function<WriteResult(ShareFile&)>& commit);
-// Puts the prepared file in the target's place, provided the target still matches the base.
-WriteResult smb_replace_file(ShareConnection& connection, std::string_view target, const WriteBase& base,
-                             std::string_view prepared);
+// Opens `path` for reading and writing (others may read and delete, not write), takes the exclusive
+// snapshot of `ranges`, runs `step` on the file and closes it. A failed open or snapshot is
+// NotCommitted; a close failure after a successful step is Committed, after a failed one it is dropped.
+WriteResult smb_write_under_snapshot(ShareConnection& connection, std::string_view path,
+                                     std::span<const ByteRange> ranges,
+                                     const std::function<WriteResult(ShareFile&)>& step);
 
-// --- The header steps on an open, snapshotted file ---
+// --- Reading a section image on an open, snapshotted file ---
 
-// The 1024 header bytes read first, then the expected length's bytes and whatever follows, then the
-// header again: nothing when the file changed meanwhile. The bytes must parse as a revision store
-// (InvalidData with the store's failure) without damaged transactions (InvalidData "Checksum mismatch").
+// The sized read: the 1024 header bytes (the snapshot's pre-read ones when they are there), the bytes up
+// to the header's expected length L and whatever follows, never more than `limit`, then the header
+// again. Torn when the file ends before L or its header changed meanwhile. L below 1024 or above the
+// limit, or more bytes than the limit: InvalidData; fewer than 1024 header bytes: UnexpectedEof. The
+// buffer grows with what the file holds, never to L at once.
+struct SizedRead {
+  Bytes bytes;
+  bool torn = false;
+};
+IoResult<SizedRead> read_sized_share_image(ShareFile& file, std::uint64_t limit);
+// The verified read: a sized read whose bytes parse as a revision store (InvalidData with the store's
+// failure) without damaged transactions (InvalidData "Checksum mismatch"); nothing when it is torn.
 IoResult<std::optional<Bytes>> read_share_image(ShareFile& file, std::uint64_t limit);
-// The file still has the base's header (else ResourceBusy "The file header changed after the edit
-// snapshot") and length (else ResourceBusy "The file length changed after the edit snapshot").
-IoResult<void> verify_share_base(const WriteBase& base, ShareFile& file);
-WriteResult set_share_header_ancestor(ShareFile& file, const onestore::Guid& ancestor, std::string_view name);
-WriteResult stamp_share_file_version(ShareFile& file, const WriteBase& base);
 
 // Whether a parsed store's content root is an encrypted object; false when it cannot be told.
 bool store_is_protected(const onestore::RevisionStore& store);

@@ -4,13 +4,11 @@
 #include <utility>
 
 #include "notebook/cache/base.hpp"
-#include "onestore/protected/cache.hpp"
 #include "onestore/protected/protection.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/read/store.hpp"
-#include "onestore/support/arena.hpp"
 
 namespace notebook {
 
@@ -140,17 +138,6 @@ NotebookResult<SyncOutcome> retry_attempt(const SectionCache& cache, SectionStor
   return publish(cache, storage, *attempt, {});
 }
 
-// The object spaces' references checked; a protected section's encrypted objects are decrypted with
-// its key for the check (the clear forms go with the arena when it returns).
-NotebookResult<void> resolve_spaces(const onestore::RevisionStore& store, const onestore::Revisions& revisions,
-                                    const std::optional<SectionKey>& key) {
-  if (!key) return lift(onestore::resolve_object_spaces(revisions));
-  auto payloads = onestore::open_payload_cache(store, *key);
-  if (!payloads) return notebook_fail(payloads.error());
-  onestore::ClearArena arena;
-  return lift(onestore::resolve_object_spaces(revisions, onestore::decrypting_transform(**payloads, arena)));
-}
-
 // The revision the file holds for each object space of the attempt; spaces it lacks are left out.
 RevisionMap revisions_in_file(const onestore::Revisions& revisions, const RevisionMap& attempt) {
   RevisionMap held;
@@ -177,7 +164,7 @@ NotebookResult<SyncOutcome> settle(const SectionCache& cache, SectionStorage& st
   }
   auto revisions = onestore::read_revisions(*store);
   if (!revisions) return notebook_fail(revisions.error());
-  if (auto resolved = resolve_spaces(*store, *revisions, cache.shared->key); !resolved) {
+  if (auto resolved = resolve_section_spaces(*store, *revisions, cache.shared->key); !resolved) {
     return std::unexpected(resolved.error());
   }
   if (revisions->root != cache.root) {

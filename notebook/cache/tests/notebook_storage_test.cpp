@@ -10,26 +10,16 @@
 #include <functional>
 
 #include "notebook/cache/tests/cache_support.hpp"
+#include "notebook/cache/tests/storage_operations.hpp"
 #include "onestore/support/error.hpp"
 
 namespace notebook {
 namespace {
 
 using testing::Bytes;
+using testing::operations;
+using testing::outcome;
 namespace fs = std::filesystem;
-
-// "ok", the I/O kind's text of an Io failure, or "Remote <state> <kind text>".
-template <class T>
-std::string outcome(const NotebookResult<T>& result) {
-  if (result) return "ok";
-  const NotebookError& error = result.error();
-  if (const auto* remote = std::get_if<notebook_error::Remote>(&error.value)) {
-    return std::string("Remote ") + commit_state_name(remote->state) + " " +
-           std::string(io_error_kind_text(remote->error.kind));
-  }
-  if (const auto* io = error.io()) return std::string(io_error_kind_text(io->kind));
-  return to_string(error);
-}
 
 // Hands back the root it was given, or fails as told.
 class RecordingDiscovery final : public NotebookDiscovery {
@@ -37,6 +27,10 @@ class RecordingDiscovery final : public NotebookDiscovery {
   onestore::Expected<void, notebook_error::Discovery> discover_local(const LocalFolder& root) override {
     roots.push_back(root.root());
     if (failure) return std::unexpected(*failure);
+    return {};
+  }
+  onestore::Expected<void, notebook_error::Discovery> discover_share(const ShareFolder&) override {
+    ADD_FAILURE() << "a local folder handed discovery a share";
     return {};
   }
   std::vector<std::string> roots;
@@ -71,17 +65,7 @@ class Storage : public ::testing::Test {
     return files;
   }
 
-  // A change appended to the section and stamped into its header, as a commit writes one.
-  onestore::Transaction transaction() const {
-    onestore::Transaction t;
-    t.base.assign(section_.begin(), section_.begin() + 1024);
-    t.length = section_.size();
-    t.append = Bytes(300, 0xAB);
-    t.patches = {{2048, {1, 2, 3, 4}}};
-    t.header = t.base;
-    t.header[150] ^= 0x11;
-    return t;
-  }
+  onestore::Transaction transaction() const { return testing::appended_change(section_); }
 
   testing::TempFolder folder_;
   const Bytes section_ = testing::small_section();
@@ -230,43 +214,13 @@ TEST_F(Storage, SectionWritesGoThroughTheSectionFileStorage) {
   EXPECT_EQ(testing::read_file(at("a.one")), section_);
 }
 
-// Every operation that takes a path, with the paths given; each must refuse what the case refuses.
-struct Operation {
-  const char* name;
-  std::function<std::string(NotebookStorage&, std::string_view, std::string_view)> run;
-};
-
-std::vector<Operation> operations(const onestore::Transaction& transaction, const EditSnapshot& snapshot) {
-  onestore::Guid ancestor;
-  ancestor.bytes.fill(1);
-  return {
-      {"exists", [](NotebookStorage& s, auto p, auto) { return outcome(s.exists(p)); }},
-      {"read", [](NotebookStorage& s, auto p, auto) { return outcome(s.read(p)); }},
-      {"read_limited", [](NotebookStorage& s, auto p, auto) { return outcome(s.read_limited(p, 1 << 20)); }},
-      {"create_new", [](NotebookStorage& s, auto p, auto) { return outcome(s.create_new(p, Bytes(10, 1))); }},
-      {"create_folder", [](NotebookStorage& s, auto p, auto) { return outcome(s.create_folder(p)); }},
-      {"hide", [](NotebookStorage& s, auto p, auto) { return outcome(s.hide(p)); }},
-      {"rename from", [](NotebookStorage& s, auto p, auto q) { return outcome(s.rename(p, q)); }},
-      {"rename to", [](NotebookStorage& s, auto p, auto q) { return outcome(s.rename(q, p)); }},
-      {"rename_replacing from", [](NotebookStorage& s, auto p, auto q) { return outcome(s.rename_replacing(p, q)); }},
-      {"rename_replacing to", [](NotebookStorage& s, auto p, auto q) { return outcome(s.rename_replacing(q, p)); }},
-      {"remove", [](NotebookStorage& s, auto p, auto) { return outcome(s.remove(p)); }},
-      {"set_ancestor", [ancestor](NotebookStorage& s, auto p, auto) { return outcome(s.set_ancestor(p, ancestor, "x")); }},
-      {"commit", [transaction](NotebookStorage& s, auto p, auto) { return outcome(s.commit(p, transaction)); }},
-      {"replace target", [snapshot](NotebookStorage& s, auto p, auto q) { return outcome(s.replace(p, snapshot, q)); }},
-      {"replace with", [snapshot](NotebookStorage& s, auto p, auto q) { return outcome(s.replace(q, snapshot, p)); }},
-  };
-}
-
 TEST_F(Storage, BadRelativePathsAreRefusedBeforeAnyAccess) {
   // Under a root that does not exist any access fails with NotFound: the refusal must come first.
   LocalFolder missing(at("no-such-notebook"));
   auto snapshot = open_local_snapshot(at("a.one"));
   ASSERT_TRUE(snapshot);
-  const std::string_view bad[] = {"..",     "../a.one", "group/../a.one", "./a.one", "group//a.one",
-                                  "/a.one", "group/",   "group\\a.one",   std::string_view("a\0b", 3)};
   for (const auto& op : operations(transaction(), *snapshot)) {
-    for (auto path : bad) {
+    for (auto path : testing::bad_relative_paths()) {
       EXPECT_EQ(op.run(missing, path, "a.one"), "invalid input parameter") << op.name << " " << path;
       EXPECT_EQ(op.run(storage(), path, "a.one"), "invalid input parameter") << op.name << " " << path;
     }

@@ -1,8 +1,8 @@
 // What the publication tests share: a writer-made section of two pages, the edits they queue (a new
 // paragraph of a given text, a picture put on a page, a change of the page list alone), the transaction and
-// revision map that publishing such edits writes, what a section image shows of them, and a local
-// section storage of the tests' own whose file layer records every write and synchronization and can
-// fail any of them (or end the process there).
+// revision map that publishing such edits writes, what a section image shows of them, and a section
+// storage of the tests' own over a real one (a local file unless another is given) whose file layer
+// records every write and synchronization and can fail any of them (or end the process there).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -145,12 +145,13 @@ inline std::vector<std::vector<std::uint8_t>> picture_bytes(const onestore::Page
   return out;
 }
 
-// Passes every call to the local file; each write or synchronization is first offered to `step` as
-// "w<offset>+<length>" or "s" (it may fail the call with an error, or end the process), then recorded.
+// Passes every call to the open section file; each write or synchronization is first offered to `step`
+// as "w<offset>+<length>" or "s" (it may fail the call with an error, or end the process), then
+// recorded.
 class StepFile final : public SectionFileIo {
  public:
   using Step = std::function<std::optional<IoError>(const std::string& call)>;
-  StepFile(int fd, const Step& step, std::vector<std::string>& log) : file_(fd), step_(step), log_(log) {}
+  StepFile(SectionFileIo& file, const Step& step, std::vector<std::string>& log) : file_(file), step_(step), log_(log) {}
 
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     return file_.read_at(offset, buffer);
@@ -174,16 +175,18 @@ class StepFile final : public SectionFileIo {
     log_.push_back(std::move(call));
     return std::nullopt;
   }
-  LocalFileIo file_;
+  SectionFileIo& file_;
   const Step& step_;
   std::vector<std::string>& log_;
 };
 
-// A local section file as the synchronization pass sees it, its commits and renewals made by the
-// storage's own steps under the file's lock, over a StepFile.
+// A section file as the synchronization pass sees it: a real storage (a local file by default, or any
+// other, such as a file on a share), whose renewals and commits run the storage's own sequences on
+// its own open file, seen through a StepFile.
 class StepStorage final : public SectionStorage {
  public:
-  explicit StepStorage(std::string path) : path_(std::move(path)) {}
+  explicit StepStorage(std::string path) : inner_(std::make_unique<LocalSectionStorage>(std::move(path))) {}
+  explicit StepStorage(std::unique_ptr<SectionStorage> inner) : inner_(std::move(inner)) {}
 
   StepFile::Step on_file_step;          // before every write and synchronization
   std::function<void()> after_write;    // when a commit or renewal has returned
@@ -192,15 +195,24 @@ class StepStorage final : public SectionStorage {
   int commits = 0;
   int renewals = 0;
 
-  IoResult<std::vector<std::uint8_t>> read_whole_file() override { return read_local_file(path_); }
-  IoResult<EditSnapshot> take_snapshot() override { return open_local_snapshot(path_); }
+  IoResult<std::vector<std::uint8_t>> read_whole_file() override { return inner_->read_whole_file(); }
+  IoResult<EditSnapshot> take_snapshot() override { return inner_->take_snapshot(); }
+  WriteResult write_file(std::uint64_t length, const FileStep& step) override {
+    WriteResult result = inner_->write_file(length, [&](SectionFileIo& opened) {
+      StepFile file(opened, on_file_step, log);
+      return step(file);
+    });
+    if (result && unlock_failure) result = write_fail(*unlock_failure, CommitState::Committed);
+    if (after_write) after_write();
+    return result;
+  }
   WriteResult renew_version(const EditSnapshot& snapshot) override {
     ++renewals;
-    return locked([&](SectionFileIo& file) { return renew_file_version(file, snapshot); });
+    return SectionStorage::renew_version(snapshot);
   }
   WriteResult commit(const onestore::Transaction& transaction) override {
     ++commits;
-    return locked([&](SectionFileIo& file) { return commit_transaction(file, transaction); });
+    return SectionStorage::commit(transaction);
   }
   std::string log_text() const {
     std::string out;
@@ -209,22 +221,7 @@ class StepStorage final : public SectionStorage {
   }
 
  private:
-  template <class Write>
-  WriteResult locked(Write write) {
-    WriteResult result;
-    {
-      auto guard = lock_section_file(path_, true);
-      if (!guard) return write_fail(guard.error(), CommitState::NotCommitted);
-      StepFile file(guard->fd(), on_file_step, log);
-      result = write(file);
-      auto released = guard->release();
-      if (result && !released) result = write_fail(released.error(), CommitState::Committed);
-      if (result && unlock_failure) result = write_fail(*unlock_failure, CommitState::Committed);
-    }
-    if (after_write) after_write();
-    return result;
-  }
-  std::string path_;
+  std::unique_ptr<SectionStorage> inner_;
 };
 
 }  // namespace notebook::testing

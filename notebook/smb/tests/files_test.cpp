@@ -117,6 +117,23 @@ TEST_P(Files, FortyWritesTravelAsThreeCompounds) {
   EXPECT_EQ(read_local("forty.bin"), expected);
 }
 
+TEST(QueuedWrites, ArePiecesOfAtMost64KiB) {
+  ShareFile file;  // never opened: queueing sends nothing
+  const std::string bytes = pattern(150000);
+  queue_share_write(file, 100, bytes_of(bytes));
+  queue_share_write(file, 7, {});
+  queue_share_write(file, 0, bytes_of(bytes.substr(0, 65536)));
+  std::vector<std::pair<std::uint64_t, std::size_t>> pieces;
+  std::string joined;
+  for (const auto& write : file.pending_writes) {
+    pieces.emplace_back(write.offset, write.bytes.size());
+    if (write.offset >= 100) joined += text_of(write.bytes);
+  }
+  EXPECT_EQ(pieces, (std::vector<std::pair<std::uint64_t, std::size_t>>{
+                        {100, 65536}, {65636, 65536}, {131172, 18928}, {0, 65536}}));
+  EXPECT_EQ(joined, bytes);
+}
+
 TEST_P(Files, HidesAndRenames) {
   write_local("a.one", "a");
   write_local("b.one", "b");

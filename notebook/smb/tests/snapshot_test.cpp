@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "notebook/smb/tests/fixture.hpp"
-#include "onestore/read/header.hpp"
 #include "onestore/write/create.hpp"
 
 namespace notebook::smb {
@@ -61,7 +60,10 @@ TEST_P(Snapshots, ASecondWriterFailsAtOnceWhileReadersGoOn) {
   // Another connection, as another program would have.
   auto other = connect_share(server_->address(), "notes", testing::kSignIn, testing::kTestTimeout);
   ASSERT_TRUE(other);
-  auto second = smb_write_file_version(**other, path("w.one"), WriteBase{bytes_of(image.substr(0, 1024)), image.size()});
+  auto second = smb_write_under_snapshot(**other, path("w.one"), base_ranges(image.size()), [](ShareFile&) -> WriteResult {
+    ADD_FAILURE() << "the second writer got to its step";
+    return {};
+  });
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().error.kind, IoErrorKind::WouldBlock);
   EXPECT_EQ(second.error().state, CommitState::NotCommitted);
@@ -162,75 +164,39 @@ TEST_P(Snapshots, ReadsSectionsThroughTheCachesReaders) {
   EXPECT_EQ(*junk.error().message(), "Can't read this section");
 }
 
-TEST_P(Snapshots, StampsTheHeaderAndItsVersion) {
-  std::string image = section_image();
-  write_local("h.one", image);
-  onestore::Guid ancestor;
-  for (std::uint8_t i = 0; i < 16; ++i) ancestor.bytes[i] = static_cast<std::uint8_t>(i + 1);
-  auto stamped = smb_set_header_ancestor(conn(), path("h.one"), ancestor, "h.one");
-  ASSERT_TRUE(stamped) << to_string(stamped.error().error);
-  std::string after = read_local("h.one");
-  auto expected = onestore::name_crc32(ancestor, "h.one").stored();
-  EXPECT_EQ(after.substr(128, 20), std::string(expected.begin(), expected.end()));
-  EXPECT_EQ(after.substr(148), image.substr(148));
-
-  WriteBase base{bytes_of(after.substr(0, 1024)), after.size()};
-  auto versioned = smb_write_file_version(conn(), path("h.one"), base);
-  ASSERT_TRUE(versioned) << to_string(versioned.error().error);
-  EXPECT_EQ(outcome_code(versioned), 255);
-  std::string renewed = read_local("h.one");
-  auto before_header = onestore::parse_store_header(bytes_of(after));
-  auto after_header = onestore::parse_store_header(bytes_of(renewed));
-  EXPECT_EQ(after_header->nFileVersionGeneration, before_header->nFileVersionGeneration + 1);
-  EXPECT_NE(after_header->guidFileVersion, before_header->guidFileVersion);
-  EXPECT_EQ(renewed.substr(252), after.substr(252));
-
-  // The same base again: the header has changed since.
-  auto stale = smb_write_file_version(conn(), path("h.one"), base);
-  ASSERT_FALSE(stale);
-  EXPECT_EQ(stale.error().error.kind, IoErrorKind::ResourceBusy);
-  EXPECT_EQ(*stale.error().error.message(), "The file header changed after the edit snapshot");
-  EXPECT_EQ(outcome_code(stale), 0);
-  // A file that grew by one byte.
-  write_local("g.one", renewed + "x");
-  WriteBase grown{bytes_of(renewed.substr(0, 1024)), renewed.size()};
-  EXPECT_EQ(*smb_write_file_version(conn(), path("g.one"), grown).error().error.message(),
-            "The file length changed after the edit snapshot");
-  EXPECT_EQ(read_local("g.one"), renewed + "x");
-}
-
-TEST_P(Snapshots, CommitsThroughTheGivenStep) {
+TEST_P(Snapshots, WritesThroughTheGivenStepUnderAnExclusiveSnapshot) {
   std::string image = section_image();
   write_local("c.one", image);
-  WriteBase base{bytes_of(image.substr(0, 1024)), image.size()};
-  auto committed = smb_commit_file(conn(), path("c.one"), base, [&](ShareFile& file) -> WriteResult {
-    if (auto v = verify_share_base(base, file); !v) return write_fail(v.error(), CommitState::NotCommitted);
+  auto written = smb_write_under_snapshot(conn(), path("c.one"), base_ranges(image.size()), [&](ShareFile& file) -> WriteResult {
+    // The snapshot check's reads are there already: the header and the file's last byte.
+    EXPECT_EQ(file.pre_read.size(), 2u);
+    if (file.pre_read.size() == 2) {
+      EXPECT_EQ(file.pre_read[0].bytes, bytes_of(image.substr(0, 1024)));
+      EXPECT_EQ(file.pre_read[1].bytes, bytes_of(image.substr(image.size() - 1)));
+    }
     file.pending_writes.push_back(PendingWrite{image.size(), Bytes{'!', '!'}});
     if (auto f = smb_flush_writes(file); !f) return write_fail(f.error(), CommitState::Unknown);
     return {};
   });
-  ASSERT_TRUE(committed) << to_string(committed.error().error);
+  ASSERT_TRUE(written) << to_string(written.error().error);
   EXPECT_EQ(read_local("c.one"), image + "!!");
-}
 
-TEST_P(Snapshots, ReplacesASectionFileByAPreparedOne) {
-  std::string image = section_image();
-  write_local("t.one", image);
-  write_local("t.one.new", "prepared");
-  WriteBase base{bytes_of(image.substr(0, 1024)), image.size()};
-  auto replaced = smb_replace_file(conn(), path("t.one"), base, path("t.one.new"));
-  ASSERT_TRUE(replaced) << to_string(replaced.error().error);
-  EXPECT_EQ(read_local("t.one"), "prepared");
-  EXPECT_FALSE(std::filesystem::exists(local("t.one.new")));
-  EXPECT_FALSE(std::filesystem::exists(local("t.one.new.old")));
-
-  write_local("u.one", image + "changed");
-  write_local("u.one.new", "prepared");
-  auto refused = smb_replace_file(conn(), path("u.one"), base, path("u.one.new"));
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().state, CommitState::NotCommitted);
-  EXPECT_EQ(read_local("u.one"), image + "changed");
-  EXPECT_EQ(read_local("u.one.new"), "prepared");
+  // A step's failure is the result, with its state; the file is closed after it.
+  auto failed = smb_write_under_snapshot(conn(), path("c.one"), base_ranges(image.size() + 2), [](ShareFile&) {
+    return WriteResult(write_fail(IoError(IoErrorKind::StorageFull, "full"), CommitState::Unknown));
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), (WriteFailure{IoError(IoErrorKind::StorageFull, "full"), CommitState::Unknown}));
+  // A missing file fails at the open, before any step.
+  auto missing = smb_write_under_snapshot(conn(), path("none.one"), base_ranges(10), [](ShareFile&) -> WriteResult {
+    ADD_FAILURE() << "a step ran without a file";
+    return {};
+  });
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().error.kind, IoErrorKind::NotFound);
+  EXPECT_EQ(missing.error().state, CommitState::NotCommitted);
+  // Closed: another writer opens it at once.
+  EXPECT_TRUE(smb_write_under_snapshot(conn(), path("c.one"), base_ranges(1), [](ShareFile&) { return WriteResult{}; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Snapshots, ::testing::Values(ServerKind::Signed, ServerKind::Encrypted),

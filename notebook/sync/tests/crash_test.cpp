@@ -6,6 +6,10 @@
 // tells the parent the edit's id over a pipe. The parent then opens the cache and runs passes until
 // there is nothing to do: the section file opens and holds every acknowledged edit exactly once, each
 // with its receipt, the picture with its bytes, and the queue is empty.
+//
+// The same run holds for a section file in a local folder and for one on a share (both server kinds),
+// where each synchronization of the commit is a flush of the writes queued since the last one, and
+// the child killed with the file open leaves it to the server to close.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,6 +24,7 @@
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
 #include "notebook/sync/pass.hpp"
+#include "notebook/sync/tests/places.hpp"
 
 namespace notebook {
 namespace {
@@ -50,7 +55,7 @@ std::vector<onestore::Op> planned_edit(std::size_t index) {
 }
 
 // The child's work. Exit codes: 0 all done, 3 and up a step that failed where it must not.
-[[noreturn]] void child(const std::string& cache_path, const std::string& section, int report) {
+[[noreturn]] void child(const std::string& cache_path, const testing::Place& place, int report) {
   auto cache = open_cache(cache_path, std::nullopt);
   if (!cache) ::_exit(3);
   {
@@ -58,7 +63,9 @@ std::vector<onestore::Op> planned_edit(std::size_t index) {
     if (!lock) ::_exit(3);
     sqlite3_commit_hook(lock->db().handle(), on_cache_commit, nullptr);
   }
-  testing::StepStorage storage(section);
+  auto built = place.storage();
+  if (!built) ::_exit(9);
+  testing::StepStorage storage(std::move(built));
   bool refuse = false;
   storage.on_file_step = [&refuse](const std::string&) -> std::optional<IoError> {
     step();
@@ -111,15 +118,27 @@ std::size_t occurrences(const std::vector<std::string>& texts, const std::string
   return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
 }
 
-TEST(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
+class SyncCrash : public ::testing::TestWithParam<testing::Where> {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_SERVERS(GetParam());
+    place_ = testing::place_of(GetParam(), folder_, "crash", "Section.one");
+  }
+  void TearDown() override { place_.remove(); }
+
+  testing::TempFolder folder_;
+  testing::Place place_;
+};
+
+TEST_P(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
   bool finished = false;
   int kills = 0;
   for (int n = 0; !finished && n < 200; ++n) {
     SCOPED_TRACE("killed at step " + std::to_string(n));
-    testing::TempFolder folder;
-    const std::string section = folder.file("Section.one");
-    const std::string cache_path = folder.file("Section.sqlite");
-    testing::write_file(section, testing::two_pages().image);
+    const std::string& section = place_.file;
+    testing::TempFolder caches;
+    const std::string cache_path = caches.file("Section.sqlite");
+    testing::put_section(section, testing::two_pages().image);
     testing::create_or_fail(cache_path, testing::two_pages().image);
 
     int pipe_ends[2];
@@ -129,7 +148,7 @@ TEST(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
     if (pid == 0) {
       ::close(pipe_ends[0]);
       kill_at = n;
-      child(cache_path, section, pipe_ends[1]);
+      child(cache_path, place_, pipe_ends[1]);
     }
     ::close(pipe_ends[1]);
     const auto acknowledged = read_reports(pipe_ends[0]);
@@ -145,9 +164,13 @@ TEST(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
       finished = true;
     }
 
+    place_.settle();
+    if (::testing::Test::HasFatalFailure()) return;
     auto cache = open_cache(cache_path, std::nullopt);
     ASSERT_TRUE(cache) << to_string(cache.error());
-    testing::StepStorage storage(section);
+    auto built = place_.storage();
+    ASSERT_TRUE(built);
+    testing::StepStorage storage(std::move(built));
     bool idle = false;
     for (int pass = 0; pass < 6 && !idle; ++pass) {
       auto checked = sync_is_idle(*cache, storage);
@@ -201,6 +224,8 @@ TEST(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
   EXPECT_TRUE(finished);
   EXPECT_GE(kills, 25);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, SyncCrash, testing::every_place(), testing::where_name);
 
 }  // namespace
 }  // namespace notebook

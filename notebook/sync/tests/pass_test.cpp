@@ -10,6 +10,7 @@
 
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
+#include "notebook/sync/tests/places.hpp"
 #include "onestore/protected/tests/protection_fixture.hpp"
 #include "onestore/support/overloaded.hpp"
 
@@ -55,19 +56,29 @@ std::string failure_text(const NotebookError& error) {
   return testing::io_of(error);
 }
 
-// A section file of the two-page section, its cache opened with its owner thread, and the tests' own
-// storage of the file.
-class SyncPass : public ::testing::Test {
+// A section file of the two-page section, locally or on a share, its cache opened with its owner
+// thread, and the tests' own storage over the file's storage.
+class SyncPass : public ::testing::TestWithParam<testing::Where> {
  protected:
   void SetUp() override {
-    testing::write_file(section_, two_pages().image);
+    SKIP_WITHOUT_SERVERS(GetParam());
+    place_ = testing::place_of(GetParam(), folder_, std::string("pass-") + testing::where_name({GetParam(), 0}),
+                               "Section.one");
+    ASSERT_FALSE(place_.file.empty());
+    section_ = place_.file;
+    testing::put_section(section_, two_pages().image);
     testing::create_or_fail(cache_path_, two_pages().image);
     auto opened = open_cache(cache_path_, std::nullopt);
     ASSERT_TRUE(opened) << to_string(opened.error());
     cache_ = std::move(*opened);
+    auto built = place_.storage();
+    ASSERT_TRUE(built);
+    storage_.emplace(std::move(built));
   }
   void TearDown() override {
     if (cache_.shared) stop_section_owner(*cache_.shared);
+    storage_.reset();
+    place_.remove();
   }
 
   std::uint64_t submit(std::vector<onestore::Op> ops) {
@@ -81,9 +92,9 @@ class SyncPass : public ::testing::Test {
     EXPECT_TRUE(sealed && *sealed);
     return sealed && *sealed ? **sealed : SealedBatch{};
   }
-  NotebookResult<SyncOutcome> pass() { return run_sync_batches(cache_, storage_); }
+  NotebookResult<SyncOutcome> pass() { return run_sync_batches(cache_, *storage_); }
   bool idle() {
-    auto idle = sync_is_idle(cache_, storage_);
+    auto idle = sync_is_idle(cache_, *storage_);
     EXPECT_TRUE(idle) << (idle ? "" : to_string(idle.error()));
     return idle && *idle;
   }
@@ -123,7 +134,7 @@ class SyncPass : public ::testing::Test {
   }
   // Fails the first call of the file layer that is `call` ("s" or "w<offset>+<length>"), once.
   void fail_at(std::string call) {
-    storage_.on_file_step = [call, done = false](const std::string& made) mutable -> std::optional<IoError> {
+    storage_->on_file_step = [call, done = false](const std::string& made) mutable -> std::optional<IoError> {
       if (done || made != call) return std::nullopt;
       done = true;
       return IoError(IoErrorKind::StorageFull, "failed in the test");
@@ -131,13 +142,14 @@ class SyncPass : public ::testing::Test {
   }
 
   testing::TempFolder folder_;
-  std::string section_ = folder_.file("Section.one");
+  testing::Place place_;
+  std::string section_;
   std::string cache_path_ = folder_.file("Section.sqlite");
   SectionCache cache_;
-  testing::StepStorage storage_{section_};
+  std::optional<testing::StepStorage> storage_;
 };
 
-TEST_F(SyncPass, PublishesTheOpenBatchInTheCommitOrder) {
+TEST_P(SyncPass, PublishesTheOpenBatchInTheCommitOrder) {
   const std::uint64_t edit = submit({testing::paragraph_op(0, 10, "published")});
   EXPECT_FALSE(idle());
   auto outcome = pass();
@@ -151,7 +163,7 @@ TEST_F(SyncPass, PublishesTheOpenBatchInTheCommitOrder) {
   EXPECT_EQ(sql("SELECT count(*) FROM batches"), 0);
   // Appended bytes first, at the old end of the file; the count alone and synchronized, after
   // everything it refers to; the version stamp last.
-  const std::string log = storage_.log_text();
+  const std::string log = storage_->log_text();
   EXPECT_EQ(log.rfind("w" + std::to_string(two_pages().image.size()) + "+", 0), 0u) << log;
   const std::string tail = " s w100+112 w252+772 s w96+4 s w212+40 s";
   ASSERT_GE(log.size(), tail.size());
@@ -159,9 +171,31 @@ TEST_F(SyncPass, PublishesTheOpenBatchInTheCommitOrder) {
   EXPECT_TRUE(idle());
 }
 
-TEST_F(SyncPass, ACommitThatWroteNothingIsClearedAndPublishedByTheNextPass) {
+TEST_P(SyncPass, EveryEditOfAPublishedBatchHasItsReceipt) {
+  const std::uint64_t first = submit({testing::paragraph_op(0, 10, "first")});
+  const std::uint64_t picture = submit({testing::picture_op(1, 20)});
+  const std::uint64_t last = submit({testing::paragraph_op(1, 30, "last")});
+  auto outcome = pass();
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  EXPECT_EQ(outcome->edit, last);
+  EXPECT_EQ(sql("SELECT count(*) FROM receipts"), 3);
+  for (const std::uint64_t edit : {first, picture, last}) {
+    EXPECT_EQ(receipt(edit).rfind("published ", 0), 0u) << edit;
+  }
+  EXPECT_EQ(state_text(outcome->state), receipt(last));
+  EXPECT_EQ(texts(0), (std::vector<std::string>{"One body", "first"}));
+  EXPECT_EQ(texts(1), (std::vector<std::string>{"Two body", "last"}));
+  auto page = testing::page_in(file(), 1);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(testing::picture_bytes(*page), (std::vector<Bytes>{testing::kPicturePng}));
+  EXPECT_EQ(base(), file());
+  EXPECT_EQ(sql("SELECT count(*) FROM edits"), 0);
+  EXPECT_TRUE(idle());
+}
+
+TEST_P(SyncPass, ACommitThatWroteNothingIsClearedAndPublishedByTheNextPass) {
   const std::uint64_t edit = submit({testing::paragraph_op(0, 10, "second try")});
-  storage_.on_file_step = [](const std::string&) -> std::optional<IoError> {
+  storage_->on_file_step = [](const std::string&) -> std::optional<IoError> {
     return IoError(IoErrorKind::StorageFull, "no room");
   };
   auto failed = pass();
@@ -171,16 +205,16 @@ TEST_F(SyncPass, ACommitThatWroteNothingIsClearedAndPublishedByTheNextPass) {
   EXPECT_EQ(file(), two_pages().image);
   EXPECT_EQ(receipt(edit), "queued");
 
-  storage_.on_file_step = nullptr;
+  storage_->on_file_step = nullptr;
   auto outcome = pass();
   ASSERT_TRUE(outcome) << to_string(outcome.error());
   EXPECT_EQ(state_text(outcome->state), receipt(edit));
   EXPECT_EQ(texts(0), (std::vector<std::string>{"One body", "second try"}));
-  EXPECT_EQ(storage_.commits, 2);
+  EXPECT_EQ(storage_->commits, 2);
   EXPECT_TRUE(idle());
 }
 
-TEST_F(SyncPass, AnUncertainCommitStaysInFlightAndIsFinishedFromTheFile) {
+TEST_P(SyncPass, AnUncertainCommitStaysInFlightAndIsFinishedFromTheFile) {
   const std::uint64_t edit = submit({testing::paragraph_op(1, 10, "finished later")});
   fail_at("w96+4");
   auto failed = pass();
@@ -200,9 +234,9 @@ TEST_F(SyncPass, AnUncertainCommitStaysInFlightAndIsFinishedFromTheFile) {
   EXPECT_TRUE(idle());
 }
 
-TEST_F(SyncPass, ACommitInEffectDespiteAFailureIsRecordedAndReported) {
+TEST_P(SyncPass, ACommitInEffectDespiteAFailureIsRecordedAndReported) {
   const std::uint64_t edit = submit({testing::paragraph_op(0, 10, "in effect")});
-  storage_.unlock_failure = IoError(IoErrorKind::Other, "unlock failed");
+  storage_->unlock_failure = IoError(IoErrorKind::Other, "unlock failed");
   auto failed = pass();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failure_text(failed.error()), "remote Committed");
@@ -211,7 +245,7 @@ TEST_F(SyncPass, ACommitInEffectDespiteAFailureIsRecordedAndReported) {
   EXPECT_EQ(base(), file());
 }
 
-TEST_F(SyncPass, AnAttemptWrittenWholeIsSettledByItsRevisionsInTheFile) {
+TEST_P(SyncPass, AnAttemptWrittenWholeIsSettledByItsRevisionsInTheFile) {
   const std::uint64_t edit = submit({testing::paragraph_op(0, 10, "whole")});
   const SealedBatch sealed = sealed_on_request();
   ASSERT_TRUE(sealed.transaction);
@@ -220,15 +254,15 @@ TEST_F(SyncPass, AnAttemptWrittenWholeIsSettledByItsRevisionsInTheFile) {
   auto outcome = pass();
   ASSERT_TRUE(outcome) << to_string(outcome.error());
   EXPECT_EQ(state_text(outcome->state), receipt(edit));
-  EXPECT_EQ(storage_.commits, 0);
-  EXPECT_EQ(storage_.renewals, 1);
+  EXPECT_EQ(storage_->commits, 0);
+  EXPECT_EQ(storage_->renewals, 1);
   EXPECT_EQ(texts(0), (std::vector<std::string>{"One body", "whole"}));
   // The renewed version is another file to the cache: the next pass hands it to the owner.
   for (int i = 0; i < 3 && !idle(); ++i) ASSERT_TRUE(pass());
   EXPECT_EQ(base(), file());
 }
 
-TEST_F(SyncPass, AnAttemptUnderOtherRevisionsIsSettledByItsPages) {
+TEST_P(SyncPass, AnAttemptUnderOtherRevisionsIsSettledByItsPages) {
   const std::vector<onestore::Op> ops = {testing::paragraph_op(1, 10, "same pages")};
   const std::uint64_t edit = submit(ops);
   sealed_on_request();
@@ -244,7 +278,7 @@ TEST_F(SyncPass, AnAttemptUnderOtherRevisionsIsSettledByItsPages) {
   EXPECT_EQ(texts(1), (std::vector<std::string>{"Two body", "same pages"}));
 }
 
-TEST_F(SyncPass, AFileChangedElsewhereIsKeptAsRemoteUntilItIsBackAtTheBase) {
+TEST_P(SyncPass, AFileChangedElsewhereIsKeptAsRemoteUntilItIsBackAtTheBase) {
   const std::uint64_t edit = submit({testing::paragraph_op(0, 10, "mine")});
   sealed_on_request();
   commit_elsewhere({testing::paragraph_op(1, 30, "theirs")});
@@ -258,7 +292,7 @@ TEST_F(SyncPass, AFileChangedElsewhereIsKeptAsRemoteUntilItIsBackAtTheBase) {
   auto again = pass();
   ASSERT_TRUE(again);
   EXPECT_EQ(state_text(again->state), state_text(kept->state));
-  EXPECT_EQ(storage_.log_text(), "");  // nothing was written either time
+  EXPECT_EQ(storage_->log_text(), "");  // nothing was written either time
 
   testing::write_file(section_, two_pages().image);
   EXPECT_FALSE(idle());
@@ -274,7 +308,7 @@ TEST_F(SyncPass, AFileChangedElsewhereIsKeptAsRemoteUntilItIsBackAtTheBase) {
 }
 
 // Sealing on request marks the batch attempted at once; a pass that stops before its write leaves it so.
-TEST_F(SyncPass, AnAttemptThatNeverReachedTheFileIsCommittedAgain) {
+TEST_P(SyncPass, AnAttemptThatNeverReachedTheFileIsCommittedAgain) {
   const std::uint64_t edit = submit({testing::picture_op(1, 20)});
   const SealedBatch sealed = sealed_on_request();
   EXPECT_EQ(sql("SELECT attempted FROM batches"), 1);
@@ -284,7 +318,7 @@ TEST_F(SyncPass, AnAttemptThatNeverReachedTheFileIsCommittedAgain) {
   auto outcome = pass();
   ASSERT_TRUE(outcome) << to_string(outcome.error());
   EXPECT_EQ(state_text(outcome->state), receipt(edit));
-  EXPECT_EQ(storage_.commits, 1);
+  EXPECT_EQ(storage_->commits, 1);
   auto page = testing::page_in(file(), 1);
   ASSERT_TRUE(page);
   EXPECT_EQ(testing::picture_bytes(*page), (std::vector<Bytes>{testing::kPicturePng}));
@@ -295,7 +329,7 @@ TEST_F(SyncPass, AnAttemptThatNeverReachedTheFileIsCommittedAgain) {
   EXPECT_TRUE(idle());
 }
 
-TEST_F(SyncPass, AFileChangedWithoutAttemptGoesToTheOwner) {
+TEST_P(SyncPass, AFileChangedWithoutAttemptGoesToTheOwner) {
   commit_elsewhere({testing::paragraph_op(1, 30, "theirs")});
   EXPECT_FALSE(idle());
   auto outcome = pass();
@@ -306,7 +340,7 @@ TEST_F(SyncPass, AFileChangedWithoutAttemptGoesToTheOwner) {
   EXPECT_TRUE(idle());
 }
 
-TEST_F(SyncPass, ABatchSealedWithoutTransactionRenewsTheFileVersion) {
+TEST_P(SyncPass, ABatchSealedWithoutTransactionRenewsTheFileVersion) {
   const ExGuid revision{onestore::testing::seeded_guid(0xAB), 4};
   auto queued = with_cache_connection(cache_, [&](Connection& db) -> NotebookResult<std::int64_t> {
     if (auto made = db.exec("INSERT INTO batches DEFAULT VALUES"); !made) return notebook_fail(made.error());
@@ -322,15 +356,15 @@ TEST_F(SyncPass, ABatchSealedWithoutTransactionRenewsTheFileVersion) {
   auto outcome = pass();
   ASSERT_TRUE(outcome) << to_string(outcome.error());
   EXPECT_EQ(state_text(outcome->state), "published " + ex_guid_text(revision));
-  EXPECT_EQ(storage_.renewals, 1);
-  EXPECT_EQ(storage_.commits, 0);
-  EXPECT_EQ(storage_.log_text(), "s w212+40 s");
+  EXPECT_EQ(storage_->renewals, 1);
+  EXPECT_EQ(storage_->commits, 0);
+  EXPECT_EQ(storage_->log_text(), "s w212+40 s");
   const Bytes now = file();
   EXPECT_TRUE(std::equal(now.begin() + 252, now.end(), two_pages().image.begin() + 252));
   EXPECT_EQ(base(), two_pages().image);  // the base is not changed by a batch without transaction
 }
 
-TEST_F(SyncPass, EdgeCases) {
+TEST_P(SyncPass, EdgeCases) {
   auto nothing = pass();
   ASSERT_TRUE(nothing);
   EXPECT_EQ(*nothing, SyncOutcome{});
@@ -372,19 +406,31 @@ TEST_F(SyncPass, EdgeCases) {
   EXPECT_EQ(sql("SELECT attempted FROM batches"), 1);
 }
 
+INSTANTIATE_TEST_SUITE_P(Places, SyncPass, testing::every_place(), testing::where_name);
+
 // A protected section's queue is sealed under its key; the pass reads it back with the key and the
 // changed-file checks open both images with it.
-TEST(ProtectedSyncPass, PublishesAndSettlesUnderTheSectionKey) {
+class ProtectedSyncPass : public ::testing::TestWithParam<testing::Where> {
+ protected:
+  void SetUp() override { SKIP_WITHOUT_SERVERS(GetParam()); }
+  void TearDown() override { place_.remove(); }
+  testing::TempFolder folder_;
+  testing::Place place_;
+};
+
+TEST_P(ProtectedSyncPass, PublishesAndSettlesUnderTheSectionKey) {
   const ProtectedPages& pages = protected_pages();
   ASSERT_FALSE(pages.image.empty());
-  testing::TempFolder folder;
-  const std::string section = folder.file("Section.one");
-  const std::string cache_path = folder.file("Section.sqlite");
-  testing::write_file(section, pages.image);
+  place_ = testing::place_of(GetParam(), folder_, "protected", "Section.one", pages.protection);
+  const std::string section = place_.file;
+  const std::string cache_path = folder_.file("Section.sqlite");
+  testing::put_section(section, pages.image);
   ASSERT_TRUE(create_cache(cache_path, pages.image, pages.protection));
   auto cache = open_cache(cache_path, pages.protection);
   ASSERT_TRUE(cache) << to_string(cache.error());
-  testing::StepStorage storage(section);
+  auto built = place_.storage();
+  ASSERT_TRUE(built);
+  testing::StepStorage storage(std::move(built));
   auto text_of_first_page = [&] {
     auto opened = onestore::open_protected_section_image(std::make_shared<onestore::ClearArena>(),
                                                          testing::read_file(section), pages.protection);
@@ -412,8 +458,22 @@ TEST(ProtectedSyncPass, PublishesAndSettlesUnderTheSectionKey) {
   ASSERT_TRUE(settled) << to_string(settled.error());
   EXPECT_EQ(state_text(settled->state).rfind("published ", 0), 0u);
   EXPECT_EQ(text_of_first_page(), (std::vector<std::string>{"One body", "sealed row", "left"}));
+
+  // Changed by another program: read whole, checked under the key, and handed to the owner.
+  auto theirs = onestore::open_protected_section_image(std::make_shared<onestore::ClearArena>(),
+                                                       testing::read_file(section), pages.protection);
+  ASSERT_TRUE(theirs);
+  ASSERT_TRUE(onestore::apply_ops(*theirs, "Bea", testing::edit_of({testing::paragraph_op(1, 40, "theirs")})));
+  auto their_commit = onestore::commit_section(*theirs);
+  ASSERT_TRUE(their_commit && *their_commit);
+  ASSERT_TRUE(commit_local_file(section, **their_commit));
+  auto handed = run_sync_batches(*cache, storage);
+  ASSERT_TRUE(handed) << to_string(handed.error());
+  EXPECT_EQ(handed->changed, (std::vector<ExGuid>{two_pages().pages.at(1).space}));
   stop_section_owner(*cache->shared);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, ProtectedSyncPass, testing::every_place(), testing::where_name);
 
 }  // namespace
 }  // namespace notebook

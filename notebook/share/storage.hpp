@@ -1,0 +1,112 @@
+// Section file storage on an SMB share: the section storage's own sequences (the snapshot check, the
+// commit, the version renewal, the ancestor rewrite, the replacement) run on a file open on the share.
+//
+// An open share file serves those sequences as a SectionFileIo (ShareFileIo). A read at an offset is
+// answered from the ranges read when the file was opened when offset and length match one exactly,
+// otherwise by a READ. A write is queued, in pieces of at most 65,536 bytes, and nothing is sent until
+// the next synchronization, which sends the queued writes and one FLUSH in compounds of at most 16
+// requests: a commit costs one flush per synchronization point of its sequence, and a failed flush
+// reports the state of the step it belongs to.
+//
+// Opening for a write: read and write access, others may read and delete but not write, an existing
+// file only, never a folder; the shared and the exclusive marker locks and the identity check of the
+// SMB layer's snapshot; and, in the same exchange, the header (0..1024) and the two bytes at the last
+// byte of the length the change was prepared against (length-1..length+1), which are exactly the reads
+// of the snapshot check, so comparing the file with its snapshot costs no exchange of its own. A second
+// writer is refused at once with WouldBlock; readers go on. Closing after a successful step can only
+// fail as Committed; after a failed step its failure is dropped.
+//
+// Reading a whole section file (read_whole_share_file), on one open for reading (others may read, write
+// and delete) with a shared snapshot of the header, the file read at most twice:
+//   1 the resolved read: a sized read that is not torn, parses as a store without damaged transactions,
+//     and whose revisions and object spaces resolve (a protected section's with its key, when the
+//     storage has it: without the key its encrypted objects cannot be checked); it ends the read
+//   2 otherwise the verified read: a sized read that parses (else InvalidData with the store's failure)
+//     without damaged transactions (else InvalidData "Checksum mismatch"); torn again: WouldBlock
+//   3 the resolved checks on those bytes in memory; still failing: Unsupported "Password protected"
+//     for a protected section, else InvalidData "Can't read this section".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notebook/cache/schema.hpp"
+#include "notebook/cache/storage.hpp"
+#include "notebook/smb/snapshot.hpp"
+#include "onestore/support/identity.hpp"
+#include "onestore/write/commit.hpp"
+
+namespace notebook {
+
+// An open share file as the section storage's sequences use it; it does not own the file.
+class ShareFileIo final : public SectionFileIo {
+ public:
+  explicit ShareFileIo(smb::ShareFile& file) : file_(file) {}
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+  // Queues the bytes; the count is always all of them, and a failure shows at the next sync.
+  IoResult<std::size_t> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+  IoResult<void> sync() override;
+
+ private:
+  smb::ShareFile& file_;
+};
+
+// Opens the file for a write with `ranges` read in the same exchange, runs `step` on it, closes it.
+WriteResult write_share_file(smb::ShareConnection& connection, std::string_view path,
+                             std::span<const smb::ByteRange> ranges, const FileStep& step);
+
+// The whole file by the three reads above; a size limit of kNoSizeLimit means none.
+IoResult<std::vector<std::uint8_t>> read_whole_share_file(smb::ShareConnection& connection, std::string_view path,
+                                                          std::uint64_t limit,
+                                                          const std::optional<SectionKey>& key = std::nullopt);
+// One exchange: opened for reading, 1024 bytes read at 0 (any other count: UnexpectedEof), closed; the
+// length is the size the open reports.
+IoResult<EditSnapshot> open_share_snapshot(smb::ShareConnection& connection, std::string_view path);
+WriteResult renew_share_version(smb::ShareConnection& connection, std::string_view path, const EditSnapshot& snapshot);
+WriteResult commit_share_file(smb::ShareConnection& connection, std::string_view path,
+                              const onestore::Transaction& transaction);
+// write_ancestor_fields on the file opened for a write with its header read; any failure up to the
+// close is NotCommitted.
+WriteResult write_share_file_ancestor(smb::ShareConnection& connection, std::string_view path,
+                                      const onestore::Guid& ancestor, std::string_view file_name);
+// The replacement on a share, where an open file cannot be renamed over: under the write's open, the
+// snapshot checked, the target renamed aside (to the replacement's path + ".old"), the replacement
+// renamed to the target, and the aside file removed after the close. When the second rename fails the
+// aside file is renamed back: NotCommitted, or Unknown when that fails too. A failure to remove the
+// aside file is Committed.
+WriteResult replace_share_file(smb::ShareConnection& connection, std::string_view path, const EditSnapshot& snapshot,
+                               std::string_view replacement);
+// Opens the path for deletion (every sharing mode, delete on close), marks it deleted on the open file
+// (which the server refuses for a folder that is not empty) and closes it, which removes a file or an
+// empty folder.
+IoResult<void> remove_share_entry(smb::ShareConnection& connection, std::string_view path);
+
+// The storage of one section file on a share, as the synchronization worker builds it: the share's
+// connection, the file's path on the share, the size limit of whole-file reads, and for a protected
+// section its key, with which whole-file reads check what they read.
+class ShareSectionStorage final : public SectionStorage {
+ public:
+  ShareSectionStorage(std::shared_ptr<smb::ShareConnection> connection, std::string path, std::uint64_t limit,
+                      std::optional<SectionKey> key = std::nullopt)
+      : connection_(std::move(connection)), path_(std::move(path)), limit_(limit), key_(std::move(key)) {}
+
+  IoResult<std::vector<std::uint8_t>> read_whole_file() override;
+  IoResult<EditSnapshot> take_snapshot() override;
+  WriteResult write_file(std::uint64_t length, const FileStep& step) override;
+
+  const std::string& path() const { return path_; }
+  std::uint64_t limit() const { return limit_; }
+
+ private:
+  std::shared_ptr<smb::ShareConnection> connection_;
+  std::string path_;
+  std::uint64_t limit_;
+  std::optional<SectionKey> key_;
+};
+
+}  // namespace notebook
