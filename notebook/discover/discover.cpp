@@ -186,9 +186,12 @@ class Walk {
 
     std::optional<std::vector<std::uint8_t>> bytes;
     bool from_cache = false;
+    // Caches are named by the section's document, which only a section's record carries.
     if (probe) {
-      bytes = source_.cached_section(child, probe->file);
-      from_cache = bytes.has_value();
+      if (const auto* section = std::get_if<held::Section>(&previous->held)) {
+        bytes = source_.cached_section(child, section->document);
+        from_cache = bytes.has_value();
+      }
     }
     if (!bytes) {
       auto read = read_retrying(child);
@@ -290,6 +293,26 @@ onestore::Expected<DiscoveredFolder, DiscoveryError> discover_local_notebook(con
   return discover_notebook(source, listings, limits);
 }
 
+IoResult<std::vector<FolderEntry>> ShareDiscoverySource::list(std::string_view path, std::size_t maximum) {
+  return list_share_folder(root_, path, maximum);
+}
+
+IoResult<std::vector<std::uint8_t>> ShareDiscoverySource::read(std::string_view path, std::uint64_t limit) {
+  return read_share_notebook_file(root_, path, limit);
+}
+
+std::optional<std::vector<std::uint8_t>> ShareDiscoverySource::cached_section(std::string_view path,
+                                                                              const onestore::Guid& document) {
+  return read_cached_share_section(root_, path, document);
+}
+
+onestore::Expected<DiscoveredFolder, DiscoveryError> discover_share_notebook(const ShareFolder& root,
+                                                                              Listings& listings,
+                                                                              const DiscoveryLimits& limits) {
+  ShareDiscoverySource source(root);
+  return discover_notebook(source, listings, limits);
+}
+
 notebook_error::Discovery discovery_failure(const DiscoveryError& error) {
   using Form = notebook_error::Discovery::Form;
   return std::visit(onestore::overloaded{
@@ -319,7 +342,15 @@ FolderDiscovery FolderDiscovery::remembered(std::string listing_file, DiscoveryL
 }
 
 onestore::Expected<void, notebook_error::Discovery> FolderDiscovery::discover_local(const LocalFolder& root) {
-  auto tree = discover_local_notebook(root.root(), listings_, limits_);
+  return keep(discover_local_notebook(root.root(), listings_, limits_));
+}
+
+onestore::Expected<void, notebook_error::Discovery> FolderDiscovery::discover_share(const ShareFolder& root) {
+  return keep(discover_share_notebook(root, listings_, limits_));
+}
+
+onestore::Expected<void, notebook_error::Discovery> FolderDiscovery::keep(
+    onestore::Expected<DiscoveredFolder, DiscoveryError> tree) {
   if (!tree) return std::unexpected(discovery_failure(tree.error()));
   tree_ = std::move(*tree);
   // The file only spares reads at the next opening: one that cannot be written costs those reads and

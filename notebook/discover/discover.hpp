@@ -26,6 +26,8 @@
 #include "notebook/cache/folder_listing.hpp"
 #include "notebook/cache/notebook_storage.hpp"
 #include "notebook/discover/tree.hpp"
+#include "notebook/share/folder_listing.hpp"
+#include "notebook/share/notebook_storage.hpp"
 #include "notebook/io/error.hpp"
 #include "onestore/support/identity.hpp"
 #include "onestore/support/result.hpp"
@@ -48,9 +50,10 @@ class DiscoverySource {
   virtual IoResult<std::vector<std::uint8_t>> read(std::string_view path, std::uint64_t limit) = 0;
   // The section's bytes from its local cache when that still holds the file's current state; a local
   // folder has no such shortcut.
-  virtual std::optional<std::vector<std::uint8_t>> cached_section(std::string_view path, const onestore::Guid& file) {
+  virtual std::optional<std::vector<std::uint8_t>> cached_section(std::string_view path,
+                                                                  const onestore::Guid& document) {
     (void)path;
-    (void)file;
+    (void)document;
     return std::nullopt;
   }
   // The wait before a busy file is read again.
@@ -68,11 +71,30 @@ class LocalDiscoverySource final : public DiscoverySource {
   std::string root_;
 };
 
+// The share form: paths below the share root; a section comes from its local cache when the cache holds
+// the file as it is on the share.
+class ShareDiscoverySource final : public DiscoverySource {
+ public:
+  explicit ShareDiscoverySource(const ShareFolder& root) : root_(root) {}
+  IoResult<std::vector<FolderEntry>> list(std::string_view path, std::size_t maximum) override;
+  IoResult<std::vector<std::uint8_t>> read(std::string_view path, std::uint64_t limit) override;
+  std::optional<std::vector<std::uint8_t>> cached_section(std::string_view path,
+                                                          const onestore::Guid& document) override;
+
+ private:
+  const ShareFolder& root_;
+};
+
 // Walks the source's folder from its root; on success `listings` is replaced by the new ones.
 onestore::Expected<DiscoveredFolder, DiscoveryError> discover_notebook(DiscoverySource& source, Listings& listings,
                                                                         const DiscoveryLimits& limits);
 // discover_notebook over a canonical local folder.
 onestore::Expected<DiscoveredFolder, DiscoveryError> discover_local_notebook(const std::string& root,
+                                                                              Listings& listings,
+                                                                              const DiscoveryLimits& limits);
+
+// discover_notebook over a checked share folder.
+onestore::Expected<DiscoveredFolder, DiscoveryError> discover_share_notebook(const ShareFolder& root,
                                                                               Listings& listings,
                                                                               const DiscoveryLimits& limits);
 
@@ -86,6 +108,7 @@ class FolderDiscovery final : public NotebookDiscovery {
   // empty snapshot), written after every successful run.
   static FolderDiscovery remembered(std::string listing_file, DiscoveryLimits limits = {});
   onestore::Expected<void, notebook_error::Discovery> discover_local(const LocalFolder& root) override;
+  onestore::Expected<void, notebook_error::Discovery> discover_share(const ShareFolder& root) override;
 
   const Listings& listings() const { return listings_; }
   Listings& listings() { return listings_; }
@@ -96,6 +119,8 @@ class FolderDiscovery final : public NotebookDiscovery {
   DiscoveryLimits limits_;
   std::optional<std::string> listing_file_;
   std::optional<DiscoveredFolder> tree_;
+
+  onestore::Expected<void, notebook_error::Discovery> keep(onestore::Expected<DiscoveredFolder, DiscoveryError> tree);
 };
 
 // The storage's form of a discovery failure.

@@ -90,6 +90,7 @@ class MemorySource final : public DiscoverySource {
   std::map<std::string, int> busy_reads;     // path -> reads that still fail with ResourceBusy
   std::function<void(MemorySource&)> after_first_list;  // runs once, after the first listing
   std::map<std::string, Bytes> cache;        // path -> bytes the section cache holds
+  std::vector<onestore::Guid> cache_asked;   // the identities the cache was asked for, in order
   int reads = 0;
   int lists = 0;
   int pauses = 0;
@@ -139,7 +140,8 @@ class MemorySource final : public DiscoverySource {
     return file->second.bytes;
   }
 
-  std::optional<Bytes> cached_section(std::string_view path, const onestore::Guid&) override {
+  std::optional<Bytes> cached_section(std::string_view path, const onestore::Guid& document) override {
+    cache_asked.push_back(document);
     auto found = cache.find(std::string(path));
     if (found == cache.end()) return std::nullopt;
     return found->second;

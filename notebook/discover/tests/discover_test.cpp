@@ -347,8 +347,11 @@ TEST(Discovery, AChangedFileIsTakenFromTheSectionCacheWhenItHasIt) {
   const Bytes edited = source.files["A.one"].bytes;
   source.files["A.one"].modified = 7;
   source.cache["A.one"] = edited;
+  // The cache is named by the section's document, not by the file's identity.
+  const onestore::Guid document = std::get<held::Section>(listings.snapshot.at("A.one").held).document;
   auto again = discover(source, listings);
   ASSERT_TRUE(again);
+  EXPECT_EQ(source.cache_asked, std::vector<onestore::Guid>{document});
   EXPECT_EQ(source.reads, 0);
   EXPECT_TRUE(listings.prefetched.empty());  // the notebook has these bytes already
   EXPECT_EQ(listings.snapshot.at("A.one").listed.modified, 7u);
