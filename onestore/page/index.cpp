@@ -53,9 +53,15 @@ class Indexer {
       own.reserve(list.size());
       for (const PageParagraph& p : list) own.emplace(p.id, true);
     }
+    // Most paragraphs hang under the container or under the paragraph just before them: their children
+    // lists are found without a lookup.
+    const std::size_t own_list = child_list(container);
+    const PageParagraph* previous = nullptr;
+    std::size_t previous_list = 0;
     for (const PageParagraph& p : list) {
       const ExGuid effective = p.parent.value_or(container);
-      if (p.parent && !is_paragraph(*p.parent)) {
+      const bool under_previous = previous && p.parent == previous->id;
+      if (p.parent && !under_previous && !is_paragraph(*p.parent)) {
         if (!index_.outside_parents_allowed || own.contains(*p.parent)) {
           return fail("A paragraph's parent must precede it in its container", 0);
         }
@@ -65,8 +71,10 @@ class Indexer {
       }
       if (name(p.id, kParagraph) & kParagraph) return fail("The page model repeats a paragraph identity", 0);
       paragraphs_.emplace_back(p.id, &p);
-      children_[child_list(effective)].second.push_back(p.id);
-      (void)child_list(p.id);
+      const std::size_t holder = !p.parent ? own_list : under_previous ? previous_list : child_list(effective);
+      children_[holder].second.push_back(p.id);
+      previous = &p;
+      previous_list = child_list(p.id);
       parents_.emplace_back(p.id, effective);
       if (auto r = content(p.content); !r) return r;
     }

@@ -1,18 +1,12 @@
 // The identity index of a page model, which the lowering of page changes builds of the page before and
-// after a change: which page object, outline or paragraph an identity names, which paragraphs hang under
-// an outline, a table cell or a paragraph and in which order, and under what each paragraph hangs.
-// Building it checks that no outline, paragraph or cell identity repeats and that a paragraph's parent
-// comes before it. The index points into the page, which must outlive it and stay unchanged.
-//
-// Its maps are sorted vectors (SortedMap): built once by sorting what one walk over the page collected,
-// then only looked up and walked in identity order, which is all the lowering does with them; the walk
-// itself checks repeats through an IdentityTable. Both containers serve elsewhere too.
+// after a change, and the two containers it is made of, which serve elsewhere too.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,7 +16,8 @@
 namespace onestore {
 
 // An ordered map held as one vector sorted by key: lookups bisect it and walks are plain loops. Meant for
-// maps built whole and then read; an insertion moves the entries after it.
+// maps built whole and then read, as the index's are (built once from what one walk over the page
+// gathered, then only looked up and walked in identity order); an insertion moves the entries after it.
 template <class K, class V>
 class SortedMap {
  public:
@@ -33,6 +28,7 @@ class SortedMap {
   SortedMap() = default;
   // From entries in any order; of entries with equal keys the first one stays.
   explicit SortedMap(std::vector<value_type> entries) : entries_(std::move(entries)) {
+    if (order_apart_runs()) return;
     std::ranges::stable_sort(entries_, {}, &value_type::first);
     const auto repeated = std::ranges::unique(entries_, {}, &value_type::first);
     entries_.erase(repeated.begin(), repeated.end());
@@ -85,12 +81,52 @@ class SortedMap {
  private:
   iterator lower_bound(const K& key) { return std::ranges::lower_bound(entries_, key, {}, &value_type::first); }
 
+  // Entries gathered in document order come in long rising runs: identities are handed out in sequence
+  // under one GUID at a time. A run here is such a stretch under one GUID, so that two runs overlap only
+  // where something was moved. When no two runs overlap, the runs put in order of their first keys are
+  // the sorted map, with no key repeated; else this leaves the entries as they are and says so.
+  bool order_apart_runs() {
+    struct Run {
+      std::size_t begin = 0;
+      std::size_t end = 0;
+    };
+    const auto continues = [](const K& last, const K& next) {
+      if constexpr (std::is_same_v<K, ExGuid>) {
+        if (last.guid != next.guid) return false;
+      }
+      return last < next;
+    };
+    std::vector<Run> runs;
+    for (std::size_t begin = 0; begin < entries_.size();) {
+      std::size_t end = begin + 1;
+      while (end < entries_.size() && continues(entries_[end - 1].first, entries_[end].first)) ++end;
+      runs.push_back({begin, end});
+      // Many short runs: the keys are in no useful order.
+      if (8 * runs.size() > entries_.size() + 64) return false;
+      begin = end;
+    }
+    if (runs.size() <= 1) return true;
+    std::ranges::sort(runs, [&](const Run& a, const Run& b) {
+      return entries_[a.begin].first < entries_[b.begin].first;
+    });
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+      if (!(entries_[runs[k - 1].end - 1].first < entries_[runs[k].begin].first)) return false;
+    }
+    std::vector<value_type> ordered;
+    ordered.reserve(entries_.size());
+    for (const Run& run : runs) {
+      for (std::size_t i = run.begin; i < run.end; ++i) ordered.push_back(std::move(entries_[i]));
+    }
+    entries_ = std::move(ordered);
+    return true;
+  }
+
   std::vector<value_type> entries_;
 };
 
 // An open-addressing table from identity to a small value, one probe sequence per lookup, so that finding
-// one of a large page's objects touches little beyond the slot. Emplacing keeps the first value of an
-// identity. Slots hold the value inline: keep it small.
+// one of a large page's objects touches little beyond the slot; the index's walk checks repeats through
+// such tables. Emplacing keeps the first value of an identity. Slots hold the value inline: keep it small.
 template <class V>
 class IdentityTable {
  public:
@@ -163,6 +199,9 @@ class IdentityTable {
   std::size_t size_ = 0;
 };
 
+// Which page object, outline or paragraph an identity names, which paragraphs hang under an outline, a
+// table cell or a paragraph and in which order, and under what each paragraph hangs. The index points
+// into the page, which must outlive it and stay unchanged.
 struct PageModelIndex {
   std::vector<ExGuid> objects;          // every page object's identity, in page order
   std::vector<ExGuid> outside_parents;  // parents outside the paragraph's container, first met first
@@ -172,14 +211,15 @@ struct PageModelIndex {
   SortedMap<ExGuid, const PageParagraph*> paragraphs;  // of every outline and cell, at any depth
   SortedMap<ExGuid, std::vector<ExGuid>> children;     // per outline, cell and paragraph
   SortedMap<ExGuid, ExGuid> parents;                   // a paragraph's parent, else its container
-  bool outside_parents_allowed = false;
+  bool outside_parents_allowed = false;                // as index_page_model was asked
   // Some identity names two things (page objects, outlines, paragraphs, their contents, rows, cells and
-  // strokes counted), which a page model never does but the checks above do not all refuse.
+  // strokes counted), which a page model never does but the checks of index_page_model do not all refuse.
   bool identities_repeat = false;
 };
 
-// With `outside_parents_allowed`, a parent found nowhere before is taken as one outside the container
-// (refused only when it is a later paragraph of the same list).
+// Checks that no outline, paragraph or cell identity repeats and that a paragraph's parent comes before
+// it in its container. With `outside_parents_allowed`, a parent found nowhere before is taken as one
+// outside the container (refused only when it is a later paragraph of the same list).
 Result<PageModelIndex> index_page_model(const Page& page, bool outside_parents_allowed);
 
 }  // namespace onestore

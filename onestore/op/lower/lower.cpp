@@ -210,6 +210,9 @@ std::optional<UnsettledPart> unsettled_part(const IndexedPage& before, const Ind
     if (was == before.outlines.end() || !(*was->second == *outline)) continue;
     referred.clear();
     add_definition_references(outline->paragraphs, referred);
+    // Most paragraphs of an outline share a few styles and lists.
+    std::ranges::sort(referred);
+    referred.erase(std::ranges::unique(referred).begin(), referred.end());
     const bool alike = std::ranges::all_of(referred, [&](const ExGuid& definition) {
       return same_definition(before.page->definitions, after.page->definitions, definition);
     });
@@ -218,6 +221,72 @@ std::optional<UnsettledPart> unsettled_part(const IndexedPage& before, const Ind
   part.before = unsettled_side_of(before, part.settled);
   part.after = unsettled_side_of(after, part.settled);
   return part;
+}
+
+// A paragraph of a settled outline as the working page holds it: everything but its text's characters
+// and runs (a table's cells hold such paragraphs too), which are most of what a copy costs. Every field
+// is named, so that one added to the records shows up here as a warning. Converted into its place in a
+// list (emplace_back(ThinParagraph{...})), it is built there, not moved there.
+struct ThinParagraph {
+  const PageParagraph& of;
+
+  operator PageParagraph() const {
+    return PageParagraph{of.id,    of.parent, of.level, of.style, of.format, content(of.content),
+                         of.lists, of.tags,   of.media, of.collapsed};
+  }
+
+  static std::vector<PageParagraph> list(const std::vector<PageParagraph>& paragraphs) {
+    std::vector<PageParagraph> thin;
+    thin.reserve(paragraphs.size());
+    for (const PageParagraph& paragraph : paragraphs) thin.emplace_back(ThinParagraph{paragraph});
+    return thin;
+  }
+
+  static ParagraphContent content(const ParagraphContent& from) {
+    return std::visit(
+        overloaded{
+            [](const TextObject& text) -> ParagraphContent {
+              return TextObject{text.id, text.date_field, Paragraph{}, text.tags};
+            },
+            [](const Table& table) -> ParagraphContent {
+              Table thin{table.id, table.columns, {}, table.borders, table.layout, table.tags};
+              thin.rows.reserve(table.rows.size());
+              for (const TableRow& row : table.rows) {
+                TableRow& r = thin.rows.emplace_back(TableRow{row.id, {}});
+                r.cells.reserve(row.cells.size());
+                for (const TableCell& cell : row.cells) {
+                  r.cells.push_back(TableCell{cell.id, cell.layout, cell.indents, cell.shading, list(cell.paragraphs),
+                                              cell.unsupported});
+                }
+              }
+              return thin;
+            },
+            [](const auto& other) -> ParagraphContent { return other; },
+        },
+        from);
+  }
+};
+
+// The page the run starts from: the page before, its settled outlines thinned. No operation reaches into
+// a settled outline, and what reads the whole working page (the definitions still referred to, the
+// identities and lists it holds, outline positions and widths) reads nothing a thin paragraph leaves out;
+// only the working page's own title, which no phase reads, may come out otherwise.
+Page working_page(const Page& before, const std::optional<UnsettledPart>& unsettled) {
+  if (!unsettled || unsettled->settled.empty()) return before;
+  Page page{before.title,      before.identity, before.created, before.margin_origin, before.rtl,
+            before.color,      before.rule_lines, {},            before.definitions};
+  page.objects.reserve(before.objects.size());
+  for (const PageObject& object : before.objects) {
+    const auto* outline = std::get_if<Outline>(&object);
+    if (!outline || !unsettled->settled.contains(outline->id)) {
+      page.objects.push_back(object);
+      continue;
+    }
+    page.objects.emplace_back(Outline{outline->id, outline->title, outline->min_width, outline->layout,
+                                      outline->indents, ThinParagraph::list(outline->paragraphs),
+                                      outline->unsupported});
+  }
+  return page;
 }
 
 }  // namespace
@@ -230,9 +299,10 @@ Result<ExGuid> lowering_identity() {
 
 Result<std::vector<PageOp>> lower_page_edits(LoweringContext context, const Page& before, const Page& after,
                                              const IndexedPage& before_index, const IndexedPage& after_index) {
+  context.unsettled = unsettled_part(before_index, after_index);
+  context.page = working_page(before, context.unsettled);
   // Made here, where the working page stays put for the whole run.
   context.resolver = std::make_unique<PageResolver>(context.page);
-  context.unsettled = unsettled_part(before_index, after_index);
   if (auto r = check_page_change(context, before, after, before_index, after_index); !r)
     return std::unexpected(r.error());
   ChildrenMap children = before_index.children;
@@ -269,9 +339,7 @@ Result<std::vector<PageOp>> lower_page_change(const Page& before, const Page& af
   if (!before_index) return std::unexpected(before_index.error());
   auto after_index = index_page_model(after, false);
   if (!after_index) return std::unexpected(after_index.error());
-  LoweringContext context;
-  context.page = before;
-  return lower_page_edits(std::move(context), before, after, *before_index, *after_index);
+  return lower_page_edits(LoweringContext{}, before, after, *before_index, *after_index);
 }
 
 Result<std::vector<PageOp>> lower_outline_change(const ExGuid& outline, std::span<const PageParagraph> before,
@@ -285,7 +353,6 @@ Result<std::vector<PageOp>> lower_outline_change(const ExGuid& outline, std::spa
   auto after_index = index_page_model(after_page, true);
   if (!after_index) return std::unexpected(after_index.error());
   LoweringContext context;
-  context.page = before_page;
   if (anchor) context.anchor = LoweringAnchor{anchor->parent.value_or(outline), anchor->id};
   return lower_page_edits(std::move(context), before_page, after_page, *before_index, *after_index);
 }

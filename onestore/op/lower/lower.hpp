@@ -2,12 +2,13 @@
 // page operations that turns the one into the other.
 //
 // Nothing here touches a section. Every operation a phase produces is first carried out on the working
-// page (a copy of the page before) through the page-model resolver, and is recorded only when that
-// succeeds; so each phase compares the page after with the working page as the earlier phases left it,
-// and the recorded list applies cleanly to a page equal to the page before. The phases run in a fixed
-// order (lower_page_edits): structure first, so that the property phases find every paragraph in place;
-// equations before the text difference; the text difference before character formatting, whose phase is
-// also the check that every text edit converged. A failed lowering returns one error and no operations.
+// page (a copy of the page before, but for the texts of outlines no phase walks) through the page-model
+// resolver, and is recorded only when that succeeds; so each phase compares the page after with the
+// working page as the earlier phases left it, and the recorded list applies cleanly to a page equal to
+// the page before. The phases run in a fixed order (lower_page_edits): structure first, so that the
+// property phases find every paragraph in place; equations before the text difference; the text
+// difference before character formatting, whose phase is also the check that every text edit converged.
+// A failed lowering returns one error and no operations.
 #pragma once
 
 #include <map>
@@ -62,7 +63,9 @@ struct UnsettledPart {
 };
 
 struct LoweringContext {
-  Page page;                            // the working page: the page before with every recorded op applied
+  // The working page: the page before with every recorded op applied; in a driver's run, the settled
+  // outlines hold their paragraphs without their texts, which nothing of the run reads.
+  Page page;
   std::vector<PageOp> ops;              // recorded, in order
   std::set<ExGuid> created;             // identities the lowering brought onto the working page as new
   std::optional<LoweringAnchor> anchor; // set only when lowering the change of one outline
@@ -110,7 +113,7 @@ Result<std::vector<PageOp>> lower_outline_change(const ExGuid& outline, std::spa
                                                  const PageParagraph* anchor,
                                                  const std::map<ExGuid, Definition>& definitions);
 
-// The phases in their order; consumes the context.
+// The phases in their order; consumes the context, whose working page it makes of `before`.
 Result<std::vector<PageOp>> lower_page_edits(LoweringContext context, const Page& before, const Page& after,
                                              const IndexedPage& before_index, const IndexedPage& after_index);
 

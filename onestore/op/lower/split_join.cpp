@@ -24,16 +24,17 @@ constexpr std::size_t kMostSplitLists = 251;
 constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";  // U+FFFC
 constexpr std::string_view kObjectPlaceholder = "\xEF\xB7\x9F";  // U+FDDF
 
-const TextObject* text_content(const IndexedPage& index, const ExGuid& paragraph) {
+const PageParagraph* paragraph_in(const IndexedPage& index, const ExGuid& paragraph) {
   auto found = index.paragraphs.find(paragraph);
-  if (found == index.paragraphs.end()) return nullptr;
-  return std::get_if<TextObject>(&found->second->content);
+  return found == index.paragraphs.end() ? nullptr : found->second;
 }
 
-const PageParagraph& paragraph_of(const IndexedPage& index, const ExGuid& id) {
-  auto found = index.paragraphs.find(id);
-  if (found == index.paragraphs.end()) end_on_broken("lowering index", "a checked paragraph is missing");
-  return *found->second;
+const TextObject* text_in(const PageParagraph* paragraph) {
+  return paragraph ? std::get_if<TextObject>(&paragraph->content) : nullptr;
+}
+
+const TextObject* text_content(const IndexedPage& index, const ExGuid& paragraph) {
+  return text_in(paragraph_in(index, paragraph));
 }
 
 // Text that moves whole between paragraphs: no generated date, no embedded object or equation.
@@ -64,6 +65,25 @@ Result<ExGuid> identity_unless_held(const LoweringContext& context, const ExGuid
   return lowering_identity();
 }
 
+// A left paragraph's lengths in UTF-16 units on both pages.
+struct LeftLengths {
+  std::uint32_t after = 0;
+  std::uint32_t before = 0;
+};
+
+// The checks of a split that look at the left paragraph alone, in their order: none when it cannot be
+// split, else its lengths. A text the page before cannot measure is a failure.
+Result<std::optional<LeftLengths>> splittable_left(const IndexedPage& before, const ExGuid& left,
+                                                   const TextObject& was, const TextObject& now) {
+  if (!plain_text(was)) return std::nullopt;
+  if (in_title(before, left)) return std::nullopt;
+  auto a = utf16_units(now.text.text);
+  if (!a) return std::nullopt;
+  auto b = utf16_units(was.text.text);
+  if (!b) return std::unexpected(store_error(b.error()));
+  return LeftLengths{*a, *b};
+}
+
 struct SplitCandidate {
   ExGuid owner;
   std::optional<std::size_t> position;
@@ -78,17 +98,18 @@ std::vector<SplitCandidate> split_candidates(const LoweringContext& context, con
                                             const IndexedPage& after) {
   std::vector<SplitCandidate> candidates;
   // Positions among an owner's children, built once per owner that has a candidate.
-  std::map<ExGuid, std::map<ExGuid, std::size_t>> positions;
+  std::map<ExGuid, IdentityTable<std::size_t>> positions;
   const auto position_of = [&](const ExGuid& owner, const ExGuid& paragraph) -> std::optional<std::size_t> {
     auto [entry, fresh] = positions.try_emplace(owner);
     if (fresh) {
       if (auto list = after.children.find(owner); list != after.children.end()) {
+        entry->second.reserve(list->second.size());
         for (std::size_t i = 0; i < list->second.size(); ++i) entry->second.emplace(list->second[i], i);
       }
     }
-    auto found = entry->second.find(paragraph);
-    if (found == entry->second.end()) return std::nullopt;
-    return found->second;
+    const std::size_t* found = entry->second.find(paragraph);
+    if (!found) return std::nullopt;
+    return *found;
   };
   for (const auto& entry : after.outlines) {
     // A settled outline has no new paragraph.
@@ -149,31 +170,47 @@ Result<void> detect_splits(LoweringContext& context, const IndexedPage& before, 
                            ChildrenMap& children) {
   std::set<ExGuid> split;
   Holders holders(before);
+  // The left paragraph tried last, with what was found of it alone: a paste puts many new paragraphs
+  // after one.
+  struct Left {
+    ExGuid id;
+    const PageParagraph* paragraph = nullptr;  // on the page before
+    const TextObject* was = nullptr;
+    const TextObject* now = nullptr;
+    std::optional<std::optional<LeftLengths>> lengths;  // once splittable_left has looked
+  };
+  std::optional<Left> last;
   for (const SplitCandidate& candidate : split_candidates(context, before, after)) {
     const ExGuid& l = candidate.left;
     const ExGuid& n = candidate.paragraph;
-    const TextObject* lb = text_content(before, l);
-    const TextObject* la = text_content(after, l);
-    const TextObject* na = text_content(after, n);
+    if (!last || last->id != l) {
+      const PageParagraph* paragraph = paragraph_in(before, l);
+      last = Left{l, paragraph, text_in(paragraph), text_in(paragraph_in(after, l)), std::nullopt};
+    }
+    const PageParagraph* new_paragraph = paragraph_in(after, n);
+    const TextObject* lb = last->was;
+    const TextObject* la = last->now;
+    const TextObject* na = text_in(new_paragraph);
     if (!lb || !la || !na) continue;
     if (split.contains(l)) continue;
     if (lb->id != la->id) continue;
-    const PageParagraph& left_before = paragraph_of(before, l);
-    const PageParagraph& new_after = paragraph_of(after, n);
+    const PageParagraph& left_before = *last->paragraph;
+    const PageParagraph& new_after = *new_paragraph;
     if (new_after.style != left_before.style) continue;
-    if (!plain_text(*lb)) continue;
-    if (in_title(before, l)) continue;
-    auto a = utf16_units(la->text.text);
-    if (!a) continue;
-    auto b = utf16_units(lb->text.text);
-    if (!b) return std::unexpected(store_error(b.error()));
+    if (!last->lengths) {
+      auto lengths = splittable_left(before, l, *lb, *la);
+      if (!lengths) return std::unexpected(lengths.error());
+      last->lengths = *lengths;
+    }
+    if (!*last->lengths) continue;
+    const auto [a, b] = **last->lengths;
     // Enter at the very end leaves nothing to carry over; only a style says the new paragraph came of it.
-    if (*a == *b && !new_after.style) continue;
-    auto left = text_range_bytes(lb->text, 0, *a);
-    auto right = text_range_bytes(lb->text, *a, *b);
+    if (a == b && !new_after.style) continue;
+    auto left = text_range_bytes(lb->text, 0, a);
+    auto right = text_range_bytes(lb->text, a, b);
     if (!left || !right) continue;
     if (!same_text(*left, la->text) || !same_text(*right, na->text)) continue;
-    auto linked = position_in_hyperlink(lb->text, *a);
+    auto linked = position_in_hyperlink(lb->text, a);
     if (!linked) return std::unexpected(linked.error());
     if (*linked) continue;
     if (left_before.lists.size() > kMostSplitLists) continue;
@@ -188,7 +225,7 @@ Result<void> detect_splits(LoweringContext& context, const IndexedPage& before, 
       if (!list) return std::unexpected(list.error());
       lists.push_back(*list);
     }
-    if (auto pushed = push_page_op(context, page_op::Split{lb->id, *a, n, *right_id, std::move(lists)}); !pushed)
+    if (auto pushed = push_page_op(context, page_op::Split{lb->id, a, n, *right_id, std::move(lists)}); !pushed)
       return pushed;
     context.created.insert(n);
     context.created.insert(*right_id);

@@ -8,7 +8,6 @@
 // new row's or column's table operation) and are left alone here.
 #include "onestore/op/lower/structure.hpp"
 
-#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -128,10 +127,11 @@ Result<void> insert_new_paragraphs(LoweringContext& context, const ExGuid& conta
     stack.pop_back();
     const PageParagraph& paragraph = *state.after.paragraphs.at(id);
     paragraphs.push_back(bare_paragraph(paragraph));
-    state.inserted.insert(id);
-    context.created.insert(id);
+    // Pasted paragraphs tend to come with rising identities: each goes in at the end in constant time.
+    state.inserted.emplace_hint(state.inserted.end(), id);
+    context.created.emplace_hint(context.created.end(), id);
     if (const auto* text = std::get_if<TextObject>(&paragraph.content)) {
-      context.created.insert(text->id);
+      context.created.emplace_hint(context.created.end(), text->id);
     } else if (const auto* table = std::get_if<Table>(&paragraph.content)) {
       for (const TableRow& row : table->rows) {
         for (const TableCell& cell : row.cells) {
@@ -182,11 +182,12 @@ std::vector<bool> stable_positions(std::span<const std::size_t> kept, std::size_
 
 Result<void> place_children(LoweringContext& context, const ExGuid& container, const std::vector<ExGuid>& wanted,
                             const std::vector<ExGuid>& had, StructureState& state) {
-  std::map<ExGuid, std::size_t> position;
+  IdentityTable<std::size_t> position;
+  position.reserve(wanted.size());
   for (std::size_t i = 0; i < wanted.size(); ++i) position.emplace(wanted[i], i);
   std::vector<std::size_t> kept;
   for (const ExGuid& id : had) {
-    if (auto found = position.find(id); found != position.end()) kept.push_back(found->second);
+    if (const std::size_t* found = position.find(id)) kept.push_back(*found);
   }
   const std::vector<bool> stable = stable_positions(kept, wanted.size());
 
@@ -228,7 +229,7 @@ Result<void> lower_structural_edits(LoweringContext& context, const IndexedPage&
   for (const ExGuid& container : document_order(context, *after.page, after.outside_parents)) {
     const auto wanted = after.children.find(container);
     if (wanted == after.children.end() || wanted->second.empty()) continue;
-    if (new_containers.contains(root_owner(after, container))) continue;
+    if (!new_containers.empty() && new_containers.contains(root_owner(after, container))) continue;
     std::vector<ExGuid> had;
     if (auto list = children.find(container); list != children.end()) {
       for (const ExGuid& id : list->second) {

@@ -168,6 +168,29 @@ TextSplice text_splice(std::string_view working, std::string_view after) {
   return splice;
 }
 
+// Whether format_ranges has nothing to record, found in one walk: equal nonempty strings whose run ends
+// are the same on both, rise strictly from above 0 and fall on character starts (or the end), within
+// the offset range, and whose runs, paired in order, differ only in what format_delta leaves alone.
+// Those are the stretches the general comparison makes of them; when this says no, it decides.
+bool runs_agree(const Paragraph& current, const Paragraph& target, bool new_text) {
+  if (current.spans.empty() || current.spans.size() != target.spans.size()) return false;
+  if (current.text.empty() || current.text != target.text) return false;
+  CharacterWalk walk{current.text};
+  std::uint64_t last = 0;
+  for (std::size_t i = 0; i < current.spans.size(); ++i) {
+    const std::uint64_t end = current.spans[i].end;
+    if (end != target.spans[i].end || end <= last || end > current.text.size()) return false;
+    while (walk.at < end) walk.step();
+    if (walk.at != end || walk.units > kMaxOffset) return false;
+    last = end;
+  }
+  for (std::size_t i = 0; i < current.spans.size(); ++i) {
+    auto delta = format_delta(current.spans[i].format, target.spans[i].format, new_text);
+    if (!delta || !delta->set.empty() || !delta->clear.empty()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- Formatting services ---
@@ -215,6 +238,8 @@ Result<FormatDelta> format_delta(const Format& before, const Format& after, bool
 
 Result<std::vector<FormatRange>> format_ranges(const Paragraph& current, const Paragraph& target, bool new_text) {
   if (current.spans.empty() || target.spans.empty()) return range_error();
+  // The common case of runs that line up, as pasted text has them, without the conversions.
+  if (runs_agree(current, target, new_text)) return std::vector<FormatRange>{};
   std::vector<std::uint32_t> boundaries{0};
   if (auto r = run_ends(current, boundaries); !r) return std::unexpected(r.error());
   if (auto r = run_ends(target, boundaries); !r) return std::unexpected(r.error());

@@ -114,6 +114,28 @@ TEST(Lowering, OutlinesLeftAloneLowerAsWithoutThem) {
   }
 }
 
+// The working page holds an outline left alone without its texts, but with what decides for the
+// operations beside it: a list node one of its paragraphs holds is in use, so a paragraph elsewhere that
+// takes the same list gets a copy of it.
+TEST(Lowering, ListsOfOutlinesLeftAloneStayInUse) {
+  const ExGuid kList = lid(50);
+  PageParagraph listed = text_para(71, "listed");
+  listed.lists = {kList};
+  Page before = page_of({outline_of(1, {text_para(2, "one")}), outline_of(70, {listed})});
+  before.definitions = {{kList, Definition{kind::List{}, {}}}};
+  refresh_page_title(before, std::nullopt);
+  Page after = before;
+  first_paragraphs(after)[0].lists = {kList};
+  auto ops = lower_page_change(before, after);
+  ASSERT_TRUE(ops) << ops.error().message;
+  ASSERT_EQ(ops->size(), 1u) << ops_text(*ops);
+  const auto* list = std::get_if<page_op::List>(&ops->front());
+  ASSERT_NE(list, nullptr) << ops_text(*ops);
+  EXPECT_EQ(list->paragraph, lid(2));
+  ASSERT_EQ(list->lists.size(), 1u);
+  EXPECT_NE(list->lists[0].first, kList);
+}
+
 TEST(Lowering, DeepCollectionPutsCellsRightAfterTheirTable) {
   PageParagraph table_paragraph;
   table_paragraph.id = lid(10);

@@ -325,7 +325,8 @@ TEST(FormatServices, RunEndsOffCharacterBoundariesAreRefused) {
   Paragraph past = good;
   past.spans = {Span{3, plain()}};
   for (const Paragraph* bad : {&split, &past}) {
-    for (const auto& [current, target] : {std::pair{bad, &good}, std::pair{&good, bad}}) {
+    // The same bad run ends on both sides line up, and are refused all the same.
+    for (const auto& [current, target] : {std::pair{bad, &good}, std::pair{&good, bad}, std::pair{bad, bad}}) {
       auto ranges = format_ranges(*current, *target, false);
       ASSERT_FALSE(ranges);
       EXPECT_EQ(std::string_view(ranges.error().message),

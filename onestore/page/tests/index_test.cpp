@@ -143,6 +143,42 @@ TEST(PageModelIndex, NotesIdentitiesNamingTwoThings) {
   }
 }
 
+// A page's walk meets its identities in rising runs, one GUID at a time; runs that do not overlap are put
+// in order whole, and anything else takes the general sort. Either way the map comes out sorted, keeping
+// the first of equal keys.
+TEST(SortedMap, OrdersRunsAndKeepsTheFirstOfEqualKeys) {
+  const Guid a = guid_constant("{11111111-1111-1111-1111-111111111111}");
+  const Guid b = guid_constant("{22222222-2222-2222-2222-222222222222}");
+  const Guid c = guid_constant("{33333333-3333-3333-3333-333333333333}");
+  using Entries = std::vector<std::pair<ExGuid, int>>;
+  const auto e = [](const Guid& g, std::uint32_t n, int value = 0) { return std::pair{ExGuid{g, n}, value}; };
+  Entries scattered;
+  Entries scattered_sorted;
+  for (std::uint32_t n = 100; n > 0; --n) scattered.push_back(e(a, n));
+  for (std::uint32_t n = 1; n <= 100; ++n) scattered_sorted.push_back(e(a, n));
+  struct Case {
+    const char* name;
+    Entries entries;
+    Entries sorted;
+  };
+  const std::vector<Case> cases{
+      {"nothing", {}, {}},
+      {"one run", {e(a, 1), e(a, 2), e(a, 9)}, {e(a, 1), e(a, 2), e(a, 9)}},
+      {"runs apart, in any order", {e(c, 1), e(c, 2), e(a, 7), e(a, 8), e(b, 5)},
+       {e(a, 7), e(a, 8), e(b, 5), e(c, 1), e(c, 2)}},
+      {"a rising GUID starts a run of its own", {e(a, 1), e(b, 1), e(a, 2)}, {e(a, 1), e(a, 2), e(b, 1)}},
+      {"overlapping runs", {e(a, 1), e(a, 5), e(a, 3), e(a, 7)}, {e(a, 1), e(a, 3), e(a, 5), e(a, 7)}},
+      {"a key repeated in a later run", {e(a, 1, 1), e(a, 2, 1), e(b, 1), e(a, 2, 2), e(a, 3)},
+       {e(a, 1, 1), e(a, 2, 1), e(a, 3), e(b, 1)}},
+      {"a key repeated in its run", {e(a, 1, 1), e(a, 1, 2), e(a, 2)}, {e(a, 1, 1), e(a, 2)}},
+      {"scattered keys", scattered, scattered_sorted},
+  };
+  for (const Case& test : cases) {
+    const SortedMap<ExGuid, int> map(test.entries);
+    EXPECT_EQ(Entries(map.begin(), map.end()), test.sorted) << test.name;
+  }
+}
+
 TEST(PageVersions, RestoreOperationsAndIdentityMasks) {
   auto a = restore_version_op(id(1), id(2));
   auto b = restore_version_op(id(1), id(2));
