@@ -117,7 +117,7 @@ struct RevisionWork {
   std::vector<std::uint32_t> counts;
   std::vector<std::uint32_t> remaining;
   std::vector<std::uint32_t> ready;
-  std::vector<DocumentObject*> nodes;  // by position: a visited object's place in the decoded map
+  std::vector<DocumentObject*> nodes;  // by position: a visited object's place among the decoded objects
   std::uint32_t visited_count = 0;
   bool met_encrypted = false;
   // The first failure of decoding in ascending identity, reported once the walk and the counts pass.
@@ -129,7 +129,7 @@ struct RevisionWork {
   std::vector<const DocumentObject*> versioned;
 };
 
-// Decodes the object at `at` into its place in the decoded map, its sets parsed already when it is Plain; a
+// Decodes the object at `at` into its place among the decoded objects, its sets parsed already when it is Plain; a
 // failure is kept when it comes before the one kept so far.
 void decode_visited(std::uint32_t at, PropertySet* parsed, bool decode_toc, const PayloadSource& payloads,
                     RevisionWork& work) {
@@ -150,15 +150,11 @@ Result<void> walk_revision(const std::map<std::uint32_t, ExGuid>& roots, bool de
                            RevisionWork& work, DecodedRevision& decoded) {
   const ObjectIndex& index = work.index;
   work.visited.assign(index.size(), Visited{});
-  // Every object gets its place in the map first, together and in ascending identity, which keeps a
-  // revision's objects near each other in memory; the places of objects left unvisited go afterwards.
+  // Every object gets its place first, in one block and in ascending identity, so that a revision's
+  // objects lie together in memory; the places of objects left unvisited go afterwards.
   work.nodes.resize(index.size());
-  for (std::uint32_t at = 0; at < index.size(); ++at) {
-    work.nodes[at] = &decoded.objects
-                          .emplace_hint(decoded.objects.end(), std::piecewise_construct,
-                                        std::forward_as_tuple(index.id(at)), std::forward_as_tuple())
-                          ->second;
-  }
+  decoded.objects.reserve(index.size());
+  for (std::uint32_t at = 0; at < index.size(); ++at) work.nodes[at] = &decoded.objects.append(index.id(at));
   work.edges.clear();
   work.stack.clear();
   work.visited_count = 0;
@@ -213,9 +209,9 @@ Result<void> walk_revision(const std::map<std::uint32_t, ExGuid>& roots, bool de
     decode_visited(at, &work.parsed, decode_toc, payloads, work);
   }
   if (work.visited_count != index.size()) {
-    for (std::uint32_t at = 0; at < index.size(); ++at) {
-      if (!work.visited[at].visited) decoded.objects.erase(index.id(at));
-    }
+    decoded.objects.erase_if([&work, &index](const DocumentObjects::value_type& object) {
+      return !work.visited[index.position(object.first)].visited;
+    });
   }
   return {};
 }
@@ -264,7 +260,7 @@ Result<void> check_reference_counts(const std::map<std::uint32_t, ExGuid>& roots
 
 // --- Cross-object checks of one decoded revision ---
 
-// The decoded object of `id` as the kind K, or null: found by position rather than in the decoded map.
+// The decoded object of `id` as the kind K, or null: found by position rather than among the decoded objects.
 template <class K>
 const K* decoded_kind(const RevisionWork& work, const ExGuid& id) {
   const std::uint32_t at = work.index.position(id);
@@ -428,7 +424,8 @@ Result<Document> decode_store(const Revisions& revisions, const Loader& load, co
     revision_work.index.reset(loaded.objects);
     auto decoded = decode_revision_with(space_id, loaded.roots, decode_toc, payloads, revision_work);
     if (!decoded) return std::unexpected(decoded.error());
-    // The map's nodes move with it, so the objects noted while decoding stay where they are.
+    // The decoded objects' blocks move with the revision, so the objects noted while decoding stay where
+    // they are.
     const DocumentRevision& kept = space.revisions.emplace(*revision_id, std::move(*decoded)).first->second;
     for (const DocumentObject* object : revision_work.versioned) versioned.push_back({space_id, *revision_id, object});
     work.insert(work.end(), kept.space_references.begin(), kept.space_references.end());

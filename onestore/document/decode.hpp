@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "onestore/document/kinds.hpp"
+#include "onestore/document/objects.hpp"
 #include "onestore/document/payloads.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
@@ -21,7 +22,7 @@ namespace onestore {
 
 struct DecodedRevision {
   std::map<std::uint32_t, ExGuid> roots;
-  std::map<ExGuid, DocumentObject> objects;  // every object reachable from the roots
+  DocumentObjects objects;  // every object reachable from the roots
   // Per decoded, non-encrypted object in ascending order: (referenced space, zero context) for each
   // object-space reference, then (this space, context) for each context reference.
   std::vector<std::pair<ExGuid, ExGuid>> space_references;

@@ -3,6 +3,7 @@
 // page list, rich text with its inherited formatting, and the JSON form of the kinds. This header gathers
 // the parts:
 //   kinds.hpp      the object kinds, the records beside them and decode_kind
+//   objects.hpp    a revision's decoded objects by identity
 //   readers.hpp    the property readers the kind readers share
 //   content.hpp    the readers of the content kinds
 //   strings.hpp    the text encodings of document properties
@@ -21,6 +22,7 @@
 #include "onestore/document/decode.hpp"
 #include "onestore/document/json.hpp"
 #include "onestore/document/kinds.hpp"
+#include "onestore/document/objects.hpp"
 #include "onestore/document/payloads.hpp"
 #include "onestore/document/readers.hpp"
 #include "onestore/document/rich_text.hpp"

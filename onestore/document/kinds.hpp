@@ -384,15 +384,10 @@ struct DocumentObject {
   std::optional<std::uint8_t> level;  // 1 to 31
 };
 
-// The alternative K of an object's kind, or null; the map form also gives null for a missing object.
+// The alternative K of an object's kind, or null; objects.hpp has the form that looks an object up.
 template <class K>
 const K* kind_of(const DocumentObject& object) {
   return std::get_if<K>(&object.kind);
-}
-template <class K>
-const K* kind_of(const std::map<ExGuid, DocumentObject>& objects, const ExGuid& id) {
-  auto found = objects.find(id);
-  return found == objects.end() ? nullptr : kind_of<K>(found->second);
 }
 
 // One stored object decoded: file data gives File (its payload fetched through `payloads` when Internal),

@@ -13,7 +13,7 @@ namespace onestore {
 Result<void> refresh_cached_title(const WorkingRevision& revision, ObjectChanges& changes) {
   // The page as the changes leave it: every changed object decoded again over the revision's.
   DecodedRevision decoded = revision.view.decoded;
-  std::map<ExGuid, DocumentObject> rewritten;
+  DocumentObjects rewritten;
   const PayloadSource no_payloads = PayloadSource::refusing("Page edits only produce property objects");
   for (const auto& [id, object] : changes) {
     const StoredObject stored{object_data::Plain{ByteView(object.bytes)}, object.global_ids, object.jcid, 0};

@@ -55,7 +55,7 @@ class TreeModel {
 
   DocumentObject& at(const ExGuid& id) { return model_.objects.at(id); }
   const DecodedRevision& decoded() const { return model_; }
-  const std::map<ExGuid, DocumentObject>& objects() const { return model_.objects; }
+  const DocumentObjects& objects() const { return model_.objects; }
 
   // Takes the object out of its parent's children and tidies the containers it leaves.
   Result<void> tidy(ExGuid container) {
@@ -119,7 +119,7 @@ class TreeModel {
 };
 
 // Every object of the subtrees, depth first, each once.
-std::vector<ExGuid> subtree_objects(const std::map<ExGuid, DocumentObject>& objects, const std::set<ExGuid>& roots) {
+std::vector<ExGuid> subtree_objects(const DocumentObjects& objects, const std::set<ExGuid>& roots) {
   std::vector<ExGuid> out;
   std::set<ExGuid> seen;
   std::vector<ExGuid> stack(roots.rbegin(), roots.rend());
@@ -151,7 +151,7 @@ Result<TreeEditRequest> prepare_tree_edit(const ExGuid& object, const std::optio
   return TreeEditRequest{std::string(author), *guid, object, destination};
 }
 
-Result<std::vector<ExGuid>> tree_path_to_page(const std::map<ExGuid, DocumentObject>& objects, const Referrers& referrers,
+Result<std::vector<ExGuid>> tree_path_to_page(const DocumentObjects& objects, const Referrers& referrers,
                                               const ExGuid& page, const ExGuid& start) {
   std::vector<ExGuid> path;
   std::set<ExGuid> visited;

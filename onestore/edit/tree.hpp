@@ -48,7 +48,7 @@ Result<TreeEditRequest> prepare_tree_edit(const ExGuid& object, const std::optio
 // The objects from `start` up to and including `page`, each the only referrer of the one before. Failures:
 // "Tree ancestry contains a cycle", "The selected page content is unavailable", "Title or protected content
 // cannot be moved or deleted here", "Tree content must have one active parent".
-Result<std::vector<ExGuid>> tree_path_to_page(const std::map<ExGuid, DocumentObject>& objects, const Referrers& referrers,
+Result<std::vector<ExGuid>> tree_path_to_page(const DocumentObjects& objects, const Referrers& referrers,
                                               const ExGuid& page, const ExGuid& start);
 
 // The changes that move or delete the subtree, empty when the move changes nothing. The failures are

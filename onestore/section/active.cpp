@@ -70,7 +70,7 @@ Result<void> update_active_view(ActiveView& view, const ObjectGraph& objects, co
   std::vector<Link> add;
   std::vector<Link> remove;
   // Objects gone from the revision, by their last decoded form, until the update ends.
-  std::map<ExGuid, DocumentObject> gone;
+  DocumentObjects gone;
 
   // Phase 1: new decoded forms, and the links they add and drop.
   for (const ExGuid& id : reexamine) {

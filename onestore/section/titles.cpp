@@ -73,7 +73,7 @@ const DocumentObject* find_in(const Objects& objects, const ExGuid& id) {
 }
 
 // The new form first, then the view's.
-const DocumentObject* lookup(const TitleView& view, const std::map<ExGuid, DocumentObject>& new_objects,
+const DocumentObject* lookup(const TitleView& view, const DocumentObjects& new_objects,
                              const ExGuid& id) {
   if (const DocumentObject* fresh = find_in(new_objects, id)) return fresh;
   return find_in(view.decoded.objects, id);
@@ -91,7 +91,7 @@ std::int32_t float_order_key(float value) {
 }
 
 // The first line of text on the page, in page content order and depth first.
-std::string title_from_content(const TitleView& view, const std::map<ExGuid, DocumentObject>& new_objects,
+std::string title_from_content(const TitleView& view, const DocumentObjects& new_objects,
                                const DocumentObject& page, const ExGuid& target,
                                const std::optional<std::string>& new_text) {
   const auto* page_kind = kind_of<kind::Page>(page);
@@ -197,7 +197,7 @@ bool page_content_before(const DocumentObject& a, const DocumentObject& b, bool 
 }
 
 std::optional<TitleCandidate> title_text_candidate(const TitleView& view,
-                                                   const std::map<ExGuid, DocumentObject>& new_objects,
+                                                   const DocumentObjects& new_objects,
                                                    const ExGuid& object) {
   if (!reached(view.referrers, view.roots, object)) return std::nullopt;
   const DocumentObject* decoded = lookup(view, new_objects, object);
@@ -208,7 +208,7 @@ std::optional<TitleCandidate> title_text_candidate(const TitleView& view,
 }
 
 Result<std::optional<TitleChange>> page_title_change(const TitleView& view, const std::set<ExGuid>& titles,
-                                                     const std::map<ExGuid, DocumentObject>& new_objects,
+                                                     const DocumentObjects& new_objects,
                                                      const ExGuid& target, const std::optional<std::string>& new_text) {
   // An object the edit rewrites may gain the flag: it is looked at with the known title texts.
   std::set<ExGuid> considered = titles;
@@ -235,7 +235,7 @@ Result<std::optional<TitleChange>> page_title_change(const TitleView& view, cons
 }
 
 Result<std::optional<TitleChange>> edit_title_in_view(const WorkingRevision& working,
-                                                      const std::map<ExGuid, DocumentObject>& new_objects,
+                                                      const DocumentObjects& new_objects,
                                                       const ExGuid& target, const std::optional<std::string>& new_text) {
   const ActiveView& view = working.view;
   return page_title_change(TitleView{view.decoded, view.parents, view.roots}, view.titles, new_objects, target, new_text);

@@ -66,7 +66,7 @@ struct TitleCandidate {
 // The object and its text when it is reached, decoded (looked up in `new_objects` first), carries the
 // title-text flag, is rich text and is not a title's date or time.
 std::optional<TitleCandidate> title_text_candidate(const TitleView& view,
-                                                   const std::map<ExGuid, DocumentObject>& new_objects,
+                                                   const DocumentObjects& new_objects,
                                                    const ExGuid& object);
 
 struct TitleChange {
@@ -81,12 +81,12 @@ struct TitleChange {
 // "Title editing requires a single title text object", "Title editing requires a single active page".
 // `titles` are the objects known to carry the title-text flag, in ascending order.
 Result<std::optional<TitleChange>> page_title_change(const TitleView& view, const std::set<ExGuid>& titles,
-                                                     const std::map<ExGuid, DocumentObject>& new_objects,
+                                                     const DocumentObjects& new_objects,
                                                      const ExGuid& target, const std::optional<std::string>& new_text);
 
 // The title editor over a working revision's active view: its parents, title texts and roots.
 Result<std::optional<TitleChange>> edit_title_in_view(const WorkingRevision& working,
-                                                      const std::map<ExGuid, DocumentObject>& new_objects,
+                                                      const DocumentObjects& new_objects,
                                                       const ExGuid& target, const std::optional<std::string>& new_text);
 
 }  // namespace onestore

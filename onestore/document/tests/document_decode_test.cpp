@@ -235,7 +235,7 @@ HandRevision tagged_page() {
   return r;
 }
 
-std::vector<ExGuid> keys_of(const std::map<ExGuid, DocumentObject>& objects) {
+std::vector<ExGuid> keys_of(const DocumentObjects& objects) {
   std::vector<ExGuid> keys;
   for (const auto& [object, decoded] : objects) keys.push_back(object);
   return keys;
@@ -919,7 +919,7 @@ DocumentObject node(Kind kind, std::vector<ExGuid> child_list = {}, std::vector<
 
 // Adds a space whose default context resolves to one revision with `root` as role 1.
 DocumentRevision& add_space(Document& document, const ExGuid& space, const ExGuid& rid, const ExGuid& root,
-                            std::map<ExGuid, DocumentObject> objects) {
+                            DocumentObjects objects) {
   DocumentSpace& entry = document.spaces[space];
   entry.contexts[kZero] = rid;
   DocumentRevision& r = entry.revisions[rid];

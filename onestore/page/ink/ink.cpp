@@ -62,7 +62,7 @@ Result<std::vector<std::int64_t>> packet_values(ByteView packet) {
   return values;
 }
 
-Result<InkStroke> decode_stroke(const std::map<ExGuid, DocumentObject>& objects, const ExGuid& id, float scale_x,
+Result<InkStroke> decode_stroke(const DocumentObjects& objects, const ExGuid& id, float scale_x,
                                 float scale_y) {
   auto found = objects.find(id);
   if (found == objects.end()) return fail("Missing ink stroke", 0);
@@ -142,7 +142,7 @@ std::optional<InkShape> stored_shape(const kind::Ink& ink) {
 }
 
 // The strokes of one ink object; its groups are left to the caller.
-Result<Ink> decode_strokes(const std::map<ExGuid, DocumentObject>& objects, const ExGuid& id,
+Result<Ink> decode_strokes(const DocumentObjects& objects, const ExGuid& id,
                            const DocumentObject& object) {
   const auto* ink = kind_of<kind::Ink>(object);
   if (!ink) end_on_broken("ink decoding precondition", "the object decoded as ink is an Ink");
@@ -168,7 +168,7 @@ Result<Ink> decode_strokes(const std::map<ExGuid, DocumentObject>& objects, cons
 
 }  // namespace
 
-Result<Ink> decode_ink(const std::map<ExGuid, DocumentObject>& objects, const ExGuid& id,
+Result<Ink> decode_ink(const DocumentObjects& objects, const ExGuid& id,
                        const DocumentObject& object) {
   // Groups are decoded with an explicit stack, so that a long chain of nested drawings in a damaged file
   // cannot exhaust the call stack; `open` holds the drawings being decoded, so a child leading back to one

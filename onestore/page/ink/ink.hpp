@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "onestore/document/kinds.hpp"
+#include "onestore/document/objects.hpp"
 #include "onestore/page/page.hpp"
 #include "onestore/support/error.hpp"
 
@@ -46,7 +47,7 @@ namespace onestore {
 
 // `object` must be an Ink (a broken invariant otherwise). Nested ink that leads back to a drawing being
 // decoded fails with "Nested ink leads back to its own drawing".
-Result<Ink> decode_ink(const std::map<ExGuid, DocumentObject>& objects, const ExGuid& id,
+Result<Ink> decode_ink(const DocumentObjects& objects, const ExGuid& id,
                        const DocumentObject& object);
 
 struct InkRect {

@@ -117,7 +117,7 @@ TEST(InkPath, TheReaderGivesTheStrokesBack) {
   std::vector<InkStroke> strokes{stroke_of({{0, 0}, {72, 36}, {-10.3f, 400.77f}}),
                                  stroke_of({{10, 20}, {5, 20}}, {0.5f, 1.0f}), stroke_of({{1.5f, 2.25f}}, {0.25f})};
   for (bool shape : {false, true}) {
-    std::map<ExGuid, DocumentObject> objects;
+    DocumentObjects objects;
     kind::Ink ink;
     ink.data = id(2);
     objects[id(1)].kind = ink;

@@ -34,7 +34,7 @@ ExGuid id(std::uint32_t n) { return ExGuid{testing::test_guid(0x70), n}; }
 
 // A drawing of one stroke with the packet and dimension table given; ink 1, data 2, stroke 3, style 4.
 struct Drawing {
-  std::map<ExGuid, DocumentObject> objects;
+  DocumentObjects objects;
   DocumentObject& at(std::uint32_t n) { return objects[id(n)]; }
 };
 

@@ -188,7 +188,7 @@ TEST(PageTitleChange, APageWithoutTextAndRefusals) {
   const TitledPage page("Title");
   DocumentObject second = page.o.decoded.objects.at(test_ex_guid(0x30));
   second.extra[0].push_back(ExtraProperty{kTitleTextFlag, extra_value::Empty{}});
-  const std::map<ExGuid, DocumentObject> rewritten{{test_ex_guid(0x30), second}};
+  const DocumentObjects rewritten{{test_ex_guid(0x30), second}};
   auto two = page_title_change(page.view(), page.titles, rewritten, test_ex_guid(0x30), std::nullopt);
   ASSERT_FALSE(two);
   EXPECT_EQ(two.error(), (Error{0, "Title editing requires a single title text object"}));
