@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "notebook/smb/connection.hpp"
 #include "notebook/smb/tests/test_server.hpp"
@@ -55,6 +57,9 @@ class ShareTest : public ::testing::TestWithParam<ServerKind> {
   void write_local(const std::string& name, const std::string& bytes) const {
     std::ofstream(local(name), std::ios::binary) << bytes;
     std::filesystem::permissions(local(name), std::filesystem::perms::all);
+  }
+  void write_local(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    write_local(name, std::string(bytes.begin(), bytes.end()));
   }
   std::string read_local(const std::string& name) const {
     std::ifstream in(local(name), std::ios::binary);
