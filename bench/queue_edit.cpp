@@ -29,6 +29,7 @@
 #include "notebook/json/edit.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
+#include "onestore/read/tests/text_pages.hpp"
 
 namespace {
 
@@ -48,22 +49,8 @@ const Folder& folder() {
 
 // Pages of one outline with one paragraph of text each.
 const onestore::testing::SectionStore& section() {
-  static const onestore::testing::SectionStore built = [] {
-    onestore::testing::SectionSpec spec;
-    spec.seed = 5;
-    spec.authors = {"Ann"};
-    for (std::size_t i = 0; i < kPages; ++i) {
-      onestore::testing::PageSpec page;
-      page.title = "Page " + std::to_string(i);
-      onestore::testing::OutlineSpec outline;
-      onestore::testing::ParagraphSpec paragraph;
-      paragraph.runs.push_back({"The quick brown fox jumps over the lazy dog.", {}, std::nullopt});
-      outline.paragraphs.push_back(paragraph);
-      page.outlines.push_back(outline);
-      spec.pages.push_back(page);
-    }
-    return onestore::testing::build_section(spec);
-  }();
+  static const onestore::testing::SectionStore built = onestore::testing::text_pages_section(
+      5, onestore::testing::numbered_titles(kPages), {"The quick brown fox jumps over the lazy dog."});
   return built;
 }
 

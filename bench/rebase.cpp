@@ -34,6 +34,7 @@
 #include "onestore/op/apply.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
+#include "onestore/read/tests/text_pages.hpp"
 #include "onestore/section/commit.hpp"
 #include "onestore/section/open.hpp"
 
@@ -57,24 +58,9 @@ const Folder& folder() {
 
 // Pages of one outline with two paragraphs of text each.
 const onestore::testing::SectionStore& section() {
-  static const onestore::testing::SectionStore built = [] {
-    onestore::testing::SectionSpec spec;
-    spec.seed = 17;
-    spec.authors = {"Ann"};
-    for (std::size_t i = 0; i < kPages; ++i) {
-      onestore::testing::PageSpec page;
-      page.title = "Page " + std::to_string(i);
-      onestore::testing::OutlineSpec outline;
-      for (const char* text : {"The quick brown fox jumps over the lazy dog.", "Pack my box with five dozen jugs."}) {
-        onestore::testing::ParagraphSpec paragraph;
-        paragraph.runs.push_back({text, {}, std::nullopt});
-        outline.paragraphs.push_back(paragraph);
-      }
-      page.outlines.push_back(outline);
-      spec.pages.push_back(page);
-    }
-    return onestore::testing::build_section(spec);
-  }();
+  static const onestore::testing::SectionStore built = onestore::testing::text_pages_section(
+      17, onestore::testing::numbered_titles(kPages),
+      {"The quick brown fox jumps over the lazy dog.", "Pack my box with five dozen jugs."});
   return built;
 }
 

@@ -22,29 +22,14 @@
 #include "notebook/cache/tests/cache_support.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
+#include "onestore/read/tests/text_pages.hpp"
 
 namespace notebook::testing {
 
 // Two pages, each with one outline of two text paragraphs.
 inline const onestore::testing::SectionStore& text_section() {
-  static const onestore::testing::SectionStore built = [] {
-    onestore::testing::SectionSpec spec;
-    spec.seed = 11;
-    spec.authors = {"Ann"};
-    for (const char* title : {"Plans", "Notes"}) {
-      onestore::testing::PageSpec page;
-      page.title = title;
-      onestore::testing::OutlineSpec outline;
-      for (const char* text : {"alpha beta", "gamma"}) {
-        onestore::testing::ParagraphSpec paragraph;
-        paragraph.runs.push_back({text, {}, std::nullopt});
-        outline.paragraphs.push_back(paragraph);
-      }
-      page.outlines.push_back(outline);
-      spec.pages.push_back(page);
-    }
-    return onestore::testing::build_section(spec);
-  }();
+  static const onestore::testing::SectionStore built =
+      onestore::testing::text_pages_section(11, {"Plans", "Notes"}, {"alpha beta", "gamma"});
   return built;
 }
 
