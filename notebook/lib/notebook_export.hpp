@@ -17,9 +17,6 @@
 
 namespace notebook {
 
-// The folder of deleted sections and pages in a notebook's folder.
-inline constexpr std::string_view kRecycleBinFolder = "OneNote_RecycleBin";
-
 // The current bytes of a section that is open for editing, when its owner thread gives them; none, and the
 // file is read instead.
 using OpenSectionBytes = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view path)>;
