@@ -276,7 +276,9 @@ NotebookResult<std::optional<NotebookLinkTarget>> resolve_notebook_link(Notebook
   std::vector<const DiscoveredSection*> sections;
   collect_sections(notebook.tree, sections);
   const auto linked = [&](const DiscoveredSection* section) { return section->identity == parsed->section.guid; };
-  std::ranges::stable_partition(sections, linked);
+  // The linked file first, then its copies (which are not the file the user opens), then the rest.
+  const auto rank = [&](const DiscoveredSection* section) { return linked(section) ? (section->copy ? 1 : 0) : 2; };
+  std::ranges::stable_sort(sections, {}, rank);
 
   if (!parsed->page) {
     if (sections.empty() || !linked(sections.front())) return std::optional<NotebookLinkTarget>{};

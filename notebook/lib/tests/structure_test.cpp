@@ -128,6 +128,17 @@ TEST_F(MoveTest, GroupMovesWithItsSectionsAndItsTableOfContentsIsStamped) {
   EXPECT_FALSE(find_group(notebook, "G"));
 }
 
+TEST_F(MoveTest, AGroupNamedLikeASectionMovesAsAGroup) {
+  const onestore::Guid old = put_toc("Old.one", {});
+  put_toc("", {{"A.one", ids_.a, 1}, {"G", ids_.g, 2}, {"G2", ids_.g2, 3}, {"Old.one", old, 4}});
+  Notebook notebook = open();
+  ASSERT_TRUE(find_group(notebook, "Old.one"));
+  ASSERT_EQ(outcome(move_entry(notebook, "Old.one", "G2")), "ok");
+  expect_stamped(header_of("G2/Old.one/Open Notebook.onetoc2"), ids_.g2, "Old.one");
+  EXPECT_EQ(listed("G2"), std::vector{old});
+  EXPECT_TRUE(find_group(notebook, "G2/Old.one"));
+}
+
 TEST_F(MoveTest, RefusalsChangeNothing) {
   put_section("G2/A.one");
   put_section("G2/a.one");
@@ -456,6 +467,43 @@ TEST_F(StructureTest, LinksResolveToTheirSectionAndPage) {
     ASSERT_EQ(outcome(resolved), "ok") << c.link;
     EXPECT_EQ(*resolved, c.expected) << c.link;
   }
+}
+
+TEST_F(StructureTest, ALinkLeadsToTheSectionRatherThanItsCopy) {
+  const Bytes plans = put_pages("Plans.one", 9, {"Only"});
+  put("A copy.one", plans);
+  Notebook notebook = open();
+  std::string original, copy;
+  for (const DiscoveredSection& section : notebook.tree.sections) (section.copy ? copy : original) = section.path;
+  ASSERT_FALSE(copy.empty());
+  ASSERT_FALSE(original.empty());
+  ASSERT_EQ(notebook.tree.sections.front().path, copy);  // the copy comes first in tree order
+  auto pages = open_section_snapshot(plans);
+  ASSERT_TRUE(pages);
+  const onestore::ExGuid id{testing::file_identity(plans), 0};
+  const onestore::ExGuid only{*pages->front().page.identity, 0};
+  for (const onestore::LinkTarget& target : {onestore::LinkTarget{onestore::link_target::Section{}},
+                                             onestore::LinkTarget{onestore::link_target::Page{only, "Only"}}}) {
+    auto resolved = resolve_notebook_link(notebook, onestore::page_link(id, "x", target));
+    ASSERT_EQ(outcome(resolved), "ok");
+    ASSERT_TRUE(*resolved);
+    EXPECT_EQ((*resolved)->section, original);
+  }
+}
+
+TEST_F(StructureTest, APageLinkLooksPastAProtectedSection) {
+  put_pages("Locked.one", 7, {"Hidden"});
+  const Bytes plans = put_pages("Plans.one", 8, {"Shown"});
+  Notebook notebook = open();
+  ASSERT_EQ(outcome(set_section_password(notebook, "Locked.one", "pw", std::nullopt)), "ok");
+  ASSERT_EQ(notebook.tree.sections.front().path, "Locked.one");  // searched first
+  auto pages = open_section_snapshot(plans);
+  ASSERT_TRUE(pages);
+  const onestore::ExGuid shown{*pages->front().page.identity, 0};
+  const onestore::ExGuid elsewhere{onestore::Guid{{7, 7, 7}}, 0};
+  auto resolved = resolve_notebook_link(notebook, onestore::page_link(elsewhere, "x", onestore::link_target::Page{shown, "Shown"}));
+  ASSERT_EQ(outcome(resolved), "ok");
+  EXPECT_EQ(*resolved, (NotebookLinkTarget{"Plans.one", pages->front().space}));
 }
 
 TEST_F(StructureTest, APageLinkStopsAtASectionThatCannotBeRead) {
