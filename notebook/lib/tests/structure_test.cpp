@@ -310,7 +310,10 @@ class PasswordTest : public StructureTest {
   // A cache at the section's cache path holding `edits` queued edits.
   std::string put_cache(Notebook& notebook, int edits) const {
     auto path = section_cache_path(notebook, "G/S.one");
-    if (!path) ADD_FAILURE() << path.error();
+    if (!path) {
+      ADD_FAILURE() << path.error();
+      return {};
+    }
     std::filesystem::create_directories(std::filesystem::path(*path).parent_path());
     auto created = create_cache(*path, get("G/S.one"), std::nullopt);
     if (!created) ADD_FAILURE() << created.error();
