@@ -30,9 +30,6 @@
 
 namespace notebook {
 
-// The top-level group that holds deleted sections and pages; it stays where it is.
-inline constexpr std::string_view kRecycleBinFolder = "OneNote_RecycleBin";
-
 // The temporary file a password change writes beside the section: ".", the file name and ".quillmere".
 std::string password_change_temp_path(std::string_view section_path);
 
