@@ -10,27 +10,6 @@
 namespace notebook {
 namespace {
 
-// The full lower-case form in UTF-16, ill-formed UTF-8 read as U+FFFD. The conversion sees the whole
-// name because the form of a capital sigma depends on the letters around it.
-std::u16string lower_case_units(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::int32_t length = 0;
-  const auto size = static_cast<std::int32_t>(text.size());
-  u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), size, 0xFFFD, nullptr, &status);
-  std::u16string units(static_cast<std::size_t>(length), u'\0');
-  status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(units.data(), length, &length, text.data(), size, 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) onestore::end_on_broken("names convert to UTF-16", u_errorName(status));
-
-  status = U_ZERO_ERROR;
-  const std::int32_t lower_length = u_strToLower(nullptr, 0, units.data(), length, "", &status);
-  std::u16string lower(static_cast<std::size_t>(lower_length), u'\0');
-  status = U_ZERO_ERROR;
-  u_strToLower(lower.data(), lower_length, units.data(), length, "", &status);
-  if (U_FAILURE(status)) onestore::end_on_broken("names map to lower case", u_errorName(status));
-  return lower;
-}
-
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
@@ -73,8 +52,8 @@ bool compare_names_lowercase(std::string_view a, std::string_view b) {
     if (!is_ascii(a[i]) || !is_ascii(b[i])) break;
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return ascii_lower(a[i]) < ascii_lower(b[i]);
   }
-  const std::u16string la = lower_case_units(a);
-  const std::u16string lb = lower_case_units(b);
+  const std::u16string la = onestore::full_lower_case(a);
+  const std::u16string lb = onestore::full_lower_case(b);
   // Code-point order, the order of the UTF-8 bytes (UTF-16 units alone would put surrogates too early).
   return u_strCompare(la.data(), static_cast<std::int32_t>(la.size()), lb.data(), static_cast<std::int32_t>(lb.size()),
                       true) < 0;

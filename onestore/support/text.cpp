@@ -2,6 +2,10 @@
 // nothing above U+10FFFF) pass, every maximal ill-formed subpart becomes one U+FFFD.
 #include "onestore/support/text.hpp"
 
+#include <unicode/ustring.h>
+
+#include "onestore/support/error.hpp"
+
 namespace onestore {
 
 namespace {
@@ -123,6 +127,25 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
+}
+
+std::u16string full_lower_case(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::int32_t length = 0;
+  const auto size = static_cast<std::int32_t>(text.size());
+  u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), size, 0xFFFD, nullptr, &status);
+  std::u16string units(static_cast<std::size_t>(length), u'\0');
+  status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(units.data(), length, &length, text.data(), size, 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) end_on_broken("UTF-8 text converts to UTF-16", u_errorName(status));
+
+  status = U_ZERO_ERROR;
+  const std::int32_t lower_length = u_strToLower(nullptr, 0, units.data(), length, "", &status);
+  std::u16string lower(static_cast<std::size_t>(lower_length), u'\0');
+  status = U_ZERO_ERROR;
+  u_strToLower(lower.data(), lower_length, units.data(), length, "", &status);
+  if (U_FAILURE(status)) end_on_broken("text maps to lower case", u_errorName(status));
+  return lower;
 }
 
 }  // namespace onestore

@@ -28,6 +28,9 @@ std::vector<std::uint8_t> utf16le_bytes(std::string_view text);
 
 // Equal when only the letters A to Z and a to z are folded; every other byte compares as it is.
 bool ascii_iequal(std::string_view a, std::string_view b);
+// The full lower-case form (ICU's, root locale) in UTF-16, ill-formed UTF-8 read as U+FFFD. It sees the
+// whole text because the form of a capital sigma depends on the letters around it.
+std::u16string full_lower_case(std::string_view text);
 // Whether `text` ends with `suffix`, compared as ascii_iequal compares.
 bool ends_with_ascii_folded(std::string_view text, std::string_view suffix);
 // The UTF-8 form of one code point, appended.

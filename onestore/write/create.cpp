@@ -5,8 +5,6 @@
 // until the end, is filled in last.
 #include "onestore/write/create.hpp"
 
-#include <unicode/ustring.h>
-
 #include <array>
 #include <map>
 #include <set>
@@ -55,26 +53,6 @@ bool is_space_or_context_reference(std::uint32_t id) {
 bool plain_file_name(std::string_view name) { return name.find_first_of(std::string_view("\0/\\", 3)) == name.npos; }
 
 // The full Unicode lower-case form (root locale) as UTF-16; ill-formed UTF-8 counts as U+FFFD.
-std::u16string full_lower_case(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::int32_t length = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<std::int32_t>(text.size()), 0xFFFD, nullptr,
-                       &status);
-  std::u16string units(static_cast<std::size_t>(length), u'\0');
-  status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(units.data(), length, &length, text.data(), static_cast<std::int32_t>(text.size()), 0xFFFD,
-                       nullptr, &status);
-  if (U_FAILURE(status)) broken_invariant("UTF-8 names convert to UTF-16");
-
-  status = U_ZERO_ERROR;
-  const std::int32_t lower_length = u_strToLower(nullptr, 0, units.data(), length, "", &status);
-  std::u16string lower(static_cast<std::size_t>(lower_length), u'\0');
-  status = U_ZERO_ERROR;
-  u_strToLower(lower.data(), lower_length, units.data(), length, "", &status);
-  if (U_FAILURE(status)) broken_invariant("lower-case mapping of a name succeeds");
-  return lower;
-}
-
 // Builds the lists of one object space; `list` is its L.
 class SpaceWriter {
  public:
