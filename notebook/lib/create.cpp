@@ -7,13 +7,13 @@
 
 #include "notebook/cache/replicas.hpp"
 #include "notebook/cache/schema.hpp"
+#include "notebook/cache/section_services.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/section/commit.hpp"
 #include "onestore/section/open.hpp"
 #include "onestore/section/toc.hpp"
 #include "onestore/support/arena.hpp"
-#include "onestore/support/text.hpp"
 #include "onestore/write/create.hpp"
 
 namespace notebook {
@@ -25,10 +25,6 @@ NotebookResult<void> check_entry_name(std::string_view name) {
     return notebook_fail(IoErrorKind::InvalidInput, "Choose a name without \"/\", \"\\\" or NUL that is not \".\" or \"..\"");
   }
   return {};
-}
-
-bool names_section(std::string_view file_name) {
-  return onestore::ends_with_ascii_folded(file_name, kSectionExtension);
 }
 
 }  // namespace
@@ -96,8 +92,9 @@ NotebookResult<std::string> rename_notebook_item(Notebook& notebook, std::string
   auto [parent, item] = split_location(path);
   auto id = child_toc_entry(notebook, parent, item);
   if (!id) return std::unexpected(std::move(id.error()));
-  // What the item is comes from its present name: a group folder may well be renamed to "x.one".
-  const bool section = names_section(id->name);
+  // Whether the item is a section comes from the tree, not from its name: a group's folder may be
+  // named "x.one".
+  const bool section = find_section(notebook, path).has_value();
   // A group's own table of contents keeps its file name through the rename; child_toc_entry found the
   // group only because that table was read.
   std::string group_toc_name(kTocFileName);
@@ -124,9 +121,19 @@ NotebookResult<std::string> rename_notebook_item(Notebook& notebook, std::string
     }
   }
   if (id->identity) {
-    const onestore::TocEdit rename = onestore::toc_edit::RenameEntry{file_name, *id->identity};
-    if (auto edited = edit_group_toc(notebook, parent, std::span(&rename, 1)); !edited) {
-      return std::unexpected(std::move(edited.error()));
+    // A section carries its identity whether or not its folder's table of contents lists it (a folder
+    // without one gets an empty one above): an entry is renamed only where there is one.
+    auto toc = group_toc(notebook, parent);
+    if (!toc) return std::unexpected(std::move(toc.error()));
+    auto bytes = notebook.storage->read(toc->path);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    auto listed = toc_lists_guid(*bytes, *id->identity);
+    if (!listed) return std::unexpected(std::move(listed.error()));
+    if (*listed) {
+      const onestore::TocEdit rename = onestore::toc_edit::RenameEntry{file_name, *id->identity};
+      if (auto edited = edit_group_toc(notebook, parent, std::span(&rename, 1)); !edited) {
+        return std::unexpected(std::move(edited.error()));
+      }
     }
   }
   if (auto refreshed = refresh_notebook(notebook); !refreshed) return std::unexpected(std::move(refreshed.error()));

@@ -292,6 +292,7 @@ TEST_F(CreateTest, RenamesReadBack) {
       // Still a group when its new name looks like a section file's; its table of contents keeps its name.
       {"K", "Archive.one", "Archive.one", "Archive.one/Other.onetoc2", "Archive.one", kTocFileName.data(),
        "Archive.one"},
+      {"Archive.one", "Kept", "Kept", "Kept/Other.onetoc2", "Kept", kTocFileName.data(), "Kept"},
   };
   for (const auto& c : cases) {
     Notebook notebook = open();
@@ -306,18 +307,57 @@ TEST_F(CreateTest, RenamesReadBack) {
     EXPECT_NE(std::ranges::find(names, c.listed), names.end()) << c.target;
   }
   Notebook reopened = open();
-  EXPECT_EQ(reopened.tree.order, (std::vector<std::string>{"Goals.one", "Projects", "Archive.one"}));
+  EXPECT_EQ(reopened.tree.order, (std::vector<std::string>{"Goals.one", "Projects", "Kept"}));
   auto goals = find_section(reopened, "Goals.one");
   ASSERT_TRUE(goals);
   EXPECT_EQ((*goals)->identity, plans);
   auto moved = find_section(reopened, "Projects/Renamed.one");
   ASSERT_TRUE(moved) << moved.error();
   EXPECT_EQ((*moved)->identity, inner);
-  auto archive = find_group(reopened, "Archive.one");
+  auto archive = find_group(reopened, "Kept");
   ASSERT_TRUE(archive) << archive.error();
   ASSERT_TRUE((*archive)->toc);
   EXPECT_EQ((*archive)->toc->identity, k_toc);
-  EXPECT_EQ(toc_names(kTocFileName), (std::vector<std::string>{"Goals.one", "Projects", "Archive.one"}));
+  EXPECT_EQ(toc_names(kTocFileName), (std::vector<std::string>{"Goals.one", "Projects", "Kept"}));
+}
+
+TEST_F(CreateTest, AnUnlistedSectionIsRenamedWithoutAnEntry) {
+  // The root's table of contents does not list Loose.one; the group G has no table of contents at all.
+  put_toc("", {});
+  put_section("Loose.one");
+  put_section("G/S.one");
+  Notebook notebook = open();
+  const Bytes root_toc = get(kTocFileName);
+
+  auto loose = rename_notebook_item(notebook, "Loose.one", "Tight");
+  ASSERT_TRUE(loose) << loose.error();
+  EXPECT_EQ(get(kTocFileName), root_toc);
+  expect_stamped("Tight.one", header(kTocFileName).guidFile, "Tight.one");
+
+  auto inner = rename_notebook_item(notebook, "G/S.one", "T");
+  ASSERT_TRUE(inner) << inner.error();
+  EXPECT_EQ(*inner, "G/T.one");
+  ASSERT_TRUE(has("G/Open Notebook.onetoc2"));
+  EXPECT_TRUE(toc_names("G/Open Notebook.onetoc2").empty());
+  expect_stamped("G/T.one", header("G/Open Notebook.onetoc2").guidFile, "T.one");
+
+  Notebook reopened = open();
+  EXPECT_TRUE(find_section(reopened, "Tight.one"));
+  EXPECT_TRUE(find_section(reopened, "G/T.one"));
+}
+
+TEST_F(CreateTest, ARenameMayChangeOnlyTheCase) {
+  const onestore::Guid plans = put_section("Plans.one");
+  put_toc("", {{"Plans.one", plans, 1}});
+  Notebook notebook = open();
+  auto renamed = rename_notebook_item(notebook, "Plans.one", "plans");
+  ASSERT_TRUE(renamed) << renamed.error();
+  EXPECT_EQ(*renamed, "plans.one");
+  EXPECT_EQ(toc_entries(kTocFileName), (std::vector<std::pair<std::string, onestore::Guid>>{{"plans.one", plans}}));
+  Notebook reopened = open();
+  auto section = find_section(reopened, "plans.one");
+  ASSERT_TRUE(section) << section.error();
+  EXPECT_EQ((*section)->identity, plans);
 }
 
 TEST_F(CreateTest, ACopyIsRenamedWithoutAStamp) {
