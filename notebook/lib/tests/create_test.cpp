@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "notebook/cache/section_services.hpp"
@@ -55,12 +56,12 @@ class CreateTest : public testing::NotebookTest {
     }
   }
 
-  // Every file of the notebook folder with its bytes: what "nothing changed" compares.
-  std::map<std::string, Bytes> files() const {
-    std::map<std::string, Bytes> out;
+  // Every file and folder of the notebook with a hash of its bytes: what "nothing changed" compares.
+  std::map<std::string, std::size_t> files() const {
+    std::map<std::string, std::size_t> out;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path())) {
       const std::string relative = std::filesystem::relative(entry.path(), folder_.path()).string();
-      out[relative] = entry.is_regular_file() ? get(relative) : Bytes{};
+      out[relative] = entry.is_regular_file() ? std::hash<std::string>{}(testing::text_of(get(relative))) : 0;
     }
     return out;
   }
