@@ -11,7 +11,9 @@
 #include "notebook/discover/held.hpp"
 #include "notebook/lib/tests/notebook_fixture.hpp"
 #include "onestore/read/header.hpp"
+#include "onestore/protected/protection.hpp"
 #include "onestore/read/store.hpp"
+#include "onestore/section/reprotect.hpp"
 #include "onestore/write/header_identity.hpp"
 
 namespace notebook {
@@ -265,6 +267,20 @@ TEST_F(CreateTest, AFailedStepEndsTheCommand) {
   EXPECT_FALSE(called("commit"));
 }
 
+TEST_F(CreateTest, AFirstPageTheSectionRefusesWritesNothing) {
+  put_toc("", {});
+  Notebook notebook = open();
+  onestore::PageCreation page = first_page("Refused");
+  page.author = std::string("A\0n", 3);
+  const auto before = files();
+  hooks_->calls.clear();
+  auto path = create_section(notebook, "", "Ideas", page);
+  ASSERT_FALSE(path);
+  EXPECT_EQ(path.error().kind(), NotebookErrorKind::Rejected);
+  EXPECT_EQ(files(), before);
+  EXPECT_FALSE(called("create_new"));
+}
+
 // --- Renaming ---
 
 TEST_F(CreateTest, RenamesReadBack) {
@@ -453,6 +469,25 @@ TEST_F(CreateTest, AColourThatChangesNothingWritesNothing) {
   EXPECT_FALSE(called("commit"));
   EXPECT_EQ(get("Plans.one"), before);
   EXPECT_EQ(io_kind(set_section_file_color(notebook, "Missing.one", 1)), IoErrorKind::NotFound);
+}
+
+TEST_F(CreateTest, ALockedSectionKeepsItsColour) {
+  auto protection = onestore::new_section_protection("secret");
+  ASSERT_TRUE(protection);
+  auto locked = onestore::rewrite_protected_section(testing::section_file(0x123456, "Locked.one"), std::nullopt,
+                                                     *protection);
+  ASSERT_TRUE(locked);
+  put("Locked.one", *locked);
+  Notebook notebook = open();
+  auto section = find_section(notebook, "Locked.one");
+  ASSERT_TRUE(section) << section.error();
+  ASSERT_TRUE(std::holds_alternative<section_state::Locked>((*section)->state));
+  hooks_->calls.clear();
+  auto set = set_section_file_color(notebook, "Locked.one", 0xABCDEF);
+  ASSERT_FALSE(set);
+  EXPECT_EQ(set.error().kind(), NotebookErrorKind::Rejected) << set.error();
+  EXPECT_EQ(get("Locked.one"), *locked);
+  EXPECT_FALSE(called("commit"));
 }
 
 // --- New notebooks ---
