@@ -22,7 +22,7 @@ namespace {
 // A caller's name, refused before it can name a place on disk or an entry discovery refuses.
 NotebookResult<void> check_entry_name(std::string_view name) {
   if (!onestore::is_valid_entry_name(name)) {
-    return notebook_fail(IoErrorKind::InvalidInput, "Choose a name without \"/\", \"\\\" or NUL that is not \".\" or \"..\"");
+    return notebook_fail(IoErrorKind::InvalidInput, kChooseEntryName);
   }
   return {};
 }

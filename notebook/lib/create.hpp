@@ -39,6 +39,9 @@ inline constexpr std::array<std::uint32_t, 16> kSectionPalette{
 inline constexpr std::uint32_t palette_color(std::size_t sections) { return kSectionPalette[sections % 16]; }
 
 inline constexpr std::string_view kSectionExtension = ".one";
+// The refusal of a name that is no entry name.
+inline constexpr const char* kChooseEntryName =
+    "Choose a name without \"/\", \"\\\" or NUL that is not \".\" or \"..\"";
 // The section a new notebook starts with.
 inline constexpr std::string_view kFirstSectionName = "New Section 1";
 
@@ -60,9 +63,10 @@ NotebookResult<void> edit_section_file(Notebook& notebook, std::string_view path
 NotebookResult<std::string> create_section(Notebook& notebook, std::string_view group, std::string_view name,
                                            const onestore::PageCreation& first_page);
 
-// The section or group at `path` renamed to `name` (for a section without ".one"), its header stamped
-// with its folder's table of contents and its entry there renamed; its new path. A copy of another
-// section is renamed without a stamp. A name that is taken, or the item's own: AlreadyExists.
+// The section or group at `path` renamed to `name` (for a section without ".one"), its header (a group's:
+// its own table of contents') stamped with its folder's table of contents, and its entry there renamed
+// when that table lists it; its new path. A copy of another section is renamed without a stamp. A name
+// that is taken, or the item's own: AlreadyExists.
 NotebookResult<std::string> rename_notebook_item(Notebook& notebook, std::string_view path, std::string_view name);
 
 // The colour the section file records for itself; none clears it. A colour it already has writes nothing.

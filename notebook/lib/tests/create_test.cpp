@@ -246,6 +246,9 @@ TEST_F(CreateTest, RefusedNamesTouchNothing) {
   expect_refusals(notebook, cases, "commit", [](Notebook& n, std::string_view group, std::string_view name) {
     return create_section(n, group, name, first_page("Never"));
   });
+  auto refused = create_section(notebook, "", "a/b", first_page("Never"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(to_string(refused.error()), kChooseEntryName);
   Notebook reopened = open();
   auto inside = find_group(reopened, "a");
   ASSERT_TRUE(inside);
