@@ -40,6 +40,9 @@ namespace notebook {
 // The name a new table of contents gets in every folder of a notebook.
 inline constexpr std::string_view kTocFileName = "Open Notebook.onetoc2";
 
+// The section group of deleted sections and pages, in the notebook's folder.
+inline constexpr std::string_view kRecycleBinFolder = "OneNote_RecycleBin";
+
 // The limits every discovery of an open notebook runs under.
 inline constexpr DiscoveryLimits kNotebookDiscoveryLimits{100000, 268435456, 64};
 

@@ -1,0 +1,102 @@
+// Two helpers of the application's lists, which it calls on any thread with data of its own: the order
+// of the names it lists (a folder's sub-folders and section files, font families) without regard to
+// letter case, and the rows of the search results list made from the search index's entries.
+//
+// Names are ordered by their Unicode full lower-case forms (root locale: no language rules, capital sigma
+// final at the end of a word), compared in code-point order; names whose forms are equal are equivalent,
+// so a stable sort keeps them as listed. Accents are not folded.
+//
+// A search walks the index's entries in the index's own order. An entry in the chosen scope is a hit when
+// every term begins at a word start in its folded title (a title match), or else in its folded title or
+// folded text, term by term. Hits are listed title matches first, then the most recently modified first,
+// then in index order. Terms and folded texts come folded by the page search's folding; nothing is folded
+// here, so filtering costs one substring search per term and text. The parts that need that folding (the
+// title's match ranges, the snippet) are the page search's and come in through `SearchTextServices`.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "onestore/support/identity.hpp"
+
+namespace notebook {
+
+// Strict is-less test for sorting names: true when a's lower-case form sorts before b's.
+[[nodiscard]] bool compare_names_lowercase(std::string_view a, std::string_view b);
+
+// One page of the search index, as the index's page indexing built it.
+struct SearchEntry {
+  std::string key;  // the notebook's name, a line feed and the section's path
+  std::string title;
+  std::string body;  // the page's text, lines separated by line feeds
+  std::string folded_title;
+  std::string folded_body;
+  std::uint64_t modified = 0;  // seconds since 1980-01-01 UTC
+  onestore::ExGuid page;
+};
+
+// The scope chosen in the search pane; the values are the stored ones.
+enum class SearchScope : std::uint8_t { Section = 0, Group = 1, Notebook = 2, All = 3 };
+
+// What the application has open, the centre of every scope but All.
+struct SearchPlace {
+  std::optional<std::string> notebook;  // its name; none when no notebook is open
+  std::string section;                  // the current section's path within it, "/" between folders
+};
+
+// Whether an entry's key lies within the scope around the place. With no notebook open only All holds.
+[[nodiscard]] bool search_scope_contains(const SearchPlace& place, SearchScope scope, std::string_view key);
+
+// Whether a folded term occurs in a folded text at a word start: the text's start, after a character that
+// is neither alphabetic nor numeric, or where the character before or the term's first is CJK (an
+// ideograph or kana), since those scripts do not separate words.
+[[nodiscard]] bool text_has_term(std::string_view term, std::string_view folded_text);
+// Every term, each as text_has_term finds it; true for no terms.
+[[nodiscard]] bool text_has_all_terms(std::span<const std::string> terms, std::string_view folded_text);
+
+// Bytes [start, end) of a text.
+struct ByteRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+struct SearchSnippet {
+  std::string text;
+  std::vector<ByteRange> ranges;  // of the matches within `text`
+};
+
+// The page search's matching of terms against texts it folds itself. Both are called for hits only.
+struct SearchTextServices {
+  // Where a term occurs in the text as given (sorted, overlapping and touching ranges merged).
+  std::function<std::vector<ByteRange>(std::span<const std::string> terms, std::string_view text)> find_text_matches;
+  // The excerpt of the entry's text shown under its title, with its matches.
+  std::function<SearchSnippet(const SearchEntry& entry, std::span<const std::string> terms)> search_snippet;
+};
+
+// One row of the results list. It owns its texts, so it outlives the index lock.
+struct SearchResultRow {
+  std::string key;
+  std::string title;
+  std::vector<ByteRange> title_ranges;  // into `title` as stored
+  std::string snippet;
+  std::vector<ByteRange> snippet_ranges;
+  onestore::ExGuid page;
+  std::uint64_t modified = 0;
+  std::uint64_t position = 0;  // the entry's place in the index when searched
+  bool title_match = false;    // every term at a word start of the folded title
+};
+
+// The rows for the terms (non-empty, folded), in display order. No terms: no rows, no entry looked at.
+// The caller holds the index's lock for the call; nothing here refers to an entry after it returns.
+[[nodiscard]] std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry> entries,
+                                                                  std::span<const std::string> terms,
+                                                                  const SearchPlace& place, SearchScope scope,
+                                                                  const SearchTextServices& text);
+
+}  // namespace notebook
