@@ -104,6 +104,10 @@ NotebookResult<std::string> rename_notebook_item(Notebook& notebook, std::string
   }
   const std::string file_name = section ? std::string(name) + std::string(kSectionExtension) : std::string(name);
   std::string target = location_text(parent, file_name);
+  // The bin is found by its folder's name: renamed, it would turn into an ordinary group, and a group
+  // given its name would turn into the bin, whose sections are emptied and purged.
+  if (path == kRecycleBinFolder) return notebook_fail(IoErrorKind::InvalidInput, kBinKeepsItsName);
+  if (target == kRecycleBinFolder) return notebook_fail(IoErrorKind::InvalidInput, kBinNameTaken);
 
   auto taken = notebook.storage->exists(target);
   if (!taken) return std::unexpected(std::move(taken.error()));

@@ -42,6 +42,8 @@ inline constexpr std::string_view kSectionExtension = ".one";
 // The refusal of a name that is no entry name.
 inline constexpr const char* kChooseEntryName =
     "Choose a name without \"/\", \"\\\" or NUL that is not \".\" or \"..\"";
+inline constexpr const char* kBinKeepsItsName = "The recycle bin cannot be renamed";
+inline constexpr const char* kBinNameTaken = "That name belongs to the recycle bin";
 // The section a new notebook starts with.
 inline constexpr std::string_view kFirstSectionName = "New Section 1";
 
@@ -66,7 +68,8 @@ NotebookResult<std::string> create_section(Notebook& notebook, std::string_view 
 // The section or group at `path` renamed to `name` (for a section without ".one"), its header (a group's:
 // its own table of contents') stamped with its folder's table of contents, and its entry there renamed
 // when that table lists it; its new path. A copy of another section is renamed without a stamp. A name
-// that is taken, or the item's own: AlreadyExists.
+// that is taken, or the item's own: AlreadyExists. The recycle bin at the root is not renamed, nor is a
+// group there given its name: InvalidInput.
 NotebookResult<std::string> rename_notebook_item(Notebook& notebook, std::string_view path, std::string_view name);
 
 // The colour the section file records for itself; none clears it. A colour it already has writes nothing.

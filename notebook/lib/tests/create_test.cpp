@@ -425,11 +425,34 @@ TEST_F(CreateTest, RefusedRenamesTouchNothing) {
       {"G", "Plans.one", IoErrorKind::AlreadyExists},
       {"Missing.one", "New", IoErrorKind::NotFound},
       {"Bare", "Covered", IoErrorKind::NotFound},
+      // No bin yet: a group given its name would become the bin, whose sections are purged.
+      {"G", "OneNote_RecycleBin", IoErrorKind::InvalidInput},
   };
   Notebook notebook = open();
   expect_refusals(notebook, cases, "rename", [](Notebook& n, std::string_view path, std::string_view name) {
     return rename_notebook_item(n, path, name);
   });
+}
+
+TEST_F(CreateTest, TheRecycleBinKeepsItsName) {
+  const onestore::Guid inner = put_toc("G/OneNote_RecycleBin", {});
+  const onestore::Guid g = put_toc("G", {{"OneNote_RecycleBin", inner, 1}});
+  const onestore::Guid bin = put_toc(kRecycleBinFolder, {});
+  put_toc("", {{"G", g, 1}, {std::string(kRecycleBinFolder), bin, 2}});
+  Notebook notebook = open();
+  const auto before = files();
+  auto renamed = rename_notebook_item(notebook, kRecycleBinFolder, "Bin");
+  EXPECT_EQ(io_kind(renamed), IoErrorKind::InvalidInput);
+  ASSERT_FALSE(renamed);
+  EXPECT_EQ(to_string(renamed.error()), kBinKeepsItsName);
+  EXPECT_EQ(files(), before);
+  // Below the root the name is an ordinary group's.
+  auto deeper = rename_notebook_item(notebook, "G/OneNote_RecycleBin", "Kept");
+  ASSERT_TRUE(deeper) << deeper.error();
+  EXPECT_EQ(*deeper, "G/Kept");
+  auto back = rename_notebook_item(notebook, "G/Kept", "OneNote_RecycleBin");
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(toc_names("G/Open Notebook.onetoc2"), std::vector<std::string>{"OneNote_RecycleBin"});
 }
 
 // --- Section colours ---
