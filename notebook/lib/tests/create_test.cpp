@@ -125,6 +125,10 @@ class CreateTest : public testing::NotebookTest {
     return state;
   }
 
+  // Where the call stands among the storage's calls; their number when it was not made.
+  std::ptrdiff_t at(std::string_view call) const {
+    return std::ranges::find(hooks_->calls, call) - hooks_->calls.begin();
+  }
   bool called(std::string_view operation) const {
     return std::ranges::any_of(hooks_->calls, [&](const std::string& call) { return call.starts_with(operation); });
   }
@@ -183,9 +187,6 @@ TEST_F(CreateTest, ASectionIsWrittenWholeStampedAndListed) {
   EXPECT_EQ(toc_entries(kTocFileName),
             (std::vector<std::pair<std::string, onestore::Guid>>{{"Plans.one", plans}, {"Ideas.one", identity}}));
   // Written whole first, stamped, then listed; never changed in place after it was created.
-  const auto at = [&](const std::string& call) {
-    return std::ranges::find(hooks_->calls, call) - hooks_->calls.begin();
-  };
   EXPECT_LT(at("create_new Ideas.one"), at("set_ancestor Ideas.one"));
   EXPECT_LT(at("set_ancestor Ideas.one"), at("commit Open Notebook.onetoc2"));
   EXPECT_EQ(std::ranges::count(hooks_->calls, std::string("commit Ideas.one")), 0);
@@ -207,10 +208,15 @@ TEST_F(CreateTest, AGroupWithoutTableOfContentsGetsOneListingTheSection) {
   Notebook notebook = open();
   ASSERT_TRUE(find_group(notebook, "G"));
   ASSERT_FALSE(has("G/Open Notebook.onetoc2"));
+  hooks_->calls.clear();
 
   auto path = create_section(notebook, "G", "New", first_page("Hello"));
   ASSERT_TRUE(path) << path.error();
   EXPECT_EQ(*path, "G/New.one");
+  // The table of contents is made empty first; the section's entry goes into it last.
+  EXPECT_LT(at("create_new G/Open Notebook.onetoc2"), at("create_new G/New.one"));
+  EXPECT_LT(at("create_new G/New.one"), at("commit G/Open Notebook.onetoc2"));
+  EXPECT_LT(at("commit G/Open Notebook.onetoc2"), std::ssize(hooks_->calls));
   ASSERT_TRUE(has("G/Open Notebook.onetoc2"));
   const onestore::Guid toc = header("G/Open Notebook.onetoc2").guidFile;
   EXPECT_EQ(toc_names("G/Open Notebook.onetoc2"), std::vector<std::string>{"New.one"});
