@@ -231,6 +231,74 @@ TEST_F(RecycleTest, EmptyingRemovesTheBinsSectionsAndEmptiesItsDeletedPages) {
   EXPECT_TRUE(has(std::string(kRecycleBin) + "/onenote_deletedpages.one"));
 }
 
+// A bin of an old section and a deleted-pages section with old pages, to be emptied or purged while the
+// storage fails one operation or a file changes under the tree.
+class BinFailureTest : public RecycleTest {
+ protected:
+  void SetUp() override {
+    const Bytes old = pages_section({"Old"}, 1000, 34);
+    const Bytes deleted = pages_section({"Gone"}, 1000, 35);
+    put(std::string(kRecycleBin) + "/Old.one", old);
+    put(kDeletedPages, deleted);
+    const onestore::Guid bin = put_toc(kRecycleBin, {{"Old.one", testing::file_identity(old), 1},
+                                                     {std::string(kDeletedPagesFile), testing::file_identity(deleted), 2}});
+    put_toc("", {{std::string(kRecycleBin), bin, 1}});
+    notebook_ = open();
+  }
+  void fail_on(std::string operation, std::string path) {
+    hooks_->fail = [operation, path](std::string_view op, std::string_view at) -> std::optional<NotebookError> {
+      if (op == operation && at == path) return IoError(IoErrorKind::PermissionDenied);
+      return std::nullopt;
+    };
+  }
+  static IoErrorKind kind_of(const NotebookError& error) { return error.io() ? error.io()->kind : IoErrorKind::Other; }
+
+  Notebook notebook_;
+};
+
+TEST_F(BinFailureTest, FailedRemovalEndsEmptying) {
+  fail_on("remove", std::string(kRecycleBin) + "/Old.one");
+  auto emptied = empty_recycle_bin(notebook_);
+  ASSERT_FALSE(emptied);
+  EXPECT_EQ(kind_of(emptied.error()), IoErrorKind::PermissionDenied);
+  EXPECT_TRUE(has(std::string(kRecycleBin) + "/Old.one"));
+  EXPECT_EQ(titles(kDeletedPages), std::vector<std::string>{"Gone"});
+}
+
+TEST_F(BinFailureTest, FailedReadEndsPurging) {
+  fail_on("read", kDeletedPages);
+  auto purged = purge_recycle_bin(notebook_, 0xFFFFFFFF);
+  ASSERT_FALSE(purged);
+  EXPECT_EQ(kind_of(purged.error()), IoErrorKind::PermissionDenied);
+  // The section listed before it is gone already.
+  EXPECT_FALSE(has(std::string(kRecycleBin) + "/Old.one"));
+  EXPECT_EQ(titles(kDeletedPages), std::vector<std::string>{"Gone"});
+}
+
+TEST_F(BinFailureTest, SectionWhosePagesCannotBeListedStaysAndCountsForNothing) {
+  const Bytes damaged{'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'o', 'r', 'e'};
+  put(std::string(kRecycleBin) + "/Old.one", damaged);
+  auto purged = purge_recycle_bin(notebook_, 0xFFFFFFFF);
+  ASSERT_TRUE(purged) << purged.error();
+  EXPECT_EQ(*purged, 1u);
+  EXPECT_EQ(get(std::string(kRecycleBin) + "/Old.one"), damaged);
+  EXPECT_TRUE(titles(kDeletedPages).empty());
+}
+
+TEST_F(BinFailureTest, PagesThatCannotBeWrittenLeaveTheSectionAsItWas) {
+  const Bytes before = get(kDeletedPages);
+  const std::vector<onestore::Page> pages = page_models(pages_section({"New"}, 1000, 36));
+  // An author the store cannot hold, and a commit the storage refuses.
+  auto refused = move_pages_to_deleted_pages(notebook_, pages, std::string("A\0B", 3));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), NotebookErrorKind::Document) << refused.error();  // the copy is refused
+  fail_on("commit", kDeletedPages);
+  auto failed = move_pages_to_deleted_pages(notebook_, pages, "Ann");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(kind_of(failed.error()), IoErrorKind::PermissionDenied);
+  EXPECT_EQ(get(kDeletedPages), before);
+}
+
 TEST_F(RecycleTest, NoBinIsNothingToEmptyOrPurge) {
   put_section("Plans.one");
   Notebook notebook = open();
