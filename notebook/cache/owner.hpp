@@ -260,7 +260,8 @@ NotebookResult<onestore::Page> query_section_pair(const SectionCache& cache, con
 // The new edit's id once it is written into the open batch.
 NotebookResult<std::int64_t> submit_section_edit(const SectionCache& cache, std::string_view author, onestore::Edit edit);
 // Queues the edits, each under its own author, all or none; the new ids in the edits' order.
-NotebookResult<std::vector<std::int64_t>> submit_section_edits(const SectionCache& cache, std::vector<QueuedEdit> edits);
+NotebookResult<std::vector<std::int64_t>> submit_section_edits(const SectionCache& cache,
+                                                               std::vector<QueuedEdit> edits);
 NotebookResult<void> query_section_flush(const SectionCache& cache);
 // Sends Seal and waits: none when nothing was sealed.
 NotebookResult<std::optional<SealedBatch>> request_section_publication_state(const SectionCache& cache);

@@ -12,9 +12,18 @@
 #include "notebook/cache/owner.hpp"
 #include "notebook/cache/replicas.hpp"
 #include "notebook/cache/tests/owner_fixture.hpp"
+#include "notebook/json/edit.hpp"
 #include "notebook/lib/tests/notebook_fixture.hpp"
 #include "onestore/protected/tests/protection_fixture.hpp"
 #include "onestore/write/header_identity.hpp"
+
+namespace onestore {
+// Failures show an edit as its queued JSON.
+inline void PrintTo(const Edit& edit, std::ostream* out) {
+  auto text = notebook::edit_to_json(edit);
+  *out << (text ? *text : std::string("(no JSON)"));
+}
+}  // namespace onestore
 
 namespace notebook::testing {
 namespace {
@@ -27,13 +36,15 @@ const SectionKey& section_key() {
   return key;
 }
 
-// The text pages of the owner tests written protected under the section key; their identities stay.
+// The text pages of the owner tests written protected under `key`; their identities stay.
+Bytes protected_under(const SectionKey& key) {
+  auto written = onestore::testing::rewritten_image(text_section().image, &key);
+  if (!written) ADD_FAILURE() << written.error();
+  return written ? std::move(*written) : Bytes{};
+}
+
 const Bytes& protected_section() {
-  static const Bytes image = [] {
-    auto written = onestore::testing::rewritten_image(text_section().image, &section_key());
-    if (!written) ADD_FAILURE() << written.error();
-    return written ? std::move(*written) : Bytes{};
-  }();
+  static const Bytes image = protected_under(section_key());
   return image;
 }
 
@@ -88,6 +99,52 @@ void sql_on(const std::string& path, const char* sql) {
   exec_or_fail(db, sql);
 }
 
+QueuedEdit by_ann(onestore::Edit edit) { return QueuedEdit{0, "Ann", std::move(edit)}; }
+
+// The owner job the fold rests on: edits submitted together are queued together or not at all, and a
+// refusal leaves the working section as the queue has it.
+TEST(SubmitTogetherTest, EditsAreQueuedTogetherOrNotAtAll) {
+  TempFolder folder;
+  const std::string path = folder.file("cache.sqlite");
+  create_or_fail(path, text_section().image);
+  auto cache = open_cache(path, std::nullopt);
+  ASSERT_TRUE(cache) << cache.error();
+  auto before = query_section_object(*cache, text_page(1).space);
+  ASSERT_TRUE(before) << before.error();
+
+  const onestore::Edit out_of_range = replacing(0, {0, 100}, "z");
+  for (const std::vector<QueuedEdit>& refused : {std::vector{by_ann(out_of_range)},
+                                                 std::vector{by_ann(typing(1, "kept")), by_ann(out_of_range)}}) {
+    SCOPED_TRACE(refused.size());
+    auto ids = submit_section_edits(*cache, refused);
+    ASSERT_FALSE(ids);
+    EXPECT_EQ(ids.error().kind(), NotebookErrorKind::Rejected) << ids.error();
+    EXPECT_EQ(query_section_object(*cache, text_page(1).space), before);
+    auto queue = read_section_queue(*cache);
+    ASSERT_TRUE(queue) << queue.error();
+    EXPECT_TRUE(queue->empty());
+  }
+
+  auto none = submit_section_edits(*cache, {});
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_TRUE(none->empty());
+
+  auto alone = submit_section_edit(*cache, "Bo", typing(0, "a"));
+  ASSERT_TRUE(alone) << alone.error();
+  auto together = submit_section_edits(*cache, {by_ann(typing(1, "b")), QueuedEdit{0, "Cy", typing(0, "c")}});
+  ASSERT_TRUE(together) << together.error();
+  ASSERT_EQ(together->size(), 2u);
+  EXPECT_LT(*alone, (*together)[0]);
+  EXPECT_LT((*together)[0], (*together)[1]);
+  auto queue = read_section_queue(*cache);
+  ASSERT_TRUE(queue) << queue.error();
+  EXPECT_EQ(*queue, (std::vector{QueuedEdit{*alone, "Bo", typing(0, "a")},
+                                 QueuedEdit{(*together)[0], "Ann", typing(1, "b")},
+                                 QueuedEdit{(*together)[1], "Cy", typing(0, "c")}}));
+  EXPECT_NE(query_section_object(*cache, text_page(1).space), before);
+  stop_section_owner(*cache->shared);
+}
+
 class UnlockTest : public NotebookTest {
  protected:
   void SetUp() override {
@@ -97,19 +154,20 @@ class UnlockTest : public NotebookTest {
     auto section = find_section(notebook_, kSection);
     ASSERT_TRUE(section) << section.error();
     replica_ = section_replica_dir(notebook_, **section);
+    std::filesystem::create_directories(replica_);
     auto own = section_cache_path(notebook_, kSection);
     ASSERT_TRUE(own) << own.error();
     own_ = *own;
   }
 
-  // A cache an earlier file of the section left, holding `edits`, under a name of its own.
+  // A cache an earlier file of the section (`file` with another file identity) left, holding `edits`,
+  // under a name of its own.
   std::string put_stale(std::uint8_t name, const std::vector<onestore::Edit>& edits,
-                        const SectionKey& key = section_key()) {
+                        const Bytes& file = protected_section(), const SectionKey& key = section_key()) {
     onestore::Guid identity{};
     identity.bytes.fill(name);
     const std::string path = cache_file_path(replica_, identity);
-    std::filesystem::create_directories(replica_);
-    queue_in_cache(path, earlier_file(protected_section()), edits, key);
+    queue_in_cache(path, earlier_file(file), edits, key);
     return path;
   }
 
@@ -141,7 +199,9 @@ TEST_F(UnlockTest, FoldsEveryStaleCacheOnceAndRemovesIt) {
   const std::vector<onestore::Edit> second_then_first{typing(0, "c"), typing(0, "a"), typing(1, "b")};
   EXPECT_TRUE(folded == first_then_second || folded == second_then_first);
   for (const std::string& path : {first, second}) {
-    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(path + suffix)) << path << suffix;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_FALSE(std::filesystem::exists(path + suffix)) << path << suffix;
+    }
   }
   EXPECT_TRUE(find_stale_caches(notebook_).empty());
 
@@ -197,7 +257,7 @@ TEST_F(UnlockTest, AStaleCacheThatDoesNotOpenStays) {
   onestore::testing::DescriptorParts other;
   other.key = onestore::testing::counting_block(0x70);
   const SectionKey other_key = onestore::testing::cheap_protection(other);
-  const std::string foreign = put_stale(0xA1, {typing(0, "a")}, other_key);
+  const std::string foreign = put_stale(0xA1, {typing(0, "a")}, protected_under(other_key), other_key);
   const Bytes before = read_file(foreign);
   ASSERT_EQ(find_stale_caches(notebook_).size(), 1u);
 
@@ -255,8 +315,8 @@ TEST_F(UnlockTest, RefusalsChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     hooks_->fail = [&](std::string_view operation, std::string_view) -> std::optional<NotebookError> {
-      if (c.storage_fails && operation == "read") return NotebookError(IoError(IoErrorKind::PermissionDenied, "denied"));
-      return std::nullopt;
+      if (!c.storage_fails || operation != "read") return std::nullopt;
+      return NotebookError(IoError(IoErrorKind::PermissionDenied, "denied"));
     };
     auto key = unlock_section_caches(notebook_, c.path, c.password);
     ASSERT_FALSE(key);
