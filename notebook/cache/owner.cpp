@@ -176,6 +176,9 @@ Served serve_section_jobs(const std::shared_ptr<SectionShared>& shared, OwnerSta
       JobOutcome outcome = JobOutcome::Served;
       std::visit(onestore::overloaded{
                      [&](section_job::SubmitEdit& submit) { outcome = submit_edit(*shared, state, std::move(submit)); },
+                     [&](section_job::SubmitEdits& submit) {
+                       outcome = submit_edits(*shared, state, std::move(submit));
+                     },
                      [&](section_job::Flush&) { waiting.push_back(std::move(job)); },
                      [&](section_job::Seal&) { waiting.push_back(std::move(job)); },
                      [&](section_job::Rebase& rebase) {
@@ -382,6 +385,13 @@ NotebookResult<onestore::Page> query_section_pair(const SectionCache& cache, con
 NotebookResult<std::int64_t> submit_section_edit(const SectionCache& cache, std::string_view author, onestore::Edit edit) {
   return request_answer<std::int64_t>(*cache.shared, [&](Reply<std::int64_t> reply) {
     return section_job::SubmitEdit{std::string(author), std::move(edit), std::move(reply)};
+  });
+}
+
+NotebookResult<std::vector<std::int64_t>> submit_section_edits(const SectionCache& cache,
+                                                               std::vector<QueuedEdit> edits) {
+  return request_answer<std::vector<std::int64_t>>(*cache.shared, [&](Reply<std::vector<std::int64_t>> reply) {
+    return section_job::SubmitEdits{std::move(edits), std::move(reply)};
   });
 }
 

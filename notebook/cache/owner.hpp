@@ -95,6 +95,12 @@ struct SubmitEdit {
   onestore::Edit edit;
   Reply<std::int64_t> reply;
 };
+// Edits queued together or not at all: each applied in its order, then all written in one transaction;
+// the first refused or unwritten one leaves none of them queued. Their queued ids are not read.
+struct SubmitEdits {
+  std::vector<QueuedEdit> edits;
+  Reply<std::vector<std::int64_t>> reply;
+};
 struct PageModel {
   onestore::ExGuid page;
   Reply<onestore::Page> reply;
@@ -132,9 +138,9 @@ struct HandOver {
 struct HandOverCancelled {};
 }  // namespace section_job
 
-// The eleven kinds, in this order.
-using SectionJob = std::variant<section_job::SubmitEdit, section_job::PageModel, section_job::ListPages,
-                                section_job::ListPagesWithMetadata, section_job::PageVersions,
+// The twelve kinds, in this order.
+using SectionJob = std::variant<section_job::SubmitEdit, section_job::SubmitEdits, section_job::PageModel,
+                                section_job::ListPages, section_job::ListPagesWithMetadata, section_job::PageVersions,
                                 section_job::VersionPageModel, section_job::Flush, section_job::Seal,
                                 section_job::Rebase, section_job::HandOver, section_job::HandOverCancelled>;
 
@@ -253,6 +259,9 @@ NotebookResult<onestore::Page> query_section_pair(const SectionCache& cache, con
                                                   const onestore::ExGuid& version);
 // The new edit's id once it is written into the open batch.
 NotebookResult<std::int64_t> submit_section_edit(const SectionCache& cache, std::string_view author, onestore::Edit edit);
+// Queues the edits, each under its own author, all or none; the new ids in the edits' order.
+NotebookResult<std::vector<std::int64_t>> submit_section_edits(const SectionCache& cache,
+                                                               std::vector<QueuedEdit> edits);
 NotebookResult<void> query_section_flush(const SectionCache& cache);
 // Sends Seal and waits: none when nothing was sealed.
 NotebookResult<std::optional<SealedBatch>> request_section_publication_state(const SectionCache& cache);

@@ -18,9 +18,10 @@ namespace {
 std::unexpected<NotebookError> queue_not_written() { return notebook_fail(IoErrorKind::Other, kQueueNotWritten); }
 
 // The batch and the edits of one flush, in the caller's held connection; the new ids in pending order.
+// `Edits` is a list of submitted or queued edits: each has its author and its edit.
+template <class Edits>
 NotebookResult<std::vector<std::int64_t>> write_pending(Connection& db, const std::optional<SectionKey>& key,
-                                                        std::optional<std::int64_t>& batch,
-                                                        const std::vector<section_job::SubmitEdit>& pending) {
+                                                        std::optional<std::int64_t>& batch, const Edits& pending) {
   if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) return notebook_fail(begun.error());
   if (!batch) {
     auto made = db.exec("INSERT INTO batches DEFAULT VALUES");
@@ -29,12 +30,28 @@ NotebookResult<std::vector<std::int64_t>> write_pending(Connection& db, const st
   }
   std::vector<std::int64_t> ids;
   ids.reserve(pending.size());
-  for (const section_job::SubmitEdit& job : pending) {
+  for (const auto& job : pending) {
     auto id = insert_queued_edit(db, key, std::nullopt, *batch, job.author, job.edit);
     if (!id) return std::unexpected(id.error());
     ids.push_back(*id);
   }
   if (auto committed = commit_cache(db); !committed) return std::unexpected(committed.error());
+  return ids;
+}
+
+// The edits written after the open batch's (or into a new batch) in one transaction, rolled back on
+// failure; the open batch is remembered only once the transaction committed.
+template <class Edits>
+NotebookResult<std::vector<std::int64_t>> write_edits(SectionShared& shared, OwnerState& state, const Edits& edits) {
+  std::optional<std::int64_t> batch = state.working.open_batch;
+  auto lock = lock_cache_owner_mutex(shared.cache_owner);
+  if (!lock) return std::unexpected(lock.error());
+  auto ids = write_pending(lock->db(), shared.key, batch, edits);
+  if (!ids) {
+    rollback_if_open(lock->db());
+    return ids;
+  }
+  state.working.open_batch = batch;
   return ids;
 }
 
@@ -91,26 +108,51 @@ JobOutcome submit_edit(SectionShared& shared, OwnerState& state, section_job::Su
   return unusable ? JobOutcome::Failed : JobOutcome::Served;
 }
 
+JobOutcome submit_edits(SectionShared& shared, OwnerState& state, section_job::SubmitEdits job) {
+  // What came before is written first: a failure below then takes back these edits alone.
+  if (!flush_submissions(shared, state)) {
+    job.reply(queue_not_written());
+    return JobOutcome::Failed;
+  }
+  if (job.edits.empty()) {
+    job.reply(std::vector<std::int64_t>{});
+    return JobOutcome::Served;
+  }
+  for (std::size_t i = 0; i < job.edits.size(); ++i) {
+    auto applied = onestore::apply_ops(state.working.section, job.edits[i].author, job.edits[i].edit);
+    if (applied) continue;
+    // The edits applied before this one live in the working section only, as may a wrapped store
+    // failure's half change: either way it is rebuilt from the cache.
+    const bool unusable = i > 0 || std::holds_alternative<onestore::page_edit_error::Store>(applied.error());
+    job.reply(std::unexpected(NotebookError(std::move(applied.error()))));
+    return unusable ? JobOutcome::Failed : JobOutcome::Served;
+  }
+  auto written = write_edits(shared, state, job.edits);
+  if (!written) {
+    job.reply(std::unexpected(written.error()));
+    return JobOutcome::Failed;
+  }
+  for (const QueuedEdit& edit : job.edits) {
+    for (const onestore::ExGuid& space : spaces_of_edit(edit.edit, state.working.section.root)) {
+      state.working.touched_spaces.insert(space);
+    }
+  }
+  job.reply(std::move(*written));
+  notify_sync_worker(shared);
+  return JobOutcome::Served;
+}
+
 bool flush_submissions(SectionShared& shared, OwnerState& state) {
   if (state.pending.empty()) return true;
   std::vector<section_job::SubmitEdit> pending = std::move(state.pending);
   state.pending.clear();
 
-  std::optional<std::int64_t> batch = state.working.open_batch;
-  NotebookResult<std::vector<std::int64_t>> written = [&]() -> NotebookResult<std::vector<std::int64_t>> {
-    auto lock = lock_cache_owner_mutex(shared.cache_owner);
-    if (!lock) return std::unexpected(lock.error());
-    auto ids = write_pending(lock->db(), shared.key, batch, pending);
-    if (!ids) rollback_if_open(lock->db());
-    return ids;
-  }();
-
+  auto written = write_edits(shared, state, pending);
   if (!written) {
     const std::string text = to_string(written.error());
     for (section_job::SubmitEdit& job : pending) job.reply(notebook_fail(IoErrorKind::Other, text));
     return false;
   }
-  state.working.open_batch = batch;
   for (std::size_t i = 0; i < pending.size(); ++i) pending[i].reply((*written)[i]);
   notify_sync_worker(shared);
   return true;

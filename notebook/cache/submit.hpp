@@ -4,7 +4,7 @@
 //
 // What stays true:
 // - An edit is written only after it applied to the working section; a refused edit is answered Rejected
-//   at once and nothing of it is queued.
+//   at once and nothing of it is queued. Edits submitted together are queued together or not at all.
 // - The pending edits of one burst are written in one BEGIN IMMEDIATE transaction, into the open batch or
 //   into a batch made inside that transaction; `open_batch` takes a new batch only after its COMMIT, so a
 //   batch of a rolled-back transaction is never remembered. Submitters are answered in submission order,
@@ -39,6 +39,10 @@ enum class JobOutcome : std::uint8_t { Served, Failed };
 // Applies the edit; it joins the pending list, or is answered Rejected. An edit the section could not take
 // back cleanly (a wrapped store failure) first writes what is pending, is answered, and fails the burst.
 JobOutcome submit_edit(SectionShared& shared, OwnerState& state, section_job::SubmitEdit job);
+// Applies the edits in order and writes them in one transaction after what was pending, answering their
+// ids; the first refusal or failed write is the answer and none of them stays queued. A refusal after an
+// edit applied fails the burst, so that the working section is rebuilt without the applied ones.
+JobOutcome submit_edits(SectionShared& shared, OwnerState& state, section_job::SubmitEdits job);
 // Writes the pending list and answers its submitters; true when written or when nothing was pending.
 bool flush_submissions(SectionShared& shared, OwnerState& state);
 JobOutcome flush_job(SectionShared& shared, OwnerState& state, section_job::Flush job);
