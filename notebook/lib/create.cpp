@@ -29,24 +29,6 @@ NotebookResult<void> check_entry_name(std::string_view name) {
 
 }  // namespace
 
-NotebookResult<std::optional<onestore::Transaction>> edit_section_image(std::vector<std::uint8_t> image,
-                                                                         std::string_view author,
-                                                                         std::vector<onestore::Op> ops) {
-  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(image));
-  if (!section) return notebook_fail(section.error());
-  const onestore::Edit edit{next_filetime(), std::move(ops)};
-  if (auto applied = onestore::apply_ops(*section, author, edit); !applied) return notebook_fail(applied.error());
-  return lift(onestore::commit_section(*section));
-}
-
-NotebookResult<void> edit_section_file(Notebook& notebook, std::string_view path, std::vector<std::uint8_t> bytes,
-                                       std::string_view author, std::vector<onestore::Op> ops) {
-  auto transaction = edit_section_image(std::move(bytes), author, std::move(ops));
-  if (!transaction) return std::unexpected(std::move(transaction.error()));
-  if (!*transaction) return {};
-  return notebook.storage->commit(path, **transaction);
-}
-
 NotebookResult<std::string> create_section(Notebook& notebook, std::string_view group, std::string_view name,
                                            const onestore::PageCreation& first_page) {
   if (auto checked = check_entry_name(name); !checked) return std::unexpected(std::move(checked.error()));

@@ -24,6 +24,7 @@
 
 #include "notebook/cache/error.hpp"
 #include "notebook/lib/notebook.hpp"
+#include "notebook/lib/section_edit.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/section/pages/placement.hpp"
 #include "onestore/write/commit.hpp"
@@ -46,18 +47,6 @@ inline constexpr const char* kBinKeepsItsName = "The recycle bin cannot be renam
 inline constexpr const char* kBinNameTaken = "That name belongs to the recycle bin";
 // The section a new notebook starts with.
 inline constexpr std::string_view kFirstSectionName = "New Section 1";
-
-// The operations applied to a section image as one edit by `author`, stamped with next_filetime, and
-// committed: the transaction that writes them, or none when they leave nothing to write. Document when
-// the image does not open or the commit fails, Rejected when the operations are refused. The image is
-// not changed.
-NotebookResult<std::optional<onestore::Transaction>> edit_section_image(std::vector<std::uint8_t> image,
-                                                                         std::string_view author,
-                                                                         std::vector<onestore::Op> ops);
-// The same on the section file at `path`, whose bytes the caller read, the transaction committed to the
-// file (Remote when that fails). Nothing pending writes nothing.
-NotebookResult<void> edit_section_file(Notebook& notebook, std::string_view path, std::vector<std::uint8_t> bytes,
-                                       std::string_view author, std::vector<onestore::Op> ops);
 
 // A new section `name` + ".one" in the group at `group` ("" for the root) holding the first page, by the
 // page's author; the group's table of contents is made when it has none. Its path. A section of that

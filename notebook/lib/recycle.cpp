@@ -24,7 +24,7 @@ namespace notebook {
 
 namespace {
 
-std::string in_bin(std::string_view name) { return std::string(kRecycleBin) + "/" + std::string(name); }
+std::string in_bin(std::string_view name) { return std::string(kRecycleBinFolder) + "/" + std::string(name); }
 
 std::string_view last_component(std::string_view path) {
   const auto slash = path.rfind('/');
@@ -111,40 +111,23 @@ bool is_expired(std::optional<std::uint32_t> stamp, std::uint32_t now) {
   return age > kRecycleBinKeepSeconds;
 }
 
-NotebookResult<void> edit_open_section(Notebook& notebook, std::string_view path, onestore::OpenSection& section,
-                                       std::string_view author, std::vector<onestore::Op> ops) {
-  const onestore::Edit edit{next_filetime(), std::move(ops)};
-  if (auto applied = onestore::apply_ops(section, author, edit); !applied) return notebook_fail(applied.error());
-  auto transaction = onestore::commit_section(section);
-  if (!transaction) return notebook_fail(transaction.error());
-  if (!*transaction) return {};
-  return notebook.storage->commit(path, **transaction);
-}
-
-NotebookResult<void> edit_section_file(Notebook& notebook, std::string_view path, std::vector<std::uint8_t> bytes,
-                                       std::string_view author, std::vector<onestore::Op> ops) {
-  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
-  if (!section) return notebook_fail(section.error());
-  return edit_open_section(notebook, path, *section, author, std::move(ops));
-}
-
 NotebookResult<GroupToc> ensure_recycle_bin(Notebook& notebook) {
   for (const SkippedEntry& skipped : notebook.tree.skipped) {
-    if (skipped.path == kRecycleBin) return notebook_fail(IoErrorKind::PermissionDenied, skipped.message);
+    if (skipped.path == kRecycleBinFolder) return notebook_fail(IoErrorKind::PermissionDenied, skipped.message);
   }
   NotebookStorage& storage = *notebook.storage;
 
   std::string toc_path = in_bin(kTocFileName);
-  if (auto bin = find_group(notebook, kRecycleBin); bin && (*bin)->toc) {
+  if (auto bin = find_group(notebook, kRecycleBinFolder); bin && (*bin)->toc) {
     toc_path = in_bin((*bin)->toc->filename);
   } else {
     auto toc_there = storage.exists(toc_path);
     if (!toc_there) return std::unexpected(std::move(toc_there.error()));
     if (!*toc_there) {
-      auto folder_there = storage.exists(kRecycleBin);
+      auto folder_there = storage.exists(kRecycleBinFolder);
       if (!folder_there) return std::unexpected(std::move(folder_there.error()));
       if (!*folder_there) {
-        if (auto made = storage.create_folder(kRecycleBin); !made) return std::unexpected(std::move(made.error()));
+        if (auto made = storage.create_folder(kRecycleBinFolder); !made) return std::unexpected(std::move(made.error()));
       }
       auto image = onestore::create_toc_image(kTocFileName, {});
       if (!image) return notebook_fail(image.error());
@@ -152,7 +135,7 @@ NotebookResult<GroupToc> ensure_recycle_bin(Notebook& notebook) {
         return std::unexpected(std::move(written.error()));
       }
       // On a share the bin is kept out of sight of the notebook's other users; locally this does nothing.
-      if (auto hidden = storage.hide(kRecycleBin); !hidden) return std::unexpected(std::move(hidden.error()));
+      if (auto hidden = storage.hide(kRecycleBinFolder); !hidden) return std::unexpected(std::move(hidden.error()));
     }
   }
 
@@ -164,7 +147,7 @@ NotebookResult<GroupToc> ensure_recycle_bin(Notebook& notebook) {
 
   auto root = group_toc(notebook, "");
   if (!root) return std::unexpected(std::move(root.error()));
-  if (auto listed = list_once(notebook, *root, bin.path, kRecycleBin, bin.identity, true); !listed) {
+  if (auto listed = list_once(notebook, *root, bin.path, kRecycleBinFolder, bin.identity, true); !listed) {
     return std::unexpected(std::move(listed.error()));
   }
   return bin;
@@ -240,7 +223,7 @@ NotebookResult<void> remove_deleted_pages(Notebook& notebook, std::span<const on
 }
 
 NotebookResult<void> empty_recycle_bin(Notebook& notebook) {
-  auto bin = find_group(notebook, kRecycleBin);
+  auto bin = find_group(notebook, kRecycleBinFolder);
   if (!bin) return {};
   // The tree is replaced by the refresh at the end: the paths are taken out of it first.
   for (const std::string& path : bin_sections(**bin, false)) {
@@ -266,7 +249,7 @@ NotebookResult<void> empty_recycle_bin(Notebook& notebook) {
 }
 
 NotebookResult<std::uint64_t> purge_recycle_bin(Notebook& notebook, std::uint32_t now) {
-  auto bin = find_group(notebook, kRecycleBin);
+  auto bin = find_group(notebook, kRecycleBinFolder);
   if (!bin) return 0;
   std::uint64_t count = 0;
   const auto old = [now](const PageSummary& page) { return is_expired(page.created, now); };

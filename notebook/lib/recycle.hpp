@@ -27,6 +27,7 @@
 
 #include "notebook/cache/error.hpp"
 #include "notebook/lib/notebook.hpp"
+#include "notebook/lib/section_edit.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/page/page.hpp"
 #include "onestore/section/section.hpp"
@@ -34,8 +35,6 @@
 
 namespace notebook {
 
-// The bin's folder in the root, compared byte for byte.
-inline constexpr std::string_view kRecycleBin = "OneNote_RecycleBin";
 // The deleted-pages section's file name in the bin; recognised among the bin's sections ignoring ASCII case.
 inline constexpr std::string_view kDeletedPagesFile = "OneNote_DeletedPages.one";
 // The colour the deleted-pages section is made with.
@@ -73,14 +72,5 @@ NotebookResult<void> empty_recycle_bin(Notebook& notebook);
 // creation time their copy into the bin was given. A section whose pages cannot be listed is passed over. The number of sections
 // removed plus pages deleted; the tree is refreshed only when that is not 0.
 NotebookResult<std::uint64_t> purge_recycle_bin(Notebook& notebook, std::uint32_t now);
-
-// One edit written straight into the section file at `path`, whose bytes are `bytes`: opened, the
-// operations applied as `author` at the next edit time (Rejected), committed (Document) and written with
-// the storage's commit (Remote). Nothing pending after the edit: nothing written.
-NotebookResult<void> edit_section_file(Notebook& notebook, std::string_view path, std::vector<std::uint8_t> bytes,
-                                       std::string_view author, std::vector<onestore::Op> ops);
-// The same on a section already opened from the file at `path`.
-NotebookResult<void> edit_open_section(Notebook& notebook, std::string_view path, onestore::OpenSection& section,
-                                       std::string_view author, std::vector<onestore::Op> ops);
 
 }  // namespace notebook

@@ -14,7 +14,7 @@ namespace notebook {
 
 namespace {
 
-std::string in_bin(std::string_view name) { return std::string(kRecycleBin) + "/" + std::string(name); }
+std::string in_bin(std::string_view name) { return std::string(kRecycleBinFolder) + "/" + std::string(name); }
 
 // A group of a deletion as it was found, kept apart from the tree, which the end refreshes.
 struct DoomedGroup {
@@ -68,7 +68,7 @@ NotebookResult<void> delete_notebook_item(Notebook& notebook, std::string_view p
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto entry = child_toc_entry(notebook, parent, name);
   if (!entry) return std::unexpected(std::move(entry.error()));
-  if (path == kRecycleBin) return notebook_fail(IoErrorKind::InvalidInput, "The recycle bin cannot be deleted");
+  if (path == kRecycleBinFolder) return notebook_fail(IoErrorKind::InvalidInput, "The recycle bin cannot be deleted");
 
   if (onestore::ends_with_ascii_folded(entry->name, ".one")) {
     if (auto moved = move_section_to_recycle_bin(notebook, path, *entry); !moved) return moved;

@@ -19,8 +19,8 @@ namespace notebook::testing {
 
 namespace ot = onestore::testing;
 
-inline const std::string kBinToc = std::string(kRecycleBin) + "/" + std::string(kTocFileName);
-inline const std::string kDeletedPages = std::string(kRecycleBin) + "/" + std::string(kDeletedPagesFile);
+inline const std::string kBinToc = std::string(kRecycleBinFolder) + "/" + std::string(kTocFileName);
+inline const std::string kDeletedPages = std::string(kRecycleBinFolder) + "/" + std::string(kDeletedPagesFile);
 
 // A section of one-paragraph pages, the first created at `created` (Time32), the others a minute apart,
 // under a file identity of its own (the fixture gives every section the same one).

@@ -51,7 +51,7 @@ TEST_F(RecycleTest, FirstDeletedPagesMakeTheBinInOrder) {
   // The bin is a group of the root, recording the root's table of contents as its ancestor.
   const onestore::Guid bin = identity_of(kBinToc);
   EXPECT_EQ(listed("Open Notebook.onetoc2"), std::vector{bin});
-  EXPECT_EQ(ancestor(kBinToc), onestore::name_crc32(root, kRecycleBin));
+  EXPECT_EQ(ancestor(kBinToc), onestore::name_crc32(root, kRecycleBinFolder));
   // The deleted-pages section is listed in the bin and records it.
   EXPECT_EQ(listed(kBinToc), std::vector{identity_of(kDeletedPages)});
   EXPECT_EQ(ancestor(kDeletedPages), onestore::name_crc32(bin, kDeletedPagesFile));
@@ -66,7 +66,7 @@ TEST_F(RecycleTest, FirstDeletedPagesMakeTheBinInOrder) {
   }
 
   // The refreshed tree shows the bin and its section with its colour.
-  auto group = find_group(notebook, kRecycleBin);
+  auto group = find_group(notebook, kRecycleBinFolder);
   ASSERT_TRUE(group) << group.error();
   auto section = find_section(notebook, kDeletedPages);
   ASSERT_TRUE(section) << section.error();
@@ -109,9 +109,9 @@ TEST_F(RecycleTest, BinIsMadeWholeFromWhatIsThere) {
       std::filesystem::create_directories(folder->path());
     }
     if (c.state != State::NoRootToc && c.state != State::Complete) put_toc("", {});
-    if (c.state == State::FolderOnly) std::filesystem::create_directories(folder_.path() / std::string(kRecycleBin));
-    if (c.state == State::Unlisted) put_toc(kRecycleBin, {});
-    if (c.state == State::Complete) put_toc("", {{std::string(kRecycleBin), put_toc(kRecycleBin, {}), 1}});
+    if (c.state == State::FolderOnly) std::filesystem::create_directories(folder_.path() / std::string(kRecycleBinFolder));
+    if (c.state == State::Unlisted) put_toc(kRecycleBinFolder, {});
+    if (c.state == State::Complete) put_toc("", {{std::string(kRecycleBinFolder), put_toc(kRecycleBinFolder, {}), 1}});
     Notebook notebook = open();
     hooks_->calls.clear();
 
@@ -198,15 +198,15 @@ TEST_F(RecycleTest, EmptyingRemovesTheBinsSectionsAndEmptiesItsDeletedPages) {
   // The deleted-pages section in another letter case, a section and its copy, and a child group.
   const Bytes old = pages_section({"Old"}, 0x5F3A0000, 27);
   const Bytes deleted = pages_section({"Gone", "Also gone"}, 0x5F3A0000, 28);
-  put(std::string(kRecycleBin) + "/Old.one", old);
-  put(std::string(kRecycleBin) + "/Old copy.one", old);
-  put(std::string(kRecycleBin) + "/onenote_deletedpages.one", deleted);
-  const onestore::Guid kept = put_section(std::string(kRecycleBin) + "/Kept/S.one");
-  const onestore::Guid child = put_toc(std::string(kRecycleBin) + "/Kept", {{"S.one", kept, 1}});
-  const onestore::Guid bin = put_toc(kRecycleBin, {{"Old.one", testing::file_identity(old), 1},
+  put(std::string(kRecycleBinFolder) + "/Old.one", old);
+  put(std::string(kRecycleBinFolder) + "/Old copy.one", old);
+  put(std::string(kRecycleBinFolder) + "/onenote_deletedpages.one", deleted);
+  const onestore::Guid kept = put_section(std::string(kRecycleBinFolder) + "/Kept/S.one");
+  const onestore::Guid child = put_toc(std::string(kRecycleBinFolder) + "/Kept", {{"S.one", kept, 1}});
+  const onestore::Guid bin = put_toc(kRecycleBinFolder, {{"Old.one", testing::file_identity(old), 1},
                                                    {"onenote_deletedpages.one", testing::file_identity(deleted), 2},
                                                    {"Kept", child, 3}});
-  put_toc("", {{std::string(kRecycleBin), bin, 1}});
+  put_toc("", {{std::string(kRecycleBinFolder), bin, 1}});
   Notebook notebook = open();
   const Bytes bin_toc = get(kBinToc);
   hooks_->calls.clear();
@@ -214,10 +214,10 @@ TEST_F(RecycleTest, EmptyingRemovesTheBinsSectionsAndEmptiesItsDeletedPages) {
   ASSERT_EQ(testing::outcome(empty_recycle_bin(notebook)), "ok");
   EXPECT_EQ(writes(), (std::vector<std::string>{"remove OneNote_RecycleBin/Old.one",
                                                 "commit OneNote_RecycleBin/onenote_deletedpages.one"}));
-  EXPECT_FALSE(has(std::string(kRecycleBin) + "/Old.one"));
-  EXPECT_TRUE(has(std::string(kRecycleBin) + "/Old copy.one"));
-  EXPECT_TRUE(titles(std::string(kRecycleBin) + "/onenote_deletedpages.one").empty());
-  EXPECT_TRUE(has(std::string(kRecycleBin) + "/Kept/S.one"));
+  EXPECT_FALSE(has(std::string(kRecycleBinFolder) + "/Old.one"));
+  EXPECT_TRUE(has(std::string(kRecycleBinFolder) + "/Old copy.one"));
+  EXPECT_TRUE(titles(std::string(kRecycleBinFolder) + "/onenote_deletedpages.one").empty());
+  EXPECT_TRUE(has(std::string(kRecycleBinFolder) + "/Kept/S.one"));
   EXPECT_EQ(get(kBinToc), bin_toc);
 
   // With the original gone the copy is a section of its own, which the next emptying removes; then the
@@ -228,7 +228,7 @@ TEST_F(RecycleTest, EmptyingRemovesTheBinsSectionsAndEmptiesItsDeletedPages) {
   hooks_->calls.clear();
   ASSERT_EQ(testing::outcome(empty_recycle_bin(notebook)), "ok");
   EXPECT_TRUE(writes().empty());
-  EXPECT_TRUE(has(std::string(kRecycleBin) + "/onenote_deletedpages.one"));
+  EXPECT_TRUE(has(std::string(kRecycleBinFolder) + "/onenote_deletedpages.one"));
 }
 
 // A bin of an old section and a deleted-pages section with old pages, to be emptied or purged while the
@@ -238,11 +238,11 @@ class BinFailureTest : public RecycleTest {
   void SetUp() override {
     const Bytes old = pages_section({"Old"}, 1000, 34);
     const Bytes deleted = pages_section({"Gone"}, 1000, 35);
-    put(std::string(kRecycleBin) + "/Old.one", old);
+    put(std::string(kRecycleBinFolder) + "/Old.one", old);
     put(kDeletedPages, deleted);
-    const onestore::Guid bin = put_toc(kRecycleBin, {{"Old.one", testing::file_identity(old), 1},
+    const onestore::Guid bin = put_toc(kRecycleBinFolder, {{"Old.one", testing::file_identity(old), 1},
                                                      {std::string(kDeletedPagesFile), testing::file_identity(deleted), 2}});
-    put_toc("", {{std::string(kRecycleBin), bin, 1}});
+    put_toc("", {{std::string(kRecycleBinFolder), bin, 1}});
     notebook_ = open();
   }
   void fail_on(std::string operation, std::string path) {
@@ -257,11 +257,11 @@ class BinFailureTest : public RecycleTest {
 };
 
 TEST_F(BinFailureTest, FailedRemovalEndsEmptying) {
-  fail_on("remove", std::string(kRecycleBin) + "/Old.one");
+  fail_on("remove", std::string(kRecycleBinFolder) + "/Old.one");
   auto emptied = empty_recycle_bin(notebook_);
   ASSERT_FALSE(emptied);
   EXPECT_EQ(kind_of(emptied.error()), IoErrorKind::PermissionDenied);
-  EXPECT_TRUE(has(std::string(kRecycleBin) + "/Old.one"));
+  EXPECT_TRUE(has(std::string(kRecycleBinFolder) + "/Old.one"));
   EXPECT_EQ(titles(kDeletedPages), std::vector<std::string>{"Gone"});
 }
 
@@ -271,17 +271,17 @@ TEST_F(BinFailureTest, FailedReadEndsPurging) {
   ASSERT_FALSE(purged);
   EXPECT_EQ(kind_of(purged.error()), IoErrorKind::PermissionDenied);
   // The section listed before it is gone already.
-  EXPECT_FALSE(has(std::string(kRecycleBin) + "/Old.one"));
+  EXPECT_FALSE(has(std::string(kRecycleBinFolder) + "/Old.one"));
   EXPECT_EQ(titles(kDeletedPages), std::vector<std::string>{"Gone"});
 }
 
 TEST_F(BinFailureTest, SectionWhosePagesCannotBeListedStaysAndCountsForNothing) {
   const Bytes damaged{'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'o', 'r', 'e'};
-  put(std::string(kRecycleBin) + "/Old.one", damaged);
+  put(std::string(kRecycleBinFolder) + "/Old.one", damaged);
   auto purged = purge_recycle_bin(notebook_, 0xFFFFFFFF);
   ASSERT_TRUE(purged) << purged.error();
   EXPECT_EQ(*purged, 1u);
-  EXPECT_EQ(get(std::string(kRecycleBin) + "/Old.one"), damaged);
+  EXPECT_EQ(get(std::string(kRecycleBinFolder) + "/Old.one"), damaged);
   EXPECT_TRUE(titles(kDeletedPages).empty());
 }
 
@@ -308,7 +308,7 @@ TEST_F(RecycleTest, NoBinIsNothingToEmptyOrPurge) {
   ASSERT_TRUE(purged) << purged.error();
   EXPECT_EQ(*purged, 0u);
   EXPECT_TRUE(hooks_->calls.empty());
-  EXPECT_FALSE(has(std::string(kRecycleBin)));
+  EXPECT_FALSE(has(std::string(kRecycleBinFolder)));
 }
 
 std::uint32_t time32_now() {
@@ -369,7 +369,7 @@ class PurgeTest : public RecycleTest, public ::testing::WithParamInterface<Purge
 
 TEST_P(PurgeTest, RemovesWhatIsOlderThanSixtyDays) {
   const PurgeCase& c = GetParam();
-  const std::string bin(kRecycleBin);
+  const std::string bin(kRecycleBinFolder);
   const Bytes old = pages_section({"Old"}, kStamp, 31);
   const Bytes mixed = pages_section({"First", "Second"}, kStamp, 32);
   const Bytes deleted = pages_section({"P0", "P1"}, kStamp, 33);

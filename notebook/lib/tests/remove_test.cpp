@@ -18,7 +18,7 @@ using testing::Bytes;
 using testing::kBinToc;
 using testing::RecycleTest;
 
-std::string in_bin(std::string_view name) { return std::string(kRecycleBin) + "/" + std::string(name); }
+std::string in_bin(std::string_view name) { return std::string(kRecycleBinFolder) + "/" + std::string(name); }
 
 // The free name the bin gives a section, from what the bin's folder already holds.
 TEST_F(RecycleTest, FreeNamesInTheBin) {
@@ -38,8 +38,8 @@ TEST_F(RecycleTest, FreeNamesInTheBin) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + " among " + std::to_string(c.held.size()));
-    std::filesystem::remove_all(folder_.path() / std::string(kRecycleBin));
-    std::filesystem::create_directories(folder_.path() / std::string(kRecycleBin));
+    std::filesystem::remove_all(folder_.path() / std::string(kRecycleBinFolder));
+    std::filesystem::create_directories(folder_.path() / std::string(kRecycleBinFolder));
     for (const std::string& held : c.held) put(in_bin(held), Bytes{'x'});
     Notebook notebook;
     notebook.storage = std::make_unique<LocalFolder>(folder_.path().string());
@@ -56,8 +56,8 @@ TEST_F(RecycleTest, DeletedSectionTakesTheFirstFreeNameAndKeepsItsIdentity) {
   const onestore::Guid other = put_section("B.one");
   const onestore::Guid taken = put_section(in_bin("A.one"));
   const onestore::Guid taken2 = put_section(in_bin("A (2).one"));
-  const onestore::Guid bin = put_toc(kRecycleBin, {{"A.one", taken, 1}, {"A (2).one", taken2, 2}});
-  put_toc("", {{"A.one", identity, 1}, {"B.one", other, 2}, {std::string(kRecycleBin), bin, 3}});
+  const onestore::Guid bin = put_toc(kRecycleBinFolder, {{"A.one", taken, 1}, {"A (2).one", taken2, 2}});
+  put_toc("", {{"A.one", identity, 1}, {"B.one", other, 2}, {std::string(kRecycleBinFolder), bin, 3}});
   Notebook notebook = open();
   hooks_->calls.clear();
 
@@ -183,7 +183,7 @@ TEST_F(NestedGroupTest, GroupIsDeletedWholeFromTheDeepestUp) {
   EXPECT_EQ(listed(kBinToc), (std::vector<onestore::Guid>{made_[4], made_[5], made_[3], made_[1], made_[2], made_[0]}));
   EXPECT_EQ(listed("Open Notebook.onetoc2"), (std::vector<onestore::Guid>{other_, identity_of(kBinToc)}));
   EXPECT_FALSE(find_group(notebook, "G"));
-  auto bin = find_group(notebook, kRecycleBin);
+  auto bin = find_group(notebook, kRecycleBinFolder);
   ASSERT_TRUE(bin) << bin.error();
   EXPECT_EQ((*bin)->sections.size(), 6u);
 }
@@ -204,7 +204,7 @@ TEST_F(NestedGroupTest, PassedOverEntryAnywhereBelowStopsBeforeAnythingMoves) {
   EXPECT_EQ(to_string(deleted.error()), reason);
   EXPECT_TRUE(writes().empty());
   EXPECT_TRUE(has("G/a.one"));
-  EXPECT_FALSE(has(std::string(kRecycleBin)));
+  EXPECT_FALSE(has(std::string(kRecycleBinFolder)));
 }
 
 // A failure half-way leaves what moved in the bin, listed there, and the group still listed in the root.
@@ -225,16 +225,16 @@ TEST_F(NestedGroupTest, FailureKeepsWhatMovedListedInTheBin) {
 }
 
 TEST_F(RecycleTest, TheBinItselfIsNotDeleted) {
-  const onestore::Guid bin = put_toc(kRecycleBin, {});
+  const onestore::Guid bin = put_toc(kRecycleBinFolder, {});
   // A group of that name below the root is an ordinary group.
   const onestore::Guid inner_section = put_section("G/OneNote_RecycleBin/S.one");
   const onestore::Guid inner = put_toc("G/OneNote_RecycleBin", {{"S.one", inner_section, 1}});
-  const onestore::Guid group = put_toc("G", {{std::string(kRecycleBin), inner, 1}});
-  put_toc("", {{std::string(kRecycleBin), bin, 1}, {"G", group, 2}});
+  const onestore::Guid group = put_toc("G", {{std::string(kRecycleBinFolder), inner, 1}});
+  put_toc("", {{std::string(kRecycleBinFolder), bin, 1}, {"G", group, 2}});
   Notebook notebook = open();
   hooks_->calls.clear();
 
-  auto refused = delete_notebook_item(notebook, kRecycleBin);
+  auto refused = delete_notebook_item(notebook, kRecycleBinFolder);
   ASSERT_FALSE(refused);
   ASSERT_NE(refused.error().io(), nullptr);
   EXPECT_EQ(refused.error().io()->kind, IoErrorKind::InvalidInput);
