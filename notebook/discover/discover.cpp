@@ -46,6 +46,15 @@ std::string child_path(const std::string& path, std::string_view name) {
 
 bool hidden(const FolderEntry& entry) { return entry.name.starts_with('.') || entry.name.starts_with("~$"); }
 
+}  // namespace
+
+bool discovery_passes_over(std::string_view name, bool folder) {
+  return name.starts_with('.') || name.starts_with("~$") ||
+         (folder && onestore::ends_with_ascii_folded(name, kAttachmentsSuffix));
+}
+
+namespace {
+
 // Hidden entries dropped, the rest by name byte-wise, then kind, size and stamp.
 std::vector<FolderEntry> visible_sorted(std::vector<FolderEntry> entries) {
   std::erase_if(entries, hidden);
@@ -111,7 +120,7 @@ class Walk {
     for (const FolderEntry& entry : entries) {
       const std::string child = child_path(path, entry.name);
       if (entry.kind == EntryKind::Folder) {
-        if (onestore::ends_with_ascii_folded(entry.name, kAttachmentsSuffix)) continue;
+        if (discovery_passes_over(entry.name, true)) continue;
         auto group = folder(child, depth + 1);
         if (group) {
           result.groups.push_back(std::move(*group));

@@ -85,6 +85,10 @@ class ShareDiscoverySource final : public DiscoverySource {
   const ShareFolder& root_;
 };
 
+// Whether discovery never looks at an entry of this name: one beginning with "." or "~$", or a folder
+// whose name ends in "_onefiles" (any case).
+bool discovery_passes_over(std::string_view name, bool folder);
+
 // Walks the source's folder from its root; on success `listings` is replaced by the new ones.
 onestore::Expected<DiscoveredFolder, DiscoveryError> discover_notebook(DiscoverySource& source, Listings& listings,
                                                                         const DiscoveryLimits& limits);

@@ -19,19 +19,12 @@
 namespace notebook {
 namespace {
 
-// A caller's name, refused before it can name a place on disk or an entry discovery refuses.
-NotebookResult<void> check_entry_name(std::string_view name) {
-  if (!onestore::is_valid_entry_name(name)) {
-    return notebook_fail(IoErrorKind::InvalidInput, kChooseEntryName);
-  }
-  return {};
-}
 
 }  // namespace
 
 NotebookResult<std::string> create_section(Notebook& notebook, std::string_view group, std::string_view name,
                                            const onestore::PageCreation& first_page) {
-  if (auto checked = check_entry_name(name); !checked) return std::unexpected(std::move(checked.error()));
+  if (auto checked = check_entry_name(name, false); !checked) return std::unexpected(std::move(checked.error()));
   const std::string file_name = std::string(name) + std::string(kSectionExtension);
 
   auto folder = find_group(notebook, group);
@@ -70,13 +63,13 @@ NotebookResult<std::string> create_section(Notebook& notebook, std::string_view 
 }
 
 NotebookResult<std::string> rename_notebook_item(Notebook& notebook, std::string_view path, std::string_view name) {
-  if (auto checked = check_entry_name(name); !checked) return std::unexpected(std::move(checked.error()));
   auto [parent, item] = split_location(path);
   auto id = child_toc_entry(notebook, parent, item);
   if (!id) return std::unexpected(std::move(id.error()));
   // Whether the item is a section comes from the tree, not from its name: a group's folder may be
   // named "x.one".
   const bool section = find_section(notebook, path).has_value();
+  if (auto checked = check_entry_name(name, !section); !checked) return std::unexpected(std::move(checked.error()));
   // A group's own table of contents keeps its file name through the rename; child_toc_entry found the
   // group only because that table was read.
   std::string group_toc_name(kTocFileName);

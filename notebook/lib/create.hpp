@@ -40,9 +40,6 @@ inline constexpr std::array<std::uint32_t, 16> kSectionPalette{
 inline constexpr std::uint32_t palette_color(std::size_t sections) { return kSectionPalette[sections % 16]; }
 
 inline constexpr std::string_view kSectionExtension = ".one";
-// The refusal of a name that is no entry name.
-inline constexpr const char* kChooseEntryName =
-    "Choose a name without \"/\", \"\\\" or NUL that is not \".\" or \"..\"";
 inline constexpr const char* kBinKeepsItsName = "The recycle bin cannot be renamed";
 inline constexpr const char* kBinNameTaken = "That name belongs to the recycle bin";
 // The section a new notebook starts with.

@@ -121,6 +121,12 @@ NotebookResult<Notebook> open_share_notebook(std::shared_ptr<smb::ShareConnectio
   return open_notebook(std::move(storage), cache_root, std::nullopt);
 }
 
+NotebookResult<void> check_entry_name(std::string_view name, bool group) {
+  if (!onestore::is_valid_entry_name(name)) return notebook_fail(IoErrorKind::InvalidInput, kChooseEntryName);
+  if (discovery_passes_over(name, group)) return notebook_fail(IoErrorKind::InvalidInput, kChooseVisibleName);
+  return {};
+}
+
 NotebookResult<const DiscoveredSection*> find_section(const Notebook& notebook, std::string_view path) {
   const DiscoveredSection* found = nullptr;
   auto visit = [&](const DiscoveredFolder& group) {

@@ -43,6 +43,17 @@ inline constexpr std::string_view kTocFileName = "Open Notebook.onetoc2";
 // The section group of deleted sections and pages, in the notebook's folder.
 inline constexpr std::string_view kRecycleBinFolder = "OneNote_RecycleBin";
 
+// The refusals of a name a command gives a new or renamed section (its name without ".one") or group.
+inline constexpr const char* kChooseEntryName =
+    "Choose a name without \"/\", \"\\\" or NUL that is not \".\" or \"..\"";
+inline constexpr const char* kChooseVisibleName =
+    "Choose a name that does not begin with \".\" or \"~$\" and, for a section group, does not end in "
+    "\"_onefiles\"";
+// InvalidInput, before anything is touched, for a name that is no table-of-contents entry name (it would
+// name a place in another folder, or an entry discovery refuses) or one discovery passes over (the item
+// would drop out of the notebook).
+NotebookResult<void> check_entry_name(std::string_view name, bool group);
+
 // The limits every discovery of an open notebook runs under.
 inline constexpr DiscoveryLimits kNotebookDiscoveryLimits{100000, 268435456, 64};
 

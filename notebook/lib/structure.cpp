@@ -159,9 +159,7 @@ NotebookResult<void> move_entry(Notebook& notebook, std::string_view path, std::
 NotebookResult<std::string> create_section_group(Notebook& notebook, std::string_view parent, std::string_view name) {
   auto group = find_group(notebook, parent);
   if (!group) return std::unexpected(std::move(group.error()));
-  if (!onestore::is_valid_entry_name(name)) {
-    return notebook_fail(IoErrorKind::InvalidInput, "Choose a section group name without path separators");
-  }
+  if (auto checked = check_entry_name(name, true); !checked) return std::unexpected(std::move(checked.error()));
   if (holds_name(**group, name)) return notebook_fail(IoErrorKind::AlreadyExists, kNameTaken);
   auto toc = group_toc(notebook, parent);
   if (!toc) return std::unexpected(std::move(toc.error()));

@@ -245,6 +245,9 @@ TEST_F(CreateTest, RefusedNamesTouchNothing) {
       {"", "a\\b", IoErrorKind::InvalidInput},
       {"", std::string("a\0b", 3), IoErrorKind::InvalidInput},
       {"a", "x/y", IoErrorKind::InvalidInput},
+      // Discovery never looks at these: the new section would drop out of the notebook.
+      {"", ".hidden", IoErrorKind::InvalidInput},
+      {"", "~$Plans", IoErrorKind::InvalidInput},
       {"", "Plans", IoErrorKind::AlreadyExists},
       {"missing", "New", IoErrorKind::NotFound},
   };
@@ -425,6 +428,9 @@ TEST_F(CreateTest, RefusedRenamesTouchNothing) {
       {"Plans.one", "a\\b", IoErrorKind::InvalidInput},
       {"Plans.one", std::string("a\0b", 3), IoErrorKind::InvalidInput},
       {"G", "x/y", IoErrorKind::InvalidInput},
+      {"Plans.one", ".Plans", IoErrorKind::InvalidInput},
+      {"G", "~$G", IoErrorKind::InvalidInput},
+      {"G", "G_onefiles", IoErrorKind::InvalidInput},
       {"Plans.one", "Other", IoErrorKind::AlreadyExists},
       {"Plans.one", "Plans", IoErrorKind::AlreadyExists},  // its own name: the target exists
       {"G", "G", IoErrorKind::AlreadyExists},

@@ -216,14 +216,17 @@ TEST_F(StructureTest, GroupNamesAndPlacesRefusedBeforeAnythingIsMade) {
   const struct {
     const char* parent;
     std::string name;
-    const char* expected;
+    std::string expected;
   } cases[] = {
-      {"", "", "invalid input parameter|Choose a section group name without path separators"},
-      {"", ".", "invalid input parameter|Choose a section group name without path separators"},
-      {"", "..", "invalid input parameter|Choose a section group name without path separators"},
-      {"", "a/b", "invalid input parameter|Choose a section group name without path separators"},
-      {"", "a\\b", "invalid input parameter|Choose a section group name without path separators"},
-      {"", std::string("a\0b", 3), "invalid input parameter|Choose a section group name without path separators"},
+      {"", "", std::string("invalid input parameter|") + kChooseEntryName},
+      {"", ".", std::string("invalid input parameter|") + kChooseEntryName},
+      {"", "..", std::string("invalid input parameter|") + kChooseEntryName},
+      {"", "a/b", std::string("invalid input parameter|") + kChooseEntryName},
+      {"", "a\\b", std::string("invalid input parameter|") + kChooseEntryName},
+      {"", std::string("a\0b", 3), std::string("invalid input parameter|") + kChooseEntryName},
+      {"", ".g", std::string("invalid input parameter|") + kChooseVisibleName},
+      {"", "~$g", std::string("invalid input parameter|") + kChooseVisibleName},
+      {"", "Pictures_OneFiles", std::string("invalid input parameter|") + kChooseVisibleName},
       {"Nowhere", "Trips", "entity not found|No section group at Nowhere"},
       {"", "G", "entity already exists|The group already holds an entry of that name"},
       {"", "g", "entity already exists|The group already holds an entry of that name"},
@@ -231,7 +234,7 @@ TEST_F(StructureTest, GroupNamesAndPlacesRefusedBeforeAnythingIsMade) {
   for (const auto& c : cases) {
     hooks_->calls.clear();
     EXPECT_EQ(outcome(create_section_group(notebook, c.parent, c.name)), c.expected) << c.name;
-    if (std::string_view(c.expected).starts_with("invalid")) {
+    if (c.expected.starts_with("invalid")) {
       EXPECT_EQ(changes(), std::vector<std::string>{}) << c.name;
     }
   }
