@@ -484,6 +484,9 @@ TEST_F(V14Conversion, FailuresLeaveTheFileAtSchema14AndNameTheRecoveryCopy) {
          old.edits = program.edits;
        },
        "The converted page list differs from the cached one"},
+      {"a working image that is no section",
+       [](OldCache& old) { old.working = working_difference(old.base, Bytes(2048, 0)); },
+       "Unrecognized revision-store file type at byte 0"},
       {"a page change the cache does not show",
        [](OldCache& old) {
          OldProgram program(old.base);
