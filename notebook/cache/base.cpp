@@ -214,6 +214,13 @@ NotebookResult<void> apply_publication_to_base(Connection& db, const onestore::T
 NotebookResult<CacheSummary> read_cache_summary(Connection& db) {
   auto base = read_base_header(db);
   if (!base) return std::unexpected(base.error());
+  auto edits = count_queued_edits(db);
+  if (!edits) return std::unexpected(edits.error());
+  if (*edits < 0) return notebook_fail(IoErrorKind::InvalidData);
+  return CacheSummary{std::move(*base), *edits};
+}
+
+NotebookResult<std::int64_t> count_queued_edits(Connection& db) {
   auto count = db.cached("SELECT count(*) FROM edits");
   if (!count) return notebook_fail(count.error());
   auto row = (*count)->step();
@@ -221,9 +228,7 @@ NotebookResult<CacheSummary> read_cache_summary(Connection& db) {
   if (!*row) return notebook_fail(IoErrorKind::InvalidData);
   auto edits = (*count)->column_int64(0);
   if (!edits) return notebook_fail(edits.error());
-  (*count)->reset();
-  if (*edits < 0) return notebook_fail(IoErrorKind::InvalidData);
-  return CacheSummary{std::move(*base), *edits};
+  return *edits;
 }
 
 }  // namespace notebook

@@ -52,5 +52,7 @@ NotebookResult<std::int64_t> clear_image_table(Connection& db, ImageTable table)
 // Advances the base by a transaction just published against it, writing only the chunks it reaches.
 NotebookResult<void> apply_publication_to_base(Connection& db, const onestore::Transaction& transaction);
 NotebookResult<CacheSummary> read_cache_summary(Connection& db);
+// The number of queued edits: every row of `edits`, whatever its batch.
+NotebookResult<std::int64_t> count_queued_edits(Connection& db);
 
 }  // namespace notebook

@@ -289,16 +289,9 @@ NotebookResult<void> check_page_lists(Replay& replay, const DecodedImage& workin
   if (!listed) return notebook_fail(listed.error());
   std::set<ExGuid> replayed;
   for (const onestore::PageListEntry& entry : *listed) replayed.insert(entry.page);
-  const auto differs = [] {
+  if (any_dropped_page(working.pages, replayed, base.pages, replay.created) ||
+      any_unexpected_page(replayed, working.pages, base.pages, replay.deleted)) {
     return notebook_fail(IoErrorKind::InvalidData, "The converted page list differs from the cached one");
-  };
-  for (const ExGuid& page : working.pages) {
-    if (!replayed.contains(page) && (base.pages.contains(page) || replay.created.contains(page))) return differs();
-  }
-  for (const ExGuid& page : replayed) {
-    if (!working.pages.contains(page) && (!base.pages.contains(page) || replay.deleted.contains(page))) {
-      return differs();
-    }
   }
   return {};
 }
@@ -413,6 +406,20 @@ NotebookResult<std::vector<std::uint8_t>> rebuild_working_image(std::span<const 
     rest = rest.subspan(count);
   }
   return image;
+}
+
+bool any_dropped_page(const std::set<ExGuid>& cached, const std::set<ExGuid>& replayed, const std::set<ExGuid>& base,
+                      const std::set<ExGuid>& created) {
+  return std::ranges::any_of(cached, [&](const ExGuid& page) {
+    return !replayed.contains(page) && (base.contains(page) || created.contains(page));
+  });
+}
+
+bool any_unexpected_page(const std::set<ExGuid>& replayed, const std::set<ExGuid>& cached, const std::set<ExGuid>& base,
+                         const std::set<ExGuid>& deleted) {
+  return std::ranges::any_of(replayed, [&](const ExGuid& page) {
+    return !cached.contains(page) && (!base.contains(page) || deleted.contains(page));
+  });
 }
 
 NotebookResult<void> convert_v14_cache(Connection& db, const std::string& path) {

@@ -37,12 +37,14 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "notebook/cache/error.hpp"
 #include "notebook/cache/sqlite.hpp"
+#include "onestore/support/identity.hpp"
 
 namespace notebook {
 
@@ -57,5 +59,15 @@ NotebookResult<void> convert_v14_cache(Connection& db, const std::string& path);
 // The working image that `difference` describes over `base` (layout above).
 NotebookResult<std::vector<std::uint8_t>> rebuild_working_image(std::span<const std::uint8_t> base,
                                                                 std::span<const std::uint8_t> difference);
+
+// The two page-list rules that prove a conversion, over the pages of the old cache's base and working
+// images, of the replayed section, and those the converted edits create and delete. A page the old
+// working image showed may be missing from the replay only when it was neither a base page nor created
+// (`any_dropped_page` of the cached pages); a replayed page may be missing from the old working image only
+// when it is a base page no edit deletes (`any_unexpected_page` of the replayed pages).
+bool any_dropped_page(const std::set<onestore::ExGuid>& cached, const std::set<onestore::ExGuid>& replayed,
+                      const std::set<onestore::ExGuid>& base, const std::set<onestore::ExGuid>& created);
+bool any_unexpected_page(const std::set<onestore::ExGuid>& replayed, const std::set<onestore::ExGuid>& cached,
+                         const std::set<onestore::ExGuid>& base, const std::set<onestore::ExGuid>& deleted);
 
 }  // namespace notebook

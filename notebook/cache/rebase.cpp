@@ -199,8 +199,8 @@ NotebookResult<void> rewrite_queue(Connection& db, const std::optional<SectionKe
       return std::unexpected(inserted.error());
     }
   }
-  auto remaining = query_int64(db, "SELECT count(*) FROM edits");
-  if (!remaining) return notebook_fail(remaining.error());
+  auto remaining = count_queued_edits(db);
+  if (!remaining) return std::unexpected(remaining.error());
   if (*remaining == 0) {
     if (auto deleted = db.exec("DELETE FROM batches"); !deleted) return notebook_fail(deleted.error());
   }

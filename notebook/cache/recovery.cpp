@@ -73,8 +73,7 @@ NotebookResult<void> copy_into(Connection& cache, const std::string& temporary) 
     error.message = sqlite3_errstr(stepped);
     return notebook_fail(std::move(error));
   }
-  auto journal = query_text(*copy, "PRAGMA journal_mode=DELETE");
-  if (!journal) return notebook_fail(journal.error());
+  if (auto journal = set_delete_journal_mode(*copy); !journal) return journal;
   const std::string identity = "PRAGMA application_id=" + std::to_string(kRecoveryApplicationId);
   if (auto marked = copy->exec(identity.c_str()); !marked) return notebook_fail(marked.error());
   if (auto closed = copy->close(); !closed) return notebook_fail(closed.error());

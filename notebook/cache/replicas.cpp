@@ -1,7 +1,9 @@
 // Location texts, replica folders and the paths of cache files in them.
 #include "notebook/cache/replicas.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,11 +12,16 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 
+#include "notebook/cache/schema.hpp"
 #include "notebook/cache/seal.hpp"
+#include "notebook/cache/sqlite.hpp"
 #include "notebook/cache/storage.hpp"
 #include "notebook/json/listing.hpp"
+#include "onestore/read/header.hpp"
 #include "onestore/support/error.hpp"
 
 namespace notebook {
@@ -29,6 +36,94 @@ std::string joined(std::string_view folder, std::string_view name) {
   if (out.empty() || out.back() != '/') out += '/';
   out += name;
   return out;
+}
+
+bool present(const std::string& path) {
+  struct stat status{};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The location file of a replica folder: a regular file of at most kLocationLimit bytes, read whole.
+constexpr std::size_t kLocationLimit = 64 * 1024;
+
+std::optional<std::string> read_location(const std::string& folder) {
+  const std::string path = joined(folder, kLocationFile);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { (void)::close(fd); }  // read-only: nothing to lose on close
+  } closer{fd};
+  struct stat status{};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  std::string text(kLocationLimit + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > kLocationLimit) return std::nullopt;
+  text.resize(got);
+  return text;
+}
+
+// A database failure met while preparing `path` for a move, as the I/O failure the move reports.
+IoError move_failure(const std::string& path, const DatabaseError& error) {
+  if (error.kind == DatabaseError::Kind::Sqlite && (error.code == SQLITE_BUSY || error.code == SQLITE_LOCKED)) {
+    return IoError(IoErrorKind::ResourceBusy, "The cache " + path + " is in use and cannot be moved");
+  }
+  if (error.kind == DatabaseError::Kind::Sqlite && error.code == SQLITE_NOTADB) {
+    return IoError(IoErrorKind::InvalidData, path + " is not a notebook cache");
+  }
+  return IoError(IoErrorKind::Other, "Cannot prepare " + path + " for moving: " + to_string(error));
+}
+
+IoError move_failure(const std::string& path, const NotebookError& error) {
+  if (const IoError* io = error.io()) return *io;
+  if (const auto* database = std::get_if<notebook_error::Database>(&error.value)) {
+    return move_failure(path, database->error);
+  }
+  return IoError(IoErrorKind::Other, "Cannot prepare " + path + " for moving: " + to_string(error));
+}
+
+// Leaves the cache at `path` whole in its one file: taken with an exclusive lock and no waiting (another
+// connection holding it is busy), the log checkpointed to its end and the journal switched to a
+// rollback one, which removes the log, then closed.
+IoResult<void> fold_cache_log(const std::string& path) {
+  auto db = Connection::open(path, SQLITE_OPEN_READWRITE);
+  if (!db) return std::unexpected(move_failure(path, db.error()));
+  if (sqlite3_busy_timeout(db->handle(), 0) != SQLITE_OK) return std::unexpected(move_failure(path, db->last_error()));
+  // Set before the first read, so the log's index is kept in this process and no "-shm" is used.
+  if (auto exclusive = db->exec("PRAGMA locking_mode=EXCLUSIVE"); !exclusive) {
+    return std::unexpected(move_failure(path, exclusive.error()));
+  }
+  // The write lock now, kept to the close: a reader elsewhere would otherwise keep its lock unnoticed.
+  if (auto locked = db->exec("BEGIN EXCLUSIVE"); !locked) return std::unexpected(move_failure(path, locked.error()));
+  auto application = query_int64(*db, "PRAGMA application_id");
+  if (auto ended = db->exec("COMMIT"); !ended) return std::unexpected(move_failure(path, ended.error()));
+  if (!application) return std::unexpected(move_failure(path, application.error()));
+  if (*application != kCacheApplicationId) return io_fail(IoErrorKind::InvalidData, path + " is not a notebook cache");
+
+  // The first column is 1 when the checkpoint could not run to the log's end.
+  auto blocked = query_int64(*db, "PRAGMA wal_checkpoint(TRUNCATE)");
+  if (!blocked) return std::unexpected(move_failure(path, blocked.error()));
+  if (*blocked != 0) return io_fail(IoErrorKind::ResourceBusy, "The log of the cache " + path + " could not be folded in");
+  if (auto journal = set_delete_journal_mode(*db); !journal) return std::unexpected(move_failure(path, journal.error()));
+  if (auto closed = db->close(); !closed) return std::unexpected(move_failure(path, closed.error()));
+
+  // What SQLite leaves of the log must be nothing, or an empty file that cannot be replayed.
+  const std::string log = path + "-wal";
+  struct stat status{};
+  if (::lstat(log.c_str(), &status) == 0) {
+    if (status.st_size != 0) return io_fail(IoErrorKind::InvalidData, "The log of the cache " + path + " still holds changes");
+    if (::unlink(log.c_str()) != 0 && errno != ENOENT) return io_fail_errno("Cannot remove " + log);
+  } else if (errno != ENOENT) {
+    return io_fail_errno("Cannot read " + log);
+  }
+  return {};
 }
 
 }  // namespace
@@ -129,6 +224,70 @@ IoResult<void> remove_cache_files(const std::string& path) {
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) return io_fail_errno("Cannot remove " + file);
   }
   return {};
+}
+
+IoResult<void> move_cache_files(const std::string& from, const std::string& to) {
+  struct stat status{};
+  if (::lstat(from.c_str(), &status) != 0) return io_fail_errno("Cannot move the cache " + from);
+  if (!S_ISREG(status.st_mode)) return io_fail(IoErrorKind::InvalidInput, from + " is not a cache file");
+  // A log or journal at the target would be replayed into the database moved there.
+  for (const std::string& taken : {to, to + "-wal", to + "-journal"}) {
+    if (present(taken)) return io_fail(IoErrorKind::AlreadyExists, "A cache is already at " + taken);
+  }
+  if (auto folded = fold_cache_log(from); !folded) return folded;
+  if (auto moved = rename_without_replacing(from, to, "Cannot move the cache " + from + " to " + to); !moved) {
+    return moved;
+  }
+  // The index of a log that is gone: nothing reads it, and no database is at that name any longer.
+  (void)::unlink((from + "-shm").c_str());
+  if (auto synced = sync_path(parent_folder(to), true); !synced) return synced;
+  if (parent_folder(from) == parent_folder(to)) return {};
+  return sync_path(parent_folder(from), true);
+}
+
+void remove_empty_replica(const std::string& folder) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), &::closedir);
+  if (!listing) return;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing.get());
+    if (!entry) {
+      if (errno != 0) return;  // an entry that cannot be read may be anything
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != ".." && name != kLocationFile) return;
+  }
+  // Best effort by design: a folder that stays is found empty again next time.
+  (void)::unlink(joined(folder, kLocationFile).c_str());
+  (void)::rmdir(folder.c_str());
+}
+
+std::vector<std::string> orphaned_replicas(std::string_view cache_root) {
+  std::vector<std::string> orphaned;
+  const std::string replicas = joined(cache_root, kReplicas);
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(replicas.c_str()), &::closedir);
+  if (!listing) return orphaned;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string folder = joined(replicas, name);
+    const auto location = read_location(folder);
+    // Only a local path can be looked at; a text holding a NUL names no path at all.
+    if (!location || !location->starts_with('/') || location->find('\0') != std::string::npos) continue;
+    // Gone means nothing is there; a path that cannot be looked at now (no permission) may be back.
+    struct stat status{};
+    if (::stat(location->c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) orphaned.push_back(folder);
+  }
+  return orphaned;
+}
+
+bool header_same_or_newer(const EditSnapshot& a, const EditSnapshot& b) {
+  if (a.length == b.length && a.header == b.header) return true;
+  auto newer = onestore::parse_store_header(a.header);
+  auto older = onestore::parse_store_header(b.header);
+  if (!newer || !older) return false;
+  return newer->nFileVersionGeneration > older->nFileVersionGeneration;
 }
 
 }  // namespace notebook

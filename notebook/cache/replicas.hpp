@@ -19,7 +19,8 @@
 // What stays true: every section of a notebook has its notebook's location, so a notebook's caches share
 // one replica folder, told apart by file name; only a copy (discovery preferred another file of the
 // notebook with the same identity) has a folder of its own. Every caller that names a section's cache
-// folder goes through `section_location`.
+// folder goes through `section_location`. A cache moves between replica folders only as one file whose
+// log is folded in, and never onto another cache: its queued edits are nowhere else.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "notebook/cache/base.hpp"
 #include "notebook/io/error.hpp"
 #include "onestore/support/identity.hpp"
 
@@ -68,6 +71,32 @@ std::string cache_file_path(std::string_view replica_folder, const onestore::Gui
 // Removes a cache file, then its "-wal" and "-shm" companions. A missing file is no failure; the first
 // other failure stops it (later files stay) and is returned.
 IoResult<void> remove_cache_files(const std::string& path);
+
+// Moves the cache database at `from` to `to` (cache file paths) so that it never parts from its log: the
+// database is taken with an exclusive lock, its log folded in and the file switched to a rollback journal,
+// closed, and then renamed without replacing; the leftover "-shm" of the source goes last. A "-wal" moved
+// on its own would be replayed into whatever database is at the other name, so no companion is ever
+// renamed. Nothing is moved when: there is no file at `from` (NotFound); a database, a log or a journal is
+// at `to` (AlreadyExists); the file is not a notebook cache (InvalidData); another connection holds it
+// (ResourceBusy); the log cannot be emptied. A failure to make the new name durable is reported after
+// the move.
+IoResult<void> move_cache_files(const std::string& from, const std::string& to);
+
+// Removes a replica folder that holds nothing but its location file, if it can; a folder holding anything
+// else, or one that cannot be listed, stays. An empty folder (not even the location file) goes too.
+void remove_empty_replica(const std::string& folder);
+// The replica folders below the cache root whose notebook was a local folder that is gone: the location
+// text begins with "/" and nothing is at that path (a path that cannot be looked at for another reason,
+// such as permission, is not gone). Folders without a readable location file and locations
+// of other kinds ("smb://...") are never orphaned; an unreadable "replicas" folder gives none. In listing
+// order.
+std::vector<std::string> orphaned_replicas(std::string_view cache_root);
+
+// Whether the file `a` records (its first 1024 bytes and length: a section file's snapshot, a cache's
+// base header) is the file `b` records or a later generation of it: the same length and header bytes, or
+// two headers that parse with a's file-version generation above b's. A header that does not parse is
+// never newer; equal generations with other bytes are not the same file.
+bool header_same_or_newer(const EditSnapshot& a, const EditSnapshot& b);
 
 // mkdir -p: each missing folder on the way made with 0777 before the umask.
 IoResult<void> make_folders(const std::string& path);

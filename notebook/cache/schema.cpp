@@ -138,6 +138,15 @@ NotebookResult<void> enable_cache_wal(Connection& db) {
   return {};
 }
 
+NotebookResult<void> set_delete_journal_mode(Connection& db) {
+  auto mode = query_text(db, "PRAGMA journal_mode=DELETE");
+  if (!mode) return notebook_fail(mode.error());
+  if (*mode != "delete") {
+    return notebook_fail(IoErrorKind::Unsupported, "The database stayed in journal mode " + *mode);
+  }
+  return {};
+}
+
 NotebookResult<Connection> connect_cache(const std::string& path) {
   auto db = open_cache_connection(path);
   if (!db) return db;

@@ -46,6 +46,9 @@ using SectionKey = onestore::SectionProtection;
 NotebookResult<Connection> open_cache_connection(const std::string& path);
 // Switches the connection to write-ahead logging and requires SQLite to answer "wal".
 NotebookResult<void> enable_cache_wal(Connection& db);
+// Switches the connection back to a rollback journal (the log folded in and removed) and requires SQLite
+// to answer "delete": a file in this mode holds everything in itself, so it can be copied or moved alone.
+NotebookResult<void> set_delete_journal_mode(Connection& db);
 // A plain connection to a cache of the current schema: identity and version checked, nothing changed.
 NotebookResult<Connection> connect_cache(const std::string& path);
 

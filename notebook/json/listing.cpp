@@ -13,26 +13,9 @@ int hex_digit(char c) {
   return -1;
 }
 
-// The listing as a text map that refuses a path given twice: two records for one file leave no way to
-// tell which one describes it, so the whole listing is unreadable.
-struct ListingCodec : json::TextMap<json::Record<Read>> {
-  static bool parse(json::TextReader& in, Type& out) {
-    if (in.peek() != '{') return in.invalid_type("a map");
-    if (!in.enter()) return false;
-    out.clear();
-    bool first = true;
-    std::string_view key;
-    for (;;) {
-      const int r = in.next_key(key, first);
-      if (r <= 0) return r == 0;
-      std::string name(key);
-      if (out.contains(name)) return in.fail(json::duplicate_field(name));
-      Read value{};
-      if (!json::Record<Read>::parse(in, value)) return false;
-      out.emplace(std::move(name), std::move(value));
-    }
-  }
-};
+// A path given twice leaves no way to tell which record describes the file, so the whole listing is
+// unreadable.
+using ListingCodec = json::TextMap<json::Record<Read>, json::MapKeys::Unique>;
 
 }  // namespace
 

@@ -741,8 +741,13 @@ struct ExGuidMap {
   }
 };
 
+// What a text map's parse does with a key given twice: the last value kept, or the text refused
+// ("duplicate field") at the second key, before its value is read. A value tree has its keys made unique
+// already, so `read` keeps the last either way.
+enum class MapKeys : std::uint8_t { LastWins, Unique };
+
 // An ordered map keyed by text: an object whose keys are written in ascending byte order.
-template <class C>
+template <class C, MapKeys K = MapKeys::LastWins>
 struct TextMap {
   using Type = std::map<std::string, typename C::Type>;
   static Value write(const Type& map, WriteFault& fault) {
@@ -771,6 +776,9 @@ struct TextMap {
       const int r = in.next_key(key, first);
       if (r <= 0) return r == 0;
       std::string name(key);
+      if constexpr (K == MapKeys::Unique) {
+        if (out.contains(name)) return in.fail(duplicate_field(name));
+      }
       typename C::Type value{};
       if (!C::parse(in, value)) return false;
       out.insert_or_assign(std::move(name), std::move(value));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -468,6 +469,10 @@ TEST_F(V14Conversion, FailuresLeaveTheFileAtSchema14AndNameTheRecoveryCopy) {
        [](OldCache& old) { old.edits.push_back({3, onestore::ex_guid_text(space_of(0)), R"({"Move":[]})"}); },
        "Queued edit 3 is unreadable: unknown variant `Move`, expected one of `Page`, `CreatePage`, `Pages`, "
        "`DeletePages` at line 1 column 2"},
+      {"an unreadable operation of a negative id",
+       [](OldCache& old) { old.edits.push_back({-7, onestore::ex_guid_text(space_of(0)), R"({"Move":[]})"}); },
+       "Queued edit -7 is unreadable: unknown variant `Move`, expected one of `Page`, `CreatePage`, `Pages`, "
+       "`DeletePages` at line 1 column 2"},
       {"a space that is no identity",
        [](OldCache& old) { old.edits.push_back({3, "page one", R"({"DeletePages":[]})"}); },
        "Invalid extended GUID at byte 0"},
@@ -479,6 +484,9 @@ TEST_F(V14Conversion, FailuresLeaveTheFileAtSchema14AndNameTheRecoveryCopy) {
          old.edits = program.edits;
        },
        "The converted page list differs from the cached one"},
+      {"a working image that is no section",
+       [](OldCache& old) { old.working = working_difference(old.base, Bytes(2048, 0)); },
+       "Unrecognized revision-store file type at byte 0"},
       {"a page change the cache does not show",
        [](OldCache& old) {
          OldProgram program(old.base);
@@ -553,6 +561,27 @@ TEST_F(V14Conversion, NothingIsConvertedWithoutTheRecoveryCopy) {
       << to_string(db.error());
   EXPECT_EQ(read_file(path()), before);
   EXPECT_EQ(folder_.names(), (std::vector<std::string>{"section.cache", "section.cache.v14-recovery"}));
+}
+
+TEST(V14PageLists, MissingPagesAreExplainedByTheBaseAndTheEdits) {
+  const auto p = [](std::uint32_t n) { return ExGuid{onestore::testing::seeded_guid(n), 1}; };
+  using Pages = std::set<ExGuid>;
+  struct Case {
+    const char* name;
+    Pages candidates, other, base, changed;  // changed: created pages for a drop, deleted ones otherwise
+    bool dropped, unexpected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no candidates", {}, {p(1)}, {p(1)}, {p(1)}, false, false},
+           {"every candidate listed", {p(1), p(2)}, {p(2), p(1)}, {p(1)}, {p(2)}, false, false},
+           {"missing, neither base nor changed", {p(1), p(3)}, {p(1)}, {p(1)}, {p(2)}, false, true},
+           {"missing, a base page", {p(1), p(3)}, {p(1)}, {p(3)}, {}, true, false},
+           {"missing, a base page it changed", {p(3)}, {}, {p(3)}, {p(3)}, true, true},
+           {"missing, changed only", {p(3)}, {p(1)}, {p(1)}, {p(3)}, true, true},
+       }) {
+    EXPECT_EQ(any_dropped_page(c.candidates, c.other, c.base, c.changed), c.dropped) << c.name;
+    EXPECT_EQ(any_unexpected_page(c.candidates, c.other, c.base, c.changed), c.unexpected) << c.name;
+  }
 }
 
 TEST(WorkingImage, TheDifferenceIsReadAsLaidOut) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -439,6 +441,30 @@ TEST(JsonBase64, EncodesAndDecodesCanonically) {
   for (const char* bad : {"Zg", "Zg=", "Zm9", "Zg==\n", "Zm9v\nYg==", " Zg=", "Zh==", "Zm9=", "Z===", "====",
                           "Zg==Zg==", "Z=g=", "Zm-v", "Zm_v"}) {
     EXPECT_FALSE(base64_decode(bad)) << bad;
+  }
+}
+
+TEST(JsonTextMap, AKeyGivenTwiceIsKeptLastOrRefused) {
+  using Lenient = TextMap<U32>;
+  using Strict = TextMap<U32, MapKeys::Unique>;
+  const std::map<std::string, std::uint32_t> distinct = {{"a", 1}, {"b", 2}};
+  EXPECT_EQ(read_text<Lenient>(R"({"b":2,"a":1})"), distinct);
+  EXPECT_EQ(read_text<Strict>(R"({"b":2,"a":1})"), distinct);
+  EXPECT_EQ(read_text<Lenient>(R"({"a":1,"b":2,"a":3})"), (std::map<std::string, std::uint32_t>{{"a", 3}, {"b", 2}}));
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  for (const Case& c : {
+           Case{R"({"a":1,"b":2,"a":3})", "duplicate field `a`"},
+           Case{R"({"a":1,"a":)", "duplicate field `a`"},  // before its value is read
+           Case{R"({"a":1,"a":"x"})", "duplicate field `a`"},
+           Case{R"({"":1,"":2})", "duplicate field ``"},
+       }) {
+    EXPECT_EQ(outcome(read_text<Strict>(c.text)), c.expected) << c.text;
+    EXPECT_EQ(outcome(read_bytes<Strict>({reinterpret_cast<const std::uint8_t*>(c.text), std::strlen(c.text)})),
+              c.expected)
+        << c.text;
   }
 }
 
