@@ -171,6 +171,8 @@ TEST(RequestRecord, RequestsSettleUntilTheEarlierOfTheSettleIntervalAndThirtySec
       {"the latest request moves the deadline", 3s, 1s, 5s, 4s},
       {"thirty seconds after the first at most", 29s, 0s, 60s, 1s},
       {"deadline passed", 40s, 10s, 5s, std::nullopt},
+      // A settle interval past the clock's end is held there, not a crash: the 30 seconds decide.
+      {"a settle interval past the clock's end", 0s, 0s, Clock::duration::max(), 30s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

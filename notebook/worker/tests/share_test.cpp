@@ -3,6 +3,7 @@
 // address a server record connects to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -119,6 +120,61 @@ TEST_P(WorkerOnShare, AnUnreachableServerIsReportedAndTriedAgain) {
   EXPECT_GE(probe_->attempts, 2);
   EXPECT_EQ(probe_->made, 0);
   ASSERT_TRUE(observation() && observation()->failure);
+  EXPECT_TRUE(stop());
+}
+
+// While the worker publishes 1,000 one-Text edits given in 50 bursts, the server is stopped and started
+// again on its port three times, and once the process serving the connections is killed instead: the
+// worker reports the storage failures, connects again, and the file ends with every acknowledged edit
+// once, each with its receipt.
+TEST_P(WorkerOnShare, EveryAcknowledgedEditOutlastsTheServerGoingAway) {
+  auto handle = register_sync_worker(cache_, WorkerInterval{0, 50'000'000}, target_, hooks());
+  ASSERT_TRUE(handle) << to_string(handle.error());
+  worker_.emplace(std::move(*handle));
+  const auto& page = testing::two_pages().pages.at(0);
+  const onestore::ExGuid text = *page.elements.at(0).at(0).text;
+  std::vector<std::string> events;
+  const auto drain = [&] {
+    while (auto event = events_->try_receive()) events.push_back(testing::event_text(*event));
+  };
+  std::vector<std::uint64_t> acknowledged;
+  for (int burst = 0; burst < 50; ++burst) {
+    for (int i = 0; i < 20; ++i) {
+      const std::string token = "e" + std::to_string(burst * 20 + i);
+      auto id = submit_section_edit(
+          cache_, "Ann",
+          testing::edit_of({onestore::op::Page{page.space, onestore::page_op::Text{text, {0, 0}, token + ";"}}}));
+      ASSERT_TRUE(id) << to_string(id.error());
+      acknowledged.push_back(static_cast<std::uint64_t>(*id));
+    }
+    if (burst == 10 || burst == 20 || burst == 30) {
+      ASSERT_TRUE(smb::testing::restart_server(GetParam()));
+    }
+    if (burst == 40) {
+      EXPECT_GE(smb::testing::kill_serving_processes(GetParam()), 1);
+    }
+    std::this_thread::sleep_for(20ms);
+    drain();
+  }
+  const auto all_published = [&] {
+    drain();
+    return receipt(acknowledged.back()) == "published " + std::to_string(acknowledged.back());
+  };
+  ASSERT_TRUE(testing::eventually(all_published, std::chrono::minutes(3)));
+  EXPECT_TRUE(std::ranges::any_of(events, [](const std::string& e) { return e.starts_with("storage "); }));
+  for (std::uint64_t edit : acknowledged) ASSERT_EQ(receipt(edit), "published " + std::to_string(edit));
+
+  // The first paragraph: every token once, the newest first, then the paragraph's own text.
+  const std::vector<std::string> paragraphs = texts();
+  ASSERT_FALSE(paragraphs.empty());
+  std::vector<std::string> tokens;
+  std::istringstream split(paragraphs.front());
+  for (std::string token; std::getline(split, token, ';');) tokens.push_back(token);
+  ASSERT_EQ(tokens.size(), acknowledged.size() + 1);
+  for (std::size_t i = 0; i < acknowledged.size(); ++i) {
+    ASSERT_EQ(tokens[i], "e" + std::to_string(acknowledged.size() - 1 - i));
+  }
+  EXPECT_EQ(tokens.back(), "One body");
   EXPECT_TRUE(stop());
 }
 
