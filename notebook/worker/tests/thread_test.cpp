@@ -34,6 +34,20 @@ TEST_F(WorkerLoop, PublishedBatchesGoOutBackToBack) {
   EXPECT_TRUE(stop());
 }
 
+// After a publication the next turn tests idleness first, which takes neither the section's pass lock
+// nor more than a snapshot: with that lock held elsewhere nothing fails.
+TEST_F(WorkerLoop, APublicationIsFollowedByIdleTestsOnly) {
+  const std::uint64_t edit = submit(0);
+  start(WorkerInterval{0, 20'000'000});
+  EXPECT_EQ(next_event(), "published " + std::to_string(edit));
+  auto held = lock_cache_owner(cache_);
+  ASSERT_TRUE(held);
+  const int snapshots = probe_->snapshots;
+  EXPECT_TRUE(testing::eventually([&] { return probe_->snapshots >= snapshots + 5; }));
+  EXPECT_EQ(next_event(50ms), "none");
+  EXPECT_EQ(observation(), SyncObservation{});
+}
+
 // Success with nothing to publish: the worker tests idleness every interval; while slow polling it waits
 // for wake-ups only, and a request wakes it for the edit it announces.
 TEST_F(WorkerLoop, NothingToPublishPollsEachIntervalOrOnlyOnWakeUpsWhenSlow) {

@@ -32,13 +32,13 @@ namespace notebook::testing {
 struct Probe {
   std::mutex mutex;
   std::deque<IoError> snapshot_failures;
-  struct WriteFailureSpec {
+  struct PlannedWriteFailure {
     IoError error;
     CommitState state = CommitState::NotCommitted;
     bool write_first = false;           // the failure comes after the real write (Committed)
     std::function<void()> meanwhile{};  // run before the failure is returned
   };
-  std::deque<WriteFailureSpec> write_failures;
+  std::deque<PlannedWriteFailure> write_failures;
   std::atomic<int> attempts{0};   // storages asked for
   std::atomic<int> made{0};       // storages made
   std::atomic<int> snapshots{0};  // snapshots taken (one per pass and per idle test)
@@ -48,9 +48,9 @@ struct Probe {
     std::lock_guard lock(mutex);
     snapshot_failures.push_back(std::move(error));
   }
-  void fail_write(WriteFailureSpec spec) {
+  void fail_write(PlannedWriteFailure planned) {
     std::lock_guard lock(mutex);
-    write_failures.push_back(std::move(spec));
+    write_failures.push_back(std::move(planned));
   }
   template <class T>
   std::optional<T> take(std::deque<T>& queue) {
