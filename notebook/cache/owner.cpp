@@ -2,16 +2,14 @@
 // during a hand-over, failing mode after a load failure, and the requesting side of every job.
 #include "notebook/cache/owner.hpp"
 
-#include <pthread.h>
-
 #include <exception>
-#include <system_error>
 #include <utility>
 
 #include "notebook/cache/base.hpp"
 #include "notebook/cache/rebase.hpp"
 #include "notebook/cache/signal.hpp"
 #include "notebook/cache/submit.hpp"
+#include "notebook/cache/thread.hpp"
 #include "notebook/cache/working.hpp"
 #include "onestore/page/open.hpp"
 #include "onestore/support/overloaded.hpp"
@@ -19,29 +17,13 @@
 namespace notebook {
 namespace {
 
-// Linux keeps 15 bytes of a thread's name.
 constexpr char kThreadName[] = "onestore-section";
-constexpr std::size_t kThreadNameBytes = 15;
 
 std::unexpected<NotebookError> thread_stopped() { return notebook_fail(IoErrorKind::Other, kSectionThreadStopped); }
 
-// Runs `body` on a new thread named for the section owner; an exception that escapes it ends that thread
-// only, dropping what the thread held. Naming is best effort: it never fails the spawn.
 template <class Body>
 NotebookResult<std::thread> spawn_owner_thread(Body body) {
-  try {
-    return std::thread([body = std::move(body)]() mutable {
-      const std::string name = std::string(kThreadName).substr(0, kThreadNameBytes);
-      (void)::pthread_setname_np(::pthread_self(), name.c_str());  // a name is for debuggers only
-      try {
-        body();
-      } catch (...) {
-        // The thread's own holdings were dropped on the way here; the section goes on without it.
-      }
-    });
-  } catch (const std::system_error& error) {
-    return notebook_fail(io_error_kind_of_errno(error.code().value()), error.what());
-  }
+  return lift(spawn_named_thread(kThreadName, std::move(body)));
 }
 
 void register_thread(SectionShared& shared, std::thread thread) {

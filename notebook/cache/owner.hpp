@@ -41,6 +41,7 @@
 
 #include "notebook/cache/channel.hpp"
 #include "notebook/cache/error.hpp"
+#include "notebook/cache/poison.hpp"
 #include "notebook/cache/queue.hpp"
 #include "notebook/cache/recovery.hpp"
 #include "notebook/cache/schema.hpp"
@@ -59,7 +60,7 @@ inline constexpr const char* kSectionThreadPanicked = "The section thread panick
 inline constexpr const char* kCacheOwnerPanicked = "Cache owner panicked";
 inline constexpr const char* kQueueNotWritten = "The queue could not be written";
 
-struct SyncSignal;
+struct WorkerShared;
 struct SectionShared;
 
 // A one-shot answer: called at most once; dropped without a call, it disconnects its requester.
@@ -180,8 +181,8 @@ struct SectionShared {
 
   std::mutex registry_mutex;
   std::vector<std::thread> registry;  // every owner thread started, first owner and successors
-  std::mutex sync_worker_mutex;
-  std::weak_ptr<SyncSignal> sync_worker;  // empty until the synchronization engine registers its worker
+  // Empty until the synchronization engine registers its worker; a leaf lock.
+  Poisonable<std::weak_ptr<WorkerShared>> sync_worker;
   const std::optional<SectionKey> key;
   CacheOwner cache_owner;
   std::mutex jobs_mutex;

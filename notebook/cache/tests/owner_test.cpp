@@ -283,28 +283,20 @@ TEST_F(OwnerTest, SealClosesTheOpenBatch) {
 
 TEST_F(OwnerTest, QueueChangesWakeTheRegisteredWorker) {
   const SectionCache& cache = open();
-  auto worker = std::make_shared<SyncSignal>();
-  register_sync_worker(cache, worker);
+  auto [worker, wake] = new_worker_shared();
+  *cache.shared->sync_worker.lock() = worker;
+  const auto first_request = [&] { return worker->requests.lock()->first; };
+  const auto last_request = [&] { return worker->requests.lock()->last; };
   // The worker is woken right after the submitters are answered, as a worker would wait for it.
-  const auto wait_woken = [&](std::unique_lock<std::mutex>& lock) {
-    return worker->wake.wait_for(lock, std::chrono::seconds(10), [&] { return worker->woken; });
-  };
+  const auto woken = [&] { return wake.wait_until(WakeReceiver::Clock::now() + std::chrono::seconds(10)); };
   ASSERT_TRUE(submit_section_edit(cache, "Ann", typing(0)));
-  std::optional<SyncSignal::Clock::time_point> first;
-  {
-    std::unique_lock lock(worker->mutex);
-    ASSERT_TRUE(wait_woken(lock));
-    ASSERT_TRUE(worker->first_unpublished && worker->last_change);
-    first = worker->first_unpublished;
-    worker->woken = false;
-  }
+  ASSERT_TRUE(woken());
+  const auto first = first_request();
+  ASSERT_TRUE(first);
   ASSERT_TRUE(submit_section_edit(cache, "Ann", typing(1)));
-  {
-    std::unique_lock lock(worker->mutex);
-    ASSERT_TRUE(wait_woken(lock));
-    EXPECT_EQ(worker->first_unpublished, first);
-    EXPECT_GE(*worker->last_change, *first);
-  }
+  ASSERT_TRUE(woken());
+  EXPECT_EQ(first_request(), first);
+  EXPECT_GE(last_request(), *first);
   // A worker that went away is not woken, and nothing fails.
   worker.reset();
   EXPECT_TRUE(submit_section_edit(cache, "Ann", typing(0)).has_value());

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <array>
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -158,6 +160,56 @@ void stop(TestServer& s) {
   std::filesystem::remove_all(s.root, ignored);
 }
 
+// Starts smbd over the server's folders and configuration and waits until it accepts on its port.
+bool launch(TestServer& s) {
+  // smbd makes itself a session (and so a process group) of its own, which it then signals at exit; a
+  // child that already leads a group cannot, so it is started in ours and leaves it by itself.
+  // Its standard input is a pipe of ours: a foreground smbd ends when that pipe closes, so no server
+  // outlives a test binary that crashed.
+  int lifeline[2];
+  if (::pipe2(lifeline, O_CLOEXEC) != 0) return false;
+  s.pid = spawn({"smbd", "--foreground", "-s", s.config()}, lifeline[0], -1);
+  ::close(lifeline[0]);
+  s.lifeline = lifeline[1];
+  if (s.pid > 0) {
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end && alive(s.pid)) {
+      if (accepts(s.port)) {
+        std::this_thread::sleep_for(500ms);
+        if (alive(s.pid)) return true;
+        break;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    if (alive(s.pid)) {
+      ::kill(s.pid, SIGKILL);
+      wait_gone(s.pid, 500ms);
+    }
+  }
+  ::close(s.lifeline);
+  s.lifeline = -1;
+  s.pid = 0;
+  return false;
+}
+
+// The socket inodes of established TCP connections whose local port is `port`.
+std::set<std::string> served_sockets(int port) {
+  std::set<std::string> inodes;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    const auto colon = local.find(':');
+    if (state == "01" && colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port) {
+      inodes.insert("socket:[" + inode + "]");
+    }
+  }
+  return inodes;
+}
+
 std::optional<TestServer> start(ServerKind kind) {
   char pattern[] = "/tmp/quillmere-smb-XXXXXX";
   if (!::mkdtemp(pattern)) return std::nullopt;
@@ -179,34 +231,7 @@ std::optional<TestServer> start(ServerKind kind) {
       auto added = run_program({"smbpasswd", "-c", s.config(), "-a", "-s", kUser}, password);
       if (added.status != 0) break;
     }
-    // smbd makes itself a session (and so a process group) of its own, which it then signals at exit; a
-    // child that already leads a group cannot, so it is started in ours and leaves it by itself.
-    // Its standard input is a pipe of ours: a foreground smbd ends when that pipe closes, so no server
-    // outlives a test binary that crashed.
-    int lifeline[2];
-    if (::pipe2(lifeline, O_CLOEXEC) != 0) break;
-    s.pid = spawn({"smbd", "--foreground", "-s", s.config()}, lifeline[0], -1);
-    ::close(lifeline[0]);
-    s.lifeline = lifeline[1];
-    if (s.pid <= 0) break;
-    auto end = std::chrono::steady_clock::now() + 10s;
-    bool ready = false;
-    while (std::chrono::steady_clock::now() < end && alive(s.pid)) {
-      if (accepts(s.port)) {
-        std::this_thread::sleep_for(500ms);
-        ready = alive(s.pid);
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    if (ready) return s;
-    if (alive(s.pid)) {
-      ::kill(s.pid, SIGKILL);
-      wait_gone(s.pid, 500ms);
-    }
-    ::close(s.lifeline);
-    s.lifeline = -1;
-    s.pid = 0;
+    if (launch(s)) return s;
   }
   stop(s);
   return std::nullopt;
@@ -280,6 +305,54 @@ const TestServer* server(ServerKind kind) {
   auto it = all.started.find(kind);
   if (it == all.started.end()) it = all.started.emplace(kind, start(kind)).first;
   return it->second ? &*it->second : nullptr;
+}
+
+bool restart_server(ServerKind kind) {
+  auto& all = servers();
+  std::lock_guard lock(all.mutex);
+  auto it = all.started.find(kind);
+  if (it == all.started.end() || !it->second) return false;
+  TestServer& s = *it->second;
+  ::kill(s.pid, SIGTERM);
+  if (!wait_gone(s.pid, 5s)) {
+    ::kill(s.pid, SIGKILL);
+    wait_gone(s.pid, 500ms);
+  }
+  ::close(s.lifeline);
+  s.lifeline = -1;
+  // The children that served connections go with their parent; the port is free once they are gone.
+  for (int attempt = 0; attempt < 250 && accepts(s.port); ++attempt) std::this_thread::sleep_for(20ms);
+  return launch(s);
+}
+
+int kill_serving_processes(ServerKind kind) {
+  int port = 0;
+  {
+    auto& all = servers();
+    std::lock_guard lock(all.mutex);
+    auto it = all.started.find(kind);
+    if (it == all.started.end() || !it->second) return 0;
+    port = it->second->port;
+  }
+  const std::set<std::string> sockets = served_sockets(port);
+  int killed = 0;
+  DIR* processes = ::opendir("/proc");
+  if (!processes) return 0;
+  while (const dirent* entry = ::readdir(processes)) {
+    const int pid = std::atoi(entry->d_name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    const std::string fds = "/proc/" + std::string(entry->d_name) + "/fd";
+    std::error_code error;
+    bool serves = false;
+    for (std::filesystem::directory_iterator fd(fds, error), end; !error && fd != end; fd.increment(error)) {
+      std::error_code unreadable;
+      const auto target = std::filesystem::read_symlink(fd->path(), unreadable);
+      if (!unreadable && sockets.contains(target.string())) serves = true;
+    }
+    if (serves && ::kill(pid, SIGKILL) == 0) ++killed;
+  }
+  ::closedir(processes);
+  return killed;
 }
 
 RunResult run_program(const std::vector<std::string>& argv, const std::string& input) {

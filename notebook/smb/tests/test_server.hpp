@@ -40,6 +40,12 @@ std::optional<std::string> servers_unavailable();
 // process exit, or at stop_servers().
 const TestServer* server(ServerKind kind);
 void stop_servers();
+// Stops the started server of that kind with SIGTERM (its children serving connections go with it) and
+// starts it again on the same port over the same folders; false when it does not come back.
+bool restart_server(ServerKind kind);
+// Kills every process other than this one that serves an established connection on the port of the
+// server of that kind (smbd's child for each client); how many were killed.
+int kill_serving_processes(ServerKind kind);
 
 // A loopback listener that accepts connections and then either reads and never answers, or closes each
 // connection at once.

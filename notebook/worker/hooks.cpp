@@ -1,0 +1,32 @@
+// Wording a failed pass for the section, and reading the observer slot.
+#include "notebook/worker/hooks.hpp"
+
+namespace notebook {
+
+NotebookResult<std::optional<SyncObservation>> read_sync_observer(SyncObserver& observer) {
+  auto slot = observer.lock();
+  if (slot.poisoned()) return notebook_fail(IoErrorKind::Other, kObserverPanicked);
+  return *slot;
+}
+
+IoError worker_error_report(const NotebookError& error) {
+  if (const auto* remote = std::get_if<notebook_error::Remote>(&error.value)) {
+    return IoError(remote->error.kind, to_string(error));
+  }
+  if (const auto* storage = std::get_if<notebook_error::RemoteIo>(&error.value)) {
+    return IoError(storage->error.kind, to_string(storage->error));
+  }
+  return IoError(IoErrorKind::Other, to_string(error));
+}
+
+SectionEvent failure_event(const NotebookError& error) {
+  if (const auto* remote = std::get_if<notebook_error::Remote>(&error.value)) {
+    return section_event::StorageFailed{IoError(remote->error.kind, to_string(remote->error))};
+  }
+  if (const auto* storage = std::get_if<notebook_error::RemoteIo>(&error.value)) {
+    return section_event::StorageFailed{storage->error};
+  }
+  return section_event::SyncFailed{to_string(error)};
+}
+
+}  // namespace notebook
