@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -255,6 +256,29 @@ NotebookResult<Connection> open_cache_database(const std::string& path) {
   }
   if (auto wal = enable_cache_wal(*db); !wal) return notebook_fail(wal.error());
   return db;
+}
+
+CacheFileKind cache_file_kind(const std::string& path) {
+  // The SQLite header: a 16-byte magic text, user_version big-endian at 60, application_id at 68. A
+  // write-ahead log may hold a later header, but neither field changes between schemas 14 and 16 but
+  // by an upgrade this program makes, which leaves the version in that range.
+  constexpr std::string_view kMagic{"SQLite format 3\0", 16};
+  std::array<std::uint8_t, 100> header{};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return CacheFileKind::Other;
+  const ssize_t got = ::pread(fd, header.data(), header.size(), 0);
+  ::close(fd);
+  if (got != static_cast<ssize_t>(header.size())) return CacheFileKind::Other;
+  if (std::string_view(reinterpret_cast<const char*>(header.data()), kMagic.size()) != kMagic) return CacheFileKind::Other;
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{header[at]} << 24) | (std::uint32_t{header[at + 1]} << 16) |
+           (std::uint32_t{header[at + 2]} << 8) | std::uint32_t{header[at + 3]};
+  };
+  const std::uint32_t version = be32(60);
+  if (be32(68) != static_cast<std::uint32_t>(kCacheApplicationId) || version < 14 || version > kCacheSchemaVersion) {
+    return CacheFileKind::Other;
+  }
+  return CacheFileKind::Cache;
 }
 
 NotebookResult<Connection> open_or_create_cache_database(const std::string& path, std::span<const std::uint8_t> image,

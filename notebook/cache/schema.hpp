@@ -68,6 +68,13 @@ NotebookResult<Connection> open_cache_database(const std::string& path);
 NotebookResult<Connection> open_or_create_cache_database(const std::string& path, std::span<const std::uint8_t> image,
                                                          const std::optional<SectionKey>& key);
 
+// What a file found where a cache may lie holds, by its SQLite header alone (no lock taken, nothing
+// changed): a cache of a schema this program opens (application id kCacheApplicationId, user_version 14
+// to 16), or anything else, a missing or unreadable file included. Only a Cache is ever moved into a
+// replica folder: a file taken there that is no cache would keep its section from opening for good.
+enum class CacheFileKind : std::uint8_t { Cache, Other };
+CacheFileKind cache_file_kind(const std::string& path);
+
 // The two schema scripts, in the caller's transaction.
 NotebookResult<void> create_cache_tables(Connection& db);
 // The first of them alone: base, remote, batches, edits and payloads, the tables a schema-14 file lacks.
