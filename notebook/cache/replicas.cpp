@@ -263,15 +263,22 @@ void remove_empty_replica(const std::string& folder) {
   (void)::rmdir(folder.c_str());
 }
 
-std::vector<std::string> orphaned_replicas(std::string_view cache_root) {
-  std::vector<std::string> orphaned;
+std::vector<std::string> read_replica_root(std::string_view cache_root) {
+  std::vector<std::string> folders;
   const std::string replicas = joined(cache_root, kReplicas);
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(replicas.c_str()), &::closedir);
-  if (!listing) return orphaned;
+  if (!listing) return folders;
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const std::string folder = joined(replicas, name);
+    folders.push_back(joined(replicas, name));
+  }
+  return folders;
+}
+
+std::vector<std::string> orphaned_replicas(std::string_view cache_root) {
+  std::vector<std::string> orphaned;
+  for (const std::string& folder : read_replica_root(cache_root)) {
     const auto location = read_location(folder);
     // Only a local path can be looked at; a text holding a NUL names no path at all.
     if (!location || !location->starts_with('/') || location->find('\0') != std::string::npos) continue;

@@ -91,6 +91,9 @@ void remove_empty_replica(const std::string& folder);
 // of other kinds ("smb://...") are never orphaned; an unreadable "replicas" folder gives none. In listing
 // order.
 std::vector<std::string> orphaned_replicas(std::string_view cache_root);
+// The entries of the cache root's "replicas" folder as paths, in listing order; none when it is missing
+// or cannot be read.
+std::vector<std::string> read_replica_root(std::string_view cache_root);
 
 // Whether the file `a` records (its first 1024 bytes and length: a section file's snapshot, a cache's
 // base header) is the file `b` records or a later generation of it: the same length and header bytes, or

@@ -1,8 +1,10 @@
 #include "notebook/lib/notebook.hpp"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -48,17 +50,99 @@ void each_section(const DiscoveredFolder& group, Each& each) {
   for (const DiscoveredFolder& child : group.groups) each_section(child, each);
 }
 
-// Every location the notebook's readable sections keep their caches under.
-std::set<std::string> replica_locations(const Notebook& notebook) {
-  std::set<std::string> locations;
+// The readable sections of each location their caches lie under, in location order.
+struct CachedSection {
+  const DiscoveredSection* section;
+  onestore::Guid document;
+};
+std::map<std::string, std::vector<CachedSection>> sections_by_location(const Notebook& notebook) {
+  std::map<std::string, std::vector<CachedSection>> locations;
   const std::string root = notebook.storage->location();
   auto each = [&](const DiscoveredFolder&, const DiscoveredSection& section) {
-    if (std::holds_alternative<section_state::Readable>(section.state)) {
-      locations.insert(section_location(root, SectionEntry{section.path, true, section.copy}));
+    if (const auto* readable = std::get_if<section_state::Readable>(&section.state)) {
+      locations[section_location(root, SectionEntry{section.path, true, section.copy})].push_back(
+          CachedSection{&section, readable->document});
     }
   };
   each_section(notebook.tree, each);
   return locations;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat status{};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The first 1024 bytes of the section file: the ones discovery recorded, else read now.
+std::optional<std::vector<std::uint8_t>> section_header(Notebook& notebook, const DiscoveredSection& section) {
+  const auto record = notebook.listings.snapshot.find(section.path);
+  if (record != notebook.listings.snapshot.end() && record->second.header) return record->second.header;
+  auto bytes = notebook.storage->read_limited(section.path, kNotebookDiscoveryLimits.max_file_bytes);
+  if (!bytes || bytes->size() < 1024) return std::nullopt;
+  bytes->resize(1024);
+  return std::move(*bytes);
+}
+
+// Moves the section's cache into `target` from the first older place that holds one it may take. A busy
+// cache is passed over; any other failed move stops the opening.
+NotebookResult<void> adopt_older_cache(Notebook& notebook, const CachedSection& cached, const std::string& folder,
+                                       const std::string& target) {
+  const std::string name = std::filesystem::path(target).filename().string();
+  auto move = [&](const std::string& from) -> NotebookResult<bool> {
+    auto moved = move_cache_files(from, target);
+    if (moved) return true;
+    if (moved.error().kind == IoErrorKind::ResourceBusy || moved.error().kind == IoErrorKind::WouldBlock) return false;
+    return notebook_fail(moved.error());
+  };
+  // Older forms of the program kept caches here; whatever schema they have, the cache's opening converts.
+  for (const std::string& place : {notebook.cache_root, notebook.cache_root + "/smb"}) {
+    const std::string candidate = place + "/" + name;
+    if (cache_file_kind(candidate) != CacheFileKind::Cache) continue;
+    auto taken = move(candidate);
+    if (!taken) return std::unexpected(std::move(taken.error()));
+    if (*taken) return {};
+  }
+  std::optional<std::vector<std::uint8_t>> header;
+  bool header_read = false;
+  for (const std::string& replica : read_replica_root(notebook.cache_root)) {
+    if (replica == folder) continue;
+    const std::string candidate = replica + "/" + name;
+    if (cache_file_kind(candidate) != CacheFileKind::Cache) continue;
+    // Another folder's cache is this section's only while its base is the file as it is now.
+    std::optional<CacheSummary> summary;
+    {  // closed again before the move
+      auto db = connect_cache(candidate);
+      if (db) {
+        if (auto read = read_cache_summary(*db)) summary = std::move(*read);
+      }
+    }
+    if (!summary) continue;
+    if (!header_read) {
+      header = section_header(notebook, *cached.section);
+      header_read = true;
+    }
+    if (!header || summary->base.header != *header) continue;
+    auto taken = move(candidate);
+    if (!taken) return std::unexpected(std::move(taken.error()));
+    if (!*taken) continue;
+    remove_empty_replica(replica);
+    return {};
+  }
+  return {};
+}
+
+// Each location's replica folder made, and each of its sections' caches that is not there looked for.
+NotebookResult<void> place_caches(Notebook& notebook) {
+  for (const auto& [location, sections] : sections_by_location(notebook)) {
+    auto folder = create_replica_dir(notebook.cache_root, location);
+    if (!folder) return notebook_fail(folder.error());
+    for (const CachedSection& cached : sections) {
+      const std::string target = cache_file_path(*folder, cached.document);
+      if (file_exists(target)) continue;
+      if (auto adopted = adopt_older_cache(notebook, cached, *folder, target); !adopted) return adopted;
+    }
+  }
+  return {};
 }
 
 // Discovery over the notebook's storage with the notebook's listings, which it gives back unchanged on
@@ -97,12 +181,11 @@ NotebookResult<Notebook> open_notebook(std::unique_ptr<NotebookStorage> storage,
   auto tree = discover_tree(*notebook.storage, notebook.listings);
   if (!tree) return std::unexpected(std::move(tree.error()));
   notebook.tree = std::move(*tree);
-  save_listing_file(notebook);
   // Every cache is opened inside its replica folder, so each is there before any section opens.
-  for (const std::string& location : replica_locations(notebook)) {
-    if (auto made = create_replica_dir(cache_root, location); !made) return notebook_fail(made.error());
-  }
+  if (auto placed = place_caches(notebook); !placed) return std::unexpected(std::move(placed.error()));
+  save_listing_file(notebook);
   clear_stale_caches(notebook);
+  list_notebook_sections(notebook);
   return notebook;
 }
 
@@ -376,6 +459,23 @@ void clear_stale_caches(const Notebook& notebook) {
     // Queued edits wait for the section's unlocking to be folded into its current cache.
     if (cache.summary.edits == 0) (void)remove_cache_files(cache.path);
   }
+}
+
+void list_notebook_sections(Notebook& notebook) {
+  notebook.cache_summaries.clear();
+  const std::string root = notebook.storage->location();
+  auto each = [&](const DiscoveredFolder&, const DiscoveredSection& section) {
+    const auto* readable = std::get_if<section_state::Readable>(&section.state);
+    if (!readable) return;
+    const std::string path = cache_file_path(
+        notebook::section_replica_dir(notebook.cache_root, root, SectionEntry{section.path, true, section.copy}),
+        readable->document);
+    if (!file_exists(path)) return;
+    auto db = connect_cache(path);
+    if (!db) return;
+    if (auto summary = read_cache_summary(*db)) notebook.cache_summaries.emplace(section.path, std::move(*summary));
+  };
+  each_section(notebook.tree, each);
 }
 
 std::vector<WatchedSection> take_watch_list(Notebook& notebook) {

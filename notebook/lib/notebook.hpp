@@ -64,10 +64,17 @@ struct Notebook {
   std::optional<std::string> local_folder;  // canonical; absent for a notebook on a share
   std::unique_ptr<NotebookStorage> storage;
   Listings listings;
+  // What the caches of the notebook's sections held when it was opened: section path -> the cached base's
+  // header and the number of queued edits, for each section whose cache is there.
+  std::map<std::string, CacheSummary> cache_summaries;
 };
 
-// A notebook over a storage, opened in the order below: the listing file read, discovered, the listing
-// file saved, replica folders made, stale caches cleared. The openers of a local folder and of a share
+// A notebook over a storage, opened in the order below: the listing file read, discovered; for each
+// location its readable sections use, the replica folder made and each section's cache that is not there
+// taken from an older place (the cache root, its "smb" folder, then other replica folders in listing
+// order; from a replica folder only a cache whose base header is the file's, and the folder removed when
+// only its location file is left); the listing file saved, stale caches cleared, the caches summarised.
+// Only a file that holds a cache is ever moved, and a move never replaces a cache (busy: passed over). The openers of a local folder and of a share
 // folder make the storage and call it; tests give it a storage of their own.
 NotebookResult<Notebook> open_notebook(std::unique_ptr<NotebookStorage> storage, std::string_view cache_root,
                                        std::optional<std::string> local_folder);
@@ -140,6 +147,8 @@ struct StaleCache {
 std::vector<StaleCache> find_stale_caches(const Notebook& notebook);
 // Removes every stale cache that holds no queued edits; failures are passed over.
 void clear_stale_caches(const Notebook& notebook);
+// Reads the summary of every section's cache that is there into `cache_summaries`, which it replaces.
+void list_notebook_sections(Notebook& notebook);
 
 // A readable section as the background engine watches it.
 struct WatchedSection {

@@ -293,3 +293,82 @@ TEST_F(NotebookHandle, IndexesTheTreeAndProbesListedHeaders) {
 
 }  // namespace
 }  // namespace notebook
+
+namespace notebook {
+namespace {
+
+// A section's cache found outside its replica folder is moved in when it may be taken.
+TEST_F(NotebookHandle, TakesASectionsCacheFromAnOlderPlace) {
+  const Bytes image = testing::section_file(std::nullopt, "S.one");
+  const Bytes other = testing::section_file(std::nullopt, "S.one");
+  enum class Place { Root, Smb, Replica };
+  struct Case {
+    const char* name;
+    Place place;
+    bool cache;        // a cache there, else a file that is none
+    bool same_header;  // the cache's base is the section file as it is
+    bool taken;
+  };
+  const Case cases[] = {
+      {"replica, same file", Place::Replica, true, true, true},
+      {"replica, another file", Place::Replica, true, false, false},
+      {"cache root, headers not compared", Place::Root, true, false, true},
+      {"smb folder", Place::Smb, true, true, true},
+      {"cache root, no cache", Place::Root, false, true, false},
+      {"replica, no cache", Place::Replica, false, true, false},
+  };
+  put("S.one", image);
+  std::string target;
+  {
+    Notebook first = open();
+    target = *section_cache_path(first, "S.one");
+  }
+  const std::string name = std::filesystem::path(target).filename().string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(target);
+    std::string folder = cache_.path().string();
+    if (c.place == Place::Smb) folder += "/smb";
+    if (c.place == Place::Replica) folder = *create_replica_dir(cache_.path().string(), "/elsewhere/book");
+    std::filesystem::create_directories(folder);
+    const std::string candidate = folder + "/" + name;
+    if (c.cache) {
+      testing::create_or_fail(candidate, c.same_header ? image : other);
+    } else {
+      testing::write_file(candidate, Bytes(4096, 7));
+    }
+    Notebook notebook = open();
+    EXPECT_EQ(std::filesystem::exists(target), c.taken);
+    EXPECT_EQ(std::filesystem::exists(candidate), !c.taken);
+    EXPECT_EQ(notebook.cache_summaries.contains("S.one"), c.taken);
+    if (c.place == Place::Replica) {
+      // A replica folder the move left with only its location file goes.
+      EXPECT_EQ(std::filesystem::exists(folder), !c.taken);
+      std::filesystem::remove_all(folder);
+    }
+    std::filesystem::remove(candidate);
+  }
+}
+
+// A cache already in the replica folder is never replaced by one from elsewhere.
+TEST_F(NotebookHandle, KeepsTheCacheAlreadyInItsReplicaFolder) {
+  const Bytes image = testing::section_file(std::nullopt, "S.one");
+  put("S.one", image);
+  std::string target;
+  {
+    Notebook first = open();
+    target = *section_cache_path(first, "S.one");
+  }
+  testing::create_or_fail(target, image);
+  const std::string stray = cache_.file(std::filesystem::path(target).filename().string());
+  testing::create_or_fail(stray, image);
+  const Bytes kept = testing::read_file(target);
+  Notebook notebook = open();
+  EXPECT_TRUE(std::filesystem::exists(stray));
+  EXPECT_EQ(testing::read_file(target), kept);
+  ASSERT_TRUE(notebook.cache_summaries.contains("S.one"));
+  EXPECT_EQ(notebook.cache_summaries.at("S.one").edits, 0);
+}
+
+}  // namespace
+}  // namespace notebook
