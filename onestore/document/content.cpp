@@ -153,9 +153,18 @@ Result<void> read_rich_text(ObjectProperties& props, kind::RichText& rich) {
   }
   const std::size_t runs = boundaries.size() - 1;
 
-  auto formats = take_references_property(props, kTextRunFormattingPid, ReferenceStream::Objects);
-  if (!formats) return std::unexpected(formats.error());
-  if (!formats->empty() && formats->size() != runs) return fail(kRunFormats, 0);
+  // Per thread as the boundaries are: the runs copy the formats they need.
+  thread_local std::vector<ExGuid> formats;
+  if (formats.capacity() > 4096) formats = {};
+  formats.clear();
+  if (may_hold(props, kTextRunFormattingPid)) {
+    if (auto r = append_references_from(root_set(props), id_table(props), kTextRunFormattingPid,
+                                        ReferenceStream::Objects, formats);
+        !r) {
+      return r;
+    }
+  }
+  if (!formats.empty() && formats.size() != runs) return fail(kRunFormats, 0);
 
   std::optional<std::uint64_t> first_data_set;
   if (auto data = take_property(props, kTextRunDataPid)) {
@@ -165,7 +174,7 @@ Result<void> read_rich_text(ObjectProperties& props, kind::RichText& rich) {
     if (count != runs) return fail(kRunData, 0);
     first_data_set = sets->first;
   }
-  rich.runs = build_text_runs(boundaries, *formats, first_data_set);
+  rich.runs = build_text_runs(boundaries, formats, first_data_set);
 
   for (std::uint32_t id : kBoilerplatePids) {
     auto flag = take_flag_property(props, id);

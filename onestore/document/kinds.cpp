@@ -347,15 +347,17 @@ Result<ExtraValue> leftover_value(const PropertyValue& value, const GlobalIdTabl
       value);
 }
 
-Result<void> read_leftovers(const ObjectProperties& props, std::vector<std::vector<ExtraProperty>>& extra) {
+Result<void> read_leftovers(const ObjectProperties& props, ExtraProperties& extra) {
   const GlobalIdTable& table = id_table(props);
-  extra.resize(props.sets.size());
-  for (std::size_t s = 0; s < props.sets.size(); ++s) {
-    extra[s].reserve(props.sets[s].size());
-    for (const PropertyEntry& entry : props.sets[s]) {
+  std::size_t count = 0;
+  for (const PropertyList& set : props.sets) count += set.size();
+  extra.reserve(count);
+  for (const PropertyList& set : props.sets) {
+    extra.add_set();
+    for (const PropertyEntry& entry : set) {
       auto value = leftover_value(entry.value, table);
       if (!value) return std::unexpected(value.error());
-      extra[s].push_back(ExtraProperty{entry.id, std::move(*value)});
+      extra.push_back(ExtraProperty{entry.id, std::move(*value)});
     }
   }
   return {};

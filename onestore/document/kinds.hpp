@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -364,6 +367,70 @@ struct ExtraProperty {
   friend bool operator==(const ExtraProperty&, const ExtraProperty&) = default;
 };
 
+// The properties no reader took, set by set in set order (the sets that `extra_set` fields name), in
+// one list: most objects have one set and few leftovers, so a list per set cost an allocation or two
+// for each decoded object.
+class ExtraProperties {
+ public:
+  ExtraProperties() = default;
+  // Sets given whole, as a test or a hand-built object gives them.
+  ExtraProperties(std::initializer_list<std::vector<ExtraProperty>> sets) {
+    for (const auto& set : sets) {
+      add_set();
+      properties_.insert(properties_.end(), set.begin(), set.end());
+    }
+  }
+
+  // The number of sets.
+  std::size_t size() const { return sets_; }
+  bool empty() const { return sets_ == 0; }
+  std::span<const ExtraProperty> operator[](std::size_t set) const {
+    const std::size_t first = set == 0 ? 0 : starts_[set - 1];
+    const std::size_t end = set + 1 == sets_ ? properties_.size() : starts_[set];
+    return std::span<const ExtraProperty>(properties_).subspan(first, end - first);
+  }
+  std::span<const ExtraProperty> at(std::size_t set) const {
+    if (set >= sets_) throw std::out_of_range("ExtraProperties::at");
+    return (*this)[set];
+  }
+  std::span<const ExtraProperty> front() const { return (*this)[0]; }
+
+  // Room for `properties` in all.
+  void reserve(std::size_t properties) { properties_.reserve(properties); }
+  // An empty set after the last.
+  void add_set() {
+    if (sets_ != 0) starts_.push_back(static_cast<std::uint32_t>(properties_.size()));
+    ++sets_;
+  }
+  // A property at the end of the last set, which must exist.
+  void push_back(ExtraProperty property) {
+    if (sets_ == 0) end_on_broken("extra properties", "a property goes into a set");
+    properties_.push_back(std::move(property));
+  }
+  // A property at the end of set `set`, which must exist; the sets after it move up.
+  void push_back(std::size_t set, ExtraProperty property) {
+    if (set >= sets_) end_on_broken("extra properties", "a property goes into a set");
+    const std::size_t end = set + 1 == sets_ ? properties_.size() : starts_[set];
+    properties_.insert(properties_.begin() + static_cast<std::ptrdiff_t>(end), std::move(property));
+    for (std::size_t later = set; later < starts_.size(); ++later) ++starts_[later];
+  }
+
+  // Equal sets give equal members: the first set's start is not stored, and every other set's is.
+  friend bool operator==(const ExtraProperties&, const ExtraProperties&) = default;
+  friend bool operator==(const ExtraProperties& a, const std::vector<std::vector<ExtraProperty>>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t s = 0; s < b.size(); ++s) {
+      if (!std::ranges::equal(a[s], b[s])) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<ExtraProperty> properties_;
+  std::vector<std::uint32_t> starts_;  // where each set after the first begins in `properties_`
+  std::uint32_t sets_ = 0;
+};
+
 struct DocumentObject {
   std::vector<ExGuid> children;      // kChildrenPid
   std::vector<ExGuid> contents;      // kContentsPid
@@ -371,7 +438,7 @@ struct DocumentObject {
   std::vector<ExGuid> child_spaces;  // kChildSpacesPid
   std::vector<Guid> media;           // kMediaPid
   std::vector<Tag> tags;             // at most nine
-  std::vector<std::vector<ExtraProperty>> extra;  // per property set, in set order
+  ExtraProperties extra;             // per property set, in set order
   Format format;
   Kind kind;
   std::optional<std::uint32_t> created;  // Time32 as stored

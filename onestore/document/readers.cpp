@@ -173,11 +173,18 @@ Result<std::vector<Guid>> take_guid_list_from(PropertyList& list, std::uint32_t 
 
 Result<std::vector<ExGuid>> take_references_from(PropertyList& list, const GlobalIdTable& table, std::uint32_t id,
                                                  ReferenceStream stream) {
+  std::vector<ExGuid> ids;
+  if (auto r = append_references_from(list, table, id, stream, ids); !r) return std::unexpected(r.error());
+  return ids;
+}
+
+Result<void> append_references_from(PropertyList& list, const GlobalIdTable& table, std::uint32_t id,
+                                    ReferenceStream stream, std::vector<ExGuid>& out) {
   auto entry = take_from(list, id);
-  if (!entry) return std::vector<ExGuid>{};
+  if (!entry) return {};
   const auto* refs = std::get_if<property_value::References>(&entry->value);
   if (!refs || refs->stream != stream) return fail(kWrongStream, 0);
-  return compact_ids_to_ex_guids(refs->ids, table);
+  return append_ex_guids(refs->ids, table, out);
 }
 
 Result<std::optional<ExGuid>> take_reference_from(PropertyList& list, const GlobalIdTable& table, std::uint32_t id) {

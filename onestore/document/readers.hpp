@@ -98,6 +98,9 @@ Result<std::optional<float>> take_measurement_from(PropertyList& list, std::uint
 Result<std::vector<Guid>> take_guid_list_from(PropertyList& list, std::uint32_t id);
 Result<std::vector<ExGuid>> take_references_from(PropertyList& list, const GlobalIdTable& table, std::uint32_t id,
                                                  ReferenceStream stream);
+// take_references_from appending to `out`, which holds what it held before on failure.
+Result<void> append_references_from(PropertyList& list, const GlobalIdTable& table, std::uint32_t id,
+                                    ReferenceStream stream, std::vector<ExGuid>& out);
 Result<std::optional<ExGuid>> take_reference_from(PropertyList& list, const GlobalIdTable& table, std::uint32_t id);
 Result<std::vector<float>> take_measurement_array_from(PropertyList& list, std::uint32_t id, std::size_t header);
 

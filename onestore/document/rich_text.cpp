@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -52,7 +53,7 @@ void for_each_format_field(F&& f) {
 }
 
 // The bytes of the first leftover with the id (bit 31 ignored) that holds bytes.
-std::optional<ByteView> leftover_bytes(const std::vector<ExtraProperty>& properties, std::uint32_t id) {
+std::optional<ByteView> leftover_bytes(std::span<const ExtraProperty> properties, std::uint32_t id) {
   for (const ExtraProperty& property : properties) {
     if (property_key(property.id) != property_key(id)) continue;
     if (const auto* bytes = std::get_if<extra_value::Bytes>(&property.value)) return bytes->bytes;
@@ -61,7 +62,7 @@ std::optional<ByteView> leftover_bytes(const std::vector<ExtraProperty>& propert
 }
 
 // The math object a run's data set describes; nothing when the set holds no math kind.
-Result<std::optional<MathObject>> read_math_object(const std::vector<ExtraProperty>& data) {
+Result<std::optional<MathObject>> read_math_object(std::span<const ExtraProperty> data) {
   auto kind = leftover_bytes(data, kMathKindPid);
   if (!kind) return std::nullopt;
   if (kind->size() != 4) return fail("Math object type has an invalid length", 0);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "onestore/document/rich_text.hpp"
@@ -39,9 +40,8 @@ constexpr std::uint32_t kPrintoutKept[] = {0x1C001DD7, 0x1C001DFB, 0x1C001DFC, 0
 constexpr std::uint32_t kMetadataRole = 2;
 constexpr std::uint32_t kMaxTableDepth = 64;
 
-const std::vector<ExtraProperty>& root_properties(const DocumentObject& object) {
-  static const std::vector<ExtraProperty> kNone;
-  return object.extra.empty() ? kNone : object.extra[0];
+std::span<const ExtraProperty> root_properties(const DocumentObject& object) {
+  return object.extra.empty() ? std::span<const ExtraProperty>{} : object.extra[0];
 }
 
 const ExtraProperty* first_property(const DocumentObject& object, std::uint32_t word) {

@@ -710,7 +710,9 @@ TEST(DocumentKindFrame, LeftoversKeepTheirSetAndResolveReferences) {
   EXPECT_EQ(root[5], (ExtraProperty{0x40000106, extra_value::Sets{1, 3}}));
   ASSERT_EQ(decoded->extra[1].size(), 1u);
   EXPECT_EQ(decoded->extra[1][0].id, 0x14000107u);
-  EXPECT_EQ(decoded->extra[2], (std::vector<ExtraProperty>{{0x20000108, extra_value::ObjectIds{{ex(5)}}}}));
+  const auto last = decoded->extra[2];
+  EXPECT_EQ(std::vector<ExtraProperty>(last.begin(), last.end()),
+            (std::vector<ExtraProperty>{{0x20000108, extra_value::ObjectIds{{ex(5)}}}}));
 }
 
 TEST(DocumentKindFrame, EncryptedObjectsAreNotParsed) {

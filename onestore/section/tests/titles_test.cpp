@@ -62,8 +62,8 @@ struct Objects {
     DocumentObject object;
     object.kind = std::move(kind);
     object.children = std::move(children);
-    object.extra.emplace_back();
-    for (std::uint32_t flag : flags) object.extra[0].push_back(ExtraProperty{flag, extra_value::Empty{}});
+    object.extra.add_set();
+    for (std::uint32_t flag : flags) object.extra.push_back(0, ExtraProperty{flag, extra_value::Empty{}});
     object.layout.y = y;
     object.layout.x = x;
     decoded.objects.emplace(id, std::move(object));
@@ -187,7 +187,7 @@ TEST(PageTitleChange, APageWithoutTextAndRefusals) {
   // Two flagged texts: the pending edit's new form of an object counts as one.
   const TitledPage page("Title");
   DocumentObject second = page.o.decoded.objects.at(test_ex_guid(0x30));
-  second.extra[0].push_back(ExtraProperty{kTitleTextFlag, extra_value::Empty{}});
+  second.extra.push_back(0, ExtraProperty{kTitleTextFlag, extra_value::Empty{}});
   const DocumentObjects rewritten{{test_ex_guid(0x30), second}};
   auto two = page_title_change(page.view(), page.titles, rewritten, test_ex_guid(0x30), std::nullopt);
   ASSERT_FALSE(two);
