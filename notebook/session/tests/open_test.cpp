@@ -152,6 +152,33 @@ TEST_F(SessionTest, AStandaloneSectionTakesItsLegacyCacheAlongWithItsLog) {
   }
 }
 
+// A standalone file moved to another folder finds its cache in the replica folder of its old place,
+// takes it along and removes the emptied old folder; a queued edit comes with it.
+TEST_F(SessionTest, AMovedStandaloneSectionTakesItsCacheFromTheOldReplicaFolder) {
+  const onestore::Guid identity = testing::document_of(two_pages().image);
+  auto first = open_standalone_section(section_path(), cache_.path().string(), std::nullopt, notifier_);
+  ASSERT_TRUE(first) << to_string(first.error());
+  const std::string old_replica = section_replica_path(cache_.path().string(), first->location);
+  set_section_flag(*first, true);  // the edit stays queued
+  auto edit = submit_edit(*first, "Ann", testing::edit_of({testing::paragraph_op(0, 100, "queued")}));
+  ASSERT_TRUE(edit) << to_string(edit.error());
+  testing::close_section(*first);
+
+  std::filesystem::create_directories(notebook_.file("moved"));
+  const std::string moved = notebook_.file("moved/Plans.one");
+  std::filesystem::rename(section_path(), moved);
+  auto second = open_standalone_section(moved, cache_.path().string(), std::nullopt, notifier_);
+  ASSERT_TRUE(second) << to_string(second.error());
+  Section& section = keep(std::move(*second));
+  const std::string new_replica = section_replica_path(cache_.path().string(), section.location);
+  ASSERT_NE(new_replica, old_replica);
+  EXPECT_TRUE(testing::cache_exists(cache_file_path(new_replica, identity)));
+  EXPECT_FALSE(std::filesystem::exists(old_replica));
+  auto queued = queued_edits(section);
+  ASSERT_TRUE(queued) << to_string(queued.error());
+  EXPECT_EQ(queued->size(), 1u);
+}
+
 // What lies in a legacy place under the cache's name but is no cache we open stays there untouched, and
 // the section opens with a new cache of its own.
 TEST_F(SessionTest, ANonCacheInALegacyPlaceIsLeftAlone) {
