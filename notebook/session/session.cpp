@@ -16,6 +16,7 @@
 #include "notebook/cache/replicas.hpp"
 #include "notebook/cache/storage.hpp"
 #include "notebook/smb/snapshot.hpp"
+#include "onestore/page/versions.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"
 
@@ -36,6 +37,14 @@ NotebookResult<onestore::Guid> document_identity(std::span<const std::uint8_t> i
   auto revisions = onestore::read_revisions(*store);
   if (!revisions) return notebook_fail(revisions.error());
   return revisions->root.guid;
+}
+
+// The section operations as one edit of the process's next edit time, queued under `author`.
+NotebookResult<std::int64_t> submit_section_ops(const Section& section, std::string_view author,
+                                                std::vector<onestore::SectionOp> ops) {
+  onestore::Edit edit{next_filetime(), {}};
+  for (onestore::SectionOp& op : ops) edit.ops.emplace_back(onestore::op::Section{std::move(op)});
+  return submit_section_edit(*section.cache, author, std::move(edit));
 }
 
 bool is_busy(const NotebookError& error) {
@@ -232,6 +241,22 @@ NotebookResult<std::vector<onestore::PageConflicts>> section_metadata(const Sect
 }
 NotebookResult<std::int64_t> submit_edit(const Section& section, std::string_view author, onestore::Edit edit) {
   return submit_section_edit(*section.cache, author, std::move(edit));
+}
+NotebookResult<std::int64_t> delete_pages(const Section& section, std::vector<onestore::ExGuid> pages) {
+  return submit_section_ops(section, "", {onestore::section_op::Delete{std::move(pages)}});
+}
+NotebookResult<std::int64_t> delete_page_versions(const Section& section, std::vector<PageVersionList> pages) {
+  std::vector<onestore::SectionOp> ops;
+  for (PageVersionList& page : pages) {
+    ops.emplace_back(onestore::section_op::DeleteVersions{page.page, std::move(page.versions)});
+  }
+  return submit_section_ops(section, "", std::move(ops));
+}
+NotebookResult<std::int64_t> restore_page_version(const Section& section, const onestore::ExGuid& page,
+                                                  const onestore::ExGuid& version, std::string_view author) {
+  auto op = onestore::restore_version_op(page, version);
+  if (!op) return notebook_fail(op.error());
+  return submit_section_ops(section, author, {std::move(*op)});
 }
 NotebookResult<std::vector<QueuedEdit>> queued_edits(const Section& section) {
   return read_section_queue(*section.cache);

@@ -94,6 +94,16 @@ NotebookResult<std::vector<onestore::PageVersions>> page_versions(const Section&
 NotebookResult<std::vector<onestore::PageConflicts>> section_metadata(const Section& section);
 // The edit queued for publication: its id once it is written.
 NotebookResult<std::int64_t> submit_edit(const Section& section, std::string_view author, onestore::Edit edit);
+// Edits made here, stamped with the process's next edit time and queued like any other: the pages
+// removed, stored versions of pages deleted (one operation a page), a page put back to a version.
+NotebookResult<std::int64_t> delete_pages(const Section& section, std::vector<onestore::ExGuid> pages);
+struct PageVersionList {
+  onestore::ExGuid page;
+  std::vector<onestore::ExGuid> versions;
+};
+NotebookResult<std::int64_t> delete_page_versions(const Section& section, std::vector<PageVersionList> pages);
+NotebookResult<std::int64_t> restore_page_version(const Section& section, const onestore::ExGuid& page,
+                                                  const onestore::ExGuid& version, std::string_view author);
 // Read from the cache directly, under its connection lock.
 NotebookResult<std::vector<QueuedEdit>> queued_edits(const Section& section);
 NotebookResult<onestore::StoreHeader> base_header(const Section& section);

@@ -99,5 +99,25 @@ TEST_F(SectionHandle, WorkOfflineHoldsEditsUntilAPassIsAskedFor) {
   EXPECT_EQ(testing::events_until(*section_, again).back(), again);
 }
 
+// The edits the handle makes itself reach the owner: a removed page leaves the page list, and a version
+// the page does not have is refused without anything queued.
+TEST_F(SectionHandle, EditsMadeByTheHandleAreQueuedThroughTheOwner) {
+  set_section_flag(*section_, true);  // the queue is looked at before the worker publishes it
+  auto pages = list_section_pages(*section_);
+  ASSERT_TRUE(pages && pages->size() == 2u);
+  auto removed = delete_pages(*section_, {pages->at(1).page});
+  ASSERT_TRUE(removed) << to_string(removed.error());
+  auto after = list_section_pages(*section_);
+  ASSERT_TRUE(after) << to_string(after.error());
+  ASSERT_EQ(after->size(), 1u);
+  EXPECT_EQ(after->at(0).title, "One");
+
+  auto restored = restore_page_version(*section_, pages->at(0).page, pages->at(1).page, "Ann");
+  ASSERT_FALSE(restored);
+  auto queued = queued_edits(*section_);
+  ASSERT_TRUE(queued) << to_string(queued.error());
+  EXPECT_EQ(queued->size(), 1u);
+}
+
 }  // namespace
 }  // namespace notebook
