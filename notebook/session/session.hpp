@@ -1,0 +1,113 @@
+// An open section: its cache (with the cache's owner thread) and its synchronization worker, opened
+// together by one of three routes, and the handle through which the application reaches both.
+//
+// Routes: a section of a notebook in a local folder (`open_notebook_section`); a section of a notebook on
+// a share (the caller names the cache file, then `open_section_cache` and `resume_smb`); a section file
+// that belongs to no open notebook (`open_standalone_section`).
+//
+// What stays true:
+// - A section's cache is named by its document identity (the GUID of the root object space) and lies in
+//   its replica folder. A notebook section whose listing records that identity and whose cache is there
+//   opens without reading its file.
+// - A notebook section's file resolves (links, "." and "..") to a path inside the notebook's canonical
+//   folder, compared component by component; anything else is refused before it is read.
+// - Opening leaves no half-built section: what was made before a failure is dropped, except a cache file
+//   already created, which the next attempt reuses.
+// - A cache found in a legacy place or another replica folder is taken over only when it is a cache
+//   file, and only by `move_cache_files`, which never replaces one; anything else there is left alone.
+// - Every call of the handle goes to the cache's owner thread through its requesting functions, or to
+//   the worker through its shared record; the handle keeps no state of its own beyond what it holds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notebook/cache/error.hpp"
+#include "notebook/cache/owner.hpp"
+#include "notebook/cache/schema.hpp"
+#include "notebook/lib/notebook.hpp"
+#include "notebook/worker/handle.hpp"
+#include "notebook/worker/hooks.hpp"
+#include "notebook/worker/register.hpp"
+#include "notebook/worker/server.hpp"
+
+namespace notebook {
+
+inline constexpr const char* kShareSectionRoute = "Sections on a share open through Section::resume_smb";
+// The longest section file read from a share.
+inline constexpr std::uint64_t kShareSectionLimit = 268435456;
+
+struct Section {
+  SectionEventSender events;
+  // The canonical path of the section file; on a share, the file's path in the share.
+  std::string location;
+  std::shared_ptr<SectionCache> cache;
+  std::shared_ptr<const SectionNotifier> notifier;
+  std::shared_ptr<SyncObserver> observer;
+  std::optional<SyncWorkerHandle> worker;  // empty once the worker is stopped
+  SectionEventReceiver events_rx;
+};
+
+// The section `name` of a notebook in a local folder. Failures: NotFound for a name the notebook lacks;
+// Unsupported kShareSectionRoute on a share; PermissionDenied for a file that resolves outside the
+// notebook's folder; Document for a file that does not parse; the cache's and the worker's own.
+NotebookResult<Section> open_notebook_section(const Notebook& notebook, std::string_view name,
+                                              std::optional<SectionKey> key,
+                                              std::shared_ptr<const SectionNotifier> notifier);
+
+// The cache at `path` (whose folder the caller made), created from the file read from the share when it
+// is not there yet.
+NotebookResult<SectionCache> open_section_cache(const std::string& path, std::optional<SectionKey> key,
+                                                std::shared_ptr<const ServerShare> server, std::string_view location);
+// The section of a share over its opened cache, its worker publishing to `location` on the share.
+NotebookResult<Section> resume_smb(std::string location, SectionCache cache, std::uint64_t limit,
+                                   std::shared_ptr<const ServerShare> server,
+                                   std::shared_ptr<const SectionNotifier> notifier);
+
+// A section file of no open notebook; its cache lies in the replica folder of its canonical path, taken
+// over from a legacy place or another replica folder when it is not there yet.
+NotebookResult<Section> open_standalone_section(std::string_view path, std::string_view cache_root,
+                                                std::optional<SectionKey> key,
+                                                std::shared_ptr<const SectionNotifier> notifier);
+
+// The section over its opened cache, its worker publishing to the local file `target`.
+NotebookResult<Section> resume_local_section(std::string location, SectionCache cache, std::string target,
+                                             std::shared_ptr<const SectionNotifier> notifier);
+
+// Closing: the worker taken out of the section, stopped and joined; its result, none without a worker.
+std::optional<NotebookResult<void>> take_section_result(Section& section);
+// "Work offline" handed to the worker, which is woken; nothing without a worker.
+void set_section_flag(Section& section, bool offline);
+// A pass now, also while offline; nothing without a worker.
+void section_request_wake(Section& section);
+
+// What the section's owner thread answers.
+NotebookResult<std::vector<onestore::PageListEntry>> list_section_pages(const Section& section);
+NotebookResult<onestore::Page> load_page(const Section& section, const onestore::ExGuid& page);
+NotebookResult<onestore::Page> load_page_version(const Section& section, const onestore::ExGuid& page,
+                                                 const onestore::ExGuid& version);
+NotebookResult<std::vector<onestore::PageVersions>> page_versions(const Section& section);
+NotebookResult<std::vector<onestore::PageConflicts>> section_metadata(const Section& section);
+// The edit queued for publication: its id once it is written.
+NotebookResult<std::int64_t> submit_edit(const Section& section, std::string_view author, onestore::Edit edit);
+// Edits made here, stamped with the process's next edit time and queued like any other: the pages
+// removed, stored versions of pages deleted (one operation a page), a page put back to a version.
+NotebookResult<std::int64_t> delete_pages(const Section& section, std::vector<onestore::ExGuid> pages);
+struct PageVersionList {
+  onestore::ExGuid page;
+  std::vector<onestore::ExGuid> versions;
+};
+NotebookResult<std::int64_t> delete_page_versions(const Section& section, std::vector<PageVersionList> pages);
+NotebookResult<std::int64_t> restore_page_version(const Section& section, const onestore::ExGuid& page,
+                                                  const onestore::ExGuid& version, std::string_view author);
+// Read from the cache directly, under its connection lock.
+NotebookResult<std::vector<QueuedEdit>> queued_edits(const Section& section);
+NotebookResult<onestore::StoreHeader> base_header(const Section& section);
+// The worker's latest observation; none before its first pass.
+NotebookResult<std::optional<SyncObservation>> sync_observation(const Section& section);
+
+}  // namespace notebook
