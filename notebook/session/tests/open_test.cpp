@@ -6,6 +6,7 @@
 
 #include "notebook/session/tests/session_support.hpp"
 #include "notebook/smb/tests/fixture.hpp"
+#include "notebook/worker/tests/test_share.hpp"
 
 namespace notebook {
 namespace {
@@ -220,16 +221,7 @@ TEST_F(SessionTest, ANonCacheInALegacyPlaceIsLeftAlone) {
 // The share route: the cache made from the file read on the share, the worker publishing an edit there.
 class ShareSection : public smb::testing::ShareTest {
  protected:
-  std::shared_ptr<const ServerShare> server() const {
-    auto server = std::make_shared<ServerShare>();
-    server->name = "quillmere-test";
-    server->address = "127.0.0.1";
-    server->port = static_cast<std::uint16_t>(server_->port);
-    server->user = smb::testing::kUser;
-    server->password = smb::testing::kPassword;
-    server->share = "notes";
-    return server;
-  }
+  std::shared_ptr<const ServerShare> server() const { return testing::test_server_share(server_->port); }
   testing::TempFolder cache_;
 };
 

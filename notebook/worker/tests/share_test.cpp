@@ -9,6 +9,7 @@
 
 #include "notebook/smb/tests/fixture.hpp"
 #include "notebook/worker/register.hpp"
+#include "notebook/worker/tests/test_share.hpp"
 #include "notebook/worker/tests/worker_support.hpp"
 
 namespace notebook {
@@ -43,14 +44,7 @@ class WorkerOnShare : public smb::testing::ShareTest, protected testing::Section
     auto opened = open_cache(cache_path_, std::nullopt);
     ASSERT_TRUE(opened) << to_string(opened.error());
     cache_ = std::move(*opened);
-    auto server = std::make_shared<ServerShare>();
-    server->name = "quillmere-test";
-    server->address = "127.0.0.1";
-    server->port = static_cast<std::uint16_t>(server_->port);
-    server->user = smb::testing::kUser;
-    server->password = smb::testing::kPassword;
-    server->share = "notes";
-    target_ = ShareTarget{path("Section.one"), std::move(server)};
+    target_ = ShareTarget{path("Section.one"), testing::test_server_share(server_->port)};
   }
   void TearDown() override {
     stop_all();
