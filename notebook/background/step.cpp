@@ -15,10 +15,11 @@
 namespace notebook {
 namespace {
 
+// The image is the file the snapshot was taken of: same length, same first bytes.
 bool matches(const std::vector<std::uint8_t>& image, const SectionSnapshot& snapshot) {
-  return image.size() == snapshot.length && image.size() >= onestore::kHeaderSize &&
-         std::equal(snapshot.header.begin(), snapshot.header.end(), image.begin(),
-                    image.begin() + static_cast<std::ptrdiff_t>(std::min(snapshot.header.size(), image.size())));
+  return image.size() == snapshot.length && snapshot.header.size() == onestore::kHeaderSize &&
+         image.size() >= onestore::kHeaderSize &&
+         std::equal(snapshot.header.begin(), snapshot.header.end(), image.begin());
 }
 
 // Another connection holds the cache: every connection is exclusive and never waits.

@@ -251,6 +251,18 @@ TEST_P(BackgroundStep, ACacheHeldElsewhereEndsTheStepQuietly) {
   EXPECT_FALSE(report.file_changed);
 }
 
+TEST_P(BackgroundStep, AFailedPassIsTheFailureWithTheQueueCountAndNoOwnerLeft) {
+  // The cache of another section over this file: the pass refuses the file as another document.
+  std::filesystem::create_directories(folder_.file("replica"));
+  testing::create_or_fail(cache_path_, testing::small_section());
+  const BackgroundStepReport report = step({cache_path_, std::nullopt, false, file(), false});
+  ASSERT_FALSE(report.result);
+  EXPECT_EQ(failure_text(report), "Remote snapshot belongs to another document");
+  EXPECT_EQ(report.figure, 0u);
+  expect_cache_free();
+  EXPECT_EQ(file(), two_pages().image);
+}
+
 TEST_P(BackgroundStep, ACacheThatDoesNotOpenIsTheFailure) {
   std::filesystem::create_directories(folder_.file("replica"));
   testing::write_file(cache_path_, Bytes(4096, 0x5a));
