@@ -204,6 +204,15 @@ TEST_P(BackgroundStep, AFileCutShortMakesNoCache) {
   EXPECT_FALSE(std::filesystem::exists(folder_.file("replica")));
 }
 
+TEST_P(BackgroundStep, ACacheFolderThatCannotBeMadeIsTheFailure) {
+  testing::write_file(folder_.file("replica"), Bytes{1, 2, 3});  // a file where the folder goes
+  const BackgroundStepReport report = step({cache_path_, std::nullopt, false, two_pages().image, true});
+  ASSERT_FALSE(report.result);
+  EXPECT_EQ(report.result.error().kind(), NotebookErrorKind::Io) << failure_text(report);
+  EXPECT_EQ(report.figure, std::nullopt);
+  EXPECT_EQ(testing::read_file(folder_.file("replica")), (Bytes{1, 2, 3}));
+}
+
 TEST_P(BackgroundStep, AnIdleCacheIsToldFromItsSummaryWithoutAnOwner) {
   make_cache();
   // The file is gone: a trusted snapshot and the summary are all the step looks at.
