@@ -78,20 +78,6 @@ BackgroundStepReport create_missing_cache(SectionStorage& storage, const std::st
   return succeeded(0, std::move(own), changed);
 }
 
-// The cache opened for the step; its owner threads have ended when it goes.
-class StepCache {
- public:
-  explicit StepCache(SectionCache cache) : cache_(std::move(cache)) {}
-  StepCache(const StepCache&) = delete;
-  StepCache& operator=(const StepCache&) = delete;
-  ~StepCache() { stop_section_owner(*cache_.shared); }
-
-  const SectionCache& get() const { return cache_; }
-
- private:
-  SectionCache cache_;
-};
-
 }  // namespace
 
 IoResult<std::vector<std::uint8_t>> reuse_prefetched_image(SectionStorage& storage, const SectionSnapshot& current,
@@ -141,7 +127,7 @@ BackgroundStepReport background_sync_step(SectionStorage& storage, BackgroundSte
     if (held_elsewhere(opened.error())) return succeeded(std::nullopt, std::move(current), false);
     return failed(std::nullopt, std::move(opened.error()));
   }
-  const StepCache cache(std::move(*opened));
+  const ClosingCache cache(std::move(*opened));
   PrefetchedImageStorage reading(storage, current, std::move(input.prefetched));
   bool handed_changed = false;
   NotebookResult<SectionSnapshot> result = current;

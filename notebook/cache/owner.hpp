@@ -290,6 +290,21 @@ NotebookResult<SectionCache> start_section_owner(Connection connection, std::opt
 // Closes the job channel for new requests and returns once every owner thread of the section has ended.
 void stop_section_owner(SectionShared& shared);
 
+// A cache opened for one job of the caller's: its owner threads have ended, and its connection is closed,
+// when it goes, so that its files can be moved or removed right after.
+class ClosingCache {
+ public:
+  explicit ClosingCache(SectionCache cache) : cache_(std::move(cache)) {}
+  ClosingCache(const ClosingCache&) = delete;
+  ClosingCache& operator=(const ClosingCache&) = delete;
+  ~ClosingCache() { stop_section_owner(*cache_.shared); }
+
+  const SectionCache& get() const { return cache_; }
+
+ private:
+  SectionCache cache_;
+};
+
 // Opens the cache file (identity, integrity, upgrade, write-ahead logging) and starts its owner.
 NotebookResult<SectionCache> open_cache(const std::string& path, std::optional<SectionKey> key);
 NotebookResult<SectionCache> open_cache(const std::string& path, std::optional<SectionKey> key,

@@ -12,20 +12,6 @@
 namespace notebook {
 namespace {
 
-// An open cache whose owner threads end with it, so that its connection closes and its files can go.
-class ClosingCache {
- public:
-  explicit ClosingCache(SectionCache cache) : cache_(std::move(cache)) {}
-  ClosingCache(const ClosingCache&) = delete;
-  ClosingCache& operator=(const ClosingCache&) = delete;
-  ~ClosingCache() { stop_section_owner(*cache_.shared); }
-
-  const SectionCache& get() const { return cache_; }
-
- private:
-  SectionCache cache_;
-};
-
 // One stale cache folded into the section's open cache and removed, or left as it is when it does not
 // open or its edits are refused.
 NotebookResult<void> fold_stale_cache(const SectionCache& own, const std::string& stale_path, const SectionKey& key) {
