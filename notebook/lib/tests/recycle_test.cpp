@@ -196,15 +196,18 @@ TEST_F(RecycleTest, DeletedPagesAreTakenOutByIdentity) {
 
 TEST_F(RecycleTest, EmptyingRemovesTheBinsSectionsAndEmptiesItsDeletedPages) {
   // The deleted-pages section in another letter case, a section and its copy, and a child group.
+  std::string folded(kDeletedPagesFile);
+  std::ranges::transform(folded, folded.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+  const std::string folded_path = std::string(kRecycleBinFolder) + "/" + folded;
   const Bytes old = pages_section({"Old"}, 0x5F3A0000, 27);
   const Bytes deleted = pages_section({"Gone", "Also gone"}, 0x5F3A0000, 28);
   put(std::string(kRecycleBinFolder) + "/Old.one", old);
   put(std::string(kRecycleBinFolder) + "/Old copy.one", old);
-  put(std::string(kRecycleBinFolder) + "/onenote_deletedpages.one", deleted);
+  put(folded_path, deleted);
   const onestore::Guid kept = put_section(std::string(kRecycleBinFolder) + "/Kept/S.one");
   const onestore::Guid child = put_toc(std::string(kRecycleBinFolder) + "/Kept", {{"S.one", kept, 1}});
   const onestore::Guid bin = put_toc(kRecycleBinFolder, {{"Old.one", testing::file_identity(old), 1},
-                                                   {"onenote_deletedpages.one", testing::file_identity(deleted), 2},
+                                                   {folded, testing::file_identity(deleted), 2},
                                                    {"Kept", child, 3}});
   put_toc("", {{std::string(kRecycleBinFolder), bin, 1}});
   Notebook notebook = open();
@@ -213,10 +216,10 @@ TEST_F(RecycleTest, EmptyingRemovesTheBinsSectionsAndEmptiesItsDeletedPages) {
 
   ASSERT_EQ(testing::outcome(empty_recycle_bin(notebook)), "ok");
   EXPECT_EQ(writes(), (std::vector<std::string>{"remove OneNote_RecycleBin/Old.one",
-                                                "commit OneNote_RecycleBin/onenote_deletedpages.one"}));
+                                                "commit " + folded_path}));
   EXPECT_FALSE(has(std::string(kRecycleBinFolder) + "/Old.one"));
   EXPECT_TRUE(has(std::string(kRecycleBinFolder) + "/Old copy.one"));
-  EXPECT_TRUE(titles(std::string(kRecycleBinFolder) + "/onenote_deletedpages.one").empty());
+  EXPECT_TRUE(titles(folded_path).empty());
   EXPECT_TRUE(has(std::string(kRecycleBinFolder) + "/Kept/S.one"));
   EXPECT_EQ(get(kBinToc), bin_toc);
 
@@ -228,7 +231,7 @@ TEST_F(RecycleTest, EmptyingRemovesTheBinsSectionsAndEmptiesItsDeletedPages) {
   hooks_->calls.clear();
   ASSERT_EQ(testing::outcome(empty_recycle_bin(notebook)), "ok");
   EXPECT_TRUE(writes().empty());
-  EXPECT_TRUE(has(std::string(kRecycleBinFolder) + "/onenote_deletedpages.one"));
+  EXPECT_TRUE(has(folded_path));
 }
 
 // A bin of an old section and a deleted-pages section with old pages, to be emptied or purged while the
