@@ -86,7 +86,7 @@ std::optional<std::vector<std::uint8_t>> section_header(Notebook& notebook, cons
 // Moves the section's cache into `target` from the first older place that holds one it may take. A busy
 // cache is passed over; any other failed move stops the opening.
 NotebookResult<void> adopt_older_cache(Notebook& notebook, const CachedSection& cached, const std::string& folder,
-                                       const std::string& target) {
+                                       const std::string& target, std::optional<std::vector<std::string>>& replicas) {
   const std::string name = std::filesystem::path(target).filename().string();
   auto move = [&](const std::string& from) -> NotebookResult<bool> {
     auto moved = move_cache_files(from, target);
@@ -104,7 +104,9 @@ NotebookResult<void> adopt_older_cache(Notebook& notebook, const CachedSection& 
   }
   std::optional<std::vector<std::uint8_t>> header;
   bool header_read = false;
-  for (const std::string& replica : read_replica_root(notebook.cache_root)) {
+  // Listed once per opening, when the first section needs it.
+  if (!replicas) replicas = read_replica_root(notebook.cache_root);
+  for (const std::string& replica : *replicas) {
     if (replica == folder) continue;
     const std::string candidate = replica + "/" + name;
     if (cache_file_kind(candidate) != CacheFileKind::Cache) continue;
@@ -133,13 +135,14 @@ NotebookResult<void> adopt_older_cache(Notebook& notebook, const CachedSection& 
 
 // Each location's replica folder made, and each of its sections' caches that is not there looked for.
 NotebookResult<void> place_caches(Notebook& notebook) {
+  std::optional<std::vector<std::string>> replicas;
   for (const auto& [location, sections] : sections_by_location(notebook)) {
     auto folder = create_replica_dir(notebook.cache_root, location);
     if (!folder) return notebook_fail(folder.error());
     for (const CachedSection& cached : sections) {
       const std::string target = cache_file_path(*folder, cached.document);
       if (file_exists(target)) continue;
-      if (auto adopted = adopt_older_cache(notebook, cached, *folder, target); !adopted) return adopted;
+      if (auto adopted = adopt_older_cache(notebook, cached, *folder, target, replicas); !adopted) return adopted;
     }
   }
   return {};
