@@ -481,17 +481,17 @@ void list_notebook_sections(Notebook& notebook) {
   each_section(notebook.tree, each);
 }
 
-std::vector<WatchedSection> take_watch_list(Notebook& notebook) {
+std::vector<WatchListItem> take_watch_list(Notebook& notebook) {
   std::map<std::string, std::vector<std::uint8_t>> prefetched = std::exchange(notebook.listings.prefetched, {});
   std::vector<const DiscoveredSection*> readable;
   auto each = [&](const DiscoveredFolder&, const DiscoveredSection& section) {
     if (std::holds_alternative<section_state::Readable>(section.state)) readable.push_back(&section);
   };
   each_section(notebook.tree, each);
-  std::vector<WatchedSection> watched;
+  std::vector<WatchListItem> watched;
   watched.reserve(readable.size());
   for (const DiscoveredSection* section : readable) {
-    WatchedSection item{section->path, std::nullopt, std::nullopt, std::nullopt};
+    WatchListItem item{section->path, std::nullopt, std::nullopt, std::nullopt};
     if (auto cache = section_cache_path(notebook, section->path)) item.cache_path = std::move(*cache);
     if (auto bytes = prefetched.extract(section->path)) {
       const std::size_t head = std::min<std::size_t>(bytes.mapped().size(), 1024);

@@ -151,7 +151,7 @@ void clear_stale_caches(const Notebook& notebook);
 void list_notebook_sections(Notebook& notebook);
 
 // A readable section as the background engine watches it.
-struct WatchedSection {
+struct WatchListItem {
   std::string path;
   std::optional<std::string> cache_path;
   // The file as discovery read it on its last pass, with its header and length; none when it was not read.
@@ -159,7 +159,7 @@ struct WatchedSection {
   std::optional<EditSnapshot> header;
 };
 // Every readable section in lookup order; the bytes discovery read are taken out of the notebook.
-std::vector<WatchedSection> take_watch_list(Notebook& notebook);
+std::vector<WatchListItem> take_watch_list(Notebook& notebook);
 
 // The tree flattened for comparing two trees: a section's path to its name, and a group's path to the
 // paths of its sections, then its groups, in tree order.

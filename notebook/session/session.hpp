@@ -50,6 +50,9 @@ struct Section {
   std::shared_ptr<SyncObserver> observer;
   std::optional<SyncWorkerHandle> worker;  // empty once the worker is stopped
   SectionEventReceiver events_rx;
+  // Set by the notebook's background engine while it leaves this section to its worker; dropping it
+  // hands the section's checking back to the engine.
+  std::shared_ptr<void> background_guard;
 };
 
 // The section `name` of a notebook in a local folder. Failures: NotFound for a name the notebook lacks;
