@@ -31,6 +31,8 @@ class SyncWorkerHandle {
   ~SyncWorkerHandle();
 
   WorkerShared& shared() const { return *shared_; }
+  // For holders that must notice when the worker is gone.
+  const std::shared_ptr<WorkerShared>& shared_record() const { return shared_; }
 
  private:
   friend NotebookResult<void> stop_sync_worker(SyncWorkerHandle handle);

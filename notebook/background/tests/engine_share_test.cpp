@@ -1,0 +1,101 @@
+// The background engine of a notebook on the test smbd's share: the server's change notices make a
+// changed section due at once under the hour-long cadence, and a stopped server ends the watch so that
+// the engine lists, connects and watches again, while a failure of an older watch changes nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "notebook/background/engine.hpp"
+#include "notebook/sync/tests/places.hpp"
+#include "notebook/worker/tests/test_share.hpp"
+#include "notebook/worker/tests/worker_support.hpp"
+
+namespace notebook {
+namespace {
+
+using namespace std::chrono_literals;
+using smb::testing::ServerKind;
+using testing::eventually;
+
+constexpr const char* kFolder = "bg-engine";
+
+class ShareEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = smb::testing::servers_unavailable()) GTEST_SKIP() << *why;
+    server_ = smb::testing::server(ServerKind::Signed);
+    ASSERT_NE(server_, nullptr) << "smbd did not start";
+    folder_ = server_->share_path() + "/" + kFolder;
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+    std::filesystem::permissions(folder_, std::filesystem::perms::all);
+    testing::put_section(folder_ + "/Plans.one", testing::two_pages().image);
+  }
+  void TearDown() override {
+    if (engine_) {
+      stop_background(*engine_);
+      EXPECT_TRUE(eventually([&] { return engine_->shared.use_count() == 1; }));
+    }
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+  Background& start() {
+    auto started = start_share_background(kFolder, kNoSizeLimit, testing::test_server_share(server_->port));
+    EXPECT_TRUE(started) << (started ? "" : to_string(started.error()));
+    engine_ = std::move(*started);
+    replace_watched_sections(*engine_, {WatchListItem{"Plans.one", std::nullopt, std::nullopt, std::nullopt}});
+    return *engine_;
+  }
+  template <class Read>
+  auto read(Read&& read) {
+    auto state = engine_->shared->state.lock();
+    return read(*state);
+  }
+  bool watched_and_checked() {
+    return read([](BackgroundState& state) {
+      return state.watched && state.sections.size() == 1 && state.sections[0].status.present;
+    });
+  }
+
+  const smb::testing::TestServer* server_ = nullptr;
+  std::string folder_;
+  std::optional<Background> engine_;
+};
+
+TEST_F(ShareEngine, AChangeNoticeMakesAChangedSectionDueUnderTheHourLongCadence) {
+  Background& engine = start();
+  ASSERT_TRUE(eventually(([&] { return watched_and_checked(); })));
+  (void)take_changed_sections(engine);
+  // Checked while watched: the next look is an hour away.
+  EXPECT_GT(read([](BackgroundState& state) { return state.sections[0].next_check; }),
+            BackgroundClock::now() + 3500s);
+
+  testing::put_section(folder_ + "/Plans.one", testing::small_section());
+  EXPECT_TRUE(eventually([&] { return !take_changed_sections(engine).empty(); }, 10s));
+}
+
+TEST_F(ShareEngine, AStoppedServerRestartsTheWatchAndAnOlderWatchsFailureDoesNothing) {
+  Background& engine = start();
+  ASSERT_TRUE(eventually(([&] { return watched_and_checked(); })));
+  const std::uint64_t first = read([](BackgroundState& state) { return state.generation; });
+
+  watcher_failed(engine.shared, first - 1);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(read([](BackgroundState& state) { return state.generation; }), first);
+
+  ASSERT_TRUE(smb::testing::restart_server(ServerKind::Signed));
+  // A listing tried while the server was away backs off for 31 s before the next.
+  EXPECT_TRUE(eventually(
+      [&] {
+        return read([&](BackgroundState& state) { return state.generation > first && state.watched; });
+      },
+      45s));
+  EXPECT_TRUE(eventually([&] {
+    return read([](BackgroundState& state) { return !state.sections[0].status.error.has_value(); });
+  }, 45s));
+}
+
+}  // namespace
+}  // namespace notebook
