@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <variant>
 
 #include "notebook/smb/files.hpp"
 
@@ -142,6 +144,31 @@ IoResult<ShareChanges> parse_change_notifications(ByteSpan buffer) {
 
 // --- Change subscriptions ---
 
+namespace {
+
+// A subscription that failed before it was armed for any other reason: time-outs and lost sessions keep
+// their kinds, the rest is Other with the client's own account of it.
+IoError failed_subscription(IoError error) {
+  if (error.kind == IoErrorKind::TimedOut || error.kind == IoErrorKind::NotConnected) return error;
+  if (std::holds_alternative<std::monostate>(error.payload)) error.payload = to_string(error);
+  error.kind = IoErrorKind::Other;
+  return error;
+}
+
+}  // namespace
+
+IoError refused_subscription(std::uint32_t s) {
+  const SmbStatusFailure failure{s, command::ChangeNotify};
+  switch (s) {
+    // Samba with change notification turned off answers NOT_IMPLEMENTED; it is no fault of the share.
+    case status::InvalidDeviceRequest:
+    case status::NotSupported:
+    case status::NotImplemented: return IoError(IoErrorKind::Unsupported, failure);
+    case status::ObjectNameNotFound: return IoError(IoErrorKind::NotFound, failure);
+    default: return IoError(IoErrorKind::Other, failure);
+  }
+}
+
 struct ShareWatch::State : std::enable_shared_from_this<ShareWatch::State> {
   std::shared_ptr<SmbClient> client;
   std::uint32_t tree_id = 0;
@@ -152,7 +179,11 @@ struct ShareWatch::State : std::enable_shared_from_this<ShareWatch::State> {
   std::function<void(IoError)> ended;
   std::mutex mutex;
   bool stopped = false;  // dropped by its owner, or ended
-  Signal armed;          // the first request is pending at the server (or was answered)
+  // Set when smb_watch_directory hands the watch out; a failure before that is the start's own and is
+  // kept in `refused` instead of being reported through `ended`.
+  bool started = false;
+  std::optional<IoError> refused;
+  Signal armed;  // the first request is pending at the server, or was answered
 
   SmbRequest request() const {
     return SmbRequest{command::ChangeNotify,
@@ -172,39 +203,62 @@ struct ShareWatch::State : std::enable_shared_from_this<ShareWatch::State> {
                                        }});
   }
 
-  void end() {
+  // Nothing waits for the answer; closing the folder also completes a request still pending.
+  void close_folder() {
+    std::vector<SmbRequest> close;
+    close.push_back(SmbRequest{command::Close, encode_close(folder), tree_id, 1, false});
+    client->start(std::move(close), SmbClient::Callbacks{});
+  }
+
+  // `folder_open`: the server answered, so the folder's handle is still open there and is closed here;
+  // after a failed exchange the connection is gone and the handle with it.
+  void fail(IoError error, bool folder_open) {
     std::function<void(IoError)> call;
+    // Whatever the callback holds (its owner, weakly) goes with the subscription, not with the watch.
+    std::function<void(ShareChanges)> dropped;
     {
       std::lock_guard lock(mutex);
       if (stopped) return;
       stopped = true;
-      call = std::move(ended);
+      dropped = std::move(changed);
+      if (started) {
+        call = std::move(ended);
+      } else {
+        refused = std::move(error);
+      }
     }
+    // Raised only once the failure is recorded, so the starter cannot take an answered refusal for an
+    // armed subscription.
     armed.raise();
+    if (folder_open) close_folder();
     if (call) call(IoError(IoErrorKind::NotConnected, "The change subscription ended"));
   }
 
   void answered(IoResult<std::vector<SmbResponse>> answers) {
-    armed.raise();
-    if (!answers || answers->empty()) return end();
+    if (!answers) return fail(failed_subscription(std::move(answers.error())), false);
+    if (answers->empty()) return fail(IoError(IoErrorKind::Other, "The change notification went unanswered"), false);
     const SmbResponse& a = answers->front();
-    if (a.header.command != command::ChangeNotify) return end();
+    if (a.header.command != command::ChangeNotify) {
+      return fail(IoError(IoErrorKind::Other, "The server answered another command"), true);
+    }
     ShareChanges changes;
     if (a.header.status == status::NotifyEnumDir) {
       changes.overflow = true;
     } else if (a.header.status == status::Success) {
       auto buffer = decode_output_buffer(a.body(), "CHANGE_NOTIFY");
-      if (!buffer) return end();
+      if (!buffer) return fail(failed_subscription(std::move(buffer.error())), true);
       auto parsed = parse_change_notifications(*buffer);
-      if (!parsed) return end();
+      if (!parsed) return fail(failed_subscription(std::move(parsed.error())), true);
       changes = std::move(*parsed);
     } else {
-      return end();  // the folder was closed, the request cancelled, or the server refused it
+      // The folder was closed, the request cancelled, or the server refused the subscription.
+      return fail(refused_subscription(a.header.status), true);
     }
     {
       std::lock_guard lock(mutex);
       if (stopped) return;
     }
+    armed.raise();
     if (changed) changed(std::move(changes));
     arm();
   }
@@ -218,10 +272,7 @@ ShareWatch::~ShareWatch() {
     if (state_->stopped) return;
     state_->stopped = true;
   }
-  // Closing the folder completes the pending request; nothing waits for the answer.
-  std::vector<SmbRequest> close;
-  close.push_back(SmbRequest{command::Close, encode_close(state_->folder), state_->tree_id, 1, false});
-  state_->client->start(std::move(close), SmbClient::Callbacks{});
+  state_->close_folder();
 }
 
 IoResult<std::unique_ptr<ShareWatch>> smb_watch_directory(ShareConnection& connection, std::string_view path,
@@ -262,7 +313,9 @@ IoResult<std::unique_ptr<ShareWatch>> smb_watch_directory(ShareConnection& conne
   }
   {
     std::lock_guard lock(state->mutex);
+    if (state->refused) return std::unexpected(std::move(*state->refused));
     if (state->stopped) return io_fail(IoErrorKind::NotConnected, "The change subscription ended");
+    state->started = true;
   }
   return watch;
 }

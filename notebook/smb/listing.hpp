@@ -53,7 +53,7 @@ IoResult<ShareChanges> parse_change_notifications(ByteSpan buffer);
 
 // A live change subscription on a folder. The callbacks run on the connection's runtime thread (`ended`
 // on the thread that tears the connection down, when that ends it), so they must not block on the
-// connection; `ended` is called once, with NotConnected, when the subscription ends by itself (the
+// connection; `ended` is called once, with NotConnected, when a started subscription ends by itself (the
 // connection went, the folder was closed by the server). Dropping the watch ends it without calling
 // `ended`.
 class ShareWatch {
@@ -73,7 +73,16 @@ namespace notify_filter {
 inline constexpr std::uint32_t Default = 0x1 | 0x2 | 0x4 | 0x8 | 0x10;
 }
 
-// Opens the folder and starts the subscription; set-up is bounded by the connection's time-out.
+// What the start of a subscription fails with when the server answers its first request with this
+// failure status; the status is carried along.
+IoError refused_subscription(std::uint32_t status);
+
+// Opens the folder and starts the subscription; set-up is bounded by the connection's time-out. The
+// watch is returned once its first request is pending at the server (or answered with changes); a first
+// answer that refuses it fails the start instead, and `ended` is then never called. Failures: TimedOut
+// (the connection is then torn down); NotConnected without a session; Unsupported when the server does
+// not offer change notification; NotFound for a missing folder; the folder's opening failures as
+// smb_create gives them; Other carrying the client's failure for anything else.
 IoResult<std::unique_ptr<ShareWatch>> smb_watch_directory(ShareConnection& connection, std::string_view path,
                                                           bool whole_tree, std::uint32_t filter,
                                                           std::function<void(ShareChanges)> changed,

@@ -101,8 +101,9 @@ inline constexpr std::uint32_t Success = 0, Pending = 0x00000103, NotifyCleanup 
                                ObjectPathNotFound = 0xC000003A, SharingViolation = 0xC0000043,
                                FileLockConflict = 0xC0000054, LockNotGranted = 0xC0000055,
                                DeletePending = 0xC0000056, LogonFailure = 0xC000006D,
-                               NotSupported = 0xC00000BB, NetworkNameDeleted = 0xC00000C9,
-                               BadNetworkName = 0xC00000CC, InvalidDeviceRequest = 0xC0000010,
+                               NotSupported = 0xC00000BB, NotImplemented = 0xC0000002,
+                               NetworkNameDeleted = 0xC00000C9, BadNetworkName = 0xC00000CC,
+                               InvalidDeviceRequest = 0xC0000010,
                                FileClosed = 0xC0000128, NotADirectory = 0xC0000103, Cancelled = 0xC0000120,
                                UserSessionDeleted = 0xC0000203, NetworkSessionExpired = 0xC000035C;
 }

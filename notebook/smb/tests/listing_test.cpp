@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -91,6 +92,51 @@ TEST(ChangeNotifications, NamesOfTheChangedEntries) {
   EXPECT_FALSE(parse_change_notifications(broken));
 }
 
+TEST(ChangeSubscriptions, RefusalsByStatus) {
+  struct Case {
+    std::uint32_t status;
+    IoErrorKind kind;
+  };
+  const Case cases[] = {
+      {status::InvalidDeviceRequest, IoErrorKind::Unsupported},
+      {status::NotSupported, IoErrorKind::Unsupported},
+      {status::NotImplemented, IoErrorKind::Unsupported},
+      {status::ObjectNameNotFound, IoErrorKind::NotFound},
+      {status::AccessDenied, IoErrorKind::Other},
+      {status::NotifyCleanup, IoErrorKind::Other},
+  };
+  for (const auto& c : cases) {
+    IoError refused = refused_subscription(c.status);
+    EXPECT_EQ(refused.kind, c.kind) << hex_text(c.status, 8);
+    ASSERT_NE(refused.status_failure(), nullptr) << hex_text(c.status, 8);
+    EXPECT_EQ(*refused.status_failure(), (SmbStatusFailure{c.status, command::ChangeNotify}));
+  }
+}
+
+// Counts the calls of a watch's `ended`.
+struct EndCount {
+  std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+  std::function<void(IoError)> callback() const {
+    return [calls = calls](IoError) { ++*calls; };
+  }
+};
+
+TEST(ChangeSubscriptions, AServerWithoutChangeNotificationRefusesTheStart) {
+  REQUIRE_SERVER(ServerKind::Unwatched, s);
+  auto c = connect_share(s->address(), "notes", testing::kSignIn, testing::kTestTimeout);
+  ASSERT_TRUE(c) << to_string(c.error());
+  EndCount ended;
+  auto watch = smb_watch_directory(**c, "", true, notify_filter::Default, {}, ended.callback());
+  ASSERT_FALSE(watch);
+  EXPECT_EQ(watch.error().kind, IoErrorKind::Unsupported);
+  ASSERT_NE(watch.error().status_failure(), nullptr);
+  EXPECT_EQ(watch.error().status_failure()->status, status::NotImplemented);
+  // The refusal leaves the connection working.
+  EXPECT_TRUE(smb_list_directory(**c, "", 100));
+  tear_down_connection(**c);
+  EXPECT_EQ(*ended.calls, 0);
+}
+
 class Listing : public testing::ShareTest {};
 
 TEST_P(Listing, SortedByTheBytesOfTheNamesWithinTheLimit) {
@@ -163,6 +209,29 @@ TEST_P(Listing, WatchesReportChangesAndTheirEnd) {
     EXPECT_EQ(end->kind, IoErrorKind::NotConnected);
   }
   EXPECT_EQ(smb_watch_directory(conn(), folder_, false, 1, {}, {}).error().kind, IoErrorKind::NotConnected);
+}
+
+TEST_P(Listing, WatchesOfFoldersThatCannotBeWatched) {
+  write_local("file", "x");
+  struct Case {
+    std::string path;
+    IoErrorKind kind;
+  };
+  const Case cases[] = {
+      {path("absent"), IoErrorKind::NotFound},
+      {path("absent/below"), IoErrorKind::NotFound},
+      {path("file"), IoErrorKind::NotADirectory},
+      {std::string("a\0", 2), IoErrorKind::InvalidInput},
+  };
+  EndCount ended;
+  for (const auto& c : cases) {
+    auto watch = smb_watch_directory(conn(), c.path, true, notify_filter::Default, {}, ended.callback());
+    ASSERT_FALSE(watch) << c.path;
+    EXPECT_EQ(watch.error().kind, c.kind) << c.path << ": " << to_string(watch.error());
+  }
+  EXPECT_TRUE(smb_list_directory(conn(), folder_, 10));
+  tear_down_connection(conn());
+  EXPECT_EQ(*ended.calls, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Listing, ::testing::Values(ServerKind::Signed, ServerKind::Encrypted),

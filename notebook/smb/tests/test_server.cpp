@@ -110,6 +110,9 @@ std::string config_text(const std::string& t, int port, ServerKind kind) {
     case ServerKind::Smb302:
       c << "server min protocol = SMB2_02\nserver max protocol = SMB3_02\nserver signing = mandatory\n";
       break;
+    case ServerKind::Unwatched:
+      c << "server min protocol = SMB2_02\nserver signing = mandatory\nchange notify = no\n";
+      break;
   }
   c << "restrict anonymous = 2\n"
     << "private dir = " << t << "/private\n"

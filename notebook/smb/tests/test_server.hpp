@@ -19,6 +19,7 @@ enum class ServerKind {
   Smb1Only,    // NT1 only
   Guest,       // bad users become guests
   Smb302,      // signing mandatory, nothing newer than 3.0.2
+  Unwatched,   // signing mandatory, change notification turned off
 };
 
 struct TestServer {
