@@ -19,6 +19,7 @@
 //   the worker through its shared record; the handle keeps no state of its own beyond what it holds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +41,10 @@ namespace notebook {
 inline constexpr const char* kShareSectionRoute = "Sections on a share open through Section::resume_smb";
 // The longest section file read from a share.
 inline constexpr std::uint64_t kShareSectionLimit = 268435456;
+// An opening that finds its cache busy, or just created by another opener, tries again this often for
+// this long.
+inline constexpr std::chrono::milliseconds kOpenRetryInterval{50};
+inline constexpr std::chrono::seconds kOpenRetryLimit{30};
 
 struct Section {
   SectionEventSender events;

@@ -1,6 +1,7 @@
 // The background engine of a notebook on the test smbd's share: the server's change notices make a
 // changed section due at once under the hour-long cadence, and a stopped server ends the watch so that
-// the engine lists, connects and watches again, while a failure of an older watch changes nothing.
+// the engine lists, connects and watches again, while a failure of an older watch changes nothing; a
+// server without change notification leaves the fast cadence.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,13 +26,6 @@ class ShareEngine : public ::testing::Test {
  protected:
   void SetUp() override {
     if (auto why = smb::testing::servers_unavailable()) GTEST_SKIP() << *why;
-    server_ = smb::testing::server(ServerKind::Signed);
-    ASSERT_NE(server_, nullptr) << "smbd did not start";
-    folder_ = server_->share_path() + "/" + kFolder;
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directory(folder_);
-    std::filesystem::permissions(folder_, std::filesystem::perms::all);
-    testing::put_section(folder_ + "/Plans.one", testing::two_pages().image);
   }
   void TearDown() override {
     if (engine_) {
@@ -41,7 +35,14 @@ class ShareEngine : public ::testing::Test {
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
-  Background& start() {
+  Background& start(ServerKind kind = ServerKind::Signed) {
+    server_ = smb::testing::server(kind);
+    EXPECT_NE(server_, nullptr) << "smbd did not start";
+    folder_ = server_->share_path() + "/" + kFolder;
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+    std::filesystem::permissions(folder_, std::filesystem::perms::all);
+    testing::put_section(folder_ + "/Plans.one", testing::two_pages().image);
     auto started = start_share_background(kFolder, kNoSizeLimit, testing::test_server_share(server_->port));
     EXPECT_TRUE(started) << (started ? "" : to_string(started.error()));
     engine_ = std::move(*started);
@@ -53,10 +54,14 @@ class ShareEngine : public ::testing::Test {
     auto state = engine_->shared->state.lock();
     return read(*state);
   }
-  bool watched_and_checked() {
-    return read([](BackgroundState& state) {
-      return state.watched && state.sections.size() == 1 && state.sections[0].status.present;
+  bool checked(bool watched) {
+    return read([&](BackgroundState& state) {
+      return state.watched == watched && state.generation > 0 && state.sections.size() == 1 &&
+             state.sections[0].status.present;
     });
+  }
+  BackgroundClock::time_point next_check() {
+    return read([](BackgroundState& state) { return state.sections[0].next_check; });
   }
 
   const smb::testing::TestServer* server_ = nullptr;
@@ -66,11 +71,10 @@ class ShareEngine : public ::testing::Test {
 
 TEST_F(ShareEngine, AChangeNoticeMakesAChangedSectionDueUnderTheHourLongCadence) {
   Background& engine = start();
-  ASSERT_TRUE(eventually(([&] { return watched_and_checked(); })));
+  ASSERT_TRUE(eventually([&] { return checked(true); }));
   (void)take_changed_sections(engine);
   // Checked while watched: the next look is an hour away.
-  EXPECT_GT(read([](BackgroundState& state) { return state.sections[0].next_check; }),
-            BackgroundClock::now() + 3500s);
+  EXPECT_GT(next_check(), BackgroundClock::now() + 3500s);
 
   testing::put_section(folder_ + "/Plans.one", testing::small_section());
   EXPECT_TRUE(eventually([&] { return !take_changed_sections(engine).empty(); }, 10s));
@@ -78,7 +82,7 @@ TEST_F(ShareEngine, AChangeNoticeMakesAChangedSectionDueUnderTheHourLongCadence)
 
 TEST_F(ShareEngine, AStoppedServerRestartsTheWatchAndAnOlderWatchsFailureDoesNothing) {
   Background& engine = start();
-  ASSERT_TRUE(eventually(([&] { return watched_and_checked(); })));
+  ASSERT_TRUE(eventually([&] { return checked(true); }));
   const std::uint64_t first = read([](BackgroundState& state) { return state.generation; });
 
   watcher_failed(engine.shared, first - 1);
@@ -95,6 +99,17 @@ TEST_F(ShareEngine, AStoppedServerRestartsTheWatchAndAnOlderWatchsFailureDoesNot
   EXPECT_TRUE(eventually([&] {
     return read([](BackgroundState& state) { return !state.sections[0].status.error.has_value(); });
   }, 45s));
+}
+
+// A server without change notification answers the subscription with "not implemented": the notebook
+// still lists and checks its sections, on the 15 s cadence.
+TEST_F(ShareEngine, AServerWithoutChangeNotificationKeepsTheFastCadence) {
+  start(ServerKind::Unwatched);
+  ASSERT_TRUE(eventually([&] { return checked(false); }));
+  const auto next = next_check();
+  EXPECT_GT(next, BackgroundClock::now() + 10s);
+  EXPECT_LT(next, BackgroundClock::now() + 16s);
+  EXPECT_FALSE(read([](BackgroundState& state) { return state.sections[0].status.error.has_value(); }));
 }
 
 }  // namespace

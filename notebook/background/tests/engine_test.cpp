@@ -46,18 +46,19 @@ class BackgroundEngine : public testing::SessionTest {
     stop_background(engine);
     EXPECT_TRUE(eventually([&] { return engine.shared.use_count() == 1; }));
   }
-  Section& open_plans() {
+  Section* open_plans() {
     auto opened = open_notebook_section(notebook_handle_, "Plans.one", std::nullopt, notifier_);
     EXPECT_TRUE(opened) << (opened ? "" : to_string(opened.error()));
-    return keep(std::move(*opened));
+    return opened ? &keep(std::move(*opened)) : nullptr;
   }
   // An edit left in the cache by a section closed before its worker published it.
-  void queue_held_edit(const std::string& text) {
-    Section& section = open_plans();
-    set_section_flag(section, true);
-    auto id = submit_edit(section, "Ann", testing::edit_of({testing::paragraph_op(0, 100, text)}));
+  void queue_held_edit(const std::string& text, std::uint32_t paragraph = 100) {
+    Section* section = open_plans();
+    ASSERT_NE(section, nullptr);
+    set_section_flag(*section, true);
+    auto id = submit_edit(*section, "Ann", testing::edit_of({testing::paragraph_op(0, paragraph, text)}));
     ASSERT_TRUE(id) << to_string(id.error());
-    testing::close_section(section);
+    testing::close_section(*section);
   }
   std::vector<std::string> file_texts() const {
     auto model = testing::page_in(testing::read_file(section_path()), 0);
@@ -130,7 +131,7 @@ TEST_F(BackgroundEngine, OfflineHoldsTheQueueUntilAPassIsAskedForAndStopKeepsACa
   mark_sections_due(engine);
   ASSERT_TRUE(eventually([&] { return file_texts() == std::vector<std::string>{"One body", "held"}; }));
 
-  queue_held_edit("second");
+  queue_held_edit("second", 102);
   stop_and_wait(engine);
   engine_.reset();
   EXPECT_TRUE(testing::cache_exists(notebook_cache_path()));
@@ -153,20 +154,22 @@ TEST_F(BackgroundEngine, ANoticeNamingTheWholeNotebookListsItAgain) {
 }
 
 TEST_F(BackgroundEngine, AnOpenSectionIsLeftToItsWorkerUntilItCloses) {
-  // Offline until the section is attached, so the engine does not visit it first.
   Background& engine = start(true);
-  set_background_flag(engine, true);
   replace_watched_sections(engine, take_watch_list(notebook_handle_));
-  Section& section = open_plans();
+  ASSERT_TRUE(eventually([&] { return status() && status()->present; }));
+  Section* opened = open_plans();
+  ASSERT_NE(opened, nullptr);
+  Section& section = *opened;
   attach_section(engine, "Plans.one", section);
   ASSERT_TRUE(section.background_guard);
-  set_background_flag(engine, false);
-  // The watched folder's cadence reaches the worker once the folder is listed.
-  ASSERT_TRUE(eventually([&] { return section.worker->shared().slow_poll.load(); }));
+  // The folder is watched: the worker takes the hour-long cadence at once.
+  EXPECT_TRUE(section.worker->shared().slow_poll.load());
 
+  // Due now, the section's worker is woken (and, offline, publishes nothing) instead of a visit.
   set_section_flag(section, true);
   auto id = submit_edit(section, "Ann", testing::edit_of({testing::paragraph_op(0, 100, "handed back")}));
   ASSERT_TRUE(id) << to_string(id.error());
+  mark_sections_due(engine);
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(file_texts(), (std::vector<std::string>{"One body"}));
 

@@ -57,10 +57,4 @@ TEST(ShareWatcher, StartsByServerAndFolder) {
 
 }  // namespace
 
-// Until the engine's own entry points are linked into this binary, these stand in for them; being weak,
-// they give way to the engine's definitions as soon as those are.
-__attribute__((weak)) void notify_changed_paths(const std::weak_ptr<BackgroundShared>&,
-                                                const std::vector<std::string>&) {}
-__attribute__((weak)) void watcher_failed(const std::weak_ptr<BackgroundShared>&, std::uint64_t) {}
-
 }  // namespace notebook
