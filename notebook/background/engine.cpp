@@ -317,10 +317,14 @@ NotebookResult<Background> start_engine(Form form, bool remote_storage) {
   auto shared = std::make_shared<BackgroundShared>();
   shared->signals = std::move(signals);
   std::weak_ptr<BackgroundShared> weak = shared;
-  auto thread = spawn_named_thread(
-      kBackgroundThreadName,
-      [engine = Engine{.receiver = std::move(receiver), .shared = shared, .weak = weak, .form = std::move(form),
-                       .remote_storage = remote_storage, .listing = nullptr, .changed_since_wait = false}]() mutable { engine.run(); });
+  Engine engine{.receiver = std::move(receiver),
+                .shared = shared,
+                .weak = weak,
+                .form = std::move(form),
+                .remote_storage = remote_storage,
+                .listing = nullptr,
+                .changed_since_wait = false};
+  auto thread = spawn_named_thread(kBackgroundThreadName, [engine = std::move(engine)]() mutable { engine.run(); });
   if (!thread) return std::unexpected(NotebookError(thread.error()));
   thread->detach();
   return Background{std::move(shared)};

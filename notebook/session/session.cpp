@@ -5,10 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <variant>
 
@@ -49,11 +47,6 @@ NotebookResult<std::int64_t> submit_section_ops(const Section& section, std::str
   return submit_section_edit(*section.cache, author, std::move(edit));
 }
 
-bool is_busy(const NotebookError& error) {
-  const auto* database = std::get_if<notebook_error::Database>(&error.value);
-  return database && database->error.kind == DatabaseError::Kind::Sqlite &&
-         ((database->error.code & 0xff) == SQLITE_BUSY || (database->error.code & 0xff) == SQLITE_LOCKED);
-}
 
 using WorkerTarget = std::variant<std::string, ShareTarget>;
 
@@ -122,24 +115,22 @@ NotebookResult<void> relocate_section_cache(std::string_view cache_root, const o
   return {};
 }
 
-// A busy cache (another opener or the background engine holds it) and a cache another opener has just
-// created are passing states: the route is tried again every 50 ms for up to 30 s.
-template <class Route>
-auto retry_while_busy(Route&& route) -> decltype(route()) {
-  const auto give_up = std::chrono::steady_clock::now() + kOpenRetryLimit;
-  for (;;) {
-    auto result = route();
-    if (result) return result;
-    const IoError* io = result.error().io();
-    const bool passing = is_busy(result.error()) || (io && io->kind == IoErrorKind::AlreadyExists);
-    if (!passing || std::chrono::steady_clock::now() >= give_up) return result;
-    std::this_thread::sleep_for(kOpenRetryInterval);
-  }
+}  // namespace
+
+bool is_busy(const NotebookError& error) {
+  const auto* database = std::get_if<notebook_error::Database>(&error.value);
+  return database && database->error.kind == DatabaseError::Kind::Sqlite &&
+         ((database->error.code & 0xff) == SQLITE_BUSY || (database->error.code & 0xff) == SQLITE_LOCKED);
 }
 
-NotebookResult<Section> open_notebook_section_once(const Notebook& notebook, std::string_view name,
-                                                   const std::optional<SectionKey>& key,
-                                                   const std::shared_ptr<const SectionNotifier>& notifier) {
+bool passing_open_failure(const NotebookError& error) {
+  const IoError* io = error.io();
+  return is_busy(error) || (io && io->kind == IoErrorKind::AlreadyExists);
+}
+
+NotebookResult<Section> open_notebook_section(const Notebook& notebook, std::string_view name,
+                                              std::optional<SectionKey> key,
+                                              std::shared_ptr<const SectionNotifier> notifier) {
   auto entry = find_section(notebook, name);
   if (!entry) return std::unexpected(std::move(entry.error()));
   const DiscoveredSection& section = **entry;
@@ -157,7 +148,7 @@ NotebookResult<Section> open_notebook_section_once(const Notebook& notebook, std
     if (exists_at(cache_path)) {
       auto cache = open_cache(cache_path, key);
       if (!cache) return std::unexpected(std::move(cache.error()));
-      return resume_local_section(*canonical, std::move(*cache), *canonical, notifier);
+      return resume_local_section(*canonical, std::move(*cache), *canonical, std::move(notifier));
     }
   }
 
@@ -166,16 +157,16 @@ NotebookResult<Section> open_notebook_section_once(const Notebook& notebook, std
   auto identity = document_identity(*image);
   if (!identity) return std::unexpected(std::move(identity.error()));
   if (auto made = make_folders(replica); !made) return notebook_fail(std::move(made.error()));
-  auto cache = open_or_create_cache(cache_file_path(replica, *identity), *image, key);
+  auto cache = open_or_create_cache(cache_file_path(replica, *identity), *image, std::move(key));
   if (!cache) return std::unexpected(std::move(cache.error()));
-  return assemble(*canonical, std::move(*cache), *canonical, notifier);
+  return assemble(*canonical, std::move(*cache), *canonical, std::move(notifier));
 }
 
-NotebookResult<SectionCache> open_section_cache_once(const std::string& path, const std::optional<SectionKey>& key,
-                                                     const ServerShare& server, std::string_view location) {
+NotebookResult<SectionCache> open_section_cache(const std::string& path, std::optional<SectionKey> key,
+                                                std::shared_ptr<const ServerShare> server, std::string_view location) {
   if (!exists_at(path)) {
     auto image = [&]() -> IoResult<std::vector<std::uint8_t>> {
-      auto connection = connect_server_share(server);
+      auto connection = connect_server_share(*server);
       if (!connection) return std::unexpected(std::move(connection.error()));
       return smb_read_file(**connection, location, kShareSectionLimit);
     }();
@@ -185,30 +176,7 @@ NotebookResult<SectionCache> open_section_cache_once(const std::string& path, co
       if (!io || io->kind != IoErrorKind::AlreadyExists) return std::unexpected(std::move(created.error()));
     }
   }
-  return open_cache(path, key);
-}
-
-NotebookResult<Section> open_standalone_section_once(std::string_view path, std::string_view cache_root,
-                                                     const std::optional<SectionKey>& key,
-                                                     const std::shared_ptr<const SectionNotifier>& notifier);
-
-}  // namespace
-
-NotebookResult<Section> open_notebook_section(const Notebook& notebook, std::string_view name,
-                                              std::optional<SectionKey> key,
-                                              std::shared_ptr<const SectionNotifier> notifier) {
-  return retry_while_busy([&] { return open_notebook_section_once(notebook, name, key, notifier); });
-}
-
-NotebookResult<SectionCache> open_section_cache(const std::string& path, std::optional<SectionKey> key,
-                                                std::shared_ptr<const ServerShare> server, std::string_view location) {
-  return retry_while_busy([&] { return open_section_cache_once(path, key, *server, location); });
-}
-
-NotebookResult<Section> open_standalone_section(std::string_view path, std::string_view cache_root,
-                                                std::optional<SectionKey> key,
-                                                std::shared_ptr<const SectionNotifier> notifier) {
-  return retry_while_busy([&] { return open_standalone_section_once(path, cache_root, key, notifier); });
+  return open_cache(path, std::move(key));
 }
 
 NotebookResult<Section> resume_smb(std::string location, SectionCache cache, std::uint64_t limit,
@@ -218,11 +186,9 @@ NotebookResult<Section> resume_smb(std::string location, SectionCache cache, std
   return assemble(std::move(location), std::move(cache), std::move(target), std::move(notifier));
 }
 
-namespace {
-
-NotebookResult<Section> open_standalone_section_once(std::string_view path, std::string_view cache_root,
-                                                     const std::optional<SectionKey>& key,
-                                                     const std::shared_ptr<const SectionNotifier>& notifier) {
+NotebookResult<Section> open_standalone_section(std::string_view path, std::string_view cache_root,
+                                                std::optional<SectionKey> key,
+                                                std::shared_ptr<const SectionNotifier> notifier) {
   auto canonical = lift(canonical_path(std::string(path)));
   if (!canonical) return std::unexpected(std::move(canonical.error()));
   const std::string location = LocalFolder(*canonical).location();
@@ -238,12 +204,10 @@ NotebookResult<Section> open_standalone_section_once(std::string_view path, std:
       return std::unexpected(std::move(relocated.error()));
     }
   }
-  auto cache = open_or_create_cache(cache_path, *image, key);
+  auto cache = open_or_create_cache(cache_path, *image, std::move(key));
   if (!cache) return std::unexpected(std::move(cache.error()));
-  return assemble(*canonical, std::move(*cache), *canonical, notifier);
+  return assemble(*canonical, std::move(*cache), *canonical, std::move(notifier));
 }
-
-}  // namespace
 
 NotebookResult<Section> resume_local_section(std::string location, SectionCache cache, std::string target,
                                              std::shared_ptr<const SectionNotifier> notifier) {

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "notebook/cache/error.hpp"
@@ -41,8 +42,7 @@ namespace notebook {
 inline constexpr const char* kShareSectionRoute = "Sections on a share open through Section::resume_smb";
 // The longest section file read from a share.
 inline constexpr std::uint64_t kShareSectionLimit = 268435456;
-// An opening that finds its cache busy, or just created by another opener, tries again this often for
-// this long.
+// The caller of an opening route tries again this often, for this long, while it fails in passing.
 inline constexpr std::chrono::milliseconds kOpenRetryInterval{50};
 inline constexpr std::chrono::seconds kOpenRetryLimit{30};
 
@@ -66,6 +66,23 @@ struct Section {
 NotebookResult<Section> open_notebook_section(const Notebook& notebook, std::string_view name,
                                               std::optional<SectionKey> key,
                                               std::shared_ptr<const SectionNotifier> notifier);
+
+// The database is busy or locked: another connection holds the cache.
+bool is_busy(const NotebookError& error);
+// A busy cache (another opener or the background engine holds it), or a cache another opener has just
+// created: trying the route again later may succeed.
+bool passing_open_failure(const NotebookError& error);
+// The caller's form of an opening route: tried again every 50 ms while it fails in passing, until 30 s
+// have gone since the first attempt.
+template <class Route>
+auto retry_opening(Route&& route) -> decltype(route()) {
+  const auto give_up = std::chrono::steady_clock::now() + kOpenRetryLimit;
+  for (;;) {
+    auto result = route();
+    if (result || !passing_open_failure(result.error()) || std::chrono::steady_clock::now() >= give_up) return result;
+    std::this_thread::sleep_for(kOpenRetryInterval);
+  }
+}
 
 // The cache at `path` (whose folder the caller made), created from the file read from the share when it
 // is not there yet.

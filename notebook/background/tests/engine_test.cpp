@@ -47,7 +47,9 @@ class BackgroundEngine : public testing::SessionTest {
     EXPECT_TRUE(eventually([&] { return engine.shared.use_count() == 1; }));
   }
   Section* open_plans() {
-    auto opened = open_notebook_section(notebook_handle_, "Plans.one", std::nullopt, notifier_);
+    // As the application does: the engine may hold the cache for a moment.
+    auto opened = retry_opening(
+        [&] { return open_notebook_section(notebook_handle_, "Plans.one", std::nullopt, notifier_); });
     EXPECT_TRUE(opened) << (opened ? "" : to_string(opened.error()));
     return opened ? &keep(std::move(*opened)) : nullptr;
   }

@@ -1,6 +1,8 @@
 // Opening a section with its cache by each route: the notebook's own, a share's, a standalone file's.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <thread>
 
@@ -85,7 +87,7 @@ TEST_F(SessionTest, RefusedSections) {
 }
 
 // Two openers of one new section at once: one cache file; while one holds it the other finds the cache
-// busy (its caller tries again later), and once the first is closed the next attempt opens it.
+// busy, and the caller's retry opens it once the first is closed.
 TEST_F(SessionTest, TwoOpenersShareOneCache) {
   Notebook notebook = open_folder();
   std::optional<NotebookResult<Section>> results[2];
@@ -110,8 +112,14 @@ TEST_F(SessionTest, TwoOpenersShareOneCache) {
   }
   EXPECT_EQ(caches.size(), 1u);
 
-  testing::close_section(*opened.front());
-  auto retried = open_notebook_section(notebook, "Plans.one", std::nullopt, notifier_);
+  // The caller's retry gets the cache once the first opener closes it.
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    testing::close_section(*opened.front());
+  });
+  auto retried =
+      retry_opening([&] { return open_notebook_section(notebook, "Plans.one", std::nullopt, notifier_); });
+  closer.join();
   ASSERT_TRUE(retried) << to_string(retried.error());
   keep(std::move(*retried));
 }
