@@ -66,7 +66,7 @@ NotebookResult<Section> assemble(std::string location, SectionCache cache, Worke
       std::move(target));
   if (!handle) return notebook_fail(std::move(handle.error()));
   Section section{std::move(sender), std::move(location), std::move(shared_cache), std::move(notifier),
-                  std::move(observer), std::nullopt, std::move(receiver)};
+                  std::move(observer), std::nullopt, std::move(receiver), nullptr};
   section.worker.emplace(std::move(*handle));
   return section;
 }
