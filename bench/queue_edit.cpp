@@ -22,21 +22,18 @@
 #include <vector>
 
 #include "bench/time_reporter.hpp"
+#include "bench/typing.hpp"
 #include "bench/scratch_folder.hpp"
 #include "notebook/cache/owner.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/cache/sqlite.hpp"
 #include "notebook/json/edit.hpp"
-#include "onestore/page/op/edit.hpp"
-#include "onestore/read/tests/section_fixture.hpp"
-#include "onestore/read/tests/text_pages.hpp"
 
 namespace {
 
-constexpr std::size_t kPages = 50;
-constexpr std::uint64_t kEditTime = 132670944000000000ull;
-
 using bench_support::Folder;
+using bench_support::typing;
+using bench_support::typing_section;
 using bench_support::give_up;
 
 // Named before anything can fail.
@@ -47,23 +44,10 @@ const Folder& folder() {
   return made;
 }
 
-// Pages of one outline with one paragraph of text each.
-const onestore::testing::SectionStore& section() {
-  static const onestore::testing::SectionStore built = onestore::testing::text_pages_section(
-      5, onestore::testing::numbered_titles(kPages), {"The quick brown fox jumps over the lazy dog."});
-  return built;
-}
-
-onestore::Edit typing(std::size_t edit) {
-  const auto& page = section().pages[edit % kPages];
-  return onestore::Edit{kEditTime + edit * 10000000ull,
-                        {onestore::op::Page{page.space, onestore::page_op::Text{*page.elements[0][0].text, {0, 0}, "x"}}}};
-}
-
 void QueueEdit(benchmark::State& state, int) {
   static int run = 0;
   const std::string path = folder().file(("queue-" + std::to_string(run++) + ".cache").c_str());
-  if (auto created = notebook::create_cache(path, section().image, std::nullopt); !created) {
+  if (auto created = notebook::create_cache(path, typing_section().image, std::nullopt); !created) {
     give_up("create_cache", to_string(created.error()));
   }
   auto cache = notebook::open_cache(path, std::nullopt);

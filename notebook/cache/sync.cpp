@@ -138,7 +138,9 @@ NotebookResult<SyncOwnerGuard> lock_cache_owner(const SectionCache& cache) {
 
 // --- Reading the queue's state ---
 
-NotebookResult<CacheSyncState> pending_attempt(Connection& db) {
+namespace {
+
+NotebookResult<CacheSyncState> read_sync_state(Connection& db) {
   auto base = read_base_header(db);
   if (!base) return std::unexpected(base.error());
   CacheSyncState state;
@@ -169,6 +171,27 @@ NotebookResult<CacheSyncState> pending_attempt(Connection& db) {
   auto any = (**exists)->column_int64(0);
   if (!any) return notebook_fail(any.error());
   state.batches_exist = *any != 0;
+  return state;
+}
+
+}  // namespace
+
+NotebookResult<CacheSyncState> pending_attempt(Connection& db) {
+  // The reads in one read transaction: they see one version of the cache, and the database is locked
+  // and checked for changes once rather than once a statement (most of an idle check's cost).
+  // The statements are the connection's prepared ones: parsing them each time would cost as much again.
+  if (db.in_transaction()) return read_sync_state(db);
+  auto run = [&db](const char* sql) -> NotebookResult<void> {
+    auto statement = db.cached(sql);
+    if (!statement) return notebook_fail(statement.error());
+    if (auto ran = (*statement)->run(); !ran) return notebook_fail(ran.error());
+    return {};
+  };
+  if (auto begun = run("BEGIN"); !begun) return std::unexpected(std::move(begun.error()));
+  auto state = read_sync_state(db);
+  auto ended = state ? run("COMMIT") : NotebookResult<void>{};
+  rollback_if_open(db);  // after a failed read or COMMIT
+  if (!ended) return std::unexpected(std::move(ended.error()));
   return state;
 }
 

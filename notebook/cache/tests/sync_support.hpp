@@ -45,13 +45,14 @@ inline const onestore::testing::SectionStore& two_pages() {
   return store;
 }
 
-// A new paragraph of `text` at the end of the first outline of page `page` (its identities from n).
-inline onestore::Op paragraph_op(std::size_t page, std::uint32_t n, const std::string& text) {
+// A new paragraph of `text` at the end of the first outline of page `page` (its identities n and n + 1
+// of the series).
+inline onestore::Op paragraph_op(std::size_t page, std::uint32_t n, const std::string& text, std::uint32_t series = 0) {
   const auto& ids = two_pages().pages.at(page);
   onestore::PageParagraph paragraph;
-  paragraph.id = queue_identity(n);
+  paragraph.id = queue_identity(n, series);
   paragraph.level = 1;
-  paragraph.content = onestore::TextObject{queue_identity(n + 1), std::nullopt,
+  paragraph.content = onestore::TextObject{queue_identity(n + 1, series), std::nullopt,
                                            onestore::Paragraph{text, {onestore::Span{text.size(), {}}}}, {}};
   return onestore::op::Page{ids.space, onestore::page_op::Insert{ids.outlines.at(0), std::nullopt, {paragraph}}};
 }

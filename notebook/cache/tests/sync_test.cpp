@@ -135,6 +135,7 @@ TEST_F(Publication, PendingAttemptReadsTheQueueInOneGo) {
   ASSERT_TRUE(in_flight);
   EXPECT_EQ(in_flight->attempt, (InFlightAttempt{open, map}));
   EXPECT_EQ(in_flight->remote, (EditSnapshot{Bytes(1024, 0x42), 20000}));
+  EXPECT_FALSE(db_.in_transaction()) << "the read transaction of its own has ended";
 }
 
 TEST_F(Publication, PendingAttemptRefusesWhatItCannotTrust) {
@@ -158,8 +159,13 @@ TEST_F(Publication, PendingAttemptRefusesWhatItCannotTrust) {
     auto state = pending_attempt(db_);
     ASSERT_FALSE(state);
     EXPECT_EQ(testing::io_of(state.error()), failure);
+    EXPECT_TRUE(db_.in_transaction()) << "the caller's transaction is left to the caller";
     ASSERT_TRUE(db_.exec("ROLLBACK TO probe; RELEASE probe"));
   }
+  // Without a transaction of the caller's, a refusal leaves none open.
+  testing::exec_or_fail(db_, "DELETE FROM base");
+  ASSERT_FALSE(pending_attempt(db_));
+  EXPECT_FALSE(db_.in_transaction());
 }
 
 TEST_F(Publication, LastEditOfBatch) {
