@@ -1,6 +1,7 @@
 // The document string encodings (see strings.hpp).
 #include "onestore/document/strings.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace onestore {
@@ -22,6 +23,8 @@ std::optional<std::string> units_to_utf8(ByteView bytes) {
     return i + 8 <= count && ((load_u64(in + 2 * i) | load_u64(in + 2 * i + 8)) & kNonAscii) == 0;
   };
 
+  // Where eight units are not all ASCII, those eight go one by one before the next test: testing again
+  // at every unit met each non-ASCII unit up to eight times.
   std::size_t length = 0;
   for (std::size_t i = 0; i < count;) {
     if (ascii_eight(i)) {
@@ -29,16 +32,18 @@ std::optional<std::string> units_to_utf8(ByteView bytes) {
       i += 8;
       continue;
     }
-    const std::uint32_t u = unit(i);
-    if (is_high_surrogate(u)) {
-      if (i + 1 == count || !is_low_surrogate(unit(i + 1))) return std::nullopt;
-      length += 4;
-      i += 2;
-      continue;
+    for (const std::size_t stop = std::min(count, i + 8); i < stop;) {
+      const std::uint32_t u = unit(i);
+      if (is_high_surrogate(u)) {
+        if (i + 1 == count || !is_low_surrogate(unit(i + 1))) return std::nullopt;
+        length += 4;
+        i += 2;
+        continue;
+      }
+      if (is_low_surrogate(u)) return std::nullopt;
+      length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+      ++i;
     }
-    if (is_low_surrogate(u)) return std::nullopt;
-    length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-    ++i;
   }
 
   std::string text;
@@ -48,30 +53,32 @@ std::optional<std::string> units_to_utf8(ByteView bytes) {
       return length;
     }
     const auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count;) {
       if (ascii_eight(i)) {
         for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<char>(in[2 * (i + k)]);
         out += 8;
-        i += 7;
+        i += 8;
         continue;
       }
-      std::uint32_t cp = unit(i);
-      if (cp < 0x80) {
-        put(cp);
-        continue;
+      for (const std::size_t stop = std::min(count, i + 8); i < stop; ++i) {
+        std::uint32_t cp = unit(i);
+        if (cp < 0x80) {
+          put(cp);
+          continue;
+        }
+        if (is_high_surrogate(cp)) cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(++i) - 0xDC00);
+        if (cp < 0x800) {
+          put(0xC0 | (cp >> 6));
+        } else if (cp < 0x10000) {
+          put(0xE0 | (cp >> 12));
+          put(0x80 | ((cp >> 6) & 0x3F));
+        } else {
+          put(0xF0 | (cp >> 18));
+          put(0x80 | ((cp >> 12) & 0x3F));
+          put(0x80 | ((cp >> 6) & 0x3F));
+        }
+        put(0x80 | (cp & 0x3F));
       }
-      if (is_high_surrogate(cp)) cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(++i) - 0xDC00);
-      if (cp < 0x800) {
-        put(0xC0 | (cp >> 6));
-      } else if (cp < 0x10000) {
-        put(0xE0 | (cp >> 12));
-        put(0x80 | ((cp >> 6) & 0x3F));
-      } else {
-        put(0xF0 | (cp >> 18));
-        put(0x80 | ((cp >> 12) & 0x3F));
-        put(0x80 | ((cp >> 6) & 0x3F));
-      }
-      put(0x80 | (cp & 0x3F));
     }
     return length;
   });
