@@ -431,6 +431,15 @@ TEST(DocumentKindReaders, Strings) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(utf16_to_string(c.bytes), c.expected);
   }
+  // A long mixed text and then a short one: nothing of the first shows in the second.
+  std::u16string long_units;
+  std::string long_text;
+  for (int i = 0; i < 100; ++i) {
+    long_units += u"ab\u00e9\U0001F600";
+    long_text += "ab\xC3\xA9\xF0\x9F\x98\x80";
+  }
+  EXPECT_EQ(utf16_to_string(units(long_units)), long_text);
+  EXPECT_EQ(utf16_to_string(units(u"\u00e9")), std::string("\xC3\xA9"));
 
   const std::vector<Utf16Case> list_formats = {
       {"one asterisk", {0x01, 0x00, 0x2A, 0x00}, std::string("*")},
