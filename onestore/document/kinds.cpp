@@ -106,7 +106,10 @@ Result<void> read_layout(ObjectProperties& props, Layout& layout) {
   return read_into(props, kReservedWidthPid, layout.reserved_width, kHalfInch);
 }
 
+// The loops over the tables are unrolled so that each id, and the key bit that settles most absent
+// properties, is a constant: looping, every object computed fifteen key bits at run time.
 Result<void> read_format(ObjectProperties& props, Format& format) {
+#pragma GCC unroll 16
   for (const FlagField& flag : kFormatFlags) {
     if (auto r = read_into(props, flag.id, format.*flag.field); !r) return r;
   }
@@ -119,6 +122,7 @@ Result<void> read_format(ObjectProperties& props, Format& format) {
   if (auto r = read_into(props, kLanguagePid, format.language); !r) return r;
   if (auto r = read_into(props, kAlignmentPid, format.alignment); !r) return r;
   if (auto r = read_into(props, kRtlPid, format.rtl); !r) return r;
+#pragma GCC unroll 4
   for (const MeasurementField& spacing : kFormatSpacings) {
     if (auto r = read_into(props, spacing.id, format.*spacing.field, kHalfInch); !r) return r;
   }

@@ -1,7 +1,9 @@
 // The document string encodings (see strings.hpp).
 #include "onestore/document/strings.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace onestore {
 
@@ -11,8 +13,10 @@ constexpr bool is_high_surrogate(std::uint32_t unit) { return unit >= 0xD800 && 
 constexpr bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // UTF-16LE code units (`bytes` of even length) as UTF-8, strictly: nothing for an unpaired surrogate.
-// A document holds thousands of texts, so each is measured first and then written in place, without a
-// copy of its units. Most text is ASCII, and runs of it are taken eight units at a time.
+// Most text is ASCII, and runs of it are taken eight units at a time. Text that is ASCII throughout is
+// written straight into its string; any other is converted once into a per-thread buffer of the most it
+// can take (three bytes a unit) and copied out at its length, which measuring first and converting after
+// did in two passes over each unit.
 std::optional<std::string> units_to_utf8(ByteView bytes) {
   const std::uint8_t* in = bytes.data();
   const std::size_t count = bytes.size() / 2;
@@ -21,46 +25,56 @@ std::optional<std::string> units_to_utf8(ByteView bytes) {
   const auto ascii_eight = [in, count](std::size_t i) {
     return i + 8 <= count && ((load_u64(in + 2 * i) | load_u64(in + 2 * i + 8)) & kNonAscii) == 0;
   };
+  const auto narrow = [in](char* out, std::size_t from, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<char>(in[2 * (from + k)]);
+  };
 
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < count;) {
+  // The ASCII units before the first eight that are not all ASCII, and then the tail.
+  std::size_t prefix = 0;
+  while (ascii_eight(prefix)) prefix += 8;
+  if (prefix + 8 > count) {
+    std::size_t tail = prefix;
+    while (tail < count && unit(tail) < 0x80) ++tail;
+    if (tail == count) {
+      std::string text;
+      text.resize_and_overwrite(count, [&](char* out, std::size_t) {
+        narrow(out, 0, count);
+        return count;
+      });
+      return text;
+    }
+  }
+
+  // Kept per thread; one grown by a very long text is let go.
+  thread_local std::vector<char> buffer;
+  if (buffer.capacity() > (std::size_t{1} << 20)) buffer = {};
+  const std::size_t most = prefix + 3 * (count - prefix);
+  if (buffer.size() < most) buffer.resize(most);
+  char* const first = buffer.data();
+  char* out = first;
+  const auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
+  narrow(out, 0, prefix);
+  out += prefix;
+  for (std::size_t i = prefix; i < count;) {
     if (ascii_eight(i)) {
-      length += 8;
+      narrow(out, i, 8);
+      out += 8;
       i += 8;
       continue;
     }
-    const std::uint32_t u = unit(i);
-    if (is_high_surrogate(u)) {
-      if (i + 1 == count || !is_low_surrogate(unit(i + 1))) return std::nullopt;
-      length += 4;
-      i += 2;
-      continue;
-    }
-    if (is_low_surrogate(u)) return std::nullopt;
-    length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-    ++i;
-  }
-
-  std::string text;
-  text.resize_and_overwrite(length, [&](char* out, std::size_t) {
-    if (length == count) {  // all ASCII
-      for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(in[2 * i]);
-      return length;
-    }
-    const auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
-    for (std::size_t i = 0; i < count; ++i) {
-      if (ascii_eight(i)) {
-        for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<char>(in[2 * (i + k)]);
-        out += 8;
-        i += 7;
-        continue;
-      }
+    // Where eight units are not all ASCII, those eight go one by one before the next test: testing
+    // again at every unit met each non-ASCII unit up to eight times.
+    for (const std::size_t stop = std::min(count, i + 8); i < stop; ++i) {
       std::uint32_t cp = unit(i);
       if (cp < 0x80) {
         put(cp);
         continue;
       }
-      if (is_high_surrogate(cp)) cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(++i) - 0xDC00);
+      if (is_low_surrogate(cp)) return std::nullopt;
+      if (is_high_surrogate(cp)) {
+        if (i + 1 == count || !is_low_surrogate(unit(i + 1))) return std::nullopt;
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(++i) - 0xDC00);
+      }
       if (cp < 0x800) {
         put(0xC0 | (cp >> 6));
       } else if (cp < 0x10000) {
@@ -73,9 +87,8 @@ std::optional<std::string> units_to_utf8(ByteView bytes) {
       }
       put(0x80 | (cp & 0x3F));
     }
-    return length;
-  });
-  return text;
+  }
+  return std::string(first, out);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -396,6 +397,14 @@ TEST(DocumentKindReaders, CompactIdsToExGuids) {
 }
 
 TEST(DocumentKindReaders, Strings) {
+  const auto units = [](std::u16string_view text) {
+    Bytes bytes;
+    for (const char16_t unit : text) {
+      bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return bytes;
+  };
   struct Utf16Case {
     const char* name;
     Bytes bytes;
@@ -409,11 +418,28 @@ TEST(DocumentKindReaders, Strings) {
       {"odd length", {0x41, 0, 0}, fail(kOddString, 0)},
       {"high surrogate at the end", {0x41, 0, 0x3D, 0xD8}, fail("Invalid UTF-16 document string", 0)},
       {"lone low surrogate", {0x00, 0xDE}, fail("Invalid UTF-16 document string", 0)},
+      // Runs of eight units are taken whole when ASCII: these place other units across and after them.
+      {"pair across the eighth unit", units(u"aaaaaaa\U0001F600bbbbbbbbb"),
+       std::string("aaaaaaa\xF0\x9F\x98\x80" "bbbbbbbbb")},
+      {"ASCII runs between others", units(u"\u00e9xxxxxxxxx\u30c6yyyyyyyyyyyyyyyy\u03b4z"),
+       std::string("\xC3\xA9xxxxxxxxx\xE3\x83\x86yyyyyyyyyyyyyyyy\xCE\xB4z")},
+      {"lone high surrogate after eight ASCII units", units(u"aaaaaaaa\xD83D" u"a"),
+       fail("Invalid UTF-16 document string", 0)},
+      {"lone low surrogate inside a run", units(u"aaaa\xDE00" u"aaaaaaaaaa"), fail("Invalid UTF-16 document string", 0)},
   };
   for (const auto& c : utf16) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(utf16_to_string(c.bytes), c.expected);
   }
+  // A long mixed text and then a short one: nothing of the first shows in the second.
+  std::u16string long_units;
+  std::string long_text;
+  for (int i = 0; i < 100; ++i) {
+    long_units += u"ab\u00e9\U0001F600";
+    long_text += "ab\xC3\xA9\xF0\x9F\x98\x80";
+  }
+  EXPECT_EQ(utf16_to_string(units(long_units)), long_text);
+  EXPECT_EQ(utf16_to_string(units(u"\u00e9")), std::string("\xC3\xA9"));
 
   const std::vector<Utf16Case> list_formats = {
       {"one asterisk", {0x01, 0x00, 0x2A, 0x00}, std::string("*")},
