@@ -47,23 +47,21 @@ class Listing {
 
 class LocalListing final : public Listing {
  public:
-  LocalListing(std::string root, std::string canonical) : root_(std::move(root)), canonical_(std::move(canonical)) {}
+  explicit LocalListing(std::string canonical) : canonical_(std::move(canonical)) {}
 
   IoResult<std::vector<FolderEntry>> list(std::string_view folder) override {
     return list_local_folder(canonical_, folder, kBackgroundListingLimit);
   }
 
+  // Resolved below the canonical root, so that a link inside the notebook cannot turn a background
+  // write into one outside it.
   NotebookResult<std::unique_ptr<SectionStorage>> storage(const std::string& name) override {
-    std::string path = name.starts_with('/') ? name : root_.ends_with('/') ? root_ + name : root_ + "/" + name;
-    // A link inside the notebook must not turn a background write into one outside it.
-    if (auto resolved = canonical_path(path); resolved && !lies_within(canonical_, *resolved))
-      return std::unexpected(NotebookError(notebook_error::RemoteIo{
-          IoError(IoErrorKind::PermissionDenied, "The section file lies outside the notebook folder")}));
-    return std::make_unique<LocalSectionStorage>(std::move(path));
+    auto path = resolve_local_folder(canonical_, name);
+    if (!path) return std::unexpected(NotebookError(notebook_error::RemoteIo{std::move(path.error())}));
+    return std::make_unique<LocalSectionStorage>(std::move(*path));
   }
 
  private:
-  std::string root_;
   std::string canonical_;
 };
 
@@ -115,7 +113,7 @@ IoResult<BuiltListing> build_listing(const Form& form, const std::weak_ptr<Backg
             std::error_code error;
             if (!std::filesystem::is_directory(*canonical, error))
               return io_fail(IoErrorKind::NotADirectory, "The notebook folder is not a folder");
-            return BuiltListing{std::make_unique<LocalListing>(local.root, std::move(*canonical)), local.watched};
+            return BuiltListing{std::make_unique<LocalListing>(std::move(*canonical)), local.watched};
           },
           [&](const ShareForm& share) -> IoResult<BuiltListing> {
             auto connection = connect_server_share(*share.server);
@@ -146,10 +144,6 @@ FolderListings list_folders(Listing& listing, const std::set<std::string>& folde
 WatchedSection* find_watched(BackgroundState& state, std::string_view name) {
   auto found = std::ranges::find(state.sections, name, &WatchedSection::name);
   return found == state.sections.end() ? nullptr : &*found;
-}
-
-BackgroundClock::duration cadence(const BackgroundState& state) {
-  return state.watched ? BackgroundClock::duration(kSlowCadence) : BackgroundClock::duration(kFastCadence);
 }
 
 struct Engine {

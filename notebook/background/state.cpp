@@ -15,10 +15,6 @@
 namespace notebook {
 namespace {
 
-BackgroundClock::duration cadence(const BackgroundState& state) {
-  return state.watched ? BackgroundClock::duration(kSlowCadence) : BackgroundClock::duration(kFastCadence);
-}
-
 // The first of the sections with the earliest `next_check`, or null without sections.
 WatchedSection* earliest_section(BackgroundState& state) {
   WatchedSection* earliest = nullptr;
@@ -80,6 +76,10 @@ std::set<std::string> folders_under(const BackgroundState& state, const std::set
 }
 
 }  // namespace
+
+BackgroundClock::duration cadence(const BackgroundState& state) {
+  return state.watched ? BackgroundClock::duration(kSlowCadence) : BackgroundClock::duration(kFastCadence);
+}
 
 BackgroundStep background_pass(BackgroundState& state, BackgroundClock::time_point now, bool listing_held) {
   for (;;) {

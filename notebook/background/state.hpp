@@ -114,6 +114,9 @@ enum class ListingMode : std::uint8_t { Local = 0, Remote = 1, Notified = 2 };
 // Each listed folder's entries, by folder ("" the root).
 using FolderListings = std::map<std::string, std::vector<FolderEntry>>;
 
+// How long a checked section rests: the slow cadence while the folder is watched, else the fast one.
+BackgroundClock::duration cadence(const BackgroundState& state);
+
 // The next step. The earliest `next_check` wins (ties: list order). When `refresh_at` is due and no
 // section is due before it: Refresh with the folders of the sections under `refresh_folders` (both
 // cleared), or List without a listing. Otherwise, while the earliest section is due: a live worker is

@@ -96,6 +96,22 @@ TEST_F(BackgroundEngine, RefusesAShareNotebookAndFailsEveryListingOfARootThatIsA
   EXPECT_EQ(file_texts(), (std::vector<std::string>{"One body"}));
 }
 
+// A section file that is a link to a file outside the notebook is never touched by a visit.
+TEST_F(BackgroundEngine, RefusesASectionThatLeadsOutsideTheNotebook) {
+  const std::string outside = cache_.file("Outside.one");
+  testing::write_file(outside, two_pages().image);
+  std::filesystem::create_symlink(outside, notebook_.file("Linked.one"));
+  Background& engine = start(false);
+  replace_watched_sections(engine,
+                           {WatchListItem{"Linked.one", cache_.file("linked.sqlite"), std::nullopt, std::nullopt}});
+  ASSERT_TRUE(eventually([&] {
+    auto current = status();
+    return current && current->error && current->error->kind == IoErrorKind::PermissionDenied;
+  }));
+  EXPECT_FALSE(testing::cache_exists(cache_.file("linked.sqlite")));
+  EXPECT_EQ(testing::read_file(outside), two_pages().image);
+}
+
 TEST_F(BackgroundEngine, PublishesAClosedSectionsQueuedEditAndStopRemovesItsIdleCache) {
   queue_held_edit("held");
   const std::string cache = notebook_cache_path();
