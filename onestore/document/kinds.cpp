@@ -383,7 +383,10 @@ Result<void> document_detail::decode_object(const StoredObject& object, std::vec
   return std::visit(
       overloaded{
           [&](const object_data::Plain&) -> Result<void> {
-            auto props = parsed ? checked_property_sets(std::move(*parsed), object.global_ids)
+            // The properties live no longer than `object`, so they view its table without a share of
+            // it: two atomic counts an object were a noticeable part of decoding.
+            auto props = parsed ? checked_property_sets(std::move(*parsed),
+                                                        SharedGlobalIdTable(SharedGlobalIdTable(), object.global_ids.get()))
                                 : object_property_sets(object);
             if (!props) return std::unexpected(props.error());
             auto read = read_properties(*props, object.jcid, decode_toc, out);

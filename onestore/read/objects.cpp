@@ -202,10 +202,56 @@ class ObjectTable {
     positions_.add(id, static_cast<std::uint32_t>(objects_.size() - 1), id_at());
   }
 
-  // Sorted by identity: the order load_revision's map gives.
+  // Sorted by identity: the order load_revision's map gives. The identities are sorted with their
+  // positions and each object then moved once: sorting the objects themselves moved each of them
+  // several times, variant and table holder included, and was a tenth of decoding a document.
   void sort() {
     auto by_id = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::ranges::is_sorted(objects_, by_id)) std::ranges::sort(objects_, by_id);
+    if (std::ranges::is_sorted(objects_, by_id)) return;
+    thread_local std::vector<std::uint32_t> order;
+    order.clear();
+    order.reserve(objects_.size());
+    // A page's objects usually share their space's GUID and differ in n alone, mostly a short range of
+    // it: then each is placed at its n in a table of the range, or else becomes one word, n above its
+    // position, and words sort far faster than identities.
+    const Guid& shared = objects_.front().first.guid;
+    std::uint32_t low = objects_.front().first.n;
+    std::uint32_t high = low;
+    const bool one_guid = std::ranges::all_of(objects_, [&](const auto& object) {
+      low = std::min(low, object.first.n);
+      high = std::max(high, object.first.n);
+      return object.first.guid == shared;
+    });
+    if (one_guid && std::uint64_t{high} - low < 4 * std::uint64_t{objects_.size()}) {
+      thread_local std::vector<std::uint32_t> places;  // position + 1 by n - low; 0 for no object
+      places.assign(high - low + 1, 0);
+      for (std::uint32_t at = 0; at < objects_.size(); ++at) places[objects_[at].first.n - low] = at + 1;
+      for (const std::uint32_t place : places) {
+        if (place != 0) order.push_back(place - 1);
+      }
+    } else if (one_guid) {
+      thread_local std::vector<std::uint64_t> keys;
+      keys.clear();
+      keys.reserve(objects_.size());
+      for (std::uint32_t at = 0; at < objects_.size(); ++at) {
+        keys.push_back(std::uint64_t{objects_[at].first.n} << 32 | at);
+      }
+      std::ranges::sort(keys);
+      for (const std::uint64_t key : keys) order.push_back(static_cast<std::uint32_t>(key));
+    } else {
+      thread_local std::vector<std::pair<ExGuid, std::uint32_t>> ids;
+      ids.clear();
+      ids.reserve(objects_.size());
+      for (std::uint32_t at = 0; at < objects_.size(); ++at) ids.emplace_back(objects_[at].first, at);
+      std::ranges::sort(ids, by_id);
+      for (const auto& [id, at] : ids) order.push_back(at);
+    }
+    thread_local std::vector<std::pair<ExGuid, StoredObject>> sorted;
+    sorted.clear();
+    sorted.reserve(objects_.size());
+    for (const std::uint32_t at : order) sorted.push_back(std::move(objects_[at]));
+    objects_.swap(sorted);
+    sorted.clear();
   }
 
  private:

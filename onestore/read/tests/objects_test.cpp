@@ -1064,3 +1064,50 @@ TEST(ObjectsLoadData, BuiltStoresLoadAsDeclared) {
 
 }  // namespace
 }  // namespace onestore
+
+namespace onestore {
+namespace {
+
+// The flat load sorts a chain's objects by identity three ways: one GUID over a short range of n, one
+// GUID over a wide one, and several GUIDs. Each must give load_revision's order, data following ids.
+TEST(ObjectsLoadData, FlatLoadIsInAscendingIdentity) {
+  struct Order {
+    const char* name;
+    std::vector<ExGuid> declared;
+  };
+  const Guid shared = test_guid(0x40);
+  auto with_n = [&shared](std::initializer_list<std::uint32_t> ns) {
+    std::vector<ExGuid> ids;
+    for (std::uint32_t n : ns) ids.push_back(ExGuid{shared, n});
+    return ids;
+  };
+  const std::vector<Order> orders = {
+      {"one GUID, short range", with_n({7, 3, 9, 4, 8, 5})},
+      {"one GUID, wide range", with_n({900, 3, 70000, 12})},
+      {"several GUIDs", {test_ex_guid(0x93, 2), test_ex_guid(0x21, 5), test_ex_guid(0x93, 1), test_ex_guid(0x55)}},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.name);
+    RevisionSpec base = revision(kBase);
+    for (std::size_t at = 0; at < order.declared.size(); ++at) {
+      base.objects.push_back(object(order.declared[at], std::vector<std::uint8_t>(4, static_cast<std::uint8_t>(at)), 1));
+    }
+    Parsed parsed(testing::build_store(one_space({base})));
+    ASSERT_FALSE(parsed.error()) << debug_string(*parsed.error());
+    auto mapped = parsed.load(kBase);
+    ASSERT_TRUE(mapped) << debug_string(mapped.error());
+    LoadedObjects flat;
+    auto loaded = load_revision_objects(parsed.revisions(), kSpace, kBase, flat);
+    ASSERT_TRUE(loaded) << debug_string(loaded.error());
+    ASSERT_EQ(flat.objects.size(), mapped->objects.size());
+    auto expected = mapped->objects.begin();
+    for (const auto& [id, stored] : flat.objects) {
+      EXPECT_EQ(id, expected->first);
+      EXPECT_EQ(plain_bytes(stored), plain_bytes(expected->second));
+      ++expected;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace onestore
