@@ -67,19 +67,15 @@ class ObjectIndex {
  public:
   static constexpr std::uint32_t kMissing = IdPositions::kMissing;
 
-  // From a map or a list of (identity, object) in ascending identity.
-  template <class Objects>
-  void reset(const Objects& objects) {
-    ids_.clear();
-    objects_.clear();
-    ids_.reserve(objects.size());
-    objects_.reserve(objects.size());
-    positions_.reset(objects.size());
-    for (const auto& [id, object] : objects) {
-      positions_.add(id, static_cast<std::uint32_t>(ids_.size()), id_at());
-      ids_.push_back(id);
-      objects_.push_back(&object);
-    }
+  // From a loaded revision's map.
+  void reset(const std::map<ExGuid, StoredObject>& objects) {
+    start(objects.size());
+    for (const auto& [id, object] : objects) add(id, object);
+  }
+  // From a flat load, through its order by identity.
+  void reset(const LoadedObjects& loaded) {
+    start(loaded.objects.size());
+    for (const std::uint32_t at : loaded.order) add(loaded.objects[at].first, loaded.objects[at].second);
   }
 
   std::uint32_t size() const { return static_cast<std::uint32_t>(ids_.size()); }
@@ -89,6 +85,20 @@ class ObjectIndex {
   std::uint32_t position(const ExGuid& id) const { return positions_.find(id, id_at()); }
 
  private:
+  void start(std::size_t size) {
+    ids_.clear();
+    objects_.clear();
+    ids_.reserve(size);
+    objects_.reserve(size);
+    positions_.reset(size);
+  }
+  // The next object in ascending identity.
+  void add(const ExGuid& id, const StoredObject& object) {
+    positions_.add(id, static_cast<std::uint32_t>(ids_.size()), id_at());
+    ids_.push_back(id);
+    objects_.push_back(&object);
+  }
+
   IdPositions positions_;
   std::vector<ExGuid> ids_;
   std::vector<const StoredObject*> objects_;
@@ -421,7 +431,7 @@ Result<Document> decode_store(const Revisions& revisions, const Loader& load, co
     if (space.revisions.contains(*revision_id)) continue;
 
     if (auto done = load(revisions, space_id, *revision_id, loaded); !done) return std::unexpected(done.error());
-    revision_work.index.reset(loaded.objects);
+    revision_work.index.reset(loaded);
     auto decoded = decode_revision_with(space_id, loaded.roots, decode_toc, payloads, revision_work);
     if (!decoded) return std::unexpected(decoded.error());
     // The decoded objects' blocks move with the revision, so the objects noted while decoding stay where

@@ -175,9 +175,9 @@ struct LoadScratch {
   std::vector<std::span<const FileNode>> stack;
 };
 
-// The objects of a load in declaration order, found by identity through their positions, and sorted
-// by identity once at the end: a chain declares its objects in whatever order, and a map node per
-// declaration was the most costly part of loading.
+// The objects of a load in declaration order, found by identity through their positions; their order by
+// identity is worked out once at the end. A chain declares its objects in whatever order, and a map node
+// per declaration was the most costly part of loading.
 class ObjectTable {
  private:
   auto id_at() const {
@@ -185,9 +185,10 @@ class ObjectTable {
   }
 
  public:
-  ObjectTable(std::vector<std::pair<ExGuid, StoredObject>>& objects, IdPositions& positions)
-      : objects_(objects), positions_(positions) {
+  ObjectTable(LoadedObjects& out, IdPositions& positions)
+      : objects_(out.objects), order_(out.order), positions_(positions) {
     objects_.clear();
+    order_.clear();
     positions_.reset(0);
   }
 
@@ -202,15 +203,16 @@ class ObjectTable {
     positions_.add(id, static_cast<std::uint32_t>(objects_.size() - 1), id_at());
   }
 
-  // Sorted by identity: the order load_revision's map gives. The identities are sorted with their
-  // positions and each object then moved once: sorting the objects themselves moved each of them
-  // several times, variant and table holder included, and was a tenth of decoding a document.
+  // The positions in ascending identity, the order load_revision's map gives. The objects stay where
+  // they are: moving them into that order cost more in memory traffic than it saved.
   void sort() {
+    const std::uint32_t count = static_cast<std::uint32_t>(objects_.size());
+    order_.reserve(count);
     auto by_id = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (std::ranges::is_sorted(objects_, by_id)) return;
-    thread_local std::vector<std::uint32_t> order;
-    order.clear();
-    order.reserve(objects_.size());
+    if (std::ranges::is_sorted(objects_, by_id)) {
+      for (std::uint32_t at = 0; at < count; ++at) order_.push_back(at);
+      return;
+    }
     // A page's objects usually share their space's GUID and differ in n alone, mostly a short range of
     // it: then each is placed at its n in a table of the range, or else becomes one word, n above its
     // position, and words sort far faster than identities.
@@ -222,40 +224,33 @@ class ObjectTable {
       high = std::max(high, object.first.n);
       return object.first.guid == shared;
     });
-    if (one_guid && std::uint64_t{high} - low < 4 * std::uint64_t{objects_.size()}) {
+    if (one_guid && std::uint64_t{high} - low < 4 * std::uint64_t{count}) {
       thread_local std::vector<std::uint32_t> places;  // position + 1 by n - low; 0 for no object
       places.assign(high - low + 1, 0);
-      for (std::uint32_t at = 0; at < objects_.size(); ++at) places[objects_[at].first.n - low] = at + 1;
+      for (std::uint32_t at = 0; at < count; ++at) places[objects_[at].first.n - low] = at + 1;
       for (const std::uint32_t place : places) {
-        if (place != 0) order.push_back(place - 1);
+        if (place != 0) order_.push_back(place - 1);
       }
     } else if (one_guid) {
       thread_local std::vector<std::uint64_t> keys;
       keys.clear();
-      keys.reserve(objects_.size());
-      for (std::uint32_t at = 0; at < objects_.size(); ++at) {
-        keys.push_back(std::uint64_t{objects_[at].first.n} << 32 | at);
-      }
+      keys.reserve(count);
+      for (std::uint32_t at = 0; at < count; ++at) keys.push_back(std::uint64_t{objects_[at].first.n} << 32 | at);
       std::ranges::sort(keys);
-      for (const std::uint64_t key : keys) order.push_back(static_cast<std::uint32_t>(key));
+      for (const std::uint64_t key : keys) order_.push_back(static_cast<std::uint32_t>(key));
     } else {
       thread_local std::vector<std::pair<ExGuid, std::uint32_t>> ids;
       ids.clear();
-      ids.reserve(objects_.size());
-      for (std::uint32_t at = 0; at < objects_.size(); ++at) ids.emplace_back(objects_[at].first, at);
+      ids.reserve(count);
+      for (std::uint32_t at = 0; at < count; ++at) ids.emplace_back(objects_[at].first, at);
       std::ranges::sort(ids, by_id);
-      for (const auto& [id, at] : ids) order.push_back(at);
+      for (const auto& [id, at] : ids) order_.push_back(at);
     }
-    thread_local std::vector<std::pair<ExGuid, StoredObject>> sorted;
-    sorted.clear();
-    sorted.reserve(objects_.size());
-    for (const std::uint32_t at : order) sorted.push_back(std::move(objects_[at]));
-    objects_.swap(sorted);
-    sorted.clear();
   }
 
  private:
   std::vector<std::pair<ExGuid, StoredObject>>& objects_;
+  std::vector<std::uint32_t>& order_;
   IdPositions& positions_;
 };
 
@@ -748,7 +743,7 @@ Result<void> load_chain(const Revisions& revisions, const ExGuid& space, const E
 Result<void> load_revision_objects(const Revisions& revisions, const ExGuid& space, const ExGuid& revision,
                                    LoadedObjects& out) {
   thread_local IdPositions positions;
-  ObjectTable table(out.objects, positions);
+  ObjectTable table(out, positions);
   return load_chain(revisions, space, revision, out.roots, table);
 }
 

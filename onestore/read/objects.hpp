@@ -153,11 +153,12 @@ class IdPositions {
   std::size_t held_ = 0;
 };
 
-// What load_revision gives, with the objects in a list in ascending identity, for a caller that walks
-// them by position and loads revision after revision into the same room.
+// What load_revision gives, with the objects in a list and their order by identity beside it, for a
+// caller that walks them by position and loads revision after revision into the same room.
 struct LoadedObjects {
   std::map<std::uint32_t, ExGuid> roots;
-  std::vector<std::pair<ExGuid, StoredObject>> objects;  // ascending identity, no repeats
+  std::vector<std::pair<ExGuid, StoredObject>> objects;  // in the order first declared, no repeats
+  std::vector<std::uint32_t> order;                      // positions in `objects`, in ascending identity
 };
 // load_revision into `out`; on failure `out` holds nothing useful.
 Result<void> load_revision_objects(const Revisions& revisions, const ExGuid& space, const ExGuid& revision,

@@ -1068,7 +1068,7 @@ TEST(ObjectsLoadData, BuiltStoresLoadAsDeclared) {
 namespace onestore {
 namespace {
 
-// The flat load sorts a chain's objects by identity three ways: one GUID over a short range of n, one
+// The flat load orders a chain's objects by identity three ways: one GUID over a short range of n, one
 // GUID over a wide one, and several GUIDs. Each must give load_revision's order, data following ids.
 TEST(ObjectsLoadData, FlatLoadIsInAscendingIdentity) {
   struct Order {
@@ -1100,10 +1100,12 @@ TEST(ObjectsLoadData, FlatLoadIsInAscendingIdentity) {
     auto loaded = load_revision_objects(parsed.revisions(), kSpace, kBase, flat);
     ASSERT_TRUE(loaded) << debug_string(loaded.error());
     ASSERT_EQ(flat.objects.size(), mapped->objects.size());
+    ASSERT_EQ(flat.order.size(), mapped->objects.size());
     auto expected = mapped->objects.begin();
-    for (const auto& [id, stored] : flat.objects) {
-      EXPECT_EQ(id, expected->first);
-      EXPECT_EQ(plain_bytes(stored), plain_bytes(expected->second));
+    for (const std::uint32_t at : flat.order) {
+      ASSERT_LT(at, flat.objects.size());
+      EXPECT_EQ(flat.objects[at].first, expected->first);
+      EXPECT_EQ(plain_bytes(flat.objects[at].second), plain_bytes(expected->second));
       ++expected;
     }
   }
