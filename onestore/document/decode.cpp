@@ -313,7 +313,8 @@ Result<void> check_note_tags(const RevisionWork& work, const DocumentObject& obj
 }
 
 // The objects of `work.index`, which the caller has set to the revision's objects.
-Result<DecodedRevision> decode_revision_with(const ExGuid& space, const std::map<std::uint32_t, ExGuid>& roots,
+// The roots come by value, so that a load's own can be moved into the decoded revision.
+Result<DecodedRevision> decode_revision_with(const ExGuid& space, std::map<std::uint32_t, ExGuid> roots,
                                              bool decode_toc, const PayloadSource& payloads, RevisionWork& work) {
   DecodedRevision decoded;
   if (auto walked = walk_revision(roots, decode_toc, payloads, work, decoded); !walked) {
@@ -349,7 +350,7 @@ Result<DecodedRevision> decode_revision_with(const ExGuid& space, const std::map
     if (auto checked = check_note_tags(work, *object); !checked) return std::unexpected(checked.error());
   }
 
-  decoded.roots = roots;
+  decoded.roots = std::move(roots);
   return decoded;
 }
 
@@ -432,7 +433,8 @@ Result<Document> decode_store(const Revisions& revisions, const Loader& load, co
 
     if (auto done = load(revisions, space_id, *revision_id, loaded); !done) return std::unexpected(done.error());
     revision_work.index.reset(loaded);
-    auto decoded = decode_revision_with(space_id, loaded.roots, decode_toc, payloads, revision_work);
+    // The load's roots are cleared before its next use.
+    auto decoded = decode_revision_with(space_id, std::move(loaded.roots), decode_toc, payloads, revision_work);
     if (!decoded) return std::unexpected(decoded.error());
     // The decoded objects' blocks move with the revision, so the objects noted while decoding stay where
     // they are.
