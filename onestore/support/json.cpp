@@ -63,39 +63,11 @@ std::string quoted(const std::string& text) {
 // The Unicode scalar values of UTF-8 text, or nothing when the text is not well-formed UTF-8.
 std::optional<std::vector<char32_t>> utf8_scalars(std::string_view text) {
   std::vector<char32_t> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    char32_t c;
-    if (b0 < 0x80) {
-      length = 1;
-      c = b0;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-      c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
-      c = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4;
-      c = b0 & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (text.size() - i < length) return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto b = static_cast<unsigned char>(text[i + k]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not scalar values.
-    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-        (c >= 0xD800 && c <= 0xDFFF)) {
-      return std::nullopt;
-    }
-    out.push_back(c);
-    i += length;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto c = next_utf8_code_point(text, at);
+    if (!c) return std::nullopt;
+    out.push_back(*c);
   }
   return out;
 }

@@ -18,46 +18,17 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
 bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
+  std::size_t at = 0;
+  while (at < s.size()) {
     // Eight ASCII bytes at a time.
-    while (end - p >= 8) {
+    while (s.size() - at >= 8) {
       std::uint64_t word;
-      std::memcpy(&word, p, 8);
+      std::memcpy(&word, s.data() + at, 8);
       if (word & 0x8080808080808080ULL) break;
-      p += 8;
+      at += 8;
     }
-    if (p == end) break;
-    const unsigned char b0 = *p;
-    if (b0 < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t length;
-    char32_t c;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-      c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
-      c = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4;
-      c = b0 & 0x07;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
-      c = (c << 6) | (p[k] & 0x3F);
-    }
-    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-        (c >= 0xD800 && c <= 0xDFFF)) {
-      return false;
-    }
-    p += length;
+    if (at == s.size()) break;
+    if (!next_utf8_code_point(s, at)) return false;
   }
   return true;
 }
@@ -188,10 +159,9 @@ bool TextReader::enter() {
   return true;
 }
 
-int TextReader::next_key(std::string_view& key, bool& first) {
-  if (failed_) return -1;
+int TextReader::next_member(char close, const char* eof, const char* expected, bool first) {
   int c = peek();
-  if (c == '}') {
+  if (c == close) {
     ++pos_;
     --depth_;
     return 0;
@@ -200,18 +170,25 @@ int TextReader::next_key(std::string_view& key, bool& first) {
     if (c == ',') {
       ++pos_;
       c = peek();
-      if (c == '}') return fail("trailing comma"), -1;
+      if (c == close) return fail("trailing comma"), -1;
     } else if (c < 0) {
-      return fail("EOF while parsing an object"), -1;
+      return fail(eof), -1;
     } else {
-      return fail("expected `,` or `}`"), -1;
+      return fail(expected), -1;
     }
   }
-  if (c < 0) return fail("EOF while parsing an object"), -1;
-  if (c != '"') return fail("key must be a string"), -1;
+  if (c < 0) return fail(eof), -1;
+  return 1;
+}
+
+int TextReader::next_key(std::string_view& key, bool& first) {
+  if (failed_) return -1;
+  static constexpr const char* kEof = "EOF while parsing an object";
+  if (const int step = next_member('}', kEof, "expected `,` or `}`", first); step != 1) return step;
+  if (peek() != '"') return fail("key must be a string"), -1;
   if (!string(key)) return -1;
-  c = peek();
-  if (c != ':') return fail(c < 0 ? "EOF while parsing an object" : "expected `:`"), -1;
+  const int c = peek();
+  if (c != ':') return fail(c < 0 ? kEof : "expected `:`"), -1;
   ++pos_;
   first = false;
   return 1;
@@ -219,24 +196,9 @@ int TextReader::next_key(std::string_view& key, bool& first) {
 
 int TextReader::next_element(bool& first) {
   if (failed_) return -1;
-  int c = peek();
-  if (c == ']') {
-    ++pos_;
-    --depth_;
-    return 0;
+  if (const int step = next_member(']', "EOF while parsing a list", "expected `,` or `]`", first); step != 1) {
+    return step;
   }
-  if (!first) {
-    if (c == ',') {
-      ++pos_;
-      c = peek();
-      if (c == ']') return fail("trailing comma"), -1;
-    } else if (c < 0) {
-      return fail("EOF while parsing a list"), -1;
-    } else {
-      return fail("expected `,` or `]`"), -1;
-    }
-  }
-  if (c < 0) return fail("EOF while parsing a list"), -1;
   first = false;
   return 1;
 }

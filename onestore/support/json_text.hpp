@@ -119,6 +119,9 @@ class TextReader {
   bool count_members(std::size_t& out);
 
  private:
+  // Before an object's key or a list's element: 0 when `close` ends the container (consumed, level
+  // left), 1 when another member follows its comma (or is the first), -1 on failure.
+  int next_member(char close, const char* eof, const char* expected, bool first);
   bool string_slow(std::size_t start, std::string_view& out);
   bool check_string(std::size_t at, std::string_view s);
 
