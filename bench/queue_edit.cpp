@@ -39,10 +39,7 @@ using bench_support::give_up;
 // Named before anything can fail.
 [[maybe_unused]] const bool named = (bench_support::benchmark_name = "queue_edit", true);
 
-const Folder& folder() {
-  static const Folder made;
-  return made;
-}
+const Folder& folder() { return bench_support::scratch_folder(); }
 
 void QueueEdit(benchmark::State& state, int) {
   static int run = 0;

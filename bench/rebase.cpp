@@ -51,10 +51,7 @@ using bench_support::give_up;
 // Named before anything can fail.
 [[maybe_unused]] const bool named = (bench_support::benchmark_name = "rebase", true);
 
-const Folder& folder() {
-  static const Folder made;
-  return made;
-}
+const Folder& folder() { return bench_support::scratch_folder(); }
 
 // Pages of one outline with two paragraphs of text each.
 const onestore::testing::SectionStore& section() {

@@ -40,4 +40,10 @@ class Folder {
   std::filesystem::path path_;
 };
 
+// The process's one scratch folder, made on first use (after `benchmark_name` is set) and removed at exit.
+inline const Folder& scratch_folder() {
+  static const Folder made;
+  return made;
+}
+
 }  // namespace bench_support

@@ -44,10 +44,7 @@ using bench_support::give_up;
 
 [[maybe_unused]] const bool named = (bench_support::benchmark_name = "sync_publish", true);
 
-const Folder& folder() {
-  static const Folder made;
-  return made;
-}
+const Folder& folder() { return bench_support::scratch_folder(); }
 
 void write_section(const std::string& path) {
   std::ofstream out(path, std::ios::binary);

@@ -213,9 +213,8 @@ class ObjectTable {
       for (std::uint32_t at = 0; at < count; ++at) order_.push_back(at);
       return;
     }
-    // A page's objects usually share their space's GUID and differ in n alone, mostly a short range of
-    // it: then each is placed at its n in a table of the range, or else becomes one word, n above its
-    // position, and words sort far faster than identities.
+    // A page's objects usually share their space's GUID and differ in n alone, over a short range of
+    // it: then each is placed at its n in a table of the range. Anything else sorts its identities.
     const Guid& shared = objects_.front().first.guid;
     std::uint32_t low = objects_.front().first.n;
     std::uint32_t high = low;
@@ -231,21 +230,14 @@ class ObjectTable {
       for (const std::uint32_t place : places) {
         if (place != 0) order_.push_back(place - 1);
       }
-    } else if (one_guid) {
-      thread_local std::vector<std::uint64_t> keys;
-      keys.clear();
-      keys.reserve(count);
-      for (std::uint32_t at = 0; at < count; ++at) keys.push_back(std::uint64_t{objects_[at].first.n} << 32 | at);
-      std::ranges::sort(keys);
-      for (const std::uint64_t key : keys) order_.push_back(static_cast<std::uint32_t>(key));
-    } else {
-      thread_local std::vector<std::pair<ExGuid, std::uint32_t>> ids;
-      ids.clear();
-      ids.reserve(count);
-      for (std::uint32_t at = 0; at < count; ++at) ids.emplace_back(objects_[at].first, at);
-      std::ranges::sort(ids, by_id);
-      for (const auto& [id, at] : ids) order_.push_back(at);
+      return;
     }
+    thread_local std::vector<std::pair<ExGuid, std::uint32_t>> ids;
+    ids.clear();
+    ids.reserve(count);
+    for (std::uint32_t at = 0; at < count; ++at) ids.emplace_back(objects_[at].first, at);
+    std::ranges::sort(ids, by_id);
+    for (const auto& [id, at] : ids) order_.push_back(at);
   }
 
  private:

@@ -1068,8 +1068,8 @@ TEST(ObjectsLoadData, BuiltStoresLoadAsDeclared) {
 namespace onestore {
 namespace {
 
-// The flat load orders a chain's objects by identity three ways: one GUID over a short range of n, one
-// GUID over a wide one, and several GUIDs. Each must give load_revision's order, data following ids.
+// The flat load orders a chain's objects by identity by a table of n (one GUID over a short range of n)
+// or by sorting (a wide range, several GUIDs). Each must give load_revision's order, data following ids.
 TEST(ObjectsLoadData, FlatLoadIsInAscendingIdentity) {
   struct Order {
     const char* name;
