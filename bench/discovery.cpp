@@ -26,10 +26,10 @@ namespace {
 constexpr int kGroups = 10;
 constexpr int kSectionsPerGroup = 200;
 
+// The fixture lives until exit; its files are in the process's scratch folder, which is removed then.
 struct Fixture {
-  bench_support::Folder scratch;
-  std::string root = scratch.file("notebook");
-  std::string cache = scratch.file("cache");
+  std::string root = bench_support::scratch_folder().file("notebook");
+  std::string cache = bench_support::scratch_folder().file("cache");
   std::vector<std::string> folders{""};
   notebook::Notebook notebook;
 };

@@ -33,7 +33,7 @@
 namespace notebook {
 
 inline constexpr const char* kBackgroundThreadName = "onestore-background";
-inline constexpr const char* kShareBackgroundRoute = "Sections on a share sync through Background::smb";
+inline constexpr const char* kShareBackgroundRoute = "Sections on a share sync through start_share_background";
 
 struct BackgroundShared {
   // The thread's wake-up channel and its stop, offline and wake_requested flags.

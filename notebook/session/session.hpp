@@ -39,7 +39,7 @@
 
 namespace notebook {
 
-inline constexpr const char* kShareSectionRoute = "Sections on a share open through Section::resume_smb";
+inline constexpr const char* kShareSectionRoute = "Sections on a share open through resume_smb";
 // The longest section file read from a share.
 inline constexpr std::uint64_t kShareSectionLimit = 268435456;
 // The caller of an opening route tries again this often, for this long, while it fails in passing.

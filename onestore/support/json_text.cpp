@@ -349,13 +349,13 @@ bool TextReader::string_slow(std::size_t start, std::string_view& out) {
       case 'r': scratch_ += '\r'; break;
       case 't': scratch_ += '\t'; break;
       case 'u': {
-        std::uint32_t unit;
+        std::uint32_t unit = 0;
         if (!hex4(unit)) return false;
         if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone surrogate in hex escape");
         if (unit >= 0xD800 && unit <= 0xDBFF) {
           if (n - pos_ < 2 || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') return fail("lone surrogate in hex escape");
           pos_ += 2;
-          std::uint32_t low;
+          std::uint32_t low = 0;
           if (!hex4(low)) return false;
           if (low < 0xDC00 || low > 0xDFFF) return fail("lone surrogate in hex escape");
           unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
