@@ -86,7 +86,8 @@ std::string package_file(const std::string& name, std::size_t attached) {
   Bytes section = onestore::testing::build_section(spec).image;
   auto header = onestore::parse_store_header(section);
   if (!header) give_up("parse_store_header", name);
-  auto toc = onestore::create_toc_image("Open Notebook.onetoc2", {{name + ".one", header->guidFile}});
+  const std::vector<onestore::NewTocEntry> listed = {{name + ".one", header->guidFile}};
+  auto toc = onestore::create_toc_image("Open Notebook.onetoc2", listed);
   if (!toc) give_up("create_toc_image", name);
   auto image = notebook::build_package({{"Open Notebook.onetoc2", std::move(*toc)}, {name + ".one", std::move(section)}});
   if (!image) give_up("build_package", notebook::to_string(image.error()));
