@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,22 +139,90 @@ IoResult<void> make_folders(const std::string& path) {
   }
 }
 
-IoResult<void> write_file_by_rename(const std::string& folder, std::string_view name,
-                                    std::span<const std::uint8_t> bytes) {
-  std::string temporary = folder + "/." + std::string(name) + "-XXXXXX";
-  const std::string target = folder + "/" + std::string(name);
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return io_fail_errno("Cannot create a temporary file for " + target);
-  LocalFileIo file(fd);
-  auto written = write_all(file, 0, bytes);
-  if (written) written = file.sync();
-  const int closed = ::close(fd);
-  if (written && closed != 0 && errno != EINTR) written = io_fail_errno("Cannot write " + target);
-  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = io_fail_errno("Cannot write " + target);
-  if (!written) {
-    (void)::unlink(temporary.c_str());  // ours and unfinished; the failure above is what is reported
-    return written;
+bool is_own_temporary(std::string_view entry, const OwnNames& own) {
+  constexpr std::size_t kSuffix = 7;  // "-" and mkostemp's six letters or digits
+  if (entry.size() < 1 + 1 + kSuffix || entry.front() != '.') return false;
+  const std::string_view suffix = entry.substr(entry.size() - kSuffix);
+  if (suffix.front() != '-') return false;
+  for (const char c : suffix.substr(1)) {
+    if (!(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9')) return false;
   }
+  return own && own(entry.substr(1, entry.size() - 1 - kSuffix));
+}
+
+namespace {
+
+// Removes `entry` of the folder when it is a regular file whose flock no one holds. The lock is taken on
+// our own descriptor and kept until the name is gone, and the name must still be that file, so a writer
+// that had just made it (and not yet locked it) finds its temporary gone once it holds the lock.
+void remove_if_abandoned(int folder, const char* entry) {
+  const int fd = ::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened{};
+  struct stat named{};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino) {
+    (void)::unlinkat(folder, entry, 0);  // passed over on failure: the next write tries again
+  }
+  (void)::close(fd);
+}
+
+void remove_abandoned_temporaries(const std::string& folder, const OwnNames& own) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  for (const dirent* entry = ::readdir(listing); entry != nullptr; entry = ::readdir(listing)) {
+    if (is_own_temporary(entry->d_name, own)) remove_if_abandoned(::dirfd(listing), entry->d_name);
+  }
+  (void)::closedir(listing);
+}
+
+// A new temporary for `target`, locked, still under its name (see remove_if_abandoned).
+IoResult<std::pair<int, std::string>> make_locked_temporary(const std::string& folder, std::string_view name,
+                                                            const std::string& target) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string temporary = folder + "/." + std::string(name) + "-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return io_fail_errno("Cannot create a temporary file for " + target);
+    struct stat opened{};
+    struct stat named{};
+    int locked = 0;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(temporary.c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+      return std::pair(fd, std::move(temporary));
+    }
+    const int error = errno;
+    if (locked != 0) (void)::unlink(temporary.c_str());
+    (void)::close(fd);
+    if (locked != 0) {
+      errno = error;
+      return io_fail_errno("Cannot lock a temporary file for " + target);
+    }
+  }
+  return io_fail(IoErrorKind::WouldBlock, "Cannot keep a temporary file for " + target);
+}
+
+}  // namespace
+
+IoResult<void> write_file_by_rename(const std::string& folder, std::string_view name,
+                                    std::span<const std::uint8_t> bytes, const OwnNames& own,
+                                    const TemporaryFileIo& through) {
+  remove_abandoned_temporaries(folder, [&](std::string_view other) { return other == name || (own && own(other)); });
+  const std::string target = folder + "/" + std::string(name);
+  auto made = make_locked_temporary(folder, name, target);
+  if (!made) return std::unexpected(made.error());
+  const auto& [fd, temporary] = *made;
+  std::unique_ptr<SectionFileIo> file = through ? through(fd) : std::make_unique<LocalFileIo>(fd);
+  auto written = write_all(*file, 0, bytes);
+  if (written) written = file->sync();
+  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = io_fail_errno("Cannot write " + target);
+  if (!written) (void)::unlink(temporary.c_str());  // ours and unfinished; the failure above is what is reported
+  // Closing drops the lock, once the temporary's name is gone either way; the bytes were synced before
+  // the rename, so the close has nothing left to report.
+  (void)::close(fd);
+  if (!written) return written;
   return sync_path(folder, true);
 }
 

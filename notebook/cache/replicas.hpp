@@ -24,6 +24,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "notebook/cache/base.hpp"
+#include "notebook/cache/storage.hpp"
 #include "notebook/io/error.hpp"
 #include "onestore/support/identity.hpp"
 
@@ -103,10 +106,30 @@ bool header_same_or_newer(const EditSnapshot& a, const EditSnapshot& b);
 
 // mkdir -p: each missing folder on the way made with 0777 before the umask.
 IoResult<void> make_folders(const std::string& path);
+// Which names of a folder the temporaries of write_file_by_rename there may stand for, besides the name
+// being written.
+using OwnNames = std::function<bool(std::string_view name)>;
+// The file a temporary's bytes go through: the local file by default; a test passes one that stops the
+// process at a chosen write.
+using TemporaryFileIo = std::function<std::unique_ptr<SectionFileIo>(int fd)>;
+
+// Whether `entry` is a temporary of write_file_by_rename for a name `own` accepts: ".", the name, "-" and
+// six letters or digits.
+bool is_own_temporary(std::string_view entry, const OwnNames& own);
+
 // A small file of the cache directory replaced whole or not at all: the bytes are written and synced to
-// a temporary file beside it (".", the name and a random suffix), which is then renamed into place and
-// the folder synced. On failure the temporary file is removed and an existing file is left as it was.
+// a temporary file beside it (".", the name, "-" and six random letters or digits), which is then renamed
+// into place and the folder synced. On failure the temporary file is removed and an existing file is left
+// as it was.
+//
+// A process killed in the middle leaves its temporary behind, so each write first removes the folder's
+// stale temporaries of `name` and of the names `own` accepts. The writer holds an exclusive flock(2) on
+// its temporary from before its first byte until it is renamed or removed, and the kernel drops the lock
+// with the process: a temporary whose lock can be taken has no living writer and goes; one that is locked
+// is being written and stays. Nothing else of the folder is touched, and a failure to remove is passed
+// over.
 IoResult<void> write_file_by_rename(const std::string& folder, std::string_view name,
-                                    std::span<const std::uint8_t> bytes);
+                                    std::span<const std::uint8_t> bytes, const OwnNames& own = {},
+                                    const TemporaryFileIo& through = {});
 
 }  // namespace notebook

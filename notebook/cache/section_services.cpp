@@ -159,7 +159,7 @@ NotebookResult<std::vector<PageSummary>> open_protected_snapshot(std::span<const
   return page_summaries(reader);
 }
 
-NotebookResult<std::vector<onestore::Guid>> toc_listed_guids(std::span<const std::uint8_t> bytes) {
+NotebookResult<std::vector<ListedTocEntry>> toc_listed_entries(std::span<const std::uint8_t> bytes) {
   auto store = onestore::parse_store(bytes);
   if (!store) return notebook_fail(store.error());
   auto revisions = onestore::read_revisions(*store);
@@ -170,12 +170,21 @@ NotebookResult<std::vector<onestore::Guid>> toc_listed_guids(std::span<const std
   if (!revision) return notebook_fail(revision.error());
   const onestore::DocumentObject* root = role_root(**revision);
   const auto* toc = root ? onestore::kind_of<onestore::kind::Toc>(*root) : nullptr;
-  std::vector<onestore::Guid> listed;
+  std::vector<ListedTocEntry> listed;
   if (!toc) return listed;
   for (const ExGuid& entry : toc->entries) {
     const auto* held = onestore::kind_of<onestore::kind::Toc>((*revision)->objects, entry);
-    if (held && held->identity) listed.push_back(*held->identity);
+    if (held && held->identity) listed.push_back(ListedTocEntry{*held->identity, held->filename.value_or("")});
   }
+  return listed;
+}
+
+NotebookResult<std::vector<onestore::Guid>> toc_listed_guids(std::span<const std::uint8_t> bytes) {
+  auto entries = toc_listed_entries(bytes);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  std::vector<onestore::Guid> listed;
+  listed.reserve(entries->size());
+  for (const ListedTocEntry& entry : *entries) listed.push_back(entry.identity);
   return listed;
 }
 

@@ -56,6 +56,13 @@ NotebookResult<bool> toc_lists_guid(std::span<const std::uint8_t> bytes, const o
 // Every identity the table of contents in `bytes` lists, in its root's order, with the failures of
 // toc_lists_guid (which asks this).
 NotebookResult<std::vector<onestore::Guid>> toc_listed_guids(std::span<const std::uint8_t> bytes);
+// The same entries with the file or folder name each gives (empty when it gives none).
+struct ListedTocEntry {
+  onestore::Guid identity;
+  std::string filename;
+  friend bool operator==(const ListedTocEntry&, const ListedTocEntry&) = default;
+};
+NotebookResult<std::vector<ListedTocEntry>> toc_listed_entries(std::span<const std::uint8_t> bytes);
 
 // The section operation that re-creates `page` by `author`: Import of a new creation at the end of the
 // page list (titled when the page has a title object; keeping the page's identity and creation time when

@@ -1,5 +1,6 @@
 #include "notebook/discover/listing_file.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,14 @@ constexpr std::string_view kListings = "listings";
 constexpr std::string_view kSuffix = ".json";
 // Far beyond any notebook's listing; a larger file is not one of ours.
 constexpr std::streamoff kListingFileLimit = std::streamoff{256} << 20;
+
+// What listing_file_path names a file of the folder: 64 lower-case hexadecimal digits and ".json". A
+// killed save of any notebook's listing may have left a temporary of such a name.
+bool is_listing_file_name(std::string_view name) {
+  constexpr std::size_t kDigits = 64;
+  if (name.size() != kDigits + kSuffix.size() || !name.ends_with(kSuffix)) return false;
+  return std::ranges::all_of(name.substr(0, kDigits), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -43,12 +52,13 @@ FolderListing read_listing_file(const std::string& path) {
   return std::move(*listing);
 }
 
-IoResult<void> write_listing_file(const std::string& path, const FolderListing& listing) {
+IoResult<void> write_listing_file(const std::string& path, const FolderListing& listing,
+                                  const TemporaryFileIo& through) {
   auto text = listing_to_json(listing);
   if (!text) return io_fail(IoErrorKind::InvalidData, "Cannot write the listing: " + text.error().message);
   const auto [folder, name] = split_location(path);
   if (auto made = make_folders(folder); !made) return made;
-  return write_file_by_rename(folder, name, bytes_of(*text));
+  return write_file_by_rename(folder, name, bytes_of(*text), is_listing_file_name, through);
 }
 
 }  // namespace notebook

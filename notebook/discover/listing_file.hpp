@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "notebook/cache/replicas.hpp"
 #include "notebook/io/error.hpp"
 #include "notebook/json/listing.hpp"
 
@@ -26,7 +27,10 @@ std::string listing_file_path(std::string_view cache_root, std::string_view loca
 // The snapshot the file holds; empty for a missing, unreadable or malformed file.
 FolderListing read_listing_file(const std::string& path);
 // The snapshot written in the file's place, the folder made first (mode 0777 before the umask) when it is
-// missing. A failure leaves the previous file as it was.
-IoResult<void> write_listing_file(const std::string& path, const FolderListing& listing);
+// missing. A failure leaves the previous file as it was. The temporaries a killed save of any listing
+// file left in the folder are removed first (write_file_by_rename says which are left alone); `through`
+// is the temporary's file, for tests.
+IoResult<void> write_listing_file(const std::string& path, const FolderListing& listing,
+                                  const TemporaryFileIo& through = {});
 
 }  // namespace notebook

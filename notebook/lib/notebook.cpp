@@ -11,6 +11,7 @@
 #include "notebook/cache/folder_listing.hpp"
 #include "notebook/cache/replicas.hpp"
 #include "notebook/cache/schema.hpp"
+#include "notebook/cache/section_services.hpp"
 #include "notebook/discover/held.hpp"
 #include "notebook/discover/listing_file.hpp"
 #include "notebook/share/folder_listing.hpp"
@@ -329,6 +330,13 @@ NotebookResult<std::vector<std::uint8_t>> read_group_toc(Notebook& notebook, std
   if (!found) return std::unexpected(std::move(found.error()));
   if (!(*found)->toc) return notebook_fail(IoErrorKind::NotFound, "No table of contents in " + std::string(group));
   return notebook.storage->read(in_group(group, (*found)->toc->filename));
+}
+
+NotebookResult<bool> group_lists(Notebook& notebook, const DiscoveredFolder& group, const onestore::Guid& identity) {
+  if (!group.toc) return false;
+  auto bytes = read_group_toc(notebook, group.path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return toc_lists_guid(*bytes, identity);
 }
 
 NotebookResult<void> apply_toc_edits(Notebook& notebook, std::string_view toc_path,

@@ -122,6 +122,10 @@ NotebookResult<std::string> section_cache_path(Notebook& notebook, std::string_v
 NotebookResult<std::vector<std::uint8_t>> read_section_file(Notebook& notebook, std::string_view path);
 // Io NotFound for a group without a table of contents.
 NotebookResult<std::vector<std::uint8_t>> read_group_toc(Notebook& notebook, std::string_view group);
+// Whether the group's table of contents lists the identity; false for a group without one. A section or
+// group another program put in the folder may well be listed nowhere, and then there is no entry to
+// move, remove or reidentify.
+NotebookResult<bool> group_lists(Notebook& notebook, const DiscoveredFolder& group, const onestore::Guid& identity);
 
 // Applies the edits to the table of contents at `toc_path` in one write; an entry named like an added or
 // renamed one, ignoring ASCII case, is removed first so that no name stands twice. Edits that change

@@ -69,6 +69,11 @@ NotebookResult<void> delete_notebook_item(Notebook& notebook, std::string_view p
   auto entry = child_toc_entry(notebook, parent, name);
   if (!entry) return std::unexpected(std::move(entry.error()));
   if (path == kRecycleBinFolder) return notebook_fail(IoErrorKind::InvalidInput, "The recycle bin cannot be deleted");
+  // Asked before anything moves: an item the parent does not list has no entry to remove at the end.
+  auto folder = find_group(notebook, parent);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  auto listed = entry->identity ? group_lists(notebook, **folder, *entry->identity) : NotebookResult<bool>(false);
+  if (!listed) return std::unexpected(std::move(listed.error()));
 
   if (onestore::ends_with_ascii_folded(entry->name, ".one")) {
     if (auto moved = move_section_to_recycle_bin(notebook, path, *entry); !moved) return moved;
@@ -103,7 +108,7 @@ NotebookResult<void> delete_notebook_item(Notebook& notebook, std::string_view p
     }
   }
 
-  if (entry->identity) {
+  if (*listed) {
     const onestore::TocEdit remove = onestore::toc_edit::RemoveEntry{*entry->identity};
     if (auto edited = edit_group_toc(notebook, parent, std::span(&remove, 1)); !edited) return edited;
   }

@@ -36,7 +36,8 @@ NotebookResult<std::string> free_recycle_bin_name(Notebook& notebook, std::strin
 NotebookResult<void> move_section_to_recycle_bin(Notebook& notebook, std::string_view path, const TocIdentity& entry);
 
 // The section or group at `path` deleted into the bin, its entry removed from its parent's table of
-// contents, the tree refreshed. The bin itself: Io InvalidInput, nothing changed. An unknown item: Io
+// contents when that lists it (one another program put in the folder may be listed nowhere), the tree
+// refreshed. The bin itself: Io InvalidInput, nothing changed. An unknown item: Io
 // NotFound. A group holding an entry discovery passed over: Io PermissionDenied with that entry's reason.
 NotebookResult<void> delete_notebook_item(Notebook& notebook, std::string_view path);
 

@@ -87,15 +87,6 @@ bool holds_name(const DiscoveredFolder& group, std::string_view name) {
          std::ranges::any_of(group.groups, named, &DiscoveredFolder::path);
 }
 
-// Whether the group's table of contents lists the identity. A section another program put in the folder
-// may well be listed nowhere, and then there is no entry to move or reidentify.
-NotebookResult<bool> group_lists(Notebook& notebook, const DiscoveredFolder& group, const onestore::Guid& identity) {
-  if (!group.toc) return false;
-  auto bytes = read_group_toc(notebook, group.path);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return toc_lists_guid(*bytes, identity);
-}
-
 constexpr const char* kNameTaken = "The group already holds an entry of that name";
 
 }  // namespace

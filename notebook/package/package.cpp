@@ -1,7 +1,14 @@
 // Reading and unpacking notebook packages (what stays true is in package.hpp).
+//
+// Index:
+//   Names        is_toc_name, package_path, check_package_names
+//   Reading      PackageReader: open_package, stream, read; read_package
+//   Unpacking    the temporary folder, files streamed into it (StreamedFile) and checked through a
+//                mapping, the plan the names decide, the tables of contents' identity edits, unpack
 #include "notebook/package/package.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +57,8 @@ bool proper_component(std::string_view part) {
 }
 
 }  // namespace
+
+// ---- Names ----
 
 bool is_toc_name(std::string_view name) { return onestore::ends_with_ascii_folded(name, ".onetoc2"); }
 
@@ -151,52 +160,61 @@ NotebookResult<PackageReader> open_package(std::span<const std::uint8_t> image, 
   return PackageReader(std::move(state));
 }
 
-NotebookResult<std::vector<std::uint8_t>> PackageReader::read(std::size_t index, const FirstBytesCheck& first) {
+NotebookResult<void> PackageReader::stream(std::size_t index, const PieceSink& sink) {
   State& state = *state_;
   const PackageFile& file = state.files.at(index);
-  std::vector<std::uint8_t> data;
-  std::optional<NotebookError> stopped;
-  bool checked = !first.check;
-  auto check = [&] {
-    checked = true;
-    const auto span = std::span<const std::uint8_t>(data).first(std::min(first.bytes, data.size()));
-    if (auto result = first.check(span); !result) stopped = std::move(result.error());
-  };
-  if (file.size > 0) {
-    const cab::File& listed = state.directory.files[state.entry[index]];
-    const auto& at = state.position;
-    const bool ahead = at && at->first == listed.folder && at->second <= listed.offset;
-    const std::uint64_t cost = (ahead ? listed.offset - at->second : listed.offset) + listed.size;
-    if (cost > state.budget - state.spent) {
-      return notebook_fail(IoErrorKind::InvalidData, "The package's files lie too far out of order to be read");
-    }
-    state.spent += cost;
-    // Grown as the bytes come, so a file whose first bytes are refused never takes its declared size.
-    data.reserve(std::min<std::size_t>(file.size, std::max<std::size_t>(first.bytes, 1) * 64));
-    const cab::Sink sink = [&](std::span<const std::uint8_t> piece) {
-      if (piece.size() > file.size - data.size()) {
-        stopped = NotebookError(IoError(IoErrorKind::InvalidData, "A file of the package is longer than its entry"));
-        return false;
-      }
-      data.insert(data.end(), piece.begin(), piece.end());
-      if (!checked && data.size() >= first.bytes) check();
-      return !stopped;
-    };
-    auto extracted = state.extractor->extract(state.entry[index], sink);
-    if (!extracted || *extracted == cab::Extracted::Stopped) {
-      // The extractor starts over after a file that did not finish.
-      state.position.reset();
-    } else {
-      state.position = std::pair(listed.folder, std::uint64_t{listed.offset} + listed.size);
-    }
-    if (!extracted) return notebook_fail(std::move(extracted.error()));
-    if (*extracted == cab::Extracted::Stopped) return std::unexpected(std::move(*stopped));
-    if (data.size() != file.size) {
-      return notebook_fail(IoErrorKind::UnexpectedEof, "A file of the package is shorter than its entry");
-    }
+  if (file.size == 0) return {};
+  const cab::File& listed = state.directory.files[state.entry[index]];
+  const auto& at = state.position;
+  const bool ahead = at && at->first == listed.folder && at->second <= listed.offset;
+  const std::uint64_t cost = (ahead ? listed.offset - at->second : listed.offset) + listed.size;
+  if (cost > state.budget - state.spent) {
+    return notebook_fail(IoErrorKind::InvalidData, "The package's files lie too far out of order to be read");
   }
-  if (!checked) check();
-  if (stopped) return std::unexpected(std::move(*stopped));
+  state.spent += cost;
+  std::uint64_t passed = 0;
+  std::optional<NotebookError> stopped;
+  const cab::Sink pieces = [&](std::span<const std::uint8_t> piece) {
+    if (piece.size() > file.size - passed) {
+      stopped = NotebookError(IoError(IoErrorKind::InvalidData, "A file of the package is longer than its entry"));
+      return false;
+    }
+    passed += piece.size();
+    if (auto taken = sink(piece); !taken) stopped = std::move(taken.error());
+    return !stopped;
+  };
+  auto extracted = state.extractor->extract(state.entry[index], pieces);
+  if (!extracted || *extracted == cab::Extracted::Stopped) {
+    // The extractor starts over after a file that did not finish.
+    state.position.reset();
+  } else {
+    state.position = std::pair(listed.folder, std::uint64_t{listed.offset} + listed.size);
+  }
+  if (!extracted) return notebook_fail(std::move(extracted.error()));
+  if (*extracted == cab::Extracted::Stopped) return std::unexpected(std::move(*stopped));
+  if (passed != file.size) return notebook_fail(IoErrorKind::UnexpectedEof, "A file of the package is shorter than its entry");
+  return {};
+}
+
+NotebookResult<std::vector<std::uint8_t>> PackageReader::read(std::size_t index, const FirstBytesCheck& first) {
+  const std::uint32_t size = state_->files.at(index).size;
+  std::vector<std::uint8_t> data;
+  bool checked = !first.check;
+  const auto check = [&]() -> NotebookResult<void> {
+    checked = true;
+    return first.check(std::span<const std::uint8_t>(data).first(std::min(first.bytes, data.size())));
+  };
+  // Grown as the bytes come, so a file whose first bytes are refused never takes its declared size.
+  data.reserve(std::min<std::size_t>(size, std::max<std::size_t>(first.bytes, 1) * 64));
+  auto streamed = stream(index, [&](std::span<const std::uint8_t> piece) -> NotebookResult<void> {
+    data.insert(data.end(), piece.begin(), piece.end());
+    if (!checked && data.size() >= first.bytes) return check();
+    return {};
+  });
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  if (!checked) {
+    if (auto accepted = check(); !accepted) return std::unexpected(std::move(accepted.error()));
+  }
   return data;
 }
 
@@ -220,7 +238,8 @@ namespace {
 // Where the files of a package are taken from, one at a time.
 struct EntrySource {
   std::vector<std::string> names;  // "/" between components
-  std::function<NotebookResult<std::vector<std::uint8_t>>(std::size_t, const FirstBytesCheck&)> read;
+  std::vector<std::uint64_t> sizes;  // declared, per name
+  std::function<NotebookResult<void>(std::size_t, const PieceSink&)> stream;
 };
 
 struct Descriptor {
@@ -299,7 +318,8 @@ NotebookResult<Descriptor> open_folder(int root, std::string_view folder, bool m
   return at;
 }
 
-NotebookResult<void> write_whole(int fd, std::span<const std::uint8_t> bytes) {
+// Writes all of `bytes` where the descriptor stands.
+NotebookResult<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t wrote = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), 1 << 30));
     if (wrote < 0) {
@@ -309,20 +329,125 @@ NotebookResult<void> write_whole(int fd, std::span<const std::uint8_t> bytes) {
     if (wrote == 0) return notebook_fail(IoErrorKind::WriteZero, "Couldn't write a file of the notebook");
     bytes = bytes.subspan(static_cast<std::size_t>(wrote));
   }
+  return {};
+}
+
+NotebookResult<void> sync_file(int fd) {
   if (::fsync(fd) != 0) return system_failure("Couldn't write a file of the notebook");
   return {};
 }
 
-// Creates the file `name` below `root` (it must not exist) with `bytes`, or replaces what it holds.
-NotebookResult<void> write_file(int root, std::string_view name, std::span<const std::uint8_t> bytes, bool create) {
+// The file `name` below `root`: created (it must not exist, and missing folders are made) or emptied.
+NotebookResult<Descriptor> open_file(int root, std::string_view name, bool create) {
   auto folder = open_folder(root, folder_of(name), create);
   if (!folder) return std::unexpected(std::move(folder.error()));
   const std::string file(last_component(name));
   const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT | O_EXCL : O_TRUNC);
   Descriptor fd(::openat(folder->fd, file.c_str(), flags, 0666));
   if (fd.fd < 0) return system_failure("Couldn't create a file of the notebook");
-  return write_whole(fd.fd, bytes);
+  return fd;
 }
+
+// Replaces what the file `name` below `root` holds with `bytes`.
+NotebookResult<void> rewrite_file(int root, std::string_view name, std::span<const std::uint8_t> bytes) {
+  auto fd = open_file(root, name, false);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  if (auto written = write_all(fd->fd, bytes); !written) return written;
+  return sync_file(fd->fd);
+}
+
+// A whole file seen through a read-only mapping: the pages a reader touches come from the file as it
+// needs them and are the system's to drop again, so reading a store's structure costs no copy of it.
+class Mapping {
+ public:
+  static NotebookResult<Mapping> of(int fd, std::uint64_t length) {
+    Mapping mapped;
+    mapped.length_ = static_cast<std::size_t>(length);
+    if (length == 0) return mapped;
+    mapped.at_ = ::mmap(nullptr, mapped.length_, PROT_READ, MAP_SHARED, fd, 0);
+    if (mapped.at_ == MAP_FAILED) {
+      mapped.at_ = nullptr;
+      return system_failure("Couldn't read a file of the notebook being unpacked");
+    }
+    return mapped;
+  }
+  Mapping(Mapping&& other) noexcept : at_(std::exchange(other.at_, nullptr)), length_(other.length_) {}
+  Mapping& operator=(Mapping&&) = delete;
+  ~Mapping() {
+    if (at_ != nullptr) (void)::munmap(at_, length_);
+  }
+  std::span<const std::uint8_t> bytes() const { return {static_cast<const std::uint8_t*>(at_), at_ ? length_ : 0}; }
+
+ private:
+  Mapping() = default;
+  void* at_ = nullptr;
+  std::size_t length_ = 0;
+};
+
+// One file of the package written into the temporary folder as it is decompressed. Its first
+// kHeaderSize bytes are held back until they are whole, checked as a store header and given their new
+// identity and ancestor (`renew`); every byte after them goes straight to the file. Memory holds the
+// header and the piece at hand, whatever the file's size; only the header is ever changed.
+class StreamedFile {
+ public:
+  using Renew = std::function<NotebookResult<void>(std::span<std::uint8_t> header)>;
+
+  static NotebookResult<StreamedFile> create(int root, std::string_view name, Renew renew) {
+    auto fd = open_file(root, name, true);
+    if (!fd) return std::unexpected(std::move(fd.error()));
+    return StreamedFile(std::move(*fd), std::move(renew));
+  }
+
+  NotebookResult<void> take(std::span<const std::uint8_t> piece) {
+    if (!renewed_) {
+      const auto head = piece.first(std::min(onestore::kHeaderSize - header_.size(), piece.size()));
+      header_.insert(header_.end(), head.begin(), head.end());
+      piece = piece.subspan(head.size());
+      if (header_.size() < onestore::kHeaderSize) return {};
+      if (auto accepted = accept_header(); !accepted) return accepted;
+    }
+    length_ += piece.size();
+    return write_all(fd_.fd, piece);
+  }
+
+  // After the last piece: the file synchronized and read back whole as a store, which it must be.
+  NotebookResult<void> finish() {
+    // A file shorter than a header is refused here by the header's parser.
+    if (!renewed_) {
+      if (auto accepted = accept_header(); !accepted) return accepted;
+    }
+    if (auto synced = sync_file(fd_.fd); !synced) return synced;
+    auto mapped = Mapping::of(fd_.fd, length_);
+    if (!mapped) return std::unexpected(std::move(mapped.error()));
+    if (auto store = onestore::parse_store(mapped->bytes()); !store) return notebook_fail(store.error());
+    return {};
+  }
+
+  // The guidFile the file had in the package; known once the header was taken.
+  const Guid& old_file() const { return old_file_; }
+
+ private:
+  StreamedFile(Descriptor fd, Renew renew) : fd_(std::move(fd)), renew_(std::move(renew)) {
+    header_.reserve(onestore::kHeaderSize);
+  }
+
+  NotebookResult<void> accept_header() {
+    auto header = onestore::parse_store_header(header_);
+    if (!header) return notebook_fail(header.error());
+    old_file_ = header->guidFile;
+    if (auto renewed = renew_(header_); !renewed) return renewed;
+    renewed_ = true;
+    length_ += header_.size();
+    return write_all(fd_.fd, header_);
+  }
+
+  Descriptor fd_;
+  Renew renew_;
+  std::vector<std::uint8_t> header_;
+  bool renewed_ = false;
+  Guid old_file_{};
+  std::uint64_t length_ = 0;
+};
 
 NotebookResult<std::vector<std::uint8_t>> read_file(int root, std::string_view name) {
   auto folder = open_folder(root, folder_of(name), false);
@@ -404,20 +529,80 @@ NotebookResult<void> refuse_existing(const std::string& destination) {
   return {};
 }
 
-// A store's first bytes: its header must parse before the rest is worth decompressing.
-const FirstBytesCheck kStoreHeaderCheck{onestore::kHeaderSize,
-                                        [](std::span<const std::uint8_t> first) -> NotebookResult<void> {
-                                          if (auto header = onestore::parse_store_header(first); !header) {
-                                            return notebook_fail(header.error());
-                                          }
-                                          return {};
-                                        }};
+// A file whose declared size is past the limit is refused before anything is decompressed.
+NotebookResult<void> refuse_oversized(const std::vector<std::uint64_t>& sizes) {
+  for (const std::uint64_t size : sizes) {
+    if (size > kPackageFileLimit) {
+      return notebook_fail(IoErrorKind::FileTooLarge, "A file of the package declares more than " +
+                                                          std::to_string(kPackageFileLimit >> 20) +
+                                                          " MiB, the most a file of an imported notebook may hold");
+    }
+  }
+  return {};
+}
+
+// A section or group of a folder, by its name in the folder and its file identities.
+struct Child {
+  std::string name;
+  Guid old_file;
+  Guid new_file;
+  bool group = false;
+};
+
+// The edits that make a table of contents list its folder's children by their new identities. Each
+// listed entry goes to a child that had its identity: the one of the entry's name, else the first. A file
+// copied beside another has the other's identity, so one old identity may stand for several children:
+// each child left over takes the entry of its own name when one is listed and went to no child, and is
+// otherwise listed anew under its name. An entry whose identity is no child's, and whose name none
+// claims, is left alone: it names no file of this package.
+std::vector<onestore::TocEdit> identity_edits(const std::vector<Child>& children,
+                                              const std::vector<ListedTocEntry>& listed) {
+  std::vector<onestore::TocEdit> edits;
+  std::vector<bool> entry_taken(listed.size(), false);
+  std::vector<bool> child_placed(children.size(), false);
+  const auto named = [](std::string_view a, std::string_view b) { return onestore::ascii_iequal(a, b); };
+  for (std::size_t e = 0; e < listed.size(); ++e) {
+    std::optional<std::size_t> taker;
+    for (std::size_t c = 0; c < children.size(); ++c) {
+      if (child_placed[c] || children[c].old_file != listed[e].identity) continue;
+      if (!taker || named(children[c].name, listed[e].filename)) taker = c;
+      if (named(children[c].name, listed[e].filename)) break;
+    }
+    if (!taker) continue;
+    entry_taken[e] = child_placed[*taker] = true;
+    edits.push_back(onestore::toc_edit::ChangeIdentity{listed[e].identity, children[*taker].new_file});
+  }
+  std::vector<std::string_view> added;
+  for (std::size_t c = 0; c < children.size(); ++c) {
+    // A child whose identity the table never listed stays unlisted, as it was.
+    const auto was_listed = [&](const ListedTocEntry& entry) { return entry.identity == children[c].old_file; };
+    if (child_placed[c] || !std::ranges::any_of(listed, was_listed)) continue;
+    const Child& copy = children[c];
+    std::optional<std::size_t> own;
+    bool name_taken = std::ranges::any_of(added, [&](std::string_view name) { return named(name, copy.name); });
+    for (std::size_t e = 0; e < listed.size() && !name_taken; ++e) {
+      if (!named(listed[e].filename, copy.name)) continue;
+      if (entry_taken[e]) name_taken = true;
+      else own = e;
+    }
+    if (name_taken) continue;
+    if (own) {
+      entry_taken[*own] = true;
+      edits.push_back(onestore::toc_edit::ChangeIdentity{listed[*own].identity, copy.new_file});
+    } else {
+      added.push_back(copy.name);
+      edits.push_back(onestore::toc_edit::AddEntry{copy.name, copy.new_file, copy.group});
+    }
+  }
+  return edits;
+}
 
 NotebookResult<void> unpack(EntrySource source, const std::string& destination) {
   const std::vector<std::string>& names = source.names;
   if (auto checked = check_package_names(names); !checked) return checked;
   auto plan = plan_unpack(names);
   if (!plan) return std::unexpected(std::move(plan.error()));
+  if (auto sized = refuse_oversized(source.sizes); !sized) return sized;
   if (auto absent = refuse_existing(destination); !absent) return absent;
   auto folder = TemporaryFolder::make(destination);
   if (!folder) return std::unexpected(std::move(folder.error()));
@@ -426,63 +611,72 @@ NotebookResult<void> unpack(EntrySource source, const std::string& destination) 
     Guid old_file;
     Guid new_file;
   };
-  std::map<std::string, Identities> toc_identities;                // by folder
-  std::map<std::string, std::vector<onestore::TocEdit>> toc_edits;  // by folder: its children's new identities
+  std::map<std::string, Identities> toc_identities;  // by folder
+  std::map<std::string, std::vector<Child>> children;  // by folder: its sections, then its groups
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
     const std::string folder_path(folder_of(name));
-    auto data = source.read(i, kStoreHeaderCheck);
-    if (!data) return std::unexpected(std::move(data.error()));
-    auto store = onestore::parse_store(*data);
-    if (!store) return notebook_fail(store.error());
-    const Guid old_file = store->header.guidFile;
-
-    if (is_toc_name(name)) {
-      const Guid new_file = plan->new_tocs.at(folder_path);
-      bool drawn = false;
-      const onestore::RandomSource planned = [&]() -> onestore::Result<Guid> {
-        if (drawn) return onestore::random_guid();
-        drawn = true;
-        return new_file;
-      };
-      if (auto renewed = onestore::renew_file_identity(*data, planned); !renewed) return notebook_fail(renewed.error());
+    const bool toc = is_toc_name(name);
+    Guid new_file{};
+    StreamedFile::Renew renew;
+    if (toc) {
+      new_file = plan->new_tocs.at(folder_path);
       std::optional<onestore::Ancestor> ancestor;
       if (!folder_path.empty()) {
         ancestor = onestore::Ancestor{plan->new_tocs.at(std::string(folder_of(folder_path))), last_component(folder_path)};
       }
-      if (auto set = onestore::set_header_ancestor(*data, ancestor); !set) return notebook_fail(set.error());
-      toc_identities.emplace(folder_path, Identities{old_file, new_file});
+      renew = [&, ancestor](std::span<std::uint8_t> header) -> NotebookResult<void> {
+        bool drawn = false;
+        const onestore::RandomSource planned = [&]() -> onestore::Result<Guid> {
+          if (drawn) return onestore::random_guid();
+          drawn = true;
+          return new_file;
+        };
+        if (auto renewed = onestore::renew_file_identity(header, planned); !renewed) return notebook_fail(renewed.error());
+        if (auto set = onestore::set_header_ancestor(header, ancestor); !set) return notebook_fail(set.error());
+        return {};
+      };
     } else {
-      auto renewed = onestore::renew_file_identity(*data);
-      if (!renewed) return notebook_fail(renewed.error());
       const onestore::Ancestor ancestor{plan->new_tocs.at(folder_path), last_component(name)};
-      if (auto set = onestore::set_header_ancestor(*data, ancestor); !set) return notebook_fail(set.error());
-      toc_edits[folder_path].push_back(onestore::toc_edit::ChangeIdentity{old_file, *renewed});
+      renew = [&, ancestor](std::span<std::uint8_t> header) -> NotebookResult<void> {
+        auto renewed = onestore::renew_file_identity(header);
+        if (!renewed) return notebook_fail(renewed.error());
+        new_file = *renewed;
+        if (auto set = onestore::set_header_ancestor(header, ancestor); !set) return notebook_fail(set.error());
+        return {};
+      };
     }
-    if (auto written = write_file(folder->root(), name, *data, true); !written) return written;
+    auto file = StreamedFile::create(folder->root(), name, std::move(renew));
+    if (!file) return std::unexpected(std::move(file.error()));
+    auto streamed = source.stream(i, [&](std::span<const std::uint8_t> piece) { return file->take(piece); });
+    if (!streamed) return streamed;
+    if (auto finished = file->finish(); !finished) return finished;
+    if (toc) {
+      toc_identities.emplace(folder_path, Identities{file->old_file(), new_file});
+    } else {
+      children[folder_path].push_back(Child{std::string(last_component(name)), file->old_file(), new_file, false});
+    }
   }
 
-  // Groups after sections, each listed by its parent's table of contents.
+  // Groups after sections, each a child of its parent's folder.
   for (const auto& [folder_path, ids] : toc_identities) {
     if (folder_path.empty()) continue;
-    toc_edits[std::string(folder_of(folder_path))].push_back(onestore::toc_edit::ChangeIdentity{ids.old_file, ids.new_file});
+    children[std::string(folder_of(folder_path))].push_back(
+        Child{std::string(last_component(folder_path)), ids.old_file, ids.new_file, true});
   }
-  for (auto& [folder_path, edits] : toc_edits) {
+  for (const auto& [folder_path, held] : children) {
     const std::string& toc_name = names[plan->tocs.at(folder_path)];
+    // A table of contents is edited whole; its size is within kPackageFileLimit.
     auto data = read_file(folder->root(), toc_name);
     if (!data) return std::unexpected(std::move(data.error()));
-    auto listed = toc_listed_guids(*data);
+    auto listed = toc_listed_entries(*data);
     if (!listed) return std::unexpected(std::move(listed.error()));
-    // An identity the table does not list is left alone: it names no file of this package.
-    std::erase_if(edits, [&](const onestore::TocEdit& edit) {
-      const Guid& old = std::get<onestore::toc_edit::ChangeIdentity>(edit).identity;
-      return std::find(listed->begin(), listed->end(), old) == listed->end();
-    });
+    const std::vector<onestore::TocEdit> edits = identity_edits(held, *listed);
     auto transaction = onestore::edit_toc(*data, edits);
     if (!transaction) return notebook_fail(transaction.error());
     if (!*transaction) continue;
     if (auto applied = onestore::apply_transaction(**transaction, *data); !applied) return notebook_fail(applied.error());
-    if (auto written = write_file(folder->root(), toc_name, *data, false); !written) return written;
+    if (auto written = rewrite_file(folder->root(), toc_name, *data); !written) return written;
   }
 
   if (auto synced = sync_folders(folder->root(), names); !synced) return synced;
@@ -500,23 +694,24 @@ NotebookResult<void> unpack(EntrySource source, const std::string& destination) 
 
 NotebookResult<void> unpack_package(PackageReader& reader, const std::string& destination) {
   EntrySource source;
-  for (const PackageFile& file : reader.files()) source.names.push_back(file.name);
-  source.read = [&](std::size_t index, const FirstBytesCheck& first) { return reader.read(index, first); };
+  for (const PackageFile& file : reader.files()) {
+    source.names.push_back(file.name);
+    source.sizes.push_back(file.size);
+  }
+  source.stream = [&](std::size_t index, const PieceSink& sink) { return reader.stream(index, sink); };
   return unpack(std::move(source), destination);
 }
 
 NotebookResult<void> unpack_package(std::vector<PackageEntry> entries, const std::string& destination) {
   EntrySource source;
-  for (const PackageEntry& entry : entries) source.names.push_back(package_path(entry.name));
-  source.read = [&](std::size_t index, const FirstBytesCheck& first) -> NotebookResult<std::vector<std::uint8_t>> {
-    std::vector<std::uint8_t> data = std::move(entries[index].data);
-    if (first.check) {
-      if (auto checked = first.check(std::span<const std::uint8_t>(data).first(std::min(first.bytes, data.size())));
-          !checked) {
-        return std::unexpected(std::move(checked.error()));
-      }
-    }
-    return data;
+  for (const PackageEntry& entry : entries) {
+    source.names.push_back(package_path(entry.name));
+    source.sizes.push_back(entry.data.size());
+  }
+  source.stream = [&](std::size_t index, const PieceSink& sink) -> NotebookResult<void> {
+    const std::vector<std::uint8_t> data = std::move(entries[index].data);
+    if (data.empty()) return {};
+    return sink(data);
   };
   return unpack(std::move(source), destination);
 }

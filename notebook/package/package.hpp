@@ -11,9 +11,15 @@
 //   a section without a table of contents) is made before any file is decompressed.
 // - Files are decompressed, checked and written one at a time, into a temporary folder beside the
 //   destination that becomes the destination in one rename at the end; a package that is refused, at
-//   any step, leaves nothing on disk. Memory holds one file at a time, never the whole notebook: a file
-//   whose first bytes are no store header stops being decompressed there.
-// - A package that names more unpacked bytes than `limit` is refused before anything is decompressed.
+//   any step, leaves nothing on disk.
+// - Unpacking streams: each file goes to its place piece by piece as it is decompressed, and memory
+//   holds its 1024-byte header (the only part changed: identity and ancestor) and one piece, whatever the
+//   file's size. A file whose header is no store header stops being decompressed there. The whole file
+//   is then checked as a store through a read-only mapping of what was written, which reads its
+//   structure and leaves its contents on disk. Only a table of contents is read back whole, to be
+//   edited.
+// - A package that names more unpacked bytes than `limit` is refused before anything is decompressed,
+//   and so, by unpacking, is one that names a file of more than kPackageFileLimit.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +36,10 @@ namespace notebook {
 
 // The limit the unpack job passes: 16 GiB.
 inline constexpr std::uint64_t kPackageLimit = 17179869184ull;
+// The most one file of a package may declare for unpacking: 256 MiB, the most the notebook reads of a
+// section kept on a share. A table of contents is edited whole in memory, and every file is read
+// whole when its section opens; past this, a few megabytes of package could ask for gigabytes.
+inline constexpr std::uint64_t kPackageFileLimit = 268435456ull;
 
 // One file of a package: its path below the notebook's top folder, "/" between components, and its bytes.
 struct PackageEntry {
@@ -63,6 +73,10 @@ struct FirstBytesCheck {
   std::function<NotebookResult<void>(std::span<const std::uint8_t>)> check;
 };
 
+// Takes the next piece of a file as it is decompressed; a failure stops the decompression and is what
+// streaming the file returns.
+using PieceSink = std::function<NotebookResult<void>(std::span<const std::uint8_t>)>;
+
 // A package whose directory and names have been checked; its files are read out one at a time. The
 // package image must outlive the reader.
 class PackageReader {
@@ -79,6 +93,9 @@ class PackageReader {
   // bounded by one pass over every folder plus the declared sizes: past that, InvalidData "The
   // package's files lie too far out of order to be read".
   NotebookResult<std::vector<std::uint8_t>> read(std::size_t index, const FirstBytesCheck& first = {});
+  // The same bytes handed to `sink` in pieces of at most one data block, under the same bound, with
+  // nothing held here; they add up to the declared size, or the call fails.
+  NotebookResult<void> stream(std::size_t index, const PieceSink& sink);
 
   struct State;
 
@@ -100,11 +117,14 @@ NotebookResult<std::vector<PackageEntry>> read_package(std::span<const std::uint
 // Unpacks a package into `destination`, a folder to be created (its parent must exist; it must not).
 // Before any file is read: the names are checked (check_package_names); then, InvalidData "A folder of
 // the package holds two tables of contents", "A section group's folder has no parent" and "A section's
-// folder has no table of contents"; and the destination must not exist (Io with the system's error).
-// Then each file in order: a file that is not a sound store, or whose identity cannot be renewed, is
-// Document; a folder or file that cannot be made or written is Io. Last the tables of contents are
-// edited (Document) and the temporary folder is renamed to `destination` (AlreadyExists when it appeared
-// meanwhile). Any failure removes everything this call wrote.
+// folder has no table of contents"; then FileTooLarge "A file of the package declares more than 256 MiB,
+// the most a file of an imported notebook may hold" (kPackageFileLimit); and the destination must not
+// exist (Io with the system's error). Then each file in order: a file that is not a sound store, or
+// whose identity cannot be renewed, is Document; a folder or file that cannot be made or written is Io.
+// Last the tables of contents are edited (Document): each lists its children by their new identities,
+// and a copy that shared another file's identity is listed under its own name and identity; then the
+// temporary folder is renamed to `destination` (AlreadyExists when it appeared meanwhile). Any failure
+// removes everything this call wrote.
 NotebookResult<void> unpack_package(PackageReader& reader, const std::string& destination);
 // The same for files already in memory; the entries are consumed one at a time.
 NotebookResult<void> unpack_package(std::vector<PackageEntry> entries, const std::string& destination);

@@ -8,6 +8,7 @@
 
 #include "notebook/cache/storage.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
+#include "notebook/cache/tests/killed_file.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/commit.hpp"
 #include "onestore/section/pages.hpp"
@@ -18,32 +19,6 @@ namespace {
 
 using testing::Bytes;
 
-// Passes every call to the local file, and kills the process at the write or synchronization numbered
-// `kill_at`, before it is made.
-class KilledFile final : public SectionFileIo {
- public:
-  KilledFile(int fd, int kill_at) : file_(fd), kill_at_(kill_at) {}
-  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
-    return file_.read_at(offset, buffer);
-  }
-  IoResult<std::size_t> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    step();
-    return file_.write_at(offset, bytes);
-  }
-  IoResult<void> sync() override {
-    step();
-    return file_.sync();
-  }
-
- private:
-  void step() {
-    if (calls_++ == kill_at_) ::raise(SIGKILL);
-  }
-  LocalFileIo file_;
-  int kill_at_;
-  int calls_ = 0;
-};
-
 // Commits `t` to the file in a child process that kills itself at step `kill_at`; true when the child
 // finished the commit instead.
 bool commit_in_child(const std::string& path, const onestore::Transaction& t, int kill_at) {
@@ -51,7 +26,7 @@ bool commit_in_child(const std::string& path, const onestore::Transaction& t, in
   if (child == 0) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) ::_exit(2);
-    KilledFile file(fd, kill_at);
+    testing::KilledFile file(fd, kill_at);
     ::_exit(commit_transaction(file, t) ? 0 : 1);
   }
   int status = 0;

@@ -121,6 +121,47 @@ TEST_F(RecycleTest, DeletedCopyMovesInUnlisted) {
   for (const std::string& call : hooks_->calls) EXPECT_NE(call, "set_ancestor " + in_bin("T.one"));
 }
 
+// A section or group the parent's table of contents does not list (put there by another program) moves
+// into the bin all the same; the parent's table of contents is left as it was and the tree is refreshed.
+TEST_F(RecycleTest, UnlistedItemMovesInAndLeavesTheParentAlone) {
+  const struct {
+    const char* what;
+    std::string path;
+    std::string in_bin;
+  } cases[] = {
+      {"a section", "Loose.one", "Loose.one"},
+      {"a section of a group", "G/Loose.one", "Loose.one"},
+      {"a group", "Loose", "Inner.one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_.path());
+    std::filesystem::create_directories(folder_.path());
+    const onestore::Guid kept = put_section("G/Kept.one");
+    const onestore::Guid group = put_toc("G", {{"Kept.one", kept, 1}});
+    const onestore::Guid other = put_section("Other.one");
+    put_section("Loose.one");
+    put_section("G/Loose.one");
+    put_toc("Loose", {{"Inner.one", put_section("Loose/Inner.one"), 1}});
+    put_toc("", {{"Other.one", other, 1}, {"G", group, 2}});
+    Notebook notebook = open();
+    ASSERT_TRUE(find_section(notebook, "Loose.one"));
+    ASSERT_TRUE(find_group(notebook, "Loose"));
+    const Bytes group_before = get("G/Open Notebook.onetoc2");
+
+    ASSERT_EQ(testing::outcome(delete_notebook_item(notebook, c.path)), "ok");
+    EXPECT_FALSE(has(c.path));
+    EXPECT_TRUE(has(in_bin(c.in_bin)));
+    // The root gained the bin, which the first deletion makes; it lists nothing else new.
+    EXPECT_EQ(listed("Open Notebook.onetoc2"), (std::vector<onestore::Guid>{other, group, identity_of(kBinToc)}));
+    EXPECT_EQ(get("G/Open Notebook.onetoc2"), group_before);
+    // The refresh ran: the tree holds the item in the bin and no longer where it was.
+    EXPECT_TRUE(find_section(notebook, in_bin(c.in_bin)));
+    EXPECT_FALSE(find_section(notebook, c.path));
+    EXPECT_FALSE(find_group(notebook, c.path));
+  }
+}
+
 // G holds a.one and b.one and the groups H (a.one, c.one; below it I with d.one) and J (e.one).
 class NestedGroupTest : public RecycleTest {
  protected:

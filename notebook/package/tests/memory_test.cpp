@@ -1,35 +1,40 @@
-// A package that declares 16 GiB of zeros in a cabinet of a few megabytes: eight files of the largest
-// size, all over the same MSZIP folder of 65,535 blocks of zeros. Unpacking it is refused at the first
-// file's header, and the run stays far below the bytes declared.
+// What unpacking costs in memory, measured where nothing else is: a package that declares 16 GiB of
+// zeros in a cabinet of a few megabytes (64 files of the largest size accepted, all over the same MSZIP
+// folder of 65,535 blocks of zeros) is refused at the first file's header; a real section of 128 MiB,
+// which our writer makes around one large attachment, is unpacked with its bytes streamed to disk.
 //
-// Peak memory is measured in a child process that runs this test alone: the test binary starts itself
-// again (fork and exec) and the child reports how far the high-water mark of its own memory (VmHWM)
-// rose from its start to the end of building the cabinet and unpacking it. A fresh image is needed
-// because getrusage's ru_maxrss of a child carries the forking process's high-water mark across exec,
-// and this process's history (the other tests, the sanitizer's quarantine of freed memory) is not what
-// is measured. The rise, not the whole mark, is compared: the sanitized debug binary alone is some
-// 430 MB once loaded, all of it resident from the start.
+// Peak memory is measured in a fresh image of the test binary that runs one test alone (fresh_image.hpp):
+// how far its high-water mark rose from its start to the end of unpacking. The rise, not the whole mark,
+// is compared: the sanitized debug binary alone is some 430 MB once loaded, all of it resident from the
+// start.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "notebook/cache/tests/cache_support.hpp"
+#include "notebook/package/export.hpp"
 #include "notebook/package/package.hpp"
 #include "notebook/package/tests/cabinet_builder.hpp"
+#include "notebook/package/tests/fresh_image.hpp"
+#include "notebook/package/tests/notebook_fixture.hpp"
+#include "onestore/read/tests/section_fixture.hpp"
 
 namespace notebook {
 namespace {
 
 using testing::Bytes;
 
-constexpr long kPeakLimitKiB = 256 * 1024;  // of the rise
-constexpr const char* kProbe = "QUILLMERE_PACKAGE_MEMORY_PROBE";  // "<report fd> <destination>"
-constexpr const char* kTestName = "UnpackPackage.SixteenGibOfDeclaredZerosIsRefusedInLittleMemory";
+constexpr long kPeakLimitKiB = 256 * 1024;  // of the rise, for the refused zeros
+constexpr long kStreamedLimitKiB = 32 * 1024;  // of the rise, for the unpacked section
+constexpr std::size_t kLargeSection = std::size_t{128} << 20;
+// "<report fd> <destination> <package file or ->", set for the child.
+constexpr const char* kProbe = "QUILLMERE_PACKAGE_MEMORY_PROBE";
 
 Bytes sixteen_gib_of_zeros() {
   testing::RawCabinet cabinet;
@@ -39,27 +44,44 @@ Bytes sixteen_gib_of_zeros() {
   const testing::RawBlock block{testing::mszip_block(zeros), static_cast<std::uint16_t>(cab::kBlockMax), std::nullopt};
   folder.blocks.assign(cab::kMaxBlocksPerFolder, block);
   cabinet.folders.push_back(std::move(folder));
-  const auto size = static_cast<std::uint32_t>(cab::kMaxFileBytes);
+  const auto size = static_cast<std::uint32_t>(kPackageFileLimit);
+  const std::size_t files = kPackageLimit / kPackageFileLimit;
   cabinet.files.push_back({"Open Notebook.onetoc2", size, 0, 0});
-  for (int i = 0; i < 7; ++i) cabinet.files.push_back({"Section " + std::to_string(i) + ".one", size, 0, 0});
+  for (std::size_t i = 1; i < files; ++i) cabinet.files.push_back({"Section " + std::to_string(i) + ".one", size, 0, 0});
   return testing::build_cabinet(cabinet);
 }
 
-long high_water_kib() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
+// A notebook of one table of contents and one section of kLargeSection bytes, as the exporter writes it.
+Bytes large_section_package() {
+  onestore::testing::SectionSpec spec;
+  onestore::testing::PageSpec page;
+  page.title = "Recording";
+  onestore::testing::ParagraphSpec paragraph;
+  paragraph.attachment = onestore::testing::AttachmentSpec{"take", "wav", Bytes(kLargeSection, 0), "take.wav"};
+  page.outlines = {onestore::testing::OutlineSpec{1.0f, 2.0f, 12.0f, {paragraph}}};
+  spec.pages.push_back(page);
+  Bytes section = onestore::testing::build_section(spec).image;
+  const Bytes toc = testing::toc_or_fail({{"Large.one", testing::file_identity(section)}}, {});
+  auto image = build_package({{"Open Notebook.onetoc2", toc}, {"Large.one", std::move(section)}});
+  if (!image) ADD_FAILURE() << to_string(image.error());
+  return image ? std::move(*image) : Bytes{};
 }
 
-// The child's part: the verdict as "<0 or 1> <rise of the peak in KiB> <what happened>".
-[[noreturn]] void probe(int report, const std::string& destination) {
+// What the child reports: "<0 or 1> <rise of the peak in KiB> <what happened>".
+struct Report {
+  int verdict = 1;
+  long rise = 0;
+  std::string what;
+};
+
+// The child's part: unpacks the package (the zeros built here for "-", else the file `package`) and
+// judges the outcome.
+[[noreturn]] void probe(int report, const std::string& destination, const std::string& package) {
   int verdict = 1;
   std::string what;
-  const long start = high_water_kib();
+  const long start = testing::high_water_kib();
   {
-    const Bytes image = sixteen_gib_of_zeros();
+    const Bytes image = package == "-" ? sixteen_gib_of_zeros() : testing::read_file(package);
     what = "cabinet of " + std::to_string(image.size()) + " bytes; ";
     auto reader = open_package(image, kPackageLimit);
     if (!reader) {
@@ -70,57 +92,69 @@ long high_water_kib() {
       what += "declared " + std::to_string(declared) + " bytes; ";
       auto unpacked = unpack_package(*reader, destination);
       what += unpacked ? std::string("unpacked") : "refused: " + to_string(unpacked.error());
-      const bool refused = !unpacked && unpacked.error().kind() == NotebookErrorKind::Document;
-      if (refused && declared > (16ull << 30) - (1ull << 20)) verdict = 0;
+      if (package == "-") {
+        const bool refused = !unpacked && unpacked.error().kind() == NotebookErrorKind::Document;
+        if (refused && declared == kPackageLimit) verdict = 0;
+      } else if (unpacked && declared > kLargeSection) {
+        verdict = 0;
+      }
     }
   }
-  const long end = high_water_kib();
+  const long end = testing::high_water_kib();
   what += "; peak " + std::to_string(end) + " KiB from " + std::to_string(start) + " KiB at the start";
   const std::string text = std::to_string(verdict) + " " + std::to_string(end - start) + " " + what;
   (void)!::write(report, text.data(), text.size());
   ::_exit(0);
 }
 
-TEST(UnpackPackage, SixteenGibOfDeclaredZerosIsRefusedInLittleMemory) {
-  if (const char* asked = std::getenv(kProbe)) {
-    const std::string spec(asked);
-    const auto space = spec.find(' ');
-    probe(std::stoi(spec.substr(0, space)), spec.substr(space + 1));
-  }
-  testing::TempFolder parent;
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    (void)::close(report[0]);
-    // The child runs this test alone, whatever shard this process is.
-    ::unsetenv("GTEST_TOTAL_SHARDS");
-    ::unsetenv("GTEST_SHARD_INDEX");
-    const std::string spec = std::to_string(report[1]) + " " + parent.file("Zeros");
-    ::setenv(kProbe, spec.c_str(), 1);
-    const std::string filter = std::string("--gtest_filter=") + kTestName;
-    char* const argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
-    ::execv("/proc/self/exe", argv);
-    ::_exit(127);
-  }
-  (void)::close(report[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  (void)::close(report[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-  int verdict = 1;
-  long peak = 0;
+// Runs the probe of `test` (this test's own name) in a fresh image of this binary.
+Report run_probe(const std::string& test, const std::string& destination, const std::string& package) {
+  // The child runs this test alone, whatever shard this process is.
+  const testing::FreshImageRun run =
+      testing::run_fresh_image(kProbe, destination + " " + package, {"--gtest_filter=UnpackPackage." + test},
+                               {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"});
+  Report result;
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.report;
   char what[400] = {};
-  ASSERT_EQ(std::sscanf(text.c_str(), "%d %ld %399[^\n]", &verdict, &peak, what), 3) << text;
-  EXPECT_EQ(verdict, 0) << what;
-  EXPECT_GE(peak, 0);
-  EXPECT_LT(peak, kPeakLimitKiB) << what;
-  std::printf("%s; rise %ld KiB\n", what, peak);
+  EXPECT_EQ(std::sscanf(run.report.c_str(), "%d %ld %399[^\n]", &result.verdict, &result.rise, what), 3) << run.report;
+  result.what = what;
+  std::printf("%s; rise %ld KiB\n", what, result.rise);
+  return result;
+}
+
+// In the child, the probe; the parameters are the ones run_probe gave.
+void probe_if_asked() {
+  const char* asked = std::getenv(kProbe);
+  if (!asked) return;
+  char destination[4096] = {};
+  char package[4096] = {};
+  int report = -1;
+  if (std::sscanf(asked, "%d %4095s %4095s", &report, destination, package) != 3) ::_exit(126);
+  probe(report, destination, package);
+}
+
+TEST(UnpackPackage, SixteenGibOfDeclaredZerosIsRefusedInLittleMemory) {
+  probe_if_asked();
+  testing::TempFolder parent;
+  const Report report = run_probe("SixteenGibOfDeclaredZerosIsRefusedInLittleMemory", parent.file("Zeros"), "-");
+  EXPECT_EQ(report.verdict, 0) << report.what;
+  EXPECT_GE(report.rise, 0);
+  EXPECT_LT(report.rise, kPeakLimitKiB) << report.what;
   EXPECT_TRUE(parent.names().empty());
+}
+
+// The section goes to disk piece by piece: the rise stays far below its size.
+TEST(UnpackPackage, ALargeSectionIsStreamedToDisk) {
+  probe_if_asked();
+  testing::TempFolder parent;
+  const std::string package = parent.file("Large.onepkg");
+  testing::write_file(package, large_section_package());
+  const std::string destination = parent.file("Large");
+  const Report report = run_probe("ALargeSectionIsStreamedToDisk", destination, package);
+  EXPECT_EQ(report.verdict, 0) << report.what;
+  EXPECT_GE(report.rise, 0);
+  EXPECT_LT(report.rise, kStreamedLimitKiB) << report.what;
+  EXPECT_GT(std::filesystem::file_size(destination + "/Large.one"), kLargeSection);
 }
 
 }  // namespace

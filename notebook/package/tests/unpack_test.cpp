@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/package/export.hpp"
 #include "notebook/package/package.hpp"
+#include "notebook/package/tests/cabinet_builder.hpp"
 #include "notebook/package/tests/notebook_fixture.hpp"
 #include "onestore/read/header.hpp"
 #include "onestore/write/header_identity.hpp"
@@ -86,6 +88,62 @@ TEST(UnpackPackage, GivesEveryFileAFreshIdentityLinkedToItsTableOfContents) {
   }
 }
 
+// A section or a group copied beside itself by another program has its original's file identity; the
+// table of contents lists the original by name. Each copy is imported under an identity of its own,
+// listed under its own name (by the entry of that name when the table has one for no other file), and
+// the original keeps its entry.
+TEST(UnpackPackage, CopiesOfOneIdentityEachGetTheirOwnIdentityAndEntry) {
+  const Bytes section = testing::section_or_fail("New Section 1.one");
+  const Bytes inner = testing::section_or_fail("C.one");
+  const Bytes group_toc = testing::toc_or_fail({{"C.one", testing::file_identity(inner)}}, {});
+  auto elsewhere = onestore::random_guid();
+  ASSERT_TRUE(elsewhere);
+  const Bytes top = testing::toc_or_fail(
+      {{"New Section 1.one", testing::file_identity(section)}, {"Listed Copy.one", *elsewhere}},
+      {{"Group", testing::file_identity(group_toc)}});
+  const std::vector<PackageEntry> entries = {{"Open Notebook.onetoc2", top},
+                                             {"New Section 1.one", section},
+                                             {"New Section 1 - Copy.one", section},
+                                             {"Listed Copy.one", section},
+                                             {"Group/Open Notebook.onetoc2", group_toc},
+                                             {"Group/C.one", inner},
+                                             {"Group - Copy/Open Notebook.onetoc2", group_toc},
+                                             {"Group - Copy/C.one", inner}};
+  auto image = build_package(entries);
+  ASSERT_TRUE(image) << testing::io_of(image.error());
+  TempFolder parent;
+  const std::string destination = parent.file("Imported");
+  auto unpacked = unpack_image(*image, destination);
+  ASSERT_TRUE(unpacked) << testing::io_of(unpacked.error());
+
+  std::set<Guid> identities;
+  for (const PackageEntry& entry : entries) identities.insert(header_of(destination + "/" + entry.name).guidFile);
+  EXPECT_EQ(identities.size(), entries.size());
+  // Every entry of every table of contents names the file of its name by that file's identity.
+  const struct {
+    std::string folder;
+    std::vector<std::string> listed;  // in the table's order
+  } tables[] = {
+      {"", {"New Section 1.one", "Listed Copy.one", "Group", "New Section 1 - Copy.one", "Group - Copy"}},
+      {"Group", {"C.one"}},
+      {"Group - Copy", {"C.one"}},
+  };
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table.folder);
+    const std::string folder = table.folder.empty() ? destination : destination + "/" + table.folder;
+    auto listed = toc_listed_entries(testing::read_file(folder + "/Open Notebook.onetoc2"));
+    ASSERT_TRUE(listed) << testing::io_of(listed.error());
+    std::vector<std::string> names;
+    for (const ListedTocEntry& entry : *listed) {
+      names.push_back(entry.filename);
+      const bool group = !entry.filename.ends_with(".one");
+      const std::string file = folder + "/" + entry.filename + (group ? "/Open Notebook.onetoc2" : "");
+      EXPECT_EQ(header_of(file).guidFile, entry.identity) << entry.filename;
+    }
+    EXPECT_EQ(names, table.listed);
+  }
+}
+
 TEST(UnpackPackage, AnEmptyPackageMakesAnEmptyFolder) {
   auto image = build_package({});
   ASSERT_TRUE(image) << testing::io_of(image.error());
@@ -146,6 +204,36 @@ TEST(UnpackPackage, RefusesBrokenNotebooksAndLeavesNothingOnDisk) {
     ASSERT_FALSE(unpacked);
     EXPECT_EQ(testing::io_of(unpacked.error()), c.expected);
     EXPECT_TRUE(parent.names().empty()) << parent.names().front();
+  }
+}
+
+// A file declaring more than kPackageFileLimit is refused, saying so, before anything is decompressed:
+// the zeros it declares would otherwise fail as a store header. One of exactly the limit is read.
+TEST(UnpackPackage, RefusesAFileDeclaringMoreThanTheLimit) {
+  const struct {
+    std::uint64_t declared;
+    std::string expected;
+  } cases[] = {
+      {kPackageFileLimit, "document"},
+      {kPackageFileLimit + 1,
+       "file too large|A file of the package declares more than 256 MiB, the most a file of an imported notebook may hold"},
+  };
+  testing::RawFolder folder;
+  folder.compression = cab::kCompressionMszip;
+  const Bytes zeros(cab::kBlockMax, 0);
+  folder.blocks.assign(kPackageFileLimit / cab::kBlockMax + 1,
+                       testing::RawBlock{testing::mszip_block(zeros), static_cast<std::uint16_t>(cab::kBlockMax), std::nullopt});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declared);
+    testing::RawCabinet cabinet;
+    cabinet.folders.push_back(folder);
+    cabinet.files.push_back({"Open Notebook.onetoc2", static_cast<std::uint32_t>(c.declared), 0, 0});
+    TempFolder parent;
+    auto unpacked = unpack_image(testing::build_cabinet(cabinet), parent.file("Imported"));
+    ASSERT_FALSE(unpacked);
+    const std::string said = unpacked.error().io() ? testing::io_of(unpacked.error()) : "document";
+    EXPECT_EQ(said, c.expected);
+    EXPECT_TRUE(parent.names().empty());
   }
 }
 
