@@ -16,8 +16,8 @@
 //
 // ReadFileLimited reads the same 64 MiB file with smb_read_file_limited, the whole-file read of any file
 // (several READs as large as the session allows in flight); its baseline in the same run, ReadAtLarge,
-// opens the file and reads it with smb_read_at into a buffer made beforehand, 1 MiB asked at a time (the
-// largest READ the client sends), one in flight, until a READ finds the end. Their ratio, the limited
+// opens the file and reads it with smb_read_at into fresh memory, 1 MiB asked at a time (the largest READ
+// the client sends), one in flight, until a READ finds the end. Their ratio, the limited
 // read's rate over the baseline's, should be at least 1.
 //
 // The benchmark starts its own smbd like the tests do, which needs root; elsewhere it says so and
@@ -122,8 +122,10 @@ void ReadAtLarge(benchmark::State& state, ServerKind kind) {
   constexpr std::size_t kAsk = std::size_t{1} << 20;
   Setup& s = setup(kind);
   if (!s.connection) return state.SkipWithError("no connection to the server");
-  std::vector<std::uint8_t> buffer(kFileBytes + kAsk);
   for (auto _ : state) {
+    // Fresh memory each time, as a read of the whole file hands back.
+    const auto memory = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBytes + kAsk);
+    const std::span buffer(memory.get(), kFileBytes + kAsk);
     auto file = smb_open_file(*s.connection, "bench/big.one", access::GenericRead, share_access::Read,
                               disposition::Open, create_option::NonDirectoryFile);
     if (!file) return state.SkipWithError("the CREATE failed");
@@ -213,10 +215,11 @@ BENCHMARK_CAPTURE(SmbReadFile, Signed, ServerKind::Signed)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(SmbclientGet, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK_CAPTURE(SmbReadFile, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(SmbclientGet, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
-BENCHMARK_CAPTURE(ReadFileLimited, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(ReadAtLarge, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(ReadFileLimited, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(ReadAtLarge, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Rates by wall time: the caller mostly waits on the server, which its own CPU time does not show.
+BENCHMARK_CAPTURE(ReadFileLimited, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(ReadAtLarge, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(ReadFileLimited, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(ReadAtLarge, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK_CAPTURE(FetchHeader, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Echo, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenClose, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);

@@ -436,9 +436,15 @@ IoResult<Bytes> smb_read_file_limited(ShareConnection& connection, std::string_v
   if (!created) return std::unexpected(created.error());
   ShareFile file(connection.shared_from_this(), created->file_id);
   // A file the server already says is too long is refused before a byte of it is read; the size it
-  // states plans the reads, but only what arrives decides how much memory they take.
+  // states plans the reads.
   if (created->end_of_file > limit) return io_fail(IoErrorKind::FileTooLarge);
   Bytes out;
+  // Room for the size the open reports, so the buffer is not copied as it grows: address space only,
+  // which the bytes fill as they arrive. Without room for it the buffer grows as they come.
+  try {
+    out.reserve(static_cast<std::size_t>(created->end_of_file));
+  } catch (const std::bad_alloc&) {
+  }
   if (auto read = read_file_rest(file, created->end_of_file, limit, out); !read) return std::unexpected(read.error());
   if (out.size() > limit) return io_fail(IoErrorKind::FileTooLarge);
   if (auto closed = close_share_file(std::move(file)); !closed) return std::unexpected(closed.error());

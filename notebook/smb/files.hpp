@@ -126,7 +126,7 @@ IoResult<void> close_share_file(ShareFile file);
 // segments are not consulted. The buffer grows with what arrives, never to `planned` at once.
 IoResult<void> read_file_rest(ShareFile& file, std::uint64_t planned, std::uint64_t most, Bytes& out);
 // The whole file when it holds at most `limit` bytes, else FileTooLarge (at once when the size the open
-// reports is larger).
+// reports is larger). The buffer is reserved for the reported size, never more than `limit`.
 IoResult<Bytes> smb_read_file_limited(ShareConnection& connection, std::string_view path, std::uint64_t limit);
 struct FetchedHeader {
   Bytes header;  // exactly 1024 bytes
