@@ -1,7 +1,7 @@
 // Reading from a share with the SMB client, measured against smbclient on the same server in the same
 // run, signed and encrypted.
 //
-// SmbReadFile reads a 64 MiB section file whole with smb_read_file (one READ in flight, up to 1 MiB
+// SmbReadFile reads a 64 MiB section file whole with smb_read_file (several READs in flight, up to 1 MiB
 // each); SmbclientGet fetches the same file with smbclient's `get`, timed as the `get` of the file less
 // a `get` of an empty file, so that smbclient's start-up, sign-in and tree connection are subtracted.
 // The file is a new section whose header's expected length says 64 MiB, padded with zeros to that
@@ -13,6 +13,12 @@
 // opened once) show where the fetch's time goes: each costs the client one exchange like the ECHO, so
 // what they cost beyond it is the server's. With smbd on loopback the fetch costs about what OpenClose
 // does: the server's opening and closing of the file, not the client, is what keeps it above 1.5.
+//
+// ReadFileLimited reads the same 64 MiB file with smb_read_file_limited, the whole-file read of any file
+// (several READs as large as the session allows in flight); its baseline in the same run, ReadAtLarge,
+// opens the file and reads it with smb_read_at into fresh memory, 1 MiB asked at a time (the largest READ
+// the client sends), one in flight, until a READ finds the end. Their ratio, the limited
+// read's rate over the baseline's, should be at least 1.
 //
 // The benchmark starts its own smbd like the tests do, which needs root; elsewhere it says so and
 // reports nothing.
@@ -29,7 +35,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "notebook/smb/compound.hpp"
 #include "notebook/smb/files.hpp"
@@ -95,6 +103,41 @@ void SmbReadFile(benchmark::State& state, ServerKind kind) {
     auto bytes = smb_read_file(*s.connection, "bench/big.one", kFileBytes * 2);
     if (!bytes || bytes->size() != kFileBytes) return state.SkipWithError("the read failed");
     benchmark::DoNotOptimize(bytes->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
+void ReadFileLimited(benchmark::State& state, ServerKind kind) {
+  Setup& s = setup(kind);
+  if (!s.connection) return state.SkipWithError("no connection to the server");
+  for (auto _ : state) {
+    auto bytes = smb_read_file_limited(*s.connection, "bench/big.one", kFileBytes);
+    if (!bytes || bytes->size() != kFileBytes) return state.SkipWithError("the read failed");
+    benchmark::DoNotOptimize(bytes->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
+void ReadAtLarge(benchmark::State& state, ServerKind kind) {
+  constexpr std::size_t kAsk = std::size_t{1} << 20;
+  Setup& s = setup(kind);
+  if (!s.connection) return state.SkipWithError("no connection to the server");
+  for (auto _ : state) {
+    // Fresh memory each time, as a read of the whole file hands back.
+    const auto memory = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBytes + kAsk);
+    const std::span buffer(memory.get(), kFileBytes + kAsk);
+    auto file = smb_open_file(*s.connection, "bench/big.one", access::GenericRead, share_access::Read,
+                              disposition::Open, create_option::NonDirectoryFile);
+    if (!file) return state.SkipWithError("the CREATE failed");
+    std::size_t at = 0;
+    for (;;) {
+      auto count = smb_read_at(*file, at, std::span(buffer).subspan(at, kAsk));
+      if (!count) return state.SkipWithError("the READ failed");
+      if (*count == 0) break;
+      at += *count;
+    }
+    if (at != kFileBytes || !close_share_file(std::move(*file))) return state.SkipWithError("the read failed");
+    benchmark::DoNotOptimize(buffer.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
 }
@@ -172,6 +215,11 @@ BENCHMARK_CAPTURE(SmbReadFile, Signed, ServerKind::Signed)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(SmbclientGet, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK_CAPTURE(SmbReadFile, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(SmbclientGet, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+// Rates by wall time: the caller mostly waits on the server, which its own CPU time does not show.
+BENCHMARK_CAPTURE(ReadFileLimited, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(ReadAtLarge, Signed, ServerKind::Signed)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(ReadFileLimited, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(ReadAtLarge, Encrypted, ServerKind::Encrypted)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK_CAPTURE(FetchHeader, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Echo, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenClose, Signed, ServerKind::Signed)->Unit(benchmark::kMicrosecond);
@@ -228,6 +276,12 @@ int main(int argc, char** argv) {
     auto get = find(reporter.rates, "SmbclientGet/" + kind);
     if (read && get && *get > 0) {
       std::printf("ratio (%s smb_read_file rate / smbclient get rate): %.2f\n", kind.c_str(), *read / *get);
+    }
+    auto limited = find(reporter.rates, "ReadFileLimited/" + kind);
+    auto read_at = find(reporter.rates, "ReadAtLarge/" + kind);
+    if (limited && read_at && *read_at > 0) {
+      std::printf("ratio (%s smb_read_file_limited rate / smb_read_at 1 MiB loop rate): %.2f\n", kind.c_str(),
+                  *limited / *read_at);
     }
     auto fetch = find(reporter.times, "FetchHeader/" + kind);
     auto echo = find(reporter.times, "Echo/" + kind);

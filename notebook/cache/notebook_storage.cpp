@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "notebook/cache/folder_listing.hpp"
+#include "notebook/io/store_image.hpp"
 #include "onestore/support/text.hpp"
 
 namespace notebook {
@@ -159,6 +160,13 @@ NotebookResult<std::vector<std::uint8_t>> LocalFolder::read(std::string_view pat
   auto reached = reach_all(root_, {{path, Use::Named}});
   if (!reached) return std::unexpected(reached.error());
   return lift(read_file_consistently((*reached)[0], kNoSizeLimit));
+}
+
+NotebookResult<std::vector<std::uint8_t>> LocalFolder::read_section(std::string_view path) {
+  auto bytes = read(path);
+  if (!bytes) return bytes;
+  if (auto checked = check_store_image(*bytes); !checked) return notebook_fail(checked.error());
+  return bytes;
 }
 
 NotebookResult<std::vector<std::uint8_t>> LocalFolder::read_limited(std::string_view path, std::uint64_t maximum) {

@@ -1,5 +1,5 @@
 // Notebook storage: everything an open notebook reaches in its folder, through one interface of
-// fourteen operations on paths relative to the notebook's root, in a fixed order. `LocalFolder` serves
+// fifteen operations on paths relative to the notebook's root, in a fixed order. `LocalFolder` serves
 // a folder of the local file system; the share form serves a folder on an SMB share behind the same
 // interface, with the share client's operations (the share layer's ShareFolder).
 //
@@ -57,7 +57,7 @@ class NotebookStorage {
   virtual std::string location() const = 0;
   // 3. Whether the path names something; every failure of the file system is false.
   virtual NotebookResult<bool> exists(std::string_view path) = 0;
-  // 4. The whole file.
+  // 4. The whole file, whatever it holds.
   virtual NotebookResult<std::vector<std::uint8_t>> read(std::string_view path) = 0;
   // 5. The whole file when it holds at most `maximum` bytes, else FileTooLarge.
   virtual NotebookResult<std::vector<std::uint8_t>> read_limited(std::string_view path, std::uint64_t maximum) = 0;
@@ -81,6 +81,10 @@ class NotebookStorage {
   // 14. Puts the replacement in the section file's place when the file still matches the snapshot.
   virtual NotebookResult<void> replace(std::string_view path, const EditSnapshot& snapshot,
                                        std::string_view replacement) = 0;
+  // 15. A section file or table of contents whole, read so that a file changing meanwhile is not taken
+  // half old and half new (WouldBlock when it keeps changing), and checked with check_store_image: what
+  // is not a revision store, or holds a damaged transaction, is Io InvalidData.
+  virtual NotebookResult<std::vector<std::uint8_t>> read_section(std::string_view path) = 0;
 };
 
 // A notebook in a local folder. `root` is kept as given (the location text is made of it); every
@@ -110,6 +114,7 @@ class LocalFolder final : public NotebookStorage {
   NotebookResult<void> commit(std::string_view path, const onestore::Transaction& transaction) override;
   NotebookResult<void> replace(std::string_view path, const EditSnapshot& snapshot,
                                std::string_view replacement) override;
+  NotebookResult<std::vector<std::uint8_t>> read_section(std::string_view path) override;
 
  private:
   NotebookResult<void> move(std::string_view from, std::string_view to, bool replacing);

@@ -80,6 +80,7 @@ std::string_view smb_failure_message(SmbFailure failure) {
     case SmbFailure::Denied: return "Access denied";
     case SmbFailure::NoFolder: return "The folder is not on the share";
     case SmbFailure::Other: return "The server refused the request";
+    case SmbFailure::ConnectionLost: return "The connection to the server was lost";
   }
   return "The server refused the request";
 }

@@ -61,9 +61,11 @@ enum class SmbFailure : std::uint8_t {
   Denied = 4,
   NoFolder = 5,
   Other = 6,
+  ConnectionLost = 7,
 };
 
-// "The server can't be reached", "The server speaks only SMB1", ...
+// "The server can't be reached", "The server speaks only SMB1", ..., "The connection to the server was
+// lost".
 std::string_view smb_failure_message(SmbFailure failure);
 
 // A failure status the server answered, with the SMB2 command of the answer.
@@ -86,6 +88,7 @@ enum class SmbClientFailureKind : std::uint8_t {
   DfsReferralRequired,
   MalformedData,  // the server sent something that is not a sound answer
   ReadTooLarge,
+  ConnectionLost,  // the transport failed or ended after the sign-in, in the middle of the session
 };
 
 struct SmbClientFailure {

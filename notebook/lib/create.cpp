@@ -104,7 +104,7 @@ NotebookResult<std::string> rename_notebook_item(Notebook& notebook, std::string
     // without one gets an empty one above): an entry is renamed only where there is one.
     auto toc = group_toc(notebook, parent);
     if (!toc) return std::unexpected(std::move(toc.error()));
-    auto bytes = notebook.storage->read(toc->path);
+    auto bytes = notebook.storage->read_section(toc->path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     auto listed = toc_lists_guid(*bytes, *id->identity);
     if (!listed) return std::unexpected(std::move(listed.error()));
@@ -124,7 +124,7 @@ NotebookResult<void> set_section_file_color(Notebook& notebook, std::string_view
   auto section = find_section(notebook, path);
   if (!section) return std::unexpected(std::move(section.error()));
   const std::string file = (*section)->path;
-  auto bytes = notebook.storage->read(file);
+  auto bytes = notebook.storage->read_section(file);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   std::vector<onestore::Op> ops{onestore::op::Section{onestore::section_op::Color{color}}};
   if (auto edited = edit_section_file(notebook, file, std::move(*bytes), "", std::move(ops)); !edited) {

@@ -246,7 +246,7 @@ NotebookResult<GroupToc> group_toc(Notebook& notebook, std::string_view group) {
   if (!there) return std::unexpected(std::move(there.error()));
   std::vector<std::uint8_t> bytes;
   if (*there) {
-    auto read = notebook.storage->read(path);
+    auto read = notebook.storage->read_section(path);
     if (!read) return std::unexpected(std::move(read.error()));
     bytes = std::move(*read);
   } else {
@@ -310,7 +310,7 @@ NotebookResult<std::string> section_cache_path(Notebook& notebook, std::string_v
     return cache_file_path(folder, readable->document);
   }
   // Without a decoded record the document identity is read from the file itself.
-  auto bytes = notebook.storage->read(path);
+  auto bytes = notebook.storage->read_section(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto store = onestore::parse_store(*bytes);
   if (!store) return notebook_fail(store.error());
@@ -322,14 +322,14 @@ NotebookResult<std::string> section_cache_path(Notebook& notebook, std::string_v
 NotebookResult<std::vector<std::uint8_t>> read_section_file(Notebook& notebook, std::string_view path) {
   auto section = find_section(notebook, path);
   if (!section) return std::unexpected(std::move(section.error()));
-  return notebook.storage->read(path);
+  return notebook.storage->read_section(path);
 }
 
 NotebookResult<std::vector<std::uint8_t>> read_group_toc(Notebook& notebook, std::string_view group) {
   auto found = find_group(notebook, group);
   if (!found) return std::unexpected(std::move(found.error()));
   if (!(*found)->toc) return notebook_fail(IoErrorKind::NotFound, "No table of contents in " + std::string(group));
-  return notebook.storage->read(in_group(group, (*found)->toc->filename));
+  return notebook.storage->read_section(in_group(group, (*found)->toc->filename));
 }
 
 NotebookResult<bool> group_lists(Notebook& notebook, const DiscoveredFolder& group, const onestore::Guid& identity) {
@@ -341,7 +341,7 @@ NotebookResult<bool> group_lists(Notebook& notebook, const DiscoveredFolder& gro
 
 NotebookResult<void> apply_toc_edits(Notebook& notebook, std::string_view toc_path,
                                      std::span<const onestore::TocEdit> edits) {
-  auto image = notebook.storage->read(toc_path);
+  auto image = notebook.storage->read_section(toc_path);
   if (!image) return std::unexpected(std::move(image.error()));
   auto known = listed_entries(*image);
   if (!known) return std::unexpected(std::move(known.error()));

@@ -42,7 +42,7 @@ NotebookResult<onestore::Guid> stored_identity(std::span<const std::uint8_t> byt
 
 // Whether the table of contents at `toc_path` lists `identity`, read as it is on disk now.
 NotebookResult<bool> toc_lists(Notebook& notebook, std::string_view toc_path, const onestore::Guid& identity) {
-  auto bytes = notebook.storage->read(toc_path);
+  auto bytes = notebook.storage->read_section(toc_path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   return toc_lists_guid(*bytes, identity);
 }
@@ -139,7 +139,7 @@ NotebookResult<GroupToc> ensure_recycle_bin(Notebook& notebook) {
     }
   }
 
-  auto bytes = storage.read(toc_path);
+  auto bytes = storage.read_section(toc_path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto identity = stored_identity(*bytes);
   if (!identity) return std::unexpected(std::move(identity.error()));
@@ -167,7 +167,7 @@ NotebookResult<void> move_pages_to_deleted_pages(Notebook& notebook, std::span<c
     if (!image) return notebook_fail(image.error());
     if (auto written = storage.create_new(path, *image); !written) return std::unexpected(std::move(written.error()));
   }
-  auto bytes = storage.read(path);
+  auto bytes = storage.read_section(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto identity = stored_identity(*bytes);
   if (!identity) return std::unexpected(std::move(identity.error()));
@@ -175,7 +175,7 @@ NotebookResult<void> move_pages_to_deleted_pages(Notebook& notebook, std::span<c
   if (!listed) return std::unexpected(std::move(listed.error()));
   if (*listed) {
     // The stamp changed the header: the edit must start from the file as it is now.
-    bytes = storage.read(path);
+    bytes = storage.read_section(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
   }
 
@@ -207,7 +207,7 @@ NotebookResult<void> remove_deleted_pages(Notebook& notebook, std::span<const on
   auto there = notebook.storage->exists(path);
   if (!there) return std::unexpected(std::move(there.error()));
   if (!*there) return {};
-  auto bytes = notebook.storage->read(path);
+  auto bytes = notebook.storage->read_section(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto pages = open_section_snapshot(*bytes);
   if (!pages) return std::unexpected(std::move(pages.error()));
@@ -231,7 +231,7 @@ NotebookResult<void> empty_recycle_bin(Notebook& notebook) {
       if (auto removed = notebook.storage->remove(path); !removed) return removed;
       continue;
     }
-    auto bytes = notebook.storage->read(path);
+    auto bytes = notebook.storage->read_section(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(*bytes));
     if (!section) return notebook_fail(section.error());
@@ -254,10 +254,13 @@ NotebookResult<std::uint64_t> purge_recycle_bin(Notebook& notebook, std::uint32_
   std::uint64_t count = 0;
   const auto old = [now](const PageSummary& page) { return is_expired(page.created, now); };
   for (const std::string& path : bin_sections(**bin, true)) {
-    auto bytes = notebook.storage->read(path);
+    auto bytes = notebook.storage->read_section(path);
+    // What cannot be listed cannot be judged: it stays, whether it is no store or one that does not open.
+    const IoError* io = bytes ? nullptr : bytes.error().io();
+    if (io && io->kind == IoErrorKind::InvalidData) continue;
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     auto pages = open_section_snapshot(*bytes);
-    if (!pages) continue;  // what cannot be listed cannot be judged: it stays
+    if (!pages) continue;
     if (!is_deleted_pages(path)) {
       if (pages->empty() || !std::ranges::all_of(*pages, old)) continue;
       if (auto removed = notebook.storage->remove(path); !removed) return std::unexpected(std::move(removed.error()));

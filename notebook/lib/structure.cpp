@@ -184,7 +184,7 @@ NotebookResult<std::optional<onestore::SectionProtection>> set_section_password(
   if (!cache_path) return std::unexpected(std::move(cache_path.error()));
   if (auto idle = require_no_queued_edits(*cache_path); !idle) return std::unexpected(std::move(idle.error()));
 
-  auto image = notebook.storage->read(path);
+  auto image = notebook.storage->read_section(path);
   if (!image) return std::unexpected(std::move(image.error()));
   std::optional<onestore::SectionProtection> protection;
   if (password) {
@@ -274,7 +274,7 @@ NotebookResult<std::optional<NotebookLinkTarget>> resolve_notebook_link(Notebook
     return std::optional(NotebookLinkTarget{sections.front()->path, std::nullopt});
   }
   for (const DiscoveredSection* section : sections) {
-    auto image = notebook.storage->read(section->path);
+    auto image = notebook.storage->read_section(section->path);
     if (!image) return std::unexpected(std::move(image.error()));
     auto page = find_linked_page(*image, parsed->page->guid);
     if (!page) return std::unexpected(std::move(page.error()));

@@ -40,7 +40,7 @@ NotebookResult<SectionKey> unlock_section_caches(Notebook& notebook, std::string
   auto section = find_section(notebook, path);
   if (!section) return std::unexpected(section.error());
   const std::string section_path = (*section)->path;
-  auto image = notebook.storage->read(section_path);
+  auto image = notebook.storage->read_section(section_path);
   if (!image) return std::unexpected(image.error());
   auto key = onestore::unlock_section(*image, password);
   if (!key) return notebook_fail(key.error());

@@ -52,7 +52,13 @@ using WorkerTarget = std::variant<std::string, ShareTarget>;
 
 NotebookResult<Section> assemble(std::string location, SectionCache cache, WorkerTarget target,
                                  std::shared_ptr<const SectionNotifier> notifier) {
-  auto shared_cache = std::make_shared<SectionCache>(std::move(cache));
+  // The last hold of the section's cache handle stops the cache's owner thread and joins it, so a section
+  // dropped (or one whose opening failed here) leaves no thread behind and the cache free for the next
+  // opener.
+  std::shared_ptr<SectionCache> shared_cache(new SectionCache(std::move(cache)), [](SectionCache* held) {
+    if (held->shared) stop_section_owner(*held->shared);
+    delete held;
+  });
   auto [sender, receiver] = fifo_channel<SectionEvent>();
   auto observer = std::make_shared<SyncObserver>();
   SyncHooks hooks{sender, observer, notifier};
@@ -61,7 +67,7 @@ NotebookResult<Section> assemble(std::string location, SectionCache cache, Worke
       std::move(target));
   if (!handle) return notebook_fail(std::move(handle.error()));
   Section section{std::move(sender), std::move(location), std::move(shared_cache), std::move(notifier),
-                  std::move(observer), std::nullopt, std::move(receiver), nullptr};
+                  std::move(observer), std::move(receiver), nullptr, std::nullopt};
   section.worker.emplace(std::move(*handle));
   return section;
 }

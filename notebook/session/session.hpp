@@ -17,6 +17,8 @@
 //   file, and only by `move_cache_files`, which never replaces one; anything else there is left alone.
 // - Every call of the handle goes to the cache's owner thread through its requesting functions, or to
 //   the worker through its shared record; the handle keeps no state of its own beyond what it holds.
+// - A section dropped without being closed stops and joins its worker, then its cache's owner thread,
+//   before the drop returns: no thread of it outlives it, and its cache is free for the next opener.
 #pragma once
 
 #include <chrono>
@@ -50,14 +52,17 @@ struct Section {
   SectionEventSender events;
   // The canonical path of the section file; on a share, the file's path in the share.
   std::string location;
+  // Its last holder stops the cache's owner thread and joins it.
   std::shared_ptr<SectionCache> cache;
   std::shared_ptr<const SectionNotifier> notifier;
   std::shared_ptr<SyncObserver> observer;
-  std::optional<SyncWorkerHandle> worker;  // empty once the worker is stopped
   SectionEventReceiver events_rx;
   // Set by the notebook's background engine while it leaves this section to its worker; dropping it
   // hands the section's checking back to the engine.
   std::shared_ptr<void> background_guard;
+  // Empty once the worker is stopped. Declared last, so that a section dropped with its worker running
+  // stops and joins the worker first, before the engine takes the section back.
+  std::optional<SyncWorkerHandle> worker;
 };
 
 // The section `name` of a notebook in a local folder. Failures: NotFound for a name the notebook lacks;

@@ -5,10 +5,10 @@
 
 #include "notebook/cache/folder_listing.hpp"
 #include "notebook/cache/replicas.hpp"
+#include "notebook/io/store_image.hpp"
 #include "notebook/share/folder_listing.hpp"
 #include "notebook/share/storage.hpp"
 #include "notebook/smb/files.hpp"
-#include "notebook/smb/listing.hpp"
 #include "notebook/smb/snapshot.hpp"
 
 namespace notebook {
@@ -48,21 +48,23 @@ std::string ShareFolder::location() const {
 
 NotebookResult<bool> ShareFolder::exists(std::string_view path) {
   if (!valid_relative_path(path)) return notebook_fail(IoErrorKind::InvalidInput);
-  const auto slash = path.rfind('/');
-  const std::string_view parent = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  auto entries = smb::smb_list_directory(*connection_, share_path(base_, parent), kExistsListingMaximum);
-  if (!entries) return false;
-  for (const auto& entry : *entries) {
-    if (entry.name == name) return true;
-  }
-  return false;
+  auto found = smb::smb_path_exists(*connection_, share_path(base_, path));
+  return found && *found;
 }
 
 NotebookResult<std::vector<std::uint8_t>> ShareFolder::read(std::string_view path) {
   auto full = full_path(path);
   if (!full) return std::unexpected(full.error());
-  return lift(smb::smb_read_file(*connection_, *full, kShareReadLimit));
+  return lift(smb::smb_read_file_limited(*connection_, *full, kShareReadLimit));
+}
+
+NotebookResult<std::vector<std::uint8_t>> ShareFolder::read_section(std::string_view path) {
+  auto full = full_path(path);
+  if (!full) return std::unexpected(full.error());
+  auto read = smb::smb_read_file(*connection_, *full, kShareReadLimit);
+  // A file too short for a header is no revision store: refused in the words a local folder uses.
+  if (!read && read.error().kind == IoErrorKind::UnexpectedEof) return notebook_fail(check_store_image({}).error());
+  return lift(std::move(read));
 }
 
 NotebookResult<std::vector<std::uint8_t>> ShareFolder::read_limited(std::string_view path, std::uint64_t maximum) {

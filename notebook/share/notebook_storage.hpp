@@ -1,4 +1,4 @@
-// Notebook storage on an SMB share: the fourteen operations of NotebookStorage on a folder of a share,
+// Notebook storage on an SMB share: the operations of NotebookStorage on a folder of a share,
 // through the share client's operations and the share forms of the section file storage.
 //
 // What stays true:
@@ -11,8 +11,12 @@
 // - `commit`, `replace` and `set_ancestor` go through the share's section file storage and report how
 //   far a failed write got (Remote with its CommitState); every other failure is Io, passed on as the
 //   SMB layer gives it.
-// - A whole-file `read` is one verified read of at most kShareReadLimit bytes; a file that changed
-//   while it was read is WouldBlock.
+// - A whole-file `read` takes the file's bytes, whatever they are, up to kShareReadLimit (FileTooLarge
+//   past it); `read_section` is one verified read of a revision store of at most kShareReadLimit bytes,
+//   and a file that changed while it was read is WouldBlock.
+// - A name is looked up as the server looks it up: `exists` asks the server, so a name that differs
+//   only in case from an entry is there on a server whose names are not case-sensitive, as
+//   `create_new` finds it there.
 // - The connection is shared by every user of the share; its exchanges run one at a time.
 #pragma once
 
@@ -29,10 +33,8 @@
 
 namespace notebook {
 
-// The largest file that `read` takes from a share.
+// The largest file that `read` and `read_section` take from a share.
 inline constexpr std::uint64_t kShareReadLimit = 268435456;
-// The most entries `exists` lists in the folder it looks in.
-inline constexpr std::uint64_t kExistsListingMaximum = 100000;
 
 // A notebook in a folder of a share. `base` is the folder within the share ("/" separators, empty for
 // the share's top folder); `replica_dir` the local folder of the notebook's section caches, absent for
@@ -51,8 +53,7 @@ class ShareFolder final : public NotebookStorage {
   NotebookResult<void> discover(NotebookDiscovery& discovery) override;
   // "smb://" + host + "/" + share + "/" + base, as share_location makes it.
   std::string location() const override;
-  // Lists the folder that holds the path (at most kExistsListingMaximum entries) and looks for its
-  // name, byte for byte; a failed listing is false.
+  // The server opens the path for its attributes and closes it; every failure is false.
   NotebookResult<bool> exists(std::string_view path) override;
   NotebookResult<std::vector<std::uint8_t>> read(std::string_view path) override;
   NotebookResult<std::vector<std::uint8_t>> read_limited(std::string_view path, std::uint64_t maximum) override;
@@ -68,6 +69,7 @@ class ShareFolder final : public NotebookStorage {
   NotebookResult<void> commit(std::string_view path, const onestore::Transaction& transaction) override;
   NotebookResult<void> replace(std::string_view path, const EditSnapshot& snapshot,
                                std::string_view replacement) override;
+  NotebookResult<std::vector<std::uint8_t>> read_section(std::string_view path) override;
 
  private:
   // How an operation uses a path: the file or folder it names, or an entry it makes, moves or removes.

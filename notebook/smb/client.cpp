@@ -248,6 +248,24 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
                    SmbClientFailure{SmbClientFailureKind::Transport, std::string(what) + ": " + ec.message(), {}});
   }
 
+  // The transport failing under the lock: once signed in, the connection that was there is lost (the
+  // server went away or the network cut it mid-exchange); before, the server was never reached.
+  IoError transport_failure_locked(const std::error_code& ec, std::string_view what) const {
+    if (!signed_in) return transport_error(ec, what);
+    return IoError(IoErrorKind::ConnectionReset,
+                   SmbClientFailure{SmbClientFailureKind::ConnectionLost,
+                                    "The connection to the server was lost (" + std::string(what) + ": " +
+                                        ec.message() + ")",
+                                    {}});
+  }
+
+  void fail_transport(const std::error_code& ec, std::string_view what) {
+    fail([&] {
+      std::lock_guard lock(mutex);
+      return transport_failure_locked(ec, what);
+    }());
+  }
+
   // --- Sending ---
 
   // On the runtime, or on a caller's thread for its own synchronous exchange: then the callbacks of any
@@ -391,8 +409,8 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         break;
       } else {
-        fail_locked(transport_error(std::error_code(n < 0 ? errno : EPIPE, std::system_category()),
-                                    "Sending to the server failed"),
+        fail_locked(transport_failure_locked(std::error_code(n < 0 ? errno : EPIPE, std::system_category()),
+                                             "Sending to the server failed"),
                     finished);
         return;
       }
@@ -443,7 +461,8 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
                         if (!self->writes.empty()) self->writes.pop_front();
                         if (ec) {
                           Finished finished;
-                          self->fail_locked(transport_error(ec, "Sending to the server failed"), finished);
+                          self->fail_locked(self->transport_failure_locked(ec, "Sending to the server failed"),
+                                            finished);
                           lock.unlock();
                           finish(finished);
                           return;
@@ -461,7 +480,7 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
     if (inbox.size() != kInboxSize) inbox.resize(kInboxSize);
     socket->async_read_some(asio::buffer(inbox.data() + inbox_used, inbox.size() - inbox_used),
                             [self = shared_from_this()](const std::error_code& ec, std::size_t n) {
-                              if (ec) return self->fail(transport_error(ec, "The connection to the server ended"));
+                              if (ec) return self->fail_transport(ec, "The connection to the server ended");
                               self->inbox_used += n;
                               self->take_frames();
                             });
@@ -491,7 +510,7 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
         if (!socket) return;
         asio::async_read(*socket, asio::buffer(frame.data() + have, length - have),
                          [self = shared_from_this()](const std::error_code& ec, std::size_t) {
-                           if (ec) return self->fail(transport_error(ec, "The connection to the server ended"));
+                           if (ec) return self->fail_transport(ec, "The connection to the server ended");
                            self->receive(std::move(self->frame));
                            self->frame = FrameBuffer();
                            self->read_next();
@@ -743,6 +762,21 @@ IoResult<std::vector<SmbResponse>> SmbClient::exchange(std::vector<SmbRequest> r
   return exchange_keeping(std::move(requests), deadline, nullptr);
 }
 
+struct SmbClient::Posted {
+  std::shared_ptr<State::Exchange> exchange;
+};
+
+std::shared_ptr<SmbClient::Posted> SmbClient::post(std::vector<SmbRequest> requests) {
+  auto exchange = std::make_shared<State::Exchange>();
+  exchange->requests = std::move(requests);
+  state_->send(exchange, true);
+  return std::make_shared<Posted>(Posted{std::move(exchange)});
+}
+
+IoResult<std::vector<SmbResponse>> SmbClient::collect(const std::shared_ptr<Posted>& posted, Deadline deadline) {
+  return wait_for(*posted, deadline);
+}
+
 IoResult<std::vector<SmbResponse>> SmbClient::exchange_keeping(std::vector<SmbRequest> requests, Deadline deadline,
                                                                std::vector<Bytes>* sent) {
   auto exchange = std::make_shared<State::Exchange>();
@@ -750,6 +784,11 @@ IoResult<std::vector<SmbResponse>> SmbClient::exchange_keeping(std::vector<SmbRe
   exchange->sent = sent;
   // Sent from this thread; the answers come in on the runtime.
   state_->send(exchange, true);
+  return wait_for(Posted{std::move(exchange)}, deadline);
+}
+
+IoResult<std::vector<SmbResponse>> SmbClient::wait_for(const Posted& posted, Deadline deadline) {
+  const std::shared_ptr<State::Exchange>& exchange = posted.exchange;
   if (!runtime_.wait(exchange->signal, deadline)) {
     std::lock_guard lock(state_->mutex);
     // The runtime may still fill `sent`: it points into the caller's frame, which is about to go.

@@ -117,6 +117,12 @@ class SmbClient : public std::enable_shared_from_this<SmbClient> {
   // TimedOut; Other carrying the client's failure; InvalidData for an answer that failed its integrity
   // checks (the connection is then closed).
   IoResult<std::vector<SmbResponse>> exchange(std::vector<SmbRequest> requests, Deadline deadline);
+  // The two halves of `exchange`, so that several exchanges can be out at once: `post` sends the chain
+  // (or queues it until the credits allow) without waiting, `collect` waits for its answers, with the
+  // same failures. An exchange posted and never collected is answered and dropped.
+  struct Posted;
+  std::shared_ptr<Posted> post(std::vector<SmbRequest> requests);
+  IoResult<std::vector<SmbResponse>> collect(const std::shared_ptr<Posted>& posted, Deadline deadline);
 
   // Runtime-side form: `interim` is called (on the runtime) when the server answers STATUS_PENDING for a
   // request, `done` once with the answers or the failure.
@@ -143,6 +149,7 @@ class SmbClient : public std::enable_shared_from_this<SmbClient> {
   SmbClient(Runtime& runtime, std::string server_name);
   IoResult<std::vector<SmbResponse>> exchange_keeping(std::vector<SmbRequest> requests, Deadline deadline,
                                                       std::vector<Bytes>* sent);
+  IoResult<std::vector<SmbResponse>> wait_for(const Posted& posted, Deadline deadline);
   IoResult<void> validate_negotiation(std::uint32_t tree_id, Deadline deadline);
 
   Runtime& runtime_;

@@ -3,8 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <limits>
+#include <new>
+#include <optional>
 
 #include "notebook/smb/compound.hpp"
+#include "notebook/smb/failures.hpp"
 #include "onestore/support/error.hpp"
 
 namespace notebook::smb {
@@ -16,13 +21,21 @@ constexpr std::size_t kMaxPathUnits = 32768;
 constexpr std::size_t kPiece = 65536;
 constexpr std::size_t kMaxRead = 1048576;
 constexpr std::uint32_t kCapLargeMtu = 0x4;
+// A whole-file read keeps this many READs on their way: the server reads the next while the client
+// takes the last one in.
+constexpr std::size_t kReadsInFlight = 4;
 }  // namespace
 
 // --- The exchange routine ---
 
 namespace detail {
+namespace {
 
-IoResult<std::vector<SmbResponse>> exchange_on(ShareConnection& connection, std::vector<SmbRequest> requests) {
+// The guards and the lock of every exchange on the connection: `run` gets the session's client while the
+// connection's runtime is held, so nothing else is exchanged on the connection meanwhile. A failure `run`
+// returns is a failure of the whole exchange: the connection is torn down, after the lock is let go.
+template <class T, class Run>
+IoResult<T> under_exchange_lock(ShareConnection& connection, Run&& run) {
   if (inside_runtime()) return io_fail(IoErrorKind::InvalidInput, "Share operations are not run on a runtime thread");
   std::shared_ptr<SmbClient> client;
   {
@@ -30,18 +43,53 @@ IoResult<std::vector<SmbResponse>> exchange_on(ShareConnection& connection, std:
     client = connection.session.client;
   }
   if (!client) return io_fail(IoErrorKind::NotConnected);
-  for (auto& r : requests) r.tree_id = connection.tree.tree_id;
-  IoResult<std::vector<SmbResponse>> answers = io_fail(IoErrorKind::NotConnected);
+  IoResult<T> result = io_fail(IoErrorKind::NotConnected);
   {
     std::lock_guard lock(connection.runtime.mutex);
     if (!connection.runtime.runtime) return io_fail(IoErrorKind::NotConnected);
-    answers = client->exchange(std::move(requests), deadline_after(connection.timeout));
+    result = run(*client);
   }
-  if (!answers) {
-    tear_down_connection(connection);
-    return std::unexpected(answers.error());
+  if (!result) tear_down_connection(connection);
+  return result;
+}
+
+// The credits a READ of `length` bytes takes.
+std::uint16_t read_charge(std::uint32_t length) {
+  return std::max<std::uint16_t>(static_cast<std::uint16_t>((length + kPiece - 1) / kPiece), 1);
+}
+
+// The data of the answer to a READ of `asked` bytes: empty at the end of the file. A failure status is
+// its failure; an answer to another command, a malformed one or one longer than asked also sets
+// `breaks_connection`, and the caller tears the connection down once it holds no lock of it.
+IoResult<ByteSpan> read_answer_data(const SmbResponse& answer, std::uint32_t asked, bool& breaks_connection) {
+  breaks_connection = true;
+  if (answer.header.command != command::Read) {
+    return io_fail(IoErrorKind::InvalidData, "The server answered another command");
   }
-  return answers;
+  breaks_connection = false;
+  if (answer.header.status == status::EndOfFile) return ByteSpan();
+  if (answer.header.status != status::Success) {
+    return io_fail(IoError(status_kind(answer.header.status), SmbStatusFailure{answer.header.status, command::Read}));
+  }
+  breaks_connection = true;
+  auto data = decode_read(answer.body());
+  if (!data) {
+    IoError malformed = data.error();
+    malformed.kind = IoErrorKind::InvalidData;
+    return std::unexpected(std::move(malformed));
+  }
+  if (data->size() > asked) return io_fail(IoErrorKind::InvalidData, "The server returned more data than asked for");
+  breaks_connection = false;
+  return *data;
+}
+
+}  // namespace
+
+IoResult<std::vector<SmbResponse>> exchange_on(ShareConnection& connection, std::vector<SmbRequest> requests) {
+  for (auto& r : requests) r.tree_id = connection.tree.tree_id;
+  return under_exchange_lock<std::vector<SmbResponse>>(connection, [&](SmbClient& client) {
+    return client.exchange(std::move(requests), deadline_after(connection.timeout));
+  });
 }
 
 IoResult<SmbResponse> single_exchange(ShareConnection& connection, SmbRequest request) {
@@ -67,27 +115,65 @@ std::pair<std::uint32_t, std::uint16_t> read_size(const SmbClient& client, std::
     unit = kPiece * std::min<std::size_t>(credits, 65535);
   }
   std::size_t length = std::min({unit, static_cast<std::size_t>(n.max_read), wanted, kMaxRead});
-  auto charge = static_cast<std::uint16_t>((length + kPiece - 1) / kPiece);
-  return {static_cast<std::uint32_t>(length), std::max<std::uint16_t>(charge, 1)};
+  return {static_cast<std::uint32_t>(length), read_charge(static_cast<std::uint32_t>(length))};
+}
+
+IoResult<std::optional<IoError>> read_in_flight(ShareFile& file, std::uint64_t end, Bytes& out) {
+  if (!file.open || !file.connection) end_on_broken("share file", "read from a closed share file");
+  ShareConnection& connection = *file.connection;
+  using Outcome = std::optional<IoError>;
+  return under_exchange_lock<Outcome>(connection, [&](SmbClient& client) -> IoResult<Outcome> {
+    // One size for the whole run: the credits the first READs take must not shrink the later ones.
+    const std::uint32_t unit = read_size(client, kMaxRead).first;
+    struct Flying {
+      std::uint32_t length = 0;
+      std::shared_ptr<SmbClient::Posted> posted;
+    };
+    std::deque<Flying> flying;
+    std::uint64_t next = out.size();
+    bool ended = false;
+    Outcome refused;
+    for (;;) {
+      while (!ended && flying.size() < kReadsInFlight && next < end) {
+        const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(unit, end - next));
+        ReadRequest read;
+        read.length = length;
+        read.offset = next;
+        read.file = file.file_id;
+        read.minimum = 1;
+        std::vector<SmbRequest> request;
+        request.push_back(
+            SmbRequest{command::Read, encode_read(read), connection.tree.tree_id, read_charge(length), false});
+        flying.push_back(Flying{length, client.post(std::move(request))});
+        next += length;
+      }
+      if (flying.empty()) return refused;
+      const Flying read = std::move(flying.front());
+      flying.pop_front();
+      auto answers = client.collect(read.posted, deadline_after(connection.timeout));
+      if (ended) continue;  // asked for past where the run ended: taken off the wire, not read
+      if (!answers) return std::unexpected(answers.error());
+      bool breaks_connection = false;
+      auto data = read_answer_data(answers->front(), read.length, breaks_connection);
+      if (!data && breaks_connection) return std::unexpected(data.error());
+      if (!data) {
+        ended = true;
+        refused = data.error();
+        continue;
+      }
+      try {
+        out.insert(out.end(), data->begin(), data->end());
+      } catch (const std::bad_alloc&) {
+        ended = true;
+        refused = IoError(IoErrorKind::OutOfMemory, "Cannot reserve memory for the file");
+        continue;
+      }
+      if (data->size() < read.length) ended = true;  // the file ends here, or the server gave less
+    }
+  });
 }
 
 }  // namespace detail
-
-IoErrorKind status_kind(std::uint32_t s) {
-  switch (s) {
-    case status::EndOfFile: return IoErrorKind::UnexpectedEof;
-    case status::AccessDenied:
-    case status::DeletePending: return IoErrorKind::PermissionDenied;
-    case status::ObjectNameNotFound:
-    case status::ObjectPathNotFound: return IoErrorKind::NotFound;
-    case status::ObjectNameCollision: return IoErrorKind::AlreadyExists;
-    case status::SharingViolation:
-    case status::FileLockConflict:
-    case status::LockNotGranted: return IoErrorKind::WouldBlock;
-    case status::NotADirectory: return IoErrorKind::NotADirectory;
-    default: return IoErrorKind::Other;
-  }
-}
 
 IoResult<ByteSpan> smb_response_for(ShareConnection& connection, std::uint16_t expected, const SmbResponse& response) {
   if (response.header.command != expected) {
@@ -269,18 +355,13 @@ IoResult<std::size_t> smb_read_at(ShareFile& file, std::uint64_t offset, std::sp
   read.minimum = 1;
   auto answer = detail::single_exchange(connection, SmbRequest{command::Read, encode_read(read), 0, charge, false});
   if (!answer) return std::unexpected(answer.error());
-  auto body = smb_response_for(connection, command::Read, *answer);
-  if (!body) {
-    if (body.error().kind == IoErrorKind::UnexpectedEof) return std::size_t{0};
-    return std::unexpected(body.error());
+  bool breaks_connection = false;
+  auto data = detail::read_answer_data(*answer, length, breaks_connection);
+  if (!data) {
+    if (breaks_connection) tear_down_connection(connection);
+    return std::unexpected(data.error());
   }
-  auto data = decode_read(*body);
-  if (!data) return detail::malformed_answer(connection, data.error());
-  if (data->size() > length) {
-    tear_down_connection(connection);
-    return io_fail(IoErrorKind::InvalidData, "The server returned more data than asked for");
-  }
-  std::memcpy(buffer.data(), data->data(), data->size());
+  if (!data->empty()) std::memcpy(buffer.data(), data->data(), data->size());
   return data->size();
 }
 
@@ -332,24 +413,41 @@ IoResult<void> smb_flush_writes(ShareFile& file) {
 
 // --- Whole-file operations ---
 
-IoResult<Bytes> smb_read_file_limited(ShareConnection& connection, std::string_view path, std::uint64_t limit) {
-  auto file = smb_open_file(connection, path, access::GenericRead, share_access::Read, disposition::Open,
-                            create_option::NonDirectoryFile);
-  if (!file) return std::unexpected(file.error());
-  Bytes out;
-  std::vector<std::uint8_t> buffer(kPiece);
-  std::uint64_t total = 0;
+IoResult<void> read_file_rest(ShareFile& file, std::uint64_t planned, std::uint64_t most, Bytes& out) {
+  const std::uint64_t cap = most == std::numeric_limits<std::uint64_t>::max() ? most : most + 1;
+  std::uint64_t end = std::min(planned, cap);
   for (;;) {
-    std::uint64_t room = limit - total + 1;
-    auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(room, kPiece));
-    auto count = smb_read_at(*file, total, std::span(buffer).first(ask));
-    if (!count) return std::unexpected(count.error());
-    if (*count == 0) break;
-    out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*count));
-    total += *count;
-    if (total > limit) return io_fail(IoErrorKind::FileTooLarge);
+    const std::uint64_t before = out.size();
+    if (before >= cap) return {};
+    // Past the plan, one more stretch shows whether the file ends there or goes on.
+    if (end <= before) end = before + std::min<std::uint64_t>(cap - before, kMaxRead * kReadsInFlight);
+    auto run = detail::read_in_flight(file, end, out);
+    if (!run) return std::unexpected(run.error());
+    if (*run) return std::unexpected(std::move(**run));
+    if (out.size() == before) return {};
   }
-  if (auto closed = close_share_file(std::move(*file)); !closed) return std::unexpected(closed.error());
+}
+
+IoResult<Bytes> smb_read_file_limited(ShareConnection& connection, std::string_view path, std::uint64_t limit) {
+  auto params = build_create_request(path, access::GenericRead, share_access::Read, disposition::Open,
+                                     create_option::NonDirectoryFile);
+  if (!params) return std::unexpected(params.error());
+  auto created = smb_create(connection, *params);
+  if (!created) return std::unexpected(created.error());
+  ShareFile file(connection.shared_from_this(), created->file_id);
+  // A file the server already says is too long is refused before a byte of it is read; the size it
+  // states plans the reads.
+  if (created->end_of_file > limit) return io_fail(IoErrorKind::FileTooLarge);
+  Bytes out;
+  // Room for the size the open reports, so the buffer is not copied as it grows: address space only,
+  // which the bytes fill as they arrive. Without room for it the buffer grows as they come.
+  try {
+    out.reserve(static_cast<std::size_t>(created->end_of_file));
+  } catch (const std::bad_alloc&) {
+  }
+  if (auto read = read_file_rest(file, created->end_of_file, limit, out); !read) return std::unexpected(read.error());
+  if (out.size() > limit) return io_fail(IoErrorKind::FileTooLarge);
+  if (auto closed = close_share_file(std::move(file)); !closed) return std::unexpected(closed.error());
   return out;
 }
 
@@ -383,10 +481,39 @@ IoResult<FetchedHeader> smb_fetch_header(ShareConnection& connection, std::strin
   return FetchedHeader{Bytes(bytes->begin(), bytes->end()), create->end_of_file};
 }
 
+IoResult<bool> smb_path_exists(ShareConnection& connection, std::string_view path) {
+  auto params = build_create_request(path, access::ReadAttributes, share_access::All, disposition::Open, 0);
+  if (!params) return std::unexpected(params.error());
+  std::vector<CompoundRequest> requests;
+  requests.push_back(CompoundRequest{command::Create, create_request(*params).body, 1});
+  requests.push_back(CompoundRequest{command::Close, encode_close(kRelatedFileId), 1});
+  auto entries = smb_compound(connection, std::move(requests));
+  if (!entries) return std::unexpected(entries.error());
+  if (entries->size() != 2) return io_fail(IoErrorKind::InvalidData, "The server did not answer both requests");
+  auto& created = (*entries)[0];
+  auto& closed = (*entries)[1];
+  if (!created) {
+    if (created.error().kind == IoErrorKind::NotFound) return false;
+    return std::unexpected(created.error());
+  }
+  if (auto create = decode_create(*created); !create) return detail::malformed_answer(connection, create.error());
+  if (!closed) {
+    tear_down_connection(connection);
+    return std::unexpected(closed.error());
+  }
+  if (auto decoded = decode_close(*closed); !decoded) return detail::malformed_answer(connection, decoded.error());
+  return true;
+}
+
 IoResult<void> smb_create_file(ShareConnection& connection, std::string_view path, ByteSpan bytes) {
   auto file = smb_open_file(connection, path, access::GenericRead | access::GenericWrite, share_access::None,
                             disposition::Create, create_option::NonDirectoryFile);
-  if (!file) return std::unexpected(file.error());
+  if (!file) {
+    IoError refused = file.error();
+    // A folder holding the name takes it as a file would: the server says only that it is a folder.
+    if (refused.kind == IoErrorKind::IsADirectory) refused.kind = IoErrorKind::AlreadyExists;
+    return std::unexpected(std::move(refused));
+  }
   queue_share_write(*file, 0, bytes);
   if (auto flushed = smb_flush_writes(*file); !flushed) return std::unexpected(flushed.error());
   return close_share_file(std::move(*file));

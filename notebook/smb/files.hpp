@@ -1,7 +1,7 @@
-// File operations on a connected share: opening files and folders, reading at an offset, queued writes
-// sent in compounds with one flush, closing, and the small whole-file operations of a notebook's storage
-// on a share (read a small file, fetch a section header with the file size, create a file, mark it
-// hidden, rename). Paths are relative to the share root, UTF-8, with "/" or "\" between names.
+// File operations on a connected share: opening files and folders, reading at an offset, reading the rest
+// of a file with several READs in flight, queued writes sent in compounds with one flush, closing, and the
+// small whole-file operations of a notebook's storage on a share (read a whole file, fetch a section
+// header with the file size, ask whether a name is there, create a file, mark it hidden, rename). Paths are relative to the share root, UTF-8, with "/" or "\" between names.
 //
 // Every exchange runs on the connection's runtime while the caller blocks, bounded by the connection's
 // time-out. A failure status from the server leaves the connection usable (except one answering a
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -105,8 +106,6 @@ IoResult<void> smb_close(ShareFile& file);
 // The body of an answer to `expected`, or its failure: another command tears the connection down and
 // gives InvalidData; a failure status gives the kind of its table, carrying the status and command.
 IoResult<ByteSpan> smb_response_for(ShareConnection& connection, std::uint16_t expected, const SmbResponse& response);
-// The kind a failure status maps to.
-IoErrorKind status_kind(std::uint32_t status);
 // Empties both slots; the connection fails with NotConnected from then on.
 void tear_down_connection(ShareConnection& connection);
 
@@ -121,12 +120,24 @@ void queue_share_write(ShareFile& file, std::uint64_t offset, ByteSpan bytes);
 IoResult<void> smb_flush_writes(ShareFile& file);
 IoResult<void> close_share_file(ShareFile file);
 
+// Appends the file's bytes from out.size() on to `out` until the file ends or `out` holds more than
+// `most` bytes (the caller tells how it refuses that): READs of the session's read size, several in
+// flight, over the `planned` stretch, then stretches past it until one finds the end. The file's pre-read
+// segments are not consulted. The buffer grows with what arrives, never to `planned` at once.
+IoResult<void> read_file_rest(ShareFile& file, std::uint64_t planned, std::uint64_t most, Bytes& out);
+// The whole file when it holds at most `limit` bytes, else FileTooLarge (at once when the size the open
+// reports is larger). The buffer is reserved for the reported size, never more than `limit`.
 IoResult<Bytes> smb_read_file_limited(ShareConnection& connection, std::string_view path, std::uint64_t limit);
 struct FetchedHeader {
   Bytes header;  // exactly 1024 bytes
   std::uint64_t size = 0;
 };
 IoResult<FetchedHeader> smb_fetch_header(ShareConnection& connection, std::string_view path);
+// Whether the path names a file or folder, by the server's own lookup of the name (with its own rule of
+// case, the one a CREATE of the name meets): the path opened for its attributes and closed, in one
+// compound. NotFound is false; any other failure is returned.
+IoResult<bool> smb_path_exists(ShareConnection& connection, std::string_view path);
+// A new file with these bytes; a file or folder already there: AlreadyExists.
 IoResult<void> smb_create_file(ShareConnection& connection, std::string_view path, ByteSpan bytes);
 IoResult<void> smb_set_hidden(ShareConnection& connection, std::string_view path);
 IoResult<void> smb_rename(ShareConnection& connection, std::string_view path, std::string_view new_name, bool replace);
@@ -142,6 +153,11 @@ IoResult<SmbResponse> single_exchange(ShareConnection& connection, SmbRequest re
 std::unexpected<IoError> malformed_answer(ShareConnection& connection, IoError decoding_failure);
 // The READ length and credit charge for a buffer of `wanted` bytes on this session.
 std::pair<std::uint32_t, std::uint16_t> read_size(const SmbClient& client, std::size_t wanted);
+// Reads [out.size(), end) onto `out`, several READs in flight, each answer taken in order, under one hold
+// of the exchange lock; it stops at the first answer shorter than asked or at end of file. A failure
+// status ends the run and is its result (the connection kept); any other failure tears the connection
+// down and is returned.
+IoResult<std::optional<IoError>> read_in_flight(ShareFile& file, std::uint64_t end, Bytes& out);
 }  // namespace detail
 
 }  // namespace notebook::smb

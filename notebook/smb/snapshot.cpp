@@ -3,8 +3,8 @@
 #include "notebook/smb/snapshot.hpp"
 
 #include <algorithm>
-#include <exception>
 
+#include "notebook/io/store_image.hpp"
 #include "notebook/smb/compound.hpp"
 #include "onestore/document/decode.hpp"
 #include "onestore/read/header.hpp"
@@ -12,10 +12,6 @@
 
 namespace notebook::smb {
 namespace {
-
-constexpr std::uint32_t kPiece = 65536;
-// What a sized read holds before the file has shown more than its header.
-constexpr std::uint64_t kFirstGrowth = 1 << 20;
 
 Bytes query_identity_index(const FileId& id) { return encode_query_info(id, 1, 6, 8); }
 Bytes query_identity_volume(const FileId& id) { return encode_query_info(id, 2, 1, 1024); }
@@ -159,38 +155,12 @@ IoResult<SizedRead> read_sized_share_image(ShareFile& file, std::uint64_t limit)
   SizedRead read;
   Bytes& image = read.bytes;
   image = header;
-  std::uint64_t at = 1024;
-  while (at < expected) {
-    // The buffer grows as the file shows that it holds the bytes, to at most twice what it held so far:
-    // the length a header states never decides alone how much memory the read takes.
-    if (image.size() == at) {
-      const std::uint64_t grown = std::min<std::uint64_t>(expected, std::max<std::uint64_t>(2 * at, kFirstGrowth));
-      try {
-        image.resize(static_cast<std::size_t>(grown));
-      } catch (const std::exception&) {
-        return io_fail(IoErrorKind::Other, "Cannot reserve memory for the file");
-      }
-    }
-    auto n = smb_read_at(file, at, std::span(image).subspan(static_cast<std::size_t>(at)));
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) {  // shorter than its header says: it changed
-      image.resize(static_cast<std::size_t>(at));
-      read.torn = true;
-      return read;
-    }
-    at += *n;
-  }
-  // The rest of the file, if it goes on past the expected length.
-  std::vector<std::uint8_t> buffer(kPiece);
-  for (;;) {
-    std::uint64_t room = limit - at;
-    auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(room == 0 ? 1 : room, kPiece));
-    auto n = smb_read_at(file, at, std::span(buffer).first(ask));
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) break;
-    if (at + *n > limit) return io_fail(IoErrorKind::InvalidData);
-    image.insert(image.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n));
-    at += *n;
+  if (auto rest = read_file_rest(file, expected, limit, image); !rest) return std::unexpected(rest.error());
+  if (image.size() > limit) return io_fail(IoErrorKind::InvalidData);
+  // Shorter than its header says: it changed while it was read.
+  if (image.size() < expected) {
+    read.torn = true;
+    return read;
   }
   Bytes again(1024);
   auto second = smb_read_at(file, 0, again);
@@ -203,9 +173,7 @@ IoResult<std::optional<Bytes>> read_share_image(ShareFile& file, std::uint64_t l
   auto read = read_sized_share_image(file, limit);
   if (!read) return std::unexpected(read.error());
   if (read->torn) return std::optional<Bytes>();
-  auto store = onestore::parse_store(read->bytes);
-  if (!store) return io_fail(IoErrorKind::InvalidData, onestore::to_string(store.error()));
-  if (!store->crc_mismatches.empty()) return io_fail(IoErrorKind::InvalidData, "Checksum mismatch");
+  if (auto checked = check_store_image(read->bytes); !checked) return std::unexpected(checked.error());
   return std::optional<Bytes>(std::move(read->bytes));
 }
 

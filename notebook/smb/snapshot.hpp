@@ -84,8 +84,8 @@ WriteResult smb_write_under_snapshot(ShareConnection& connection, std::string_vi
 // --- Reading a section image on an open, snapshotted file ---
 
 // The sized read: the 1024 header bytes (the snapshot's pre-read ones when they are there), the bytes up
-// to the header's expected length L and whatever follows, never more than `limit`, then the header
-// again. Torn when the file ends before L or its header changed meanwhile. L below 1024 or above the
+// to the header's expected length L and whatever follows (read_file_rest: several READs in flight), never
+// more than `limit`, then the header again. Torn when the file ends before L or its header changed meanwhile. L below 1024 or above the
 // limit, or more bytes than the limit: InvalidData; fewer than 1024 header bytes: UnexpectedEof. The
 // buffer grows with what the file holds, never to L at once.
 struct SizedRead {

@@ -105,7 +105,14 @@ inline constexpr std::uint32_t Success = 0, Pending = 0x00000103, NotifyCleanup 
                                NetworkNameDeleted = 0xC00000C9, BadNetworkName = 0xC00000CC,
                                InvalidDeviceRequest = 0xC0000010,
                                FileClosed = 0xC0000128, NotADirectory = 0xC0000103, Cancelled = 0xC0000120,
-                               UserSessionDeleted = 0xC0000203, NetworkSessionExpired = 0xC000035C;
+                               UserSessionDeleted = 0xC0000203, NetworkSessionExpired = 0xC000035C,
+                               InvalidParameter = 0xC000000D, NoMemory = 0xC0000017,
+                               ObjectNameInvalid = 0xC0000033, ObjectPathSyntaxBad = 0xC000003B,
+                               QuotaExceeded = 0xC0000044, DiskFull = 0xC000007F,
+                               InsufficientResources = 0xC000009A, MediaWriteProtected = 0xC00000A2,
+                               IoTimeout = 0xC00000B5, FileIsADirectory = 0xC00000BA,
+                               DirectoryNotEmpty = 0xC0000101, NameTooLong = 0xC0000106,
+                               CannotDelete = 0xC0000121, FileTooLarge = 0xC0000904;
 }
 
 namespace flag {

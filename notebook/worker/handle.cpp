@@ -20,7 +20,11 @@ SyncWorkerHandle::SyncWorkerHandle(std::shared_ptr<WorkerShared> shared, std::th
 SyncWorkerHandle::~SyncWorkerHandle() {
   if (!thread_.joinable()) return;
   tell_to_stop(*shared_);
-  thread_.detach();
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+    return;
+  }
+  thread_.join();
 }
 
 NotebookResult<void> stop_sync_worker(SyncWorkerHandle handle) {

@@ -2,8 +2,9 @@
 // stop it and join it, switch "Work offline", ask for a pass now, let it poll slowly.
 //
 // What stays true: a handle is moved, never copied, and owns its thread until stop_sync_worker joins it;
-// a handle dropped while its thread runs tells the thread to stop and lets it end on its own. Every flag
-// change is followed by a wake-up, so a worker waiting without deadline sees it.
+// a handle dropped while its thread runs tells the thread to stop and waits for it to end, so no worker
+// outlives the section that started it (nor the program's static objects). Every flag change is followed
+// by a wake-up, so a worker waiting without deadline sees it.
 #pragma once
 
 #include <memory>
@@ -27,7 +28,8 @@ class SyncWorkerHandle {
   SyncWorkerHandle& operator=(SyncWorkerHandle&&) = delete;
   SyncWorkerHandle(const SyncWorkerHandle&) = delete;
   SyncWorkerHandle& operator=(const SyncWorkerHandle&) = delete;
-  // Stops the thread without waiting for it.
+  // Stops the thread and joins it; its result is dropped. Dropped on the worker's own thread (its
+  // notifier let go of the section), it cannot wait for itself and lets the thread end on its own.
   ~SyncWorkerHandle();
 
   WorkerShared& shared() const { return *shared_; }

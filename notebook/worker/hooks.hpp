@@ -87,12 +87,14 @@ struct SyncHooks {
 // "Synchronization observer panicked".
 NotebookResult<std::optional<SyncObservation>> read_sync_observer(SyncObserver& observer);
 
-// The failure a worker reports of a failed pass: Remote with the inner kind and the Remote text,
-// RemoteIo with the inner kind and text, anything else kind Other with the failure's text.
+// The failure a worker reports of a failed pass: Remote with the inner kind, its commit state and the
+// inner failure in words; RemoteIo with the inner kind and the failure in words; anything else kind
+// Other with the failure's text. A share's failure status is said in words ("access denied on the
+// share"), never as a raw status and command.
 IoError worker_error_report(const NotebookError& error);
 
-// The event of a failed pass: StorageFailed for Remote (the inner kind with the inner failure's text)
-// and RemoteIo (the inner failure itself), SyncFailed with the failure's text for the rest.
+// The event of a failed pass: StorageFailed for Remote and RemoteIo (the inner kind with the inner
+// failure in words), SyncFailed with the failure's text for the rest.
 SectionEvent failure_event(const NotebookError& error);
 
 }  // namespace notebook

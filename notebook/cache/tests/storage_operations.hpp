@@ -56,6 +56,7 @@ inline std::vector<Operation> operations(const onestore::Transaction& transactio
   return {
       {"exists", [](NotebookStorage& s, auto p, auto) { return outcome(s.exists(p)); }},
       {"read", [](NotebookStorage& s, auto p, auto) { return outcome(s.read(p)); }},
+      {"read_section", [](NotebookStorage& s, auto p, auto) { return outcome(s.read_section(p)); }},
       {"read_limited", [](NotebookStorage& s, auto p, auto) { return outcome(s.read_limited(p, 1 << 20)); }},
       {"create_new", [](NotebookStorage& s, auto p, auto) { return outcome(s.create_new(p, Bytes(10, 1))); }},
       {"create_folder", [](NotebookStorage& s, auto p, auto) { return outcome(s.create_folder(p)); }},

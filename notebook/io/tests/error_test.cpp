@@ -40,8 +40,8 @@ TEST(IoError, KindsOfSystemErrors) {
 TEST(SmbFailure, MessagesInTheirFixedOrder) {
   const char* texts[] = {"The server can't be reached", "The server speaks only SMB1", "The server refused the sign-in",
                          "The server has no such share", "Access denied",           "The folder is not on the share",
-                         "The server refused the request"};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(smb_failure_message(static_cast<SmbFailure>(i)), texts[i]);
+                         "The server refused the request", "The connection to the server was lost"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(smb_failure_message(static_cast<SmbFailure>(i)), texts[i]);
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ class HookedStorage final : public NotebookStorage {
     if (auto failure = enter("read", path)) return std::unexpected(*failure);
     return inner_.read(path);
   }
+  NotebookResult<std::vector<std::uint8_t>> read_section(std::string_view path) override {
+    if (auto failure = enter("read_section", path)) return std::unexpected(*failure);
+    return inner_.read_section(path);
+  }
   NotebookResult<std::vector<std::uint8_t>> read_limited(std::string_view path, std::uint64_t maximum) override {
     if (auto failure = enter("read_limited", path)) return std::unexpected(*failure);
     return inner_.read_limited(path, maximum);

@@ -54,7 +54,7 @@ TEST_F(NotebookExport, AFailedReadStopsTheWalk) {
   put_toc("", {});
   Notebook notebook = open();
   hooks_->fail = [](std::string_view operation, std::string_view path) -> std::optional<NotebookError> {
-    if (operation == "read" && path == "A.one") return NotebookError(IoError(IoErrorKind::PermissionDenied));
+    if (operation == "read_section" && path == "A.one") return NotebookError(IoError(IoErrorKind::PermissionDenied));
     return std::nullopt;
   };
   auto entries = notebook_package_entries(notebook);

@@ -62,7 +62,8 @@ class RecycleTest : public NotebookTest {
   std::vector<std::string> writes() const {
     std::vector<std::string> out;
     for (const std::string& call : hooks_->calls) {
-      if (!call.starts_with("exists ") && !call.starts_with("read ") && !call.starts_with("read_limited ")) {
+      if (!call.starts_with("exists ") && !call.starts_with("read ") && !call.starts_with("read_section ") &&
+          !call.starts_with("read_limited ")) {
         out.push_back(call);
       }
     }

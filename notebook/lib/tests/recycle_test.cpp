@@ -269,7 +269,7 @@ TEST_F(BinFailureTest, FailedRemovalEndsEmptying) {
 }
 
 TEST_F(BinFailureTest, FailedReadEndsPurging) {
-  fail_on("read", kDeletedPages);
+  fail_on("read_section", kDeletedPages);
   auto purged = purge_recycle_bin(notebook_, 0xFFFFFFFF);
   ASSERT_FALSE(purged);
   EXPECT_EQ(kind_of(purged.error()), IoErrorKind::PermissionDenied);

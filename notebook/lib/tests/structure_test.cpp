@@ -517,7 +517,7 @@ TEST_F(StructureTest, APageLinkStopsAtASectionThatCannotBeRead) {
   put_toc("", {{"Notes.one", testing::file_identity(notes), 1}});
   Notebook notebook = open();
   hooks_->fail = [](std::string_view operation, std::string_view path) -> std::optional<NotebookError> {
-    if (operation == "read" && path == "Notes.one") return NotebookError(IoError(IoErrorKind::PermissionDenied));
+    if (operation == "read_section" && path == "Notes.one") return NotebookError(IoError(IoErrorKind::PermissionDenied));
     return std::nullopt;
   };
   const onestore::ExGuid some{onestore::Guid{{9, 9, 9}}, 0};

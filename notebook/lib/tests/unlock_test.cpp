@@ -315,7 +315,7 @@ TEST_F(UnlockTest, RefusalsChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     hooks_->fail = [&](std::string_view operation, std::string_view) -> std::optional<NotebookError> {
-      if (!c.storage_fails || operation != "read") return std::nullopt;
+      if (!c.storage_fails || operation != "read_section") return std::nullopt;
       return NotebookError(IoError(IoErrorKind::PermissionDenied, "denied"));
     };
     auto key = unlock_section_caches(notebook_, c.path, c.password);

@@ -1,8 +1,10 @@
-// The section handle: the owner thread's answers, an edit submitted and published by the worker, and
-// what reaches the worker: "Work offline", a pass now, closing.
+// The section handle: the owner thread's answers, an edit submitted and published by the worker, what
+// reaches the worker ("Work offline", a pass now, closing), and a section dropped with its threads running.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "notebook/session/tests/session_support.hpp"
@@ -11,6 +13,7 @@ namespace notebook {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::SessionTest;
 using testing::two_pages;
 
 class SectionHandle : public testing::SessionTest {
@@ -117,6 +120,24 @@ TEST_F(SectionHandle, EditsMadeByTheHandleAreQueuedThroughTheOwner) {
   auto queued = queued_edits(*section_);
   ASSERT_TRUE(queued) << to_string(queued.error());
   EXPECT_EQ(queued->size(), 1u);
+}
+
+// A section dropped with its worker running, as the application closes sections all day: the worker is
+// stopped and joined, then the cache's owner, before the drop returns, so nothing of the section outlives
+// it and the next opening finds the cache free at once.
+TEST_F(SessionTest, DroppingASectionEndsItsThreadsBeforeItReturns) {
+  Notebook notebook = open_folder();
+  for (int round = 0; round < 3; ++round) {
+    auto opened = open_notebook_section(notebook, "Plans.one", std::nullopt, notifier_);
+    ASSERT_TRUE(opened) << round << ": " << to_string(opened.error());
+    std::optional<Section> section(std::move(*opened));
+    ASSERT_TRUE(section->worker);
+    const std::weak_ptr<WorkerShared> worker = section->worker->shared_record();
+    const std::weak_ptr<SectionShared> owner = section->cache->shared;
+    section.reset();
+    EXPECT_TRUE(worker.expired()) << round;  // the worker's thread has let go of its record
+    EXPECT_TRUE(owner.expired()) << round;   // and so has the owner's
+  }
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
-// Notebook storage on a share, against both server kinds: the fourteen operations on a notebook folder
-// of the share, relative paths refused before the share is asked anything (the same table of
-// operations and paths as the local folder's), renames that never replace, and the section writes that
-// report how far they got.
+// Notebook storage on a share, against both server kinds: the operations on a notebook folder of the
+// share, relative paths refused before the share is asked anything (the same table of operations and
+// paths as the local folder's), names looked up as the server does, renames that never replace, the
+// section writes that report how far they got, and one table of failing situations that give the same
+// kinds on the share as in a local folder.
 #include "notebook/share/notebook_storage.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -95,8 +97,8 @@ TEST_P(ShareStorageFolder, LocationNamesTheServerTheShareAndTheFolder) {
 TEST_P(ShareStorageFolder, ExistsAndReads) {
   NotebookStorage& s = storage();
   const std::pair<std::string_view, bool> exists[] = {
-      {"a.one", true}, {"group", true}, {"A.one", false}, {"missing.one", false}, {"a.one/x", false},
-      {"missing/a.one", false}, {"", false},
+      {"a.one", true}, {"group", true}, {"A.one", true}, {"missing.one", false}, {"a.one/x", false},
+      {"missing/a.one", false}, {"", true},
   };
   for (const auto& [path, expected] : exists) EXPECT_EQ(s.exists(path), expected) << path;
   // A one-component path with an empty base lists the share's top folder.
@@ -119,7 +121,97 @@ TEST_P(ShareStorageFolder, AWholeReadTakesAtMost256MiB) {
   for (int i = 0; i < 8; ++i) header[196 + i] = static_cast<std::uint8_t>(too_long >> (8 * i));
   put("notebook/large.one", header);
   fs::resize_file(at("large.one"), too_long);
-  EXPECT_EQ(outcome(storage().read("large.one")), "invalid data");
+  EXPECT_EQ(outcome(storage().read("large.one")), "file too large");  // refused at its open
+  EXPECT_EQ(outcome(storage().read_section("large.one")), "invalid data");
+}
+
+// The server looks names up without regard to case: a name is there for `exists` exactly when
+// `create_new` finds it taken.
+TEST_P(ShareStorageFolder, NamesAreLookedUpAsTheServerDoes) {
+  NotebookStorage& s = storage();
+  put("notebook/NOTES.one", section_);
+  EXPECT_EQ(s.exists("notes.one"), true);
+  EXPECT_EQ(outcome(s.create_new("notes.one", Bytes{1})), "entity already exists");
+  EXPECT_EQ(s.exists("GROUP/notes.one"), false);
+  EXPECT_EQ(s.exists("Group"), true);
+  EXPECT_EQ(got("notebook/NOTES.one"), section_);
+}
+
+// `read` takes a file's bytes whatever they are; `read_section` takes a revision store and refuses the
+// rest, on the share as in a local folder.
+TEST_P(ShareStorageFolder, AnyFileIsReadAndASectionReadIsChecked) {
+  testing::TempFolder local_root;
+  LocalFolder local(local_root.path().string());
+  const Bytes text{'t', 'e', 'n', ' ', 'b', 'y', 't', 'e', 's', '\n'};
+  put("notebook/notes.txt", text);
+  testing::write_file(local_root.file("notes.txt"), text);
+  testing::write_file(local_root.file("a.one"), section_);
+  for (NotebookStorage* s : {static_cast<NotebookStorage*>(&local), &storage()}) {
+    SCOPED_TRACE(s == &local ? "local" : "share");
+    EXPECT_EQ(s->read("notes.txt"), text);
+    EXPECT_EQ(outcome(s->read_section("notes.txt")), "invalid data");
+    EXPECT_EQ(s->read_section("a.one"), section_);
+    EXPECT_EQ(outcome(s->read_section("missing.one")), "entity not found");
+  }
+}
+
+// One table of situations, each met in a local folder and on the share laid out alike: both storages give
+// the kind the local file system gives. None of them changes anything.
+TEST_P(ShareStorageFolder, EachSituationHasOneKindLocallyAndOnTheShare) {
+  testing::TempFolder local_root;
+  LocalFolder local(local_root.path().string());
+  fs::create_directories(local_root.path() / "group");
+  const Bytes other{7, 7, 7};
+  for (const char* name : {"a.one", "b.one", "group/b.one"}) {
+    testing::write_file(local_root.file(name), other);
+    put(std::string("notebook/") + name, other);
+  }
+  struct Case {
+    const char* situation;
+    std::function<std::string(NotebookStorage&)> run;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"a file that is not there", [](NotebookStorage& s) { return outcome(s.read("missing.one")); },
+       "entity not found"},
+      {"a folder that is not there", [](NotebookStorage& s) { return outcome(s.read("missing/a.one")); },
+       "entity not found"},
+      {"a folder read as a file", [](NotebookStorage& s) { return outcome(s.read("group")); }, "is a directory"},
+      {"a folder read up to a limit", [](NotebookStorage& s) { return outcome(s.read_limited("group", 10)); },
+       "is a directory"},
+      {"a folder read as a section", [](NotebookStorage& s) { return outcome(s.read_section("group")); },
+       "is a directory"},
+      {"a file longer than the limit", [](NotebookStorage& s) { return outcome(s.read_limited("a.one", 2)); },
+       "file too large"},
+      {"a new file over a file", [](NotebookStorage& s) { return outcome(s.create_new("a.one", Bytes{1})); },
+       "entity already exists"},
+      {"a new file over a folder", [](NotebookStorage& s) { return outcome(s.create_new("group", Bytes{1})); },
+       "entity already exists"},
+      {"a new file in a missing folder",
+       [](NotebookStorage& s) { return outcome(s.create_new("missing/x.one", Bytes{1})); }, "entity not found"},
+      {"a new folder over a folder", [](NotebookStorage& s) { return outcome(s.create_folder("group")); },
+       "entity already exists"},
+      {"a new folder in a missing folder", [](NotebookStorage& s) { return outcome(s.create_folder("missing/x")); },
+       "entity not found"},
+      {"a folder that is not empty", [](NotebookStorage& s) { return outcome(s.remove("group")); },
+       "directory not empty"},
+      {"a removal of nothing", [](NotebookStorage& s) { return outcome(s.remove("missing.one")); },
+       "entity not found"},
+      {"a rename onto a taken name", [](NotebookStorage& s) { return outcome(s.rename("a.one", "b.one")); },
+       "entity already exists"},
+      {"a rename of nothing", [](NotebookStorage& s) { return outcome(s.rename("missing.one", "c.one")); },
+       "entity not found"},
+      {"a rename into a missing folder",
+       [](NotebookStorage& s) { return outcome(s.rename("a.one", "missing/a.one")); }, "entity not found"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.run(local), c.kind) << "local: " << c.situation;
+    EXPECT_EQ(c.run(storage()), c.kind) << "share: " << c.situation;
+  }
+  for (const char* name : {"a.one", "b.one", "group/b.one"}) {
+    EXPECT_EQ(testing::read_file(local_root.file(name)), other) << name;
+    EXPECT_EQ(got(std::string("notebook/") + name), other) << name;
+  }
 }
 
 TEST_P(ShareStorageFolder, CreatesNewFilesAndFolders) {
@@ -173,7 +265,7 @@ TEST_P(ShareStorageFolder, RenameNeverReplacesAnExistingTarget) {
 TEST_P(ShareStorageFolder, RemovesFilesAndEmptyFolders) {
   NotebookStorage& s = storage();
   put("notebook/group/b.one", Bytes{1});
-  EXPECT_EQ(outcome(s.remove("group")), "other error");  // not empty: the server refuses the deletion
+  EXPECT_EQ(outcome(s.remove("group")), "directory not empty");  // the server refuses the deletion
   EXPECT_TRUE(fs::exists(at("group/b.one")));
   EXPECT_EQ(outcome(s.remove("group/b.one")), "ok");
   EXPECT_FALSE(fs::exists(at("group/b.one")));

@@ -42,6 +42,8 @@ TEST(SmbErrorKind, EveryRule) {
       {client(SmbClientFailureKind::Cancelled), SmbFailure::Other},
       {client(SmbClientFailureKind::MalformedData), SmbFailure::Other},
       {client(SmbClientFailureKind::ReadTooLarge), SmbFailure::Other},
+      {client(SmbClientFailureKind::ConnectionLost), SmbFailure::ConnectionLost},
+      {IoError(IoErrorKind::ConnectionReset), SmbFailure::ConnectionLost},
       {IoError(IoErrorKind::TimedOut), SmbFailure::Unreachable},
       {IoError(IoErrorKind::NotConnected), SmbFailure::Unreachable},
       {IoError(IoErrorKind::InvalidInput), SmbFailure::Other},
@@ -49,6 +51,31 @@ TEST(SmbErrorKind, EveryRule) {
       {IoError(IoErrorKind::WouldBlock, SmbStatusFailure{0xC0000043, 5}), SmbFailure::Other},
   };
   for (const auto& c : cases) EXPECT_EQ(smb_error_kind(c.error), c.kind) << to_string(c.error);
+}
+
+// What a person is told of a failure: a status in its words, with its kind, never the raw number.
+TEST(FailureText, SaysWhatHappenedInWords) {
+  struct Case {
+    IoError error;
+    std::string text;
+  };
+  const Case cases[] = {
+      {IoError(IoErrorKind::PermissionDenied, SmbStatusFailure{status::AccessDenied, 5}), "access denied on the share"},
+      {IoError(IoErrorKind::DirectoryNotEmpty, SmbStatusFailure{status::DirectoryNotEmpty, 17}),
+       "the folder on the share is not empty"},
+      {IoError(IoErrorKind::Other, SmbStatusFailure{0xC0000999, 5}), "the share refused the request"},
+      {IoError(IoErrorKind::Other, SmbClientFailure{SmbClientFailureKind::SignIn, "The server refused the sign-in",
+                                                    0xC000006D}),
+       "The server refused the sign-in"},
+      {IoError(IoErrorKind::NotFound, "Cannot open x.one: No such file or directory"),
+       "Cannot open x.one: No such file or directory"},
+      {IoError(IoErrorKind::TimedOut), "timed out"},
+  };
+  for (const Case& c : cases) {
+    const IoError worded = worded_failure(c.error);
+    EXPECT_EQ(to_string(worded), c.text) << to_string(c.error);
+    EXPECT_EQ(worded.kind, c.error.kind) << to_string(c.error);
+  }
 }
 
 TEST(SmbErrorKind, MessagesOfRealFailures) {

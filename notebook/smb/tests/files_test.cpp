@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "notebook/smb/compound.hpp"
+#include "notebook/smb/failures.hpp"
 #include "notebook/smb/tests/fixture.hpp"
 
 namespace notebook::smb {
@@ -81,6 +82,43 @@ TEST_P(Files, WholeFileReadsKeepToTheirLimit) {
   EXPECT_EQ(missing.error().kind, IoErrorKind::NotFound);
   // None of these failures broke the connection.
   EXPECT_TRUE(smb_fetch_header(conn(), path("header.bin")));
+}
+
+// A whole-file read asks in READs as large as the session allows (1 MiB here, where 64 KiB pieces would
+// take 97 READs for 6 MiB), several of them on their way at once, and sees the end with one READ more.
+TEST_P(Files, AWholeFileReadKeepsLargeReadsInFlight) {
+  constexpr std::size_t kSize = std::size_t{6} << 20;
+  write_local("large.bin", pattern(kSize));
+  testing::Relay relay(server_->port);
+  auto c = connect_share(relay.address(), "notes", testing::kSignIn, testing::kTestTimeout);
+  ASSERT_TRUE(c) << to_string(c.error());
+  const int before = relay.client_frames;
+  relay.most_in_flight = 0;
+  auto whole = smb_read_file_limited(**c, path("large.bin"), kSize);
+  ASSERT_TRUE(whole) << to_string(whole.error());
+  EXPECT_TRUE(text_of(*whole) == pattern(kSize));
+  // The CREATE, six READs, the one that finds the end, the CLOSE.
+  EXPECT_LE(relay.client_frames - before, 12);
+  EXPECT_GE(relay.most_in_flight, 2);
+  // A file that says at its open that it is too long is refused before anything is read.
+  const int refused_before = relay.client_frames;
+  EXPECT_EQ(smb_read_file_limited(**c, path("large.bin"), kSize - 1).error().kind, IoErrorKind::FileTooLarge);
+  EXPECT_LE(relay.client_frames - refused_before, 2);  // the CREATE and the CLOSE
+}
+
+// The connection cut while a READ's answer is on its way: the read fails as a lost connection, in those
+// words, and the connection is torn down.
+TEST_P(Files, ACutInTheMiddleOfAReadSaysTheConnectionWasLost) {
+  write_local("cut.bin", pattern(std::size_t{4} << 20));
+  testing::Relay relay(server_->port);
+  auto c = connect_share(relay.address(), "notes", testing::kSignIn, testing::kTestTimeout);
+  ASSERT_TRUE(c) << to_string(c.error());
+  relay.cut_after = (std::int64_t{3} << 20) / 2;  // the CREATE's answer, one READ and half of the next
+  auto read = smb_read_file_limited(**c, path("cut.bin"), std::uint64_t{4} << 20);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, IoErrorKind::ConnectionReset) << to_string(read.error());
+  EXPECT_EQ(smb_failure_message(smb_error_kind(read.error())), "The connection to the server was lost");
+  EXPECT_EQ((*c)->session.client, nullptr);
 }
 
 TEST_P(Files, CreatesFilesOnceWithTheirContents) {

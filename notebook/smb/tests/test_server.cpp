@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -418,6 +419,7 @@ Relay::Relay(int server_port) : server_port_(server_port) {
       std::vector<std::uint8_t> from_client;  // bytes of a client frame not yet counted
     };
     std::vector<Pair> pairs;
+    int in_flight = 0;
     while (!stop_) {
       std::vector<pollfd> fds{{listener_, POLLIN, 0}};
       for (auto& p : pairs) {
@@ -459,6 +461,7 @@ Relay::Relay(int server_port) : server_port_(server_port) {
                                    p.from_client[3];
               if (p.from_client.size() < 4 + length) break;
               ++client_frames;
+              most_in_flight = std::max(most_in_flight.load(), ++in_flight);
               p.from_client.erase(p.from_client.begin(), p.from_client.begin() + static_cast<std::ptrdiff_t>(4 + length));
             }
           }
@@ -494,10 +497,20 @@ Relay::Relay(int server_port) : server_port_(server_port) {
                 ++tampered;
               }
               std::size_t total = 4 + length;
+              const std::int64_t budget = cut_after;
+              if (budget >= 0 && static_cast<std::size_t>(budget) < total) {
+                // The cut: the frame's first bytes go, then the connection.
+                (void)::send(p.client, p.from_server.data(), static_cast<std::size_t>(budget), MSG_NOSIGNAL);
+                cut_after = -1;
+                closed = true;
+                break;
+              }
+              if (budget >= 0) cut_after = budget - static_cast<std::int64_t>(total);
               if (::send(p.client, p.from_server.data(), total, MSG_NOSIGNAL) != static_cast<ssize_t>(total)) {
                 closed = true;
                 break;
               }
+              in_flight = std::max(0, in_flight - 1);
               p.from_server.erase(p.from_server.begin(), p.from_server.begin() + static_cast<std::ptrdiff_t>(total));
             }
           }

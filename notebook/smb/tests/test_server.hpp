@@ -67,7 +67,8 @@ class StubServer {
 // A loopback relay to a server that can change what the server sends: with `tamper` it flips one data
 // byte of each successful READ answer in the clear, and one byte of each encrypted message; with
 // `unsign` it clears the signed flag and signature of each successful READ answer; with
-// `alter_negotiate` it changes the capabilities of the NEGOTIATE answer.
+// `alter_negotiate` it changes the capabilities of the NEGOTIATE answer. It can also cut the connection
+// part-way through an answer, and counts the client's frames and how many were on their way at once.
 class Relay {
  public:
   explicit Relay(int server_port);
@@ -81,6 +82,11 @@ class Relay {
   std::atomic<bool> hold{false};
   // Frames (messages, compounds or encrypted envelopes) sent by the client so far.
   std::atomic<int> client_frames{0};
+  // The most client frames passed on at one time whose answer frames had not come back yet.
+  std::atomic<int> most_in_flight{0};
+  // When set to n >= 0: once n more bytes from the server are passed on, the relay closes the connection
+  // they came on, in the middle of whatever frame it was passing (and goes back to -1).
+  std::atomic<std::int64_t> cut_after{-1};
 
  private:
   int listener_ = -1;

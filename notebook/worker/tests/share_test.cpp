@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -114,6 +116,26 @@ TEST_P(WorkerOnShare, AnUnreachableServerIsReportedAndTriedAgain) {
   EXPECT_GE(probe_->attempts, 2);
   EXPECT_EQ(probe_->made, 0);
   ASSERT_TRUE(observation() && observation()->failure);
+  EXPECT_TRUE(stop());
+}
+
+// A failure status of the share reaches the section in words: the event and the observation say what
+// happened ("access denied on the share"), with the kind local storage would give, never the raw status
+// and command.
+TEST_P(WorkerOnShare, AFailureStatusIsToldInWords) {
+  // The server's user may not read the file.
+  std::filesystem::permissions(local("Section.one"), std::filesystem::perms::none);
+  auto handle = registered_over(share_storage_source(target_, std::nullopt), testing::kHour);
+  ASSERT_TRUE(handle) << to_string(handle.error());
+  worker_.emplace(std::move(*handle));
+  std::optional<SectionEvent> event;
+  ASSERT_TRUE(testing::eventually([&] { return (event = events_->try_receive()).has_value(); }));
+  const auto* failed = std::get_if<section_event::StorageFailed>(&*event);
+  ASSERT_NE(failed, nullptr) << testing::event_text(*event);
+  EXPECT_EQ(failed->error.kind, IoErrorKind::PermissionDenied);
+  EXPECT_EQ(to_string(failed->error), "access denied on the share");
+  ASSERT_TRUE(observation() && observation()->failure);
+  EXPECT_EQ(to_string(*observation()->failure), "access denied on the share");
   EXPECT_TRUE(stop());
 }
 
