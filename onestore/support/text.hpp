@@ -35,8 +35,8 @@ struct Utf8Character {
   std::uint32_t bytes = 0;
   std::uint32_t units = 0;
 };
+// The character at `at`, which must lie inside `text`; ASCII is stepped over in line, the rest out of line.
 Utf8Character multibyte_utf8_character(std::string_view text, std::size_t at);
-// The character at `at`, which must lie inside `text`.
 inline Utf8Character utf8_character(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   if (lead < 0x80) return {lead, 1, 1};
