@@ -28,6 +28,7 @@
 #include "onestore/section/open.hpp"
 #include "onestore/section/working.hpp"
 #include "onestore/support/error.hpp"
+#include "onestore/support/text.hpp"
 
 namespace {
 
@@ -107,12 +108,7 @@ Section open_section(const testing::SectionStore& built) {
         const auto& decoded = (*working)->view.decoded.objects.at(*element.text);
         const auto* rich = kind_of<kind::RichText>(decoded);
         if (!rich) continue;
-        std::uint32_t units = 0;
-        for (const char c : rich->text) {
-          const auto byte = static_cast<unsigned char>(c);
-          if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;  // a UTF-16 unit per character, two past the BMP
-        }
-        s.typed.push_back({page.space, *element.text, units});
+        s.typed.push_back({page.space, *element.text, static_cast<std::uint32_t>(utf16_length(rich->text))});
       }
     }
   }

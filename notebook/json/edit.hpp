@@ -8,8 +8,9 @@
 // written (absent values as null); records read from an object or from an array of their values; the
 // journal's records and struct variants refuse unknown keys, while the page objects inside operations
 // skip them. A float that is not finite where null would not read back (a font size, an outline position
-// or width, a column width, cell indents, an attachment size, stroke points) is refused by the writer:
-// an edit queued as a success always reads back.
+// or width, a column width, cell indents, an attachment size, stroke points) is refused by the writer, and
+// so is any text that is not well-formed UTF-8: an edit queued as a success always reads back, by either
+// reader.
 //
 // Caches of schema version 14 kept one operation per row in their own form; it is read, never written,
 // when such a cache is converted.

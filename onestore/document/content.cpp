@@ -57,6 +57,7 @@
 
 #include "onestore/document/strings.hpp"
 #include "onestore/read/schema.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore::document_detail {
 

@@ -383,6 +383,14 @@ Result<void> kind_identities(Kind& kind, const std::function<Result<void>(ExGuid
                     kind);
 }
 
+bool kind_texts(const Kind& kind, const std::function<bool(std::string_view)>& each) {
+  return std::visit(overloaded{
+                        [](const kind::Encrypted&) { return true; },
+                        [&each]<json::Declared K>(const K& k) { return json::Record<K>::texts(k, each); },
+                    },
+                    kind);
+}
+
 Value serialize_shared_bytes(const std::optional<std::shared_ptr<const std::vector<std::uint8_t>>>& bytes) {
   // A present but empty handle holds no bytes either.
   if (!bytes || !*bytes) return nullptr;

@@ -38,6 +38,9 @@ json::JsonResult<Kind> deserialize_kind(const json::Value& value);
 json::Value serialize_shared_bytes(const std::optional<std::shared_ptr<const std::vector<std::uint8_t>>>& bytes);
 // Calls `each` on every ExGuid the kind's fields hold, in declaration order; the first failure ends it.
 Result<void> kind_identities(Kind& kind, const std::function<Result<void>(ExGuid&)>& each);
+// Calls `each` on every text the kind's fields hold, in declaration order, until it gives false; whether
+// it never did.
+bool kind_texts(const Kind& kind, const std::function<bool(std::string_view)>& each);
 
 json::JsonResult<json::Value> serialize_layout(const Layout& layout);
 json::JsonResult<Layout> deserialize_layout(const json::Value& value);
@@ -69,6 +72,10 @@ struct KindValue {
   template <class F>
   static Result<void> identities(Kind& kind, F& each) {
     return kind_identities(kind, [&each](ExGuid& id) { return each(id); });
+  }
+  template <class F>
+  static bool texts(const Kind& kind, F& each) {
+    return kind_texts(kind, [&each](std::string_view text) { return each(text); });
   }
 };
 

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "onestore/document/strings.hpp"
 #include "onestore/read/schema.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 
@@ -149,9 +149,9 @@ Result<std::vector<StyledRun>> decode_rich_text(const DocumentRevision& revision
     const std::size_t run_begin = at;
     while (position < run.end) {
       if (at == text.size()) return fail("Text run exceeds text", 0);
-      const auto [length, units] = utf8_step(static_cast<unsigned char>(text[at]));
-      at += std::min(length, text.size() - at);
-      position += units;
+      const Utf8Character c = utf8_character(text, at);
+      at += c.bytes;
+      position += c.units;
       if (position > std::numeric_limits<std::uint32_t>::max()) return fail("Text exceeds UTF-16 offset range", 0);
       if (position > run.end) return fail("Text-run boundary splits a surrogate pair", 0);
     }

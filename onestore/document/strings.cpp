@@ -2,7 +2,6 @@
 #include "onestore/document/strings.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace onestore {
@@ -145,25 +144,6 @@ Result<std::string> list_format_to_string(ByteView bytes) {
   auto text = units_to_utf8(bytes.subspan(2));
   if (!text) return fail("Invalid UTF-16 list format", 0);
   return std::move(*text);
-}
-
-std::uint64_t utf16_length(std::string_view text) {
-  // One unit per UTF-8 lead byte, and a second for the four-byte sequences (code points above U+FFFF).
-  // Eight ASCII bytes at a time are eight units.
-  std::uint64_t units = 0;
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t eight;
-    std::memcpy(&eight, text.data() + at, 8);
-    if ((eight & 0x8080808080808080u) != 0) break;
-    units += 8;
-  }
-  for (const char c : text.substr(at)) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if ((b & 0xC0) != 0x80) ++units;
-    if (b >= 0xF0) ++units;
-  }
-  return units;
 }
 
 }  // namespace onestore

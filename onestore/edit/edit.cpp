@@ -4,7 +4,6 @@
 #include <set>
 #include <span>
 
-#include "onestore/document/strings.hpp"
 #include "onestore/read/properties.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/support/text.hpp"
@@ -57,9 +56,9 @@ std::optional<std::size_t> utf16_byte_offset(std::string_view text, std::uint64_
   std::size_t at = 0;
   while (count < units) {
     if (at >= text.size()) return std::nullopt;
-    const auto [length, width] = utf8_step(static_cast<unsigned char>(text[at]));
-    at += std::min(length, text.size() - at);
-    count += width;
+    const Utf8Character c = utf8_character(text, at);
+    at += c.bytes;
+    count += c.units;
   }
   if (count != units) return std::nullopt;
   return at;

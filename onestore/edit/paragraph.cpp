@@ -526,15 +526,6 @@ Result<ExGuid> paragraph_of_text(const WorkingRevision& working, const ExGuid& p
   return *paragraph;
 }
 
-std::uint64_t utf16_length_of(std::string_view text) {
-  std::uint64_t units = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto cp = next_utf8_code_point(text, at);
-    units += cp && *cp > 0xFFFF ? 2 : 1;
-  }
-  return units;
-}
-
 }  // namespace
 
 Result<ObjectChanges> join_paragraphs(const JoinRequest& request, const WorkingRevision& working) {
@@ -593,8 +584,8 @@ Result<ObjectChanges> join_paragraphs(const JoinRequest& request, const WorkingR
   if (!left_text) return std::unexpected(left_text.error());
   auto right_text = check_splittable_text(view.decoded, stored, request.right);
   if (!right_text) return std::unexpected(right_text.error());
-  const std::uint64_t left_length = utf16_length_of(left_text->text->text);
-  const std::uint64_t right_length = utf16_length_of(right_text->text->text);
+  const std::uint64_t left_length = utf16_length(left_text->text->text);
+  const std::uint64_t right_length = utf16_length(right_text->text->text);
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
   if (left_length > kMax || right_length > kMax) return fail(kTooLong, 0);
   if (left_length + right_length > kMax) return fail("Joined text exceeds the UTF-16 offset range", 0);

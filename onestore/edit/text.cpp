@@ -13,6 +13,7 @@
 #include "onestore/page/selection.hpp"
 #include "onestore/read/properties.hpp"
 #include "onestore/read/schema.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 

@@ -177,10 +177,17 @@ Expected<void, PageEditError> apply_ops(OpenSection& section, std::string_view a
   if (author.find('\0') != std::string_view::npos) {
     return std::unexpected(PageEditError(page_edit_error::Fixed{kAuthorWithNul}));
   }
+  for (const Op& op : edit.ops) {
+    const char* refusal = std::visit([](const auto& o) { return op_text_refusal(o.op); }, op);
+    if (refusal) return std::unexpected(PageEditError(page_edit_error::Fixed{refusal}));
+  }
   if (edit.ops.empty()) return {};
   // A section whose earlier change stopped half-way holds nothing an edit could be built on or rolled
   // back to; it stays refused until it is opened again.
   if (section.failed) return std::unexpected(PageEditError(page_edit_error::Store{Error{0, kFailedEditLeftSection}}));
+  // Opened without its password, the section holds its objects encrypted: no edit could read them, and a
+  // batch stopped half-way would leave the section failed.
+  if (section.locked) return std::unexpected(PageEditError(page_edit_error::Fixed{kLockedSection}));
 
   if (edit_is_tracked(edit) || needs_finishing_change(section, edit)) {
     std::optional<OpFailure> failure;

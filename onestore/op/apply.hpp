@@ -63,11 +63,16 @@ inline OpResult changes_applied(const Result<bool>& result) {
 }
 
 // What a stored page can never hold: the refusal of a paragraph text or of a title date or time text, or
-// null when the text may stand; op_text_refusal is the same check over a whole page operation, for those
-// who record operations to be applied later.
+// null when the text may stand; op_text_refusal is the same check over a whole operation, every text it
+// holds at any depth (titles, names, link targets, definitions, the texts of new paragraphs and pages)
+// checked to be well-formed UTF-8 first, for those who record operations to be applied later.
+// apply_ops makes it on every operation before anything changes.
 const char* paragraph_text_refusal(std::string_view text);
 const char* date_text_refusal(std::string_view text);
 const char* op_text_refusal(const PageOp& op);
+const char* op_text_refusal(const SectionOp& op);
+
+inline constexpr const char* kTextNotUtf8 = "Use text that is valid UTF-8";
 
 inline constexpr const char* kAuthorWithNul = "Choose an author name without NUL";
 inline constexpr const char* kCellKeepsParagraph = "A table cell keeps a paragraph; insert its replacement first";
@@ -75,7 +80,9 @@ inline constexpr const char* kCellKeepsParagraph = "A table cell keeps a paragra
 // Applies `edit` to `section` as `author`. On success the section holds every change of the edit; on
 // failure it holds none of them (tracked edits, above) or what the failing single operation left. The
 // calling thread's edit-time override holds `edit.at` for the call and is put back on every way out.
-// "Choose an author name without NUL" before anything else.
+// Before anything changes, in this order: "Choose an author name without NUL", the first operation's
+// op_text_refusal, a section left failed (a store failure), and kLockedSection for a protected section
+// opened without its password.
 Expected<void, PageEditError> apply_ops(OpenSection& section, std::string_view author, const Edit& edit);
 
 // Whether apply_ops applies `edit` all or nothing.

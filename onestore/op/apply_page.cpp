@@ -24,9 +24,11 @@
 #include "onestore/op/styles.hpp"
 #include "onestore/op/table.hpp"
 #include "onestore/op/tags.hpp"
+#include "onestore/page/json/texts.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/pages/stored.hpp"
 #include "onestore/support/overloaded.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 
@@ -179,14 +181,17 @@ std::optional<ExGuid> target_of(const PageOp& op) {
 }  // namespace
 
 const char* paragraph_text_refusal(std::string_view text) {
+  if (!is_valid_utf8(text)) return kTextNotUtf8;
   return holds_any(text, {kNul, "\n", kObjectReplacement}) ? "Use ordinary paragraph text" : nullptr;
 }
 
 const char* date_text_refusal(std::string_view text) {
+  if (!is_valid_utf8(text)) return kTextNotUtf8;
   return holds_any(text, {kNul, "\n", "\r", kObjectReplacement}) ? "Use a date as one line of text" : nullptr;
 }
 
 const char* op_text_refusal(const PageOp& op) {
+  if (!texts_are_utf8(op)) return kTextNotUtf8;
   if (const auto* text = std::get_if<page_op::Text>(&op)) return paragraph_text_refusal(text->with);
   if (const auto* date = std::get_if<page_op::Date>(&op)) {
     for (const auto& field : date->fields)
@@ -194,6 +199,8 @@ const char* op_text_refusal(const PageOp& op) {
   }
   return nullptr;
 }
+
+const char* op_text_refusal(const SectionOp& op) { return texts_are_utf8(op) ? nullptr : kTextNotUtf8; }
 
 OpResult apply_page_op(const PageOpContext& context, const PageOp& op) {
   if (const auto target = target_of(op)) {

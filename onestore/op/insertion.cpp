@@ -106,15 +106,6 @@ std::vector<PropertyUpdate> paragraph_properties_of(const PageParagraph& paragra
   return out;
 }
 
-std::uint64_t utf16_units_in(std::string_view text) {
-  std::uint64_t units = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto cp = next_utf8_code_point(text, at);
-    units += cp && *cp > 0xFFFF ? 2 : 1;
-  }
-  return units;
-}
-
 // The new text brought to the paragraph's own formatting: paragraph properties, then one range per span.
 OpResult format_new_text(const PageOpContext& context, const PageParagraph& paragraph, const TextObject& text) {
   const std::vector<PropertyUpdate> properties = paragraph_properties_of(paragraph, text);
@@ -128,7 +119,7 @@ OpResult format_new_text(const PageOpContext& context, const PageParagraph& para
     const std::uint64_t end_byte = std::min<std::uint64_t>(span.end, content.size());
     if (end_byte < start_byte) continue;
     const auto end = static_cast<std::uint32_t>(
-        start + utf16_units_in(std::string_view(content).substr(start_byte, end_byte - start_byte)));
+        start + utf16_length(std::string_view(content).substr(start_byte, end_byte - start_byte)));
     const std::vector<FormatValue> set = span_format_values(span.format);
     // An empty paragraph takes its insertion style from its one span.
     const bool empty_paragraph = content.empty();

@@ -8,6 +8,7 @@
 
 #include "onestore/read/schema.hpp"
 #include "onestore/section/active.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 
@@ -15,22 +16,6 @@ namespace {
 
 constexpr std::string_view kPlaceholder = "\xEF\xB7\x9F";  // U+FDDF
 constexpr std::string_view kHyperlinkOpening = "\xEF\xB7\x9FHYPERLINK \"";
-
-// The scalar value at `at` of well-formed UTF-8 and its length in bytes; ill-formed bytes count as one
-// byte each.
-std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(at);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-  if (at + length > text.size()) length = 1;
-  if (length == 1) return {lead, 1};
-  char32_t value = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return {lead, 1};
-    value = (value << 6) | (byte(at + i) & 0x3F);
-  }
-  return {value, length};
-}
 
 // The characters with the Unicode White_Space property.
 bool is_white_space(char32_t c) {
@@ -43,9 +28,9 @@ bool is_white_space(char32_t c) {
 std::string_view without_leading_white_space(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
-    auto [c, length] = decode_at(text, at);
-    if (!is_white_space(c)) break;
-    at += length;
+    const Utf8Character c = utf8_character(text, at);
+    if (!is_white_space(c.code_point)) break;
+    at += c.bytes;
   }
   return text.substr(at);
 }
@@ -55,9 +40,9 @@ namespace {
 std::string_view trim_end(std::string_view text) {
   std::size_t end = 0;  // just past the last character that is not white space
   for (std::size_t at = 0; at < text.size();) {
-    auto [c, length] = decode_at(text, at);
-    at += length;
-    if (!is_white_space(c)) end = at;
+    const Utf8Character c = utf8_character(text, at);
+    at += c.bytes;
+    if (!is_white_space(c.code_point)) end = at;
   }
   return text.substr(0, end);
 }
@@ -158,15 +143,13 @@ std::string visible_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::string_view rest = text;
-  while (true) {
-    const std::size_t mark = rest.find(kPlaceholder);
-    if (mark == std::string_view::npos) break;
+  for (std::size_t mark = rest.find(kPlaceholder); mark != std::string_view::npos; mark = rest.find(kPlaceholder)) {
     out.append(rest.substr(0, mark));
     rest.remove_prefix(mark);
-    if (!rest.starts_with(kHyperlinkOpening)) break;
-    const std::size_t close = rest.find('"', kHyperlinkOpening.size());
-    if (close == std::string_view::npos) break;
-    rest.remove_prefix(close + 1);
+    // A complete instruction goes with its target; a placeholder that opens none goes alone.
+    const std::size_t close =
+        rest.starts_with(kHyperlinkOpening) ? rest.find('"', kHyperlinkOpening.size()) : std::string_view::npos;
+    rest.remove_prefix(close == std::string_view::npos ? kPlaceholder.size() : close + 1);
   }
   out.append(rest);
   return out;
@@ -179,9 +162,9 @@ std::string title_text(std::string_view text) {
   std::size_t units = 0;
   std::size_t at = 0;
   while (at < line.size() && units < 255) {
-    auto [c, length] = decode_at(line, at);
-    units += c > 0xFFFF ? 2 : 1;
-    at += length;
+    const Utf8Character c = utf8_character(line, at);
+    units += c.units;
+    at += c.bytes;
   }
   if (at == line.size()) return std::string(line);
   return std::string(trim_end(line.substr(0, at)));

@@ -45,8 +45,9 @@ Result<void> editable_page_of(const DecodedRevision& decoded, const std::map<ExG
 Result<std::map<ExGuid, std::vector<ExGuid>>> editable_referrers(const DecodedRevision& decoded,
                                                                 std::span<const ExGuid> roots, const ExGuid& target);
 
-// The text without its complete hyperlink instructions; scanning stops at the first U+FDDF that does not
-// open one, which is kept with everything after it.
+// The text as a reader sees it, the form of every page title: each complete hyperlink instruction
+// (U+FDDF, "HYPERLINK", a space and the quoted target) dropped with its target, and every other U+FDDF
+// dropped alone.
 std::string visible_text(std::string_view text);
 // The text without the white space it starts with (the characters of the Unicode White_Space property).
 std::string_view without_leading_white_space(std::string_view text);

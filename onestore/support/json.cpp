@@ -166,6 +166,8 @@ JsonError unknown_field(std::string_view name, std::span<const std::string_view>
 
 JsonError custom(std::string message) { return {std::move(message)}; }
 
+JsonError text_not_utf8() { return custom("a text that is not UTF-8 cannot be read back"); }
+
 std::string struct_expectation(std::string_view name) { return "struct " + std::string(name); }
 
 std::string struct_expectation(std::string_view name, std::size_t fields) {
@@ -553,6 +555,17 @@ void F32::emit(float f, TextWriter& out) {
     return out.null();
   }
   out.f32(f);
+}
+
+bool Text::writable(std::string_view s, WriteFault& fault) {
+  if (is_valid_utf8(s)) return true;
+  fault.refuse(text_not_utf8());
+  return false;
+}
+
+Value Text::write(const std::string& s, WriteFault& fault) {
+  if (!writable(s, fault)) return nullptr;
+  return s;
 }
 
 void Char::emit(char32_t c, TextWriter& out) { out.string(write_char(c).get_ref<const std::string&>()); }

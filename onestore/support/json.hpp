@@ -30,7 +30,8 @@
 // form walks the same declarations. Values are converted by codecs, one per value form (`F32`, `Text`,
 // `List<C>`, `Optional<C>`, `Record<R>`, `Enum<V>`...). Writing refuses what no reader could take back:
 // a float that is not finite is refused (the write fails with the first such value), except where the
-// field is optional, where it is written as null and so reads back as absent.
+// field is optional, where it is written as null and so reads back as absent; a text (or text key) that
+// is not well-formed UTF-8 is refused everywhere, "a text that is not UTF-8 cannot be read back".
 //
 // Text forms. The same declarations serve the cache's compact JSON text (json_text.hpp): every codec also
 // has `static bool parse(TextReader&, Type&)` and `static void emit(const Type&, TextWriter&)`, which read
@@ -43,6 +44,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -101,6 +103,8 @@ JsonError duplicate_field(std::string_view name);
 JsonError unknown_field(std::string_view name, std::span<const std::string_view> fields);
 JsonError unknown_variant(std::string_view name, std::span<const std::string_view> variants);
 JsonError custom(std::string message);
+// What a writer refuses a text with that is not well-formed UTF-8, since no reader takes one back.
+JsonError text_not_utf8();
 
 // "struct <name>"; with a count, " with N elements" (" element" for 1).
 std::string struct_expectation(std::string_view name);
@@ -288,7 +292,9 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 // and optionally `static bool unwritable(const Type&)` (a value written as null where the field is
 // optional and refused elsewhere: floats that are not finite) and
 // `template <class F> static Result<void> identities(Type&, F& each)`, which calls `each(ExGuid&)` on every
-// identity the value holds, in declaration order, and stops at the first failure.
+// identity the value holds, in declaration order, and stops at the first failure, and
+// `template <class F> static bool texts(const Type&, F& each)`, which calls `each(std::string_view)` on
+// every text the value holds (strings and text keys), in declaration order, until `each` gives false.
 
 enum class Keys : std::uint8_t { Skip, Refuse };
 
@@ -347,6 +353,22 @@ Result<void> each_identity(typename C::Type& value, F& each) {
   }
 }
 
+template <class C, class F>
+concept WalksTexts = requires(const typename C::Type& value, F& each) {
+  { C::texts(value, each) } -> std::same_as<bool>;
+};
+
+// Calls each(std::string_view) on the texts a value of codec C holds until it gives false; whether it
+// never did. Nothing for codecs that hold no text.
+template <class C, class F>
+bool each_text(const typename C::Type& value, F& each) {
+  if constexpr (WalksTexts<C, F>) {
+    return C::texts(value, each);
+  } else {
+    return true;
+  }
+}
+
 // --- Leaf codecs ---
 
 struct Bool {
@@ -402,10 +424,16 @@ struct F32 {
 };
 struct Text {
   using Type = std::string;
-  static Value write(const std::string& s, WriteFault&) { return s; }
+  static Value write(const std::string& s, WriteFault& fault);
+  // Whether the text is well-formed UTF-8; the fault refuses it (text_not_utf8) when it is not.
+  static bool writable(std::string_view s, WriteFault& fault);
   static JsonResult<std::string> read(const Value& v) { return read_string(v); }
   static bool parse(TextReader& in, std::string& out) { return parse_string(in, out); }
   static void emit(const std::string& s, TextWriter& out) { out.string(s); }
+  template <class F>
+  static bool texts(const std::string& s, F& each) {
+    return each(std::string_view(s));
+  }
 };
 struct Char {
   using Type = char32_t;
@@ -478,6 +506,11 @@ struct Optional {
     if (!value) return {};
     return each_identity<C>(*value, each);
   }
+  template <class F>
+    requires WalksTexts<C, F>
+  static bool texts(const Type& value, F& each) {
+    return !value || each_text<C>(*value, each);
+  }
 };
 
 template <class C>
@@ -524,6 +557,14 @@ struct List {
       if (auto r = each_identity<C>(element, each); !r) return r;
     }
     return {};
+  }
+  template <class F>
+    requires WalksTexts<C, F>
+  static bool texts(const Type& list, F& each) {
+    for (const auto& element : list) {
+      if (!each_text<C>(element, each)) return false;
+    }
+    return true;
   }
 };
 
@@ -643,6 +684,10 @@ struct Tuple {
     ((result = result ? each_identity<typename Elements::Codec>(value.*Elements::member, each) : result), ...);
     return result;
   }
+  template <class F>
+  static bool texts(const T& value, F& each) {
+    return (each_text<typename Elements::Codec>(value.*Elements::member, each) && ...);
+  }
 };
 
 template <class A, class B, class Expect>
@@ -675,6 +720,11 @@ struct Newtype {
     requires WalksIdentities<C, F>
   static Result<void> identities(Type& value, F& each) {
     return each_identity<C>(value.*Member, each);
+  }
+  template <class F>
+    requires WalksTexts<C, F>
+  static bool texts(const Type& value, F& each) {
+    return each_text<C>(value.*Member, each);
   }
 };
 
@@ -739,6 +789,14 @@ struct ExGuidMap {
     map = std::move(renewed);
     return {};
   }
+  template <class F>
+    requires WalksTexts<C, F>
+  static bool texts(const Type& map, F& each) {
+    for (const auto& [key, value] : map) {
+      if (!each_text<C>(value, each)) return false;
+    }
+    return true;
+  }
 };
 
 // What a text map's parse does with a key given twice: the last value kept, or the text refused
@@ -753,7 +811,10 @@ struct TextMap {
   static Value write(const Type& map, WriteFault& fault) {
     Value out = Value::object();
     auto& members = out.get_ref<Value::object_t&>();
-    for (const auto& [key, value] : map) members.emplace_hint(members.end(), key, C::write(value, fault));
+    for (const auto& [key, value] : map) {
+      if (!Text::writable(key, fault)) break;
+      members.emplace_hint(members.end(), key, C::write(value, fault));
+    }
     return out;
   }
   static JsonResult<Type> read(const Value& v) {
@@ -792,6 +853,13 @@ struct TextMap {
       C::emit(value, out);
     }
     out.close('}');
+  }
+  template <class F>
+  static bool texts(const Type& map, F& each) {
+    for (const auto& [key, value] : map) {
+      if (!each(std::string_view(key)) || !each_text<C>(value, each)) return false;
+    }
+    return true;
   }
 };
 
@@ -988,6 +1056,21 @@ class IdentityFields : public FieldVisitor<IdentityFields<F>> {
   Result<void> result_;
 };
 
+template <class F>
+class TextFields : public FieldVisitor<TextFields<F>> {
+ public:
+  explicit TextFields(F& each) : each_(each) {}
+  template <Presence P, bool Omit, class S, class C>
+  void field(std::string_view, const S& slot, C) {
+    if (going_) going_ = each_text<C>(slot, each_);
+  }
+  bool going() const { return going_; }
+
+ private:
+  F& each_;
+  bool going_ = true;
+};
+
 // --- The text forms of declared records ---
 //
 // A record's fields as the text reader reaches them: each field's place in the record and its reader,
@@ -1145,6 +1228,12 @@ struct Record {
     Fields<T>::visit(record, walker);
     return walker.result();
   }
+  template <class F>
+  static bool texts(const T& record, F& each) {
+    TextFields<F> walker(each);
+    Fields<T>::visit(record, walker);
+    return walker.going();
+  }
 };
 
 // --- Declared enumerations ---
@@ -1292,6 +1381,19 @@ bool parse_alternative(TextReader& in, const VariantHead& head, V& out) {
 }
 
 template <class V, std::size_t I, class F>
+bool alternative_texts(const V& value, F& each) {
+  using A = std::variant_alternative_t<I, V>;
+  using P = std::tuple_element_t<I, typename Variants<V>::Payloads>;
+  if constexpr (std::is_same_v<P, Unit>) {
+    return true;
+  } else if constexpr (std::is_same_v<P, StructPayload>) {
+    return Record<A>::texts(*std::get_if<I>(&value), each);
+  } else {
+    return each_text<P>(*std::get_if<I>(&value), each);
+  }
+}
+
+template <class V, std::size_t I, class F>
 Result<void> alternative_identities(V& value, F& each) {
   using A = std::variant_alternative_t<I, V>;
   using P = std::tuple_element_t<I, typename Variants<V>::Payloads>;
@@ -1357,6 +1459,18 @@ struct Enum {
         Result<void> result;
         ((value.index() == I ? (result = detail::alternative_identities<V, I>(value, each), 0) : 0), ...);
         return result;
+      }(std::make_index_sequence<std::variant_size_v<V>>());
+    }
+  }
+  template <class F>
+  static bool texts(const V& value, F& each) {
+    if constexpr (std::is_enum_v<V>) {
+      return true;
+    } else {
+      return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        bool going = true;
+        ((value.index() == I ? (going = detail::alternative_texts<V, I>(value, each), 0) : 0), ...);
+        return going;
       }(std::make_index_sequence<std::variant_size_v<V>>());
     }
   }

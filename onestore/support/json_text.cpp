@@ -496,9 +496,13 @@ void TextWriter::string(std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out_ += '"';
   std::size_t run = 0;
+  unsigned char seen = 0;  // the bits of the bytes passed as they are: above 0x7F only in UTF-8 sequences
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      seen |= c;
+      continue;
+    }
     out_.append(s.data() + run, i - run);
     run = i + 1;
     switch (c) {
@@ -517,6 +521,7 @@ void TextWriter::string(std::string_view s) {
   }
   out_.append(s.data() + run, s.size() - run);
   out_ += '"';
+  if ((seen & 0x80) != 0 && !is_valid_utf8(s)) fault_.refuse(text_not_utf8());
 }
 
 void TextWriter::u64(std::uint64_t n) {

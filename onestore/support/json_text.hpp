@@ -159,6 +159,8 @@ class TextWriter {
     if (!first) out_ += ',';
     first = false;
   }
+  // A string, escaped; one that is not well-formed UTF-8 is refused (text_not_utf8), since the byte
+  // reader would refuse it.
   void string(std::string_view s);
   void u64(std::uint64_t n);
   void i64(std::int64_t n);

@@ -2,6 +2,8 @@
 // nothing above U+10FFFF) pass, every maximal ill-formed subpart becomes one U+FFFD.
 #include "onestore/support/text.hpp"
 
+#include <cstring>
+
 #include <unicode/ustring.h>
 
 #include "onestore/support/error.hpp"
@@ -94,6 +96,33 @@ std::vector<std::uint8_t> utf16le_bytes(std::string_view text) {
   }
   put_unit(out, 0);
   return out;
+}
+
+Utf8Character multibyte_utf8_character(std::string_view text, std::size_t at) {
+  std::size_t next = at;
+  const char32_t cp = next_utf8_code_point(text, next).value_or(kReplacementCharacter);
+  return {cp, static_cast<std::uint32_t>(next - at), cp > 0xFFFF ? 2u : 1u};
+}
+
+std::uint64_t utf16_length(std::string_view text) {
+  std::uint64_t units = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // Eight ASCII bytes at a time are eight units.
+    if (at + 8 <= text.size()) {
+      std::uint64_t eight;
+      std::memcpy(&eight, text.data() + at, 8);
+      if ((eight & 0x8080808080808080u) == 0) {
+        units += 8;
+        at += 8;
+        continue;
+      }
+    }
+    const Utf8Character c = utf8_character(text, at);
+    units += c.units;
+    at += c.bytes;
+  }
+  return units;
 }
 
 bool ascii_iequal(std::string_view a, std::string_view b) {

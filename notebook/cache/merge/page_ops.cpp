@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "onestore/page/open.hpp"
-#include "onestore/page/text/unicode.hpp"
 #include "onestore/support/overloaded.hpp"
+#include "onestore/support/text.hpp"
 
 namespace notebook {
 
@@ -167,9 +167,9 @@ class UnitReader {
     for (std::size_t at = 0; at < bytes.size();) {
       while (span < text.spans.size() && text.spans[span].end <= at) ++span;
       const onestore::Format& format = span < text.spans.size() ? text.spans[span].format : kUnformatted;
-      const onestore::Decoded decoded = onestore::decode_utf8(bytes, at);
-      out.push_back(TextUnit{decoded.c, format_index(format), decoded.c > 0xFFFF ? 2u : 1u});
-      at += std::max<std::size_t>(decoded.length, 1);
+      const onestore::Utf8Character decoded = onestore::utf8_character(bytes, at);
+      out.push_back(TextUnit{decoded.code_point, format_index(format), decoded.units});
+      at += decoded.bytes;
     }
     return out;
   }

@@ -271,6 +271,27 @@ TEST(EditJournal, WriterRefusesWhatCouldNotBeReadBack) {
   EXPECT_EQ(paragraph.alignment, 1);
 }
 
+// A text the byte reader would refuse ("invalid unicode code point") is not written, wherever it stands.
+TEST(EditJournal, WriterRefusesTextThatIsNotUtf8) {
+  const std::string bad = "a\xFF\xFE b";
+  PageCreation titled = testing::minimal_creation();
+  titled.title = bad;
+  Page page;
+  page.title = bad;
+  const Op unreadable[] = {
+      op::Page{page_id(800), page_op::Text{page_id(3), {1, 1}, bad}},
+      op::Page{page_id(800), page_op::Link{page_id(3), {0, 1}, bad}},
+      op::Page{page_id(800), page_op::Attachment{page_id(51), bad, std::nullopt, std::nullopt}},
+      op::Section{section_op::Create{titled}},
+      op::Section{section_op::Import{testing::minimal_creation(), page}},
+  };
+  for (const Op& op : unreadable) {
+    auto text = edit_to_json(Edit{1, {op}});
+    ASSERT_FALSE(text) << *text;
+    EXPECT_EQ(text.error().message, "a text that is not UTF-8 cannot be read back");
+  }
+}
+
 // A queue as the cache would hold it: ten thousand edits, each a few operations drawn in turn from every
 // kind, pages, tables and ink inside.
 TEST(EditJournal, GeneratedQueueRoundTrips) {

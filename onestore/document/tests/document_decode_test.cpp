@@ -19,6 +19,7 @@
 #include "onestore/document/document.hpp"
 #include "onestore/read/tests/image_builder.hpp"
 #include "onestore/read/tests/parsed_store.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 namespace {

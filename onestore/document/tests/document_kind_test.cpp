@@ -13,6 +13,7 @@
 
 #include "onestore/document/document.hpp"
 #include "onestore/read/tests/image_builder.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 namespace {
@@ -465,6 +466,30 @@ TEST(DocumentKindReaders, Strings) {
   EXPECT_EQ(utf16_length(""), 0u);
   EXPECT_EQ(utf16_length("a\xF0\x9F\x98\x80"), 3u);
   EXPECT_EQ(utf16_length("\xC3\xA9\xE2\x82\xAC"), 2u);  // é €
+}
+
+// Text-run offsets count the units the encoder writes: one U+FFFD for each maximal ill-formed part.
+TEST(DocumentKindReaders, Utf16LengthCountsWhatTheEncoderWrites) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint64_t units;
+  };
+  const std::vector<Case> cases{
+      {"two stray lead bytes", "a\xFF\xFE b", 5},
+      {"a sequence cut short", "\xE2\x82" "x", 2},
+      {"a lone continuation byte", "\x80", 1},
+      {"an overlong form", "\xC0\xAF", 2},
+      {"a surrogate", "\xED\xA0\x80", 3},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 4},
+      {"a four-byte lead cut short", "\xF0\x9F\x98", 1},
+      {"ASCII runs around a bad byte", "abcdefgh\xFFijklmnop", 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf16_length(c.text), c.units);
+    EXPECT_EQ(utf16le_bytes(c.text).size(), 2 * (c.units + 1));
+  }
 }
 
 TEST(DocumentKindReaders, ArraysBitsAndRuns) {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string_view>
 
-#include "onestore/document/strings.hpp"
 #include "onestore/page/error.hpp"
 #include "onestore/page/math/math.hpp"
 #include "onestore/page/op/resolve.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 
@@ -37,9 +37,9 @@ struct CharacterWalk {
   std::uint64_t units = 0;
 
   void step() {
-    const auto [length, count] = utf8_step(static_cast<unsigned char>(text[at]));
-    at += std::min(length, text.size() - at);
-    units += count;
+    const Utf8Character c = utf8_character(text, at);
+    at += c.bytes;
+    units += c.units;
   }
 };
 
@@ -141,12 +141,10 @@ TextSplice text_splice(std::string_view working, std::string_view after) {
   TextSplice splice;
   std::size_t& p = splice.prefix;
   while (p < working.size() && p < after.size()) {
-    const auto [length, units] = utf8_step(static_cast<unsigned char>(working[p]));
-    const std::size_t w = std::min(length, working.size() - p);
-    const std::size_t a = std::min(utf8_step(static_cast<unsigned char>(after[p])).first, after.size() - p);
-    if (w != a || working.substr(p, w) != after.substr(p, a)) break;
-    p += w;
-    splice.prefix_units += units;
+    const Utf8Character w = utf8_character(working, p);
+    if (w.bytes != utf8_character(after, p).bytes || working.substr(p, w.bytes) != after.substr(p, w.bytes)) break;
+    p += w.bytes;
+    splice.prefix_units += w.units;
   }
   // The start of the character ending at `end`, not below the prefix.
   const auto character_start = [p](std::string_view text, std::size_t end) {

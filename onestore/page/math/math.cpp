@@ -5,6 +5,7 @@
 
 #include "onestore/page/text/unicode.hpp"
 #include "onestore/support/overloaded.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 
@@ -58,10 +59,10 @@ Result<std::vector<MathNode>> equation_objects(const Paragraph& text) {
   const std::string_view all = text.text;
   std::uint64_t offset = 0;  // UTF-16 offset of the character
   for (std::size_t at = 0; at < all.size();) {
-    const Decoded d = decode_utf8(all, at);
-    at += d.length;
-    const char32_t c = d.c;
-    const std::uint64_t next = offset + (c >= 0x10000 ? 2 : 1);
+    const Utf8Character d = utf8_character(all, at);
+    at += d.bytes;
+    const char32_t c = d.code_point;
+    const std::uint64_t next = offset + d.units;
     if (ascii_digit(c)) {
       emit_letters();
       digits.push_back(static_cast<char>(c));

@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "onestore/document/rich_text.hpp"
-#include "onestore/document/strings.hpp"
 #include "onestore/page/op/format.hpp"
 #include "onestore/section/titles.hpp"
 #include "onestore/support/overloaded.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 

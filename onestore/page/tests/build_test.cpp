@@ -531,7 +531,7 @@ TEST(PageModelFaults, RefusedWithTheirMessages) {
 
 TEST(PageModelFaults, WhatIsLeftAbsentOrDefaulted) {
   // A metadata root of another kind: the alternate title as a reader sees it (a placeholder that opens no
-  // link instruction stays), no identity or date.
+  // link instruction goes too), no identity or date.
   OnePage p = text_page();
   kind::Page page_kind;
   page_kind.alternate_title = "A\xEF\xB7\x9F" "B";
@@ -541,7 +541,7 @@ TEST(PageModelFaults, WhatIsLeftAbsentOrDefaulted) {
                              bytes_of(0x14001CD5, {1, 2, 3, 0}), bytes_of(0x14001CD8, {1, 2, 3, 0})});
   auto page = page_model(p.h.revision, p.page);
   ASSERT_TRUE(page) << page.error();
-  EXPECT_EQ(page->title, "A\xEF\xB7\x9F" "B");
+  EXPECT_EQ(page->title, "AB");
   EXPECT_FALSE(page->identity);
   EXPECT_FALSE(page->created);
   EXPECT_FALSE(page->rule_lines);  // spacing must be positive

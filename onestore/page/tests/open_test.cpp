@@ -255,6 +255,16 @@ TEST(PageVersions, AVersionWithoutARevisionIsRefused) {
   EXPECT_EQ(first_text(open_page_version(section, ids.space, ids.versions[0])), "Text (edit 1)");
 }
 
+TEST(OpenPageModel, TheTitleLosesEveryPlaceholder) {
+  testing::SectionSpec spec;
+  spec.pages.emplace_back().title = "Meeting\xEF\xB7\x9F notes";
+  const testing::SectionStore built = testing::build_section(spec);
+  OpenSection section = testing::open_or_fail(built.image);
+  auto page = open_page_model(section, built.pages[0].space);
+  ASSERT_TRUE(page) << to_string(page.error());
+  EXPECT_EQ(page->title, "Meeting notes");
+}
+
 TEST(OpenPageModel, ANewPageWithItsTitleAndDate) {
   const ScopedEditTimeOverride time(kEditTime);
   auto image = create_section_image("Notes.one", std::nullopt);

@@ -214,9 +214,8 @@ TEST(VisibleText, PlaceholdersLinksAndTitles) {
     std::string title;
   };
   const std::vector<Case> cases{
-      // A placeholder that opens no link instruction is kept, and so is everything after it.
-      {"A" + placeholder + "B" + placeholder + "HYPERLINK \"x\"C", "A" + placeholder + "B" + placeholder + "HYPERLINK \"x\"C",
-       "A" + placeholder + "B" + placeholder + "HYPERLINK \"x\"C"},
+      // A placeholder that opens no link instruction goes alone, and the instruction after it still goes.
+      {"A" + placeholder + "B" + placeholder + "HYPERLINK \"x\"C", "ABC", "ABC"},
       {placeholder + "HYPERLINK \"https://example.org\"label", "label", "label"},
       {"  Notes \rmore", "  Notes \rmore", "Notes"},
       {"\xE3\x80\x80" "x\xC2\xA0", "\xE3\x80\x80" "x\xC2\xA0", "x"},

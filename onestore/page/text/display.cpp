@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "onestore/document/strings.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 
@@ -90,9 +90,9 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> display_positions(const Dis
     if (segment == shown.segments.size()) end_on_broken("displayed text invariant", "segments tile the displayed text");
     const TextSegment& s = shown.segments[segment];
     out.emplace_back(at, s.stored_start + (d - s.display_start));
-    const auto [length, units] = utf8_step(static_cast<unsigned char>(text[at]));
-    at += std::min(length, text.size() - at);
-    d += units;
+    const Utf8Character c = utf8_character(text, at);
+    at += c.bytes;
+    d += c.units;
   }
   out.emplace_back(text.size(), shown.stored_len);
   return out;

@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "onestore/document/strings.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore {
 
@@ -20,9 +20,9 @@ TextResult<std::uint64_t> byte_offset(std::string_view text, std::uint32_t offse
   std::size_t at = 0;
   while (at < text.size()) {
     if (count == offset) return std::uint64_t{at};
-    const auto [length, units] = utf8_step(static_cast<unsigned char>(text[at]));
-    count += units;
-    at += std::min(length, text.size() - at);
+    const Utf8Character c = utf8_character(text, at);
+    count += c.units;
+    at += c.bytes;
     if (count > offset) return std::unexpected(PageModelError::InvalidRange);
   }
   if (count == offset) return std::uint64_t{text.size()};

@@ -5,17 +5,8 @@
 namespace onestore {
 
 Decoded decode_utf8(std::string_view text, std::size_t at) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = b(at);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (length == 1 || at + length > text.size()) return {U'\uFFFD', 1};
-  char32_t c = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((b(at + i) & 0xC0) != 0x80) return {U'\uFFFD', 1};
-    c = (c << 6) | (b(at + i) & 0x3F);
-  }
-  return {c, length};
+  const Utf8Character c = utf8_character(text, at);
+  return {c.code_point, c.bytes};
 }
 
 std::vector<char32_t> code_points(std::string_view text) {

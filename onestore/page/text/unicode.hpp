@@ -1,5 +1,6 @@
 // Code points of UTF-8 text, and the few character properties the page model asks about. Texts of the
-// page model are valid UTF-8 (the decoders make them so); a byte that leads nothing reads as U+FFFD.
+// page model are valid UTF-8 (the decoders make them so); an ill-formed part reads as one U+FFFD, as
+// utf8_character (support/text.hpp) steps over it.
 #pragma once
 
 #include <cstddef>

@@ -100,6 +100,28 @@ TEST(ListPages, TitlesAndLevelsInPageListOrder) {
   EXPECT_EQ(broken.error(), (Error{0, "Object space has no active default revision"}));
 }
 
+// A placeholder lists as nothing wherever it stands, and a link instruction goes with its target.
+TEST(ListPages, TitlesLoseEveryPlaceholder) {
+  const std::string mark = "\xEF\xB7\x9F";  // U+FDDF
+  struct Case {
+    std::string stored;
+    std::string listed;
+  };
+  const std::vector<Case> cases{
+      {"Meeting" + mark + " notes", "Meeting notes"},
+      {mark + "Agenda" + mark, "Agenda"},
+      {"a" + mark + "b " + kLink + "c", "ab c"},
+  };
+  testing::SectionSpec spec;
+  for (const Case& c : cases) spec.pages.emplace_back().title = c.stored;
+  const testing::SectionStore built = testing::build_section(spec);
+  OpenSection section = testing::open_or_fail(built.image);
+  auto pages = list_pages(section);
+  ASSERT_TRUE(pages) << to_string(pages.error());
+  ASSERT_EQ(pages->size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ((*pages)[i].title, cases[i].listed) << cases[i].stored;
+}
+
 TEST(ListPages, MetadataWithoutATitleFallsBackToThePageNode) {
   const testing::SectionStore built = titled_section();
   OpenSection section = testing::open_or_fail(built.image);

@@ -17,7 +17,7 @@ using testing::test_ex_guid;
 const std::string kMark = "\xEF\xB7\x9F";  // U+FDDF
 const std::string kLink = kMark + "HYPERLINK \"https://example.org/\"";
 
-TEST(VisibleText, DropsCompleteHyperlinkInstructions) {
+TEST(VisibleText, DropsHyperlinkInstructionsAndEveryPlaceholder) {
   struct Case {
     std::string text;
     std::string visible;
@@ -26,9 +26,11 @@ TEST(VisibleText, DropsCompleteHyperlinkInstructions) {
       {"plain", "plain"},
       {"word " + kLink + "second", "word second"},
       {kLink + "a" + kLink + "b", "ab"},
-      {"a" + kMark + "b " + kLink + "c", "a" + kMark + "b " + kLink + "c"},
-      {"tail " + kMark + "HYPERLINK \"unclosed", "tail " + kMark + "HYPERLINK \"unclosed"},
-      {kMark, kMark},
+      {"a" + kMark + "b " + kLink + "c", "ab c"},
+      {"Meeting" + kMark + " notes", "Meeting notes"},
+      {"tail " + kMark + "HYPERLINK \"unclosed", "tail HYPERLINK \"unclosed"},
+      {kMark, ""},
+      {kMark + kMark + "x" + kMark, "x"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(visible_text(c.text), c.visible) << c.text;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace onestore::json {
@@ -466,6 +467,27 @@ TEST(JsonTextMap, AKeyGivenTwiceIsKeptLastOrRefused) {
               c.expected)
         << c.text;
   }
+}
+
+// What the value-tree writer and the text writer make of a value: "ok" or the message of each.
+template <class C>
+std::pair<std::string, std::string> written(const typename C::Type& value) {
+  return {outcome(write_value<C>(value)), outcome(write_text<C>(value))};
+}
+
+// Both writers refuse a text the byte reader would refuse, strings and text keys alike.
+TEST(JsonText, WritersRefuseTextThatIsNotUtf8) {
+  const std::string bad = "a\xFF\xFE b";
+  const std::string message = "a text that is not UTF-8 cannot be read back";
+  const std::pair<std::string, std::string> ok{"ok", "ok"}, refused{message, message};
+  EXPECT_EQ(written<Text>(bad), refused);
+  EXPECT_EQ(written<Text>("\xED\xA0\x80"), refused);  // a surrogate
+  EXPECT_EQ(written<Text>("\xC0\xAF"), refused);       // an overlong form
+  EXPECT_EQ(written<Text>("caf\xC3\xA9 \xF0\x9F\x98\x80\n"), ok);
+  EXPECT_EQ(written<List<Optional<Text>>>({"x", std::nullopt, bad}), refused);
+  EXPECT_EQ(written<List<Optional<Text>>>({"x", std::nullopt}), ok);
+  EXPECT_EQ((written<TextMap<U32>>({{"b", 1}, {bad, 2}})), refused);
+  EXPECT_EQ((written<TextMap<U32>>({{"b", 1}, {"c", 2}})), ok);
 }
 
 }  // namespace
