@@ -51,6 +51,28 @@ inline onestore::testing::SectionStore section_of(const std::vector<TestPage>& p
   return onestore::testing::build_section(spec);
 }
 
+// Two pages as another writer may store them: "One", whose outline stores neither child levels nor a
+// position, holding "One body" and under it `under` lying `deeper` levels down (2 is what no copy of a
+// page can carry), and "Two" holding "Two body".
+inline onestore::testing::SectionStore unleveled_section(const std::string& under, std::uint8_t deeper,
+                                                        std::uint64_t seed) {
+  onestore::testing::SectionSpec spec;
+  spec.seed = seed;
+  onestore::testing::PageSpec& one = spec.pages.emplace_back();
+  one.title = "One";
+  onestore::testing::OutlineSpec& outline = one.outlines.emplace_back();
+  outline.child_levels = false;
+  outline.positioned = false;
+  outline.paragraphs.resize(2);
+  outline.paragraphs[0].runs.push_back({"One body", {}, std::nullopt});
+  outline.paragraphs[1].runs.push_back({under, {}, std::nullopt});
+  outline.paragraphs[1].level = static_cast<std::uint8_t>(1 + deeper);
+  onestore::testing::PageSpec& two = spec.pages.emplace_back();
+  two.title = "Two";
+  two.outlines.emplace_back().paragraphs.emplace_back().runs.push_back({"Two body", {}, std::nullopt});
+  return onestore::testing::build_section(spec);
+}
+
 // Pages titled "Page 1" on, each holding one outline whose paragraphs hold the given texts.
 inline onestore::testing::SectionStore text_section(const std::vector<std::vector<std::string>>& texts,
                                                     std::uint64_t seed = 41) {

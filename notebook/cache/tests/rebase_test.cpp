@@ -108,7 +108,7 @@ TEST_F(RebaseTest, ASealedAndAnOpenBatchBecomeOneOpenBatchOnTheChangedFile) {
   // The section space (its page list changed), the two pages Bob edited and the page he deleted.
   std::vector<ExGuid> changed{rebase_section().space, rebase_page(0), rebase_page(1), rebase_page(2)};
   std::sort(changed.begin(), changed.end());
-  EXPECT_EQ(*reply, changed);
+  EXPECT_EQ(*reply, (RebaseReply{changed, std::nullopt}));
 
   EXPECT_EQ(image(ImageTable::Base), remote_change());
   EXPECT_EQ(sql("SELECT count(*) FROM remote"), 0);
@@ -204,7 +204,7 @@ TEST_F(RebaseTest, WithoutBytesOrRemoteEveryBatchIsFoldedOntoTheBaseItself) {
 
   auto reply = post_to_section_thread(cache, std::nullopt);
   ASSERT_TRUE(reply) << to_string(reply.error());
-  EXPECT_TRUE(reply->empty());
+  EXPECT_EQ(*reply, RebaseReply{});
   EXPECT_EQ(image(ImageTable::Base), rebase_section().image);
   EXPECT_EQ(sql("SELECT count(*) FROM batches"), 1);
   EXPECT_EQ(sql("SELECT count(*) FROM batches WHERE sealed IS NULL"), 1);
@@ -222,7 +222,7 @@ TEST_F(RebaseTest, AConflictingPageTheRemoteHoldsAsTheLocalSideDoesIsLeftOut) {
   auto reply = post_to_section_thread(cache, same);
   ASSERT_TRUE(reply) << to_string(reply.error());
   std::vector<ExGuid> changed{rebase_page(0)};
-  EXPECT_EQ(*reply, changed);
+  EXPECT_EQ(*reply, (RebaseReply{changed, std::nullopt}));
   const std::vector<QueuedEdit> edits = queue();
   ASSERT_EQ(edits.size(), 2u) << "no conflict copy";
   EXPECT_EQ(op_kinds(edits[0].edit), "") << "its operation is dropped";

@@ -1,0 +1,37 @@
+// The names and words of edits set aside.
+#include "notebook/cache/set_aside.hpp"
+
+namespace notebook {
+
+namespace {
+
+std::string page_name(const SetAsidePage& page) {
+  return page.title.empty() ? std::string("an untitled page") : "\"" + page.title + "\"";
+}
+
+}  // namespace
+
+std::string set_aside_archive_path(std::string_view cache_path, std::uint64_t at) {
+  return std::string(cache_path) + ".conflict-recovery-" + std::to_string(at);
+}
+
+std::string set_aside_text(const SetAside& set_aside) {
+  std::string text = "Your changes to ";
+  if (set_aside.pages.size() == 1) {
+    const SetAsidePage& page = set_aside.pages.front();
+    text += page.title.empty() ? "an untitled page" : "the page " + page_name(page);
+    text += " could not be merged with the changes made to it elsewhere, and no copy of the page could hold them.";
+  } else {
+    text += std::to_string(set_aside.pages.size()) + " pages (";
+    for (std::size_t i = 0; i < set_aside.pages.size(); ++i) {
+      if (i > 0) text += ", ";
+      text += page_name(set_aside.pages[i]);
+    }
+    text += ") could not be merged with the changes made to them elsewhere, and no copy of those pages could hold "
+            "them.";
+  }
+  text += " They are kept in the recovery archive \"" + set_aside.archive + "\".";
+  return text;
+}
+
+}  // namespace notebook
