@@ -225,7 +225,7 @@ NotebookResult<void> rewrite_queue(Connection& db, const std::optional<SectionKe
     if (auto bound = (*statement)->bind(1, batch); !bound) return notebook_fail(bound.error());
     if (auto ran = (*statement)->run(); !ran) return notebook_fail(ran.error());
   }
-  const std::string archived = set_aside ? set_aside_text(*set_aside) : std::string();
+  const std::string archived = set_aside ? set_aside_text(*set_aside, !key) : std::string();
   for (const RebasedEdit& rebased : outcome.rebased) {
     if (leaves_queue(rebased, set_aside)) {
       if (auto moved = archive_queued_edit(db, rebased.id, archived); !moved) return moved;

@@ -4,7 +4,8 @@
 // that it holds every queued edit as it was queued, and lets the rest of the queue go on to the file.
 //
 // What stays true: nothing is set aside unless its archive was written first; an edit the rebase left
-// with no operation of its own leaves the queue and keeps the status text as its archived outcome.
+// with no operation of its own leaves the queue and keeps the status text as its archived outcome, which
+// for a protected section holds no page title (its queue rows are sealed, the archived table is not).
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,8 @@ struct SetAside {
 // Where the archive of a rebase at `at` (a FILETIME) goes: beside the cache file.
 std::string set_aside_archive_path(std::string_view cache_path, std::uint64_t at);
 
-// What the user is told, in plain words: the pages by title and where their changes are kept.
-std::string set_aside_text(const SetAside& set_aside);
+// What the user is told, in plain words: the pages by title and where their changes are kept. What a
+// protected section's cache keeps in the clear names its pages by their count only (`titles` false).
+std::string set_aside_text(const SetAside& set_aside, bool titles = true);
 
 }  // namespace notebook
