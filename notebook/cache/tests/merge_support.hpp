@@ -12,8 +12,10 @@
 #include "notebook/cache/queue.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/page/op/edit.hpp"
+#include "onestore/protected/tests/protection_fixture.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/commit.hpp"
+#include "onestore/section/open.hpp"
 #include "onestore/section/tests/section_support.hpp"
 
 namespace notebook::testing {
@@ -97,6 +99,38 @@ inline Bytes changed_by_remote(const Bytes& image, std::vector<onestore::Op> ops
     return image;
   }
   return onestore::current_image(section);
+}
+
+// A protected copy of `image` under `protection`, and what another writer makes of that copy with `ops`.
+struct ProtectedChange {
+  Bytes image;
+  Bytes changed;
+};
+inline ProtectedChange protected_change(const Bytes& image, const onestore::SectionProtection& protection,
+                                        std::vector<onestore::Op> ops) {
+  ProtectedChange out;
+  auto rewritten = onestore::testing::rewritten_image(image, &protection);
+  if (!rewritten) {
+    ADD_FAILURE() << "rewritten_image: " << onestore::to_string(rewritten.error());
+    return out;
+  }
+  out.image = std::move(*rewritten);
+  auto theirs = onestore::open_protected_section_image(std::make_shared<onestore::ClearArena>(), out.image, protection);
+  if (!theirs) {
+    ADD_FAILURE() << "open_protected_section_image: " << onestore::to_string(theirs.error());
+    return out;
+  }
+  if (auto applied = onestore::apply_ops(*theirs, "Bob", onestore::Edit{kRemoteAt, std::move(ops)}); !applied) {
+    ADD_FAILURE() << "the remote edit: " << onestore::to_string(applied.error());
+    return out;
+  }
+  auto committed = onestore::commit_section(*theirs);
+  if (!committed || !*committed) {
+    ADD_FAILURE() << "commit_section of the protected copy";
+    return out;
+  }
+  out.changed = onestore::current_image(*theirs);
+  return out;
 }
 
 inline onestore::Op page_op(const onestore::ExGuid& space, onestore::PageOp op) {

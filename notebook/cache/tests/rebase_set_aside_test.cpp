@@ -13,8 +13,6 @@
 #include "notebook/cache/tests/merge_support.hpp"
 #include "notebook/cache/tests/owner_fixture.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
-#include "onestore/protected/tests/protection_fixture.hpp"
-#include "onestore/section/open.hpp"
 
 namespace notebook::testing {
 namespace {
@@ -117,22 +115,15 @@ TEST_F(SetAsideRebase, AFailedRewriteLeavesNoArchive) {
 // A protected section's queue rows are sealed; what its archived outcome keeps in the clear names no page.
 TEST(ProtectedSetAside, TheArchivedOutcomeNamesNoPage) {
   const onestore::SectionProtection protection = onestore::testing::cheap_protection();
-  auto protected_image = onestore::testing::rewritten_image(deep_section().image, &protection);
-  ASSERT_TRUE(protected_image) << onestore::to_string(protected_image.error());
-  auto theirs = onestore::open_protected_section_image(std::make_shared<onestore::ClearArena>(), *protected_image,
-                                                       protection);
-  ASSERT_TRUE(theirs);
-  ASSERT_TRUE(onestore::apply_ops(*theirs, "Bob", onestore::Edit{kRemoteAt, {typed(0, 0, 3, "Bob's")}}));
-  auto committed = onestore::commit_section(*theirs);
-  ASSERT_TRUE(committed && *committed);
+  const ProtectedChange change = protected_change(deep_section().image, protection, {typed(0, 0, 3, "Bob's")});
 
   TempFolder folder;
   const std::string path = folder.file("section.cache");
-  ASSERT_TRUE(create_cache(path, *protected_image, protection));
+  ASSERT_TRUE(create_cache(path, change.image, protection));
   auto cache = open_cache(path, protection);
   ASSERT_TRUE(cache) << to_string(cache.error());
   ASSERT_TRUE(submit_section_edit(*cache, "Ann", onestore::Edit{kQueuedAt, {typed(0, 0, 3, "Ann's")}}));
-  auto reply = post_to_section_thread(*cache, onestore::current_image(*theirs));
+  auto reply = post_to_section_thread(*cache, change.changed);
   ASSERT_TRUE(reply) << to_string(reply.error());
   ASSERT_TRUE(reply->set_aside);
   EXPECT_EQ(reply->set_aside->pages.at(0).title, "One") << "the section is told by title";

@@ -299,20 +299,13 @@ TEST(SamePageModel, ComparesEveryFieldButThePageIdentity) {
 // opened with it.
 TEST(ProtectedRebase, RewritesSealedRowsUnderTheSectionKey) {
   const onestore::SectionProtection protection = onestore::testing::cheap_protection();
-  auto protected_image = onestore::testing::rewritten_image(rebase_section().image, &protection);
-  ASSERT_TRUE(protected_image) << onestore::to_string(protected_image.error());
-  auto theirs = onestore::open_protected_section_image(std::make_shared<onestore::ClearArena>(), *protected_image,
-                                                       protection);
-  ASSERT_TRUE(theirs);
-  ASSERT_TRUE(onestore::apply_ops(*theirs, "Bob", onestore::Edit{kRemoteAt, {text_op(0, 2, 4, "--"),
-                                                                            text_op(1, 0, 0, "Remote ")}}));
-  auto committed = onestore::commit_section(*theirs);
-  ASSERT_TRUE(committed && *committed);
-  const Bytes remote = onestore::current_image(*theirs);
+  const ProtectedChange change =
+      protected_change(rebase_section().image, protection, {text_op(0, 2, 4, "--"), text_op(1, 0, 0, "Remote ")});
+  const Bytes& remote = change.changed;
 
   TempFolder folder;
   const std::string path = folder.file("section.cache");
-  ASSERT_TRUE(create_cache(path, *protected_image, protection));
+  ASSERT_TRUE(create_cache(path, change.image, protection));
   auto cache = open_cache(path, protection);
   ASSERT_TRUE(cache) << to_string(cache.error());
   ASSERT_TRUE(submit_section_edit(*cache, "Ann", onestore::Edit{kQueuedAt, {text_op(0, 0, 5, "omega")}}));
