@@ -237,16 +237,16 @@ void run_successor_owner(std::shared_ptr<SectionShared> shared, JobSender sender
     }
   } cancel{cancel_on_exit};
 
-  auto changed = shared->successor(*shared, std::move(request.image));
-  if (!changed) {
-    request.reply(std::unexpected(changed.error()));
+  auto rebased = shared->successor(*shared, std::move(request.image));
+  if (!rebased) {
+    request.reply(std::unexpected(rebased.error()));
     return;
   }
   auto state = load_working_state(*shared);
   auto [takeover_sender, takeover] = slot_channel<Takeover>();
   const bool asked = !cancel_on_exit->send(section_job::HandOver{std::move(takeover_sender)});
   cancel_on_exit.reset();  // this thread holds no sender of its own from here on
-  request.reply(std::move(*changed));
+  request.reply(std::move(*rebased));
   if (!asked) return;
   auto role = takeover.receive();
   if (!role) return;  // the owner ended, or dropped the hand-over
@@ -386,9 +386,9 @@ NotebookResult<std::optional<SealedBatch>> request_section_publication_state(con
                                                     [](auto reply) { return section_job::Seal{std::move(reply)}; });
 }
 
-NotebookResult<std::vector<onestore::ExGuid>> post_to_section_thread(const SectionCache& cache,
-                                                                     std::optional<std::vector<std::uint8_t>> image) {
-  return request_answer<std::vector<onestore::ExGuid>>(*cache.shared, [&](Reply<std::vector<onestore::ExGuid>> reply) {
+NotebookResult<RebaseReply> post_to_section_thread(const SectionCache& cache,
+                                                   std::optional<std::vector<std::uint8_t>> image) {
+  return request_answer<RebaseReply>(*cache.shared, [&](Reply<RebaseReply> reply) {
     return section_job::Rebase{std::move(image), std::move(reply)};
   });
 }

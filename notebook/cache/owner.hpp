@@ -45,6 +45,7 @@
 #include "notebook/cache/queue.hpp"
 #include "notebook/cache/recovery.hpp"
 #include "notebook/cache/schema.hpp"
+#include "notebook/cache/set_aside.hpp"
 #include "notebook/cache/sqlite.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/page/page.hpp"
@@ -62,6 +63,13 @@ inline constexpr const char* kQueueNotWritten = "The queue could not be written"
 
 struct WorkerShared;
 struct SectionShared;
+
+// What a rebase answers: the changed object spaces, ascending, and the edits it set aside, if any.
+struct RebaseReply {
+  std::vector<onestore::ExGuid> changed;
+  std::optional<SetAside> set_aside;
+  friend bool operator==(const RebaseReply&, const RebaseReply&) = default;
+};
 
 // A one-shot answer: called at most once; dropped without a call, it disconnects its requester.
 template <class T>
@@ -126,10 +134,9 @@ struct Flush {
 struct Seal {
   Reply<std::optional<SealedBatch>> reply;
 };
-// The changed object spaces, ascending.
 struct Rebase {
   std::optional<std::vector<std::uint8_t>> image;
-  Reply<std::vector<onestore::ExGuid>> reply;
+  Reply<RebaseReply> reply;
 };
 // A successor asks the owner for its receiving end (internal).
 struct HandOver {
@@ -154,10 +161,9 @@ struct Takeover {
 };
 
 // The successor's own work before it takes over: given the request's image bytes (or none), it returns
-// the changed object spaces, or the failure its requester is answered with. It takes the cache-owner
-// mutex itself around its cache steps.
-using SuccessorBody =
-    std::function<NotebookResult<std::vector<onestore::ExGuid>>(SectionShared&, std::optional<std::vector<std::uint8_t>>)>;
+// its reply, or the failure its requester is answered with. It takes the cache-owner mutex itself around
+// its cache steps.
+using SuccessorBody = std::function<NotebookResult<RebaseReply>(SectionShared&, std::optional<std::vector<std::uint8_t>>)>;
 
 // The synchronization pass's own lock, held for a whole pass and taken without waiting.
 struct SyncOwnerLock {
@@ -266,9 +272,9 @@ NotebookResult<std::vector<std::int64_t>> submit_section_edits(const SectionCach
 NotebookResult<void> query_section_flush(const SectionCache& cache);
 // Sends Seal and waits: none when nothing was sealed.
 NotebookResult<std::optional<SealedBatch>> request_section_publication_state(const SectionCache& cache);
-// Sends Rebase with the file's bytes (or none) and waits for the reply: the changed object spaces.
-NotebookResult<std::vector<onestore::ExGuid>> post_to_section_thread(const SectionCache& cache,
-                                                                     std::optional<std::vector<std::uint8_t>> image);
+// Sends Rebase with the file's bytes (or none) and waits for the reply.
+NotebookResult<RebaseReply> post_to_section_thread(const SectionCache& cache,
+                                                   std::optional<std::vector<std::uint8_t>> image);
 // Sends SubmitEdit with the caller's reply and returns at once with the result of the send.
 NotebookResult<void> post_section_edit(SectionShared& shared, std::string_view author, onestore::Edit edit,
                                        Reply<std::int64_t> reply);

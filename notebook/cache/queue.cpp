@@ -376,6 +376,19 @@ NotebookResult<void> rewrite_queued_edit(Connection& db, const std::optional<Sec
   return {};
 }
 
+NotebookResult<void> archive_queued_edit(Connection& db, std::int64_t id, std::string_view archive) {
+  auto removal = db.cached("DELETE FROM edits WHERE id=?1");
+  if (!removal) return notebook_fail(removal.error());
+  if (auto b = (*removal)->bind(1, id); !b) return notebook_fail(b.error());
+  if (auto ran = (*removal)->run(); !ran) return notebook_fail(ran.error());
+  auto insert = db.cached("INSERT INTO archived(edit_id, archive) VALUES (?1, ?2)");
+  if (!insert) return notebook_fail(insert.error());
+  auto& statement = **insert;
+  if (auto b = bound({statement.bind(1, id), statement.bind_text(2, archive)}); !b) return b;
+  if (auto ran = statement.run(); !ran) return notebook_fail(ran.error());
+  return {};
+}
+
 NotebookResult<onestore::Edit> decode_queued_edit(const std::optional<SectionKey>& key, std::string_view text) {
   if (!key) {
     auto edit = edit_from_json_text(text);

@@ -85,6 +85,8 @@ NotebookResult<std::int64_t> insert_queued_edit(Connection& db, const std::optio
                                                 std::string_view author, const onestore::Edit& edit);
 NotebookResult<void> rewrite_queued_edit(Connection& db, const std::optional<SectionKey>& key, std::int64_t id,
                                          const onestore::Edit& edit);
+// The edits row leaves the queue and `archive` becomes the edit's archived outcome: where it went.
+NotebookResult<void> archive_queued_edit(Connection& db, std::int64_t id, std::string_view archive);
 // The edits of one batch, or of every batch, in id order, payloads restored.
 NotebookResult<std::vector<QueuedEdit>> read_queued_edits(Connection& db, const std::optional<SectionKey>& key,
                                                           std::optional<std::int64_t> batch);

@@ -1,10 +1,13 @@
 // The rebase of the working cache: the cache read under the mutex, the merge runs repeated without it
 // until no conflicting page is one the remote already holds as the local side has it, the conflict copies
-// applied to the merged section, then the cache rewritten in one transaction.
+// applied to the merged section (or their pages set aside), a recovery archive written when anything was
+// set aside, then the cache rewritten in one transaction.
 #include "notebook/cache/rebase.hpp"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +19,7 @@
 #include "notebook/cache/merge/merge.hpp"
 #include "notebook/cache/merge/order.hpp"
 #include "notebook/cache/queue.hpp"
+#include "notebook/cache/recovery.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/cache/working.hpp"
 #include "onestore/page/open.hpp"
@@ -159,27 +163,58 @@ NotebookResult<MergedQueue> merge_queue(SectionShared& shared, onestore::OpenSec
   }
 }
 
-// The conflict copies of the merged queue's conflicting pages that the local side has, in ExGuid order,
-// applied to the merged section; each is a new queued edit under the page's author.
-NotebookResult<std::vector<std::pair<std::string, onestore::Edit>>> preserve_conflicts(MergedQueue& merged,
-                                                                                      LocalPages& local) {
+// The conflict copies, each a new queued edit under the page's author, and the pages that got none.
+struct Preserved {
   std::vector<std::pair<std::string, onestore::Edit>> copies;
+  std::vector<SetAsidePage> set_aside;  // ascending by page
+  std::vector<std::int64_t> edits;      // their conflicting edits, ascending
+};
+
+// The conflict copies of the merged queue's conflicting pages that the local side has, in ExGuid order,
+// applied to the merged section. A copy that cannot be made or is refused sets its page aside, so long as
+// the merged section is still sound: one page that no copy can hold must not keep the others from the
+// file.
+NotebookResult<Preserved> preserve_conflicts(MergedQueue& merged, LocalPages& local) {
+  Preserved preserved;
+  std::set<std::int64_t> edits;
   for (const auto& [page, conflict] : merged.outcome.conflicts) {
     const auto model = merged.local.find(page);
     if (model == merged.local.end()) continue;  // the local side deleted it: nothing of its own to keep
     auto edit = preserve_conflicting_page(merged.section, local.section(), merged.outcome.moved, page, model->second,
                                           conflict.author, conflict.objects, next_filetime(), std::nullopt);
-    if (!edit) return std::unexpected(edit.error());
-    copies.emplace_back(conflict.author, std::move(*edit));
+    if (!edit) {
+      if (merged.section.failed) return std::unexpected(edit.error());
+      preserved.set_aside.push_back(SetAsidePage{page, model->second.title, to_string(edit.error())});
+      edits.insert(conflict.edits.begin(), conflict.edits.end());
+      continue;
+    }
+    preserved.copies.emplace_back(conflict.author, std::move(*edit));
   }
-  return copies;
+  preserved.edits.assign(edits.begin(), edits.end());
+  return preserved;
+}
+
+// The set-aside record of the rebase, its archive named beside the cache file; none when nothing was set
+// aside.
+std::optional<SetAside> set_aside_of(Connection& db, Preserved& preserved) {
+  if (preserved.set_aside.empty()) return std::nullopt;
+  const char* cache_path = sqlite3_db_filename(db.handle(), "main");
+  return SetAside{set_aside_archive_path(cache_path ? cache_path : "", next_filetime()),
+                  std::move(preserved.set_aside), std::move(preserved.edits)};
+}
+
+// Whether `edit` is one the rebase set aside and left without an operation: it leaves the queue, its
+// archived outcome saying where it went.
+bool leaves_queue(const RebasedEdit& edit, const std::optional<SetAside>& set_aside) {
+  return set_aside && edit.ops.empty() && std::ranges::binary_search(set_aside->edits, edit.id);
 }
 
 // Every queued edit into one new open batch, the rebased ones rewritten, the copies appended, the new
 // image as the base: in the caller's transaction.
 NotebookResult<void> rewrite_queue(Connection& db, const std::optional<SectionKey>& key, const Bytes& next,
                                    const MergeOutcome& outcome,
-                                   const std::vector<std::pair<std::string, onestore::Edit>>& copies) {
+                                   const std::vector<std::pair<std::string, onestore::Edit>>& copies,
+                                   const std::optional<SetAside>& set_aside) {
   if (auto written = write_image_chunks(db, ImageTable::Base, next); !written) return written;
   if (auto cleared = clear_image_table(db, ImageTable::Remote); !cleared) return std::unexpected(cleared.error());
   if (auto made = db.exec("INSERT INTO batches DEFAULT VALUES"); !made) return notebook_fail(made.error());
@@ -190,7 +225,12 @@ NotebookResult<void> rewrite_queue(Connection& db, const std::optional<SectionKe
     if (auto bound = (*statement)->bind(1, batch); !bound) return notebook_fail(bound.error());
     if (auto ran = (*statement)->run(); !ran) return notebook_fail(ran.error());
   }
+  const std::string archived = set_aside ? set_aside_text(*set_aside, !key) : std::string();
   for (const RebasedEdit& rebased : outcome.rebased) {
+    if (leaves_queue(rebased, set_aside)) {
+      if (auto moved = archive_queued_edit(db, rebased.id, archived); !moved) return moved;
+      continue;
+    }
     const onestore::Edit edit{rebased.at, rebased.ops};
     if (auto rewritten = rewrite_queued_edit(db, key, rebased.id, edit); !rewritten) return rewritten;
   }
@@ -233,7 +273,7 @@ bool same_page_model(const onestore::OpenSection& section, const ExGuid& page, c
   return fields(*held) == fields(model);
 }
 
-NotebookResult<std::vector<ExGuid>> rebase_working_cache(SectionShared& shared, std::optional<Bytes> image) {
+NotebookResult<RebaseReply> rebase_working_cache(SectionShared& shared, std::optional<Bytes> image) {
   auto input = read_rebase_input(shared, std::move(image));
   if (!input) return std::unexpected(input.error());
 
@@ -251,18 +291,31 @@ NotebookResult<std::vector<ExGuid>> rebase_working_cache(SectionShared& shared, 
   std::set<ExGuid> left_out;
   auto merged = merge_queue(shared, *base, std::move(*remote), input->next, input->queued, local, left_out);
   if (!merged) return std::unexpected(merged.error());
-  auto copies = preserve_conflicts(*merged, local);
-  if (!copies) return std::unexpected(copies.error());
+  auto preserved = preserve_conflicts(*merged, local);
+  if (!preserved) return std::unexpected(preserved.error());
 
   auto lock = lock_cache_owner_mutex(shared.cache_owner);
   if (!lock) return std::unexpected(lock.error());
   Connection& db = lock->db();
-  if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) return notebook_fail(begun.error());
-  if (auto rewritten = rewrite_queue(db, shared.key, input->next, merged->outcome, *copies); !rewritten) {
-    rollback_if_open(db);
-    return std::unexpected(rewritten.error());
+  // The archive holds the queue as it was queued, so it is written before the rewrite changes anything.
+  std::optional<SetAside> set_aside = set_aside_of(db, *preserved);
+  if (set_aside) {
+    if (auto exported = export_recovery_copy(db, set_aside->archive, false); !exported) {
+      return std::unexpected(exported.error());
+    }
   }
-  return rebase_reply(before, after, left_out);
+  const auto unwritten = [&](NotebookError error) -> NotebookResult<RebaseReply> {
+    rollback_if_open(db);
+    std::error_code ignored;  // an archive of a cache left as it was only repeats what the cache holds
+    if (set_aside) std::filesystem::remove(set_aside->archive, ignored);
+    return std::unexpected(std::move(error));
+  };
+  if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) return unwritten(NotebookError(begun.error()));
+  if (auto rewritten = rewrite_queue(db, shared.key, input->next, merged->outcome, preserved->copies, set_aside);
+      !rewritten) {
+    return unwritten(std::move(rewritten.error()));
+  }
+  return RebaseReply{rebase_reply(before, after, left_out), std::move(set_aside)};
 }
 
 }  // namespace notebook

@@ -16,6 +16,11 @@
 //   needed when the merge met conflicts) and while writing; the merge itself runs without it.
 // - A conflicting page whose local version the remote already holds unchanged is left out of the merge
 //   (its queued operations are dropped) and merged again without it; it gets no copy.
+// - A conflicting page whose copy cannot be made, or is refused with the merged section still sound, is
+//   set aside (set_aside.hpp) rather than stopping the rebase: before the transaction the cache is
+//   exported as a recovery archive beside it (never replacing a file), and in the transaction each edit
+//   of the page's conflicts that kept no operation leaves the queue for the archived table, its text
+//   the set-aside status. A failed rewrite removes the archive again.
 #pragma once
 
 #include <cstdint>
@@ -36,12 +41,13 @@ bool same_page_model(const onestore::OpenSection& section, const onestore::ExGui
 
 // Rebases the queue onto `image`, else the image in `remote`, else the base itself, and answers the
 // reply: ascending and without duplicates, the object spaces whose revision differs between the old base
-// and the new image (present in one only, or with other revisions), and the pages left out of the merge.
+// and the new image (present in one only, or with other revisions), and the pages left out of the merge;
+// and what was set aside, if anything.
 // Refusals (Io): an attempted batch, InvalidInput "An uncertain attempt is never rebased"; no base image,
 // InvalidData "The cache has no base image"; a new image of another document, InvalidInput "Remote
 // snapshot belongs to another document". Opening an image fails as Protected with a key and as Document
-// without; the merge's, the working section's and the conflict copies' failures pass unchanged.
-NotebookResult<std::vector<onestore::ExGuid>> rebase_working_cache(SectionShared& shared,
-                                                                   std::optional<std::vector<std::uint8_t>> image);
+// without; the merge's and the working section's failures pass unchanged, and so do a conflict copy's
+// that left the merged section to be reopened and the recovery export's.
+NotebookResult<RebaseReply> rebase_working_cache(SectionShared& shared, std::optional<std::vector<std::uint8_t>> image);
 
 }  // namespace notebook

@@ -49,7 +49,7 @@ NotebookResult<void> set_attempted(const SectionCache& cache, std::int64_t batch
 NotebookResult<SyncOutcome> report(const SectionCache& cache, std::uint64_t edit) {
   auto outcome = with_cache_connection(cache, [&](Connection& db) { return edit_outcome(db, edit, cache.shared->key); });
   if (!outcome) return std::unexpected(outcome.error());
-  return SyncOutcome{{}, edit, outcome->value_or(EditOutcome(edit_outcome_kind::Queued{}))};
+  return SyncOutcome{{}, edit, outcome->value_or(EditOutcome(edit_outcome_kind::Queued{})), std::nullopt};
 }
 
 NotebookResult<SyncOutcome> report_batch(const SectionCache& cache, std::int64_t batch) {
@@ -61,7 +61,7 @@ NotebookResult<SyncOutcome> report_batch(const SectionCache& cache, std::int64_t
 NotebookResult<SyncOutcome> published(const SectionCache& cache, std::vector<ExGuid> changed, std::uint64_t edit) {
   auto revision = confirm_receipts(cache, edit);
   if (!revision) return std::unexpected(revision.error());
-  return SyncOutcome{std::move(changed), edit, EditOutcome(edit_outcome_kind::Published{*revision})};
+  return SyncOutcome{std::move(changed), edit, EditOutcome(edit_outcome_kind::Published{*revision}), std::nullopt};
 }
 
 // What a write of the batch means for it: on success and Committed the publication is recorded (and
@@ -124,7 +124,7 @@ NotebookResult<SyncOutcome> publication(const SectionCache& cache, SectionStorag
   }
   auto requested = request_section_publication_state(cache);
   if (!requested) return std::unexpected(requested.error());
-  if (!*requested) return SyncOutcome{std::move(changed), 0, std::nullopt};
+  if (!*requested) return SyncOutcome{std::move(changed), 0, std::nullopt, std::nullopt};
   return publish(cache, storage, **requested, std::move(changed));
 }
 
@@ -132,9 +132,11 @@ NotebookResult<SyncOutcome> publication(const SectionCache& cache, SectionStorag
 // queue onto it, then the oldest batch published onto it.
 NotebookResult<SyncOutcome> rebase_and_publish(const SectionCache& cache, SectionStorage& storage,
                                                std::vector<std::uint8_t> image) {
-  auto changed = post_to_section_thread(cache, std::move(image));
-  if (!changed) return std::unexpected(changed.error());
-  return publication(cache, storage, std::move(*changed));
+  auto rebased = post_to_section_thread(cache, std::move(image));
+  if (!rebased) return std::unexpected(rebased.error());
+  auto published = publication(cache, storage, std::move(rebased->changed));
+  if (published) published->set_aside = std::move(rebased->set_aside);
+  return published;
 }
 
 // An attempt in flight whose file is still the base: nothing of it is visible in the file, so its
@@ -228,9 +230,10 @@ NotebookResult<SyncOutcome> settle(const SectionCache& cache, SectionStorage& st
   if (!renewed) return remote(renewed.error());
   auto revision = confirm_receipts(cache, *edit);
   if (!revision) return std::unexpected(revision.error());
-  auto changed = post_to_section_thread(cache, std::move(image));
-  if (!changed) return std::unexpected(changed.error());
-  return SyncOutcome{std::move(*changed), *edit, EditOutcome(edit_outcome_kind::Published{*revision})};
+  auto rebased = post_to_section_thread(cache, std::move(image));
+  if (!rebased) return std::unexpected(rebased.error());
+  return SyncOutcome{std::move(rebased->changed), *edit, EditOutcome(edit_outcome_kind::Published{*revision}),
+                     std::move(rebased->set_aside)};
 }
 
 NotebookResult<SyncOutcome> pass_under_lock(const SectionCache& cache, SectionStorage& storage) {

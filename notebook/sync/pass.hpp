@@ -43,6 +43,7 @@ struct SyncOutcome {
   std::vector<onestore::ExGuid> changed;  // the owner's reply when the pass handed it a changed file
   std::uint64_t edit = 0;                 // the last edit of the batch dealt with; meaningless without state
   std::optional<EditOutcome> state;       // none when there was nothing to publish
+  std::optional<SetAside> set_aside;      // what the owner's rebase set aside, if anything
   friend bool operator==(const SyncOutcome&, const SyncOutcome&) = default;
 };
 

@@ -161,6 +161,9 @@ class Worker {
     std::vector<SectionEvent> events;
     if (pass) {
       if (!pass->changed.empty()) events.push_back(section_event::ChangedPages{pass->changed});
+      if (pass->set_aside) {
+        events.push_back(section_event::ChangesSetAside{*pass->set_aside, set_aside_text(*pass->set_aside)});
+      }
       if (pass->state) events.push_back(section_event::EditProgress{pass->edit, *pass->state});
     } else {
       events.push_back(failure_event(pass.error()));

@@ -18,6 +18,7 @@
 #include "notebook/cache/channel.hpp"
 #include "notebook/cache/error.hpp"
 #include "notebook/cache/poison.hpp"
+#include "notebook/cache/set_aside.hpp"
 #include "notebook/cache/sync.hpp"
 #include "notebook/io/error.hpp"
 #include "onestore/support/identity.hpp"
@@ -48,10 +49,18 @@ struct SyncFailed {
   std::string text;
   friend bool operator==(const SyncFailed&, const SyncFailed&) = default;
 };
+// A pass's rebase kept conflicting edits of pages in a recovery archive instead of conflict pages; the
+// text tells the user which pages and where (set_aside_text).
+struct ChangesSetAside {
+  SetAside set_aside;
+  std::string text;
+  friend bool operator==(const ChangesSetAside&, const ChangesSetAside&) = default;
+};
 }  // namespace section_event
 
 using SectionEvent = std::variant<section_event::ChangedPages, section_event::EditProgress,
-                                  section_event::StorageFailed, section_event::SyncFailed>;
+                                  section_event::StorageFailed, section_event::SyncFailed,
+                                  section_event::ChangesSetAside>;
 using SectionEventSender = FifoSender<SectionEvent>;
 using SectionEventReceiver = FifoReceiver<SectionEvent>;
 

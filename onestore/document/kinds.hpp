@@ -451,6 +451,10 @@ struct DocumentObject {
   std::optional<std::uint8_t> level;  // 1 to 31
 };
 
+// How many levels deeper than `object` its children (or a group's members) lie: its stored child level,
+// 1 where it stores none, since the property is optional and one level is what nesting means.
+inline std::uint32_t child_level(const DocumentObject& object) { return object.level.value_or(1); }
+
 // The alternative K of an object's kind, or null; objects.hpp has the form that looks an object up.
 template <class K>
 const K* kind_of(const DocumentObject& object) {

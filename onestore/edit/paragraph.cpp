@@ -575,7 +575,7 @@ Result<ObjectChanges> join_paragraphs(const JoinRequest& request, const WorkingR
     }
   }
   const DocumentObject& a_object = *decoded_object(working, A);
-  if (!r_object.children.empty() && !a_object.children.empty() && a_object.level != r_object.level) {
+  if (!r_object.children.empty() && !a_object.children.empty() && child_level(a_object) != child_level(r_object)) {
     return fail("Joining these child indentation levels requires a hierarchy edit", 0);
   }
 

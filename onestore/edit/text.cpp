@@ -173,7 +173,8 @@ Result<ObjectChanges> replace_stored_text(const WorkingRevision& revision, const
   auto time = edit_time32();
   if (!time) return std::unexpected(time.error());
   const ByteView stamp = edits.keep(time32_bytes(*time));
-  own_edit.existing.emplace_back(kModifiedPid, stamp);
+  // Other writers may leave the time out: the edit then writes it.
+  (find(kModifiedPid) ? own_edit.existing : own_edit.added).emplace_back(kModifiedPid, stamp);
 
   // Every object above the text that records a last-modified time gets the same one.
   const Referrers& referrers = revision.view.parents;

@@ -6,7 +6,7 @@
 //   0x1C003498 text, one byte per character              rewritten while it is the stored form and fits
 //   0x1C001E12 run ends, u32 per run but the last        rewritten when present, never added
 //   0x24001E13 run styles, one reference per run         the kept runs' entries, when present
-//   0x14001D7A last-modified time                        the edit's Time32 (the object must hold it)
+//   0x14001D7A last-modified time                        the edit's Time32, added when the text has none
 //   0x24003458 objects associated with runs              refuses the edit
 //   0x40003499 preserved run data                        refuses an edit that drops a run
 //   0x88001CDE read-only flag                            refuses an ordinary edit

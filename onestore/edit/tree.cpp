@@ -84,20 +84,20 @@ class TreeModel {
       });
       if (!all_groups) return {};
       unsigned smallest = 255;
-      for (const ExGuid& child : c.children) smallest = std::min<unsigned>(smallest, at(child).level.value_or(1));
-      const unsigned level = c.level.value_or(1);
+      for (const ExGuid& child : c.children) smallest = std::min<unsigned>(smallest, child_level(at(child)));
+      const unsigned level = child_level(c);
       if (level + smallest > 31) return fail("Removing this group would exceed 31 child indentation levels", 0);
       std::vector<ExGuid> children;
       const std::vector<ExGuid> groups = c.children;
       for (const ExGuid& group_id : groups) {
         DocumentObject& group = at(group_id);
         lifted.insert(group_id);
-        if (group.level.value_or(1) == smallest) {
+        if (child_level(group) == smallest) {
           if (has_own_property(group, kNotDeletable)) return fail("The redundant outline group cannot be deleted", 0);
           children.insert(children.end(), group.children.begin(), group.children.end());
           changed.erase(group_id);
         } else {
-          group.level = static_cast<std::uint8_t>(group.level.value_or(1) - smallest);
+          group.level = static_cast<std::uint8_t>(child_level(group) - smallest);
           children.push_back(group_id);
           changed.insert(group_id);
         }

@@ -40,7 +40,7 @@ Result<void> set_children(EditableObject& object, std::span<const ExGuid> childr
 void child_levels(const DecodedRevision& decoded, const ExGuid& parent, std::uint32_t base,
                   std::vector<std::pair<ExGuid, std::uint32_t>>& out) {
   const DocumentObject& object = decoded_at(decoded, parent);
-  const std::uint32_t own = base + object.level.value_or(0);
+  const std::uint32_t own = base + child_level(object);
   for (const ExGuid& child : object.children) {
     if (kind_of<kind::OutlineGroup>(decoded_at(decoded, child))) {
       child_levels(decoded, child, own, out);

@@ -1,8 +1,8 @@
 // Outline levels: a paragraph's level is not stored on it but on its parents (each container's child level)
 // and on the outline groups that wrap children lying deeper than their siblings.
 //
-// A child's relative level is its content parent's child level (0x0C001C03, 0 when absent) plus the child
-// levels of the outline groups between them; a paragraph's outline level is its content parent's outline
+// A child's relative level is its content parent's child level (0x0C001C03, 1 when absent, as the page
+// model reads it) plus the child levels of the outline groups between them; a paragraph's outline level is its content parent's outline
 // level plus its relative level, and anything that is not a paragraph lies at level 0.
 //
 // Regrouping a container rewrites its child list from runs of its descendants: a child at the lowest

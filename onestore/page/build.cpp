@@ -155,6 +155,12 @@ class Builder {
     return found == revision_.objects.end() ? nullptr : &found->second;
   }
   bool first_sight(const ExGuid& id) { return seen_.insert(id).second; }
+  // A page-level outline or picture stands where the page puts what names no place of its own: at the
+  // margin origin, coordinate by coordinate. A title's outlines are stacked by the title instead.
+  void place_by_default(Layout& layout) const {
+    if (!layout.x) layout.x = default_position_.first;
+    if (!layout.y) layout.y = default_position_.second;
+  }
 
   Result<void> walk_page(const DocumentObject& page);
   Result<Outline> build_outline(const ExGuid& id, const DocumentObject& object);
@@ -171,6 +177,7 @@ class Builder {
   std::set<ExGuid> seen_;
   std::map<ExGuid, Definition> definitions_;
   std::vector<PageObject> objects_;
+  Point default_position_;
 };
 
 Result<Page> Builder::build(const ExGuid& page_id) {
@@ -189,6 +196,7 @@ Result<Page> Builder::build(const ExGuid& page_id) {
     if (created) page.created = load_u64(created->data());
   }
   page.margin_origin = {page_kind->margin_origin_x.value_or(36.0f), page_kind->margin_origin_y.value_or(14.4f)};
+  default_position_ = page.margin_origin;
   page.rtl = page_kind->rtl.value_or(false);
   bool color_present = false;
   auto color = first_bytes(*object, kPageColor, 4, &color_present);
@@ -249,12 +257,14 @@ Result<void> Builder::walk_page(const DocumentObject& page) {
       if (item.title) {
         std::get<Title>(objects_[*item.title]).outlines.push_back(std::move(*outline));
       } else {
+        place_by_default(outline->layout);
         objects_.push_back(std::move(*outline));
       }
     } else if (kind_of<kind::Image>(*object)) {
       if (auto r = add_tag_definitions(object->tags); !r) return r;
       auto image = build_image(revision_, item.id, *object);
       if (!image) return std::unexpected(image.error());
+      place_by_default(image->layout);
       objects_.push_back(std::move(*image));
     } else if (kind_of<kind::Attachment>(*object)) {
       if (auto r = add_tag_definitions(object->tags); !r) return r;
@@ -315,7 +325,7 @@ Result<Builder::Walked> Builder::walk_paragraphs(const DocumentObject& container
   };
   Walked walked;
   std::vector<Item> pending;
-  const std::uint32_t base = container.level.value_or(0);
+  const std::uint32_t base = child_level(container);
   for (auto it = container.children.rbegin(); it != container.children.rend(); ++it) {
     pending.push_back({*it, std::nullopt, base, inherited});
   }
@@ -327,7 +337,7 @@ Result<Builder::Walked> Builder::walk_paragraphs(const DocumentObject& container
     if (!element) return fail("Missing canvas outline object", 0);
     // An element stands at its container's level; its own stored level says how much deeper its
     // children (or a group's members) lie.
-    const std::uint64_t sum = std::uint64_t{item.level} + element->level.value_or(0);
+    const std::uint64_t sum = std::uint64_t{item.level} + child_level(*element);
     if (sum > 0xFFFFFFFFull) return fail("Canvas outline level overflow", 0);
     const auto children_level = static_cast<std::uint32_t>(sum);
 

@@ -17,6 +17,8 @@
 //   picture                 0x200034C8 display data, 0x14001DF9 printout page, 0x1C001C22 recognized
 //                           text (UTF-16LE) kept with 0x1C001D61 and 0x10001CFE; 0x1C001DD7, 0x1C001DFB,
 //                           0x1C001DFC, 0x14003480, 0x14003481, 0x1C001D84 kept with a printout
+// Optional properties read with a meaning of their own when absent: a holder's child level (0x0C001C03)
+// is 1, and a page-level outline or picture without a position stands at the page's margin origin.
 // The typed document keeps the properties its readers did not take; what they took (a picture's file
 // name) is rebuilt from the decoded fields. Its rich-text reader folds the date and time flags into
 // `boilerplate`, so their roles are read from the stored objects when the caller gives them.

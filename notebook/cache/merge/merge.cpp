@@ -130,8 +130,9 @@ class Merge {
 
   // Records the operation's targets as conflicting on the page; the operation is not kept.
   bool conflict(const QueuedEdit& queued, const ExGuid& page, const std::vector<ExGuid>& targets) {
-    auto [entry, inserted] = outcome_.conflicts.try_emplace(page, ConflictingPage{queued.author, {}});
+    auto [entry, inserted] = outcome_.conflicts.try_emplace(page, ConflictingPage{queued.author, {}, {}});
     entry->second.objects.insert(targets.begin(), targets.end());
+    entry->second.edits.insert(queued.id);
     return true;
   }
 

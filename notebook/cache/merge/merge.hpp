@@ -32,6 +32,7 @@ namespace notebook {
 struct ConflictingPage {
   std::string author;                  // of the queued edit in which the page's first conflict arose
   std::set<onestore::ExGuid> objects;  // the targets of every operation that conflicted on the page
+  std::set<std::int64_t> edits;        // the queued edits those operations came from
   friend bool operator==(const ConflictingPage&, const ConflictingPage&) = default;
 };
 

@@ -174,6 +174,76 @@ TEST_F(ConflictCopies, ARefusedCopyIsRejectedAndChangesNothing) {
   EXPECT_EQ(unnamed.error().kind(), NotebookErrorKind::Document) << to_string(unnamed.error());
 }
 
+const onestore::Outline* first_outline(const onestore::Page& page) {
+  for (const onestore::PageObject& object : page.objects) {
+    if (const auto* outline = std::get_if<onestore::Outline>(&object)) return outline;
+  }
+  return nullptr;
+}
+
+// The texts of an outline's paragraphs, each with its level.
+std::vector<std::pair<std::string, std::uint32_t>> leveled_texts(const onestore::Outline& outline) {
+  std::vector<std::pair<std::string, std::uint32_t>> out;
+  for (const onestore::PageParagraph& paragraph : outline.paragraphs) {
+    const auto* text = std::get_if<onestore::TextObject>(&paragraph.content);
+    out.emplace_back(text ? text->text.text : std::string(), paragraph.level);
+  }
+  return out;
+}
+
+// Child levels and positions are optional in the file: where a page stores neither, its paragraphs lie
+// one level below their holders and its outline stands at the page's margin origin, and so its copy does.
+TEST(ConflictCopiesOfOtherWriters, APageWithoutChildLevelsOrPositionsIsCopied) {
+  struct Case {
+    const char* name;
+    bool child_levels;
+    bool positioned;
+  };
+  const std::vector<std::pair<std::string, std::uint32_t>> wanted{{"alpha beta", 1}, {"under it", 2}, {"last", 1}};
+  for (const Case& c : {Case{"no child levels", false, true}, Case{"no position", true, false},
+                        Case{"neither", false, false}}) {
+    SCOPED_TRACE(c.name);
+    onestore::testing::SectionSpec spec;
+    spec.seed = 59;
+    onestore::testing::PageSpec& stored = spec.pages.emplace_back();
+    stored.title = "P1";
+    onestore::testing::OutlineSpec& outline = stored.outlines.emplace_back();
+    outline.child_levels = c.child_levels;
+    outline.positioned = c.positioned;
+    for (const auto& [text, level] : wanted) {
+      onestore::testing::ParagraphSpec& paragraph = outline.paragraphs.emplace_back();
+      paragraph.runs.push_back({text, {}, std::nullopt});
+      paragraph.level = static_cast<std::uint8_t>(level);
+    }
+    const onestore::testing::SectionStore written = onestore::testing::build_section(spec);
+    const ExGuid space = written.pages[0].space;
+    const ExGuid first = *written.pages[0].elements[0][0].text;
+
+    onestore::OpenSection local = opened(written.image);
+    auto model = onestore::open_page_model(local, space);
+    ASSERT_TRUE(model) << onestore::to_string(model.error());
+    const onestore::Outline* read = first_outline(*model);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(leveled_texts(*read), wanted);
+    const onestore::Point at = c.positioned ? onestore::Point{36.0f, 72.0f} : model->margin_origin;
+    EXPECT_EQ(read->layout.x, at.first);
+    EXPECT_EQ(read->layout.y, at.second);
+
+    onestore::OpenSection merged = opened(changed_by_remote(written.image, {page_op(space, po::Text{first, {0, 0}, "x"})}));
+    auto edit = preserve_conflicting_page(merged, local, {}, space, *model, "Ann", {first}, testing::kQueuedAt,
+                                          std::nullopt);
+    ASSERT_TRUE(edit) << to_string(edit.error());
+    const auto& conflict = std::get<so::Conflict>(std::get<onestore::op::Section>(edit->ops.at(0)).op);
+    auto copied = onestore::open_page_model(merged, ExGuid{conflict.creation.guid, 1});
+    ASSERT_TRUE(copied) << onestore::to_string(copied.error());
+    const onestore::Outline* copy = first_outline(*copied);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(leveled_texts(*copy), wanted);
+    EXPECT_EQ(copy->layout.x, read->layout.x);
+    EXPECT_EQ(copy->layout.y, read->layout.y);
+  }
+}
+
 TEST_F(ConflictCopies, AFixedGuidNamesTheNewPage) {
   remote_ops({section_op(so::Delete{{page(3)}})});
   const onestore::Guid guid = onestore::testing::test_guid(0x7F, 9);

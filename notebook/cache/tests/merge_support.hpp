@@ -12,8 +12,10 @@
 #include "notebook/cache/queue.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/page/op/edit.hpp"
+#include "onestore/protected/tests/protection_fixture.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/commit.hpp"
+#include "onestore/section/open.hpp"
 #include "onestore/section/tests/section_support.hpp"
 
 namespace notebook::testing {
@@ -51,6 +53,28 @@ inline onestore::testing::SectionStore section_of(const std::vector<TestPage>& p
   return onestore::testing::build_section(spec);
 }
 
+// Two pages as another writer may store them: "One", whose outline stores neither child levels nor a
+// position, holding "One body" and under it `under` lying `deeper` levels down (2 is what no copy of a
+// page can carry), and "Two" holding "Two body".
+inline onestore::testing::SectionStore unleveled_section(const std::string& under, std::uint8_t deeper,
+                                                        std::uint64_t seed) {
+  onestore::testing::SectionSpec spec;
+  spec.seed = seed;
+  onestore::testing::PageSpec& one = spec.pages.emplace_back();
+  one.title = "One";
+  onestore::testing::OutlineSpec& outline = one.outlines.emplace_back();
+  outline.child_levels = false;
+  outline.positioned = false;
+  outline.paragraphs.resize(2);
+  outline.paragraphs[0].runs.push_back({"One body", {}, std::nullopt});
+  outline.paragraphs[1].runs.push_back({under, {}, std::nullopt});
+  outline.paragraphs[1].level = static_cast<std::uint8_t>(1 + deeper);
+  onestore::testing::PageSpec& two = spec.pages.emplace_back();
+  two.title = "Two";
+  two.outlines.emplace_back().paragraphs.emplace_back().runs.push_back({"Two body", {}, std::nullopt});
+  return onestore::testing::build_section(spec);
+}
+
 // Pages titled "Page 1" on, each holding one outline whose paragraphs hold the given texts.
 inline onestore::testing::SectionStore text_section(const std::vector<std::vector<std::string>>& texts,
                                                     std::uint64_t seed = 41) {
@@ -75,6 +99,38 @@ inline Bytes changed_by_remote(const Bytes& image, std::vector<onestore::Op> ops
     return image;
   }
   return onestore::current_image(section);
+}
+
+// A protected copy of `image` under `protection`, and what another writer makes of that copy with `ops`.
+struct ProtectedChange {
+  Bytes image;
+  Bytes changed;
+};
+inline ProtectedChange protected_change(const Bytes& image, const onestore::SectionProtection& protection,
+                                        std::vector<onestore::Op> ops) {
+  ProtectedChange out;
+  auto rewritten = onestore::testing::rewritten_image(image, &protection);
+  if (!rewritten) {
+    ADD_FAILURE() << "rewritten_image: " << onestore::to_string(rewritten.error());
+    return out;
+  }
+  out.image = std::move(*rewritten);
+  auto theirs = onestore::open_protected_section_image(std::make_shared<onestore::ClearArena>(), out.image, protection);
+  if (!theirs) {
+    ADD_FAILURE() << "open_protected_section_image: " << onestore::to_string(theirs.error());
+    return out;
+  }
+  if (auto applied = onestore::apply_ops(*theirs, "Bob", onestore::Edit{kRemoteAt, std::move(ops)}); !applied) {
+    ADD_FAILURE() << "the remote edit: " << onestore::to_string(applied.error());
+    return out;
+  }
+  auto committed = onestore::commit_section(*theirs);
+  if (!committed || !*committed) {
+    ADD_FAILURE() << "commit_section of the protected copy";
+    return out;
+  }
+  out.changed = onestore::current_image(*theirs);
+  return out;
 }
 
 inline onestore::Op page_op(const onestore::ExGuid& space, onestore::PageOp op) {

@@ -137,7 +137,7 @@ TEST(MergeTable, EachKindAgainstEachRemoteChange) {
       if (expected == "conflict") {
         const std::vector<ExGuid> targets = op_targets(c.queued);
         EXPECT_EQ(outcome->conflicts.at(page(0)),
-                  (ConflictingPage{"Ann", std::set<ExGuid>(targets.begin(), targets.end())}))
+                  (ConflictingPage{"Ann", std::set<ExGuid>(targets.begin(), targets.end()), {1}}))
             << c.kind << " / " << remote;
       }
     }
@@ -199,8 +199,8 @@ TEST(Merge, AConflictSpreadsToLaterOperationsOnTheSameObject) {
   ASSERT_EQ(outcome->rebased.size(), 2u);
   EXPECT_EQ(outcome->rebased[0], (RebasedEdit{1, {}, testing::kQueuedAt}));
   EXPECT_EQ(outcome->rebased[1], (RebasedEdit{2, {on_first(po::Text{text(1), {0, 1}, "S"})}, testing::kQueuedAt}));
-  // The page keeps the author of its first conflict.
-  EXPECT_EQ(outcome->conflicts.at(page(0)), (ConflictingPage{"Ann", {text(0)}}));
+  // The page keeps the author of its first conflict, and the edits of every one.
+  EXPECT_EQ(outcome->conflicts.at(page(0)), (ConflictingPage{"Ann", {text(0)}, {1, 2}}));
 }
 
 TEST(Merge, LeftOutPagesAreSkipped) {
@@ -231,7 +231,7 @@ TEST(Merge, RefusalsThatLeaveTheSectionSoundAreNoErrors) {
   ASSERT_TRUE(outcome) << to_string(outcome.error());
   EXPECT_FALSE(remote.failed);
   ASSERT_EQ(outcome->rebased.size(), 2u);
-  EXPECT_EQ(outcome->conflicts.at(page(0)), (ConflictingPage{"Ann", {fresh(9)}}));
+  EXPECT_EQ(outcome->conflicts.at(page(0)), (ConflictingPage{"Ann", {fresh(9)}, {1}}));
   EXPECT_TRUE(outcome->rebased[1].ops.empty());
   EXPECT_FALSE(outcome->conflicts.contains(page(1)));
 }
@@ -242,7 +242,7 @@ TEST(Merge, AnOperationOnAPageTheRemoteDeletedConflictsWithAllItsTargets) {
                                       queued(4, {on_first(po::Text{text(2), {0, 0}, "x"})})};
   auto outcome = merge(remote_image, edits);
   ASSERT_TRUE(outcome) << to_string(outcome.error());
-  EXPECT_EQ(outcome->conflicts.at(page(0)), (ConflictingPage{"Dee", {text(0), text(1), text(2)}}));
+  EXPECT_EQ(outcome->conflicts.at(page(0)), (ConflictingPage{"Dee", {text(0), text(1), text(2)}, {3, 4}}));
   EXPECT_EQ(outcome->rebased.size(), 2u);
 }
 

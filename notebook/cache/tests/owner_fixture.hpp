@@ -133,8 +133,8 @@ class Gate {
 };
 
 // A successor that only reloads: it answers no changed space.
-inline NotebookResult<std::vector<onestore::ExGuid>> reload_only(SectionShared&, std::optional<std::vector<std::uint8_t>>) {
-  return std::vector<onestore::ExGuid>{};
+inline NotebookResult<RebaseReply> reload_only(SectionShared&, std::optional<std::vector<std::uint8_t>>) {
+  return RebaseReply{};
 }
 
 // Plain SQL on the owner's own connection, under the cache-owner mutex.

@@ -146,12 +146,12 @@ TEST_F(OwnerTest, BurstIsWrittenInOneTransactionWithConsecutiveIds) {
   // Submissions deferred during a cancelled hand-over are served together as one burst.
   Gate gate;
   const SectionCache& cache = open([&](SectionShared&, std::optional<std::vector<std::uint8_t>>)
-                                       -> NotebookResult<std::vector<onestore::ExGuid>> {
+                                       -> NotebookResult<RebaseReply> {
     gate.wait();
     return notebook_fail(IoErrorKind::Other, "the test cancels this rebase");
   });
   CommitCounter counter(cache);
-  Answer<std::vector<onestore::ExGuid>> rebase;
+  Answer<RebaseReply> rebase;
   ASSERT_TRUE(send_to_section_owner(*cache.shared, section_job::Rebase{std::nullopt, rebase.reply()}));
   gate.wait_for_arrival();
   std::vector<std::unique_ptr<Answer<std::int64_t>>> edits;
@@ -310,7 +310,7 @@ TEST_F(OwnerTest, DuringAHandOverQueriesAreAnsweredAndEditsWaitForTheSuccessor) 
     return reload_only(shared, std::move(image));
   });
   const int threads_at_open = threads_before + 1;
-  Answer<std::vector<onestore::ExGuid>> rebase;
+  Answer<RebaseReply> rebase;
   ASSERT_TRUE(send_to_section_owner(*cache.shared, section_job::Rebase{std::nullopt, rebase.reply()}));
   gate.wait_for_arrival();
 
@@ -328,7 +328,7 @@ TEST_F(OwnerTest, DuringAHandOverQueriesAreAnsweredAndEditsWaitForTheSuccessor) 
 
   gate.open();
   ASSERT_TRUE(rebase.wait());
-  EXPECT_TRUE(rebase.wait()->empty());
+  EXPECT_EQ(*rebase.wait(), RebaseReply{});
   ASSERT_TRUE(edit.wait()) << to_string(edit.wait().error());
   ASSERT_TRUE(flush.wait());
   EXPECT_EQ(edit.thread(), rebase.thread());
@@ -347,7 +347,7 @@ TEST_F(OwnerTest, DuringAHandOverQueriesAreAnsweredAndEditsWaitForTheSuccessor) 
 TEST_F(OwnerTest, ADroppedReplyStopsItsRequesterOnly) {
   // A successor whose work throws drops its request; the owner is not left deferring.
   const SectionCache& cache =
-      open([](SectionShared&, std::optional<std::vector<std::uint8_t>>) -> NotebookResult<std::vector<onestore::ExGuid>> {
+      open([](SectionShared&, std::optional<std::vector<std::uint8_t>>) -> NotebookResult<RebaseReply> {
         throw std::runtime_error("successor failed");
       });
   EXPECT_EQ(failure_of(post_to_section_thread(cache, std::nullopt)), other_io(kSectionThreadStopped));

@@ -108,7 +108,7 @@ TEST_F(RebaseTest, ASealedAndAnOpenBatchBecomeOneOpenBatchOnTheChangedFile) {
   // The section space (its page list changed), the two pages Bob edited and the page he deleted.
   std::vector<ExGuid> changed{rebase_section().space, rebase_page(0), rebase_page(1), rebase_page(2)};
   std::sort(changed.begin(), changed.end());
-  EXPECT_EQ(*reply, changed);
+  EXPECT_EQ(*reply, (RebaseReply{changed, std::nullopt}));
 
   EXPECT_EQ(image(ImageTable::Base), remote_change());
   EXPECT_EQ(sql("SELECT count(*) FROM remote"), 0);
@@ -204,7 +204,7 @@ TEST_F(RebaseTest, WithoutBytesOrRemoteEveryBatchIsFoldedOntoTheBaseItself) {
 
   auto reply = post_to_section_thread(cache, std::nullopt);
   ASSERT_TRUE(reply) << to_string(reply.error());
-  EXPECT_TRUE(reply->empty());
+  EXPECT_EQ(*reply, RebaseReply{});
   EXPECT_EQ(image(ImageTable::Base), rebase_section().image);
   EXPECT_EQ(sql("SELECT count(*) FROM batches"), 1);
   EXPECT_EQ(sql("SELECT count(*) FROM batches WHERE sealed IS NULL"), 1);
@@ -222,7 +222,7 @@ TEST_F(RebaseTest, AConflictingPageTheRemoteHoldsAsTheLocalSideDoesIsLeftOut) {
   auto reply = post_to_section_thread(cache, same);
   ASSERT_TRUE(reply) << to_string(reply.error());
   std::vector<ExGuid> changed{rebase_page(0)};
-  EXPECT_EQ(*reply, changed);
+  EXPECT_EQ(*reply, (RebaseReply{changed, std::nullopt}));
   const std::vector<QueuedEdit> edits = queue();
   ASSERT_EQ(edits.size(), 2u) << "no conflict copy";
   EXPECT_EQ(op_kinds(edits[0].edit), "") << "its operation is dropped";
@@ -299,20 +299,13 @@ TEST(SamePageModel, ComparesEveryFieldButThePageIdentity) {
 // opened with it.
 TEST(ProtectedRebase, RewritesSealedRowsUnderTheSectionKey) {
   const onestore::SectionProtection protection = onestore::testing::cheap_protection();
-  auto protected_image = onestore::testing::rewritten_image(rebase_section().image, &protection);
-  ASSERT_TRUE(protected_image) << onestore::to_string(protected_image.error());
-  auto theirs = onestore::open_protected_section_image(std::make_shared<onestore::ClearArena>(), *protected_image,
-                                                       protection);
-  ASSERT_TRUE(theirs);
-  ASSERT_TRUE(onestore::apply_ops(*theirs, "Bob", onestore::Edit{kRemoteAt, {text_op(0, 2, 4, "--"),
-                                                                            text_op(1, 0, 0, "Remote ")}}));
-  auto committed = onestore::commit_section(*theirs);
-  ASSERT_TRUE(committed && *committed);
-  const Bytes remote = onestore::current_image(*theirs);
+  const ProtectedChange change =
+      protected_change(rebase_section().image, protection, {text_op(0, 2, 4, "--"), text_op(1, 0, 0, "Remote ")});
+  const Bytes& remote = change.changed;
 
   TempFolder folder;
   const std::string path = folder.file("section.cache");
-  ASSERT_TRUE(create_cache(path, *protected_image, protection));
+  ASSERT_TRUE(create_cache(path, change.image, protection));
   auto cache = open_cache(path, protection);
   ASSERT_TRUE(cache) << to_string(cache.error());
   ASSERT_TRUE(submit_section_edit(*cache, "Ann", onestore::Edit{kQueuedAt, {text_op(0, 0, 5, "omega")}}));

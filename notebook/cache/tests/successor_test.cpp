@@ -53,7 +53,7 @@ TEST_F(SuccessorTest, ChangedFileBecomesTheBaseWhenNothingIsQueued) {
   const SectionCache& cache = open();
   auto changed = post_to_section_thread(cache, changed_section().image);
   ASSERT_TRUE(changed) << to_string(changed.error());
-  EXPECT_EQ(*changed, std::vector<onestore::ExGuid>{text_page(0).space});
+  EXPECT_EQ(changed->changed, std::vector<onestore::ExGuid>{text_page(0).space});
   EXPECT_EQ(owner_image(cache, ImageTable::Base), changed_section().image);
   EXPECT_EQ(owner_int(cache, "SELECT count(*) FROM remote"), 0);
   EXPECT_EQ(owner_int(cache, "SELECT count(*) FROM batches"), 0);
@@ -68,7 +68,7 @@ TEST_F(SuccessorTest, WithoutBytesTheRemoteImageOrElseTheBaseIsTaken) {
   const SectionCache& cache = open();
   auto same = post_to_section_thread(cache, std::nullopt);
   ASSERT_TRUE(same) << to_string(same.error());
-  EXPECT_TRUE(same->empty());
+  EXPECT_EQ(*same, RebaseReply{});
   EXPECT_EQ(owner_image(cache, ImageTable::Base), text_section().image);
 
   {
@@ -80,7 +80,7 @@ TEST_F(SuccessorTest, WithoutBytesTheRemoteImageOrElseTheBaseIsTaken) {
   }
   auto changed = post_to_section_thread(cache, std::nullopt);
   ASSERT_TRUE(changed) << to_string(changed.error());
-  EXPECT_EQ(*changed, std::vector<onestore::ExGuid>{text_page(0).space});
+  EXPECT_EQ(changed->changed, std::vector<onestore::ExGuid>{text_page(0).space});
   EXPECT_EQ(owner_image(cache, ImageTable::Base), changed_section().image);
   EXPECT_EQ(owner_int(cache, "SELECT count(*) FROM remote"), 0);
 }

@@ -114,7 +114,7 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::milliseco
 }
 
 // An event in a few words: "changed <n>", "queued 7", "in flight 7", "published 7", "archived 7",
-// "storage <kind text>", "failed <text>".
+// "storage <kind text>", "failed <text>", "set aside <pages>".
 inline std::string event_text(const SectionEvent& event) {
   return std::visit(
       onestore::overloaded{
@@ -133,6 +133,7 @@ inline std::string event_text(const SectionEvent& event) {
             return "storage " + std::string(io_error_kind_text(e.error.kind));
           },
           [](const section_event::SyncFailed& e) { return "failed " + e.text; },
+          [](const section_event::ChangesSetAside& e) { return "set aside " + std::to_string(e.set_aside.pages.size()); },
       },
       event);
 }

@@ -110,6 +110,25 @@ TEST(ReplaceStoredText, OneBytePerCharacterWhileTheTextFits) {
   }
 }
 
+// Other writers may store rich text without its last-modified time: the edit writes one.
+TEST(ReplaceStoredText, ATextWithoutALastModifiedTimeGainsOne) {
+  const ScopedEditTimeOverride time(testing::kEditFiletime);
+  TextPage page;
+  page.layout.remove(page.text, kModifiedPid);
+  auto edit = page.open();
+  ASSERT_TRUE(edit);
+  ASSERT_FALSE(edit->working->view.decoded.objects.at(page.text).modified);
+  auto changes = replace_stored_text(*edit->working, page.text, 0, 1, "X", false);
+  ASSERT_TRUE(changes) << to_string(changes.error());
+  for (const ExGuid& id : {page.text, page.paragraph, page.outline, page.page}) {
+    EXPECT_EQ(testing::value_in(*changes, id, kModifiedPid), le32(kEditTime32)) << ex_guid_text(id);
+  }
+  edit->apply(std::move(*changes));
+  const DocumentObject& text = edit->working->view.decoded.objects.at(page.text);
+  EXPECT_EQ(kind_of<kind::RichText>(text)->text, "Xbcdef");
+  EXPECT_EQ(text.modified, kEditTime32);
+}
+
 struct TitleCase {
   const char* name;
   std::string title_with;        // the title text's new text
@@ -187,8 +206,6 @@ TEST(ReplaceStoredText, RefusalsChangeNothing) {
            Refusal{"a title change without page metadata",
                    [](TextPage& p) { p.layout.set_jcid(p.metadata, kSectionMetadataJcid); },
                    [](const TextPage& p) { return p.title_text; }, 0, 5, false, "Page title metadata is unavailable"},
-           Refusal{"a text without a last-modified time", [](TextPage& p) { p.layout.remove(p.text, kModifiedPid); }, text, 0, 1, false,
-                   "Property is missing or duplicated"},
            Refusal{"two title texts", [](TextPage& p) { p.layout.set(p.text, testing::flag(kTitleTextFlag)); }, text, 0, 1, false,
                    "Title editing requires a single title text object"},
        }) {

@@ -236,7 +236,7 @@ TEST(PageModelOfAWriterMadeSection, HoldsEveryKindOfContent) {
   // The first paragraph: its style's format beneath its own, two runs, its list and tag definitions.
   const PageParagraph& first = outline.paragraphs[0];
   EXPECT_EQ(first.id, p.first);
-  EXPECT_EQ(first.level, 0u);
+  EXPECT_EQ(first.level, 1u) << "the outline stores no child level: its paragraphs lie one level down";
   EXPECT_FALSE(first.parent);
   EXPECT_EQ(first.style, p.style);
   EXPECT_EQ(first.format, with_size(Format{}, 14.0f));
@@ -256,7 +256,7 @@ TEST(PageModelOfAWriterMadeSection, HoldsEveryKindOfContent) {
   const PageParagraph& nested = outline.paragraphs[1];
   EXPECT_EQ(nested.id, p.nested);
   EXPECT_EQ(nested.parent, p.first);
-  EXPECT_EQ(nested.level, 1u);
+  EXPECT_EQ(nested.level, 2u);
   EXPECT_EQ(std::get<TextObject>(nested.content).text, rich_text_with_format("nested", with_size(Format{}, 14.0f)));
 
   const auto& table = std::get<Table>(outline.paragraphs[2].content);
@@ -562,7 +562,8 @@ TEST(PageModelFaults, WhatIsLeftAbsentOrDefaulted) {
   EXPECT_EQ(std::get<TextObject>(std::get<Outline>(built->objects[0]).paragraphs[0].content).text,
             rich_text_with_format("", both));
 
-  // An outline group gives its children at its level, under the same parent, and leaves nothing itself.
+  // An outline group gives its children at its level, under the same parent, and leaves nothing itself
+  // (here 1 + 1 + 2: neither the outline nor the paragraph stores a child level).
   OnePage grouped = text_page();
   const ExGuid inner_text = grouped.h.add(kind::RichText{});
   const ExGuid inner = grouped.h.add(kind::Paragraph{}, [&](DocumentObject& o) { o.contents = {inner_text}; });
@@ -577,7 +578,7 @@ TEST(PageModelFaults, WhatIsLeftAbsentOrDefaulted) {
   ASSERT_EQ(paragraphs.size(), 2u);
   EXPECT_EQ(paragraphs[1].id, inner);
   EXPECT_EQ(paragraphs[1].parent, grouped.element);
-  EXPECT_EQ(paragraphs[1].level, 2u);
+  EXPECT_EQ(paragraphs[1].level, 4u);
 
   // A style named by the element and another by its text: the text's is the paragraph's style and enters
   // the definitions; the element's made the format.
@@ -641,7 +642,7 @@ TEST(PageModelLevels, ChildLevelsPlaceTheChildren) {
     EXPECT_EQ(paragraphs[i].parent, i == 0 ? std::nullopt : std::optional{p.element}) << i;
   }
 
-  // A leaf's own child level moves nothing; without one, its children stand at its own level.
+  // A leaf's own child level moves nothing.
   OnePage leaf = text_page();
   leaf.h.at(leaf.outline).level = 1;
   leaf.h.at(leaf.element).level = 5;
@@ -665,6 +666,41 @@ TEST(PageModelLevels, ChildLevelsPlaceTheChildren) {
   ASSERT_EQ(cell_paragraphs.size(), 2u);
   EXPECT_EQ(cell_paragraphs[0].level, 1u);
   EXPECT_EQ(cell_paragraphs[1].level, 2u);
+}
+
+// Child levels and positions are optional in the file: where none is stored, a holder's children lie one
+// level below it, and a page-level outline stands at the page's margin origin, coordinate by coordinate.
+// A title's outlines are placed by their title and get nothing.
+TEST(PageModelLevels, WhatIsNotStoredTakesItsMeaning) {
+  OnePage p = text_page();
+  const auto paragraph = [&] {
+    const ExGuid text = p.h.add(kind::RichText{});
+    return p.h.add(kind::Paragraph{}, [&](DocumentObject& o) { o.contents = {text}; });
+  };
+  const ExGuid nested = paragraph(), deeper = paragraph(), titled = paragraph();
+  p.h.at(p.element).children = {nested};
+  p.h.at(nested).children = {deeper};
+  p.h.at(p.outline).layout.y = 90.0f;
+  const ExGuid title_outline = p.h.add(kind::Outline{}, [&](DocumentObject& o) { o.children = {titled}; });
+  const ExGuid title = p.h.add(kind::Title{}, [&](DocumentObject& o) { o.children = {title_outline}; });
+  p.h.at(p.page).structure = {title};
+  kind::Page page_kind;
+  page_kind.margin_origin_x = 50.0f;
+  p.h.at(p.page).kind = page_kind;
+
+  auto model = page_model(p.h.revision, p.page);
+  ASSERT_TRUE(model) << model.error();
+  ASSERT_EQ(model->objects.size(), 2u);
+  const auto& outline = std::get<Outline>(model->objects[0]);
+  std::vector<std::uint32_t> levels;
+  for (const PageParagraph& each : outline.paragraphs) levels.push_back(each.level);
+  EXPECT_EQ(levels, (std::vector<std::uint32_t>{1, 2, 3}));
+  EXPECT_EQ(outline.layout.x, 50.0f) << "the page's own margin origin";
+  EXPECT_EQ(outline.layout.y, 90.0f);
+  const auto& title_outlines = std::get<Title>(model->objects[1]).outlines;
+  ASSERT_EQ(title_outlines.size(), 1u);
+  EXPECT_EQ(title_outlines[0].paragraphs.at(0).level, 1u);
+  EXPECT_EQ(title_outlines[0].layout, Layout{});
 }
 
 TEST(RecordingKind, ByExtension) {

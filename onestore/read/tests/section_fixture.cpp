@@ -482,13 +482,17 @@ class PageBuilder {
     const ExGuid id = next_id();
     auto& elements = ids.elements.emplace_back(outline.paragraphs.size());
     std::size_t next = 0;
+    unit_levels_ = outline.child_levels;
     const ChildList top = element_children(outline.paragraphs, next, 0, elements);
+    unit_levels_ = true;
 
     PropertySetSpec p = stamped();
     if (!top.ids.empty()) p.properties.push_back(PropertySpec::objects(kChildren, top.ids));
-    p.properties.push_back(PropertySpec::u8(kChildLevel, top.child_level));
-    p.properties.push_back(float_property(kOffsetX, outline.x));
-    p.properties.push_back(float_property(kOffsetY, outline.y));
+    if (outline.child_levels || top.child_level != 1) p.properties.push_back(PropertySpec::u8(kChildLevel, top.child_level));
+    if (outline.positioned) {
+      p.properties.push_back(float_property(kOffsetX, outline.x));
+      p.properties.push_back(float_property(kOffsetY, outline.y));
+    }
     p.properties.push_back(float_property(kMaxWidth, outline.width));
     p.properties.push_back(PropertySpec::blob(kIndents, measurements(4, {0.0f, 0.375f})));
     objects.push_back(object(id, kJcidOutline, std::move(p)));
@@ -527,7 +531,9 @@ class PageBuilder {
       const ExGuid group = next_id();
       PropertySetSpec g = stamped();
       g.properties.push_back(PropertySpec::objects(kChildren, members));
-      g.properties.push_back(PropertySpec::u8(kChildLevel, static_cast<std::uint8_t>(deeper - lowest)));
+      if (unit_levels_ || deeper - lowest != 1) {
+        g.properties.push_back(PropertySpec::u8(kChildLevel, static_cast<std::uint8_t>(deeper - lowest)));
+      }
       objects.push_back(object(group, kJcidOutlineGroup, std::move(g)));
       list.ids.push_back(group);
     }
@@ -581,7 +587,7 @@ class PageBuilder {
     PropertySetSpec p = stamped();
     if (!children.ids.empty()) p.properties.push_back(PropertySpec::objects(kChildren, children.ids));
     if (!contents.empty()) p.properties.push_back(PropertySpec::objects(kContents, contents));
-    p.properties.push_back(PropertySpec::u8(kChildLevel, children.child_level));
+    if (unit_levels_ || children.child_level != 1) p.properties.push_back(PropertySpec::u8(kChildLevel, children.child_level));
     if (ids_here.list) p.properties.push_back(PropertySpec::objects(kListNodes, {*ids_here.list}));
     if (!tags.empty()) p.properties.push_back(PropertySpec::array(kNoteTags, std::move(tags)));
     authored(p, para.author.value_or(page_author_));
@@ -765,6 +771,7 @@ class PageBuilder {
   std::uint32_t created_ = 0;
   std::uint32_t modified_ = 0;
   std::size_t page_author_ = 0;
+  bool unit_levels_ = true;  // whether the outline being built stores child levels of 1
   std::map<StoredStyle, ExGuid> run_styles_;
   std::map<std::tuple<std::string, std::uint16_t, std::uint16_t>, ExGuid> tag_definitions_;
   std::map<std::tuple<std::uint32_t, float, float>, ExGuid> ink_styles_;

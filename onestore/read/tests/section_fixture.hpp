@@ -123,6 +123,10 @@ struct OutlineSpec {
   float y = 2.0f;
   float width = 12.0f;
   std::vector<ParagraphSpec> paragraphs;
+  // Optional properties another writer may leave out: false stores no child level of 1 on the outline,
+  // its elements and its groups (a deeper one stays), and no position of the outline.
+  bool child_levels = true;
+  bool positioned = true;
 };
 
 struct PageSpec {
