@@ -22,7 +22,8 @@ constexpr std::uint32_t kCapLargeMtu = 0x4;
 
 namespace detail {
 
-IoResult<std::vector<SmbResponse>> exchange_on(ShareConnection& connection, std::vector<SmbRequest> requests) {
+IoResult<std::vector<SmbResponse>> exchange_on(ShareConnection& connection, std::vector<SmbRequest> requests,
+                                               std::optional<Clock::duration> patience) {
   if (inside_runtime()) return io_fail(IoErrorKind::InvalidInput, "Share operations are not run on a runtime thread");
   std::shared_ptr<SmbClient> client;
   {
@@ -35,7 +36,8 @@ IoResult<std::vector<SmbResponse>> exchange_on(ShareConnection& connection, std:
   {
     std::lock_guard lock(connection.runtime.mutex);
     if (!connection.runtime.runtime) return io_fail(IoErrorKind::NotConnected);
-    answers = client->exchange(std::move(requests), deadline_after(connection.timeout));
+    answers = patience ? client->exchange_patiently(std::move(requests), Clock::now() + *patience, connection.timeout)
+                       : client->exchange(std::move(requests), deadline_after(connection.timeout));
   }
   if (!answers) {
     tear_down_connection(connection);
