@@ -7,7 +7,9 @@
 // stands in the file exactly once (or on a conflict page), no text stands twice, and every writer's
 // queue is empty.
 //
-// The two victims and the moments of their kills come from a seed that is printed;
+// A victim watches its own cache and reports when a publication attempt is in flight (a batch marked
+// attempted); the parent kills it a random moment later, so that the kill falls before, inside or after
+// the attempt's write. The two victims and those moments come from a seed that is printed;
 // QUILLMERE_TEAM_SEED sets it.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -44,6 +46,7 @@ using namespace std::chrono_literals;
 using testing::two_pages;
 
 constexpr const char* kWriterVariable = "QUILLMERE_TEAM_WRITER";
+constexpr const char* kVictimVariable = "QUILLMERE_TEAM_VICTIM";  // "1" for a life to be killed
 constexpr const char* kLifeVariable = "QUILLMERE_TEAM_LIFE";
 constexpr const char* kNotebookVariable = "QUILLMERE_TEAM_NOTEBOOK";
 constexpr const char* kCacheRootVariable = "QUILLMERE_TEAM_CACHE_ROOT";
@@ -58,15 +61,18 @@ constexpr int kFirstLifeEdits = 6;
 constexpr int kLaterLifeEdits = 3;
 // A victim is killed at most this long after its third edit was queued, while the first ones are being
 // published.
-constexpr int kKillAfterEdits = 3;
-constexpr int kKillWindowMs = 400;
+constexpr int kKillDelayMs = 40;  // the most a kill follows the attempt reported
+// How often a victim looks at its cache for an attempt, and how long: one that saw none by then is
+// killed when its queue is empty.
+constexpr auto kWatchPoll = 1ms;
+constexpr auto kWatchLimit = 5s;
 // Everything, the kills and restarts included, is over by then, or the writers left are stalled.
-constexpr auto kRunLimit = 100s;
+constexpr auto kRunLimit = 75s;
 constexpr std::uint64_t kEditTime = 132670944000000000ull;
 const char* const kSectionName = "Plans.one";
 
 // What a writer reports.
-enum Kind : std::int32_t { kOpened, kAcknowledged, kPublished, kDrained };
+enum Kind : std::int32_t { kOpened, kAcknowledged, kPublished, kAttempt, kDrained };
 struct Report {
   std::int32_t writer = 0;
   std::int32_t life = 0;
@@ -85,8 +91,19 @@ void send_report(const Report& report) { testing::send_child_record(kReportFd, r
   testing::fail_child("team writer", what, error);
 }
 
+// Whether the section's cache holds a batch marked attempted: a publication is in flight.
+bool attempt_in_flight(const Section& section) {
+  auto attempted = with_cache_connection(*section.cache, [](Connection& db) -> NotebookResult<std::int64_t> {
+    auto found = query_int64(db, "SELECT EXISTS(SELECT 1 FROM batches WHERE attempted=1)");
+    if (!found) return notebook_fail(found.error());
+    return *found;
+  });
+  return attempted && *attempted != 0;
+}
+
 // One life of a writer: its edits queued, then the section's events followed until its queue is empty.
-[[noreturn]] void write_as(const testing::Role& role, int writer, int life) {
+// A victim's life also reports the first attempt it sees in flight.
+[[noreturn]] void write_as(const testing::Role& role, int writer, int life, bool victim) {
   auto section = retry_opening(
       [&] { return testing::open_role_section(role, kSectionName, std::make_shared<SectionNotifier>([] {})); });
   if (!section) fail_writer("open", section.error());
@@ -100,6 +117,7 @@ void send_report(const Report& report) { testing::send_child_record(kReportFd, r
   const int edits = life == 0 ? kFirstLifeEdits : kLaterLifeEdits;
   const auto series = static_cast<std::uint32_t>(1 + 2 * writer + life);
   std::minstd_rand pauses(series);
+  bool watching = victim;
   for (int edit = 0; edit < edits; ++edit) {
     const auto n = static_cast<std::uint32_t>(1 + 2 * edit);
     auto id = submit_edit(*section, "Ann",
@@ -108,8 +126,22 @@ void send_report(const Report& report) { testing::send_child_record(kReportFd, r
     if (!id) fail_writer("submit", id.error());
     send_report({writer, life, kAcknowledged, edit, *id});
     while (auto event = section->events_rx.try_receive()) heard(*event);
+    if (watching && attempt_in_flight(*section)) {
+      send_report({writer, life, kAttempt, edit, 0});
+      watching = false;
+    }
     // Now and then a pause, so that some edits go out alone and some in a batch with the next ones.
     std::this_thread::sleep_for(std::chrono::milliseconds(pauses() % 3 == 0 ? 30 : 0));
+  }
+  // The victim looks at its cache until it sees an attempt (the parent kills it soon after).
+  for (const auto until = std::chrono::steady_clock::now() + kWatchLimit;
+       watching && std::chrono::steady_clock::now() < until;) {
+    while (auto event = section->events_rx.try_receive()) heard(*event);
+    if (attempt_in_flight(*section)) {
+      send_report({writer, life, kAttempt, edits, 0});
+      watching = false;
+    }
+    std::this_thread::sleep_for(kWatchPoll);
   }
   for (;;) {
     auto left = queued_edits(*section);
@@ -138,7 +170,9 @@ TEST(TeamShareChild, Writer) {
   const char* cache_root = std::getenv(kCacheRootVariable);
   const char* port = std::getenv(kPortVariable);
   if (!life || !notebook || !cache_root || !port) ::_exit(2);
-  write_as(testing::Role{true, notebook, cache_root, std::atoi(port)}, std::atoi(writer), std::atoi(life));
+  const char* victim = std::getenv(kVictimVariable);
+  write_as(testing::Role{true, notebook, cache_root, std::atoi(port)}, std::atoi(writer), std::atoi(life),
+           victim && std::string(victim) == "1");
 }
 
 std::uint64_t team_seed() {
@@ -159,6 +193,7 @@ struct Writer {
   bool victim = false;
   bool killed = false;
   std::optional<std::chrono::steady_clock::time_point> kill_at;
+  bool saw_attempt = false;
 };
 
 bool start_life(Writer& writer) {
@@ -169,7 +204,8 @@ bool start_life(Writer& writer) {
                                   std::string(kLifeVariable) + "=" + std::to_string(writer.life),
                                   std::string(kNotebookVariable) + "=" + writer.role.notebook,
                                   std::string(kCacheRootVariable) + "=" + writer.role.cache_root,
-                                  std::string(kPortVariable) + "=" + std::to_string(writer.role.port)}),
+                                  std::string(kPortVariable) + "=" + std::to_string(writer.role.port),
+                                  std::string(kVictimVariable) + "=" + (writer.victim && !writer.killed ? "1" : "0")}),
       kReportFd, -1);
   if (!run) return false;
   writer.run = *run;
@@ -235,7 +271,7 @@ TEST(TeamShare, TenWritersWithTwoKilledPublishEveryAcknowledgedEditOnce) {
   std::vector<int> order(kWriters);
   for (int i = 0; i < kWriters; ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), random);
-  std::uniform_int_distribution<int> moment(0, kKillWindowMs);
+  std::uniform_int_distribution<int> moment(0, kKillDelayMs);
 
   // A child that died before it was reaped must not take the parent with it.
   struct sigaction ignore {};
@@ -268,9 +304,9 @@ TEST(TeamShare, TenWritersWithTwoKilledPublishEveryAcknowledgedEditOnce) {
       const bool publishing = !writer.drained;
       const int status = testing::end_child(writer.run);
       EXPECT_TRUE(WIFSIGNALED(status) || writer.drained) << "writer " << writer.index << " ended by itself";
-      std::printf("writer %d killed after %d edits, %s\n", writer.index, writer.acknowledged,
-                  publishing ? (writer.published ? "publishing after a receipt" : "before its first receipt")
-                             : "with its queue empty");
+      std::printf("writer %d killed after %d edits and %s, %s\n", writer.index, writer.acknowledged,
+                  writer.published ? "a receipt" : "no receipt",
+                  !publishing ? "with its queue empty" : writer.saw_attempt ? "an attempt in flight" : "no attempt seen");
       ++writer.life;
       ASSERT_TRUE(start_life(writer)) << "writer " << writer.index << " did not start again";
     }
@@ -294,11 +330,12 @@ TEST(TeamShare, TenWritersWithTwoKilledPublishEveryAcknowledgedEditOnce) {
             if (report.kind == kAcknowledged) {
               acknowledged.push_back(report);
               ++writer.acknowledged;
-              if (writer.victim && !writer.killed && writer.acknowledged == kKillAfterEdits) {
-                writer.kill_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(moment(random));
-              }
+
             } else if (report.kind == kPublished) {
               writer.published = true;
+            } else if (report.kind == kAttempt && writer.victim && !writer.killed) {
+              writer.saw_attempt = true;
+              writer.kill_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(moment(random));
             } else if (report.kind == kDrained) {
               writer.drained = true;
             }
@@ -306,7 +343,7 @@ TEST(TeamShare, TenWritersWithTwoKilledPublishEveryAcknowledgedEditOnce) {
           });
       if (open) continue;
       // The life is over. A victim that emptied its queue before its kill is started again at once.
-      if (writer.kill_at) {
+      if (writer.kill_at || (writer.victim && !writer.killed)) {
         writer.kill_at = std::chrono::steady_clock::now();
         continue;
       }
