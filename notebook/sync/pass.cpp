@@ -129,6 +129,15 @@ NotebookResult<SyncOutcome> publication(const SectionCache& cache, SectionStorag
   return publish(cache, storage, **requested, std::move(changed));
 }
 
+// A file another program changed, with no attempt in flight: handed to the owner, which rebases the
+// queue onto it, then the oldest batch published onto it.
+NotebookResult<SyncOutcome> rebase_and_publish(const SectionCache& cache, SectionStorage& storage,
+                                               std::vector<std::uint8_t> image) {
+  auto changed = post_to_section_thread(cache, std::move(image));
+  if (!changed) return std::unexpected(changed.error());
+  return publication(cache, storage, std::move(*changed));
+}
+
 // An attempt in flight whose file is still the base: nothing of it is visible in the file, so its
 // transaction is committed again.
 NotebookResult<SyncOutcome> retry_attempt(const SectionCache& cache, SectionStorage& storage, std::int64_t batch) {
@@ -151,7 +160,7 @@ RevisionMap revisions_in_file(const onestore::Revisions& revisions, const Revisi
 
 // The file changed while an attempt is in flight: either the attempt is in it (by its revisions, or by
 // its pages under other revisions) and its publication is recorded, or another program changed the file
-// and the file is kept as the remote image.
+// and the attempt is released and the queue rebased onto the file.
 NotebookResult<SyncOutcome> settle(const SectionCache& cache, SectionStorage& storage, const InFlightAttempt& attempt,
                                    std::vector<std::uint8_t> image) {
   auto edit = last_edit(cache, attempt.batch);
@@ -199,17 +208,11 @@ NotebookResult<SyncOutcome> settle(const SectionCache& cache, SectionStorage& st
     auto holds = file_holds_attempt(cache, image, transaction, map);
     if (!holds) return std::unexpected(holds.error());
     if (!*holds) {
-      auto kept = with_cache_connection(cache, [&image](Connection& db) -> NotebookResult<void> {
-        // One replacement: a crash leaves the old remote image or the new one, never chunks of both.
-        if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) return notebook_fail(begun.error());
-        if (auto written = write_image_chunks(db, ImageTable::Remote, image); !written) {
-          rollback_if_open(db);
-          return written;
-        }
-        return commit_cache(db);
-      });
-      if (!kept) return std::unexpected(kept.error());
-      return report(cache, *edit);
+      // Another program's file, holding nothing of the attempt: the attempt did not happen. Its batch
+      // goes back to sealed and the queue is rebased onto the file, so that it is published once. A
+      // crash in between leaves a sealed batch and a changed file, which the next pass rebases alike.
+      if (auto released = set_attempted(cache, attempt.batch, false); !released) return std::unexpected(released.error());
+      return rebase_and_publish(cache, storage, std::move(image));
     }
     override_map = revisions_in_file(*revisions, map);
   }
@@ -245,9 +248,13 @@ NotebookResult<SyncOutcome> pass_under_lock(const SectionCache& cache, SectionSt
   auto snapshot = storage.take_snapshot();
   if (!snapshot) return remote_io(snapshot.error());
 
-  if (state->attempt && *snapshot == (state->remote ? *state->remote : state->base)) {
-    if (!state->remote) return retry_attempt(cache, storage, state->attempt->batch);
-    return report_batch(cache, state->attempt->batch);  // the file is still the other program's
+  if (state->attempt && *snapshot == state->base) {
+    if (state->remote) {
+      // Left by an earlier pass that kept another program's file beside an attempt: explains nothing.
+      auto cleared = with_cache_connection(cache, [](Connection& db) { return clear_image_table(db, ImageTable::Remote); });
+      if (!cleared) return std::unexpected(cleared.error());
+    }
+    return retry_attempt(cache, storage, state->attempt->batch);
   }
 
   std::optional<std::vector<std::uint8_t>> changed_image;
@@ -266,9 +273,7 @@ NotebookResult<SyncOutcome> pass_under_lock(const SectionCache& cache, SectionSt
 
   if (changed_image) {
     if (state->attempt) return settle(cache, storage, *state->attempt, std::move(*changed_image));
-    auto changed = post_to_section_thread(cache, std::move(*changed_image));
-    if (!changed) return std::unexpected(changed.error());
-    return publication(cache, storage, std::move(*changed));
+    return rebase_and_publish(cache, storage, std::move(*changed_image));
   }
   if (state->attempt) {
     // The file is back at the base: the remote image explains nothing any more.
@@ -296,17 +301,12 @@ NotebookResult<SyncOutcome> run_sync_batches(const SectionCache& cache, SectionS
 NotebookResult<bool> sync_is_idle(const SectionCache& cache, SectionStorage& storage) {
   auto state = with_cache_connection(cache, [](Connection& db) { return pending_attempt(db); });
   if (!state) return std::unexpected(state.error());
-  const EditSnapshot* expected = &state->base;
-  if (state->attempt) {
-    // Without a remote image an attempt in flight is committed again by the next pass.
-    if (!state->remote) return false;
-    expected = &*state->remote;
-  } else if (state->batches_exist) {
-    return false;
-  }
+  // An attempt in flight is always settled by the next pass: committed again, recorded from the file,
+  // or released onto another program's file.
+  if (state->attempt || state->batches_exist) return false;
   auto snapshot = storage.take_snapshot();
   if (!snapshot) return remote_io(snapshot.error());
-  return *snapshot == *expected;
+  return *snapshot == state->base;
 }
 
 }  // namespace notebook

@@ -7,9 +7,10 @@
 // waiting, is held from start to end); a pass with something to publish holds the storage's turn among
 // this program's writers of the file from before its snapshot to its end; the cache-owner mutex is held around single cache steps only,
 // never across file I/O or a request to the owner thread; a batch is marked attempted before its first
-// byte is written and is cleared only when the storage says nothing was written; a publication is
-// recorded only on the storage's word that the change is in the file, or on evidence found in the file;
-// nothing is published while the file differs from the base unless the difference is the attempt itself.
+// byte is written and is cleared only when the storage says nothing was written, or when another
+// program's file holds nothing of it; a publication is recorded only on the storage's word that the
+// change is in the file, or on evidence found in the file; nothing is published while the file differs
+// from the base unless the difference is the attempt itself.
 //
 // An attempt in flight with the file still equal to the base (a crash between sealing or marking and
 // the write, or a write that failed before it changed the file's header or length) is committed again:
@@ -18,6 +19,12 @@
 // the base with part of the transaction in place) is finished from where it stopped, so that the file
 // ends as the whole transaction makes it. Left alone, either would never settle (the file shows neither
 // the attempt nor another program's change) and would keep the queue from being rebased for good.
+//
+// An attempt in flight whose file another program changed is settled by what the file holds: its
+// revisions, or its pages under other revisions, and it is recorded as published (also with the other
+// program's change on top); nothing of it, and it did not happen (a write cut off before its count, then
+// the file rewritten): it is released, its batch sealed again, and the queue is rebased onto the file and
+// published from there, so that its edits reach the file once.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,12 @@
 //
 // Once for a notebook in a local folder and once for one in a folder of the test server's share. The
 // kill moments come from a seed that is printed; QUILLMERE_CRASH_SEED sets it.
+//
+// Its sibling cuts publications off: each life hands its section to a worker whose storage kills the
+// process at a drawn write or synchronization of the file, so that most lives die inside a commit, and
+// between lives another program commits a paragraph of its own to the file (always when a life left an
+// attempt in flight, now and then otherwise). Then every acknowledged edit and every paragraph of the
+// other program stands in the file once (or an edit on a conflict page), and the queue is empty.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -24,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +47,7 @@
 #include "notebook/session/session.hpp"
 #include "notebook/sync/pass.hpp"
 #include "notebook/sync/tests/places.hpp"
+#include "notebook/worker/register.hpp"
 #include "notebook/worker/tests/test_share.hpp"
 
 namespace notebook {
@@ -49,7 +58,7 @@ using testing::Bytes;
 using testing::two_pages;
 
 // What a life is told through its environment. Without the role the child test does nothing.
-constexpr const char* kRoleVariable = "QUILLMERE_CRASH_CHILD";  // "local" or "share"
+constexpr const char* kRoleVariable = "QUILLMERE_CRASH_CHILD";  // "local", "share" or "cut"
 constexpr const char* kNotebookVariable = "QUILLMERE_CRASH_NOTEBOOK";
 constexpr const char* kCacheRootVariable = "QUILLMERE_CRASH_CACHE_ROOT";
 constexpr const char* kPortVariable = "QUILLMERE_CRASH_PORT";
@@ -64,6 +73,12 @@ constexpr int kGoFd = 101;
 // Lives started ahead of the one that runs.
 constexpr int kLivesAhead = 4;
 constexpr int kLives = 200;
+constexpr int kCutLives = 60;
+// A cut life dies at one of its first this many writes and synchronizations of the file: within its
+// first two commits or so.
+constexpr int kCutCalls = 20;
+// A cut life that has not reached its call this long after it opened is killed all the same.
+constexpr std::chrono::milliseconds kCutLifeLimit{1500};
 constexpr int kEditsPerLife = 6;
 constexpr std::uint64_t kEditTime = 132670944000000000ull;
 // A life is killed at most this long after it opened the section, which is past its edits and their
@@ -84,16 +99,55 @@ constexpr std::int32_t kOpened = -2;  // the section is open
 
 std::string text_of(int life, int edit) { return "life " + std::to_string(life) + " edit " + std::to_string(edit); }
 
+// Where the notebook of a run lies and how it is reached, and whether its lives die inside a
+// publication.
+struct Role : testing::Role {
+  bool cut = false;  // a local notebook whose lives die inside a publication
+};
+
+std::string role_name(const Role& role) {
+  if (role.cut) return "cut";
+  return role.share ? "share" : "local";
+}
+
+NotebookResult<Section> open_role_section(const Role& role, std::shared_ptr<const SectionNotifier> notifier) {
+  return testing::open_role_section(role, kSectionName, std::move(notifier));
+}
+
 void send_record(const Acknowledged& record) { testing::send_child_record(kReportFd, record); }
 
 [[noreturn]] void fail_life(const char* what, const NotebookError& error) {
   testing::fail_child("crash loop life", what, error);
 }
 
-// One life: it ends only by being killed; any failure on the way is an exit with a message.
-[[noreturn]] void live(const testing::Role& role, int life) {
-  auto section = testing::open_role_section(role, kSectionName, std::make_shared<SectionNotifier>([] {}));
+// The writes and synchronizations of the section file a cut life made so far.
+std::atomic<int> file_calls{0};
+
+// The section's worker exchanged for one whose storage kills the process at its write or
+// synchronization numbered `call` (counted over the life).
+void die_inside_publication(Section& section, const Role& role, int call) {
+  if (auto stopped = take_section_result(section); stopped && !*stopped) fail_life("stop", stopped->error());
+  const std::string file = role.notebook + "/" + kSectionName;
+  StorageSource dying = [file, call]() -> IoResult<std::unique_ptr<SectionStorage>> {
+    auto storage = std::make_unique<testing::StepStorage>(file);
+    storage->on_file_step = [call](const std::string&) -> std::optional<IoError> {
+      if (file_calls.fetch_add(1) == call) ::kill(::getpid(), SIGKILL);
+      return std::nullopt;
+    };
+    return std::unique_ptr<SectionStorage>(std::move(storage));
+  };
+  auto worker = register_storage_worker(*section.cache, kSyncInterval, std::move(dying),
+                                        SyncHooks{section.events, section.observer, section.notifier});
+  if (!worker) fail_life("worker", notebook_fail(std::move(worker.error())).error());
+  section.worker.emplace(std::move(*worker));
+}
+
+// One life: it ends only by being killed; any failure on the way is an exit with a message. `go` is the
+// byte of its start signal: for a cut life, the file call it dies at.
+[[noreturn]] void live(const Role& role, int life, char go) {
+  auto section = open_role_section(role, std::make_shared<SectionNotifier>([] {}));
   if (!section) fail_life("open", section.error());
+  if (role.cut) die_inside_publication(*section, role, static_cast<unsigned char>(go));
   send_record({life, kOpened, 0});
   std::minstd_rand pauses(static_cast<std::uint32_t>(life) + 1);
   for (int edit = 0; edit < kEditsPerLife; ++edit) {
@@ -129,7 +183,8 @@ TEST(CrashLoopChild, Lives) {
   while ((got = ::read(kGoFd, &go, 1)) < 0 && errno == EINTR) {
   }
   if (got != 1) ::_exit(0);
-  live(testing::Role{std::string(role) == "share", notebook, cache_root, std::atoi(port)}, std::atoi(life));
+  live(Role{{std::string(role) == "share", notebook, cache_root, std::atoi(port)}, std::string(role) == "cut"},
+       std::atoi(life), go);
 }
 
 std::uint64_t crash_seed() {
@@ -138,13 +193,12 @@ std::uint64_t crash_seed() {
 }
 
 // The life's environment: this process's, with the role added.
-std::vector<std::string> life_environment(const testing::Role& role, int life) {
-  return testing::child_environment(
-      "QUILLMERE_CRASH_", {std::string(kRoleVariable) + "=" + (role.share ? "share" : "local"),
-                           std::string(kNotebookVariable) + "=" + role.notebook,
-                           std::string(kCacheRootVariable) + "=" + role.cache_root,
-                           std::string(kPortVariable) + "=" + std::to_string(role.port),
-                           std::string(kLifeVariable) + "=" + std::to_string(life)});
+std::vector<std::string> life_environment(const Role& role, int life) {
+  return testing::child_environment("QUILLMERE_CRASH_", {std::string(kRoleVariable) + "=" + role_name(role),
+                                                         std::string(kNotebookVariable) + "=" + role.notebook,
+                                                         std::string(kCacheRootVariable) + "=" + role.cache_root,
+                                                         std::string(kPortVariable) + "=" + std::to_string(role.port),
+                                                         std::string(kLifeVariable) + "=" + std::to_string(life)});
 }
 
 // What the parent heard from a life.
@@ -185,7 +239,7 @@ struct StartedLife {
 class WarmLives {
  public:
   // A life that died before its signal must not take the parent with it when the signal is written.
-  explicit WarmLives(testing::Role role) : role_(std::move(role)) {
+  explicit WarmLives(Role role) : role_(std::move(role)) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &pipe_action_);
@@ -219,18 +273,18 @@ class WarmLives {
     return StartedLife{life, *run};
   }
 
-  testing::Role role_;
+  Role role_;
   struct sigaction pipe_action_ {};
   int next_life_ = 0;
   std::deque<StartedLife> started_;
 };
 
-// One life let go and killed `kill_after` later. A failure is the test's.
-LifeReport run_life(StartedLife started, std::chrono::milliseconds kill_after) {
+// One life let go with the signal byte `signal` and killed `kill_after` later. A failure is the test's.
+LifeReport run_life(StartedLife started, std::chrono::milliseconds kill_after, char signal = 'g') {
   LifeReport report;
   bool open = read_reports(started.run.report, std::chrono::steady_clock::now() + 60s, report, true);
   EXPECT_TRUE(report.ready) << "life " << started.life << " never got ready";
-  open = open && report.ready && ::write(started.run.go, "g", 1) == 1;
+  open = open && report.ready && ::write(started.run.go, &signal, 1) == 1;
   const auto go = std::chrono::steady_clock::now();
   if (open) open = read_reports(started.run.report, go + kill_after, report);
   ::kill(started.run.pid, SIGKILL);
@@ -245,17 +299,80 @@ LifeReport run_life(StartedLife started, std::chrono::milliseconds kill_after) {
   return report;
 }
 
-// Every paragraph text of both pages but the pages' own bodies, with how often each stands there.
-std::map<std::string, int> published_texts(const Bytes& image) {
-  std::map<std::string, int> counts;
-  for (std::size_t page = 0; page < 2; ++page) {
-    auto model = testing::page_in(image, page);
-    if (!model) return counts;
-    for (const std::string& text : testing::paragraph_texts(*model)) {
-      if (text != "One body" && text != "Two body") ++counts[text];
-    }
+// The lives' count: QUILLMERE_CRASH_LIVES, else `lives`.
+int lives_of_run(int lives) {
+  const char* given = std::getenv(kLivesVariable);
+  return given ? std::atoi(given) : lives;
+}
+
+// After the last life: what the lives left queued, published by the background step as it would be with
+// no section open, until the cache is idle. Then the file holds every acknowledged edit and every text
+// of `theirs` once (an edit on a conflict page instead where `conflicts` allows it), no text twice, and
+// the lives' own route opens the section again with nothing queued.
+void expect_every_edit_once(const Role& role, const testing::Place& place, const std::vector<Acknowledged>& records,
+                            const std::vector<std::string>& theirs, bool conflicts) {
+  auto notebook = testing::open_role_notebook(role);
+  ASSERT_TRUE(notebook) << to_string(notebook.error());
+  auto cache_path = section_cache_path(*notebook, kSectionName);
+  ASSERT_TRUE(cache_path) << to_string(cache_path.error());
+  std::unique_ptr<SectionStorage> storage = place.storage();
+  ASSERT_TRUE(storage);
+  std::optional<std::uint64_t> queued;
+  for (int step = 0; step < 20 && queued != 0u; ++step) {
+    const BackgroundStepReport report =
+        background_sync_step(*storage, {*cache_path, std::nullopt, false, std::nullopt, role.share});
+    ASSERT_TRUE(report.result) << to_string(report.result.error());
+    queued = report.figure;
   }
-  return counts;
+  EXPECT_EQ(queued, 0u);
+  {
+    auto cache = open_cache(*cache_path, std::nullopt);
+    ASSERT_TRUE(cache) << to_string(cache.error());
+    const ClosingCache closing(std::move(*cache));
+    auto idle = sync_is_idle(closing.get(), *storage);
+    ASSERT_TRUE(idle) << to_string(idle.error());
+    EXPECT_TRUE(*idle);
+  }
+
+  const testing::SectionTexts texts = testing::section_texts(testing::read_file(place.file));
+  const auto times = [&](const std::string& text) {
+    const auto found = texts.pages.find(text);
+    return found == texts.pages.end() ? 0 : found->second;
+  };
+  for (const Acknowledged& record : records) {
+    const std::string text = text_of(record.life, record.edit);
+    EXPECT_TRUE(conflicts ? texts.kept_once(text) : times(text) == 1)
+        << text << " (edit " << record.id << ") stands " << times(text) << " times";
+  }
+  for (const std::string& text : theirs) EXPECT_EQ(times(text), 1) << text;
+  for (const auto& [text, count] : texts.pages) EXPECT_EQ(count, 1) << text;
+  if (!conflicts) {
+    EXPECT_TRUE(texts.conflicts.empty());
+  }
+  std::printf("%zu edits acknowledged, %zu texts of others, %zu texts on the pages, %zu on conflict pages\n",
+              records.size(), theirs.size(), texts.pages.size(), texts.conflicts.size());
+
+  auto reopened = open_role_section(role, std::make_shared<SectionNotifier>([] {}));
+  ASSERT_TRUE(reopened) << to_string(reopened.error());
+  auto left = queued_edits(*reopened);
+  ASSERT_TRUE(left) << to_string(left.error());
+  EXPECT_TRUE(left->empty());
+  auto stopped = take_section_result(*reopened);
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(*stopped) << to_string(stopped->error());
+  stop_section_owner(*reopened->cache->shared);
+}
+
+std::mt19937_64 seeded_random() {
+  const std::uint64_t seed = crash_seed();
+  std::printf("crash loop seed %llu (set %s to repeat)\n", static_cast<unsigned long long>(seed), kSeedVariable);
+  return std::mt19937_64(seed);
+}
+
+void print_made(const std::vector<int>& made) {
+  std::printf("lives by edits acknowledged (0 to %d):", kEditsPerLife);
+  for (const int count : made) std::printf(" %d", count);
+  std::printf("\n");
 }
 
 class CrashLoop : public ::testing::TestWithParam<testing::Where> {};
@@ -268,15 +385,12 @@ TEST_P(CrashLoop, EveryAcknowledgedEditIsPublishedOnceAfterKillsAtRandomMoments)
   const testing::Place place = testing::place_of(GetParam(), local, "crash-loop", kSectionName);
   ASSERT_FALSE(place.file.empty());
   testing::put_section(place.file, two_pages().image);
-  testing::Role role{share, share ? std::string("crash-loop") : local.path().string(), cache_root.path().string(), 0};
+  Role role{{share, share ? std::string("crash-loop") : local.path().string(), cache_root.path().string(), 0}};
   if (share) role.port = smb::testing::server(smb::testing::ServerKind::Signed)->port;
 
-  const std::uint64_t seed = crash_seed();
-  std::printf("crash loop seed %llu (set %s to repeat)\n", static_cast<unsigned long long>(seed), kSeedVariable);
-  std::mt19937_64 random(seed);
+  std::mt19937_64 random = seeded_random();
   std::vector<Acknowledged> records;
-  const char* lives_given = std::getenv(kLivesVariable);
-  const int lives = lives_given ? std::atoi(lives_given) : kLives;
+  const int lives = lives_of_run(kLives);
   // How many lives acknowledged each number of edits: where the kills fell.
   std::vector<int> made(kEditsPerLife + 1, 0);
   std::chrono::milliseconds opening(kFirstOpeningMs);
@@ -294,55 +408,81 @@ TEST_P(CrashLoop, EveryAcknowledgedEditIsPublishedOnceAfterKillsAtRandomMoments)
     }
   }
   ASSERT_FALSE(HasFailure());
-  std::printf("lives by edits acknowledged (0 to %d):", kEditsPerLife);
-  for (const int count : made) std::printf(" %d", count);
-  std::printf("\n");
-
-  // What the lives left queued, published by the background step as it would be with no section open.
-  auto notebook = testing::open_role_notebook(role);
-  ASSERT_TRUE(notebook) << to_string(notebook.error());
-  auto cache_path = section_cache_path(*notebook, kSectionName);
-  ASSERT_TRUE(cache_path) << to_string(cache_path.error());
-  std::unique_ptr<SectionStorage> storage = place.storage();
-  ASSERT_TRUE(storage);
-  std::optional<std::uint64_t> queued;
-  for (int step = 0; step < 20 && queued != 0u; ++step) {
-    const BackgroundStepReport report =
-        background_sync_step(*storage, {*cache_path, std::nullopt, false, std::nullopt, share});
-    ASSERT_TRUE(report.result) << to_string(report.result.error());
-    queued = report.figure;
-  }
-  EXPECT_EQ(queued, 0u);
-  {
-    auto cache = open_cache(*cache_path, std::nullopt);
-    ASSERT_TRUE(cache) << to_string(cache.error());
-    const ClosingCache closing(std::move(*cache));
-    auto idle = sync_is_idle(closing.get(), *storage);
-    ASSERT_TRUE(idle) << to_string(idle.error());
-    EXPECT_TRUE(*idle);
-  }
-
-  const std::map<std::string, int> texts = published_texts(testing::read_file(place.file));
-  for (const Acknowledged& record : records) {
-    const auto found = texts.find(text_of(record.life, record.edit));
-    EXPECT_TRUE(found != texts.end() && found->second == 1)
-        << text_of(record.life, record.edit) << " (edit " << record.id << ") stands "
-        << (found == texts.end() ? 0 : found->second) << " times";
-  }
-  for (const auto& [text, count] : texts) EXPECT_EQ(count, 1) << text;
-  std::printf("%zu edits acknowledged, %zu published\n", records.size(), texts.size());
-
-  // The lives' own route opens the section again, with nothing queued.
-  auto reopened = testing::open_role_section(role, kSectionName, std::make_shared<SectionNotifier>([] {}));
-  ASSERT_TRUE(reopened) << to_string(reopened.error());
-  auto left = queued_edits(*reopened);
-  ASSERT_TRUE(left) << to_string(left.error());
-  EXPECT_TRUE(left->empty());
-  auto stopped = take_section_result(*reopened);
-  ASSERT_TRUE(stopped);
-  EXPECT_TRUE(*stopped) << to_string(stopped->error());
-  stop_section_owner(*reopened->cache->shared);
+  print_made(made);
+  expect_every_edit_once(role, place, records, {}, false);
   place.remove();
+}
+
+// Whether the cache holds an attempt in flight, read while no life runs.
+bool attempt_in_flight(const std::string& cache_path) {
+  if (!std::filesystem::exists(cache_path)) return false;
+  auto db = Connection::open(cache_path, SQLITE_OPEN_READWRITE);
+  if (!db) {
+    ADD_FAILURE() << "open " << cache_path << ": " << to_string(db.error());
+    return false;
+  }
+  auto attempted = query_int64(*db, "SELECT EXISTS(SELECT 1 FROM batches WHERE attempted=1)");
+  if (!attempted) {
+    ADD_FAILURE() << to_string(attempted.error());
+    return false;
+  }
+  return *attempted != 0;
+}
+
+// Another program's paragraph `text` committed onto the file as it is; a failure fails the test.
+void commit_theirs(const std::string& file, int n, const std::string& text) {
+  const auto series = static_cast<std::uint32_t>(10000 + n);
+  const onestore::Op op = testing::paragraph_op(static_cast<std::size_t>(n % 2), 1, text, series);
+  const testing::Prepared theirs = testing::prepared(testing::read_file(file), {testing::edit_of({op})});
+  ASSERT_FALSE(theirs.after.empty());
+  auto committed = commit_local_file(file, theirs.transaction);
+  ASSERT_TRUE(committed) << to_string(committed.error().error);
+}
+
+TEST(RewrittenCrashLoop, EveryAcknowledgedEditIsPublishedOnceWhileAnotherProgramChangesTheFile) {
+  testing::TempFolder local;
+  testing::TempFolder cache_root;
+  const testing::Place place = testing::place_of(testing::Where::Local, local, "rewritten-loop", kSectionName);
+  testing::put_section(place.file, two_pages().image);
+  Role role{{false, local.path().string(), cache_root.path().string(), 0}, true};
+  const auto cache_path = [&]() -> NotebookResult<std::string> {
+    auto notebook = testing::open_role_notebook(role);
+    if (!notebook) return std::unexpected(std::move(notebook.error()));
+    return section_cache_path(*notebook, kSectionName);
+  }();
+  ASSERT_TRUE(cache_path) << to_string(cache_path.error());
+
+  std::mt19937_64 random = seeded_random();
+  std::uniform_int_distribution<int> cut(0, kCutCalls - 1);
+  std::bernoulli_distribution now_and_then(0.3);
+  std::vector<Acknowledged> records;
+  std::vector<std::string> theirs;
+  const int lives = lives_of_run(kCutLives);
+  std::vector<int> made(kEditsPerLife + 1, 0);
+  int over_attempts = 0;  // the other program's commits onto a file with an attempt in flight
+  std::chrono::milliseconds opening(kFirstOpeningMs);
+  {
+    WarmLives warm(role);
+    for (int life = 0; life < lives && !HasFailure(); ++life) {
+      auto started = warm.next(std::min(kLivesAhead, lives - life - 1));
+      ASSERT_TRUE(started);
+      LifeReport report = run_life(*started, opening + kCutLifeLimit, static_cast<char>(cut(random)));
+      if (report.opening) opening = *report.opening;
+      ++made.at(report.edits.size());
+      records.insert(records.end(), report.edits.begin(), report.edits.end());
+      const bool in_flight = attempt_in_flight(*cache_path);
+      if (in_flight || now_and_then(random)) {
+        over_attempts += in_flight ? 1 : 0;
+        theirs.push_back("theirs " + std::to_string(theirs.size()));
+        commit_theirs(place.file, static_cast<int>(theirs.size()), theirs.back());
+      }
+    }
+  }
+  ASSERT_FALSE(HasFailure());
+  print_made(made);
+  std::printf("%d commits of the other program onto an attempt in flight, %zu in all\n", over_attempts, theirs.size());
+  EXPECT_GE(over_attempts, lives / 2) << "too few publications were cut off";
+  expect_every_edit_once(role, place, records, theirs, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, CrashLoop, ::testing::Values(testing::Where::Local, testing::Where::SignedShare),

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/commit.hpp"
 #include "onestore/section/open.hpp"
+#include "onestore/section/pages.hpp"
 #include "onestore/section/pages/placement.hpp"
 
 namespace notebook::testing {
@@ -144,6 +146,48 @@ inline std::vector<std::vector<std::uint8_t>> picture_bytes(const onestore::Page
     }
   }
   return out;
+}
+
+// The paragraph texts of a section image with how often each stands there: on the listed pages, and
+// apart on their conflict pages (which hold a whole local version of a page, so texts seen elsewhere
+// too). A failure fails the test.
+struct SectionTexts {
+  std::map<std::string, int> pages;
+  std::map<std::string, int> conflicts;
+
+  // Once on the listed pages, or else kept on a conflict page.
+  bool kept_once(const std::string& text) const {
+    const auto found = pages.find(text);
+    if (found != pages.end()) return found->second == 1;
+    return conflicts.contains(text);
+  }
+};
+inline SectionTexts section_texts(const std::vector<std::uint8_t>& image) {
+  SectionTexts texts;
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), image);
+  if (!section) {
+    ADD_FAILURE() << "open_section_image: " << onestore::to_string(section.error());
+    return texts;
+  }
+  const auto count = [&](const onestore::ExGuid& space, std::map<std::string, int>& into) {
+    auto model = onestore::open_page_model(*section, space);
+    if (!model) {
+      ADD_FAILURE() << "open_page_model: " << onestore::to_string(model.error());
+      return;
+    }
+    for (const std::string& text : paragraph_texts(*model)) ++into[text];
+  };
+  auto pages = onestore::list_pages(*section);
+  auto conflicts = onestore::list_pages_with_metadata(*section);
+  if (!pages || !conflicts) {
+    ADD_FAILURE() << "the section's pages could not be listed";
+    return texts;
+  }
+  for (const onestore::PageListEntry& page : *pages) count(page.page, texts.pages);
+  for (const onestore::PageConflicts& page : *conflicts) {
+    for (const onestore::ConflictPage& conflict : page.conflicts) count(conflict.space, texts.conflicts);
+  }
+  return texts;
 }
 
 // Passes every call to the open section file; each write or synchronization is first offered to `step`

@@ -24,6 +24,7 @@
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
 #include "notebook/sync/pass.hpp"
+#include "notebook/sync/tests/kill_support.hpp"
 #include "notebook/sync/tests/places.hpp"
 
 namespace notebook {
@@ -43,16 +44,6 @@ int on_cache_commit(void*) {
   return 0;  // let the commit go on
 }
 
-const char* const kFirstText = "kept through a crash";
-const char* const kLastText = "queued after the first batch";
-
-std::vector<onestore::Op> planned_edit(std::size_t index) {
-  switch (index) {
-    case 0: return {testing::paragraph_op(0, 10, kFirstText)};
-    case 1: return {testing::picture_op(1, 20)};
-    default: return {testing::paragraph_op(1, 30, kLastText)};
-  }
-}
 
 // The child's work. Exit codes: 0 all done, 3 and up a step that failed where it must not.
 [[noreturn]] void child(const std::string& cache_path, const testing::Place& place, int report) {
@@ -74,10 +65,9 @@ std::vector<onestore::Op> planned_edit(std::size_t index) {
   };
   storage.after_write = [] { step(); };
   auto submit = [&](std::size_t index) {
-    auto id = submit_section_edit(*cache, "Ann", testing::edit_of(planned_edit(index)));
+    auto id = submit_section_edit(*cache, "Ann", testing::edit_of(testing::planned_edit(index)));
     if (!id) ::_exit(4);
-    const std::int64_t record[2] = {static_cast<std::int64_t>(index), *id};
-    if (::write(report, record, sizeof record) != static_cast<ssize_t>(sizeof record)) ::_exit(5);
+    if (!testing::send_acknowledged(report, index, *id)) ::_exit(5);
   };
   auto pass = [&] {
     auto outcome = run_sync_batches(*cache, storage);
@@ -95,39 +85,13 @@ std::vector<onestore::Op> planned_edit(std::size_t index) {
   ::_exit(0);
 }
 
-// The acknowledged edits, by planned index.
-std::map<std::size_t, std::int64_t> read_reports(int from) {
-  std::map<std::size_t, std::int64_t> acknowledged;
-  std::int64_t record[2];
-  std::size_t have = 0;
-  auto* bytes = reinterpret_cast<std::uint8_t*>(record);
-  for (;;) {
-    const ssize_t got = ::read(from, bytes + have, sizeof record - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    have += static_cast<std::size_t>(got);
-    if (have == sizeof record) {
-      acknowledged[static_cast<std::size_t>(record[0])] = record[1];
-      have = 0;
-    }
-  }
-  return acknowledged;
-}
-
 std::size_t occurrences(const std::vector<std::string>& texts, const std::string& text) {
   return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
 }
 
-class SyncCrash : public ::testing::TestWithParam<testing::Where> {
+class SyncCrash : public testing::KilledAtPlace {
  protected:
-  void SetUp() override {
-    SKIP_WITHOUT_SERVERS(GetParam());
-    place_ = testing::place_of(GetParam(), folder_, "crash", "Section.one");
-  }
-  void TearDown() override { place_.remove(); }
-
-  testing::TempFolder folder_;
-  testing::Place place_;
+  SyncCrash() : KilledAtPlace("crash") {}
 };
 
 TEST_P(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
@@ -137,24 +101,13 @@ TEST_P(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
     SCOPED_TRACE("killed at step " + std::to_string(n));
     const std::string& section = place_.file;
     testing::TempFolder caches;
-    const std::string cache_path = caches.file("Section.sqlite");
-    testing::put_section(section, testing::two_pages().image);
-    testing::create_or_fail(cache_path, testing::two_pages().image);
-
-    int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(pipe_ends[0]);
+    const std::string cache_path = fresh_section(caches);
+    const testing::ChildEnd ended = testing::run_child([&](int report) {
       kill_at = n;
-      child(cache_path, place_, pipe_ends[1]);
-    }
-    ::close(pipe_ends[1]);
-    const auto acknowledged = read_reports(pipe_ends[0]);
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      child(cache_path, place_, report);
+    });
+    const auto& acknowledged = ended.acknowledged;
+    const int status = ended.status;
     if (WIFSIGNALED(status)) {
       ASSERT_EQ(WTERMSIG(status), SIGKILL);
       ++kills;
@@ -166,21 +119,8 @@ TEST_P(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
 
     place_.settle();
     if (::testing::Test::HasFatalFailure()) return;
-    auto cache = open_cache(cache_path, std::nullopt);
-    ASSERT_TRUE(cache) << to_string(cache.error());
-    auto built = place_.storage();
-    ASSERT_TRUE(built);
-    testing::StepStorage storage(std::move(built));
-    bool idle = false;
-    for (int pass = 0; pass < 6 && !idle; ++pass) {
-      auto checked = sync_is_idle(*cache, storage);
-      ASSERT_TRUE(checked) << to_string(checked.error());
-      idle = *checked;
-      if (idle) break;
-      auto outcome = run_sync_batches(*cache, storage);
-      ASSERT_TRUE(outcome) << "pass " << pass << ": " << to_string(outcome.error());
-    }
-    EXPECT_TRUE(idle);
+    auto cache = reopened_until_idle(cache_path);
+    ASSERT_TRUE(cache);
 
     const Bytes image = testing::read_file(section);
     auto first = testing::page_in(image, 0);
@@ -190,8 +130,8 @@ TEST_P(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
     const auto second_texts = testing::paragraph_texts(*second);
     const auto pictures = testing::picture_bytes(*second);
     // An edit flushed but killed before its acknowledgement may be there too, but never twice.
-    for (const auto& [index, texts, text] : {std::tuple{std::size_t{0}, &first_texts, kFirstText},
-                                             std::tuple{std::size_t{2}, &second_texts, kLastText}}) {
+    for (const auto& [index, texts, text] : {std::tuple{std::size_t{0}, &first_texts, testing::kFirstText},
+                                             std::tuple{std::size_t{2}, &second_texts, testing::kLastText}}) {
       if (acknowledged.contains(index)) {
         EXPECT_EQ(occurrences(*texts, text), 1u) << text;
       }
@@ -201,23 +141,7 @@ TEST_P(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
     if (acknowledged.contains(1)) {
       EXPECT_EQ(pictures, (std::vector<Bytes>{testing::kPicturePng}));
     }
-    auto checked = with_cache_connection(*cache, [&](Connection& db) -> NotebookResult<void> {
-      for (const auto& [index, id] : acknowledged) {
-        auto outcome = edit_outcome(db, static_cast<std::uint64_t>(id), std::nullopt);
-        if (!outcome) return std::unexpected(outcome.error());
-        EXPECT_TRUE(*outcome && std::holds_alternative<edit_outcome_kind::Published>(**outcome)) << "edit " << index;
-      }
-      for (const char* table : {"batches", "edits", "payloads"}) {
-        auto rows = query_int64(db, std::string("SELECT count(*) FROM ") + table);
-        if (!rows) return notebook_fail(rows.error());
-        EXPECT_EQ(*rows, 0) << table;
-      }
-      auto base = read_base_image(db);
-      if (!base) return std::unexpected(base.error());
-      EXPECT_EQ(*base, image);
-      return {};
-    });
-    EXPECT_TRUE(checked) << (checked ? "" : to_string(checked.error()));
+    testing::expect_published_and_empty(*cache, acknowledged, image);
     stop_section_owner(*cache->shared);  // no thread of this process may live across the next fork
     if (::testing::Test::HasFatalFailure()) return;
   }

@@ -114,6 +114,13 @@ class SyncPass : public ::testing::TestWithParam<testing::Where> {
     auto outcome = with_cache_connection(cache_, [&](Connection& db) { return edit_outcome(db, edit, std::nullopt); });
     return outcome ? state_text(*outcome) : to_string(outcome.error());
   }
+  // The pass dealt with `edit` last and reports it published, as its receipt says.
+  void expect_published(const NotebookResult<SyncOutcome>& outcome, std::uint64_t edit) {
+    ASSERT_TRUE(outcome) << to_string(outcome.error());
+    EXPECT_EQ(outcome->edit, edit);
+    EXPECT_EQ(state_text(outcome->state), receipt(edit));
+    EXPECT_EQ(receipt(edit).rfind("published ", 0), 0u);
+  }
   Bytes base() {
     auto image = with_cache_connection(cache_, [](Connection& db) { return read_base_image(db); });
     EXPECT_TRUE(image);
@@ -156,10 +163,8 @@ TEST_P(SyncPass, PublishesTheOpenBatchInTheCommitOrder) {
   const std::uint64_t edit = submit({testing::paragraph_op(0, 10, "published")});
   EXPECT_FALSE(idle());
   auto outcome = pass();
-  ASSERT_TRUE(outcome) << to_string(outcome.error());
-  EXPECT_EQ(outcome->edit, edit);
-  EXPECT_EQ(state_text(outcome->state), receipt(edit));
-  EXPECT_EQ(receipt(edit).rfind("published ", 0), 0u);
+  expect_published(outcome, edit);
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(outcome->changed.empty());
   EXPECT_EQ(texts(0), (std::vector<std::string>{"One body", "published"}));
   EXPECT_EQ(base(), file());
@@ -303,33 +308,63 @@ TEST_P(SyncPass, AnAttemptUnderOtherRevisionsIsSettledByItsPages) {
   EXPECT_EQ(texts(1), (std::vector<std::string>{"Two body", "same pages"}));
 }
 
-TEST_P(SyncPass, AFileChangedElsewhereIsKeptAsRemoteUntilItIsBackAtTheBase) {
+// The attempt never reached the file, which another program then changed: the attempt did not happen,
+// so its batch is released and the queue rebased onto the file and published in the same pass.
+TEST_P(SyncPass, AnAttemptAChangedFileDoesNotHoldIsReleasedAndRebasedOntoIt) {
   const std::uint64_t edit = submit({testing::paragraph_op(0, 10, "mine")});
   sealed_on_request();
   commit_elsewhere({testing::paragraph_op(1, 30, "theirs")});
+  EXPECT_FALSE(idle());
 
-  auto kept = pass();
-  ASSERT_TRUE(kept) << to_string(kept.error());
-  EXPECT_EQ(state_text(kept->state).rfind("in flight ", 0), 0u);
-  EXPECT_EQ(kept->edit, edit);
-  EXPECT_EQ(remote(), file());
+  auto outcome = pass();
+  expect_published(outcome, edit);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(outcome->changed, (std::vector<ExGuid>{two_pages().pages.at(1).space}));
+  EXPECT_EQ(texts(0), (std::vector<std::string>{"One body", "mine"}));
+  EXPECT_EQ(texts(1), (std::vector<std::string>{"Two body", "theirs"}));
+  EXPECT_EQ(storage_->commits, 1);
+  EXPECT_EQ(sql("SELECT count(*) FROM batches"), 0);
+  EXPECT_EQ(remote(), std::nullopt);
+  EXPECT_EQ(base(), file());
   EXPECT_TRUE(idle());
-  auto again = pass();
-  ASSERT_TRUE(again);
-  EXPECT_EQ(state_text(again->state), state_text(kept->state));
-  EXPECT_EQ(storage_->log_text(), "");  // nothing was written either time
+}
 
+// A cache from before kept another program's file as its remote image beside an attempt in flight, and
+// reported the attempt for good. Now the attempt is committed again once the file is back at the base,
+// and released onto the other program's file while it is not.
+TEST_P(SyncPass, ARemoteImageKeptBesideAnAttemptNoLongerHoldsItBack) {
+  const auto keep_remote = [&](const Bytes& image) {
+    auto kept = with_cache_connection(cache_, [&](Connection& db) -> NotebookResult<void> {
+      if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) return notebook_fail(begun.error());
+      if (auto written = write_image_chunks(db, ImageTable::Remote, image); !written) {
+        rollback_if_open(db);
+        return written;
+      }
+      return commit_cache(db);
+    });
+    ASSERT_TRUE(kept) << to_string(kept.error());
+  };
+  const std::uint64_t first = submit({testing::paragraph_op(0, 10, "back at the base")});
+  sealed_on_request();
+  commit_elsewhere({testing::paragraph_op(1, 30, "gone again")});
+  keep_remote(file());
   testing::write_file(section_, two_pages().image);
   EXPECT_FALSE(idle());
-  auto back = pass();
-  ASSERT_TRUE(back) << to_string(back.error());
-  EXPECT_EQ(state_text(back->state), state_text(kept->state));
+  expect_published(pass(), first);
   EXPECT_EQ(remote(), std::nullopt);
+  EXPECT_EQ(texts(0), (std::vector<std::string>{"One body", "back at the base"}));
 
-  auto published = pass();
-  ASSERT_TRUE(published) << to_string(published.error());
-  EXPECT_EQ(state_text(published->state), receipt(edit));
-  EXPECT_EQ(texts(0), (std::vector<std::string>{"One body", "mine"}));
+  const std::uint64_t second = submit({testing::paragraph_op(1, 40, "mine")});
+  sealed_on_request();
+  commit_elsewhere({testing::paragraph_op(0, 50, "theirs")});
+  keep_remote(file());
+  EXPECT_FALSE(idle());
+  expect_published(pass(), second);
+  EXPECT_EQ(texts(0), (std::vector<std::string>{"One body", "back at the base", "theirs"}));
+  EXPECT_EQ(texts(1), (std::vector<std::string>{"Two body", "mine"}));
+  EXPECT_EQ(remote(), std::nullopt);
+  EXPECT_EQ(base(), file());
+  EXPECT_TRUE(idle());
 }
 
 // Sealing on request marks the batch attempted at once; a pass that stops before its write leaves it so.

@@ -70,8 +70,8 @@ TEST_F(WorkerLoop, NothingToPublishPollsEachIntervalOrOnlyOnWakeUpsWhenSlow) {
 }
 
 // Success with another state: an attempt whose write ended uncertain while another program changed the
-// file stays in flight; after reporting it the worker waits the interval (then finds the section idle:
-// the file is still the other program's).
+// file, and the file back at the base between a pass's snapshot and its read, stays in flight; after
+// reporting it the worker waits the interval, then commits the attempt again.
 TEST_F(WorkerLoop, AnEditStillInFlightIsFollowedByTheInterval) {
   const std::uint64_t edit = submit(0);
   probe_->fail_write({IoError(IoErrorKind::TimedOut, "cut off in the test"), CommitState::Unknown, false, [&] {
@@ -79,14 +79,17 @@ TEST_F(WorkerLoop, AnEditStillInFlightIsFollowedByTheInterval) {
                             testing::read_file(section_), {testing::edit_of({testing::paragraph_op(1, 60, "theirs")})});
                         ASSERT_TRUE(commit_local_file(section_, other.transaction));
                       }});
+  {
+    std::lock_guard lock(probe_->mutex);
+    probe_->before_reads.push_back([&] { testing::write_file(section_, testing::two_pages().image); });
+  }
   start(WorkerInterval{0, 300'000'000});
   EXPECT_EQ(next_event(), "storage timed out");
   EXPECT_EQ(next_event(), "in flight " + std::to_string(edit));
   const auto reported = std::chrono::steady_clock::now();
-  const int snapshots = probe_->snapshots;
-  EXPECT_TRUE(testing::eventually([&] { return probe_->snapshots > snapshots; }));
+  EXPECT_EQ(next_event(), "published " + std::to_string(edit));
   EXPECT_GE(std::chrono::steady_clock::now() - reported, 250ms);
-  EXPECT_EQ(next_event(100ms), "none");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"One body", "typed 0"}));
   EXPECT_EQ(probe_->made, 2);  // the uncertain write dropped the storage; the in-flight report kept it
   EXPECT_TRUE(stop());
 }

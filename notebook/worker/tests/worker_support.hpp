@@ -39,6 +39,7 @@ struct Probe {
     std::function<void()> meanwhile{};  // run before the failure is returned
   };
   std::deque<PlannedWriteFailure> write_failures;
+  std::deque<std::function<void()>> before_reads;  // each run before one whole read of the file
   std::atomic<int> attempts{0};   // storages asked for
   std::atomic<int> made{0};       // storages made
   std::atomic<int> snapshots{0};  // snapshots taken (one per pass and per idle test)
@@ -66,7 +67,10 @@ class ProbedStorage final : public SectionStorage {
  public:
   ProbedStorage(std::unique_ptr<SectionStorage> inner, std::shared_ptr<Probe> probe)
       : inner_(std::move(inner)), probe_(std::move(probe)) {}
-  IoResult<std::vector<std::uint8_t>> read_whole_file() override { return inner_->read_whole_file(); }
+  IoResult<std::vector<std::uint8_t>> read_whole_file() override {
+    if (auto before = probe_->take(probe_->before_reads)) (*before)();
+    return inner_->read_whole_file();
+  }
   IoResult<EditSnapshot> take_snapshot() override {
     ++probe_->snapshots;
     if (auto failure = probe_->take(probe_->snapshot_failures)) return std::unexpected(*failure);
