@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -153,6 +154,12 @@ class SectionStorage {
   // test's storage can count them; the sequences are never replaced.
   virtual WriteResult renew_version(const EditSnapshot& snapshot);
   virtual WriteResult commit(const onestore::Transaction& transaction);
+  // The turn among this program's writers of the file, waited for while another writer holds it and
+  // held until the returned holder goes: a pass that takes it before its snapshot publishes against a
+  // file no such writer changes meanwhile. None where a storage has no turns (a local file, whose one
+  // writer per machine the advisory lock keeps). A turn that stays taken past the storage's patience
+  // is WouldBlock.
+  virtual IoResult<std::shared_ptr<void>> wait_turn() { return nullptr; }
 };
 
 IoResult<std::vector<std::uint8_t>> read_local_file(const std::string& path);

@@ -131,7 +131,12 @@ bool is_busy(const NotebookError& error) {
 
 bool passing_open_failure(const NotebookError& error) {
   const IoError* io = error.io();
-  return is_busy(error) || (io && io->kind == IoErrorKind::AlreadyExists);
+  if (is_busy(error)) return true;
+  if (!io) return false;
+  // A teammate's lock on the file, a read torn by its publication or the file replaced under its path
+  // while it was opened: each is over once the teammate's write is.
+  return io->kind == IoErrorKind::AlreadyExists || io->kind == IoErrorKind::WouldBlock ||
+         io->kind == IoErrorKind::ResourceBusy;
 }
 
 NotebookResult<Section> open_notebook_section(const Notebook& notebook, std::string_view name,

@@ -74,8 +74,9 @@ NotebookResult<Section> open_notebook_section(const Notebook& notebook, std::str
 
 // The database is busy or locked: another connection holds the cache.
 bool is_busy(const NotebookError& error);
-// A busy cache (another opener or the background engine holds it), or a cache another opener has just
-// created: trying the route again later may succeed.
+// A busy cache (another opener or the background engine holds it), a cache another opener has just
+// created, or a section file a teammate is writing (its lock held, a read torn by the write: WouldBlock;
+// the file replaced under its path: ResourceBusy): trying the route again later may succeed.
 bool passing_open_failure(const NotebookError& error);
 // The caller's form of an opening route: tried again every 50 ms while it fails in passing, until 30 s
 // have gone since the first attempt.

@@ -2,6 +2,7 @@
 #include "notebook/share/storage.hpp"
 
 #include "notebook/cache/sync.hpp"
+#include "notebook/smb/turn.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"
 
@@ -133,6 +134,12 @@ IoResult<EditSnapshot> ShareSectionStorage::take_snapshot() { return open_share_
 
 WriteResult ShareSectionStorage::write_file(std::uint64_t length, const FileStep& step) {
   return write_share_file(*connection_, path_, smb::base_ranges(length), step);
+}
+
+IoResult<std::shared_ptr<void>> ShareSectionStorage::wait_turn() {
+  auto turn = smb::smb_wait_turn(*connection_, path_, kTurnPatience);
+  if (!turn) return std::unexpected(turn.error());
+  return std::make_shared<smb::ShareFile>(std::move(*turn));
 }
 
 }  // namespace notebook

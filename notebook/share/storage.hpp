@@ -14,7 +14,9 @@
 // byte of the length the change was prepared against (length-1..length+1), which are exactly the reads
 // of the snapshot check, so comparing the file with its snapshot costs no exchange of its own. A second
 // writer is refused at once with WouldBlock; readers go on. Closing after a successful step can only
-// fail as Committed; after a failed step its failure is dropped.
+// fail as Committed; after a failed step its failure is dropped. This program's own writers of a file
+// queue for its publication turn first (wait_turn), so that they meet that refusal only from programs
+// that do not take turns.
 //
 // Reading a whole section file (read_whole_share_file), on one open for reading (others may read, write
 // and delete) with a shared snapshot of the header, the file read at most twice:
@@ -27,6 +29,7 @@
 //     for a protected section, else InvalidData "Can't read this section".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -89,6 +92,10 @@ IoResult<void> remove_share_entry(smb::ShareConnection& connection, std::string_
 // The storage of one section file on a share, as the synchronization worker builds it: the share's
 // connection, the file's path on the share, the size limit of whole-file reads, and for a protected
 // section its key, with which whole-file reads check what they read.
+// How long a writer waits for the publication turn before its pass gives up as busy: enough for a team's
+// passes one after another, and bounded, since a worker waiting there is not stopped until it ends.
+inline constexpr std::chrono::milliseconds kTurnPatience{15000};
+
 class ShareSectionStorage final : public SectionStorage {
  public:
   ShareSectionStorage(std::shared_ptr<smb::ShareConnection> connection, std::string path, std::uint64_t limit,
@@ -98,6 +105,8 @@ class ShareSectionStorage final : public SectionStorage {
   IoResult<std::vector<std::uint8_t>> read_whole_file() override;
   IoResult<EditSnapshot> take_snapshot() override;
   WriteResult write_file(std::uint64_t length, const FileStep& step) override;
+  // The file's publication turn (smb_wait_turn), waited for up to kTurnPatience.
+  IoResult<std::shared_ptr<void>> wait_turn() override;
 
   const std::string& path() const { return path_; }
   std::uint64_t limit() const { return limit_; }

@@ -1,5 +1,9 @@
 // The SMB2/3 client: transport, framing, credits, signing, encryption, and the negotiation, sign-in and
 // tree connection sequences. Message layouts are in wire.hpp, the NTLM messages in ntlm.hpp.
+//
+// Index: the runtime-side state (sending, cancelling, receiving on the runtime); the client (its
+// exchanges, the patient one that cancels what the server keeps pending); negotiation; sign-in; trees;
+// the SMB1 probe.
 #include "notebook/smb/client.hpp"
 
 #include <asio/connect.hpp>
@@ -10,6 +14,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -141,6 +146,7 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
     std::size_t index = 0;
     bool checked = false;  // sent once signed in: its answer must pass the integrity checks
     bool encrypted = false;
+    std::optional<std::uint64_t> async_id;  // once the server said the request went pending
   };
 
   explicit State(asio::io_context& context) : io(context) {}
@@ -360,15 +366,23 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
       chain.resize(chain.size() + kHeaderSize);
       encode_header(h, chain.data() + previous);
       chain.insert(chain.end(), r.body.begin(), r.body.end());
-      pending[h.message_id] = Pending{e, i, signed_in, encrypt};
+      pending[h.message_id] = Pending{e, i, signed_in, encrypt, std::nullopt};
     }
+    seal_and_write(std::move(chain), chain_start, encrypt, e->sent, finished);
+  }
+
+  // Signs each message of the chain (or encrypts the whole chain), frames it and writes it; `sent`
+  // keeps each message as it was before signing. The chain has room for the frame's length and, when
+  // it is encrypted, the envelope in front of `chain_start`.
+  void seal_and_write(Bytes chain, std::size_t chain_start, bool encrypt, std::vector<Bytes>* sent,
+                      Finished& finished) {
     // Signatures cover each message with its padding; NextCommand fields are final now.
     std::size_t at = chain_start;
     while (at < chain.size()) {
       std::uint32_t next = get32(chain.data() + at + 20);
       std::size_t end = next ? at + next : chain.size();
       std::span<std::uint8_t> message(chain.data() + at, end - at);
-      if (e->sent) e->sent->emplace_back(message.begin(), message.end());
+      if (sent) sent->emplace_back(message.begin(), message.end());
       if (signed_in && !encrypt) {
         if (auto r = sign_message(signing, signing_key.view(), message); !r) {
           fail_locked(r.error(), finished);
@@ -423,6 +437,58 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
       std::lock_guard lock(self->mutex);
       self->write_next();
     });
+  }
+
+  // --- Cancelling ---
+
+  // Every request of the exchange that the server has not answered yet is cancelled: by its async id
+  // once the server said it went pending, else by its message id. A CANCEL has no answer of its own;
+  // each cancelled request is answered, with STATUS_CANCELLED unless it completed first. An exchange
+  // still waiting for credits is never sent and fails.
+  void cancel(const std::shared_ptr<Exchange>& exchange) {
+    Finished finished;
+    {
+      std::lock_guard lock(mutex);
+      if (closed || exchange->finished) return;
+      if (auto queued = std::find(waiting.begin(), waiting.end(), exchange); queued != waiting.end()) {
+        waiting.erase(queued);
+        exchange->finished = true;
+        exchange->failure = IoError(IoErrorKind::Interrupted, "The exchange was cancelled before it was sent");
+        finished.push_back(exchange);
+      } else {
+        // A failed write clears `pending`: the targets are taken first.
+        std::vector<std::pair<std::uint64_t, Pending>> targets;
+        for (const auto& [id, p] : pending) {
+          if (p.exchange == exchange) targets.emplace_back(id, p);
+        }
+        for (const auto& [id, p] : targets) {
+          if (closed) break;
+          send_cancel_locked(id, p, finished);
+        }
+      }
+    }
+    finish_from_caller(finished);
+  }
+
+  void send_cancel_locked(std::uint64_t message_id, const Pending& target, Finished& finished) {
+    Header h;
+    h.command = command::Cancel;
+    h.message_id = message_id;
+    h.session_id = session_id;
+    if (target.async_id) {
+      h.flags |= flag::AsyncCommand;
+      h.async_id = *target.async_id;
+    } else {
+      h.tree_id = target.exchange->requests[target.index].tree_id;
+    }
+    if (signed_in && !target.encrypted) h.flags |= flag::Signed;
+    Bytes chain(4 + (target.encrypted ? kTransformSize : 0));
+    const std::size_t start = chain.size();
+    chain.resize(start + kHeaderSize);
+    encode_header(h, chain.data() + start);
+    const std::uint8_t body[] = {4, 0, 0, 0};  // StructureSize 4, Reserved
+    chain.insert(chain.end(), std::begin(body), std::end(body));
+    seal_and_write(std::move(chain), start, target.encrypted, nullptr, finished);
   }
 
   IoResult<void> encrypt_chain(Bytes& chain, std::size_t chain_start) {
@@ -614,6 +680,7 @@ struct SmbClient::State : std::enable_shared_from_this<SmbClient::State> {
     auto exchange = p.exchange;
     std::size_t index = p.index;
     if (interim) {
+      p.async_id = h.async_id;
       if (exchange->callbacks.interim) {
         // Runs on the runtime after the lock is released.
         asio::post(io, [exchange, index] { exchange->callbacks.interim(index); });
@@ -805,6 +872,13 @@ IoResult<std::vector<SmbResponse>> SmbClient::wait_for(const Posted& posted, Dea
   answers.reserve(exchange->answers.size());
   for (auto& a : exchange->answers) answers.push_back(std::move(*a));
   return answers;
+}
+
+IoResult<std::vector<SmbResponse>> SmbClient::exchange_patiently(std::vector<SmbRequest> requests, Deadline patience,
+                                                                 Timeout after) {
+  auto posted = post(std::move(requests));
+  if (!runtime_.wait(posted->exchange->signal, patience)) state_->cancel(posted->exchange);
+  return wait_for(*posted, deadline_after(after));
 }
 
 // --- Negotiation ---

@@ -123,6 +123,11 @@ class SmbClient : public std::enable_shared_from_this<SmbClient> {
   struct Posted;
   std::shared_ptr<Posted> post(std::vector<SmbRequest> requests);
   IoResult<std::vector<SmbResponse>> collect(const std::shared_ptr<Posted>& posted, Deadline deadline);
+  // The same for requests the server may hold pending, such as a LOCK that waits for the range: when
+  // `patience` passes before every answer is in, each request still unanswered is cancelled, and the
+  // answers (STATUS_CANCELLED for a request the server gave up) are awaited for `after` more.
+  IoResult<std::vector<SmbResponse>> exchange_patiently(std::vector<SmbRequest> requests, Deadline patience,
+                                                        Timeout after);
 
   // Runtime-side form: `interim` is called (on the runtime) when the server answers STATUS_PENDING for a
   // request, `done` once with the answers or the failure.

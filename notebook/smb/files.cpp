@@ -85,10 +85,12 @@ IoResult<ByteSpan> read_answer_data(const SmbResponse& answer, std::uint32_t ask
 
 }  // namespace
 
-IoResult<std::vector<SmbResponse>> exchange_on(ShareConnection& connection, std::vector<SmbRequest> requests) {
+IoResult<std::vector<SmbResponse>> exchange_on(ShareConnection& connection, std::vector<SmbRequest> requests,
+                                               std::optional<Clock::duration> patience) {
   for (auto& r : requests) r.tree_id = connection.tree.tree_id;
   return under_exchange_lock<std::vector<SmbResponse>>(connection, [&](SmbClient& client) {
-    return client.exchange(std::move(requests), deadline_after(connection.timeout));
+    return patience ? client.exchange_patiently(std::move(requests), Clock::now() + *patience, connection.timeout)
+                    : client.exchange(std::move(requests), deadline_after(connection.timeout));
   });
 }
 

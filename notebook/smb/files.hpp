@@ -145,8 +145,10 @@ IoResult<void> smb_rename(ShareConnection& connection, std::string_view path, st
 namespace detail {
 // The single exchange's guards and lock, for one request or a compound: InvalidInput on a runtime
 // thread, NotConnected without a session or runtime; a time-out or a failure of the whole exchange tears
-// the connection down and is returned.
-IoResult<std::vector<SmbResponse>> exchange_on(ShareConnection& connection, std::vector<SmbRequest> requests);
+// the connection down and is returned. With `patience`, requests the server keeps pending longer are
+// cancelled then, and the connection's time-out runs from there.
+IoResult<std::vector<SmbResponse>> exchange_on(ShareConnection& connection, std::vector<SmbRequest> requests,
+                                               std::optional<Clock::duration> patience = std::nullopt);
 // The one request, or its failure; the answer is checked with smb_response_for by the caller.
 IoResult<SmbResponse> single_exchange(ShareConnection& connection, SmbRequest request);
 // The body of a checked answer, or InvalidData carrying the decoder's failure after a tear-down.

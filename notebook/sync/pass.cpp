@@ -1,6 +1,7 @@
 // The synchronization pass: its steps in their fixed order, each cache step under the cache-owner mutex.
 #include "notebook/sync/pass.hpp"
 
+#include <memory>
 #include <utility>
 
 #include "notebook/cache/base.hpp"
@@ -239,6 +240,14 @@ NotebookResult<SyncOutcome> settle(const SectionCache& cache, SectionStorage& st
 NotebookResult<SyncOutcome> pass_under_lock(const SectionCache& cache, SectionStorage& storage) {
   auto state = with_cache_connection(cache, [](Connection& db) { return pending_attempt(db); });
   if (!state) return std::unexpected(state.error());
+  // A pass that may write waits for its turn before it looks at the file, so that what it reads stays
+  // the file it writes into: teammates then wait for one another instead of refusing and retrying.
+  std::shared_ptr<void> turn;
+  if (state->attempt || state->batches_exist) {
+    auto taken = storage.wait_turn();
+    if (!taken) return remote_io(taken.error());
+    turn = std::move(*taken);
+  }
   auto snapshot = storage.take_snapshot();
   if (!snapshot) return remote_io(snapshot.error());
 

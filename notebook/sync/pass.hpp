@@ -4,7 +4,8 @@
 // the batch it dealt with. Written once over SectionStorage, for a local file and for a share alike.
 //
 // What stays true: one pass of a section at a time (the synchronization owner lock, taken without
-// waiting, is held from start to end); the cache-owner mutex is held around single cache steps only,
+// waiting, is held from start to end); a pass with something to publish holds the storage's turn among
+// this program's writers of the file from before its snapshot to its end; the cache-owner mutex is held around single cache steps only,
 // never across file I/O or a request to the owner thread; a batch is marked attempted before its first
 // byte is written and is cleared only when the storage says nothing was written, or when another
 // program's file holds nothing of it; a publication is recorded only on the storage's word that the

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "notebook/background/step.hpp"
+#include "notebook/background/tests/child_runs.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
 #include "notebook/session/session.hpp"
@@ -48,8 +49,6 @@
 #include "notebook/sync/tests/places.hpp"
 #include "notebook/worker/register.hpp"
 #include "notebook/worker/tests/test_share.hpp"
-
-extern char** environ;
 
 namespace notebook {
 namespace {
@@ -95,19 +94,15 @@ struct Acknowledged {
   std::int32_t edit = 0;
   std::int64_t id = 0;  // the edit's queued id, as its receipt gave it
 };
-static_assert(sizeof(Acknowledged) <= PIPE_BUF, "a record is written in one piece");
 constexpr std::int32_t kReady = -1;   // started, waiting for its signal
 constexpr std::int32_t kOpened = -2;  // the section is open
 
 std::string text_of(int life, int edit) { return "life " + std::to_string(life) + " edit " + std::to_string(edit); }
 
-// Where the notebook of a run lies and how it is reached.
-struct Role {
-  bool share = false;
-  std::string notebook;    // a local folder, or the folder's path in the share
-  std::string cache_root;  // on the local disk
-  int port = 0;            // the share's server
-  bool cut = false;        // a local notebook whose lives die inside a publication
+// Where the notebook of a run lies and how it is reached, and whether its lives die inside a
+// publication.
+struct Role : testing::Role {
+  bool cut = false;  // a local notebook whose lives die inside a publication
 };
 
 std::string role_name(const Role& role) {
@@ -115,36 +110,14 @@ std::string role_name(const Role& role) {
   return role.share ? "share" : "local";
 }
 
-NotebookResult<Notebook> open_role_notebook(const Role& role) {
-  if (!role.share) return list_notebook_folder(role.notebook, role.cache_root);
-  auto connection = connect_server_share(*testing::test_server_share(role.port));
-  if (!connection) return notebook_fail(std::move(connection.error()));
-  return open_share_notebook(std::move(*connection), role.notebook, role.cache_root);
-}
-
-// The section opened the way the application opens it: the notebook first, then the section by its
-// notebook's route.
 NotebookResult<Section> open_role_section(const Role& role, std::shared_ptr<const SectionNotifier> notifier) {
-  auto notebook = open_role_notebook(role);
-  if (!notebook) return std::unexpected(std::move(notebook.error()));
-  if (!role.share) return open_notebook_section(*notebook, kSectionName, std::nullopt, std::move(notifier));
-  auto cache_path = section_cache_path(*notebook, kSectionName);
-  if (!cache_path) return std::unexpected(std::move(cache_path.error()));
-  const auto server = testing::test_server_share(role.port);
-  const std::string location = role.notebook + "/" + kSectionName;
-  auto cache = open_section_cache(*cache_path, std::nullopt, server, location);
-  if (!cache) return std::unexpected(std::move(cache.error()));
-  return resume_smb(location, std::move(*cache), kShareSectionLimit, server, std::move(notifier));
+  return testing::open_role_section(role, kSectionName, std::move(notifier));
 }
 
-void send_record(const Acknowledged& record) {
-  if (::write(kReportFd, &record, sizeof record) != static_cast<ssize_t>(sizeof record)) ::_exit(4);
-}
+void send_record(const Acknowledged& record) { testing::send_child_record(kReportFd, record); }
 
 [[noreturn]] void fail_life(const char* what, const NotebookError& error) {
-  std::fprintf(stderr, "crash loop life: %s: %s\n", what, to_string(error).c_str());
-  std::fflush(stderr);
-  ::_exit(3);
+  testing::fail_child("crash loop life", what, error);
 }
 
 // The writes and synchronizations of the section file a cut life made so far.
@@ -210,7 +183,7 @@ TEST(CrashLoopChild, Lives) {
   while ((got = ::read(kGoFd, &go, 1)) < 0 && errno == EINTR) {
   }
   if (got != 1) ::_exit(0);
-  live(Role{std::string(role) == "share", notebook, cache_root, std::atoi(port), std::string(role) == "cut"},
+  live(Role{{std::string(role) == "share", notebook, cache_root, std::atoi(port)}, std::string(role) == "cut"},
        std::atoi(life), go);
 }
 
@@ -219,28 +192,13 @@ std::uint64_t crash_seed() {
   return std::random_device{}();
 }
 
-// The life's environment: this process's, without the test runner's sharding and output settings (the
-// child must run its one test), with the role added.
+// The life's environment: this process's, with the role added.
 std::vector<std::string> life_environment(const Role& role, int life) {
-  std::vector<std::string> out;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string_view text(*entry);
-    if (text.starts_with("GTEST_") || text.starts_with("QUILLMERE_CRASH_")) continue;
-    out.emplace_back(text);
-  }
-  out.push_back(std::string(kRoleVariable) + "=" + role_name(role));
-  out.push_back(std::string(kNotebookVariable) + "=" + role.notebook);
-  out.push_back(std::string(kCacheRootVariable) + "=" + role.cache_root);
-  out.push_back(std::string(kPortVariable) + "=" + std::to_string(role.port));
-  out.push_back(std::string(kLifeVariable) + "=" + std::to_string(life));
-  return out;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (std::string& text : texts) out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
+  return testing::child_environment("QUILLMERE_CRASH_", {std::string(kRoleVariable) + "=" + role_name(role),
+                                                         std::string(kNotebookVariable) + "=" + role.notebook,
+                                                         std::string(kCacheRootVariable) + "=" + role.cache_root,
+                                                         std::string(kPortVariable) + "=" + std::to_string(role.port),
+                                                         std::string(kLifeVariable) + "=" + std::to_string(life)});
 }
 
 // What the parent heard from a life.
@@ -256,24 +214,8 @@ struct LifeReport {
 // false once the pipe ended.
 bool read_reports(int fd, std::chrono::steady_clock::time_point deadline, LifeReport& report,
                   bool until_ready = false) {
-  for (;;) {
-    if (until_ready && report.ready) return true;
-    using std::chrono::milliseconds;
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return true;
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) return true;
-    char buffer[sizeof(Acknowledged)];
-    const ssize_t got = ::read(fd, buffer, sizeof(Acknowledged) - report.partial.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    report.partial.append(buffer, static_cast<std::size_t>(got));
-    if (report.partial.size() < sizeof(Acknowledged)) continue;
-    Acknowledged record;
-    std::memcpy(&record, report.partial.data(), sizeof record);
-    report.partial.clear();
+  if (until_ready && report.ready) return true;
+  return testing::read_records<Acknowledged>(fd, deadline, report.partial, [&](const Acknowledged& record) {
     if (record.edit == kReady) {
       report.ready = true;
     } else if (record.edit == kOpened) {
@@ -281,15 +223,14 @@ bool read_reports(int fd, std::chrono::steady_clock::time_point deadline, LifeRe
     } else {
       report.edits.push_back(record);
     }
-  }
+    return until_ready && report.ready;
+  });
 }
 
-// A started life: its process, the end of its report pipe, and the end of its start signal.
+// A started life: its number and its run.
 struct StartedLife {
   int life = 0;
-  pid_t pid = -1;
-  int report = -1;
-  int go = -1;
+  testing::ChildRun run;
 };
 
 // Lives started ahead of their turn: a start of this binary under the sanitizers takes about a second,
@@ -323,59 +264,13 @@ class WarmLives {
   }
 
   // Kills and reaps the life; its wait status.
-  static int end(StartedLife& started) {
-    if (started.go >= 0) ::close(started.go);
-    if (started.report >= 0) ::close(started.report);
-    started.go = started.report = -1;
-    int status = 0;
-    if (started.pid > 0) {
-      ::kill(started.pid, SIGKILL);
-      while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    started.pid = -1;
-    return status;
-  }
+  static int end(StartedLife& started) { return testing::end_child(started.run); }
 
  private:
   std::optional<StartedLife> start(int life) {
-    int report[2];
-    int go[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
-    if (::pipe2(go, O_CLOEXEC) != 0) {
-      ::close(report[0]);
-      ::close(report[1]);
-      return std::nullopt;
-    }
-    std::vector<std::string> args{"/proc/self/exe", std::string("--gtest_filter=") + kChildTest};
-    std::vector<std::string> environment = life_environment(role_, life);
-    std::vector<char*> argv = pointers(args);
-    std::vector<char*> envp = pointers(environment);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, report[1], kReportFd);
-    posix_spawn_file_actions_adddup2(&actions, go[0], kGoFd);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);  // the test runner's chatter
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(report[1]);
-    ::close(go[0]);
-    if (spawned != 0) {
-      ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
-      ::close(report[0]);
-      ::close(go[1]);
-      return std::nullopt;
-    }
-    return StartedLife{life, pid, report[0], go[1]};
+    auto run = testing::start_child(kChildTest, life_environment(role_, life), kReportFd, kGoFd);
+    if (!run) return std::nullopt;
+    return StartedLife{life, *run};
   }
 
   Role role_;
@@ -387,13 +282,13 @@ class WarmLives {
 // One life let go with the signal byte `signal` and killed `kill_after` later. A failure is the test's.
 LifeReport run_life(StartedLife started, std::chrono::milliseconds kill_after, char signal = 'g') {
   LifeReport report;
-  bool open = read_reports(started.report, std::chrono::steady_clock::now() + 60s, report, true);
+  bool open = read_reports(started.run.report, std::chrono::steady_clock::now() + 60s, report, true);
   EXPECT_TRUE(report.ready) << "life " << started.life << " never got ready";
-  open = open && report.ready && ::write(started.go, &signal, 1) == 1;
+  open = open && report.ready && ::write(started.run.go, &signal, 1) == 1;
   const auto go = std::chrono::steady_clock::now();
-  if (open) open = read_reports(started.report, go + kill_after, report);
-  ::kill(started.pid, SIGKILL);
-  if (open) (void)read_reports(started.report, std::chrono::steady_clock::now() + 10s, report);
+  if (open) open = read_reports(started.run.report, go + kill_after, report);
+  ::kill(started.run.pid, SIGKILL);
+  if (open) (void)read_reports(started.run.report, std::chrono::steady_clock::now() + 10s, report);
   const int status = WarmLives::end(started);
   EXPECT_TRUE(report.partial.empty()) << "life " << started.life << " left a record cut short";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
@@ -416,7 +311,7 @@ int lives_of_run(int lives) {
 // the lives' own route opens the section again with nothing queued.
 void expect_every_edit_once(const Role& role, const testing::Place& place, const std::vector<Acknowledged>& records,
                             const std::vector<std::string>& theirs, bool conflicts) {
-  auto notebook = open_role_notebook(role);
+  auto notebook = testing::open_role_notebook(role);
   ASSERT_TRUE(notebook) << to_string(notebook.error());
   auto cache_path = section_cache_path(*notebook, kSectionName);
   ASSERT_TRUE(cache_path) << to_string(cache_path.error());
@@ -490,7 +385,7 @@ TEST_P(CrashLoop, EveryAcknowledgedEditIsPublishedOnceAfterKillsAtRandomMoments)
   const testing::Place place = testing::place_of(GetParam(), local, "crash-loop", kSectionName);
   ASSERT_FALSE(place.file.empty());
   testing::put_section(place.file, two_pages().image);
-  Role role{share, share ? std::string("crash-loop") : local.path().string(), cache_root.path().string(), 0};
+  Role role{{share, share ? std::string("crash-loop") : local.path().string(), cache_root.path().string(), 0}};
   if (share) role.port = smb::testing::server(smb::testing::ServerKind::Signed)->port;
 
   std::mt19937_64 random = seeded_random();
@@ -549,9 +444,9 @@ TEST(RewrittenCrashLoop, EveryAcknowledgedEditIsPublishedOnceWhileAnotherProgram
   testing::TempFolder cache_root;
   const testing::Place place = testing::place_of(testing::Where::Local, local, "rewritten-loop", kSectionName);
   testing::put_section(place.file, two_pages().image);
-  Role role{false, local.path().string(), cache_root.path().string(), 0, true};
+  Role role{{false, local.path().string(), cache_root.path().string(), 0}, true};
   const auto cache_path = [&]() -> NotebookResult<std::string> {
-    auto notebook = open_role_notebook(role);
+    auto notebook = testing::open_role_notebook(role);
     if (!notebook) return std::unexpected(std::move(notebook.error()));
     return section_cache_path(*notebook, kSectionName);
   }();

@@ -242,6 +242,7 @@ class StepStorage final : public SectionStorage {
 
   IoResult<std::vector<std::uint8_t>> read_whole_file() override { return inner_->read_whole_file(); }
   IoResult<EditSnapshot> take_snapshot() override { return inner_->take_snapshot(); }
+  IoResult<std::shared_ptr<void>> wait_turn() override { return inner_->wait_turn(); }
   WriteResult write_file(std::uint64_t length, const FileStep& step) override {
     WriteResult result = inner_->write_file(length, [&](SectionFileIo& opened) {
       StepFile file(opened, on_file_step, log);

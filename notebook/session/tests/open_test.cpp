@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "notebook/session/tests/session_support.hpp"
+#include "notebook/smb/compound.hpp"
+#include "notebook/smb/snapshot.hpp"
 #include "notebook/smb/tests/fixture.hpp"
 #include "notebook/worker/tests/test_share.hpp"
 
@@ -256,6 +258,43 @@ TEST_P(ShareSection, OpensFromTheShareAndPublishesAnEdit) {
   ASSERT_TRUE(result);
   EXPECT_TRUE(*result) << to_string(result->error());
   testing::close_section(*section);
+}
+
+// A teammate holds the file's shared marker while it writes: the first read of the opening is refused
+// with WouldBlock, and the caller's retry opens the section once the teammate lets go.
+TEST_P(ShareSection, AnOpeningRetriesWhileATeammateHoldsTheFile) {
+  write_local("Plans.one", two_pages().image);
+  auto teammate = smb::connect_share(server_->address(), "notes", smb::testing::kSignIn, smb::testing::kTestTimeout);
+  ASSERT_TRUE(teammate) << to_string(teammate.error());
+  auto held = smb::smb_open_file(**teammate, path("Plans.one"), smb::access::GenericRead, smb::share_access::All,
+                                 smb::disposition::Open, smb::create_option::NonDirectoryFile);
+  ASSERT_TRUE(held) << to_string(held.error());
+  const smb::LockElement exclusive{smb::kSharedMarker, 1, 0x12};
+  std::vector<smb::CompoundRequest> lock;
+  lock.push_back({smb::command::Lock, smb::encode_lock(held->file_id, std::span(&exclusive, 1))});
+  auto locked = smb::smb_compound(**teammate, std::move(lock));
+  ASSERT_TRUE(locked && locked->front()) << "the teammate's lock was refused";
+
+  const std::string cache_path = cache_.file("replica/cache.sqlite");
+  ASSERT_TRUE(make_folders(cache_.file("replica")));
+  std::vector<std::string> refusals;
+  auto cache = retry_opening([&] {
+    auto opened = open_section_cache(cache_path, std::nullopt, server(), path("Plans.one"));
+    // The teammate lets go once the opening has met its lock.
+    if (!opened && held->open) {
+      refusals.push_back(to_string(opened.error()));
+      const IoError* io = opened.error().io();
+      EXPECT_TRUE(io && io->kind == IoErrorKind::WouldBlock) << refusals.back();
+      EXPECT_TRUE(smb::close_share_file(std::move(*held)));
+    }
+    return opened;
+  });
+  ASSERT_TRUE(cache) << to_string(cache.error());
+  EXPECT_EQ(refusals.size(), 1u);
+  auto pages = query_section_state(*cache);
+  ASSERT_TRUE(pages) << to_string(pages.error());
+  EXPECT_EQ(pages->size(), 2u);
+  stop_section_owner(*cache->shared);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ShareSection,

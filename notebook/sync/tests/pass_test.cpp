@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 
 #include "notebook/cache/tests/cache_support.hpp"
@@ -173,6 +176,28 @@ TEST_P(SyncPass, PublishesTheOpenBatchInTheCommitOrder) {
   const std::string tail = " s w100+112 w252+772 s w96+4 s w212+40 s";
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+  EXPECT_TRUE(idle());
+}
+
+// A teammate's writer holds the file's publication turn: a pass with a batch to publish waits for it
+// instead of being refused, and publishes once the teammate lets go; the idle check does not wait.
+TEST_P(SyncPass, APassWithABatchWaitsWhileATeammateHoldsTheTurn) {
+  if (GetParam() == testing::Where::Local) GTEST_SKIP() << "a local file has no turns";
+  std::unique_ptr<SectionStorage> teammate = place_.storage();
+  ASSERT_TRUE(teammate);
+  auto turn = teammate->wait_turn();
+  ASSERT_TRUE(turn && *turn) << (turn ? "no turn" : to_string(turn.error()));
+  const std::uint64_t edit = submit({testing::paragraph_op(0, 10, "after the teammate")});
+  EXPECT_FALSE(idle());
+  auto passing = std::async(std::launch::async, [&] { return pass(); });
+  // It cannot get on while the teammate holds the turn.
+  EXPECT_EQ(passing.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  turn->reset();
+  auto outcome = passing.get();
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  EXPECT_EQ(outcome->edit, edit);
+  EXPECT_EQ(receipt(edit).rfind("published ", 0), 0u);
+  EXPECT_EQ(texts(0), (std::vector<std::string>{"One body", "after the teammate"}));
   EXPECT_TRUE(idle());
 }
 
