@@ -12,6 +12,14 @@
 // Counters: "appended" is the bytes each commit added to the image, per edit; "changed" is the size of
 // the property sets of the objects each commit wrote (the objects the edits changed), per edit; the
 // printed "bytes" ratio is appended / changed.
+//
+// LongPageTyping/2000 and LongPageTyping/20000 type on one long page (bench/stored_page.hpp's: outlines of
+// 100 paragraphs), as the editor sends keystrokes: each edit one Text operation through apply_ops that
+// types a character at the start of a paragraph, a word of eight such edits into each paragraph, the
+// paragraphs drawn at random (the same sequence of fractions of the page for both pages). The section is
+// committed after every 100th edit outside the timing, and once before it, so that making the page's
+// working revision is out of the way. The ratio of the larger page's time per edit to the smaller's is
+// printed (aim: at most 1.5; an edit costs its paragraph and the objects above it, not the page).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/stored_page.hpp"
 #include "bench/time_reporter.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
@@ -177,11 +186,69 @@ void StoreCommit(benchmark::State& state, int) {
   state.counters["appended"] = benchmark::Counter(static_cast<double>(appended), benchmark::Counter::kAvgIterations);
 }
 
+struct LongPage {
+  std::unique_ptr<OpenSection> open;
+  ExGuid space;
+  std::vector<ExGuid> typed;  // the text each edit types into, a word's edits in a row
+};
+
+constexpr std::size_t kWord = 8;
+
+LongPage open_long_page(std::size_t paragraphs) {
+  const testing::SectionStore built = testing::build_section(bench::long_page_spec(paragraphs));
+  auto opened = open_section_image(std::make_shared<ClearArena>(), built.image);
+  if (!opened) give_up("open", to_string(opened.error()));
+  LongPage s{std::make_unique<OpenSection>(std::move(*opened)), built.pages.front().space, {}};
+  std::vector<ExGuid> texts;
+  for (const auto& outline : built.pages.front().elements) {
+    for (const testing::ElementIds& element : outline) {
+      if (element.text) texts.push_back(*element.text);
+    }
+  }
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (std::size_t i = 0; i < kEdits / kWord; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    const double at = static_cast<double>(x >> 11) / static_cast<double>(1ull << 53);
+    s.typed.insert(s.typed.end(), kWord, texts[static_cast<std::size_t>(at * static_cast<double>(texts.size()))]);
+  }
+  if (auto touched = apply_ops(*s.open, "Ann", Edit{kEditTime, {op::Page{s.space, page_op::Text{texts.front(), {0, 0}, "x"}}}});
+      !touched) {
+    give_up("first edit", to_string(touched.error()));
+  }
+  if (auto committed = commit_section(*s.open); !committed) give_up("first commit", to_string(committed.error()));
+  return s;
+}
+
+void LongPageTyping(benchmark::State& state, std::size_t paragraphs) {
+  LongPage s = open_long_page(paragraphs);
+  std::size_t edit = 0;
+  for (auto _ : state) {
+    const Edit typing{kEditTime + (edit + 1) * 10000000ull,
+                      {op::Page{s.space, page_op::Text{s.typed[edit % s.typed.size()], {0, 0}, "x"}}}};
+    if (auto applied = apply_ops(*s.open, "Ann", typing); !applied) {
+      state.SkipWithError(to_string(applied.error()).c_str());
+      break;
+    }
+    if (++edit % kBatch == 0) {
+      state.PauseTiming();
+      auto committed = commit_section(*s.open);
+      if (!committed || !*committed) give_up("commit", committed ? "a batch wrote nothing" : to_string(committed.error()));
+      state.ResumeTiming();
+    }
+  }
+}
+
 BENCHMARK_CAPTURE(ApplyEdit, typing, 0)->Iterations(kEdits)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StoreCommit, one_object, 0)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LongPageTyping, 2000, 2000)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LongPageTyping, 20000, 20000)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return onestore::bench::run_with_ratio(argc, argv, "ApplyEdit/typing", "StoreCommit/one_object");
+  return onestore::bench::run_with_ratios(argc, argv,
+                                          {{"ApplyEdit/typing", "StoreCommit/one_object"},
+                                           {"LongPageTyping/20000", "LongPageTyping/2000"}});
 }

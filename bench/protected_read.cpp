@@ -8,6 +8,11 @@
 // every read-only hash checked once); its baseline, ClearRevisions, is the same check over the section
 // written in the clear. The section (512 pages from the section fixture) is written both ways once per
 // process, before any benchmark runs.
+//
+// Both ratios are printed after the runs, of the least time of each when run with repetitions. Aims: an unlock at most 1.5 times its digests; decrypting at
+// most 1.5 times reading in the clear. The walk over every object is the same in both; what decryption
+// adds is AES over every payload, the test parse that tells a clear form from what a wrong key gives,
+// the read-only hashes over the clear forms instead of the stored ones, and the cache's recording.
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "bench/protected_sections.hpp"
+#include "bench/time_reporter.hpp"
 #include "onestore/protected/cache.hpp"
 #include "onestore/protected/cipher.hpp"
 #include "onestore/protected/crypto/schema.hpp"
@@ -58,7 +64,7 @@ void BM_Sha1Rounds(benchmark::State& state) {
   EVP_MD_CTX_free(context);
   EVP_MD_free(sha1);
 }
-BENCHMARK(BM_Sha1Rounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha1Rounds)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", onestore::bench::least);
 
 void BM_Unlock(benchmark::State& state) {
   const bench::ProtectedSections& s = sections();
@@ -68,7 +74,7 @@ void BM_Unlock(benchmark::State& state) {
     benchmark::DoNotOptimize(protection->key.get());
   }
 }
-BENCHMARK(BM_Unlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unlock)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", onestore::bench::least);
 
 void BM_ClearRevisions(benchmark::State& state) {
   const bench::ProtectedSections& s = sections();
@@ -81,7 +87,7 @@ void BM_ClearRevisions(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.clear.size()));
 }
-BENCHMARK(BM_ClearRevisions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearRevisions)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", onestore::bench::least);
 
 void BM_DecryptRevisions(benchmark::State& state) {
   const bench::ProtectedSections& s = sections();
@@ -100,8 +106,11 @@ void BM_DecryptRevisions(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.locked.size()));
 }
-BENCHMARK(BM_DecryptRevisions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecryptRevisions)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", onestore::bench::least);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return onestore::bench::run_with_ratios(argc, argv,
+                                          {{"BM_Unlock", "BM_Sha1Rounds"}, {"BM_DecryptRevisions", "BM_ClearRevisions"}});
+}

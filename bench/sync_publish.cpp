@@ -12,6 +12,11 @@
 // SyncIdle/sync_is_idle: the check on an idle section (nothing queued, the file equal to the cached
 // base) that a worker makes before each pass. BareIdle/header_and_query is its baseline: the first 1024
 // bytes of the file read (open, read, close) and one query on the cache's connection under its mutex.
+// The check reads the queue's state in one statement; beyond the baseline it loads the base's first
+// stored chunk (16 KiB, for its first 1024 bytes) and asks the file's length.
+//
+// Both ratios are printed after the runs, of the least time of each when run with repetitions (aims: the
+// publication at most 2 times its baseline, the idle check at most 1.5 times).
 //
 // The folder is made beside the benchmark binary, on the build's disk, so that synchronization is real.
 #include <benchmark/benchmark.h>
@@ -180,10 +185,14 @@ void BareIdle(benchmark::State& state, int) {
   notebook::stop_section_owner(*cache.shared);
 }
 
-BENCHMARK_CAPTURE(SyncPublish, submit_to_receipt, 0)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BarePublish, commit_and_record, 0)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(SyncIdle, sync_is_idle, 0)->Iterations(20000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BareIdle, header_and_query, 0)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SyncPublish, submit_to_receipt, 0)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->ComputeStatistics("min", onestore::bench::least);
+BENCHMARK_CAPTURE(BarePublish, commit_and_record, 0)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->ComputeStatistics("min", onestore::bench::least);
+BENCHMARK_CAPTURE(SyncIdle, sync_is_idle, 0)->Iterations(20000)->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", onestore::bench::least);
+BENCHMARK_CAPTURE(BareIdle, header_and_query, 0)->Iterations(20000)->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", onestore::bench::least);
 
 }  // namespace
 

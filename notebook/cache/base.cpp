@@ -2,6 +2,7 @@
 #include "notebook/cache/base.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -54,32 +55,46 @@ NotebookResult<std::optional<std::vector<std::uint8_t>>> read_image(Connection& 
   return std::optional<std::vector<std::uint8_t>>(std::move(image));
 }
 
-NotebookResult<std::optional<EditSnapshot>> read_image_header(Connection& db, ImageTable table) {
+const ImageHeaderSql& image_header_sql(ImageTable table) {
+  // Built once: a statement is found among the connection's prepared ones by its text, and an idle
+  // check that built its texts on each call would spend more on them than on its queries. The length
+  // comes from the last chunk alone: a subquery of its own for the highest chunk costs as much again.
+  static const std::array<ImageHeaderSql, 2> texts = [] {
+    auto of = [](const char* name) {
+      const std::string from = std::string(" FROM ") + name;
+      return ImageHeaderSql{"(SELECT substr(bytes, 1, 1024)" + from + " WHERE chunk=0)",
+                            "(SELECT chunk*" + std::to_string(kChunk) + "+length(bytes)" + from +
+                                " ORDER BY chunk DESC LIMIT 1)"};
+    };
+    return std::array<ImageHeaderSql, 2>{of("base"), of("remote")};
+  }();
+  return texts[table == ImageTable::Base ? 0 : 1];
+}
+
+NotebookResult<std::optional<EditSnapshot>> image_header_from(const Statement& row, int first) {
+  auto header = row.column_blob(first);
+  if (!header) return notebook_fail(header.error());
+  if (!*header) return std::optional<EditSnapshot>{};
+  if ((*header)->size() != onestore::kHeaderSize) return damaged();
   EditSnapshot snapshot;
-  std::int64_t last = 0;
-  {
-    auto head = db.cached(over("SELECT substr(bytes, 1, 1024), (SELECT max(chunk) FROM ", table,
-                               over(") FROM ", table, " WHERE chunk=0").c_str()));
-    if (!head) return notebook_fail(head.error());
-    auto row = (*head)->step();
-    if (!row) return notebook_fail(row.error());
-    if (!*row) return std::optional<EditSnapshot>{};
-    auto header = (*head)->column_blob(0);
-    if (!header) return notebook_fail(header.error());
-    if (!*header || (*header)->size() != onestore::kHeaderSize) {
-      (*head)->reset();
-      return damaged();
-    }
-    snapshot.header.assign((*header)->begin(), (*header)->end());
-    auto highest = (*head)->column_int64(1);
-    if (!highest) return notebook_fail(highest.error());
-    last = *highest;
-    (*head)->reset();
-  }
-  auto tail_query = db.cached(over("SELECT length(bytes) FROM ", table, " WHERE chunk=?1"));
-  if (!tail_query) return notebook_fail(tail_query.error());
-  if (auto bound = (*tail_query)->bind(1, last); !bound) return notebook_fail(bound.error());
-  auto row = (*tail_query)->step();
+  snapshot.header.assign((*header)->begin(), (*header)->end());
+  auto length = row.column_int64(first + 1);
+  if (!length) return notebook_fail(length.error());
+  if (*length < 0) return damaged();
+  snapshot.length = static_cast<std::uint64_t>(*length);
+  return std::optional<EditSnapshot>(std::move(snapshot));
+}
+
+NotebookResult<std::optional<EditSnapshot>> read_image_header(Connection& db, ImageTable table) {
+  static const std::array<std::string, 2> queries = [] {
+    auto of = [](ImageTable image) {
+      return "SELECT " + image_header_sql(image).header + ", " + image_header_sql(image).length;
+    };
+    return std::array<std::string, 2>{of(ImageTable::Base), of(ImageTable::Remote)};
+  }();
+  auto head = db.cached(queries[table == ImageTable::Base ? 0 : 1]);
+  if (!head) return notebook_fail(head.error());
+  auto row = (*head)->step();
   if (!row) return notebook_fail(row.error());
   if (!*row) {
     DatabaseError none;
@@ -87,12 +102,7 @@ NotebookResult<std::optional<EditSnapshot>> read_image_header(Connection& db, Im
     none.message = "Query returned no rows";
     return notebook_fail(none);
   }
-  auto tail = (*tail_query)->column_int64(0);
-  if (!tail) return notebook_fail(tail.error());
-  (*tail_query)->reset();
-  if (last < 0 || *tail < 0) return damaged();
-  snapshot.length = static_cast<std::uint64_t>(last) * kImageChunkSize + static_cast<std::uint64_t>(*tail);
-  return std::optional<EditSnapshot>(std::move(snapshot));
+  return image_header_from(**head, 0);
 }
 
 NotebookResult<EditSnapshot> read_base_header(Connection& db) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "notebook/cache/error.hpp"
@@ -42,6 +43,15 @@ struct CacheSummary {
 
 NotebookResult<std::optional<std::vector<std::uint8_t>>> read_image(Connection& db, ImageTable table);
 NotebookResult<std::optional<EditSnapshot>> read_image_header(Connection& db, ImageTable table);
+// An image's header for a statement to select among its own columns, as two expressions: chunk 0's
+// first 1,024 bytes (NULL without a chunk 0) and the image's length. image_header_from reads the two
+// columns from `first` on as read_image_header does, the length only after a header.
+struct ImageHeaderSql {
+  std::string header;
+  std::string length;
+};
+const ImageHeaderSql& image_header_sql(ImageTable table);
+NotebookResult<std::optional<EditSnapshot>> image_header_from(const Statement& row, int first);
 // The base's header or image; no base is InvalidData "The cache has no base image".
 NotebookResult<EditSnapshot> read_base_header(Connection& db);
 NotebookResult<std::vector<std::uint8_t>> read_base_image(Connection& db);

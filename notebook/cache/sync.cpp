@@ -138,60 +138,53 @@ NotebookResult<SyncOwnerGuard> lock_cache_owner(const SectionCache& cache) {
 
 // --- Reading the queue's state ---
 
-namespace {
-
-NotebookResult<CacheSyncState> read_sync_state(Connection& db) {
-  auto base = read_base_header(db);
+// Every read of the state in one statement: it sees one version of the cache, and the database is
+// locked and checked for changes once (most of an idle check's cost when each read was a statement of
+// its own). Columns 0-1 are the base's header, 2-3 the remote's, then whether any batch is queued and
+// the first attempted batch's id and revisions. The remote's length is looked up only after its header,
+// and the attempt only with a batch queued: an idle check does without both.
+NotebookResult<CacheSyncState> pending_attempt(Connection& db) {
+  static const std::string sql = [] {
+    const ImageHeaderSql& base = image_header_sql(ImageTable::Base);
+    const ImageHeaderSql& remote = image_header_sql(ImageTable::Remote);
+    return "SELECT " + base.header + ", " + base.length + ", remote_header, CASE WHEN remote_header IS NOT NULL THEN " +
+           remote.length +
+           " END, queued,"
+           " CASE WHEN queued THEN (SELECT id FROM batches WHERE attempted=1 ORDER BY id LIMIT 1) END,"
+           " CASE WHEN queued THEN (SELECT revisions FROM batches WHERE attempted=1 ORDER BY id LIMIT 1) END"
+           " FROM (SELECT " +
+           remote.header + " AS remote_header, EXISTS(SELECT 1 FROM batches) AS queued)";
+  }();
+  auto query = db.cached(sql);
+  if (!query) return notebook_fail(query.error());
+  auto row = (*query)->step();
+  if (!row) return notebook_fail(row.error());
+  if (!*row) return no_rows();
+  const Statement& read = **query;
+  auto base = image_header_from(read, 0);
   if (!base) return std::unexpected(base.error());
+  if (!*base) return notebook_fail(IoErrorKind::InvalidData, "The cache has no base image");
   CacheSyncState state;
-  state.base = std::move(*base);
-  {
-    auto row = first_row(db, "SELECT id, revisions FROM batches WHERE attempted=1 ORDER BY id LIMIT 1");
-    if (!row) return std::unexpected(row.error());
-    if (*row) {
-      auto id = (**row)->column_int64(0);
-      if (!id) return notebook_fail(id.error());
-      auto text = (**row)->column_text(1);
-      if (!text) return notebook_fail(text.error());
-      InFlightAttempt attempt{*id, std::nullopt};
-      if (*text) {
-        auto parsed = parse_revisions(**text);
-        if (!parsed) return std::unexpected(parsed.error());
-        attempt.revisions = std::move(*parsed);
-      }
-      state.attempt = std::move(attempt);
+  state.base = std::move(**base);
+  if (read.column_type(5) != SQLITE_NULL) {
+    auto id = read.column_int64(5);
+    if (!id) return notebook_fail(id.error());
+    auto text = read.column_text(6);
+    if (!text) return notebook_fail(text.error());
+    InFlightAttempt attempt{*id, std::nullopt};
+    if (*text) {
+      auto parsed = parse_revisions(**text);
+      if (!parsed) return std::unexpected(parsed.error());
+      attempt.revisions = std::move(*parsed);
     }
+    state.attempt = std::move(attempt);
   }
-  auto remote = read_image_header(db, ImageTable::Remote);
+  auto remote = image_header_from(read, 2);
   if (!remote) return std::unexpected(remote.error());
   state.remote = std::move(*remote);
-  auto exists = first_row(db, "SELECT EXISTS(SELECT 1 FROM batches)");
-  if (!exists) return std::unexpected(exists.error());
-  if (!*exists) return no_rows();
-  auto any = (**exists)->column_int64(0);
+  auto any = read.column_int64(4);
   if (!any) return notebook_fail(any.error());
   state.batches_exist = *any != 0;
-  return state;
-}
-
-}  // namespace
-
-NotebookResult<CacheSyncState> pending_attempt(Connection& db) {
-  // The reads in one read transaction: they see one version of the cache, and the database is locked
-  // and checked for changes once rather than once a statement (most of an idle check's cost).
-  // The statements are the connection's prepared ones: parsing them each time would cost as much again.
-  if (db.in_transaction()) return read_sync_state(db);
-  auto run = [&db](const char* sql) -> NotebookResult<void> {
-    auto statement = db.cached(sql);
-    if (!statement) return notebook_fail(statement.error());
-    if (auto ran = (*statement)->run(); !ran) return notebook_fail(ran.error());
-    return {};
-  };
-  if (auto begun = run("BEGIN"); !begun) return std::unexpected(std::move(begun.error()));
-  auto state = read_sync_state(db);
-  auto ended = state ? run("COMMIT") : NotebookResult<void>{};
-  rollback_if_open(db);  // after a failed read or COMMIT
-  if (!ended) return std::unexpected(std::move(ended.error()));
   return state;
 }
 

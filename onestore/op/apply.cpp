@@ -61,9 +61,9 @@ std::optional<RecordingList> recording_list_change(const WorkingRevision& workin
   if (!page) return std::nullopt;
 
   std::vector<Guid> collected;
-  for (const auto& [id, object] : working.view.decoded.objects) {
+  for (const ExGuid& id : working.view.recordings) {
     if (!is_active(working.view, id)) continue;
-    if (const auto* attachment = kind_of<kind::Attachment>(object); attachment && attachment->recording_id) {
+    if (const auto* attachment = kind_of<kind::Attachment>(working.view.decoded.objects, id); attachment && attachment->recording_id) {
       collected.push_back(*attachment->recording_id);
     }
   }
@@ -116,10 +116,8 @@ OpResult finish_page(OpenSection& section, const ExGuid& space) {
   working = working_revision(section, space);
   if (!working) return bare(working.error());
   const ActiveView& view = (*working)->view;
-  for (const auto& [id, object] : view.decoded.objects) {
-    if (kind_of<kind::Cell>(object) && object.children.empty() && is_active(view, id)) {
-      return refuse(kCellKeepsParagraph);
-    }
+  for (const ExGuid& id : view.empty_cells) {
+    if (is_active(view, id)) return refuse(kCellKeepsParagraph);
   }
   return {};
 }

@@ -99,6 +99,11 @@ void PayloadCache::record(ByteView clear, ByteView payload) {
   cipher_by_clear_.insert_or_assign(clear.data(), Counterpart{payload, clear.size()});
 }
 
+Result<void> PayloadCache::test_parse(ByteView clear) {
+  const Use use(*this);
+  return parse_property_set_into(clear, parsed_, spare_);
+}
+
 ProtectionResult<SharedPayloadCache> open_payload_cache(const RevisionStore& store, const SectionProtection& protection) {
   auto container = find_key_container(store);
   if (!container) return std::unexpected(container.error());
@@ -128,14 +133,26 @@ ProtectionResult<SharedPayloadCache> open_payload_cache(const RevisionStore& sto
 
 Result<ByteView> decrypted_property_payload(PayloadCache& cache, ClearArena& arena, ByteView payload) {
   if (auto known = cache.clear_of(payload); known) return *known;
-  auto clear = decrypt_property_payload(cache.decryptor(), payload);
-  if (!clear) return std::unexpected(to_store_error(clear.error()));
-  if (auto hash = cache.read_only_hashes().find(payload.data()); hash != cache.read_only_hashes().end()) {
-    if (read_only_hash(clear->view()) != hash->second) return fail("Decrypted read-only object hash mismatch", 0);
+  auto layout = property_payload_layout(payload);
+  if (!layout) return std::unexpected(to_store_error(layout.error()));
+  const std::span<std::uint8_t> room = arena.allocate(layout->room());
+  auto length = decrypt_property_payload_into(cache.decryptor(), payload, *layout, room);
+  if (!length) {
+    arena.shrink_last(room, 0);
+    return std::unexpected(to_store_error(length.error()));
   }
-  const ByteView copy = arena.copy(clear->view());
-  cache.record(copy, payload);
-  return copy;
+  arena.shrink_last(room, *length);
+  const ByteView clear = room.first(*length);
+  const auto refuse = [&](Error error) -> Result<ByteView> {
+    arena.shrink_last(room.first(*length), 0);
+    return std::unexpected(std::move(error));
+  };
+  if (auto parsed = cache.test_parse(clear); !parsed) return refuse(parsed.error());
+  if (auto hash = cache.read_only_hashes().find(payload.data()); hash != cache.read_only_hashes().end()) {
+    if (read_only_hash(clear) != hash->second) return refuse(Error{0, "Decrypted read-only object hash mismatch"});
+  }
+  cache.record(clear, payload);
+  return clear;
 }
 
 Result<ByteView> decrypted_file_payload(const PayloadCache& cache, ClearArena& arena, ByteView payload) {

@@ -26,6 +26,7 @@
 #include "onestore/protected/crypto/primitives.hpp"
 #include "onestore/protected/protection.hpp"
 #include "onestore/read/objects.hpp"
+#include "onestore/read/properties.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/support/arena.hpp"
 #include "onestore/support/error.hpp"
@@ -54,6 +55,9 @@ class PayloadCache {
   // Records that `clear` (in the arena) is the clear form of `payload`, replacing earlier entries of
   // either place.
   void record(ByteView clear, ByteView payload);
+  // Whether a decrypted clear form parses as a property set (the parser's failure if not), through lists
+  // the cache keeps from one parse to the next, since it makes this test of every payload it decrypts.
+  Result<void> test_parse(ByteView clear);
 
  private:
   class Use;
@@ -89,6 +93,8 @@ class PayloadCache {
   // Keyed by memory address: see the top of this file for why nothing they name may move.
   AddressTable clear_by_cipher_;  // payload -> its clear bytes in the arena
   AddressTable cipher_by_clear_;  // clear bytes -> the payload they came from
+  PropertySet parsed_;
+  std::vector<std::vector<PropertyEntry>> spare_;
   mutable std::atomic<bool> in_use_{false};
 };
 
@@ -101,10 +107,11 @@ using SharedPayloadCache = std::shared_ptr<PayloadCache>;
 // read_only_hashes' (Store).
 ProtectionResult<SharedPayloadCache> open_payload_cache(const RevisionStore& store, const SectionProtection& protection);
 
-// The clear form of the property payload, in the arena: decrypted once, checked against its read-only
-// hash when it has one ("Decrypted read-only object hash mismatch" at 0), copied into the arena and
-// recorded; later calls for the same payload give the same bytes without decrypting again. A failure
-// records nothing; protection failures become store errors (to_store_error).
+// The clear form of the property payload, in the arena: decrypted once, straight into the arena, checked
+// as decrypt_property_payload checks it and against its read-only hash when it has one ("Decrypted
+// read-only object hash mismatch" at 0), and recorded; later calls for the same payload give the same
+// bytes without decrypting again. A failure records nothing and leaves nothing in the arena; protection
+// failures become store errors (to_store_error).
 Result<ByteView> decrypted_property_payload(PayloadCache& cache, ClearArena& arena, ByteView payload);
 // The file's bytes, decrypted into the arena anew on every call (file payloads are not recorded).
 Result<ByteView> decrypted_file_payload(const PayloadCache& cache, ClearArena& arena, ByteView payload);

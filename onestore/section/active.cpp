@@ -23,7 +23,27 @@ bool is_active(const ActiveView& view, const ExGuid& id) { return is_root(view, 
 
 using Link = std::pair<ExGuid, ExGuid>;  // (referencing, referenced)
 
+// Files `id` in the view's sets as `object` (its decoded form; null once it is gone) says.
+void file_object(ActiveView& view, const ExGuid& id, const DocumentObject* object) {
+  const auto file = [&](std::set<ExGuid>& set, bool member) {
+    if (member) {
+      set.insert(set.end(), id);  // decoded whole, a revision comes in ascending identity
+    } else {
+      set.erase(id);
+    }
+  };
+  const auto* attachment = object ? kind_of<kind::Attachment>(*object) : nullptr;
+  file(view.titles, object && has_own_property(*object, kTitleTextFlag));
+  file(view.recordings, attachment && attachment->recording_id);
+  file(view.empty_cells, object && kind_of<kind::Cell>(*object) && object->children.empty());
+}
+
 }  // namespace
+
+void drop_decoded(ActiveView& view, const ExGuid& id) {
+  view.decoded.objects.erase(id);
+  file_object(view, id, nullptr);
+}
 
 bool has_own_property(const DocumentObject& object, std::uint32_t full_id) {
   if (object.extra.empty()) return false;
@@ -50,7 +70,7 @@ Result<ActiveView> decode_document_definitions(const ExGuid& space, const Object
   for (const auto& [id, stored] : objects.revision.objects) {
     auto decoded = decode_kind(stored, is_toc, payloads);
     if (!decoded) return std::unexpected(decoded.error());
-    if (has_own_property(*decoded, kTitleTextFlag)) view.titles.insert(view.titles.end(), id);
+    file_object(view, id, &*decoded);
     view.decoded.objects.emplace(id, std::move(*decoded));
   }
   if (auto root = objects.revision.roots.find(1); root != objects.revision.roots.end()) {
@@ -90,12 +110,13 @@ Result<void> update_active_view(ActiveView& view, const ObjectGraph& objects, co
     }
 
     std::optional<DocumentObject> old;
-    if (decoded) {
-      old = std::move(held->second);
-      view.decoded.objects.erase(held);
-    }
+    if (decoded) old = std::move(held->second);
 
-    if (fresh && is_active(view, id)) {
+    // The usual change keeps every reference (a page above typed text gains only its edit time): its
+    // lists are compared in place rather than copied.
+    const bool same_references = old && fresh && old->children == fresh->children && old->contents == fresh->contents &&
+                                 old->structure == fresh->structure;
+    if (fresh && !same_references && is_active(view, id)) {
       const std::vector<ExGuid> before = old ? object_references_of(*old) : std::vector<ExGuid>{};
       const std::vector<ExGuid> after = object_references_of(*fresh);
       const auto [dropped, added] = changed_identity_span(before, after);
@@ -103,11 +124,13 @@ Result<void> update_active_view(ActiveView& view, const ObjectGraph& objects, co
       for (const ExGuid& reference : added) add.emplace_back(id, reference);
     }
 
-    view.titles.erase(id);
-    if (fresh) {
-      if (has_own_property(*fresh, kTitleTextFlag)) view.titles.insert(id);
+    file_object(view, id, fresh ? &*fresh : nullptr);
+    if (fresh && decoded) {
+      held->second = std::move(*fresh);  // in its place: erased and added again, every entry behind it would move
+    } else if (fresh) {
       view.decoded.objects.emplace(id, std::move(*fresh));
-    } else if (old) {
+    } else if (decoded) {
+      view.decoded.objects.erase(held);
       gone.insert_or_assign(id, std::move(*old));
     }
   }

@@ -1,8 +1,9 @@
 // The active view of a working revision: which of its objects are active (reachable from the page's
 // roots), how each object decodes, which active objects reference each active object, and which objects
-// are title text. It is built once when the working revision is made and then updated incrementally: after
-// each batch of object changes and after a commit rebases the revision, only the objects that changed are
-// decoded again, and reachability is carried along the references that were added or removed.
+// are title text, attachments naming a recording or cells without children. It is built once when the
+// working revision is made and then updated incrementally: after each batch of object changes and after a
+// commit rebases the revision, only the objects that changed are decoded again, and reachability is
+// carried along the references that were added or removed.
 //
 // An object's references are its decoded children, contents and structure lists, in that order (the lists
 // reachable_objects_from walks; object-space references are not followed). After every successful update:
@@ -34,6 +35,10 @@ struct ActiveView {
   DecodedRevision decoded;
   std::map<ExGuid, std::vector<ExGuid>> parents;
   std::set<ExGuid> titles;  // objects whose own properties carry the title-text flag set
+  // Kept beside `titles` so that the checks after each edit look at these objects alone, never at every
+  // object of the page: attachments that name a recording, and cells without children.
+  std::set<ExGuid> recordings;
+  std::set<ExGuid> empty_cells;
 };
 
 // Builds the view of a working revision's objects of `space` (`is_toc`: decoded as a table of contents;
@@ -50,6 +55,10 @@ Result<ActiveView> decode_document_definitions(const ExGuid& space, const Object
 // form). A failure leaves the view partly updated; the caller treats the whole edit as failed.
 Result<void> update_active_view(ActiveView& view, const ObjectGraph& objects, const std::set<ExGuid>& replaced,
                                 const std::set<ExGuid>& reexamine, const PayloadSource& payloads);
+
+// Drops an object that left the working revision from the view: its decoded form and its place in the
+// view's sets.
+void drop_decoded(ActiveView& view, const ExGuid& id);
 
 // Whether an object's own (first) property set holds the property with exactly this 32-bit identifier, a
 // Boolean's value bit included.

@@ -467,10 +467,7 @@ Result<SectionCommit> commit_section_recorded(OpenSection& section) {
     }
     if (auto rebased = rebase_working_revision(working, objects, working_payloads(section, working)); !rebased) return std::unexpected(rebased.error());
     if (full) {
-      for (const ExGuid& id : drop_unreached(working.objects)) {
-        working.view.decoded.objects.erase(id);
-        working.view.titles.erase(id);
-      }
+      for (const ExGuid& id : drop_unreached(working.objects)) drop_decoded(working.view, id);
     }
   }
 

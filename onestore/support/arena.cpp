@@ -5,6 +5,8 @@
 
 #include <openssl/crypto.h>
 
+#include "onestore/support/error.hpp"
+
 namespace onestore {
 
 ClearArena::~ClearArena() {
@@ -23,6 +25,16 @@ std::span<std::uint8_t> ClearArena::allocate(std::size_t size) {
   block_used_ += size;
   held_ += size;
   return {at, size};
+}
+
+void ClearArena::shrink_last(std::span<std::uint8_t> last, std::size_t keep) {
+  if (keep >= last.size()) return;
+  if (blocks_.empty() || last.data() + last.size() != blocks_.back().bytes.get() + block_used_) {
+    end_on_broken("clear arena", "only the latest allocation is shrunk");
+  }
+  OPENSSL_cleanse(last.data() + keep, last.size() - keep);
+  block_used_ -= last.size() - keep;
+  held_ -= last.size() - keep;
 }
 
 std::span<const std::uint8_t> ClearArena::copy(std::span<const std::uint8_t> bytes) {

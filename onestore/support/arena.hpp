@@ -25,6 +25,10 @@ class ClearArena {
   // `size` uninitialised bytes in the arena for the caller to fill in place (a decryption writes its
   // clear form here directly). Zero gives an empty span.
   std::span<std::uint8_t> allocate(std::size_t size);
+  // Keeps the first `keep` bytes of `last`, the arena's latest allocation with nothing allocated since,
+  // and gives the rest back, wiped, to the next allocation: for a clear form whose length shows only once
+  // it is decrypted, or that fails its checks (`keep` 0).
+  void shrink_last(std::span<std::uint8_t> last, std::size_t keep);
   std::size_t bytes_held() const { return held_; }
 
  private:

@@ -168,6 +168,20 @@ TEST_F(Publication, PendingAttemptRefusesWhatItCannotTrust) {
   EXPECT_FALSE(db_.in_transaction());
 }
 
+TEST_F(Publication, PendingAttemptRefusesADamagedImage) {
+  // A remote image whose first chunk is shorter than a header: the state is not read at all.
+  ASSERT_TRUE(write_image_chunks(db_, ImageTable::Remote, Bytes(1000, 0x42)));
+  auto state = pending_attempt(db_);
+  ASSERT_FALSE(state);
+  EXPECT_EQ(testing::io_of(state.error()), "invalid data|Damaged cached image");
+  testing::exec_or_fail(db_, "DELETE FROM remote");
+  ASSERT_TRUE(write_image_chunks(db_, ImageTable::Base, Bytes(500, 0x42)));
+  state = pending_attempt(db_);
+  ASSERT_FALSE(state);
+  EXPECT_EQ(testing::io_of(state.error()), "invalid data|Damaged cached image");
+  EXPECT_FALSE(db_.in_transaction());
+}
+
 TEST_F(Publication, LastEditOfBatch) {
   const std::int64_t batch = new_batch();
   queue(batch, testing::edit_of({testing::paragraph_op(0, 10, "a")}));

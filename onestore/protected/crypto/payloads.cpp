@@ -23,7 +23,7 @@ Result<std::size_t> reference_streams_end(ByteView bytes) {
 
 }  // namespace
 
-ProtectionResult<SecretBytes> decrypt_property_payload(const AesCbcDecryptor& aes, ByteView payload) {
+ProtectionResult<PropertyPayloadLayout> property_payload_layout(ByteView payload) {
   auto streams_end = reference_streams_end(payload);
   if (!streams_end) return store_failure(streams_end.error());
   const std::size_t s = *streams_end;
@@ -36,24 +36,39 @@ ProtectionResult<SecretBytes> decrypt_property_payload(const AesCbcDecryptor& ae
     return store_failure("Invalid encrypted property alignment", 0);
   }
   if (e < kIvSize) return store_failure("Missing encrypted property IV", 0);
+  return PropertyPayloadLayout{s, e};
+}
 
+ProtectionResult<std::size_t> decrypt_property_payload_into(const AesCbcDecryptor& aes, ByteView payload,
+                                                            const PropertyPayloadLayout& layout,
+                                                            std::span<std::uint8_t> room) {
   // The clear form is made in one buffer: the plaintext is decrypted to two bytes before the place of
   // the property set, so that its filler count lands on the last two bytes of the reference streams,
   // which are copied in over it afterwards.
+  const std::size_t s = layout.streams_end;
+  if (room.size() != layout.room()) end_on_broken("property payload room", "the room is the layout's");
   AesIv iv{};
   std::memcpy(iv.data(), payload.data() + s + 4, kIvSize);
-  const ByteView ciphertext = payload.subspan(s + 4 + kIvSize, e - kIvSize);
-  SecretBytes clear(s - 2 + ciphertext.size());
-  if (auto decrypted = aes.decrypt(iv, ciphertext, clear.span().subspan(s - 2)); !decrypted) {
+  const ByteView ciphertext = payload.subspan(s + 4 + kIvSize, layout.e - kIvSize);
+  if (auto decrypted = aes.decrypt(iv, ciphertext, room.subspan(s - 2)); !decrypted) {
     return std::unexpected(decrypted.error());
   }
-  if (e < kIvSize + 2) return store_failure("Missing encrypted property padding count", 0);
-  const std::size_t filler = load_u16(clear.data() + s - 2);
+  if (layout.e < kIvSize + 2) return store_failure("Missing encrypted property padding count", 0);
+  const std::size_t filler = load_u16(room.data() + s - 2);
   if (filler > kMaxFiller || ciphertext.size() < filler + 2) {
     return store_failure("Invalid encrypted property padding count", 0);
   }
-  std::memcpy(clear.data(), payload.data(), s);
-  clear.shrink(s + ciphertext.size() - 2 - filler);
+  std::memcpy(room.data(), payload.data(), s);
+  return s + ciphertext.size() - 2 - filler;
+}
+
+ProtectionResult<SecretBytes> decrypt_property_payload(const AesCbcDecryptor& aes, ByteView payload) {
+  auto layout = property_payload_layout(payload);
+  if (!layout) return std::unexpected(layout.error());
+  SecretBytes clear(layout->room());
+  auto length = decrypt_property_payload_into(aes, payload, *layout, clear.span());
+  if (!length) return std::unexpected(length.error());
+  clear.shrink(*length);
   // Only a test: what the caller gets is the clear form itself.
   if (auto parsed = parse_property_set(clear.view()); !parsed) return store_failure(parsed.error());
   return clear;

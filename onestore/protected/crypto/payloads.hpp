@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "onestore/protected/crypto/key.hpp"
@@ -39,6 +40,21 @@ namespace onestore {
 ProtectionResult<SecretBytes> decrypt_property_payload(const SectionKey& key, ByteView payload);
 // The same under a decryptor of the key, for many payloads of one section.
 ProtectionResult<SecretBytes> decrypt_property_payload(const AesCbcDecryptor& aes, ByteView payload);
+
+// The same in two steps, for a caller that places the clear form itself: where the reference streams end
+// and how long the encrypted part is, with the failures up to "Missing encrypted property IV"; then the
+// decryption into `room` (room() bytes), which gives the clear form's length (the room's first bytes),
+// with the failures from "Encrypted payload is not block aligned" to the padding count's. The property-set
+// parse is the caller's.
+struct PropertyPayloadLayout {
+  std::size_t streams_end = 0;  // s
+  std::uint64_t e = 0;          // 16 + the ciphertext's length
+  std::size_t room() const { return streams_end - 2 + static_cast<std::size_t>(e) - 16; }
+};
+ProtectionResult<PropertyPayloadLayout> property_payload_layout(ByteView payload);
+ProtectionResult<std::size_t> decrypt_property_payload_into(const AesCbcDecryptor& aes, ByteView payload,
+                                                            const PropertyPayloadLayout& layout,
+                                                            std::span<std::uint8_t> room);
 // The stored form of a clear form, under `iv`, which the caller draws fresh for every payload.
 // Failures: the reference streams' own, "System random source failed".
 ProtectionResult<std::vector<std::uint8_t>> encrypt_property_payload(const SectionKey& key, ByteView clear,

@@ -143,6 +143,34 @@ TEST_F(ActiveViewTest, TitleTextsFollowTheFlag) {
   EXPECT_TRUE(view().titles.empty());
 }
 
+TEST_F(ActiveViewTest, EmptyCellsAndRecordingsFollowTheObjects) {
+  const auto attachment = [](std::uint32_t value, bool recorded) {
+    testing::PropertySetSpec set{{PropertySpec::u32(kNumber, value)}};
+    if (recorded) set.properties.push_back(PropertySpec::blob(kRecordingIdPid, std::vector<std::uint8_t>(16, 0x5A)));
+    auto table = std::make_shared<const GlobalIdTable>(std::vector<GlobalIdTable::Entry>{{0, g}});
+    return EditableObject{testing::encode_property_set(set, {{g, 0}}), table, kAttachmentJcid};
+  };
+  // 30 a cell without paragraphs, 31 an attachment naming a recording, 32 a cell holding 33.
+  ASSERT_TRUE(change({{kPage, object({{id(10), id(20), id(30), id(31), id(32)}})},
+                      {id(30), object({{}, 30}, kCellJcid)},
+                      {id(31), attachment(31, true)},
+                      {id(32), object({{id(33)}, 32}, kCellJcid)},
+                      {id(33), object({{}, 33})}}));
+  EXPECT_EQ(view().empty_cells, (std::set<ExGuid>{id(30)}));
+  EXPECT_EQ(view().recordings, (std::set<ExGuid>{id(31)}));
+  ASSERT_TRUE(change({{id(30), object({{id(33)}, 30}, kCellJcid)},
+                      {id(32), object({{}, 32}, kCellJcid)},
+                      {id(31), attachment(31, false)}}));
+  EXPECT_EQ(view().empty_cells, (std::set<ExGuid>{id(32)}));
+  EXPECT_TRUE(view().recordings.empty());
+  // An object gone from the revision leaves them too.
+  ASSERT_TRUE(change({{id(31), attachment(31, true)}, {kPage, object({{id(10), id(20), id(30), id(31)}})}}));
+  EXPECT_TRUE(view().empty_cells.empty());
+  EXPECT_EQ(view().recordings, (std::set<ExGuid>{id(31)}));
+  ASSERT_TRUE(change({{kPage, object({{id(10), id(20), id(30)}})}}));
+  EXPECT_TRUE(view().recordings.empty());
+}
+
 TEST_F(ActiveViewTest, ALinkToAnObjectWithoutItsFormFails) {
   auto& working = std::get<WorkingRevision>(section.spaces.at(kSpace).revision);
   // 12 takes the data of 10 and so references 11; 11 has no decoded form and no parents in this view.

@@ -39,5 +39,29 @@ TEST(ClearArena, AllocatedBytesAreFilledInPlace) {
   EXPECT_EQ(arena.bytes_held(), 8u);
 }
 
+TEST(ClearArena, TheLatestAllocationShrinksAndItsEndIsWipedAndReused) {
+  ClearArena arena;
+  const ByteView before = arena.copy(std::vector<std::uint8_t>{9});
+  std::span<std::uint8_t> room = arena.allocate(10);
+  std::ranges::fill(room, 0xCC);
+  arena.shrink_last(room, 4);
+  EXPECT_EQ(arena.bytes_held(), 5u);
+  EXPECT_TRUE(std::ranges::all_of(room.subspan(4), [](std::uint8_t b) { return b == 0; })) << "the end is wiped";
+  const ByteView next = arena.copy(std::vector<std::uint8_t>{1, 2});
+  EXPECT_EQ(next.data(), room.data() + 4);
+  arena.shrink_last(room.subspan(4, 2), 0);  // nothing kept of the latest, now the copy
+  EXPECT_EQ(arena.bytes_held(), 5u);
+  arena.shrink_last(room.first(4), 4);  // keeping everything changes nothing
+  EXPECT_EQ(before.front(), 9);
+  EXPECT_EQ(arena.bytes_held(), 5u);
+}
+
+TEST(ClearArenaDeathTest, OnlyTheLatestAllocationShrinks) {
+  ClearArena arena;
+  std::span<std::uint8_t> first = arena.allocate(4);
+  (void)arena.allocate(4);
+  EXPECT_DEATH(arena.shrink_last(first, 0), "only the latest allocation is shrunk");
+}
+
 }  // namespace
 }  // namespace onestore
