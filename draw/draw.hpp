@@ -3,4 +3,5 @@
 // the canvas share. It knows nothing of notebooks.
 #pragma once
 
+#include "draw/edit/edit.hpp"
 #include "draw/model/model.hpp"

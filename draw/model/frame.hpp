@@ -20,24 +20,13 @@
 #include <vector>
 
 #include "draw/model/colour.hpp"
+#include "draw/model/geometry.hpp"
 #include "draw/model/glyph_source.hpp"
 #include "draw/model/icon_palette.hpp"
 #include "draw/model/render_error.hpp"
 #include "draw/model/rgba_image.hpp"
 
 namespace draw {
-
-struct Point {
-  float x = 0;
-  float y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-// x0, y0 is the top-left corner; an inverted rectangle (x1 < x0 or y1 < y0) is invalid for readers.
-struct Rectangle {
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  friend bool operator==(const Rectangle&, const Rectangle&) = default;
-};
 
 struct RoundedClip {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -5,6 +5,7 @@
 
 #include "draw/model/colour.hpp"
 #include "draw/model/frame.hpp"
+#include "draw/model/geometry.hpp"
 #include "draw/model/glyph_source.hpp"
 #include "draw/model/icon_palette.hpp"
 #include "draw/model/render_error.hpp"
