@@ -1,0 +1,7 @@
+// The drawing library: colour conversions, the frame's display records that the toolkit and the page
+// canvas produce and the renderer and PDF writer read, and the text-editing input rules the toolkit and
+// the canvas share. It knows nothing of notebooks.
+#pragma once
+
+#include "draw/edit/edit.hpp"
+#include "draw/model/model.hpp"

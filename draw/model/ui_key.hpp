@@ -1,0 +1,36 @@
+// The toolkit's key value, made from the window system's key event: the text of a character key, or
+// one of the 18 named keys. The named keys' order is their code (0 Escape ... 17 Other), which callers
+// may store and compare.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace draw {
+
+enum class NamedKey : std::uint8_t {
+  Escape,
+  Tab,
+  Space,
+  Enter,
+  Backspace,
+  Delete,
+  ArrowLeft,
+  ArrowRight,
+  ArrowUp,
+  ArrowDown,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  F7,
+  F11,
+  Modifier,  // Alt, AltGraph, Control, Shift, Meta or Super pressed on its own
+  Other,     // any other named key, and keys the window system cannot name or reports as dead
+};
+
+// A character key's text, or a named key.
+using UiKey = std::variant<std::string, NamedKey>;
+
+}  // namespace draw

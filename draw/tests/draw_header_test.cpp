@@ -1,0 +1,17 @@
+// The public header is whole: it compiles first and alone, and names what it promises.
+#include "draw/draw.hpp"
+
+#include <gtest/gtest.h>
+
+namespace draw {
+namespace {
+
+TEST(DrawHeader, CompilesOnItsOwn) {
+  RenderLayer layer;
+  layer.primitives.push_back(primitive::Rect{{0, 0, 1, 1}, srgb8_to_linear(255, 0, 0)});
+  EXPECT_TRUE(validate_layer(layer));
+  EXPECT_EQ(layer.primitives.front().index(), 3u);
+}
+
+}  // namespace
+}  // namespace draw
