@@ -174,7 +174,7 @@ struct Engine {
       receiver.wait();
       return true;
     }
-    const auto now = BackgroundClock::now();
+    const auto now = shared->now();
     BackgroundStep step;
     {
       auto state = shared->state.lock();
@@ -199,8 +199,9 @@ struct Engine {
   bool run_wait(const background_step::Wait& wait, BackgroundClock::time_point now) {
     shared->signals->wake_requested.store(false);
     if (changed_since_wait) call_notifier();
+    // The timeout runs from `now` by the engine's clock, the wait on the steady clock.
     if (wait.timeout)
-      (void)receiver.wait_until(now + *wait.timeout);
+      (void)receiver.wait_until(WakeReceiver::Clock::now() + (now + *wait.timeout - shared->now()));
     else
       receiver.wait();
     changed_since_wait = false;
@@ -218,7 +219,7 @@ struct Engine {
       state->generation += 1;
       if (!built) {
         const NotebookError error(notebook_error::RemoteIo{built.error()});
-        const auto retry = BackgroundClock::now() + kFailureBackoff;
+        const auto retry = shared->now() + kFailureBackoff;
         for (auto& section : state->sections) {
           changed_since_wait |= record_section_error(section, error, std::nullopt);
           section.next_check = std::max(section.next_check, retry);
@@ -234,7 +235,7 @@ struct Engine {
       auto state = shared->state.lock();
       if (state.poisoned()) return false;
       refresh_section_entries(*state, listings, remote_storage ? ListingMode::Remote : ListingMode::Local,
-                              BackgroundClock::now());
+                              shared->now());
       dropped = std::exchange(listing, std::move(built->listing));
     }
     return true;
@@ -245,7 +246,7 @@ struct Engine {
     auto listings = list_folders(*listing, folders);
     auto state = shared->state.lock();
     if (state.poisoned()) return false;
-    refresh_section_entries(*state, listings, ListingMode::Notified, BackgroundClock::now());
+    refresh_section_entries(*state, listings, ListingMode::Notified, shared->now());
     return true;
   }
 
@@ -269,7 +270,7 @@ struct Engine {
     WatchedSection* section = find_watched(*state, visit.name);
     if (!section) return true;
     section->trusted = false;
-    const auto now = BackgroundClock::now();
+    const auto now = shared->now();
     if (!report.result) {
       section->next_check = now + kFailureBackoff;
       changed_since_wait |= record_section_error(*section, report.result.error(), report.figure);
@@ -306,10 +307,11 @@ struct Engine {
   }
 };
 
-NotebookResult<Background> start_engine(Form form, bool remote_storage) {
+NotebookResult<Background> start_engine(Form form, bool remote_storage, BackgroundNow now) {
   auto [signals, receiver] = new_worker_shared();
   auto shared = std::make_shared<BackgroundShared>();
   shared->signals = std::move(signals);
+  shared->now = std::move(now);
   std::weak_ptr<BackgroundShared> weak = shared;
   Engine engine{.receiver = std::move(receiver),
                 .shared = shared,
@@ -352,24 +354,25 @@ struct AttachGuard {
       section->worker.reset();
       section->trusted = false;
       section->notified = false;
-      section->next_check = BackgroundClock::now();
+      section->next_check = shared->now();
     });
   }
 };
 
 }  // namespace
 
-NotebookResult<Background> start_local_background(const Notebook& notebook, bool watched, bool remote_storage) {
+NotebookResult<Background> start_local_background(const Notebook& notebook, bool watched, bool remote_storage,
+                                                  BackgroundNow now) {
   if (!notebook.local_folder)
     return std::unexpected(NotebookError(IoError(IoErrorKind::Unsupported, kShareBackgroundRoute)));
-  return start_engine(LocalForm{*notebook.local_folder, watched}, remote_storage);
+  return start_engine(LocalForm{*notebook.local_folder, watched}, remote_storage, std::move(now));
 }
 
 NotebookResult<Background> start_share_background(std::string_view folder, std::uint64_t limit,
-                                                  std::shared_ptr<const ServerShare> server) {
+                                                  std::shared_ptr<const ServerShare> server, BackgroundNow now) {
   std::string path(folder);
   std::ranges::replace(path, '\\', '/');
-  return start_engine(ShareForm{std::move(path), limit, std::move(server)}, true);
+  return start_engine(ShareForm{std::move(path), limit, std::move(server)}, true, std::move(now));
 }
 
 void stop_background(const Background& background) {
@@ -391,7 +394,7 @@ void mark_sections_due(const Background& background) {
   auto& shared = *background.shared;
   {
     auto state = shared.state.lock();
-    if (!state.poisoned()) mark_all_due(*state, BackgroundClock::now());
+    if (!state.poisoned()) mark_all_due(*state, shared.now());
   }
   shared.signals->wake_requested.store(true);
   wake(shared);
@@ -399,7 +402,7 @@ void mark_sections_due(const Background& background) {
 
 void replace_watched_sections(const Background& background, std::vector<WatchListItem> sections) {
   update(*background.shared,
-         [&](BackgroundState& state) { replace_sections(state, std::move(sections), BackgroundClock::now()); });
+         [&](BackgroundState& state) { replace_sections(state, std::move(sections), background.shared->now()); });
 }
 
 std::vector<std::string> take_changed_sections(const Background& background) {
@@ -432,7 +435,7 @@ void attach_section(const Background& background, std::string_view name, Section
 void notify_changed_paths(const std::weak_ptr<BackgroundShared>& background, const std::vector<std::string>& paths) {
   auto shared = background.lock();
   if (!shared) return;
-  update(*shared, [&](BackgroundState& state) { note_changed_paths(state, paths, BackgroundClock::now()); });
+  update(*shared, [&](BackgroundState& state) { note_changed_paths(state, paths, shared->now()); });
 }
 
 void watcher_failed(const std::weak_ptr<BackgroundShared>& background, std::uint64_t generation) {

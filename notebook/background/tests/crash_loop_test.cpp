@@ -7,7 +7,9 @@
 // exactly once and no edit twice, the cache opens, and the section opens again by the lives' route.
 //
 // Once for a notebook in a local folder and once for one in a folder of the test server's share. The
-// kill moments come from a seed that is printed; QUILLMERE_CRASH_SEED sets it.
+// kill moments come from a seed that is printed; QUILLMERE_CRASH_SEED sets it. The lives of a run go
+// in a few chains at once, each over a notebook, file and cache of its own: within a chain each life
+// goes on where the last one was killed, and chains share nothing but the server.
 //
 // Its sibling cuts publications off: each life hands its section to a worker whose storage kills the
 // process at a drawn write or synchronization of the file, so that most lives die inside a commit, and
@@ -32,12 +34,14 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "notebook/background/step.hpp"
@@ -74,6 +78,9 @@ constexpr int kGoFd = 101;
 constexpr int kLivesAhead = 4;
 constexpr int kLives = 200;
 constexpr int kCutLives = 60;
+// The chains the lives of a run are dealt into, whose lives run at the same time.
+constexpr int kChains = 4;
+constexpr int kCutChains = 3;
 // A cut life dies at one of its first this many writes and synchronizations of the file: within its
 // first two commits or so.
 constexpr int kCutCalls = 20;
@@ -233,22 +240,34 @@ struct StartedLife {
   testing::ChildRun run;
 };
 
-// Lives started ahead of their turn: a start of this binary under the sanitizers takes about a second,
-// far longer than a life, so a few lives start while an earlier one runs and each then waits for its
-// signal before it touches the notebook. Whatever is left when the run ends is killed and reaped.
-class WarmLives {
+// A life that died before its signal must not take the parent with it when the signal is written: the
+// run ignores SIGPIPE while it lasts.
+class IgnoredPipeSignal {
  public:
-  // A life that died before its signal must not take the parent with it when the signal is written.
-  explicit WarmLives(Role role) : role_(std::move(role)) {
+  IgnoredPipeSignal() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &pipe_action_);
   }
+  IgnoredPipeSignal(const IgnoredPipeSignal&) = delete;
+  IgnoredPipeSignal& operator=(const IgnoredPipeSignal&) = delete;
+  ~IgnoredPipeSignal() { ::sigaction(SIGPIPE, &pipe_action_, nullptr); }
+
+ private:
+  struct sigaction pipe_action_ {};
+};
+
+// Lives started ahead of their turn: a start of this binary under the sanitizers takes about a second,
+// far longer than a life, so a few lives start while an earlier one runs and each then waits for its
+// signal before it touches the notebook. Lives are numbered from `first_life`. Whatever is left when
+// the chain ends is killed and reaped.
+class WarmLives {
+ public:
+  WarmLives(Role role, int first_life) : role_(std::move(role)), next_life_(first_life) {}
   WarmLives(const WarmLives&) = delete;
   WarmLives& operator=(const WarmLives&) = delete;
   ~WarmLives() {
     for (StartedLife& started : started_) end(started);
-    ::sigaction(SIGPIPE, &pipe_action_, nullptr);
   }
 
   // The next life in turn, with `ahead` more lives started behind it; none when it could not start.
@@ -274,7 +293,6 @@ class WarmLives {
   }
 
   Role role_;
-  struct sigaction pipe_action_ {};
   int next_life_ = 0;
   std::deque<StartedLife> started_;
 };
@@ -303,6 +321,51 @@ LifeReport run_life(StartedLife started, std::chrono::milliseconds kill_after, c
 int lives_of_run(int lives) {
   const char* given = std::getenv(kLivesVariable);
   return given ? std::atoi(given) : lives;
+}
+
+// The lives of chain `chain` when `lives` are dealt into `chains`: its first and one past its last.
+std::pair<int, int> chain_lives(int lives, int chains, int chain) {
+  return {lives * chain / chains, lives * (chain + 1) / chains};
+}
+
+// What a chain's lives acknowledged, and how many lives acknowledged each number of edits: where the
+// kills fell.
+struct ChainLives {
+  std::vector<Acknowledged> records;
+  std::vector<int> made = std::vector<int>(kEditsPerLife + 1, 0);
+};
+
+// The chain's lives [first, end) one after another, each let go with the signal byte and killed after the
+// time `draw` gives it from the last life's opening; `after` runs once each life is reaped. Ends at the
+// test's first failure.
+ChainLives run_lives(const Role& role, std::pair<int, int> lives,
+                     const std::function<std::pair<std::chrono::milliseconds, char>(std::chrono::milliseconds)>& draw,
+                     const std::function<void()>& after) {
+  ChainLives out;
+  std::chrono::milliseconds opening(kFirstOpeningMs);
+  WarmLives warm(role, lives.first);
+  for (int life = lives.first; life < lives.second && !::testing::Test::HasFailure(); ++life) {
+    auto started = warm.next(std::min(kLivesAhead, lives.second - life - 1));
+    if (!started) {
+      ADD_FAILURE() << "life " << life << " could not start";
+      break;
+    }
+    const auto [kill_after, go] = draw(opening);
+    LifeReport report = run_life(*started, kill_after, go);
+    if (report.opening) opening = *report.opening;
+    ++out.made.at(report.edits.size());
+    out.records.insert(out.records.end(), report.edits.begin(), report.edits.end());
+    after();
+  }
+  return out;
+}
+
+// Runs `chain` for each of `chains` on a thread of its own and waits for them all.
+void run_chains(int chains, const std::function<void(int)>& chain) {
+  const IgnoredPipeSignal ignored;
+  std::vector<std::thread> threads;
+  for (int index = 0; index < chains; ++index) threads.emplace_back(chain, index);
+  for (std::thread& thread : threads) thread.join();
 }
 
 // After the last life: what the lives left queued, published by the background step as it would be with
@@ -363,15 +426,21 @@ void expect_every_edit_once(const Role& role, const testing::Place& place, const
   stop_section_owner(*reopened->cache->shared);
 }
 
-std::mt19937_64 seeded_random() {
+// The run's seed, printed; each chain draws from the seed plus its index.
+std::uint64_t printed_seed() {
   const std::uint64_t seed = crash_seed();
   std::printf("crash loop seed %llu (set %s to repeat)\n", static_cast<unsigned long long>(seed), kSeedVariable);
-  return std::mt19937_64(seed);
+  return seed;
 }
 
-void print_made(const std::vector<int>& made) {
+// The chains' counts of lives by edits acknowledged, added up.
+void print_made(const std::vector<std::vector<int>>& made) {
   std::printf("lives by edits acknowledged (0 to %d):", kEditsPerLife);
-  for (const int count : made) std::printf(" %d", count);
+  for (int edits = 0; edits <= kEditsPerLife; ++edits) {
+    int count = 0;
+    for (const std::vector<int>& chain : made) count += chain[static_cast<std::size_t>(edits)];
+    std::printf(" %d", count);
+  }
   std::printf("\n");
 }
 
@@ -380,37 +449,33 @@ class CrashLoop : public ::testing::TestWithParam<testing::Where> {};
 TEST_P(CrashLoop, EveryAcknowledgedEditIsPublishedOnceAfterKillsAtRandomMoments) {
   SKIP_WITHOUT_SERVERS(GetParam());
   const bool share = GetParam() != testing::Where::Local;
-  testing::TempFolder local;
-  testing::TempFolder cache_root;
-  const testing::Place place = testing::place_of(GetParam(), local, "crash-loop", kSectionName);
-  ASSERT_FALSE(place.file.empty());
-  testing::put_section(place.file, two_pages().image);
-  Role role{{share, share ? std::string("crash-loop") : local.path().string(), cache_root.path().string(), 0}};
-  if (share) role.port = smb::testing::server(smb::testing::ServerKind::Signed)->port;
-
-  std::mt19937_64 random = seeded_random();
-  std::vector<Acknowledged> records;
+  const smb::testing::TestServer* server = share ? smb::testing::server(smb::testing::ServerKind::Signed) : nullptr;
+  ASSERT_TRUE(!share || server) << "smbd did not start";
+  const int port = server ? server->port : 0;
+  const std::uint64_t seed = printed_seed();
   const int lives = lives_of_run(kLives);
   // How many lives acknowledged each number of edits: where the kills fell.
-  std::vector<int> made(kEditsPerLife + 1, 0);
-  std::chrono::milliseconds opening(kFirstOpeningMs);
-  {
-    WarmLives warm(role);
-    for (int life = 0; life < lives && !HasFailure(); ++life) {
-      auto started = warm.next(std::min(kLivesAhead, lives - life - 1));
-      ASSERT_TRUE(started);
+  std::vector<std::vector<int>> made(kChains, std::vector<int>(kEditsPerLife + 1, 0));
+  run_chains(kChains, [&](int chain) {
+    testing::TempFolder local;
+    testing::TempFolder cache_root;
+    const std::string folder = "crash-loop-" + std::to_string(chain);
+    const testing::Place place = testing::place_of(GetParam(), local, folder, kSectionName);
+    ASSERT_FALSE(place.file.empty());
+    testing::put_section(place.file, two_pages().image);
+    const Role role{{share, share ? folder : local.path().string(), cache_root.path().string(), port}};
+    std::mt19937_64 random(seed + static_cast<std::uint64_t>(chain));
+    const auto draw = [&](std::chrono::milliseconds opening) {
       std::uniform_int_distribution<int> moment(0, static_cast<int>(opening.count()) + kAfterOpenMs);
-      LifeReport report = run_life(*started, std::chrono::milliseconds(moment(random)));
-      if (report.opening) opening = *report.opening;
-      ++made.at(report.edits.size());
-      records.insert(records.end(), report.edits.begin(), report.edits.end());
-      place.settle();
-    }
-  }
-  ASSERT_FALSE(HasFailure());
+      return std::pair(std::chrono::milliseconds(moment(random)), 'g');
+    };
+    ChainLives run = run_lives(role, chain_lives(lives, kChains, chain), draw, [&] { place.settle(); });
+    made[static_cast<std::size_t>(chain)] = run.made;
+    ASSERT_FALSE(HasFailure());
+    expect_every_edit_once(role, place, run.records, {}, false);
+    place.remove();
+  });
   print_made(made);
-  expect_every_edit_once(role, place, records, {}, false);
-  place.remove();
 }
 
 // Whether the cache holds an attempt in flight, read while no life runs.
@@ -440,49 +505,49 @@ void commit_theirs(const std::string& file, int n, const std::string& text) {
 }
 
 TEST(RewrittenCrashLoop, EveryAcknowledgedEditIsPublishedOnceWhileAnotherProgramChangesTheFile) {
-  testing::TempFolder local;
-  testing::TempFolder cache_root;
-  const testing::Place place = testing::place_of(testing::Where::Local, local, "rewritten-loop", kSectionName);
-  testing::put_section(place.file, two_pages().image);
-  Role role{{false, local.path().string(), cache_root.path().string(), 0}, true};
-  const auto cache_path = [&]() -> NotebookResult<std::string> {
-    auto notebook = testing::open_role_notebook(role);
-    if (!notebook) return std::unexpected(std::move(notebook.error()));
-    return section_cache_path(*notebook, kSectionName);
-  }();
-  ASSERT_TRUE(cache_path) << to_string(cache_path.error());
-
-  std::mt19937_64 random = seeded_random();
-  std::uniform_int_distribution<int> cut(0, kCutCalls - 1);
-  std::bernoulli_distribution now_and_then(0.3);
-  std::vector<Acknowledged> records;
-  std::vector<std::string> theirs;
+  const std::uint64_t seed = printed_seed();
   const int lives = lives_of_run(kCutLives);
-  std::vector<int> made(kEditsPerLife + 1, 0);
-  int over_attempts = 0;  // the other program's commits onto a file with an attempt in flight
-  std::chrono::milliseconds opening(kFirstOpeningMs);
-  {
-    WarmLives warm(role);
-    for (int life = 0; life < lives && !HasFailure(); ++life) {
-      auto started = warm.next(std::min(kLivesAhead, lives - life - 1));
-      ASSERT_TRUE(started);
-      LifeReport report = run_life(*started, opening + kCutLifeLimit, static_cast<char>(cut(random)));
-      if (report.opening) opening = *report.opening;
-      ++made.at(report.edits.size());
-      records.insert(records.end(), report.edits.begin(), report.edits.end());
+  std::vector<std::vector<int>> made(kCutChains, std::vector<int>(kEditsPerLife + 1, 0));
+  std::atomic<int> over_attempts{0};  // the other program's commits onto a file with an attempt in flight
+  std::atomic<int> commits{0};        // all of the other program's commits
+  run_chains(kCutChains, [&](int chain) {
+    testing::TempFolder local;
+    testing::TempFolder cache_root;
+    const testing::Place place = testing::place_of(testing::Where::Local, local, "rewritten-loop", kSectionName);
+    testing::put_section(place.file, two_pages().image);
+    const Role role{{false, local.path().string(), cache_root.path().string(), 0}, true};
+    const auto cache_path = [&]() -> NotebookResult<std::string> {
+      auto notebook = testing::open_role_notebook(role);
+      if (!notebook) return std::unexpected(std::move(notebook.error()));
+      return section_cache_path(*notebook, kSectionName);
+    }();
+    ASSERT_TRUE(cache_path) << to_string(cache_path.error());
+
+    std::mt19937_64 random(seed + static_cast<std::uint64_t>(chain));
+    std::uniform_int_distribution<int> cut(0, kCutCalls - 1);
+    std::bernoulli_distribution now_and_then(0.3);
+    std::vector<std::string> theirs;
+    const auto draw = [&](std::chrono::milliseconds opening) {
+      return std::pair(opening + kCutLifeLimit, static_cast<char>(cut(random)));
+    };
+    const auto between = [&] {
       const bool in_flight = attempt_in_flight(*cache_path);
       if (in_flight || now_and_then(random)) {
         over_attempts += in_flight ? 1 : 0;
         theirs.push_back("theirs " + std::to_string(theirs.size()));
         commit_theirs(place.file, static_cast<int>(theirs.size()), theirs.back());
       }
-    }
-  }
-  ASSERT_FALSE(HasFailure());
+    };
+    ChainLives run = run_lives(role, chain_lives(lives, kCutChains, chain), draw, between);
+    made[static_cast<std::size_t>(chain)] = run.made;
+    ASSERT_FALSE(HasFailure());
+    commits += static_cast<int>(theirs.size());
+    expect_every_edit_once(role, place, run.records, theirs, true);
+  });
   print_made(made);
-  std::printf("%d commits of the other program onto an attempt in flight, %zu in all\n", over_attempts, theirs.size());
-  EXPECT_GE(over_attempts, lives / 2) << "too few publications were cut off";
-  expect_every_edit_once(role, place, records, theirs, true);
+  std::printf("%d commits of the other program onto an attempt in flight, %d in all\n", over_attempts.load(),
+              commits.load());
+  EXPECT_GE(over_attempts.load(), lives / 2) << "too few publications were cut off";
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, CrashLoop, ::testing::Values(testing::Where::Local, testing::Where::SignedShare),

@@ -4,6 +4,7 @@
 // server without change notification leaves the fast cadence.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -22,6 +23,16 @@ using testing::eventually;
 
 constexpr const char* kFolder = "bg-engine";
 
+// The steady clock, moved ahead by the test.
+class MovedClock {
+ public:
+  BackgroundClock::time_point now() const { return BackgroundClock::now() + BackgroundClock::duration(ahead_.load()); }
+  void advance(BackgroundClock::duration by) { ahead_ += by.count(); }
+
+ private:
+  std::atomic<BackgroundClock::duration::rep> ahead_{0};
+};
+
 class ShareEngine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,7 +46,7 @@ class ShareEngine : public ::testing::Test {
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
-  Background& start(ServerKind kind = ServerKind::Signed) {
+  Background& start(ServerKind kind = ServerKind::Signed, BackgroundNow now = &BackgroundClock::now) {
     server_ = smb::testing::server(kind);
     EXPECT_NE(server_, nullptr) << "smbd did not start";
     folder_ = server_->share_path() + "/" + kFolder;
@@ -43,7 +54,8 @@ class ShareEngine : public ::testing::Test {
     std::filesystem::create_directory(folder_);
     std::filesystem::permissions(folder_, std::filesystem::perms::all);
     testing::put_section(folder_ + "/Plans.one", testing::two_pages().image);
-    auto started = start_share_background(kFolder, kNoSizeLimit, testing::test_server_share(server_->port));
+    auto started =
+        start_share_background(kFolder, kNoSizeLimit, testing::test_server_share(server_->port), std::move(now));
     EXPECT_TRUE(started) << (started ? "" : to_string(started.error()));
     engine_ = std::move(*started);
     replace_watched_sections(*engine_, {WatchListItem{"Plans.one", std::nullopt, std::nullopt, std::nullopt}});
@@ -81,7 +93,9 @@ TEST_F(ShareEngine, AChangeNoticeMakesAChangedSectionDueUnderTheHourLongCadence)
 }
 
 TEST_F(ShareEngine, AStoppedServerRestartsTheWatchAndAnOlderWatchsFailureDoesNothing) {
-  Background& engine = start();
+  // Shared with the engine's thread, which reads it until it ends after the test.
+  auto clock = std::make_shared<MovedClock>();
+  Background& engine = start(ServerKind::Signed, [clock] { return clock->now(); });
   ASSERT_TRUE(eventually([&] { return checked(true); }));
   const std::uint64_t first = read([](BackgroundState& state) { return state.generation; });
 
@@ -90,15 +104,17 @@ TEST_F(ShareEngine, AStoppedServerRestartsTheWatchAndAnOlderWatchsFailureDoesNot
   EXPECT_EQ(read([](BackgroundState& state) { return state.generation; }), first);
 
   ASSERT_TRUE(smb::testing::restart_server(ServerKind::Signed));
-  // A listing tried while the server was away backs off for 31 s before the next.
-  EXPECT_TRUE(eventually(
-      [&] {
-        return read([&](BackgroundState& state) { return state.generation > first && state.watched; });
-      },
-      45s));
-  EXPECT_TRUE(eventually([&] {
-    return read([](BackgroundState& state) { return !state.sections[0].status.error.has_value(); });
-  }, 45s));
+  // A listing or a check tried while the server was away backs off for 31 s before the next: the
+  // engine's clock is moved on through it, a second at a time, and the engine woken each time.
+  const auto moved = [&](auto done) {
+    return eventually([&] {
+      clock->advance(1s);
+      engine.shared->signals->wake();
+      return read(done);
+    });
+  };
+  EXPECT_TRUE(moved([&](BackgroundState& state) { return state.generation > first && state.watched; }));
+  EXPECT_TRUE(moved([](BackgroundState& state) { return !state.sections[0].status.error.has_value(); }));
 }
 
 // A server without change notification answers the subscription with "not implemented": the notebook

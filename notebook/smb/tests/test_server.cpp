@@ -28,6 +28,9 @@
 #include <sstream>
 #include <vector>
 
+#include "notebook/smb/client.hpp"
+#include "notebook/smb/runtime.hpp"
+
 extern char** environ;
 
 namespace notebook::smb::testing {
@@ -56,6 +59,17 @@ bool accepts(int port) {
   bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(s);
   return ok;
+}
+
+// True once the server answers a NEGOTIATE by our own client before `deadline`: the SMB2 one, or the SMB1
+// probe where the server speaks only SMB1. Before it listens, the connection is refused at once.
+bool answers_negotiate(Runtime& runtime, const TestServer& s, ServerKind kind, Deadline deadline) {
+  if (kind == ServerKind::Smb1Only) return probe_smb1(runtime, s.address(), deadline);
+  auto client = SmbClient::open(runtime, s.address(), deadline);
+  if (!client) return false;
+  const bool answered = (*client)->negotiate(deadline).has_value();
+  (*client)->close();
+  return answered;
 }
 
 bool alive(int pid) {
@@ -164,8 +178,8 @@ void stop(TestServer& s) {
   std::filesystem::remove_all(s.root, ignored);
 }
 
-// Starts smbd over the server's folders and configuration and waits until it accepts on its port.
-bool launch(TestServer& s) {
+// Starts smbd over the server's folders and configuration and waits until it answers on its port.
+bool launch(TestServer& s, ServerKind kind) {
   // smbd makes itself a session (and so a process group) of its own, which it then signals at exit; a
   // child that already leads a group cannot, so it is started in ours and leaves it by itself.
   // Its standard input is a pipe of ours: a foreground smbd ends when that pipe closes, so no server
@@ -175,11 +189,11 @@ bool launch(TestServer& s) {
   s.pid = spawn({"smbd", "--foreground", "-s", s.config()}, lifeline[0], -1);
   ::close(lifeline[0]);
   s.lifeline = lifeline[1];
-  if (s.pid > 0) {
+  auto runtime = Runtime::threaded();
+  if (s.pid > 0 && runtime) {
     auto end = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < end && alive(s.pid)) {
-      if (accepts(s.port)) {
-        std::this_thread::sleep_for(500ms);
+      if (answers_negotiate(**runtime, s, kind, end)) {
         if (alive(s.pid)) return true;
         break;
       }
@@ -235,7 +249,7 @@ std::optional<TestServer> start(ServerKind kind) {
       auto added = run_program({"smbpasswd", "-c", s.config(), "-a", "-s", kUser}, password);
       if (added.status != 0) break;
     }
-    if (launch(s)) return s;
+    if (launch(s, kind)) return s;
   }
   stop(s);
   return std::nullopt;
@@ -326,7 +340,7 @@ bool restart_server(ServerKind kind) {
   s.lifeline = -1;
   // The children that served connections go with their parent; the port is free once they are gone.
   for (int attempt = 0; attempt < 250 && accepts(s.port); ++attempt) std::this_thread::sleep_for(20ms);
-  return launch(s);
+  return launch(s, kind);
 }
 
 int kill_serving_processes(ServerKind kind) {

@@ -1,10 +1,11 @@
-// The SMB2/3 client: transport, framing, credits, signing, encryption, and the negotiation, sign-in and
-// tree connection sequences. Message layouts are in wire.hpp, the NTLM messages in ntlm.hpp.
+// The SMB2/3 client's transport: the TCP connection, framing, credits, multi-credit requests, compounds,
+// signing and encryption of each message, and the matching of answers to requests. The sequences that
+// run over it (negotiate.cpp, sign_in.cpp, trees.cpp) leave what they learn in its state through
+// transport.hpp; message layouts are in wire.hpp, signing in signing.hpp.
 //
-// Index: the runtime-side state (sending, cancelling, receiving on the runtime); the client (its
-// exchanges, the patient one that cancels what the server keeps pending); negotiation; sign-in; trees;
-// the SMB1 probe.
-#include "notebook/smb/client.hpp"
+// Index: the runtime-side state (sending, cancelling, receiving on the runtime); the client (opening,
+// its exchanges, the patient one that cancels what the server keeps pending); what the sequences set.
+#include "notebook/smb/transport.hpp"
 
 #include <asio/connect.hpp>
 #include <asio/ip/tcp.hpp>
@@ -16,13 +17,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
-
-#include "notebook/smb/ntlm.hpp"
 
 namespace notebook::smb {
 
@@ -51,80 +49,6 @@ namespace {
 constexpr std::size_t kMaxFrame = 16 * 1024 * 1024;
 // Room for the answers of most exchanges whole, a compound of small answers included.
 constexpr std::size_t kInboxSize = 16 * 1024;
-constexpr std::uint32_t kFsctlValidateNegotiateInfo = 0x00140204;
-constexpr std::uint32_t kCapEncryption = 0x40;
-constexpr std::uint32_t kCapLargeMtu = 0x4;
-constexpr std::uint16_t kClientSecurityMode = 1;
-// DFS, LEASING, LARGE_MTU and ENCRYPTION. The encryption bit is meant for the 3.0 dialects, but servers
-// negotiate a 3.1.1 cipher only for a client that sets it, and a share that requires encryption then
-// refuses the sign-in outright.
-constexpr std::uint32_t kClientCapabilities = 0x47;
-
-enum class SigningAlgorithm : std::uint8_t { HmacSha256, AesCmac, AesGmac };
-
-std::uint64_t filetime_now() {
-  using namespace std::chrono;
-  auto since = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-  if (since < 0) since = 0;
-  return static_cast<std::uint64_t>(since) / 100 + 116444736000000000ull;
-}
-
-IoResult<std::array<std::uint8_t, 16>> compute_signature(SigningAlgorithm algorithm, ByteSpan key,
-                                                         ByteSpan message) {
-  const ByteSpan parts[] = {message};
-  switch (algorithm) {
-    case SigningAlgorithm::HmacSha256: {
-      auto mac = hmac_sha256(key, parts);
-      if (!mac) return std::unexpected(mac.error());
-      std::array<std::uint8_t, 16> out{};
-      std::memcpy(out.data(), mac->data(), 16);
-      return out;
-    }
-    case SigningAlgorithm::AesCmac: return aes_cmac(key, parts);
-    case SigningAlgorithm::AesGmac: {
-      std::array<std::uint8_t, 12> nonce{};
-      std::memcpy(nonce.data(), message.data() + 24, 8);  // MessageId
-      std::uint32_t flags = get32(message.data() + 16);
-      std::uint16_t command = get16(message.data() + 12);
-      std::uint32_t role = (flags & flag::ServerToRedir) ? 1u : 0u;
-      if (command == command::Cancel) role |= 2u;
-      for (int i = 0; i < 4; ++i) nonce[8 + i] = static_cast<std::uint8_t>(role >> (8 * i));
-      return aes_gmac(key, nonce, parts);
-    }
-  }
-  return io_fail(IoErrorKind::Other, "Unknown signing algorithm");
-}
-
-// Signs a message in place (its signature field zero while computed).
-IoResult<void> sign_message(SigningAlgorithm algorithm, ByteSpan key, std::span<std::uint8_t> message) {
-  std::memset(message.data() + 48, 0, 16);
-  auto signature = compute_signature(algorithm, key, message);
-  if (!signature) return std::unexpected(signature.error());
-  std::memcpy(message.data() + 48, signature->data(), 16);
-  return {};
-}
-
-// Checks a received message's signature, leaving the message as it came.
-bool signature_matches(SigningAlgorithm algorithm, ByteSpan key, std::span<std::uint8_t> message) {
-  std::array<std::uint8_t, 16> received{};
-  std::memcpy(received.data(), message.data() + 48, 16);
-  std::memset(message.data() + 48, 0, 16);
-  auto computed = compute_signature(algorithm, key, message);
-  std::memcpy(message.data() + 48, received.data(), 16);
-  if (!computed) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < 16; ++i) difference |= static_cast<unsigned char>((*computed)[i] ^ received[i]);
-  return difference == 0;
-}
-
-AeadCipher aead_of(std::uint16_t id) {
-  switch (id) {
-    case cipher_id::Aes128Gcm: return AeadCipher::Aes128Gcm;
-    case cipher_id::Aes256Ccm: return AeadCipher::Aes256Ccm;
-    case cipher_id::Aes256Gcm: return AeadCipher::Aes256Gcm;
-    default: return AeadCipher::Aes128Ccm;
-  }
-}
 
 }  // namespace
 
@@ -881,337 +805,38 @@ IoResult<std::vector<SmbResponse>> SmbClient::exchange_patiently(std::vector<Smb
   return wait_for(*posted, deadline_after(after));
 }
 
-// --- Negotiation ---
+// --- What the sequences set ---
 
-IoResult<void> SmbClient::negotiate(Deadline deadline) {
-  NegotiateRequest request;
-  request.security_mode = kClientSecurityMode;
-  request.capabilities = kClientCapabilities;
-  request.client_guid = client_guid_;
-  if (auto r = random_bytes(request.salt); !r) return std::unexpected(r.error());
-  std::vector<Bytes> sent;
-  std::vector<SmbRequest> requests;
-  requests.push_back(SmbRequest{command::Negotiate, encode_negotiate(request), 0, 1, false});
-  auto answers = exchange_keeping(std::move(requests), deadline, &sent);
-  if (!answers) return std::unexpected(answers.error());
-  auto unusable = [](std::string text) { return client_failure(SmbClientFailureKind::MalformedData, std::move(text)); };
-  const SmbResponse& answer = answers->front();
-  if (answer.header.command != command::Negotiate) return unusable("The server did not answer the NEGOTIATE");
-  if (answer.header.status != status::Success) {
-    return client_failure(SmbClientFailureKind::MalformedData, "The server refused the NEGOTIATE", answer.header.status);
+void record_negotiation(SmbClient::State& state, const Negotiated& negotiated, bool multi_credit) {
+  std::lock_guard lock(state.mutex);
+  state.negotiated = negotiated;
+  state.multi_credit = multi_credit;
+}
+
+void record_session_id(SmbClient::State& state, std::uint64_t session_id) {
+  std::lock_guard lock(state.mutex);
+  state.session_id = session_id;
+}
+
+void record_session(SmbClient::State& state, SessionKeys keys) {
+  std::lock_guard lock(state.mutex);
+  state.session_flags = keys.session_flags;
+  state.signing = keys.signing;
+  state.signing_key = std::move(keys.signing_key);
+  state.cipher = keys.cipher;
+  state.encryption_key = std::move(keys.encryption_key);
+  state.decryption_key = std::move(keys.decryption_key);
+  state.encrypt_session = keys.encrypt_session;
+  state.signed_in = true;
+}
+
+IoResult<void> record_tree(SmbClient::State& state, const TreeInfo& tree) {
+  std::lock_guard lock(state.mutex);
+  if (tree.encrypt && !state.cipher) {
+    return client_failure(SmbClientFailureKind::MalformedData, "The share requires encryption that was not negotiated");
   }
-  auto decoded = decode_negotiate(answer.body());
-  if (!decoded) return unusable("The server's NEGOTIATE answer is malformed");
-  if (std::find(std::begin(kDialects), std::end(kDialects), decoded->dialect) == std::end(kDialects)) {
-    return unusable("The server chose dialect " + hex_text(decoded->dialect, 4) + ", which was not offered");
-  }
-  if (decoded->max_read < 65536 || decoded->max_write < 65536) {
-    return unusable("The server allows reads or writes of less than 64 KiB");
-  }
-  if (decoded->dialect == 0x0311) {
-    if (decoded->preauth_hash != 1) return unusable("The server chose no known preauthentication hash");
-    if (decoded->compression) return unusable("The server chose compression, which was not offered");
-    if (decoded->cipher && (*decoded->cipher < 1 || *decoded->cipher > 4)) {
-      return unusable("The server chose a cipher that was not offered");
-    }
-    if (decoded->signing && *decoded->signing > signing_id::AesGmac) {
-      return unusable("The server chose a signing algorithm that was not offered");
-    }
-    std::array<std::uint8_t, 64> zero{};
-    const ByteSpan first[] = {zero, sent.front()};
-    auto h1 = sha512(first);
-    if (!h1) return std::unexpected(h1.error());
-    const ByteSpan second[] = {*h1, answer.message()};
-    auto h2 = sha512(second);
-    if (!h2) return std::unexpected(h2.error());
-    preauth_ = *h2;
-  }
-  std::lock_guard lock(state_->mutex);
-  Negotiated& n = state_->negotiated;
-  n.dialect = decoded->dialect;
-  n.security_mode = decoded->security_mode;
-  n.capabilities = decoded->capabilities;
-  n.server_guid = decoded->server_guid;
-  n.max_transact = decoded->max_transact;
-  n.max_read = decoded->max_read;
-  n.max_write = decoded->max_write;
-  n.cipher = decoded->cipher;
-  n.signing = decoded->signing;
-  state_->multi_credit = n.dialect != 0x0202 && (n.capabilities & kCapLargeMtu);
+  state.tree_encrypts[tree.tree_id] = tree.encrypt;
   return {};
-}
-
-// --- Sign-in ---
-
-IoResult<void> SmbClient::sign_in(const SignInCredentials& credentials, Deadline deadline) {
-  Negotiated n = negotiated();
-  auto refused = [](std::string text, std::optional<std::uint32_t> status = std::nullopt) {
-    return client_failure(SmbClientFailureKind::SignIn, std::move(text), status);
-  };
-  std::array<std::uint8_t, 64> hash = preauth_;
-  auto fold = [&](ByteSpan message) -> IoResult<void> {
-    if (n.dialect != 0x0311) return {};
-    const ByteSpan parts[] = {hash, message};
-    auto h = sha512(parts);
-    if (!h) return std::unexpected(h.error());
-    hash = *h;
-    return {};
-  };
-
-  NtlmClient ntlm;
-  std::vector<Bytes> sent;
-  std::vector<SmbRequest> first;
-  first.push_back(SmbRequest{command::SessionSetup, encode_session_setup(ntlm.negotiate_message()), 0, 1, false});
-  auto challenge = exchange_keeping(std::move(first), deadline, &sent);
-  if (!challenge) return std::unexpected(challenge.error());
-  const SmbResponse& c = challenge->front();
-  if (c.header.command != command::SessionSetup) return refused("The server did not answer the SESSION_SETUP");
-  if (c.header.status != status::MoreProcessingRequired) {
-    if (c.header.status == status::Success) return refused("The server accepted the sign-in without a challenge");
-    return refused("The server refused the sign-in", c.header.status);
-  }
-  auto c_body = decode_session_setup(c.body());
-  if (!c_body) return refused("The server's sign-in challenge is malformed");
-  if (c.header.session_id == 0) return refused("The server gave the session no identifier");
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->session_id = c.header.session_id;
-  }
-  if (auto r = fold(sent.front()); !r) return r;
-  if (auto r = fold(c.message()); !r) return r;
-
-  auto authentication =
-      ntlm.authenticate(c_body->security_blob, credentials.user, credentials.password, credentials.domain,
-                        filetime_now());
-  if (!authentication) {
-    if (authentication.error().client_failure()) return std::unexpected(authentication.error());
-    return refused("The sign-in could not be computed: " + to_string(authentication.error()));
-  }
-  sent.clear();
-  std::vector<SmbRequest> second;
-  second.push_back(SmbRequest{command::SessionSetup, encode_session_setup(authentication->message), 0, 1, false});
-  auto done = exchange_keeping(std::move(second), deadline, &sent);
-  if (!done) return std::unexpected(done.error());
-  SmbResponse& d = done->front();
-  if (d.header.command != command::SessionSetup) return refused("The server did not answer the SESSION_SETUP");
-  if (d.header.status != status::Success) return refused("The server refused the sign-in", d.header.status);
-  if (d.header.session_id != c.header.session_id) return refused("The server changed the session's identifier");
-  auto d_body = decode_session_setup(d.body());
-  if (!d_body) return refused("The server's sign-in answer is malformed");
-  if (d_body->session_flags & session_flag::IsGuest) return refused("The server signed in as a guest");
-  if (d_body->session_flags & session_flag::IsNull) return refused("The server signed in anonymously");
-  if (auto r = fold(sent.front()); !r) return r;
-
-  // Keys: the session key itself below 3.0; derived with the KDF from 3.0 on.
-  SecretBytes& session_key = authentication->session_key;
-  SigningAlgorithm signing = SigningAlgorithm::HmacSha256;
-  SecretBytes signing_key;
-  SecretBytes encryption_key;
-  SecretBytes decryption_key;
-  std::optional<AeadCipher> cipher;
-  auto label = [](std::string_view text) {
-    return ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size() + 1);  // with its zero
-  };
-  if (n.dialect < 0x0300) {
-    signing_key = SecretBytes(session_key.view().first(std::min<std::size_t>(16, session_key.size())));
-  } else if (n.dialect < 0x0311) {
-    signing = SigningAlgorithm::AesCmac;
-    auto k = derive_key(session_key.view(), label("SMB2AESCMAC"), label("SmbSign"), 16);
-    if (!k) return std::unexpected(k.error());
-    signing_key = std::move(*k);
-    if (n.capabilities & kCapEncryption) {
-      cipher = AeadCipher::Aes128Ccm;
-      auto e = derive_key(session_key.view(), label("SMB2AESCCM"), label("ServerIn "), 16);
-      auto dk = derive_key(session_key.view(), label("SMB2AESCCM"), label("ServerOut"), 16);
-      if (!e) return std::unexpected(e.error());
-      if (!dk) return std::unexpected(dk.error());
-      encryption_key = std::move(*e);
-      decryption_key = std::move(*dk);
-    }
-  } else {
-    signing = SigningAlgorithm::AesCmac;
-    if (n.signing == signing_id::AesGmac) signing = SigningAlgorithm::AesGmac;
-    if (n.signing == signing_id::HmacSha256) signing = SigningAlgorithm::HmacSha256;
-    auto k = derive_key(session_key.view(), label("SMBSigningKey"), hash, 16);
-    if (!k) return std::unexpected(k.error());
-    signing_key = std::move(*k);
-    if (n.cipher) {
-      cipher = aead_of(*n.cipher);
-      std::size_t length = aead_key_length(*cipher);
-      auto e = derive_key(session_key.view(), label("SMBC2SCipherKey"), hash, length);
-      auto dk = derive_key(session_key.view(), label("SMBS2CCipherKey"), hash, length);
-      if (!e) return std::unexpected(e.error());
-      if (!dk) return std::unexpected(dk.error());
-      encryption_key = std::move(*e);
-      decryption_key = std::move(*dk);
-    }
-  }
-  session_key = SecretBytes();
-
-  // 3.1.1 always signs the final answer; below, a signed one is checked too.
-  bool is_signed = d.header.flags & flag::Signed;
-  if (n.dialect == 0x0311 || is_signed) {
-    if (!is_signed || !signature_matches(signing, signing_key.view(), d.message())) {
-      return client_failure(SmbClientFailureKind::SignIn, "The server's sign-in answer failed its signature check");
-    }
-  }
-  bool encrypt = d_body->session_flags & session_flag::EncryptData;
-  if (encrypt && !cipher) return refused("The server requires encryption that was not negotiated");
-
-  std::lock_guard lock(state_->mutex);
-  state_->session_flags = d_body->session_flags;
-  state_->signing = signing;
-  state_->signing_key = std::move(signing_key);
-  state_->cipher = cipher;
-  state_->encryption_key = std::move(encryption_key);
-  state_->decryption_key = std::move(decryption_key);
-  state_->encrypt_session = encrypt;
-  state_->signed_in = true;
-  return {};
-}
-
-// --- Trees ---
-
-IoResult<TreeInfo> SmbClient::tree_connect(std::string_view unc_path, Deadline deadline) {
-  auto body = encode_tree_connect(unc_path);
-  if (!body) return std::unexpected(body.error());
-  std::vector<SmbRequest> requests;
-  requests.push_back(SmbRequest{command::TreeConnect, std::move(*body), 0, 1, false});
-  auto answers = exchange(std::move(requests), deadline);
-  if (!answers) return std::unexpected(answers.error());
-  const SmbResponse& a = answers->front();
-  if (a.header.command != command::TreeConnect) {
-    return client_failure(SmbClientFailureKind::MalformedData, "The server did not answer the TREE_CONNECT");
-  }
-  if (a.header.status != status::Success) {
-    return io_fail(IoError(IoErrorKind::Other, SmbStatusFailure{a.header.status, command::TreeConnect}));
-  }
-  auto decoded = decode_tree_connect(a.body());
-  if (!decoded || a.header.tree_id == 0) {
-    return client_failure(SmbClientFailureKind::MalformedData, "The server's TREE_CONNECT answer is malformed");
-  }
-  TreeInfo tree{a.header.tree_id, (decoded->capabilities & 0x8) != 0, (decoded->share_flags & 0x8000) != 0};
-  {
-    std::lock_guard lock(state_->mutex);
-    if (tree.encrypt && !state_->cipher) {
-      return client_failure(SmbClientFailureKind::MalformedData,
-                            "The share requires encryption that was not negotiated");
-    }
-    state_->tree_encrypts[tree.tree_id] = tree.encrypt;
-  }
-  if (!validated_ && negotiated().dialect < 0x0311) {
-    if (auto r = validate_negotiation(tree.tree_id, deadline); !r) {
-      close();
-      return std::unexpected(r.error());
-    }
-    validated_ = true;
-  }
-  return tree;
-}
-
-IoResult<void> SmbClient::validate_negotiation(std::uint32_t tree_id, Deadline deadline) {
-  Negotiated n = negotiated();
-  Bytes input;
-  put32(input, kClientCapabilities);
-  input.insert(input.end(), client_guid_.begin(), client_guid_.end());
-  put16(input, kClientSecurityMode);
-  put16(input, static_cast<std::uint16_t>(std::size(kDialects)));
-  for (auto d : kDialects) put16(input, d);
-  std::vector<SmbRequest> requests;
-  requests.push_back(SmbRequest{command::Ioctl, encode_ioctl(kFsctlValidateNegotiateInfo, kRelatedFileId, input, 24),
-                                tree_id, 1, false});
-  auto answers = exchange(std::move(requests), deadline);
-  if (!answers) return std::unexpected(answers.error());
-  const SmbResponse& a = answers->front();
-  auto unconfirmed = [] { return io_fail(IoErrorKind::InvalidData, "The server's negotiation could not be confirmed"); };
-  if (a.header.command != command::Ioctl) return unconfirmed();
-  if (a.header.status != status::Success) {
-    // Servers of the 2.x dialects may not know the control; their refusal came signed, so it is theirs.
-    bool known_refusal = a.header.status == status::NotSupported || a.header.status == status::InvalidDeviceRequest ||
-                         a.header.status == status::FileClosed;
-    if (n.dialect < 0x0300 && known_refusal) return {};
-    return unconfirmed();
-  }
-  auto decoded = decode_ioctl(a.body());
-  if (!decoded || decoded->output.size() < 24) return unconfirmed();
-  const std::uint8_t* o = decoded->output.data();
-  if (get32(o) != n.capabilities || std::memcmp(o + 4, n.server_guid.data(), 16) != 0 ||
-      get16(o + 20) != n.security_mode || get16(o + 22) != n.dialect) {
-    return unconfirmed();
-  }
-  return {};
-}
-
-IoResult<void> SmbClient::tree_disconnect(std::uint32_t tree_id, Deadline deadline) {
-  std::vector<SmbRequest> requests;
-  requests.push_back(SmbRequest{command::TreeDisconnect, encode_reserved4(), tree_id, 1, false});
-  auto answers = exchange(std::move(requests), deadline);
-  if (!answers) return std::unexpected(answers.error());
-  if (answers->front().header.status != status::Success) {
-    return io_fail(IoError(IoErrorKind::Other, SmbStatusFailure{answers->front().header.status,
-                                                                command::TreeDisconnect}));
-  }
-  return {};
-}
-
-IoResult<void> SmbClient::logoff(Deadline deadline) {
-  std::vector<SmbRequest> requests;
-  requests.push_back(SmbRequest{command::Logoff, encode_reserved4(), 0, 1, false});
-  auto answers = exchange(std::move(requests), deadline);
-  if (!answers) return std::unexpected(answers.error());
-  if (answers->front().header.status != status::Success) {
-    return io_fail(IoError(IoErrorKind::Other, SmbStatusFailure{answers->front().header.status, command::Logoff}));
-  }
-  return {};
-}
-
-// --- The SMB1 probe ---
-
-bool probe_smb1(Runtime& runtime, std::string_view address, Deadline deadline) {
-  static constexpr std::uint8_t kProbe[51] = {
-      0,    0,   0,   47,                                      // transport header: 47 bytes follow
-      0xFF, 'S', 'M', 'B', 0x72, 0, 0, 0, 0, 0x18, 0x01, 0x40,  // protocol, NEGOTIATE, status, flags, flags2
-      0,    0,   0,   0,   0,    0, 0, 0, 0, 0,                 // PIDHigh, security features
-      0,    0,   0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0, 0,            // reserved, TID, PIDLow, UID, MID
-      0,    12,  0,                                              // WordCount, ByteCount
-      0x02, 'N', 'T', ' ', 'L', 'M', ' ', '0', '.', '1', '2', 0};
-  struct Probe {
-    explicit Probe(asio::io_context& io) : resolver(io), socket(io) {}
-    asio::ip::tcp::resolver resolver;
-    asio::ip::tcp::socket socket;
-    std::array<std::uint8_t, 39> answer{};
-    bool ok = false;
-    Signal signal;
-  };
-  auto probe = std::make_shared<Probe>(runtime.io());
-  auto [host, port] = split_address(address);
-  asio::post(runtime.io(), [probe, host = host, port = port] {
-    probe->resolver.async_resolve(host, port, [probe](const std::error_code& ec, auto results) {
-      if (ec) return probe->signal.raise();
-      asio::async_connect(probe->socket, results, [probe](const std::error_code& ec2, const auto&) {
-        if (ec2) return probe->signal.raise();
-        asio::async_write(probe->socket, asio::buffer(kProbe), [probe](const std::error_code& ec3, std::size_t) {
-          if (ec3) return probe->signal.raise();
-          asio::async_read(probe->socket, asio::buffer(probe->answer), [probe](const std::error_code& ec4, std::size_t) {
-            const auto& a = probe->answer;
-            probe->ok = !ec4 && a[4] == 0xFF && a[5] == 'S' && a[6] == 'M' && a[7] == 'B' && a[37] == 0 && a[38] == 0;
-            std::error_code ignored;
-            probe->socket.close(ignored);
-            probe->signal.raise();
-          });
-        });
-      });
-    });
-  });
-  bool finished = runtime.wait(probe->signal, deadline);
-  // Close on the runtime, which owns the socket; the handlers hold the probe until they have run.
-  asio::post(runtime.io(), [probe] {
-    std::error_code ignored;
-    probe->resolver.cancel();
-    probe->socket.close(ignored);
-  });
-  if (!finished) return false;
-  return probe->ok;
 }
 
 }  // namespace notebook::smb
