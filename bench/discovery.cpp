@@ -16,9 +16,9 @@
 
 #include "bench/scratch_folder.hpp"
 #include "bench/time_reporter.hpp"
-#include "notebook/cache/folder_listing.hpp"
+#include "notebook/commands/notebook.hpp"
 #include "notebook/discover/listing_file.hpp"
-#include "notebook/lib/notebook.hpp"
+#include "notebook/local/folder_listing.hpp"
 #include "onestore/write/create.hpp"
 
 namespace {

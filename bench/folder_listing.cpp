@@ -22,7 +22,7 @@
 #include <string>
 
 #include "bench/time_reporter.hpp"
-#include "notebook/cache/folder_listing.hpp"
+#include "notebook/local/folder_listing.hpp"
 
 namespace {
 

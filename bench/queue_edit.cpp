@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.hpp"
 #include "bench/time_reporter.hpp"
 #include "bench/typing.hpp"
-#include "bench/scratch_folder.hpp"
-#include "notebook/cache/owner.hpp"
 #include "notebook/cache/schema.hpp"
-#include "notebook/cache/sqlite.hpp"
 #include "notebook/json/edit.hpp"
+#include "notebook/owner/owner.hpp"
+#include "notebook/sqlite/sqlite.hpp"
 
 namespace {
 

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/time_reporter.hpp"
 #include "bench/scratch_folder.hpp"
-#include "notebook/cache/owner.hpp"
+#include "bench/time_reporter.hpp"
 #include "notebook/cache/queue.hpp"
-#include "notebook/cache/rebase.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/cache/working.hpp"
+#include "notebook/owner/owner.hpp"
+#include "notebook/owner/rebase.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/read/tests/section_fixture.hpp"

@@ -33,12 +33,12 @@
 #include "bench/scratch_folder.hpp"
 #include "bench/time_reporter.hpp"
 #include "bench/typing.hpp"
-#include "notebook/cache/owner.hpp"
 #include "notebook/cache/schema.hpp"
-#include "notebook/cache/storage.hpp"
-#include "notebook/cache/sync.hpp"
+#include "notebook/local/storage.hpp"
+#include "notebook/owner/owner.hpp"
 #include "notebook/session/session.hpp"
 #include "notebook/sync/pass.hpp"
+#include "notebook/sync/publication.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "notebook/background/share_watch.hpp"
 #include "notebook/background/step.hpp"
-#include "notebook/cache/folder_listing.hpp"
 #include "notebook/cache/schema.hpp"
-#include "notebook/cache/storage.hpp"
-#include "notebook/cache/thread.hpp"
+#include "notebook/local/folder_listing.hpp"
+#include "notebook/local/storage.hpp"
+#include "notebook/owner/thread.hpp"
 #include "notebook/share/folder_listing.hpp"
 #include "notebook/share/storage.hpp"
 #include "onestore/support/overloaded.hpp"

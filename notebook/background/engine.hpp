@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "notebook/background/state.hpp"
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/poison.hpp"
-#include "notebook/cache/signal.hpp"
-#include "notebook/lib/notebook.hpp"
+#include "notebook/commands/notebook.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/owner/poison.hpp"
+#include "notebook/owner/signal.hpp"
 #include "notebook/session/session.hpp"
 #include "notebook/worker/server.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "notebook/background/engine.hpp"
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/smb/connection.hpp"
 #include "notebook/smb/listing.hpp"
 

@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "notebook/background/step.hpp"
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/folder_listing.hpp"
-#include "notebook/cache/signal.hpp"
-#include "notebook/io/error.hpp"
-#include "notebook/lib/notebook.hpp"
+#include "notebook/commands/notebook.hpp"
+#include "notebook/errors/error.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/local/folder_listing.hpp"
+#include "notebook/owner/signal.hpp"
 
 namespace notebook {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "notebook/cache/owner.hpp"
 #include "notebook/cache/schema.hpp"
+#include "notebook/owner/owner.hpp"
 #include "notebook/sync/pass.hpp"
 #include "onestore/read/schema.hpp"
 

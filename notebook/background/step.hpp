@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "notebook/cache/base.hpp"
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/storage.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/local/storage.hpp"
 
 namespace notebook {
 

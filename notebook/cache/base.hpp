@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/sqlite.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/local/storage.hpp"
+#include "notebook/sqlite/sqlite.hpp"
 #include "onestore/write/commit.hpp"
 
 namespace notebook {
@@ -28,13 +29,6 @@ enum class ImageTable : std::uint8_t { Base, Remote };
 
 // "base" or "remote".
 const char* table_name(ImageTable table);
-
-// A section file's first 1024 bytes and its length.
-struct EditSnapshot {
-  std::vector<std::uint8_t> header;
-  std::uint64_t length = 0;
-  friend bool operator==(const EditSnapshot&, const EditSnapshot&) = default;
-};
 
 struct CacheSummary {
   EditSnapshot base;

@@ -16,12 +16,12 @@
 #include <utility>
 
 #include "notebook/cache/base.hpp"
-#include "notebook/cache/page_copies.hpp"
 #include "notebook/cache/queue.hpp"
 #include "notebook/cache/recovery.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/cache/working.hpp"
 #include "notebook/json/edit.hpp"
+#include "notebook/merge/page_copies.hpp"
 #include "onestore/document/decode.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/op/lower/lower.hpp"

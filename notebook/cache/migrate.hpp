@@ -42,8 +42,8 @@
 #include <string>
 #include <vector>
 
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/sqlite.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/sqlite/sqlite.hpp"
 #include "onestore/support/identity.hpp"
 
 namespace notebook {

@@ -1,7 +1,7 @@
 // The edit queue: the tables batches, edits and payloads, and the operations that write and read them.
 //
-// Only the section's owner thread writes the queue (owner.hpp); every access to the connection, by any
-// thread, holds the cache-owner mutex. An edit row holds the compact JSON of its `Edit` with every payload
+// Only the section's owner thread writes the queue (owner/owner.hpp); every access to the connection, by
+// any thread, holds the cache-owner mutex. An edit row holds the compact JSON of its `Edit` with every payload
 // slot emptied (for a protected section, that JSON sealed as an "edit" row and written as base64,
 // seal.hpp), and the payload list: NULL, or a compact JSON array with one entry per payload slot in walk
 // order, the slot's payload name as a string or null for a slot without bytes. The column is NULL when the
@@ -32,9 +32,10 @@
 #include <utility>
 #include <vector>
 
-#include "notebook/cache/error.hpp"
 #include "notebook/cache/schema.hpp"
-#include "notebook/cache/sqlite.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/merge/queued_edit.hpp"
+#include "notebook/sqlite/sqlite.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/support/identity.hpp"
 #include "onestore/support/json.hpp"
@@ -47,13 +48,6 @@ using PayloadName = std::string;
 
 // Object space -> the revision the batch's transaction gives it, in ExGuid order.
 using RevisionMap = std::map<onestore::ExGuid, onestore::ExGuid>;
-
-struct QueuedEdit {
-  std::int64_t id = 0;
-  std::string author;
-  onestore::Edit edit;
-  friend bool operator==(const QueuedEdit&, const QueuedEdit&) = default;
-};
 
 // A batch closed for publication: its id and the transaction that publishes it (none when sealing found
 // nothing to write, stored as "null").

@@ -11,7 +11,7 @@
 
 #include "notebook/cache/base.hpp"
 #include "notebook/cache/schema.hpp"
-#include "notebook/cache/storage.hpp"
+#include "notebook/local/storage.hpp"
 
 namespace notebook {
 

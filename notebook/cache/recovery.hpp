@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/sqlite.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/sqlite/sqlite.hpp"
 
 namespace notebook {
 

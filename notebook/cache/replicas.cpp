@@ -19,9 +19,9 @@
 
 #include "notebook/cache/schema.hpp"
 #include "notebook/cache/seal.hpp"
-#include "notebook/cache/sqlite.hpp"
-#include "notebook/cache/storage.hpp"
 #include "notebook/json/listing.hpp"
+#include "notebook/local/storage.hpp"
+#include "notebook/sqlite/sqlite.hpp"
 #include "onestore/read/header.hpp"
 #include "onestore/support/error.hpp"
 

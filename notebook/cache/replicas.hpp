@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "notebook/cache/base.hpp"
-#include "notebook/cache/storage.hpp"
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
+#include "notebook/local/storage.hpp"
 #include "onestore/support/identity.hpp"
 
 namespace notebook {

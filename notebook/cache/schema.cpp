@@ -13,7 +13,7 @@
 
 #include "notebook/cache/base.hpp"
 #include "notebook/cache/migrate.hpp"
-#include "notebook/cache/storage.hpp"
+#include "notebook/local/storage.hpp"
 #include "onestore/section/open.hpp"
 
 namespace notebook {

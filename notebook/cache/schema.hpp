@@ -28,8 +28,8 @@
 #include <span>
 #include <string>
 
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/sqlite.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/sqlite/sqlite.hpp"
 #include "onestore/protected/protection.hpp"
 
 namespace notebook {

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notebook/cache/error.hpp"
+#include "notebook/errors/notebook_error.hpp"
 #include "onestore/protected/crypto/key.hpp"
 
 namespace notebook {

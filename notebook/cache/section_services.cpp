@@ -20,6 +20,7 @@
 #include "onestore/document/kinds.hpp"
 #include "onestore/page/build.hpp"
 #include "onestore/page/copy.hpp"
+#include "onestore/protected/cache.hpp"
 #include "onestore/protected/decrypt.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
@@ -202,6 +203,15 @@ IoError notebook_error_to_io(const NotebookError& error) {
     kind = remote->error.kind;
   }
   return IoError(kind, to_string(error));
+}
+
+NotebookResult<void> resolve_section_spaces(const onestore::RevisionStore& store, const onestore::Revisions& revisions,
+                                            const std::optional<SectionKey>& key) {
+  if (!key) return lift(onestore::resolve_object_spaces(revisions));
+  auto payloads = onestore::open_payload_cache(store, *key);
+  if (!payloads) return notebook_fail(payloads.error());
+  onestore::ClearArena arena;
+  return lift(onestore::resolve_object_spaces(revisions, onestore::decrypting_transform(**payloads, arena)));
 }
 
 }  // namespace notebook

@@ -1,8 +1,9 @@
 // The small services the notebook interface, the background engine and the application call when they
 // deal with one section: the pages of a section file read without opening it for editing (for the search
 // index and the recycle bin), whether a table of contents lists a section, a page turned back into the
-// operation that re-creates it, and a library failure handed to code that expects an I/O failure. Where a
-// section's cache lies is the replica layout's (replicas.hpp).
+// operation that re-creates it (merge/page_copies.hpp's), whether a file's object spaces resolve, and a
+// library failure handed to code that expects an I/O failure. Where a section's cache lies is the replica
+// layout's (replicas.hpp).
 //
 // What stays true:
 // - A snapshot lists the pages of the section's page series in page-list order, each read from the active
@@ -19,11 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "notebook/cache/error.hpp"
 #include "notebook/cache/replicas.hpp"
+#include "notebook/cache/schema.hpp"
+#include "notebook/errors/notebook_error.hpp"
+// The section operation that re-creates a page (import_page_op) is the page copies' one.
+#include "notebook/merge/page_copies.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/page/page.hpp"
 #include "onestore/protected/protection.hpp"
+#include "onestore/read/revisions.hpp"
+#include "onestore/read/store.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
 
@@ -64,11 +70,10 @@ struct ListedTocEntry {
 };
 NotebookResult<std::vector<ListedTocEntry>> toc_listed_entries(std::span<const std::uint8_t> bytes);
 
-// The section operation that re-creates `page` by `author`: Import of a new creation at the end of the
-// page list (titled when the page has a title object; keeping the page's identity and creation time when
-// it has both; showing its title's date and time texts) and a copy of the page under fresh identities.
-// Failures: those of the creation and of the copy, unchanged.
-onestore::Result<onestore::SectionOp> import_page_op(const onestore::Page& page, std::string author);
+// The object spaces' references checked (resolve_object_spaces); a protected section's encrypted objects
+// are decrypted with its key for the check, and the clear forms go when it returns.
+NotebookResult<void> resolve_section_spaces(const onestore::RevisionStore& store, const onestore::Revisions& revisions,
+                                            const std::optional<SectionKey>& key);
 
 // The failure as an I/O failure whose message is the failure's display text. Io, Remote and RemoteIo keep
 // the kind of the I/O failure they carry (callers branch on it); every other kind becomes Other.

@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
-#include "notebook/cache/error.hpp"
 #include "notebook/cache/schema.hpp"
-#include "notebook/cache/sqlite.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/sqlite/sqlite.hpp"
 #include "onestore/section/section.hpp"
 
 namespace notebook {

@@ -354,8 +354,8 @@ onestore::Expected<void, notebook_error::Discovery> FolderDiscovery::discover_lo
   return keep(discover_local_notebook(root.root(), listings_, limits_));
 }
 
-onestore::Expected<void, notebook_error::Discovery> FolderDiscovery::discover_share(const ShareFolder& root) {
-  return keep(discover_share_notebook(root, listings_, limits_));
+onestore::Expected<void, notebook_error::Discovery> FolderDiscovery::discover_share(const NotebookStorage& root) {
+  return keep(discover_share_notebook(dynamic_cast<const ShareFolder&>(root), listings_, limits_));
 }
 
 onestore::Expected<void, notebook_error::Discovery> FolderDiscovery::keep(

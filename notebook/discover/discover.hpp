@@ -23,12 +23,12 @@
 #include <string_view>
 #include <vector>
 
-#include "notebook/cache/folder_listing.hpp"
-#include "notebook/cache/notebook_storage.hpp"
 #include "notebook/discover/tree.hpp"
+#include "notebook/errors/error.hpp"
+#include "notebook/local/folder_listing.hpp"
+#include "notebook/local/notebook_storage.hpp"
 #include "notebook/share/folder_listing.hpp"
 #include "notebook/share/notebook_storage.hpp"
-#include "notebook/io/error.hpp"
 #include "onestore/support/identity.hpp"
 #include "onestore/support/result.hpp"
 
@@ -112,7 +112,8 @@ class FolderDiscovery final : public NotebookDiscovery {
   // empty snapshot), written after every successful run.
   static FolderDiscovery remembered(std::string listing_file, DiscoveryLimits limits = {});
   onestore::Expected<void, notebook_error::Discovery> discover_local(const LocalFolder& root) override;
-  onestore::Expected<void, notebook_error::Discovery> discover_share(const ShareFolder& root) override;
+  // `root` is the share layer's ShareFolder, the only storage that hands over a share root.
+  onestore::Expected<void, notebook_error::Discovery> discover_share(const NotebookStorage& root) override;
 
   const Listings& listings() const { return listings_; }
   Listings& listings() { return listings_; }

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "notebook/cache/replicas.hpp"
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/json/listing.hpp"
 
 namespace notebook {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/json/listing.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"

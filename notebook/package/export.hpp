@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notebook/cache/error.hpp"
+#include "notebook/errors/notebook_error.hpp"
 #include "notebook/package/package.hpp"
 #include "onestore/page/page.hpp"
 

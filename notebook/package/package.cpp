@@ -20,7 +20,7 @@
 #include <set>
 
 #include "notebook/cache/section_services.hpp"
-#include "notebook/cache/storage.hpp"
+#include "notebook/local/storage.hpp"
 #include "notebook/package/cab/directory.hpp"
 #include "notebook/package/cab/extract.hpp"
 #include "onestore/read/header.hpp"

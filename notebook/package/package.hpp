@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notebook/cache/error.hpp"
+#include "notebook/errors/notebook_error.hpp"
 
 namespace notebook {
 

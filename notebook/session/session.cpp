@@ -11,10 +11,10 @@
 #include <variant>
 
 #include "notebook/cache/base.hpp"
-#include "notebook/cache/folder_listing.hpp"
-#include "notebook/cache/notebook_storage.hpp"
 #include "notebook/cache/replicas.hpp"
-#include "notebook/cache/storage.hpp"
+#include "notebook/local/folder_listing.hpp"
+#include "notebook/local/notebook_storage.hpp"
+#include "notebook/local/storage.hpp"
 #include "notebook/smb/snapshot.hpp"
 #include "onestore/page/versions.hpp"
 #include "onestore/read/revisions.hpp"

@@ -30,10 +30,10 @@
 #include <thread>
 #include <vector>
 
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/owner.hpp"
 #include "notebook/cache/schema.hpp"
-#include "notebook/lib/notebook.hpp"
+#include "notebook/commands/notebook.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/owner/owner.hpp"
 #include "notebook/worker/handle.hpp"
 #include "notebook/worker/hooks.hpp"
 #include "notebook/worker/register.hpp"

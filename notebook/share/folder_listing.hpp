@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notebook/cache/folder_listing.hpp"
+#include "notebook/local/folder_listing.hpp"
 #include "notebook/share/notebook_storage.hpp"
 #include "notebook/smb/connection.hpp"
 #include "onestore/support/identity.hpp"

@@ -3,9 +3,9 @@
 // storage.
 #include "notebook/share/notebook_storage.hpp"
 
-#include "notebook/cache/folder_listing.hpp"
 #include "notebook/cache/replicas.hpp"
-#include "notebook/io/store_image.hpp"
+#include "notebook/errors/store_image.hpp"
+#include "notebook/local/folder_listing.hpp"
 #include "notebook/share/folder_listing.hpp"
 #include "notebook/share/storage.hpp"
 #include "notebook/smb/files.hpp"

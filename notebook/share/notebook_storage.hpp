@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notebook/cache/notebook_storage.hpp"
+#include "notebook/local/notebook_storage.hpp"
 #include "notebook/smb/connection.hpp"
 
 namespace notebook {

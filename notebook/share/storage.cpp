@@ -1,7 +1,7 @@
 // The section storage's sequences on a share file, and the share's section storage.
 #include "notebook/share/storage.hpp"
 
-#include "notebook/cache/sync.hpp"
+#include "notebook/cache/section_services.hpp"
 #include "notebook/smb/turn.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"

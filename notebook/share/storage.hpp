@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "notebook/cache/schema.hpp"
-#include "notebook/cache/storage.hpp"
+#include "notebook/local/storage.hpp"
 #include "notebook/smb/snapshot.hpp"
 #include "onestore/support/identity.hpp"
 #include "onestore/write/commit.hpp"

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/smb/crypto.hpp"
 #include "notebook/smb/runtime.hpp"
 #include "notebook/smb/wire.hpp"

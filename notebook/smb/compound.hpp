@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/smb/connection.hpp"
 #include "notebook/smb/wire.hpp"
 

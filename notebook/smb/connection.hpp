@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/smb/client.hpp"
 #include "notebook/smb/runtime.hpp"
 

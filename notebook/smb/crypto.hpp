@@ -15,7 +15,7 @@
 
 #include "onestore/support/secret.hpp"
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 
 namespace notebook::smb {
 

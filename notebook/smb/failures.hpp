@@ -1,14 +1,14 @@
 // What a failed share operation means: the I/O kind of each failure status the server answers (the same
 // kind local storage gives for the same situation), the words that say what happened, and the user's
 // message: every failure of the SMB layer maps to one of the eight `SmbFailure` kinds
-// (notebook/io/error.hpp holds the kinds and their texts).
+// (notebook/errors/error.hpp holds the kinds and their texts).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 
 namespace notebook::smb {
 

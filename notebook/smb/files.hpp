@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/smb/connection.hpp"
 #include "notebook/smb/wire.hpp"
 

@@ -27,7 +27,7 @@
 #include <functional>
 #include <string_view>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/smb/crypto.hpp"
 
 namespace notebook::smb {

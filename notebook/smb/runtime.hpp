@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 
 namespace notebook::smb {
 

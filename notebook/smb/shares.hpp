@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/smb/connection.hpp"
 #include "notebook/smb/wire.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "notebook/io/store_image.hpp"
+#include "notebook/errors/store_image.hpp"
 #include "notebook/smb/compound.hpp"
 #include "onestore/document/decode.hpp"
 #include "onestore/read/header.hpp"

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "notebook/io/error.hpp"
-#include "notebook/io/write_result.hpp"
+#include "notebook/errors/error.hpp"
+#include "notebook/errors/write_result.hpp"
 #include "notebook/smb/files.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/support/identity.hpp"

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/smb/files.hpp"
 
 namespace notebook::smb {

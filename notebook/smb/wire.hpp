@@ -78,7 +78,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 
 namespace notebook::smb {
 

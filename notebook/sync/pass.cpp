@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "notebook/cache/base.hpp"
+#include "notebook/cache/section_services.hpp"
 #include "onestore/protected/protection.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"

@@ -31,11 +31,11 @@
 #include <optional>
 #include <vector>
 
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/owner.hpp"
 #include "notebook/cache/queue.hpp"
-#include "notebook/cache/storage.hpp"
-#include "notebook/cache/sync.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/local/storage.hpp"
+#include "notebook/owner/owner.hpp"
+#include "notebook/sync/publication.hpp"
 #include "onestore/support/identity.hpp"
 
 namespace notebook {

@@ -32,10 +32,10 @@
 #include <functional>
 #include <memory>
 
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/owner.hpp"
-#include "notebook/cache/signal.hpp"
-#include "notebook/cache/storage.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/local/storage.hpp"
+#include "notebook/owner/owner.hpp"
+#include "notebook/owner/signal.hpp"
 #include "notebook/worker/hooks.hpp"
 
 namespace notebook {

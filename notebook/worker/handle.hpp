@@ -11,8 +11,8 @@
 #include <optional>
 #include <thread>
 
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/signal.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/owner/signal.hpp"
 
 namespace notebook {
 

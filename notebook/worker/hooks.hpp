@@ -15,12 +15,12 @@
 #include <variant>
 #include <vector>
 
-#include "notebook/cache/channel.hpp"
-#include "notebook/cache/error.hpp"
-#include "notebook/cache/poison.hpp"
-#include "notebook/cache/set_aside.hpp"
-#include "notebook/cache/sync.hpp"
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/owner/channel.hpp"
+#include "notebook/owner/poison.hpp"
+#include "notebook/owner/set_aside.hpp"
+#include "notebook/sync/publication.hpp"
 #include "onestore/support/identity.hpp"
 
 namespace notebook {

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "notebook/cache/thread.hpp"
+#include "notebook/owner/thread.hpp"
 #include "notebook/share/storage.hpp"
 
 namespace notebook {

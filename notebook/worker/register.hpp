@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "notebook/cache/owner.hpp"
+#include "notebook/owner/owner.hpp"
 #include "notebook/share/notebook_storage.hpp"
 #include "notebook/worker/body.hpp"
 #include "notebook/worker/handle.hpp"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/smb/connection.hpp"
 
 namespace notebook {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "notebook/cache/owner.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/queue_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
+#include "notebook/owner/owner.hpp"
 
 namespace notebook {
 namespace {

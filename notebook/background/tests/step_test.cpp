@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "notebook/cache/owner.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/queue_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
+#include "notebook/owner/owner.hpp"
 #include "notebook/sync/tests/places.hpp"
 
 namespace notebook {

@@ -14,18 +14,10 @@
 #include "notebook/cache/queue.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
+#include "notebook/merge/tests/page_support.hpp"
 #include "onestore/page/op/edit.hpp"
 
 namespace notebook::testing {
-
-// A fresh identity no writer-made section holds. A file holds at most 255 numbers under one GUID: a test
-// that needs more takes further series, each its own GUID.
-inline onestore::ExGuid queue_identity(std::uint32_t n, std::uint32_t series = 0) {
-  onestore::Guid g;
-  g.bytes = {0x51, 0x75, 0x65, 0x75, 0x65, 0x00, 0x40, 0x00, 0x80, 0, 0, 0, 0, 0, 0, 0x01};
-  for (std::size_t i = 0; i < 4; ++i) g.bytes[10 + i] = static_cast<std::uint8_t>(series >> (8 * i));
-  return onestore::ExGuid{g, n};
-}
 
 inline onestore::Image picture(std::uint32_t n, std::optional<Bytes> bytes) {
   onestore::Image image;

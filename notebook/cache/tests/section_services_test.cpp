@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "notebook/cache/notebook_storage.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
+#include "notebook/local/notebook_storage.hpp"
 #include "onestore/document/decode.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/page/build.hpp"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "notebook/cache/queue.hpp"
-#include "notebook/cache/storage.hpp"
 #include "notebook/cache/tests/queue_support.hpp"
+#include "notebook/local/storage.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/page/open.hpp"
 #include "onestore/read/tests/section_fixture.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "notebook/cache/tests/killed_file.hpp"
+#include "notebook/local/tests/killed_file.hpp"
 
 namespace notebook {
 namespace {

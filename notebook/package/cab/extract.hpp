@@ -12,7 +12,7 @@
 #include <memory>
 #include <span>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/package/cab/directory.hpp"
 
 namespace notebook::cab {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 
 namespace notebook::cab {
 

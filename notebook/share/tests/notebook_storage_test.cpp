@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "notebook/cache/tests/cache_support.hpp"
-#include "notebook/cache/tests/storage_operations.hpp"
+#include "notebook/local/tests/storage_operations.hpp"
 #include "notebook/share/folder_listing.hpp"
 #include "notebook/smb/listing.hpp"
 #include "notebook/smb/tests/fixture.hpp"
@@ -34,7 +34,8 @@ class RecordingDiscovery final : public NotebookDiscovery {
     ADD_FAILURE() << "a share folder handed discovery a local folder";
     return {};
   }
-  onestore::Expected<void, notebook_error::Discovery> discover_share(const ShareFolder& root) override {
+  onestore::Expected<void, notebook_error::Discovery> discover_share(const NotebookStorage& storage) override {
+    const auto& root = dynamic_cast<const ShareFolder&>(storage);
     roots.emplace_back(root.base(), root.replica_dir(), root.connection());
     if (failure) return std::unexpected(*failure);
     return {};

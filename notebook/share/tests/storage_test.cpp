@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "notebook/cache/tests/cache_support.hpp"
-#include "notebook/cache/tests/storage_operations.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
+#include "notebook/local/tests/storage_operations.hpp"
 #include "notebook/smb/tests/fixture.hpp"
 #include "onestore/protected/tests/protection_fixture.hpp"
 #include "onestore/read/header.hpp"

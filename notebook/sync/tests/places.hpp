@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "notebook/cache/storage.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
+#include "notebook/local/storage.hpp"
 #include "notebook/share/storage.hpp"
 #include "notebook/smb/tests/fixture.hpp"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "notebook/cache/tests/cache_support.hpp"
-#include "notebook/cache/tests/rebase_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
+#include "notebook/owner/tests/rebase_support.hpp"
 #include "notebook/sync/pass.hpp"
 #include "onestore/page/open.hpp"
 #include "onestore/section/open.hpp"

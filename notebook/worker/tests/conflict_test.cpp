@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "notebook/cache/tests/merge_support.hpp"
+#include "notebook/merge/tests/merge_support.hpp"
 #include "notebook/sync/pass.hpp"
 #include "notebook/worker/tests/worker_support.hpp"
 #include "onestore/page/open.hpp"

@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "notebook/cache/owner.hpp"
-#include "notebook/cache/storage.hpp"
-#include "notebook/cache/sync.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
+#include "notebook/local/storage.hpp"
+#include "notebook/owner/owner.hpp"
+#include "notebook/sync/publication.hpp"
 #include "notebook/worker/register.hpp"
 #include "onestore/support/overloaded.hpp"
 

@@ -1,0 +1,141 @@
+#include "notebook/commands/names.hpp"
+
+#include <unicode/ustring.h>
+
+#include <algorithm>
+
+#include "onestore/page/text/unicode.hpp"
+#include "onestore/support/error.hpp"
+
+namespace notebook {
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+bool is_cjk(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// The code point that ends just before `at` (which is not 0); U+FFFD when those bytes end no sequence.
+char32_t code_point_before(std::string_view text, std::size_t at) {
+  std::size_t start = at - 1;
+  while (start > 0 && at - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  const onestore::Decoded d = onestore::decode_utf8(text, start);
+  return start + d.length == at ? d.c : onestore::kReplacementCharacter;
+}
+
+bool is_word_start(std::string_view text, std::size_t at, std::string_view term) {
+  if (at == 0) return true;
+  const char32_t before = code_point_before(text, at);
+  if (!onestore::is_alphabetic(before) && !onestore::is_numeric(before)) return true;
+  return is_cjk(before) || is_cjk(onestore::decode_utf8(term, 0).c);
+}
+
+struct Hit {
+  const SearchEntry* entry;
+  std::uint64_t position;
+  bool title_match;
+};
+
+}  // namespace
+
+bool compare_names_lowercase(std::string_view a, std::string_view b) {
+  // ASCII letters lower-case alone, to one byte, whatever surrounds them; so while both names are ASCII
+  // the bytes decide without building either form (a listing sort makes many comparisons).
+  for (std::size_t i = 0;; ++i) {
+    // Every character lower-cases to at least one, so where the ASCII part agrees the name that ends
+    // there sorts first.
+    if (i == b.size()) return false;
+    if (i == a.size()) return true;
+    if (!is_ascii(a[i]) || !is_ascii(b[i])) break;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return ascii_lower(a[i]) < ascii_lower(b[i]);
+  }
+  const std::u16string la = onestore::full_lower_case(a);
+  const std::u16string lb = onestore::full_lower_case(b);
+  // Code-point order, the order of the UTF-8 bytes (UTF-16 units alone would put surrogates too early).
+  return u_strCompare(la.data(), static_cast<std::int32_t>(la.size()), lb.data(), static_cast<std::int32_t>(lb.size()),
+                      true) < 0;
+}
+
+bool search_scope_contains(const SearchPlace& place, SearchScope scope, std::string_view key) {
+  if (scope == SearchScope::All) return true;
+  if (!place.notebook) return false;
+  // Called once per index entry, so the key is taken apart in place rather than prefixes built.
+  const std::string_view notebook = *place.notebook;
+  if (!key.starts_with(notebook) || key.size() == notebook.size() || key[notebook.size()] != '\n') return false;
+  const std::string_view path = key.substr(notebook.size() + 1);
+  const std::string_view section = place.section;
+  switch (scope) {
+    case SearchScope::Section:
+      return path == section;
+    case SearchScope::Group:
+      // The section's folder with its "/"; a section at the top (npos + 1 is 0) makes it the notebook.
+      return path.starts_with(section.substr(0, section.rfind('/') + 1));
+    case SearchScope::Notebook:
+    case SearchScope::All:
+      return true;
+  }
+  return false;  // not a scope: nothing is inside it
+}
+
+bool text_has_term(std::string_view term, std::string_view folded_text) {
+  for (std::size_t at = folded_text.find(term); at != std::string_view::npos; at = folded_text.find(term, at + 1)) {
+    if (is_word_start(folded_text, at, term)) return true;
+  }
+  return false;
+}
+
+bool text_has_all_terms(std::span<const std::string> terms, std::string_view folded_text) {
+  return std::all_of(terms.begin(), terms.end(),
+                     [&](const std::string& term) { return text_has_term(term, folded_text); });
+}
+
+std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry> entries,
+                                                    std::span<const std::string> terms, const SearchPlace& place,
+                                                    SearchScope scope, const SearchTextServices& text) {
+  if (terms.empty()) return {};
+  std::vector<Hit> hits;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const SearchEntry& e = entries[i];
+    if (!search_scope_contains(place, scope, e.key)) continue;
+    if (text_has_all_terms(terms, e.folded_title)) {
+      hits.push_back({&e, i, true});
+      continue;
+    }
+    // Terms may be spread over the title and the text.
+    const bool spread = std::all_of(terms.begin(), terms.end(), [&](const std::string& t) {
+      return text_has_term(t, e.folded_title) || text_has_term(t, e.folded_body);
+    });
+    if (spread) hits.push_back({&e, i, false});
+  }
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+    if (a.title_match != b.title_match) return a.title_match;
+    return a.entry->modified > b.entry->modified;
+  });
+
+  if (!hits.empty() && (!text.find_text_matches || !text.search_snippet)) {
+    onestore::end_on_broken("search text services", "a service is missing");
+  }
+  std::vector<SearchResultRow> rows;
+  rows.reserve(hits.size());
+  for (const Hit& hit : hits) {
+    const SearchEntry& e = *hit.entry;
+    SearchSnippet snippet = text.search_snippet(e, terms);
+    rows.push_back({
+        .key = e.key,
+        .title = e.title,
+        .title_ranges = text.find_text_matches(terms, e.title),
+        .snippet = std::move(snippet.text),
+        .snippet_ranges = std::move(snippet.ranges),
+        .page = e.page,
+        .modified = e.modified,
+        .position = hit.position,
+        .title_match = hit.title_match,
+    });
+  }
+  return rows;
+}
+
+}  // namespace notebook
