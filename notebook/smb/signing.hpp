@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "notebook/io/error.hpp"
+#include "notebook/errors/error.hpp"
 #include "notebook/smb/crypto.hpp"
 
 namespace notebook::smb {
