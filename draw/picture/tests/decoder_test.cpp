@@ -217,6 +217,38 @@ TEST(DecodeScaledImage, TruncatedPicturesAreDecodeErrors) {
   }
 }
 
+TEST(DecodeScaledImage, DamagedPicturesNeverEndTheProgram) {
+  // Every decoder meets pictures with bytes overwritten all through them; whatever each makes of
+  // them, it returns (and the sanitizers watch how).
+  std::vector<std::uint8_t> noise(32 * 32 * 4);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+  std::vector<std::uint8_t> indices(32 * 32);
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i * 13 % 4);
+  const std::vector<std::vector<std::uint8_t>> pictures = {
+      encode_png_rgba(32, 32, noise),
+      encode_jpeg(32, 32, 3, std::span(noise).first(32 * 32 * 3)),
+      encode_gif({32, 32, 0, 0, 32, 32, indices, {0, 0, 0, 80, 80, 80, 160, 160, 160, 255, 255, 255}, 2, true}),
+      encode_tiff(32, 32, 4, noise),
+  };
+  std::uint32_t state = 1;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  std::size_t decoded = 0;
+  for (const std::vector<std::uint8_t>& picture : pictures) {
+    for (int round = 0; round < 300; ++round) {
+      std::vector<std::uint8_t> damaged = picture;
+      for (int hit = 0; hit < 1 + round % 4; ++hit) damaged[next() % damaged.size()] = static_cast<std::uint8_t>(next());
+      auto image = decode_scaled_image(damaged, {16, 16});
+      if (image) {
+        ++decoded;
+        EXPECT_LE(image->width(), 16u);
+      } else {
+        EXPECT_NE(image.error().kind, RenderErrorKind::InvalidImage);
+      }
+    }
+  }
+  EXPECT_GT(decoded, 0u);  // some damage lands where a decoder does not look
+}
+
 TEST(DecodeScaledImage, FinalImageKeepsItsOwnBudget) {
   // 4097 × 4096 decodes within the decoder's budget but is one column over 64 MiB unless it is scaled down.
   const std::vector<std::uint8_t> png =
