@@ -56,26 +56,33 @@ void premultiply_srgba8(std::span<std::uint8_t> pixels) {
   }
 }
 
-LinearRgba hsl_to_linear(float hue, float saturation, float lightness) {
+EncodedRgb hsl_to_encoded(float hue, float saturation, float lightness) {
   const float a = saturation * (1.0f - std::fabs(2.0f * lightness - 1.0f)) / 2.0f;
   auto channel = [&](float n) {
     float k = std::fmod(hue / 30.0f + n, 12.0f);
     if (k < 0.0f) k += 12.0f;
-    // NaN stays NaN through min and clamp here and round8 takes it to 0.
+    // NaN stays NaN through min and clamp here.
     const float m = std::min(k - 3.0f, 9.0f - k);
     const float clamped = m < -1.0f ? -1.0f : (m > 1.0f ? 1.0f : m);
-    return channel_to_linear(round8(lightness - a * clamped));
+    return lightness - a * clamped;
   };
-  return {channel(0.0f), channel(8.0f), channel(4.0f), 1.0f};
+  return {channel(0.0f), channel(8.0f), channel(4.0f)};
 }
 
-float linear_to_hue(float red, float green, float blue) {
-  const float r = srgb_encode(red), g = srgb_encode(green), b = srgb_encode(blue);
+LinearRgba hsl_to_linear(float hue, float saturation, float lightness) {
+  // round8 takes a NaN channel to 0.
+  const EncodedRgb encoded = hsl_to_encoded(hue, saturation, lightness);
+  return {channel_to_linear(round8(encoded.r)), channel_to_linear(round8(encoded.g)),
+          channel_to_linear(round8(encoded.b)), 1.0f};
+}
+
+Hsl encoded_to_hsl(float r, float g, float b) {
   // fmax and fmin pass over a NaN argument.
   const float max = std::fmax(std::fmax(r, g), b);
   const float min = std::fmin(std::fmin(r, g), b);
+  const float lightness = (max + min) / 2.0f;
   const float d = max - min;
-  if (d == 0.0f) return 0.0f;
+  if (d == 0.0f) return {0.0f, 0.0f, lightness};
   float h;
   if (max == r) {
     h = (g - b) / d;
@@ -86,6 +93,11 @@ float linear_to_hue(float red, float green, float blue) {
   }
   float hue = std::fmod(h * 60.0f, 360.0f);
   if (hue < 0.0f) hue += 360.0f;
+  return {hue, d / (1.0f - std::fabs(2.0f * lightness - 1.0f)), lightness};
+}
+
+float linear_to_hue(float red, float green, float blue) {
+  const float hue = encoded_to_hsl(srgb_encode(red), srgb_encode(green), srgb_encode(blue)).hue;
   return std::isfinite(hue) ? hue : 0.0f;
 }
 

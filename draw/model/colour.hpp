@@ -48,6 +48,25 @@ inline std::uint8_t packed_blue(std::uint32_t packed) { return static_cast<std::
 // transparent ones become (0, 0, 0, 0), and 1 to 3 trailing bytes are left alone.
 void premultiply_srgba8(std::span<std::uint8_t> pixels);
 
+// Hue (degrees, 0 ≤ hue < 360 for finite channels), saturation and lightness (0..1) of sRGB-encoded
+// channels, unrounded.
+struct Hsl {
+  float hue = 0, saturation = 0, lightness = 0;
+  friend bool operator==(const Hsl&, const Hsl&) = default;
+};
+// sRGB-encoded channels, unrounded and unclamped.
+struct EncodedRgb {
+  float r = 0, g = 0, b = 0;
+  friend bool operator==(const EncodedRgb&, const EncodedRgb&) = default;
+};
+// The HSL of encoded channels: l = (max + min) / 2, s = d / (1 − |2l − 1|) with d = max − min, and a
+// hue of 0 with saturation 0 for greys (d = 0). Ties between the largest channels go to red, then green;
+// a NaN channel is passed over when the largest and smallest are found. The hue is reduced by a
+// floating remainder into 0..360 and may be no number when a channel is not finite.
+Hsl encoded_to_hsl(float r, float g, float b);
+// The HSL-to-RGB formulas of CSS Color 4 to encoded channels, neither rounded nor clamped.
+EncodedRgb hsl_to_encoded(float hue, float saturation, float lightness);
+
 // A hue (degrees), saturation and lightness (0..1) to linear light, snapped to the nearest 8-bit sRGB
 // colour so that the result is exactly representable in the packed form. Alpha 1.
 LinearRgba hsl_to_linear(float hue, float saturation, float lightness);

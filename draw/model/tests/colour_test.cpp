@@ -114,6 +114,31 @@ TEST(LinearToHue, FromTheEncodedChannels) {
   }
 }
 
+TEST(EncodedHsl, BothWaysUnrounded) {
+  struct Case {
+    EncodedRgb rgb;
+    Hsl hsl;
+  };
+  for (Case c : {
+           Case{{1, 0, 0}, {0, 1, 0.5f}},
+           Case{{0, 0, 1}, {240, 1, 0.5f}},
+           Case{{0.5f, 0.5f, 0.5f}, {0, 0, 0.5f}},        // grey: no hue, no saturation
+           Case{{0.75f, 0.25f, 0.25f}, {0, 0.5f, 0.5f}},
+           Case{{0.2f, 0.4f, 0.3f}, {150, 1.0f / 3, 0.3f}},
+       }) {
+    const Hsl hsl = encoded_to_hsl(c.rgb.r, c.rgb.g, c.rgb.b);
+    EXPECT_NEAR(hsl.hue, c.hsl.hue, 1e-4) << c.rgb.r << " " << c.rgb.g << " " << c.rgb.b;
+    EXPECT_NEAR(hsl.saturation, c.hsl.saturation, 1e-6);
+    EXPECT_NEAR(hsl.lightness, c.hsl.lightness, 1e-6);
+    const EncodedRgb back = hsl_to_encoded(hsl.hue, hsl.saturation, hsl.lightness);
+    EXPECT_NEAR(back.r, c.rgb.r, 1e-6);
+    EXPECT_NEAR(back.g, c.rgb.g, 1e-6);
+    EXPECT_NEAR(back.b, c.rgb.b, 1e-6);
+  }
+  // Not snapped to 8 bits, unlike hsl_to_linear.
+  EXPECT_EQ(hsl_to_encoded(0, 0, 0.3f).r, 0.3f);
+}
+
 TEST(Oklab, FromLinearSrgb) {
   struct Case {
     float r, g, b;
