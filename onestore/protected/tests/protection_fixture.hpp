@@ -16,6 +16,7 @@
 #include "onestore/protected/crypto/schema.hpp"
 #include "onestore/protected/protection.hpp"
 #include "onestore/read/files.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/schema.hpp"
