@@ -37,7 +37,7 @@
 #include "notebook/cache/sqlite.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/support/identity.hpp"
-#include "onestore/support/json.hpp"
+#include "onestore/support/json_value.hpp"
 #include "onestore/write/commit.hpp"
 
 namespace notebook {

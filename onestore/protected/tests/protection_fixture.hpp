@@ -23,7 +23,7 @@
 #include "onestore/read/store.hpp"
 #include "onestore/read/tests/image_builder.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
-#include "onestore/support/json.hpp"
+#include "onestore/support/base64.hpp"
 #include "onestore/write/create.hpp"
 #include "onestore/write/rewrite.hpp"
 
