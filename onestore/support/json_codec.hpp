@@ -1,7 +1,7 @@
-//
-// The codecs: a record's JSON form is declared once, as the list of its fields (a `Fields<R>`
-// specialisation whose `visit` walks them in declaration order; see "Declared records" below; the
-// records' codec is json_record.hpp's, the enumerations' json_enum.hpp's), and every
+// The JSON codecs, one per value form, and the protocol they and the field visitors follow.
+// A record's JSON form is declared once, as the list of its fields (a `Fields<R>` specialisation whose
+// `visit` walks them in declaration order; see "Declared records" below; the records' codec is
+// json_record.hpp's, the enumerations' json_enum.hpp's), and every
 // form is served from that one list: the value-tree writer and its two readers here, and whatever other
 // form walks the same declarations. Values are converted by codecs, one per value form (`F32`, `Text`,
 // `List<C>`, `Optional<C>`, `Record<R>`, `Enum<V>`...). Writing refuses what no reader could take back:
