@@ -13,7 +13,7 @@ namespace onestore {
 namespace {
 
 TEST(PublicHeader, NewSectionOpensWithNoPages) {
-  auto image = create_section_image("Notes", std::nullopt);
+  auto image = create_section_image("Notes.one", std::nullopt);
   ASSERT_TRUE(image);
   auto section = open_section_image(std::make_shared<ClearArena>(), std::move(*image));
   ASSERT_TRUE(section);
