@@ -34,6 +34,7 @@
 #include "onestore/write/create.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"

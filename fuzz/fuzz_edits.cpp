@@ -25,6 +25,7 @@
 #include "onestore/write/create.hpp"
 #include "onestore/document/document.hpp"
 #include "onestore/support/error.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"

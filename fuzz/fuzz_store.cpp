@@ -10,6 +10,7 @@
 #include "onestore/document/document.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/read/files.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/properties.hpp"
 #include "onestore/read/revisions.hpp"

@@ -9,10 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "onestore/read/objects.hpp"
-#include "onestore/read/revisions.hpp"
-#include "onestore/read/store.hpp"
-#include "onestore/support/error.hpp"
+#include "onestore/onestore.hpp"
 #include "quillmere/store_file.hpp"
 
 namespace {

@@ -8,8 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "onestore/read/header.hpp"
-#include "onestore/support/overloaded.hpp"
+#include "onestore/onestore.hpp"
 
 namespace quillmere {
 

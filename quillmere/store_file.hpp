@@ -14,8 +14,7 @@
 #include <string_view>
 #include <variant>
 
-#include "onestore/support/error.hpp"
-#include "onestore/support/result.hpp"
+#include "onestore/onestore.hpp"
 
 namespace quillmere {
 

@@ -38,7 +38,7 @@
 #include "notebook/sqlite/sqlite.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/support/identity.hpp"
-#include "onestore/support/json.hpp"
+#include "onestore/support/json_value.hpp"
 #include "onestore/write/commit.hpp"
 
 namespace notebook {

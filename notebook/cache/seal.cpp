@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "notebook/json/listing.hpp"
-#include "onestore/support/json.hpp"
+#include "onestore/support/base64.hpp"
 
 namespace notebook {
 

@@ -5,7 +5,7 @@
 #include "onestore/document/decode.hpp"
 #include "onestore/document/kinds.hpp"
 #include "onestore/read/header.hpp"
-#include "onestore/read/objects.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/section/toc.hpp"
 

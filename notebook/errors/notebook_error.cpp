@@ -11,15 +11,6 @@ const IoError* NotebookError::io() const {
   return nullptr;
 }
 
-const char* commit_state_name(CommitState state) {
-  switch (state) {
-    case CommitState::NotCommitted: return "NotCommitted";
-    case CommitState::Unknown: return "Unknown";
-    case CommitState::Committed: return "Committed";
-  }
-  return "Unknown";
-}
-
 std::string to_string(const NotebookError& error) {
   struct Visit {
     std::string operator()(const notebook_error::Database& e) const { return to_string(e.error); }

@@ -110,8 +110,6 @@ struct NotebookError {
 // bytes" for AssetChanged; the protection failure's text for Protected.
 std::string to_string(const NotebookError& error);
 std::ostream& operator<<(std::ostream& out, const NotebookError& error);
-// "NotCommitted", "Unknown" or "Committed".
-const char* commit_state_name(CommitState state);
 
 // The inner cause: the I/O failure of Remote and of Discovery, the store failure of a Protected store
 // form and of an invalid file's Discovery; nothing for the other kinds, which are their inner failure.

@@ -4,15 +4,12 @@
 #include <cstdint>
 
 #include "notebook/errors/error.hpp"
+#include "onestore/support/commit_state.hpp"
 #include "onestore/support/result.hpp"
 
 namespace notebook {
 
-enum class CommitState : std::uint8_t {
-  NotCommitted = 0,  // the file's committed state is unchanged
-  Unknown = 1,       // the failure came after the file began to change: the change may be in effect
-  Committed = 2,     // the change is in effect, but closing or cleaning up afterwards failed
-};
+using onestore::CommitState;
 
 struct WriteFailure {
   IoError error;

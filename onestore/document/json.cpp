@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "onestore/support/base64.hpp"
+#include "onestore/support/json.hpp"
 #include "onestore/support/overloaded.hpp"
 
 namespace onestore::json {
@@ -640,5 +642,15 @@ void FileReference::emit(const FileDataReference& reference, TextWriter& out) {
              },
              reference);
 }
+
+}  // namespace onestore::json
+
+namespace onestore::json {
+
+template struct Record<Layout>;
+template struct Record<MathObject>;
+template struct Record<Format>;
+template struct Record<TextRun>;
+template struct Record<Tag>;
 
 }  // namespace onestore::json

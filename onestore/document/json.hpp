@@ -29,7 +29,10 @@
 
 #include "onestore/document/kinds.hpp"
 #include "onestore/read/files.hpp"
-#include "onestore/support/json.hpp"
+#include "onestore/support/json_codec.hpp"
+#include "onestore/support/json_record.hpp"
+#include "onestore/support/json_text.hpp"
+#include "onestore/support/json_value.hpp"
 
 namespace onestore {
 
@@ -175,5 +178,12 @@ struct Fields<Tag> {
     v.required("extra_set", k.extra_set, U64{});
   }
 };
+
+// The codecs of the records and enumerations declared above, instantiated once, in document/json.cpp.
+extern template struct Record<Layout>;
+extern template struct Record<MathObject>;
+extern template struct Record<Format>;
+extern template struct Record<TextRun>;
+extern template struct Record<Tag>;
 
 }  // namespace onestore::json

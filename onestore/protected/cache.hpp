@@ -25,6 +25,7 @@
 #include "onestore/protected/crypto/key.hpp"
 #include "onestore/protected/crypto/primitives.hpp"
 #include "onestore/protected/protection.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/properties.hpp"
 #include "onestore/read/store.hpp"

@@ -7,6 +7,7 @@
 
 #include "onestore/protected/crypto/payloads.hpp"
 #include "onestore/read/files.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/keys.hpp"
 #include "onestore/read/schema.hpp"
 

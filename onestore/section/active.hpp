@@ -23,7 +23,7 @@
 
 #include "onestore/document/decode.hpp"
 #include "onestore/document/payloads.hpp"
-#include "onestore/read/objects.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
 

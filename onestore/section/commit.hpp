@@ -26,6 +26,7 @@
 
 #include "onestore/protected/cache.hpp"
 #include "onestore/protected/cipher.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/section/section.hpp"
 #include "onestore/support/arena.hpp"

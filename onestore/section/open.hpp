@@ -20,6 +20,7 @@
 #include "onestore/protected/cache.hpp"
 #include "onestore/protected/crypto/key.hpp"
 #include "onestore/protected/protection.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/section/section.hpp"

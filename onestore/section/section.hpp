@@ -34,6 +34,7 @@
 
 #include "onestore/document/payloads.hpp"
 #include "onestore/protected/cache.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/section/active.hpp"

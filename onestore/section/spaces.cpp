@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/references.hpp"
 #include "onestore/section/active.hpp"

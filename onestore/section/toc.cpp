@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "onestore/document/decode.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/properties.hpp"
 #include "onestore/read/references.hpp"

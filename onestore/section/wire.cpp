@@ -5,6 +5,7 @@
 #include <string>
 
 #include "onestore/read/schema.hpp"
+#include "onestore/support/json.hpp"
 
 namespace onestore::json {
 

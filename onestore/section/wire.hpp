@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "onestore/support/error.hpp"
-#include "onestore/support/json.hpp"
+#include "onestore/support/json_value.hpp"
 #include "onestore/write/commit.hpp"
 
 namespace onestore {

@@ -13,6 +13,7 @@
 #include <map>
 #include <span>
 
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/section/section.hpp"
 #include "onestore/support/error.hpp"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "onestore/support/json.hpp"
+#include "onestore/support/json_value.hpp"
 #include "onestore/support/text.hpp"
 
 namespace onestore::json {

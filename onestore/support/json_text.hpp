@@ -43,6 +43,9 @@ class WriteFault;
 // The deepest nesting of objects and arrays the reader follows, and so the writer writes.
 inline constexpr std::size_t kMaxDepth = 127;
 
+// Whether a value starting with this byte is a number.
+inline bool starts_number(int c) { return c == '-' || (c >= '0' && c <= '9'); }
+
 // One number token as read.
 struct Number {
   enum class Kind : std::uint8_t { Unsigned, Negative, BigInteger, Float };

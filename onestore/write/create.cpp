@@ -10,6 +10,7 @@
 #include <set>
 
 #include "onestore/read/header.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"

@@ -28,6 +28,7 @@
 #include <span>
 #include <string_view>
 
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/support/error.hpp"

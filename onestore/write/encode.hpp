@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "onestore/read/header.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/support/error.hpp"

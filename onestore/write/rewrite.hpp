@@ -24,6 +24,7 @@
 #include <span>
 #include <vector>
 
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"

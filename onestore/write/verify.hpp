@@ -42,7 +42,7 @@
 #include <span>
 #include <vector>
 
-#include "onestore/read/objects.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"

@@ -25,8 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "onestore/read/header.hpp"
-#include "onestore/support/error.hpp"
+#include "onestore/onestore.hpp"
 
 namespace {
 

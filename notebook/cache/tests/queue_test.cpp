@@ -13,6 +13,7 @@
 #include "notebook/cache/tests/queue_support.hpp"
 #include "notebook/json/edit.hpp"
 #include "onestore/protected/tests/protection_fixture.hpp"
+#include "onestore/support/base64.hpp"
 
 namespace notebook {
 namespace {

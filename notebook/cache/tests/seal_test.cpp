@@ -4,7 +4,7 @@
 #include <openssl/hmac.h>
 
 #include "notebook/cache/seal.hpp"
-#include "onestore/support/json.hpp"
+#include "onestore/support/base64.hpp"
 
 namespace notebook {
 namespace {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "onestore/document/document.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/tests/image_builder.hpp"
 #include "onestore/read/tests/parsed_store.hpp"
 #include "onestore/support/text.hpp"

@@ -15,6 +15,7 @@
 #include "onestore/support/error.hpp"
 #include "onestore/read/files.hpp"
 #include "onestore/support/identity.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/properties.hpp"
 #include "onestore/read/revisions.hpp"

@@ -32,7 +32,10 @@
 
 #include "onestore/page/json/page.hpp"
 #include "onestore/page/op/edit.hpp"
-#include "onestore/support/json.hpp"
+#include "onestore/support/json_codec.hpp"
+#include "onestore/support/json_enum.hpp"
+#include "onestore/support/json_record.hpp"
+#include "onestore/support/json_value.hpp"
 
 namespace onestore {
 
@@ -578,5 +581,55 @@ struct Variants<PagePosition> {
   static constexpr std::array<std::string_view, 2> text_listing = {"Keep", "Before"};
   using Payloads = std::tuple<Newtype<&page_position::Before::page, Optional<ExGuidText>>, Unit>;
 };
+
+// The codecs of the records and enumerations declared above, instantiated once, in page/json/edit.cpp.
+extern template struct Record<Edit>;
+extern template struct Record<op::Page>;
+extern template struct Record<Utf16Range>;
+extern template struct Record<page_op::Text>;
+extern template struct Record<page_op::Format>;
+extern template struct Record<page_op::Link>;
+extern template struct Record<page_op::Equation>;
+extern template struct Record<page_op::Date>;
+extern template struct Record<page_op::Insert>;
+extern template struct Record<page_op::Split>;
+extern template struct Record<page_op::Join>;
+extern template struct Record<page_op::Move>;
+extern template struct Record<page_op::Delete>;
+extern template struct Record<page_op::Level>;
+extern template struct Record<page_op::Outline>;
+extern template struct Record<page_op::Paragraph>;
+extern template struct Record<page_op::Style>;
+extern template struct Record<page_op::Unstyle>;
+extern template struct Record<page_op::Restyle>;
+extern template struct Record<page_op::Media>;
+extern template struct Record<page_op::List>;
+extern template struct Record<page_op::Tags>;
+extern template struct Record<page_op::Add>;
+extern template struct Record<page_op::Picture>;
+extern template struct Record<page_op::Attachment>;
+extern template struct Record<page_op::Strokes>;
+extern template struct Record<page_op::Table>;
+extern template struct Record<outline_edit::Position>;
+extern template struct Record<outline_edit::Width>;
+extern template struct Record<table_edit::Rows>;
+extern template struct Record<table_edit::Column>;
+extern template struct Record<table_edit::Cell>;
+extern template struct Record<PageCreation>;
+extern template struct Record<PageEdit>;
+extern template struct Record<PageEdits>;
+extern template struct Record<PageIntent>;
+extern template struct Record<section_op::Import>;
+extern template struct Record<section_op::Conflict>;
+extern template struct Record<section_op::RestoreVersion>;
+extern template struct Record<section_op::DeleteVersions>;
+extern template struct Enum<Op>;
+extern template struct Enum<PageOp>;
+extern template struct Enum<FormatValue>;
+extern template struct Enum<FormatAttribute>;
+extern template struct Enum<OutlineEdit>;
+extern template struct Enum<TableEdit>;
+extern template struct Enum<SectionOp>;
+extern template struct Enum<PagePosition>;
 
 }  // namespace onestore::json

@@ -3,6 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "onestore/support/base64.hpp"
+#include "onestore/support/json.hpp"
+
 namespace onestore {
 
 json::JsonResult<json::Value> page_to_value(const Page& page) { return json::to_value(page); }
@@ -74,5 +77,39 @@ void Payload::emit(const Type& payload, TextWriter& out) {
   if (!payload) return out.null();
   out.string(base64_encode(payload->view()));
 }
+
+}  // namespace onestore::json
+
+namespace onestore::json {
+
+template struct Record<Page>;
+template struct Record<Definition>;
+template struct Record<RuleLines>;
+template struct Record<vertical_rule::Grid>;
+template struct Record<Title>;
+template struct Record<Outline>;
+template struct Record<Unsupported>;
+template struct Record<PageParagraph>;
+template struct Record<MediaIndex>;
+template struct Record<TextObject>;
+template struct Record<Paragraph>;
+template struct Record<Span>;
+template struct Record<Table>;
+template struct Record<TableColumn>;
+template struct Record<TableRow>;
+template struct Record<TableCell>;
+template struct Record<Image>;
+template struct Record<Printout>;
+template struct Record<Recognized>;
+template struct Record<Attachment>;
+template struct Record<Recording>;
+template struct Record<Ink>;
+template struct Record<InkStroke>;
+template struct Record<ink_shape::Closed>;
+template struct Enum<PageObject>;
+template struct Enum<ParagraphContent>;
+template struct Enum<VerticalRule>;
+template struct Enum<DateField>;
+template struct Enum<InkShape>;
 
 }  // namespace onestore::json

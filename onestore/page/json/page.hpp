@@ -37,7 +37,11 @@
 
 #include "onestore/document/json.hpp"
 #include "onestore/page/page.hpp"
-#include "onestore/support/json.hpp"
+#include "onestore/support/json_codec.hpp"
+#include "onestore/support/json_enum.hpp"
+#include "onestore/support/json_record.hpp"
+#include "onestore/support/json_text.hpp"
+#include "onestore/support/json_value.hpp"
 
 namespace onestore {
 
@@ -410,5 +414,36 @@ struct Variants<InkShape> {
   static constexpr std::array<std::string_view, 2> names = {"Line", "Closed"};
   using Payloads = std::tuple<InkLine, StructPayload>;
 };
+
+// The codecs of the records and enumerations declared above, instantiated once, in page/json/page.cpp.
+extern template struct Record<Page>;
+extern template struct Record<Definition>;
+extern template struct Record<RuleLines>;
+extern template struct Record<vertical_rule::Grid>;
+extern template struct Record<Title>;
+extern template struct Record<Outline>;
+extern template struct Record<Unsupported>;
+extern template struct Record<PageParagraph>;
+extern template struct Record<MediaIndex>;
+extern template struct Record<TextObject>;
+extern template struct Record<Paragraph>;
+extern template struct Record<Span>;
+extern template struct Record<Table>;
+extern template struct Record<TableColumn>;
+extern template struct Record<TableRow>;
+extern template struct Record<TableCell>;
+extern template struct Record<Image>;
+extern template struct Record<Printout>;
+extern template struct Record<Recognized>;
+extern template struct Record<Attachment>;
+extern template struct Record<Recording>;
+extern template struct Record<Ink>;
+extern template struct Record<InkStroke>;
+extern template struct Record<ink_shape::Closed>;
+extern template struct Enum<PageObject>;
+extern template struct Enum<ParagraphContent>;
+extern template struct Enum<VerticalRule>;
+extern template struct Enum<DateField>;
+extern template struct Enum<InkShape>;
 
 }  // namespace onestore::json

@@ -18,8 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "onestore/document/placement.hpp"
 #include "onestore/page/page.hpp"
-#include "onestore/section/pages/placement.hpp"
 #include "onestore/support/identity.hpp"
 
 namespace onestore {
@@ -278,8 +278,8 @@ using PageOp = std::variant<page_op::Text, page_op::Format, page_op::Link, page_
                             page_op::Media, page_op::List, page_op::Tags, page_op::Add, page_op::Picture,
                             page_op::Attachment, page_op::Strokes, page_op::Table>;
 
-// The page records of section operations (PageCreation, PageEdit) are the section layer's, which builds
-// and places them (section/pages/placement.hpp).
+// The page records of section operations (PageCreation, PageEdit) are the document layer's
+// (document/placement.hpp), below the section layer that builds and places them.
 struct PageEdits {
   std::vector<PageEdit> edits;
   std::vector<ExGuid> observed;

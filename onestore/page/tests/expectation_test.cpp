@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
-#include <system_error>
 
 #include "onestore/page/json/edit.hpp"
 #include "onestore/page/tests/json_support.hpp"
@@ -122,13 +120,6 @@ TEST(ExpectationTexts, InReadersFailures) {
             "invalid length 0, expected struct variant PageOp::Unstyle with 1 element");
   EXPECT_EQ(testing::read_outcome<PageOp>(R"({"Unstyle": 5})"),
             "invalid type: integer `5`, expected struct variant PageOp::Unstyle");
-}
-
-TEST(CommitFailure, StateThenTheSystemsMessage) {
-  const std::error_code full(ENOSPC, std::generic_category());
-  EXPECT_EQ(to_string(CommitFailure{CommitState::Unknown, full}), "Unknown: " + full.message());
-  EXPECT_EQ(to_string(CommitFailure{CommitState::NotCommitted, full}), "NotCommitted: " + full.message());
-  EXPECT_EQ(to_string(CommitFailure{CommitState::Committed, full}), "Committed: " + full.message());
 }
 
 }  // namespace

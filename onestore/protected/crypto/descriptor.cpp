@@ -7,7 +7,7 @@
 #include "onestore/protected/crypto/password.hpp"
 #include "onestore/protected/crypto/primitives.hpp"
 #include "onestore/protected/crypto/schema.hpp"
-#include "onestore/support/json.hpp"
+#include "onestore/support/base64.hpp"
 #include "onestore/support/text.hpp"
 
 namespace onestore {

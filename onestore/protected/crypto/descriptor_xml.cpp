@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "onestore/protected/crypto/schema.hpp"
-#include "onestore/support/json.hpp"
+#include "onestore/support/base64.hpp"
 #include "onestore/support/text.hpp"
 
 namespace onestore {

@@ -6,6 +6,7 @@
 
 #include <variant>
 
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/support/identity.hpp"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "onestore/protected/tests/protection_fixture.hpp"
+#include "onestore/support/base64.hpp"
 
 namespace onestore {
 namespace {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"

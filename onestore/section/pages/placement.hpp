@@ -1,9 +1,8 @@
-// The two page records that section operations carry, their constructors and their checks: a PageEdit
-// says where a page goes in the page list and at which indentation level (list_edits.hpp applies
-// them); a PageCreation describes a page to create (new_page.hpp builds it).
+// The constructors and checks of the two page records that section operations carry
+// (document/placement.hpp): a PageEdit says where a page goes in the page list and at which indentation
+// level (list_edits.hpp applies them); a PageCreation describes a page to create (new_page.hpp builds it).
 //
-// Records are plain values; every field order is binding (the JSON keys and positional forms of queued
-// operations follow it). All failures here are store errors at byte 0. Constructors draw fresh GUIDs from
+// All failures here are store errors at byte 0. Constructors draw fresh GUIDs from
 // the system random source and take the time from the calling thread's edit-time override when it is set,
 // so a creation made while a recorded edit is applied carries that edit's time.
 #pragma once
@@ -11,50 +10,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <variant>
 
+#include "onestore/document/placement.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
 
 namespace onestore {
-
-// A new page's creation record. Title, date and time texts are single-line text (no U+0000, U+000A,
-// U+000D, U+FDDF or U+FFFC); only a titled page shows a date.
-struct PageCreation {
-  Guid guid;         // the new page's identity; every identity of the page derives from it
-  Guid series_guid;  // the management identity of the page's new series
-  std::optional<ExGuid> before;  // the first page of an existing series to go before; absent: at the end
-  std::optional<std::string> title;
-  std::string author;
-  std::uint32_t created = 0;  // Time32
-  std::optional<std::pair<std::string, std::string>> date;  // date text, time text
-  std::optional<std::pair<Guid, std::uint64_t>> kept;  // an earlier page's identity and creation FILETIME
-  std::optional<std::string> title_font;  // absent: the default title font
-  std::optional<std::uint32_t> title_color;
-  friend bool operator==(const PageCreation&, const PageCreation&) = default;
-};
-
-namespace page_position {
-struct Before {
-  std::optional<ExGuid> page;  // absent: at the end
-  friend bool operator==(const Before&, const Before&) = default;
-};
-struct Keep {
-  friend bool operator==(const Keep&, const Keep&) = default;
-};
-}  // namespace page_position
-using PagePosition = std::variant<page_position::Before, page_position::Keep>;
-
-// A page's place and level: `space` names the page by its object space, `level` is 1 to 3.
-struct PageEdit {
-  Guid guid;
-  ExGuid space;
-  std::uint32_t level = 0;
-  PagePosition position;
-  friend bool operator==(const PageEdit&, const PageEdit&) = default;
-};
 
 inline constexpr const char* kChoosePageSpaceAndLevel = "Choose an existing page space and indentation level 1 through 3";
 inline constexpr const char* kChooseDifferentAnchor = "Choose a different page as the movement anchor";

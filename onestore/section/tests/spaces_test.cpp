@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "onestore/write/create.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/section/active.hpp"
 #include "onestore/read/revisions.hpp"

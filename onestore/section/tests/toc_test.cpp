@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "onestore/document/decode.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/schema.hpp"

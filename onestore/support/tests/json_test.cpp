@@ -1,3 +1,4 @@
+#include "onestore/support/base64.hpp"
 #include "onestore/support/json.hpp"
 
 #include <gtest/gtest.h>

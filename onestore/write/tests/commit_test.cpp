@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "onestore/read/files.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/properties.hpp"
 #include "onestore/read/revisions.hpp"

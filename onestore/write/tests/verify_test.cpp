@@ -11,6 +11,7 @@
 
 #include "onestore/write/commit.hpp"
 #include "onestore/read/files.hpp"
+#include "onestore/read/graph.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"

@@ -1,4 +1,4 @@
-#include "onestore/page/json/expectation.hpp"
+#include "onestore/support/commit_state.hpp"
 
 #include <sstream>
 
