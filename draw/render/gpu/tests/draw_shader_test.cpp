@@ -20,15 +20,7 @@ constexpr std::uint32_t kHeight = 96;
 constexpr std::size_t kAllowedPixels = 12;
 constexpr ClearColor kPaper{1.0f, 1.0f, 1.0f, 1.0f};
 
-GpuResources& resources() {
-  static GpuResources r = [] {
-    const auto& device = testing::test_device();
-    GpuResources made = create_draw_pipeline(device, device.queue(), gpu::TextureFormat::Rgba8UnormSrgb);
-    write_white_texel(made);
-    return made;
-  }();
-  return r;
-}
+GpuResources& resources() { return testing::test_resources(gpu::TextureFormat::Rgba8UnormSrgb); }
 
 Rect white_texel() {
   const float uv = white_texel_uv(resources().atlas.width());

@@ -1,6 +1,7 @@
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace draw::testing {
@@ -16,6 +17,22 @@ const gpu::Device& test_device() {
   }();
   if (!device) std::abort();
   return *device;
+}
+
+GpuResources& test_resources(gpu::TextureFormat format) {
+  static std::map<gpu::TextureFormat, GpuResources> made;
+  auto found = made.find(format);
+  if (found == made.end()) {
+    const auto& device = test_device();
+    found = made.emplace(format, create_draw_pipeline(device, device.queue(), format)).first;
+    write_white_texel(found->second);
+  }
+  return found->second;
+}
+
+std::array<std::uint8_t, 4> pixel(const Image& image, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &image.rgba[(std::size_t{y} * image.width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
 }
 
 gpu::Texture make_target(std::uint32_t width, std::uint32_t height, gpu::TextureFormat format) {

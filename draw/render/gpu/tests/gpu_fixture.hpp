@@ -11,6 +11,7 @@
 
 #include "draw/render/gpu/draw_vertex.hpp"
 #include "draw/render/gpu/gpu.hpp"
+#include "draw/render/gpu/resources.hpp"
 #include "draw/render/gpu/tests/png_file.hpp"
 
 namespace draw::testing {
@@ -18,12 +19,18 @@ namespace draw::testing {
 // One headless device for the whole test program; the test fails when there is none.
 const gpu::Device& test_device();
 
+// The renderer's GPU objects drawing into targets of `format`, made once, with the white texel written.
+GpuResources& test_resources(gpu::TextureFormat format);
+
 // A texture that can be drawn into, sampled and read back.
 gpu::Texture make_target(std::uint32_t width, std::uint32_t height,
                          gpu::TextureFormat format = gpu::TextureFormat::Rgba8UnormSrgb);
 
 // The texture's stored bytes, rows top to bottom.
 Image read_back(const gpu::Texture& texture);
+
+// The four bytes of pixel (x, y).
+std::array<std::uint8_t, 4> pixel(const Image& image, std::uint32_t x, std::uint32_t y);
 
 // Six vertices of the pixel rectangle (x0, y0)–(x1, y1) of a width × height target, triangles
 // (top-left, bottom-left, bottom-right) and (top-left, bottom-right, top-right): local is the corner
