@@ -1,7 +1,8 @@
 // The drawing library: colour conversions, the frame's display records that the toolkit and the page
-// canvas produce and the renderer and PDF writer read, and the text-editing input rules the toolkit and
-// the canvas share. It knows nothing of notebooks.
+// canvas produce, the GPU renderer that draws them (the PDF writer reads them too), and the
+// text-editing input rules the toolkit and the canvas share. It knows nothing of notebooks.
 #pragma once
 
 #include "draw/edit/edit.hpp"
 #include "draw/model/model.hpp"
+#include "draw/render/render.hpp"

@@ -91,8 +91,9 @@ std::vector<DrawVertex> shape_quad(Rect pixels, std::uint32_t width, std::uint32
   return vertices;
 }
 
-::testing::AssertionResult matches_reference(const std::string& name, const Image& image, std::size_t allowed) {
-  const std::string path = std::string(QUILLMERE_TESTDATA) + "/draw/gpu/" + name + ".png";
+::testing::AssertionResult matches_reference(const std::string& name, const Image& image, std::size_t allowed,
+                                             const std::string& folder) {
+  const std::string path = std::string(QUILLMERE_TESTDATA) + "/draw/" + folder + "/" + name + ".png";
   if (const char* write = std::getenv("QUILLMERE_WRITE_REFERENCES"); write != nullptr && std::string(write) == "1") {
     if (!write_png(path, image)) return ::testing::AssertionFailure() << "cannot write " << path;
     return ::testing::AssertionSuccess() << "wrote " << path;

@@ -1,8 +1,9 @@
 // The GPU tests' shared device, target textures and reference-image comparison.
 //
-// Reference images live in testdata/draw/gpu/<name>.png. With QUILLMERE_WRITE_REFERENCES=1 in the
-// environment a comparison writes the reference instead (look at every new one before keeping it);
-// otherwise a mismatch leaves the drawn image as <name>.actual.png in the working directory.
+// Reference images live in testdata/draw/<folder>/<name>.png, the folder "gpu" unless named. With
+// QUILLMERE_WRITE_REFERENCES=1 in the environment a comparison writes the reference instead (look at
+// every new one before keeping it); otherwise a mismatch leaves the drawn image as <name>.actual.png
+// in the working directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ std::vector<DrawVertex> shape_quad(Rect pixels, std::uint32_t width, std::uint32
                                    Rect uv, std::array<float, 4> shape, float stroke, float blur);
 
 // Passes when at most `allowed` pixels differ from the reference image `name`.
-::testing::AssertionResult matches_reference(const std::string& name, const Image& image, std::size_t allowed);
+::testing::AssertionResult matches_reference(const std::string& name, const Image& image, std::size_t allowed,
+                                             const std::string& folder = "gpu");
 
 }  // namespace draw::testing
