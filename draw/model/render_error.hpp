@@ -16,7 +16,7 @@ enum class RenderErrorKind {
   InvalidLayer,      // a bad target size, clear colour, layer scale, translation or scissor
   InvalidPrimitive,  // a non-finite coordinate, size or colour, or an inverted rectangle
   InvalidImage,      // pixel data that does not match its size, or a zero size
-  ImageBudget,       // pixel or encoded data over a byte budget, or a frame's pictures over theirs
+  ImageBudget,       // pixel or encoded data over a byte budget, or no room left for a frame's pictures
   ImageTooLarge,     // a picture larger than the device's largest texture
   ImageDecode,       // the image decoder refused the picture; `decoder_error` says why
 };

@@ -136,6 +136,23 @@ TEST(RenderFrame, FilesPrimitivesIntoFewDrawCalls) {
   }
 }
 
+TEST(RenderFrame, ATaperOfEqualWidthsIsARoundLine) {
+  // Its own flag is the PDF writer's: on the GPU a taper's ends are always round.
+  auto vertices_of = [](RenderPrimitive primitive) {
+    const RenderLayer layer = layer_of({std::move(primitive)});
+    EXPECT_TRUE(draw_frame(std::span(&layer, 1), kSize).result);
+    return built().vertices.list;
+  };
+  const auto line = vertices_of(primitive::Line{{5, 5}, {40, 30}, 4, kInk, true});
+  const auto taper = vertices_of(primitive::Taper{{5, 5}, {40, 30}, 4, 4, kInk, false});
+  ASSERT_EQ(taper.size(), line.size());
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    EXPECT_EQ(taper[i].position, line[i].position) << i;
+    EXPECT_EQ(taper[i].shape, line[i].shape) << i;
+    EXPECT_EQ(taper[i].blur, line[i].blur) << i;
+  }
+}
+
 TEST(RenderFrame, ScissorsRoundOutwardsAndStayOnTheTarget) {
   struct Case {
     std::optional<Rectangle> scissor;
