@@ -1,8 +1,9 @@
 // One frame's layers into GPU work. `render_frame` validates the layers, settles the picture budget,
 // turns every primitive into quads of the renderer's vertex list, files them into draw calls that share
 // a kind, a key and a scissor, renders layers that fade or flip into offscreen groups, and submits the
-// whole. A frame is drawn whole or fails with one RenderError and submits nothing; a frame whose atlas
-// overflows is built again after the atlas is reset, then after each doubling.
+// whole. A frame is drawn or fails with one RenderError and submits nothing; what a drawn frame left
+// out (pictures past the budget, primitives not drawn yet) it reports. A frame whose atlas overflows is
+// built again after the atlas is reset, then after each doubling.
 //
 // Groups: consecutive layers with equal groups that fade (opacity below 1) or flip (angle not 0) are
 // drawn into one offscreen texture of the target size, which the main pass then draws as one quad (or
