@@ -1,5 +1,7 @@
 #include "draw/model/render_error.hpp"
 
+#include <ostream>
+
 namespace draw {
 
 const char* kind_name(RenderErrorKind kind) {
@@ -23,5 +25,7 @@ std::string to_string(const RenderError& error) {
   if (error.kind == RenderErrorKind::ImageDecode) text += "(" + error.decoder_error + ")";
   return text;
 }
+
+std::ostream& operator<<(std::ostream& out, const RenderError& error) { return out << to_string(error); }
 
 }  // namespace draw

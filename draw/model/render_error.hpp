@@ -2,6 +2,7 @@
 // glyph source's walk passes the same value back from its callback.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 namespace draw {
@@ -15,7 +16,7 @@ enum class RenderErrorKind {
   InvalidLayer,      // a bad target size, clear colour, layer scale, translation or scissor
   InvalidPrimitive,  // a non-finite coordinate, size or colour, or an inverted rectangle
   InvalidImage,      // pixel data that does not match its size, or a zero size
-  ImageBudget,       // pixel or encoded data over a byte budget
+  ImageBudget,       // pixel or encoded data over a byte budget, or no room left for a frame's pictures
   ImageTooLarge,     // a picture larger than the device's largest texture
   ImageDecode,       // the image decoder refused the picture; `decoder_error` says why
 };
@@ -32,5 +33,6 @@ inline RenderError render_error(RenderErrorKind kind) { return RenderError{kind,
 // The kind's name; ImageDecode adds the decoder's error in parentheses: "ImageDecode(<error>)".
 std::string to_string(const RenderError& error);
 const char* kind_name(RenderErrorKind kind);
+std::ostream& operator<<(std::ostream& out, const RenderError& error);
 
 }  // namespace draw

@@ -1,0 +1,71 @@
+#include "draw/render/gpu/frame_passes.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace draw {
+
+void encode_draw_pass(gpu::CommandEncoder& encoder, const GpuResources& resources, const PictureTable& pictures,
+                      const gpu::TextureView& target, ClearColor clear, std::span<const DrawCall> draw_list) {
+  gpu::RenderPass pass = encoder.begin_render_pass(
+      {.label = "Draw",
+       .color_attachments = {{.view = target,
+                              .resolve_target = std::nullopt,
+                              .clear = gpu::Color{clear.r, clear.g, clear.b, clear.a},
+                              .store = gpu::StoreOp::Store}}});
+  pass.set_vertex_buffer(0, resources.vertex_buffer, 0, kVertexBufferSize);
+  for (const DrawCall& call : draw_list) {
+    pass.set_scissor_rect(call.scissor_x, call.scissor_y, call.scissor_width, call.scissor_height);
+    pass.set_pipeline(resources.pipelines[static_cast<std::size_t>(blend_mode_of(call.kind))]);
+    if (call.kind == DrawKind::Picture) {
+      pass.set_bind_group(0, pictures(call.key));
+    } else if (call.kind == DrawKind::Group) {
+      if (call.key >= resources.layer_targets.size()) gpu::validation_error("draw call of a missing layer target");
+      pass.set_bind_group(0, resources.layer_targets[call.key].bind_group);
+    } else {
+      pass.set_bind_group(0, resources.atlas_bind_group);
+    }
+    if (call.end_vertex < call.first_vertex) gpu::validation_error("draw call ends before it starts");
+    pass.draw(call.end_vertex - call.first_vertex, 1, call.first_vertex, 0);
+  }
+  pass.end();
+}
+
+gpu::CommandBuffer encode_frame(GpuResources& resources, const FrameSubmission& frame, const gpu::TextureView& target,
+                                TargetSize size, ClearColor clear) {
+  auto& targets = resources.layer_targets;
+  if (!targets.empty() && (targets.front().texture.width() != size.width || targets.front().texture.height() != size.height)) {
+    targets.clear();
+  }
+  while (targets.size() < frame.layer_draw_lists.size()) {
+    gpu::Texture texture = resources.device.create_texture(
+        {.label = "Draw",
+         .size = {size.width, size.height, 1},
+         .mip_level_count = 1,
+         .sample_count = 1,
+         .format = resources.target_format,
+         .usage = gpu::texture_usage::kTextureBinding | gpu::texture_usage::kRenderAttachment});
+    gpu::BindGroup group =
+        create_texture_bind_group(resources.device, resources.texture_layout, texture, resources.picture_sampler);
+    targets.push_back({std::move(texture), std::move(group)});
+  }
+  if (frame.vertices.size() > kMaxFrameVertices) gpu::validation_error("frame larger than the vertex buffer");
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(frame.vertices.data()),
+                                            frame.vertices.size_bytes());
+  resources.queue.write_buffer(resources.vertex_buffer, 0, bytes);
+  gpu::CommandEncoder encoder = resources.device.create_command_encoder();
+  const std::size_t layers = std::min(frame.layer_draw_lists.size(), targets.size());
+  for (std::size_t i = 0; i < layers; ++i) {
+    encode_draw_pass(encoder, resources, frame.pictures, targets[i].texture.create_view(), ClearColor{},
+                     frame.layer_draw_lists[i]);
+  }
+  encode_draw_pass(encoder, resources, frame.pictures, target, clear, frame.draw_list);
+  return encoder.finish();
+}
+
+void submit_frame(GpuResources& resources, const FrameSubmission& frame, const gpu::TextureView& target,
+                  TargetSize size, ClearColor clear) {
+  resources.queue.submit(encode_frame(resources, frame, target, size, clear));
+}
+
+}  // namespace draw

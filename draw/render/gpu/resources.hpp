@@ -1,0 +1,69 @@
+// The renderer's long-lived GPU objects, made once when the renderer is created: the compiled draw
+// shader's four pipelines (one per blend mode, alike in all else), the texture bind-group layout, the
+// atlas and picture samplers, the glyph atlas with its white texel, and the one vertex buffer every
+// frame is written into from offset 0. Offscreen layer targets live here too, made by the frame passes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "draw/model/frame.hpp"
+#include "draw/render/gpu/gpu.hpp"
+
+namespace draw {
+
+inline constexpr std::uint32_t kAtlasInitialSize = 2048;
+
+// Texel (0, 0) of the atlas always holds opaque white; solid shapes sample its centre.
+inline float white_texel_uv(std::uint32_t atlas_size) { return 0.5f / static_cast<float>(atlas_size); }
+
+// The blending of each pipeline, in pipeline order (the order of BlendMode), add for colour and alpha.
+gpu::BlendState blend_state(BlendMode mode);
+inline constexpr std::array<BlendMode, 4> kBlendModes = {BlendMode::Alpha, BlendMode::Premultiplied,
+                                                         BlendMode::Erase, BlendMode::Multiply};
+
+// An offscreen layer texture and the bind group that samples it.
+struct LayerTarget {
+  gpu::Texture texture;
+  gpu::BindGroup bind_group;
+};
+
+struct GpuResources {
+  std::vector<LayerTarget> layer_targets;  // empty after creation
+  gpu::Texture atlas;                      // "Draw", square; its width is what every uv is divided by
+  gpu::BindGroup atlas_bind_group;         // the atlas with the atlas sampler
+  gpu::Device device;
+  gpu::Queue queue;
+  gpu::BindGroupLayout texture_layout;     // "Draw texture"
+  std::array<gpu::RenderPipeline, 4> pipelines;  // indexed by BlendMode
+  gpu::Sampler atlas_sampler;              // nearest
+  gpu::Sampler picture_sampler;            // linear, for pictures and layers
+  gpu::Buffer vertex_buffer;               // "Draw vertices"
+  gpu::TextureFormat target_format = gpu::TextureFormat::Rgba8UnormSrgb;
+};
+
+// Builds every object above, in this order: the shader module, the texture layout, the pipeline layout,
+// the four pipelines, the vertex buffer, the atlas sampler, the atlas (2048 × 2048, blank), its bind
+// group, the picture sampler. The white texel is not yet written (`write_white_texel`).
+GpuResources create_draw_pipeline(const gpu::Device& device, const gpu::Queue& queue, gpu::TextureFormat target_format);
+
+// Bind group "Draw": entry 0 the texture's view, entry 1 the sampler.
+gpu::BindGroup create_texture_bind_group(const gpu::Device& device, const gpu::BindGroupLayout& layout,
+                                         const gpu::Texture& texture, const gpu::Sampler& sampler);
+
+// Replaces the atlas with a blank one of size × size texels and a new bind group; the caller writes
+// the white texel again and resets its allocator.
+void recreate_atlas(GpuResources& resources, std::uint32_t size);
+
+// Writes opaque white to texel (0, 0) of the atlas: 4 bytes, 4 bytes per row, one row.
+void write_white_texel(const GpuResources& resources);
+
+// A texture "Draw" of the picture's size holding its bytes, and its bind group with the picture sampler.
+// The bytes are premultiplied, so the picture is drawn with the Premultiplied pipeline.
+gpu::BindGroup create_picture_texture(const GpuResources& resources, const RgbaImage& picture);
+
+// The device's limit on a 2-D texture's width or height, unchanged.
+std::uint32_t max_texture_dimension(const GpuResources& resources);
+
+}  // namespace draw

@@ -1,0 +1,132 @@
+// Reference images of the draw shader's shapes, each drawn from a hand-made vertex list into an sRGB
+// target. Pixels whose coverage is an exact tie may round either way, so a few may differ.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "draw/render/gpu/frame_passes.hpp"
+#include "draw/render/gpu/resources.hpp"
+#include "draw/render/gpu/tests/gpu_fixture.hpp"
+
+namespace draw {
+namespace {
+
+using testing::quad;
+using testing::Rect;
+using testing::shape_quad;
+
+constexpr std::uint32_t kWidth = 128;
+constexpr std::uint32_t kHeight = 96;
+constexpr std::size_t kAllowedPixels = 12;
+constexpr ClearColor kPaper{1.0f, 1.0f, 1.0f, 1.0f};
+
+GpuResources& resources() { return testing::test_resources(gpu::TextureFormat::Rgba8UnormSrgb); }
+
+Rect white_texel() {
+  const float uv = white_texel_uv(resources().atlas.width());
+  return {uv, uv, uv, uv};
+}
+
+DrawCall atlas_call(std::uint32_t first, std::uint32_t end) {
+  return {.kind = DrawKind::Atlas, .key = 0, .first_vertex = first, .end_vertex = end, .scissor_x = 0, .scissor_y = 0,
+          .scissor_width = kWidth, .scissor_height = kHeight};
+}
+
+void append(std::vector<DrawVertex>& to, const std::vector<DrawVertex>& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+testing::Image render(const std::vector<DrawVertex>& vertices, const std::vector<DrawCall>& draw_list,
+                      const std::vector<std::vector<DrawCall>>& layers = {}, ClearColor clear = kPaper) {
+  const gpu::Texture target = testing::make_target(kWidth, kHeight);
+  const FrameSubmission frame{.vertices = vertices, .layer_draw_lists = layers, .draw_list = draw_list,
+                              .pictures = [](std::uint64_t) -> const gpu::BindGroup& {
+                                gpu::validation_error("no pictures in these frames");
+                              }};
+  submit_frame(resources(), frame, target.create_view(), {kWidth, kHeight}, clear);
+  return testing::read_back(target);
+}
+
+// One shape over the whole target's middle, drawn on white.
+testing::Image render_shape(Rect pixels, std::array<float, 4> color, std::array<float, 4> shape, float stroke, float blur) {
+  const auto vertices = shape_quad(pixels, kWidth, kHeight, color, white_texel(), shape, stroke, blur);
+  return render(vertices, {atlas_call(0, static_cast<std::uint32_t>(vertices.size()))});
+}
+
+TEST(DrawShader, RoundedBoxWithUnequalRadii) {
+  // Half size 50 × 30 with corners 16 along x and 8 along y: elliptical in the corner boxes only.
+  EXPECT_TRUE(testing::matches_reference(
+      "rounded_box_unequal_radii",
+      render_shape({10, 14, 110, 74}, {0.1f, 0.3f, 0.8f, 1.0f}, {50, 30, 16, 8}, 0, 0), kAllowedPixels));
+}
+
+TEST(DrawShader, DashedOutline) {
+  // Width 3 dashes (6 on, 6 off) along a 100 × 60 outline with corners of 10; the right-hand middle
+  // falls in a gap.
+  EXPECT_TRUE(testing::matches_reference(
+      "dashed_outline", render_shape({14, 18, 114, 78}, {0.8f, 0.1f, 0.1f, 1.0f}, {50, 30, 10, 10}, -3, 0),
+      kAllowedPixels));
+}
+
+TEST(DrawShader, Shadow) {
+  // A card of half size 36 × 22, corner 8, blurred with σ 6; the quad reaches 3σ beyond it.
+  EXPECT_TRUE(testing::matches_reference(
+      "shadow", render_shape({10, 8, 118, 88}, {0.0f, 0.0f, 0.0f, 0.6f}, {36, 22, 8, 0}, 5, 6), kAllowedPixels));
+}
+
+TEST(DrawShader, TaperedCapsule) {
+  // End circles 40 apart: radius 14 on the left, 5 on the right.
+  EXPECT_TRUE(testing::matches_reference(
+      "tapered_capsule", render_shape({24, 28, 104, 68}, {0.1f, 0.5f, 0.2f, 1.0f}, {20, 14, 5, 0}, 7, -1),
+      kAllowedPixels));
+}
+
+TEST(DrawShader, GlyphLikeAtlasTile) {
+  // A 12 × 12 coverage tile (a ring with a bar, like a letter e) written beside the white texel and
+  // drawn five times enlarged through the nearest sampler, tinted, clipped by a rounded clip.
+  constexpr std::uint32_t kTile = 12;
+  std::vector<std::uint8_t> tile(kTile * kTile * 4);
+  for (std::uint32_t y = 0; y < kTile; ++y) {
+    for (std::uint32_t x = 0; x < kTile; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - 6.0f, dy = static_cast<float>(y) + 0.5f - 6.0f;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const bool ring = r > 3.0f && r < 5.5f && !(dy > 0.5f && dx > 0.0f && dx < 5.0f && dy < 2.5f);
+      const bool bar = y == 6 && x >= 2 && x <= 10;
+      const std::uint8_t coverage = ring || bar ? 255 : (r > 2.5f && r < 6.0f ? 96 : 0);
+      std::uint8_t* texel = &tile[(y * kTile + x) * 4];
+      texel[0] = texel[1] = texel[2] = 255;
+      texel[3] = coverage;
+    }
+  }
+  resources().queue.write_texture({.texture = resources().atlas, .mip_level = 0, .origin = {1, 0, 0}}, tile,
+                                  {.offset = 0, .bytes_per_row = kTile * 4, .rows_per_image = kTile}, {kTile, kTile, 1});
+  const float size = static_cast<float>(resources().atlas.width());
+  const Rect tile_uv{1.0f / size, 0.0f, (1.0f + kTile) / size, kTile / size};
+  auto vertices = quad({34, 18, 94, 78}, kWidth, kHeight, {0.2f, 0.2f, 0.2f, 1.0f}, tile_uv);
+  for (auto& vertex : vertices) {
+    // A clip of half size 26 × 26, corner 10, around the quad's centre (64, 48).
+    const float px = (vertex.position[0] + 1) * kWidth / 2, py = (1 - vertex.position[1]) * kHeight / 2;
+    vertex.clip_local = {px - 64, py - 48};
+    vertex.clip = {26, 26, 10};
+  }
+  EXPECT_TRUE(testing::matches_reference("glyph_atlas_tile", render(vertices, {atlas_call(0, 6)}), kAllowedPixels));
+}
+
+TEST(DrawShader, OffscreenGroupFadedToHalf) {
+  // The group, two overlapping opaque rectangles near the top-left, is drawn into a layer; the main pass
+  // draws a grey band and then the layer at opacity one half. Where the rectangles overlap the group
+  // shows the upper one at half opacity, not both.
+  std::vector<DrawVertex> vertices;
+  append(vertices, quad({10, 10, 60, 50}, kWidth, kHeight, {0.9f, 0.1f, 0.1f, 1.0f}, white_texel()));
+  append(vertices, shape_quad({35, 25, 95, 70}, kWidth, kHeight, {0.1f, 0.1f, 0.9f, 1.0f}, white_texel(),
+                              {30, 22.5f, 10, 10}, 0, 0));
+  append(vertices, quad({0, 40, 128, 56}, kWidth, kHeight, {0.3f, 0.3f, 0.3f, 1.0f}, white_texel()));
+  append(vertices, quad({0, 0, 128, 96}, kWidth, kHeight, {0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 1, 1}));
+  const std::vector<std::vector<DrawCall>> layers = {{atlas_call(0, 12)}};
+  DrawCall layer = atlas_call(18, 24);
+  layer.kind = DrawKind::Group;
+  layer.key = 0;
+  EXPECT_TRUE(testing::matches_reference("offscreen_group_faded",
+                                         render(vertices, {atlas_call(12, 18), layer}, layers), kAllowedPixels));
+}
+
+}  // namespace
+}  // namespace draw

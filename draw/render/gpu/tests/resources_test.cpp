@@ -1,0 +1,116 @@
+#include "draw/render/gpu/resources.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "draw/render/gpu/frame_passes.hpp"
+#include "draw/render/gpu/tests/gpu_fixture.hpp"
+
+namespace draw {
+namespace {
+
+using testing::quad;
+
+constexpr std::uint32_t kSize = 8;
+
+DrawCall full_call(DrawKind kind, std::uint64_t key, std::uint32_t end) {
+  return {.kind = kind, .key = key, .first_vertex = 0, .end_vertex = end, .scissor_x = 0, .scissor_y = 0,
+          .scissor_width = kSize, .scissor_height = kSize};
+}
+
+testing::Rect white_texel(const GpuResources& r) {
+  const float uv = white_texel_uv(r.atlas.width());
+  return {uv, uv, uv, uv};
+}
+
+// One quad over the whole target, drawn with `call`, into a linear target cleared to `clear`.
+testing::Image draw_over(GpuResources& r, std::array<float, 4> color, testing::Rect uv, DrawCall call,
+                         ClearColor clear, const PictureTable& pictures) {
+  const auto vertices = quad({0, 0, kSize, kSize}, kSize, kSize, color, uv);
+  const gpu::Texture target = testing::make_target(kSize, kSize, r.target_format);
+  submit_frame(r, {.vertices = vertices, .layer_draw_lists = {}, .draw_list = std::span(&call, 1), .pictures = pictures},
+               target.create_view(), {kSize, kSize}, clear);
+  return testing::read_back(target);
+}
+
+RgbaImage one_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return rgba_image_buffer(1, 1, {r, g, b, a}).value();
+}
+
+void expect_near(std::array<std::uint8_t, 4> actual, std::array<float, 4> expected) {
+  for (std::size_t c = 0; c < 4; ++c) {
+    EXPECT_NEAR(actual[c], expected[c] * 255.0f, 1.5f) << "channel " << c;
+  }
+}
+
+// Source (0.6, 0.2, 0.4, 0.5) over destination (0.2, 0.4, 0.8, 0.6) in a linear target, each blend
+// mode through the draw-call kind that selects it.
+TEST(DrawPipelines, BlendEachModeAsItsTableSays) {
+  auto& r = testing::test_resources(gpu::TextureFormat::Rgba8Unorm);
+  // Pictures are drawn as they are: a white opaque one makes the picture draw a plain source.
+  const gpu::BindGroup white_picture = create_picture_texture(r, one_pixel(255, 255, 255, 255));
+  const PictureTable pictures = [&](std::uint64_t) -> const gpu::BindGroup& { return white_picture; };
+  struct Case {
+    const char* name;
+    DrawKind kind;
+    std::array<float, 4> expected;
+  };
+  const Case cases[] = {
+      {"Alpha", DrawKind::Atlas, {0.4f, 0.3f, 0.6f, 0.8f}},
+      {"Premultiplied", DrawKind::Picture, {0.7f, 0.4f, 0.8f, 0.8f}},
+      {"Erase", DrawKind::Erase, {0.1f, 0.2f, 0.4f, 0.3f}},
+      {"Multiply", DrawKind::Highlight, {0.22f, 0.28f, 0.72f, 0.6f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::Rect uv = c.kind == DrawKind::Picture ? testing::Rect{0, 0, 1, 1} : white_texel(r);
+    const auto image = draw_over(r, {0.6f, 0.2f, 0.4f, 0.5f}, uv, full_call(c.kind, 7, 6), {0.2f, 0.4f, 0.8f, 0.6f},
+                                 pictures);
+    expect_near(testing::pixel(image, 4, 4), c.expected);
+  }
+}
+
+TEST(DrawResources, AreMadeAsTheRendererNeedsThem) {
+  const auto& device = testing::test_device();
+  const GpuResources r = create_draw_pipeline(device, device.queue(), gpu::TextureFormat::Rgba8UnormSrgb);
+  EXPECT_EQ(r.atlas.width(), kAtlasInitialSize);
+  EXPECT_EQ(r.atlas.height(), kAtlasInitialSize);
+  EXPECT_EQ(r.atlas.format(), gpu::TextureFormat::Rgba8UnormSrgb);
+  EXPECT_EQ(r.vertex_buffer.size(), 5'505'024u);
+  EXPECT_EQ(r.vertex_buffer.label(), "Draw vertices");
+  EXPECT_TRUE(r.layer_targets.empty());
+  EXPECT_EQ(r.atlas_sampler.descriptor().mag_filter, gpu::FilterMode::Nearest);
+  EXPECT_EQ(r.picture_sampler.descriptor().min_filter, gpu::FilterMode::Linear);
+  EXPECT_EQ(max_texture_dimension(r), r.device.limits().max_texture_dimension_2d);
+  EXPECT_GE(max_texture_dimension(r), 4096u);
+}
+
+TEST(DrawResources, SolidShapesSampleTheWhiteTexel) {
+  auto& r = testing::test_resources(gpu::TextureFormat::Rgba8Unorm);
+  const auto image = draw_over(r, {1, 1, 1, 1}, white_texel(r), full_call(DrawKind::Atlas, 0, 6), {0, 0, 0, 1}, {});
+  EXPECT_EQ(testing::pixel(image, 0, 0), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+}
+
+TEST(DrawResources, RecreatedAtlasTakesTheWhiteTexelAgain) {
+  const auto& device = testing::test_device();
+  GpuResources r = create_draw_pipeline(device, device.queue(), gpu::TextureFormat::Rgba8Unorm);
+  recreate_atlas(r, 4096);
+  EXPECT_EQ(r.atlas.width(), 4096u);
+  write_white_texel(r);
+  EXPECT_EQ(white_texel_uv(r.atlas.width()), 0.5f / 4096);
+  const auto image = draw_over(r, {1, 1, 1, 1}, white_texel(r), full_call(DrawKind::Atlas, 0, 6), {0, 0, 0, 1}, {});
+  EXPECT_EQ(testing::pixel(image, 7, 7), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+}
+
+// Picture bytes sit in an sRGB texture: 128 reads back as linear 0.216 and is drawn premultiplied.
+TEST(DrawResources, OnePixelPictureIsSampledDecoded) {
+  auto& r = testing::test_resources(gpu::TextureFormat::Rgba8Unorm);
+  const gpu::BindGroup picture = create_picture_texture(r, one_pixel(128, 0, 0, 128));
+  const PictureTable pictures = [&](std::uint64_t) -> const gpu::BindGroup& { return picture; };
+  const auto image = draw_over(r, {1, 1, 1, 1}, {0, 0, 1, 1}, full_call(DrawKind::Picture, 1, 6), {0, 0, 0, 0}, pictures);
+  expect_near(testing::pixel(image, 3, 3), {0.2158f, 0, 0, 128.0f / 255});
+}
+
+}  // namespace
+}  // namespace draw

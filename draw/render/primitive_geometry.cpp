@@ -1,0 +1,140 @@
+#include "draw/render/primitive_geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace draw {
+
+namespace {
+
+std::unexpected<RenderError> invalid_primitive() { return std::unexpected(render_error(RenderErrorKind::InvalidPrimitive)); }
+
+Rectangle grown(Rectangle r, float by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
+
+// The vertices the last emitter wrote, six of them.
+std::span<DrawVertex> last_quad(FrameVertices& frame) {
+  return std::span(frame.list).subspan(frame.list.size() - kQuadVertices);
+}
+
+// The mapped rectangle of a shape whose quad is larger than the shape: inverted or non-finite geometry
+// is refused here, before growing could hide it.
+std::expected<Rectangle, RenderError> shape_pixels(const RenderLayer& layer, Rectangle rect) {
+  const Rectangle r = layer_rect_to_pixels(layer, rect);
+  if (!is_finite(r) || r.x1 < r.x0 || r.y1 < r.y0) return invalid_primitive();
+  return r;
+}
+
+}  // namespace
+
+std::expected<void, RenderError> push_rect(FrameVertices& frame, const RenderLayer& layer, const primitive::Rect& rect) {
+  auto pushed = push_quad(frame, layer_rect_to_pixels(layer, rect.rect), frame.white_texel(), rect.colour);
+  if (!pushed) return std::unexpected(pushed.error());
+  return {};
+}
+
+std::expected<void, RenderError> push_box(FrameVertices& frame, const RenderLayer& layer, Rectangle rect, float rx,
+                                          float ry, primitive::BoxStyle style, float width, LinearRgba first,
+                                          LinearRgba second) {
+  using primitive::BoxStyle;
+  if (!std::isfinite(rx) || !std::isfinite(ry) || rx < 0 || ry < 0) return invalid_primitive();
+  const bool outline = style == BoxStyle::Outline || style == BoxStyle::DashedOutline;
+  if (!outline && style != BoxStyle::Fill) return invalid_primitive();
+  if (outline && !(std::isfinite(width) && width > 0 && width * layer.scale != 0)) return invalid_primitive();
+  const auto r = shape_pixels(layer, rect);
+  if (!r) return std::unexpected(r.error());
+  // One pixel beyond the edge leaves room for its anti-aliased ramp.
+  const auto pushed = push_quad(frame, grown(*r, 1.0f), frame.white_texel(), first);
+  if (!pushed) return std::unexpected(pushed.error());
+  if (!*pushed) return {};
+  const float hw = (r->x1 - r->x0) / 2.0f, hh = (r->y1 - r->y0) / 2.0f;
+  if (!std::isfinite((hw + hh) * 4.0f) || !is_finite(second)) return invalid_primitive();
+  float radius_x = 0, radius_y = 0;
+  if (rx != 0 && ry != 0) {
+    radius_x = std::min(rx * layer.scale, hw);
+    radius_y = std::min(ry * layer.scale, hh);
+  }
+  float stroke = 0;
+  if (outline) {
+    stroke = std::min({width * layer.scale, hw, hh});
+    if (style == BoxStyle::DashedOutline) stroke = -stroke;
+  }
+  for (DrawVertex& vertex : last_quad(frame)) {
+    vertex.shape = {hw, hh, radius_x, radius_y};
+    vertex.stroke = stroke;
+    if (vertex.local[1] > 0) vertex.color = {second.r, second.g, second.b, second.a};
+  }
+  return {};
+}
+
+std::expected<void, RenderError> push_shadow(FrameVertices& frame, const RenderLayer& layer,
+                                             const primitive::Shadow& shadow) {
+  if (!std::isfinite(shadow.radius) || shadow.radius < 0 || !std::isfinite(shadow.blur) || !(shadow.blur > 0)) {
+    return invalid_primitive();
+  }
+  const auto r = shape_pixels(layer, shadow.rect);
+  if (!r) return std::unexpected(r.error());
+  const float sigma = shadow.blur * layer.scale / 2.0f;
+  // The Gaussian is all but zero three deviations out.
+  const auto pushed = push_quad(frame, grown(*r, 3.0f * sigma), frame.white_texel(), shadow.colour);
+  if (!pushed) return std::unexpected(pushed.error());
+  if (!*pushed) return {};
+  const float hw = (r->x1 - r->x0) / 2.0f, hh = (r->y1 - r->y0) / 2.0f;
+  const float radius = std::max(0.0f, std::min({shadow.radius * layer.scale, hw, hh}));
+  for (DrawVertex& vertex : last_quad(frame)) {
+    vertex.shape = {hw, hh, radius, radius};
+    vertex.blur = sigma;
+  }
+  return {};
+}
+
+std::expected<void, RenderError> push_segment(FrameVertices& frame, const RenderLayer& layer, Point a, Point b,
+                                              float width_a, float width_b, bool round_ends, LinearRgba colour) {
+  const Point pa = layer_point_to_pixels(layer, a), pb = layer_point_to_pixels(layer, b);
+  if (!is_finite(pa) || !is_finite(pb) || !is_finite(colour)) return invalid_primitive();
+  // Thinner than a pixel would flicker in and out; a hairline stays one pixel wide.
+  const float r0 = std::max(width_a * layer.scale, 1.0f) / 2.0f;
+  const float r1 = std::max(width_b * layer.scale, 1.0f) / 2.0f;
+  if (!std::isfinite(r0) || !std::isfinite(r1)) return invalid_primitive();
+  const float rmax = std::max(r0, r1);
+  const float width = static_cast<float>(frame.width), height = static_cast<float>(frame.height);
+  if (std::max(pa.x, pb.x) + rmax + 1 < 0 || std::max(pa.y, pb.y) + rmax + 1 < 0 ||
+      std::min(pa.x, pb.x) - (rmax + 1) > width || std::min(pa.y, pb.y) - (rmax + 1) > height) {
+    return {};
+  }
+  if (!frame.has_room_for(kQuadVertices)) return std::unexpected(render_error(RenderErrorKind::FrameTooLarge));
+  const float len = std::hypot(pb.x - pa.x, pb.y - pa.y);
+  const Point d = len > 0 ? Point{(pb.x - pa.x) / len, (pb.y - pa.y) / len} : Point{1, 0};
+  const Point n{-d.y, d.x};
+  const Point m{(pa.x + pb.x) / 2, (pa.y + pb.y) / 2};
+  std::array<float, 4> shape{};
+  float blur = 0;
+  if (r0 == r1) {
+    const float corner = round_ends ? r0 : 0.0f;
+    shape = {len / 2 + r0, r0, corner, corner};
+  } else {
+    shape = {len / 2, r0, r1, 0};
+    blur = -1;  // the shader's tapered capsule
+  }
+  const float half_length = rmax + len / 2 + 1, half_width = rmax + 1;
+  const std::array<Point, kQuadVertices> corners = {{{-half_length, -half_width},
+                                                     {-half_length, half_width},
+                                                     {half_length, half_width},
+                                                     {-half_length, -half_width},
+                                                     {half_length, half_width},
+                                                     {half_length, -half_width}}};
+  const UvRect uv = frame.white_texel();
+  for (const Point& c : corners) {
+    DrawVertex vertex;
+    vertex.position = pixel_to_clip(frame, m.x + d.x * c.x + n.x * c.y, m.y + d.y * c.x + n.y * c.y);
+    vertex.uv = {uv.left, uv.top};
+    vertex.color = {colour.r, colour.g, colour.b, colour.a};
+    vertex.local = {c.x, c.y};
+    vertex.shape = shape;
+    vertex.blur = blur;
+    frame.list.push_back(vertex);
+  }
+  return {};
+}
+
+}  // namespace draw
