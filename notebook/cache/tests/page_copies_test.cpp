@@ -21,6 +21,7 @@
 
 namespace notebook::testing {
 namespace {
+namespace page_copies_test {
 
 using onestore::ExGuid;
 using onestore::Page;
@@ -316,5 +317,6 @@ TEST_F(OwnerTest, CopiesNeedTheBaseImage) {
   EXPECT_EQ(io_of(copies.error()), "invalid data|The cache has no base image");
 }
 
+}  // namespace page_copies_test
 }  // namespace
 }  // namespace notebook::testing

@@ -16,6 +16,7 @@
 
 namespace notebook {
 namespace {
+namespace queue_test {
 
 using testing::added;
 using testing::attached_file;
@@ -495,5 +496,6 @@ TEST_F(ProtectedQueue, RowsDoNotOpenUnderAnotherKeyOrKind) {
   }
 }
 
+}  // namespace queue_test
 }  // namespace
 }  // namespace notebook

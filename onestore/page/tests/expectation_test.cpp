@@ -12,6 +12,7 @@
 
 namespace onestore {
 namespace {
+namespace expectation_test {
 
 struct Texts {
   std::string_view expected;
@@ -131,5 +132,6 @@ TEST(CommitFailure, StateThenTheSystemsMessage) {
   EXPECT_EQ(to_string(CommitFailure{CommitState::Committed, full}), "Committed: " + full.message());
 }
 
+}  // namespace expectation_test
 }  // namespace
 }  // namespace onestore

@@ -13,6 +13,7 @@
 
 namespace onestore {
 namespace {
+namespace descriptor_test {
 
 using namespace testing;
 
@@ -349,5 +350,6 @@ TEST(ProtectedDescriptor, FindsElementsByNamespaceAndLocalName) {
   EXPECT_EQ(*prefixed->attribute("n"), "2");
 }
 
+}  // namespace descriptor_test
 }  // namespace
 }  // namespace onestore

@@ -19,6 +19,7 @@
 
 namespace onestore {
 namespace {
+namespace objects_graph_test {
 
 namespace tb = onestore::testing;
 
@@ -715,5 +716,6 @@ TEST(ObjectGraphSpaces, TransformResultTakesThePlaceOfTheLoadedRevision) {
   EXPECT_EQ(refused.error(), (Error{77, "Section key does not open the section"}));
 }
 
+}  // namespace objects_graph_test
 }  // namespace
 }  // namespace onestore

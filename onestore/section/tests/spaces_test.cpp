@@ -18,6 +18,7 @@
 
 namespace onestore {
 namespace {
+namespace spaces_test {
 
 using testing::PropertySetSpec;
 using testing::PropertySpec;
@@ -278,5 +279,6 @@ TEST(FileDataLookup, FindsTheOneEntryOfAGuid) {
   EXPECT_EQ(file_data_lookup({}, a).error(), (Error{0, "File-data object is not declared"}));
 }
 
+}  // namespace spaces_test
 }  // namespace
 }  // namespace onestore

@@ -21,6 +21,7 @@
 
 namespace onestore {
 namespace {
+namespace toc_test {
 
 using testing::ObjectSpec;
 using testing::ParsedStore;
@@ -588,5 +589,6 @@ TEST(WriteTocChanges, RefusesObjectsWithoutEditableProperties) {
   EXPECT_TRUE(*written);
 }
 
+}  // namespace toc_test
 }  // namespace
 }  // namespace onestore

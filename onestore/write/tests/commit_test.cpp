@@ -24,6 +24,7 @@
 
 namespace onestore {
 namespace {
+namespace commit_test {
 
 using testing::ByteWriter;
 using testing::ObjectSpec;
@@ -1004,5 +1005,6 @@ TEST(CommitPayloads, Failures) {
   EXPECT_TRUE(writer.append.empty());
 }
 
+}  // namespace commit_test
 }  // namespace
 }  // namespace onestore

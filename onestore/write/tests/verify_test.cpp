@@ -18,6 +18,7 @@
 
 namespace onestore {
 namespace {
+namespace verify_test {
 
 using testing::PropertySpec;
 using testing::test_ex_guid;
@@ -910,5 +911,6 @@ TEST(WriteVerifyState, DamagedStatesAreRefusedNotWalked) {
   }
 }
 
+}  // namespace verify_test
 }  // namespace
 }  // namespace onestore
