@@ -30,7 +30,7 @@ constexpr const char* kInsertPayload =
 constexpr const char* kSelectPayload = "SELECT bytes FROM payloads WHERE sha256=unhex(?1)";
 constexpr const char* kInsertEdit = "INSERT INTO edits(id, batch, author, edit, payloads) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr const char* kRewriteEdit = "UPDATE edits SET edit=?1, payloads=?2 WHERE id=?3";
-constexpr const char* kSelectEdits =
+constexpr const char* kSelectQueuedEdits =
     "SELECT id, author, edit, payloads FROM edits WHERE ?1 IS NULL OR batch=?1 ORDER BY id";
 constexpr const char* kCollectGarbage =
     "DELETE FROM payloads WHERE NOT EXISTS (SELECT 1 FROM edits, json_each(edits.payloads) AS name\n"
@@ -46,7 +46,7 @@ std::unexpected<NotebookError> damaged_payload() {
   return notebook_fail(IoErrorKind::InvalidData, "A queued payload is missing or damaged");
 }
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
+std::span<const std::uint8_t> queued_bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -397,7 +397,7 @@ NotebookResult<onestore::Edit> decode_queued_edit(const std::optional<SectionKey
   }
   auto opened = open_edit_text(*key->key, text);
   if (!opened) return std::unexpected(opened.error());
-  auto edit = edit_from_json_bytes(bytes_of(*opened));
+  auto edit = edit_from_json_bytes(queued_bytes_of(*opened));
   OPENSSL_cleanse(opened->data(), opened->size());
   if (!edit) return std::unexpected(stored_json_failure(edit.error()));
   return std::move(*edit);
@@ -405,7 +405,7 @@ NotebookResult<onestore::Edit> decode_queued_edit(const std::optional<SectionKey
 
 NotebookResult<std::vector<QueuedEdit>> read_queued_edits(Connection& db, const std::optional<SectionKey>& key,
                                                           std::optional<std::int64_t> batch) {
-  auto select = db.cached(kSelectEdits);
+  auto select = db.cached(kSelectQueuedEdits);
   if (!select) return notebook_fail(select.error());
   auto& statement = **select;
   if (auto b = bind_optional(statement, 1, batch); !b) return notebook_fail(b.error());

@@ -42,7 +42,7 @@ std::array<std::uint8_t, 32> hmac_sha256(std::span<const std::uint8_t> key, std:
   return digest;
 }
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
+std::span<const std::uint8_t> sealed_bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -69,7 +69,7 @@ std::unexpected<NotebookError> not_opened() {
 std::string_view row_kind_data(RowKind kind) { return kind == RowKind::Edit ? "edit" : "payload"; }
 
 QueueKey derive_queue_key(const onestore::SectionKey& section, std::string_view label) {
-  return hmac_sha256(section.key, bytes_of(label));
+  return hmac_sha256(section.key, sealed_bytes_of(label));
 }
 
 NotebookResult<std::vector<std::uint8_t>> seal_queue_row(const onestore::SectionKey& section, RowKind kind,
@@ -81,7 +81,7 @@ NotebookResult<std::vector<std::uint8_t>> seal_queue_row(const onestore::Section
   if (plaintext.size() > static_cast<std::size_t>(INT32_MAX)) return not_sealed();
   WipedKey key{derive_queue_key(section, kQueueLabel)};
   Cipher cipher(EVP_CIPHER_CTX_new());
-  const auto aad = bytes_of(row_kind_data(kind));
+  const auto aad = sealed_bytes_of(row_kind_data(kind));
   int length = 0;
   if (!cipher || EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), row.data()) != 1 ||
       EVP_EncryptUpdate(cipher.get(), nullptr, &length, aad.data(), static_cast<int>(aad.size())) != 1) {
@@ -109,7 +109,7 @@ NotebookResult<std::vector<std::uint8_t>> open_queue_row(const onestore::Section
   if (n > static_cast<std::size_t>(INT32_MAX)) return not_opened();
   WipedKey key{derive_queue_key(section, kQueueLabel)};
   Cipher cipher(EVP_CIPHER_CTX_new());
-  const auto aad = bytes_of(row_kind_data(kind));
+  const auto aad = sealed_bytes_of(row_kind_data(kind));
   std::vector<std::uint8_t> plaintext(n);
   int length = 0;
   if (!cipher || EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), row.data()) != 1 ||
@@ -150,7 +150,7 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
 }
 
 NotebookResult<std::string> seal_edit_text(const onestore::SectionKey& section, std::string_view text) {
-  auto row = seal_queue_row(section, RowKind::Edit, bytes_of(text));
+  auto row = seal_queue_row(section, RowKind::Edit, sealed_bytes_of(text));
   if (!row) return std::unexpected(row.error());
   return onestore::json::base64_encode(*row);
 }

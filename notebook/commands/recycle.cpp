@@ -24,14 +24,14 @@ namespace notebook {
 
 namespace {
 
-std::string in_bin(std::string_view name) { return std::string(kRecycleBinFolder) + "/" + std::string(name); }
+std::string recycled_path(std::string_view name) { return std::string(kRecycleBinFolder) + "/" + std::string(name); }
 
-std::string_view last_component(std::string_view path) {
+std::string_view last_path_component(std::string_view path) {
   const auto slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool is_deleted_pages(std::string_view path) { return onestore::ascii_iequal(last_component(path), kDeletedPagesFile); }
+bool is_deleted_pages(std::string_view path) { return onestore::ascii_iequal(last_path_component(path), kDeletedPagesFile); }
 
 // The guidFile of a store file, once the whole file parses.
 NotebookResult<onestore::Guid> stored_identity(std::span<const std::uint8_t> bytes) {
@@ -117,9 +117,9 @@ NotebookResult<GroupToc> ensure_recycle_bin(Notebook& notebook) {
   }
   NotebookStorage& storage = *notebook.storage;
 
-  std::string toc_path = in_bin(kTocFileName);
+  std::string toc_path = recycled_path(kTocFileName);
   if (auto bin = find_group(notebook, kRecycleBinFolder); bin && (*bin)->toc) {
-    toc_path = in_bin((*bin)->toc->filename);
+    toc_path = recycled_path((*bin)->toc->filename);
   } else {
     auto toc_there = storage.exists(toc_path);
     if (!toc_there) return std::unexpected(std::move(toc_there.error()));
@@ -158,7 +158,7 @@ NotebookResult<void> move_pages_to_deleted_pages(Notebook& notebook, std::span<c
   auto bin = ensure_recycle_bin(notebook);
   if (!bin) return std::unexpected(std::move(bin.error()));
   NotebookStorage& storage = *notebook.storage;
-  const std::string path = in_bin(kDeletedPagesFile);
+  const std::string path = recycled_path(kDeletedPagesFile);
 
   auto there = storage.exists(path);
   if (!there) return std::unexpected(std::move(there.error()));
@@ -203,7 +203,7 @@ NotebookResult<void> move_pages_to_deleted_pages(Notebook& notebook, std::span<c
 }
 
 NotebookResult<void> remove_deleted_pages(Notebook& notebook, std::span<const onestore::Guid> identities) {
-  const std::string path = in_bin(kDeletedPagesFile);
+  const std::string path = recycled_path(kDeletedPagesFile);
   auto there = notebook.storage->exists(path);
   if (!there) return std::unexpected(std::move(there.error()));
   if (!*there) return {};

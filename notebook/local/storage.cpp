@@ -24,7 +24,7 @@ namespace {
 
 namespace ho = onestore::header_offset;
 constexpr std::size_t kHeader = onestore::kHeaderSize;
-constexpr std::size_t kReadPiece = 65536;
+constexpr std::size_t kSectionReadPiece = 65536;
 
 std::mutex& file_lock() {
   static std::mutex lock;
@@ -163,7 +163,7 @@ IoResult<std::vector<std::uint8_t>> read_consistently(SectionFileIo& file, std::
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::vector<std::uint8_t> bytes;
     for (;;) {
-      std::uint64_t ask = kReadPiece;
+      std::uint64_t ask = kSectionReadPiece;
       if (limit != kNoSizeLimit) ask = std::min<std::uint64_t>(ask, limit + 1 - bytes.size());
       const std::size_t before = bytes.size();
       bytes.resize(before + static_cast<std::size_t>(ask));

@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t kMaxPathUnits = 32768;
 constexpr std::size_t kPiece = 65536;
 constexpr std::size_t kMaxRead = 1048576;
-constexpr std::uint32_t kCapLargeMtu = 0x4;
+constexpr std::uint32_t kFilesCapLargeMtu = 0x4;
 // A whole-file read keeps this many READs on their way: the server reads the next while the client
 // takes the last one in.
 constexpr std::size_t kReadsInFlight = 4;
@@ -112,7 +112,7 @@ std::pair<std::uint32_t, std::uint16_t> read_size(const SmbClient& client, std::
   Negotiated n = client.negotiated();
   if (n.dialect == 0) end_on_broken("connected SMB session is negotiated", "no dialect was negotiated");
   std::size_t unit = kPiece;
-  if ((n.capabilities & kCapLargeMtu) && n.dialect != 0x0202) {
+  if ((n.capabilities & kFilesCapLargeMtu) && n.dialect != 0x0202) {
     std::size_t credits = std::max<std::size_t>(1, client.credits());
     unit = kPiece * std::min<std::size_t>(credits, 65535);
   }

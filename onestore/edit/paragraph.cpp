@@ -27,6 +27,7 @@
 
 #include "onestore/document/rich_text.hpp"
 #include "onestore/edit/title.hpp"
+#include "onestore/page/page.hpp"
 #include "onestore/read/properties.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/titles.hpp"
@@ -451,11 +452,7 @@ constexpr std::uint32_t kCharacterFormatPids[] = {
     kFontPid,     kFontSizePid,  kFontColorPid,     kHighlightPid,  kLanguagePid,    kHyperlinkPid,
     kHiddenPid,   kHyperlinkLabelPid, kEmbeddedObjectPid, kMathPid, kRtlPid};
 
-struct StoredProperty {
-  std::uint32_t id = 0;  // as stored, bit 31 included
-  std::vector<std::uint8_t> value;
-  friend bool operator==(const StoredProperty&, const StoredProperty&) = default;
-};
+// Each as stored, bit 31 of its id included.
 using FormatProperties = std::map<std::uint32_t, StoredProperty>;  // by id, bit 31 cleared
 
 bool is_character_format(std::uint32_t id) {

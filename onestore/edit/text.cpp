@@ -19,7 +19,7 @@ namespace onestore {
 
 namespace {
 
-constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";  // U+FFFC
+constexpr std::string_view kTextObjectReplacement = "\xEF\xBF\xBC";  // U+FFFC
 constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
 
 bool all_latin1(std::string_view text) {
@@ -85,7 +85,7 @@ Result<ObjectChanges> replace_stored_text(const WorkingRevision& revision, const
     const StyledRun& run = (*styled)[i];
     const bool extra = runs[i].extra_set && *runs[i].extra_set < object->extra.size() && !object->extra[*runs[i].extra_set].empty();
     if (run.format.math == true || run.format.embedded_object == true ||
-        run.text.find(kObjectReplacement) != std::string_view::npos || extra) {
+        run.text.find(kTextObjectReplacement) != std::string_view::npos || extra) {
       return fail("This text run contains a field or embedded data", 0);
     }
   }

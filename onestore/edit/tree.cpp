@@ -29,20 +29,20 @@ constexpr const char* kSelectObject = "Select a paragraph or ordinary page outli
 constexpr const char* kCompatible = "Choose a compatible destination and one of its direct children";
 constexpr std::uint32_t kNotDeletable = kDeletableFlag & 0x7FFFFFFFu;  // Deletable stored false
 
-bool is_zero(const Guid& guid) {
+bool is_zero_guid(const Guid& guid) {
   return std::ranges::all_of(guid.bytes, [](std::uint8_t b) { return b == 0; });
 }
 
 template <class... K>
-bool is_any(const DocumentObject& object) {
+bool is_any_kind(const DocumentObject& object) {
   return (kind_of<K>(object) || ...);
 }
 
 bool is_page_level(const DocumentObject& object) {
-  return is_any<kind::Outline, kind::Ink, kind::Image, kind::Attachment>(object);
+  return is_any_kind<kind::Outline, kind::Ink, kind::Image, kind::Attachment>(object);
 }
 bool is_paragraph_container(const DocumentObject& object) {
-  return is_any<kind::Outline, kind::Paragraph, kind::OutlineGroup, kind::Cell>(object);
+  return is_any_kind<kind::Outline, kind::Paragraph, kind::OutlineGroup, kind::Cell>(object);
 }
 
 bool contains(const std::vector<ExGuid>& list, const ExGuid& id) { return std::ranges::find(list, id) != list.end(); }
@@ -65,7 +65,7 @@ class TreeModel {
       if (kind_of<kind::Paragraph>(c) && c.children.empty()) return {};
       if (c.children.empty()) {
         if (kind_of<kind::Cell>(c)) return {};
-        if (!is_any<kind::Outline, kind::OutlineGroup>(c)) return fail("This container cannot be emptied by a tree edit", 0);
+        if (!is_any_kind<kind::Outline, kind::OutlineGroup>(c)) return fail("This container cannot be emptied by a tree edit", 0);
         if (has_own_property(c, kNotDeletable)) return fail("The emptied container cannot be deleted", 0);
         auto path = tree_path_to_page(working_.view.decoded.objects, working_.view.parents, page_, container);
         if (!path) return std::unexpected(path.error());
@@ -77,7 +77,7 @@ class TreeModel {
         container = parent;
         continue;
       }
-      if (!is_any<kind::Outline, kind::Paragraph, kind::OutlineGroup>(c)) return {};
+      if (!is_any_kind<kind::Outline, kind::Paragraph, kind::OutlineGroup>(c)) return {};
       const bool all_groups = std::ranges::all_of(c.children, [&](const ExGuid& child) {
         auto found = model_.objects.find(child);
         return found != model_.objects.end() && kind_of<kind::OutlineGroup>(found->second);
@@ -142,10 +142,10 @@ Result<TreeEditRequest> prepare_tree_edit(const ExGuid& object, const std::optio
                                           std::string_view author) {
   auto guid = random_guid();
   if (!guid) return std::unexpected(guid.error());
-  if (is_zero(object.guid) || author.find('\0') != std::string_view::npos) {
+  if (is_zero_guid(object.guid) || author.find('\0') != std::string_view::npos) {
     return fail("Choose page content and an author name without NUL", 0);
   }
-  if (destination && (is_zero(destination->parent.guid) || (destination->before && is_zero(destination->before->guid)))) {
+  if (destination && (is_zero_guid(destination->parent.guid) || (destination->before && is_zero_guid(destination->before->guid)))) {
     return fail("Choose a destination and sibling on the same page", 0);
   }
   return TreeEditRequest{std::string(author), *guid, object, destination};

@@ -18,7 +18,7 @@ namespace onestore {
 
 namespace {
 
-constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";  // U+FFFC
+constexpr std::string_view kEquationObjectReplacement = "\xEF\xBF\xBC";  // U+FFFC
 
 bool same_values(std::span<const PropertyUpdate> a, std::span<const PropertyUpdate> b) {
   return std::ranges::equal(a, b, [](const PropertyUpdate& x, const PropertyUpdate& y) {
@@ -52,7 +52,7 @@ struct EncodedRun {
 
 Result<ObjectChanges> write_equation_text(const WorkingRevision& working, const ExGuid& text, const Paragraph& math,
                                           const RandomSource& random) {
-  if (math.text.find(kObjectReplacement) != std::string::npos) {
+  if (math.text.find(kEquationObjectReplacement) != std::string::npos) {
     return fail("Equations cannot hold embedded objects", 0);
   }
   const std::vector<std::uint8_t> units = utf16le_value(math.text);

@@ -22,7 +22,7 @@ constexpr std::size_t kUsualSets = 4;
 // The most pending items the per-thread parse stack keeps room for between parses.
 constexpr std::size_t kKeptStack = 1024;
 
-constexpr const char* kTruncated = "Truncated structure";
+constexpr const char* kTruncatedProperties = "Truncated structure";
 constexpr const char* kInconsistentStreams = "Inconsistent property reference-stream flags";
 constexpr const char* kMissingGlobalId = "Compact ID refers to a missing global ID";
 constexpr const char* kTooManySets = "Property-set count exceeds the available data";
@@ -176,9 +176,9 @@ Result<void> parse_property_set_into(ByteView bytes, PropertySet& result,
   while (!stack.empty()) {
     PendingItem& item = stack.back();
     if (item.header) {
-      if (size - pos < 2) return fail(kTruncated, pos);
+      if (size - pos < 2) return fail(kTruncatedProperties, pos);
       const std::size_t count = load_u16(data + pos);
-      if ((size - pos - 2) / 4 < count) return fail(kTruncated, pos + 2);
+      if ((size - pos - 2) / 4 < count) return fail(kTruncatedProperties, pos + 2);
       item.header = false;
       item.next = pos + 2;
       item.end = item.next + 4 * count;
@@ -206,16 +206,16 @@ Result<void> parse_property_set_into(ByteView bytes, PropertySet& result,
       case PropertyType::FourBytes:
       case PropertyType::EightBytes: {
         const std::size_t width = fixed_value_size(type);
-        if (size - pos < width) return fail(kTruncated, pos);
+        if (size - pos < width) return fail(kTruncatedProperties, pos);
         result.sets[set].push_back(PropertyEntry{id, property_value::Bytes{bytes.subspan(pos, width)}});
         pos += width;
         break;
       }
       case PropertyType::LengthPrefixed: {
-        if (size - pos < 4) return fail(kTruncated, pos);
+        if (size - pos < 4) return fail(kTruncatedProperties, pos);
         const std::uint32_t length = load_u32(data + pos);
         if (length > kMaxLengthPrefixed) return fail("Property data exceeds the format length limit", pos);
-        if (size - pos - 4 < length) return fail(kTruncated, pos + 4);
+        if (size - pos - 4 < length) return fail(kTruncatedProperties, pos + 4);
         result.sets[set].push_back(PropertyEntry{id, property_value::Bytes{bytes.subspan(pos + 4, length)}});
         pos += 4 + std::size_t{length};
         break;
@@ -228,12 +228,12 @@ Result<void> parse_property_set_into(ByteView bytes, PropertySet& result,
       case PropertyType::ContextIds: {
         std::size_t count = 1;
         if (is_reference_array(type)) {
-          if (size - pos < 4) return fail(kTruncated, pos);
+          if (size - pos < 4) return fail(kTruncatedProperties, pos);
           count = load_u32(data + pos);
           pos += 4;
         }
         StreamState& from = stream[reference_stream_index(type)];
-        if ((from.bytes.size() - from.used) / 4 < count) return fail(kTruncated, from.current());
+        if ((from.bytes.size() - from.used) / 4 < count) return fail(kTruncatedProperties, from.current());
         const auto which = static_cast<ReferenceStream>(reference_stream_index(type));
         result.sets[set].push_back(
             PropertyEntry{id, property_value::References{which, from.bytes.subspan(from.used, 4 * count)}});
@@ -249,11 +249,11 @@ Result<void> parse_property_set_into(ByteView bytes, PropertySet& result,
         break;
       }
       case PropertyType::PropertySets: {
-        if (size - pos < 4) return fail(kTruncated, pos);
+        if (size - pos < 4) return fail(kTruncatedProperties, pos);
         const std::size_t count = load_u32(data + pos);
         pos += 4;
         if (count > 0) {
-          if (size - pos < 4) return fail(kTruncated, pos);
+          if (size - pos < 4) return fail(kTruncatedProperties, pos);
           if (property_type(load_u32(data + pos)) != PropertyType::PropertySet) {
             return fail("Property array contains a non-set element type", pos);
           }
@@ -330,7 +330,7 @@ Result<std::vector<ExGuid>> read_compact_ids(StoreCursor cursor, const GlobalIdT
   out.reserve(whole / 4);
   auto done = append_resolved(bytes, table, cursor.offset(), out);
   if (!done) return std::unexpected(done.error());
-  if (whole != bytes.size()) return fail(kTruncated, cursor.offset() + whole);
+  if (whole != bytes.size()) return fail(kTruncatedProperties, cursor.offset() + whole);
   return out;
 }
 
@@ -340,7 +340,7 @@ Result<std::vector<ExGuid>> resolve_compact_ids_dense(ByteView bytes, std::span<
   auto done = append_dense(bytes, dense.size(), [&](std::uint32_t i) -> const Guid& { return dense[i]; }, 0, out);
   if (!done) return std::unexpected(done.error());
   // Callers hand whole CompactIDs; a broken tail reads as a truncated run, as it would through the map.
-  if (bytes.size() % 4 != 0) return fail(kTruncated, bytes.size() & ~std::size_t{3});
+  if (bytes.size() % 4 != 0) return fail(kTruncatedProperties, bytes.size() & ~std::size_t{3});
   return out;
 }
 

@@ -31,7 +31,7 @@ inline constexpr std::uint64_t kEntryRoom = kEntrySize + kLogLinkSize;
 std::uint32_t crc_start(bool toc) { return toc ? 0u : 0xFFFFFFFFu; }
 std::uint32_t crc_final_xor(bool toc) { return toc ? 0u : 0xFFFFFFFFu; }
 
-[[noreturn]] void broken_invariant(const char* what) { end_on_broken("store reader invariant", what); }
+[[noreturn]] void broken_store(const char* what) { end_on_broken("store reader invariant", what); }
 
 // The structural chunks met so far, for the overlap rule.
 class ChunkMap {
@@ -416,7 +416,7 @@ Result<WriteState> prepare_append(const RevisionStore& store) {
 
 Result<FragmentEnvelope> parse_fragment_envelope(ByteView fragment, std::uint64_t cb, std::uint64_t stp) {
   if (cb < kFragmentMin) return fail("Truncated file-node fragment", stp);
-  if (fragment.size() < cb) broken_invariant("a fragment handed to parse_fragment_envelope is shorter than its cb");
+  if (fragment.size() < cb) broken_store("a fragment handed to parse_fragment_envelope is shorter than its cb");
   const std::uint8_t* base = fragment.data();
   if (load_u64(base) != kFragmentHeaderMagic) return fail("Incorrect file-node fragment signature", stp);
   if (load_u64(base + cb - 8) != kFragmentFooterMagic) return fail("Incorrect file-node fragment footer", stp + cb - 8);

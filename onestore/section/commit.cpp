@@ -17,7 +17,7 @@ namespace onestore {
 
 namespace {
 
-[[noreturn]] void broken(const char* what) { end_on_broken("section commit invariant", what); }
+[[noreturn]] void broken_commit(const char* what) { end_on_broken("section commit invariant", what); }
 
 // Lets go of the objects the roots no longer reach.
 std::set<ExGuid> drop_unreached(ObjectGraph& graph) {
@@ -143,7 +143,7 @@ void patch_segments(OpenSection& section, const Transaction& transaction) {
     for (; segment != section.segments.end() && segment->offset < offset + bytes.size(); ++segment) {
       const std::uint64_t end = segment->offset + segment->bytes.size();
       if (offset >= end) continue;
-      if (segment->in_arena.empty()) broken("patches relink list fragments, never a payload's bytes");
+      if (segment->in_arena.empty()) broken_commit("patches relink list fragments, never a payload's bytes");
       const std::uint64_t from = std::max(offset, segment->offset);
       const std::uint64_t to = std::min<std::uint64_t>(offset + bytes.size(), end);
       std::memcpy(segment->in_arena.data() + (from - segment->offset), bytes.data() + (from - offset), to - from);
@@ -159,7 +159,7 @@ void patch_segments(OpenSection& section, const Transaction& transaction) {
 // last segment (which grows when it ends there) or into a new block when they do not fit.
 void append_segments(OpenSection& section, const Transaction& transaction, std::span<const StoredPayload> payloads) {
   const ImageSegment& last = section.segments.back();
-  if (last.offset + last.bytes.size() != transaction.length) broken("a transaction appends at the image's end");
+  if (last.offset + last.bytes.size() != transaction.length) broken_commit("a transaction appends at the image's end");
   const ByteView append = transaction.append;
   std::uint64_t copied = 0;  // bytes of `append` placed so far
   const auto copy_up_to = [&](std::uint64_t end) {
@@ -190,7 +190,7 @@ void append_segments(OpenSection& section, const Transaction& transaction, std::
     if (payload.data.stp < transaction.length + copied || payload.data.stp - transaction.length > append.size() ||
         payload.data.cb > append.size() - (payload.data.stp - transaction.length) ||
         payload.bytes.size() != payload.data.cb) {
-      broken("stored payloads lie in the appended bytes, in order");
+      broken_commit("stored payloads lie in the appended bytes, in order");
     }
     copy_up_to(payload.data.stp - transaction.length);
     if (payload.owner) section.held.push_back(payload.owner);
@@ -215,7 +215,7 @@ Result<std::optional<PreparedSpace>> prepare_space_commit(const WriteState& stat
   for (const ExGuid& id : changed) {
     if (!working.counts.contains(id)) continue;  // dropped since
     auto object = working.revision.objects.find(id);
-    if (object == working.revision.objects.end()) broken("a counted working object has a declaration");
+    if (object == working.revision.objects.end()) broken_commit("a counted working object has a declaration");
     if (auto stored = baseline.revision.objects.find(id); stored != baseline.revision.objects.end()) {
       auto same = same_stored_object(object->second, stored->second);
       if (!same) return std::unexpected(same.error());
@@ -252,11 +252,11 @@ void relocate_objects(std::span<const ImageSegment> segments, std::uint64_t offs
     if (data.chunk.stp < offset || segment == segments.begin() ||
         data.chunk.stp - (segment - 1)->offset > (segment - 1)->bytes.size() ||
         data.chunk.cb > (segment - 1)->bytes.size() - (data.chunk.stp - (segment - 1)->offset)) {
-      broken("written object data lies in one appended segment");
+      broken_commit("written object data lies in one appended segment");
     }
     --segment;
     auto object = objects.objects.find(data.id);
-    if (object == objects.objects.end()) broken("a written object belongs to its revision");
+    if (object == objects.objects.end()) broken_commit("a written object belongs to its revision");
     const ByteView stored = segment->bytes.subspan(data.chunk.stp - segment->offset, data.chunk.cb);
     const auto* clear = std::get_if<object_data::Plain>(&object->second.data);
     if (cache && clear) {
@@ -309,7 +309,7 @@ Result<void> rebase_working_revision(WorkingRevision& working, const std::set<Ex
 
 Result<SectionCommit> commit_section_recorded(OpenSection& section) {
   if (section.failed) return fail(kFailedEditLeftSection, 0);
-  if (!section.arena) broken("an open section has its arena");
+  if (!section.arena) broken_commit("an open section has its arena");
   if (section.locked && (!section.pending_file_data.empty() ||
                          std::ranges::any_of(section.spaces, [](const auto& space) { return has_writes(space.second); }))) {
     return fail(kLockedSection, 0);

@@ -16,7 +16,7 @@ namespace onestore {
 
 namespace {
 
-[[noreturn]] void broken(const char* what) { end_on_broken("section open invariant", what); }
+[[noreturn]] void broken_open(const char* what) { end_on_broken("section open invariant", what); }
 
 bool inside(ByteView image, ByteView bytes) {
   if (bytes.empty()) return true;
@@ -197,7 +197,7 @@ Result<ResolvedObjects> resolve_payloads(ClearArena& arena, PayloadCache* cache,
                                      },
                                  },
                                  object.data);
-    if (!held) broken("the revision loader yields data inside the image");
+    if (!held) broken_open("the revision loader yields data inside the image");
   }
   if (!cache) return loaded;
   return decrypt_loaded_revision(*cache, arena, std::move(loaded));
@@ -216,7 +216,7 @@ Result<ByteView> file_data_content(ClearArena& arena, const PayloadCache* cache,
 ProtectionResult<OpenSection> open_section_images(std::shared_ptr<ClearArena> arena,
                                                   std::vector<std::vector<std::uint8_t>> images,
                                                   const std::optional<SectionProtection>& protection) {
-  if (!arena) broken("a section opens into an arena");
+  if (!arena) broken_open("a section opens into an arena");
   Gathered gathered;
   for (std::vector<std::uint8_t>& image : images) {
     if (auto opened = open_one_image(*arena, std::move(image), protection, gathered); !opened) {

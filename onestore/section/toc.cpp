@@ -13,6 +13,7 @@
 #include "onestore/read/references.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/read/store.hpp"
+#include "onestore/section/pages/stored.hpp"
 #include "onestore/support/text.hpp"
 #include "onestore/write/write.hpp"
 
@@ -41,8 +42,6 @@ std::vector<std::uint8_t> u32_value(std::uint32_t value) {
   append_u32(bytes, value);
   return bytes;
 }
-
-std::vector<std::uint8_t> guid_value(const Guid& guid) { return {guid.bytes.begin(), guid.bytes.end()}; }
 
 // --- Reading ---
 

@@ -29,7 +29,7 @@ constexpr const char* kAbsentIdentity = "Object identity is absent from its glob
 constexpr const char* kExtensionTooLarge = "Object extension exceeds CompactID capacity";
 constexpr const char* kInvalidDeclaration = "Invalid property object declaration";
 
-[[noreturn]] void broken_invariant(const char* what) { end_on_broken("object declaration invariant", what); }
+[[noreturn]] void broken_declaration(const char* what) { end_on_broken("object declaration invariant", what); }
 
 
 bool has_references(const PropertySet& parsed) {
@@ -178,7 +178,7 @@ Result<void> narrow_tables(std::map<ExGuid, StoredObject>& objects, const Identi
   std::map<const GlobalIdTable*, std::vector<std::pair<ExGuid, StoredObject*>>, TableContentsLess> groups;
   for (const ExGuid& id : identities) {
     const auto found = objects.find(id);
-    if (found == objects.end()) broken_invariant("an identity to narrow has no object");
+    if (found == objects.end()) broken_declaration("an identity to narrow has no object");
     groups[&table_of(found->second.global_ids)].emplace_back(id, &found->second);
   }
 
@@ -319,7 +319,7 @@ Result<EditableObject> file_data_reference_property(const Guid& guid, std::strin
   const auto extension_units = utf16le_bytes(extension);
   const ByteView a = ByteView(reference_units).first(reference_units.size() - 2);
   const ByteView b = ByteView(extension_units).first(extension_units.size() - 2);
-  if (a.size() > 0xFFFFFFFFu || b.size() > 0xFFFFFFFFu) broken_invariant("file-data texts fit a 32-bit length");
+  if (a.size() > 0xFFFFFFFFu || b.size() > 0xFFFFFFFFu) broken_declaration("file-data texts fit a 32-bit length");
 
   EditableObject record;
   record.bytes.reserve(8 + a.size() + b.size());

@@ -20,7 +20,7 @@ namespace onestore {
 
 namespace {
 
-[[noreturn]] void broken_precondition(const char* what) { end_on_broken("encode_property_set precondition", what); }
+[[noreturn]] void broken_encoding(const char* what) { end_on_broken("encode_property_set precondition", what); }
 
 // `c` is always a scalar value here: decoding gives U+FFFD for ill-formed input and case mapping keeps
 // text well formed.
@@ -58,7 +58,7 @@ std::vector<PropertyUpdateView> property_update_views(std::span<const PropertyUp
 }
 
 Result<std::vector<std::uint8_t>> encode_property_set(std::span<const PropertyUpdate> properties) {
-  if (properties.size() > kMaxSetProperties) broken_precondition("at most 65,535 properties");
+  if (properties.size() > kMaxSetProperties) broken_encoding("at most 65,535 properties");
 
   // Measure: references per stream (0 OIDs, 1 OSIDs, 2 ContextIDs) and the rgData length.
   std::array<std::size_t, 3> references{};
@@ -69,13 +69,13 @@ Result<std::vector<std::uint8_t>> encode_property_set(std::span<const PropertyUp
     switch (type) {
       case PropertyType::NoData:
       case PropertyType::Bool:
-        if (size != 0) broken_precondition("NoData and Bool values are empty");
+        if (size != 0) broken_encoding("NoData and Bool values are empty");
         break;
       case PropertyType::OneByte:
       case PropertyType::TwoBytes:
       case PropertyType::FourBytes:
       case PropertyType::EightBytes:
-        if (size != fixed_value_size(type)) broken_precondition("fixed-size values have exactly their size");
+        if (size != fixed_value_size(type)) broken_encoding("fixed-size values have exactly their size");
         data_length += size;
         break;
       case PropertyType::LengthPrefixed:
@@ -85,22 +85,22 @@ Result<std::vector<std::uint8_t>> encode_property_set(std::span<const PropertyUp
       case PropertyType::ObjectId:
       case PropertyType::ObjectSpaceId:
       case PropertyType::ContextId:
-        if (size != 4) broken_precondition("single references are exactly 4 bytes");
+        if (size != 4) broken_encoding("single references are exactly 4 bytes");
         references[reference_stream_index(type)] += 1;
         break;
       case PropertyType::ObjectIds:
       case PropertyType::ObjectSpaceIds:
       case PropertyType::ContextIds:
-        if (size % 4 != 0) broken_precondition("reference arrays are a multiple of 4 bytes");
+        if (size % 4 != 0) broken_encoding("reference arrays are a multiple of 4 bytes");
         references[reference_stream_index(type)] += size / 4;
         data_length += 4;
         break;
       default:
-        broken_precondition("property types 0x1 to 0xD only");
+        broken_encoding("property types 0x1 to 0xD only");
     }
   }
   for (std::size_t count : references) {
-    if (count > kStreamCountMask) broken_precondition("at most 0xFFFFFF references per stream");
+    if (count > kStreamCountMask) broken_encoding("at most 0xFFFFFF references per stream");
   }
 
   const bool contexts = references[2] > 0;

@@ -56,6 +56,7 @@
 
 namespace notebook {
 namespace {
+namespace crash_loop_test {
 
 using namespace std::chrono_literals;
 using testing::Bytes;
@@ -553,5 +554,6 @@ TEST(RewrittenCrashLoop, EveryAcknowledgedEditIsPublishedOnceWhileAnotherProgram
 INSTANTIATE_TEST_SUITE_P(Places, CrashLoop, ::testing::Values(testing::Where::Local, testing::Where::SignedShare),
                          testing::where_name);
 
+}  // namespace crash_loop_test
 }  // namespace
 }  // namespace notebook

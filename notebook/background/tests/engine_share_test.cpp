@@ -16,6 +16,7 @@
 
 namespace notebook {
 namespace {
+namespace engine_share_test {
 
 using namespace std::chrono_literals;
 using smb::testing::ServerKind;
@@ -128,5 +129,6 @@ TEST_F(ShareEngine, AServerWithoutChangeNotificationKeepsTheFastCadence) {
   EXPECT_FALSE(read([](BackgroundState& state) { return state.sections[0].status.error.has_value(); }));
 }
 
+}  // namespace engine_share_test
 }  // namespace
 }  // namespace notebook

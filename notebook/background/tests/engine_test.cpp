@@ -14,6 +14,7 @@
 
 namespace notebook {
 namespace {
+namespace engine_test {
 
 using namespace std::chrono_literals;
 using testing::eventually;
@@ -196,5 +197,6 @@ TEST_F(BackgroundEngine, AnOpenSectionIsLeftToItsWorkerUntilItCloses) {
   EXPECT_TRUE(eventually([&] { return file_texts() == std::vector<std::string>{"One body", "handed back"}; }));
 }
 
+}  // namespace engine_test
 }  // namespace
 }  // namespace notebook

@@ -15,6 +15,7 @@
 
 namespace notebook {
 namespace {
+namespace share_watch_test {
 
 using smb::testing::ServerKind;
 
@@ -55,6 +56,7 @@ TEST(ShareWatcher, StartsByServerAndFolder) {
   }
 }
 
+}  // namespace share_watch_test
 }  // namespace
 
 }  // namespace notebook

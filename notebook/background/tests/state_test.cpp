@@ -16,6 +16,7 @@
 
 namespace notebook {
 namespace {
+namespace state_test {
 
 using namespace std::chrono_literals;
 using Step = BackgroundStep;
@@ -659,5 +660,6 @@ TEST(ChangedPaths, NeverPostponeWhatIsDueSooner) {
   EXPECT_EQ(state.refresh_at, kNow + kNoticeDelay);
 }
 
+}  // namespace state_test
 }  // namespace
 }  // namespace notebook

@@ -18,6 +18,7 @@
 
 namespace notebook {
 namespace {
+namespace step_test {
 
 using testing::Bytes;
 using testing::two_pages;
@@ -283,5 +284,6 @@ TEST_P(BackgroundStep, ACacheThatDoesNotOpenIsTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(Places, BackgroundStep, testing::every_place(), testing::where_name);
 
+}  // namespace step_test
 }  // namespace
 }  // namespace notebook

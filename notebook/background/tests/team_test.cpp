@@ -41,6 +41,7 @@
 
 namespace notebook {
 namespace {
+namespace team_test {
 
 using namespace std::chrono_literals;
 using testing::two_pages;
@@ -400,5 +401,6 @@ TEST(TeamShare, TenWritersWithTwoKilledPublishEveryAcknowledgedEditOnce) {
   place.remove();
 }
 
+}  // namespace team_test
 }  // namespace
 }  // namespace notebook

@@ -9,6 +9,7 @@
 
 namespace notebook {
 namespace {
+namespace base_test {
 
 using testing::Bytes;
 
@@ -220,5 +221,6 @@ TEST_F(ImageTables, PublicationOnAnotherBaseChangesNothing) {
   EXPECT_EQ(testing::io_of(none.error()), "invalid data|The published transaction is not on the cached base image");
 }
 
+}  // namespace base_test
 }  // namespace
 }  // namespace notebook

@@ -17,6 +17,7 @@
 
 namespace notebook {
 namespace {
+namespace queue_test {
 
 using testing::added;
 using testing::attached_file;
@@ -496,5 +497,6 @@ TEST_F(ProtectedQueue, RowsDoNotOpenUnderAnotherKeyOrKind) {
   }
 }
 
+}  // namespace queue_test
 }  // namespace
 }  // namespace notebook

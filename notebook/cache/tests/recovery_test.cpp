@@ -8,6 +8,7 @@
 
 namespace notebook {
 namespace {
+namespace recovery_test {
 
 using testing::Bytes;
 
@@ -99,5 +100,6 @@ TEST_F(Recovery, StatisticsCountWhatTheCacheHolds) {
   EXPECT_EQ(stats->asset_bytes, 0);
 }
 
+}  // namespace recovery_test
 }  // namespace
 }  // namespace notebook

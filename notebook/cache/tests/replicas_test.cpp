@@ -20,6 +20,7 @@
 
 namespace notebook {
 namespace {
+namespace replicas_test {
 
 using testing::read_file;
 using testing::TempFolder;
@@ -489,5 +490,6 @@ TEST(HeaderRecords, SameOrNewerIsTheSameFileOrALaterGeneration) {
   }
 }
 
+}  // namespace replicas_test
 }  // namespace
 }  // namespace notebook

@@ -12,6 +12,7 @@
 
 namespace notebook {
 namespace {
+namespace schema_test {
 
 using testing::Bytes;
 using testing::TempFolder;
@@ -337,5 +338,6 @@ TEST(NextFiletime, StrictlyIncreasingAcrossThreads) {
   EXPECT_GT(all.front(), first);
 }
 
+}  // namespace schema_test
 }  // namespace
 }  // namespace notebook

@@ -8,6 +8,7 @@
 
 namespace notebook {
 namespace {
+namespace seal_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -120,5 +121,6 @@ TEST(SealedEditTexts, TravelAsBase64) {
   }
 }
 
+}  // namespace seal_test
 }  // namespace
 }  // namespace notebook

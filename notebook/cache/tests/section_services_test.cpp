@@ -28,6 +28,7 @@
 
 namespace notebook {
 namespace {
+namespace section_services_test {
 
 using testing::Bytes;
 using testing::TempFolder;
@@ -398,5 +399,6 @@ TEST(NotebookErrorToIo, KeepsTheCarriedKindAndShowsTheWholeFailure) {
             "Unknown: late");
 }
 
+}  // namespace section_services_test
 }  // namespace
 }  // namespace notebook

@@ -7,6 +7,7 @@
 
 namespace notebook {
 namespace {
+namespace upgrade_test {
 
 using testing::Bytes;
 
@@ -145,5 +146,6 @@ TEST(UpgradeV15, RunsOnce) {
   EXPECT_EQ(next_batch_id(*second), 5);
 }
 
+}  // namespace upgrade_test
 }  // namespace
 }  // namespace notebook

@@ -17,6 +17,7 @@
 
 namespace notebook {
 namespace {
+namespace working_test {
 
 using testing::added;
 using testing::attached_file;
@@ -261,5 +262,6 @@ TEST(ProtectedWorking, SealedRowsAreAppliedUnderTheKey) {
   EXPECT_EQ(locked.error().io()->kind, IoErrorKind::InvalidData);
 }
 
+}  // namespace working_test
 }  // namespace
 }  // namespace notebook

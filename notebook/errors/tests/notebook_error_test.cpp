@@ -5,6 +5,7 @@
 
 namespace notebook {
 namespace {
+namespace error_test {
 
 TEST(NotebookErrorText, EachKindShowsItsFailure) {
   DatabaseError db;
@@ -71,5 +72,6 @@ TEST(NotebookErrorCause, OnlyWrappingKindsHaveOne) {
   EXPECT_EQ(std::get<const onestore::Error*>(store)->offset, 8u);
 }
 
+}  // namespace error_test
 }  // namespace
 }  // namespace notebook

@@ -16,6 +16,7 @@
 
 namespace notebook {
 namespace {
+namespace edit_envelope_test {
 
 using namespace onestore;
 using testing::bytes_of;
@@ -323,5 +324,6 @@ TEST(EditJournal, GeneratedQueueRoundTrips) {
   EXPECT_GT(bytes, 1'000'000u);
 }
 
+}  // namespace edit_envelope_test
 }  // namespace
 }  // namespace notebook

@@ -11,6 +11,7 @@
 
 namespace notebook {
 namespace {
+namespace edit_refusals_test {
 
 using namespace onestore;
 using testing::outcome;
@@ -366,5 +367,6 @@ TEST(EditJournalRefusals, Version14Operations) {
   EXPECT_EQ(std::get<version14::CreatePage>(*created).creation.author, "Ann");
 }
 
+}  // namespace edit_refusals_test
 }  // namespace
 }  // namespace notebook

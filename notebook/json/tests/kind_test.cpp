@@ -10,6 +10,7 @@
 
 namespace notebook {
 namespace {
+namespace kind_test {
 
 using namespace onestore;
 using testing::outcome;
@@ -230,5 +231,6 @@ TEST(CacheJsonKind, TaggedForm) {
   EXPECT_FALSE(std::get<kind::Page>(*back).width);
 }
 
+}  // namespace kind_test
 }  // namespace
 }  // namespace notebook

@@ -9,6 +9,7 @@
 
 namespace notebook {
 namespace {
+namespace listing_test {
 
 using testing::bytes_of;
 using testing::outcome;
@@ -102,5 +103,6 @@ TEST(ListingJson, BrokenEntriesAreRefused) {
   }
 }
 
+}  // namespace listing_test
 }  // namespace
 }  // namespace notebook

@@ -8,6 +8,7 @@
 
 namespace notebook {
 namespace {
+namespace objects_test {
 
 using namespace onestore;
 using testing::read_both;
@@ -240,5 +241,6 @@ TEST(CacheJsonKindFields, KeysAreMatchedExactly) {
             R"({"type":"Ink","data":null,"scale_x":null,"scale_y":null,"shape_kind":null,"line":null,"anchors":null})");
 }
 
+}  // namespace objects_test
 }  // namespace
 }  // namespace notebook

@@ -10,6 +10,7 @@
 
 namespace notebook {
 namespace {
+namespace page_test {
 
 using namespace onestore;
 using onestore::testing::full_attachment;
@@ -234,11 +235,13 @@ TEST(CacheJsonRefusals, Identities) {
   }
 }
 
+}  // namespace page_test
 }  // namespace
 }  // namespace notebook
 
 namespace notebook {
 namespace {
+namespace page_test {
 
 using namespace onestore;
 
@@ -287,5 +290,6 @@ TEST(CacheJsonRecords, ArrayFormExpectations) {
   for (const auto& c : cases) EXPECT_EQ(c.found, c.expected);
 }
 
+}  // namespace page_test
 }  // namespace
 }  // namespace notebook

@@ -7,6 +7,7 @@
 
 namespace notebook {
 namespace {
+namespace placement_test {
 
 using namespace onestore;
 using testing::expect_round_trip;
@@ -106,5 +107,6 @@ TEST(CacheJsonRefusals, PageCreation) {
                minimal->title_color);
 }
 
+}  // namespace placement_test
 }  // namespace
 }  // namespace notebook

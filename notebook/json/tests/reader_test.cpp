@@ -10,6 +10,7 @@
 
 namespace notebook {
 namespace {
+namespace reader_test {
 
 using namespace onestore;
 using testing::bytes_of;
@@ -279,5 +280,6 @@ TEST(CacheJsonReader, EnumerationForms) {
   for (const auto& c : dates) EXPECT_EQ(refusal<DateField>(c.text), c.expected) << c.text;
 }
 
+}  // namespace reader_test
 }  // namespace
 }  // namespace notebook

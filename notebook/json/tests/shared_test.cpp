@@ -10,6 +10,7 @@
 
 namespace notebook {
 namespace {
+namespace shared_test {
 
 using namespace onestore;
 using testing::expect_round_trip;
@@ -60,5 +61,6 @@ TEST(CacheJsonColumns, RevisionMapAndPayloadNames) {
   EXPECT_EQ(testing::outcome(payload_names_from_json_text("null")), "invalid type: null, expected a sequence");
 }
 
+}  // namespace shared_test
 }  // namespace
 }  // namespace notebook

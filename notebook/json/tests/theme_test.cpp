@@ -9,6 +9,7 @@
 
 namespace notebook {
 namespace {
+namespace theme_test {
 
 namespace json = onestore::json;
 using testing::bytes_of;
@@ -160,5 +161,6 @@ TEST(ThemeJson, FilesAreParsedByTheByteReader) {
   EXPECT_EQ(v->dump(), R"({"a":[1,-2,1.5,"é",true,null,18446744073709551615]})");
 }
 
+}  // namespace theme_test
 }  // namespace
 }  // namespace notebook

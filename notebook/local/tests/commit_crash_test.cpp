@@ -16,6 +16,7 @@
 
 namespace notebook {
 namespace {
+namespace commit_crash_test {
 
 using testing::Bytes;
 
@@ -122,5 +123,6 @@ TEST(FileLockPoison, AnOperationEndedByAnExceptionStopsEveryLaterOne) {
   EXPECT_TRUE(read_local_file(path));
 }
 
+}  // namespace commit_crash_test
 }  // namespace
 }  // namespace notebook

@@ -15,6 +15,7 @@
 
 namespace notebook {
 namespace {
+namespace folder_listing_test {
 
 using testing::Bytes;
 namespace fs = std::filesystem;
@@ -237,5 +238,6 @@ TEST(PathInFolders, MatchesWholeLeadingComponentsIgnoringAsciiCase) {
   for (const auto& [folders, path, inside] : cases) EXPECT_EQ(path_in_folders(folders, path), inside) << path;
 }
 
+}  // namespace folder_listing_test
 }  // namespace
 }  // namespace notebook

@@ -15,6 +15,7 @@
 
 namespace notebook {
 namespace {
+namespace notebook_storage_test {
 
 using testing::Bytes;
 using testing::operations;
@@ -282,5 +283,6 @@ TEST_F(Storage, ARootReachedThroughALinkWorks) {
   EXPECT_EQ(outcome(linked.read("secret.one")), "permission denied");
 }
 
+}  // namespace notebook_storage_test
 }  // namespace
 }  // namespace notebook

@@ -14,6 +14,7 @@
 
 namespace notebook {
 namespace {
+namespace storage_test {
 
 using testing::Bytes;
 
@@ -417,5 +418,6 @@ TEST_F(SectionFile, LocalStorageServesTheWorker) {
   EXPECT_EQ(*read, expected);
 }
 
+}  // namespace storage_test
 }  // namespace
 }  // namespace notebook

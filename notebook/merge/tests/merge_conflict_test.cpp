@@ -15,6 +15,7 @@
 
 namespace notebook {
 namespace {
+namespace merge_conflict_test {
 
 using onestore::ExGuid;
 using testing::changed_by_remote;
@@ -253,5 +254,6 @@ TEST_F(ConflictCopies, AFixedGuidNamesTheNewPage) {
   EXPECT_EQ(merged_pages().back().page, (ExGuid{guid, 1}));
 }
 
+}  // namespace merge_conflict_test
 }  // namespace
 }  // namespace notebook

@@ -12,6 +12,7 @@
 
 namespace notebook {
 namespace {
+namespace merge_order_test {
 
 using onestore::ExGuid;
 using testing::changed_by_remote;
@@ -141,5 +142,6 @@ TEST(KeepsPageDeletion, CreatedListedAndChangedPages) {
   }
 }
 
+}  // namespace merge_order_test
 }  // namespace
 }  // namespace notebook

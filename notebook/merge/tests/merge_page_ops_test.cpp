@@ -14,6 +14,7 @@
 
 namespace notebook {
 namespace {
+namespace merge_page_ops_test {
 
 using onestore::ExGuid;
 using onestore::PageOp;
@@ -365,5 +366,6 @@ TEST_F(PageRules, IndexHoldsEveryObjectWithItsParent) {
   EXPECT_TRUE(index.definitions.contains(style()));
 }
 
+}  // namespace merge_page_ops_test
 }  // namespace
 }  // namespace notebook

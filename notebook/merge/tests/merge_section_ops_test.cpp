@@ -16,6 +16,7 @@
 
 namespace notebook {
 namespace {
+namespace merge_section_ops_test {
 
 using onestore::ExGuid;
 using onestore::Op;
@@ -265,5 +266,6 @@ TEST_F(SectionMerge, VersionsTheRemoteNoLongerStoresAreDropped) {
   EXPECT_TRUE(restored.rebased.empty());
 }
 
+}  // namespace merge_section_ops_test
 }  // namespace
 }  // namespace notebook

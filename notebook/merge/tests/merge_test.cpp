@@ -14,6 +14,7 @@
 
 namespace notebook {
 namespace {
+namespace merge_test {
 
 using onestore::ExGuid;
 using onestore::Op;
@@ -256,5 +257,6 @@ TEST(Merge, AFailedListingEndsTheMerge) {
   EXPECT_EQ(to_string(outcome.error()), "Object space has no active default revision at byte 0");
 }
 
+}  // namespace merge_test
 }  // namespace
 }  // namespace notebook

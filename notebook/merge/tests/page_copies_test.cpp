@@ -17,6 +17,7 @@
 
 namespace notebook::testing {
 namespace {
+namespace page_copies_test {
 
 using onestore::ExGuid;
 using onestore::Page;
@@ -203,5 +204,6 @@ TEST(ConflictPageOp, AnUntitledPageGivesAnUntitledConflictPage) {
   EXPECT_TRUE(std::get<so::Conflict>(*op).objects.empty());
 }
 
+}  // namespace page_copies_test
 }  // namespace
 }  // namespace notebook::testing

@@ -32,6 +32,7 @@
 
 namespace notebook::testing {
 namespace {
+namespace migrate_test {
 
 using onestore::ExGuid;
 namespace so = onestore::section_op;
@@ -634,5 +635,6 @@ TEST(WorkingImage, TheDifferenceIsReadAsLaidOut) {
   }
 }
 
+}  // namespace migrate_test
 }  // namespace
 }  // namespace notebook::testing

@@ -20,6 +20,7 @@
 
 namespace notebook::testing {
 namespace {
+namespace owner_test {
 
 std::string other_io(const char* message) { return std::string(io_error_kind_text(IoErrorKind::Other)) + "|" + message; }
 
@@ -442,5 +443,6 @@ TEST_F(OwnerTest, OpenOrCreateMakesTheCacheOnce) {
   stop_section_owner(*opened->shared);
 }
 
+}  // namespace owner_test
 }  // namespace
 }  // namespace notebook::testing

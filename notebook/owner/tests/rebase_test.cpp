@@ -30,6 +30,7 @@
 
 namespace notebook::testing {
 namespace {
+namespace rebase_test {
 
 using onestore::ExGuid;
 namespace po = onestore::page_op;
@@ -562,5 +563,6 @@ TEST_F(RebaseCrash, AKilledRewriteLeavesTheOldQueueOrTheNew) {
   EXPECT_GT(new_seen, 0);
 }
 
+}  // namespace rebase_test
 }  // namespace
 }  // namespace notebook::testing

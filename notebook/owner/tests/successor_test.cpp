@@ -18,6 +18,7 @@
 
 namespace notebook::testing {
 namespace {
+namespace successor_test {
 
 // The text section as another program left it: a word typed into the first page, committed.
 struct ChangedSection {
@@ -136,5 +137,6 @@ TEST_F(SuccessorTest, RefusedWithoutABaseImage) {
             "invalid data|The cache has no base image");
 }
 
+}  // namespace successor_test
 }  // namespace
 }  // namespace notebook::testing

@@ -13,6 +13,7 @@
 
 namespace notebook::smb {
 namespace {
+namespace connection_test {
 
 using namespace std::chrono_literals;
 using testing::kPassword;
@@ -109,5 +110,6 @@ TEST(ShareConnection, GuestAndAnonymousSignInsAreRefused) {
   EXPECT_TRUE(connect_share(s->address(), "notes", kGood, kTimeout));
 }
 
+}  // namespace connection_test
 }  // namespace
 }  // namespace notebook::smb

@@ -7,6 +7,7 @@
 
 namespace notebook::smb {
 namespace {
+namespace crypto_test {
 
 Bytes hex(std::string_view text) {
   Bytes out;
@@ -98,5 +99,6 @@ TEST(Ntlm, OneWayFunctionOfTheUserAndDomain) {
   EXPECT_NE(Bytes(domain->view().begin(), domain->view().end()), hex("0c868a403bfd7a93a3001ef22ef02e3f"));
 }
 
+}  // namespace crypto_test
 }  // namespace
 }  // namespace notebook::smb

@@ -8,6 +8,7 @@
 
 namespace notebook::smb {
 namespace {
+namespace failures_test {
 
 using testing::ServerKind;
 
@@ -95,5 +96,6 @@ TEST(SmbErrorKind, MessagesOfRealFailures) {
   EXPECT_EQ(message(smb_fetch_header(**c, "x.one").error()), "The server can't be reached");
 }
 
+}  // namespace failures_test
 }  // namespace
 }  // namespace notebook::smb

@@ -21,6 +21,7 @@
 
 namespace notebook::smb {
 namespace {
+namespace files_test {
 
 using namespace std::chrono_literals;
 using testing::ServerKind;
@@ -361,5 +362,6 @@ TEST_P(Files, AnswersArrivingInPiecesReadTheSame) {
 INSTANTIATE_TEST_SUITE_P(Servers, Files, ::testing::Values(ServerKind::Signed, ServerKind::Encrypted),
                          testing::kind_name);
 
+}  // namespace files_test
 }  // namespace
 }  // namespace notebook::smb

@@ -9,6 +9,7 @@
 
 namespace notebook::smb {
 namespace {
+namespace integrity_test {
 
 using testing::ServerKind;
 
@@ -87,5 +88,6 @@ TEST(Integrity, TheServerPassesAnIndependentCheck) {
   EXPECT_EQ(listed.status, 0) << listed.output;
 }
 
+}  // namespace integrity_test
 }  // namespace
 }  // namespace notebook::smb

@@ -12,6 +12,7 @@
 
 namespace notebook::smb {
 namespace {
+namespace listing_test {
 
 using namespace std::chrono_literals;
 using testing::ServerKind;
@@ -237,5 +238,6 @@ TEST_P(Listing, WatchesOfFoldersThatCannotBeWatched) {
 INSTANTIATE_TEST_SUITE_P(Servers, Listing, ::testing::Values(ServerKind::Signed, ServerKind::Encrypted),
                          testing::kind_name);
 
+}  // namespace listing_test
 }  // namespace
 }  // namespace notebook::smb

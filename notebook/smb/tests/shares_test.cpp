@@ -7,6 +7,7 @@
 
 namespace notebook::smb {
 namespace {
+namespace shares_test {
 
 using namespace std::chrono_literals;
 using testing::ServerKind;
@@ -87,5 +88,6 @@ TEST_P(Shares, OfTheTestServer) {
 INSTANTIATE_TEST_SUITE_P(Servers, Shares, ::testing::Values(ServerKind::Signed, ServerKind::Encrypted),
                          testing::kind_name);
 
+}  // namespace shares_test
 }  // namespace
 }  // namespace notebook::smb

@@ -10,6 +10,7 @@
 
 namespace notebook::smb {
 namespace {
+namespace snapshot_test {
 
 using testing::ServerKind;
 
@@ -202,5 +203,6 @@ TEST_P(Snapshots, WritesThroughTheGivenStepUnderAnExclusiveSnapshot) {
 INSTANTIATE_TEST_SUITE_P(Servers, Snapshots, ::testing::Values(ServerKind::Signed, ServerKind::Encrypted),
                          testing::kind_name);
 
+}  // namespace snapshot_test
 }  // namespace
 }  // namespace notebook::smb

@@ -14,6 +14,7 @@
 
 namespace notebook::smb {
 namespace {
+namespace turn_test {
 
 using namespace std::chrono_literals;
 
@@ -83,5 +84,6 @@ TEST_P(Turns, TheTurnKeepsNeitherReadersNorWritersSnapshotsOut) {
 INSTANTIATE_TEST_SUITE_P(Servers, Turns, ::testing::Values(testing::ServerKind::Signed, testing::ServerKind::Encrypted),
                          testing::kind_name);
 
+}  // namespace turn_test
 }  // namespace
 }  // namespace notebook::smb

@@ -14,6 +14,7 @@
 
 namespace notebook {
 namespace {
+namespace sync_test {
 
 using onestore::ExGuid;
 using testing::Bytes;
@@ -420,5 +421,6 @@ TEST(FinishingTransaction, TakesEveryCutOffWriteToTheWholeTransaction) {
   EXPECT_FALSE(finishing_transaction(base, Bytes(base.begin(), base.end() - 1), p.transaction));
 }
 
+}  // namespace sync_test
 }  // namespace
 }  // namespace notebook

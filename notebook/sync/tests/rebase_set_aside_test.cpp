@@ -16,6 +16,7 @@
 
 namespace notebook::testing {
 namespace {
+namespace rebase_set_aside_test {
 
 using onestore::ExGuid;
 using Texts = std::vector<std::string>;
@@ -138,5 +139,6 @@ TEST(ProtectedSetAside, TheArchivedOutcomeNamesNoPage) {
   stop_section_owner(*cache->shared);
 }
 
+}  // namespace rebase_set_aside_test
 }  // namespace
 }  // namespace notebook::testing

@@ -14,6 +14,7 @@
 
 namespace onestore {
 namespace {
+namespace document_content_test {
 
 using testing::ByteWriter;
 using testing::PropertySetSpec;
@@ -667,5 +668,6 @@ TEST(DocumentContentFile, EveryFailure) {
   }
 }
 
+}  // namespace document_content_test
 }  // namespace
 }  // namespace onestore

@@ -24,6 +24,7 @@
 
 namespace onestore {
 namespace {
+namespace document_decode_test {
 
 namespace tb = onestore::testing;
 using tb::PropertySetSpec;
@@ -1374,5 +1375,6 @@ TEST(DocumentDecodeFormat, DifferenceKeepsWhatDiffers) {
   EXPECT_EQ(merge_format(format_difference(a, b), b).bold, a.bold);
 }
 
+}  // namespace document_decode_test
 }  // namespace
 }  // namespace onestore

@@ -11,6 +11,7 @@
 
 namespace onestore {
 namespace {
+namespace document_json_test {
 
 using json::Value;
 
@@ -626,5 +627,6 @@ TEST(DocumentJsonSharedBytes, Base64OrNull) {
             Value("AQIDBA=="));
 }
 
+}  // namespace document_json_test
 }  // namespace
 }  // namespace onestore

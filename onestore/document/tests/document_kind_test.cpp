@@ -17,6 +17,7 @@
 
 namespace onestore {
 namespace {
+namespace document_kind_test {
 
 using testing::ByteWriter;
 using testing::PropertySetSpec;
@@ -1067,5 +1068,6 @@ TEST(DocumentKindOther, Failures) {
   expect_failures(cases);
 }
 
+}  // namespace document_kind_test
 }  // namespace
 }  // namespace onestore

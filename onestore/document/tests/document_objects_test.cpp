@@ -12,6 +12,7 @@
 
 namespace onestore {
 namespace {
+namespace document_objects_test {
 
 ExGuid id(std::uint32_t n) { return ExGuid{Guid{}, n}; }
 
@@ -109,5 +110,6 @@ TEST(DocumentObjects, AppendedInAscendingIdentity) {
   EXPECT_DEATH(objects.append(id(5)), "ascending identity");
 }
 
+}  // namespace document_objects_test
 }  // namespace
 }  // namespace onestore

@@ -20,6 +20,7 @@
 
 namespace onestore {
 namespace {
+namespace document_test {
 
 namespace tb = onestore::testing;
 
@@ -559,5 +560,6 @@ TEST(DocumentWholeSample, NotebookSectionDecodesWithEveryKind) {
   expect_rich_text_decodes(decoded->document);
 }
 
+}  // namespace document_test
 }  // namespace
 }  // namespace onestore

@@ -6,6 +6,7 @@
 
 namespace onestore {
 namespace {
+namespace edit_test {
 
 using testing::Changes;
 using testing::kLayoutTime;
@@ -120,5 +121,6 @@ TEST(EditablePageOf, AReferrerWithoutDecodedFormIsAStoreError) {
   EXPECT_TRUE(editable_in(w, page.text));
 }
 
+}  // namespace edit_test
 }  // namespace
 }  // namespace onestore

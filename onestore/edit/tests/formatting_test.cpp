@@ -11,6 +11,7 @@
 
 namespace onestore {
 namespace {
+namespace formatting_test {
 
 using testing::Changes;
 using testing::kEditTime32;
@@ -247,5 +248,6 @@ TEST(FormatText, FieldsPassWhenOverridden) {
   EXPECT_EQ(testing::value_in(*changes, page.text, kTextRunIndexPid), ends_bytes({3}));
 }
 
+}  // namespace formatting_test
 }  // namespace
 }  // namespace onestore

@@ -17,6 +17,7 @@
 
 namespace onestore {
 namespace {
+namespace outline_test {
 
 using testing::kEditFiletime;
 using testing::kEditTime32;
@@ -152,5 +153,6 @@ TEST(EditOutline, RefusesAndChangesNothing) {
   }
 }
 
+}  // namespace outline_test
 }  // namespace
 }  // namespace onestore

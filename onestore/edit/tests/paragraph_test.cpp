@@ -15,6 +15,7 @@
 
 namespace onestore {
 namespace {
+namespace paragraph_test {
 
 using testing::Changes;
 using testing::EditSection;
@@ -465,5 +466,6 @@ TEST(JoinParagraphs, RefusesAndChangesNothing) {
   EXPECT_STREQ(same.error().message, "Choose two distinct text objects and an author name without NUL");
 }
 
+}  // namespace paragraph_test
 }  // namespace
 }  // namespace onestore

@@ -11,6 +11,7 @@
 
 namespace onestore {
 namespace {
+namespace routines_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -93,5 +94,6 @@ TEST(SingleOutlinePage, HoldsCopiesOfTheParagraphsAndDefinitions) {
   EXPECT_TRUE(empty.definitions.empty());
 }
 
+}  // namespace routines_test
 }  // namespace
 }  // namespace onestore

@@ -11,6 +11,7 @@
 
 namespace onestore {
 namespace {
+namespace text_test {
 
 using testing::Changes;
 using testing::kEditTime32;
@@ -252,5 +253,6 @@ TEST(ReplaceStoredText, ATitleDateIsRewrittenUnderARead_onlyPage) {
   EXPECT_EQ(testing::value_in(*changes, page.text, kTextUnicodePid), utf16z("Monday"));
 }
 
+}  // namespace text_test
 }  // namespace
 }  // namespace onestore

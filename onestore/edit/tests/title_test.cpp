@@ -12,6 +12,7 @@
 
 namespace onestore {
 namespace {
+namespace title_test {
 
 using testing::Changes;
 using testing::EditSection;
@@ -250,5 +251,6 @@ TEST(SetTitleDateText, Refusals) {
   }
 }
 
+}  // namespace title_test
 }  // namespace
 }  // namespace onestore

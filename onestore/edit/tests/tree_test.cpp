@@ -15,6 +15,7 @@
 
 namespace onestore {
 namespace {
+namespace tree_test {
 
 using testing::Changes;
 using testing::kEditFiletime;
@@ -257,5 +258,6 @@ TEST(PrepareTreeEdit, RefusesZeroIdentitiesAndNulInAuthor) {
   }
 }
 
+}  // namespace tree_test
 }  // namespace
 }  // namespace onestore

@@ -21,7 +21,7 @@ namespace {
 // A list node per paragraph is stored in a small count; a paragraph beyond it is not split.
 constexpr std::size_t kMostSplitLists = 251;
 
-constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";  // U+FFFC
+constexpr std::string_view kSplitObjectReplacement = "\xEF\xBF\xBC";  // U+FFFC
 constexpr std::string_view kObjectPlaceholder = "\xEF\xB7\x9F";  // U+FDDF
 
 const PageParagraph* paragraph_in(const IndexedPage& index, const ExGuid& paragraph) {
@@ -40,7 +40,7 @@ const TextObject* text_content(const IndexedPage& index, const ExGuid& paragraph
 // Text that moves whole between paragraphs: no generated date, no embedded object or equation.
 bool plain_text(const TextObject& text) {
   if (text.date_field) return false;
-  if (text.text.text.find(kObjectReplacement) != std::string::npos) return false;
+  if (text.text.text.find(kSplitObjectReplacement) != std::string::npos) return false;
   return std::ranges::none_of(text.text.spans, [](const Span& span) {
     return span.format.math == true || span.format.embedded_object == true;
   });
@@ -51,13 +51,13 @@ bool same_text(const Paragraph& a, const Paragraph& b) {
   return a.text == b.text && (a.text.empty() || a.spans == b.spans);
 }
 
-ExGuid root_owner(const IndexedPage& index, ExGuid id) {
+ExGuid split_root_owner(const IndexedPage& index, ExGuid id) {
   for (auto up = index.parents.find(id); up != index.parents.end(); up = index.parents.find(id)) id = up->second;
   return id;
 }
 
 bool in_title(const IndexedPage& index, const ExGuid& paragraph) {
-  return index.title_outlines.contains(root_owner(index, paragraph));
+  return index.title_outlines.contains(split_root_owner(index, paragraph));
 }
 
 Result<ExGuid> identity_unless_held(const LoweringContext& context, const ExGuid& wanted) {
@@ -123,7 +123,7 @@ std::vector<SplitCandidate> split_candidates(const LoweringContext& context, con
         continue;
       }
       if (!open) continue;
-      if (!before.children.contains(root_owner(after, p->id))) continue;
+      if (!before.children.contains(split_root_owner(after, p->id))) continue;
       const ExGuid owner = after.parents.at(p->id);
       candidates.push_back({owner, position_of(owner, p->id), *open, p->id});
     }

@@ -20,6 +20,7 @@
 
 namespace onestore {
 namespace {
+namespace add_test {
 
 using testing::EditSection;
 using testing::message_of;
@@ -255,5 +256,6 @@ TEST(AddObjects, ANewOutlineReadsBackAfterACommit) {
   EXPECT_EQ(page_object_id(model->objects[1]), page.outline);
 }
 
+}  // namespace add_test
 }  // namespace
 }  // namespace onestore

@@ -18,6 +18,7 @@
 
 namespace onestore {
 namespace {
+namespace apply_test {
 
 using testing::Bytes;
 
@@ -282,11 +283,13 @@ TEST(PageOps, ParagraphTextObjectAndFreshIdentities) {
   EXPECT_FALSE(require_new_identity(context, ExGuid{Guid{}, 5}));
 }
 
+}  // namespace apply_test
 }  // namespace
 }  // namespace onestore
 
 namespace onestore {
 namespace {
+namespace apply_test {
 
 // The text of a rich-text object as the working revision decodes it.
 std::string decoded_text(OpenSection& section, const ExGuid& space, const ExGuid& text) {
@@ -374,11 +377,13 @@ TEST(PageOps, DateFieldsAndPageDateAllOrNothing) {
   EXPECT_EQ(stored_property(reopened, space, metadata, kPageCreatedPid), le_value(0x01D7578D5DF2C000ull, 8));
 }
 
+}  // namespace apply_test
 }  // namespace
 }  // namespace onestore
 
 namespace onestore {
 namespace {
+namespace apply_test {
 
 TEST(PageOps, SplitJoinDeleteAndOutlinePosition) {
   const testing::SectionStore built = three_pages();
@@ -442,11 +447,13 @@ TEST(ApplyOps, DeletingATableCellsLastParagraphIsTakenBack) {
   EXPECT_EQ(current_image(section), before);
 }
 
+}  // namespace apply_test
 }  // namespace
 }  // namespace onestore
 
 namespace onestore {
 namespace {
+namespace apply_test {
 
 TEST(ApplyOps, FinishingKeepsTheRecordingListInStep) {
   testing::SectionSpec spec;
@@ -493,11 +500,13 @@ TEST(ApplyOps, FinishingKeepsTheRecordingListInStep) {
   EXPECT_FALSE(stored_property(section, page.space, page.page, kRecordingsPid));
 }
 
+}  // namespace apply_test
 }  // namespace
 }  // namespace onestore
 
 namespace onestore {
 namespace {
+namespace apply_test {
 
 TEST(PageOps, FormatSetsAttributesOverTheRange) {
   const testing::SectionStore built = three_pages();
@@ -530,5 +539,6 @@ TEST(PageOps, FormatSetsAttributesOverTheRange) {
   EXPECT_EQ(failure_text(refused), "Text cannot be both superscript and subscript");
 }
 
+}  // namespace apply_test
 }  // namespace
 }  // namespace onestore

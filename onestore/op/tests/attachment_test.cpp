@@ -23,6 +23,7 @@
 
 namespace onestore {
 namespace {
+namespace attachment_test {
 
 using testing::kEditFiletime;
 using testing::kEditTime32;
@@ -326,5 +327,6 @@ TEST(AddAttachment, ARecordingInsertedCommittedAndReopened) {
   EXPECT_EQ(Bytes((*recordings)->begin(), (*recordings)->end()), guid_value(recording_guid()));
 }
 
+}  // namespace attachment_test
 }  // namespace
 }  // namespace onestore

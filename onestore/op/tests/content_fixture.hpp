@@ -14,6 +14,7 @@
 
 #include "onestore/edit/tests/edit_fixture.hpp"
 #include "onestore/op/apply.hpp"
+#include "onestore/op/tests/op_failure.hpp"
 #include "onestore/read/files.hpp"
 #include "onestore/section/working.hpp"
 #include "onestore/write/edit_time.hpp"
@@ -21,11 +22,6 @@
 namespace onestore::testing {
 
 using Bytes = std::vector<std::uint8_t>;
-
-inline std::string message_of(const OpFailure& failure) {
-  if (const auto* error = std::get_if<Error>(&failure)) return error->message;
-  return to_string(std::get<PageEditError>(failure));
-}
 
 // A length in points as stored: half inches, an f32.
 inline Bytes half_inches(float points) { return le32(std::bit_cast<std::uint32_t>(points / 36.0f)); }

@@ -17,6 +17,7 @@
 
 namespace onestore {
 namespace {
+namespace content_roundtrip_test {
 
 using testing::kEditFiletime;
 using testing::new_identity;
@@ -200,5 +201,6 @@ TEST(ContentRoundTrip, EveryKindOfContentReadsBackFromTheCommittedPage) {
   EXPECT_EQ(*read, nodes);
 }
 
+}  // namespace content_roundtrip_test
 }  // namespace
 }  // namespace onestore

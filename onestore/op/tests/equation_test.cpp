@@ -22,6 +22,7 @@
 
 namespace onestore {
 namespace {
+namespace equation_test {
 
 using testing::Changes;
 using testing::EditSection;
@@ -447,5 +448,6 @@ TEST(LinearEquation, RunsCoverTheLinearTextInOneFormat) {
   EXPECT_FALSE(expected.hyperlink_label);
 }
 
+}  // namespace equation_test
 }  // namespace
 }  // namespace onestore

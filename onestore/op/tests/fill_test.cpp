@@ -24,6 +24,7 @@
 
 namespace onestore {
 namespace {
+namespace fill_test {
 
 using testing::Bytes;
 using testing::creation;
@@ -368,5 +369,6 @@ TEST(ConflictPages, RemovalKeepsBothListsInStep) {
   }
 }
 
+}  // namespace fill_test
 }  // namespace
 }  // namespace onestore

@@ -9,6 +9,7 @@
 
 namespace onestore {
 namespace {
+namespace ink_shape_test {
 
 InkStroke pen() {
   InkStroke pen;
@@ -177,5 +178,6 @@ TEST(InkShapes, QuantizingTouchesNumbersButNotAnchors) {
   }
 }
 
+}  // namespace ink_shape_test
 }  // namespace
 }  // namespace onestore

@@ -26,6 +26,7 @@
 
 namespace onestore {
 namespace {
+namespace ink_test {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::EditSection;
@@ -653,5 +654,6 @@ TEST(Ink, CommittedAndReopened) {
   EXPECT_TRUE((*working)->objects.revision.objects.contains(page.style));
 }
 
+}  // namespace ink_test
 }  // namespace
 }  // namespace onestore

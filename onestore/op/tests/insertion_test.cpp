@@ -19,6 +19,7 @@
 
 namespace onestore {
 namespace {
+namespace insertion_test {
 
 using testing::EditSection;
 using testing::kEditFiletime;
@@ -241,5 +242,6 @@ TEST(InsertAtAnchor, RefusesAndLeavesThePageAsItWas) {
   }
 }
 
+}  // namespace insertion_test
 }  // namespace
 }  // namespace onestore

@@ -11,6 +11,7 @@
 
 namespace onestore {
 namespace {
+namespace levels_roundtrip_test {
 
 using testing::EditSection;
 using testing::kEditFiletime;
@@ -69,5 +70,6 @@ TEST(LevelsRoundTrip, AskedLevelsReadBackFromTheCommittedPage) {
   }
 }
 
+}  // namespace levels_roundtrip_test
 }  // namespace
 }  // namespace onestore

@@ -20,6 +20,7 @@
 
 namespace onestore {
 namespace {
+namespace levels_test {
 
 using testing::EditSection;
 using testing::message_of;
@@ -300,5 +301,6 @@ TEST(OutlineLevels, OldGroupsAreGoneFromTheWrittenRevision) {
   EXPECT_EQ(last.level(four.d), 2u);
 }
 
+}  // namespace levels_test
 }  // namespace
 }  // namespace onestore

@@ -16,6 +16,7 @@
 
 namespace onestore {
 namespace {
+namespace links_test {
 
 const std::string kCode = "\xEF\xB7\x9F";  // U+FDDF
 const ExGuid kText{testing::test_guid(3), 40};
@@ -242,5 +243,6 @@ TEST(Links, NewParagraphChecks) {
   }
 }
 
+}  // namespace links_test
 }  // namespace
 }  // namespace onestore

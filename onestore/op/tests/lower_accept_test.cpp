@@ -11,6 +11,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_accept_test {
 
 using namespace testing;
 
@@ -211,5 +212,6 @@ TEST(LowerAccept, ChangesOtherPhasesLowerPassThisStep) {
   }
 }
 
+}  // namespace lower_accept_test
 }  // namespace
 }  // namespace onestore

@@ -8,6 +8,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_objects_test {
 
 using namespace testing;
 
@@ -242,5 +243,6 @@ TEST(LoweringInkStrokes, APositionNeedsBothCoordinates) {
   expect_refused(page_of({ink_of()}), half, "An ink position needs both coordinates");
 }
 
+}  // namespace lower_objects_test
 }  // namespace
 }  // namespace onestore

@@ -8,6 +8,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_page_properties_test {
 
 using namespace testing;
 
@@ -127,5 +128,6 @@ TEST(LowerPageProperties, ADateThatCannotBeStoredIsRefused) {
   }
 }
 
+}  // namespace lower_page_properties_test
 }  // namespace
 }  // namespace onestore

@@ -9,6 +9,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_paragraph_properties_test {
 
 using namespace testing;
 
@@ -347,5 +348,6 @@ TEST(LowerParagraphProperties, Refusals) {
   expect_refused(plain, undefined_list, "A paragraph references a missing list definition");
 }
 
+}  // namespace lower_paragraph_properties_test
 }  // namespace
 }  // namespace onestore

@@ -7,6 +7,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_removals_test {
 
 using namespace testing;
 
@@ -138,5 +139,6 @@ TEST(LoweringRemovals, ARefusedDeletionEndsThePhase) {
   EXPECT_TRUE(run.context.ops.empty());
 }
 
+}  // namespace lower_removals_test
 }  // namespace
 }  // namespace onestore

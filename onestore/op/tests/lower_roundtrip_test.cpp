@@ -25,6 +25,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_roundtrip_test {
 
 constexpr std::uint64_t kEditTime = testing::kSectionEditTime;
 constexpr std::uint32_t kEditTime32 = testing::kSectionEditTime32;
@@ -427,5 +428,6 @@ TEST(LowerRoundTrip, PagesFilledFromAModelReadBackAsTheirFillTarget) {
   }
 }
 
+}  // namespace lower_roundtrip_test
 }  // namespace
 }  // namespace onestore

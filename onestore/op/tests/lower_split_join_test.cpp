@@ -7,6 +7,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_split_join_test {
 
 using namespace testing;
 
@@ -302,5 +303,6 @@ TEST(LoweringSplitJoin, PositionsInLinks) {
   }
 }
 
+}  // namespace lower_split_join_test
 }  // namespace
 }  // namespace onestore

@@ -7,6 +7,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_structure_test {
 
 using namespace testing;
 
@@ -210,5 +211,6 @@ TEST(LoweringStructure, FingerprintsFollowLayoutEquality) {
   EXPECT_NE(frozen_object_fingerprint(PageObject{dated}), frozen_object_fingerprint(PageObject{with_outline}));
 }
 
+}  // namespace lower_structure_test
 }  // namespace
 }  // namespace onestore

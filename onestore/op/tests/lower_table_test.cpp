@@ -13,6 +13,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_table_test {
 
 using namespace testing;
 
@@ -461,5 +462,6 @@ TEST(LowerTables, TheStoredPageTakesTheLoweredEdits) {
   }
 }
 
+}  // namespace lower_table_test
 }  // namespace
 }  // namespace onestore

@@ -8,6 +8,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_tags_test {
 
 using namespace testing;
 
@@ -287,5 +288,6 @@ TEST(LowerTagsAndOutlineStates, Refusals) {
   expect_refused(laid_out(layout(72, 36)), laid_out(layout(72, no), true), "An outline position needs both coordinates");
 }
 
+}  // namespace lower_tags_test
 }  // namespace
 }  // namespace onestore

@@ -8,6 +8,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_test {
 
 using namespace testing;
 
@@ -182,5 +183,6 @@ TEST(Lowering, FingerprintsTellFrozenObjectsApart) {
   EXPECT_FALSE(frozen_object_fingerprint(PageObject{Image{}}));
 }
 
+}  // namespace lower_test
 }  // namespace
 }  // namespace onestore

@@ -11,6 +11,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_text_test {
 
 using namespace testing;
 namespace fv = format_value;
@@ -408,5 +409,6 @@ TEST(FormatServices, ParagraphAttributesMustAgree) {
   }
 }
 
+}  // namespace lower_text_test
 }  // namespace
 }  // namespace onestore

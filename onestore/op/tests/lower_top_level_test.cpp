@@ -9,6 +9,7 @@
 
 namespace onestore {
 namespace {
+namespace lower_top_level_test {
 
 using namespace testing;
 
@@ -285,5 +286,6 @@ TEST(LoweringTopLevel, PressureSnapsToStoredLevels) {
   EXPECT_TRUE(std::isnan(quantize_unit(std::nanf(""))));
 }
 
+}  // namespace lower_top_level_test
 }  // namespace
 }  // namespace onestore

@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "onestore/op/apply.hpp"
+#include "onestore/op/tests/op_failure.hpp"
 #include "onestore/page/open.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/tests/section_support.hpp"
 
 namespace onestore::testing {
-
-inline std::string message_of(const OpFailure& failure) {
-  if (const auto* error = std::get_if<Error>(&failure)) return error->message;
-  return to_string(std::get<PageEditError>(failure));
-}
 
 // Properties as (identifier as stored, value bytes), in order.
 using Values = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;

@@ -11,17 +11,13 @@
 
 #include "onestore/edit/tests/edit_fixture.hpp"
 #include "onestore/op/apply.hpp"
+#include "onestore/op/tests/op_failure.hpp"
 #include "onestore/op/levels.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/section/working.hpp"
 #include "onestore/write/edit_time.hpp"
 
 namespace onestore::testing {
-
-inline std::string message_of(const OpFailure& failure) {
-  if (const auto* error = std::get_if<Error>(&failure)) return error->message;
-  return to_string(std::get<PageEditError>(failure));
-}
 
 // An identity of a GUID no table of the fixture holds.
 inline ExGuid new_identity(std::uint32_t n) {

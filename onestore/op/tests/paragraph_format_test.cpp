@@ -20,6 +20,7 @@
 
 namespace onestore {
 namespace {
+namespace paragraph_format_test {
 
 using testing::kEditFiletime;
 using testing::kEditTime32;
@@ -367,5 +368,6 @@ TEST(ParagraphOperation, Refusals) {
   EXPECT_FALSE(section.failed);
 }
 
+}  // namespace paragraph_format_test
 }  // namespace
 }  // namespace onestore

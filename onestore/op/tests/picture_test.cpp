@@ -25,6 +25,7 @@
 
 namespace onestore {
 namespace {
+namespace picture_test {
 
 using testing::kEditFiletime;
 using testing::kEditTime32;
@@ -414,5 +415,6 @@ TEST(AddPicture, CommittedAndReopenedItIsThePagesPicture) {
   EXPECT_EQ(*read, image);
 }
 
+}  // namespace picture_test
 }  // namespace
 }  // namespace onestore

@@ -14,6 +14,7 @@
 
 namespace onestore {
 namespace {
+namespace properties_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -183,5 +184,6 @@ TEST(CompactIdBytes, IndexAndNumber) {
   EXPECT_EQ(absent.error(), (Error{0, "Object identity is absent from its global ID table"}));
 }
 
+}  // namespace properties_test
 }  // namespace
 }  // namespace onestore

@@ -15,6 +15,7 @@
 
 namespace onestore {
 namespace {
+namespace refusal_test {
 
 using testing::Bytes;
 
@@ -178,5 +179,6 @@ TEST(ApplyOps, AProtectedSectionOpenedWithoutItsPasswordRefusesEditsBeforeAnythi
   EXPECT_EQ(current_image(section), f.image);
 }
 
+}  // namespace refusal_test
 }  // namespace
 }  // namespace onestore

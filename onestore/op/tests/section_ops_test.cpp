@@ -18,6 +18,7 @@
 
 namespace onestore {
 namespace {
+namespace section_ops_test {
 
 using testing::Bytes;
 using testing::creation;
@@ -199,5 +200,6 @@ TEST(SectionOps, DeleteAndRestoreVersions) {
   EXPECT_EQ(version_flags(reopened, page), std::make_pair(false, false));
 }
 
+}  // namespace section_ops_test
 }  // namespace
 }  // namespace onestore

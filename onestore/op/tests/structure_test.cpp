@@ -18,6 +18,7 @@
 
 namespace onestore {
 namespace {
+namespace structure_test {
 
 using testing::EditSection;
 using testing::message_of;
@@ -290,5 +291,6 @@ TEST(Structure, AMoveNeedsAPageSpaceOfOnePage) {
   EXPECT_EQ(message_of(refused.error()), "Choose a page space holding one page");
 }
 
+}  // namespace structure_test
 }  // namespace
 }  // namespace onestore

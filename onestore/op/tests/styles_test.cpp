@@ -17,6 +17,7 @@
 
 namespace onestore {
 namespace {
+namespace styles_test {
 
 using testing::kEditFiletime;
 using testing::le32;
@@ -278,5 +279,6 @@ TEST(StyleOperations, ARestyledPageReadsBackWithItsNewStyle) {
   }
 }
 
+}  // namespace styles_test
 }  // namespace
 }  // namespace onestore

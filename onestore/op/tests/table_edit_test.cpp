@@ -18,6 +18,7 @@
 
 namespace onestore {
 namespace {
+namespace table_edit_test {
 
 using testing::kEditFiletime;
 using testing::kEditTime32;
@@ -487,5 +488,6 @@ TEST(TableEdit, EditsCommittedReadBackAndDropWhatTheyRemoved) {
   }
 }
 
+}  // namespace table_edit_test
 }  // namespace
 }  // namespace onestore

@@ -17,6 +17,7 @@
 
 namespace onestore {
 namespace {
+namespace table_test {
 
 using testing::f32_bytes;
 using testing::kEditFiletime;
@@ -368,5 +369,6 @@ TEST(AddTableContent, RefusesRepeatedOrTakenIdentitiesBeforeWriting) {
   }
 }
 
+}  // namespace table_test
 }  // namespace
 }  // namespace onestore

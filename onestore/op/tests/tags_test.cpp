@@ -16,6 +16,7 @@
 
 namespace onestore {
 namespace {
+namespace tags_test {
 
 using testing::kEditFiletime;
 using testing::kEditTime32;
@@ -395,5 +396,6 @@ TEST(TagOperations, TagsListsAndALinkReadBackFromTheCommittedPage) {
   EXPECT_EQ(paragraph->media, (MediaIndex{{recording}, 2500}));
 }
 
+}  // namespace tags_test
 }  // namespace
 }  // namespace onestore

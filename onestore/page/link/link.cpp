@@ -53,7 +53,6 @@ std::optional<ExGuid> link::parse_guid_text(std::string_view text) {
 }
 
 using link::guid_text;
-using link::parse_guid_text;
 
 std::string page_link(const ExGuid& section, std::string_view base_path, const LinkTarget& target) {
   std::string out = "onenote:#";
@@ -97,16 +96,16 @@ std::optional<PageLink> parse_page_link(std::string_view text) {
   PageLink link;
   auto section = value_of("section-id=", true);
   if (!section) return std::nullopt;
-  auto section_id = parse_guid_text(parts[*section].substr(11));
+  auto section_id = link::parse_guid_text(parts[*section].substr(11));
   if (!section_id) return std::nullopt;
   link.section = *section_id;
   if (auto page = value_of("page-id=", true)) {
-    auto page_id = parse_guid_text(parts[*page].substr(8));
+    auto page_id = link::parse_guid_text(parts[*page].substr(8));
     if (!page_id) return std::nullopt;
     link.page = *page_id;
   }
   if (auto object = value_of("object-id=", false)) {
-    auto object_id = parse_guid_text(parts[*object].substr(10));
+    auto object_id = link::parse_guid_text(parts[*object].substr(10));
     if (!object_id || *object + 1 >= parts.size()) return std::nullopt;
     auto n = decimal_u32(parts[*object + 1]);
     if (!n) return std::nullopt;

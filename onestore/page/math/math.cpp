@@ -16,8 +16,8 @@ constexpr char32_t kArgumentEnd = 0xFDEE;
 constexpr char32_t kObjectEnd = 0xFDEF;
 constexpr std::uint32_t kPlainKind = 0x90000000;
 
-bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool math_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool math_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 
@@ -63,10 +63,10 @@ Result<std::vector<MathNode>> equation_objects(const Paragraph& text) {
     at += d.bytes;
     const char32_t c = d.code_point;
     const std::uint64_t next = offset + d.units;
-    if (ascii_digit(c)) {
+    if (math_digit(c)) {
       emit_letters();
       digits.push_back(static_cast<char>(c));
-    } else if (ascii_letter(c)) {
+    } else if (math_letter(c)) {
       emit_digits();
       letters.push_back(static_cast<char>(c));
     } else {

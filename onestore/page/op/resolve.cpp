@@ -17,7 +17,7 @@ namespace onestore {
 
 namespace {
 
-constexpr std::uint32_t kDefaultLanguage = 1033;
+constexpr std::uint32_t kResolvedLanguage = 1033;
 
 // Calls f(place, identity, paragraphs) for every container in document order until it returns true.
 template <class F>
@@ -76,7 +76,7 @@ const ExGuid* content_id(const ParagraphContent& content) {
 Error refusal(const char* message) { return Error{0, message}; }
 
 template <class T>
-Result<T> refused(const char* message) {
+Result<T> refused_resolution(const char* message) {
   return std::unexpected(refusal(message));
 }
 
@@ -282,7 +282,7 @@ std::uint32_t paragraph_level(const Page& page, const ExGuid& id) {
 Result<Paragraph> replace_text(const Paragraph& text, std::uint32_t start, std::uint32_t end, std::string_view with) {
   auto length = utf16_units(text.text);
   if (!length) return std::unexpected(store_error(length.error()));
-  if (end < start || end > *length) return refused<Paragraph>("The edit range exceeds the text");
+  if (end < start || end > *length) return refused_resolution<Paragraph>("The edit range exceeds the text");
   auto b0 = byte_offset(text.text, start);
   if (!b0) return std::unexpected(store_error(b0.error()));
   auto b1 = byte_offset(text.text, end);
@@ -359,7 +359,7 @@ Paragraph uniform_paragraph_attributes(const Paragraph& text) {
     f.space_before = uniform.space_before;
     f.space_after = uniform.space_after;
     f.line_spacing = uniform.line_spacing;
-    if (!f.language) f.language = kDefaultLanguage;
+    if (!f.language) f.language = kResolvedLanguage;
     return f;
   });
 }
@@ -609,19 +609,19 @@ std::optional<PageResolver::Place> PageResolver::lookup(Key key, const ExGuid& i
 
 Result<TextObject*> PageResolver::text_object_mut(const ExGuid& id) {
   auto place = lookup(Key::Text, id);
-  if (!place) return refused<TextObject*>("Text is not on the page");
+  if (!place) return refused_resolution<TextObject*>("Text is not on the page");
   return &std::get<TextObject>((*container_list(place->container))[place->index].content);
 }
 
 Result<PageParagraph*> PageResolver::paragraph_mut(const ExGuid& id) {
   auto place = lookup(Key::Paragraph, id);
-  if (!place) return refused<PageParagraph*>("Paragraph is not on the page");
+  if (!place) return refused_resolution<PageParagraph*>("Paragraph is not on the page");
   return &(*container_list(place->container))[place->index];
 }
 
 Result<Table*> PageResolver::table_mut(const ExGuid& id) {
   auto place = lookup(Key::Table, id);
-  if (!place) return refused<Table*>("Table is not on the page");
+  if (!place) return refused_resolution<Table*>("Table is not on the page");
   return &std::get<Table>((*container_list(place->container))[place->index].content);
 }
 
@@ -629,10 +629,10 @@ Result<Image*> PageResolver::picture_mut(const ExGuid& id) {
   for (PageObject& object : page_.objects) {
     if (page_object_id(object) != id) continue;
     if (auto* image = std::get_if<Image>(&object)) return image;
-    return refused<Image*>("Select a picture");
+    return refused_resolution<Image*>("Select a picture");
   }
   auto place = lookup(Key::Image, id);
-  if (!place) return refused<Image*>("The picture is not on the page");
+  if (!place) return refused_resolution<Image*>("The picture is not on the page");
   return &std::get<Image>((*container_list(place->container))[place->index].content);
 }
 
@@ -640,10 +640,10 @@ Result<Attachment*> PageResolver::attachment_mut(const ExGuid& id) {
   for (PageObject& object : page_.objects) {
     if (page_object_id(object) != id) continue;
     if (auto* attachment = std::get_if<Attachment>(&object)) return attachment;
-    return refused<Attachment*>("Select an attachment");
+    return refused_resolution<Attachment*>("Select an attachment");
   }
   auto place = lookup(Key::Attachment, id);
-  if (!place) return refused<Attachment*>("The attachment is not on the page");
+  if (!place) return refused_resolution<Attachment*>("The attachment is not on the page");
   return &std::get<Attachment>((*container_list(place->container))[place->index].content);
 }
 
@@ -817,7 +817,7 @@ Result<void> PageResolver::text(const page_op::Text& op) {
 
 Result<void> PageResolver::format(const page_op::Format& op) {
   auto place = locate_text_paragraph(op.text);
-  if (!place) return refused<void>("Text is not on the page");
+  if (!place) return refused_resolution<void>("Text is not on the page");
   PageParagraph& paragraph = place->paragraph();
   auto& text = std::get<TextObject>(paragraph.content);
   auto changed = apply_format_to_range(text.text, op.range.start, op.range.end, op.set, op.clear,
@@ -840,7 +840,7 @@ Result<void> PageResolver::link(const page_op::Link& op) {
 
 Result<void> PageResolver::equation(const page_op::Equation& op) {
   auto place = locate_text_paragraph(op.text);
-  if (!place) return refused<void>("Text is not on the page");
+  if (!place) return refused_resolution<void>("Text is not on the page");
   PageParagraph& paragraph = place->paragraph();
   auto& text = std::get<TextObject>(paragraph.content);
   const Format base = merge_format(style_format_of(paragraph), paragraph.format);
@@ -864,7 +864,7 @@ Result<void> PageResolver::date(const page_op::Date& op) {
         }
       }
     }
-    if (!field) return refused<void>("Select the title's date or time");
+    if (!field) return refused_resolution<void>("Select the title's date or time");
     field->text = rich_text_with_format(words, field->text.spans.front().format);
   }
   page_.created = op.created;
@@ -875,7 +875,7 @@ Result<void> PageResolver::paragraph(const page_op::Paragraph& op) {
   auto paragraph = paragraph_mut(op.paragraph);
   if (!paragraph) return std::unexpected(paragraph.error());
   auto* text = std::get_if<TextObject>(&(*paragraph)->content);
-  if (!text) return refused<void>("Paragraph formatting belongs to text");
+  if (!text) return refused_resolution<void>("Paragraph formatting belongs to text");
   text->text = rebuild_spans(text->text, [&](const Format& span) { return apply_paragraph_properties(span, op); });
   return {};
 }
@@ -897,7 +897,7 @@ Result<void> PageResolver::unstyle(const page_op::Unstyle& op) {
   const std::optional<ExGuid> former = std::exchange((*paragraph)->style, std::nullopt);
   if (!former) return {};
   auto definition = page_.definitions.find(*former);
-  if (definition == page_.definitions.end()) return refused<void>("The page has no such paragraph style");
+  if (definition == page_.definitions.end()) return refused_resolution<void>("The page has no such paragraph style");
   if (auto* text = std::get_if<TextObject>(&(*paragraph)->content)) {
     text->text = restyle_runs(text->text, definition->second.format, Format{});
   }
@@ -906,7 +906,7 @@ Result<void> PageResolver::unstyle(const page_op::Unstyle& op) {
 
 Result<void> PageResolver::restyle(const page_op::Restyle& op) {
   auto stored = page_.definitions.find(op.style);
-  if (stored == page_.definitions.end()) return refused<void>("The page has no such paragraph style");
+  if (stored == page_.definitions.end()) return refused_resolution<void>("The page has no such paragraph style");
   const Format old = stored->second.format;
   Definition definition = op.definition;
   for (auto field : {&Format::space_before, &Format::space_after, &Format::line_spacing}) {
@@ -930,10 +930,10 @@ Result<void> PageResolver::media(const page_op::Media& op) {
   if (!paragraph) return std::unexpected(paragraph.error());
   const auto& content = (*paragraph)->content;
   if (!std::holds_alternative<TextObject>(content) && !std::holds_alternative<Attachment>(content)) {
-    return refused<void>("Link a paragraph of text or a file to a recording");
+    return refused_resolution<void>("Link a paragraph of text or a file to a recording");
   }
   if (op.media.recordings.empty() == op.media.time_ms.has_value()) {
-    return refused<void>("A recording link names recordings and a moment in them");
+    return refused_resolution<void>("A recording link names recordings and a moment in them");
   }
   (*paragraph)->media = op.media;
   return {};

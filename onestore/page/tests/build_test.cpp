@@ -14,6 +14,7 @@
 
 namespace onestore {
 namespace {
+namespace build_test {
 
 using namespace onestore::testing;
 
@@ -710,5 +711,6 @@ TEST(RecordingKind, ByExtension) {
   for (const auto& [name, kind] : cases) EXPECT_EQ(recording_kind(name), kind) << name;
 }
 
+}  // namespace build_test
 }  // namespace
 }  // namespace onestore

@@ -16,6 +16,7 @@
 
 namespace onestore {
 namespace {
+namespace copy_test {
 
 using testing::full_page;
 using testing::kFullParagraph;
@@ -165,5 +166,6 @@ TEST(PageCopy, PagesTheJsonFormCannotCarry) {
   }
 }
 
+}  // namespace copy_test
 }  // namespace
 }  // namespace onestore

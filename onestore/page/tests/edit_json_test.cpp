@@ -12,6 +12,7 @@
 
 namespace onestore {
 namespace {
+namespace edit_json_test {
 
 using json::Value;
 using testing::expect_round_trip;
@@ -372,5 +373,6 @@ TEST(EditJson, ReadingRules) {
   for (const Case& c : cases) EXPECT_EQ(c.read(c.input), c.expected) << c.what << ": " << c.input;
 }
 
+}  // namespace edit_json_test
 }  // namespace
 }  // namespace onestore

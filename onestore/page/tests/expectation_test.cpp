@@ -10,6 +10,7 @@
 
 namespace onestore {
 namespace {
+namespace expectation_test {
 
 struct Texts {
   std::string_view expected;
@@ -122,5 +123,6 @@ TEST(ExpectationTexts, InReadersFailures) {
             "invalid type: integer `5`, expected struct variant PageOp::Unstyle");
 }
 
+}  // namespace expectation_test
 }  // namespace
 }  // namespace onestore

@@ -8,6 +8,7 @@
 
 namespace onestore {
 namespace {
+namespace identity_test {
 
 TEST(IdentitySource, RunsOf255ThenANewGuid) {
   int draws = 0;
@@ -57,5 +58,6 @@ TEST(IdentitySource, ProcessSourceHandsOutDistinctIdentities) {
   EXPECT_TRUE(new_guid());
 }
 
+}  // namespace identity_test
 }  // namespace
 }  // namespace onestore

@@ -7,6 +7,7 @@
 
 namespace onestore {
 namespace {
+namespace index_test {
 
 ExGuid id(std::uint32_t n) { return ExGuid{guid_constant("{22222222-2222-3333-4444-555555555555}"), n}; }
 
@@ -278,5 +279,6 @@ TEST(TextSelections, InheritedFormatsAndTheirRefusals) {
   }
 }
 
+}  // namespace index_test
 }  // namespace
 }  // namespace onestore

@@ -14,6 +14,7 @@
 
 namespace onestore {
 namespace {
+namespace ink_path_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -154,5 +155,6 @@ TEST(InkPath, TheReaderGivesTheStrokesBack) {
   }
 }
 
+}  // namespace ink_path_test
 }  // namespace
 }  // namespace onestore

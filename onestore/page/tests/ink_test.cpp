@@ -13,6 +13,7 @@
 
 namespace onestore {
 namespace {
+namespace ink_test {
 
 using testing::ByteWriter;
 using testing::varints;
@@ -173,5 +174,6 @@ TEST(InkUnits, PointsBackToStoredUnits) {
   EXPECT_FALSE(read_unsigned_leb128(too_long, at));
 }
 
+}  // namespace ink_test
 }  // namespace
 }  // namespace onestore

@@ -6,6 +6,7 @@
 
 namespace onestore {
 namespace {
+namespace link_test {
 
 const ExGuid kSection{guid_constant("{00112233-4455-6677-8899-AABBCCDDEEFF}"), 7};
 const ExGuid kPage{guid_constant("{10000000-2000-3000-4000-500000000000}"), 9};
@@ -72,5 +73,6 @@ TEST(PageLinks, UnreadableLinks) {
   EXPECT_EQ(read->object, numbered(kObject, 12));
 }
 
+}  // namespace link_test
 }  // namespace
 }  // namespace onestore

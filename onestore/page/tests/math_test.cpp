@@ -10,6 +10,7 @@
 
 namespace onestore {
 namespace {
+namespace math_test {
 
 using Nodes = std::vector<MathNode>;
 
@@ -189,5 +190,6 @@ TEST(Equations, MathFormat) {
   EXPECT_EQ(f.language, 0x1007Fu);
 }
 
+}  // namespace math_test
 }  // namespace
 }  // namespace onestore

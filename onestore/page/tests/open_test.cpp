@@ -16,6 +16,7 @@
 
 namespace onestore {
 namespace {
+namespace open_test {
 
 constexpr std::uint64_t kEditTime = 132670944000000000ull;  // 2021-06-02 08:00 UTC
 
@@ -292,5 +293,6 @@ TEST(OpenPageModel, ANewPageWithItsTitleAndDate) {
   EXPECT_EQ(missing.error(), (Error{0, "Object space has no active default revision"}));
 }
 
+}  // namespace open_test
 }  // namespace
 }  // namespace onestore

@@ -13,6 +13,7 @@
 
 namespace onestore {
 namespace {
+namespace page_json_test {
 
 using json::Value;
 using testing::expect_round_trip;
@@ -454,5 +455,6 @@ TEST(PageJson, DefinitionsKeyedByIdentity) {
             "Invalid extended GUID at byte 0");
 }
 
+}  // namespace page_json_test
 }  // namespace
 }  // namespace onestore

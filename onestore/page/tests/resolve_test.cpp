@@ -12,6 +12,7 @@
 
 namespace onestore {
 namespace {
+namespace resolve_test {
 
 using testing::bold;
 
@@ -604,5 +605,6 @@ TEST(FormatRules, SetsClearsAndStyles) {
   EXPECT_EQ(apply_paragraph_properties(none, german).language, 1031u);
 }
 
+}  // namespace resolve_test
 }  // namespace
 }  // namespace onestore

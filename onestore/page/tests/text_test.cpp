@@ -12,6 +12,7 @@
 
 namespace onestore {
 namespace {
+namespace text_test {
 
 using testing::bold;
 using testing::italic;
@@ -228,5 +229,6 @@ TEST(VisibleText, PlaceholdersLinksAndTitles) {
   }
 }
 
+}  // namespace text_test
 }  // namespace
 }  // namespace onestore

@@ -13,6 +13,7 @@
 
 namespace onestore {
 namespace {
+namespace crypto_test {
 
 using testing::Bytes;
 using testing::counting_block;
@@ -187,5 +188,6 @@ TEST(ProtectedCrypto, WorkBudgetDraws) {
   EXPECT_EQ(budget.bytes, 268435456u) << "a refused draw takes nothing";
 }
 
+}  // namespace crypto_test
 }  // namespace
 }  // namespace onestore

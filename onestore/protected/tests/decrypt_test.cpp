@@ -12,6 +12,7 @@
 
 namespace onestore {
 namespace {
+namespace decrypt_test {
 
 using namespace testing;
 
@@ -123,5 +124,6 @@ TEST(ProtectedDecryption, Failures) {
             ProtectionError::from_store(Error{0, "Decrypted read-only object hash mismatch"}));
 }
 
+}  // namespace decrypt_test
 }  // namespace
 }  // namespace onestore

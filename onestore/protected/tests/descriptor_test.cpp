@@ -14,6 +14,7 @@
 
 namespace onestore {
 namespace {
+namespace descriptor_test {
 
 using namespace testing;
 
@@ -350,5 +351,6 @@ TEST(ProtectedDescriptor, FindsElementsByNamespaceAndLocalName) {
   EXPECT_EQ(*prefixed->attribute("n"), "2");
 }
 
+}  // namespace descriptor_test
 }  // namespace
 }  // namespace onestore

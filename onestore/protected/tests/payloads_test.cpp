@@ -10,6 +10,7 @@
 
 namespace onestore {
 namespace {
+namespace payloads_test {
 
 using namespace testing;
 
@@ -188,5 +189,6 @@ TEST(ProtectedPayloads, FilePayloads) {
   EXPECT_EQ(fifteen->size(), 1u);
 }
 
+}  // namespace payloads_test
 }  // namespace
 }  // namespace onestore

@@ -10,6 +10,7 @@
 
 namespace onestore {
 namespace {
+namespace protection_test {
 
 using namespace testing;
 
@@ -195,5 +196,6 @@ TEST(ProtectedProtection, CopiesShareOneKey) {
   EXPECT_EQ(new_section_protection(std::string(65537, 'p')).error(), ProtectionError::work_limit());
 }
 
+}  // namespace protection_test
 }  // namespace
 }  // namespace onestore

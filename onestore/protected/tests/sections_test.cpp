@@ -24,6 +24,7 @@
 
 namespace onestore {
 namespace {
+namespace sections_test {
 
 using namespace testing;
 
@@ -336,5 +337,6 @@ TEST(ProtectedSection, CommitsThroughThePayloadCipher) {
   EXPECT_TRUE(resolve_object_spaces(reopened.parsed.revisions(), decrypting_transform(*reopened.cache, reopened.arena)));
 }
 
+}  // namespace sections_test
 }  // namespace
 }  // namespace onestore

@@ -11,6 +11,7 @@
 
 namespace onestore {
 namespace {
+namespace files_test {
 
 using testing::ByteWriter;
 using testing::test_guid;
@@ -360,5 +361,6 @@ TEST(FilesText, Utf16UnitsAndStrictConversion) {
   }
 }
 
+}  // namespace files_test
 }  // namespace
 }  // namespace onestore

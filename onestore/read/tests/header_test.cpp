@@ -9,6 +9,7 @@
 
 namespace onestore {
 namespace {
+namespace header_test {
 
 using testing::ImageBuilder;
 
@@ -92,5 +93,6 @@ TEST(HeaderParse, IgnoresWhatItDoesNotRead) {
   EXPECT_TRUE(parse_store_header(image));
 }
 
+}  // namespace header_test
 }  // namespace
 }  // namespace onestore

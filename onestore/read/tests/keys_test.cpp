@@ -9,6 +9,7 @@
 
 namespace onestore {
 namespace {
+namespace keys_test {
 
 using testing::ByteWriter;
 using Bytes = std::vector<std::uint8_t>;
@@ -98,5 +99,6 @@ TEST(KeysContainer, FailuresAtTheChunkOffset) {
   }
 }
 
+}  // namespace keys_test
 }  // namespace
 }  // namespace onestore

@@ -20,6 +20,7 @@
 
 namespace onestore {
 namespace {
+namespace objects_graph_test {
 
 namespace tb = onestore::testing;
 
@@ -716,5 +717,6 @@ TEST(ObjectGraphSpaces, TransformResultTakesThePlaceOfTheLoadedRevision) {
   EXPECT_EQ(refused.error(), (Error{77, "Section key does not open the section"}));
 }
 
+}  // namespace objects_graph_test
 }  // namespace
 }  // namespace onestore

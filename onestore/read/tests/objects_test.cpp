@@ -15,6 +15,7 @@
 
 namespace onestore {
 namespace {
+namespace objects_test {
 
 using testing::ByteWriter;
 using testing::ImageBuilder;
@@ -1062,11 +1063,13 @@ TEST(ObjectsLoadData, BuiltStoresLoadAsDeclared) {
   }
 }
 
+}  // namespace objects_test
 }  // namespace
 }  // namespace onestore
 
 namespace onestore {
 namespace {
+namespace objects_test {
 
 // The flat load orders a chain's objects by identity by a table of n (one GUID over a short range of n)
 // or by sorting (a wide range, several GUIDs). Each must give load_revision's order, data following ids.
@@ -1111,5 +1114,6 @@ TEST(ObjectsLoadData, FlatLoadIsInAscendingIdentity) {
   }
 }
 
+}  // namespace objects_test
 }  // namespace
 }  // namespace onestore

@@ -11,6 +11,7 @@
 
 namespace onestore {
 namespace {
+namespace properties_test {
 
 using testing::ByteWriter;
 using testing::CompactIdMap;
@@ -453,5 +454,6 @@ TEST(PropertiesStreams, ReadThroughACursorAtImageOffsets) {
   }
 }
 
+}  // namespace properties_test
 }  // namespace
 }  // namespace onestore

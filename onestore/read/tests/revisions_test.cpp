@@ -10,6 +10,7 @@
 
 namespace onestore {
 namespace {
+namespace revisions_test {
 
 using testing::build_store;
 using testing::ByteWriter;
@@ -610,5 +611,6 @@ TEST(RevisionsReadFailures, RootListReference) {
   }
 }
 
+}  // namespace revisions_test
 }  // namespace
 }  // namespace onestore

@@ -12,6 +12,7 @@
 
 namespace onestore {
 namespace {
+namespace store_test {
 
 using testing::ByteWriter;
 using testing::ImageBuilder;
@@ -1204,5 +1205,6 @@ TEST(SpaceTails, CopiesAreIndependentMapsAcrossFolds) {
   EXPECT_EQ(SpaceTails().find(ExGuid{}), nullptr);
 }
 
+}  // namespace store_test
 }  // namespace
 }  // namespace onestore

@@ -38,7 +38,7 @@ Result<DocumentObject> decoded_object(const ObjectSpaceState& state, const ExGui
 }
 
 // What the checks learn of one page.
-struct ListedPage {
+struct CheckedPage {
   ExGuid manifest_id;
   ExGuid metadata_id;
   std::uint32_t manifest_jcid = 0;
@@ -137,7 +137,7 @@ class PageListEdit {
       if (!*identifier) return fail(kNeedsIdentifier, 0);
       if (!identifiers_.emplace(**identifier, space).second) return fail("Pages must have distinct metadata identifiers", 0);
       start_levels_[space] = level;
-      pages_.emplace(space, ListedPage{manifest->first, metadata->first, manifest->second.jcid,
+      pages_.emplace(space, CheckedPage{manifest->first, metadata->first, manifest->second.jcid,
                                        std::move(*manifest_set), std::move(*metadata_set), level});
     }
     return {};
@@ -236,7 +236,7 @@ class PageListEdit {
       groups.back().push_back(page);
     }
     for (const ExGuid& page : removals_) {
-      ListedPage& listed = pages_.at(page);
+      CheckedPage& listed = pages_.at(page);
       if (listed.manifest_jcid != kManifestJcid) return fail("Choose ordinary pages for removal", 0);
       auto empty = encode_property_set({});
       if (!empty) return std::unexpected(empty.error());
@@ -303,7 +303,7 @@ class PageListEdit {
     bool every_copy_existed = true;
     std::vector<ExGuid> copies;
     for (const ExGuid& page : group) {
-      ListedPage& listed = pages_.at(page);
+      CheckedPage& listed = pages_.at(page);
       if (fresh && page == first) {
         if (auto copied = reencode_property_set(series, listed.metadata, kSectionCreatedPid); !copied) {
           return std::unexpected(copied.error());
@@ -362,7 +362,7 @@ class PageListEdit {
   std::span<const PageEdit> edits_;  // in batch order
   std::map<ExGuid, const PageEdit*> edit_of_;
   std::vector<ExGuid> removals_;  // sorted
-  std::map<ExGuid, ListedPage> pages_;
+  std::map<ExGuid, CheckedPage> pages_;
   std::map<ExGuid, std::uint32_t> start_levels_;
   std::map<ExGuid, std::uint32_t> levels_;
   std::map<Guid, ExGuid> identifiers_;

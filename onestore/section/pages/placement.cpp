@@ -7,7 +7,7 @@ namespace onestore {
 namespace {
 
 // FILETIME of 1980-01-01 00:00 UTC, and the last tick before 2^32 seconds after it.
-constexpr std::uint64_t kTime32EpochFiletime = 119600064000000000ull;
+constexpr std::uint64_t kPlacementEpochFiletime = 119600064000000000ull;
 constexpr std::uint64_t kTime32SpanTicks = 42949672959999999ull;
 
 // Single-line text holds none of U+0000, U+000A, U+000D, U+FDDF, U+FFFC. In UTF-8 the first three are
@@ -86,11 +86,11 @@ Result<PageCreation> set_page_date(PageCreation creation, std::string date, std:
 Result<PageCreation> keep_page_identity(PageCreation creation, const Guid& guid, std::uint64_t filetime) {
   if (guid.is_zero()) return fail("Keep an existing page identity", 0);
   // Unsigned: a time before 1980 wraps to a large difference.
-  if (filetime - kTime32EpochFiletime > kTime32SpanTicks) {
+  if (filetime - kPlacementEpochFiletime > kTime32SpanTicks) {
     return fail("The kept creation time is outside the format's range", 0);
   }
   creation.kept = std::pair{guid, filetime};
-  creation.created = static_cast<std::uint32_t>(filetime / 10000000 - kTime32EpochFiletime / 10000000);
+  creation.created = static_cast<std::uint32_t>(filetime / 10000000 - kPlacementEpochFiletime / 10000000);
   return creation;
 }
 

@@ -15,6 +15,7 @@
 
 namespace onestore {
 namespace {
+namespace active_test {
 
 using testing::PropertySpec;
 
@@ -184,5 +185,6 @@ TEST_F(ActiveViewTest, ALinkToAnObjectWithoutItsFormFails) {
   EXPECT_EQ(failed.error(), (Error{0, "Page content is unavailable"}));
 }
 
+}  // namespace active_test
 }  // namespace
 }  // namespace onestore

@@ -17,6 +17,7 @@
 
 namespace onestore::testing {
 namespace {
+namespace commit_driver_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -229,5 +230,6 @@ TEST(CommitDriverSection, RefusedCommitsLeaveEverythingAsItWas) {
   expect_reads_as_working_state(**driver);
 }
 
+}  // namespace commit_driver_test
 }  // namespace
 }  // namespace onestore::testing

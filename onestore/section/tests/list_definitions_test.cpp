@@ -11,6 +11,7 @@
 
 namespace onestore {
 namespace {
+namespace list_definitions_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -125,5 +126,6 @@ TEST(ListDefinitionUpdates, UpdatesInTheirFixedOrder) {
   EXPECT_EQ(accepted->front().value.size(), 2u + 2u * 65535u);
 }
 
+}  // namespace list_definitions_test
 }  // namespace
 }  // namespace onestore

@@ -17,6 +17,7 @@
 
 namespace onestore {
 namespace {
+namespace new_page_test {
 
 constexpr std::uint64_t kEditTime = 132670944000000000ull;  // 2021-06-02 08:00 UTC
 constexpr std::uint32_t kEditTime32 = 1307088000;           // the same, as Time32
@@ -308,5 +309,6 @@ TEST(NewPages, ConflictPagesStayOutOfThePageList) {
   EXPECT_FALSE(*none);
 }
 
+}  // namespace new_page_test
 }  // namespace
 }  // namespace onestore

@@ -16,6 +16,7 @@
 
 namespace onestore {
 namespace {
+namespace open_test {
 
 using testing::Bytes;
 using testing::ObjectSpec;
@@ -240,5 +241,6 @@ TEST(OpenSectionImage, LaterImagesOnlyAddWhatTheFirstLacks) {
   EXPECT_TRUE(file_data_lookup(*opened->file_data, test_guid(0x3C)));
 }
 
+}  // namespace open_test
 }  // namespace
 }  // namespace onestore

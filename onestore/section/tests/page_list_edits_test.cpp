@@ -16,6 +16,7 @@
 
 namespace onestore {
 namespace {
+namespace page_list_edits_test {
 
 using testing::add_new_page;
 using testing::apply_page_list_changes;
@@ -401,5 +402,6 @@ TEST(PageListEdits, IdentitiesThatWouldOverlapAreRefused) {
   EXPECT_EQ(listed(section), entries({{"Copyless", 2, 1}, {"Alpha", 1, 1}}));
 }
 
+}  // namespace page_list_edits_test
 }  // namespace
 }  // namespace onestore

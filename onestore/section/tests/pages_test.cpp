@@ -16,6 +16,7 @@
 
 namespace onestore {
 namespace {
+namespace pages_test {
 
 using testing::PageIds;
 using testing::PropertySetSpec;
@@ -209,5 +210,6 @@ TEST(PageDocument, OneActivePageOfAStoredOrWorkingSpace) {
   EXPECT_EQ(two.error(), (Error{0, "Choose an object space containing one active page"}));
 }
 
+}  // namespace pages_test
 }  // namespace
 }  // namespace onestore

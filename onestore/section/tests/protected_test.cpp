@@ -24,6 +24,7 @@
 
 namespace onestore {
 namespace {
+namespace protected_test {
 
 using testing::Bytes;
 using testing::DescriptorParts;
@@ -347,5 +348,6 @@ TEST(ProtectedSectionReplay, ReopensWithTheSameKey) {
   EXPECT_TRUE(std::holds_alternative<object_data::Encrypted>(stored(plain, page.space).objects.at(page.page).data));
 }
 
+}  // namespace protected_test
 }  // namespace
 }  // namespace onestore

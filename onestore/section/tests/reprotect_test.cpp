@@ -26,6 +26,7 @@
 
 namespace onestore {
 namespace {
+namespace reprotect_test {
 
 using testing::Bytes;
 using testing::DescriptorParts;
@@ -377,5 +378,6 @@ TEST(ReprotectSection, Refusals) {
   EXPECT_EQ(to_string(ProtectionError::work_limit()), "Opening the protected section exceeded its work limit");
 }
 
+}  // namespace reprotect_test
 }  // namespace
 }  // namespace onestore

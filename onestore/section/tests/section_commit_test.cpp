@@ -22,6 +22,7 @@
 
 namespace onestore {
 namespace {
+namespace section_commit_test {
 
 using testing::Bytes;
 using testing::PageIds;
@@ -513,5 +514,6 @@ TEST(SectionCommit, VersionHistoryChangesWriteAHistoryRevision) {
   testing::expect_same_objects(*loaded, state.history->objects);
 }
 
+}  // namespace section_commit_test
 }  // namespace
 }  // namespace onestore

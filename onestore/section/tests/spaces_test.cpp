@@ -19,6 +19,7 @@
 
 namespace onestore {
 namespace {
+namespace spaces_test {
 
 using testing::PropertySetSpec;
 using testing::PropertySpec;
@@ -279,5 +280,6 @@ TEST(FileDataLookup, FindsTheOneEntryOfAGuid) {
   EXPECT_EQ(file_data_lookup({}, a).error(), (Error{0, "File-data object is not declared"}));
 }
 
+}  // namespace spaces_test
 }  // namespace
 }  // namespace onestore

@@ -11,6 +11,7 @@
 
 namespace onestore {
 namespace {
+namespace titles_test {
 
 using testing::test_ex_guid;
 
@@ -220,5 +221,6 @@ TEST(PageContentOrder, VerticalThenHorizontalInTotalFloatOrder) {
   EXPECT_TRUE(page_content_before(unplaced, below, false));
 }
 
+}  // namespace titles_test
 }  // namespace
 }  // namespace onestore

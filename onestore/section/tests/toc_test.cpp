@@ -22,6 +22,7 @@
 
 namespace onestore {
 namespace {
+namespace toc_test {
 
 using testing::ObjectSpec;
 using testing::ParsedStore;
@@ -589,5 +590,6 @@ TEST(WriteTocChanges, RefusesObjectsWithoutEditableProperties) {
   EXPECT_TRUE(*written);
 }
 
+}  // namespace toc_test
 }  // namespace
 }  // namespace onestore

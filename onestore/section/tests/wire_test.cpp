@@ -7,6 +7,7 @@
 
 namespace onestore {
 namespace {
+namespace wire_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -145,5 +146,6 @@ TEST(TransactionJson, ExtraKeysAndEmptyPatchesReadBack) {
   EXPECT_EQ(**back, t);
 }
 
+}  // namespace wire_test
 }  // namespace
 }  // namespace onestore

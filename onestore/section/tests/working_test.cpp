@@ -19,6 +19,7 @@
 
 namespace onestore {
 namespace {
+namespace working_test {
 
 using testing::Bytes;
 using testing::ObjectSpec;
@@ -279,5 +280,6 @@ TEST(EncodeMeasurements, CountHeaderThenHalfInches) {
   EXPECT_TRUE(encode_measurements(std::vector<float>(255, 1.0f), 1));
 }
 
+}  // namespace working_test
 }  // namespace
 }  // namespace onestore

@@ -14,6 +14,7 @@
 
 namespace onestore {
 namespace {
+namespace author_initials_test {
 
 // --- Author initials ---
 
@@ -41,5 +42,6 @@ TEST(IdentityInitials, FirstCharacterOfEachWordInFullUpperCase) {
   for (const Case& c : cases) EXPECT_EQ(author_initials(c.name), c.initials) << c.name;
 }
 
+}  // namespace author_initials_test
 }  // namespace
 }  // namespace onestore

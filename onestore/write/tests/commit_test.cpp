@@ -25,6 +25,7 @@
 
 namespace onestore {
 namespace {
+namespace commit_test {
 
 using testing::ByteWriter;
 using testing::ObjectSpec;
@@ -1005,5 +1006,6 @@ TEST(CommitPayloads, Failures) {
   EXPECT_TRUE(writer.append.empty());
 }
 
+}  // namespace commit_test
 }  // namespace
 }  // namespace onestore

@@ -20,6 +20,7 @@
 
 namespace onestore {
 namespace {
+namespace create_image_test {
 
 using testing::ByteWriter;
 using testing::test_guid;
@@ -461,5 +462,6 @@ TEST(CreateImageEmpty, OneSpaceWithoutARevision) {
   }
 }
 
+}  // namespace create_image_test
 }  // namespace
 }  // namespace onestore

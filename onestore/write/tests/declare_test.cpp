@@ -14,6 +14,7 @@
 
 namespace onestore {
 namespace {
+namespace declare_test {
 
 using testing::ByteWriter;
 using testing::pid;
@@ -726,5 +727,6 @@ TEST_F(WriteObjectsTransplant, FailuresLeaveTheTargetAsItWas) {
   }
 }
 
+}  // namespace declare_test
 }  // namespace
 }  // namespace onestore

@@ -14,6 +14,7 @@
 
 namespace onestore {
 namespace {
+namespace edit_test {
 
 using testing::ByteWriter;
 using testing::PropertySetSpec;
@@ -694,5 +695,6 @@ TEST(WriteEditMessages, EveryFailureAtItsOffset) {
   }
 }
 
+}  // namespace edit_test
 }  // namespace
 }  // namespace onestore

@@ -14,6 +14,7 @@
 
 namespace onestore {
 namespace {
+namespace edit_time_test {
 
 // --- Edit times ---
 
@@ -82,5 +83,6 @@ TEST(IdentityTime, OverrideIsScopedAndPerThread) {
   EXPECT_FALSE(edit_time_override());
 }
 
+}  // namespace edit_time_test
 }  // namespace
 }  // namespace onestore

@@ -17,6 +17,7 @@
 
 namespace onestore {
 namespace {
+namespace encode_test {
 
 using testing::ByteWriter;
 using testing::PropertySetSpec;
@@ -739,5 +740,6 @@ TEST(WriteStoreRevision, Failures) {
   }
 }
 
+}  // namespace encode_test
 }  // namespace
 }  // namespace onestore

@@ -14,6 +14,7 @@
 
 namespace onestore {
 namespace {
+namespace header_identity_test {
 
 // --- Header identity ---
 
@@ -167,5 +168,6 @@ TEST(IdentityHeader, RandomGuidTableDrawsInOrderAndStopsAtTheFirstFailure) {
   EXPECT_EQ(random_guid_table(0)->size(), 1u);
 }
 
+}  // namespace header_identity_test
 }  // namespace
 }  // namespace onestore

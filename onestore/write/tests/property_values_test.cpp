@@ -13,6 +13,7 @@
 
 namespace onestore {
 namespace {
+namespace property_values_test {
 
 using testing::ByteWriter;
 using Bytes = std::vector<std::uint8_t>;
@@ -233,5 +234,6 @@ TEST(CreateEncodeMeasurements, HalfInchFloats) {
   EXPECT_TRUE(std::isnan(first));
 }
 
+}  // namespace property_values_test
 }  // namespace
 }  // namespace onestore

@@ -22,6 +22,7 @@
 
 namespace onestore {
 namespace {
+namespace rewrite_test {
 
 using testing::ByteWriter;
 using testing::test_ex_guid;
@@ -520,5 +521,6 @@ TEST(WriteRewriteReads, FileDataGuids) {
   EXPECT_EQ(file_data_guids(*read.store), (std::vector<Guid>{test_guid(0xA1), test_guid(0xB2), test_guid(0xA1)}));
 }
 
+}  // namespace rewrite_test
 }  // namespace
 }  // namespace onestore

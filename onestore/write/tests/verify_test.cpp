@@ -19,6 +19,7 @@
 
 namespace onestore {
 namespace {
+namespace verify_test {
 
 using testing::PropertySpec;
 using testing::test_ex_guid;
@@ -911,5 +912,6 @@ TEST(WriteVerifyState, DamagedStatesAreRefusedNotWalked) {
   }
 }
 
+}  // namespace verify_test
 }  // namespace
 }  // namespace onestore
