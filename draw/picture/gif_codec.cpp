@@ -14,13 +14,13 @@ namespace draw::picture_codec {
 
 namespace {
 
-struct Source {
+struct GifSource {
   std::span<const std::uint8_t> data;
   std::size_t position = 0;
 };
 
 int read_data(GifFileType* gif, GifByteType* out, int length) {
-  auto* source = static_cast<Source*>(gif->UserData);
+  auto* source = static_cast<GifSource*>(gif->UserData);
   const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)),
                                                   source->data.size() - source->position);
   std::memcpy(out, source->data.data() + source->position, count);
@@ -121,7 +121,7 @@ class GifCodec final : public Codec {
     }
   }
 
-  Source source_;
+  GifSource source_;
   GifFileType* gif_ = nullptr;
 };
 

@@ -18,14 +18,14 @@ namespace draw::picture_codec {
 
 namespace {
 
-struct Source {
+struct TiffSource {
   std::span<const std::uint8_t> data;
   std::uint64_t position = 0;
   char message[256] = {};
 };
 
 tmsize_t read_data(thandle_t handle, void* out, tmsize_t size) {
-  auto* source = static_cast<Source*>(handle);
+  auto* source = static_cast<TiffSource*>(handle);
   if (size <= 0 || source->position >= source->data.size()) return 0;
   const std::uint64_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(size),
                                                       source->data.size() - source->position);
@@ -37,7 +37,7 @@ tmsize_t read_data(thandle_t handle, void* out, tmsize_t size) {
 tmsize_t write_data(thandle_t, void*, tmsize_t) { return 0; }
 
 toff_t seek_data(thandle_t handle, toff_t offset, int whence) {
-  auto* source = static_cast<Source*>(handle);
+  auto* source = static_cast<TiffSource*>(handle);
   std::uint64_t base = 0;
   if (whence == SEEK_CUR) base = source->position;
   if (whence == SEEK_END) base = source->data.size();
@@ -47,12 +47,12 @@ toff_t seek_data(thandle_t handle, toff_t offset, int whence) {
 }
 
 int close_data(thandle_t) { return 0; }
-toff_t data_size(thandle_t handle) { return static_cast<Source*>(handle)->data.size(); }
+toff_t data_size(thandle_t handle) { return static_cast<TiffSource*>(handle)->data.size(); }
 int map_data(thandle_t, void**, toff_t*) { return 0; }
 void unmap_data(thandle_t, void*, toff_t) {}
 
 int on_error(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
-  auto* source = static_cast<Source*>(user);
+  auto* source = static_cast<TiffSource*>(user);
   if (source->message[0] != '\0') return 1;  // the first error is the cause
   char text[200];
   std::vsnprintf(text, sizeof text, format, arguments);
@@ -66,7 +66,7 @@ int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 // One open handle with its options, closed together.
 class TiffHandle {
  public:
-  TiffHandle(Source& source, std::uint64_t max_alloc) {
+  TiffHandle(TiffSource& source, std::uint64_t max_alloc) {
     options_ = TIFFOpenOptionsAlloc();
     if (options_ == nullptr) return;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options_, static_cast<tmsize_t>(max_alloc));
@@ -149,7 +149,7 @@ class TiffCodec final : public Codec {
     }
   }
 
-  Source source_;
+  TiffSource source_;
   bool has_alpha_ = false;
 };
 

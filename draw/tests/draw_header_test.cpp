@@ -5,6 +5,7 @@
 
 namespace draw {
 namespace {
+namespace draw_header_test {
 
 TEST(DrawHeader, CompilesOnItsOwn) {
   RenderLayer layer;
@@ -13,5 +14,6 @@ TEST(DrawHeader, CompilesOnItsOwn) {
   EXPECT_EQ(layer.primitives.front().index(), 3u);
 }
 
+}  // namespace draw_header_test
 }  // namespace
 }  // namespace draw

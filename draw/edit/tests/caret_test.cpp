@@ -6,6 +6,7 @@
 
 namespace draw {
 namespace {
+namespace caret_test {
 
 using std::chrono::microseconds;
 using std::chrono::nanoseconds;
@@ -102,5 +103,6 @@ TEST(BlendKeepingLuminance, ScalesTheForegroundAlpha) {
   }
 }
 
+}  // namespace caret_test
 }  // namespace
 }  // namespace draw

@@ -7,6 +7,7 @@
 
 namespace draw {
 namespace {
+namespace clicks_test {
 
 using std::chrono::milliseconds;
 
@@ -50,5 +51,6 @@ TEST(CountClicks, DoubleAndTripleClicks) {
   for (const Case& c : cases) expect_presses(c.name, c.presses);
 }
 
+}  // namespace clicks_test
 }  // namespace
 }  // namespace draw

@@ -6,6 +6,7 @@
 
 namespace draw {
 namespace {
+namespace motion_test {
 
 using namespace edit_action;
 
@@ -91,5 +92,6 @@ TEST(KeyToMotion, ReadsOnlyTheLowBitOfTheFirstThreeBytes) {
   EXPECT_EQ(edit_modifiers(true, true, true).bits, 0x0101'0101u);
 }
 
+}  // namespace motion_test
 }  // namespace
 }  // namespace draw

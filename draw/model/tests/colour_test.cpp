@@ -9,6 +9,7 @@
 
 namespace draw {
 namespace {
+namespace colour_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -166,5 +167,6 @@ TEST(Oklab, ToLinearSrgbClampsEachChannel) {
   }
 }
 
+}  // namespace colour_test
 }  // namespace
 }  // namespace draw

@@ -7,6 +7,7 @@
 
 namespace draw {
 namespace {
+namespace frame_test {
 
 // Readers dispatch on the variant index (the PDF writer's table numbers them): the order is fixed.
 static_assert(std::is_same_v<std::variant_alternative_t<0, RenderPrimitive>, primitive::Text>);
@@ -93,5 +94,6 @@ TEST(BlendModeOf, EachDrawKind) {
   }
 }
 
+}  // namespace frame_test
 }  // namespace
 }  // namespace draw

@@ -4,6 +4,7 @@
 
 namespace draw {
 namespace {
+namespace render_error_test {
 
 TEST(RenderError, TextIsTheVariantName) {
   struct Case {
@@ -25,5 +26,6 @@ TEST(RenderError, TextIsTheVariantName) {
   for (const auto& c : cases) EXPECT_EQ(to_string(c.error), c.text);
 }
 
+}  // namespace render_error_test
 }  // namespace
 }  // namespace draw

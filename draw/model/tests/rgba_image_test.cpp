@@ -7,6 +7,7 @@
 
 namespace draw {
 namespace {
+namespace rgba_image_test {
 
 TEST(RgbaImageBuffer, ChecksSizeThenBudget) {
   struct Case {
@@ -73,5 +74,6 @@ TEST(RenderError, DisplayIsTheKindName) {
             "ImageDecode(unexpected end of file)");
 }
 
+}  // namespace rgba_image_test
 }  // namespace
 }  // namespace draw

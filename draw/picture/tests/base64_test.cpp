@@ -6,6 +6,7 @@
 
 namespace draw {
 namespace {
+namespace base64_test {
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -32,5 +33,6 @@ TEST(Base64, RefusesAllButTheCanonicalForm) {
   }
 }
 
+}  // namespace base64_test
 }  // namespace
 }  // namespace draw

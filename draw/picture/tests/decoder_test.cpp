@@ -11,6 +11,7 @@
 
 namespace draw {
 namespace {
+namespace decoder_test {
 
 using testing::encode_gif;
 using testing::encode_jpeg;
@@ -261,5 +262,6 @@ TEST(DecodeScaledImage, FinalImageKeepsItsOwnBudget) {
   EXPECT_EQ(small->width(), 50u);
 }
 
+}  // namespace decoder_test
 }  // namespace
 }  // namespace draw

@@ -6,6 +6,7 @@
 
 namespace draw {
 namespace {
+namespace resample_test {
 
 std::vector<std::uint8_t> grey_row(std::initializer_list<std::uint8_t> values) {
   std::vector<std::uint8_t> out;
@@ -38,5 +39,6 @@ TEST(ResampleTriangle, ChannelsAreFilteredApart) {
   EXPECT_EQ(resample_triangle(pixels, {2, 1}, {1, 1}), (std::vector<std::uint8_t>{100, 0, 0, 128}));
 }
 
+}  // namespace resample_test
 }  // namespace
 }  // namespace draw

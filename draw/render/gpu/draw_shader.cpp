@@ -7,7 +7,7 @@ namespace draw {
 
 namespace {
 
-constexpr std::string_view kSource = R"glsl(
+constexpr std::string_view kDrawSource = R"glsl(
 #ifdef VERTEX_STAGE
 #define VARYING out
 #else
@@ -192,6 +192,6 @@ void fragment() {
 
 }  // namespace
 
-std::string_view draw_shader_source() { return kSource; }
+std::string_view draw_shader_source() { return kDrawSource; }
 
 }  // namespace draw

@@ -4,7 +4,7 @@ namespace draw {
 
 namespace {
 
-constexpr std::string_view kSource = R"glsl(
+constexpr std::string_view kTranslucentSource = R"glsl(
 #ifdef VERTEX_STAGE
 // One triangle over the whole target: corners (0, 0), (2, 0), (0, 2) for vertex indices 0, 1, 2.
 void vertex() {
@@ -36,7 +36,7 @@ void fragment() {
 
 }  // namespace
 
-std::string_view translucent_shader_source() { return kSource; }
+std::string_view translucent_shader_source() { return kTranslucentSource; }
 
 TranslucentComposer create_translucent_pipeline(const gpu::Device& device, gpu::TextureFormat frame_format,
                                                 gpu::TextureFormat target_format) {

@@ -6,6 +6,7 @@
 
 namespace draw {
 namespace {
+namespace primitive_geometry_test {
 
 using primitive::BoxStyle;
 
@@ -261,5 +262,6 @@ TEST(PushRect, IsASolidQuadOfTheMappedRectangle) {
   EXPECT_EQ(frame.list[2].position, at(frame, (Point{50, 25})));
 }
 
+}  // namespace primitive_geometry_test
 }  // namespace
 }  // namespace draw

@@ -6,6 +6,7 @@
 
 namespace draw {
 namespace {
+namespace quad_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -113,5 +114,6 @@ TEST(ApplyClip, GivesEachVertexItsPlaceInTheClip) {
   for (const DrawVertex& v : frame.list) EXPECT_EQ(v.clip, (std::array<float, 3>{30, 20, 20}));
 }
 
+}  // namespace quad_test
 }  // namespace
 }  // namespace draw

@@ -8,6 +8,7 @@
 
 namespace draw {
 namespace {
+namespace reference_images_test {
 
 using primitive::BoxStyle;
 using testing::draw_frame;
@@ -142,5 +143,6 @@ TEST(RenderedFrame, PicturesPastTheBudgetShowTheirPlaceholderFrames) {
   EXPECT_TRUE(drawn_like("picture_budget", {layer}, {160, 120}));
 }
 
+}  // namespace reference_images_test
 }  // namespace
 }  // namespace draw

@@ -9,6 +9,7 @@
 
 namespace draw {
 namespace {
+namespace render_frame_test {
 
 using testing::draw_frame;
 using testing::solid_picture;
@@ -385,5 +386,6 @@ TEST(RenderFrame, AtlasOverflowResetsThenDoublesUpToTheLimit) {
   }
 }
 
+}  // namespace render_frame_test
 }  // namespace
 }  // namespace draw

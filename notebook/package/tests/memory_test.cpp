@@ -51,13 +51,14 @@ Bytes sixteen_gib_of_zeros() {
   return testing::build_cabinet(cabinet);
 }
 
-// A notebook of one table of contents and one section of kLargeSection bytes, as the exporter writes it.
-Bytes large_section_package() {
+// A notebook of one table of contents and one section around an attachment of `bytes` bytes, as the
+// exporter writes it.
+Bytes section_package(std::size_t bytes) {
   onestore::testing::SectionSpec spec;
   onestore::testing::PageSpec page;
   page.title = "Recording";
   onestore::testing::ParagraphSpec paragraph;
-  paragraph.attachment = onestore::testing::AttachmentSpec{"take", "wav", Bytes(kLargeSection, 0), "take.wav"};
+  paragraph.attachment = onestore::testing::AttachmentSpec{"take", "wav", Bytes(bytes, 0), "take.wav"};
   page.outlines = {onestore::testing::OutlineSpec{1.0f, 2.0f, 12.0f, {paragraph}}};
   spec.pages.push_back(page);
   Bytes section = onestore::testing::build_section(spec).image;
@@ -79,10 +80,21 @@ struct Report {
 [[noreturn]] void probe(int report, const std::string& destination, const std::string& package) {
   int verdict = 1;
   std::string what;
+  // A small package unpacked first binds the functions of the unpacking path and sets up what they keep
+  // for the process (with the layers linked as shared libraries, lazily on the first call), so that the
+  // rise measured is the unpacking's own.
+  bool warmed = false;
+  {
+    const testing::TempFolder scratch;  // apart from the destination's folder, which must stay clean
+    const Bytes small = section_package(4096);
+    auto warm = open_package(small, kPackageLimit);
+    warmed = warm && unpack_package(*warm, scratch.file("warm-up"));
+    if (!warmed) what = "the warm-up failed; ";
+  }
   const long start = testing::high_water_kib();
   {
     const Bytes image = package == "-" ? sixteen_gib_of_zeros() : testing::read_file(package);
-    what = "cabinet of " + std::to_string(image.size()) + " bytes; ";
+    what += "cabinet of " + std::to_string(image.size()) + " bytes; ";
     auto reader = open_package(image, kPackageLimit);
     if (!reader) {
       what += "open: " + to_string(reader.error());
@@ -100,6 +112,7 @@ struct Report {
       }
     }
   }
+  if (!warmed) verdict = 1;
   const long end = testing::high_water_kib();
   what += "; peak " + std::to_string(end) + " KiB from " + std::to_string(start) + " KiB at the start";
   const std::string text = std::to_string(verdict) + " " + std::to_string(end - start) + " " + what;
@@ -148,7 +161,7 @@ TEST(UnpackPackage, ALargeSectionIsStreamedToDisk) {
   probe_if_asked();
   testing::TempFolder parent;
   const std::string package = parent.file("Large.onepkg");
-  testing::write_file(package, large_section_package());
+  testing::write_file(package, section_package(kLargeSection));
   const std::string destination = parent.file("Large");
   const Report report = run_probe("ALargeSectionIsStreamedToDisk", destination, package);
   EXPECT_EQ(report.verdict, 0) << report.what;

@@ -10,6 +10,7 @@
 
 namespace draw {
 namespace {
+namespace draw_shader_test {
 
 using testing::quad;
 using testing::Rect;
@@ -128,5 +129,6 @@ TEST(DrawShader, OffscreenGroupFadedToHalf) {
                                          render(vertices, {atlas_call(12, 18), layer}, layers), kAllowedPixels));
 }
 
+}  // namespace draw_shader_test
 }  // namespace
 }  // namespace draw

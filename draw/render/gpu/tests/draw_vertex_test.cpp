@@ -8,6 +8,7 @@
 
 namespace draw {
 namespace {
+namespace draw_vertex_test {
 
 TEST(DrawVertex, IsTwentyOneFloatsOfEightyFourBytes) {
   EXPECT_EQ(sizeof(DrawVertex), 84u);
@@ -46,5 +47,6 @@ TEST(DrawVertex, AttributeTableMatchesTheRecord) {
   }
 }
 
+}  // namespace draw_vertex_test
 }  // namespace
 }  // namespace draw

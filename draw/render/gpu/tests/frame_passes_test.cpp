@@ -6,6 +6,7 @@
 
 namespace draw {
 namespace {
+namespace frame_passes_test {
 
 GpuResources fresh_resources() {
   const auto& device = testing::test_device();
@@ -86,5 +87,6 @@ TEST(FramePasses, DrawCallsKeepToTheirScissorAndRange) {
   }
 }
 
+}  // namespace frame_passes_test
 }  // namespace
 }  // namespace draw

@@ -9,6 +9,7 @@
 
 namespace draw {
 namespace {
+namespace resources_test {
 
 using testing::quad;
 
@@ -112,5 +113,6 @@ TEST(DrawResources, OnePixelPictureIsSampledDecoded) {
   expect_near(testing::pixel(image, 3, 3), {0.2158f, 0, 0, 128.0f / 255});
 }
 
+}  // namespace resources_test
 }  // namespace
 }  // namespace draw

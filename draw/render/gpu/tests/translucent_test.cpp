@@ -7,6 +7,7 @@
 
 namespace draw {
 namespace {
+namespace translucent_test {
 
 constexpr std::uint32_t kSize = 4;
 
@@ -67,5 +68,6 @@ TEST(TranslucentComposition, FrameTextureFollowsTheSize) {
   EXPECT_EQ(second.format(), gpu::TextureFormat::Rgba8UnormSrgb);
 }
 
+}  // namespace translucent_test
 }  // namespace
 }  // namespace draw

@@ -13,6 +13,7 @@
 
 namespace draw {
 namespace {
+namespace icon_test {
 
 using Pixel = std::array<int, 4>;
 
@@ -264,5 +265,6 @@ TEST(IconDeathTest, IconDataThatBreaksTheFormatEndsTheProgram) {
   }
 }
 
+}  // namespace icon_test
 }  // namespace
 }  // namespace draw

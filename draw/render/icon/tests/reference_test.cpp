@@ -14,6 +14,7 @@
 
 namespace draw {
 namespace {
+namespace reference_test {
 
 LinearRgb linear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   const LinearRgba c = srgb8_to_linear(r, g, b);
@@ -73,5 +74,6 @@ TEST(IconReferences, MatchTheAcceptedPictures) {
   }
 }
 
+}  // namespace reference_test
 }  // namespace
 }  // namespace draw

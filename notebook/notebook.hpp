@@ -1,0 +1,42 @@
+// The notebook library as an application uses it: the one header to include. It names the public headers
+// of the layers and nothing of their internals (the SQLite statements, the cache's tables and queue, the
+// owner thread's channels, the synchronization pass, the SMB wire and sign-in, the listing files).
+//
+//   failures    the notebook library's failure values and their texts
+//   servers     share connections, share enumeration and SMB failures in words
+//   notebooks   the notebook handle, local or on a share; creating, renaming, moving, protecting and
+//               deleting sections and groups, the recycle bin, unlocking, themes and tags, the discovered
+//               tree, a notebook exported as a package
+//   sections    an open section with its cache and synchronization worker, and its handle
+//   packages    notebook packages read, unpacked and written, stand-alone section copies
+//   background  the background engine of an open notebook and the statuses it records
+#pragma once
+
+#include "notebook/errors/error.hpp"
+#include "notebook/errors/notebook_error.hpp"
+#include "notebook/errors/write_result.hpp"
+
+#include "notebook/smb/connection.hpp"
+#include "notebook/smb/failures.hpp"
+#include "notebook/smb/shares.hpp"
+
+#include "notebook/discover/tree.hpp"
+
+#include "notebook/commands/create.hpp"
+#include "notebook/commands/names.hpp"
+#include "notebook/commands/notebook.hpp"
+#include "notebook/commands/notebook_export.hpp"
+#include "notebook/commands/recycle.hpp"
+#include "notebook/commands/remove.hpp"
+#include "notebook/commands/structure.hpp"
+#include "notebook/commands/tags.hpp"
+#include "notebook/commands/themes.hpp"
+#include "notebook/commands/unlock.hpp"
+
+#include "notebook/session/session.hpp"
+
+#include "notebook/package/export.hpp"
+#include "notebook/package/package.hpp"
+
+#include "notebook/background/engine.hpp"
+#include "notebook/background/state.hpp"
