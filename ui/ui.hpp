@@ -1,0 +1,7 @@
+// The toolkit: an immediate-mode widget toolkit with state kept per identity. Each frame the caller
+// pushes input, declares a tree of nodes and ends the frame; the toolkit lays the tree out, paints it
+// into layers of the drawing library's frame records and keeps the focus order and the accessibility
+// tree. It knows nothing of notebooks.
+#pragma once
+
+#include "draw/model/model.hpp"
