@@ -15,25 +15,27 @@ namespace ui {
 
 // One font file (possibly a collection of faces). Every FontData made in a process has an identity of
 // its own, so two with the same identity are the same object and hold the same bytes.
+using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
 class FontData final : public draw::FontHandle {
  public:
   // `family` names the file for people reading test output and logs: the registered family name, or
   // the family fontconfig reports for a system font; `path` is empty for fonts registered from memory.
-  FontData(std::vector<std::uint8_t> bytes, std::string family, std::string path = {});
+  // The bytes are shared, not copied: an application's font bytes are held once however many faces,
+  // shaped texts and renderer caches refer to them. `bytes` is not null.
+  FontData(FontBytes bytes, std::string family, std::string path = {});
 
-  std::span<const std::uint8_t> bytes() const override { return bytes_; }
+  std::span<const std::uint8_t> bytes() const override { return *bytes_; }
   std::uint64_t identity() const override { return identity_; }
   const std::string& family() const { return family_; }
   const std::string& path() const { return path_; }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  FontBytes bytes_;
   std::string family_;
   std::string path_;
   std::uint64_t identity_;
 };
-
-using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 enum class FontErrorKind {
   Empty,       // no bytes at all

@@ -117,7 +117,7 @@ std::unique_ptr<Face> FontCollection::open_face(std::shared_ptr<const FontData> 
 
 std::expected<std::size_t, FontError> FontCollection::add(FontBytes bytes, std::string_view family) {
   if (!bytes || bytes->empty()) return std::unexpected(FontError{FontErrorKind::Empty, "The font data is empty"});
-  auto data = std::make_shared<const FontData>(*bytes, std::string(family));
+  auto data = std::make_shared<const FontData>(std::move(bytes), std::string(family));
   FT_Face probe = nullptr;
   const auto view = data->bytes();
   if (FT_New_Memory_Face(library_, view.data(), static_cast<FT_Long>(view.size()), -1, &probe) != 0) {
@@ -256,7 +256,7 @@ Face* FontCollection::load(Candidate& candidate) {
     }
     FcChar8* family = nullptr;
     FcPatternGetString(candidate.pattern, FC_FAMILY, 0, &family);
-    loaded.data = std::make_shared<const FontData>(std::move(*bytes),
+    loaded.data = std::make_shared<const FontData>(std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes)),
                                                    family != nullptr ? reinterpret_cast<const char*>(family) : "", path);
   }
   auto& face = loaded.faces[index];

@@ -148,6 +148,7 @@ Shaper::Shaper() {
   bidi_ = ubidi_open();
   graphemes_.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   line_breaks_.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+  words_.reset(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !hb_buffer_allocation_successful(buffer_) || bidi_ == nullptr) {
     shape_detail::broken("The shaper's working state is made whenever memory is left");
   }
@@ -174,19 +175,28 @@ std::shared_ptr<const ShapedParagraphs> Shaper::shape(FontCollection& fonts, con
       ++i;
     }
   }
-  find_line_breaks(*out);
+  find_breaks(*out);
   return out;
 }
 
-void Shaper::find_line_breaks(ShapedParagraphs& out) {
-  if (out.text.empty()) return;
+void Shaper::find_breaks(ShapedParagraphs& out) {
+  if (out.text.empty()) {
+    out.words.push_back({0, false});
+    return;
+  }
   UText* ut = shape_detail::open_utf8(out.text);
   UErrorCode status = U_ZERO_ERROR;
   line_breaks_->setText(ut, status);
   for (std::int32_t at = line_breaks_->first(); at != icu::BreakIterator::DONE; at = line_breaks_->next()) {
     out.breaks.push_back(static_cast<std::uint32_t>(at));
   }
-  // The iterator keeps a shallow copy that reads the text, which `out` keeps alive; ours can go.
+  words_->setText(ut, status);
+  for (std::int32_t at = words_->first(); at != icu::BreakIterator::DONE; at = words_->next()) {
+    // The rule status names the segment that ends here; below UBRK_WORD_NONE_LIMIT it is no word.
+    const bool word = at > 0 && words_->getRuleStatus() >= UBRK_WORD_NONE_LIMIT;
+    out.words.push_back({static_cast<std::uint32_t>(at), word});
+  }
+  // The iterators keep shallow copies that read the text, which `out` keeps alive; ours can go.
   utext_close(ut);
 }
 

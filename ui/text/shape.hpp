@@ -6,7 +6,7 @@
 // scripts take the one before them, or the first after them at a paragraph's start) and a face from
 // the font collection. Spans of equal level, script and face are runs, each shaped by HarfBuzz with
 // the whole paragraph as context, so letters join across runs. ICU's line breaks give the places a
-// line may break when the text is wrapped.
+// line may break when the text is wrapped, and its word breaks the word motions of text editing.
 //
 // The working state (HarfBuzz buffer, break iterators, bidi object, code-point lists) is cleared, not
 // freed, between shapings. Only the layer's own sources include this header.
@@ -47,12 +47,13 @@ class Shaper {
                        std::uint32_t end);
   void shape_run(const TextKey& key, ShapedParagraphs& out, std::uint32_t paragraph_start,
                  std::uint32_t paragraph_end, const Cluster& first, std::uint32_t run_end);
-  void find_line_breaks(ShapedParagraphs& out);
+  void find_breaks(ShapedParagraphs& out);
 
   hb_buffer_t* buffer_ = nullptr;
   UBiDi* bidi_ = nullptr;
   std::unique_ptr<icu::BreakIterator> graphemes_;
   std::unique_ptr<icu::BreakIterator> line_breaks_;
+  std::unique_ptr<icu::BreakIterator> words_;
   std::vector<UChar> utf16_;
   std::vector<std::uint8_t> byte_levels_;
   std::vector<char32_t> code_points_;

@@ -47,6 +47,13 @@ struct ShapedParagraphs {
   std::vector<ShapedRun> runs;  // paragraph by paragraph, logical order
   // Byte offsets where the text may break a line (after white space and the like), ascending.
   std::vector<std::uint32_t> breaks;
+  // Word boundaries, ascending, from 0 to the text's end, each with whether the segment before it is
+  // a word (letters, numbers, ideographs) rather than white space or punctuation.
+  struct WordBoundary {
+    std::uint32_t offset = 0;
+    bool ends_word = false;
+  };
+  std::vector<WordBoundary> words;
   // Byte ranges of hard paragraphs (line separators excluded), in order.
   struct Paragraph {
     std::uint32_t text_start = 0;

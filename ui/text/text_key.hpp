@@ -19,10 +19,7 @@ struct TextKey {
   bool italic = false;
   std::optional<std::string> family;  // absent: the default families
 
-  friend bool operator==(const TextKey& a, const TextKey& b) {
-    return a.text == b.text && std::bit_cast<std::uint32_t>(a.size) == std::bit_cast<std::uint32_t>(b.size) &&
-           a.bold == b.bold && a.italic == b.italic && a.family == b.family;
-  }
+  friend bool operator==(const TextKey& a, const TextKey& b);
 };
 
 // A key that borrows its strings, so that a cache hit copies nothing.
@@ -54,5 +51,7 @@ struct TextKeyEqual {
            a.bold == b.bold && a.italic == b.italic && a.family == b.family;
   }
 };
+
+inline bool operator==(const TextKey& a, const TextKey& b) { return TextKeyEqual{}(a, b); }
 
 }  // namespace ui
