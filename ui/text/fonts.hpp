@@ -74,6 +74,9 @@ class FontCollection {
 
   [[nodiscard]] std::expected<std::size_t, FontError> add(FontBytes bytes, std::string_view family);
 
+  // System font files read and open now.
+  std::size_t loaded_files() const { return files_.size(); }
+
   // Called before each shaping: counts the pass and lets go of files unused for 128 passes.
   void begin_pass();
 

@@ -5,6 +5,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui::text_detail {
 namespace lines_detail {
@@ -125,6 +126,9 @@ bool is_white_space(std::string_view text) {
 LineLayout lay_out_lines(const ShapedParagraphs& shaped, float max_width, std::uint8_t alignment,
                          std::optional<float> box_width) {
   using lines_detail::LogicalCluster;
+  // A box of no finite width places lines as unwrapped text does; no width at all wraps everything.
+  if (box_width && !std::isfinite(*box_width)) box_width.reset();
+  if (std::isnan(max_width)) max_width = 0;
   LineLayout layout;
   for (const auto& paragraph : shaped.paragraphs) {
     const std::vector<LogicalCluster> clusters = lines_detail::logical_clusters(shaped, paragraph);

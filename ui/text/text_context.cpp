@@ -84,7 +84,7 @@ ShapedTextHandle ui_ellipsize_text(TextContext& text, const ShapedText& shaped, 
 
 ShapedTextHandle ui_wrap_text(const ShapedText& shaped, std::uint8_t alignment, float wrap_width) {
   auto layout = text_detail::lay_out_lines(shaped.shaped(), wrap_width, alignment, wrap_width);
-  return std::make_shared<const ShapedText>(shaped.shared_runs(), std::move(layout.lines), shaped.key(), wrap_width,
+  return std::make_shared<const ShapedText>(shaped.shared_runs(), std::move(layout.lines), shaped.key(), layout.width,
                                             layout.height);
 }
 
@@ -94,5 +94,6 @@ void evict_stale_text(TextContext& text, std::uint64_t frame) {
 
 std::uint64_t text_shape_count(const TextContext& text) { return text.state().shape_count; }
 std::size_t text_cache_size(const TextContext& text) { return text.state().cache.size(); }
+std::size_t text_loaded_font_files(const TextContext& text) { return text.state().fonts.loaded_files(); }
 
 }  // namespace ui

@@ -75,5 +75,8 @@ void evict_stale_text(TextContext& text, std::uint64_t frame);
 // How many texts the context has shaped since it was made (cache misses), and how many it holds.
 std::uint64_t text_shape_count(const TextContext& text);
 std::size_t text_cache_size(const TextContext& text);
+// How many system font files are held open for shaping; one no shaping chose in the last 128 shaping
+// passes is let go (shaped texts that use it keep its bytes).
+std::size_t text_loaded_font_files(const TextContext& text);
 
 }  // namespace ui

@@ -172,5 +172,21 @@ TEST(FontRegistration, DataThatDoesNotParseIsRefused) {
   EXPECT_NE(ui_text_testing::family_at(*shape(text, "Broken", 1, 13.0f, false, false, "Broken"), 0), "Broken");
 }
 
+TEST(FontFiles, LetGoAfter128ShapingsWithoutUse) {
+  ui::TextContext text = ui::new_text_context();
+  // Chinese needs a file of its own beside the Latin face every paragraph loads.
+  const ui::ShapedTextHandle chinese = shape(text, "\xe4\xbd\xa0\xe5\xa5\xbd");
+  const std::size_t loaded = ui::text_loaded_font_files(text);
+  ASSERT_GE(loaded, 2u);
+  for (int i = 0; i < 128; ++i) (void)shape(text, "Latin " + std::to_string(i));
+  EXPECT_EQ(ui::text_loaded_font_files(text), loaded) << "used 128 shapings ago";
+  (void)shape(text, "One more");
+  EXPECT_EQ(ui::text_loaded_font_files(text), loaded - 1);
+  // The text shaped with it keeps the file's bytes; shaping Chinese again opens the file again.
+  EXPECT_EQ(ui_text_testing::runs_of(*chinese).at(0).family, "Noto Sans CJK SC");
+  (void)shape(text, "\xe4\xbd\xa0");
+  EXPECT_EQ(ui::text_loaded_font_files(text), loaded);
+}
+
 }  // namespace text_cache_test
 }  // namespace

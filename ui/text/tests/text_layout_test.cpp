@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,42 @@ TEST(GlyphSource, RunsStandOnTheirLinesBaselines) {
     for (const draw::PlacedGlyph& g : runs[i].glyphs) EXPECT_EQ(g.y, line.baseline);
   }
   EXPECT_EQ(runs[1].glyphs.front().x, 0.0f);
+}
+
+TEST(TextMeasure, OddSizesAndBytesShapeWithoutHarm) {
+  ui::TextContext text = ui::new_text_context();
+  struct Case {
+    const char* name;
+    float size;
+    bool empty;  // nothing wide or tall
+  };
+  const Case sizes[] = {
+      {"zero", 0.0f, true},
+      {"negative", -4.0f, true},
+      {"no number", std::numeric_limits<float>::quiet_NaN(), true},
+      {"infinite", std::numeric_limits<float>::infinity(), true},
+      {"tiny", 0.01f, false},
+      {"huge", 5000.0f, false},
+  };
+  for (const Case& c : sizes) {
+    const ui::ShapedTextHandle shaped = shape(text, "Size", 1, c.size);
+    EXPECT_EQ(shaped->width() == 0.0f, c.empty) << c.name;
+    EXPECT_TRUE(std::isfinite(shaped->width()) && std::isfinite(shaped->height())) << c.name;
+    EXPECT_EQ(shape(text, "Size", 1, c.size), shaped) << c.name << ": the key compares equal to itself";
+  }
+  // Bytes that are not UTF-8 still make clusters that cover the text, and wrapping them places them.
+  const std::string broken = "ab\xff\xfe" "cd\xe2\x82";
+  const ui::ShapedTextHandle shaped = shape(text, broken);
+  std::uint32_t next = 0;
+  for (const ui::ClusterBox& c : shaped->clusters()) {
+    EXPECT_EQ(c.text_start, next);
+    next = c.text_end;
+  }
+  EXPECT_EQ(next, broken.size());
+  for (float width : {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    const ui::ShapedTextHandle wrapped = ui::ui_wrap_text(*shaped, ui::kAlignCentre, width);
+    for (const ui::TextLine& line : wrapped->lines()) EXPECT_TRUE(std::isfinite(line.x)) << width;
+  }
 }
 
 }  // namespace text_layout_test
