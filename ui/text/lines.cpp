@@ -123,11 +123,9 @@ bool is_white_space(std::string_view text) {
   return true;
 }
 
-LineLayout lay_out_lines(const ShapedParagraphs& shaped, float max_width, std::uint8_t alignment,
-                         std::optional<float> box_width) {
+LineLayout lay_out_lines(const ShapedParagraphs& shaped, float max_width, std::uint8_t alignment, float box_width) {
   using lines_detail::LogicalCluster;
-  // A box of no finite width places lines as unwrapped text does; no width at all wraps everything.
-  if (box_width && !std::isfinite(*box_width)) box_width.reset();
+  // No width at all wraps everything.
   if (std::isnan(max_width)) max_width = 0;
   LineLayout layout;
   for (const auto& paragraph : shaped.paragraphs) {
@@ -160,7 +158,7 @@ LineLayout lay_out_lines(const ShapedParagraphs& shaped, float max_width, std::u
 
   float widest = 0;
   for (const TextLine& line : layout.lines) widest = std::max(widest, line.advance);
-  layout.width = box_width.value_or(widest);
+  layout.width = std::isfinite(box_width) ? box_width : widest;
   float top = 0;
   for (TextLine& line : layout.lines) {
     line.top = top;

@@ -15,7 +15,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "ui/text/shaped_text.hpp"
@@ -28,8 +28,8 @@ struct LineLayout {
   float height = 0;  // sum of the lines' heights
 };
 
-LineLayout lay_out_lines(const ShapedParagraphs& shaped, float max_width, std::uint8_t alignment,
-                         std::optional<float> box_width);
+// `box_width` not finite: the box is the widest line.
+LineLayout lay_out_lines(const ShapedParagraphs& shaped, float max_width, std::uint8_t alignment, float box_width);
 
 // Whether every character of the text is white space (Unicode White_Space).
 bool is_white_space(std::string_view text);
