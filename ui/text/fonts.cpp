@@ -63,7 +63,6 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::string& path) {
 
 Face::~Face() {
   if (hb != nullptr) hb_font_destroy(hb);
-  // The HarfBuzz font holds its own reference to the FreeType face.
   if (ft != nullptr) FT_Done_Face(ft);
 }
 
@@ -110,7 +109,7 @@ std::unique_ptr<Face> FontCollection::open_face(std::shared_ptr<const FontData> 
     face->weight = 700;
   }
   face->italic = (face->ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-  FT_Reference_Face(face->ft);
+  // The HarfBuzz font takes a reference of its own to the FreeType face.
   face->hb = hb_ft_font_create_referenced(face->ft);
   return face;
 }
