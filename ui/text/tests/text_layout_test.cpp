@@ -187,6 +187,25 @@ TEST(Wrap, RightToLeftLinesEndAtTheRightEdge) {
   for (const ui::TextLine& line : narrow->lines()) EXPECT_FLOAT_EQ(line.x + line.advance, 5.0f);
 }
 
+TEST(Wrap, SpaceEndingALineStaysAtItsEnd) {
+  ui::TextContext text = ui::new_text_context();
+  // The space between the Arabic words runs right to left with them; where the line breaks after it, it
+  // takes the paragraph's direction and stands at the line's right end, not inside the Arabic.
+  const std::string content = cat({"ab ", kArabic, " ", kArabic});
+  const ui::ShapedTextHandle shaped = shape(text, content);
+  const float width = shape(text, cat({"ab ", kArabic, " "}))->width() + 1.0f;
+  const ui::ShapedTextHandle wrapped = ui::ui_wrap_text(*shaped, ui::kAlignStart, width);
+  ASSERT_EQ(wrapped->lines().size(), 2u);
+  const ui::TextLine& first = wrapped->lines()[0];
+  const ui::ClusterBox* space = cluster_at(*wrapped, static_cast<std::uint32_t>(3 + kArabic.size()));
+  ASSERT_NE(space, nullptr);
+  EXPECT_EQ(space->line, 0u);
+  EXPECT_FLOAT_EQ(space->x + space->advance, first.x + first.advance);
+  // Unwrapped, the same space stays between the Arabic words.
+  const ui::ClusterBox* inside = cluster_at(*shaped, static_cast<std::uint32_t>(3 + kArabic.size()));
+  EXPECT_LT(inside->x + inside->advance, shaped->width() - 1.0f);
+}
+
 TEST(Fallback, EachClusterFromAFaceThatCoversIt) {
   ui::TextContext text = ui::new_text_context();
   const std::string mixed = cat({"Hi ", kArabic, " ", kHebrew, " ", kChinese, " ", kThumbsUp, " ok"});
