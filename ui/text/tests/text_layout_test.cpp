@@ -249,6 +249,37 @@ TEST(Fallback, EachClusterFromAFaceThatCoversIt) {
   EXPECT_EQ(next, mixed.size());
 }
 
+TEST(Fallback, SystemFamiliesAndStyles) {
+  ui::TextContext text = ui::new_text_context();
+  struct Case {
+    const char* name;
+    std::optional<std::string_view> family;
+    bool bold;
+    bool italic;
+    const char* file;  // the end of the face's path
+    bool synthetic_bold;
+  };
+  const Case cases[] = {
+      {"default", std::nullopt, false, false, "/NotoSans-Regular.ttf", false},
+      {"bold", std::nullopt, true, false, "/NotoSans-Bold.ttf", false},
+      {"italic", std::nullopt, false, true, "/NotoSans-Italic.ttf", false},
+      {"a system family", "DejaVu Sans", false, false, "/DejaVuSans.ttf", false},
+      {"a system family, bold", "DejaVu Sans", true, false, "/DejaVuSans-Bold.ttf", false},
+      {"a family nobody has", "No Such Family", false, false, "/NotoSans-Regular.ttf", false},
+  };
+  for (const Case& c : cases) {
+    const ui::ShapedTextHandle shaped = shape(text, "Text", 1, 13.0f, c.bold, c.italic, c.family);
+    const ui::ClusterBox* first = cluster_at(*shaped, 0);
+    ASSERT_NE(first, nullptr) << c.name;
+    const std::string& path = first->font->path();
+    EXPECT_TRUE(path.ends_with(c.file)) << c.name << ": " << path;
+    const auto runs = ui_text_testing::runs_of(*shaped);
+    ASSERT_EQ(runs.size(), 1u) << c.name;
+    EXPECT_EQ(runs[0].bold, c.synthetic_bold) << c.name;
+    EXPECT_FALSE(runs[0].italic) << c.name;
+  }
+}
+
 TEST(Bidi, RunsInVisualOrder) {
   ui::TextContext text = ui::new_text_context();
   struct Case {
