@@ -59,11 +59,13 @@ std::expected<AtlasEntry, RenderError> tile(Renderer& renderer, const AtlasKey& 
 
 // A glyph rasterized on a miss, once the cache is known to have room for it.
 std::expected<AtlasImage, RenderError> rasterized_glyph(Renderer& renderer, const GlyphKey& key,
-                                                        const std::shared_ptr<const FontHandle>& font) {
+                                                        const std::shared_ptr<const FontHandle>& font,
+                                                        std::uint32_t max_atlas) {
   if (auto room = check_atlas_capacity(renderer.atlas_cache, atlas_size(renderer)); !room) {
     return std::unexpected(room.error());
   }
-  return renderer.fonts.rasterize(key, font);
+  // What cannot fit the largest atlas is not worth rendering.
+  return renderer.fonts.rasterize(key, font, std::max(max_atlas, 2u) - 2);
 }
 
 UvRect entry_uv(const AtlasEntry& entry, std::uint32_t atlas) {
@@ -97,7 +99,7 @@ std::expected<AtlasEntry, RenderError> glyph_entry(TextFrame& text, const GlyphK
   if (const AtlasEntry* entry = cached(renderer, atlas_key)) return *entry;
   if (key.pixel_size <= static_cast<float>(max_atlas)) {
     if (key.pixel_size > static_cast<float>(atlas_size(renderer))) return kAtlasFull;
-    auto image = rasterized_glyph(renderer, key, run.font);
+    auto image = rasterized_glyph(renderer, key, run.font, max_atlas);
     if (!image) return std::unexpected(image.error());
     if (fits_atlas(image->width, image->height, max_atlas)) return insert(renderer, atlas_key, *image);
   }
@@ -109,7 +111,7 @@ std::expected<AtlasEntry, RenderError> glyph_entry(TextFrame& text, const GlyphK
     stretch = key.pixel_size / smaller.pixel_size;
     const AtlasKey small_key = smaller;
     if (const AtlasEntry* entry = cached(renderer, small_key)) return *entry;
-    auto image = rasterized_glyph(renderer, smaller, run.font);
+    auto image = rasterized_glyph(renderer, smaller, run.font, max_atlas);
     if (!image) return std::unexpected(image.error());
     if (fits_atlas(image->width, image->height, max_atlas)) return insert(renderer, small_key, *image);
   }

@@ -148,6 +148,15 @@ bool tables_within(std::span<const std::uint8_t> bytes, std::uint32_t face_index
   return true;
 }
 
+// What stands for an image wider or higher than `max_side`, not rendered: empty, with the size it
+// would have had. Nothing (width 0) when it is not too large.
+AtlasImage too_large(double width, double height, std::uint32_t max_side) {
+  if (width <= max_side && height <= max_side) return {};
+  auto side = [](double v) { return static_cast<std::uint32_t>(std::clamp(std::ceil(v), 1.0, 4e9)); };
+  return AtlasImage{.width = side(width), .height = side(height), .left = 0, .top = 0,
+                    .content = AtlasContent::Empty, .pixels = {}};
+}
+
 struct Face {
   std::shared_ptr<const FontHandle> font;  // the bytes FreeType reads from
   FT_Face face = nullptr;
@@ -212,7 +221,8 @@ FontFaces::~FontFaces() = default;
 void FontFaces::clear() { state_->drop_faces(); }
 
 std::expected<AtlasImage, RenderError> FontFaces::rasterize(const GlyphKey& key,
-                                                            const std::shared_ptr<const FontHandle>& font) {
+                                                            const std::shared_ptr<const FontHandle>& font,
+                                                            std::uint32_t max_side) {
   using namespace glyph_raster_detail;
   const auto unreadable_font = std::unexpected(render_error(RenderErrorKind::UnreadableFont));
   auto found = state_->face_of(key, font);
@@ -266,7 +276,12 @@ std::expected<AtlasImage, RenderError> FontFaces::rasterize(const GlyphKey& key,
       if (error == 0 && face->glyph->format == FT_GLYPH_FORMAT_BITMAP &&
           face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
         const float strike = static_cast<float>(face->available_sizes[best].y_ppem) / 64.0f;
-        return slot_image(face->glyph, key.luminance_level, strike > 0 ? pixel_size / strike : 1.0f);
+        const float scale = strike > 0 ? pixel_size / strike : 1.0f;
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        const AtlasImage unmade = too_large(static_cast<double>(bitmap.width) * scale,
+                                            static_cast<double>(bitmap.rows) * scale, max_side);
+        if (unmade.width != 0) return unmade;
+        return slot_image(face->glyph, key.luminance_level, scale);
       }
       if (unreadable(error)) return unreadable_font;
     }
@@ -284,6 +299,11 @@ std::expected<AtlasImage, RenderError> FontFaces::rasterize(const GlyphKey& key,
   if (key.bold) (void)FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(std::lround(pixel_size * 64.0f / 24.0f)));
   if (key.skew != 0) FT_Outline_Transform(&slot->outline, &shear);
   FT_Outline_Translate(&slot->outline, offset.x, offset.y);
+  FT_BBox box{};
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  const AtlasImage unmade = too_large(static_cast<double>(box.xMax - box.xMin) / 64.0 + 2,
+                                      static_cast<double>(box.yMax - box.yMin) / 64.0 + 2, max_side);
+  if (unmade.width != 0) return unmade;
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return AtlasImage{};
   return slot_image(slot, key.luminance_level);
 }

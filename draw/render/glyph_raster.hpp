@@ -38,9 +38,12 @@ class FontFaces {
   ~FontFaces();
 
   // The glyph of the key in the run's font: UnreadableFont when the font does not parse at the face
-  // index or its glyph data cannot be read.
+  // index or its glyph data cannot be read. A glyph whose image would be wider or higher than
+  // `max_side` is not rendered (a font's outlines may reach far): its image comes back empty with the
+  // size it would have had.
   [[nodiscard]] std::expected<AtlasImage, RenderError> rasterize(const GlyphKey& key,
-                                                                 const std::shared_ptr<const FontHandle>& font);
+                                                                 const std::shared_ptr<const FontHandle>& font,
+                                                                 std::uint32_t max_side);
   // Forgets every face (the renderer does so when its atlas is emptied).
   void clear();
 

@@ -101,6 +101,24 @@ TEST(AtlasText, ASpaceIsCachedEmptyAndDrawsNothing) {
   EXPECT_EQ(test_renderer().shelf, AtlasShelf{});
 }
 
+TEST(AtlasText, AResetEmptiesTheCacheWithTheShelf) {
+  fresh_atlas();
+  const RenderLayer layer = layer_of({text_of({shape_line(testing::kLatinFont, 0, "ab", 16, 4, 20)}),
+                                      primitive::Path{primitive::PathStyle::Fill, 0, "M0 0H4V4Z", {30, 4}, kInk, kInk}});
+  ASSERT_TRUE(draw_frame(std::span(&layer, 1), {64, 32}).result);
+  EXPECT_EQ(test_renderer().atlas_cache.entries.size(), 3u);
+  EXPECT_NE(test_renderer().shelf, AtlasShelf{});
+  reset_atlas(test_renderer());
+  EXPECT_TRUE(test_renderer().atlas_cache.entries.empty());
+  EXPECT_EQ(test_renderer().shelf, (AtlasShelf{1, 0, 1}));
+  // The next frame rasterizes everything again and places it right of the white texel.
+  ASSERT_TRUE(draw_frame(std::span(&layer, 1), {64, 32}).result);
+  EXPECT_EQ(test_renderer().atlas_cache.entries.size(), 3u);
+  const auto& vertices = test_renderer().frame.vertices.list;
+  ASSERT_FALSE(vertices.empty());
+  EXPECT_FLOAT_EQ(vertices[0].uv[0], 1.0f / static_cast<float>(kAtlasInitialSize));
+}
+
 TEST(AtlasText, DecorationsAreAtLeastOnePixelThick) {
   fresh_atlas();
   TestRun run;
@@ -206,6 +224,24 @@ TEST(AtlasImages, ThreeScripts) {
                                              shape_line(testing::kArabicFont, 0, "مرحبا بالعالم", 22, 60, 62),
                                              shape_line(testing::kCjkFont, 0, "你好，世界。", 20, 6, 96)})})},
                          {200, 108}));
+}
+
+TEST(AtlasImages, SyntheticStyles) {
+  // Regular, emboldened by a 24th of the size, skewed by 12 degrees, and both.
+  fresh_atlas();
+  TestRun regular = shape_line(testing::kLatinFont, 0, "Regular", 16, 4, 20);
+  TestRun bold = shape_line(testing::kLatinFont, 0, "Bold", 16, 80, 20);
+  bold.bold = true;
+  TestRun italic = shape_line(testing::kLatinFont, 0, "Italic", 16, 4, 44);
+  italic.italic = true;
+  italic.skew = 12;
+  TestRun both = shape_line(testing::kLatinFont, 0, "Both", 16, 80, 44);
+  both.bold = both.italic = true;
+  both.skew = 12;
+  // A skew without italic is not drawn.
+  TestRun upright = shape_line(testing::kLatinFont, 0, "Upright", 16, 4, 68);
+  upright.skew = 30;
+  EXPECT_TRUE(drawn_like("text_styles", {layer_of({text_of({regular, bold, italic, both, upright})})}, {128, 76}));
 }
 
 TEST(AtlasImages, QuarterPixelPhases) {
