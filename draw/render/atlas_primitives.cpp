@@ -21,7 +21,6 @@ constexpr float kScaledGlyphSize = 1024;
 const auto kInvalid = std::unexpected(render_error(RenderErrorKind::InvalidPrimitive));
 const auto kAtlasFull = std::unexpected(render_error(RenderErrorKind::AtlasFull));
 
-using Drawn = std::expected<PrimitiveDrawn, RenderError>;
 
 // ---- Tiles ---------------------------------------------------------------------------------------
 
