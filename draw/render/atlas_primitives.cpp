@@ -21,7 +21,6 @@ constexpr float kScaledGlyphSize = 1024;
 const auto kInvalid = std::unexpected(render_error(RenderErrorKind::InvalidPrimitive));
 const auto kAtlasFull = std::unexpected(render_error(RenderErrorKind::AtlasFull));
 
-
 // ---- Tiles ---------------------------------------------------------------------------------------
 
 std::uint32_t atlas_size(const Renderer& renderer) { return renderer.gpu.atlas.width(); }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "draw/render/atlas_primitives.hpp"
 #include "draw/render/icon/builtin_icons.hpp"
 #include "draw/render/tests/shaped_text.hpp"
 #include "draw/render/tests/test_renderer.hpp"
@@ -171,6 +172,30 @@ TEST(AtlasText, ATooLargeGlyphIsDrawnStretchedAndCountedOnce) {
   EXPECT_LT(testing::pixel(drawn.image, 48, 48)[0], 40);
   EXPECT_LT(testing::pixel(drawn.image, 90, 90)[0], 40);
   EXPECT_EQ(testing::pixel(drawn.image, 4, 4), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+}
+
+TEST(AtlasText, AGlyphImageLargerThanTheLargestAtlasIsStretchedToo) {
+  // Within the size limit, but the emoji's bitmap scaled to 2040 pixels would be about 2,500 wide: with
+  // 2048 as the largest atlas it is rasterized at half the size and drawn twice as large.
+  fresh_atlas();
+  Renderer& renderer = test_renderer();
+  FrameState& frame = renderer.frame;
+  frame.vertices.list.clear();
+  frame.vertices.width = frame.vertices.height = 64;
+  frame.vertices.white_uv = white_texel_uv(renderer.gpu.atlas.width());
+  frame.oversized.clear();
+  TestRun emoji = shape_line(testing::kEmojiFont, 0, "🌍", 2040, 0, 1800);
+  emoji.top = 0;
+  emoji.height = 4000;
+  const RenderLayer layer = layer_of({});
+  const LayerState state{layer, {0, 0, 64, 64}, kAtlasInitialSize};
+  ASSERT_TRUE(draw_text(renderer, state, text_of({emoji})));
+  ASSERT_EQ(frame.vertices.list.size(), 6u);
+  ASSERT_EQ(frame.oversized.size(), 1u);
+  const auto& [key, entry] = *renderer.atlas_cache.entries.begin();
+  EXPECT_EQ(std::get<GlyphKey>(key).pixel_size, 1020);
+  const float drawn_width = frame.vertices.list[5].local[0] - frame.vertices.list[0].local[0];
+  EXPECT_FLOAT_EQ(drawn_width, static_cast<float>(entry.width) * 2);
 }
 
 TEST(AtlasFrame, PathsAndIconsLargerThanAnyAtlasAreLeftOut) {
