@@ -59,8 +59,8 @@ std::string icon_document(std::string_view path_data, const CoverageStyle& style
   return path_document(path_data, style, size, size, "0 0 16 16", {});
 }
 
-// The documents are our own and their path data came from well-formed XML, so librsvg refusing one
-// is a broken invariant.
+// The documents are our own and their path data came from well-formed XML or was cut to the
+// characters of path data, so librsvg refusing one is a broken invariant.
 Handle open_document(const std::string& text) {
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
@@ -71,7 +71,6 @@ Handle open_document(const std::string& text) {
   }
   return Handle(handle);
 }
-
 
 // Draws a document of ours into a width × height mask: the surface's alpha.
 std::vector<std::uint8_t> render_mask(const std::string& document, std::uint32_t width, std::uint32_t height) {
