@@ -1,7 +1,6 @@
 #include "draw/render/atlas.hpp"
 
-#include <bit>
-#include <functional>
+#include <algorithm>
 #include <string_view>
 
 namespace draw {
@@ -35,39 +34,78 @@ struct Hasher {
   }
 };
 
+IconKeyView view_of(const IconKey& key) { return {key.palette, key.layers, key.size, key.colour}; }
+PathKeyView view_of(const PathKey& key) {
+  return {key.data, key.kind, key.width, key.scale, key.subpixel_x, key.subpixel_y};
+}
+
+// Each variant's index first, so keys of different variants seldom meet.
+std::size_t hash_of(const IconKeyView& icon) {
+  Hasher h;
+  h.value(std::size_t{1});
+  for (const auto* c : {&icon.palette.accent, &icon.palette.highlight, &icon.palette.badge}) {
+    h.colour(c->value_or(LinearRgb{}));
+  }
+  for (const std::string& layer : icon.layers) h.text(layer);
+  h.value(icon.size);
+  h.colour(icon.colour);
+  return static_cast<std::size_t>(h.state);
+}
+
+std::size_t hash_of(const PathKeyView& path) {
+  Hasher h;
+  h.value(std::size_t{2});
+  h.text(path.data);
+  h.value(path.kind);
+  h.number(path.width);
+  h.number(path.scale);
+  h.value(path.subpixel_x);
+  h.value(path.subpixel_y);
+  return static_cast<std::size_t>(h.state);
+}
+
 }  // namespace atlas_detail
 
+IconKey owned_key(const IconKeyView& view) {
+  return {view.palette, {view.layers.begin(), view.layers.end()}, view.size, view.colour};
+}
+
+PathKey owned_key(const PathKeyView& view) {
+  return {std::string(view.data), view.kind, view.width, view.scale, view.subpixel_x, view.subpixel_y};
+}
+
 std::size_t AtlasKeyHash::operator()(const AtlasKey& key) const {
+  if (const auto* icon = std::get_if<IconKey>(&key)) return atlas_detail::hash_of(atlas_detail::view_of(*icon));
+  if (const auto* path = std::get_if<PathKey>(&key)) return atlas_detail::hash_of(atlas_detail::view_of(*path));
+  const auto& glyph = std::get<GlyphKey>(key);
   atlas_detail::Hasher h;
-  h.value(key.index());
-  if (const auto* glyph = std::get_if<GlyphKey>(&key)) {
-    h.value(glyph->font);
-    h.value(glyph->face_index);
-    h.number(glyph->pixel_size);
-    h.number(glyph->skew);
-    h.value(glyph->glyph);
-    h.value(glyph->subpixel_x);
-    h.value(glyph->subpixel_y);
-    h.value(glyph->bold);
-    h.value(glyph->luminance_level);
-    h.bytes(glyph->coordinates.data(), glyph->coordinates.size() * sizeof(std::int16_t));
-  } else if (const auto* icon = std::get_if<IconKey>(&key)) {
-    for (const auto* c : {&icon->palette.accent, &icon->palette.highlight, &icon->palette.badge}) {
-      h.colour(c->value_or(LinearRgb{}));
-    }
-    for (const std::string& layer : icon->layers) h.text(layer);
-    h.value(icon->size);
-    h.colour(icon->colour);
-  } else {
-    const auto& path = std::get<PathKey>(key);
-    h.text(path.data);
-    h.value(path.kind);
-    h.number(path.width);
-    h.number(path.scale);
-    h.value(path.subpixel_x);
-    h.value(path.subpixel_y);
-  }
+  h.value(std::size_t{0});
+  h.value(glyph.font);
+  h.value(glyph.face_index);
+  h.number(glyph.pixel_size);
+  h.number(glyph.skew);
+  h.value(glyph.glyph);
+  h.value(glyph.subpixel_x);
+  h.value(glyph.subpixel_y);
+  h.value(glyph.bold);
+  h.value(glyph.luminance_level);
+  h.bytes(glyph.coordinates.data(), glyph.coordinates.size() * sizeof(std::int16_t));
   return static_cast<std::size_t>(h.state);
+}
+
+std::size_t AtlasKeyHash::operator()(const IconKeyView& key) const { return atlas_detail::hash_of(key); }
+std::size_t AtlasKeyHash::operator()(const PathKeyView& key) const { return atlas_detail::hash_of(key); }
+
+bool AtlasKeyEqual::operator()(const IconKeyView& view, const AtlasKey& key) const {
+  const auto* icon = std::get_if<IconKey>(&key);
+  return icon != nullptr && icon->palette == view.palette && std::ranges::equal(icon->layers, view.layers) &&
+         icon->size == view.size && icon->colour == view.colour;
+}
+
+bool AtlasKeyEqual::operator()(const PathKeyView& view, const AtlasKey& key) const {
+  const auto* path = std::get_if<PathKey>(&key);
+  return path != nullptr && path->data == view.data && path->kind == view.kind && path->width == view.width &&
+         path->scale == view.scale && path->subpixel_x == view.subpixel_x && path->subpixel_y == view.subpixel_y;
 }
 
 std::size_t atlas_capacity(std::uint32_t atlas_size) {

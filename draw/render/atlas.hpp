@@ -16,7 +16,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -89,12 +91,42 @@ struct PathKey {
 
 using AtlasKey = std::variant<GlyphKey, IconKey, PathKey>;
 
+// Icon and path keys as a frame's primitive holds them, for looking a tile up without copying its
+// texts: a hit costs a hash and a comparison. They hash and compare as the keys they stand for.
+struct IconKeyView {
+  const IconPalette& palette;
+  std::span<const std::string> layers;
+  std::uint32_t size = 0;
+  LinearRgb colour;
+};
+struct PathKeyView {
+  std::string_view data;
+  PathKind kind = PathKind::Fill;
+  float width = 0;
+  float scale = 0;
+  std::uint8_t subpixel_x = 0, subpixel_y = 0;
+};
+IconKey owned_key(const IconKeyView& view);
+PathKey owned_key(const PathKeyView& view);
+
 struct AtlasKeyHash {
+  using is_transparent = void;
   std::size_t operator()(const AtlasKey& key) const;
+  std::size_t operator()(const IconKeyView& key) const;
+  std::size_t operator()(const PathKeyView& key) const;
+};
+
+struct AtlasKeyEqual {
+  using is_transparent = void;
+  bool operator()(const AtlasKey& a, const AtlasKey& b) const { return a == b; }
+  bool operator()(const IconKeyView& view, const AtlasKey& key) const;
+  bool operator()(const AtlasKey& key, const IconKeyView& view) const { return (*this)(view, key); }
+  bool operator()(const PathKeyView& view, const AtlasKey& key) const;
+  bool operator()(const AtlasKey& key, const PathKeyView& view) const { return (*this)(view, key); }
 };
 
 struct AtlasCache {
-  std::unordered_map<AtlasKey, AtlasEntry, AtlasKeyHash> entries;
+  std::unordered_map<AtlasKey, AtlasEntry, AtlasKeyHash, AtlasKeyEqual> entries;
 };
 
 // The most entries an atlas of edge `atlas_size` may hold.

@@ -29,7 +29,8 @@ bool fits_atlas(std::uint64_t width, std::uint64_t height, std::uint32_t size) {
   return width + 2 <= size && height + 2 <= size;
 }
 
-const AtlasEntry* cached(const Renderer& renderer, const AtlasKey& key) {
+template <class Key>
+const AtlasEntry* cached(const Renderer& renderer, const Key& key) {
   const auto found = renderer.atlas_cache.entries.find(key);
   return found == renderer.atlas_cache.entries.end() ? nullptr : &found->second;
 }
@@ -43,16 +44,17 @@ std::expected<AtlasEntry, RenderError> insert(Renderer& renderer, AtlasKey key, 
   return *entry;
 }
 
-// The key's entry, or the image `rasterize` makes for it, uploaded and cached.
-template <class Rasterize>
-std::expected<AtlasEntry, RenderError> tile(Renderer& renderer, const AtlasKey& key, Rasterize rasterize) {
+// The entry of the key a view stands for, or the image `rasterize` makes for it, uploaded and cached
+// under a key of its own.
+template <class KeyView, class Rasterize>
+std::expected<AtlasEntry, RenderError> tile(Renderer& renderer, const KeyView& key, Rasterize rasterize) {
   if (const AtlasEntry* entry = cached(renderer, key)) return *entry;
   if (auto room = check_atlas_capacity(renderer.atlas_cache, atlas_size(renderer)); !room) {
     return std::unexpected(room.error());
   }
   std::expected<AtlasImage, RenderError> image = rasterize();
   if (!image) return std::unexpected(image.error());
-  return insert(renderer, key, *image);
+  return insert(renderer, AtlasKey(owned_key(key)), *image);
 }
 
 // A glyph rasterized on a miss, once the cache is known to have room for it.
@@ -272,17 +274,17 @@ std::expected<PrimitiveDrawn, RenderError> draw_icon(Renderer& renderer, const L
       position.x + size < 0 || position.y + size < 0) {
     return PrimitiveDrawn{};
   }
-  IconKey key{.palette = icon.palette,
-              .layers = icon.layers,
-              .size = 0,
-              .colour = {icon.colour.r, icon.colour.g, icon.colour.b}};
+  IconKeyView key{.palette = icon.palette,
+                  .layers = icon.layers,
+                  .size = 0,
+                  .colour = {icon.colour.r, icon.colour.g, icon.colour.b}};
   if (size + 2 > static_cast<float>(layer.max_atlas_size)) {
-    renderer.frame.oversized.insert(std::move(key));
+    renderer.frame.oversized.insert(owned_key(key));
     return PrimitiveDrawn{};
   }
   if (size + 2 > static_cast<float>(atlas_size(renderer))) return kAtlasFull;
   key.size = static_cast<std::uint32_t>(size);
-  const auto found = tile(renderer, std::move(key), [&]() -> std::expected<AtlasImage, RenderError> {
+  const auto found = tile(renderer, key, [&]() -> std::expected<AtlasImage, RenderError> {
     const std::vector<std::string_view> layers(icon.layers.begin(), icon.layers.end());
     IconImage image = parse_icon_svg(layers, static_cast<std::uint32_t>(size),
                                      {icon.colour.r, icon.colour.g, icon.colour.b}, icon.palette);
@@ -316,27 +318,26 @@ std::expected<PrimitiveDrawn, RenderError> draw_path(Renderer& renderer, const L
   const PathKind kind = path.style == PathStyle::Stroke ? PathKind::Stroke
                         : path.style == PathStyle::Glow ? PathKind::Glow
                                                          : PathKind::Fill;
-  PathKey key{.data = path.data,
-              .kind = kind,
-              .width = widened ? path.width : 0.0f,
-              .scale = layer.layer.scale,
-              .subpixel_x = snapped.subpixel_x,
-              .subpixel_y = snapped.subpixel_y};
-  const AtlasKey atlas_key = std::move(key);
+  const PathKeyView key{.data = path.data,
+                        .kind = kind,
+                        .width = widened ? path.width : 0.0f,
+                        .scale = layer.layer.scale,
+                        .subpixel_x = snapped.subpixel_x,
+                        .subpixel_y = snapped.subpixel_y};
   std::optional<PathBox> box;
-  if (cached(renderer, atlas_key) == nullptr) {
-    box = path_box(std::get<PathKey>(atlas_key));
+  if (cached(renderer, key) == nullptr) {
+    box = path_box(key);
     auto fits = [&](std::uint32_t size) {
       return fits_atlas(static_cast<std::uint64_t>(box->width), static_cast<std::uint64_t>(box->height), size);
     };
     if (box && !fits(layer.max_atlas_size)) {
-      renderer.frame.oversized.insert(atlas_key);
+      renderer.frame.oversized.insert(owned_key(key));
       return drawn;
     }
     if (box && !fits(atlas_size(renderer))) return kAtlasFull;
   }
-  const auto found = tile(renderer, atlas_key, [&]() -> std::expected<AtlasImage, RenderError> {
-    return box ? rasterize_path(std::get<PathKey>(atlas_key), *box) : AtlasImage{};
+  const auto found = tile(renderer, key, [&]() -> std::expected<AtlasImage, RenderError> {
+    return box ? rasterize_path(key, *box) : AtlasImage{};
   });
   if (!found) return std::unexpected(found.error());
   const AtlasEntry& entry = *found;

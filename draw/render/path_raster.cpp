@@ -39,7 +39,7 @@ std::uint32_t glow_radius(float width, float scale) {
   return std::max<std::uint32_t>(static_cast<std::uint32_t>(std::ceil(width * scale / 2.0f)), 1);
 }
 
-std::optional<PathBox> path_box(const PathKey& key) {
+std::optional<PathBox> path_box(const PathKeyView& key) {
   using namespace path_raster_detail;
   const auto bounds = icon::path_bounds(icon::path_data_prefix(key.data));
   if (!bounds) return std::nullopt;
@@ -62,7 +62,7 @@ std::optional<PathBox> path_box(const PathKey& key) {
   return box;
 }
 
-AtlasImage rasterize_path(const PathKey& key, const PathBox& box) {
+AtlasImage rasterize_path(const PathKeyView& key, const PathBox& box) {
   using namespace path_raster_detail;
   const std::int64_t padding = key.kind == PathKind::Glow ? 3 * std::int64_t{glow_radius(key.width, key.scale)} : 0;
   const auto width = static_cast<std::uint32_t>(box.width - 2 * padding);

@@ -22,10 +22,10 @@ struct PathBox {
 std::uint32_t glow_radius(float width, float scale);
 
 // Where the key's mask lies, glow padding included; nothing when the path draws nothing.
-std::optional<PathBox> path_box(const PathKey& key);
+std::optional<PathBox> path_box(const PathKeyView& key);
 // The mask over `box` (as path_box gave it): a coverage byte a pixel, placed at the box's corner; an
 // empty image when nothing is covered.
-AtlasImage rasterize_path(const PathKey& key, const PathBox& box);
+AtlasImage rasterize_path(const PathKeyView& key, const PathBox& box);
 
 // Three passes of a box filter of 2r + 1 pixels, each horizontal then vertical, over a mask padded by
 // 3r on every side (samples beyond it count as 0); rounded to nearest. The result is (width + 6r) ×

@@ -116,6 +116,11 @@ TEST(AtlasCache, KeysCompareByValue) {
   EXPECT_TRUE(cache.entries.contains(AtlasKey{GlyphKey(glyph)}));
   EXPECT_TRUE(cache.entries.contains(AtlasKey{PathKey{.data = std::string("M0 0H4V4Z"), .scale = 1}}));
   EXPECT_EQ(AtlasKeyHash{}(AtlasKey{absent_accent}), AtlasKeyHash{}(AtlasKey{black_accent}));
+  // Views of a primitive's texts find the keys that own copies of them, and only those.
+  EXPECT_TRUE(cache.entries.contains(IconKeyView{icon.palette, icon.layers, icon.size, icon.colour}));
+  EXPECT_FALSE(cache.entries.contains(IconKeyView{icon.palette, icon.layers, 32, icon.colour}));
+  EXPECT_TRUE(cache.entries.contains(PathKeyView{.data = "M0 0H4V4Z", .kind = PathKind::Stroke, .scale = 1}));
+  EXPECT_FALSE(cache.entries.contains(PathKeyView{.data = "M0 0H4V4Z", .kind = PathKind::Glow, .scale = 1}));
   clear_atlas_cache(cache);
   EXPECT_TRUE(cache.entries.empty());
 }
@@ -231,8 +236,8 @@ TEST(PathMasks, GlowOfWidthOneBlursByThreeBoxesOfThree) {
     }
   }
   // The glow's mask is padded by 3r on every side and placed 3r up and left of the fill's.
-  const PathKey fill{.data = "M0 0H4V4H0Z", .kind = PathKind::Fill, .width = 0, .scale = 1};
-  PathKey glow_key = fill;
+  const PathKeyView fill{.data = "M0 0H4V4H0Z", .kind = PathKind::Fill, .width = 0, .scale = 1};
+  PathKeyView glow_key = fill;
   glow_key.kind = PathKind::Glow;
   glow_key.width = 1;
   const auto fill_box = path_box(fill), glow_box = path_box(glow_key);
@@ -242,7 +247,7 @@ TEST(PathMasks, GlowOfWidthOneBlursByThreeBoxesOfThree) {
 
 TEST(PathMasks, FillsAndStrokesCoverTheirPixels) {
   // A 4 × 4 square at scale 2 fills 8 × 8 pixels exactly; a stroke of width 1 covers a band around it.
-  const PathKey fill{.data = "M1 1H5V5H1Z", .kind = PathKind::Fill, .width = 0, .scale = 2};
+  const PathKeyView fill{.data = "M1 1H5V5H1Z", .kind = PathKind::Fill, .width = 0, .scale = 2};
   const auto box = path_box(fill);
   ASSERT_TRUE(box);
   EXPECT_EQ(*box, (PathBox{1, 1, 10, 10}));
@@ -254,13 +259,13 @@ TEST(PathMasks, FillsAndStrokesCoverTheirPixels) {
   EXPECT_EQ(at(mask, 8, 8), 255);  // pixel (9, 9), the last inside
   EXPECT_EQ(at(mask, 9, 9), 0);
   // A quarter-pixel phase moves coverage across the edge.
-  PathKey shifted = fill;
+  PathKeyView shifted = fill;
   shifted.subpixel_x = 2;
   const AtlasImage half = rasterize_path(shifted, *path_box(shifted));
   EXPECT_EQ(half.left, 1);
   EXPECT_NEAR(at(half, 1, 4), 128, 2);
 
-  const PathKey stroke{.data = "M1 1H5V5H1Z", .kind = PathKind::Stroke, .width = 1, .scale = 2};
+  const PathKeyView stroke{.data = "M1 1H5V5H1Z", .kind = PathKind::Stroke, .width = 1, .scale = 2};
   const auto stroke_box = path_box(stroke);
   ASSERT_TRUE(stroke_box);
   const AtlasImage band = rasterize_path(stroke, *stroke_box);
@@ -269,7 +274,7 @@ TEST(PathMasks, FillsAndStrokesCoverTheirPixels) {
   EXPECT_EQ(at(band, static_cast<int>(2 - stroke_box->left), static_cast<int>(4 - stroke_box->top)), 255);
   // Path data that draws nothing is an empty image.
   for (const char* data : {"", "M3 3", "M0 0L", "!"}) {
-    const PathKey nothing{.data = data, .kind = PathKind::Fill, .width = 0, .scale = 1};
+    const PathKeyView nothing{.data = data, .kind = PathKind::Fill, .width = 0, .scale = 1};
     const auto nothing_box = path_box(nothing);
     EXPECT_TRUE(!nothing_box || rasterize_path(nothing, *nothing_box).content == AtlasContent::Empty) << data;
   }
