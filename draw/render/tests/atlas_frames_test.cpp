@@ -324,6 +324,26 @@ TEST(AtlasImages, ColourEmoji) {
   EXPECT_TRUE(drawn_like("text_emoji", {layer_of({text_of({words, emoji})})}, {100, 40}));
 }
 
+TEST(AtlasImages, ColourLayers) {
+  // The sans font given colour layers for its "O": the "O" in palette 0's red under an "o" in the
+  // foreground (grey) and a blue stroke "|"; other glyphs stay masks in the text's colour.
+  fresh_atlas();
+  TestRun letters = shape_line(testing::kLatinFont, 0, "Oo|", 40, 4, 40);
+  ASSERT_EQ(letters.glyphs.size(), 3u);
+  const auto big_o = static_cast<std::uint16_t>(letters.glyphs[0].id);
+  const auto small_o = static_cast<std::uint16_t>(letters.glyphs[1].id);
+  const auto bar = static_cast<std::uint16_t>(letters.glyphs[2].id);
+  auto font = std::make_shared<testing::BytesFont>(
+      testing::with_colour_layers(testing::file_bytes(testing::kLatinFont), big_o,
+                                  {{big_o, 0}, {small_o, 0xffff}, {bar, 1}}, {{40, 40, 220, 255}, {220, 80, 20, 255}}),
+      0xc0102);
+  letters.font = font;
+  EXPECT_TRUE(drawn_like("text_colour_layers", {layer_of({text_of({letters}, LinearRgba{0, 0.3f, 0, 1})})}, {96, 52}));
+  std::size_t colour = 0;
+  for (const auto& [key, entry] : test_renderer().atlas_cache.entries) colour += entry.content == AtlasContent::Colour;
+  EXPECT_EQ(colour, 1u);
+}
+
 TEST(AtlasImages, IconsRecolouredByClass) {
   // The same icons with the authored colours, with a theme's classes, and at twice the scale.
   fresh_atlas();

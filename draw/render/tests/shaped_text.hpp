@@ -7,6 +7,8 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -143,6 +145,80 @@ inline TestRun shape_line(const std::string& path, std::uint32_t face_index, con
   hb_font_destroy(font);
   FT_Done_Face(face);
   return run;
+}
+
+// A copy of an OpenType font's bytes with colour layers for one glyph: COLR (version 0) drawing each
+// layer glyph in its palette entry (0xffff: the text's foreground), and CPAL with one palette of the
+// given colours (B, G, R, A each).
+inline std::vector<std::uint8_t> with_colour_layers(const std::vector<std::uint8_t>& font, std::uint16_t base,
+                                                    const std::vector<std::pair<std::uint16_t, std::uint16_t>>& layers,
+                                                    const std::vector<std::array<std::uint8_t, 4>>& palette) {
+  auto u16 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+  };
+  auto u32 = [&](std::vector<std::uint8_t>& out, std::uint32_t v) {
+    u16(out, v >> 16);
+    u16(out, v & 0xffff);
+  };
+  auto read32 = [&](std::size_t at) {
+    return std::uint32_t{font[at]} << 24 | std::uint32_t{font[at + 1]} << 16 | std::uint32_t{font[at + 2]} << 8 |
+           font[at + 3];
+  };
+  std::vector<std::uint8_t> colr;
+  u16(colr, 0);
+  u16(colr, 1);
+  u32(colr, 14);
+  u32(colr, 20);
+  u16(colr, static_cast<std::uint32_t>(layers.size()));
+  u16(colr, base);
+  u16(colr, 0);
+  u16(colr, static_cast<std::uint32_t>(layers.size()));
+  for (const auto& [glyph, entry] : layers) {
+    u16(colr, glyph);
+    u16(colr, entry);
+  }
+  std::vector<std::uint8_t> cpal;
+  u16(cpal, 0);
+  u16(cpal, static_cast<std::uint32_t>(palette.size()));
+  u16(cpal, 1);
+  u16(cpal, static_cast<std::uint32_t>(palette.size()));
+  u32(cpal, 14);
+  u16(cpal, 0);
+  for (const auto& colour : palette) cpal.insert(cpal.end(), colour.begin(), colour.end());
+
+  struct Table {
+    std::uint32_t tag;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Table> tables;
+  const std::size_t count = std::size_t{font[4]} << 8 | font[5];
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t record = 12 + 16 * i;
+    const std::uint32_t offset = read32(record + 8), length = read32(record + 12);
+    tables.push_back({read32(record), {font.begin() + offset, font.begin() + offset + length}});
+  }
+  tables.push_back({0x434f4c52, std::move(colr)});  // "COLR"
+  tables.push_back({0x4350414c, std::move(cpal)});  // "CPAL"
+  std::sort(tables.begin(), tables.end(), [](const Table& a, const Table& b) { return a.tag < b.tag; });
+  std::vector<std::uint8_t> out(font.begin(), font.begin() + 4);
+  u16(out, static_cast<std::uint32_t>(tables.size()));
+  u16(out, 0);  // the search hints are not read
+  u16(out, 0);
+  u16(out, 0);
+  std::size_t offset = 12 + 16 * tables.size();
+  for (const Table& table : tables) {
+    u32(out, table.tag);
+    u32(out, 0);  // no checksum is checked
+    u32(out, static_cast<std::uint32_t>(offset));
+    u32(out, static_cast<std::uint32_t>(table.bytes.size()));
+    offset += (table.bytes.size() + 3) & ~std::size_t{3};
+  }
+  for (const Table& table : tables) {
+    out.insert(out.end(), table.bytes.begin(), table.bytes.end());
+    out.resize((out.size() + 3) & ~std::size_t{3});
+  }
+  return out;
 }
 
 inline std::shared_ptr<const GlyphSource> source_of(std::vector<TestRun> runs) {
