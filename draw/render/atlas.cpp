@@ -114,7 +114,9 @@ std::size_t atlas_capacity(std::uint32_t atlas_size) {
 }
 
 std::expected<void, RenderError> check_atlas_capacity(const AtlasCache& cache, std::uint32_t atlas_size) {
-  if (cache.entries.size() >= atlas_capacity(atlas_size)) return std::unexpected(render_error(RenderErrorKind::AtlasFull));
+  if (cache.entries.size() >= atlas_capacity(atlas_size)) {
+    return std::unexpected(render_error(RenderErrorKind::AtlasFull));
+  }
   return {};
 }
 

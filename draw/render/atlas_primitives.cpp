@@ -151,7 +151,9 @@ std::expected<void, RenderError> draw_glyph(TextFrame& text, const GlyphRun& run
   const float x = snapped.pixel.x + static_cast<float>(entry->left) * stretch;
   const float y = snapped.pixel.y - static_cast<float>(entry->top) * stretch;
   const float width = static_cast<float>(entry->width) * stretch, height = static_cast<float>(entry->height) * stretch;
-  if (entry->content == AtlasContent::Mask) return pushed(push_quad(vertices, {x, y, x + width, y + height}, uv, colour));
+  if (entry->content == AtlasContent::Mask) {
+    return pushed(push_quad(vertices, {x, y, x + width, y + height}, uv, colour));
+  }
   return pushed(push_quad(vertices, fit_colour_glyph(x, y, width, height, line_top, line_bottom), uv, {1, 1, 1, 1}));
 }
 

@@ -79,8 +79,10 @@ AtlasImage colour_image(const FT_Bitmap& bitmap, std::int32_t left, std::int32_t
   }
   PictureSize size{bitmap.width, bitmap.rows};
   if (scale != 1) {
-    const PictureSize to{static_cast<std::uint32_t>(std::max(1.0f, std::round(static_cast<float>(size.width) * scale))),
-                         static_cast<std::uint32_t>(std::max(1.0f, std::round(static_cast<float>(size.height) * scale)))};
+    auto scaled = [scale](std::uint32_t side) {
+      return static_cast<std::uint32_t>(std::max(1.0f, std::round(static_cast<float>(side) * scale)));
+    };
+    const PictureSize to{scaled(size.width), scaled(size.height)};
     pixels = resample_triangle(pixels, size, to);
     size = to;
     left = static_cast<std::int32_t>(std::lround(static_cast<float>(left) * scale));

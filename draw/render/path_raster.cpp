@@ -97,7 +97,9 @@ std::vector<std::uint8_t> glow_mask(const std::vector<std::uint8_t>& mask, std::
     box_pass(values, scratch, w, h, radius, false);
   }
   std::vector<std::uint8_t> out(w * h);
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(std::clamp(std::round(values[i]), 0.0f, 255.0f));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<std::uint8_t>(std::clamp(std::round(values[i]), 0.0f, 255.0f));
+  }
   return out;
 }
 

@@ -104,8 +104,8 @@ TEST(AtlasText, ASpaceIsCachedEmptyAndDrawsNothing) {
 
 TEST(AtlasText, AResetEmptiesTheCacheWithTheShelf) {
   fresh_atlas();
-  const RenderLayer layer = layer_of({text_of({shape_line(testing::kLatinFont, 0, "ab", 16, 4, 20)}),
-                                      primitive::Path{primitive::PathStyle::Fill, 0, "M0 0H4V4Z", {30, 4}, kInk, kInk}});
+  const primitive::Path square{primitive::PathStyle::Fill, 0, "M0 0H4V4Z", {30, 4}, kInk, kInk};
+  const RenderLayer layer = layer_of({text_of({shape_line(testing::kLatinFont, 0, "ab", 16, 4, 20)}), square});
   ASSERT_TRUE(draw_frame(std::span(&layer, 1), {64, 32}).result);
   EXPECT_EQ(test_renderer().atlas_cache.entries.size(), 3u);
   EXPECT_NE(test_renderer().shelf, AtlasShelf{});
@@ -291,7 +291,8 @@ TEST(AtlasImages, DarkOnLightAndLightOnDark) {
   dark.own_colour = LinearRgba{0, 0, 0, 1};
   light.own_colour = LinearRgba{1, 1, 1, 1};
   EXPECT_TRUE(drawn_like("text_luminance",
-                         {layer_of({primitive::Rect{{0, 30, 120, 60}, LinearRgba{0, 0, 0, 1}}, text_of({dark, light})})},
+                         {layer_of({primitive::Rect{{0, 30, 120, 60}, LinearRgba{0, 0, 0, 1}},
+                                    text_of({dark, light})})},
                          {120, 60}));
 }
 
@@ -406,8 +407,9 @@ TEST(AtlasText, RefusesBadFontsGlyphsAndNumbers) {
       {"a font cut after its tables' directory",
        with_font(std::vector<std::uint8_t>(latin.begin(), latin.begin() + 400), 0xbad3), {0, 0},
        RenderErrorKind::UnreadableFont},
-      {"a font cut short", with_font(std::vector<std::uint8_t>(latin.begin(), latin.begin() + latin.size() / 3), 0xbad4),
-       {0, 0}, RenderErrorKind::UnreadableFont},
+      {"a font cut short",
+       with_font(std::vector<std::uint8_t>(latin.begin(), latin.begin() + latin.size() / 3), 0xbad4), {0, 0},
+       RenderErrorKind::UnreadableFont},
       {"a face index past the collection", spoiled([](TestRun& r) { r.face_index = 3; }), {0, 0},
        RenderErrorKind::UnreadableFont},
       {"a glyph id of 65536", spoiled([](TestRun& r) { r.glyphs[0].id = 65536; }), {0, 0},
@@ -464,7 +466,8 @@ TEST(AtlasFrame, RefusesBadIconsAndPaths) {
   // Fills and erasures do not read the width; path data past what SVG path data can hold is cut there.
   const RenderLayer fine = layer_of({primitive::Path{PathStyle::Fill, kNaN, square, {0, 0}, kInk, kInk},
                                      primitive::Path{PathStyle::Erase, -1, square, {8, 0}, kInk, kInk},
-                                     primitive::Path{PathStyle::Fill, 0, square + "\"/><x a=\"\x01", {16, 0}, kInk, kInk}});
+                                     primitive::Path{PathStyle::Fill, 0, square + "\"/><x a=\"\x01", {16, 0}, kInk,
+                                                     kInk}});
   const auto drawn = draw_frame(std::span(&fine, 1), {32, 32});
   ASSERT_TRUE(drawn.result) << drawn.result.error();
   EXPECT_EQ(test_renderer().frame.vertices.list.size(), 18u);

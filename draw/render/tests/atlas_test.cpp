@@ -232,7 +232,8 @@ TEST(PathMasks, GlowOfWidthOneBlursByThreeBoxesOfThree) {
   const int weights[] = {1, 3, 6, 7, 6, 3, 1};
   for (int y = 0; y < 7; ++y) {
     for (int x = 0; x < 7; ++x) {
-      EXPECT_EQ(glow[y * 7 + x], static_cast<int>(std::round(255.0 * weights[x] * weights[y] / 729.0))) << x << "," << y;
+      const auto expected = static_cast<int>(std::round(255.0 * weights[x] * weights[y] / 729.0));
+      EXPECT_EQ(glow[y * 7 + x], expected) << x << "," << y;
     }
   }
   // The glow's mask is padded by 3r on every side and placed 3r up and left of the fill's.
