@@ -34,12 +34,33 @@ struct Hasher {
   }
 };
 
+GlyphKeyView view_of(const GlyphKey& key) {
+  return {key.font,       key.face_index, key.pixel_size, key.skew,           key.glyph,
+          key.subpixel_x, key.subpixel_y, key.bold,       key.luminance_level, key.coordinates};
+}
+
 IconKeyView view_of(const IconKey& key) { return {key.palette, key.layers, key.size, key.colour}; }
 PathKeyView view_of(const PathKey& key) {
   return {key.data, key.kind, key.width, key.scale, key.subpixel_x, key.subpixel_y};
 }
 
 // Each variant's index first, so keys of different variants seldom meet.
+std::size_t hash_of(const GlyphKeyView& glyph) {
+  Hasher h;
+  h.value(std::size_t{0});
+  h.value(glyph.font);
+  h.value(glyph.face_index);
+  h.number(glyph.pixel_size);
+  h.number(glyph.skew);
+  h.value(glyph.glyph);
+  h.value(glyph.subpixel_x);
+  h.value(glyph.subpixel_y);
+  h.value(glyph.bold);
+  h.value(glyph.luminance_level);
+  h.bytes(glyph.coordinates.data(), glyph.coordinates.size() * sizeof(std::int16_t));
+  return static_cast<std::size_t>(h.state);
+}
+
 std::size_t hash_of(const IconKeyView& icon) {
   Hasher h;
   h.value(std::size_t{1});
@@ -66,6 +87,19 @@ std::size_t hash_of(const PathKeyView& path) {
 
 }  // namespace atlas_detail
 
+GlyphKey owned_key(const GlyphKeyView& view) {
+  return {view.font,
+          view.face_index,
+          view.pixel_size,
+          view.skew,
+          view.glyph,
+          view.subpixel_x,
+          view.subpixel_y,
+          view.bold,
+          view.luminance_level,
+          {view.coordinates.begin(), view.coordinates.end()}};
+}
+
 IconKey owned_key(const IconKeyView& view) {
   return {view.palette, {view.layers.begin(), view.layers.end()}, view.size, view.colour};
 }
@@ -75,26 +109,20 @@ PathKey owned_key(const PathKeyView& view) {
 }
 
 std::size_t AtlasKeyHash::operator()(const AtlasKey& key) const {
-  if (const auto* icon = std::get_if<IconKey>(&key)) return atlas_detail::hash_of(atlas_detail::view_of(*icon));
-  if (const auto* path = std::get_if<PathKey>(&key)) return atlas_detail::hash_of(atlas_detail::view_of(*path));
-  const auto& glyph = std::get<GlyphKey>(key);
-  atlas_detail::Hasher h;
-  h.value(std::size_t{0});
-  h.value(glyph.font);
-  h.value(glyph.face_index);
-  h.number(glyph.pixel_size);
-  h.number(glyph.skew);
-  h.value(glyph.glyph);
-  h.value(glyph.subpixel_x);
-  h.value(glyph.subpixel_y);
-  h.value(glyph.bold);
-  h.value(glyph.luminance_level);
-  h.bytes(glyph.coordinates.data(), glyph.coordinates.size() * sizeof(std::int16_t));
-  return static_cast<std::size_t>(h.state);
+  return std::visit([](const auto& k) { return atlas_detail::hash_of(atlas_detail::view_of(k)); }, key);
 }
 
+std::size_t AtlasKeyHash::operator()(const GlyphKeyView& key) const { return atlas_detail::hash_of(key); }
 std::size_t AtlasKeyHash::operator()(const IconKeyView& key) const { return atlas_detail::hash_of(key); }
 std::size_t AtlasKeyHash::operator()(const PathKeyView& key) const { return atlas_detail::hash_of(key); }
+
+bool AtlasKeyEqual::operator()(const GlyphKeyView& view, const AtlasKey& key) const {
+  const auto* glyph = std::get_if<GlyphKey>(&key);
+  return glyph != nullptr && glyph->font == view.font && glyph->face_index == view.face_index &&
+         glyph->pixel_size == view.pixel_size && glyph->skew == view.skew && glyph->glyph == view.glyph &&
+         glyph->subpixel_x == view.subpixel_x && glyph->subpixel_y == view.subpixel_y && glyph->bold == view.bold &&
+         glyph->luminance_level == view.luminance_level && std::ranges::equal(glyph->coordinates, view.coordinates);
+}
 
 bool AtlasKeyEqual::operator()(const IconKeyView& view, const AtlasKey& key) const {
   const auto* icon = std::get_if<IconKey>(&key);

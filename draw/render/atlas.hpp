@@ -91,8 +91,20 @@ struct PathKey {
 
 using AtlasKey = std::variant<GlyphKey, IconKey, PathKey>;
 
-// Icon and path keys as a frame's primitive holds them, for looking a tile up without copying its
-// texts: a hit costs a hash and a comparison. They hash and compare as the keys they stand for.
+// Keys as a frame's primitive and glyph runs hold them, for looking a tile up without copying their
+// texts and arrays: a hit costs a hash and a comparison. They hash and compare as the keys they
+// stand for.
+struct GlyphKeyView {
+  std::uint64_t font = 0;
+  std::uint32_t face_index = 0;
+  float pixel_size = 0;
+  float skew = 0;
+  std::uint16_t glyph = 0;
+  std::uint8_t subpixel_x = 0, subpixel_y = 0;
+  bool bold = false;
+  std::uint8_t luminance_level = 0;
+  std::span<const std::int16_t> coordinates;
+};
 struct IconKeyView {
   const IconPalette& palette;
   std::span<const std::string> layers;
@@ -106,12 +118,14 @@ struct PathKeyView {
   float scale = 0;
   std::uint8_t subpixel_x = 0, subpixel_y = 0;
 };
+GlyphKey owned_key(const GlyphKeyView& view);
 IconKey owned_key(const IconKeyView& view);
 PathKey owned_key(const PathKeyView& view);
 
 struct AtlasKeyHash {
   using is_transparent = void;
   std::size_t operator()(const AtlasKey& key) const;
+  std::size_t operator()(const GlyphKeyView& key) const;
   std::size_t operator()(const IconKeyView& key) const;
   std::size_t operator()(const PathKeyView& key) const;
 };
@@ -119,6 +133,8 @@ struct AtlasKeyHash {
 struct AtlasKeyEqual {
   using is_transparent = void;
   bool operator()(const AtlasKey& a, const AtlasKey& b) const { return a == b; }
+  bool operator()(const GlyphKeyView& view, const AtlasKey& key) const;
+  bool operator()(const AtlasKey& key, const GlyphKeyView& view) const { return (*this)(view, key); }
   bool operator()(const IconKeyView& view, const AtlasKey& key) const;
   bool operator()(const AtlasKey& key, const IconKeyView& view) const { return (*this)(view, key); }
   bool operator()(const PathKeyView& view, const AtlasKey& key) const;

@@ -58,7 +58,7 @@ std::expected<AtlasEntry, RenderError> tile(Renderer& renderer, const KeyView& k
 }
 
 // A glyph rasterized on a miss, once the cache is known to have room for it.
-std::expected<AtlasImage, RenderError> rasterized_glyph(Renderer& renderer, const GlyphKey& key,
+std::expected<AtlasImage, RenderError> rasterized_glyph(Renderer& renderer, const GlyphKeyView& key,
                                                         const std::shared_ptr<const FontHandle>& font,
                                                         std::uint32_t max_atlas) {
   if (auto room = check_atlas_capacity(renderer.atlas_cache, atlas_size(renderer)); !room) {
@@ -90,30 +90,28 @@ struct TextFrame {
 
 // A glyph's tile: cached, rasterized at its size, or (when no atlas could hold it) rasterized smaller
 // and marked to be stretched.
-std::expected<AtlasEntry, RenderError> glyph_entry(TextFrame& text, const GlyphKey& key, const GlyphRun& run,
+std::expected<AtlasEntry, RenderError> glyph_entry(TextFrame& text, const GlyphKeyView& key, const GlyphRun& run,
                                                    float& stretch) {
   Renderer& renderer = text.renderer;
   const std::uint32_t max_atlas = text.layer.max_atlas_size;
   stretch = 1;
-  const AtlasKey atlas_key = key;
-  if (const AtlasEntry* entry = cached(renderer, atlas_key)) return *entry;
+  if (const AtlasEntry* entry = cached(renderer, key)) return *entry;
   if (key.pixel_size <= static_cast<float>(max_atlas)) {
     if (key.pixel_size > static_cast<float>(atlas_size(renderer))) return kAtlasFull;
     auto image = rasterized_glyph(renderer, key, run.font, max_atlas);
     if (!image) return std::unexpected(image.error());
-    if (fits_atlas(image->width, image->height, max_atlas)) return insert(renderer, atlas_key, *image);
+    if (fits_atlas(image->width, image->height, max_atlas)) return insert(renderer, owned_key(key), *image);
   }
   // Cached under a key of its own size, without a phase: a stretched glyph cannot show one.
-  GlyphKey smaller = key;
+  GlyphKeyView smaller = key;
   smaller.subpixel_x = smaller.subpixel_y = 0;
   for (smaller.pixel_size = std::min(kScaledGlyphSize, key.pixel_size / 2); smaller.pixel_size >= 1;
        smaller.pixel_size /= 2) {
     stretch = key.pixel_size / smaller.pixel_size;
-    const AtlasKey small_key = smaller;
-    if (const AtlasEntry* entry = cached(renderer, small_key)) return *entry;
+    if (const AtlasEntry* entry = cached(renderer, smaller)) return *entry;
     auto image = rasterized_glyph(renderer, smaller, run.font, max_atlas);
     if (!image) return std::unexpected(image.error());
-    if (fits_atlas(image->width, image->height, max_atlas)) return insert(renderer, small_key, *image);
+    if (fits_atlas(image->width, image->height, max_atlas)) return insert(renderer, owned_key(smaller), *image);
   }
   stretch = 1;
   return AtlasEntry{};
@@ -127,23 +125,23 @@ std::expected<void, RenderError> draw_glyph(TextFrame& text, const GlyphRun& run
   const Point pen{text.origin.x + glyph.x * scale, text.origin.y + glyph.y * scale};
   if (!is_finite(pen)) return kInvalid;
   const SnappedPen snapped = snap_to_quarter_pixels(pen);
-  const GlyphKey key{.font = run.font != nullptr ? run.font->identity() : 0,
-                     .face_index = run.face_index,
-                     .pixel_size = pixel_size,
-                     .skew = run.italic ? run.skew : 0.0f,
-                     .glyph = static_cast<std::uint16_t>(glyph.id),
-                     .subpixel_x = snapped.subpixel_x,
-                     .subpixel_y = snapped.subpixel_y,
-                     .bold = run.bold,
-                     .luminance_level = level,
-                     .coordinates = {run.coordinates.begin(), run.coordinates.end()}};
+  const GlyphKeyView key{.font = run.font != nullptr ? run.font->identity() : 0,
+                         .face_index = run.face_index,
+                         .pixel_size = pixel_size,
+                         .skew = run.italic ? run.skew : 0.0f,
+                         .glyph = static_cast<std::uint16_t>(glyph.id),
+                         .subpixel_x = snapped.subpixel_x,
+                         .subpixel_y = snapped.subpixel_y,
+                         .bold = run.bold,
+                         .luminance_level = level,
+                         .coordinates = run.coordinates};
   float stretch = 1;
   auto entry = glyph_entry(text, key, run, stretch);
   if (!entry) return std::unexpected(entry.error());
   if (stretch != 1) {
-    GlyphKey counted = key;  // once a glyph, whatever its phases
+    GlyphKeyView counted = key;  // once a glyph, whatever its phases
     counted.subpixel_x = counted.subpixel_y = 0;
-    text.renderer.frame.oversized.insert(std::move(counted));
+    text.renderer.frame.oversized.insert(owned_key(counted));
   }
   if (entry->content == AtlasContent::Empty) return {};
   FrameVertices& vertices = text.renderer.frame.vertices;

@@ -197,7 +197,8 @@ struct FontFaces::State {
     faces.clear();
   }
 
-  std::expected<FT_Face, RenderError> face_of(const GlyphKey& key, const std::shared_ptr<const FontHandle>& font) {
+  std::expected<FT_Face, RenderError> face_of(const GlyphKeyView& key,
+                                              const std::shared_ptr<const FontHandle>& font) {
     const auto unreadable = std::unexpected(render_error(RenderErrorKind::UnreadableFont));
     const auto id = std::pair(key.font, key.face_index);
     if (const auto found = faces.find(id); found != faces.end()) return found->second.face;
@@ -222,7 +223,7 @@ FontFaces::~FontFaces() = default;
 
 void FontFaces::clear() { state_->drop_faces(); }
 
-std::expected<AtlasImage, RenderError> FontFaces::rasterize(const GlyphKey& key,
+std::expected<AtlasImage, RenderError> FontFaces::rasterize(const GlyphKeyView& key,
                                                             const std::shared_ptr<const FontHandle>& font,
                                                             std::uint32_t max_side) {
   using namespace glyph_raster_detail;

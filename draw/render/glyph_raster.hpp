@@ -41,7 +41,7 @@ class FontFaces {
   // index or its glyph data cannot be read. A glyph whose image would be wider or higher than
   // `max_side` is not rendered (a font's outlines may reach far): its image comes back empty with the
   // size it would have had.
-  [[nodiscard]] std::expected<AtlasImage, RenderError> rasterize(const GlyphKey& key,
+  [[nodiscard]] std::expected<AtlasImage, RenderError> rasterize(const GlyphKeyView& key,
                                                                  const std::shared_ptr<const FontHandle>& font,
                                                                  std::uint32_t max_side);
   // Forgets every face (the renderer does so when its atlas is emptied).

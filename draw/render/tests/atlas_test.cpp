@@ -117,6 +117,11 @@ TEST(AtlasCache, KeysCompareByValue) {
   EXPECT_TRUE(cache.entries.contains(AtlasKey{PathKey{.data = std::string("M0 0H4V4Z"), .scale = 1}}));
   EXPECT_EQ(AtlasKeyHash{}(AtlasKey{absent_accent}), AtlasKeyHash{}(AtlasKey{black_accent}));
   // Views of a primitive's texts find the keys that own copies of them, and only those.
+  const std::vector<std::int16_t> coordinates = glyph.coordinates;
+  GlyphKeyView glyph_view{.font = 7, .pixel_size = 16, .glyph = 42, .coordinates = coordinates};
+  EXPECT_TRUE(cache.entries.contains(glyph_view));
+  glyph_view.bold = true;
+  EXPECT_FALSE(cache.entries.contains(glyph_view));
   EXPECT_TRUE(cache.entries.contains(IconKeyView{icon.palette, icon.layers, icon.size, icon.colour}));
   EXPECT_FALSE(cache.entries.contains(IconKeyView{icon.palette, icon.layers, 32, icon.colour}));
   EXPECT_TRUE(cache.entries.contains(PathKeyView{.data = "M0 0H4V4Z", .kind = PathKind::Stroke, .scale = 1}));
