@@ -1,7 +1,10 @@
-// Frame rendering: the renderer, the frame loop and the primitive geometry it turns layers into.
+// Frame rendering: the renderer, the frame loop, the glyph, icon and path atlas and the primitive
+// geometry it turns layers into.
 #pragma once
 
+#include "draw/render/atlas.hpp"
 #include "draw/render/atlas_primitives.hpp"
+#include "draw/render/glyph_raster.hpp"
 #include "draw/render/pictures.hpp"
 #include "draw/render/primitive_geometry.hpp"
 #include "draw/render/quad.hpp"

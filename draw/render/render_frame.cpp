@@ -20,13 +20,14 @@ using Drawn = std::expected<PrimitiveDrawn, RenderError>;
 
 Drawn shape_drawn(const std::expected<void, RenderError>& pushed, DrawKind kind = DrawKind::Atlas) {
   if (!pushed) return std::unexpected(pushed.error());
-  return PrimitiveDrawn{.kind = kind, .key = 0, .not_drawn_yet = false};
+  return PrimitiveDrawn{.kind = kind, .key = 0, .scissor = std::nullopt};
 }
 
 struct FrameContext {
   Renderer& renderer;
   const FramePictures& pictures;
   std::uint32_t max_texture;
+  std::uint32_t max_atlas;  // the largest atlas edge the frame may grow to
 };
 
 Drawn draw_picture(FrameContext& context, const RenderLayer& layer, const primitive::Picture& picture) {
@@ -41,17 +42,18 @@ Drawn draw_picture(FrameContext& context, const RenderLayer& layer, const primit
   if (!uploaded) return std::unexpected(uploaded.error());
   auto pushed = push_quad(vertices, r, UvRect{0, 0, 1, 1}, LinearRgba{1, 1, 1, 1});
   if (!pushed) return std::unexpected(pushed.error());
-  return PrimitiveDrawn{.kind = DrawKind::Picture, .key = id, .not_drawn_yet = false};
+  return PrimitiveDrawn{.kind = DrawKind::Picture, .key = id, .scissor = std::nullopt};
 }
 
-Drawn draw_primitive(FrameContext& context, const RenderLayer& layer, const RenderPrimitive& primitive) {
+Drawn draw_primitive(FrameContext& context, const LayerState& state, const RenderPrimitive& primitive) {
   Renderer& renderer = context.renderer;
+  const RenderLayer& layer = state.layer;
   FrameVertices& vertices = renderer.frame.vertices;
   return std::visit(
       overloaded{
-          [&](const primitive::Text& p) { return draw_text(renderer, layer, p); },
-          [&](const primitive::Icon& p) { return draw_icon(renderer, layer, p); },
-          [&](const primitive::Path& p) { return draw_path(renderer, layer, p); },
+          [&](const primitive::Text& p) { return draw_text(renderer, state, p); },
+          [&](const primitive::Icon& p) { return draw_icon(renderer, state, p); },
+          [&](const primitive::Path& p) { return draw_path(renderer, state, p); },
           [&](const primitive::Rect& p) { return shape_drawn(push_rect(vertices, layer, p)); },
           [&](const primitive::Box& p) {
             return shape_drawn(push_box(vertices, layer, p.rect, p.rx, p.ry, p.style, p.width, p.colour, p.colour));
@@ -78,7 +80,8 @@ Drawn draw_primitive(FrameContext& context, const RenderLayer& layer, const Rend
 }
 
 // Files the vertices from `first` on under the last draw call when it may grow, else under a new one.
-void file_vertices(FrameState& frame, std::uint32_t first, const PrimitiveDrawn& drawn, const Scissor& scissor) {
+void file_vertices(FrameState& frame, std::uint32_t first, const PrimitiveDrawn& drawn, const Scissor& layer_scissor) {
+  const Scissor& scissor = drawn.scissor.value_or(layer_scissor);
   const auto end = static_cast<std::uint32_t>(frame.vertices.list.size());
   if (frame.draw_list.size() > frame.group_start) {
     DrawCall& last = frame.draw_list.back();
@@ -109,8 +112,7 @@ std::expected<void, RenderError> build_attempt(FrameContext& context, std::span<
   frame.draw_list.clear();
   frame.offscreen_groups.clear();
   frame.group_start = 0;
-  report = FrameReport{.pictures_left_out = static_cast<std::uint32_t>(context.pictures.left_out.size()),
-                       .not_drawn_yet = 0};
+  frame.oversized.clear();
   std::optional<LayerGroup> open;
   for (const RenderLayer& layer : layers) {
     const bool offscreen = layer_draws_offscreen(layer);
@@ -126,17 +128,25 @@ std::expected<void, RenderError> build_attempt(FrameContext& context, std::span<
     }
     const Scissor scissor = layer_scissor(layer, size);
     if (scissor.width == 0 || scissor.height == 0) continue;
+    const LayerState state{layer, scissor, context.max_atlas};
     for (const RenderPrimitive& primitive : layer.primitives) {
       const auto first = static_cast<std::uint32_t>(frame.vertices.list.size());
-      const auto drawn = draw_primitive(context, layer, primitive);
+      const auto drawn = draw_primitive(context, state, primitive);
       if (!drawn) return std::unexpected(drawn.error());
-      if (drawn->not_drawn_yet) ++report.not_drawn_yet;
       if (frame.vertices.list.size() == first) continue;
       if (layer.clip) apply_clip(frame.vertices, std::span(frame.vertices.list).subspan(first), *layer.clip);
       file_vertices(frame, first, *drawn, scissor);
     }
   }
-  if (open) return compose_group(frame, *open, frame.group_start);
+  if (open) {
+    if (auto closed = compose_group(frame, *open, frame.group_start); !closed) return closed;
+  }
+  report = FrameReport{.pictures_left_out = static_cast<std::uint32_t>(context.pictures.left_out.size()),
+                       .glyphs_scaled_down = 0,
+                       .tiles_left_out = 0};
+  for (const AtlasKey& key : frame.oversized) {
+    ++(std::holds_alternative<GlyphKey>(key) ? report.glyphs_scaled_down : report.tiles_left_out);
+  }
   return {};
 }
 
@@ -249,7 +259,7 @@ std::expected<FrameReport, RenderError> render_frame(Renderer& renderer, const g
   if (!pictures) return std::unexpected(pictures.error());
   const std::uint32_t max_texture = max_texture_dimension(renderer.gpu);
   const std::uint32_t max_atlas = std::min(max_texture, kMaxAtlasSize);
-  FrameContext context{renderer, *pictures, max_texture};
+  FrameContext context{renderer, *pictures, max_texture, max_atlas};
   FrameReport report;
   bool atlas_reset = false;
   for (;;) {

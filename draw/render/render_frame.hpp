@@ -2,7 +2,7 @@
 // turns every primitive into quads of the renderer's vertex list, files them into draw calls that share
 // a kind, a key and a scissor, renders layers that fade or flip into offscreen groups, and submits the
 // whole. A frame is drawn or fails with one RenderError and submits nothing; what a drawn frame left
-// out (pictures past the budget, primitives not drawn yet) it reports. A frame whose atlas overflows is
+// out (pictures past the budget, tiles too large for any atlas) it reports. A frame whose atlas overflows is
 // built again after the atlas is reset, then after each doubling.
 //
 // Groups: consecutive layers with equal groups that fade (opacity below 1) or flip (angle not 0) are
@@ -27,7 +27,10 @@ inline constexpr std::uint32_t kFlipStrips = 32;
 // What a drawn frame left out, for the caller to report once a frame.
 struct FrameReport {
   std::uint32_t pictures_left_out = 0;  // distinct pictures past the budget, drawn as placeholder frames
-  std::uint32_t not_drawn_yet = 0;      // Text, Icon and Path primitives, see atlas_primitives.hpp
+  // Distinct glyphs larger than the largest atlas, drawn stretched from a smaller rasterization.
+  std::uint32_t glyphs_scaled_down = 0;
+  // Distinct icons and paths larger than the largest atlas, left out.
+  std::uint32_t tiles_left_out = 0;
   friend bool operator==(const FrameReport&, const FrameReport&) = default;
 };
 
@@ -42,10 +45,6 @@ struct FrameReport {
 
 // The scissor of a layer's draw calls in target pixels: its scissor rounded outwards and cut to the
 // target, or the whole target. A zero width or height skips the layer.
-struct Scissor {
-  std::uint32_t x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const Scissor&, const Scissor&) = default;
-};
 Scissor layer_scissor(const RenderLayer& layer, TargetSize size);
 
 // Closes the group opened at draw call `first_call`: its draw calls move to a new offscreen group and

@@ -347,17 +347,6 @@ TEST(RenderFrame, RefusesPicturesLargerThanTheDeviceTextures) {
   EXPECT_EQ(drawn.result.error(), render_error(RenderErrorKind::ImageTooLarge));
 }
 
-TEST(RenderFrame, CountsTheAtlasPrimitivesItCannotDrawYet) {
-  const RenderLayer layer = layer_of({primitive::Text{nullptr, {1, 1}, kInk, {}},
-                                      primitive::Icon{{}, {}, {1, 1}, kInk, 16},
-                                      primitive::Path{primitive::PathStyle::Erase, 0, "M0 0H10V10Z", {0, 0}, kInk, kInk},
-                                      rect(0, 0, 10, 10)});
-  const auto drawn = draw_frame(std::span(&layer, 1), kSize);
-  ASSERT_TRUE(drawn.result) << drawn.result.error();
-  EXPECT_EQ(*drawn.result, (FrameReport{.pictures_left_out = 0, .not_drawn_yet = 3}));
-  EXPECT_EQ(built().vertices.list.size(), 6u);
-}
-
 TEST(RenderFrame, AtlasOverflowResetsThenDoublesUpToTheLimit) {
   const auto ok = std::expected<void, RenderError>{};
   const auto full = std::expected<void, RenderError>(std::unexpected(render_error(RenderErrorKind::AtlasFull)));

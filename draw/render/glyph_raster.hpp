@@ -1,0 +1,55 @@
+// Glyphs rasterized for the atlas through FreeType, and the luminance correction of their masks.
+//
+// A glyph is tried as colour outline layers (palette 0, foreground grey 128), then as a colour bitmap
+// (the best-fitting strike: the smallest at least as large as the pixel size, else the largest, its
+// bitmap resampled to the pixel size), then as a plain outline; all unhinted, at the key's pixel size
+// and variation coordinates. Outlines and colour layers are skewed by the key's angle and shifted by
+// its quarter-pixel phase; plain outlines are also emboldened by pixel size / 24 when bold. A bitmap
+// takes none of these. A glyph that draws nothing is an empty image, not an error.
+//
+// Masks are corrected for the text's luminance: coverage blended in linear light then looks like the
+// same coverage blended in sRGB against white, so dark text does not thin out. Level 16 (white) is
+// left alone; level 0 (black) is corrected most.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+
+#include "draw/model/glyph_source.hpp"
+#include "draw/render/atlas.hpp"
+
+namespace draw {
+
+// The 0..16 level of a colour's luminance: Y = 0.2126 R + 0.7152 G + 0.0722 B (linear), sRGB-encoded
+// to 8 bits, scaled to 16 and rounded.
+std::uint8_t luminance_level(LinearRgba colour);
+// The correction of every coverage byte for text of the level.
+const std::array<std::uint8_t, 256>& luminance_table(std::uint8_t level);
+
+// Parsed font faces by font identity and face index; each keeps its font's bytes alive. A face that
+// does not parse is UnreadableFont every time it is asked for.
+class FontFaces {
+ public:
+  FontFaces();
+  FontFaces(FontFaces&&) noexcept;
+  FontFaces& operator=(FontFaces&&) noexcept;
+  ~FontFaces();
+
+  // The glyph of the key in the run's font: UnreadableFont when the font does not parse at the face
+  // index or its glyph data cannot be read. A glyph whose image would be wider or higher than
+  // `max_side` is not rendered (a font's outlines may reach far): its image comes back empty with the
+  // size it would have had.
+  [[nodiscard]] std::expected<AtlasImage, RenderError> rasterize(const GlyphKeyView& key,
+                                                                 const std::shared_ptr<const FontHandle>& font,
+                                                                 std::uint32_t max_side);
+  // Forgets every face (the renderer does so when its atlas is emptied).
+  void clear();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace draw
