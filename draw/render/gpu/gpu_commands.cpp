@@ -3,6 +3,7 @@
 // A pass binds the target texture's framebuffer and draws with the scissor test always on (WebGPU's
 // default scissor is the whole target). GL reads vertex attributes from the buffer bound when they are
 // specified, so they are specified again at a draw whenever the pipeline or the vertex buffer changed.
+#include <array>
 #include <cstring>
 
 #include "draw/render/gpu/gpu_objects.hpp"
@@ -208,7 +209,16 @@ GLenum topology(PrimitiveTopology t) {
   return GL_TRIANGLES;
 }
 
-void apply_fixed_state(const PipelineObject& pipeline) {
+// Where the target's rows go: a texture's are drawn mirrored, a window's as GL numbers them.
+void orient(PipelineObject& pipeline, bool window, std::uint32_t height) {
+  const std::array<float, 3> target =
+      window ? std::array<float, 3>{1.0f, static_cast<float>(height), -1.0f} : std::array<float, 3>{-1.0f, 0.0f, 1.0f};
+  if (target == pipeline.target) return;
+  pipeline.target = target;
+  glUniform3f(pipeline.target_location, target[0], target[1], target[2]);
+}
+
+void apply_fixed_state(const PipelineObject& pipeline, bool window) {
   const auto& d = pipeline.descriptor;
   const auto& target = d.fragment.targets[0];
   if (target.blend) {
@@ -221,8 +231,9 @@ void apply_fixed_state(const PipelineObject& pipeline) {
   }
   glColorMask((target.write_mask & color_write::kRed) != 0, (target.write_mask & color_write::kGreen) != 0,
               (target.write_mask & color_write::kBlue) != 0, (target.write_mask & color_write::kAlpha) != 0);
-  // The mirrored y turns every winding around.
-  glFrontFace(d.primitive.front_face == FrontFace::Ccw ? GL_CW : GL_CCW);
+  // The mirrored y of a texture target turns every winding around.
+  const bool ccw = (d.primitive.front_face == FrontFace::Ccw) == window;
+  glFrontFace(ccw ? GL_CCW : GL_CW);
   if (d.primitive.cull_mode == CullMode::None) {
     glDisable(GL_CULL_FACE);
   } else {
@@ -254,6 +265,7 @@ void execute(DeviceState& device, std::span<const Command> commands) {
   (void)device;
   struct PassState {
     std::shared_ptr<TextureObject> target;
+    bool window = false;  // the target is a window's back buffer
     std::shared_ptr<PipelineObject> pipeline;
     std::optional<command::SetVertexBuffer> vertex;
     bool attributes_current = false;
@@ -266,6 +278,7 @@ void execute(DeviceState& device, std::span<const Command> commands) {
                      pass.target = begin.target;
                      const auto& size = begin.target->descriptor.size;
                      glBindFramebuffer(GL_FRAMEBUFFER, begin.target->attach());
+                     pass.window = begin.target->is_window();
                      glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
                      glDisable(GL_SCISSOR_TEST);
                      if (begin.clear) {
@@ -282,7 +295,8 @@ void execute(DeviceState& device, std::span<const Command> commands) {
                    [&](const command::SetPipeline& set) {
                      pass.pipeline = set.pipeline;
                      pass.attributes_current = false;
-                     apply_fixed_state(*set.pipeline);
+                     apply_fixed_state(*set.pipeline, pass.window);
+                     orient(*set.pipeline, pass.window, pass.target->descriptor.size.height);
                    },
                    [&](const command::SetBindGroup& set) {
                      if (pass.groups.size() <= set.index) pass.groups.resize(set.index + 1);
@@ -302,7 +316,8 @@ void execute(DeviceState& device, std::span<const Command> commands) {
                      if (std::uint64_t{s.x} + s.width > size.width || std::uint64_t{s.y} + s.height > size.height) {
                        validation_error("scissor rectangle outside the target");
                      }
-                     glScissor(static_cast<GLint>(s.x), static_cast<GLint>(s.y), static_cast<GLsizei>(s.width),
+                     const std::uint32_t y = pass.window ? size.height - s.y - s.height : s.y;
+                     glScissor(static_cast<GLint>(s.x), static_cast<GLint>(y), static_cast<GLsizei>(s.width),
                                static_cast<GLsizei>(s.height));
                    },
                    [&](const command::Draw& draw) {
@@ -337,9 +352,21 @@ void execute(DeviceState& device, std::span<const Command> commands) {
                      glBindBuffer(GL_PIXEL_PACK_BUFFER, copy.buffer->buffer);
                      glPixelStorei(GL_PACK_ALIGNMENT, 1);
                      glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(copy.layout.bytes_per_row / 4));
-                     glReadPixels(static_cast<GLint>(copy.origin.x), static_cast<GLint>(copy.origin.y),
-                                  static_cast<GLsizei>(copy.size.width), static_cast<GLsizei>(copy.size.height), GL_RGBA,
-                                  GL_UNSIGNED_BYTE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(copy.layout.offset)));
+                     auto read = [&](std::uint32_t y, std::uint32_t rows, std::uint64_t offset) {
+                       glReadPixels(static_cast<GLint>(copy.origin.x), static_cast<GLint>(y),
+                                    static_cast<GLsizei>(copy.size.width), static_cast<GLsizei>(rows), GL_RGBA,
+                                    GL_UNSIGNED_BYTE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(offset)));
+                     };
+                     if (!copy.texture->is_window()) {
+                       read(copy.origin.y, copy.size.height, copy.layout.offset);
+                     } else {
+                       // A window's rows grow upwards: each is read on its own into its place from the top.
+                       const std::uint32_t height = copy.texture->descriptor.size.height;
+                       for (std::uint32_t row = 0; row < copy.size.height; ++row) {
+                         read(height - 1 - (copy.origin.y + row), 1,
+                              copy.layout.offset + std::uint64_t{row} * copy.layout.bytes_per_row);
+                       }
+                     }
                      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
                      glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
                      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
