@@ -210,12 +210,12 @@ GLenum topology(PrimitiveTopology t) {
 }
 
 // Where the target's rows go: a texture's are drawn mirrored, a window's as GL numbers them.
-void orient(PipelineObject& pipeline, bool window, std::uint32_t height) {
+void orient(ProgramObject& program, bool window, std::uint32_t height) {
   const std::array<float, 3> target =
       window ? std::array<float, 3>{1.0f, static_cast<float>(height), -1.0f} : std::array<float, 3>{-1.0f, 0.0f, 1.0f};
-  if (target == pipeline.target) return;
-  pipeline.target = target;
-  glUniform3f(pipeline.target_location, target[0], target[1], target[2]);
+  if (target == program.target) return;
+  program.target = target;
+  glUniform3f(program.target_location, target[0], target[1], target[2]);
 }
 
 void apply_fixed_state(const PipelineObject& pipeline, bool window) {
@@ -241,11 +241,16 @@ void apply_fixed_state(const PipelineObject& pipeline, bool window) {
     glCullFace(d.primitive.cull_mode == CullMode::Front ? GL_FRONT : GL_BACK);
   }
   if (d.multisample.mask != ~0u) validation_error("partial sample masks are not supported");
-  glUseProgram(pipeline.program);
-  glBindVertexArray(pipeline.vertex_array);
+  glUseProgram(pipeline.program->program);
+  glBindVertexArray(pipeline.program->vertex_array);
 }
 
+// A vertex array keeps its attributes, so they are specified again only for another buffer or offset.
 void specify_attributes(const PipelineObject& pipeline, const command::SetVertexBuffer& vertex) {
+  ProgramObject& program = *pipeline.program;
+  if (program.attributes_buffer.lock() == vertex.buffer && program.attributes_offset == vertex.offset) return;
+  program.attributes_buffer = vertex.buffer;
+  program.attributes_offset = vertex.offset;
   glBindBuffer(GL_ARRAY_BUFFER, vertex.buffer->buffer);
   for (const auto& layout : pipeline.descriptor.vertex.buffers) {
     for (const auto& attribute : layout.attributes) {
@@ -296,7 +301,7 @@ void execute(DeviceState& device, std::span<const Command> commands) {
                      pass.pipeline = set.pipeline;
                      pass.attributes_current = false;
                      apply_fixed_state(*set.pipeline, pass.window);
-                     orient(*set.pipeline, pass.window, pass.target->descriptor.size.height);
+                     orient(*set.pipeline->program, pass.window, pass.target->descriptor.size.height);
                    },
                    [&](const command::SetBindGroup& set) {
                      if (pass.groups.size() <= set.index) pass.groups.resize(set.index + 1);

@@ -136,7 +136,7 @@ BufferObject::~BufferObject() {
   glDeleteBuffers(1, &buffer);
 }
 
-PipelineObject::~PipelineObject() {
+ProgramObject::~ProgramObject() {
   device->use();
   glDeleteVertexArrays(1, &vertex_array);
   glDeleteProgram(program);
@@ -423,37 +423,59 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& de
     object->group_layouts.push_back(Access::of(*descriptor.layout_for_derived));
   }
 
+  // Everything the program and its vertex array depend on; the fixed-function state is left out.
+  std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(vertex_module.get())) + "/" +
+                    descriptor.vertex.entry_point + "/" +
+                    std::to_string(reinterpret_cast<std::uintptr_t>(fragment_module.get())) + "/" +
+                    descriptor.fragment.entry_point;
+  for (const auto& layout : object->group_layouts) key += "/" + std::to_string(reinterpret_cast<std::uintptr_t>(layout.get()));
+  for (const auto& buffer : descriptor.vertex.buffers) {
+    key += "/" + std::to_string(buffer.array_stride) + (buffer.step_mode == VertexStepMode::Instance ? "i" : "v");
+    for (const auto& a : buffer.attributes) {
+      key += "," + std::to_string(static_cast<int>(a.format)) + ":" + std::to_string(a.offset) + ":" +
+             std::to_string(a.shader_location);
+    }
+  }
+  if (auto shared = state_->programs[key].lock()) {
+    object->program = std::move(shared);
+    return RenderPipeline(std::move(object));
+  }
+
   GLuint vertex = compile(GL_VERTEX_SHADER, vertex_module->label,
                           stage_text(*vertex_module, GL_VERTEX_SHADER, descriptor.vertex.entry_point));
   GLuint fragment = compile(GL_FRAGMENT_SHADER, fragment_module->label,
                             stage_text(*fragment_module, GL_FRAGMENT_SHADER, descriptor.fragment.entry_point));
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, fragment);
-  glLinkProgram(program);
+  auto program = std::make_shared<ProgramObject>();
+  program->device = state_;
+  program->program = glCreateProgram();
+  const GLuint gl_program = program->program;
+  glAttachShader(gl_program, vertex);
+  glAttachShader(gl_program, fragment);
+  glLinkProgram(gl_program);
   glDeleteShader(vertex);
   glDeleteShader(fragment);
   GLint ok = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  glGetProgramiv(gl_program, GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
     char log[4096] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    glGetProgramInfoLog(gl_program, sizeof log, nullptr, log);
     validation_error("pipeline \"" + label + "\" does not link: " + log);
   }
-  object->program = program;
-  glUseProgram(program);
-  object->target_location = glGetUniformLocation(program, "gpu_target_");
-  glUniform3f(object->target_location, object->target[0], object->target[1], object->target[2]);
+  glUseProgram(gl_program);
+  program->target_location = glGetUniformLocation(gl_program, "gpu_target_");
+  glUniform3f(program->target_location, program->target[0], program->target[1], program->target[2]);
   for (std::uint32_t group = 0; group < object->group_layouts.size(); ++group) {
     for (const auto& entry : object->group_layouts[group]->descriptor.entries) {
       if (entry.kind != BindingKind::Texture) continue;
-      const GLint location = glGetUniformLocation(program, entry.uniform_name.c_str());
+      const GLint location = glGetUniformLocation(gl_program, entry.uniform_name.c_str());
       if (location < 0) validation_error("pipeline \"" + label + "\" has no texture \"" + entry.uniform_name + "\"");
       glUniform1i(location, static_cast<GLint>(group * kUnitsPerGroup + entry.binding));
     }
   }
   glUseProgram(0);
-  glGenVertexArrays(1, &object->vertex_array);
+  glGenVertexArrays(1, &program->vertex_array);
+  state_->programs[key] = program;
+  object->program = std::move(program);
   return RenderPipeline(std::move(object));
 }
 

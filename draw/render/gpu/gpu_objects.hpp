@@ -12,6 +12,8 @@
 
 namespace draw::gpu {
 
+struct ProgramObject;
+
 // The EGL display and context of one device. `use` makes the context current when another device's
 // was; every operation calls it first.
 class DeviceState {
@@ -44,6 +46,9 @@ class DeviceState {
     bool alpha = false;                // the configuration has alpha bits
   };
   std::optional<Windowing> windowing;
+  // The programs of live pipelines by what makes them (modules, entry points, group layouts, vertex
+  // layout), for sharing.
+  std::map<std::string, std::weak_ptr<ProgramObject>> programs;
 
  private:
   EGLDisplay display_;
@@ -119,17 +124,29 @@ struct BindGroupObject {
   std::vector<Unit> units;
 };
 
-struct PipelineObject {
+// A linked GL program and the vertex array it reads through. Pipelines that differ only in their
+// fixed-function state (blending, above all) share one: switching between them then changes that
+// state alone, not the program, which a software rasterizer pays for at every draw.
+struct ProgramObject {
   std::shared_ptr<DeviceState> device;
-  RenderPipelineDescriptor descriptor;
-  std::vector<std::shared_ptr<BindGroupLayoutObject>> group_layouts;
   GLuint program = 0;
   GLuint vertex_array = 0;
   // Where the program's `gpu_target_` uniform is and what it holds: (y sign of positions, offset and
   // scale of the fragment row), (-1, 0, 1) for textures, (1, height, -1) for a window.
   GLint target_location = -1;
   std::array<float, 3> target{-1.0f, 0.0f, 1.0f};
-  ~PipelineObject();
+  // The buffer and offset the vertex array's attributes were last specified from (held weakly: a new
+  // buffer may take a released one's GL name).
+  std::weak_ptr<BufferObject> attributes_buffer;
+  std::uint64_t attributes_offset = 0;
+  ~ProgramObject();
+};
+
+struct PipelineObject {
+  std::shared_ptr<DeviceState> device;
+  RenderPipelineDescriptor descriptor;
+  std::vector<std::shared_ptr<BindGroupLayoutObject>> group_layouts;
+  std::shared_ptr<ProgramObject> program;
 };
 
 // Texture units: group g, binding b reads through unit g × kUnitsPerGroup + b.
