@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kDrawSource = R"glsl(
 // The shape code the program holds (shader_feature bits); all of it unless a variant says less.
 #ifndef DRAW_FEATURES
-#define DRAW_FEATURES 31
+#define DRAW_FEATURES 127
 #endif
 
 #ifdef VERTEX_STAGE
@@ -154,10 +154,14 @@ float rounded_rectangle_coverage(vec2 p, vec2 s, vec2 c, float stroke_width) {
   if (c.x == c.y) {
     d = circular_distance(q, c.x);
   } else if (q.x > 0.0 && q.y > 0.0) {
+#if (DRAW_FEATURES & 64) != 0
     vec2 r = max(c, vec2(0.0001));
     vec2 n = q / r;
     float k0 = length(n);
     d = k0 * (k0 - 1.0) / max(length(n / r), 1e-20);
+#else
+    d = 0.0;  // no box of this program has elliptical corners
+#endif
   } else {
     vec2 e = abs(p) - s;
     d = max(e.x, e.y);
@@ -196,7 +200,12 @@ float rounded_rectangle_coverage(vec2 p, vec2 s, vec2 c, float stroke_width) {
 }
 
 void fragment() {
+#if (DRAW_FEATURES & 32) != 0
   vec4 colour = texture(atlas, v_uv) * v_color;
+#else
+  // Every quad of this program samples the atlas's opaque white texel.
+  vec4 colour = v_color;
+#endif
   if (v_blur > 0.0) {
 #if (DRAW_FEATURES & 1) != 0
     colour *= shadow_coverage(v_local, v_shape.xy, v_shape.z, v_blur);
@@ -229,12 +238,17 @@ std::string draw_shader_source(std::uint32_t features) {
   return "#define DRAW_FEATURES " + std::to_string(features & shader_feature::kAll) + "\n" + std::string(kDrawSource);
 }
 
-std::uint32_t shader_features(const DrawVertex& v) {
+std::uint32_t shader_features(std::span<const DrawVertex, 3> triangle, float white_uv) {
+  const DrawVertex& v = triangle[2];  // the provoking vertex, whose flat values the triangle has
   std::uint32_t features = v.clip[0] > 0.0f ? shader_feature::kClip : 0;
+  for (const DrawVertex& corner : triangle) {
+    if (corner.uv[0] != white_uv || corner.uv[1] != white_uv) features |= shader_feature::kTexture;
+  }
   if (v.blur > 0.0f) return features | shader_feature::kShadow;
   if (v.blur < 0.0f) return features | shader_feature::kCapsule;
   if (v.shape[0] > 0.0f && v.shape[1] > 0.0f) {
-    features |= shader_feature::kBox | (v.stroke < 0.0f ? shader_feature::kDash : 0);
+    features |= shader_feature::kBox | (v.stroke < 0.0f ? shader_feature::kDash : 0) |
+                (v.shape[2] != v.shape[3] ? shader_feature::kEllipse : 0);
   }
   return features;
 }

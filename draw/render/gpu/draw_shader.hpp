@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,13 +33,17 @@ inline constexpr std::uint32_t kCapsule = 1u << 1;  // blur < 0
 inline constexpr std::uint32_t kBox = 1u << 2;      // a rounded rectangle: shape x and y > 0, blur 0
 inline constexpr std::uint32_t kDash = 1u << 3;     // its outline dashed: stroke < 0
 inline constexpr std::uint32_t kClip = 1u << 4;     // a rounded clip: clip x > 0
-inline constexpr std::uint32_t kAll = 0x1F;
+inline constexpr std::uint32_t kTexture = 1u << 5;  // samples more than the atlas's white texel
+inline constexpr std::uint32_t kEllipse = 1u << 6;  // a box whose corner radii differ
+inline constexpr std::uint32_t kAll = 0x7F;
 }  // namespace shader_feature
 
 // The text of the program holding only `features`' shape code.
 std::string draw_shader_source(std::uint32_t features);
 
-// The features a triangle needs, from its provoking (last) vertex, whose flat values it is drawn with.
-std::uint32_t shader_features(const DrawVertex& provoking);
+// The features a triangle of a draw from the atlas needs: its shape from its provoking (last) vertex,
+// whose flat values it is drawn with; a texture unless every corner samples the white texel's centre
+// (`white_uv` on both axes).
+std::uint32_t shader_features(std::span<const DrawVertex, 3> triangle, float white_uv);
 
 }  // namespace draw

@@ -7,13 +7,16 @@
 
 namespace draw {
 
-void draw_features(std::span<const DrawVertex> vertices, std::span<const DrawCall> draw_list,
+void draw_features(std::span<const DrawVertex> vertices, std::span<const DrawCall> draw_list, float white_uv,
                    std::vector<std::uint32_t>& features) {
   features.clear();
   for (const DrawCall& call : draw_list) {
-    std::uint32_t needed = 0;
+    // Pictures and layers sample their own textures.
+    std::uint32_t needed = call.kind == DrawKind::Picture || call.kind == DrawKind::Group ? shader_feature::kTexture : 0;
     const std::uint32_t end = std::min<std::uint32_t>(call.end_vertex, static_cast<std::uint32_t>(vertices.size()));
-    for (std::uint32_t last = call.first_vertex + 2; last < end; last += 3) needed |= shader_features(vertices[last]);
+    for (std::uint32_t first = call.first_vertex; first + 3 <= end; first += 3) {
+      needed |= shader_features(vertices.subspan(first).first<3>(), white_uv);
+    }
     features.push_back(needed);
   }
 }
@@ -72,12 +75,13 @@ gpu::CommandBuffer encode_frame(GpuResources& resources, const FrameSubmission& 
   gpu::CommandEncoder encoder = resources.device.create_command_encoder();
   const std::size_t layers = std::min(frame.layer_draw_lists.size(), targets.size());
   std::vector<std::uint32_t> features;
+  const float white_uv = white_texel_uv(resources.atlas.width());
   for (std::size_t i = 0; i < layers; ++i) {
-    draw_features(frame.vertices, frame.layer_draw_lists[i], features);
+    draw_features(frame.vertices, frame.layer_draw_lists[i], white_uv, features);
     encode_draw_pass(encoder, resources, frame.pictures, targets[i].texture.create_view(), ClearColor{},
                      frame.layer_draw_lists[i], features);
   }
-  draw_features(frame.vertices, frame.draw_list, features);
+  draw_features(frame.vertices, frame.draw_list, white_uv, features);
   encode_draw_pass(encoder, resources, frame.pictures, target, clear, frame.draw_list, features);
   return encoder.finish();
 }

@@ -58,8 +58,9 @@ void encode_draw_pass(gpu::CommandEncoder& encoder, const GpuResources& resource
                       const gpu::TextureView& target, ClearColor clear, std::span<const DrawCall> draw_list,
                       std::span<const std::uint32_t> features = {});
 
-// What each draw call's triangles need of the draw shader, one entry a call.
-void draw_features(std::span<const DrawVertex> vertices, std::span<const DrawCall> draw_list,
+// What each draw call's triangles need of the draw shader, one entry a call; `white_uv` is the centre
+// of the atlas's white texel.
+void draw_features(std::span<const DrawVertex> vertices, std::span<const DrawCall> draw_list, float white_uv,
                    std::vector<std::uint32_t>& features);
 
 }  // namespace draw

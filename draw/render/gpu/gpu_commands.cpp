@@ -17,6 +17,17 @@ struct overloaded : F... {
 
 namespace draw::gpu {
 
+namespace commands_detail {
+
+// Appends a command built in its place (a moved-in temporary variant is what GCC 12's optimiser
+// mistakes for one read uninitialised).
+template <class C>
+void record(std::vector<Command>& commands, C&& c) {
+  commands.emplace_back().what.template emplace<std::decay_t<C>>(std::forward<C>(c));
+}
+
+}  // namespace commands_detail
+
 // ---------------------------------------------------------------------------------------------------
 // Encoder and pass
 
@@ -44,7 +55,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& descrip
   if (!target || (target->descriptor.usage & texture_usage::kRenderAttachment) == 0) {
     validation_error("render pass \"" + descriptor.label + "\" needs a render-attachment view");
   }
-  commands_.push_back({command::BeginPass{descriptor.label, target, attachment.clear, attachment.store}});
+  commands_detail::record(commands_, command::BeginPass{descriptor.label, target, attachment.clear, attachment.store});
   in_pass_ = true;
   return RenderPass(this);
 }
@@ -72,7 +83,7 @@ void CommandEncoder::copy_texture_to_buffer(const ImageCopyTexture& source, cons
   const std::uint64_t end = layout.offset + std::uint64_t{layout.bytes_per_row} * (size.height == 0 ? 0 : size.height - 1) +
                             4ull * size.width;
   if (size.height > 0 && end > buffer->descriptor.size) validation_error("copy outside buffer \"" + buffer->descriptor.label + "\"");
-  commands_.push_back({command::CopyTextureToBuffer{texture, source.origin, buffer, layout, size}});
+  commands_detail::record(commands_, command::CopyTextureToBuffer{texture, source.origin, buffer, layout, size});
 }
 
 CommandBuffer CommandEncoder::finish() {
@@ -84,11 +95,11 @@ CommandBuffer CommandEncoder::finish() {
 }
 
 void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
-  encoder_->commands_.push_back({command::SetPipeline{Access::of(pipeline)}});
+  commands_detail::record(encoder_->commands_, command::SetPipeline{Access::of(pipeline)});
 }
 
 void RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group) {
-  encoder_->commands_.push_back({command::SetBindGroup{index, Access::of(group)}});
+  commands_detail::record(encoder_->commands_, command::SetBindGroup{index, Access::of(group)});
 }
 
 void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std::uint64_t offset, std::uint64_t size) {
@@ -98,21 +109,21 @@ void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std
   if (offset > object->descriptor.size || size > object->descriptor.size - offset) {
     validation_error("vertex buffer range outside buffer \"" + object->descriptor.label + "\"");
   }
-  encoder_->commands_.push_back({command::SetVertexBuffer{slot, object, offset, size}});
+  commands_detail::record(encoder_->commands_, command::SetVertexBuffer{slot, object, offset, size});
 }
 
 void RenderPass::set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
-  encoder_->commands_.push_back({command::SetScissor{x, y, width, height}});
+  commands_detail::record(encoder_->commands_, command::SetScissor{x, y, width, height});
 }
 
 void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex,
                       std::uint32_t first_instance) {
   if (first_instance != 0) validation_error("draws from a first instance are not supported");
-  encoder_->commands_.push_back({command::Draw{vertex_count, instance_count, first_vertex}});
+  commands_detail::record(encoder_->commands_, command::Draw{vertex_count, instance_count, first_vertex});
 }
 
 void RenderPass::end() {
-  encoder_->commands_.push_back({command::EndPass{}});
+  commands_detail::record(encoder_->commands_, command::EndPass{});
   encoder_->in_pass_ = false;
 }
 

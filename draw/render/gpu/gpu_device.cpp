@@ -467,9 +467,9 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& de
   for (std::uint32_t group = 0; group < object->group_layouts.size(); ++group) {
     for (const auto& entry : object->group_layouts[group]->descriptor.entries) {
       if (entry.kind != BindingKind::Texture) continue;
+      // As in WebGPU, a layout may hold a binding the shader never reads; GL then reports no uniform.
       const GLint location = glGetUniformLocation(gl_program, entry.uniform_name.c_str());
-      if (location < 0) validation_error("pipeline \"" + label + "\" has no texture \"" + entry.uniform_name + "\"");
-      glUniform1i(location, static_cast<GLint>(group * kUnitsPerGroup + entry.binding));
+      if (location >= 0) glUniform1i(location, static_cast<GLint>(group * kUnitsPerGroup + entry.binding));
     }
   }
   glUseProgram(0);

@@ -105,7 +105,7 @@ const gpu::RenderPipeline& draw_pipeline(const GpuResources& resources, BlendMod
   const auto index = static_cast<std::uint32_t>(mode);
   features &= shader_feature::kAll;
   if (features == shader_feature::kAll) return resources.pipelines[index];
-  auto found = resources.specialised.find(index * 32 + features);
+  auto found = resources.specialised.find(index * 128 + features);
   if (found != resources.specialised.end()) return found->second;
   auto module = resources.specialised_modules.find(features);
   if (module == resources.specialised_modules.end()) {
@@ -115,7 +115,7 @@ const gpu::RenderPipeline& draw_pipeline(const GpuResources& resources, BlendMod
                  .first;
   }
   return resources.specialised
-      .emplace(index * 32 + features,
+      .emplace(index * 128 + features,
                create_pipeline(resources.device, resources.texture_layout, resources.target_format, module->second, mode))
       .first->second;
 }

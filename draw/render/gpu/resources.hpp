@@ -42,7 +42,7 @@ struct GpuResources {
   gpu::Sampler picture_sampler;            // linear, for pictures and layers
   gpu::Buffer vertex_buffer;               // "Draw vertices"
   gpu::TextureFormat target_format = gpu::TextureFormat::Rgba8UnormSrgb;
-  // The pipelines of draw shaders holding less than every shape (`draw_pipeline`), by blend mode × 32 +
+  // The pipelines of draw shaders holding less than every shape (`draw_pipeline`), by blend mode × 128 +
   // features, and their shader modules by features; made on first use, kept as the four are.
   mutable std::map<std::uint32_t, gpu::RenderPipeline> specialised;
   mutable std::map<std::uint32_t, gpu::ShaderModule> specialised_modules;
