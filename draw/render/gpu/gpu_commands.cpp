@@ -2,7 +2,8 @@
 //
 // A pass binds the target texture's framebuffer and draws with the scissor test always on (WebGPU's
 // default scissor is the whole target). GL reads vertex attributes from the buffer bound when they are
-// specified, so they are specified again at a draw whenever the pipeline or the vertex buffer changed.
+// specified; a program's vertex array keeps them, so they are specified again at a draw only when the
+// program is to read another buffer or offset.
 #include <array>
 #include <cstring>
 

@@ -423,7 +423,8 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& de
     object->group_layouts.push_back(Access::of(*descriptor.layout_for_derived));
   }
 
-  // Everything the program and its vertex array depend on; the fixed-function state is left out.
+  // Everything the program and its vertex array depend on; the fixed-function state is left out. The
+  // addresses are safe to key by: a live program's pipelines hold its modules and layouts.
   std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(vertex_module.get())) + "/" +
                     descriptor.vertex.entry_point + "/" +
                     std::to_string(reinterpret_cast<std::uintptr_t>(fragment_module.get())) + "/" +
