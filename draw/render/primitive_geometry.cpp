@@ -117,23 +117,23 @@ std::expected<void, RenderError> push_segment(FrameVertices& frame, const Render
     blur = -1;  // the shader's tapered capsule
   }
   const float half_length = rmax + len / 2 + 1, half_width = rmax + 1;
-  const std::array<Point, kQuadVertices> corners = {{{-half_length, -half_width},
-                                                     {-half_length, half_width},
-                                                     {half_length, half_width},
-                                                     {-half_length, -half_width},
-                                                     {half_length, half_width},
-                                                     {half_length, -half_width}}};
   const UvRect uv = frame.white_texel();
-  for (const Point& c : corners) {
-    DrawVertex vertex;
+  DrawVertex* quad = frame.append_quad();
+  auto corner = [&](DrawVertex& vertex, Point c) {
     vertex.position = pixel_to_clip(frame, m.x + d.x * c.x + n.x * c.y, m.y + d.y * c.x + n.y * c.y);
     vertex.uv = {uv.left, uv.top};
     vertex.color = {colour.r, colour.g, colour.b, colour.a};
     vertex.local = {c.x, c.y};
     vertex.shape = shape;
     vertex.blur = blur;
-    frame.list.push_back(vertex);
-  }
+  };
+  // The quad's triangles, (0, 1, 2) and (3, 4, 5), share two corners.
+  corner(quad[0], {-half_length, -half_width});
+  corner(quad[1], {-half_length, half_width});
+  corner(quad[2], {half_length, half_width});
+  corner(quad[5], {half_length, -half_width});
+  quad[3] = quad[0];
+  quad[4] = quad[2];
   return {};
 }
 

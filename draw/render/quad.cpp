@@ -27,19 +27,20 @@ std::expected<bool, RenderError> push_quad(FrameVertices& frame, Rectangle r, Uv
   }
   if (!frame.has_room_for(kQuadVertices)) return std::unexpected(render_error(RenderErrorKind::FrameTooLarge));
   const float cx = (r.x0 + r.x1) / 2.0f, cy = (r.y0 + r.y1) / 2.0f;
-  auto corner = [&](float x, float y, float u, float v) {
-    DrawVertex vertex;
+  // Written in place: a frame writes tens of thousands of these.
+  DrawVertex* quad = frame.append_quad();
+  auto corner = [&](DrawVertex& vertex, float x, float y, float u, float v) {
     vertex.position = pixel_to_clip(frame, x, y);
     vertex.uv = {u, v};
     vertex.color = {colour.r, colour.g, colour.b, colour.a};
     vertex.local = {x - cx, y - cy};
-    return vertex;
   };
-  const DrawVertex top_left = corner(r.x0, r.y0, uv.left, uv.top);
-  const DrawVertex bottom_left = corner(r.x0, r.y1, uv.left, uv.bottom);
-  const DrawVertex bottom_right = corner(r.x1, r.y1, uv.right, uv.bottom);
-  const DrawVertex top_right = corner(r.x1, r.y0, uv.right, uv.top);
-  frame.list.insert(frame.list.end(), {top_left, bottom_left, bottom_right, top_left, bottom_right, top_right});
+  corner(quad[0], r.x0, r.y0, uv.left, uv.top);      // top left
+  corner(quad[1], r.x0, r.y1, uv.left, uv.bottom);   // bottom left
+  corner(quad[2], r.x1, r.y1, uv.right, uv.bottom);  // bottom right
+  corner(quad[5], r.x1, r.y0, uv.right, uv.top);     // top right
+  quad[3] = quad[0];
+  quad[4] = quad[2];
   return true;
 }
 

@@ -5,6 +5,7 @@
 // a vertex is written.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -33,6 +34,13 @@ struct FrameVertices {
   UvRect white_texel() const { return {white_uv, white_uv, white_uv, white_uv}; }
   // Whether `count` more vertices still fit the vertex buffer.
   bool has_room_for(std::size_t count) const { return list.size() + count <= kMaxFrameVertices; }
+  // Six more vertices, every attribute 0, for the caller to fill; the caller checked the room.
+  DrawVertex* append_quad() {
+    // Copied from blank records in one move (the record is trivially copyable), not built one by one.
+    static constexpr std::array<DrawVertex, kQuadVertices> kBlank{};
+    list.insert(list.end(), kBlank.begin(), kBlank.end());
+    return list.data() + (list.size() - kQuadVertices);
+  }
 };
 
 // A target pixel position in clip space and back.

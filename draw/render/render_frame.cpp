@@ -250,9 +250,8 @@ AfterAttempt after_attempt(const std::expected<void, RenderError>& attempt, bool
   return may_grow ? AfterAttempt::EnlargeAtlas : AfterAttempt::Fail;
 }
 
-std::expected<FrameReport, RenderError> render_frame(Renderer& renderer, const gpu::TextureView& target,
-                                                     TargetSize size, ClearColor clear,
-                                                     std::span<const RenderLayer> layers) {
+std::expected<FrameReport, RenderError> build_frame(Renderer& renderer, TargetSize size, ClearColor clear,
+                                                    std::span<const RenderLayer> layers) {
   if (auto valid = validate_frame(size, clear, layers); !valid) return std::unexpected(valid.error());
   renderer.pictures.drop_released();
   const auto pictures = settle_picture_budget(layers, size.width, size.height);
@@ -266,16 +265,7 @@ std::expected<FrameReport, RenderError> render_frame(Renderer& renderer, const g
     const auto attempt = build_attempt(context, layers, size, report);
     const std::uint32_t atlas_size = renderer.gpu.atlas.width();
     switch (after_attempt(attempt, atlas_reset, renderer.shelf.row_top, atlas_size, max_atlas)) {
-      case AfterAttempt::Submit: {
-        const FrameState& frame = renderer.frame;
-        const FrameSubmission submission{
-            .vertices = frame.vertices.list,
-            .layer_draw_lists = frame.offscreen_groups,
-            .draw_list = frame.draw_list,
-            .pictures = [&](std::uint64_t key) -> const gpu::BindGroup& { return renderer.pictures.bind_group(key); }};
-        submit_frame(renderer.gpu, submission, target, size, clear);
-        return report;
-      }
+      case AfterAttempt::Submit: return report;
       case AfterAttempt::ResetAtlas:
         reset_atlas(renderer);
         atlas_reset = true;
@@ -288,6 +278,21 @@ std::expected<FrameReport, RenderError> render_frame(Renderer& renderer, const g
       case AfterAttempt::Fail: return std::unexpected(attempt.error());
     }
   }
+}
+
+std::expected<FrameReport, RenderError> render_frame(Renderer& renderer, const gpu::TextureView& target,
+                                                     TargetSize size, ClearColor clear,
+                                                     std::span<const RenderLayer> layers) {
+  const auto built = build_frame(renderer, size, clear, layers);
+  if (!built) return built;
+  const FrameState& frame = renderer.frame;
+  const FrameSubmission submission{
+      .vertices = frame.vertices.list,
+      .layer_draw_lists = frame.offscreen_groups,
+      .draw_list = frame.draw_list,
+      .pictures = [&](std::uint64_t key) -> const gpu::BindGroup& { return renderer.pictures.bind_group(key); }};
+  submit_frame(renderer.gpu, submission, target, size, clear);
+  return built;
 }
 
 }  // namespace draw

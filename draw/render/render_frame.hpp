@@ -39,6 +39,11 @@ struct FrameReport {
 [[nodiscard]] std::expected<void, RenderError> validate_frame(TargetSize size, ClearColor clear,
                                                               std::span<const RenderLayer> layers);
 
+// Everything `render_frame` does before it submits: the frame's vertex list and draw lists are left in
+// `renderer.frame`, its pictures uploaded.
+[[nodiscard]] std::expected<FrameReport, RenderError> build_frame(Renderer& renderer, TargetSize size, ClearColor clear,
+                                                                  std::span<const RenderLayer> layers);
+
 [[nodiscard]] std::expected<FrameReport, RenderError> render_frame(Renderer& renderer, const gpu::TextureView& target,
                                                                    TargetSize size, ClearColor clear,
                                                                    std::span<const RenderLayer> layers);

@@ -3,11 +3,18 @@
 // times the vertex colour, all four channels scaled by the coverage; the target's format encodes it.
 #include "draw/render/gpu/draw_shader.hpp"
 
+#include <string>
+
 namespace draw {
 
 namespace {
 
 constexpr std::string_view kDrawSource = R"glsl(
+// The shape code the program holds (shader_feature bits); all of it unless a variant says less.
+#ifndef DRAW_FEATURES
+#define DRAW_FEATURES 127
+#endif
+
 #ifdef VERTEX_STAGE
 #define VARYING out
 #else
@@ -23,6 +30,34 @@ flat VARYING float v_stroke;
 VARYING vec2 v_clip_local;
 flat VARYING vec3 v_clip;
 flat VARYING float v_blur;
+// A quarter of a dashed outline's centre line: the same for the whole shape, so found once a vertex.
+flat VARYING float v_quarter;
+
+// Length of (r.x cos t, r.y sin t) for t in [0, angle]; four-point Gauss-Legendre unless circular.
+float arc(float angle, vec2 r) {
+  if (r.x == r.y) {
+    return angle * r.x;
+  }
+  const vec4 nodes = vec4(-0.86113631, -0.33998104, 0.33998104, 0.86113631);
+  const vec4 weights = vec4(0.34785485, 0.65214515, 0.65214515, 0.34785485);
+  float half_angle = angle / 2.0;
+  float m = max(r.x, r.y);
+  float sum = 0.0;
+  for (int i = 0; i < 4; i++) {
+    float t = half_angle * (nodes[i] + 1.0);
+    sum += weights[i] * length((r / m) * vec2(sin(t), cos(t)));
+  }
+  return half_angle * sum * m;
+}
+
+// The corner radii of a dashed outline's centre line, none when either is 0.
+vec2 dash_radii(vec2 c, float w) {
+  vec2 r = max(c - w / 2.0, vec2(0.0));
+  if (r.x == 0.0 || r.y == 0.0) {
+    r = vec2(0.0);
+  }
+  return r;
+}
 
 #ifdef VERTEX_STAGE
 layout(location = 0) in vec2 position;
@@ -45,6 +80,12 @@ void vertex() {
   v_clip_local = clip_local;
   v_clip = clip;
   v_blur = blur;
+  v_quarter = 0.0;
+  if (stroke < 0.0) {
+    vec2 r = dash_radii(shape.zw, abs(stroke));
+    vec2 straight = shape.xy - abs(stroke) / 2.0 - r;
+    v_quarter = straight.x + straight.y + arc(1.57079632679, r);
+  }
 }
 #endif
 
@@ -52,23 +93,6 @@ void vertex() {
 // Binding 0, filtered by atlas_sampler (binding 1): the atlas, a picture or an offscreen layer.
 uniform sampler2D atlas;
 layout(location = 0) out vec4 out_color;
-
-// Length of (r.x cos t, r.y sin t) for t in [0, angle]; four-point Gauss-Legendre unless circular.
-float arc(float angle, vec2 r) {
-  if (r.x == r.y) {
-    return angle * r.x;
-  }
-  const vec4 nodes = vec4(-0.86113631, -0.33998104, 0.33998104, 0.86113631);
-  const vec4 weights = vec4(0.34785485, 0.65214515, 0.65214515, 0.34785485);
-  float half_angle = angle / 2.0;
-  float m = max(r.x, r.y);
-  float sum = 0.0;
-  for (int i = 0; i < 4; i++) {
-    float t = half_angle * (nodes[i] + 1.0);
-    sum += weights[i] * length((r / m) * vec2(sin(t), cos(t)));
-  }
-  return half_angle * sum * m;
-}
 
 vec2 erf(vec2 x) {
   vec2 s = sign(x);
@@ -130,10 +154,14 @@ float rounded_rectangle_coverage(vec2 p, vec2 s, vec2 c, float stroke_width) {
   if (c.x == c.y) {
     d = circular_distance(q, c.x);
   } else if (q.x > 0.0 && q.y > 0.0) {
+#if (DRAW_FEATURES & 64) != 0
     vec2 r = max(c, vec2(0.0001));
     vec2 n = q / r;
     float k0 = length(n);
     d = k0 * (k0 - 1.0) / max(length(n / r), 1e-20);
+#else
+    d = 0.0;  // no box of this program has elliptical corners
+#endif
   } else {
     vec2 e = abs(p) - s;
     d = max(e.x, e.y);
@@ -144,13 +172,11 @@ float rounded_rectangle_coverage(vec2 p, vec2 s, vec2 c, float stroke_width) {
     coverage *= clamp(d + w + 0.5, 0.0, 1.0);
   }
   if (stroke_width < 0.0) {
-    vec2 r = max(c - w / 2.0, vec2(0.0));
-    if (r.x == 0.0 || r.y == 0.0) {
-      r = vec2(0.0);
-    }
+#if (DRAW_FEATURES & 8) != 0
+    vec2 r = dash_radii(c, w);
     vec2 straight = s - w / 2.0 - r;
     vec2 a = abs(p);
-    float quarter = straight.x + straight.y + arc(1.57079632679, r);
+    float quarter = v_quarter;
     float along;
     if (a.y <= straight.y) {
       along = a.y;
@@ -168,23 +194,37 @@ float rounded_rectangle_coverage(vec2 p, vec2 s, vec2 c, float stroke_width) {
     float period = 4.0 * w;
     float phase = fract(along / period) * period;
     coverage *= clamp(w + 0.5 - abs(phase - 2.0 * w), 0.0, 1.0);
+#endif
   }
   return coverage;
 }
 
 void fragment() {
+#if (DRAW_FEATURES & 32) != 0
   vec4 colour = texture(atlas, v_uv) * v_color;
+#else
+  // Every quad of this program samples the atlas's opaque white texel.
+  vec4 colour = v_color;
+#endif
   if (v_blur > 0.0) {
+#if (DRAW_FEATURES & 1) != 0
     colour *= shadow_coverage(v_local, v_shape.xy, v_shape.z, v_blur);
+#endif
   } else if (v_blur < 0.0) {
+#if (DRAW_FEATURES & 2) != 0
     colour *= clamp(0.5 - capsule_distance(v_local, v_shape.x, v_shape.y, v_shape.z), 0.0, 1.0);
+#endif
   } else if (v_shape.x > 0.0 && v_shape.y > 0.0) {
+#if (DRAW_FEATURES & 4) != 0
     colour *= rounded_rectangle_coverage(v_local, v_shape.xy, v_shape.zw, v_stroke);
+#endif
   }
+#if (DRAW_FEATURES & 16) != 0
   if (v_clip.x > 0.0) {
     vec2 q = abs(v_clip_local) - v_clip.xy + v_clip.z;
     colour *= clamp(0.5 - circular_distance(q, v_clip.z), 0.0, 1.0);
   }
+#endif
   out_color = colour;
 }
 #endif
@@ -193,5 +233,24 @@ void fragment() {
 }  // namespace
 
 std::string_view draw_shader_source() { return kDrawSource; }
+
+std::string draw_shader_source(std::uint32_t features) {
+  return "#define DRAW_FEATURES " + std::to_string(features & shader_feature::kAll) + "\n" + std::string(kDrawSource);
+}
+
+std::uint32_t shader_features(std::span<const DrawVertex, 3> triangle, float white_uv) {
+  const DrawVertex& v = triangle[2];  // the provoking vertex, whose flat values the triangle has
+  std::uint32_t features = v.clip[0] > 0.0f ? shader_feature::kClip : 0;
+  for (const DrawVertex& corner : triangle) {
+    if (corner.uv[0] != white_uv || corner.uv[1] != white_uv) features |= shader_feature::kTexture;
+  }
+  if (v.blur > 0.0f) return features | shader_feature::kShadow;
+  if (v.blur < 0.0f) return features | shader_feature::kCapsule;
+  if (v.shape[0] > 0.0f && v.shape[1] > 0.0f) {
+    features |= shader_feature::kBox | (v.stroke < 0.0f ? shader_feature::kDash : 0) |
+                (v.shape[2] != v.shape[3] ? shader_feature::kEllipse : 0);
+  }
+  return features;
+}
 
 }  // namespace draw

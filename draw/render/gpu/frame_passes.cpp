@@ -3,10 +3,27 @@
 #include <algorithm>
 #include <string>
 
+#include "draw/render/gpu/draw_shader.hpp"
+
 namespace draw {
 
+void draw_features(std::span<const DrawVertex> vertices, std::span<const DrawCall> draw_list, float white_uv,
+                   std::vector<std::uint32_t>& features) {
+  features.clear();
+  for (const DrawCall& call : draw_list) {
+    // Pictures and layers sample their own textures.
+    std::uint32_t needed = call.kind == DrawKind::Picture || call.kind == DrawKind::Group ? shader_feature::kTexture : 0;
+    const std::uint32_t end = std::min<std::uint32_t>(call.end_vertex, static_cast<std::uint32_t>(vertices.size()));
+    for (std::uint32_t first = call.first_vertex; first + 3 <= end; first += 3) {
+      needed |= shader_features(vertices.subspan(first).first<3>(), white_uv);
+    }
+    features.push_back(needed);
+  }
+}
+
 void encode_draw_pass(gpu::CommandEncoder& encoder, const GpuResources& resources, const PictureTable& pictures,
-                      const gpu::TextureView& target, ClearColor clear, std::span<const DrawCall> draw_list) {
+                      const gpu::TextureView& target, ClearColor clear, std::span<const DrawCall> draw_list,
+                      std::span<const std::uint32_t> features) {
   gpu::RenderPass pass = encoder.begin_render_pass(
       {.label = "Draw",
        .color_attachments = {{.view = target,
@@ -14,9 +31,11 @@ void encode_draw_pass(gpu::CommandEncoder& encoder, const GpuResources& resource
                               .clear = gpu::Color{clear.r, clear.g, clear.b, clear.a},
                               .store = gpu::StoreOp::Store}}});
   pass.set_vertex_buffer(0, resources.vertex_buffer, 0, kVertexBufferSize);
-  for (const DrawCall& call : draw_list) {
+  for (std::size_t i = 0; i < draw_list.size(); ++i) {
+    const DrawCall& call = draw_list[i];
     pass.set_scissor_rect(call.scissor_x, call.scissor_y, call.scissor_width, call.scissor_height);
-    pass.set_pipeline(resources.pipelines[static_cast<std::size_t>(blend_mode_of(call.kind))]);
+    pass.set_pipeline(draw_pipeline(resources, blend_mode_of(call.kind),
+                                    i < features.size() ? features[i] : shader_feature::kAll));
     if (call.kind == DrawKind::Picture) {
       pass.set_bind_group(0, pictures(call.key));
     } else if (call.kind == DrawKind::Group) {
@@ -55,11 +74,15 @@ gpu::CommandBuffer encode_frame(GpuResources& resources, const FrameSubmission& 
   resources.queue.write_buffer(resources.vertex_buffer, 0, bytes);
   gpu::CommandEncoder encoder = resources.device.create_command_encoder();
   const std::size_t layers = std::min(frame.layer_draw_lists.size(), targets.size());
+  std::vector<std::uint32_t> features;
+  const float white_uv = white_texel_uv(resources.atlas.width());
   for (std::size_t i = 0; i < layers; ++i) {
+    draw_features(frame.vertices, frame.layer_draw_lists[i], white_uv, features);
     encode_draw_pass(encoder, resources, frame.pictures, targets[i].texture.create_view(), ClearColor{},
-                     frame.layer_draw_lists[i]);
+                     frame.layer_draw_lists[i], features);
   }
-  encode_draw_pass(encoder, resources, frame.pictures, target, clear, frame.draw_list);
+  draw_features(frame.vertices, frame.draw_list, white_uv, features);
+  encode_draw_pass(encoder, resources, frame.pictures, target, clear, frame.draw_list, features);
   return encoder.finish();
 }
 

@@ -51,8 +51,16 @@ void submit_frame(GpuResources& resources, const FrameSubmission& frame, const g
 gpu::CommandBuffer encode_frame(GpuResources& resources, const FrameSubmission& frame, const gpu::TextureView& target,
                                 TargetSize size, ClearColor clear);
 
-// One render pass "Draw" into `target`, cleared to `clear`, drawing `draw_list` in order.
+// One render pass "Draw" into `target`, cleared to `clear`, drawing `draw_list` in order. With
+// `features`, one entry a draw call, each draws with a pipeline holding only those of the draw shader
+// (`draw_pipeline`); without, with the four that hold all.
 void encode_draw_pass(gpu::CommandEncoder& encoder, const GpuResources& resources, const PictureTable& pictures,
-                      const gpu::TextureView& target, ClearColor clear, std::span<const DrawCall> draw_list);
+                      const gpu::TextureView& target, ClearColor clear, std::span<const DrawCall> draw_list,
+                      std::span<const std::uint32_t> features = {});
+
+// What each draw call's triangles need of the draw shader, one entry a call; `white_uv` is the centre
+// of the atlas's white texel.
+void draw_features(std::span<const DrawVertex> vertices, std::span<const DrawCall> draw_list, float white_uv,
+                   std::vector<std::uint32_t>& features);
 
 }  // namespace draw

@@ -13,11 +13,15 @@
 // - Render targets are addressed as in WebGPU: pixel row 0 is the top row and the first row of a texture.
 //   GL's framebuffer rows grow upwards, so every vertex stage's position is mirrored in y after the
 //   entry point; a texture rendered here and sampled at v = y / height reads the row drawn at y, and a
-//   copy to a buffer yields rows top to bottom.
+//   copy to a buffer yields rows top to bottom. A window's back buffer is GL's default framebuffer, shown
+//   with its first row at the bottom: passes into it are not mirrored, and their scissors and copies
+//   count rows from its top row by turning them over.
 // - Shader modules are GLSL ES 3.00 text holding both stages: the vertex stage sees VERTEX_STAGE
 //   defined, the fragment stage FRAGMENT_STAGE, and an entry point is a function `void name()` that the
 //   stage's main calls. GLSL ES 3.00 has no binding numbers, so a bind-group layout names the uniform a
-//   texture is read through; the sampler of a binding is applied to the texture it names.
+//   texture is read through; the sampler of a binding is applied to the texture it names. A fragment
+//   stage reads its pixel position, with row 0 the target's top row, from `gpu_frag_coord()`, never
+//   from gl_FragCoord, whose rows depend on the kind of target.
 // - Misuse (a shader that does not compile, a draw without a pipeline, a copy outside a texture) is a
 //   validation error and ends the program with a message, as WebGPU's uncaptured errors do here.
 #pragma once
@@ -53,6 +57,20 @@ struct DeviceError {
 
 // "<kind>" and, when EGL gave one, " (EGL error 0x3001)".
 std::string to_string(const DeviceError& error);
+
+// Making a window's surface can fail as a value too: the window system may refuse it.
+enum class SurfaceErrorKind : std::uint8_t {
+  OtherDisplay,  // the window is not on the display of the device's window system
+  NoSurface,     // EGL made no window surface of the device's configuration for the window
+};
+
+struct SurfaceError {
+  SurfaceErrorKind kind = SurfaceErrorKind::NoSurface;
+  std::uint32_t egl_error = 0;
+};
+
+// "<kind>" and, when EGL gave one, " (EGL error 0x3003)".
+std::string to_string(const SurfaceError& error);
 
 // Ends the program over a GPU validation error: "gpu: <what>" on standard error, then abort.
 [[noreturn]] void validation_error(const std::string& what);
@@ -529,11 +547,112 @@ class Queue {
 
 enum class WaitStatus : std::uint8_t { Done, TimedOut };
 
+// ---------------------------------------------------------------------------------------------------
+// Windows and their surfaces
+//
+// The application makes its window with the window system's library and hands over the native handles
+// alone, as one of these records; nothing here knows that library. A window's device is made on the
+// window's display, and its surface is that window's EGL window surface, in WebGPU's terms: configured
+// with a format, a present mode and a size, asked for the texture of each frame, and presented.
+//
+// A frame's texture is the window's back buffer (GL's default framebuffer, whose rows grow upwards,
+// unlike a texture's): passes into it are drawn unmirrored and their scissors and copies turned over, so
+// row 0 is the top row of the window as for every other target. It is valid from `get_current_texture`
+// until `present`; using it after that is a validation error.
+
+struct X11Window {
+  void* display = nullptr;    // the Xlib Display*
+  std::uint64_t window = 0;   // the Window (XID)
+};
+
+struct WaylandWindow {
+  void* display = nullptr;  // the wl_display*
+  void* surface = nullptr;  // the wl_surface*
+};
+
+using NativeWindow = std::variant<X11Window, WaylandWindow>;
+
+enum class PresentMode : std::uint8_t {
+  Fifo,       // one frame per refresh, waiting for it (swap interval 1)
+  Immediate,  // no wait (swap interval 0)
+};
+
+enum class CompositeAlphaMode : std::uint8_t {
+  Auto,           // opaque here
+  Opaque,
+  PreMultiplied,  // the window's visual has alpha, which the compositor takes as premultiplied
+};
+
+// What the surface supports, best first.
+struct SurfaceCapabilities {
+  // Rgba8UnormSrgb first when EGL can make sRGB window surfaces (EGL_KHR_gl_colorspace); without it
+  // only Rgba8Unorm, and the application draws into an sRGB texture and copies that on with the
+  // translucent composition step, which encodes (translucent.hpp).
+  std::vector<TextureFormat> formats;
+  std::vector<PresentMode> present_modes;  // Fifo always; Immediate when the configuration allows interval 0
+  std::vector<CompositeAlphaMode> alpha_modes;
+  std::uint32_t usages = 0;  // texture_usage bits a frame's texture may have
+};
+
+struct SurfaceConfiguration {
+  std::uint32_t usage = texture_usage::kRenderAttachment;  // kRenderAttachment, and kCopySrc for read-backs
+  TextureFormat format = TextureFormat::Rgba8UnormSrgb;
+  std::uint32_t width = 0;   // pixels, the window's drawable size
+  std::uint32_t height = 0;
+  PresentMode present_mode = PresentMode::Fifo;
+  CompositeAlphaMode alpha_mode = CompositeAlphaMode::Auto;
+  // EGL has no control of it (the driver keeps at most one frame queued); kept for the caller's record.
+  std::uint32_t desired_maximum_frame_latency = 2;
+};
+
+// Why a frame's texture was not handed out. EGL never times out here (presenting blocks instead) and has
+// no notion of an occluded window, so those outcomes of the WebGPU model do not arise.
+enum class SurfaceAcquireError : std::uint8_t {
+  Outdated,  // the window's size no longer matches the configuration: configure again, then draw
+  Lost,      // the window system refused the surface: make a new one for the window
+};
+
+std::string_view to_string(SurfaceAcquireError error);
+
+struct SurfaceTexture {
+  Texture texture;
+  bool suboptimal = false;  // never set by EGL, which reports a size change as Outdated
+};
+
+struct SurfaceObject;
+class Device;
+
+class Surface {
+ public:
+  Surface() = default;
+  // Checked against the window when called (the format list depends on the EGL display's extensions).
+  SurfaceCapabilities get_capabilities() const;
+  // A configuration's format, present mode and alpha mode must be among the capabilities, its size
+  // non-zero. A new format makes the EGL surface again (its colour space is fixed when made).
+  void configure(const Device& device, const SurfaceConfiguration& config);
+  // The configuration last given; empty before the first.
+  const std::optional<SurfaceConfiguration>& configuration() const;
+  [[nodiscard]] std::expected<SurfaceTexture, SurfaceAcquireError> get_current_texture();
+  // Shows the frame (eglSwapBuffers) and ends its texture. A refusal marks the surface lost, which the
+  // next `get_current_texture` reports.
+  void present();
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  friend class Device;
+  explicit Surface(std::shared_ptr<SurfaceObject> object) : object_(std::move(object)) {}
+  std::shared_ptr<SurfaceObject> object_;
+};
+
 class Device {
  public:
   // A device with no window system: an EGL display on Mesa's surfaceless platform and an OpenGL ES 3.0
   // context current on this thread, rendering only into textures.
   [[nodiscard]] static std::expected<Device, DeviceError> create_headless();
+  // A device on the window's display (EGL's X11 or Wayland platform) whose configuration the window can
+  // draw with; its context is current on this thread without a surface until a pass draws into the
+  // window. NoConfig when no ES 3 configuration fits the window.
+  [[nodiscard]] static std::expected<Device, DeviceError> create_for_window(const NativeWindow& window);
 
   Device() = default;
   Queue queue() const { return Queue(state_); }
@@ -549,11 +668,18 @@ class Device {
   BindGroup create_bind_group(const BindGroupDescriptor& descriptor) const;
   RenderPipeline create_render_pipeline(const RenderPipelineDescriptor& descriptor) const;
   CommandEncoder create_command_encoder() const { return CommandEncoder(); }
+  // The window's surface, unconfigured. The window must be on this device's display (a device made by
+  // `create_for_window`); OtherDisplay otherwise.
+  [[nodiscard]] std::expected<Surface, SurfaceError> create_surface(const NativeWindow& window) const;
+
+  // Two handles of the same device.
+  bool same(const Device& other) const { return state_ == other.state_; }
 
   // Blocks until every submitted command has run, or the time-out passes.
   [[nodiscard]] WaitStatus wait(std::chrono::milliseconds timeout) const;
 
  private:
+  friend class Surface;
   explicit Device(std::shared_ptr<DeviceState> state) : state_(std::move(state)) {}
   std::shared_ptr<DeviceState> state_;
 };

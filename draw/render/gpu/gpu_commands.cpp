@@ -2,7 +2,9 @@
 //
 // A pass binds the target texture's framebuffer and draws with the scissor test always on (WebGPU's
 // default scissor is the whole target). GL reads vertex attributes from the buffer bound when they are
-// specified, so they are specified again at a draw whenever the pipeline or the vertex buffer changed.
+// specified; a program's vertex array keeps them, so they are specified again at a draw only when the
+// program is to read another buffer or offset.
+#include <array>
 #include <cstring>
 
 #include "draw/render/gpu/gpu_objects.hpp"
@@ -15,6 +17,17 @@ struct overloaded : F... {
 }  // namespace
 
 namespace draw::gpu {
+
+namespace commands_detail {
+
+// Appends a command built in its place (a moved-in temporary variant is what GCC 12's optimiser
+// mistakes for one read uninitialised).
+template <class C>
+void record(std::vector<Command>& commands, C&& c) {
+  commands.emplace_back().what.template emplace<std::decay_t<C>>(std::forward<C>(c));
+}
+
+}  // namespace commands_detail
 
 // ---------------------------------------------------------------------------------------------------
 // Encoder and pass
@@ -43,7 +56,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& descrip
   if (!target || (target->descriptor.usage & texture_usage::kRenderAttachment) == 0) {
     validation_error("render pass \"" + descriptor.label + "\" needs a render-attachment view");
   }
-  commands_.push_back({command::BeginPass{descriptor.label, target, attachment.clear, attachment.store}});
+  commands_detail::record(commands_, command::BeginPass{descriptor.label, target, attachment.clear, attachment.store});
   in_pass_ = true;
   return RenderPass(this);
 }
@@ -71,7 +84,7 @@ void CommandEncoder::copy_texture_to_buffer(const ImageCopyTexture& source, cons
   const std::uint64_t end = layout.offset + std::uint64_t{layout.bytes_per_row} * (size.height == 0 ? 0 : size.height - 1) +
                             4ull * size.width;
   if (size.height > 0 && end > buffer->descriptor.size) validation_error("copy outside buffer \"" + buffer->descriptor.label + "\"");
-  commands_.push_back({command::CopyTextureToBuffer{texture, source.origin, buffer, layout, size}});
+  commands_detail::record(commands_, command::CopyTextureToBuffer{texture, source.origin, buffer, layout, size});
 }
 
 CommandBuffer CommandEncoder::finish() {
@@ -83,11 +96,11 @@ CommandBuffer CommandEncoder::finish() {
 }
 
 void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
-  encoder_->commands_.push_back({command::SetPipeline{Access::of(pipeline)}});
+  commands_detail::record(encoder_->commands_, command::SetPipeline{Access::of(pipeline)});
 }
 
 void RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group) {
-  encoder_->commands_.push_back({command::SetBindGroup{index, Access::of(group)}});
+  commands_detail::record(encoder_->commands_, command::SetBindGroup{index, Access::of(group)});
 }
 
 void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std::uint64_t offset, std::uint64_t size) {
@@ -97,21 +110,21 @@ void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std
   if (offset > object->descriptor.size || size > object->descriptor.size - offset) {
     validation_error("vertex buffer range outside buffer \"" + object->descriptor.label + "\"");
   }
-  encoder_->commands_.push_back({command::SetVertexBuffer{slot, object, offset, size}});
+  commands_detail::record(encoder_->commands_, command::SetVertexBuffer{slot, object, offset, size});
 }
 
 void RenderPass::set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
-  encoder_->commands_.push_back({command::SetScissor{x, y, width, height}});
+  commands_detail::record(encoder_->commands_, command::SetScissor{x, y, width, height});
 }
 
 void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex,
                       std::uint32_t first_instance) {
   if (first_instance != 0) validation_error("draws from a first instance are not supported");
-  encoder_->commands_.push_back({command::Draw{vertex_count, instance_count, first_vertex}});
+  commands_detail::record(encoder_->commands_, command::Draw{vertex_count, instance_count, first_vertex});
 }
 
 void RenderPass::end() {
-  encoder_->commands_.push_back({command::EndPass{}});
+  commands_detail::record(encoder_->commands_, command::EndPass{});
   encoder_->in_pass_ = false;
 }
 
@@ -208,7 +221,16 @@ GLenum topology(PrimitiveTopology t) {
   return GL_TRIANGLES;
 }
 
-void apply_fixed_state(const PipelineObject& pipeline) {
+// Where the target's rows go: a texture's are drawn mirrored, a window's as GL numbers them.
+void orient(ProgramObject& program, bool window, std::uint32_t height) {
+  const std::array<float, 3> target =
+      window ? std::array<float, 3>{1.0f, static_cast<float>(height), -1.0f} : std::array<float, 3>{-1.0f, 0.0f, 1.0f};
+  if (target == program.target) return;
+  program.target = target;
+  glUniform3f(program.target_location, target[0], target[1], target[2]);
+}
+
+void apply_fixed_state(const PipelineObject& pipeline, bool window) {
   const auto& d = pipeline.descriptor;
   const auto& target = d.fragment.targets[0];
   if (target.blend) {
@@ -221,8 +243,9 @@ void apply_fixed_state(const PipelineObject& pipeline) {
   }
   glColorMask((target.write_mask & color_write::kRed) != 0, (target.write_mask & color_write::kGreen) != 0,
               (target.write_mask & color_write::kBlue) != 0, (target.write_mask & color_write::kAlpha) != 0);
-  // The mirrored y turns every winding around.
-  glFrontFace(d.primitive.front_face == FrontFace::Ccw ? GL_CW : GL_CCW);
+  // The mirrored y of a texture target turns every winding around.
+  const bool ccw = (d.primitive.front_face == FrontFace::Ccw) == window;
+  glFrontFace(ccw ? GL_CCW : GL_CW);
   if (d.primitive.cull_mode == CullMode::None) {
     glDisable(GL_CULL_FACE);
   } else {
@@ -230,11 +253,16 @@ void apply_fixed_state(const PipelineObject& pipeline) {
     glCullFace(d.primitive.cull_mode == CullMode::Front ? GL_FRONT : GL_BACK);
   }
   if (d.multisample.mask != ~0u) validation_error("partial sample masks are not supported");
-  glUseProgram(pipeline.program);
-  glBindVertexArray(pipeline.vertex_array);
+  glUseProgram(pipeline.program->program);
+  glBindVertexArray(pipeline.program->vertex_array);
 }
 
+// A vertex array keeps its attributes, so they are specified again only for another buffer or offset.
 void specify_attributes(const PipelineObject& pipeline, const command::SetVertexBuffer& vertex) {
+  ProgramObject& program = *pipeline.program;
+  if (program.attributes_buffer.lock() == vertex.buffer && program.attributes_offset == vertex.offset) return;
+  program.attributes_buffer = vertex.buffer;
+  program.attributes_offset = vertex.offset;
   glBindBuffer(GL_ARRAY_BUFFER, vertex.buffer->buffer);
   for (const auto& layout : pipeline.descriptor.vertex.buffers) {
     for (const auto& attribute : layout.attributes) {
@@ -254,6 +282,7 @@ void execute(DeviceState& device, std::span<const Command> commands) {
   (void)device;
   struct PassState {
     std::shared_ptr<TextureObject> target;
+    bool window = false;  // the target is a window's back buffer
     std::shared_ptr<PipelineObject> pipeline;
     std::optional<command::SetVertexBuffer> vertex;
     bool attributes_current = false;
@@ -266,6 +295,7 @@ void execute(DeviceState& device, std::span<const Command> commands) {
                      pass.target = begin.target;
                      const auto& size = begin.target->descriptor.size;
                      glBindFramebuffer(GL_FRAMEBUFFER, begin.target->attach());
+                     pass.window = begin.target->is_window();
                      glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
                      glDisable(GL_SCISSOR_TEST);
                      if (begin.clear) {
@@ -282,7 +312,8 @@ void execute(DeviceState& device, std::span<const Command> commands) {
                    [&](const command::SetPipeline& set) {
                      pass.pipeline = set.pipeline;
                      pass.attributes_current = false;
-                     apply_fixed_state(*set.pipeline);
+                     apply_fixed_state(*set.pipeline, pass.window);
+                     orient(*set.pipeline->program, pass.window, pass.target->descriptor.size.height);
                    },
                    [&](const command::SetBindGroup& set) {
                      if (pass.groups.size() <= set.index) pass.groups.resize(set.index + 1);
@@ -302,7 +333,8 @@ void execute(DeviceState& device, std::span<const Command> commands) {
                      if (std::uint64_t{s.x} + s.width > size.width || std::uint64_t{s.y} + s.height > size.height) {
                        validation_error("scissor rectangle outside the target");
                      }
-                     glScissor(static_cast<GLint>(s.x), static_cast<GLint>(s.y), static_cast<GLsizei>(s.width),
+                     const std::uint32_t y = pass.window ? size.height - s.y - s.height : s.y;
+                     glScissor(static_cast<GLint>(s.x), static_cast<GLint>(y), static_cast<GLsizei>(s.width),
                                static_cast<GLsizei>(s.height));
                    },
                    [&](const command::Draw& draw) {
@@ -337,9 +369,21 @@ void execute(DeviceState& device, std::span<const Command> commands) {
                      glBindBuffer(GL_PIXEL_PACK_BUFFER, copy.buffer->buffer);
                      glPixelStorei(GL_PACK_ALIGNMENT, 1);
                      glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(copy.layout.bytes_per_row / 4));
-                     glReadPixels(static_cast<GLint>(copy.origin.x), static_cast<GLint>(copy.origin.y),
-                                  static_cast<GLsizei>(copy.size.width), static_cast<GLsizei>(copy.size.height), GL_RGBA,
-                                  GL_UNSIGNED_BYTE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(copy.layout.offset)));
+                     auto read = [&](std::uint32_t y, std::uint32_t rows, std::uint64_t offset) {
+                       glReadPixels(static_cast<GLint>(copy.origin.x), static_cast<GLint>(y),
+                                    static_cast<GLsizei>(copy.size.width), static_cast<GLsizei>(rows), GL_RGBA,
+                                    GL_UNSIGNED_BYTE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(offset)));
+                     };
+                     if (!copy.texture->is_window()) {
+                       read(copy.origin.y, copy.size.height, copy.layout.offset);
+                     } else {
+                       // A window's rows grow upwards: each is read on its own into its place from the top.
+                       const std::uint32_t height = copy.texture->descriptor.size.height;
+                       for (std::uint32_t row = 0; row < copy.size.height; ++row) {
+                         read(height - 1 - (copy.origin.y + row), 1,
+                              copy.layout.offset + std::uint64_t{row} * copy.layout.bytes_per_row);
+                       }
+                     }
                      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
                      glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
                      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -25,9 +25,13 @@ std::string to_string(const DeviceError& error) {
     case DeviceErrorKind::NoContext: text = "NoContext"; break;
     case DeviceErrorKind::NotCurrent: text = "NotCurrent"; break;
   }
-  if (error.egl_error != 0 && error.egl_error != EGL_SUCCESS) {
+  return with_egl_error(std::move(text), error.egl_error);
+}
+
+std::string with_egl_error(std::string text, std::uint32_t egl_error) {
+  if (egl_error != 0 && egl_error != EGL_SUCCESS) {
     char code[32];
-    std::snprintf(code, sizeof code, " (EGL error 0x%04X)", error.egl_error);
+    std::snprintf(code, sizeof code, " (EGL error 0x%04X)", egl_error);
     text += code;
   }
   return text;
@@ -104,6 +108,14 @@ TextureObject::~TextureObject() {
 }
 
 GLuint TextureObject::attach() {
+  if (surface) {
+    if (frame != surface->frame || !surface->acquired) {
+      validation_error("a surface's texture used after it was presented");
+    }
+    // A lost surface leaves no framebuffer to draw into; its draws go nowhere.
+    (void)surface->use();
+    return 0;
+  }
   if (framebuffer != 0) return framebuffer;
   glGenFramebuffers(1, &framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -124,7 +136,7 @@ BufferObject::~BufferObject() {
   glDeleteBuffers(1, &buffer);
 }
 
-PipelineObject::~PipelineObject() {
+ProgramObject::~ProgramObject() {
   device->use();
   glDeleteVertexArrays(1, &vertex_array);
   glDeleteProgram(program);
@@ -132,6 +144,25 @@ PipelineObject::~PipelineObject() {
 
 // ---------------------------------------------------------------------------------------------------
 // Device
+
+std::expected<std::shared_ptr<DeviceState>, DeviceError> start_device(EGLDisplay display, EGLConfig config) {
+  const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
+  if (context == EGL_NO_CONTEXT) {
+    return std::unexpected(DeviceError{DeviceErrorKind::NoContext, static_cast<std::uint32_t>(eglGetError())});
+  }
+  if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE) {
+    const DeviceError error{DeviceErrorKind::NotCurrent, static_cast<std::uint32_t>(eglGetError())};
+    eglDestroyContext(display, context);
+    return std::unexpected(error);
+  }
+  auto state = std::make_shared<DeviceState>(display, context);
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  state->limits.max_texture_dimension_2d = static_cast<std::uint32_t>(max_size);
+  if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) state->renderer = name;
+  return state;
+}
 
 std::expected<Device, DeviceError> Device::create_headless() {
   auto fail = [](DeviceErrorKind kind) {
@@ -152,20 +183,9 @@ std::expected<Device, DeviceError> Device::create_headless() {
   if (eglChooseConfig(display, config_attributes, &config, 1, &configs) != EGL_TRUE || configs < 1) {
     return fail(DeviceErrorKind::NoConfig);
   }
-  const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
-  if (context == EGL_NO_CONTEXT) return fail(DeviceErrorKind::NoContext);
-  if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE) {
-    const auto error = fail(DeviceErrorKind::NotCurrent);
-    eglDestroyContext(display, context);
-    return error;
-  }
-  auto state = std::make_shared<DeviceState>(display, context);
-  GLint max_size = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-  state->limits.max_texture_dimension_2d = static_cast<std::uint32_t>(max_size);
-  if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) state->renderer = name;
-  return Device(std::move(state));
+  auto state = start_device(display, config);
+  if (!state) return std::unexpected(state.error());
+  return Device(std::move(*state));
 }
 
 const Limits& Device::limits() const { return state_->limits; }
@@ -212,15 +232,20 @@ GLuint compile(GLenum stage, const std::string& label, const std::string& text) 
 }
 
 // The stage's text: the module's source under the stage's define, and a main that runs the entry point.
-// The vertex stage's position is mirrored in y so that row 0 of every target is its top row.
+// The vertex stage's position is mirrored in y for a texture target (not for a window's, whose rows GL
+// numbers from the bottom too) so that row 0 of every target is its top row; `gpu_frag_coord()` is the
+// fragment's position counted the same way, for texel loads.
 std::string stage_text(const ShaderModuleObject& module, GLenum stage, const std::string& entry_point) {
   const bool vertex = stage == GL_VERTEX_SHADER;
   std::string text = "#version 300 es\n";
   text += vertex ? "#define VERTEX_STAGE 1\n" : "#define FRAGMENT_STAGE 1\n";
-  text += "precision highp float;\nprecision highp int;\nprecision highp sampler2D;\n#line 1\n";
+  text += "precision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
+  text += "uniform highp vec3 gpu_target_;\n";
+  if (!vertex) text += "vec2 gpu_frag_coord() { return vec2(gl_FragCoord.x, gpu_target_.y + gpu_target_.z * gl_FragCoord.y); }\n";
+  text += "#line 1\n";
   text += module.source;
   text += "\nvoid main() {\n  " + entry_point + "();\n";
-  if (vertex) text += "  gl_Position.y = -gl_Position.y;\n";
+  if (vertex) text += "  gl_Position.y *= gpu_target_.x;\n";
   text += "}\n";
   return text;
 }
@@ -398,35 +423,60 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& de
     object->group_layouts.push_back(Access::of(*descriptor.layout_for_derived));
   }
 
+  // Everything the program and its vertex array depend on; the fixed-function state is left out. The
+  // addresses are safe to key by: a live program's pipelines hold its modules and layouts.
+  std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(vertex_module.get())) + "/" +
+                    descriptor.vertex.entry_point + "/" +
+                    std::to_string(reinterpret_cast<std::uintptr_t>(fragment_module.get())) + "/" +
+                    descriptor.fragment.entry_point;
+  for (const auto& layout : object->group_layouts) key += "/" + std::to_string(reinterpret_cast<std::uintptr_t>(layout.get()));
+  for (const auto& buffer : descriptor.vertex.buffers) {
+    key += "/" + std::to_string(buffer.array_stride) + (buffer.step_mode == VertexStepMode::Instance ? "i" : "v");
+    for (const auto& a : buffer.attributes) {
+      key += "," + std::to_string(static_cast<int>(a.format)) + ":" + std::to_string(a.offset) + ":" +
+             std::to_string(a.shader_location);
+    }
+  }
+  if (auto shared = state_->programs[key].lock()) {
+    object->program = std::move(shared);
+    return RenderPipeline(std::move(object));
+  }
+
   GLuint vertex = compile(GL_VERTEX_SHADER, vertex_module->label,
                           stage_text(*vertex_module, GL_VERTEX_SHADER, descriptor.vertex.entry_point));
   GLuint fragment = compile(GL_FRAGMENT_SHADER, fragment_module->label,
                             stage_text(*fragment_module, GL_FRAGMENT_SHADER, descriptor.fragment.entry_point));
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, fragment);
-  glLinkProgram(program);
+  auto program = std::make_shared<ProgramObject>();
+  program->device = state_;
+  program->program = glCreateProgram();
+  const GLuint gl_program = program->program;
+  glAttachShader(gl_program, vertex);
+  glAttachShader(gl_program, fragment);
+  glLinkProgram(gl_program);
   glDeleteShader(vertex);
   glDeleteShader(fragment);
   GLint ok = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  glGetProgramiv(gl_program, GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
     char log[4096] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    glGetProgramInfoLog(gl_program, sizeof log, nullptr, log);
     validation_error("pipeline \"" + label + "\" does not link: " + log);
   }
-  object->program = program;
-  glUseProgram(program);
+  glUseProgram(gl_program);
+  program->target_location = glGetUniformLocation(gl_program, "gpu_target_");
+  glUniform3f(program->target_location, program->target[0], program->target[1], program->target[2]);
   for (std::uint32_t group = 0; group < object->group_layouts.size(); ++group) {
     for (const auto& entry : object->group_layouts[group]->descriptor.entries) {
       if (entry.kind != BindingKind::Texture) continue;
-      const GLint location = glGetUniformLocation(program, entry.uniform_name.c_str());
-      if (location < 0) validation_error("pipeline \"" + label + "\" has no texture \"" + entry.uniform_name + "\"");
-      glUniform1i(location, static_cast<GLint>(group * kUnitsPerGroup + entry.binding));
+      // As in WebGPU, a layout may hold a binding the shader never reads; GL then reports no uniform.
+      const GLint location = glGetUniformLocation(gl_program, entry.uniform_name.c_str());
+      if (location >= 0) glUniform1i(location, static_cast<GLint>(group * kUnitsPerGroup + entry.binding));
     }
   }
   glUseProgram(0);
-  glGenVertexArrays(1, &object->vertex_array);
+  glGenVertexArrays(1, &program->vertex_array);
+  state_->programs[key] = program;
+  object->program = std::move(program);
   return RenderPipeline(std::move(object));
 }
 

@@ -34,6 +34,30 @@ gpu::Sampler create_sampler(const gpu::Device& device, gpu::FilterMode filter) {
                                 .anisotropy_clamp = 1});
 }
 
+// A pipeline "Draw" of the draw shader `shader` blending as `mode`; the pipelines differ in nothing else.
+gpu::RenderPipeline create_pipeline(const gpu::Device& device, const gpu::BindGroupLayout& texture_layout,
+                                    gpu::TextureFormat target_format, const gpu::ShaderModule& shader, BlendMode mode) {
+  const gpu::PipelineLayout layout{.label = "Draw", .bind_group_layouts = {texture_layout}};
+  const gpu::VertexBufferLayout vertices{
+      .array_stride = kDrawVertexSize,
+      .step_mode = gpu::VertexStepMode::Vertex,
+      .attributes = {kDrawVertexAttributes.begin(), kDrawVertexAttributes.end()}};
+  return device.create_render_pipeline({
+      .label = "Draw",
+      .layout = layout,
+      .layout_for_derived = std::nullopt,
+      .vertex = {.module = shader, .entry_point = std::string(kDrawVertexEntry), .buffers = {vertices}},
+      .primitive = {.topology = gpu::PrimitiveTopology::TriangleList,
+                    .front_face = gpu::FrontFace::Ccw,
+                    .cull_mode = gpu::CullMode::None,
+                    .polygon_mode = gpu::PolygonMode::Fill},
+      .multisample = {.count = 1, .mask = ~0u, .alpha_to_coverage_enabled = false},
+      .fragment = {.module = shader,
+                   .entry_point = std::string(kDrawFragmentEntry),
+                   .targets = {{.format = target_format, .blend = blend_state(mode), .write_mask = gpu::color_write::kAll}}},
+  });
+}
+
 }  // namespace
 
 gpu::BlendState blend_state(BlendMode mode) {
@@ -63,28 +87,8 @@ GpuResources create_draw_pipeline(const gpu::Device& device, const gpu::Queue& q
                     .uniform_name = std::string(kDrawTextureName), .texture_binding = 0},
                    {.binding = 1, .visibility = gpu::shader_stage::kFragment, .kind = gpu::BindingKind::Sampler,
                     .uniform_name = std::string(kDrawSamplerName), .texture_binding = 0}}});
-  const gpu::PipelineLayout layout{.label = "Draw", .bind_group_layouts = {r.texture_layout}};
-  const gpu::VertexBufferLayout vertices{
-      .array_stride = kDrawVertexSize,
-      .step_mode = gpu::VertexStepMode::Vertex,
-      .attributes = {kDrawVertexAttributes.begin(), kDrawVertexAttributes.end()}};
   for (std::size_t i = 0; i < kBlendModes.size(); ++i) {
-    r.pipelines[i] = device.create_render_pipeline({
-        .label = "Draw",
-        .layout = layout,
-        .layout_for_derived = std::nullopt,
-        .vertex = {.module = shader, .entry_point = std::string(kDrawVertexEntry), .buffers = {vertices}},
-        .primitive = {.topology = gpu::PrimitiveTopology::TriangleList,
-                      .front_face = gpu::FrontFace::Ccw,
-                      .cull_mode = gpu::CullMode::None,
-                      .polygon_mode = gpu::PolygonMode::Fill},
-        .multisample = {.count = 1, .mask = ~0u, .alpha_to_coverage_enabled = false},
-        .fragment = {.module = shader,
-                     .entry_point = std::string(kDrawFragmentEntry),
-                     .targets = {{.format = target_format,
-                                  .blend = blend_state(kBlendModes[i]),
-                                  .write_mask = gpu::color_write::kAll}}},
-    });
+    r.pipelines[i] = create_pipeline(device, r.texture_layout, target_format, shader, kBlendModes[i]);
   }
   r.vertex_buffer = device.create_buffer({.label = "Draw vertices",
                                           .size = kVertexBufferSize,
@@ -95,6 +99,25 @@ GpuResources create_draw_pipeline(const gpu::Device& device, const gpu::Queue& q
   r.atlas_bind_group = create_texture_bind_group(device, r.texture_layout, r.atlas, r.atlas_sampler);
   r.picture_sampler = create_sampler(device, gpu::FilterMode::Linear);
   return r;
+}
+
+const gpu::RenderPipeline& draw_pipeline(const GpuResources& resources, BlendMode mode, std::uint32_t features) {
+  const auto index = static_cast<std::uint32_t>(mode);
+  features &= shader_feature::kAll;
+  if (features == shader_feature::kAll) return resources.pipelines[index];
+  auto found = resources.specialised.find(index * 128 + features);
+  if (found != resources.specialised.end()) return found->second;
+  auto module = resources.specialised_modules.find(features);
+  if (module == resources.specialised_modules.end()) {
+    module = resources.specialised_modules
+                 .emplace(features, resources.device.create_shader_module(std::string(kDrawShaderLabel),
+                                                                          draw_shader_source(features)))
+                 .first;
+  }
+  return resources.specialised
+      .emplace(index * 128 + features,
+               create_pipeline(resources.device, resources.texture_layout, resources.target_format, module->second, mode))
+      .first->second;
 }
 
 gpu::BindGroup create_texture_bind_group(const gpu::Device& device, const gpu::BindGroupLayout& layout,

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "draw/model/frame.hpp"
@@ -41,7 +42,15 @@ struct GpuResources {
   gpu::Sampler picture_sampler;            // linear, for pictures and layers
   gpu::Buffer vertex_buffer;               // "Draw vertices"
   gpu::TextureFormat target_format = gpu::TextureFormat::Rgba8UnormSrgb;
+  // The pipelines of draw shaders holding less than every shape (`draw_pipeline`), by blend mode × 128 +
+  // features, and their shader modules by features; made on first use, kept as the four are.
+  mutable std::map<std::uint32_t, gpu::RenderPipeline> specialised;
+  mutable std::map<std::uint32_t, gpu::ShaderModule> specialised_modules;
 };
+
+// The pipeline of `mode` for draws that need only `features` of the draw shader (shader_feature bits):
+// one of the four for all features, else one alike in all but its shader, made when first asked for.
+const gpu::RenderPipeline& draw_pipeline(const GpuResources& resources, BlendMode mode, std::uint32_t features);
 
 // Builds every object above, in this order: the shader module, the texture layout, the pipeline layout,
 // the four pipelines, the vertex buffer, the atlas sampler, the atlas (2048 × 2048, blank), its bind

@@ -24,7 +24,7 @@ vec3 encode(vec3 c) {
 
 // The frame texture is sRGB, so the load is linear premultiplied colour.
 void fragment() {
-  vec4 texel = texelFetch(frame, ivec2(gl_FragCoord.xy), 0);
+  vec4 texel = texelFetch(frame, ivec2(gpu_frag_coord()), 0);
   if (texel.a == 0.0) {
     out_color = vec4(0.0);
     return;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "draw/render/gpu/draw_shader.hpp"
 #include "draw/render/gpu/frame_passes.hpp"
 #include "draw/render/gpu/resources.hpp"
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
@@ -127,6 +128,75 @@ TEST(DrawShader, OffscreenGroupFadedToHalf) {
   layer.key = 0;
   EXPECT_TRUE(testing::matches_reference("offscreen_group_faded",
                                          render(vertices, {atlas_call(12, 18), layer}, layers), kAllowedPixels));
+}
+
+// Each shape drawn by the program holding only what its draw needs, and by the one holding every
+// shape: not a pixel apart. The table also pins down which feature each shape asks for.
+TEST(DrawShader, ProgramsOfFewerShapesDrawTheirShapesAlike) {
+  struct Case {
+    const char* name;
+    std::array<float, 4> shape;
+    float stroke;
+    float blur;
+    bool clipped;
+    bool textured;
+    std::uint32_t features;
+  };
+  using namespace shader_feature;
+  const Case cases[] = {
+      {"plain quad", {0, 0, 0, 0}, 0, 0, false, false, 0},
+      {"textured quad", {0, 0, 0, 0}, 0, 0, false, true, kTexture},
+      {"rounded box", {50, 30, 10, 10}, 0, 0, false, false, kBox},
+      {"elliptical outline", {50, 30, 16, 8}, 3, 0, false, false, kBox | kEllipse},
+      {"dashed outline", {50, 30, 10, 10}, -3, 0, false, false, kBox | kDash},
+      {"dashed elliptical outline", {50, 30, 16, 8}, -3, 0, false, false, kBox | kDash | kEllipse},
+      {"shadow", {36, 22, 8, 0}, 5, 6, false, false, kShadow},
+      {"tapered capsule", {20, 14, 5, 0}, 7, -1, false, false, kCapsule},
+      {"clipped box", {50, 30, 10, 10}, 0, 0, true, false, kBox | kClip},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The textured quad samples the corner of the atlas, the white texel and blank texels beside it.
+    const Rect uv = c.textured ? Rect{0, 0, 4.0f / static_cast<float>(resources().atlas.width()), 0.002f} : white_texel();
+    auto vertices = shape_quad({14, 18, 114, 78}, kWidth, kHeight, {0.8f, 0.3f, 0.1f, 0.9f}, uv, c.shape, c.stroke,
+                               c.blur);
+    for (auto& vertex : vertices) {
+      if (!c.clipped) continue;
+      const float px = (vertex.position[0] + 1) * kWidth / 2, py = (1 - vertex.position[1]) * kHeight / 2;
+      vertex.clip_local = {px - 64, py - 48};
+      vertex.clip = {40, 20, 12};
+    }
+    const std::vector<DrawCall> calls = {atlas_call(0, 6)};
+    std::vector<std::uint32_t> features;
+    draw_features(vertices, calls, white_texel().x0, features);
+    ASSERT_EQ(features, std::vector<std::uint32_t>{c.features});
+
+    const testing::Image fewer = render(vertices, calls);
+    // The same frame through the four pipelines that hold every shape.
+    const gpu::Texture target = testing::make_target(kWidth, kHeight);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(vertices.data()),
+                                              vertices.size() * sizeof(DrawVertex));
+    resources().queue.write_buffer(resources().vertex_buffer, 0, bytes);
+    gpu::CommandEncoder encoder = resources().device.create_command_encoder();
+    encode_draw_pass(encoder, resources(), {}, target.create_view(), kPaper, calls);
+    resources().queue.submit(encoder.finish());
+    EXPECT_EQ(testing::count_differing_pixels(fewer, testing::read_back(target)), 0u);
+  }
+}
+
+// A draw asks for what any of its triangles needs; pictures and layers always sample their texture.
+TEST(DrawShader, DrawsAskForTheFeaturesOfAllTheirQuads) {
+  std::vector<DrawVertex> vertices;
+  append(vertices, shape_quad({0, 0, 8, 8}, kWidth, kHeight, {1, 1, 1, 1}, white_texel(), {4, 4, 2, 2}, 0, 0));
+  append(vertices, shape_quad({0, 0, 8, 8}, kWidth, kHeight, {1, 1, 1, 1}, white_texel(), {4, 4, 0, 0}, 0, 3));
+  append(vertices, quad({0, 0, 8, 8}, kWidth, kHeight, {1, 1, 1, 1}, white_texel()));
+  DrawCall picture = atlas_call(12, 18);
+  picture.kind = DrawKind::Picture;
+  std::vector<std::uint32_t> features;
+  draw_features(vertices, {{atlas_call(0, 12), atlas_call(12, 18), atlas_call(6, 6), picture}}, white_texel().x0,
+                features);
+  using namespace shader_feature;
+  EXPECT_EQ(features, (std::vector<std::uint32_t>{kBox | kShadow, 0, 0, kTexture}));
 }
 
 }  // namespace draw_shader_test

@@ -43,8 +43,9 @@ gpu::Texture make_target(std::uint32_t width, std::uint32_t height, gpu::Texture
                                                 gpu::texture_usage::kTextureBinding});
 }
 
-Image read_back(const gpu::Texture& texture) {
-  const auto& device = test_device();
+Image read_back(const gpu::Texture& texture) { return read_back(test_device(), texture); }
+
+Image read_back(const gpu::Device& device, const gpu::Texture& texture) {
   const std::uint32_t row = 4 * texture.width();
   const gpu::Buffer buffer = device.create_buffer({.label = "readback",
                                                    .size = std::uint64_t{row} * texture.height(),

@@ -27,8 +27,10 @@ GpuResources& test_resources(gpu::TextureFormat format);
 gpu::Texture make_target(std::uint32_t width, std::uint32_t height,
                          gpu::TextureFormat format = gpu::TextureFormat::Rgba8UnormSrgb);
 
-// The texture's stored bytes, rows top to bottom.
+// The texture's stored bytes, rows top to bottom: of the test device's texture, or of `device`'s (a
+// window's frame too, whose usage must hold copy-source).
 Image read_back(const gpu::Texture& texture);
+Image read_back(const gpu::Device& device, const gpu::Texture& texture);
 
 // The four bytes of pixel (x, y).
 std::array<std::uint8_t, 4> pixel(const Image& image, std::uint32_t x, std::uint32_t y);

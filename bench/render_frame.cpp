@@ -1,0 +1,300 @@
+// Building and drawing a frame of 10,000 mixed primitives at 1180 × 760 through the renderer, on Mesa's
+// llvmpipe with two rasterizer threads (set before the EGL display is made), against the same number of
+// untextured quads drawn by a bare GLES loop in the same run and on the same context.
+//
+// RenderFrame is render_frame into an sRGB texture, waited for until the GPU has finished it.
+// BareQuads, the baseline: one VBO of 10,000 quads over the same rectangles (position and colour per
+// vertex), uploaded, drawn with one draw call of a trivial shader blending over an sRGB texture of the
+// same size, and finished with glFinish. The ratio RenderFrame / BareQuads is printed after the runs
+// (aim: at most 1.5). BuildVertices is the CPU time of building the frame alone (`build_frame`: the
+// vertices and draw calls, no submission; aim: at most 1 ms).
+//
+// The mix is one table of kinds, each drawn about as often, in a random order (so draw calls change kind
+// about as often as a page's would, and more than a toolkit layer's).
+#include <benchmark/benchmark.h>
+
+#include <GLES3/gl3.h>
+
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/time_reporter.hpp"
+#include "draw/render/render_frame.hpp"
+
+namespace {
+
+using namespace draw;
+using primitive::BoxStyle;
+
+constexpr TargetSize kSize{1180, 760};
+constexpr std::size_t kPrimitives = 10000;
+constexpr ClearColor kClear{1, 1, 1, 1};
+
+struct Shape {
+  Rectangle rect;
+  LinearRgba colour;
+};
+
+using Maker = RenderPrimitive (*)(const Shape& s, const RgbaImage& picture);
+
+// The mix, one row a kind. Text, Icon and Path draw from the glyph atlas and join it when the atlas lands.
+constexpr Maker kKinds[] = {
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive { return primitive::Rect{s.rect, s.colour}; },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Box{BoxStyle::Fill, 0, s.rect, 6, 6, s.colour};
+    },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Box{BoxStyle::Fill, 0, s.rect, 10, 4, s.colour};
+    },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Box{BoxStyle::Outline, 2, s.rect, 6, 6, s.colour};
+    },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Box{BoxStyle::DashedOutline, 1.5f, s.rect, 4, 4, s.colour};
+    },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Gradient{s.colour, {s.colour.b, s.colour.r, s.colour.g, s.colour.a}, s.rect, 5, 5};
+    },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Shadow{s.rect, {0, 0, 0, 0.4f}, 6, 8};
+    },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Line{{s.rect.x0, s.rect.y0}, {s.rect.x1, s.rect.y1}, 3, s.colour, true};
+    },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Line{{s.rect.x0, s.rect.y1}, {s.rect.x1, s.rect.y0}, 1, s.colour, false};
+    },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Taper{{s.rect.x0, s.rect.y0}, {s.rect.x1, s.rect.y1}, 8, 2, s.colour, true};
+    },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Highlight{{1, 0.9f, 0.2f, 0.5f}, {s.rect.x0, s.rect.y0}, {s.rect.x1, s.rect.y0}, 12};
+    },
+    [](const Shape& s, const RgbaImage& picture) -> RenderPrimitive { return primitive::Picture{picture, s.rect}; },
+};
+
+struct Scene {
+  std::vector<Shape> shapes;  // one a primitive, in drawing order
+  std::vector<RgbaImage> pictures;
+  std::vector<RenderLayer> layers;
+};
+
+Scene make_scene() {
+  Scene scene;
+  std::mt19937 random(20261219);
+  std::uniform_real_distribution<float> x(0, static_cast<float>(kSize.width) - 60);
+  std::uniform_real_distribution<float> y(0, static_cast<float>(kSize.height) - 60);
+  std::uniform_real_distribution<float> extent(10, 60);
+  std::uniform_real_distribution<float> channel(0.05f, 0.95f);
+  std::uniform_int_distribution<std::size_t> kind(0, std::size(kKinds) - 1);
+  for (std::uint8_t i = 0; i < 8; ++i) {
+    std::vector<std::uint8_t> bytes(32 * 32 * 4, 255);
+    for (std::size_t b = 0; b < bytes.size(); b += 4) bytes[b] = static_cast<std::uint8_t>(i * 30 + b % 97);
+    scene.pictures.push_back(rgba_image_buffer(32, 32, std::move(bytes)).value());
+  }
+  RenderLayer layer;
+  layer.scale = 1;
+  for (std::size_t i = 0; i < kPrimitives; ++i) {
+    const float x0 = x(random), y0 = y(random);
+    const Shape shape{{x0, y0, x0 + extent(random), y0 + extent(random)},
+                      {channel(random), channel(random), channel(random), 0.9f}};
+    scene.shapes.push_back(shape);
+    layer.primitives.push_back(kKinds[kind(random)](shape, scene.pictures[i % scene.pictures.size()]));
+  }
+  scene.layers.push_back(std::move(layer));
+  return scene;
+}
+
+struct Gpu {
+  gpu::Device device;
+  Renderer renderer;
+  gpu::Texture target;
+};
+
+Gpu& gpu_setup() {
+  static std::unique_ptr<Gpu> made = [] {
+    auto device = gpu::Device::create_headless();
+    if (!device) {
+      std::fprintf(stderr, "no headless GPU device: %s\n", gpu::to_string(device.error()).c_str());
+      std::exit(1);
+    }
+    auto g = std::make_unique<Gpu>();
+    g->device = *device;
+    g->renderer = create_renderer(g->device, g->device.queue(), gpu::TextureFormat::Rgba8UnormSrgb);
+    g->target = g->device.create_texture(
+        {.label = "bench target",
+         .size = {kSize.width, kSize.height, 1},
+         .format = gpu::TextureFormat::Rgba8UnormSrgb,
+         .usage = gpu::texture_usage::kRenderAttachment | gpu::texture_usage::kCopySrc});
+    return g;
+  }();
+  return *made;
+}
+
+const Scene& scene() {
+  static const Scene made = make_scene();
+  return made;
+}
+
+void RenderFrame(benchmark::State& state) {
+  Gpu& g = gpu_setup();
+  const gpu::TextureView view = g.target.create_view();
+  // The first frame compiles the shader variants it needs.
+  if (!render_frame(g.renderer, view, kSize, kClear, scene().layers) ||
+      g.device.wait(std::chrono::seconds(60)) != gpu::WaitStatus::Done) {
+    state.SkipWithError("the first frame failed");
+    return;
+  }
+  for (auto _ : state) {
+    auto drawn = render_frame(g.renderer, view, kSize, kClear, scene().layers);
+    if (!drawn) {
+      state.SkipWithError(to_string(drawn.error()).c_str());
+      return;
+    }
+    if (g.device.wait(std::chrono::seconds(30)) != gpu::WaitStatus::Done) {
+      state.SkipWithError("the frame did not finish");
+      return;
+    }
+  }
+  state.counters["vertices"] = static_cast<double>(g.renderer.frame.vertices.list.size());
+  state.counters["draw_calls"] = static_cast<double>(g.renderer.frame.draw_list.size());
+}
+BENCHMARK(RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BuildVertices(benchmark::State& state) {
+  Gpu& g = gpu_setup();
+  for (auto _ : state) {
+    auto built = build_frame(g.renderer, kSize, kClear, scene().layers);
+    if (!built) {
+      state.SkipWithError(to_string(built.error()).c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(g.renderer.frame.vertices.list.data());
+  }
+}
+BENCHMARK(BuildVertices)->Unit(benchmark::kMillisecond);
+
+// The baseline's own GL objects on the device's context, released before the renderer's next pass.
+struct BareGl {
+  GLuint program = 0, vertex_array = 0, buffer = 0, texture = 0, framebuffer = 0;
+  GLsizei vertices = 0;
+};
+
+GLuint compiled(GLenum stage, const char* text) {
+  const GLuint shader = glCreateShader(stage);
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    std::fprintf(stderr, "the baseline's shader does not compile\n");
+    std::exit(1);
+  }
+  return shader;
+}
+
+BareGl make_bare_gl() {
+  BareGl gl;
+  const GLuint vertex = compiled(GL_VERTEX_SHADER,
+                                 "#version 300 es\n"
+                                 "layout(location = 0) in vec2 position;\n"
+                                 "layout(location = 1) in vec4 colour;\n"
+                                 "out vec4 v_colour;\n"
+                                 "void main() { v_colour = colour; gl_Position = vec4(position, 0.0, 1.0); }\n");
+  const GLuint fragment = compiled(GL_FRAGMENT_SHADER,
+                                   "#version 300 es\nprecision mediump float;\n"
+                                   "in vec4 v_colour;\nout vec4 out_colour;\n"
+                                   "void main() { out_colour = v_colour; }\n");
+  gl.program = glCreateProgram();
+  glAttachShader(gl.program, vertex);
+  glAttachShader(gl.program, fragment);
+  glLinkProgram(gl.program);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  glGenTextures(1, &gl.texture);
+  glBindTexture(GL_TEXTURE_2D, gl.texture);
+  glTexStorage2D(GL_TEXTURE_2D, 1, GL_SRGB8_ALPHA8, kSize.width, kSize.height);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &gl.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl.texture, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGenVertexArrays(1, &gl.vertex_array);
+  glGenBuffers(1, &gl.buffer);
+  glBindVertexArray(gl.vertex_array);
+  glBindBuffer(GL_ARRAY_BUFFER, gl.buffer);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 12, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 12, reinterpret_cast<const void*>(8));
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return gl;
+}
+
+struct BareVertex {
+  float x, y;
+  std::uint8_t colour[4];
+};
+
+std::vector<BareVertex> bare_vertices() {
+  std::vector<BareVertex> vertices;
+  auto clip_x = [](float px) { return 2 * px / static_cast<float>(kSize.width) - 1; };
+  auto clip_y = [](float py) { return 1 - 2 * py / static_cast<float>(kSize.height); };
+  for (const Shape& s : scene().shapes) {
+    const auto byte = [](float c) { return static_cast<std::uint8_t>(c * 255); };
+    const BareVertex corner[4] = {
+        {clip_x(s.rect.x0), clip_y(s.rect.y0), {byte(s.colour.r), byte(s.colour.g), byte(s.colour.b), byte(s.colour.a)}},
+        {clip_x(s.rect.x0), clip_y(s.rect.y1), {byte(s.colour.r), byte(s.colour.g), byte(s.colour.b), byte(s.colour.a)}},
+        {clip_x(s.rect.x1), clip_y(s.rect.y1), {byte(s.colour.r), byte(s.colour.g), byte(s.colour.b), byte(s.colour.a)}},
+        {clip_x(s.rect.x1), clip_y(s.rect.y0), {byte(s.colour.r), byte(s.colour.g), byte(s.colour.b), byte(s.colour.a)}},
+    };
+    vertices.insert(vertices.end(), {corner[0], corner[1], corner[2], corner[0], corner[2], corner[3]});
+  }
+  return vertices;
+}
+
+void BareQuads(benchmark::State& state) {
+  (void)gpu_setup();  // its context is current on this thread
+  const BareGl gl = make_bare_gl();
+  const std::vector<BareVertex> vertices = bare_vertices();
+  glBindBuffer(GL_ARRAY_BUFFER, gl.buffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(BareVertex)), nullptr, GL_DYNAMIC_DRAW);
+  for (auto _ : state) {
+    glBindBuffer(GL_ARRAY_BUFFER, gl.buffer);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(BareVertex)), vertices.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
+    glViewport(0, 0, kSize.width, kSize.height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(kClear.r, kClear.g, kClear.b, kClear.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(gl.program);
+    glBindVertexArray(gl.vertex_array);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    glFinish();
+  }
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDeleteFramebuffers(1, &gl.framebuffer);
+  glDeleteTextures(1, &gl.texture);
+  glDeleteBuffers(1, &gl.buffer);
+  glDeleteVertexArrays(1, &gl.vertex_array);
+  glDeleteProgram(gl.program);
+}
+BENCHMARK(BareQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before the first EGL display: the software rasterizer with two threads, whatever the machine has.
+  ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  ::setenv("LP_NUM_THREADS", "2", 1);
+  return onestore::bench::run_with_ratio(argc, argv, "RenderFrame", "BareQuads");
+}
