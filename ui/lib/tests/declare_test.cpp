@@ -148,6 +148,8 @@ TEST(Declare, TextIsShapedAtTheThemeSize) {
   Frame f;
   EXPECT_EQ(ui_text_width(f.ctx, "").width, 0);
   const TextExtent word = ui_text_width(f.ctx, "Hello");
+  EXPECT_GT(word.width, 0);
+  EXPECT_GT(word.height, 0);
   ui_leaf(f.ctx, IdKey::of("label"), NodeStyle{.text = "Hello"});
   ASSERT_TRUE(f.ctx.nodes[1].text);
   EXPECT_EQ(f.ctx.nodes[1].text->key().size, 13.0f);
