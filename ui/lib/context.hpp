@@ -35,7 +35,7 @@ struct UiContext {
   std::vector<ClosingLayer> closing_popups;
   std::vector<FocusEntry> focus_order;
   UiTheme theme;
-  std::optional<draw::IconPalette> icon_colors;
+  draw::IconPalette icon_colors;  // replaces the built-in icons' three colour classes; all absent at first
   Instant now;
   ClickTracker click_tracker;
   std::optional<Instant> tooltip_closed_at;
