@@ -270,7 +270,6 @@ TEST(Layout, FloatingNodesAreLimitedToTheWindow) {
   };
   for (const Case& c : cases) {
     Tree t(400, 300);
-    t.ctx.nodes[0].children.clear();
     const std::size_t popup = t.open(column(NodeStyle{.width = SizeSpec::fixed(100), .height = c.height,
                                                       .placement = {c.kind, {10, 10, 20, 20}}}));
     t.leaf(fixed(100, 400));
