@@ -1,0 +1,23 @@
+// The inside of a text context: the cache, the counters and the font machinery. Only the layer's own
+// sources include it.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "ui/text/shaped_text.hpp"
+#include "ui/text/text_key.hpp"
+
+namespace ui::text_detail {
+
+struct CacheEntry {
+  ShapedTextHandle text;
+  std::uint64_t last_used = 0;
+};
+
+struct TextState {
+  std::unordered_map<TextKey, CacheEntry, TextKeyHash, TextKeyEqual> cache;
+  std::uint64_t shape_count = 0;
+};
+
+}  // namespace ui::text_detail
