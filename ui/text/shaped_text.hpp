@@ -124,6 +124,7 @@ class ShapedText final : public draw::GlyphSource {
   std::shared_ptr<const ShapedParagraphs> shaped_;
   std::vector<TextLine> lines_;
   std::vector<ClusterBox> clusters_;
+  std::vector<draw::PlacedGlyph> placed_;  // every piece's glyphs from the text's origin, in walk order
   TextKey key_;
   float width_ = 0;
   float height_ = 0;

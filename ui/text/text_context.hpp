@@ -54,6 +54,8 @@ TextContext new_text_context();
 ShapedTextHandle ui_shape_text(TextContext& text, std::string_view content, bool bold, bool italic,
                                std::optional<std::string_view> family, std::uint64_t frame, float size);
 
+inline constexpr std::string_view kEllipsis = "\u2026";
+
 // The text cut after the last cluster that fits with an ellipsis in `available_width`, trailing white
 // space removed, "…" appended, shaped and cached like any text.
 ShapedTextHandle ui_ellipsize_text(TextContext& text, const ShapedText& shaped, std::uint64_t frame,
