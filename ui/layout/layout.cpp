@@ -5,6 +5,7 @@
 //   placement     place_floating
 //   the pass      collapse marks; per axis: text fitting, base sizes, floating limit, fills,
 //                 fit-children, floating shrink, fitting children, positions; then the rectangles
+//   frame         ui_layout_frame (the results kept per identity)
 //   scrolling     ui_scroll_to, ui_drop_index
 #include "ui/layout/layout.hpp"
 
@@ -400,6 +401,20 @@ void ui_layout_pass(std::span<UiNode> nodes, const std::unordered_map<Id, NodeSt
   layout_detail::lay_out_axis(nodes, text, frame, 0);
   layout_detail::lay_out_axis(nodes, text, frame, 1);
   layout_detail::place_rectangles(nodes, states, scale);
+}
+
+void ui_layout_frame(UiContext& ctx) {
+  ui_layout_pass(ctx.nodes, ctx.states, ctx.text, ctx.frame, ctx.scale);
+  for (const UiNode& n : ctx.nodes) {
+    NodeState& state = ui_node_state(ctx, n.id);
+    state.rect = n.rect;
+    state.animate_hover = n.hover_background.has_value() || n.hover_border_color.has_value();
+    if (!n.has(node_flag::scrollable)) continue;
+    state.content_extent = n.content_extent;
+    const float range = std::max(n.content_extent - (n.rect.y1 - n.rect.y0), 0.0f);
+    state.scroll = std::clamp(state.scroll, 0.0f, range);
+    state.scroll_target = std::clamp(state.scroll_target, 0.0f, range);
+  }
 }
 
 void ui_scroll_to(UiContext& ctx, Id container, Id target) {

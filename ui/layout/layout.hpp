@@ -23,6 +23,12 @@ namespace ui {
 void ui_layout_pass(std::span<UiNode> nodes, const std::unordered_map<Id, NodeState>& states, TextContext& text,
                     std::uint64_t frame, float scale);
 
+// The frame end's layout: the pass over this frame's nodes, then each node's rectangle carried into
+// its `Id`'s state (created with `last_seen` 0 when missing) with whether it fades its hover
+// highlight; a scrollable node also keeps its measured content height, and its scroll offset and
+// target are clamped into the new range.
+void ui_layout_frame(UiContext& ctx);
+
 // The position on axis `axis` of a floating node of size `size` (`current` is what it has now, which
 // differs while a Dropdown grows) in a window of `window` points.
 float place_floating(const Placement& placement, int axis, float size, float current, float window);

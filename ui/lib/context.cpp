@@ -90,6 +90,23 @@ std::optional<Rect> ui_last_rect(const UiContext& ctx, Id id) {
   return state ? std::optional<Rect>(state->rect) : std::nullopt;
 }
 
+void ui_forget_unseen(UiContext& ctx) {
+  std::erase_if(ctx.states, [&](const auto& entry) { return entry.first != kRootId && entry.second.last_seen != ctx.frame; });
+  evict_stale_text(ctx.text, ctx.frame);
+  std::erase_if(ctx.list_scrolls, [&](const auto& entry) { return !ctx.states.contains(entry.first); });
+  for (std::size_t depth = 0; depth < ctx.popups.size(); ++depth) {
+    if (!ctx.states.contains(ctx.popups[depth].id)) {
+      cut_popups(ctx, depth);
+      break;
+    }
+  }
+}
+
+void ui_drop_vanished_targets(UiContext& ctx) {
+  for (std::optional<Id>* target : {&ctx.hovered, &ctx.pressed, &ctx.focused, &ctx.saved_focus})
+    if (*target && !ctx.states.contains(**target)) target->reset();
+}
+
 NodeState& ui_node_state(UiContext& ctx, Id id) {
   auto [it, inserted] = ctx.states.try_emplace(id);
   if (inserted) it->second.id = id;

@@ -35,7 +35,7 @@ struct UiContext {
   std::vector<ClosingLayer> closing_popups;
   std::vector<FocusEntry> focus_order;
   UiTheme theme;
-  std::optional<draw::IconPalette> icon_colors;
+  draw::IconPalette icon_colors;  // replaces the built-in icons' three colour classes; all absent at first
   Instant now;
   ClickTracker click_tracker;
   std::optional<Instant> tooltip_closed_at;
@@ -102,6 +102,14 @@ UiResponse ui_leaf(UiContext& ctx, const IdKey& key, const NodeStyle& style);
 void ui_add_shape(UiContext& ctx, Rect rect, Rgba colour, float radius);
 // The rectangle of the last layout pass; absent when the `Id` has no state.
 std::optional<Rect> ui_last_rect(const UiContext& ctx, Id id);
+
+// The frame end's forgetting, before painting: states not seen this frame (except the root's), text
+// not asked for in this frame or the one before, scrolled-list memories without a state, and the
+// popup stack from the first entry whose `Id` has no state (focus returns to that entry's saved one).
+void ui_forget_unseen(UiContext& ctx);
+// The frame end's last clean-up: hovered, pressed, focused and saved focus that name an `Id` without
+// a state become absent.
+void ui_drop_vanished_targets(UiContext& ctx);
 
 // The state of `id`, created (with `last_seen` 0) when missing; `last_seen` is left alone.
 NodeState& ui_node_state(UiContext& ctx, Id id);

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 namespace ui::text_detail {
 namespace fonts_detail {
@@ -50,10 +49,13 @@ bool needs_glyph(char32_t c) {
 }
 
 std::optional<std::vector<std::uint8_t>> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
   return bytes;
 }
 
@@ -93,6 +95,8 @@ std::unique_ptr<Face> FontCollection::open_face(std::shared_ptr<const FontData> 
   face->data = std::move(data);
   face->index = static_cast<std::uint32_t>(index);
   face->scalable = FT_IS_SCALABLE(face->ft);
+  face->color = FT_HAS_COLOR(face->ft);
+  if (face->scalable && face->ft->units_per_EM == 0) return nullptr;
   if (!face->scalable) {
     // Bitmap-only faces (colour emoji) have fixed strikes: select the first and scale its pixels.
     if (face->ft->num_fixed_sizes < 1 || FT_Select_Size(face->ft, 0) != 0) return nullptr;
@@ -267,7 +271,8 @@ Face* FontCollection::load(Candidate& candidate) {
 
 Face* FontCollection::pick(const FaceRequest& request, ScriptGroup group, std::span<const char32_t> code_points,
                            bool common, Face* previous) {
-  if (common && previous != nullptr) {
+  // A colour face's spaces and punctuation are wide: only emoji keep to it.
+  if (common && previous != nullptr && previous->color == (group == ScriptGroup::Emoji)) {
     bool all = true;
     for (char32_t c : code_points) all = all && (!fonts_detail::needs_glyph(c) || previous->covers(c));
     if (all) return previous;

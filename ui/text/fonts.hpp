@@ -45,6 +45,7 @@ struct Face {
   int weight = 400;  // OpenType weight class
   bool italic = false;
   bool scalable = true;
+  bool color = false;  // colour glyphs (emoji)
   float strike_ppem = 0;        // the selected bitmap strike of a face that does not scale
   std::int32_t shaped_size = 0;  // the 26.6 size FreeType is set to now; 0 none yet
   std::vector<std::int16_t> coordinates;  // normalized variation coordinates of the instance asked for
@@ -77,7 +78,8 @@ class FontCollection {
   void begin_pass();
 
   // The face for a grapheme cluster of the given code points: the previous cluster's face when the
-  // cluster holds only characters common to every script and that face covers them; for emoji the
+  // cluster holds only characters common to every script, that face covers them and it is a colour face
+  // exactly when the cluster is an emoji; for emoji the
   // first colour face that covers them; else the first candidate that covers them; else the previous
   // face or the first candidate that loads. Null only when no face loads at all.
   Face* pick(const FaceRequest& request, ScriptGroup group, std::span<const char32_t> code_points, bool common,

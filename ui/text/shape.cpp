@@ -19,7 +19,6 @@ namespace shape_detail {
 constexpr float kSyntheticSlant = 14.0f;  // degrees, when no italic face serves an italic request
 constexpr int kBoldWeight = 600;
 constexpr int kRegularWeight = 400;
-constexpr float kLargestShapedSize = 4096.0f;
 
 [[noreturn]] void broken(const char* invariant) {
   std::fprintf(stderr, "%s\n", invariant);
@@ -94,13 +93,13 @@ UText* open_utf8(std::string_view text) {
 
 float prepare_face(Face& face, float size, bool bold) {
   const float wanted = std::isfinite(size) && size > 0 ? size : 0.0f;
-  // Positions come in 26.6 units of the size FreeType is set to, or of the selected strike's pixels.
+  // Scalable faces shape at one pixel per font unit, so positions are exact font units (26.6) and
+  // scale with the size; bitmap faces come in 26.6 pixels of their selected strike.
   float scale = 0;
   if (face.scalable) {
-    const float shaped = std::clamp(wanted, 1.0f, shape_detail::kLargestShapedSize);
-    const auto size64 = static_cast<std::int32_t>(std::lround(shaped * 64.0f));
+    const auto size64 = static_cast<std::int32_t>(face.ft->units_per_EM) * 64;
     if (face.shaped_size != size64) {
-      if (FT_Set_Char_Size(face.ft, 0, size64, 72, 72) != 0) shape_detail::broken("A scalable face takes any size");
+      if (FT_Set_Char_Size(face.ft, 0, size64, 72, 72) != 0) shape_detail::broken("A scalable face takes its own em size");
       hb_ft_font_changed(face.hb);
       face.shaped_size = size64;
       face.instance_weight = 0;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/lib/lib.hpp"
@@ -267,7 +270,6 @@ TEST(Layout, FloatingNodesAreLimitedToTheWindow) {
   };
   for (const Case& c : cases) {
     Tree t(400, 300);
-    t.ctx.nodes[0].children.clear();
     const std::size_t popup = t.open(column(NodeStyle{.width = SizeSpec::fixed(100), .height = c.height,
                                                       .placement = {c.kind, {10, 10, 20, 20}}}));
     t.leaf(fixed(100, 400));
@@ -417,6 +419,100 @@ TEST(DropIndex, MidpointsBeforeThePointer) {
   };
   const Case cases[] = {{0, 160, 1}, {0, 150, 0}, {0, 151, 1}, {0, 400, 2}, {2, 10, 0}, {1, 260, 2}, {1, -5, 0}};
   for (const Case& c : cases) EXPECT_EQ(ui_drop_index(items, c.dragged, c.x), c.want) << c.dragged << " to " << c.x;
+}
+
+TEST(TextFitting, WrapAndEllipsizeWhereTheTextIsTooWide) {
+  const std::string_view words = "Hello world, a label too long for its box";
+  struct Case {
+    const char* name;
+    WrapMode wrap;
+    float width;
+    bool icon;
+    std::array<float, 4> inset;
+  };
+  const Case cases[] = {
+      {"ellipsized", WrapMode::Ellipsize, 80, false, {}},
+      {"ellipsized beside an icon", WrapMode::Ellipsize, 102, true, {}},
+      {"ellipsized inside insets", WrapMode::Ellipsize, 90, false, {4, 0, 6, 0}},
+      {"an unknown mode ellipsizes", static_cast<WrapMode>(7), 80, false, {}},
+      {"wrapped", WrapMode::Wrap, 80, false, {}},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    const std::size_t n = t.leaf(NodeStyle{.text = words,
+                                           .wrap = c.wrap,
+                                           .icon = c.icon ? std::optional<std::string_view>("<svg/>") : std::nullopt,
+                                           .width = SizeSpec::fixed(c.width),
+                                           .height = SizeSpec::content(),
+                                           .padding = {5, 2},
+                                           .inset = c.inset});
+    const float one_line = t[n].text->height();
+    t.lay_out();
+    const ShapedText& text = *t[n].text;
+    if (c.wrap == WrapMode::Wrap) {
+      EXPECT_EQ(text.width(), 70) << c.name;
+      EXPECT_GT(text.lines().size(), 1u) << c.name;
+      EXPECT_GT(text.height(), one_line) << c.name;
+      EXPECT_EQ(t.h(n), text.height() + 4) << c.name << ": the height follows the wrapped lines";
+    } else {
+      EXPECT_TRUE(text.text().ends_with("\u2026")) << c.name << ": " << text.text();
+      EXPECT_LE(text.width(), 70) << c.name;
+      EXPECT_EQ(t.h(n), one_line + 4) << c.name;
+    }
+  }
+}
+
+TEST(TextFitting, TextThatFitsOrMayOverflowIsLeftAlone) {
+  struct Case {
+    const char* name;
+    WrapMode wrap;
+    float width;
+  };
+  const Case cases[] = {{"fits", WrapMode::Ellipsize, 400}, {"no wrap mode", WrapMode::None, 20}};
+  for (const Case& c : cases) {
+    Tree t;
+    const std::size_t n =
+        t.leaf(NodeStyle{.text = "Hello world", .wrap = c.wrap, .width = SizeSpec::fixed(c.width), .height = SizeSpec::content()});
+    const ShapedText* before = t[n].text.get();
+    t.lay_out();
+    EXPECT_EQ(t[n].text.get(), before) << c.name;
+  }
+}
+
+TEST(TextFitting, ContentWidthIsTheTextPlusIconAndPadding) {
+  Tree t;
+  const std::size_t plain = t.leaf(NodeStyle{.text = "Hello", .width = SizeSpec::content(), .height = SizeSpec::content(),
+                                             .padding = {4, 1}});
+  const std::size_t icon = t.leaf(NodeStyle{.text = "Hello", .icon = "<svg/>", .width = SizeSpec::content(),
+                                            .height = SizeSpec::content(), .padding = {4, 1}});
+  const float tw = t[plain].text->width();
+  t.lay_out();
+  EXPECT_GT(tw, 0);
+  EXPECT_FLOAT_EQ(t.w(plain), tw + 8);
+  EXPECT_FLOAT_EQ(t.w(icon), tw + 22 + 8);
+  EXPECT_FLOAT_EQ(t.h(icon), std::max(t[icon].text->height(), 16.0f) + 2);
+}
+
+TEST(LayoutFrame, ResultsAreKeptPerIdentity) {
+  Tree t(200, 100);
+  const std::size_t box = t.open(column(NodeStyle{.width = SizeSpec::fixed(100), .height = SizeSpec::fixed(50),
+                                                  .hover_background = Rgba{1, 1, 1, 1}, .flags = node_flag::scrollable}));
+  const std::size_t inner = t.leaf(fixed(100, 80));
+  t.close();
+  NodeState& state = ui_node_state(t.ctx, t[box].id);
+  state.scroll = 45;
+  state.scroll_target = 60;
+  ui_layout_frame(t.ctx);
+  const NodeState& after = *ui_find_state(t.ctx, t[box].id);
+  EXPECT_EQ(after.rect, (Rect{0, 0, 100, 50}));
+  EXPECT_EQ(after.content_extent, 80);
+  EXPECT_EQ(after.scroll, 30) << "clamped to 80 - 50";
+  EXPECT_EQ(after.scroll_target, 30);
+  EXPECT_TRUE(after.animate_hover);
+  EXPECT_FALSE(ui_find_state(t.ctx, t[inner].id)->animate_hover);
+  EXPECT_EQ(ui_last_rect(t.ctx, t[inner].id), (Rect{0, -45, 100, 35})) << "laid out at the old scroll";
+  EXPECT_EQ(ui_last_rect(t.ctx, kRootId), (Rect{0, 0, 200, 100}));
+  EXPECT_EQ(ui_find_state(t.ctx, kRootId)->last_seen, 0u) << "the root is never declared";
 }
 
 }  // namespace layout_test

@@ -148,6 +148,8 @@ TEST(Declare, TextIsShapedAtTheThemeSize) {
   Frame f;
   EXPECT_EQ(ui_text_width(f.ctx, "").width, 0);
   const TextExtent word = ui_text_width(f.ctx, "Hello");
+  EXPECT_GT(word.width, 0);
+  EXPECT_GT(word.height, 0);
   ui_leaf(f.ctx, IdKey::of("label"), NodeStyle{.text = "Hello"});
   ASSERT_TRUE(f.ctx.nodes[1].text);
   EXPECT_EQ(f.ctx.nodes[1].text->key().size, 13.0f);
@@ -155,6 +157,54 @@ TEST(Declare, TextIsShapedAtTheThemeSize) {
   ui_leaf(f.ctx, IdKey::of("big"), NodeStyle{.font_size = 20.0f, .bold = 1, .text = "Hello"});
   EXPECT_EQ(f.ctx.nodes[2].text->key().size, 20.0f);
   EXPECT_TRUE(f.ctx.nodes[2].text->key().bold);
+}
+
+TEST(FrameEnd, UnseenStatesTextAndPopupsAreForgotten) {
+  Frame f;
+  ui_node_state(f.ctx, kRootId).rect = {0, 0, 300, 200};
+  ui_focus(f.ctx, 5);
+  ui_open_popup(f.ctx, 10);
+  ui_open_sub_popup(f.ctx, 11, 10, 3);
+  f.ctx.list_scrolls[11] = ListScroll{};
+  f.ctx.list_scrolls[77] = ListScroll{};
+  (void)ui_text_width(f.ctx, "Hello");
+  ui_forget_unseen(f.ctx);
+  EXPECT_EQ(f.ctx.popups.size(), 2u) << "both marked seen when opened";
+  EXPECT_EQ(f.ctx.list_scrolls.count(77), 0u);
+  EXPECT_EQ(text_cache_size(f.ctx.text), 1u);
+
+  // The next frame declares only the submenu's parent.
+  ui_begin_frame(f.ctx, {300, 200}, f.ctx.now, 1);
+  ui_leaf(f.ctx, IdKey::of("x"), NodeStyle{});
+  ui_touch_state(f.ctx, 10);
+  ui_forget_unseen(f.ctx);
+  ASSERT_EQ(f.ctx.popups.size(), 1u);
+  EXPECT_EQ(f.ctx.popups[0].id, 10u);
+  EXPECT_EQ(f.ctx.focused, 10u) << "from the cut entry";
+  EXPECT_EQ(f.ctx.list_scrolls.count(11), 0u);
+  EXPECT_TRUE(f.ctx.states.contains(kRootId)) << "the root is never declared yet survives";
+  EXPECT_EQ(text_cache_size(f.ctx.text), 1u) << "used in the frame before";
+
+  ui_begin_frame(f.ctx, {300, 200}, f.ctx.now, 1);
+  ui_forget_unseen(f.ctx);
+  EXPECT_TRUE(f.ctx.popups.empty());
+  EXPECT_EQ(f.ctx.focused, 5u);
+  EXPECT_EQ(text_cache_size(f.ctx.text), 0u);
+  EXPECT_EQ(f.ctx.states.size(), 1u);
+}
+
+TEST(FrameEnd, TargetsWithoutAStateVanish) {
+  Frame f;
+  ui_touch_state(f.ctx, 1);
+  f.ctx.hovered = 1;
+  f.ctx.pressed = 2;
+  f.ctx.focused = 1;
+  f.ctx.saved_focus = 3;
+  ui_drop_vanished_targets(f.ctx);
+  EXPECT_EQ(f.ctx.hovered, 1u);
+  EXPECT_FALSE(f.ctx.pressed) << "its node was not declared";
+  EXPECT_EQ(f.ctx.focused, 1u);
+  EXPECT_FALSE(f.ctx.saved_focus);
 }
 
 }  // namespace declare_test

@@ -216,6 +216,47 @@ TEST(Dispatch, WheelScrollsWithinTheContent) {
   }
 }
 
+TEST(Dispatch, WheelOverASurfaceLeavesItsScrollToItsOwner) {
+  Harness h;
+  h.ctx.hit_records = {{A, {0, 0, 100, 100}, kSenseEvents, 255}};
+  NodeState& s = ui_node_state(h.ctx, A);
+  s.rect = {0, 0, 100, 100};
+  s.content_extent = 300;
+  h.frame({move(50, 50), event::Wheel{0, -30}});
+  EXPECT_EQ(ui_node_state(h.ctx, A).scroll_target, 0);
+  EXPECT_EQ(names(ui_response(h.ctx, A).events), "move,wheel");
+}
+
+TEST(Dispatch, PressesAndWheelTurnsCancelTooltips) {
+  using Show = TooltipRequest::Show;
+  struct Case {
+    const char* name;
+    Show before;
+    bool wheel;
+    bool in_window;
+    Show after;
+  };
+  const Case cases[] = {
+      {"a shown tooltip is suppressed by a press", Show::From, false, true, Show::Suppressed},
+      {"and by a wheel turn", Show::From, true, true, Show::Suppressed},
+      {"even outside the window", Show::From, false, false, Show::Suppressed},
+      {"no request stays none", Show::None, false, true, Show::None},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.ctx.hit_records = {{A, {0, 0, 10, 10}, kSenseClick, 255}};
+    h.ctx.tooltip_request.show = c.before;
+    h.ctx.tooltip_closed_at = h.start;
+    std::vector<UiEvent> events = {move(5, 5)};
+    if (!c.in_window) events.push_back(event::PointerLeft{});
+    events.push_back(c.wheel ? UiEvent{event::Wheel{0, 1}} : h.press(0));
+    h.frame(events);
+    EXPECT_EQ(h.ctx.tooltip_request.show, c.after) << c.name;
+    EXPECT_FALSE(h.ctx.tooltip_closed_at) << c.name;
+    EXPECT_EQ(h.ctx.pressed.has_value(), !c.wheel && c.in_window) << c.name << ": outside the window it is dropped";
+  }
+}
+
 TEST(Dispatch, KeysGoToTheFocusEscapeClosesTheTopPopup) {
   Harness h;
   h.frame({event::Key{"x", UiKey{std::string("x")}, false}});
