@@ -98,7 +98,7 @@ std::vector<RenderBatch> display_list_batches(std::span<const DrawCommand> comma
 }
 
 std::vector<RenderBatch> ui_batches(const UiContext& ctx) {
-  return display_list_batches(ctx.display_list, ctx.scale, ctx.icon_colors.value_or(draw::IconPalette{}));
+  return display_list_batches(ctx.display_list, ctx.scale, ctx.icon_colors);
 }
 
 namespace batches_detail {

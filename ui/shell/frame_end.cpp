@@ -28,34 +28,6 @@ command::Box darkening(const UiContext& ctx, float amount) {
   return {ctx.nodes.front().rect, {0, 0, 0, amount * ctx.theme.shadow.a}, 0, false, {}, false, {}};
 }
 
-// Step 2: what the layout found, kept per `Id`.
-void keep_layout(UiContext& ctx) {
-  for (const UiNode& node : ctx.nodes) {
-    NodeState& state = ui_node_state(ctx, node.id);
-    state.rect = node.rect;
-    state.animate_hover = node.hover_background.has_value() || node.hover_border_color.has_value();
-    if (node.has(node_flag::scrollable)) {
-      state.content_extent = node.content_extent;
-      const float range = std::max(state.content_extent - (state.rect.y1 - state.rect.y0), 0.0f);
-      state.scroll = std::clamp(state.scroll, 0.0f, range);
-      state.scroll_target = std::clamp(state.scroll_target, 0.0f, range);
-    }
-  }
-}
-
-// Steps 3 to 6: what was not seen this frame goes; the root is never declared and always stays.
-void forget_unseen(UiContext& ctx) {
-  std::erase_if(ctx.states, [&](const auto& entry) { return entry.first != kRootId && entry.second.last_seen != ctx.frame; });
-  evict_stale_text(ctx.text, ctx.frame);
-  std::erase_if(ctx.list_scrolls, [&](const auto& entry) { return !ctx.states.contains(entry.first); });
-  for (std::size_t i = 0; i < ctx.popups.size(); ++i) {
-    if (!ctx.states.contains(ctx.popups[i].id)) {
-      cut_popups(ctx, i);
-      break;
-    }
-  }
-}
-
 // Step 7: the tooltip node of this frame, if one is to be shown or held back.
 std::optional<Id> decide_tooltip(UiContext& ctx) {
   TooltipRequest& request = ctx.tooltip_request;
@@ -192,17 +164,12 @@ void paint_tooltip(UiContext& ctx, Id tooltip) {
   ui_paint(ctx, *found, std::nullopt, std::nullopt);
 }
 
-void drop_vanished(UiContext& ctx, std::optional<Id>& target) {
-  if (target && !ctx.states.contains(*target)) target.reset();
-}
-
 }  // namespace frame_end_detail
 
 void ui_end_frame(UiContext& ctx) {
   using namespace frame_end_detail;
-  ui_layout_pass(ctx.nodes, ctx.states, ctx.text, ctx.frame, ctx.scale);
-  keep_layout(ctx);
-  forget_unseen(ctx);
+  ui_layout_frame(ctx);
+  ui_forget_unseen(ctx);
   const std::optional<Id> tooltip = decide_tooltip(ctx);
 
   // 8. The base layer: the root and its in-flow descendants.
@@ -221,10 +188,7 @@ void ui_end_frame(UiContext& ctx) {
   if (tooltip) paint_tooltip(ctx, *tooltip);
 
   ctx.pointer_floor = ctx.popups.empty() ? 0 : base_hits;
-  drop_vanished(ctx, ctx.hovered);
-  drop_vanished(ctx, ctx.pressed);
-  drop_vanished(ctx, ctx.focused);
-  drop_vanished(ctx, ctx.saved_focus);
+  ui_drop_vanished_targets(ctx);
   ui_build_focus_order(ctx);
   // 17. `previous` goes here.
 }
