@@ -153,10 +153,10 @@ TEST(FrameEnd, PopupOpensAsALayerAboveTheBase) {
 
 TEST(FrameEnd, AClosedPopupFadesOutAndIsCutFromTheStack) {
   Window w;
-  bool open = true;
+  bool declared = true;
   w.declare = [&](Window& win) {
     win.leaf("base", button());
-    popup(win, "menu", floating(placement_kind::Below), open);
+    if (declared) popup(win, "menu", floating(placement_kind::Below), true);
   };
   const Id base = ui_id_with(0, "base");
   w.ctx.focused = base;
@@ -167,11 +167,10 @@ TEST(FrameEnd, AClosedPopupFadesOutAndIsCutFromTheStack) {
   const std::size_t open_commands = w.ctx.display_list.size() - w.ctx.base_command_count;
 
   // The widget stops declaring it: the stack is cut and the focus goes back.
-  open = false;
-  ui_close_popups(w.ctx, menu);
-  w.ctx.focused = menu;  // as if still there
+  declared = false;
   w.frame(milliseconds(16));
   EXPECT_TRUE(w.ctx.popups.empty());
+  EXPECT_EQ(w.ctx.focused, base);
   EXPECT_TRUE(w.ctx.layers.empty());
   ASSERT_EQ(w.ctx.closing_popups.size(), 1u);
   EXPECT_EQ(w.ctx.closing_popups[0].closed_at, w.now);
