@@ -1,6 +1,6 @@
 // The toolkit's key value, made from the window system's key event: the text of a character key, or
-// one of the 18 named keys. The named keys' order is their code (0 Escape ... 17 Other), which callers
-// may store and compare.
+// one of the 19 named keys. The named keys' order is their code (0 Escape ... 17 Other, 18 F6), which
+// callers may store and compare.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,8 @@ enum class NamedKey : std::uint8_t {
   F11,
   Modifier,  // Alt, AltGraph, Control, Shift, Meta or Super pressed on its own
   Other,     // any other named key, and keys the window system cannot name or reports as dead
+  // Keyboard navigation jumps between regions with F6; it comes after the codes callers already store.
+  F6,
 };
 
 // A character key's text, or a named key.

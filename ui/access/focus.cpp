@@ -214,6 +214,7 @@ std::optional<NavigationKey> navigation_key(const event::Key& press) {
     case NamedKey::ArrowDown: return NavigationKey::Down;
     case NamedKey::Home: return NavigationKey::Home;
     case NamedKey::End: return NavigationKey::End;
+    case NamedKey::F6: return NavigationKey::F6;
     default: return std::nullopt;
   }
 }

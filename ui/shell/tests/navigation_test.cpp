@@ -205,19 +205,19 @@ TEST(FocusNavigation, F6VisitsGroupsAndSurfacesAndEscapeComesBack) {
   const Id canvas = w.id_of("canvas"), pen = ui_id_with(w.id_of("tools"), "pen");
   // From a plain button, the first group or surface after it.
   w.ctx.focused = w.id_of("plain");
-  EXPECT_TRUE(ui_navigate(w.ctx, NavigationKey::F6, false));
+  w.press(NamedKey::F6);
   EXPECT_EQ(w.focused(), canvas);
   EXPECT_EQ(w.ctx.saved_focus, std::nullopt);  // a plain button is not remembered
   // A surface takes Tab itself; F6 leaves it and remembers it.
   w.press(NamedKey::Tab);
   EXPECT_EQ(w.focused(), canvas);
-  EXPECT_TRUE(ui_navigate(w.ctx, NavigationKey::F6, false));
+  w.press(NamedKey::F6);
   EXPECT_EQ(w.focused(), pen);
   EXPECT_EQ(w.ctx.saved_focus, canvas);
-  EXPECT_TRUE(ui_navigate(w.ctx, NavigationKey::F6, false));
+  w.press(NamedKey::F6);
   EXPECT_EQ(w.focused(), canvas);
   // Back on the toolbar, Escape returns to the surface and hides the ring.
-  EXPECT_TRUE(ui_navigate(w.ctx, NavigationKey::F6, true));
+  w.press(NamedKey::F6, true);
   EXPECT_EQ(w.focused(), pen);
   w.press(NamedKey::Escape);
   EXPECT_EQ(w.focused(), canvas);
