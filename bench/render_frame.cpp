@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "bench/time_reporter.hpp"
+#include "draw/render/icon/builtin_icons.hpp"
 #include "draw/render/render_frame.hpp"
+#include "ui/text/text_context.hpp"
 
 namespace {
 
@@ -38,9 +40,30 @@ struct Shape {
   LinearRgba colour;
 };
 
+// What the atlas kinds draw: a few labels shaped by the toolkit, a built-in icon and a path, in one
+// text colour and one icon colour as a page's would be (positions still vary by quarter pixels). The
+// labels are short: the frame's 65,536 vertices hold 10,922 quads, and every other kind is one quad.
+struct AtlasInputs {
+  std::vector<std::shared_ptr<const GlyphSource>> labels;
+};
+
+const AtlasInputs& atlas_inputs() {
+  static const AtlasInputs made = [] {
+    AtlasInputs inputs;
+    ui::TextContext text = ui::new_text_context();
+    for (const char* label : {"A", "Ok", "Go", "7"}) {
+      inputs.labels.push_back(ui::ui_shape_text(text, label, false, false, std::nullopt, 1, 14));
+    }
+    return inputs;
+  }();
+  return made;
+}
+
+constexpr std::string_view kHeart = "M8 14 C1 9 1 3 5 3 C7 3 8 5 8 5 C8 5 9 3 11 3 C15 3 15 9 8 14 Z";
+
 using Maker = RenderPrimitive (*)(const Shape& s, const RgbaImage& picture);
 
-// The mix, one row a kind. Text, Icon and Path draw from the glyph atlas and join it when the atlas lands.
+// The mix, one row a kind; Text, Icon and Path draw from the atlas, filled by the first frame.
 constexpr Maker kKinds[] = {
     [](const Shape& s, const RgbaImage&) -> RenderPrimitive { return primitive::Rect{s.rect, s.colour}; },
     [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
@@ -74,6 +97,17 @@ constexpr Maker kKinds[] = {
       return primitive::Highlight{{1, 0.9f, 0.2f, 0.5f}, {s.rect.x0, s.rect.y0}, {s.rect.x1, s.rect.y0}, 12};
     },
     [](const Shape& s, const RgbaImage& picture) -> RenderPrimitive { return primitive::Picture{picture, s.rect}; },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      const auto& labels = atlas_inputs().labels;
+      const auto which = static_cast<std::size_t>(s.rect.x0) % labels.size();
+      return primitive::Text{labels[which], {s.rect.x0, s.rect.y0}, {0.05f, 0.05f, 0.08f, 1}, std::nullopt};
+    },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Icon{{}, {std::string(icons::kStar)}, {s.rect.x0, s.rect.y0}, {0.2f, 0.2f, 0.2f, 1}, 16};
+    },
+    [](const Shape& s, const RgbaImage&) -> RenderPrimitive {
+      return primitive::Path{primitive::PathStyle::Fill, 0, std::string(kHeart), {s.rect.x0, s.rect.y0}, s.colour, s.colour};
+    },
 };
 
 struct Scene {
