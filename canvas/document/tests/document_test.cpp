@@ -38,12 +38,6 @@ PageParagraph one_cell_table(Ids& ids, std::vector<PageParagraph> cell, float wi
   return table_paragraph(ids, std::move(rows), width);
 }
 
-std::vector<PageParagraph> one(PageParagraph p) {
-  std::vector<PageParagraph> list;
-  list.push_back(std::move(p));
-  return list;
-}
-
 struct BuildCase {
   const char* name;
   std::function<std::vector<PageParagraph>(Ids&)> paragraphs;

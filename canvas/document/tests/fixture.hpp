@@ -57,6 +57,13 @@ inline PageParagraph text_paragraph(Ids& ids, std::string text, std::uint32_t le
   return text_paragraph(ids, plain(std::move(text)), level, parent);
 }
 
+// A list of one paragraph.
+inline std::vector<PageParagraph> one(PageParagraph p) {
+  std::vector<PageParagraph> list;
+  list.push_back(std::move(p));
+  return list;
+}
+
 inline PageParagraph picture_paragraph(Ids& ids, std::optional<float> max_width, std::optional<float> max_height,
                                        std::optional<onestore::Point> size) {
   PageParagraph p;
