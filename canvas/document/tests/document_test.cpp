@@ -365,6 +365,32 @@ TEST(OutlineDocument, ElementAfterSplice) {
   EXPECT_EQ(describe(inside, 4), "c@3");
 }
 
+// A walk with a pending splice sees the document as if it were applied, positions counted through it.
+TEST(OutlineDocument, WalkThroughAPendingSplice) {
+  Ids ids;
+  std::vector<PageParagraph> list;
+  list.push_back(text_paragraph(ids, "a"));
+  list.push_back(text_paragraph(ids, "b"));
+  list.push_back(one_cell_table(ids, std::vector<PageParagraph>{text_paragraph(ids, "c1"), text_paragraph(ids, "c2")}));
+  const ExGuid cell = cell_id(list[2], 0, 0);
+  const OutlineDocument document = built(std::move(list));
+  const auto walked = [&](const DocumentSplice& splice) {
+    std::vector<std::string> out;
+    ElementWalk walk = outline_elements(document, &splice);
+    while (auto element = next_element(walk)) {
+      const onestore::TextObject* text = text_object(*element->paragraph);
+      out.push_back((text ? text->text.text : std::string("<table>")) + "@" + std::to_string(element->position));
+    }
+    return out;
+  };
+  DocumentSplice top{one(text_paragraph(ids, "new")), container::Top{}, 0, 1, {}};
+  EXPECT_EQ(walked(top), (std::vector<std::string>{"new@0", "b@1", "<table>@2", "c1@0", "c2@1"}));
+  DocumentSplice inside{{}, container::Cell{cell}, 1, 1, {}};
+  inside.paragraphs.push_back(text_paragraph(ids, "x"));
+  inside.paragraphs.push_back(text_paragraph(ids, "y"));
+  EXPECT_EQ(walked(inside), (std::vector<std::string>{"a@0", "b@1", "<table>@2", "c1@0", "x@1", "y@2", "c2@3"}));
+}
+
 TEST(OutlineDocument, FromTexts) {
   std::vector<FormattedText> texts;
   texts.push_back(plain("one"));
