@@ -1,3 +1,5 @@
+// The outline document: building and its refusals, text leaves numbered in document order through
+// tables, walks (also through a pending splice), UTF-16 positions over UTF-8 text, the lookups.
 #include "canvas/document/document.hpp"
 
 #include <gtest/gtest.h>
