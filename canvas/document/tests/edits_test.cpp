@@ -169,6 +169,29 @@ TEST(ReplaceText, LineBreaksRespectLinksAndObjects) {
   }
 }
 
+struct CutCase {
+  const char* name;
+  std::uint32_t start, end;
+  bool cuts;
+};
+
+// "p", then an equation in math runs: U+FDD0 (1), "a" (2), "b" (3), U+FDEF (4), then "q" (5..6).
+TEST(RangeCutsObject, EquationsAreCutOnlyFromInside) {
+  Format math;
+  math.math = true;
+  const FormattedText text = pieces({{"p", Format{}}, {"\xEF\xB7\x90" "ab" "\xEF\xB7\xAF", math}, {"q", Format{}}});
+  const std::vector<CutCase> cases = {
+      {"inside the equation", 2, 3, true},
+      {"from inside to its close", 3, 4, true},
+      {"the whole equation", 1, 5, false},
+      {"from the text start", 0, 3, false},
+      {"to the text end", 2, 6, false},
+      {"plain text around it", 5, 5, false},
+  };
+  for (const CutCase& c : cases) EXPECT_EQ(range_cuts_object(text, c.start, text, c.end), c.cuts) << c.name;
+  EXPECT_EQ(range_cuts_object(text, 7, text, 7), std::unexpected(EditError::InvalidRange));
+}
+
 TEST(ReplaceText, ARangeIntoTheNextParagraphMustNotLeaveAPlaceholderBehind) {
   Ids ids;
   const std::string second = std::string("d") + kObject + "e";
