@@ -169,6 +169,21 @@ TEST(ReplaceText, LineBreaksRespectLinksAndObjects) {
   }
 }
 
+// Two links back to back: the field (0..14) and label "one" (14..17) of the first, then the second's field.
+TEST(SplitsHyperlink, InsideALinkButNotBetweenTwo) {
+  Format field;
+  field.hidden = true;
+  field.hyperlink = true;
+  Format label;
+  label.hyperlink = true;
+  const FormattedText text = pieces({{"\xEF\xB7\x9FHYPERLINK \"x\"", field}, {"one", label},
+                                     {"\xEF\xB7\x9FHYPERLINK \"y\"", field}, {"two", label}});
+  const std::vector<std::pair<std::uint32_t, bool>> cases = {{0, false}, {5, true}, {15, true}, {17, false}, {33, true},
+                                                             {34, false}};
+  for (const auto& [offset, splits] : cases) EXPECT_EQ(splits_hyperlink(text, offset), splits) << offset;
+  EXPECT_EQ(splits_hyperlink(text, 35), std::unexpected(EditError::InvalidRange));
+}
+
 struct CutCase {
   const char* name;
   std::uint32_t start, end;
