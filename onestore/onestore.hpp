@@ -4,12 +4,12 @@
 //
 //   reading     a store image read whole: its header, transaction log and file node lists, revisions,
 //               revision loading and the checks of the object graph and of the object spaces
-//   document    the typed document: kinds and their decoding, definitions and the page records of
-//               section operations
+//   document    the typed document: kinds and their decoding, format merges, definitions and the page
+//               records of section operations
 //   sections    sections opened from their images, plain or protected, their page lists, tables of
 //               contents, versions, new sections and password changes; commits of prepared writes
 //   pages       the page model, opened from a section, with its text positions, selections, links,
-//               versions and copies; the edit records and their resolution on a page model
+//               versions, copies and new identities; the edit records and their resolution on a page model
 //   operations  page and section operations applied to a section, pages lowered to operations
 //   JSON        the page model and the edit records as JSON values and texts
 #pragma once
@@ -32,6 +32,7 @@
 #include "onestore/document/definition.hpp"
 #include "onestore/document/kinds.hpp"
 #include "onestore/document/placement.hpp"
+#include "onestore/document/rich_text.hpp"
 
 #include "onestore/write/create.hpp"
 
@@ -49,6 +50,7 @@
 #include "onestore/page/build.hpp"
 #include "onestore/page/copy.hpp"
 #include "onestore/page/error.hpp"
+#include "onestore/page/identity.hpp"
 #include "onestore/page/json/edit.hpp"
 #include "onestore/page/json/page.hpp"
 #include "onestore/page/link/link.hpp"
