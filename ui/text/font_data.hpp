@@ -1,0 +1,51 @@
+// Font files as the toolkit holds them: shared, read-only bytes with an identity that tells files apart
+// in the renderer's caches, and the failure of registering bytes that hold no readable face.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "draw/model/glyph_source.hpp"
+
+namespace ui {
+
+// One font file (possibly a collection of faces). Every FontData made in a process has an identity of
+// its own, so two with the same identity are the same object and hold the same bytes.
+using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+class FontData final : public draw::FontHandle {
+ public:
+  // `family` names the file for people reading test output and logs: the registered family name, or
+  // the family fontconfig reports for a system font; `path` is empty for fonts registered from memory.
+  // The bytes are shared, not copied: an application's font bytes are held once however many faces,
+  // shaped texts and renderer caches refer to them. `bytes` is not null.
+  FontData(FontBytes bytes, std::string family, std::string path = {});
+
+  std::span<const std::uint8_t> bytes() const override { return *bytes_; }
+  std::uint64_t identity() const override { return identity_; }
+  const std::string& family() const { return family_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  FontBytes bytes_;
+  std::string family_;
+  std::string path_;
+  std::uint64_t identity_;
+};
+
+enum class FontErrorKind {
+  Empty,       // no bytes at all
+  Unreadable,  // FreeType found no face in the bytes
+};
+
+struct FontError {
+  FontErrorKind kind = FontErrorKind::Unreadable;
+  std::string message;
+  friend bool operator==(const FontError&, const FontError&) = default;
+};
+
+}  // namespace ui

@@ -1,0 +1,37 @@
+// Lines of shaped paragraphs: where they break, the visual order of their runs and where they stand.
+//
+// Each paragraph breaks greedily: a line takes clusters in text order while its width without trailing
+// white space stays within the maximum; past it the line ends at the last break chance after its start,
+// or, when there is none, before the cluster that does not fit (overflow wrapping "anywhere"). A line
+// always takes at least one cluster, so a cluster wider than the maximum stands alone. Runs (their
+// pieces on the line) are put in visual order by UAX #9 rule L2 on their levels.
+//
+// Lines are placed in a box: the widest line's width, or the wrap width. A left-to-right paragraph's
+// lines start at the left edge, a right-to-left paragraph's end at the right edge (a line wider than
+// the box keeps its right edge); centred lines move by half the box's free space beyond the line's
+// content (trailing white space not counted) when there is any.
+//
+// Only the layer's own sources include this header.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "ui/text/shaped_text.hpp"
+
+namespace ui::text_detail {
+
+struct LineLayout {
+  std::vector<TextLine> lines;
+  float width = 0;   // the box
+  float height = 0;  // sum of the lines' heights
+};
+
+LineLayout lay_out_lines(const ShapedParagraphs& shaped, float max_width, std::uint8_t alignment,
+                         std::optional<float> box_width);
+
+// Whether every character of the text is white space (Unicode White_Space).
+bool is_white_space(std::string_view text);
+
+}  // namespace ui::text_detail

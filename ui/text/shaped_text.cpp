@@ -1,0 +1,63 @@
+#include "ui/text/shaped_text.hpp"
+
+#include <algorithm>
+
+namespace ui {
+
+ShapedText::ShapedText(std::shared_ptr<const ShapedParagraphs> shaped, std::vector<TextLine> lines, TextKey key,
+                       float width, float height)
+    : shaped_(std::move(shaped)), lines_(std::move(lines)), key_(std::move(key)), width_(width), height_(height) {
+  for (std::uint32_t l = 0; l < lines_.size(); ++l) {
+    const TextLine& line = lines_[l];
+    for (const LinePiece& piece : line.pieces) {
+      const ShapedRun& run = shaped_->runs[piece.run];
+      // The run's pen at the piece's first glyph: glyph x values hold the pen plus the glyph's offset.
+      float pen = 0;
+      for (std::uint32_t g = 0; g < piece.first_glyph; ++g) pen += run.advances[g];
+      for (std::uint32_t g = piece.first_glyph; g < piece.first_glyph + piece.glyph_count; ++g) {
+        const draw::PlacedGlyph& glyph = run.glyphs[g];
+        placed_.push_back({glyph.id, piece.x + glyph.x - pen, line.baseline + glyph.y});
+      }
+      float x = piece.x;
+      std::uint32_t glyph = piece.first_glyph;
+      for (std::uint32_t c = piece.first_cluster; c < piece.first_cluster + piece.cluster_count; ++c) {
+        const draw::GlyphCluster& cluster = run.clusters[c];
+        float advance = 0;
+        for (std::uint32_t g = glyph; g < glyph + cluster.glyph_count; ++g) advance += run.advances[g];
+        glyph += cluster.glyph_count;
+        clusters_.push_back(ClusterBox{cluster.text_start, cluster.text_end, l, x, advance, (run.level & 1) != 0,
+                                       run.font.get()});
+        x += advance;
+      }
+    }
+  }
+  std::sort(clusters_.begin(), clusters_.end(),
+            [](const ClusterBox& a, const ClusterBox& b) { return a.text_start < b.text_start; });
+}
+
+std::expected<void, draw::RenderError> ShapedText::walk_runs(const draw::GlyphRunVisitor& visit) const {
+  std::size_t placed = 0;
+  for (const TextLine& line : lines_) {
+    for (const LinePiece& piece : line.pieces) {
+      const ShapedRun& run = shaped_->runs[piece.run];
+      draw::GlyphRun glyphs;
+      glyphs.italic = run.synthetic_slant.has_value();
+      glyphs.skew = run.synthetic_slant.value_or(0.0f);
+      glyphs.font = run.font;
+      glyphs.coordinates = run.coordinates;
+      glyphs.glyphs = std::span(placed_).subspan(placed, piece.glyph_count);
+      glyphs.text = shaped_->text;
+      glyphs.clusters = std::span(run.clusters).subspan(piece.first_cluster, piece.cluster_count);
+      glyphs.top = line.top;
+      glyphs.height = line.height;
+      glyphs.face_index = run.face_index;
+      glyphs.size = run.size;
+      glyphs.bold = run.synthetic_bold;
+      placed += piece.glyph_count;
+      if (auto visited = visit(glyphs); !visited) return visited;
+    }
+  }
+  return {};
+}
+
+}  // namespace ui

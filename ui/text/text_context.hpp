@@ -1,0 +1,82 @@
+// What the toolkit keeps around text shaping: the font collection (fonts registered from memory under
+// family names, and the system's fonts through fontconfig for fallback), the font files loaded so far,
+// and the text layout cache that keeps each shaped text alive across frames while callers ask for it.
+//
+// Shaping asks, in order, for the caller's family, then "system-ui" and "sans-serif"; a grapheme
+// cluster none of them covers is drawn from the first system font that covers it (colour fonts first
+// for emoji). Lines break only at hard line breaks until a text is wrapped. A cache entry lives while
+// it was asked for in the current or the previous frame; registering a font empties the cache.
+// One context per UI context, used on the UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "ui/text/font_data.hpp"
+#include "ui/text/shaped_text.hpp"
+#include "ui/text/text_key.hpp"
+
+namespace ui {
+
+namespace text_detail {
+struct TextState;
+}
+
+class TextContext {
+ public:
+  TextContext();
+  ~TextContext();
+  TextContext(TextContext&&) noexcept;
+  TextContext& operator=(TextContext&&) noexcept;
+  TextContext(const TextContext&) = delete;
+  TextContext& operator=(const TextContext&) = delete;
+
+  text_detail::TextState& state() { return *state_; }
+  const text_detail::TextState& state() const { return *state_; }
+
+ private:
+  std::unique_ptr<text_detail::TextState> state_;
+};
+
+TextContext new_text_context();
+
+// Registers every face of the font data under `family` (replacing the names in the file; width, style
+// and weight come from the file) and empties the text layout cache. Bytes that hold no face FreeType
+// can read are refused and change nothing. Returns the number of faces registered.
+[[nodiscard]] std::expected<std::size_t, FontError> ui_register_font(TextContext& text, FontBytes data,
+                                                                      std::string_view family);
+
+// The shaped text of the key, from the cache when it holds one (marked used in `frame`), else shaped
+// now and cached.
+ShapedTextHandle ui_shape_text(TextContext& text, std::string_view content, bool bold, bool italic,
+                               std::optional<std::string_view> family, std::uint64_t frame, float size);
+
+inline constexpr std::string_view kEllipsis = "\u2026";
+
+// The text cut after the last cluster that fits with an ellipsis in `available_width`, trailing white
+// space removed, "…" appended, shaped and cached like any text.
+ShapedTextHandle ui_ellipsize_text(TextContext& text, const ShapedText& shaped, std::uint64_t frame,
+                                   float available_width);
+
+// Text alignment of wrapped lines.
+inline constexpr std::uint8_t kAlignStart = 0;
+inline constexpr std::uint8_t kAlignCentre = 1;
+
+// A copy of the text broken into lines no wider than `wrap_width` where it can (a word that does not
+// fit breaks between clusters), aligned by `alignment`. Not cached.
+ShapedTextHandle ui_wrap_text(const ShapedText& shaped, std::uint8_t alignment, float wrap_width);
+
+// Drops the cache's entries not asked for in `frame` or the frame before it; holders keep theirs.
+void evict_stale_text(TextContext& text, std::uint64_t frame);
+
+// How many texts the context has shaped since it was made (cache misses), and how many it holds.
+std::uint64_t text_shape_count(const TextContext& text);
+std::size_t text_cache_size(const TextContext& text);
+// How many system font files are held open for shaping; one no shaping chose in the last 128 shaping
+// passes is let go (shaped texts that use it keep its bytes).
+std::size_t text_loaded_font_files(const TextContext& text);
+
+}  // namespace ui
