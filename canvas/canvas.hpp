@@ -3,4 +3,7 @@
 // the page model of the store library.
 #pragma once
 
+#include "canvas/layout/errors.hpp"
+#include "canvas/layout/fonts.hpp"
+#include "canvas/layout/text_layout.hpp"
 #include "draw/model/model.hpp"
