@@ -6,8 +6,8 @@ namespace canvas {
 namespace errors_detail {
 
 constexpr std::array<std::string_view, 9> kLayoutNames = {
-    "InvalidWidth",       "InvalidFontSize", "InvalidSourceRange", "InvalidFontMetrics",       "InvalidIndentation",
-    "InvalidSpacing",     "InvalidList",     "UnsupportedContent", "UnsupportedSubstituteFont",
+    "InvalidWidth",   "InvalidFontSize", "InvalidSourceRange", "InvalidFontMetrics",        "InvalidIndentation",
+    "InvalidSpacing", "InvalidList",     "UnsupportedContent", "UnsupportedSubstituteFont",
 };
 
 constexpr std::string_view kEditNames[] = {"InvalidRange", "TextTooLong", "InvalidStructure", "UnsupportedContent",
@@ -27,12 +27,13 @@ std::string display_text(LayoutError error) {
 }
 
 std::string display_text(const EditorError& error) {
-  return std::visit(onestore::overloaded{
-                        [](const editor_error::Edit& e) { return std::string(onestore::message(e.error)); },
-                        [](const editor_error::Layout& e) { return display_text(e.error); },
-                        [](const editor_error::InvalidGeometry&) { return std::string(errors_detail::kInvalidGeometry); },
-                    },
-                    error);
+  return std::visit(
+      onestore::overloaded{
+          [](const editor_error::Edit& e) { return std::string(onestore::message(e.error)); },
+          [](const editor_error::Layout& e) { return display_text(e.error); },
+          [](const editor_error::InvalidGeometry&) { return std::string(errors_detail::kInvalidGeometry); },
+      },
+      error);
 }
 
 std::string display_text(const PageError& error) {
@@ -40,7 +41,9 @@ std::string display_text(const PageError& error) {
       onestore::overloaded{
           [](const page_error::Layout& e) { return display_text(e.error); },
           [](const page_error::Editor& e) { return display_text(e.error); },
-          [](const page_error::MissingOutline&) { return std::string("An editable outline is missing from this page."); },
+          [](const page_error::MissingOutline&) {
+            return std::string("An editable outline is missing from this page.");
+          },
           [](const page_error::MissingImage&) { return std::string("An image is missing its data or dimensions."); },
           [](const page_error::InvalidGeometry&) { return std::string(errors_detail::kInvalidGeometry); },
       },

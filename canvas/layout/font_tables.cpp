@@ -95,15 +95,24 @@ std::optional<FontTables> read_tables(std::span<const std::uint8_t> file, std::u
     const std::uint64_t length = read_u32(file, record + 12);
     if (offset + length > file.size()) continue;
     const auto table = file.subspan(offset, length);
-    if (name == tag("head")) tables.head = table;
-    else if (name == tag("hhea")) tables.hhea = table;
-    else if (name == tag("OS/2")) tables.os2 = table;
-    else if (name == tag("name")) tables.name = table;
-    else if (name == tag("maxp")) tables.maxp = table;
-    else if (name == tag("COLR")) tables.colr = table;
-    else if (name == tag("sbix")) tables.sbix = table;
-    else if (name == tag("CBDT")) tables.cbdt = table;
-    else if (name == tag("MATH")) tables.has_math = true;
+    if (name == tag("head"))
+      tables.head = table;
+    else if (name == tag("hhea"))
+      tables.hhea = table;
+    else if (name == tag("OS/2"))
+      tables.os2 = table;
+    else if (name == tag("name"))
+      tables.name = table;
+    else if (name == tag("maxp"))
+      tables.maxp = table;
+    else if (name == tag("COLR"))
+      tables.colr = table;
+    else if (name == tag("sbix"))
+      tables.sbix = table;
+    else if (name == tag("CBDT"))
+      tables.cbdt = table;
+    else if (name == tag("MATH"))
+      tables.has_math = true;
   }
   return tables;
 }

@@ -47,7 +47,8 @@ void remove_entry(CanvasFonts& fonts, const std::string& family) {
   for (const RegisteredFace& face : entry->second.faces) gone.insert(face.identity);
   fonts.substitutes.erase(entry);
   for (std::uint64_t identity : gone) fonts.hhea_faces.erase(identity);
-  std::erase_if(fonts.registrations, [&](const CanvasFonts::Registration& r) { return gone.contains(r.data.identity); });
+  std::erase_if(fonts.registrations,
+                [&](const CanvasFonts::Registration& r) { return gone.contains(r.data.identity); });
   for (auto it = fonts.identities.begin(); it != fonts.identities.end();) {
     it = gone.contains(it->second) ? fonts.identities.erase(it) : std::next(it);
   }

@@ -112,8 +112,8 @@ CanvasFonts register_font_substitutes(const SystemFamilies& system_has);
 // without a family name or a family other than the four; InvalidFontMetrics for an Arimo face without
 // usable head and hhea tables. Only the replacing of built-in faces happens before a later failure.
 [[nodiscard]] std::expected<std::string, LayoutError> register_substitute_face(CanvasFonts& fonts,
-                                                                             const CanvasFontData& data,
-                                                                             bool built_in);
+                                                                               const CanvasFontData& data,
+                                                                               bool built_in);
 // A user's file: as register_substitute_face, not built in.
 [[nodiscard]] std::expected<std::string, LayoutError> register_substitute_font(CanvasFonts& fonts, ui::FontBytes bytes);
 

@@ -43,16 +43,20 @@ std::expected<InputStyle, LayoutError> input_style(const onestore::Format& forma
   if (!std::isfinite(s) || !(s > 0)) return std::unexpected(LayoutError::InvalidFontSize);
   InputStyle out;
   float shift = 0;
-  if (flag(format.superscript)) shift = s / 3;
-  else if (flag(format.subscript)) shift = -0.08f * s;
+  if (flag(format.superscript))
+    shift = s / 3;
+  else if (flag(format.subscript))
+    shift = -0.08f * s;
   out.size = shift != 0 ? s * 2 / 3 : s;
   // The shaping layer takes one family with its own fallback after it; "Cambria Math" goes as it is.
   out.family = format.font ? std::string_view(*format.font) : std::string_view("Arial");
   out.bold = flag(format.bold);
   out.italic = flag(format.italic);
   RunBrush& brush = out.style.brush;
-  if (format.color && *format.color != 0xFF000000u) brush.color = format.color;
-  else if (flag(format.hyperlink)) brush.color = 0xFF0000u;
+  if (format.color && *format.color != 0xFF000000u)
+    brush.color = format.color;
+  else if (flag(format.hyperlink))
+    brush.color = 0xFF0000u;
   if (format.highlight && *format.highlight != 0xFF000000u) brush.highlight = format.highlight;
   brush.shift = shift;
   out.style.underline = flag(format.underline) || flag(format.hyperlink);
@@ -68,7 +72,8 @@ std::size_t hard_break_at(std::string_view text, std::size_t at) {
   const char c = text[at];
   if (c == '\n' || c == '\v') return 1;
   if (c == '\r') return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
-  if (static_cast<unsigned char>(c) == 0xE2 && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80 &&
+  if (static_cast<unsigned char>(c) == 0xE2 && at + 2 < text.size() &&
+      static_cast<unsigned char>(text[at + 1]) == 0x80 &&
       (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9)) {
     return 3;
   }
@@ -197,9 +202,8 @@ struct Builder {
   void add_text(std::uint32_t start, std::uint32_t end, std::uint8_t level, const InputStyle& input) {
     // Spaces before the item let a line break there, as they do inside an item.
     if (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) add_break(start);
-    const ui::ShapedTextHandle shaped =
-        ui::ui_shape_text(fonts.text, text.substr(start, end - start), input.bold, input.italic, input.family,
-                          fonts.generation, input.size);
+    const ui::ShapedTextHandle shaped = ui::ui_shape_text(fonts.text, text.substr(start, end - start), input.bold,
+                                                          input.italic, input.family, fonts.generation, input.size);
     const ui::ShapedParagraphs& item = shaped->shaped();
     for (const ui::ShapedRun& shaped_run : item.runs) {
       ui::ShapedRun run = shaped_run;
@@ -275,7 +279,8 @@ ui::TextLine make_line(const ui::ShapedParagraphs& shaped, const std::vector<Log
   line.text_start = clusters[begin].text_start;
   line.text_end = clusters[end - 1].text_end;
   for (std::size_t i = begin; i < end; ++i) line.advance += clusters[i].advance;
-  for (std::size_t i = end; i > begin && clusters[i - 1].white_space; --i) line.trailing_advance += clusters[i - 1].advance;
+  for (std::size_t i = end; i > begin && clusters[i - 1].white_space; --i)
+    line.trailing_advance += clusters[i - 1].advance;
   // Pieces: the line's clusters of one run each, in logical order.
   for (std::size_t i = begin; i < end;) {
     std::size_t j = i;
@@ -355,8 +360,10 @@ void align(std::vector<ui::TextLine>& lines, const Bidi& bidi, std::uint8_t alig
       line.x = x;
     } else {
       // Trailing white space hangs past the content's left edge.
-      if (free > 0) x = alignment == 1 ? free / 2 : alignment == 2 ? 0 : free;
-      else x = width - content;
+      if (free > 0)
+        x = alignment == 1 ? free / 2 : alignment == 2 ? 0 : free;
+      else
+        x = width - content;
       line.x = x - line.trailing_advance;
     }
     float pen = line.x;
@@ -469,7 +476,8 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
 
   std::vector<std::size_t> order(boxes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].index < boxes[b].index; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return boxes[a].index < boxes[b].index; });
   std::size_t next_box = 0;
   std::size_t span = 0;
   const auto add_boxes_at = [&](std::size_t at) {
@@ -526,8 +534,7 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
   if (shaped.words.size() == 1 && all.empty()) shaped.words.push_back({0, false});
 
   ui::ShapedParagraphs::Paragraph paragraph{0, static_cast<std::uint32_t>(all.size()), 0,
-                                            static_cast<std::uint32_t>(shaped.runs.size()),
-                                            bidi.right_to_left_at(0)};
+                                            static_cast<std::uint32_t>(shaped.runs.size()), bidi.right_to_left_at(0)};
   shaped.paragraphs.push_back(paragraph);
 
   out.lines = break_lines(shaped, out.styles, width);
@@ -564,8 +571,8 @@ std::expected<TextLayout, LayoutError> lay_out_text(CanvasFonts& fonts, const Fo
     if (!std::isfinite(line.advance) || !std::isfinite(line.trailing_advance)) {
       return std::unexpected(LayoutError::InvalidFontMetrics);
     }
-    if (line.text_start != expected_start || line.text_end < line.text_start || !character_boundary(all, line.text_end) ||
-        (all.empty() && line.text_end != 0)) {
+    if (line.text_start != expected_start || line.text_end < line.text_start ||
+        !character_boundary(all, line.text_end) || (all.empty() && line.text_end != 0)) {
       return std::unexpected(LayoutError::InvalidSourceRange);
     }
     float ascent = 0, descent = 0;
@@ -619,7 +626,8 @@ std::expected<TextLayout, LayoutError> lay_out_text(CanvasFonts& fonts, const Fo
   out.identity = next_layout_identity();
   ui::TextKey key;
   key.text = std::string(all.substr(0, 0));
-  auto shaped = std::make_shared<const ui::ShapedText>(styled->shaped, std::move(styled->lines), std::move(key), widest, y);
+  auto shaped =
+      std::make_shared<const ui::ShapedText>(styled->shaped, std::move(styled->lines), std::move(key), widest, y);
   out.layout = std::make_shared<const LaidOutText>(std::move(shaped), std::move(styled->styles));
   out.text = std::shared_ptr<const std::string>(styled->shaped, &styled->shaped->text);
   return out;
@@ -629,8 +637,8 @@ std::expected<TextLayout, LayoutError> lay_out_text(CanvasFonts& fonts, const Fo
 
 LayoutRect text_layout_caret(const TextLayout& layout, std::uint64_t offset, bool upstream, float caret_width) {
   const ui::ShapedText& shaped = layout.layout->shaped();
-  const ui::TextPosition position{static_cast<std::uint32_t>(offset), upstream ? ui::Affinity::Upstream
-                                                                               : ui::Affinity::Downstream};
+  const ui::TextPosition position{static_cast<std::uint32_t>(offset),
+                                  upstream ? ui::Affinity::Upstream : ui::Affinity::Downstream};
   const draw::Rectangle r = ui::caret_rectangle(shaped, position, caret_width);
   LayoutRect out{r.x0, r.y0, r.x1, r.y1};
   if (upstream && offset > 0) {
@@ -662,8 +670,7 @@ LayoutRect text_layout_caret(const TextLayout& layout, std::uint64_t offset, boo
 ui::TextPosition text_layout_hit(const TextLayout& layout, float x, float y) {
   const auto below = std::partition_point(layout.lines.begin(), layout.lines.end(),
                                           [y](const TextLine& line) { return line.top + line.height <= y; });
-  const std::size_t line =
-      std::min(static_cast<std::size_t>(below - layout.lines.begin()), layout.lines.size() - 1);
+  const std::size_t line = std::min(static_cast<std::size_t>(below - layout.lines.begin()), layout.lines.size() - 1);
   const ui::TextLine& own = layout.layout->shaped().lines()[line];
   return ui::position_at_point(layout.layout->shaped(), x, own.top + own.height / 2);
 }
@@ -678,8 +685,9 @@ std::vector<std::pair<draw::Rectangle, std::size_t>> range_pieces(const TextLayo
   std::vector<std::pair<draw::Rectangle, std::size_t>> out;
   for (const draw::Rectangle& r : ui::selection_rectangles(layout.layout->shaped(), selection)) {
     const float middle = (r.y0 + r.y1) / 2;
-    const auto below = std::partition_point(layout.lines.begin(), layout.lines.end(),
-                                            [middle](const TextLine& line) { return line.top + line.height <= middle; });
+    const auto below = std::partition_point(layout.lines.begin(), layout.lines.end(), [middle](const TextLine& line) {
+      return line.top + line.height <= middle;
+    });
     out.push_back({r, std::min(static_cast<std::size_t>(below - layout.lines.begin()), layout.lines.size() - 1)});
   }
   return out;
@@ -720,7 +728,8 @@ std::expected<std::uint32_t, EditError> model_offset(const TextLayout& layout, s
 LaidOutText::LaidOutText(ui::ShapedTextHandle shaped, std::vector<RunStyle> styles)
     : shaped_(std::move(shaped)), styles_(std::move(styles)) {
   for (const ui::TextLine& line : shaped_->lines()) {
-    for (const ui::LinePiece& piece : line.pieces) pieces_.push_back({piece.run, piece.x, piece.advance, line.baseline});
+    for (const ui::LinePiece& piece : line.pieces)
+      pieces_.push_back({piece.run, piece.x, piece.advance, line.baseline});
   }
 }
 
@@ -747,8 +756,10 @@ std::expected<void, draw::RenderError> LaidOutText::walk_runs(const draw::GlyphR
     decorations.clear();
     const float thickness = std::max(run.size / 14.0f, 0.5f);
     const float baseline = piece.baseline - style.brush.shift;
-    if (style.underline) decorations.push_back({run.own_colour, piece.x, baseline + run.size * 0.12f, piece.advance, thickness});
-    if (style.strike) decorations.push_back({run.own_colour, piece.x, baseline - run.size * 0.28f, piece.advance, thickness});
+    if (style.underline)
+      decorations.push_back({run.own_colour, piece.x, baseline + run.size * 0.12f, piece.advance, thickness});
+    if (style.strike)
+      decorations.push_back({run.own_colour, piece.x, baseline - run.size * 0.28f, piece.advance, thickness});
     run.decorations = decorations;
     return visit(run);
   });

@@ -114,10 +114,11 @@ struct TextLayout {
 
 // Styles the runs, shapes, breaks at `width` and aligns: InvalidWidth, InvalidFontSize.
 [[nodiscard]] std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, const FormattedText& text,
-                                                                     const std::vector<InlineBox>& boxes, float width);
+                                                                       const std::vector<InlineBox>& boxes,
+                                                                       float width);
 
 [[nodiscard]] std::expected<TextLayout, LayoutError> lay_out_text(CanvasFonts& fonts, const FormattedText& text,
-                                                                const std::vector<InlineBox>& boxes, float width);
+                                                                  const std::vector<InlineBox>& boxes, float width);
 
 struct VerticalMetrics {
   float ascent = 0;
@@ -169,10 +170,10 @@ using PlaceholderBounds = draw::Rectangle;
 
 // `object_layout` is the object's placement record.
 [[nodiscard]] std::expected<PlaceholderBox, EditorError> build_text_layout(CanvasFonts& fonts,
-                                                                         const onestore::PageObject& object,
-                                                                         const onestore::Layout& object_layout,
-                                                                         float anchor_x, float anchor_y,
-                                                                         std::string caption);
+                                                                           const onestore::PageObject& object,
+                                                                           const onestore::Layout& object_layout,
+                                                                           float anchor_x, float anchor_y,
+                                                                           std::string caption);
 PlaceholderBounds placeholder_bounds(const PlaceholderBox& box);
 
 }  // namespace canvas

@@ -82,7 +82,8 @@ TEST(FontSubstitutes, EveryMissingFamilyGetsTheBuiltInFacesOfItsSubstitute) {
 }
 
 TEST(FontSubstitutes, AFamilyTheSystemHasGetsNoEntry) {
-  const CanvasFonts fonts = canvas::register_font_substitutes(system_with({"Calibri", "Times New Roman", "Courier New"}));
+  const CanvasFonts fonts =
+      canvas::register_font_substitutes(system_with({"Calibri", "Times New Roman", "Courier New"}));
   EXPECT_EQ(canvas::find_font_substitute(fonts, "Calibri"), nullptr);
   ASSERT_NE(canvas::find_font_substitute(fonts, "Arial"), nullptr);
   EXPECT_EQ(fonts.substitutes.size(), 1u);
