@@ -55,7 +55,8 @@ ShapedTextHandle ui_shape_text(TextContext& text, std::string_view content, bool
   state.fonts.begin_pass();
   auto shaped = state.shaper.shape(state.fonts, key);
   // Only hard line breaks start lines.
-  auto layout = text_detail::lay_out_lines(*shaped, std::numeric_limits<float>::max(), kAlignStart, std::nullopt);
+  auto layout = text_detail::lay_out_lines(*shaped, std::numeric_limits<float>::max(), kAlignStart,
+                                           std::numeric_limits<float>::infinity());
   auto handle = std::make_shared<const ShapedText>(std::move(shaped), std::move(layout.lines), key, layout.width,
                                                    layout.height);
   ++state.shape_count;

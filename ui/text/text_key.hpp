@@ -46,10 +46,18 @@ struct TextKeyHash {
 
 struct TextKeyEqual {
   using is_transparent = void;
-  bool operator()(const TextKeyView& a, const TextKeyView& b) const {
-    return a.text == b.text && std::bit_cast<std::uint32_t>(a.size) == std::bit_cast<std::uint32_t>(b.size) &&
-           a.bold == b.bold && a.italic == b.italic && a.family == b.family;
+  // The cheap fields first: most keys that share a bucket differ in their text.
+  template <typename A, typename B>
+  static bool same(const A& a, const B& b) {
+    return std::bit_cast<std::uint32_t>(a.size) == std::bit_cast<std::uint32_t>(b.size) && a.bold == b.bold &&
+           a.italic == b.italic && a.family.has_value() == b.family.has_value() &&
+           std::string_view(a.text) == std::string_view(b.text) &&
+           (!a.family || std::string_view(*a.family) == std::string_view(*b.family));
   }
+  bool operator()(const TextKeyView& a, const TextKey& b) const { return same(a, b); }
+  bool operator()(const TextKey& a, const TextKeyView& b) const { return same(a, b); }
+  bool operator()(const TextKey& a, const TextKey& b) const { return same(a, b); }
+  bool operator()(const TextKeyView& a, const TextKeyView& b) const { return same(a, b); }
 };
 
 inline bool operator==(const TextKey& a, const TextKey& b) { return TextKeyEqual{}(a, b); }
