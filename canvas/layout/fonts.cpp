@@ -57,7 +57,7 @@ void remove_entry(CanvasFonts& fonts, const std::string& family) {
 
 }  // namespace fonts_detail
 
-CanvasFonts::CanvasFonts() : text(ui::new_text_context()) {}
+CanvasFonts::CanvasFonts() : text(ui::new_text_context()), system_has(system_has_family) {}
 
 CanvasFontData new_font_data(ui::FontBytes bytes) {
   return {std::move(bytes), fonts_detail::next_identity.fetch_add(1, std::memory_order_relaxed) + 1};
@@ -104,6 +104,7 @@ std::expected<std::string, LayoutError> register_substitute_face(CanvasFonts& fo
     return std::unexpected(LayoutError::UnsupportedSubstituteFont);
   }
   fonts.registrations.push_back({data, family});
+  fonts.face_metrics.clear();
   fonts.identities[bytes.data()] = data.identity;
   if (hhea) fonts.hhea_faces.insert(data.identity);
 
@@ -131,6 +132,7 @@ std::expected<std::string, LayoutError> register_substitute_font(CanvasFonts& fo
 
 CanvasFonts register_font_substitutes(const SystemFamilies& system_has) {
   CanvasFonts fonts;
+  fonts.system_has = system_has;
   for (const auto& substitution : fonts_detail::kSubstitutions) {
     if (system_has(substitution.family)) continue;
     for (const BuiltInFace& face : built_in_faces()) {

@@ -20,6 +20,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,6 +56,9 @@ struct CanvasFontData {
 };
 CanvasFontData new_font_data(ui::FontBytes bytes);
 
+// Whether the system's fonts (fontconfig) hold a family of this name.
+using SystemFamilies = std::function<bool(std::string_view family)>;
+
 namespace fonts_detail {
 // Vertical metrics of one face in font units, read once per face and kept.
 struct FaceMetrics {
@@ -76,7 +80,10 @@ class CanvasFonts {
   CanvasFonts& operator=(const CanvasFonts&) = delete;
 
   ui::TextContext text;
-  std::set<std::uint64_t> hhea_faces;  // identities of font data measured by hhea
+  // Asks whether the system has a family; made once with the context.
+  SystemFamilies system_has;
+  std::optional<bool> has_cambria_math;  // asked on first need
+  std::set<std::uint64_t> hhea_faces;    // identities of font data measured by hhea
   std::map<std::string, SubstituteEntry> substitutes;
 
   // Every font data registered with the collection, in order, with the family it went under; the
@@ -93,14 +100,13 @@ class CanvasFonts {
   std::uint64_t layouts = 0;
   std::uint64_t generation = 0;
 
-  // Metrics of the faces met so far, by the address of their bytes and their face index.
-  std::map<std::pair<const std::uint8_t*, std::uint32_t>, fonts_detail::FaceMetrics> face_metrics;
+  // Metrics of the faces met so far, by the identity of the shaping layer's font data and the face
+  // index; emptied when the hhea set changes.
+  std::map<std::pair<std::uint64_t, std::uint32_t>, fonts_detail::FaceMetrics> face_metrics;
   // Identities of registered font data by the address of their bytes.
   std::unordered_map<const std::uint8_t*, std::uint64_t> identities;
 };
 
-// Whether the system's fonts (fontconfig) hold a family of this name.
-using SystemFamilies = std::function<bool(std::string_view family)>;
 bool system_has_family(std::string_view family);
 
 // A new context with the built-in faces of every family the system lacks.

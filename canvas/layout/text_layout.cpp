@@ -38,7 +38,8 @@ struct InputStyle {
   RunStyle style;
 };
 
-std::expected<InputStyle, LayoutError> input_style(const onestore::Format& format, std::uint32_t index) {
+std::expected<InputStyle, LayoutError> input_style(CanvasFonts& fonts, const onestore::Format& format,
+                                                   std::uint32_t index) {
   const float s = format.font_size.value_or(11.0f);
   if (!std::isfinite(s) || !(s > 0)) return std::unexpected(LayoutError::InvalidFontSize);
   InputStyle out;
@@ -48,8 +49,7 @@ std::expected<InputStyle, LayoutError> input_style(const onestore::Format& forma
   else if (flag(format.subscript))
     shift = -0.08f * s;
   out.size = shift != 0 ? s * 2 / 3 : s;
-  // The shaping layer takes one family with its own fallback after it; "Cambria Math" goes as it is.
-  out.family = format.font ? std::string_view(*format.font) : std::string_view("Arial");
+  out.family = shaping_family(fonts, format);
   out.bold = flag(format.bold);
   out.italic = flag(format.italic);
   RunBrush& brush = out.style.brush;
@@ -378,7 +378,7 @@ void align(std::vector<ui::TextLine>& lines, const Bidi& bidi, std::uint8_t alig
 
 const fonts_detail::FaceMetrics& face_metrics(CanvasFonts& fonts, const ui::ShapedRun& run) {
   const std::span<const std::uint8_t> bytes = run.font->bytes();
-  const auto key = std::make_pair(bytes.data(), run.face_index);
+  const auto key = std::make_pair(run.font->identity(), run.face_index);
   if (const auto found = fonts.face_metrics.find(key); found != fonts.face_metrics.end()) return found->second;
   fonts_detail::FaceMetrics m;
   if (const auto tables = font_tables::read_tables(bytes, run.face_index)) {
@@ -447,6 +447,13 @@ bool character_boundary(std::string_view text, std::uint64_t at) {
 
 }  // namespace text_layout_detail
 
+std::string_view shaping_family(CanvasFonts& fonts, const onestore::Format& format) {
+  if (!format.font) return "Arial";
+  if (*format.font != "Cambria Math") return *format.font;
+  if (!fonts.has_cambria_math) fonts.has_cambria_math = fonts.system_has("Cambria Math");
+  return *fonts.has_cambria_math ? std::string_view("Cambria Math") : std::string_view("STIX Two Math");
+}
+
 std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, const FormattedText& text,
                                                          const std::vector<InlineBox>& boxes, float width) {
   using namespace text_layout_detail;
@@ -454,11 +461,11 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
   std::vector<InputStyle> inputs;
   inputs.reserve(text.spans.size());
   for (std::uint32_t i = 0; i < text.spans.size(); ++i) {
-    auto input = input_style(text.spans[i].format, i);
+    auto input = input_style(fonts, text.spans[i].format, i);
     if (!input) return std::unexpected(input.error());
     inputs.push_back(std::move(*input));
   }
-  if (inputs.empty()) inputs.push_back(*input_style({}, 0));
+  if (inputs.empty()) inputs.push_back(*input_style(fonts, {}, 0));
 
   if (++fonts.layouts % CanvasFonts::kLayoutsPerGeneration == 0) {
     ++fonts.generation;
@@ -506,8 +513,10 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
       continue;
     }
     while (span + 1 < inputs.size() && text.spans[span].end <= at) ++span;
+    // Text past the last run takes the first run's style.
+    const InputStyle& input = span < text.spans.size() && text.spans[span].end > at ? inputs[span] : inputs[0];
     if (const std::size_t length = hard_break_at(all, at); length > 0) {
-      RunStyle style = inputs[span].style;
+      RunStyle style = input.style;
       style.line_break = true;
       const bool rtl = bidi.right_to_left_at(at);
       builder.add_placeholder_run(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + length), rtl ? 1 : 0,
@@ -526,7 +535,7 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
       ++end;
       while (end < limit && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80) ++end;
     }
-    builder.add_text(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), level, inputs[span]);
+    builder.add_text(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), level, input);
     at = end;
   }
   add_boxes_at(all.size());
@@ -555,6 +564,8 @@ std::expected<VerticalMetrics, LayoutError> run_metrics(CanvasFonts& fonts, cons
 std::expected<TextLayout, LayoutError> lay_out_text(CanvasFonts& fonts, const FormattedText& text,
                                                     const std::vector<InlineBox>& boxes, float width) {
   using namespace text_layout_detail;
+  // A text without runs is laid out as one run of the all-unset format.
+  if (text.spans.empty()) return lay_out_text(fonts, onestore::rich_text_with_format(text.text, {}), boxes, width);
   auto styled = push_run_styles(fonts, text, boxes, width);
   if (!styled) return std::unexpected(styled.error());
   if (styled->lines.empty()) return std::unexpected(LayoutError::InvalidSourceRange);

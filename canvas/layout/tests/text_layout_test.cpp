@@ -251,6 +251,40 @@ TEST(TextLayout, BadWidthsAndSizesAreRefused) {
   EXPECT_TRUE(canvas::lay_out_text(shared_fonts(), plain("x"), {}, std::numeric_limits<float>::denorm_min()));
 }
 
+TEST(TextLayout, RunsAreShapedInTheirFontOrArialAndCambriaMathFallsBackToStix) {
+  canvas::CanvasFonts with_cambria =
+      canvas::register_font_substitutes([](std::string_view family) { return family == "Cambria Math"; });
+  canvas::CanvasFonts without = canvas::register_font_substitutes([](std::string_view) { return false; });
+  const struct {
+    std::optional<std::string> font;
+    const char* with;
+    const char* without;
+  } cases[] = {
+      {std::nullopt, "Arial", "Arial"},
+      {"Calibri", "Calibri", "Calibri"},
+      {"Cambria Math", "Cambria Math", "STIX Two Math"},
+      {"cambria math", "cambria math", "cambria math"},
+  };
+  for (const auto& c : cases) {
+    onestore::Format format;
+    format.font = c.font;
+    EXPECT_EQ(canvas::shaping_family(with_cambria, format), c.with);
+    EXPECT_EQ(canvas::shaping_family(without, format), c.without);
+  }
+}
+
+TEST(TextLayout, TextPastTheLastRunTakesTheFirstRunsStyleAndNoRunsAtAllIsOneUnsetRun) {
+  canvas::FormattedText short_runs = runs({{"small", font("Calibri", 8)}, {"big", font("Calibri", 30)}});
+  short_runs.text += " tail";
+  auto styled = canvas::push_run_styles(shared_fonts(), short_runs, {}, 1000);
+  ASSERT_TRUE(styled);
+  EXPECT_EQ(styled->shaped->runs.back().text_end, short_runs.text.size());
+  EXPECT_FLOAT_EQ(styled->shaped->runs.back().size, 8);
+  EXPECT_FLOAT_EQ(styled->shaped->runs[1].size, 30);
+  const TextLayout none = lay_out(canvas::FormattedText{"no runs", {}});
+  EXPECT_NEAR(none.lines[0].height, (1854.0f + 434) * 11 / 2048, 1e-3);
+}
+
 TEST(TextLayout, EveryLayoutHasAnIdentityOfItsOwn) {
   const TextLayout a = lay_out(plain("same"));
   const TextLayout b = lay_out(plain("same"));
