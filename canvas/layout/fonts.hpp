@@ -95,7 +95,7 @@ class CanvasFonts {
   std::vector<Registration> registrations;
 
   // The shaped-text cache of the text context is kept by generation: a generation is this many
-  // layouts, and a shaped piece not used in this generation or the one before is let go.
+  // layouts, and a shaped segment not used in this generation or the one before is let go.
   static constexpr std::uint64_t kLayoutsPerGeneration = 4096;
   std::uint64_t layouts = 0;
   std::uint64_t generation = 0;

@@ -262,9 +262,9 @@ std::vector<LogicalCluster> logical_clusters(const ui::ShapedParagraphs& shaped,
       const draw::GlyphCluster& cluster = run.clusters[c];
       float advance = 0;
       for (std::uint32_t g = glyph; g < glyph + cluster.glyph_count; ++g) advance += run.advances[g];
-      const std::string_view piece = text.substr(cluster.text_start, cluster.text_end - cluster.text_start);
+      const std::string_view segment = text.substr(cluster.text_start, cluster.text_end - cluster.text_start);
       const bool hard = styles[r].line_break;
-      const bool white = hard || (!styles[r].box && (piece == " " || white_space(piece)));
+      const bool white = hard || (!styles[r].box && (segment == " " || white_space(segment)));
       out.push_back({r, c, glyph, cluster.text_start, cluster.text_end, advance, white, hard});
       glyph += cluster.glyph_count;
     }
@@ -281,7 +281,7 @@ ui::TextLine make_line(const ui::ShapedParagraphs& shaped, const std::vector<Log
   for (std::size_t i = begin; i < end; ++i) line.advance += clusters[i].advance;
   for (std::size_t i = end; i > begin && clusters[i - 1].white_space; --i)
     line.trailing_advance += clusters[i - 1].advance;
-  // Pieces: the line's clusters of one run each, in logical order.
+  // Segments: the line's clusters of one run each, in logical order.
   for (std::size_t i = begin; i < end;) {
     std::size_t j = i;
     float advance = 0;
@@ -299,7 +299,7 @@ ui::TextLine make_line(const ui::ShapedParagraphs& shaped, const std::vector<Log
   if (line.pieces.size() > 1) {
     std::vector<UBiDiLevel> levels;
     levels.reserve(line.pieces.size());
-    for (const ui::LinePiece& piece : line.pieces) levels.push_back(shaped.runs[piece.run].level);
+    for (const ui::LinePiece& segment : line.pieces) levels.push_back(shaped.runs[segment.run].level);
     std::vector<std::int32_t> order(line.pieces.size());
     ubidi_reorderVisual(levels.data(), static_cast<std::int32_t>(levels.size()), order.data());
     std::vector<ui::LinePiece> visual;
@@ -367,9 +367,9 @@ void align(std::vector<ui::TextLine>& lines, const Bidi& bidi, std::uint8_t alig
       line.x = x - line.trailing_advance;
     }
     float pen = line.x;
-    for (ui::LinePiece& piece : line.pieces) {
-      piece.x = pen;
-      pen += piece.advance;
+    for (ui::LinePiece& segment : line.pieces) {
+      segment.x = pen;
+      pen += segment.advance;
     }
   }
 }
@@ -588,9 +588,9 @@ std::expected<TextLayout, LayoutError> lay_out_text(CanvasFonts& fonts, const Fo
     }
     float ascent = 0, descent = 0;
     bool glyph_runs = false, box_runs = false;
-    for (const ui::LinePiece& piece : line.pieces) {
-      const ui::ShapedRun& run = runs[piece.run];
-      const RunStyle& style = styles[piece.run];
+    for (const ui::LinePiece& segment : line.pieces) {
+      const ui::ShapedRun& run = runs[segment.run];
+      const RunStyle& style = styles[segment.run];
       if (style.box || style.line_break || run.font == nullptr) continue;
       glyph_runs = true;
       std::expected<VerticalMetrics, LayoutError> metrics =
@@ -604,12 +604,12 @@ std::expected<TextLayout, LayoutError> lay_out_text(CanvasFonts& fonts, const Fo
       ascent = std::max(ascent, metrics->ascent);
       descent = std::max(descent, metrics->descent);
     }
-    for (const ui::LinePiece& piece : line.pieces) {
-      const RunStyle& style = styles[piece.run];
+    for (const ui::LinePiece& segment : line.pieces) {
+      const RunStyle& style = styles[segment.run];
       if (!style.box) continue;
       box_runs = true;
       const InlineBox& box = boxes[*style.box];
-      out.boxes.push_back({*style.box, piece.x, l});
+      out.boxes.push_back({*style.box, segment.x, l});
       ascent = std::max(ascent, box.ascent);
       descent = std::max(descent, box.descent);
     }
@@ -687,9 +687,9 @@ ui::TextPosition text_layout_hit(const TextLayout& layout, float x, float y) {
 }
 
 namespace text_layout_detail {
-// The selection's pieces with the index of the line each lies on.
-std::vector<std::pair<draw::Rectangle, std::size_t>> range_pieces(const TextLayout& layout, std::uint64_t start,
-                                                                  std::uint64_t end) {
+// The selection's segments with the index of the line each lies on.
+std::vector<std::pair<draw::Rectangle, std::size_t>> range_segments(const TextLayout& layout, std::uint64_t start,
+                                                                    std::uint64_t end) {
   const ui::TextSelection selection{{static_cast<std::uint32_t>(start), ui::Affinity::Downstream},
                                     {static_cast<std::uint32_t>(end), ui::Affinity::Upstream},
                                     std::nullopt};
@@ -707,7 +707,7 @@ std::vector<std::pair<draw::Rectangle, std::size_t>> range_pieces(const TextLayo
 
 std::vector<LayoutRect> range_rectangles(const TextLayout& layout, std::uint64_t start, std::uint64_t end) {
   std::vector<LayoutRect> out;
-  for (const auto& [r, line] : text_layout_detail::range_pieces(layout, start, end)) {
+  for (const auto& [r, line] : text_layout_detail::range_segments(layout, start, end)) {
     const TextLine& l = layout.lines[line];
     out.push_back({r.x0, l.top, r.x1, static_cast<double>(l.top) + l.height});
   }
@@ -716,7 +716,7 @@ std::vector<LayoutRect> range_rectangles(const TextLayout& layout, std::uint64_t
 
 std::vector<RangeBaseline> range_baselines(const TextLayout& layout, std::uint64_t start, std::uint64_t end) {
   std::vector<RangeBaseline> out;
-  for (const auto& [r, line] : text_layout_detail::range_pieces(layout, start, end)) {
+  for (const auto& [r, line] : text_layout_detail::range_segments(layout, start, end)) {
     out.push_back({r.x0, r.x1, layout.lines[line].baseline});
   }
   return out;
@@ -739,8 +739,8 @@ std::expected<std::uint32_t, EditError> model_offset(const TextLayout& layout, s
 LaidOutText::LaidOutText(ui::ShapedTextHandle shaped, std::vector<RunStyle> styles)
     : shaped_(std::move(shaped)), styles_(std::move(styles)) {
   for (const ui::TextLine& line : shaped_->lines()) {
-    for (const ui::LinePiece& piece : line.pieces)
-      pieces_.push_back({piece.run, piece.x, piece.advance, line.baseline});
+    for (const ui::LinePiece& segment : line.pieces)
+      segments_.push_back({segment.run, segment.x, segment.advance, line.baseline});
   }
 }
 
@@ -755,8 +755,8 @@ std::expected<void, draw::RenderError> LaidOutText::walk_runs(const draw::GlyphR
   std::size_t index = 0;
   std::vector<draw::RunDecoration> decorations;
   return shaped_->walk_runs([&](const draw::GlyphRun& glyphs) -> std::expected<void, draw::RenderError> {
-    const Piece& piece = pieces_[index++];
-    const RunStyle& style = styles_[piece.run];
+    const Segment& segment = segments_[index++];
+    const RunStyle& style = styles_[segment.run];
     if (style.box || style.line_break) return {};
     draw::GlyphRun run = glyphs;
     if (style.brush.color) run.own_colour = text_layout_detail::colour_of(*style.brush.color);
@@ -766,11 +766,11 @@ std::expected<void, draw::RenderError> LaidOutText::walk_runs(const draw::GlyphR
     }
     decorations.clear();
     const float thickness = std::max(run.size / 14.0f, 0.5f);
-    const float baseline = piece.baseline - style.brush.shift;
+    const float baseline = segment.baseline - style.brush.shift;
     if (style.underline)
-      decorations.push_back({run.own_colour, piece.x, baseline + run.size * 0.12f, piece.advance, thickness});
+      decorations.push_back({run.own_colour, segment.x, baseline + run.size * 0.12f, segment.advance, thickness});
     if (style.strike)
-      decorations.push_back({run.own_colour, piece.x, baseline - run.size * 0.28f, piece.advance, thickness});
+      decorations.push_back({run.own_colour, segment.x, baseline - run.size * 0.28f, segment.advance, thickness});
     run.decorations = decorations;
     return visit(run);
   });

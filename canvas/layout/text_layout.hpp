@@ -93,7 +93,7 @@ class LaidOutText final : public draw::GlyphSource {
   const std::vector<RunStyle>& styles() const { return styles_; }
 
  private:
-  struct Piece {
+  struct Segment {
     std::uint32_t run = 0;
     float x = 0;
     float advance = 0;
@@ -101,7 +101,7 @@ class LaidOutText final : public draw::GlyphSource {
   };
   ui::ShapedTextHandle shaped_;
   std::vector<RunStyle> styles_;
-  std::vector<Piece> pieces_;  // in the order the shaped text walks them
+  std::vector<Segment> segments_;  // in the order the shaped text walks them
 };
 
 struct TextLayout {
@@ -147,7 +147,7 @@ LayoutRect text_layout_caret(const TextLayout& layout, std::uint64_t offset, boo
 // The position nearest to a point.
 ui::TextPosition text_layout_hit(const TextLayout& layout, float x, float y);
 
-// The selection of a byte range, one rectangle per piece spanning its line box.
+// The selection of a byte range, one rectangle per segment spanning its line box.
 std::vector<LayoutRect> range_rectangles(const TextLayout& layout, std::uint64_t start, std::uint64_t end);
 struct RangeBaseline {
   float x0 = 0;

@@ -49,15 +49,15 @@ draw::RenderLayer draw_paragraph(const canvas::TextLayout& layout, const Scene& 
   const auto& styles = layout.layout->styles();
   for (std::size_t l = 0; l < shaped.lines().size(); ++l) {
     const auto& line = shaped.lines()[l];
-    for (const auto& piece : line.pieces) {
-      const auto& run = shaped.shaped().runs[piece.run];
+    for (const auto& segment : line.pieces) {
+      const auto& run = shaped.shaped().runs[segment.run];
       if (run.font == nullptr) continue;  // inline boxes and hard breaks
       const draw::LinearRgba colour =
           (run.level & 1) != 0 ? draw::LinearRgba{0.9f, 0.45f, 0.1f, 1} : draw::LinearRgba{0.15f, 0.3f, 0.8f, 1};
-      const float baseline = line.baseline - styles[piece.run].brush.shift;
-      float x = piece.x;
-      std::uint32_t glyph = piece.first_glyph;
-      for (std::uint32_t c = piece.first_cluster; c < piece.first_cluster + piece.cluster_count; ++c) {
+      const float baseline = line.baseline - styles[segment.run].brush.shift;
+      float x = segment.x;
+      std::uint32_t glyph = segment.first_glyph;
+      for (std::uint32_t c = segment.first_cluster; c < segment.first_cluster + segment.cluster_count; ++c) {
         float advance = 0;
         for (std::uint32_t g = 0; g < run.clusters[c].glyph_count; ++g) advance += run.advances[glyph++];
         out.push_back(

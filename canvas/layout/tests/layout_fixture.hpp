@@ -28,10 +28,10 @@ inline onestore::Format font(std::string name, float size) {
   return format;
 }
 
-// Pieces of text, each with its format, one run each.
-inline FormattedText runs(const std::vector<std::pair<std::string, onestore::Format>>& pieces) {
+// Texts, each with its format, one run each.
+inline FormattedText runs(const std::vector<std::pair<std::string, onestore::Format>>& texts) {
   FormattedText out;
-  for (const auto& [text, format] : pieces) {
+  for (const auto& [text, format] : texts) {
     out.text += text;
     out.spans.push_back({out.text.size(), format});
   }

@@ -349,6 +349,24 @@ TEST(TextLayoutGeometry, AnUpstreamCaretAtTheEndOfAWrappedLineStaysOnIt) {
   EXPECT_FLOAT_EQ(downstream.y0, layout.lines[1].top);
 }
 
+TEST(TextLayoutGeometry, AnUpstreamCaretAtTheEndOfAWrappedRightToLeftLineStandsAtItsLeftEnd) {
+  const TextLayout layout = lay_out(plain("שלום עולם גדול ויפה מאוד", font("Arial", 11)), 50);
+  ASSERT_GT(layout.lines.size(), 1u);
+  const auto boundary = layout.lines[0].end;
+  const auto upstream = canvas::text_layout_caret(layout, boundary, true, 1);
+  EXPECT_FLOAT_EQ(upstream.y0, layout.lines[0].top);
+  EXPECT_FLOAT_EQ(upstream.y1, layout.lines[0].top + layout.lines[0].height);
+  // The last cluster of the line (its trailing space) is its leftmost; the caret starts at its left edge.
+  const auto& clusters = layout.layout->shaped().clusters();
+  const auto last =
+      std::find_if(clusters.begin(), clusters.end(), [&](const ui::ClusterBox& c) { return c.text_end == boundary; });
+  ASSERT_NE(last, clusters.end());
+  EXPECT_FLOAT_EQ(upstream.x0, last->x);
+  EXPECT_FLOAT_EQ(upstream.x1, last->x + 1);
+  const auto downstream = canvas::text_layout_caret(layout, boundary, false, 1);
+  EXPECT_FLOAT_EQ(downstream.y0, layout.lines[1].top);
+}
+
 TEST(TextLayoutGeometry, HitsFindTheirLineByItsBand) {
   const TextLayout layout = lay_out(plain("first second third fourth", font("Calibri", 11)), 60);
   ASSERT_GT(layout.lines.size(), 1u);
@@ -378,7 +396,7 @@ TEST(TextLayoutGeometry, SelectionsAcrossLinesGiveOneRectangleALineSpanningItsBo
     EXPECT_FLOAT_EQ(baselines[l].baseline, layout.lines[l].baseline);
     EXPECT_FLOAT_EQ(baselines[l].x0, rectangles[l].x0);
   }
-  // The first piece starts at the caret of its start, the last ends at the caret of its end.
+  // The first segment starts at the caret of its start, the last ends at the caret of its end.
   EXPECT_NEAR(rectangles[0].x0, canvas::text_layout_caret(layout, start, false, 0).x0, 1e-3);
   EXPECT_NEAR(rectangles[2].x1, canvas::text_layout_caret(layout, end, false, 0).x0, 1e-3);
   EXPECT_TRUE(canvas::range_rectangles(layout, 4, 4).empty());
