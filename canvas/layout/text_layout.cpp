@@ -221,7 +221,17 @@ struct Builder {
       out.runs.push_back(std::move(run));
       styles.push_back(input.style);
     }
-    for (std::uint32_t b : item.breaks) add_break(start + b);
+    // The segment's own ends are no break chances of the paragraph: a change of style inside a word
+    // does not let the line break there.
+    const std::uint32_t length = end - start;
+    for (std::uint32_t b : item.breaks) {
+      if (b > 0 && b < length) add_break(start + b);
+    }
+    // A word that goes on across the change of style is one word.
+    if (item.words.size() > 1 && item.words[1].ends_word && !out.words.empty() && out.words.back().offset == start &&
+        out.words.back().ends_word) {
+      out.words.pop_back();
+    }
     for (const auto& word : item.words) {
       if (word.offset > 0) add_word(start + word.offset, word.ends_word);
     }

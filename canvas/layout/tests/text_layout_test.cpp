@@ -104,6 +104,24 @@ TEST(TextLayout, WrappedLinesAreContiguousAndStack) {
   expect_well_formed(word);
 }
 
+TEST(TextLayout, AChangeOfStyleInsideAWordIsNoPlaceToBreakOrEndTheWord) {
+  onestore::Format bold = font("Calibri", 11);
+  bold.bold = true;
+  const canvas::FormattedText text =
+      runs({{"aaaaaa bb", font("Calibri", 11)}, {"c", bold}, {"d", font("Calibri", 11)}});
+  // Wide enough for "aaaaaa bb" and "bbcd", not for "aaaaaa bbc".
+  const float first = lay_out(plain("aaaaaa bb", font("Calibri", 11))).layout->shaped().lines()[0].advance;
+  const TextLayout layout = lay_out(text, first + 1);
+  ASSERT_EQ(layout.lines.size(), 2u);
+  EXPECT_EQ(layout.lines[0].end, 7u);
+  // The word motions see "bbcd" as one word.
+  const auto& words = layout.layout->shaped().shaped().words;
+  EXPECT_FALSE(std::any_of(words.begin(), words.end(), [](const auto& w) { return w.offset == 9 || w.offset == 10; }));
+  const auto next = ui::move_selection(layout.layout->shaped(), ui::collapsed_at({7, ui::Affinity::Downstream}),
+                                       ui::TextMotion::NextWord, false);
+  EXPECT_EQ(next.focus.offset, 11u);
+}
+
 TEST(TextLayout, HardBreaksEndLinesAndATrailingOneLeavesAnEmptyLine) {
   const TextLayout layout = lay_out(plain("one\ntwo\n", font("Calibri", 11)));
   ASSERT_EQ(layout.lines.size(), 3u);
