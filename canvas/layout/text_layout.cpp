@@ -515,7 +515,6 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
     }
     return taken;
   };
-  while (next_box < order.size() && boxes[order[next_box]].index > all.size()) ++next_box;  // kept sorted: none
   std::size_t at = 0;
   while (at < all.size()) {
     if (const std::size_t taken = add_boxes_at(at); taken > 0) {
