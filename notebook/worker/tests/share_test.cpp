@@ -87,7 +87,11 @@ TEST_P(WorkerOnShare, WorkingOfflineClosesTheConnectionAndAPassNowConnectsOnce) 
   set_worker_offline(shared(), true);
   EXPECT_TRUE(testing::eventually([&] { return worker_connections() == 0; }));
   const std::uint64_t second = submit(1);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testing::eventually([&] {
+    auto requests = shared().requests.lock();
+    return requests->first.has_value();  // the owner's request has reached the worker
+  }));
+  ASSERT_TRUE(testing::turned(shared()));
   EXPECT_EQ(receipt(second), "queued " + std::to_string(second));
   EXPECT_EQ(probe_->made, 1);
 
@@ -96,7 +100,7 @@ TEST_P(WorkerOnShare, WorkingOfflineClosesTheConnectionAndAPassNowConnectsOnce) 
   EXPECT_EQ(texts(), (std::vector<std::string>{"One body", "typed 0", "typed 1"}));
   // The pass's connection goes again once the worker waits offline.
   EXPECT_TRUE(testing::eventually([&] { return worker_connections() == 0 && !shared().wake_requested.load(); }));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testing::turned(shared()));
   EXPECT_EQ(probe_->made, 2);
   EXPECT_EQ(worker_connections(), 0);
   EXPECT_TRUE(stop());
