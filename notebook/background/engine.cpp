@@ -7,13 +7,13 @@
 #include <variant>
 
 #include "notebook/background/share_watch.hpp"
-#include "notebook/background/step.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/local/folder_listing.hpp"
 #include "notebook/local/storage.hpp"
 #include "notebook/owner/thread.hpp"
 #include "notebook/share/folder_listing.hpp"
 #include "notebook/share/storage.hpp"
+#include "notebook/sync/background_step.hpp"
 #include "onestore/support/overloaded.hpp"
 
 namespace notebook {
