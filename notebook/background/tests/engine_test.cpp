@@ -173,6 +173,8 @@ TEST_F(BackgroundEngine, ANoticeNamingTheWholeNotebookListsItAgain) {
   ASSERT_TRUE(testing::turned(*engine.shared->signals));
   EXPECT_TRUE(take_changed_sections(engine).empty());
   notify_changed_paths(engine.shared, {""});
+  clock_->advance(kNoticeDelay);  // the notice's own delay, far short of the hour
+  engine.shared->signals->wake();
   EXPECT_TRUE(eventually([&] { return take_changed_sections(engine) == std::vector<std::string>{"Plans.one"}; },
                          5s));
 }
