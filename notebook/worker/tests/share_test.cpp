@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include "notebook/smb/tests/fixture.hpp"
 #include "notebook/worker/register.hpp"
@@ -19,18 +21,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Established TCP connections from this machine to `port` on loopback (the client's side of each).
+// Established TCP connections of this process to `port` on loopback (the client's side of each). Only
+// sockets this process holds count: another test's connection whose client happened to draw `port` as
+// its own port shows `port` as its server side's remote end.
 int connections_to(int port) {
+  std::set<std::string> own;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string().starts_with("socket:[")) own.insert(target.string());
+  }
   std::ifstream table("/proc/net/tcp");
   std::string line;
   std::getline(table, line);  // the heading
   int count = 0;
   while (std::getline(table, line)) {
     std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
     const auto colon = remote.find(':');
-    if (colon == std::string::npos || state != "01") continue;
+    if (colon == std::string::npos || state != "01" || !own.contains("socket:[" + inode + "]")) continue;
     if (std::stoi(remote.substr(colon + 1), nullptr, 16) == port) ++count;
   }
   return count;
