@@ -7,13 +7,13 @@
 #include <variant>
 
 #include "notebook/background/share_watch.hpp"
-#include "notebook/background/step.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/local/folder_listing.hpp"
 #include "notebook/local/storage.hpp"
 #include "notebook/owner/thread.hpp"
 #include "notebook/share/folder_listing.hpp"
 #include "notebook/share/storage.hpp"
+#include "notebook/sync/background_step.hpp"
 #include "onestore/support/overloaded.hpp"
 
 namespace notebook {
@@ -174,7 +174,7 @@ struct Engine {
       receiver.wait();
       return true;
     }
-    const auto now = shared->now();
+    const auto now = shared->signals->now();
     BackgroundStep step;
     {
       auto state = shared->state.lock();
@@ -199,9 +199,8 @@ struct Engine {
   bool run_wait(const background_step::Wait& wait, BackgroundClock::time_point now) {
     shared->signals->wake_requested.store(false);
     if (changed_since_wait) call_notifier();
-    // The timeout runs from `now` by the engine's clock, the wait on the steady clock.
     if (wait.timeout)
-      (void)receiver.wait_until(WakeReceiver::Clock::now() + (now + *wait.timeout - shared->now()));
+      (void)receiver.wait_until(now + *wait.timeout, shared->signals->now);
     else
       receiver.wait();
     changed_since_wait = false;
@@ -219,7 +218,7 @@ struct Engine {
       state->generation += 1;
       if (!built) {
         const NotebookError error(notebook_error::RemoteIo{built.error()});
-        const auto retry = shared->now() + kFailureBackoff;
+        const auto retry = shared->signals->now() + kFailureBackoff;
         for (auto& section : state->sections) {
           changed_since_wait |= record_section_error(section, error, std::nullopt);
           section.next_check = std::max(section.next_check, retry);
@@ -235,7 +234,7 @@ struct Engine {
       auto state = shared->state.lock();
       if (state.poisoned()) return false;
       refresh_section_entries(*state, listings, remote_storage ? ListingMode::Remote : ListingMode::Local,
-                              shared->now());
+                              shared->signals->now());
       dropped = std::exchange(listing, std::move(built->listing));
     }
     return true;
@@ -246,7 +245,7 @@ struct Engine {
     auto listings = list_folders(*listing, folders);
     auto state = shared->state.lock();
     if (state.poisoned()) return false;
-    refresh_section_entries(*state, listings, ListingMode::Notified, shared->now());
+    refresh_section_entries(*state, listings, ListingMode::Notified, shared->signals->now());
     return true;
   }
 
@@ -270,7 +269,7 @@ struct Engine {
     WatchedSection* section = find_watched(*state, visit.name);
     if (!section) return true;
     section->trusted = false;
-    const auto now = shared->now();
+    const auto now = shared->signals->now();
     if (!report.result) {
       section->next_check = now + kFailureBackoff;
       changed_since_wait |= record_section_error(*section, report.result.error(), report.figure);
@@ -307,11 +306,10 @@ struct Engine {
   }
 };
 
-NotebookResult<Background> start_engine(Form form, bool remote_storage, BackgroundNow now) {
-  auto [signals, receiver] = new_worker_shared();
+NotebookResult<Background> start_engine(Form form, bool remote_storage, SteadyNow now) {
+  auto [signals, receiver] = new_worker_shared(std::move(now));
   auto shared = std::make_shared<BackgroundShared>();
   shared->signals = std::move(signals);
-  shared->now = std::move(now);
   std::weak_ptr<BackgroundShared> weak = shared;
   Engine engine{.receiver = std::move(receiver),
                 .shared = shared,
@@ -354,7 +352,7 @@ struct AttachGuard {
       section->worker.reset();
       section->trusted = false;
       section->notified = false;
-      section->next_check = shared->now();
+      section->next_check = shared->signals->now();
     });
   }
 };
@@ -362,14 +360,14 @@ struct AttachGuard {
 }  // namespace
 
 NotebookResult<Background> start_local_background(const Notebook& notebook, bool watched, bool remote_storage,
-                                                  BackgroundNow now) {
+                                                  SteadyNow now) {
   if (!notebook.local_folder)
     return std::unexpected(NotebookError(IoError(IoErrorKind::Unsupported, kShareBackgroundRoute)));
   return start_engine(LocalForm{*notebook.local_folder, watched}, remote_storage, std::move(now));
 }
 
 NotebookResult<Background> start_share_background(std::string_view folder, std::uint64_t limit,
-                                                  std::shared_ptr<const ServerShare> server, BackgroundNow now) {
+                                                  std::shared_ptr<const ServerShare> server, SteadyNow now) {
   std::string path(folder);
   std::ranges::replace(path, '\\', '/');
   return start_engine(ShareForm{std::move(path), limit, std::move(server)}, true, std::move(now));
@@ -394,7 +392,7 @@ void mark_sections_due(const Background& background) {
   auto& shared = *background.shared;
   {
     auto state = shared.state.lock();
-    if (!state.poisoned()) mark_all_due(*state, shared.now());
+    if (!state.poisoned()) mark_all_due(*state, shared.signals->now());
   }
   shared.signals->wake_requested.store(true);
   wake(shared);
@@ -402,7 +400,7 @@ void mark_sections_due(const Background& background) {
 
 void replace_watched_sections(const Background& background, std::vector<WatchListItem> sections) {
   update(*background.shared,
-         [&](BackgroundState& state) { replace_sections(state, std::move(sections), background.shared->now()); });
+         [&](BackgroundState& state) { replace_sections(state, std::move(sections), background.shared->signals->now()); });
 }
 
 std::vector<std::string> take_changed_sections(const Background& background) {
@@ -435,7 +433,7 @@ void attach_section(const Background& background, std::string_view name, Section
 void notify_changed_paths(const std::weak_ptr<BackgroundShared>& background, const std::vector<std::string>& paths) {
   auto shared = background.lock();
   if (!shared) return;
-  update(*shared, [&](BackgroundState& state) { note_changed_paths(state, paths, shared->now()); });
+  update(*shared, [&](BackgroundState& state) { note_changed_paths(state, paths, shared->signals->now()); });
 }
 
 void watcher_failed(const std::weak_ptr<BackgroundShared>& background, std::uint64_t generation) {

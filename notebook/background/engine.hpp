@@ -35,15 +35,11 @@ namespace notebook {
 inline constexpr const char* kBackgroundThreadName = "onestore-background";
 inline constexpr const char* kShareBackgroundRoute = "Sections on a share sync through start_share_background";
 
-// The engine's clock, which every decision of the thread and every operation reads. One passed in wakes
-// the engine (`signals`) when it moves, as the engine's waits run on the steady clock.
-using BackgroundNow = std::function<BackgroundClock::time_point()>;
-
 struct BackgroundShared {
-  // The thread's wake-up channel and its stop, offline and wake_requested flags.
+  // The thread's wake-up channel, its stop, offline and wake_requested flags, and its clock (`now`),
+  // which every decision of the thread and every operation reads.
   std::shared_ptr<WorkerShared> signals;
   Poisonable<BackgroundState> state;
-  BackgroundNow now = &BackgroundClock::now;
 };
 
 // The handle the application keeps; copies share the engine.
@@ -55,12 +51,12 @@ struct Background {
 // folder; `remote_storage`: the folder lies on a network file system. A notebook on a share is
 // refused: Unsupported kShareBackgroundRoute.
 NotebookResult<Background> start_local_background(const Notebook& notebook, bool watched, bool remote_storage,
-                                                  BackgroundNow now = &BackgroundClock::now);
+                                                  SteadyNow now = &BackgroundClock::now);
 // The engine of a notebook in `folder` on a server's share ("\" read as "/"), reading sections of at
 // most `limit` bytes.
 NotebookResult<Background> start_share_background(std::string_view folder, std::uint64_t limit,
                                                   std::shared_ptr<const ServerShare> server,
-                                                  BackgroundNow now = &BackgroundClock::now);
+                                                  SteadyNow now = &BackgroundClock::now);
 
 // Ends the thread after it discards idle caches; returns at once.
 void stop_background(const Background& background);

@@ -25,12 +25,12 @@
 #include <variant>
 #include <vector>
 
-#include "notebook/background/step.hpp"
 #include "notebook/commands/notebook.hpp"
 #include "notebook/errors/error.hpp"
 #include "notebook/errors/notebook_error.hpp"
 #include "notebook/local/folder_listing.hpp"
 #include "notebook/owner/signal.hpp"
+#include "notebook/sync/background_step.hpp"
 
 namespace notebook {
 

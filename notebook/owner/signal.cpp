@@ -16,15 +16,26 @@ WorkerShared::Clock::time_point saturating_add(WorkerShared::Clock::time_point a
 
 void WakeReceiver::wait() {
   std::unique_lock lock(state_->mutex);
+  state_->waiting = true;
   state_->ready.wait(lock, [&] { return state_->pending; });
+  state_->waiting = false;
   state_->pending = false;
 }
 
 bool WakeReceiver::wait_until(Clock::time_point deadline) {
   std::unique_lock lock(state_->mutex);
-  if (!state_->ready.wait_until(lock, deadline, [&] { return state_->pending; })) return false;
+  state_->waiting = true;
+  const bool woken = state_->ready.wait_until(lock, deadline, [&] { return state_->pending; });
+  state_->waiting = false;
+  if (!woken) return false;
   state_->pending = false;
   return true;
+}
+
+bool WakeReceiver::wait_until(Clock::time_point deadline, const SteadyNow& now) {
+  const auto from = now();
+  if (deadline <= from) return try_take();
+  return wait_until(saturating_add(Clock::now(), deadline - from));
 }
 
 bool WakeReceiver::try_take() {
@@ -41,13 +52,18 @@ void WorkerShared::wake() const {
   wake_->ready.notify_one();
 }
 
-std::pair<std::shared_ptr<WorkerShared>, WakeReceiver> new_worker_shared() {
+bool WorkerShared::resting() const {
+  std::lock_guard lock(wake_->mutex);
+  return wake_->waiting && !wake_->pending;
+}
+
+std::pair<std::shared_ptr<WorkerShared>, WakeReceiver> new_worker_shared(SteadyNow now) {
   auto state = std::make_shared<wake_detail::WakeState>();
-  return {std::make_shared<WorkerShared>(state), WakeReceiver(state)};
+  return {std::make_shared<WorkerShared>(state, std::move(now)), WakeReceiver(state)};
 }
 
 void request_sync(WorkerShared& worker) {
-  const auto now = WorkerShared::Clock::now();
+  const auto now = worker.now();
   {
     auto record = worker.requests.lock();
     if (!record.poisoned()) {
@@ -61,7 +77,7 @@ void request_sync(WorkerShared& worker) {
 std::optional<WorkerShared::Clock::duration> worker_take_state(WorkerShared& worker) {
   auto record = worker.requests.lock();
   if (record.poisoned() || !record->first) return std::nullopt;
-  const auto now = WorkerShared::Clock::now();
+  const auto now = worker.now();
   const auto deadline = std::min(saturating_add(record->last, record->settle),
                                  saturating_add(*record->first, kLongestRequestWait));
   if (deadline <= now) return std::nullopt;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,11 +29,16 @@ namespace notebook {
 
 struct SectionShared;
 
+// The clock a section's worker and the background engine decide by: the steady clock, or one a test
+// moves. A moved clock wakes the thread that reads it, since the waits themselves run on the steady clock.
+using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+
 namespace wake_detail {
 struct WakeState {
   std::mutex mutex;
   std::condition_variable ready;
   bool pending = false;
+  bool waiting = false;  // the receiver is inside a wait
 };
 }  // namespace wake_detail
 
@@ -46,6 +52,8 @@ class WakeReceiver {
   void wait();
   // False when the deadline passed first.
   bool wait_until(Clock::time_point deadline);
+  // The same with a deadline by `now`'s clock, waited out on the steady clock from the moment of the call.
+  bool wait_until(Clock::time_point deadline, const SteadyNow& now);
   // The pending wake-up, without waiting.
   bool try_take();
 
@@ -62,10 +70,16 @@ struct SyncRequests {
 
 struct WorkerShared {
   using Clock = std::chrono::steady_clock;
-  explicit WorkerShared(std::shared_ptr<wake_detail::WakeState> wake) : wake_(std::move(wake)) {}
+  WorkerShared(std::shared_ptr<wake_detail::WakeState> wake, SteadyNow clock)
+      : now(std::move(clock)), wake_(std::move(wake)) {}
 
   // A non-blocking send of one wake-up.
   void wake() const;
+  // The thread waits with no wake-up pending: whatever it began before is over.
+  bool resting() const;
+
+  // Every time the thread and its requests are judged by; set once.
+  const SteadyNow now;
 
   std::atomic<std::uint64_t> last_check{0};  // FILETIME of the last completed check; 0 before the first
   Poisonable<SyncRequests> requests;
@@ -82,10 +96,10 @@ struct WorkerShared {
 inline constexpr std::chrono::seconds kLongestRequestWait{30};
 
 // A fresh record (flags clear, no request, zero settle interval, last_check 0) and its wake-up receiver.
-std::pair<std::shared_ptr<WorkerShared>, WakeReceiver> new_worker_shared();
-// Stamps a request (now; also the first when none is pending) and wakes the worker.
+std::pair<std::shared_ptr<WorkerShared>, WakeReceiver> new_worker_shared(SteadyNow now = &WorkerShared::Clock::now);
+// Stamps a request (now by the worker's clock; also the first when none is pending) and wakes the worker.
 void request_sync(WorkerShared& worker);
-// How long the worker should still let requests settle: the time left until the earlier of the latest
+// How long the worker should still let requests settle: the time left, by the worker's clock, until the earlier of the latest
 // request plus the settle interval and the first request plus 30 seconds; none when no request is
 // pending, the deadline is not later than now, or the record is poisoned. Changes nothing.
 std::optional<WorkerShared::Clock::duration> worker_take_state(WorkerShared& worker);

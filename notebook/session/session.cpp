@@ -51,7 +51,7 @@ NotebookResult<std::int64_t> submit_section_ops(const Section& section, std::str
 using WorkerTarget = std::variant<std::string, ShareTarget>;
 
 NotebookResult<Section> assemble(std::string location, SectionCache cache, WorkerTarget target,
-                                 std::shared_ptr<const SectionNotifier> notifier) {
+                                 std::shared_ptr<const SectionNotifier> notifier, SteadyNow now) {
   // The last hold of the section's cache handle stops the cache's owner thread and joins it, so a section
   // dropped (or one whose opening failed here) leaves no thread behind and the cache free for the next
   // opener.
@@ -63,7 +63,9 @@ NotebookResult<Section> assemble(std::string location, SectionCache cache, Worke
   auto observer = std::make_shared<SyncObserver>();
   SyncHooks hooks{sender, observer, notifier};
   auto handle = std::visit(
-      [&](auto&& where) { return register_sync_worker(*shared_cache, kSyncInterval, std::move(where), std::move(hooks)); },
+      [&](auto&& where) {
+        return register_sync_worker(*shared_cache, kSyncInterval, std::move(where), std::move(hooks), std::move(now));
+      },
       std::move(target));
   if (!handle) return notebook_fail(std::move(handle.error()));
   Section section{std::move(sender), std::move(location), std::move(shared_cache), std::move(notifier),
@@ -141,7 +143,7 @@ bool passing_open_failure(const NotebookError& error) {
 
 NotebookResult<Section> open_notebook_section(const Notebook& notebook, std::string_view name,
                                               std::optional<SectionKey> key,
-                                              std::shared_ptr<const SectionNotifier> notifier) {
+                                              std::shared_ptr<const SectionNotifier> notifier, SteadyNow now) {
   auto entry = find_section(notebook, name);
   if (!entry) return std::unexpected(std::move(entry.error()));
   const DiscoveredSection& section = **entry;
@@ -159,7 +161,7 @@ NotebookResult<Section> open_notebook_section(const Notebook& notebook, std::str
     if (exists_at(cache_path)) {
       auto cache = open_cache(cache_path, key);
       if (!cache) return std::unexpected(std::move(cache.error()));
-      return resume_local_section(*canonical, std::move(*cache), *canonical, std::move(notifier));
+      return resume_local_section(*canonical, std::move(*cache), *canonical, std::move(notifier), std::move(now));
     }
   }
 
@@ -170,7 +172,7 @@ NotebookResult<Section> open_notebook_section(const Notebook& notebook, std::str
   if (auto made = make_folders(replica); !made) return notebook_fail(std::move(made.error()));
   auto cache = open_or_create_cache(cache_file_path(replica, *identity), *image, std::move(key));
   if (!cache) return std::unexpected(std::move(cache.error()));
-  return assemble(*canonical, std::move(*cache), *canonical, std::move(notifier));
+  return assemble(*canonical, std::move(*cache), *canonical, std::move(notifier), std::move(now));
 }
 
 NotebookResult<SectionCache> open_section_cache(const std::string& path, std::optional<SectionKey> key,
@@ -192,14 +194,14 @@ NotebookResult<SectionCache> open_section_cache(const std::string& path, std::op
 
 NotebookResult<Section> resume_smb(std::string location, SectionCache cache, std::uint64_t limit,
                                    std::shared_ptr<const ServerShare> server,
-                                   std::shared_ptr<const SectionNotifier> notifier) {
+                                   std::shared_ptr<const SectionNotifier> notifier, SteadyNow now) {
   ShareTarget target{location, std::move(server), limit};
-  return assemble(std::move(location), std::move(cache), std::move(target), std::move(notifier));
+  return assemble(std::move(location), std::move(cache), std::move(target), std::move(notifier), std::move(now));
 }
 
 NotebookResult<Section> open_standalone_section(std::string_view path, std::string_view cache_root,
                                                 std::optional<SectionKey> key,
-                                                std::shared_ptr<const SectionNotifier> notifier) {
+                                                std::shared_ptr<const SectionNotifier> notifier, SteadyNow now) {
   auto canonical = lift(canonical_path(std::string(path)));
   if (!canonical) return std::unexpected(std::move(canonical.error()));
   const std::string location = LocalFolder(*canonical).location();
@@ -217,12 +219,12 @@ NotebookResult<Section> open_standalone_section(std::string_view path, std::stri
   }
   auto cache = open_or_create_cache(cache_path, *image, std::move(key));
   if (!cache) return std::unexpected(std::move(cache.error()));
-  return assemble(*canonical, std::move(*cache), *canonical, std::move(notifier));
+  return assemble(*canonical, std::move(*cache), *canonical, std::move(notifier), std::move(now));
 }
 
 NotebookResult<Section> resume_local_section(std::string location, SectionCache cache, std::string target,
-                                             std::shared_ptr<const SectionNotifier> notifier) {
-  return assemble(std::move(location), std::move(cache), std::move(target), std::move(notifier));
+                                             std::shared_ptr<const SectionNotifier> notifier, SteadyNow now) {
+  return assemble(std::move(location), std::move(cache), std::move(target), std::move(notifier), std::move(now));
 }
 
 std::optional<NotebookResult<void>> take_section_result(Section& section) {

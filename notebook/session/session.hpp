@@ -67,10 +67,12 @@ struct Section {
 
 // The section `name` of a notebook in a local folder. Failures: NotFound for a name the notebook lacks;
 // Unsupported kShareSectionRoute on a share; PermissionDenied for a file that resolves outside the
-// notebook's folder; Document for a file that does not parse; the cache's and the worker's own.
+// notebook's folder; Document for a file that does not parse; the cache's and the worker's own. Every
+// route's worker decides by the clock `now`.
 NotebookResult<Section> open_notebook_section(const Notebook& notebook, std::string_view name,
                                               std::optional<SectionKey> key,
-                                              std::shared_ptr<const SectionNotifier> notifier);
+                                              std::shared_ptr<const SectionNotifier> notifier,
+                                              SteadyNow now = &WorkerShared::Clock::now);
 
 // The database is busy or locked: another connection holds the cache.
 bool is_busy(const NotebookError& error);
@@ -97,17 +99,20 @@ NotebookResult<SectionCache> open_section_cache(const std::string& path, std::op
 // The section of a share over its opened cache, its worker publishing to `location` on the share.
 NotebookResult<Section> resume_smb(std::string location, SectionCache cache, std::uint64_t limit,
                                    std::shared_ptr<const ServerShare> server,
-                                   std::shared_ptr<const SectionNotifier> notifier);
+                                   std::shared_ptr<const SectionNotifier> notifier,
+                                   SteadyNow now = &WorkerShared::Clock::now);
 
 // A section file of no open notebook; its cache lies in the replica folder of its canonical path, taken
 // over from a legacy place or another replica folder when it is not there yet.
 NotebookResult<Section> open_standalone_section(std::string_view path, std::string_view cache_root,
                                                 std::optional<SectionKey> key,
-                                                std::shared_ptr<const SectionNotifier> notifier);
+                                                std::shared_ptr<const SectionNotifier> notifier,
+                                                SteadyNow now = &WorkerShared::Clock::now);
 
 // The section over its opened cache, its worker publishing to the local file `target`.
 NotebookResult<Section> resume_local_section(std::string location, SectionCache cache, std::string target,
-                                             std::shared_ptr<const SectionNotifier> notifier);
+                                             std::shared_ptr<const SectionNotifier> notifier,
+                                             SteadyNow now = &WorkerShared::Clock::now);
 
 // Closing: the worker taken out of the section, stopped and joined; its result, none without a worker.
 std::optional<NotebookResult<void>> take_section_result(Section& section);

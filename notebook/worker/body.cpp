@@ -61,7 +61,7 @@ class Worker {
       }
       if (!pass_now()) {
         if (auto left = worker_take_state(shared)) {
-          (void)run_.wake.wait_until(Clock::now() + *left);  // a wake-up or the deadline: look again
+          (void)run_.wake.wait_until(now() + *left, shared.now);  // a wake-up or the deadline: look again
           continue;
         }
       }
@@ -130,19 +130,20 @@ class Worker {
       wait_interval();
     }
   }
+  Clock::time_point now() const { return run_.shared->now(); }
   void wait_interval() {
-    const auto now = Clock::now();
-    if (run_.interval > Clock::time_point::max() - now) {
+    const auto from = now();
+    if (run_.interval > Clock::time_point::max() - from) {
       run_.wake.wait();
     } else {
-      (void)run_.wake.wait_until(now + run_.interval);
+      (void)run_.wake.wait_until(from + run_.interval, run_.shared->now);
     }
   }
   // Wake-ups in between do not shorten it; a stop does.
   void backoff() {
-    const auto deadline = Clock::now() + backoff_wait(keys_, retries_);
-    while (!run_.shared->stop.load(std::memory_order_acquire) && Clock::now() < deadline) {
-      (void)run_.wake.wait_until(deadline);
+    const auto deadline = now() + backoff_wait(keys_, retries_);
+    while (!run_.shared->stop.load(std::memory_order_acquire) && now() < deadline) {
+      (void)run_.wake.wait_until(deadline, run_.shared->now);
     }
   }
 

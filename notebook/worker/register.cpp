@@ -43,24 +43,25 @@ IoResult<std::chrono::steady_clock::duration> checked_interval(WorkerInterval in
 }
 
 IoResult<SyncWorkerHandle> register_sync_worker(const SectionCache& cache, WorkerInterval interval, std::string path,
-                                                SyncHooks hooks) {
-  return register_storage_worker(cache, interval, local_storage_source(std::move(path)), std::move(hooks));
+                                                SyncHooks hooks, SteadyNow now) {
+  return register_storage_worker(cache, interval, local_storage_source(std::move(path)), std::move(hooks),
+                                 std::move(now));
 }
 
 IoResult<SyncWorkerHandle> register_sync_worker(const SectionCache& cache, WorkerInterval interval, ShareTarget target,
-                                                SyncHooks hooks) {
+                                                SyncHooks hooks, SteadyNow now) {
   return register_storage_worker(cache, interval, share_storage_source(std::move(target), cache.shared->key),
-                                 std::move(hooks));
+                                 std::move(hooks), std::move(now));
 }
 
 IoResult<SyncWorkerHandle> register_storage_worker(const SectionCache& cache, WorkerInterval interval,
-                                                   StorageSource storage, SyncHooks hooks) {
+                                                   StorageSource storage, SyncHooks hooks, SteadyNow now) {
   auto duration = checked_interval(interval);
   if (!duration) return std::unexpected(duration.error());
   auto slot = cache.shared->sync_worker.lock();
   if (slot.poisoned()) return io_fail(IoErrorKind::Other, kRegistrationPanicked);
   if (slot->lock()) return io_fail(IoErrorKind::WouldBlock);
-  auto [shared, wake] = new_worker_shared();
+  auto [shared, wake] = new_worker_shared(std::move(now));
   auto outcome = std::make_shared<WorkerOutcome>();
   auto spawned = spawn_named_thread(
       kThreadName, [run = WorkerRun{cache, std::move(storage), std::move(hooks), *duration, shared, std::move(wake)},

@@ -44,11 +44,11 @@
 #include <utility>
 #include <vector>
 
-#include "notebook/background/step.hpp"
 #include "notebook/background/tests/child_runs.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
 #include "notebook/session/session.hpp"
+#include "notebook/sync/background_step.hpp"
 #include "notebook/sync/pass.hpp"
 #include "notebook/sync/tests/places.hpp"
 #include "notebook/worker/register.hpp"

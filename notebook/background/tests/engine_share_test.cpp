@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "notebook/background/engine.hpp"
+#include "notebook/owner/tests/moved_clock.hpp"
 #include "notebook/sync/tests/places.hpp"
 #include "notebook/worker/tests/test_share.hpp"
 #include "notebook/worker/tests/worker_support.hpp"
@@ -24,16 +25,6 @@ using testing::eventually;
 
 constexpr const char* kFolder = "bg-engine";
 
-// The steady clock, moved ahead by the test.
-class MovedClock {
- public:
-  BackgroundClock::time_point now() const { return BackgroundClock::now() + BackgroundClock::duration(ahead_.load()); }
-  void advance(BackgroundClock::duration by) { ahead_ += by.count(); }
-
- private:
-  std::atomic<BackgroundClock::duration::rep> ahead_{0};
-};
-
 class ShareEngine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,7 +38,7 @@ class ShareEngine : public ::testing::Test {
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
-  Background& start(ServerKind kind = ServerKind::Signed, BackgroundNow now = &BackgroundClock::now) {
+  Background& start(ServerKind kind = ServerKind::Signed, SteadyNow now = &BackgroundClock::now) {
     server_ = smb::testing::server(kind);
     EXPECT_NE(server_, nullptr) << "smbd did not start";
     folder_ = server_->share_path() + "/" + kFolder;
@@ -95,13 +86,13 @@ TEST_F(ShareEngine, AChangeNoticeMakesAChangedSectionDueUnderTheHourLongCadence)
 
 TEST_F(ShareEngine, AStoppedServerRestartsTheWatchAndAnOlderWatchsFailureDoesNothing) {
   // Shared with the engine's thread, which reads it until it ends after the test.
-  auto clock = std::make_shared<MovedClock>();
-  Background& engine = start(ServerKind::Signed, [clock] { return clock->now(); });
+  auto clock = std::make_shared<testing::MovedClock>();
+  Background& engine = start(ServerKind::Signed, testing::clock_of(clock));
   ASSERT_TRUE(eventually([&] { return checked(true); }));
   const std::uint64_t first = read([](BackgroundState& state) { return state.generation; });
 
   watcher_failed(engine.shared, first - 1);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(testing::turned(*engine.shared->signals));
   EXPECT_EQ(read([](BackgroundState& state) { return state.generation; }), first);
 
   ASSERT_TRUE(smb::testing::restart_server(ServerKind::Signed));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "notebook/owner/tests/moved_clock.hpp"
 #include "notebook/session/tests/session_support.hpp"
 
 namespace notebook {
@@ -37,7 +38,7 @@ class BackgroundEngine : public testing::SessionTest {
   }
 
   Background& start(bool watched) {
-    auto started = start_local_background(notebook_handle_, watched, false);
+    auto started = start_local_background(notebook_handle_, watched, false, testing::clock_of(clock_));
     EXPECT_TRUE(started) << (started ? "" : to_string(started.error()));
     engine_ = std::move(*started);
     return *engine_;
@@ -73,6 +74,8 @@ class BackgroundEngine : public testing::SessionTest {
     return statuses[0].status;
   }
 
+  // The engine's; its thread may read it until it ends after the test.
+  std::shared_ptr<testing::MovedClock> clock_ = std::make_shared<testing::MovedClock>();
   Notebook notebook_handle_;
   std::optional<Background> engine_;
 };
@@ -143,7 +146,8 @@ TEST_F(BackgroundEngine, OfflineHoldsTheQueueUntilAPassIsAskedForAndStopKeepsACa
   Background& engine = start(false);
   set_background_flag(engine, true);
   replace_watched_sections(engine, take_watch_list(notebook_handle_));
-  std::this_thread::sleep_for(1500ms);
+  clock_->advance(1500ms);  // the section is long due
+  ASSERT_TRUE(testing::turned(*engine.shared->signals));
   EXPECT_EQ(file_texts(), (std::vector<std::string>{"One body"}));
   EXPECT_FALSE(status()->present);
 
@@ -165,9 +169,12 @@ TEST_F(BackgroundEngine, ANoticeNamingTheWholeNotebookListsItAgain) {
   (void)take_changed_sections(engine);
 
   testing::write_file(section_path(), testing::small_section());
-  std::this_thread::sleep_for(300ms);
+  clock_->advance(10min);  // well inside the hour
+  ASSERT_TRUE(testing::turned(*engine.shared->signals));
   EXPECT_TRUE(take_changed_sections(engine).empty());
   notify_changed_paths(engine.shared, {""});
+  clock_->advance(kNoticeDelay);  // the notice's own delay, far short of the hour
+  engine.shared->signals->wake();
   EXPECT_TRUE(eventually([&] { return take_changed_sections(engine) == std::vector<std::string>{"Plans.one"}; },
                          5s));
 }
@@ -189,7 +196,8 @@ TEST_F(BackgroundEngine, AnOpenSectionIsLeftToItsWorkerUntilItCloses) {
   auto id = submit_edit(section, "Ann", testing::edit_of({testing::paragraph_op(0, 100, "handed back")}));
   ASSERT_TRUE(id) << to_string(id.error());
   mark_sections_due(engine);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(testing::turned(*engine.shared->signals));  // the engine has woken the worker
+  ASSERT_TRUE(testing::turned(section.worker->shared()));
   EXPECT_EQ(file_texts(), (std::vector<std::string>{"One body"}));
 
   testing::close_section(section);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,19 +108,32 @@ inline Prepared prepared(const std::vector<std::uint8_t>& image, const std::vect
   return out;
 }
 
-// The page model of page `page` in the image; a failure fails the test.
-inline std::optional<onestore::Page> page_in(const std::vector<std::uint8_t>& image, std::size_t page) {
+// The page models of the two-page section's pages `pages` in the image, from one opening of it; a
+// failure fails the test.
+inline std::optional<std::vector<onestore::Page>> pages_in(const std::vector<std::uint8_t>& image,
+                                                           std::initializer_list<std::size_t> pages) {
   auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), image);
   if (!section) {
     ADD_FAILURE() << "open_section_image: " << onestore::to_string(section.error());
     return std::nullopt;
   }
-  auto model = onestore::open_page_model(*section, two_pages().pages.at(page).space);
-  if (!model) {
-    ADD_FAILURE() << "open_page_model: " << onestore::to_string(model.error());
-    return std::nullopt;
+  std::vector<onestore::Page> models;
+  for (const std::size_t page : pages) {
+    auto model = onestore::open_page_model(*section, two_pages().pages.at(page).space);
+    if (!model) {
+      ADD_FAILURE() << "open_page_model: " << onestore::to_string(model.error());
+      return std::nullopt;
+    }
+    models.push_back(std::move(*model));
   }
-  return std::move(*model);
+  return models;
+}
+
+// The page model of page `page` in the image; a failure fails the test.
+inline std::optional<onestore::Page> page_in(const std::vector<std::uint8_t>& image, std::size_t page) {
+  auto models = pages_in(image, {page});
+  if (!models) return std::nullopt;
+  return std::move(models->front());
 }
 
 // The texts of the page's paragraphs, in page order.

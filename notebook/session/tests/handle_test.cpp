@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "notebook/owner/tests/moved_clock.hpp"
 #include "notebook/session/tests/session_support.hpp"
 
 namespace notebook {
@@ -21,7 +22,8 @@ class SectionHandle : public testing::SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     notebook_handle_ = open_folder();
-    auto opened = open_notebook_section(notebook_handle_, "Plans.one", std::nullopt, notifier_);
+    auto opened =
+        open_notebook_section(notebook_handle_, "Plans.one", std::nullopt, notifier_, testing::clock_of(clock_));
     ASSERT_TRUE(opened) << to_string(opened.error());
     section_ = &keep(std::move(*opened));
   }
@@ -34,6 +36,8 @@ class SectionHandle : public testing::SessionTest {
     EXPECT_TRUE(id) << (id ? "" : to_string(id.error()));
     return id ? *id : 0;
   }
+  // The worker's; it may read it until its thread ends.
+  std::shared_ptr<testing::MovedClock> clock_ = std::make_shared<testing::MovedClock>();
   Notebook notebook_handle_;
   Section* section_ = nullptr;
 };
@@ -87,7 +91,8 @@ TEST_F(SectionHandle, WorkOfflineHoldsEditsUntilAPassIsAskedFor) {
   set_section_flag(*section_, true);
   EXPECT_TRUE(section_->worker->shared().offline.load());
   const std::int64_t edit = submit("held", 0);
-  std::this_thread::sleep_for(2500ms);  // beyond the worker's interval
+  clock_->advance(2500ms);  // beyond the worker's interval
+  ASSERT_TRUE(testing::turned(section_->worker->shared()));
   EXPECT_EQ(file_texts(), (std::vector<std::string>{"One body"}));
 
   section_request_wake(*section_);

@@ -199,14 +199,15 @@ TEST_P(Listing, WatchesReportChangesAndTheirEnd) {
   ASSERT_TRUE(smb_create_file(conn(), path("fresh.one"), {}));
   {
     std::unique_lock lock(mutex);
-    EXPECT_TRUE(cv.wait_for(lock, 5s, [&] {
+    // An event wait: the bound only ends a hung test, so it is generous for a loaded machine.
+    EXPECT_TRUE(cv.wait_for(lock, 30s, [&] {
       return std::find(seen.begin(), seen.end(), "fresh.one") != seen.end();
     }));
   }
   tear_down_connection(conn());
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return end.has_value(); }));
+    ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return end.has_value(); }));
     EXPECT_EQ(end->kind, IoErrorKind::NotConnected);
   }
   EXPECT_EQ(smb_watch_directory(conn(), folder_, false, 1, {}, {}).error().kind, IoErrorKind::NotConnected);

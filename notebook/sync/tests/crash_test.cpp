@@ -123,12 +123,11 @@ TEST_P(SyncCrash, EveryAcknowledgedEditIsInTheFileOnceWhereverTheProcessDied) {
     ASSERT_TRUE(cache);
 
     const Bytes image = testing::read_file(section);
-    auto first = testing::page_in(image, 0);
-    auto second = testing::page_in(image, 1);
-    ASSERT_TRUE(first && second);
-    const auto first_texts = testing::paragraph_texts(*first);
-    const auto second_texts = testing::paragraph_texts(*second);
-    const auto pictures = testing::picture_bytes(*second);
+    auto pages = testing::pages_in(image, {0, 1});
+    ASSERT_TRUE(pages);
+    const auto first_texts = testing::paragraph_texts(pages->at(0));
+    const auto second_texts = testing::paragraph_texts(pages->at(1));
+    const auto pictures = testing::picture_bytes(pages->at(1));
     // An edit flushed but killed before its acknowledgement may be there too, but never twice.
     for (const auto& [index, texts, text] : {std::tuple{std::size_t{0}, &first_texts, testing::kFirstText},
                                              std::tuple{std::size_t{2}, &second_texts, testing::kLastText}}) {

@@ -128,7 +128,7 @@ TEST_F(Registration, AThreadThatDiesIsReportedWhenJoined) {
 TEST_F(Registration, ADroppedHandleStopsItsThread) {
   start(kShort);
   set_worker_offline(shared(), true);  // waiting without deadline: only the drop's wake-up ends it
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(testing::turned(shared()));
   worker_.reset();
   EXPECT_TRUE(testing::eventually([&] { return in_slot() == nullptr; }));
 }

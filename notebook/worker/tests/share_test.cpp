@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include "notebook/smb/tests/fixture.hpp"
 #include "notebook/worker/register.hpp"
@@ -19,18 +21,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Established TCP connections from this machine to `port` on loopback (the client's side of each).
+// Established TCP connections of this process to `port` on loopback (the client's side of each). Only
+// sockets this process holds count: another test's connection whose client happened to draw `port` as
+// its own port shows `port` as its server side's remote end.
 int connections_to(int port) {
+  std::set<std::string> own;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string().starts_with("socket:[")) own.insert(target.string());
+  }
   std::ifstream table("/proc/net/tcp");
   std::string line;
   std::getline(table, line);  // the heading
   int count = 0;
   while (std::getline(table, line)) {
     std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
     const auto colon = remote.find(':');
-    if (colon == std::string::npos || state != "01") continue;
+    if (colon == std::string::npos || state != "01" || !own.contains("socket:[" + inode + "]")) continue;
     if (std::stoi(remote.substr(colon + 1), nullptr, 16) == port) ++count;
   }
   return count;
@@ -87,7 +97,11 @@ TEST_P(WorkerOnShare, WorkingOfflineClosesTheConnectionAndAPassNowConnectsOnce) 
   set_worker_offline(shared(), true);
   EXPECT_TRUE(testing::eventually([&] { return worker_connections() == 0; }));
   const std::uint64_t second = submit(1);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testing::eventually([&] {
+    auto requests = shared().requests.lock();
+    return requests->first.has_value();  // the owner's request has reached the worker
+  }));
+  ASSERT_TRUE(testing::turned(shared()));
   EXPECT_EQ(receipt(second), "queued " + std::to_string(second));
   EXPECT_EQ(probe_->made, 1);
 
@@ -96,7 +110,7 @@ TEST_P(WorkerOnShare, WorkingOfflineClosesTheConnectionAndAPassNowConnectsOnce) 
   EXPECT_EQ(texts(), (std::vector<std::string>{"One body", "typed 0", "typed 1"}));
   // The pass's connection goes again once the worker waits offline.
   EXPECT_TRUE(testing::eventually([&] { return worker_connections() == 0 && !shared().wake_requested.load(); }));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testing::turned(shared()));
   EXPECT_EQ(probe_->made, 2);
   EXPECT_EQ(worker_connections(), 0);
   EXPECT_TRUE(stop());

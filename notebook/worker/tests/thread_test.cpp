@@ -59,10 +59,14 @@ TEST_F(WorkerLoop, NothingToPublishPollsEachIntervalOrOnlyOnWakeUpsWhenSlow) {
   EXPECT_TRUE(testing::eventually([&] { return shared().last_check.load() > stamped; }));
 
   set_worker_slow_poll(shared(), true);
-  std::this_thread::sleep_for(200ms);  // the turn the flag's wake-up started is over
+  ASSERT_TRUE(testing::turned(shared()));  // the turn the flag's wake-up started is over
   const int snapshots = probe_->snapshots;
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(probe_->snapshots, snapshots);
+  const int reads = clock_->reads();
+  clock_->advance(1h);  // many intervals
+  // One wake-up, one idle test; and the wait after it has no deadline, so it read no clock.
+  ASSERT_TRUE(testing::turned(shared()));
+  EXPECT_EQ(probe_->snapshots, snapshots + 1);
+  EXPECT_EQ(clock_->reads(), reads);
 
   const std::uint64_t edit = submit(0);  // the owner's request wakes the worker
   EXPECT_EQ(events_until("published " + std::to_string(edit)).back(), "published " + std::to_string(edit));
@@ -253,13 +257,18 @@ TEST_F(WorkerLoop, OfflineMakesNoPassUntilOneIsAskedForNow) {
   worker_.emplace(std::move(*handle));
   set_worker_offline(shared(), true);
   // The first turn may have begun before the flag was set; from the next one on nothing happens.
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testing::turned(shared()));
   if (probe_->made == 0) {
     EXPECT_EQ(receipt(edit), "queued " + std::to_string(edit));
   }
   const int made = probe_->made;
   const std::uint64_t later = submit(1);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testing::eventually([&] {
+    auto requests = shared().requests.lock();
+    return requests->first.has_value();  // the owner's request has reached the worker
+  }));
+  clock_->advance(1h);  // many intervals
+  ASSERT_TRUE(testing::turned(shared()));
   EXPECT_EQ(probe_->made, made);
   EXPECT_EQ(receipt(later), "queued " + std::to_string(later));
 
@@ -268,7 +277,7 @@ TEST_F(WorkerLoop, OfflineMakesNoPassUntilOneIsAskedForNow) {
   EXPECT_TRUE(testing::eventually([&] { return !shared().wake_requested.load(); }));
   EXPECT_EQ(probe_->made, made + 1);
   // Stopping a worker that waits without deadline takes effect at once: the stop wakes it.
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testing::turned(shared()));
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_TRUE(stop());
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);

@@ -22,6 +22,7 @@
 #include "notebook/cache/tests/sync_support.hpp"
 #include "notebook/local/storage.hpp"
 #include "notebook/owner/owner.hpp"
+#include "notebook/owner/tests/moved_clock.hpp"
 #include "notebook/sync/publication.hpp"
 #include "notebook/worker/register.hpp"
 #include "onestore/support/overloaded.hpp"
@@ -139,7 +140,7 @@ inline std::string event_text(const SectionEvent& event) {
 }
 
 // The section's side of a worker: its cache, the hooks it registers a worker with (events, observer,
-// notifier calls), the probe of the worker's storage, and the worker's handle.
+// notifier calls), the probe of the worker's storage, the worker's clock and the worker's handle.
 class SectionSide {
  protected:
   SyncHooks hooks() {
@@ -149,7 +150,7 @@ class SectionSide {
                      std::make_shared<SectionNotifier>([calls = notified_] { ++*calls; })};
   }
   IoResult<SyncWorkerHandle> registered_over(StorageSource source, WorkerInterval interval) {
-    return register_storage_worker(cache_, interval, probed(std::move(source), probe_), hooks());
+    return register_storage_worker(cache_, interval, probed(std::move(source), probe_), hooks(), clock_of(clock_));
   }
   NotebookResult<void> stop() {
     auto handle = std::move(*worker_);
@@ -197,6 +198,7 @@ class SectionSide {
 
   SectionCache cache_;
   std::shared_ptr<Probe> probe_ = std::make_shared<Probe>();
+  std::shared_ptr<MovedClock> clock_ = std::make_shared<MovedClock>();
   std::shared_ptr<SyncObserver> observer_ = std::make_shared<SyncObserver>();
   std::shared_ptr<std::atomic<int>> notified_ = std::make_shared<std::atomic<int>>(0);
   std::optional<SectionEventReceiver> events_;

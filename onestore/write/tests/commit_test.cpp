@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -119,15 +120,24 @@ void expect_same_state(const WriteState& promised, const WriteState& found) {
 // Below the old length, only the header and the patched ranges may differ.
 void expect_only_patched(const Bytes& before, const Bytes& after, const Transaction& transaction) {
   ASSERT_GE(after.size(), before.size());
-  std::vector<bool> patched(before.size(), false);
+  std::vector<std::pair<std::size_t, std::size_t>> patched;  // [begin, end), in order
   for (const Patch& patch : transaction.patches) {
     ASSERT_LE(patch.offset + patch.bytes.size(), before.size()) << "patches stay inside the old image";
-    std::fill_n(patched.begin() + static_cast<std::ptrdiff_t>(patch.offset), patch.bytes.size(), true);
+    patched.emplace_back(patch.offset, patch.offset + patch.bytes.size());
   }
+  std::ranges::sort(patched);
+  // The bytes between patches are compared a stretch at a time; only a stretch that differs is counted.
   std::size_t differing = 0;
-  for (std::size_t i = kHeaderSize; i < before.size(); ++i) {
-    if (!patched[i] && before[i] != after[i]) ++differing;
+  const auto compare = [&](std::size_t from, std::size_t to) {
+    if (from >= to || std::memcmp(before.data() + from, after.data() + from, to - from) == 0) return;
+    for (std::size_t i = from; i < to; ++i) differing += before[i] != after[i];
+  };
+  std::size_t at = kHeaderSize;
+  for (const auto& [begin, end] : patched) {
+    compare(at, begin);
+    at = std::max(at, end);
   }
+  compare(at, before.size());
   EXPECT_EQ(differing, 0u);
 }
 
@@ -463,8 +473,9 @@ TEST(CommitSection, SuccessiveCommitsWithAFullRevisionEvery512thUpdate) {
   std::uint64_t counter = 0;
   ExGuid previous = kFirstRevision;
   std::vector<std::size_t> full;
+  // Each commit's base is the revision read back from the image before it.
+  auto loaded = load_active_default_revision(open->revisions, kSpace);
   for (std::uint32_t k = 1; k <= 516; ++k) {
-    auto loaded = load_active_default_revision(open->revisions, kSpace);
     ASSERT_TRUE(loaded) << k << ": " << loaded.error();
     std::vector<std::pair<ExGuid, StoredObject>> changes;
     changes.emplace_back(kC, plain_object(keep, {{PropertySpec::u32(kValue, k)}}, loaded->objects.at(kC).global_ids));
@@ -505,6 +516,7 @@ TEST(CommitSection, SuccessiveCommitsWithAFullRevisionEvery512thUpdate) {
     EXPECT_EQ(ref_counts(*read), (std::map<ExGuid, std::uint32_t>{{kA, 1}, {kC, 1}}));
     previous = done->rid;
     open = std::move(after);
+    loaded = std::move(read);
   }
   EXPECT_EQ(full, (std::vector<std::size_t>{1, 513}));
 }

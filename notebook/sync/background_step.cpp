@@ -1,4 +1,4 @@
-#include "notebook/background/step.hpp"
+#include "notebook/sync/background_step.hpp"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -13,7 +13,8 @@
 #include "onestore/read/schema.hpp"
 
 namespace notebook {
-namespace {
+// The step's own helpers, named apart from those of the pass it is compiled with.
+namespace background_step_detail {
 
 // The image is the file the snapshot was taken of: same length, same first bytes.
 bool matches(const std::vector<std::uint8_t>& image, const SectionSnapshot& snapshot) {
@@ -78,11 +79,11 @@ BackgroundStepReport create_missing_cache(SectionStorage& storage, const std::st
   return succeeded(0, std::move(own), changed);
 }
 
-}  // namespace
+}  // namespace background_step_detail
 
 IoResult<std::vector<std::uint8_t>> reuse_prefetched_image(SectionStorage& storage, const SectionSnapshot& current,
                                                            std::optional<std::vector<std::uint8_t>>& image) {
-  if (image && matches(*image, current)) {
+  if (image && background_step_detail::matches(*image, current)) {
     std::vector<std::uint8_t> taken = std::move(*image);
     image.reset();
     return taken;
@@ -95,6 +96,7 @@ IoResult<std::vector<std::uint8_t>> PrefetchedImageStorage::read_whole_file() {
 }
 
 BackgroundStepReport background_sync_step(SectionStorage& storage, BackgroundStepInput input) {
+  using namespace background_step_detail;
   SectionSnapshot current;
   if (input.stored && input.trusted) {
     current = *input.stored;

@@ -1,7 +1,7 @@
 // The background step on a real section file (in a local folder and on both kinds of share) and a real
 // cache with its owner thread: what the step reads, makes and publishes on each of its paths, and that
 // it stands back from a cache held elsewhere and leaves no owner thread behind.
-#include "notebook/background/step.hpp"
+#include "notebook/sync/background_step.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 namespace notebook {
 namespace {
-namespace step_test {
+namespace background_step_test {
 
 using testing::Bytes;
 using testing::two_pages;
@@ -284,6 +284,6 @@ TEST_P(BackgroundStep, ACacheThatDoesNotOpenIsTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(Places, BackgroundStep, testing::every_place(), testing::where_name);
 
-}  // namespace step_test
+}  // namespace background_step_test
 }  // namespace
 }  // namespace notebook
