@@ -126,6 +126,7 @@ std::expected<void, RenderError> push_segment(FrameVertices& frame, const Render
     positions[i] = pixel_to_clip(frame, m.x + d.x * c.x + n.x * c.y, m.y + d.y * c.x + n.y * c.y);
   }
   DrawVertex* quad = frame.append_quad();
+#pragma GCC unroll 6
   for (std::size_t i = 0; i < kQuadVertices; ++i) {
     const std::size_t corner = kQuadCorners[i];
     quad[i].position = positions[corner];

@@ -37,6 +37,7 @@ std::expected<bool, RenderError> push_quad(FrameVertices& frame, Rectangle r, Uv
                             {pixel_to_clip(frame, r.x1, r.y1), r.x1, r.y1, uv.right, uv.bottom},
                             {pixel_to_clip(frame, r.x1, r.y0), r.x1, r.y0, uv.right, uv.top}};
   DrawVertex* quad = frame.append_quad();
+#pragma GCC unroll 6
   for (std::size_t i = 0; i < kQuadVertices; ++i) {
     const Corner& c = corners[kQuadCorners[i]];
     quad[i].position = c.position;
