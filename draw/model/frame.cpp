@@ -22,16 +22,6 @@ bool layer_draws_offscreen(const RenderLayer& layer) {
   return layer.group && (layer.group->opacity < 1.0f || layer.group->angle != 0.0f);
 }
 
-Point layer_point_to_pixels(const RenderLayer& layer, Point p) {
-  return {p.x * layer.scale + layer.translation.x, p.y * layer.scale + layer.translation.y};
-}
-
-Rectangle layer_rect_to_pixels(const RenderLayer& layer, Rectangle r) {
-  const Point a = layer_point_to_pixels(layer, {r.x0, r.y0});
-  const Point b = layer_point_to_pixels(layer, {r.x1, r.y1});
-  return {a.x, a.y, b.x, b.y};
-}
-
 BlendMode blend_mode_of(DrawKind kind) {
   switch (kind) {
     case DrawKind::Atlas: return BlendMode::Alpha;

@@ -146,9 +146,16 @@ struct RenderLayer {
 // Whether the layer is drawn into an offscreen group: it has a group that fades (opacity below 1) or
 // flips (angle not 0). A group of opacity 1 and angle 0 is drawn directly.
 bool layer_draws_offscreen(const RenderLayer& layer);
-// A layer point or rectangle in device pixels (the rectangle keeps its order x0, y0, x1, y1).
-Point layer_point_to_pixels(const RenderLayer& layer, Point p);
-Rectangle layer_rect_to_pixels(const RenderLayer& layer, Rectangle r);
+// A layer point or rectangle in device pixels (the rectangle keeps its order x0, y0, x1, y1). Inline:
+// the renderer maps every primitive through them.
+inline Point layer_point_to_pixels(const RenderLayer& layer, Point p) {
+  return {p.x * layer.scale + layer.translation.x, p.y * layer.scale + layer.translation.y};
+}
+inline Rectangle layer_rect_to_pixels(const RenderLayer& layer, Rectangle r) {
+  const Point a = layer_point_to_pixels(layer, {r.x0, r.y0});
+  const Point b = layer_point_to_pixels(layer, {r.x1, r.y1});
+  return {a.x, a.y, b.x, b.y};
+}
 
 // How a draw call's pixels combine with the target; the value is the pipeline's index.
 enum class BlendMode : std::uint8_t { Alpha, Premultiplied, Erase, Multiply };

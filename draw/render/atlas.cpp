@@ -1,6 +1,8 @@
 #include "draw/render/atlas.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 namespace draw {
@@ -10,28 +12,52 @@ namespace atlas_detail {
 constexpr std::uint32_t kBaseAtlasSize = 2048;
 constexpr std::size_t kEntriesPerBaseAtlas = 8192;
 
-// FNV-1a over the bytes of every field; equal keys give equal bytes because floats are hashed by value
-// (0 and -0 alike) and absent palette colours as zeros.
+// Eight bytes at a time: each word (or pair of words) is multiplied into the state as a 128-bit
+// product folded to 64 bits, so a key of a few fields costs a few multiplications and a long text one
+// per 16 bytes. Equal keys give equal words because floats are hashed by value (0 and -0 alike) and
+// absent palette colours as zeros.
+constexpr std::uint64_t kSeed = 0x243f6a8885a308d3ull;
+constexpr std::uint64_t kFirst = 0xa0761d6478bd642full;
+constexpr std::uint64_t kSecond = 0xe7037ed1a0b428dbull;
+
+__extension__ using Product = unsigned __int128;
+
+std::uint64_t folded_product(std::uint64_t a, std::uint64_t b) {
+  const Product product = static_cast<Product>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+std::uint64_t load_word(const unsigned char* p, std::size_t size) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, size);
+  return word;
+}
+
 struct Hasher {
-  std::uint64_t state = 14695981039346656037ull;
+  std::uint64_t state = kSeed;
+  void word(std::uint64_t w) { state = folded_product(state ^ w, kFirst); }
   void bytes(const void* data, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) state = (state ^ p[i]) * 1099511628211ull;
+    for (; size >= 16; p += 16, size -= 16) {
+      state = folded_product(load_word(p, 8) ^ state ^ kFirst, load_word(p + 8, 8) ^ kSecond);
+    }
+    if (size > 8) {
+      state = folded_product(load_word(p, 8) ^ state ^ kFirst, load_word(p + 8, size - 8) ^ kSecond);
+    } else if (size > 0) {
+      word(load_word(p, size));
+    }
   }
-  template <class T>
-  void value(T v) {
-    bytes(&v, sizeof v);
-  }
-  void number(float v) { value(v == 0.0f ? 0.0f : v); }
+  static std::uint32_t number(float v) { return std::bit_cast<std::uint32_t>(v == 0.0f ? 0.0f : v); }
+  void pair(float a, float b) { word(number(a) | std::uint64_t{number(b)} << 32); }
   void text(std::string_view s) {
-    value(s.size());
+    word(s.size());
     bytes(s.data(), s.size());
   }
   void colour(const LinearRgb& c) {
-    number(c.r);
-    number(c.g);
-    number(c.b);
+    pair(c.r, c.g);
+    word(number(c.b));
   }
+  std::size_t finish() const { return static_cast<std::size_t>(folded_product(state, kSecond)); }
 };
 
 GlyphKeyView view_of(const GlyphKey& key) {
@@ -47,42 +73,38 @@ PathKeyView view_of(const PathKey& key) {
 // Each variant's index first, so keys of different variants seldom meet.
 std::size_t hash_of(const GlyphKeyView& glyph) {
   Hasher h;
-  h.value(std::size_t{0});
-  h.value(glyph.font);
-  h.value(glyph.face_index);
-  h.number(glyph.pixel_size);
-  h.number(glyph.skew);
-  h.value(glyph.glyph);
-  h.value(glyph.subpixel_x);
-  h.value(glyph.subpixel_y);
-  h.value(glyph.bold);
-  h.value(glyph.luminance_level);
+  h.word(0);
+  h.word(glyph.font);
+  h.word(glyph.face_index | std::uint64_t{Hasher::number(glyph.pixel_size)} << 32);
+  h.word(Hasher::number(glyph.skew) | std::uint64_t{glyph.glyph} << 32 | std::uint64_t{glyph.subpixel_x} << 48 |
+         std::uint64_t{glyph.subpixel_y} << 56);
+  h.word(std::uint64_t{glyph.bold} | std::uint64_t{glyph.luminance_level} << 8 |
+         std::uint64_t{glyph.coordinates.size()} << 16);
   h.bytes(glyph.coordinates.data(), glyph.coordinates.size() * sizeof(std::int16_t));
-  return static_cast<std::size_t>(h.state);
+  return h.finish();
 }
 
 std::size_t hash_of(const IconKeyView& icon) {
   Hasher h;
-  h.value(std::size_t{1});
+  h.word(1);
   for (const auto* c : {&icon.palette.accent, &icon.palette.highlight, &icon.palette.badge}) {
     h.colour(c->value_or(LinearRgb{}));
   }
+  h.word(icon.layers.size());
   for (const std::string& layer : icon.layers) h.text(layer);
-  h.value(icon.size);
+  h.word(icon.size);
   h.colour(icon.colour);
-  return static_cast<std::size_t>(h.state);
+  return h.finish();
 }
 
 std::size_t hash_of(const PathKeyView& path) {
   Hasher h;
-  h.value(std::size_t{2});
+  h.word(2);
   h.text(path.data);
-  h.value(path.kind);
-  h.number(path.width);
-  h.number(path.scale);
-  h.value(path.subpixel_x);
-  h.value(path.subpixel_y);
-  return static_cast<std::size_t>(h.state);
+  h.word(static_cast<std::uint64_t>(path.kind) | std::uint64_t{path.subpixel_x} << 8 |
+         std::uint64_t{path.subpixel_y} << 16);
+  h.pair(path.width, path.scale);
+  return h.finish();
 }
 
 }  // namespace atlas_detail

@@ -325,7 +325,8 @@ std::expected<PrimitiveDrawn, RenderError> draw_path(Renderer& renderer, const L
                         .subpixel_x = snapped.subpixel_x,
                         .subpixel_y = snapped.subpixel_y};
   std::optional<PathBox> box;
-  if (cached(renderer, key) == nullptr) {
+  const AtlasEntry* hit = cached(renderer, key);
+  if (hit == nullptr) {
     box = path_box(key);
     auto fits = [&](std::uint32_t size) {
       return fits_atlas(static_cast<std::uint64_t>(box->width), static_cast<std::uint64_t>(box->height), size);
@@ -336,9 +337,11 @@ std::expected<PrimitiveDrawn, RenderError> draw_path(Renderer& renderer, const L
     }
     if (box && !fits(atlas_size(renderer))) return kAtlasFull;
   }
-  const auto found = tile(renderer, key, [&]() -> std::expected<AtlasImage, RenderError> {
-    return box ? rasterize_path(key, *box) : AtlasImage{};
-  });
+  // A hit is looked up once; only a miss goes through the tile's own lookup.
+  const auto found = hit != nullptr ? std::expected<AtlasEntry, RenderError>(*hit)
+                                    : tile(renderer, key, [&]() -> std::expected<AtlasImage, RenderError> {
+                                        return box ? rasterize_path(key, *box) : AtlasImage{};
+                                      });
   if (!found) return std::unexpected(found.error());
   const AtlasEntry& entry = *found;
   if (entry.content == AtlasContent::Empty) return drawn;

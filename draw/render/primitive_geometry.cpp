@@ -118,22 +118,24 @@ std::expected<void, RenderError> push_segment(FrameVertices& frame, const Render
   }
   const float half_length = rmax + len / 2 + 1, half_width = rmax + 1;
   const UvRect uv = frame.white_texel();
+  const Point corners[] = {{-half_length, -half_width}, {-half_length, half_width}, {half_length, half_width},
+                           {half_length, -half_width}};
+  std::array<float, 2> positions[std::size(corners)];
+  for (std::size_t i = 0; i < std::size(corners); ++i) {
+    const Point c = corners[i];
+    positions[i] = pixel_to_clip(frame, m.x + d.x * c.x + n.x * c.y, m.y + d.y * c.x + n.y * c.y);
+  }
   DrawVertex* quad = frame.append_quad();
-  auto corner = [&](DrawVertex& vertex, Point c) {
-    vertex.position = pixel_to_clip(frame, m.x + d.x * c.x + n.x * c.y, m.y + d.y * c.x + n.y * c.y);
-    vertex.uv = {uv.left, uv.top};
-    vertex.color = {colour.r, colour.g, colour.b, colour.a};
-    vertex.local = {c.x, c.y};
-    vertex.shape = shape;
-    vertex.blur = blur;
-  };
-  // The quad's triangles, (0, 1, 2) and (3, 4, 5), share two corners.
-  corner(quad[0], {-half_length, -half_width});
-  corner(quad[1], {-half_length, half_width});
-  corner(quad[2], {half_length, half_width});
-  corner(quad[5], {half_length, -half_width});
-  quad[3] = quad[0];
-  quad[4] = quad[2];
+#pragma GCC unroll 6
+  for (std::size_t i = 0; i < kQuadVertices; ++i) {
+    const std::size_t corner = kQuadCorners[i];
+    quad[i].position = positions[corner];
+    quad[i].uv = {uv.left, uv.top};
+    quad[i].color = {colour.r, colour.g, colour.b, colour.a};
+    quad[i].local = {corners[corner].x, corners[corner].y};
+    quad[i].shape = shape;
+    quad[i].blur = blur;
+  }
   return {};
 }
 

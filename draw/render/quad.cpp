@@ -28,19 +28,23 @@ std::expected<bool, RenderError> push_quad(FrameVertices& frame, Rectangle r, Uv
   if (!frame.has_room_for(kQuadVertices)) return std::unexpected(render_error(RenderErrorKind::FrameTooLarge));
   const float cx = (r.x0 + r.x1) / 2.0f, cy = (r.y0 + r.y1) / 2.0f;
   // Written in place: a frame writes tens of thousands of these.
-  DrawVertex* quad = frame.append_quad();
-  auto corner = [&](DrawVertex& vertex, float x, float y, float u, float v) {
-    vertex.position = pixel_to_clip(frame, x, y);
-    vertex.uv = {u, v};
-    vertex.color = {colour.r, colour.g, colour.b, colour.a};
-    vertex.local = {x - cx, y - cy};
+  struct Corner {
+    std::array<float, 2> position;
+    float x, y, u, v;
   };
-  corner(quad[0], r.x0, r.y0, uv.left, uv.top);      // top left
-  corner(quad[1], r.x0, r.y1, uv.left, uv.bottom);   // bottom left
-  corner(quad[2], r.x1, r.y1, uv.right, uv.bottom);  // bottom right
-  corner(quad[5], r.x1, r.y0, uv.right, uv.top);     // top right
-  quad[3] = quad[0];
-  quad[4] = quad[2];
+  const Corner corners[] = {{pixel_to_clip(frame, r.x0, r.y0), r.x0, r.y0, uv.left, uv.top},
+                            {pixel_to_clip(frame, r.x0, r.y1), r.x0, r.y1, uv.left, uv.bottom},
+                            {pixel_to_clip(frame, r.x1, r.y1), r.x1, r.y1, uv.right, uv.bottom},
+                            {pixel_to_clip(frame, r.x1, r.y0), r.x1, r.y0, uv.right, uv.top}};
+  DrawVertex* quad = frame.append_quad();
+#pragma GCC unroll 6
+  for (std::size_t i = 0; i < kQuadVertices; ++i) {
+    const Corner& c = corners[kQuadCorners[i]];
+    quad[i].position = c.position;
+    quad[i].uv = {c.u, c.v};
+    quad[i].color = {colour.r, colour.g, colour.b, colour.a};
+    quad[i].local = {c.x - cx, c.y - cy};
+  }
   return true;
 }
 

@@ -36,12 +36,18 @@ struct FrameVertices {
   bool has_room_for(std::size_t count) const { return list.size() + count <= kMaxFrameVertices; }
   // Six more vertices, every attribute 0, for the caller to fill; the caller checked the room.
   DrawVertex* append_quad() {
-    // Copied from blank records in one move (the record is trivially copyable), not built one by one.
-    static constexpr std::array<DrawVertex, kQuadVertices> kBlank{};
-    list.insert(list.end(), kBlank.begin(), kBlank.end());
-    return list.data() + (list.size() - kQuadVertices);
+    // Six blank records set in place, not copied from a blank array (a string move with a start-up cost
+    // each time) nor built in temporaries.
+    const std::size_t at = list.size();
+    list.resize(at + kQuadVertices);
+    return list.data() + at;
   }
 };
+
+// Which of a quad's corners (top left, bottom left, bottom right, top right) each of its six vertices
+// is. Producers write every vertex's fields from its corner rather than copy a written vertex: a whole
+// record's copy also compiles to a string move.
+inline constexpr std::array<std::size_t, kQuadVertices> kQuadCorners = {0, 1, 2, 0, 2, 3};
 
 // A target pixel position in clip space and back.
 std::array<float, 2> pixel_to_clip(const FrameVertices& frame, float px, float py);

@@ -18,9 +18,10 @@ struct overloaded : F... {
 
 using Drawn = std::expected<PrimitiveDrawn, RenderError>;
 
+// Built in place in the result: a frame asks this for most of its primitives.
 Drawn shape_drawn(const std::expected<void, RenderError>& pushed, DrawKind kind = DrawKind::Atlas) {
   if (!pushed) return std::unexpected(pushed.error());
-  return PrimitiveDrawn{.kind = kind, .key = 0, .scissor = std::nullopt};
+  return Drawn(std::in_place, kind, std::uint64_t{0}, std::nullopt);
 }
 
 struct FrameContext {
