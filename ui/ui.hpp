@@ -5,3 +5,5 @@
 #pragma once
 
 #include "draw/model/model.hpp"
+#include "ui/layout/layout.hpp"
+#include "ui/lib/lib.hpp"
