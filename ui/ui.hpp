@@ -5,5 +5,11 @@
 #pragma once
 
 #include "draw/model/model.hpp"
+#include "ui/access/access.hpp"
+#include "ui/access/focus.hpp"
 #include "ui/layout/layout.hpp"
 #include "ui/lib/lib.hpp"
+#include "ui/paint/batches.hpp"
+#include "ui/paint/paint.hpp"
+#include "ui/paint/popup_transform.hpp"
+#include "ui/shell/frame_end.hpp"
