@@ -36,6 +36,12 @@ struct Window {
     ui_end_frame(ctx);
   }
 
+  Id leaf(std::string_view key, const NodeStyle& style) {
+    const Id id = ui_add_node(ctx, ui_id(ctx, key), style);
+    ui_pop(ctx);
+    return id;
+  }
+
   // Queued input; the next frame dispatches it.
   void move(Point p) { ui_push_event(ctx, event::PointerMoved{p}); }
   void button(bool pressed, std::uint16_t which = event::kPrimaryButton) {
