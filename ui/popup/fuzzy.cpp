@@ -13,9 +13,11 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <type_traits>
 
 namespace ui {
 
@@ -32,7 +34,7 @@ constexpr std::int32_t kBonusBoundary = 8;
 constexpr std::int32_t kBonusCamel = 7;
 constexpr std::int32_t kBonusConsecutive = 4;
 
-CharClass ascii_class(char32_t c) {
+constexpr CharClass ascii_class(char32_t c) {
   if (c >= 'a' && c <= 'z') return Lower;
   if (c >= 'A' && c <= 'Z') return Upper;
   if (c >= '0' && c <= '9') return Number;
@@ -40,6 +42,13 @@ CharClass ascii_class(char32_t c) {
   if (c == '/' || c == ',' || c == ':' || c == ';' || c == '|' || c == '-' || c == '_' || c == '.') return Delimiter;
   return NonWord;
 }
+
+// The classes of the ASCII characters, looked up rather than worked out in the scoring loop.
+constexpr std::array<CharClass, 128> kAsciiClasses = [] {
+  std::array<CharClass, 128> classes{};
+  for (char32_t c = 0; c < 128; ++c) classes[c] = ascii_class(c);
+  return classes;
+}();
 
 CharClass char_class(char32_t c) {
   if (c < 0x80) return ascii_class(c);
@@ -52,7 +61,7 @@ CharClass char_class(char32_t c) {
   return NonWord;
 }
 
-char32_t ascii_fold(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+constexpr char32_t ascii_fold(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 char32_t fold(char32_t c) {
   return c < 0x80 ? ascii_fold(c) : static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
@@ -85,9 +94,23 @@ struct FoldedText {
   }
 };
 
+// What folding makes of one character, kept for the two-byte characters (U+0080 to U+07FF, the
+// accented Latin, Greek and Cyrillic letters of most labels), which would otherwise ask ICU each time.
+struct FoldedChar {
+  char32_t plain = 0;  // folded without accents
+  char32_t exact = 0;  // folded with them
+  CharClass cls = NonWord;
+  bool dropped = false;  // a combining mark: gone from the plain form
+  bool known = false;
+};
+
+constexpr char32_t kCachedFirst = 0x80;
+constexpr char32_t kCachedEnd = 0x800;
+
 struct Scratch {
   FoldedText plain;   // accents taken off
   FoldedText exact;   // accents kept
+  std::vector<FoldedChar> two_byte = std::vector<FoldedChar>(kCachedEnd - kCachedFirst);
   bool busy = false;
 };
 
@@ -112,20 +135,32 @@ void each_code_point(std::string_view text, Each&& each) {
   }
 }
 
+FoldedChar fold_char(char32_t c) {
+  const std::optional<char32_t> base = base_letter(c);
+  return {base ? fold(*base) : 0, fold(c), char_class(c), !base, true};
+}
+
 void fold_label(std::string_view label, bool want_plain, bool want_exact, Scratch& s) {
   s.plain.clear();
   s.exact.clear();
   each_code_point(label, [&](char32_t c) {
-    const CharClass cls = char_class(c);
-    if (want_exact) {
-      s.exact.chars.push_back(fold(c));
-      s.exact.classes.push_back(cls);
+    FoldedChar folded;
+    if (c < kCachedFirst) {
+      folded = {ascii_fold(c), ascii_fold(c), kAsciiClasses[c], false, true};
+    } else if (c < kCachedEnd) {
+      FoldedChar& cached = s.two_byte[c - kCachedFirst];
+      if (!cached.known) cached = fold_char(c);
+      folded = cached;
+    } else {
+      folded = fold_char(c);
     }
-    if (want_plain) {
-      const std::optional<char32_t> base = base_letter(c);
-      if (!base) return;
-      s.plain.chars.push_back(fold(*base));
-      s.plain.classes.push_back(cls);
+    if (want_exact) {
+      s.exact.chars.push_back(folded.exact);
+      s.exact.classes.push_back(folded.cls);
+    }
+    if (want_plain && !folded.dropped) {
+      s.plain.chars.push_back(folded.plain);
+      s.plain.classes.push_back(folded.cls);
     }
   });
 }
@@ -140,21 +175,59 @@ std::int32_t bonus_for(CharClass previous, CharClass current) {
   return 0;
 }
 
-std::optional<std::int32_t> score_atom(std::span<const char32_t> word, const FoldedText& text) {
-  const std::span<const char32_t> chars = text.chars;
-  const std::size_t n = chars.size();
+// A label as the scorer reads it: its folded characters and their classes.
+struct FoldedView {
+  const FoldedText& text;
+  std::size_t size() const { return text.chars.size(); }
+  char32_t at(std::size_t i) const { return text.chars[i]; }
+  CharClass class_at(std::size_t i) const { return text.classes[i]; }
+};
+
+// An ASCII label read in place: folding and classes need no copy.
+struct AsciiView {
+  std::string_view text;
+  std::size_t size() const { return text.size(); }
+  char32_t at(std::size_t i) const { return ascii_fold(static_cast<unsigned char>(text[i])); }
+  CharClass class_at(std::size_t i) const { return kAsciiClasses[static_cast<unsigned char>(text[i]) & 0x7F]; }
+};
+
+template <typename View>
+std::optional<std::int32_t> score_atom(std::span<const char32_t> word, const View& text, bool* needs_folding = nullptr) {
+  const std::size_t n = text.size();
   if (word.empty()) return 0;
   if (word.size() > n) return std::nullopt;
   // Forward: the earliest end of a subsequence match.
   std::size_t w = 0;
   std::size_t end = 0;
-  std::size_t first = n;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (chars[i] != word[w]) continue;
-    if (w == 0) first = i;
-    if (++w == word.size()) {
-      end = i + 1;
-      break;
+  if constexpr (std::is_same_v<View, AsciiView>) {
+    // Bytes in place: a letter matches with its case bit set, and one byte at or above 0x80 met on
+    // the way (the OR of all of them) sends the label to folding.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.text.data());
+    unsigned seen = 0;
+    char32_t want = word[0];
+    unsigned mask = want >= 'a' && want <= 'z' ? 0x20u : 0u;
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned b = bytes[i];
+      seen |= b;
+      if ((b | mask) != want) continue;
+      if (++w == word.size()) {
+        end = i + 1;
+        break;
+      }
+      want = word[w];
+      mask = want >= 'a' && want <= 'z' ? 0x20u : 0u;
+    }
+    if (seen & 0x80u) {
+      *needs_folding = true;
+      return std::nullopt;
+    }
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (text.at(i) != word[w]) continue;
+      if (++w == word.size()) {
+        end = i + 1;
+        break;
+      }
     }
   }
   if (w < word.size()) return std::nullopt;
@@ -163,19 +236,18 @@ std::optional<std::int32_t> score_atom(std::span<const char32_t> word, const Fol
   w = word.size();
   while (w > 0) {
     --start;
-    if (chars[start] == word[w - 1]) --w;
+    if (text.at(start) == word[w - 1]) --w;
   }
-  start = std::max(start, first);
 
   std::int32_t score = 0;
   std::int32_t first_bonus = 0;
   std::size_t consecutive = 0;
   bool in_gap = false;
-  CharClass previous = start > 0 ? text.classes[start - 1] : White;
+  CharClass previous = start > 0 ? text.class_at(start - 1) : White;
   w = 0;
   for (std::size_t i = start; i < end; ++i) {
-    const CharClass current = text.classes[i];
-    if (w < word.size() && chars[i] == word[w]) {
+    const CharClass current = text.class_at(i);
+    if (w < word.size() && text.at(i) == word[w]) {
       std::int32_t bonus = bonus_for(previous, current);
       if (consecutive == 0) {
         first_bonus = bonus;
@@ -196,6 +268,17 @@ std::optional<std::int32_t> score_atom(std::span<const char32_t> word, const Fol
     previous = current;
   }
   return score;
+}
+
+template <typename ViewOf>
+std::optional<std::int64_t> score_pattern(const FuzzyPattern& pattern, ViewOf&& view_of) {
+  std::int64_t total = 0;
+  for (const FuzzyAtom& atom : pattern.atoms) {
+    const std::optional<std::int32_t> score = view_of(atom);
+    if (!score) return std::nullopt;
+    total += *score;
+  }
+  return total;
 }
 
 }  // namespace fuzzy_detail
@@ -232,6 +315,13 @@ FuzzyPattern fuzzy_pattern(std::string_view search) {
 std::optional<std::int64_t> fuzzy_score(const FuzzyPattern& pattern, std::string_view label) {
   using namespace fuzzy_detail;
   if (pattern.empty()) return 0;
+  // An ASCII label folds the same with accents or without, so it is read where it lies; only a label
+  // with a longer character before a word was decided is folded.
+  bool needs_folding = false;
+  const std::optional<std::int64_t> ascii = score_pattern(pattern, [&](const FuzzyAtom& atom) {
+    return score_atom(atom.folded, AsciiView{label}, &needs_folding);
+  });
+  if (!needs_folding) return ascii;
   Scratch& s = scratch();
   if (s.busy) {
     std::fputs("The fuzzy matcher's scratch memory is used by one caller at a time on a thread\n", stderr);
@@ -242,18 +332,10 @@ std::optional<std::int64_t> fuzzy_score(const FuzzyPattern& pattern, std::string
   bool want_exact = false;
   for (const FuzzyAtom& atom : pattern.atoms) (atom.exact ? want_exact : want_plain) = true;
   fold_label(label, want_plain, want_exact, s);
-  std::int64_t total = 0;
-  bool matched = true;
-  for (const FuzzyAtom& atom : pattern.atoms) {
-    const std::optional<std::int32_t> score = score_atom(atom.folded, atom.exact ? s.exact : s.plain);
-    if (!score) {
-      matched = false;
-      break;
-    }
-    total += *score;
-  }
+  const std::optional<std::int64_t> total = score_pattern(pattern, [&](const FuzzyAtom& atom) {
+    return score_atom(atom.folded, FoldedView{atom.exact ? s.exact : s.plain});
+  });
   s.busy = false;
-  if (!matched) return std::nullopt;
   return total;
 }
 

@@ -103,5 +103,26 @@ TEST(FuzzyScore, WordScoresAdd) {
   EXPECT_EQ(*both, *first + *second);
 }
 
+TEST(FuzzyScore, AccentsElsewhereInTheLabelChangeNoScore) {
+  // An ASCII label is read in place and one with accents is folded first: the two ways agree.
+  struct Case {
+    std::string_view query;
+    std::string_view accented;
+    std::string_view plain;
+  };
+  const Case cases[] = {
+      {"page", "Weekly page Caf\u00e9", "Weekly page Cafe"},
+      {"page", "Caf\u00e9 page", "Cafe page"},
+      {"cafe pa", "Caf\u00e9 page", "Cafe page"},
+      {"wp", "\u00dcber weekly page", "Uber weekly page"},
+  };
+  for (const Case& c : cases) {
+    const ui::FuzzyPattern pattern = fuzzy_pattern(c.query);
+    const std::optional<std::int64_t> accented = fuzzy_score(pattern, c.accented);
+    ASSERT_TRUE(accented) << c.accented;
+    EXPECT_EQ(accented, fuzzy_score(pattern, c.plain)) << c.accented;
+  }
+}
+
 }  // namespace fuzzy_test
 }  // namespace
