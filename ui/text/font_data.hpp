@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "draw/model/glyph_source.hpp"
@@ -24,6 +25,9 @@ class FontData final : public draw::FontHandle {
   // The bytes are shared, not copied: an application's font bytes are held once however many faces,
   // shaped texts and renderer caches refer to them. `bytes` is not null.
   FontData(FontBytes bytes, std::string family, std::string path = {});
+  FontData(std::vector<std::uint8_t> bytes, std::string family, std::string path = {})
+      : FontData(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), std::move(family),
+                 std::move(path)) {}
 
   std::span<const std::uint8_t> bytes() const override { return *bytes_; }
   std::uint64_t identity() const override { return identity_; }

@@ -63,7 +63,6 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::string& path) {
 
 Face::~Face() {
   if (hb != nullptr) hb_font_destroy(hb);
-  // The HarfBuzz font holds its own reference to the FreeType face.
   if (ft != nullptr) FT_Done_Face(ft);
 }
 
@@ -110,7 +109,7 @@ std::unique_ptr<Face> FontCollection::open_face(std::shared_ptr<const FontData> 
     face->weight = 700;
   }
   face->italic = (face->ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-  FT_Reference_Face(face->ft);
+  // The HarfBuzz font takes a reference of its own to the FreeType face.
   face->hb = hb_ft_font_create_referenced(face->ft);
   return face;
 }
@@ -145,12 +144,21 @@ std::expected<std::size_t, FontError> FontCollection::add(FontBytes bytes, std::
     if (list.fonts != nullptr) FcFontSetDestroy(list.fonts);
   }
   lists_.clear();
+  memo_.reset();
   return added;
 }
 
 void FontCollection::begin_pass() {
   ++pass_;
-  std::erase_if(files_, [this](const auto& entry) { return entry.second.last_pass + fonts_detail::kFileKeepPasses < pass_; });
+  const std::size_t erased = std::erase_if(
+      files_, [this](const auto& entry) { return entry.second.last_pass + fonts_detail::kFileKeepPasses < pass_; });
+  if (erased == 0) return;
+  for (auto& [key, list] : lists_) {
+    for (Candidate& candidate : list.candidates) {
+      candidate.face = nullptr;
+      candidate.file = nullptr;
+    }
+  }
 }
 
 FcConfig* FontCollection::config() {
@@ -181,6 +189,16 @@ Face* FontCollection::best_registered(std::string_view family, bool bold, bool i
 }
 
 FontCollection::CandidateList& FontCollection::list(const FaceRequest& request, ScriptGroup group) {
+  const auto index = static_cast<std::size_t>(group);
+  if (!memo_ || memo_->family != request.family || memo_->bold != request.bold || memo_->italic != request.italic) {
+    memo_ = ListMemo{request.family ? std::optional<std::string>(*request.family) : std::nullopt, request.bold,
+                     request.italic, {}};
+  }
+  if (memo_->lists[index] == nullptr) memo_->lists[index] = &made_list(request, group);
+  return *memo_->lists[index];
+}
+
+FontCollection::CandidateList& FontCollection::made_list(const FaceRequest& request, ScriptGroup group) {
   const ListKey key{request.family ? std::string(*request.family) : std::string(), request.bold, request.italic,
                     static_cast<std::uint8_t>(group)};
   if (auto found = lists_.find(key); found != lists_.end()) return found->second;
@@ -240,6 +258,10 @@ bool FontCollection::covers(const Candidate& candidate, std::span<const char32_t
 Face* FontCollection::load(Candidate& candidate) {
   if (candidate.registered != nullptr) return candidate.registered;
   if (candidate.failed) return nullptr;
+  if (candidate.face != nullptr) {
+    candidate.file->last_pass = pass_;
+    return candidate.face;
+  }
   FcChar8* file = nullptr;
   int index = 0;
   FcPatternGetString(candidate.pattern, FC_FILE, 0, &file);
@@ -266,6 +288,8 @@ Face* FontCollection::load(Candidate& candidate) {
     candidate.failed = true;
     return nullptr;
   }
+  candidate.face = face.get();
+  candidate.file = &loaded;
   return face.get();
 }
 

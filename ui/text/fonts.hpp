@@ -16,6 +16,7 @@
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -91,12 +92,16 @@ class FontCollection {
   Face* primary(const FaceRequest& request);
 
  private:
+  struct LoadedFile;
   struct Candidate {
     Face* registered = nullptr;      // a registered face
     FcPattern* pattern = nullptr;    // else a system font, owned by the list's font set
     FcCharSet* charset = nullptr;
     bool color = false;
     bool failed = false;  // its file does not open
+    // The system face once loaded, and its file; cleared whenever files are let go.
+    Face* face = nullptr;
+    LoadedFile* file = nullptr;
   };
   struct CandidateList {
     FcFontSet* fonts = nullptr;
@@ -112,8 +117,16 @@ class FontCollection {
     std::vector<Face*> faces;
   };
   using ListKey = std::tuple<std::string, bool, bool, std::uint8_t>;
+  // The lists of the request asked for last, by script group: one shaping asks with one request.
+  struct ListMemo {
+    std::optional<std::string> family;
+    bool bold = false;
+    bool italic = false;
+    std::array<CandidateList*, kScriptGroups> lists{};
+  };
 
   CandidateList& list(const FaceRequest& request, ScriptGroup group);
+  CandidateList& made_list(const FaceRequest& request, ScriptGroup group);
   Face* load(Candidate& candidate);
   bool covers(const Candidate& candidate, std::span<const char32_t> code_points);
   std::unique_ptr<Face> open_face(std::shared_ptr<const FontData> data, int index);
@@ -126,6 +139,7 @@ class FontCollection {
   FcConfig* config_ = nullptr;
   bool config_tried_ = false;
   std::map<ListKey, CandidateList> lists_;
+  std::optional<ListMemo> memo_;
   std::map<std::string, LoadedFile> files_;
   std::uint64_t pass_ = 0;
 };

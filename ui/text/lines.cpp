@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ui::text_detail {
 namespace lines_detail {
@@ -43,10 +44,10 @@ std::vector<LogicalCluster> logical_clusters(const ShapedParagraphs& shaped,
   return out;
 }
 
-// A line [begin, end) of a paragraph's clusters as pieces, one per run, in logical order.
-std::vector<LinePiece> pieces_of(const ShapedParagraphs& shaped, const std::vector<LogicalCluster>& clusters,
-                                 std::size_t begin, std::size_t end) {
-  std::vector<LinePiece> pieces;
+// Adds the clusters [begin, end) of a line as pieces, one per run, in logical order, at the runs' own
+// levels or at `level`.
+void add_pieces(const ShapedParagraphs& shaped, const std::vector<LogicalCluster>& clusters, std::size_t begin,
+                std::size_t end, std::optional<std::uint8_t> level, std::vector<LinePiece>& pieces) {
   for (std::size_t i = begin; i < end;) {
     std::size_t j = i;
     float advance = 0;
@@ -57,16 +58,16 @@ std::vector<LinePiece> pieces_of(const ShapedParagraphs& shaped, const std::vect
     const LogicalCluster& high = a.cluster <= b.cluster ? b : a;
     const ShapedRun& run = shaped.runs[a.run];
     pieces.push_back(LinePiece{a.run, low.cluster, high.cluster - low.cluster + 1, low.first_glyph,
-                               high.first_glyph + run.clusters[high.cluster].glyph_count - low.first_glyph, 0, advance});
+                               high.first_glyph + run.clusters[high.cluster].glyph_count - low.first_glyph, 0, advance,
+                               level.value_or(run.level)});
     i = j;
   }
-  return pieces;
 }
 
-void visual_order(const ShapedParagraphs& shaped, std::vector<LinePiece>& pieces) {
+void visual_order(std::vector<LinePiece>& pieces) {
   if (pieces.size() < 2) return;
   std::vector<UBiDiLevel> levels;
-  for (const LinePiece& piece : pieces) levels.push_back(shaped.runs[piece.run].level);
+  for (const LinePiece& piece : pieces) levels.push_back(piece.level);
   std::vector<std::int32_t> order(pieces.size());
   ubidi_reorderVisual(levels.data(), static_cast<std::int32_t>(levels.size()), order.data());
   std::vector<LinePiece> visual;
@@ -92,9 +93,15 @@ TextLine make_line(const ShapedParagraphs& shaped, const ShapedParagraphs::Parag
     line.text_end = std::max(line.text_end, clusters[i].text_end);
     line.advance += clusters[i].advance;
   }
-  for (std::size_t i = end; i > begin && clusters[i - 1].white_space; --i) line.trailing_advance += clusters[i - 1].advance;
-  line.pieces = pieces_of(shaped, clusters, begin, end);
-  visual_order(shaped, line.pieces);
+  std::size_t trailing = end;
+  for (; trailing > begin && clusters[trailing - 1].white_space; --trailing) {
+    line.trailing_advance += clusters[trailing - 1].advance;
+  }
+  // White space ending a line takes the paragraph's level (UAX #9 rule L1), so it stays at the line's
+  // end on screen whatever the direction of the word before it.
+  add_pieces(shaped, clusters, begin, trailing, std::nullopt, line.pieces);
+  add_pieces(shaped, clusters, trailing, end, paragraph.right_to_left ? 1 : 0, line.pieces);
+  visual_order(line.pieces);
   float ascent = 0, descent = 0, gap = 0;
   for (const LinePiece& piece : line.pieces) {
     const ShapedRun& run = shaped.runs[piece.run];

@@ -4,7 +4,8 @@
 // white space stays within the maximum; past it the line ends at the last break chance after its start,
 // or, when there is none, before the cluster that does not fit (overflow wrapping "anywhere"). A line
 // always takes at least one cluster, so a cluster wider than the maximum stands alone. Runs (their
-// pieces on the line) are put in visual order by UAX #9 rule L2 on their levels.
+// pieces on the line) are put in visual order by UAX #9 rule L2 on their levels, white space at the
+// line's end taking the paragraph's level first (rule L1).
 //
 // Lines are placed in a box: the widest line's width, or the wrap width. A left-to-right paragraph's
 // lines start at the left edge, a right-to-left paragraph's end at the right edge (a line wider than

@@ -208,13 +208,14 @@ void Shaper::shape_paragraph(FontCollection& fonts, const TextKey& key, ShapedPa
                                         .text_end = end,
                                         .first_run = static_cast<std::uint32_t>(out.runs.size())};
   const FaceRequest request{key.family, key.bold, key.italic};
-  if (Face* primary = fonts.primary(request)) {
-    const LineMetrics metrics = face_metrics(*primary, key.size);
-    paragraph.ascent = metrics.ascent;
-    paragraph.descent = metrics.descent;
-    paragraph.line_gap = metrics.line_gap;
-  }
   if (paragraph_text.empty()) {
+    // An empty line is as tall as a line of the first default face.
+    if (Face* primary = fonts.primary(request)) {
+      const LineMetrics metrics = face_metrics(*primary, key.size);
+      paragraph.ascent = metrics.ascent;
+      paragraph.descent = metrics.descent;
+      paragraph.line_gap = metrics.line_gap;
+    }
     out.paragraphs.push_back(paragraph);
     return;
   }

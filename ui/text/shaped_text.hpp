@@ -78,6 +78,7 @@ struct LinePiece {
   std::uint32_t glyph_count = 0;
   float x = 0;  // left edge in the text's coordinates
   float advance = 0;
+  std::uint8_t level = 0;  // the run's bidi level, or the paragraph's for white space ending a line
 };
 
 struct TextLine {

@@ -3,8 +3,8 @@
 // and the text layout cache that keeps each shaped text alive across frames while callers ask for it.
 //
 // Shaping asks, in order, for the caller's family, then "system-ui" and "sans-serif"; a grapheme
-// cluster none of them covers is drawn from the first system font that covers it (colour fonts first
-// for emoji). Lines break only at hard line breaks until a text is wrapped. A cache entry lives while
+// cluster none of them covers is drawn from the first system font that covers it (Arabic, Hebrew and
+// CJK clusters ask for the Noto families of their script first, emoji for colour fonts). Lines break only at hard line breaks until a text is wrapped. A cache entry lives while
 // it was asked for in the current or the previous frame; registering a font empties the cache.
 // One context per UI context, used on the UI thread only.
 #pragma once

@@ -174,8 +174,8 @@ TEST(FontRegistration, DataThatDoesNotParseIsRefused) {
 
 TEST(FontFiles, LetGoAfter128ShapingsWithoutUse) {
   ui::TextContext text = ui::new_text_context();
-  // Chinese needs a file of its own beside the Latin face every paragraph loads.
-  const ui::ShapedTextHandle chinese = shape(text, "\xe4\xbd\xa0\xe5\xa5\xbd");
+  // Chinese needs a file of its own beside the Latin face.
+  const ui::ShapedTextHandle chinese = shape(text, "Latin \xe4\xbd\xa0\xe5\xa5\xbd");
   const std::size_t loaded = ui::text_loaded_font_files(text);
   ASSERT_GE(loaded, 2u);
   for (int i = 0; i < 128; ++i) (void)shape(text, "Latin " + std::to_string(i));
@@ -183,7 +183,7 @@ TEST(FontFiles, LetGoAfter128ShapingsWithoutUse) {
   (void)shape(text, "One more");
   EXPECT_EQ(ui::text_loaded_font_files(text), loaded - 1);
   // The text shaped with it keeps the file's bytes; shaping Chinese again opens the file again.
-  EXPECT_EQ(ui_text_testing::runs_of(*chinese).at(0).family, "Noto Sans CJK SC");
+  EXPECT_EQ(ui_text_testing::runs_of(*chinese).at(1).family, "Noto Sans CJK SC");
   (void)shape(text, "\xe4\xbd\xa0");
   EXPECT_EQ(ui::text_loaded_font_files(text), loaded);
 }

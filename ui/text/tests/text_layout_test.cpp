@@ -187,6 +187,25 @@ TEST(Wrap, RightToLeftLinesEndAtTheRightEdge) {
   for (const ui::TextLine& line : narrow->lines()) EXPECT_FLOAT_EQ(line.x + line.advance, 5.0f);
 }
 
+TEST(Wrap, SpaceEndingALineStaysAtItsEnd) {
+  ui::TextContext text = ui::new_text_context();
+  // The space between the Arabic words runs right to left with them; where the line breaks after it, it
+  // takes the paragraph's direction and stands at the line's right end, not inside the Arabic.
+  const std::string content = cat({"ab ", kArabic, " ", kArabic});
+  const ui::ShapedTextHandle shaped = shape(text, content);
+  const float width = shape(text, cat({"ab ", kArabic, " "}))->width() + 1.0f;
+  const ui::ShapedTextHandle wrapped = ui::ui_wrap_text(*shaped, ui::kAlignStart, width);
+  ASSERT_EQ(wrapped->lines().size(), 2u);
+  const ui::TextLine& first = wrapped->lines()[0];
+  const ui::ClusterBox* space = cluster_at(*wrapped, static_cast<std::uint32_t>(3 + kArabic.size()));
+  ASSERT_NE(space, nullptr);
+  EXPECT_EQ(space->line, 0u);
+  EXPECT_FLOAT_EQ(space->x + space->advance, first.x + first.advance);
+  // Unwrapped, the same space stays between the Arabic words.
+  const ui::ClusterBox* inside = cluster_at(*shaped, static_cast<std::uint32_t>(3 + kArabic.size()));
+  EXPECT_LT(inside->x + inside->advance, shaped->width() - 1.0f);
+}
+
 TEST(Fallback, EachClusterFromAFaceThatCoversIt) {
   ui::TextContext text = ui::new_text_context();
   const std::string mixed = cat({"Hi ", kArabic, " ", kHebrew, " ", kChinese, " ", kThumbsUp, " ok"});
@@ -228,6 +247,37 @@ TEST(Fallback, EachClusterFromAFaceThatCoversIt) {
     next = c.text_end;
   }
   EXPECT_EQ(next, mixed.size());
+}
+
+TEST(Fallback, SystemFamiliesAndStyles) {
+  ui::TextContext text = ui::new_text_context();
+  struct Case {
+    const char* name;
+    std::optional<std::string_view> family;
+    bool bold;
+    bool italic;
+    const char* file;  // the end of the face's path
+    bool synthetic_bold;
+  };
+  const Case cases[] = {
+      {"default", std::nullopt, false, false, "/NotoSans-Regular.ttf", false},
+      {"bold", std::nullopt, true, false, "/NotoSans-Bold.ttf", false},
+      {"italic", std::nullopt, false, true, "/NotoSans-Italic.ttf", false},
+      {"a system family", "DejaVu Sans", false, false, "/DejaVuSans.ttf", false},
+      {"a system family, bold", "DejaVu Sans", true, false, "/DejaVuSans-Bold.ttf", false},
+      {"a family nobody has", "No Such Family", false, false, "/NotoSans-Regular.ttf", false},
+  };
+  for (const Case& c : cases) {
+    const ui::ShapedTextHandle shaped = shape(text, "Text", 1, 13.0f, c.bold, c.italic, c.family);
+    const ui::ClusterBox* first = cluster_at(*shaped, 0);
+    ASSERT_NE(first, nullptr) << c.name;
+    const std::string& path = first->font->path();
+    EXPECT_TRUE(path.ends_with(c.file)) << c.name << ": " << path;
+    const auto runs = ui_text_testing::runs_of(*shaped);
+    ASSERT_EQ(runs.size(), 1u) << c.name;
+    EXPECT_EQ(runs[0].bold, c.synthetic_bold) << c.name;
+    EXPECT_FALSE(runs[0].italic) << c.name;
+  }
 }
 
 TEST(Bidi, RunsInVisualOrder) {
