@@ -1,5 +1,6 @@
 #include "ui/paint/paint.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +39,7 @@ Rgba plus(Rgba a, Rgba b, Rgba minus) {
   return {a.r + (b.r - minus.r), a.g + (b.g - minus.g), a.b + (b.b - minus.b), a.a + (b.a - minus.a)};
 }
 
-// The painter's view of the in-flow/floating split: shadows differ for the three.
+// In-flow nodes, modal layers and the other floating layers each cast shadows of their own.
 std::vector<Shadow> shadows_of(const UiContext& ctx, const UiNode& node) {
   const Rgba colour = *node.shadow_color;
   if (!node.floating()) return {Shadow{colour, 3, 0, 0}};

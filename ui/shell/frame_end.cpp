@@ -9,7 +9,6 @@
 #include "ui/layout/layout.hpp"
 #include "ui/lib/declare.hpp"
 #include "ui/lib/id.hpp"
-#include "ui/lib/input.hpp"
 #include "ui/lib/popup.hpp"
 #include "ui/paint/paint.hpp"
 #include "ui/paint/popup_transform.hpp"

@@ -235,6 +235,28 @@ TEST(AccessTree, HiddenClippedAwayAndDuplicateNodes) {
   EXPECT_EQ(update.focus, 0u);
 }
 
+TEST(AccessTree, AGraftedNodeLeavesItsSubtreeToItsOwnTree) {
+  Window w;
+  Id page = 0, inside = 0;
+  w.frame([&](UiContext& ctx) {
+    NodeStyle style = with_role(text("Page text"), access_role::Canvas, node_flag::clickable);
+    page = w.node("page", style);
+    ui_node_access(ctx, page)->grafted_tree = std::array<std::uint64_t, 2>{1, 0};
+    inside = w.leaf("ruler", with_role(sized(10, 10), access_role::Button, node_flag::clickable));
+    ui_pop(ctx);
+  });
+  const AccessUpdate update = ui_access_update(w.ctx, "Notes", 1);
+  const AccessNode* node = find(update, page);
+  ASSERT_NE(node, nullptr);
+  // Bounds only: no label, children or actions of the toolkit's.
+  EXPECT_TRUE(node->bounds.has_value());
+  EXPECT_EQ(node->label, std::nullopt);
+  EXPECT_TRUE(node->children.empty());
+  EXPECT_EQ(node->actions, 0);
+  // What the toolkit declared inside it hangs beside it.
+  EXPECT_EQ(find(update, 0)->children, (std::vector<Id>{page, inside}));
+}
+
 TEST(AccessUpdate, FirstTheWholeTreeThenOnlyWhatChanged) {
   Window w;
   std::string label = "Bold";

@@ -184,17 +184,19 @@ TEST(Paint, FadeStripsWeighTheContentAgainstTheBackground) {
   }
 }
 
-TEST(Paint, OpaqueFadeNeedsNoErasing) {
+TEST(Paint, OpaqueFadeErasesNothing) {
   Scene scene;
   UiNode node;
   node.background = Rgba{0.2f, 0.3f, 0.4f, 1};
   node.fade = {1.5f, 0};  // 1.5 rounds to 2
   scene.add(0, 7, {0, 0, 100, 20}, node);
   const std::vector<DrawCommand> list = scene.paint();
-  // The first strip's weight is below 1, so it still erases (by nothing); a full-weight strip would not.
+  // Over an opaque background each strip's own alpha already hides the content by its weight: the
+  // erasing paths take nothing away.
   ASSERT_EQ(kinds(list), "BPBPB");
   EXPECT_EQ(std::get<command::Path>(list[1]).origin, (Point{0, 0}));
   EXPECT_EQ(std::get<command::Path>(list[1]).colour_a.a, 0);
+  EXPECT_EQ(std::get<command::Path>(list[3]).colour_a.a, 0);
   EXPECT_EQ(std::get<command::Box>(list[4]).rect, (Rect{1, 0, 2, 20}));
 }
 
