@@ -157,24 +157,20 @@ TEST(FilterList, ModesByPrefix) {
   const std::vector<MenuItem> commands = items_of(command_labels);
   const std::vector<MenuItem> pages = items_of(page_labels);
   std::optional<FilterChoice> chosen;
-  PopupWindow p([&](widget_testing::Window& w) {
+  const auto show = [&](widget_testing::Window& w) {
     if (!ui_popup_is_open(w.ctx, ui_id_with(kRootId, "popup"))) return;
     const FilterMode modes[] = {{">", commands}, {"", pages}};
     chosen = ui_filter_list(w.ctx, ui_id_with(kRootId, "popup"), access_role::Dialog, {placement_kind::Centered, {}},
                             modes, "Search", 300, 26);
-  });
+  };
+  PopupWindow p(show);
   p.window.type("> new");
   EXPECT_EQ(p.rows(), (std::vector<std::size_t>{0}));
   p.window.press(NamedKey::Enter);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(*chosen, (FilterChoice{0, 0}));
 
-  PopupWindow q([&](widget_testing::Window& w) {
-    if (!ui_popup_is_open(w.ctx, ui_id_with(kRootId, "popup"))) return;
-    const FilterMode modes[] = {{">", commands}, {"", pages}};
-    chosen = ui_filter_list(w.ctx, ui_id_with(kRootId, "popup"), access_role::Dialog, {placement_kind::Centered, {}},
-                            modes, "Search", 300, 26);
-  });
+  PopupWindow q(show);
   q.window.type("new");
   q.window.press(NamedKey::Enter);
   ASSERT_TRUE(chosen);
