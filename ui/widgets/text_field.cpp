@@ -288,7 +288,6 @@ UiResponse ui_text_field(UiContext& ctx, Id id, std::string& text, std::string_v
 
   // 12. Done.
   ui_pop(ctx);
-  if (masked) ui_wipe_secret(field.shown);
   return response;
 }
 

@@ -239,6 +239,33 @@ TEST(TextField, FocusedByTheApplicationSelectsEverything) {
   EXPECT_EQ(f.selection(), std::pair(2u, 2u));
 }
 
+TEST(TextField, TabBringsBackTheSelectionAFieldHad) {
+  std::string first = "one two";
+  std::string second = "three";
+  const Id a = ui_id_with(kRootId, "a");
+  const Id b = ui_id_with(kRootId, "b");
+  Window w([&](Window& win) {
+    NodeStyle style;
+    style.width = SizeSpec::fixed(300);
+    style.height = SizeSpec::fixed(26);
+    style.padding = {kPadding, 0};
+    (void)ui_text_field(win.ctx, a, first, "", style);
+    (void)ui_text_field(win.ctx, b, second, "", style);
+  });
+  w.frame();
+  w.click({kPadding + 1, 13});  // into the first field, at its start
+  w.press(NamedKey::ArrowRight, kModifierShift);
+  w.press(NamedKey::ArrowRight, kModifierShift);
+  const TextSelection had = ui_node_state(w.ctx, a).edit.selection;
+  ASSERT_EQ(had.focus.offset, 2u);
+  w.click({kPadding + 1, 26 + 13});  // into the second
+  ASSERT_EQ(w.ctx.focused, b);
+  w.press(NamedKey::Tab, kModifierShift);
+  ASSERT_EQ(w.ctx.focused, a);
+  EXPECT_EQ(ui_node_state(w.ctx, a).edit.selection.anchor.offset, 0u);
+  EXPECT_EQ(ui_node_state(w.ctx, a).edit.selection.focus.offset, 2u);
+}
+
 TEST(TextField, PlaceholderWhileEmpty) {
   FieldWindow f("");
   f.focus_by_click(0);
