@@ -22,6 +22,7 @@
 #include "ui/popup/pickers.hpp"
 #include "ui/popup/rows.hpp"
 #include "ui/popup/scrolled_list.hpp"
+#include "ui/widgets/key.hpp"
 #include "ui/widgets/key_chord.hpp"
 #include "ui/widgets/tab_strip.hpp"
 #include "ui/widgets/text_field.hpp"
