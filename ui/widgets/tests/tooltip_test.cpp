@@ -60,6 +60,12 @@ struct Toolbar {
     ui_tooltip(w.ctx, title, shortcut, description);
   }
   Point centre(int index) const { return {20.0f + 40.0f * static_cast<float>(index), top + 25}; }
+  // The pointer onto a button and rested there past the delay.
+  void rest_on(int index) {
+    window.move(centre(index));
+    window.frame();
+    window.frame(600ms);
+  }
   // The tooltip node of the owner in this frame, if one was declared.
   const UiNode* tooltip(Id owner) const {
     for (const UiNode& node : window.ctx.nodes)
@@ -98,9 +104,7 @@ TEST(Tooltip, AppearsHalfASecondAfterTheFirstRequest) {
 
 TEST(Tooltip, MovingToTheNextOwnerShowsItsTooltipAtOnce) {
   Toolbar t;
-  t.window.move(t.centre(0));
-  t.window.frame();
-  t.window.frame(600ms);
+  t.rest_on(0);
   ASSERT_NE(t.tooltip(t.first), nullptr);
   t.window.move(t.centre(1));
   t.window.frame();
@@ -112,9 +116,7 @@ TEST(Tooltip, MovingToTheNextOwnerShowsItsTooltipAtOnce) {
 TEST(Tooltip, HalfASecondAfterOneClosedTheNextShowsAtOnce) {
   for (const auto& [away, at_once] : {std::pair{300ms, true}, std::pair{600ms, false}}) {
     Toolbar t;
-    t.window.move(t.centre(0));
-    t.window.frame();
-    t.window.frame(600ms);
+    t.rest_on(0);
     ASSERT_NE(t.tooltip(t.first), nullptr);
     t.window.move({300, 200});  // off the toolbar
     t.window.frame();
@@ -127,9 +129,7 @@ TEST(Tooltip, HalfASecondAfterOneClosedTheNextShowsAtOnce) {
 
 TEST(Tooltip, AClickHidesItWhileThePointerStays) {
   Toolbar t;
-  t.window.move(t.centre(0));
-  t.window.frame();
-  t.window.frame(600ms);
+  t.rest_on(0);
   ASSERT_NE(t.tooltip(t.first), nullptr);
   t.window.button(true);
   t.window.button(false);
@@ -165,9 +165,7 @@ TEST(Tooltip, HoveringTheOwnersChildCounts) {
 
 TEST(Tooltip, TitleShortcutAndAccessibility) {
   Toolbar t;
-  t.window.move(t.centre(0));
-  t.window.frame();
-  t.window.frame(600ms);
+  t.rest_on(0);
   const UiNode* title = t.child(t.first, "title");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text->text(), "Bold (Ctrl+B)");
@@ -198,9 +196,7 @@ TEST(Tooltip, DescriptionsWrapAt280Points) {
     Toolbar t;
     const std::string text = long_one ? long_text : "Bold text";
     t.description = text;
-    t.window.move(t.centre(0));
-    t.window.frame();
-    t.window.frame(600ms);
+    t.rest_on(0);
     const UiNode* description = t.child(t.first, "description");
     ASSERT_NE(description, nullptr);
     const float natural = ui_text_width(t.window.ctx, text).width;
@@ -219,17 +215,13 @@ TEST(Tooltip, DescriptionsWrapAt280Points) {
 
 TEST(Tooltip, OpensBelowTheOwnerOrAboveItNearTheBottom) {
   Toolbar top;
-  top.window.move(top.centre(0));
-  top.window.frame();
-  top.window.frame(600ms);
+  top.rest_on(0);
   ASSERT_NE(top.tooltip(top.first), nullptr);
   EXPECT_FLOAT_EQ(top.tooltip(top.first)->rect.y0, 34);  // 4 below the 30-high button
   EXPECT_FLOAT_EQ(top.tooltip(top.first)->rect.x0, 4);  // kept 4 from the window's edge
 
   Toolbar bottom(265);  // the button spans 265..295 in a window 300 high
-  bottom.window.move(bottom.centre(0));
-  bottom.window.frame();
-  bottom.window.frame(600ms);
+  bottom.rest_on(0);
   ASSERT_NE(bottom.tooltip(bottom.first), nullptr);
   EXPECT_FLOAT_EQ(bottom.tooltip(bottom.first)->rect.y1, 265);
 }
