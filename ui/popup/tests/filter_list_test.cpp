@@ -82,6 +82,34 @@ TEST(FilterList, ASpaceShowsEverythingWithoutSeparators) {
   EXPECT_EQ(f.window.highlighted(), 1u);        // the first row that is not a heading
 }
 
+TEST(FilterList, ARuleShowsOnlyWhileUnfiltered) {
+  Filter f({"One", "Two", "Three"});
+  f.items[1].separator_before = true;
+  f.window.window.frame();
+  const Id rule = ui_id_with(ui_id_number(ui_id_with(f.window.popup, "rows"), 1), "rule");
+  EXPECT_NE(f.window.node(rule), nullptr);
+  f.type("t");
+  EXPECT_EQ(f.window.node(rule), nullptr);
+}
+
+TEST(FilterList, ADropDownsQueryFieldLiesOverItsAnchor) {
+  const std::vector<std::string> labels = {"Arial", "Calibri"};
+  const std::vector<MenuItem> items = items_of(labels);
+  PopupWindow p([&](widget_testing::Window& w) {
+    if (!ui_popup_is_open(w.ctx, ui_id_with(kRootId, "popup"))) return;
+    const FilterMode modes[] = {{"", items}};
+    (void)ui_filter_list(w.ctx, ui_id_with(kRootId, "popup"), access_role::Menu,
+                         {placement_kind::Dropdown, {40, 40, 200, 64}}, modes, "Font", 200, 22);
+  });
+  for (int i = 0; i < 20; ++i) p.window.frame();
+  const UiNode* field = p.node(ui_id_with(p.popup, "filter"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_FLOAT_EQ(field->size[1], 24);
+  EXPECT_TRUE(field->has(node_flag::own_layer));
+  EXPECT_FLOAT_EQ(field->rect.x0, 40);
+  EXPECT_FLOAT_EQ(field->rect.y0, 40);
+}
+
 TEST(FilterList, HeadingsNeverMatchAndUnsearchableRowsGo) {
   Filter f({"Format heading", "Format", "Formats unsearchable"});
   f.items[0].heading = true;

@@ -286,6 +286,31 @@ TEST(TextField, PlaceholderWhileEmpty) {
     }
 }
 
+TEST(TextField, DecorationsWhileFocusedAndTheWindowActiveOrNot) {
+  FieldWindow f("one two");
+  f.window.frame();
+  const auto decorations = [&] {
+    for (const UiNode& n : f.window.ctx.nodes)
+      if (n.id == f.id) return n.decorations;
+    return std::vector<Decoration>{};
+  };
+  EXPECT_TRUE(decorations().empty());  // not focused
+  f.focus_by_click(4);
+  ASSERT_EQ(decorations().size(), 1u);  // the caret
+  EXPECT_FLOAT_EQ(decorations()[0].radius, 0.5f);
+  f.window.press(NamedKey::End, kModifierShift);
+  ASSERT_EQ(decorations().size(), 1u);  // the selection, no caret
+  EXPECT_EQ(decorations()[0].colour, f.window.ctx.theme.selection);
+  EXPECT_FLOAT_EQ(decorations()[0].rect.x0, f.x_of(4));
+  EXPECT_FLOAT_EQ(decorations()[0].rect.x1, f.x_of(7));
+  f.window.ctx.window_active = false;
+  f.window.frame();
+  f.window.ctx.window_active = false;
+  f.window.frame();
+  ASSERT_EQ(decorations().size(), 1u);
+  EXPECT_EQ(decorations()[0].colour, f.window.ctx.theme.overlay);
+}
+
 TEST(TextField, CaretStopsBlinkingAfterTenSeconds) {
   FieldWindow f("ab");
   f.focus_by_click(1);
