@@ -346,14 +346,16 @@ Verdict rebase_move(const ChangedPage& page, const po::Move& op) {
     const auto base_at = base_list ? position_in(*base_list, op.object) : std::nullopt;
     const auto remote_at = remote_list ? position_in(*remote_list, op.object) : std::nullopt;
     if (base_at && remote_at) {
+      // Plain copies: GCC 12 cannot follow the optionals into the loop in a release build.
+      const std::size_t base_index = *base_at, remote_index = *remote_at;
       std::map<ExGuid, std::size_t> remote_positions;
       for (std::size_t i = 0; i < remote_list->size(); ++i) remote_positions.emplace((*remote_list)[i], i);
       bool same_sides = true;
       for (std::size_t i = 0; i < base_list->size() && same_sides; ++i) {
-        if (i == *base_at) continue;
+        if (i == base_index) continue;
         const auto there = remote_positions.find((*base_list)[i]);
         if (there == remote_positions.end()) continue;
-        same_sides = (i < *base_at) == (there->second < *remote_at);
+        same_sides = (i < base_index) == (there->second < remote_index);
       }
       if (same_sides) return Verdict::Apply;
     }

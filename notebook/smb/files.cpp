@@ -561,8 +561,9 @@ IoResult<void> smb_rename(ShareConnection& connection, std::string_view path, st
   set.file_id = file->file_id;
   set.info_type = 1;
   set.info_class = 10;
-  set.buffer.push_back(replace ? 1 : 0);
-  set.buffer.resize(16, 0);
+  // The rename record: ReplaceIfExists, then reserved bytes and the root directory up to offset 16.
+  set.buffer.assign(16, 0);
+  set.buffer[0] = replace ? 1 : 0;
   put32(set.buffer, static_cast<std::uint32_t>(name->size()));
   set.buffer.insert(set.buffer.end(), name->begin(), name->end());
   if (auto r = smb_set_info(connection, set); !r) return r;

@@ -161,10 +161,10 @@ std::optional<GridSize> ui_table_picker(UiContext& ctx, Id popup, const Placemen
   grid.height = SizeSpec::fit_children(1);
   grid.direction = kDirectionColumn;
   const Id grid_id = ui_add_node(ctx, ui_id_with(popup, "grid"), grid);
-  const std::optional<std::size_t> lit_x =
-      in.highlighted ? std::optional<std::size_t>(*in.highlighted % size.columns) : std::nullopt;
-  const std::optional<std::size_t> lit_y =
-      in.highlighted ? std::optional<std::size_t>(*in.highlighted / size.columns) : std::nullopt;
+  // The lit corner as plain numbers: two optionals read in one condition upset GCC 12's release warnings.
+  const bool lit = in.highlighted.has_value();
+  const std::size_t lit_x = lit ? *in.highlighted % size.columns : 0;
+  const std::size_t lit_y = lit ? *in.highlighted / size.columns : 0;
   for (std::size_t y = 0; y < size.rows; ++y) {
     ui_add_node(ctx, ui_id_indexed(grid_id, "row", y), grid_row());
     for (std::size_t x = 0; x < size.columns; ++x) {
@@ -173,7 +173,7 @@ std::optional<GridSize> ui_table_picker(UiContext& ctx, Id popup, const Placemen
       ui_add_node(ctx, id, cell_style());
       if (AccessNode* access = ui_node_access(ctx, id)) access->label = size_text(x + 1, y + 1);
       NodeStyle square = inner(2);
-      if (lit_x && x <= *lit_x && y <= *lit_y) {
+      if (lit && x <= lit_x && y <= lit_y) {
         square.background = color_mix_35(ctx.theme);
         square.border_color = ctx.theme.focus;
       } else {
