@@ -12,7 +12,7 @@
 //
 // At start-up each of the four families the system lacks gets the program's built-in faces of its
 // substitute; a user's file (--substitute-font) of a family replaces the built-in faces of that family,
-// and further files of the same family join it. The family is the file's name table's id 16, else id 1,
+// and further files of the same family join it (the built-in faces leave the collection). The family is the file's name table's id 16, else id 1,
 // compared byte for byte.
 #pragma once
 
@@ -49,14 +49,15 @@ struct SubstituteEntry {
   bool built_in = false;
 };
 
-// Font bytes handed to the collection with the identity a process-wide counter gave them.
+// Font bytes handed to the collection with the identity a process-wide counter gave them: a user's
+// file owned, a built-in face viewed where the program holds it.
 struct CanvasFontData {
-  ui::FontBytes bytes;
+  ui::FontView bytes;
   std::uint64_t identity = 0;
 };
-CanvasFontData new_font_data(ui::FontBytes bytes);
+CanvasFontData new_font_data(ui::FontView bytes);
 
-// Whether the system's fonts (fontconfig) hold a family of this name.
+// Whether the system's fonts (fontconfig, asked through the toolkit) hold a family of this name.
 using SystemFamilies = std::function<bool(std::string_view family)>;
 
 namespace fonts_detail {
@@ -86,8 +87,7 @@ class CanvasFonts {
   std::set<std::uint64_t> hhea_faces;    // identities of font data measured by hhea
   std::map<std::string, SubstituteEntry> substitutes;
 
-  // Every font data registered with the collection, in order, with the family it went under; the
-  // collection is made again from these when built-in faces are replaced.
+  // Every font data registered with the collection, in order, with the family it went under.
   struct Registration {
     CanvasFontData data;
     std::string family;

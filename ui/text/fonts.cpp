@@ -114,8 +114,8 @@ std::unique_ptr<Face> FontCollection::open_face(std::shared_ptr<const FontData> 
   return face;
 }
 
-std::expected<std::size_t, FontError> FontCollection::add(FontBytes bytes, std::string_view family) {
-  if (!bytes || bytes->empty()) return std::unexpected(FontError{FontErrorKind::Empty, "The font data is empty"});
+std::expected<std::size_t, FontError> FontCollection::add(FontView bytes, std::string_view family) {
+  if (bytes.empty()) return std::unexpected(FontError{FontErrorKind::Empty, "The font data is empty"});
   auto data = std::make_shared<const FontData>(std::move(bytes), std::string(family));
   FT_Face probe = nullptr;
   const auto view = data->bytes();
@@ -140,12 +140,39 @@ std::expected<std::size_t, FontError> FontCollection::add(FontBytes bytes, std::
     registered_faces_.push_back(std::move(face));
   }
   // Lists made before may now lack the new faces.
+  forget_lists();
+  return added;
+}
+
+std::size_t FontCollection::remove(std::span<const std::uint8_t> bytes) {
+  const auto from_bytes = [&](const Face* face) { return face->data->bytes().data() == bytes.data(); };
+  for (RegisteredFamily& named : registered_) std::erase_if(named.faces, from_bytes);
+  std::erase_if(registered_, [](const RegisteredFamily& named) { return named.faces.empty(); });
+  // Lists hold the faces by address: they go before the faces do.
+  forget_lists();
+  return std::erase_if(registered_faces_, [&](const std::unique_ptr<Face>& face) { return from_bytes(face.get()); });
+}
+
+void FontCollection::forget_lists() {
   for (auto& [key, list] : lists_) {
     if (list.fonts != nullptr) FcFontSetDestroy(list.fonts);
   }
   lists_.clear();
   memo_.reset();
-  return added;
+}
+
+bool config_has_family(FcConfig* config, std::string_view family) {
+  if (config == nullptr) return false;
+  const std::string name(family);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* set = FcFontList(config, pattern, objects);
+  const bool found = set != nullptr && set->nfont > 0;
+  if (set != nullptr) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
 }
 
 void FontCollection::begin_pass() {

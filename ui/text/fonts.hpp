@@ -73,7 +73,9 @@ class FontCollection {
   FontCollection(const FontCollection&) = delete;
   FontCollection& operator=(const FontCollection&) = delete;
 
-  [[nodiscard]] std::expected<std::size_t, FontError> add(FontBytes bytes, std::string_view family);
+  [[nodiscard]] std::expected<std::size_t, FontError> add(FontView bytes, std::string_view family);
+  // Removes every face registered from these bytes (compared by address); the number removed.
+  std::size_t remove(std::span<const std::uint8_t> bytes);
 
   // System font files read and open now.
   std::size_t loaded_files() const { return files_.size(); }
@@ -132,6 +134,7 @@ class FontCollection {
   std::unique_ptr<Face> open_face(std::shared_ptr<const FontData> data, int index);
   Face* best_registered(std::string_view family, bool bold, bool italic);
   FcConfig* config();
+  void forget_lists();
 
   FT_Library library_ = nullptr;
   std::vector<std::unique_ptr<Face>> registered_faces_;
@@ -143,5 +146,8 @@ class FontCollection {
   std::map<std::string, LoadedFile> files_;
   std::uint64_t pass_ = 0;
 };
+
+// Whether fontconfig's configuration (FONTCONFIG_FILE included) lists a family of this name.
+bool config_has_family(FcConfig* config, std::string_view family);
 
 }  // namespace ui::text_detail

@@ -35,12 +35,26 @@ TextContext& TextContext::operator=(TextContext&&) noexcept = default;
 
 TextContext new_text_context() { return TextContext(); }
 
-std::expected<std::size_t, FontError> ui_register_font(TextContext& text, FontBytes data, std::string_view family) {
+std::expected<std::size_t, FontError> ui_register_font(TextContext& text, FontView data, std::string_view family) {
   auto added = text.state().fonts.add(std::move(data), family);
   if (!added) return added;
   // Texts shaped before may now have other faces.
   text.state().cache.clear();
   return added;
+}
+
+std::size_t ui_unregister_font(TextContext& text, std::span<const std::uint8_t> data) {
+  const std::size_t removed = text.state().fonts.remove(data);
+  if (removed > 0) text.state().cache.clear();
+  return removed;
+}
+
+bool system_has_font_family(std::string_view family) {
+  // A configuration of its own, read as fontconfig reads it for every program.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  const bool found = text_detail::config_has_family(config, family);
+  if (config != nullptr) FcConfigDestroy(config);
+  return found;
 }
 
 ShapedTextHandle ui_shape_text(TextContext& text, std::string_view content, bool bold, bool italic,
@@ -55,8 +69,8 @@ ShapedTextHandle ui_shape_text(TextContext& text, std::string_view content, bool
   state.fonts.begin_pass();
   auto shaped = state.shaper.shape(state.fonts, key);
   // Only hard line breaks start lines.
-  auto layout = text_detail::lay_out_lines(*shaped, std::numeric_limits<float>::max(), kAlignStart,
-                                           std::numeric_limits<float>::infinity());
+  auto layout =
+      lay_out_lines(*shaped, std::numeric_limits<float>::max(), kAlignStart, std::numeric_limits<float>::infinity());
   auto handle = std::make_shared<const ShapedText>(std::move(shaped), std::move(layout.lines), key, layout.width,
                                                    layout.height);
   ++state.shape_count;
@@ -84,7 +98,7 @@ ShapedTextHandle ui_ellipsize_text(TextContext& text, const ShapedText& shaped, 
 }
 
 ShapedTextHandle ui_wrap_text(const ShapedText& shaped, std::uint8_t alignment, float wrap_width) {
-  auto layout = text_detail::lay_out_lines(shaped.shaped(), wrap_width, alignment, wrap_width);
+  auto layout = lay_out_lines(shaped.shaped(), wrap_width, alignment, wrap_width);
   return std::make_shared<const ShapedText>(shaped.shared_runs(), std::move(layout.lines), shaped.key(), layout.width,
                                             layout.height);
 }

@@ -13,9 +13,11 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "ui/text/font_data.hpp"
+#include "ui/text/lines.hpp"
 #include "ui/text/shaped_text.hpp"
 #include "ui/text/text_key.hpp"
 
@@ -45,9 +47,19 @@ TextContext new_text_context();
 
 // Registers every face of the font data under `family` (replacing the names in the file; width, style
 // and weight come from the file) and empties the text layout cache. Bytes that hold no face FreeType
-// can read are refused and change nothing. Returns the number of faces registered.
-[[nodiscard]] std::expected<std::size_t, FontError> ui_register_font(TextContext& text, FontBytes data,
+// can read are refused and change nothing. Returns the number of faces registered. Owned bytes are
+// shared, lifelong ones (`FontView::lifelong`) held where they are.
+[[nodiscard]] std::expected<std::size_t, FontError> ui_register_font(TextContext& text, FontView data,
                                                                       std::string_view family);
+
+// Removes every face registered from these bytes (the same bytes, by address, not equal ones) and
+// empties the text layout cache; texts shaped before keep the font data they hold. Returns the number
+// of faces removed: 0 for bytes never registered.
+std::size_t ui_unregister_font(TextContext& text, std::span<const std::uint8_t> data);
+
+// Whether the system's fonts hold a family of this name, as fontconfig lists them for every program
+// (FONTCONFIG_FILE included); registered fonts are not asked.
+bool system_has_font_family(std::string_view family);
 
 // The shaped text of the key, from the cache when it holds one (marked used in `frame`), else shaped
 // now and cached.
@@ -60,10 +72,6 @@ inline constexpr std::string_view kEllipsis = "\u2026";
 // space removed, "…" appended, shaped and cached like any text.
 ShapedTextHandle ui_ellipsize_text(TextContext& text, const ShapedText& shaped, std::uint64_t frame,
                                    float available_width);
-
-// Text alignment of wrapped lines.
-inline constexpr std::uint8_t kAlignStart = 0;
-inline constexpr std::uint8_t kAlignCentre = 1;
 
 // A copy of the text broken into lines no wider than `wrap_width` where it can (a word that does not
 // fit breaks between clusters), aligned by `alignment`. Not cached.

@@ -156,8 +156,18 @@ TEST(TextLayout, SuperscriptAndSubscriptShrinkAndShiftTheirRuns) {
     const auto& run = styled->shaped->runs[1];
     EXPECT_FLOAT_EQ(run.size, c.size) << c.name;
     EXPECT_FLOAT_EQ(styled->styles[1].brush.shift, c.shift) << c.name;
-    // Its glyphs sit above (or below) the baseline by the shift.
-    EXPECT_NEAR(run.glyphs[0].y - styled->shaped->runs[0].glyphs[0].y, -c.shift, 1e-4) << c.name;
+    EXPECT_FLOAT_EQ(run.baseline_shift, c.shift) << c.name;
+    // Its glyphs are drawn above (or below) the baseline by the shift.
+    const auto laid =
+        canvas::lay_out_text(shared_fonts(), runs({{"x", font("Calibri", 12)}, {"2", c.format}}), {}, 1000);
+    ASSERT_TRUE(laid) << c.name;
+    std::vector<float> ys;
+    ASSERT_TRUE(laid->layout->walk_runs([&](const draw::GlyphRun& drawn) -> std::expected<void, draw::RenderError> {
+      ys.push_back(drawn.glyphs[0].y);
+      return {};
+    }));
+    ASSERT_EQ(ys.size(), 2u) << c.name;
+    EXPECT_NEAR(ys[1] - ys[0], -c.shift, 1e-4) << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,118 @@ TEST(Wrap, SpaceEndingALineStaysAtItsEnd) {
   // Unwrapped, the same space stays between the Arabic words.
   const ui::ClusterBox* inside = cluster_at(*shaped, static_cast<std::uint32_t>(3 + kArabic.size()));
   EXPECT_LT(inside->x + inside->advance, shaped->width() - 1.0f);
+}
+
+// "ab", an object of 20 points standing for U+FFFC, "cd": one paragraph assembled from two shaped texts,
+// as a caller with objects inside its lines builds it.
+ui::ShapedParagraphs with_object(ui::TextContext& text, float object_width) {
+  ui::ShapedParagraphs out;
+  out.text = "ab\xEF\xBF\xBC" "cd";
+  out.runs.push_back(shape(text, "ab")->shaped().runs.at(0));
+  ui::ShapedRun object;
+  object.text_start = 2;
+  object.text_end = 5;
+  object.glyphs.push_back({0, 0, 0});
+  object.advances.push_back(object_width);
+  object.clusters.push_back({2, 5, 1});
+  out.runs.push_back(std::move(object));
+  ui::ShapedRun cd = shape(text, "cd")->shaped().runs.at(0);
+  cd.text_start += 5;
+  cd.text_end += 5;
+  for (draw::GlyphCluster& c : cd.clusters) {
+    c.text_start += 5;
+    c.text_end += 5;
+  }
+  out.runs.push_back(std::move(cd));
+  out.breaks = {2, 5};
+  out.paragraphs.push_back({0, 7, 0, 3, false});
+  return out;
+}
+
+std::vector<std::string> line_texts(const ui::ShapedParagraphs& shaped, const ui::LineLayout& layout) {
+  std::vector<std::string> out;
+  for (const ui::TextLine& line : layout.lines) {
+    out.push_back(shaped.text.substr(line.text_start, line.text_end - line.text_start));
+  }
+  return out;
+}
+
+TEST(LineBreaking, ForcedBreaksEndLinesInsideAParagraph) {
+  ui::TextContext text = ui::new_text_context();
+  const float wide = std::numeric_limits<float>::max();
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> forced;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"none", {}, {"ab cd"}},
+      {"after the space", {3}, {"ab ", "cd"}},
+      {"inside a word", {1}, {"a", "b cd"}},
+      {"two", {1, 4}, {"a", "b c", "d"}},
+      {"at the paragraph's end", {5}, {"ab cd"}},
+  };
+  for (const auto& c : cases) {
+    ui::ShapedParagraphs paragraphs = shape(text, "ab cd")->shaped();
+    paragraphs.forced_breaks = c.forced;
+    EXPECT_EQ(line_texts(paragraphs, ui::lay_out_lines(paragraphs, wide, ui::kAlignStart, wide)), c.lines) << c.name;
+  }
+}
+
+TEST(LineBreaking, AnObjectBreaksAndMovesWithTheTextButIsNotDrawn) {
+  ui::TextContext text = ui::new_text_context();
+  const auto paragraphs = std::make_shared<const ui::ShapedParagraphs>(with_object(text, 20));
+  const float ab = shape(text, "ab")->width();
+  const float cd = shape(text, "cd")->width();
+  const ui::LineLayout one = ui::lay_out_lines(*paragraphs, 1000, ui::kAlignStart, 1000);
+  ASSERT_EQ(one.lines.size(), 1u);
+  ASSERT_EQ(one.lines[0].pieces.size(), 3u);
+  EXPECT_FLOAT_EQ(one.lines[0].pieces[1].x, ab);
+  EXPECT_FLOAT_EQ(one.lines[0].advance, ab + 20 + cd);
+
+  // Too narrow for all of it: the line breaks after the object, at its break chance.
+  ui::LineLayout two = ui::lay_out_lines(*paragraphs, ab + 20 + 0.5f, ui::kAlignStart, ab + 20 + 0.5f);
+  EXPECT_EQ(line_texts(*paragraphs, two), (std::vector<std::string>{"ab\xEF\xBF\xBC", "cd"}));
+
+  // The walk gives the two runs of text only, each glyph where its line puts it.
+  const ui::ShapedText shaped(paragraphs, std::move(one.lines), ui::TextKey{}, one.width, one.height);
+  const auto runs = ui_text_testing::runs_of(shaped);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text_start, 0u);
+  EXPECT_EQ(runs[1].text_start, 5u);
+  EXPECT_FLOAT_EQ(runs[1].glyphs.front().x, ab + 20);
+}
+
+TEST(LineBreaking, LinesAlignToTheBoxByTheParagraphsDirection) {
+  ui::TextContext text = ui::new_text_context();
+  const ui::ShapedTextHandle latin = shape(text, "Hello world");
+  const ui::ShapedTextHandle arabic = shape(text, cat({kArabic, " ", kArabic}));
+  const float hello = shape(text, "Hello")->width();
+  const float space = shape(text, " ")->width();
+  const float box = 400;
+  const float latin_width = latin->width() - 1.0f;
+  const float arabic_width = arabic->width() - 1.0f;
+  const struct {
+    const char* name;
+    const ui::ShapedText* shaped;
+    float max_width;
+    std::uint8_t alignment;
+    float first_x;  // the first line's left edge, trailing white space included
+  } cases[] = {
+      {"start, left to right", latin.get(), latin_width, ui::kAlignStart, 0},
+      {"centre, left to right", latin.get(), latin_width, ui::kAlignCentre, (box - hello) / 2},
+      {"end, left to right", latin.get(), latin_width, ui::kAlignEnd, box - hello},
+      {"other values align to the start", latin.get(), latin_width, 3, 0},
+      // Right to left, the first line's trailing space stands at its left end and hangs past the content.
+      {"start, right to left", arabic.get(), arabic_width, ui::kAlignStart,
+       box - shape(text, kArabic)->width() - space},
+      {"end, right to left", arabic.get(), arabic_width, ui::kAlignEnd, -space},
+  };
+  for (const auto& c : cases) {
+    const ui::LineLayout layout = ui::lay_out_lines(c.shaped->shaped(), c.max_width, c.alignment, box);
+    ASSERT_EQ(layout.lines.size(), 2u) << c.name;
+    EXPECT_NEAR(layout.lines[0].x, c.first_x, 1e-3) << c.name;
+    EXPECT_EQ(layout.width, box) << c.name;
+  }
 }
 
 TEST(Fallback, EachClusterFromAFaceThatCoversIt) {
