@@ -1,7 +1,7 @@
 // Index:
 //   run styles      the formatted text's runs as shaping requests and paint
-//   items           the text cut where style, bidi level, inline boxes or hard breaks change, each
-//                   item shaped by the toolkit and its runs placed in the paragraph's text
+//   items           the text cut at inline boxes and hard breaks, each item shaped by the toolkit in one
+//                   pass over its styles and its runs placed in the paragraph's text
 //   lines           the paragraphs and forced breaks the toolkit's line breaker lays out
 //   line boxes      the canvas's run metrics, the colour-font probe, lay_out_text
 //   geometry        caret, hit, ranges, offsets
@@ -30,12 +30,12 @@ bool flag(const std::optional<bool>& value) { return value.value_or(false); }
 // ---- run styles -------------------------------------------------------------------------------------
 
 struct InputStyle {
-  std::string_view family;
-  float size = 0;  // given to the shaping, after the scaling of shifted runs
-  bool bold = false;
-  bool italic = false;
+  ui::TextStyle shaping;  // the size after the scaling of shifted runs
   RunStyle style;
 };
+
+// Kerning is off: line breaks follow the advances desktop word processors use for the same fonts.
+constexpr ui::FontFeature kFeatures[] = {{ui::font_feature_tag("kern"), 0}};
 
 std::expected<InputStyle, LayoutError> input_style(CanvasFonts& fonts, const onestore::Format& format,
                                                    std::uint32_t index) {
@@ -47,10 +47,13 @@ std::expected<InputStyle, LayoutError> input_style(CanvasFonts& fonts, const one
     shift = s / 3;
   else if (flag(format.subscript))
     shift = -0.08f * s;
-  out.size = shift != 0 ? s * 2 / 3 : s;
-  out.family = shaping_family(fonts, format);
-  out.bold = flag(format.bold);
-  out.italic = flag(format.italic);
+  out.shaping.size = shift != 0 ? s * 2 / 3 : s;
+  // "Cambria Math" is followed by "STIX Two Math" for what it lacks; without it, that is all there is.
+  const std::string_view family = shaping_family(fonts, format);
+  out.shaping.families.emplace_back(family);
+  if (family == "Cambria Math") out.shaping.families.emplace_back("STIX Two Math");
+  out.shaping.bold = flag(format.bold);
+  out.shaping.italic = flag(format.italic);
   RunBrush& brush = out.style.brush;
   if (format.color && *format.color != 0xFF000000u)
     brush.color = format.color;
@@ -147,32 +150,17 @@ Bidi bidi_of(std::string_view text) {
   return out;
 }
 
-// A run shaped in one direction, turned round for the other: glyphs, advances and clusters reversed,
-// each glyph keeping its offset from its pen.
-void reverse_run(ui::ShapedRun& run) {
-  std::vector<float> offsets(run.glyphs.size());
-  float pen = 0;
-  for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
-    offsets[g] = run.glyphs[g].x - pen;
-    pen += run.advances[g];
-  }
-  std::reverse(run.glyphs.begin(), run.glyphs.end());
-  std::reverse(run.advances.begin(), run.advances.end());
-  std::reverse(offsets.begin(), offsets.end());
-  std::reverse(run.clusters.begin(), run.clusters.end());
-  pen = 0;
-  for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
-    run.glyphs[g].x = pen + offsets[g];
-    pen += run.advances[g];
-  }
-}
-
 struct Builder {
   CanvasFonts& fonts;
   std::string_view text;
   const Bidi& bidi;
+  const FormattedText& formatted;
+  const std::vector<InputStyle>& inputs;
+  std::span<const ui::TextStyle> shaping;  // of each input, in order
   ui::ShapedParagraphs& out;
   std::vector<RunStyle>& styles;
+  std::size_t reached = 0;  // the formatted text's run the items have reached
+  std::vector<ui::StyledSpan> spans = {};
 
   void add_break(std::uint32_t at) {
     if (at > 0 && at < text.size() && (out.breaks.empty() || out.breaks.back() < at)) out.breaks.push_back(at);
@@ -199,38 +187,45 @@ struct Builder {
     styles.push_back(style);
   }
 
-  void add_text(std::uint32_t start, std::uint32_t end, std::uint8_t level, const InputStyle& input) {
-    // Spaces before the segment let a line break there, as they do inside one.
-    if (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) add_break(start);
-    const ui::ShapedTextHandle shaped = ui::ui_shape_text(fonts.text, text.substr(start, end - start), input.bold,
-                                                          input.italic, input.family, fonts.generation, input.size);
-    const ui::ShapedParagraphs& item = shaped->shaped();
-    for (const ui::ShapedRun& shaped_run : item.runs) {
-      ui::ShapedRun run = shaped_run;
-      run.text_start += start;
-      run.text_end += start;
-      for (draw::GlyphCluster& cluster : run.clusters) {
+  // Text between inline boxes and hard breaks, shaped in one pass whatever its styles: the spans of the
+  // formatted text's runs inside it, text past the last run in the first run's style.
+  void add_text(std::uint32_t start, std::uint32_t end) {
+    spans.clear();
+    for (std::uint32_t at = start; at < end;) {
+      while (reached + 1 < inputs.size() && formatted.spans[reached].end <= at) ++reached;
+      const bool covered = reached < formatted.spans.size() && formatted.spans[reached].end > at;
+      const std::uint32_t until =
+          covered ? static_cast<std::uint32_t>(std::min<std::uint64_t>(formatted.spans[reached].end, end)) : end;
+      spans.push_back({until - start, covered ? static_cast<std::uint32_t>(reached) : 0u});
+      at = until;
+    }
+    const ui::StyledText styled{text.substr(start, end - start), shaping, spans, kFeatures,
+                                bidi.right_to_left_at(start)};
+    const std::shared_ptr<const ui::ShapedParagraphs> item = ui::ui_shape_styled_text(fonts.text, styled);
+    for (const ui::ShapedRun& shaped_run : item->runs) {
+      ui::ShapedRun run_here = shaped_run;
+      run_here.text_start += start;
+      run_here.text_end += start;
+      for (draw::GlyphCluster& cluster : run_here.clusters) {
         cluster.text_start += start;
         cluster.text_end += start;
       }
-      if ((run.level & 1) != (level & 1)) reverse_run(run);
-      run.level = level;
-      run.baseline_shift = input.style.brush.shift;
-      out.runs.push_back(std::move(run));
-      styles.push_back(input.style);
+      const RunStyle& style = inputs[spans[shaped_run.span].style].style;
+      run_here.baseline_shift = style.brush.shift;
+      out.runs.push_back(std::move(run_here));
+      styles.push_back(style);
     }
-    // The segment's own ends are no break chances of the paragraph: a change of style inside a word
-    // does not let the line break there.
+    // The piece's own ends are no break chances of the paragraph: boxes and hard breaks add theirs.
     const std::uint32_t length = end - start;
-    for (std::uint32_t b : item.breaks) {
+    for (std::uint32_t b : item->breaks) {
       if (b > 0 && b < length) add_break(start + b);
     }
-    // A word that goes on across the change of style is one word.
-    if (item.words.size() > 1 && item.words[1].ends_word && !out.words.empty() && out.words.back().offset == start &&
-        out.words.back().ends_word) {
+    // A word that goes on across an inline box without a mark is one word.
+    if (item->words.size() > 1 && item->words[1].ends_word && !out.words.empty() &&
+        out.words.back().offset == start && out.words.back().ends_word) {
       out.words.pop_back();
     }
-    for (const auto& word : item.words) {
+    for (const auto& word : item->words) {
       if (word.offset > 0) add_word(start + word.offset, word.ends_word);
     }
   }
@@ -356,10 +351,10 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
   }
   if (inputs.empty()) inputs.push_back(*input_style(fonts, {}, 0));
 
-  if (++fonts.layouts % CanvasFonts::kLayoutsPerGeneration == 0) {
-    ++fonts.generation;
-    ui::evict_stale_text(fonts.text, fonts.generation);
-  }
+  ++fonts.layouts;
+  std::vector<ui::TextStyle> shaping;
+  shaping.reserve(inputs.size());
+  for (const InputStyle& input : inputs) shaping.push_back(input.shaping);
 
   StyledLayout out;
   out.shaped = std::make_shared<ui::ShapedParagraphs>();
@@ -367,7 +362,7 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
   shaped.text = text.text;
   const std::string_view all = shaped.text;
   const Bidi bidi = bidi_of(all);
-  Builder builder{fonts, all, bidi, shaped, out.styles};
+  Builder builder{fonts, all, bidi, text, inputs, shaping, shaped, out.styles};
   builder.add_word(0, false);
 
   std::vector<std::size_t> order(boxes.size());
@@ -413,17 +408,15 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
       at += length;
       continue;
     }
-    std::size_t limit = span < text.spans.size() ? std::min<std::size_t>(text.spans[span].end, all.size()) : all.size();
-    if (limit <= at) limit = all.size();
+    std::size_t limit = all.size();
     if (next_box < order.size()) limit = std::min<std::size_t>(limit, boxes[order[next_box]].index);
-    const std::uint8_t level = bidi.level(at);
     std::size_t end = at + 1;
     while (end < limit && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80) ++end;
-    while (end < limit && hard_break_at(all, end) == 0 && bidi.level(end) == level) {
+    while (end < limit && hard_break_at(all, end) == 0) {
       ++end;
       while (end < limit && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80) ++end;
     }
-    builder.add_text(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), level, input);
+    builder.add_text(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end));
     at = end;
   }
   add_boxes_at(all.size());

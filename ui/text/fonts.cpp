@@ -217,8 +217,10 @@ Face* FontCollection::best_registered(std::string_view family, bool bold, bool i
 
 FontCollection::CandidateList& FontCollection::list(const FaceRequest& request, ScriptGroup group) {
   const auto index = static_cast<std::size_t>(group);
-  if (!memo_ || memo_->family != request.family || memo_->bold != request.bold || memo_->italic != request.italic) {
-    memo_ = ListMemo{request.family ? std::optional<std::string>(*request.family) : std::nullopt, request.bold,
+  if (!memo_ || !std::equal(memo_->families.begin(), memo_->families.end(), request.families.begin(),
+                             request.families.end()) ||
+      memo_->bold != request.bold || memo_->italic != request.italic) {
+    memo_ = ListMemo{std::vector<std::string>(request.families.begin(), request.families.end()), request.bold,
                      request.italic, {}};
   }
   if (memo_->lists[index] == nullptr) memo_->lists[index] = &made_list(request, group);
@@ -226,13 +228,17 @@ FontCollection::CandidateList& FontCollection::list(const FaceRequest& request, 
 }
 
 FontCollection::CandidateList& FontCollection::made_list(const FaceRequest& request, ScriptGroup group) {
-  const ListKey key{request.family ? std::string(*request.family) : std::string(), request.bold, request.italic,
-                    static_cast<std::uint8_t>(group)};
+  // Family names hold no NUL, so the names joined by one tell lists apart.
+  std::string names;
+  for (const std::string& family : request.families) {
+    names += family;
+    names += '\0';
+  }
+  const ListKey key{std::move(names), request.bold, request.italic, static_cast<std::uint8_t>(group)};
   if (auto found = lists_.find(key); found != lists_.end()) return found->second;
   CandidateList& made = lists_[key];
 
-  std::vector<std::string_view> families;
-  if (request.family) families.push_back(*request.family);
+  std::vector<std::string_view> families(request.families.begin(), request.families.end());
   families.push_back("system-ui");
   families.push_back("sans-serif");
   for (std::string_view family : families) {
@@ -244,7 +250,9 @@ FontCollection::CandidateList& FontCollection::made_list(const FaceRequest& requ
   FcConfig* fc = config();
   if (fc == nullptr) return made;
   FcPattern* pattern = FcPatternCreate();
-  if (request.family) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(std::string(*request.family).c_str()));
+  for (const std::string& family : request.families) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  }
   for (const char* family : fonts_detail::group_families(group)) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   }

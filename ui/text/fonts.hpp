@@ -1,7 +1,7 @@
 // The font collection of a text context: faces registered from memory under family names, the
 // system's fonts found through fontconfig, and the choice of a face for each grapheme cluster.
 //
-// A request (family, bold, italic) and a script group give a candidate list: the registered faces of
+// A request (families, bold, italic) and a script group give a candidate list: the registered faces of
 // each family asked for ("system-ui" and "sans-serif" may be registered too), then fontconfig's sort of
 // the system fonts for the family asked for, the script group's own families and the two generic
 // families. The list is made once and kept; a system face is loaded (its file read and opened by
@@ -61,7 +61,7 @@ struct Face {
 };
 
 struct FaceRequest {
-  std::optional<std::string_view> family;
+  std::span<const std::string> families;  // asked in order before the default ones
   bool bold = false;
   bool italic = false;
 };
@@ -121,7 +121,7 @@ class FontCollection {
   using ListKey = std::tuple<std::string, bool, bool, std::uint8_t>;
   // The lists of the request asked for last, by script group: one shaping asks with one request.
   struct ListMemo {
-    std::optional<std::string> family;
+    std::vector<std::string> families;
     bool bold = false;
     bool italic = false;
     std::array<CandidateList*, kScriptGroups> lists{};

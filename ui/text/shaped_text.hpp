@@ -33,6 +33,7 @@ struct ShapedRun {
   bool synthetic_bold = false;
   std::optional<float> synthetic_slant;  // degrees
   std::uint8_t level = 0;                // bidi embedding level; odd is right to left
+  std::uint32_t span = 0;                // the styled span it came from; 0 for text of one style
   std::uint32_t text_start = 0;          // bytes into the whole text
   std::uint32_t text_end = 0;
   std::vector<draw::PlacedGlyph> glyphs;

@@ -6,5 +6,6 @@
 #include "ui/text/lines.hpp"
 #include "ui/text/selection.hpp"
 #include "ui/text/shaped_text.hpp"
+#include "ui/text/styled_text.hpp"
 #include "ui/text/text_context.hpp"
 #include "ui/text/text_key.hpp"

@@ -78,6 +78,18 @@ ShapedTextHandle ui_shape_text(TextContext& text, std::string_view content, bool
   return handle;
 }
 
+std::shared_ptr<const ShapedParagraphs> ui_shape_styled_text(TextContext& text, const StyledText& styled) {
+  text_detail::TextState& state = text.state();
+  state.fonts.begin_pass();
+  ++state.shape_count;
+  if (!styled.styles.empty()) return state.shaper.shape(state.fonts, styled);
+  // No style at all: the default families at no size.
+  const TextStyle unstyled;
+  StyledText with_style = styled;
+  with_style.styles = std::span(&unstyled, 1);
+  return state.shaper.shape(state.fonts, with_style);
+}
+
 ShapedTextHandle ui_ellipsize_text(TextContext& text, const ShapedText& shaped, std::uint64_t frame,
                                    float available_width) {
   const TextKey& key = shaped.key();

@@ -19,6 +19,7 @@
 #include "ui/text/font_data.hpp"
 #include "ui/text/lines.hpp"
 #include "ui/text/shaped_text.hpp"
+#include "ui/text/styled_text.hpp"
 #include "ui/text/text_key.hpp"
 
 namespace ui {
@@ -65,6 +66,13 @@ bool system_has_font_family(std::string_view family);
 // now and cached.
 ShapedTextHandle ui_shape_text(TextContext& text, std::string_view content, bool bold, bool italic,
                                std::optional<std::string_view> family, std::uint64_t frame, float size);
+
+// The runs of a text in several styles, shaped in one pass (not cached): each paragraph's bidi levels,
+// grapheme clusters and scripts over its whole text, each cluster's face by its span's style, runs
+// split where the span changes too and tagged with it, every run shaped with the paragraph as context
+// and the features given. Line-break chances and word boundaries are those of the whole text, so a
+// change of style inside a word is no break chance. Lay its lines out with `lay_out_lines`.
+std::shared_ptr<const ShapedParagraphs> ui_shape_styled_text(TextContext& text, const StyledText& styled);
 
 inline constexpr std::string_view kEllipsis = "\u2026";
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "canvas/layout/tests/layout_fixture.hpp"
 
@@ -120,6 +121,58 @@ TEST(TextLayout, AChangeOfStyleInsideAWordIsNoPlaceToBreakOrEndTheWord) {
   const auto next = ui::move_selection(layout.layout->shaped(), ui::collapsed_at({7, ui::Affinity::Downstream}),
                                        ui::TextMotion::NextWord, false);
   EXPECT_EQ(next.focus.offset, 11u);
+}
+
+// The glyphs of each cluster, by the cluster's first byte.
+std::map<std::uint32_t, std::vector<std::uint32_t>> cluster_glyphs(const TextLayout& layout) {
+  std::map<std::uint32_t, std::vector<std::uint32_t>> out;
+  for (const ui::ShapedRun& run : layout.layout->shaped().shaped().runs) {
+    std::size_t glyph = 0;
+    for (const draw::GlyphCluster& cluster : run.clusters) {
+      for (std::uint32_t g = 0; g < cluster.glyph_count; ++g) out[cluster.text_start].push_back(run.glyphs[glyph++].id);
+    }
+  }
+  return out;
+}
+
+TEST(TextLayout, LettersJoinAcrossAChangeOfStyle) {
+  // Arabic "marhaban" with its fourth letter red, and then bold: the letters keep the forms they take
+  // in one run.
+  const std::string arabic = "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7";
+  onestore::Format red = font("Calibri", 12);
+  red.color = 0x0000FFu;
+  onestore::Format bold = font("Calibri", 12);
+  bold.bold = true;
+  const auto joined = cluster_glyphs(lay_out(plain(arabic, font("Calibri", 12))));
+  for (const onestore::Format& other : {red, bold}) {
+    const TextLayout styled = lay_out(
+        runs({{arabic.substr(0, 6), font("Calibri", 12)}, {arabic.substr(6, 2), other}, {arabic.substr(8), font("Calibri", 12)}}));
+    EXPECT_EQ(cluster_glyphs(styled), joined);
+    const auto& shaped_runs = styled.layout->shaped().shaped().runs;
+    ASSERT_EQ(shaped_runs.size(), 3u);
+    for (std::uint32_t r = 0; r < 3; ++r) EXPECT_EQ(styled.layout->styles()[r].input_run, r);
+  }
+  // Apart, the fourth letter starts a word and takes another form: what the comparison above would show.
+  EXPECT_NE(cluster_glyphs(lay_out(plain(arabic.substr(0, 6) + "\n" + arabic.substr(6), font("Calibri", 12)))).at(7),
+            joined.at(6));
+}
+
+TEST(TextLayout, KerningIsOff) {
+  // Carlito kerns "To" and "AV"; the canvas sets each letter at its own advance.
+  for (const char* pair : {"To", "AV"}) {
+    const float together = lay_out(plain(pair, font("Calibri", 20))).layout->shaped().lines()[0].advance;
+    const float first = lay_out(plain(std::string(1, pair[0]), font("Calibri", 20))).layout->shaped().lines()[0].advance;
+    const float second = lay_out(plain(std::string(1, pair[1]), font("Calibri", 20))).layout->shaped().lines()[0].advance;
+    EXPECT_FLOAT_EQ(together, first + second) << pair;
+  }
+}
+
+TEST(TextLayout, AVerticalTabAndALineSeparatorEndALineInsideTheParagraph) {
+  const TextLayout layout = lay_out(plain("one\vtwo\xe2\x80\xa8three", font("Calibri", 11)));
+  ASSERT_EQ(layout.lines.size(), 3u);
+  EXPECT_EQ(layout.lines[0].end, 4u);
+  EXPECT_EQ(layout.lines[1].end, 10u);
+  expect_well_formed(layout);
 }
 
 TEST(TextLayout, HardBreaksEndLinesAndATrailingOneLeavesAnEmptyLine) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -317,6 +318,110 @@ TEST(LineBreaking, LinesAlignToTheBoxByTheParagraphsDirection) {
     EXPECT_NEAR(layout.lines[0].x, c.first_x, 1e-3) << c.name;
     EXPECT_EQ(layout.width, box) << c.name;
   }
+}
+
+// Glyph ids in text order of clusters, one list per cluster.
+std::vector<std::vector<std::uint32_t>> glyphs_by_cluster(const ui::ShapedParagraphs& shaped) {
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> clusters;
+  for (const ui::ShapedRun& run : shaped.runs) {
+    std::size_t glyph = 0;
+    for (const draw::GlyphCluster& cluster : run.clusters) {
+      clusters.push_back({cluster.text_start, {}});
+      for (std::uint32_t g = 0; g < cluster.glyph_count; ++g) clusters.back().second.push_back(run.glyphs[glyph++].id);
+    }
+  }
+  std::sort(clusters.begin(), clusters.end());
+  std::vector<std::vector<std::uint32_t>> out;
+  for (auto& [start, ids] : clusters) out.push_back(std::move(ids));
+  return out;
+}
+
+ui::TextStyle style(std::vector<std::string> families, float size, bool bold = false) {
+  ui::TextStyle out;
+  out.families = std::move(families);
+  out.size = size;
+  out.bold = bold;
+  return out;
+}
+
+TEST(StyledText, EachSpanTakesItsStyleAndTagsItsRuns) {
+  ui::TextContext text = ui::new_text_context();
+  const ui::TextStyle styles[] = {style({"DejaVu Sans"}, 10), style({"No Such Family", "DejaVu Serif"}, 20, true)};
+  const struct {
+    const char* name;
+    std::vector<ui::StyledSpan> spans;
+    std::vector<std::uint32_t> run_spans;
+    std::vector<std::string> families;
+    std::vector<float> sizes;
+  } cases[] = {
+      {"two spans", {{2, 0}, {4, 1}}, {0, 1}, {"DejaVu Sans", "DejaVu Serif"}, {10, 20}},
+      {"past the last span, the first", {{2, 1}}, {0}, {"DejaVu Serif"}, {20}},
+      {"no spans, the first style", {}, {0}, {"DejaVu Sans"}, {10}},
+      {"a style that is not there, the first", {{4, 7}}, {0}, {"DejaVu Sans"}, {10}},
+  };
+  for (const auto& c : cases) {
+    const auto shaped = ui::ui_shape_styled_text(text, {"abcd", styles, c.spans, {}, std::nullopt});
+    std::vector<std::uint32_t> run_spans;
+    std::vector<std::string> families;
+    std::vector<float> sizes;
+    for (const ui::ShapedRun& run : shaped->runs) {
+      run_spans.push_back(run.span);
+      families.push_back(run.font->family());
+      sizes.push_back(run.size);
+      EXPECT_FALSE(run.synthetic_bold) << c.name << ": DejaVu Serif has a bold face";
+    }
+    EXPECT_EQ(run_spans, c.run_spans) << c.name;
+    EXPECT_EQ(families, c.families) << c.name;
+    EXPECT_EQ(sizes, c.sizes) << c.name;
+  }
+}
+
+TEST(StyledText, LettersJoinAndWordsGoOnAcrossSpans) {
+  ui::TextContext text = ui::new_text_context();
+  const ui::TextStyle styles[] = {style({}, 13), style({}, 13, true)};
+  // Arabic "marhaban" with its fourth letter (bytes 6 to 8) in a span of its own.
+  const ui::StyledSpan spans[] = {{6, 0}, {8, 1}, {10, 0}};
+  const auto styled = ui::ui_shape_styled_text(text, {kArabic, styles, spans, {}, std::nullopt});
+  EXPECT_EQ(styled->runs.size(), 3u);
+  const auto bold = ui::ui_shape_styled_text(text, {kArabic, std::span(styles).subspan(1), {}, {}, std::nullopt});
+  const std::vector<std::vector<std::uint32_t>> plain = glyphs_by_cluster(shape(text, kArabic)->shaped());
+  EXPECT_EQ(glyphs_by_cluster(*styled)[3], glyphs_by_cluster(*bold)[3]) << "the medial form";
+  EXPECT_EQ(glyphs_by_cluster(*styled)[2], plain[2]) << "the letter before joins it";
+  EXPECT_NE(glyphs_by_cluster(shape(text, kArabic.substr(6))->shaped())[0], glyphs_by_cluster(*bold)[3])
+      << "alone it takes another form";
+
+  // A change of style inside a word is no line-break chance and no word boundary.
+  const ui::StyledSpan word_spans[] = {{2, 0}, {4, 1}, {9, 0}};
+  const auto words = ui::ui_shape_styled_text(text, {"abcd efg", styles, word_spans, {}, std::nullopt});
+  EXPECT_EQ(words->breaks, (std::vector<std::uint32_t>{0, 5, 8}));
+  std::vector<std::uint32_t> boundaries;
+  for (const auto& w : words->words) boundaries.push_back(w.offset);
+  EXPECT_EQ(boundaries, (std::vector<std::uint32_t>{0, 4, 5, 8}));
+}
+
+TEST(StyledText, FeaturesAndDirectionApplyToTheWholeText) {
+  ui::TextContext text = ui::new_text_context();
+  const ui::TextStyle styles[] = {style({"DejaVu Sans"}, 20)};
+  const ui::FontFeature no_kerning[] = {{ui::font_feature_tag("kern"), 0}};
+  const auto width = [](const ui::ShapedParagraphs& shaped) {
+    float sum = 0;
+    for (const ui::ShapedRun& run : shaped.runs) {
+      for (float advance : run.advances) sum += advance;
+    }
+    return sum;
+  };
+  const auto kerned = ui::ui_shape_styled_text(text, {"AVAV", styles, {}, {}, std::nullopt});
+  const auto unkerned = ui::ui_shape_styled_text(text, {"AVAV", styles, {}, no_kerning, std::nullopt});
+  const auto apart = ui::ui_shape_styled_text(text, {"A", styles, {}, {}, std::nullopt});
+  const auto v = ui::ui_shape_styled_text(text, {"V", styles, {}, {}, std::nullopt});
+  EXPECT_LT(width(*kerned), width(*unkerned));
+  EXPECT_FLOAT_EQ(width(*unkerned), 2 * (width(*apart) + width(*v)));
+
+  EXPECT_FALSE(ui::ui_shape_styled_text(text, {"abc", styles, {}, {}, std::nullopt})->paragraphs[0].right_to_left);
+  const auto given = ui::ui_shape_styled_text(text, {"abc", styles, {}, {}, true});
+  EXPECT_TRUE(given->paragraphs[0].right_to_left);
+  EXPECT_EQ(given->runs[0].level, 2) << "left-to-right text inside a right-to-left paragraph";
+  EXPECT_EQ(ui::ui_shape_styled_text(text, {kArabic, styles, {}, {}, false})->runs[0].level, 1);
 }
 
 TEST(Fallback, EachClusterFromAFaceThatCoversIt) {
