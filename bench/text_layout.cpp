@@ -4,8 +4,8 @@
 // the script and direction guessed, no fallback, no bidi, no lines. LayOut2000 lays out the same
 // paragraphs with lay_out_text at 400 points: runs styled, each paragraph shaped by the toolkit in one
 // pass over its styles (fallback per cluster, bidi, line breaks, words), broken into lines, aligned,
-// and measured into line boxes. Nothing is cached, so every pass shapes everything. The ratio of the
-// two is printed after the runs.
+// and measured into line boxes. The toolkit's cache of shaped pieces is emptied before each pass
+// (outside the timing), so every pass shapes everything. The ratio of the two is printed after the runs.
 //
 // RelayOutOneParagraph is the editing case: in an outline of the same 2,000 laid-out paragraphs, one
 // paragraph's text changes (six letters in its middle written anew) and it alone is laid out again, then the
@@ -97,6 +97,9 @@ void LayOut2000(benchmark::State& state) {
   canvas::CanvasFonts& f = fonts();
   std::size_t lines = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    ui::evict_stale_text(f.text, f.generation + 2);
+    state.ResumeTiming();
     for (const auto& text : texts) {
       auto laid = canvas::lay_out_text(f, text, {}, kWidth);
       if (!laid) {
@@ -121,7 +124,8 @@ void RelayOutOneParagraph(benchmark::State& state) {
   std::size_t edit = 0;
   for (auto _ : state) {
     canvas::FormattedText& text = texts[kParagraphs / 2];
-    // Six letters in the middle of the paragraph's first run written anew: a text of the same length.
+    // Six letters in the middle of the paragraph's first run written anew: a text of the same length
+    // that the cache of shaped pieces has not seen.
     std::size_t n = ++edit;
     for (std::size_t i = 0; i < 6; ++i, n /= 26) text.text[30 + i] = static_cast<char>('a' + n % 26);
     auto laid = canvas::lay_out_text(f, text, {}, kWidth);

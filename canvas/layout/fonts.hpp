@@ -94,8 +94,12 @@ class CanvasFonts {
   };
   std::vector<Registration> registrations;
 
-  // How many texts have been styled and shaped with this context (probes included).
+  // The styled-text cache of the text context is kept by generation: a generation is this many
+  // layouts (probes included), and a shaped piece not used in this generation or the one before is let
+  // go.
+  static constexpr std::uint64_t kLayoutsPerGeneration = 4096;
   std::uint64_t layouts = 0;
+  std::uint64_t generation = 0;
 
   // Metrics of the faces met so far, by the identity of the shaping layer's font data and the face
   // index; emptied when the hhea set changes.

@@ -201,7 +201,7 @@ struct Builder {
     }
     const ui::StyledText styled{text.substr(start, end - start), shaping, spans, kFeatures,
                                 bidi.right_to_left_at(start)};
-    const std::shared_ptr<const ui::ShapedParagraphs> item = ui::ui_shape_styled_text(fonts.text, styled);
+    const std::shared_ptr<const ui::ShapedParagraphs> item = ui::ui_shape_styled_text(fonts.text, styled, fonts.generation);
     for (const ui::ShapedRun& shaped_run : item->runs) {
       ui::ShapedRun run_here = shaped_run;
       run_here.text_start += start;
@@ -351,7 +351,10 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
   }
   if (inputs.empty()) inputs.push_back(*input_style(fonts, {}, 0));
 
-  ++fonts.layouts;
+  if (++fonts.layouts % CanvasFonts::kLayoutsPerGeneration == 0) {
+    ++fonts.generation;
+    ui::evict_stale_text(fonts.text, fonts.generation);
+  }
   std::vector<ui::TextStyle> shaping;
   shaping.reserve(inputs.size());
   for (const InputStyle& input : inputs) shaping.push_back(input.shaping);

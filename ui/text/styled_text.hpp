@@ -50,4 +50,31 @@ struct StyledText {
   std::optional<bool> right_to_left;
 };
 
+// The identity of a styled text in the cache of styled shapings: every field of it, sizes by their bit
+// pattern, texts byte for byte. Looked up by a `StyledText` without a copy.
+struct StyledKey {
+  std::string text;
+  std::vector<TextStyle> styles;
+  std::vector<StyledSpan> spans;
+  std::vector<FontFeature> features;
+  std::optional<bool> right_to_left;
+
+  explicit StyledKey(const StyledText& styled);
+  StyledText view() const { return {text, styles, spans, features, right_to_left}; }
+};
+
+struct StyledKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(const StyledText& styled) const;
+  std::size_t operator()(const StyledKey& key) const { return (*this)(key.view()); }
+};
+
+struct StyledKeyEqual {
+  using is_transparent = void;
+  static bool same(const StyledText& a, const StyledText& b);
+  bool operator()(const StyledKey& a, const StyledKey& b) const { return same(a.view(), b.view()); }
+  bool operator()(const StyledKey& a, const StyledText& b) const { return same(a.view(), b); }
+  bool operator()(const StyledText& a, const StyledKey& b) const { return same(a, b.view()); }
+};
+
 }  // namespace ui

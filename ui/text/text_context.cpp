@@ -40,12 +40,16 @@ std::expected<std::size_t, FontError> ui_register_font(TextContext& text, FontVi
   if (!added) return added;
   // Texts shaped before may now have other faces.
   text.state().cache.clear();
+  text.state().styled_cache.clear();
   return added;
 }
 
 std::size_t ui_unregister_font(TextContext& text, std::span<const std::uint8_t> data) {
   const std::size_t removed = text.state().fonts.remove(data);
-  if (removed > 0) text.state().cache.clear();
+  if (removed > 0) {
+    text.state().cache.clear();
+    text.state().styled_cache.clear();
+  }
   return removed;
 }
 
@@ -76,6 +80,18 @@ ShapedTextHandle ui_shape_text(TextContext& text, std::string_view content, bool
   ++state.shape_count;
   state.cache.emplace(std::move(key), text_detail::CacheEntry{handle, frame});
   return handle;
+}
+
+std::shared_ptr<const ShapedParagraphs> ui_shape_styled_text(TextContext& text, const StyledText& styled,
+                                                             std::uint64_t frame) {
+  text_detail::TextState& state = text.state();
+  if (auto hit = state.styled_cache.find(styled); hit != state.styled_cache.end()) {
+    hit->second.last_used = frame;
+    return hit->second.shaped;
+  }
+  auto shaped = ui_shape_styled_text(text, styled);
+  state.styled_cache.emplace(StyledKey(styled), text_detail::StyledEntry{shaped, frame});
+  return shaped;
 }
 
 std::shared_ptr<const ShapedParagraphs> ui_shape_styled_text(TextContext& text, const StyledText& styled) {
@@ -117,10 +133,13 @@ ShapedTextHandle ui_wrap_text(const ShapedText& shaped, std::uint8_t alignment, 
 
 void evict_stale_text(TextContext& text, std::uint64_t frame) {
   std::erase_if(text.state().cache, [frame](const auto& entry) { return entry.second.last_used + 1 < frame; });
+  std::erase_if(text.state().styled_cache, [frame](const auto& entry) { return entry.second.last_used + 1 < frame; });
 }
 
 std::uint64_t text_shape_count(const TextContext& text) { return text.state().shape_count; }
-std::size_t text_cache_size(const TextContext& text) { return text.state().cache.size(); }
+std::size_t text_cache_size(const TextContext& text) {
+  return text.state().cache.size() + text.state().styled_cache.size();
+}
 std::size_t text_loaded_font_files(const TextContext& text) { return text.state().fonts.loaded_files(); }
 
 }  // namespace ui

@@ -67,12 +67,16 @@ bool system_has_font_family(std::string_view family);
 ShapedTextHandle ui_shape_text(TextContext& text, std::string_view content, bool bold, bool italic,
                                std::optional<std::string_view> family, std::uint64_t frame, float size);
 
-// The runs of a text in several styles, shaped in one pass (not cached): each paragraph's bidi levels,
+// The runs of a text in several styles, shaped in one pass: each paragraph's bidi levels,
 // grapheme clusters and scripts over its whole text, each cluster's face by its span's style, runs
 // split where the span changes too and tagged with it, every run shaped with the paragraph as context
 // and the features given. Line-break chances and word boundaries are those of the whole text, so a
 // change of style inside a word is no break chance. Lay its lines out with `lay_out_lines`.
 std::shared_ptr<const ShapedParagraphs> ui_shape_styled_text(TextContext& text, const StyledText& styled);
+// The same through a cache of styled texts beside the text layout cache: marked used in `frame`, emptied
+// with it when fonts change and evicted with it by `evict_stale_text`.
+std::shared_ptr<const ShapedParagraphs> ui_shape_styled_text(TextContext& text, const StyledText& styled,
+                                                             std::uint64_t frame);
 
 inline constexpr std::string_view kEllipsis = "\u2026";
 
@@ -88,7 +92,8 @@ ShapedTextHandle ui_wrap_text(const ShapedText& shaped, std::uint8_t alignment, 
 // Drops the cache's entries not asked for in `frame` or the frame before it; holders keep theirs.
 void evict_stale_text(TextContext& text, std::uint64_t frame);
 
-// How many texts the context has shaped since it was made (cache misses), and how many it holds.
+// How many texts the context has shaped since it was made (cache misses), and how many it holds
+// (styled texts included).
 std::uint64_t text_shape_count(const TextContext& text);
 std::size_t text_cache_size(const TextContext& text);
 // How many system font files are held open for shaping; one no shaping chose in the last 128 shaping

@@ -82,6 +82,40 @@ TEST(TextCache, EntriesLeaveAtTheEndOfTheSecondFrameWithoutUse) {
   EXPECT_EQ(ui::text_shape_count(text), shaped + 1);
 }
 
+TEST(TextCache, StyledTextsAreKeptByEveryFieldAndLeaveLikeLabels) {
+  ui::TextContext text = ui::new_text_context();
+  ui::TextStyle regular;
+  regular.size = 13;
+  ui::TextStyle bold = regular;
+  bold.bold = true;
+  const ui::TextStyle styles[] = {regular, bold};
+  const ui::StyledSpan spans[] = {{2, 0}, {4, 1}};
+  const ui::StyledSpan other_spans[] = {{1, 0}, {4, 1}};
+  const ui::FontFeature no_kerning[] = {{ui::font_feature_tag("kern"), 0}};
+  const ui::StyledText styled{"abcd", styles, spans, {}, std::nullopt};
+  const auto first = ui::ui_shape_styled_text(text, styled, 1);
+  EXPECT_EQ(ui::ui_shape_styled_text(text, styled, 1), first);
+  EXPECT_EQ(ui::text_shape_count(text), 1u);
+  EXPECT_EQ(ui::text_cache_size(text), 1u);
+  const ui::StyledText others[] = {
+      {"abce", styles, spans, {}, std::nullopt},
+      {"abcd", std::span(styles).first(1), spans, {}, std::nullopt},
+      {"abcd", styles, other_spans, {}, std::nullopt},
+      {"abcd", styles, spans, no_kerning, std::nullopt},
+      {"abcd", styles, spans, {}, false},
+  };
+  for (const ui::StyledText& other : others) EXPECT_NE(ui::ui_shape_styled_text(text, other, 1), first);
+  EXPECT_EQ(ui::text_cache_size(text), 6u);
+  EXPECT_NE(ui::ui_shape_styled_text(text, styled), first) << "not cached without a frame";
+
+  ui::ui_shape_styled_text(text, styled, 2);
+  ui::evict_stale_text(text, 3);
+  EXPECT_EQ(ui::text_cache_size(text), 1u) << "only the one used in frame 2 is left";
+  EXPECT_EQ(ui::ui_shape_styled_text(text, styled, 3), first);
+  ASSERT_TRUE(ui::ui_register_font(text, read_font(ui_text_testing::kDejaVuSans), "Quill Sans").has_value());
+  EXPECT_EQ(ui::text_cache_size(text), 0u);
+}
+
 TEST(FontRegistration, EmptiesTheCacheAndServesTheFamily) {
   ui::TextContext text = ui::new_text_context();
   const ui::ShapedTextHandle before = shape(text, "Quill", 1, 13.0f, false, false, "Quill Sans");
