@@ -210,7 +210,9 @@ struct Builder {
         cluster.text_start += start;
         cluster.text_end += start;
       }
-      const RunStyle& style = inputs[spans[shaped_run.span].style].style;
+      // Tagged, like its style, with the formatted text's run it came from.
+      run_here.span = spans[shaped_run.span].style;
+      const RunStyle& style = inputs[run_here.span].style;
       run_here.baseline_shift = style.brush.shift;
       out.runs.push_back(std::move(run_here));
       styles.push_back(style);

@@ -165,14 +165,11 @@ std::shared_ptr<const ShapedParagraphs> Shaper::shape(FontCollection& fonts, con
   style.size = key.size;
   style.bold = key.bold;
   style.italic = key.italic;
-  styled_ = false;
-  auto out = shape_text(fonts, StyledText{key.text, std::span(&style, 1), {}, {}, std::nullopt});
-  styled_ = true;
-  return out;
+  return shape_text(fonts, StyledText{key.text, std::span(&style, 1), {}, {}, std::nullopt}, false);
 }
 
 std::shared_ptr<const ShapedParagraphs> Shaper::shape(FontCollection& fonts, const StyledText& styled) {
-  return shape_text(fonts, styled);
+  return shape_text(fonts, styled, true);
 }
 
 std::uint32_t Shaper::span_at(const StyledText& styled, std::uint32_t at) const {
@@ -187,7 +184,8 @@ const TextStyle& Shaper::style_of(const StyledText& styled, std::uint32_t span) 
   return style < styled.styles.size() ? styled.styles[style] : styled.styles.front();
 }
 
-std::shared_ptr<const ShapedParagraphs> Shaper::shape_text(FontCollection& fonts, const StyledText& styled) {
+std::shared_ptr<const ShapedParagraphs> Shaper::shape_text(FontCollection& fonts, const StyledText& styled,
+                                                           bool several_styles) {
   features_.clear();
   for (const FontFeature& feature : styled.features) {
     features_.push_back(hb_feature_t{feature.tag, feature.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
@@ -199,7 +197,7 @@ std::shared_ptr<const ShapedParagraphs> Shaper::shape_text(FontCollection& fonts
   for (std::uint32_t i = 0; i <= text.size();) {
     const std::uint32_t separator = i < text.size() ? shape_detail::separator_length(text, i) : 0;
     if (i == text.size() || separator > 0) {
-      shape_paragraph(fonts, styled, *out, start, i);
+      shape_paragraph(fonts, styled, several_styles, *out, start, i);
       if (i == text.size()) break;
       i += separator;
       start = i;
@@ -232,8 +230,8 @@ void Shaper::find_breaks(ShapedParagraphs& out) {
   utext_close(ut);
 }
 
-void Shaper::shape_paragraph(FontCollection& fonts, const StyledText& styled, ShapedParagraphs& out,
-                             std::uint32_t start, std::uint32_t end) {
+void Shaper::shape_paragraph(FontCollection& fonts, const StyledText& styled, bool several_styles,
+                             ShapedParagraphs& out, std::uint32_t start, std::uint32_t end) {
   const std::string_view text = out.text;
   const std::string_view paragraph_text = text.substr(start, end - start);
   ShapedParagraphs::Paragraph paragraph{.text_start = start,
@@ -314,7 +312,7 @@ void Shaper::shape_paragraph(FontCollection& fonts, const StyledText& styled, Sh
     // In text of several styles common characters keep the face before them only within a span and a
     // bidi level: a new style chooses afresh, and so does a space that leaves a right-to-left word for
     // left-to-right text, as it would in a text of its own.
-    if (span != previous_span || (styled_ && level != previous_level)) previous = nullptr;
+    if (span != previous_span || (several_styles && level != previous_level)) previous = nullptr;
     previous_span = span;
     previous_level = level;
     Face* face = fonts.pick(request_of(style_of(styled, span)), group, code_points_, common, previous);

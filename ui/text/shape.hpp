@@ -48,11 +48,13 @@ class Shaper {
     std::uint32_t span = 0;
   };
 
-  void shape_paragraph(FontCollection& fonts, const StyledText& styled, ShapedParagraphs& out, std::uint32_t start,
-                       std::uint32_t end);
+  // `several_styles`: shaping a styled text, not a text of one style (see the choice of faces).
+  void shape_paragraph(FontCollection& fonts, const StyledText& styled, bool several_styles, ShapedParagraphs& out,
+                       std::uint32_t start, std::uint32_t end);
   void shape_run(const StyledText& styled, ShapedParagraphs& out, std::uint32_t paragraph_start,
                  std::uint32_t paragraph_end, const Cluster& first, std::uint32_t run_end);
-  std::shared_ptr<const ShapedParagraphs> shape_text(FontCollection& fonts, const StyledText& styled);
+  std::shared_ptr<const ShapedParagraphs> shape_text(FontCollection& fonts, const StyledText& styled,
+                                                     bool several_styles);
   // The span that holds the byte, and its style.
   std::uint32_t span_at(const StyledText& styled, std::uint32_t at) const;
   const TextStyle& style_of(const StyledText& styled, std::uint32_t span) const;
@@ -70,7 +72,6 @@ class Shaper {
   std::vector<std::uint32_t> unit_bytes_;  // the byte offset of each UTF-16 unit
   std::vector<std::uint32_t> cluster_starts_;
   std::vector<hb_feature_t> features_;
-  bool styled_ = true;  // shaping a styled text, not a text of one style
 };
 
 // Sets the face to the size (points) and returns the points per HarfBuzz position unit. A size that is

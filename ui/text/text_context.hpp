@@ -68,7 +68,8 @@ ShapedTextHandle ui_shape_text(TextContext& text, std::string_view content, bool
                                std::optional<std::string_view> family, std::uint64_t frame, float size);
 
 // The runs of a text in several styles, shaped in one pass: each paragraph's bidi levels,
-// grapheme clusters and scripts over its whole text, each cluster's face by its span's style, runs
+// grapheme clusters and scripts over its whole text, each cluster's face by its span's style (a common
+// character keeps the face before it only within a span and a bidi level), runs
 // split where the span changes too and tagged with it, every run shaped with the paragraph as context
 // and the features given. Line-break chances and word boundaries are those of the whole text, so a
 // change of style inside a word is no break chance. Lay its lines out with `lay_out_lines`.

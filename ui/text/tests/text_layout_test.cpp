@@ -399,6 +399,25 @@ TEST(StyledText, LettersJoinAndWordsGoOnAcrossSpans) {
   EXPECT_EQ(boundaries, (std::vector<std::uint32_t>{0, 4, 5, 8}));
 }
 
+TEST(StyledText, ASpaceLeavingARightToLeftWordTakesTheFaceOfTheTextAfterIt) {
+  ui::TextContext text = ui::new_text_context();
+  const std::string content = cat({kArabic, " back"});
+  const auto family_of = [](const ui::ShapedParagraphs& shaped, std::uint32_t at) {
+    for (const ui::ShapedRun& run : shaped.runs) {
+      if (run.text_start <= at && at < run.text_end) return run.font->family();
+    }
+    return std::string("(none)");
+  };
+  // DejaVu Serif has no Arabic letters.
+  const ui::TextStyle styles[] = {style({"DejaVu Serif"}, 13)};
+  const auto styled = ui::ui_shape_styled_text(text, {content, styles, {}, {}, false});
+  EXPECT_EQ(family_of(*styled, 10), family_of(*styled, 11));
+  EXPECT_NE(family_of(*styled, 10), family_of(*styled, 0));
+  // A text of one style keeps the face before a common character whatever its direction.
+  const ui::ShapedParagraphs& one_style = shape(text, content, 1, 13.0f, false, false, "DejaVu Serif")->shaped();
+  EXPECT_EQ(family_of(one_style, 10), family_of(one_style, 0));
+}
+
 TEST(StyledText, FeaturesAndDirectionApplyToTheWholeText) {
   ui::TextContext text = ui::new_text_context();
   const ui::TextStyle styles[] = {style({"DejaVu Sans"}, 20)};
