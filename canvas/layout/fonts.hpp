@@ -12,8 +12,8 @@
 //
 // At start-up each of the four families the system lacks gets the program's built-in faces of its
 // substitute; a user's file (--substitute-font) of a family replaces the built-in faces of that family,
-// and further files of the same family join it (the built-in faces leave the collection). The family is the file's name table's id 16, else id 1,
-// compared byte for byte.
+// and further files of the same family join it (the built-in faces leave the collection). The family
+// is the file's name table's id 16, else id 1, compared byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -95,7 +95,7 @@ class CanvasFonts {
   std::vector<Registration> registrations;
 
   // The styled-text cache of the text context is kept by generation: a generation is this many
-  // layouts (probes included), and a shaped piece not used in this generation or the one before is let
+  // layouts (probes included), and a shaped item not used in this generation or the one before is let
   // go.
   static constexpr std::uint64_t kLayoutsPerGeneration = 4096;
   std::uint64_t layouts = 0;

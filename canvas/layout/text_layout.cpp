@@ -201,7 +201,8 @@ struct Builder {
     }
     const ui::StyledText styled{text.substr(start, end - start), shaping, spans, kFeatures,
                                 bidi.right_to_left_at(start)};
-    const std::shared_ptr<const ui::ShapedParagraphs> item = ui::ui_shape_styled_text(fonts.text, styled, fonts.generation);
+    const std::shared_ptr<const ui::ShapedParagraphs> item =
+        ui::ui_shape_styled_text(fonts.text, styled, fonts.generation);
     for (const ui::ShapedRun& shaped_run : item->runs) {
       ui::ShapedRun run_here = shaped_run;
       run_here.text_start += start;
@@ -217,7 +218,7 @@ struct Builder {
       out.runs.push_back(std::move(run_here));
       styles.push_back(style);
     }
-    // The piece's own ends are no break chances of the paragraph: boxes and hard breaks add theirs.
+    // The item's own ends are no break chances of the paragraph: boxes and hard breaks add theirs.
     const std::uint32_t length = end - start;
     for (std::uint32_t b : item->breaks) {
       if (b > 0 && b < length) add_break(start + b);

@@ -1,5 +1,6 @@
-// The toolkit's text: fonts, shaping with fallback, the shaped-text cache, measuring, line breaking,
-// wrapping and ellipsizing, positions and selections for text editing, and the shaped text the renderer draws through its glyph-source interface.
+// The toolkit's text: fonts, shaping with fallback (one style or several), the shaped-text cache,
+// measuring, line breaking, wrapping and ellipsizing, positions and selections for text editing, and the
+// shaped text the renderer draws through its glyph-source interface.
 #pragma once
 
 #include "ui/text/font_data.hpp"

@@ -143,27 +143,27 @@ TEST(TextLayout, LettersJoinAcrossAChangeOfStyle) {
   red.color = 0x0000FFu;
   onestore::Format bold = font("Calibri", 12);
   bold.bold = true;
-  const auto joined = cluster_glyphs(lay_out(plain(arabic, font("Calibri", 12))));
+  const onestore::Format calibri = font("Calibri", 12);
+  const auto joined = cluster_glyphs(lay_out(plain(arabic, calibri)));
   for (const onestore::Format& other : {red, bold}) {
-    const TextLayout styled = lay_out(
-        runs({{arabic.substr(0, 6), font("Calibri", 12)}, {arabic.substr(6, 2), other}, {arabic.substr(8), font("Calibri", 12)}}));
+    const TextLayout styled =
+        lay_out(runs({{arabic.substr(0, 6), calibri}, {arabic.substr(6, 2), other}, {arabic.substr(8), calibri}}));
     EXPECT_EQ(cluster_glyphs(styled), joined);
     const auto& shaped_runs = styled.layout->shaped().shaped().runs;
     ASSERT_EQ(shaped_runs.size(), 3u);
     for (std::uint32_t r = 0; r < 3; ++r) EXPECT_EQ(styled.layout->styles()[r].input_run, r);
   }
   // Apart, the fourth letter starts a word and takes another form: what the comparison above would show.
-  EXPECT_NE(cluster_glyphs(lay_out(plain(arabic.substr(0, 6) + "\n" + arabic.substr(6), font("Calibri", 12)))).at(7),
-            joined.at(6));
+  EXPECT_NE(cluster_glyphs(lay_out(plain(arabic.substr(0, 6) + "\n" + arabic.substr(6), calibri))).at(7), joined.at(6));
 }
 
 TEST(TextLayout, KerningIsOff) {
   // Carlito kerns "To" and "AV"; the canvas sets each letter at its own advance.
   for (const char* pair : {"To", "AV"}) {
-    const float together = lay_out(plain(pair, font("Calibri", 20))).layout->shaped().lines()[0].advance;
-    const float first = lay_out(plain(std::string(1, pair[0]), font("Calibri", 20))).layout->shaped().lines()[0].advance;
-    const float second = lay_out(plain(std::string(1, pair[1]), font("Calibri", 20))).layout->shaped().lines()[0].advance;
-    EXPECT_FLOAT_EQ(together, first + second) << pair;
+    const auto advance = [](std::string text) {
+      return lay_out(plain(std::move(text), font("Calibri", 20))).layout->shaped().lines()[0].advance;
+    };
+    EXPECT_FLOAT_EQ(advance(pair), advance(std::string(1, pair[0])) + advance(std::string(1, pair[1]))) << pair;
   }
 }
 
