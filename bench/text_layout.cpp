@@ -2,9 +2,9 @@
 //
 // HarfBuzzAlone is the baseline: each paragraph's text shaped by hb_shape in one face (Carlito) with
 // the script and direction guessed, no fallback, no bidi, no lines. LayOut2000 lays out the same
-// paragraphs with lay_out_text at 400 points: runs styled, the text cut by style and bidi level, each
-// segment shaped by the toolkit (fallback per cluster, line breaks, words), broken into lines, aligned,
-// and measured into line boxes. The toolkit's cache of shaped segments is emptied before each pass
+// paragraphs with lay_out_text at 400 points: runs styled, each paragraph shaped by the toolkit in one
+// pass over its styles (fallback per cluster, bidi, line breaks, words), broken into lines, aligned,
+// and measured into line boxes. The toolkit's cache of shaped items is emptied before each pass
 // (outside the timing), so every pass shapes everything. The ratio of the two is printed after the runs.
 //
 // RelayOutOneParagraph is the editing case: in an outline of the same 2,000 laid-out paragraphs, one
@@ -125,7 +125,7 @@ void RelayOutOneParagraph(benchmark::State& state) {
   for (auto _ : state) {
     canvas::FormattedText& text = texts[kParagraphs / 2];
     // Six letters in the middle of the paragraph's first run written anew: a text of the same length
-    // that the cache of shaped segments has not seen.
+    // that the cache of shaped items has not seen.
     std::size_t n = ++edit;
     for (std::size_t i = 0; i < 6; ++i, n /= 26) text.text[30 + i] = static_cast<char>('a' + n % 26);
     auto laid = canvas::lay_out_text(f, text, {}, kWidth);

@@ -1,7 +1,5 @@
 #include "canvas/layout/fonts.hpp"
 
-#include <fontconfig/fontconfig.h>
-
 #include <array>
 #include <atomic>
 #include <memory>
@@ -31,58 +29,36 @@ bool arimo_metrics_usable(const font_tables::FontTables& tables) {
          font_tables::read_s16(tables.hhea, 6) <= 0;
 }
 
-// Makes the collection again from the registrations left, in their order.
-void rebuild_collection(CanvasFonts& fonts) {
-  fonts.text = ui::new_text_context();
-  for (const auto& registration : fonts.registrations) {
-    if (!ui::ui_register_font(fonts.text, registration.data.bytes, registration.family)) {
-      onestore::end_on_broken("canvas fonts", "a face registered before no longer registers");
-    }
-  }
-}
-
 void remove_entry(CanvasFonts& fonts, const std::string& family) {
   const auto entry = fonts.substitutes.find(family);
   std::set<std::uint64_t> gone;
   for (const RegisteredFace& face : entry->second.faces) gone.insert(face.identity);
   fonts.substitutes.erase(entry);
   for (std::uint64_t identity : gone) fonts.hhea_faces.erase(identity);
-  std::erase_if(fonts.registrations,
-                [&](const CanvasFonts::Registration& r) { return gone.contains(r.data.identity); });
+  std::erase_if(fonts.registrations, [&](const CanvasFonts::Registration& r) {
+    if (!gone.contains(r.data.identity)) return false;
+    ui::ui_unregister_font(fonts.text, r.data.bytes.bytes());
+    return true;
+  });
   for (auto it = fonts.identities.begin(); it != fonts.identities.end();) {
     it = gone.contains(it->second) ? fonts.identities.erase(it) : std::next(it);
   }
-  rebuild_collection(fonts);
+  fonts.face_metrics.clear();
 }
 
 }  // namespace fonts_detail
 
 CanvasFonts::CanvasFonts() : text(ui::new_text_context()), system_has(system_has_family) {}
 
-CanvasFontData new_font_data(ui::FontBytes bytes) {
+CanvasFontData new_font_data(ui::FontView bytes) {
   return {std::move(bytes), fonts_detail::next_identity.fetch_add(1, std::memory_order_relaxed) + 1};
 }
 
-bool system_has_family(std::string_view family) {
-  // A configuration of its own, read as fontconfig reads it for every program (FONTCONFIG_FILE included).
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (config == nullptr) return false;
-  const std::string name(family);
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* set = FcFontList(config, pattern, objects);
-  const bool found = set != nullptr && set->nfont > 0;
-  if (set != nullptr) FcFontSetDestroy(set);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
-  return found;
-}
+bool system_has_family(std::string_view family) { return ui::system_has_font_family(family); }
 
 std::expected<std::string, LayoutError> register_substitute_face(CanvasFonts& fonts, const CanvasFontData& data,
                                                                  bool built_in) {
-  const std::span<const std::uint8_t> bytes = *data.bytes;
+  const std::span<const std::uint8_t> bytes = data.bytes.bytes();
   const auto tables = font_tables::read_tables(bytes, 0);
   if (!tables) return std::unexpected(LayoutError::UnsupportedSubstituteFont);
   const auto name = font_tables::family_name(*tables);
@@ -137,9 +113,8 @@ CanvasFonts register_font_substitutes(const SystemFamilies& system_has) {
     if (system_has(substitution.family)) continue;
     for (const BuiltInFace& face : built_in_faces()) {
       if (face.family != substitution.substitute) continue;
-      // The collection holds its fonts as shared byte vectors, so each face is copied once here.
-      auto bytes = std::make_shared<const std::vector<std::uint8_t>>(face.bytes.begin(), face.bytes.end());
-      if (!register_substitute_face(fonts, new_font_data(std::move(bytes)), true)) {
+      // The built-in faces live in the program's read-only data: the collection views them in place.
+      if (!register_substitute_face(fonts, new_font_data(ui::FontView::lifelong(face.bytes)), true)) {
         onestore::end_on_broken("canvas fonts", "the registration of the built-in substitutes failed");
       }
     }

@@ -12,8 +12,8 @@
 //
 // At start-up each of the four families the system lacks gets the program's built-in faces of its
 // substitute; a user's file (--substitute-font) of a family replaces the built-in faces of that family,
-// and further files of the same family join it. The family is the file's name table's id 16, else id 1,
-// compared byte for byte.
+// and further files of the same family join it (the built-in faces leave the collection). The family
+// is the file's name table's id 16, else id 1, compared byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -49,14 +49,15 @@ struct SubstituteEntry {
   bool built_in = false;
 };
 
-// Font bytes handed to the collection with the identity a process-wide counter gave them.
+// Font bytes handed to the collection with the identity a process-wide counter gave them: a user's
+// file owned, a built-in face viewed where the program holds it.
 struct CanvasFontData {
-  ui::FontBytes bytes;
+  ui::FontView bytes;
   std::uint64_t identity = 0;
 };
-CanvasFontData new_font_data(ui::FontBytes bytes);
+CanvasFontData new_font_data(ui::FontView bytes);
 
-// Whether the system's fonts (fontconfig) hold a family of this name.
+// Whether the system's fonts (fontconfig, asked through the toolkit) hold a family of this name.
 using SystemFamilies = std::function<bool(std::string_view family)>;
 
 namespace fonts_detail {
@@ -86,16 +87,16 @@ class CanvasFonts {
   std::set<std::uint64_t> hhea_faces;    // identities of font data measured by hhea
   std::map<std::string, SubstituteEntry> substitutes;
 
-  // Every font data registered with the collection, in order, with the family it went under; the
-  // collection is made again from these when built-in faces are replaced.
+  // Every font data registered with the collection, in order, with the family it went under.
   struct Registration {
     CanvasFontData data;
     std::string family;
   };
   std::vector<Registration> registrations;
 
-  // The shaped-text cache of the text context is kept by generation: a generation is this many
-  // layouts, and a shaped segment not used in this generation or the one before is let go.
+  // The styled-text cache of the text context is kept by generation: a generation is this many
+  // layouts (probes included), and a shaped item not used in this generation or the one before is let
+  // go.
   static constexpr std::uint64_t kLayoutsPerGeneration = 4096;
   std::uint64_t layouts = 0;
   std::uint64_t generation = 0;

@@ -1,8 +1,8 @@
 // Index:
 //   run styles      the formatted text's runs as shaping requests and paint
-//   items           the text cut where style, bidi level, inline boxes or hard breaks change, each
-//                   item shaped by the toolkit and its runs placed in the paragraph's text
-//   lines           greedy breaking at the width, visual order, alignment
+//   items           the text cut at inline boxes and hard breaks, each item shaped by the toolkit in one
+//                   pass over its styles and its runs placed in the paragraph's text
+//   lines           the paragraphs and forced breaks the toolkit's line breaker lays out
 //   line boxes      the canvas's run metrics, the colour-font probe, lay_out_text
 //   geometry        caret, hit, ranges, offsets
 //   drawing         the glyph source
@@ -10,7 +10,6 @@
 #include "canvas/layout/text_layout.hpp"
 
 #include <unicode/ubidi.h>
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -31,12 +30,12 @@ bool flag(const std::optional<bool>& value) { return value.value_or(false); }
 // ---- run styles -------------------------------------------------------------------------------------
 
 struct InputStyle {
-  std::string_view family;
-  float size = 0;  // given to the shaping, after the scaling of shifted runs
-  bool bold = false;
-  bool italic = false;
+  ui::TextStyle shaping;  // the size after the scaling of shifted runs
   RunStyle style;
 };
+
+// Kerning is off: line breaks follow the advances desktop word processors use for the same fonts.
+constexpr ui::FontFeature kFeatures[] = {{ui::font_feature_tag("kern"), 0}};
 
 std::expected<InputStyle, LayoutError> input_style(CanvasFonts& fonts, const onestore::Format& format,
                                                    std::uint32_t index) {
@@ -48,10 +47,13 @@ std::expected<InputStyle, LayoutError> input_style(CanvasFonts& fonts, const one
     shift = s / 3;
   else if (flag(format.subscript))
     shift = -0.08f * s;
-  out.size = shift != 0 ? s * 2 / 3 : s;
-  out.family = shaping_family(fonts, format);
-  out.bold = flag(format.bold);
-  out.italic = flag(format.italic);
+  out.shaping.size = shift != 0 ? s * 2 / 3 : s;
+  // "Cambria Math" is followed by "STIX Two Math" for what it lacks; without it, that is all there is.
+  const std::string_view family = shaping_family(fonts, format);
+  out.shaping.families.emplace_back(family);
+  if (family == "Cambria Math") out.shaping.families.emplace_back("STIX Two Math");
+  out.shaping.bold = flag(format.bold);
+  out.shaping.italic = flag(format.italic);
   RunBrush& brush = out.style.brush;
   if (format.color && *format.color != 0xFF000000u)
     brush.color = format.color;
@@ -89,6 +91,9 @@ struct Bidi {
   std::vector<std::pair<std::uint32_t, bool>> paragraphs;  // start byte, right to left
 
   std::uint8_t level(std::size_t at) const { return levels.empty() ? 0 : levels[at]; }
+  bool paragraph_starts_at(std::uint64_t at) const {
+    return std::any_of(paragraphs.begin(), paragraphs.end(), [at](const auto& p) { return p.first == at; });
+  }
   bool right_to_left_at(std::uint64_t at) const {
     bool rtl = false;
     for (const auto& [start, direction] : paragraphs) {
@@ -145,32 +150,17 @@ Bidi bidi_of(std::string_view text) {
   return out;
 }
 
-// A run shaped in one direction, turned round for the other: glyphs, advances and clusters reversed,
-// each glyph keeping its offset from its pen.
-void reverse_run(ui::ShapedRun& run) {
-  std::vector<float> offsets(run.glyphs.size());
-  float pen = 0;
-  for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
-    offsets[g] = run.glyphs[g].x - pen;
-    pen += run.advances[g];
-  }
-  std::reverse(run.glyphs.begin(), run.glyphs.end());
-  std::reverse(run.advances.begin(), run.advances.end());
-  std::reverse(offsets.begin(), offsets.end());
-  std::reverse(run.clusters.begin(), run.clusters.end());
-  pen = 0;
-  for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
-    run.glyphs[g].x = pen + offsets[g];
-    pen += run.advances[g];
-  }
-}
-
 struct Builder {
   CanvasFonts& fonts;
   std::string_view text;
   const Bidi& bidi;
+  const FormattedText& formatted;
+  const std::vector<InputStyle>& inputs;
+  std::span<const ui::TextStyle> shaping;  // of each input, in order
   ui::ShapedParagraphs& out;
   std::vector<RunStyle>& styles;
+  std::size_t reached = 0;  // the formatted text's run the items have reached
+  std::vector<ui::StyledSpan> spans = {};
 
   void add_break(std::uint32_t at) {
     if (at > 0 && at < text.size() && (out.breaks.empty() || out.breaks.back() < at)) out.breaks.push_back(at);
@@ -197,40 +187,48 @@ struct Builder {
     styles.push_back(style);
   }
 
-  void add_text(std::uint32_t start, std::uint32_t end, std::uint8_t level, const InputStyle& input) {
-    // Spaces before the segment let a line break there, as they do inside one.
-    if (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) add_break(start);
-    const ui::ShapedTextHandle shaped = ui::ui_shape_text(fonts.text, text.substr(start, end - start), input.bold,
-                                                          input.italic, input.family, fonts.generation, input.size);
-    const ui::ShapedParagraphs& item = shaped->shaped();
-    for (const ui::ShapedRun& shaped_run : item.runs) {
-      ui::ShapedRun run = shaped_run;
-      run.text_start += start;
-      run.text_end += start;
-      for (draw::GlyphCluster& cluster : run.clusters) {
+  // Text between inline boxes and hard breaks, shaped in one pass whatever its styles: the spans of the
+  // formatted text's runs inside it, text past the last run in the first run's style.
+  void add_text(std::uint32_t start, std::uint32_t end) {
+    spans.clear();
+    for (std::uint32_t at = start; at < end;) {
+      while (reached + 1 < inputs.size() && formatted.spans[reached].end <= at) ++reached;
+      const bool covered = reached < formatted.spans.size() && formatted.spans[reached].end > at;
+      const std::uint32_t until =
+          covered ? static_cast<std::uint32_t>(std::min<std::uint64_t>(formatted.spans[reached].end, end)) : end;
+      spans.push_back({until - start, covered ? static_cast<std::uint32_t>(reached) : 0u});
+      at = until;
+    }
+    const ui::StyledText styled{text.substr(start, end - start), shaping, spans, kFeatures,
+                                bidi.right_to_left_at(start)};
+    const std::shared_ptr<const ui::ShapedParagraphs> item =
+        ui::ui_shape_styled_text(fonts.text, styled, fonts.generation);
+    for (const ui::ShapedRun& shaped_run : item->runs) {
+      ui::ShapedRun run_here = shaped_run;
+      run_here.text_start += start;
+      run_here.text_end += start;
+      for (draw::GlyphCluster& cluster : run_here.clusters) {
         cluster.text_start += start;
         cluster.text_end += start;
       }
-      if ((run.level & 1) != (level & 1)) reverse_run(run);
-      run.level = level;
-      if (input.style.brush.shift != 0) {
-        for (draw::PlacedGlyph& glyph : run.glyphs) glyph.y -= input.style.brush.shift;
-      }
-      out.runs.push_back(std::move(run));
-      styles.push_back(input.style);
+      // Tagged, like its style, with the formatted text's run it came from.
+      run_here.span = spans[shaped_run.span].style;
+      const RunStyle& style = inputs[run_here.span].style;
+      run_here.baseline_shift = style.brush.shift;
+      out.runs.push_back(std::move(run_here));
+      styles.push_back(style);
     }
-    // The segment's own ends are no break chances of the paragraph: a change of style inside a word
-    // does not let the line break there.
+    // The item's own ends are no break chances of the paragraph: boxes and hard breaks add theirs.
     const std::uint32_t length = end - start;
-    for (std::uint32_t b : item.breaks) {
+    for (std::uint32_t b : item->breaks) {
       if (b > 0 && b < length) add_break(start + b);
     }
-    // A word that goes on across the change of style is one word.
-    if (item.words.size() > 1 && item.words[1].ends_word && !out.words.empty() && out.words.back().offset == start &&
-        out.words.back().ends_word) {
+    // A word that goes on across an inline box without a mark is one word.
+    if (item->words.size() > 1 && item->words[1].ends_word && !out.words.empty() &&
+        out.words.back().offset == start && out.words.back().ends_word) {
       out.words.pop_back();
     }
-    for (const auto& word : item.words) {
+    for (const auto& word : item->words) {
       if (word.offset > 0) add_word(start + word.offset, word.ends_word);
     }
   }
@@ -238,147 +236,28 @@ struct Builder {
 
 // ---- lines ------------------------------------------------------------------------------------------
 
-struct LogicalCluster {
+// The paragraphs the toolkit's breaker lays out: one per bidi paragraph that a hard break ends, each
+// holding its break, with every hard break a forced one (a vertical tab and U+2028 end a line inside a
+// paragraph); a text that ends with a hard break ends with an empty paragraph.
+void add_paragraphs(ui::ShapedParagraphs& shaped, const std::vector<RunStyle>& styles, const Bidi& bidi) {
+  const auto size = static_cast<std::uint32_t>(shaped.text.size());
+  std::vector<std::uint32_t> starts{0};
+  for (std::size_t r = 0; r < shaped.runs.size(); ++r) {
+    if (!styles[r].line_break) continue;
+    const std::uint32_t end = shaped.runs[r].text_end;
+    shaped.forced_breaks.push_back(end);
+    if (end < size && bidi.paragraph_starts_at(end)) starts.push_back(end);
+  }
   std::uint32_t run = 0;
-  std::uint32_t cluster = 0;
-  std::uint32_t first_glyph = 0;
-  std::uint32_t text_start = 0;
-  std::uint32_t text_end = 0;
-  float advance = 0;
-  bool white_space = false;
-  bool hard_break = false;
-};
-
-bool white_space(std::string_view text) {
-  if (text.empty()) return false;
-  for (std::int32_t i = 0; i < static_cast<std::int32_t>(text.size());) {
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), i, static_cast<std::int32_t>(text.size()), c);
-    if (c < 0 || !u_isUWhiteSpace(c)) return false;
+  for (std::size_t p = 0; p < starts.size(); ++p) {
+    const bool last = p + 1 == starts.size();
+    const std::uint32_t end = last ? size : starts[p + 1];
+    const std::uint32_t first = run;
+    while (run < shaped.runs.size() && (last || shaped.runs[run].text_start < end)) ++run;
+    shaped.paragraphs.push_back({starts[p], end, first, run - first, bidi.right_to_left_at(starts[p])});
   }
-  return true;
-}
-
-std::vector<LogicalCluster> logical_clusters(const ui::ShapedParagraphs& shaped, const std::vector<RunStyle>& styles) {
-  std::vector<LogicalCluster> out;
-  const std::string_view text = shaped.text;
-  for (std::uint32_t r = 0; r < shaped.runs.size(); ++r) {
-    const ui::ShapedRun& run = shaped.runs[r];
-    const std::size_t first = out.size();
-    std::uint32_t glyph = 0;
-    for (std::uint32_t c = 0; c < run.clusters.size(); ++c) {
-      const draw::GlyphCluster& cluster = run.clusters[c];
-      float advance = 0;
-      for (std::uint32_t g = glyph; g < glyph + cluster.glyph_count; ++g) advance += run.advances[g];
-      const std::string_view segment = text.substr(cluster.text_start, cluster.text_end - cluster.text_start);
-      const bool hard = styles[r].line_break;
-      const bool white = hard || (!styles[r].box && (segment == " " || white_space(segment)));
-      out.push_back({r, c, glyph, cluster.text_start, cluster.text_end, advance, white, hard});
-      glyph += cluster.glyph_count;
-    }
-    if ((run.level & 1) != 0) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
-  }
-  return out;
-}
-
-ui::TextLine make_line(const ui::ShapedParagraphs& shaped, const std::vector<LogicalCluster>& clusters,
-                       std::size_t begin, std::size_t end) {
-  ui::TextLine line;
-  line.text_start = clusters[begin].text_start;
-  line.text_end = clusters[end - 1].text_end;
-  for (std::size_t i = begin; i < end; ++i) line.advance += clusters[i].advance;
-  for (std::size_t i = end; i > begin && clusters[i - 1].white_space; --i)
-    line.trailing_advance += clusters[i - 1].advance;
-  // Segments: the line's clusters of one run each, in logical order.
-  for (std::size_t i = begin; i < end;) {
-    std::size_t j = i;
-    float advance = 0;
-    while (j < end && clusters[j].run == clusters[i].run) advance += clusters[j++].advance;
-    const LogicalCluster& a = clusters[i];
-    const LogicalCluster& b = clusters[j - 1];
-    const LogicalCluster& low = a.cluster <= b.cluster ? a : b;
-    const LogicalCluster& high = a.cluster <= b.cluster ? b : a;
-    const ui::ShapedRun& run = shaped.runs[a.run];
-    line.pieces.push_back(ui::LinePiece{a.run, low.cluster, high.cluster - low.cluster + 1, low.first_glyph,
-                                        high.first_glyph + run.clusters[high.cluster].glyph_count - low.first_glyph, 0,
-                                        advance});
-    i = j;
-  }
-  if (line.pieces.size() > 1) {
-    std::vector<UBiDiLevel> levels;
-    levels.reserve(line.pieces.size());
-    for (const ui::LinePiece& segment : line.pieces) levels.push_back(shaped.runs[segment.run].level);
-    std::vector<std::int32_t> order(line.pieces.size());
-    ubidi_reorderVisual(levels.data(), static_cast<std::int32_t>(levels.size()), order.data());
-    std::vector<ui::LinePiece> visual;
-    visual.reserve(line.pieces.size());
-    for (std::int32_t logical : order) visual.push_back(line.pieces[static_cast<std::size_t>(logical)]);
-    line.pieces = std::move(visual);
-  }
-  return line;
-}
-
-std::vector<ui::TextLine> break_lines(const ui::ShapedParagraphs& shaped, const std::vector<RunStyle>& styles,
-                                      float max_width) {
-  const std::vector<LogicalCluster> clusters = logical_clusters(shaped, styles);
-  std::vector<ui::TextLine> lines;
-  std::size_t start = 0;
-  while (start < clusters.size()) {
-    float width = 0;
-    std::size_t last_break = start;
-    std::size_t end = clusters.size();
-    for (std::size_t i = start; i < clusters.size(); ++i) {
-      if (i > start && std::binary_search(shaped.breaks.begin(), shaped.breaks.end(), clusters[i].text_start)) {
-        last_break = i;
-      }
-      if (clusters[i].hard_break) {
-        end = i + 1;
-        break;
-      }
-      if (clusters[i].white_space) {
-        width += clusters[i].advance;
-        continue;
-      }
-      if (i > start && width + clusters[i].advance > max_width) {
-        end = last_break > start ? last_break : i;
-        break;
-      }
-      width += clusters[i].advance;
-    }
-    lines.push_back(make_line(shaped, clusters, start, end));
-    start = end;
-  }
-  // An empty text, and a text that ends with a hard break, end with an empty line.
-  if (clusters.empty() || clusters.back().hard_break) {
-    ui::TextLine empty;
-    empty.text_start = empty.text_end = static_cast<std::uint32_t>(shaped.text.size());
-    lines.push_back(std::move(empty));
-  }
-  return lines;
-}
-
-void align(std::vector<ui::TextLine>& lines, const Bidi& bidi, std::uint8_t alignment, float width) {
-  for (ui::TextLine& line : lines) {
-    line.right_to_left = bidi.right_to_left_at(line.text_start);
-    const float content = line.advance - line.trailing_advance;
-    const float free = width - content;
-    float x = 0;  // of the content's left edge
-    if (!line.right_to_left) {
-      if (free > 0) x = alignment == 1 ? free / 2 : alignment == 2 ? free : 0;
-      line.x = x;
-    } else {
-      // Trailing white space hangs past the content's left edge.
-      if (free > 0)
-        x = alignment == 1 ? free / 2 : alignment == 2 ? 0 : free;
-      else
-        x = width - content;
-      line.x = x - line.trailing_advance;
-    }
-    float pen = line.x;
-    for (ui::LinePiece& segment : line.pieces) {
-      segment.x = pen;
-      pen += segment.advance;
-    }
+  if (!styles.empty() && styles.back().line_break) {
+    shaped.paragraphs.push_back({size, size, run, 0, bidi.right_to_left_at(size)});
   }
 }
 
@@ -479,6 +358,9 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
     ++fonts.generation;
     ui::evict_stale_text(fonts.text, fonts.generation);
   }
+  std::vector<ui::TextStyle> shaping;
+  shaping.reserve(inputs.size());
+  for (const InputStyle& input : inputs) shaping.push_back(input.shaping);
 
   StyledLayout out;
   out.shaped = std::make_shared<ui::ShapedParagraphs>();
@@ -486,7 +368,7 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
   shaped.text = text.text;
   const std::string_view all = shaped.text;
   const Bidi bidi = bidi_of(all);
-  Builder builder{fonts, all, bidi, shaped, out.styles};
+  Builder builder{fonts, all, bidi, text, inputs, shaping, shaped, out.styles};
   builder.add_word(0, false);
 
   std::vector<std::size_t> order(boxes.size());
@@ -532,30 +414,24 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
       at += length;
       continue;
     }
-    std::size_t limit = span < text.spans.size() ? std::min<std::size_t>(text.spans[span].end, all.size()) : all.size();
-    if (limit <= at) limit = all.size();
+    std::size_t limit = all.size();
     if (next_box < order.size()) limit = std::min<std::size_t>(limit, boxes[order[next_box]].index);
-    const std::uint8_t level = bidi.level(at);
     std::size_t end = at + 1;
     while (end < limit && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80) ++end;
-    while (end < limit && hard_break_at(all, end) == 0 && bidi.level(end) == level) {
+    while (end < limit && hard_break_at(all, end) == 0) {
       ++end;
       while (end < limit && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80) ++end;
     }
-    builder.add_text(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), level, input);
+    builder.add_text(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end));
     at = end;
   }
   add_boxes_at(all.size());
   builder.add_word(static_cast<std::uint32_t>(all.size()), false);
   if (shaped.words.size() == 1 && all.empty()) shaped.words.push_back({0, false});
 
-  ui::ShapedParagraphs::Paragraph paragraph{0, static_cast<std::uint32_t>(all.size()), 0,
-                                            static_cast<std::uint32_t>(shaped.runs.size()), bidi.right_to_left_at(0)};
-  shaped.paragraphs.push_back(paragraph);
-
-  out.lines = break_lines(shaped, out.styles, width);
+  add_paragraphs(shaped, out.styles, bidi);
   const std::uint8_t alignment = text.spans.empty() ? 0 : text.spans.front().format.alignment.value_or(0);
-  align(out.lines, bidi, alignment, width);
+  out.lines = ui::lay_out_lines(shaped, width, alignment, width).lines;
   return out;
 }
 
@@ -745,9 +621,12 @@ std::expected<std::uint32_t, EditError> model_offset(const TextLayout& layout, s
 
 LaidOutText::LaidOutText(ui::ShapedTextHandle shaped, std::vector<RunStyle> styles)
     : shaped_(std::move(shaped)), styles_(std::move(styles)) {
+  // The shaped text walks the runs with a font only: inline boxes and hard breaks have none.
   for (const ui::TextLine& line : shaped_->lines()) {
-    for (const ui::LinePiece& segment : line.pieces)
+    for (const ui::LinePiece& segment : line.pieces) {
+      if (shaped_->shaped().runs[segment.run].font == nullptr) continue;
       segments_.push_back({segment.run, segment.x, segment.advance, line.baseline});
+    }
   }
 }
 
@@ -764,7 +643,6 @@ std::expected<void, draw::RenderError> LaidOutText::walk_runs(const draw::GlyphR
   return shaped_->walk_runs([&](const draw::GlyphRun& glyphs) -> std::expected<void, draw::RenderError> {
     const Segment& segment = segments_[index++];
     const RunStyle& style = styles_[segment.run];
-    if (style.box || style.line_break) return {};
     draw::GlyphRun run = glyphs;
     if (style.brush.color) run.own_colour = text_layout_detail::colour_of(*style.brush.color);
     if (style.brush.highlight) {

@@ -112,9 +112,8 @@ struct TextLayout {
   std::uint64_t identity = 0;
 };
 
-// The family a run is shaped in: its font, or "Arial" without one. The shaping layer takes one family
-// before its own fallback, so "Cambria Math" (exactly so) is shaped in "STIX Two Math" when the system
-// has no Cambria Math.
+// The first family a run is shaped in: its font, or "Arial" without one. "Cambria Math" (exactly so) is
+// followed by "STIX Two Math", and is left out when the system has no Cambria Math.
 std::string_view shaping_family(CanvasFonts& fonts, const onestore::Format& format);
 
 // Styles the runs, shapes, breaks at `width` and aligns: InvalidWidth, InvalidFontSize.

@@ -36,7 +36,7 @@ UiContext ui_new(UiTheme theme, Duration double_click_interval) {
   return UiContext(std::move(theme), double_click_interval);
 }
 
-std::expected<std::size_t, FontError> ui_register_font(UiContext& ctx, FontBytes data, std::string_view family) {
+std::expected<std::size_t, FontError> ui_register_font(UiContext& ctx, FontView data, std::string_view family) {
   return ui_register_font(ctx.text, std::move(data), family);
 }
 

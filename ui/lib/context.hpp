@@ -75,7 +75,7 @@ class KeyNavigation {
 // `now` is the clock's current time.
 UiContext ui_new(UiTheme theme, Duration double_click_interval);
 // A font under a family name; texts shaped before are shaped again.
-[[nodiscard]] std::expected<std::size_t, FontError> ui_register_font(UiContext& ctx, FontBytes data,
+[[nodiscard]] std::expected<std::size_t, FontError> ui_register_font(UiContext& ctx, FontView data,
                                                                       std::string_view family);
 
 struct WindowSize {

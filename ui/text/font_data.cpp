@@ -11,7 +11,7 @@ std::atomic<std::uint64_t> next_identity{1};
 
 }  // namespace font_data_detail
 
-FontData::FontData(FontBytes bytes, std::string family, std::string path)
+FontData::FontData(FontView bytes, std::string family, std::string path)
     : bytes_(std::move(bytes)),
       family_(std::move(family)),
       path_(std::move(path)),

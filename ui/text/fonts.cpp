@@ -114,8 +114,8 @@ std::unique_ptr<Face> FontCollection::open_face(std::shared_ptr<const FontData> 
   return face;
 }
 
-std::expected<std::size_t, FontError> FontCollection::add(FontBytes bytes, std::string_view family) {
-  if (!bytes || bytes->empty()) return std::unexpected(FontError{FontErrorKind::Empty, "The font data is empty"});
+std::expected<std::size_t, FontError> FontCollection::add(FontView bytes, std::string_view family) {
+  if (bytes.empty()) return std::unexpected(FontError{FontErrorKind::Empty, "The font data is empty"});
   auto data = std::make_shared<const FontData>(std::move(bytes), std::string(family));
   FT_Face probe = nullptr;
   const auto view = data->bytes();
@@ -140,12 +140,39 @@ std::expected<std::size_t, FontError> FontCollection::add(FontBytes bytes, std::
     registered_faces_.push_back(std::move(face));
   }
   // Lists made before may now lack the new faces.
+  forget_lists();
+  return added;
+}
+
+std::size_t FontCollection::remove(std::span<const std::uint8_t> bytes) {
+  const auto from_bytes = [&](const Face* face) { return face->data->bytes().data() == bytes.data(); };
+  for (RegisteredFamily& named : registered_) std::erase_if(named.faces, from_bytes);
+  std::erase_if(registered_, [](const RegisteredFamily& named) { return named.faces.empty(); });
+  // Lists hold the faces by address: they go before the faces do.
+  forget_lists();
+  return std::erase_if(registered_faces_, [&](const std::unique_ptr<Face>& face) { return from_bytes(face.get()); });
+}
+
+void FontCollection::forget_lists() {
   for (auto& [key, list] : lists_) {
     if (list.fonts != nullptr) FcFontSetDestroy(list.fonts);
   }
   lists_.clear();
   memo_.reset();
-  return added;
+}
+
+bool config_has_family(FcConfig* config, std::string_view family) {
+  if (config == nullptr) return false;
+  const std::string name(family);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* set = FcFontList(config, pattern, objects);
+  const bool found = set != nullptr && set->nfont > 0;
+  if (set != nullptr) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
 }
 
 void FontCollection::begin_pass() {
@@ -190,8 +217,10 @@ Face* FontCollection::best_registered(std::string_view family, bool bold, bool i
 
 FontCollection::CandidateList& FontCollection::list(const FaceRequest& request, ScriptGroup group) {
   const auto index = static_cast<std::size_t>(group);
-  if (!memo_ || memo_->family != request.family || memo_->bold != request.bold || memo_->italic != request.italic) {
-    memo_ = ListMemo{request.family ? std::optional<std::string>(*request.family) : std::nullopt, request.bold,
+  if (!memo_ || !std::equal(memo_->families.begin(), memo_->families.end(), request.families.begin(),
+                             request.families.end()) ||
+      memo_->bold != request.bold || memo_->italic != request.italic) {
+    memo_ = ListMemo{std::vector<std::string>(request.families.begin(), request.families.end()), request.bold,
                      request.italic, {}};
   }
   if (memo_->lists[index] == nullptr) memo_->lists[index] = &made_list(request, group);
@@ -199,13 +228,17 @@ FontCollection::CandidateList& FontCollection::list(const FaceRequest& request, 
 }
 
 FontCollection::CandidateList& FontCollection::made_list(const FaceRequest& request, ScriptGroup group) {
-  const ListKey key{request.family ? std::string(*request.family) : std::string(), request.bold, request.italic,
-                    static_cast<std::uint8_t>(group)};
+  // Family names hold no NUL, so the names joined by one tell lists apart.
+  std::string names;
+  for (const std::string& family : request.families) {
+    names += family;
+    names += '\0';
+  }
+  const ListKey key{std::move(names), request.bold, request.italic, static_cast<std::uint8_t>(group)};
   if (auto found = lists_.find(key); found != lists_.end()) return found->second;
   CandidateList& made = lists_[key];
 
-  std::vector<std::string_view> families;
-  if (request.family) families.push_back(*request.family);
+  std::vector<std::string_view> families(request.families.begin(), request.families.end());
   families.push_back("system-ui");
   families.push_back("sans-serif");
   for (std::string_view family : families) {
@@ -217,7 +250,9 @@ FontCollection::CandidateList& FontCollection::made_list(const FaceRequest& requ
   FcConfig* fc = config();
   if (fc == nullptr) return made;
   FcPattern* pattern = FcPatternCreate();
-  if (request.family) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(std::string(*request.family).c_str()));
+  for (const std::string& family : request.families) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  }
   for (const char* family : fonts_detail::group_families(group)) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   }

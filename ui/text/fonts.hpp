@@ -1,7 +1,7 @@
 // The font collection of a text context: faces registered from memory under family names, the
 // system's fonts found through fontconfig, and the choice of a face for each grapheme cluster.
 //
-// A request (family, bold, italic) and a script group give a candidate list: the registered faces of
+// A request (families, bold, italic) and a script group give a candidate list: the registered faces of
 // each family asked for ("system-ui" and "sans-serif" may be registered too), then fontconfig's sort of
 // the system fonts for the family asked for, the script group's own families and the two generic
 // families. The list is made once and kept; a system face is loaded (its file read and opened by
@@ -61,7 +61,7 @@ struct Face {
 };
 
 struct FaceRequest {
-  std::optional<std::string_view> family;
+  std::span<const std::string> families;  // asked in order before the default ones
   bool bold = false;
   bool italic = false;
 };
@@ -73,7 +73,9 @@ class FontCollection {
   FontCollection(const FontCollection&) = delete;
   FontCollection& operator=(const FontCollection&) = delete;
 
-  [[nodiscard]] std::expected<std::size_t, FontError> add(FontBytes bytes, std::string_view family);
+  [[nodiscard]] std::expected<std::size_t, FontError> add(FontView bytes, std::string_view family);
+  // Removes every face registered from these bytes (compared by address); the number removed.
+  std::size_t remove(std::span<const std::uint8_t> bytes);
 
   // System font files read and open now.
   std::size_t loaded_files() const { return files_.size(); }
@@ -119,7 +121,7 @@ class FontCollection {
   using ListKey = std::tuple<std::string, bool, bool, std::uint8_t>;
   // The lists of the request asked for last, by script group: one shaping asks with one request.
   struct ListMemo {
-    std::optional<std::string> family;
+    std::vector<std::string> families;
     bool bold = false;
     bool italic = false;
     std::array<CandidateList*, kScriptGroups> lists{};
@@ -132,6 +134,7 @@ class FontCollection {
   std::unique_ptr<Face> open_face(std::shared_ptr<const FontData> data, int index);
   Face* best_registered(std::string_view family, bool bold, bool italic);
   FcConfig* config();
+  void forget_lists();
 
   FT_Library library_ = nullptr;
   std::vector<std::unique_ptr<Face>> registered_faces_;
@@ -143,5 +146,8 @@ class FontCollection {
   std::map<std::string, LoadedFile> files_;
   std::uint64_t pass_ = 0;
 };
+
+// Whether fontconfig's configuration (FONTCONFIG_FILE included) lists a family of this name.
+bool config_has_family(FcConfig* config, std::string_view family);
 
 }  // namespace ui::text_detail

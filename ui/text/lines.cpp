@@ -8,7 +8,7 @@
 #include <cmath>
 #include <optional>
 
-namespace ui::text_detail {
+namespace ui {
 namespace lines_detail {
 
 // One cluster of a paragraph in text order.
@@ -114,8 +114,8 @@ TextLine make_line(const ShapedParagraphs& shaped, const ShapedParagraphs::Parag
   return line;
 }
 
-bool may_break_before(const std::vector<std::uint32_t>& breaks, std::uint32_t offset) {
-  return std::binary_search(breaks.begin(), breaks.end(), offset);
+bool listed(const std::vector<std::uint32_t>& offsets, std::uint32_t offset) {
+  return std::binary_search(offsets.begin(), offsets.end(), offset);
 }
 
 }  // namespace lines_detail
@@ -147,9 +147,13 @@ LineLayout lay_out_lines(const ShapedParagraphs& shaped, float max_width, std::u
       std::size_t last_break = start;  // a break chance after the line's start; `start` when none
       std::size_t end = clusters.size();
       for (std::size_t i = start; i < clusters.size(); ++i) {
-        if (i > start && lines_detail::may_break_before(shaped.breaks, clusters[i].text_start)) last_break = i;
+        if (i > start && lines_detail::listed(shaped.breaks, clusters[i].text_start)) last_break = i;
         if (clusters[i].white_space) {
           width += clusters[i].advance;
+          if (lines_detail::listed(shaped.forced_breaks, clusters[i].text_end)) {
+            end = i + 1;
+            break;
+          }
           continue;
         }
         if (i > start && width + clusters[i].advance > max_width) {
@@ -157,6 +161,10 @@ LineLayout lay_out_lines(const ShapedParagraphs& shaped, float max_width, std::u
           break;
         }
         width += clusters[i].advance;
+        if (lines_detail::listed(shaped.forced_breaks, clusters[i].text_end)) {
+          end = i + 1;
+          break;
+        }
       }
       layout.lines.push_back(lines_detail::make_line(shaped, paragraph, clusters, start, end));
       start = end;
@@ -173,7 +181,10 @@ LineLayout lay_out_lines(const ShapedParagraphs& shaped, float max_width, std::u
     top += line.height;
     const float content = line.advance - line.trailing_advance;
     const float free = layout.width - content;
-    float shift = alignment == 1 && free > 0 ? free / 2 : 0;
+    float shift = 0;
+    if (free > 0 && alignment == kAlignCentre) shift = free / 2;
+    if (free > 0 && alignment == kAlignEnd) shift = free;
+    // The shift goes toward the paragraph's end: right in left-to-right text, left in right-to-left.
     line.x = line.right_to_left ? layout.width - line.advance - shift : shift;
     float x = line.x;
     for (LinePiece& piece : line.pieces) {
@@ -185,4 +196,4 @@ LineLayout lay_out_lines(const ShapedParagraphs& shaped, float max_width, std::u
   return layout;
 }
 
-}  // namespace ui::text_detail
+}  // namespace ui

@@ -160,14 +160,44 @@ Shaper::~Shaper() {
 }
 
 std::shared_ptr<const ShapedParagraphs> Shaper::shape(FontCollection& fonts, const TextKey& key) {
+  TextStyle style;
+  if (key.family) style.families.push_back(*key.family);
+  style.size = key.size;
+  style.bold = key.bold;
+  style.italic = key.italic;
+  return shape_text(fonts, StyledText{key.text, std::span(&style, 1), {}, {}, std::nullopt}, false);
+}
+
+std::shared_ptr<const ShapedParagraphs> Shaper::shape(FontCollection& fonts, const StyledText& styled) {
+  return shape_text(fonts, styled, true);
+}
+
+std::uint32_t Shaper::span_at(const StyledText& styled, std::uint32_t at) const {
+  const auto holding = std::upper_bound(styled.spans.begin(), styled.spans.end(), at,
+                                        [](std::uint32_t byte, const StyledSpan& span) { return byte < span.end; });
+  return holding == styled.spans.end() ? 0 : static_cast<std::uint32_t>(holding - styled.spans.begin());
+}
+
+const TextStyle& Shaper::style_of(const StyledText& styled, std::uint32_t span) const {
+  if (styled.styles.empty()) shape_detail::broken("A styled text has a style");
+  const std::uint32_t style = span < styled.spans.size() ? styled.spans[span].style : 0;
+  return style < styled.styles.size() ? styled.styles[style] : styled.styles.front();
+}
+
+std::shared_ptr<const ShapedParagraphs> Shaper::shape_text(FontCollection& fonts, const StyledText& styled,
+                                                           bool several_styles) {
+  features_.clear();
+  for (const FontFeature& feature : styled.features) {
+    features_.push_back(hb_feature_t{feature.tag, feature.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+  }
   auto out = std::make_shared<ShapedParagraphs>();
-  out->text = key.text;
+  out->text = styled.text;
   const std::string_view text = out->text;
   std::uint32_t start = 0;
   for (std::uint32_t i = 0; i <= text.size();) {
     const std::uint32_t separator = i < text.size() ? shape_detail::separator_length(text, i) : 0;
     if (i == text.size() || separator > 0) {
-      shape_paragraph(fonts, key, *out, start, i);
+      shape_paragraph(fonts, styled, several_styles, *out, start, i);
       if (i == text.size()) break;
       i += separator;
       start = i;
@@ -200,18 +230,19 @@ void Shaper::find_breaks(ShapedParagraphs& out) {
   utext_close(ut);
 }
 
-void Shaper::shape_paragraph(FontCollection& fonts, const TextKey& key, ShapedParagraphs& out, std::uint32_t start,
-                             std::uint32_t end) {
+void Shaper::shape_paragraph(FontCollection& fonts, const StyledText& styled, bool several_styles,
+                             ShapedParagraphs& out, std::uint32_t start, std::uint32_t end) {
   const std::string_view text = out.text;
   const std::string_view paragraph_text = text.substr(start, end - start);
   ShapedParagraphs::Paragraph paragraph{.text_start = start,
                                         .text_end = end,
                                         .first_run = static_cast<std::uint32_t>(out.runs.size())};
-  const FaceRequest request{key.family, key.bold, key.italic};
+  const auto request_of = [](const TextStyle& style) { return FaceRequest{style.families, style.bold, style.italic}; };
   if (paragraph_text.empty()) {
-    // An empty line is as tall as a line of the first default face.
-    if (Face* primary = fonts.primary(request)) {
-      const LineMetrics metrics = face_metrics(*primary, key.size);
+    // An empty line is as tall as a line of the first default face of its style.
+    const TextStyle& style = style_of(styled, span_at(styled, start));
+    if (Face* primary = fonts.primary(request_of(style))) {
+      const LineMetrics metrics = face_metrics(*primary, style.size);
       paragraph.ascent = metrics.ascent;
       paragraph.descent = metrics.descent;
       paragraph.line_gap = metrics.line_gap;
@@ -239,7 +270,8 @@ void Shaper::shape_paragraph(FontCollection& fonts, const TextKey& key, ShapedPa
     }
   }
   UErrorCode status = U_ZERO_ERROR;
-  ubidi_setPara(bidi_, utf16_.data(), static_cast<std::int32_t>(utf16_.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+  const UBiDiLevel base = !styled.right_to_left ? UBIDI_DEFAULT_LTR : *styled.right_to_left ? 1 : 0;
+  ubidi_setPara(bidi_, utf16_.data(), static_cast<std::int32_t>(utf16_.size()), base, nullptr, &status);
   if (U_FAILURE(status)) shape_detail::broken("ICU's bidi algorithm takes any paragraph whenever memory is left");
   paragraph.right_to_left = (ubidi_getParaLevel(bidi_) & 1) != 0;
   const UBiDiLevel* levels = ubidi_getLevels(bidi_, &status);
@@ -256,6 +288,8 @@ void Shaper::shape_paragraph(FontCollection& fonts, const TextKey& key, ShapedPa
   graphemes_->setText(ut, status);
   utext_close(ut);
   Face* previous = nullptr;
+  std::uint32_t previous_span = span_at(styled, start);
+  std::uint8_t previous_level = 0;
   UScriptCode script = USCRIPT_INVALID_CODE;
   std::size_t leading_common = 0;  // clusters at the paragraph's start still waiting for a script
   std::int32_t from = graphemes_->first();
@@ -273,11 +307,20 @@ void Shaper::shape_paragraph(FontCollection& fonts, const TextKey& key, ShapedPa
     if (!common) script = own;
     const ScriptGroup group =
         shape_detail::is_emoji(code_points_) ? ScriptGroup::Emoji : shape_detail::group_of(script);
-    Face* face = fonts.pick(request, group, code_points_, common, previous);
+    const std::uint32_t span = span_at(styled, start + static_cast<std::uint32_t>(from));
+    const std::uint8_t level = byte_levels_[static_cast<std::size_t>(from)];
+    // In text of several styles common characters keep the face before them only within a span and a
+    // bidi level: a new style chooses afresh, and so does a space that leaves a right-to-left word for
+    // left-to-right text, as it would in a text of its own.
+    if (span != previous_span || (several_styles && level != previous_level)) previous = nullptr;
+    previous_span = span;
+    previous_level = level;
+    Face* face = fonts.pick(request_of(style_of(styled, span)), group, code_points_, common, previous);
     if (face == nullptr) continue;  // no font at all: nothing can show
     previous = face;
     clusters_.push_back(Cluster{start + static_cast<std::uint32_t>(from), start + static_cast<std::uint32_t>(to),
-                                byte_levels_[static_cast<std::size_t>(from)], shape_detail::hb_script_of(script), face});
+                                byte_levels_[static_cast<std::size_t>(from)], shape_detail::hb_script_of(script), face,
+                                span});
     if (script == USCRIPT_INVALID_CODE) {
       ++leading_common;
     } else if (leading_common > 0) {
@@ -288,24 +331,25 @@ void Shaper::shape_paragraph(FontCollection& fonts, const TextKey& key, ShapedPa
     }
   }
 
-  // Runs: spans of equal level, script and face.
+  // Runs: clusters of equal level, script, face and span.
   for (std::size_t i = 0; i < clusters_.size();) {
     std::size_t j = i + 1;
     while (j < clusters_.size() && clusters_[j].level == clusters_[i].level &&
            clusters_[j].script == clusters_[i].script && clusters_[j].face == clusters_[i].face &&
-           clusters_[j].start == clusters_[j - 1].end) {
+           clusters_[j].span == clusters_[i].span && clusters_[j].start == clusters_[j - 1].end) {
       ++j;
     }
-    shape_run(key, out, start, end, clusters_[i], clusters_[j - 1].end);
+    shape_run(styled, out, start, end, clusters_[i], clusters_[j - 1].end);
     i = j;
   }
   paragraph.run_count = static_cast<std::uint32_t>(out.runs.size()) - paragraph.first_run;
   out.paragraphs.push_back(paragraph);
 }
 
-void Shaper::shape_run(const TextKey& key, ShapedParagraphs& out, std::uint32_t paragraph_start,
+void Shaper::shape_run(const StyledText& styled, ShapedParagraphs& out, std::uint32_t paragraph_start,
                        std::uint32_t paragraph_end, const Cluster& first, std::uint32_t run_end) {
   Face& face = *first.face;
+  const TextStyle& key = style_of(styled, first.span);
   const float scale = prepare_face(face, key.size, key.bold);
   const bool right_to_left = (first.level & 1) != 0;
 
@@ -315,7 +359,7 @@ void Shaper::shape_run(const TextKey& key, ShapedParagraphs& out, std::uint32_t 
   hb_buffer_set_direction(buffer_, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   hb_buffer_set_script(buffer_, first.script == HB_SCRIPT_COMMON ? HB_SCRIPT_LATIN : first.script);
   hb_buffer_set_language(buffer_, hb_language_get_default());
-  hb_shape(face.hb, buffer_, nullptr, 0);
+  hb_shape(face.hb, buffer_, features_.data(), static_cast<unsigned int>(features_.size()));
 
   unsigned int count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
@@ -329,6 +373,7 @@ void Shaper::shape_run(const TextKey& key, ShapedParagraphs& out, std::uint32_t 
   run.synthetic_bold = key.bold && face.weight < shape_detail::kBoldWeight;
   if (key.italic && !face.italic) run.synthetic_slant = shape_detail::kSyntheticSlant;
   run.level = first.level;
+  run.span = first.span;
   run.text_start = first.start;
   run.text_end = run_end;
   const LineMetrics metrics = face_metrics(face, key.size);

@@ -4,8 +4,9 @@
 // gets its bidi levels from ICU (the first strong character sets its direction) and its grapheme
 // clusters from ICU's character breaks; every cluster takes a script (characters common to all
 // scripts take the one before them, or the first after them at a paragraph's start) and a face from
-// the font collection. Spans of equal level, script and face are runs, each shaped by HarfBuzz with
-// the whole paragraph as context, so letters join across runs. ICU's line breaks give the places a
+// the font collection by the style of the span that holds it. Spans of equal level, script, face and
+// style span are runs, each shaped by HarfBuzz with the whole paragraph as context, so letters join
+// across runs, a change of style included. ICU's line breaks give the places a
 // line may break when the text is wrapped, and its word breaks the word motions of text editing.
 //
 // The working state (HarfBuzz buffer, break iterators, bidi object, code-point lists) is cleared, not
@@ -21,6 +22,7 @@
 
 #include "ui/text/fonts.hpp"
 #include "ui/text/shaped_text.hpp"
+#include "ui/text/styled_text.hpp"
 #include "ui/text/text_key.hpp"
 
 namespace ui::text_detail {
@@ -32,7 +34,9 @@ class Shaper {
   Shaper(const Shaper&) = delete;
   Shaper& operator=(const Shaper&) = delete;
 
+  // One style: the key's family (or the defaults), size, weight and slant.
   std::shared_ptr<const ShapedParagraphs> shape(FontCollection& fonts, const TextKey& key);
+  std::shared_ptr<const ShapedParagraphs> shape(FontCollection& fonts, const StyledText& styled);
 
  private:
   struct Cluster {
@@ -41,12 +45,19 @@ class Shaper {
     std::uint8_t level = 0;
     hb_script_t script = HB_SCRIPT_COMMON;
     Face* face = nullptr;
+    std::uint32_t span = 0;
   };
 
-  void shape_paragraph(FontCollection& fonts, const TextKey& key, ShapedParagraphs& out, std::uint32_t start,
-                       std::uint32_t end);
-  void shape_run(const TextKey& key, ShapedParagraphs& out, std::uint32_t paragraph_start,
+  // `several_styles`: shaping a styled text, not a text of one style (see the choice of faces).
+  void shape_paragraph(FontCollection& fonts, const StyledText& styled, bool several_styles, ShapedParagraphs& out,
+                       std::uint32_t start, std::uint32_t end);
+  void shape_run(const StyledText& styled, ShapedParagraphs& out, std::uint32_t paragraph_start,
                  std::uint32_t paragraph_end, const Cluster& first, std::uint32_t run_end);
+  std::shared_ptr<const ShapedParagraphs> shape_text(FontCollection& fonts, const StyledText& styled,
+                                                     bool several_styles);
+  // The span that holds the byte, and its style.
+  std::uint32_t span_at(const StyledText& styled, std::uint32_t at) const;
+  const TextStyle& style_of(const StyledText& styled, std::uint32_t span) const;
   void find_breaks(ShapedParagraphs& out);
 
   hb_buffer_t* buffer_ = nullptr;
@@ -60,6 +71,7 @@ class Shaper {
   std::vector<Cluster> clusters_;
   std::vector<std::uint32_t> unit_bytes_;  // the byte offset of each UTF-16 unit
   std::vector<std::uint32_t> cluster_starts_;
+  std::vector<hb_feature_t> features_;
 };
 
 // Sets the face to the size (points) and returns the points per HarfBuzz position unit. A size that is

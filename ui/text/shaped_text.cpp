@@ -16,7 +16,7 @@ ShapedText::ShapedText(std::shared_ptr<const ShapedParagraphs> shaped, std::vect
       for (std::uint32_t g = 0; g < piece.first_glyph; ++g) pen += run.advances[g];
       for (std::uint32_t g = piece.first_glyph; g < piece.first_glyph + piece.glyph_count; ++g) {
         const draw::PlacedGlyph& glyph = run.glyphs[g];
-        placed_.push_back({glyph.id, piece.x + glyph.x - pen, line.baseline + glyph.y});
+        placed_.push_back({glyph.id, piece.x + glyph.x - pen, line.baseline + glyph.y - run.baseline_shift});
       }
       float x = piece.x;
       std::uint32_t glyph = piece.first_glyph;
@@ -40,6 +40,10 @@ std::expected<void, draw::RenderError> ShapedText::walk_runs(const draw::GlyphRu
   for (const TextLine& line : lines_) {
     for (const LinePiece& piece : line.pieces) {
       const ShapedRun& run = shaped_->runs[piece.run];
+      if (run.font == nullptr) {
+        placed += piece.glyph_count;
+        continue;
+      }
       draw::GlyphRun glyphs;
       glyphs.italic = run.synthetic_slant.has_value();
       glyphs.skew = run.synthetic_slant.value_or(0.0f);

@@ -22,7 +22,9 @@
 namespace ui {
 
 // A run as it was shaped, in logical order within its paragraph. Glyphs are in visual order; glyph x
-// values start at 0 at the run's left edge and y is the offset from the baseline (down).
+// values start at 0 at the run's left edge and y is the offset from the baseline (down). A run without
+// a font stands for something that is not text (an object inside a line, a break that shows nothing):
+// it breaks and moves with the text but is not drawn.
 struct ShapedRun {
   std::shared_ptr<const FontData> font;
   std::uint32_t face_index = 0;
@@ -31,6 +33,7 @@ struct ShapedRun {
   bool synthetic_bold = false;
   std::optional<float> synthetic_slant;  // degrees
   std::uint8_t level = 0;                // bidi embedding level; odd is right to left
+  std::uint32_t span = 0;                // the styled span it came from; 0 for text of one style
   std::uint32_t text_start = 0;          // bytes into the whole text
   std::uint32_t text_end = 0;
   std::vector<draw::PlacedGlyph> glyphs;
@@ -39,6 +42,7 @@ struct ShapedRun {
   float ascent = 0;                          // the font's line metrics at this size
   float descent = 0;
   float line_gap = 0;
+  float baseline_shift = 0;  // points, up: the run's glyphs stand this far above the line's baseline
 };
 
 // The shaped runs of every paragraph of a text, shared by a text and its wrapped copies.
@@ -66,6 +70,9 @@ struct ShapedParagraphs {
     float line_gap = 0;
   };
   std::vector<Paragraph> paragraphs;
+  // Byte offsets where a line must end inside a paragraph (after a line separator kept in the text),
+  // ascending.
+  std::vector<std::uint32_t> forced_breaks;
 };
 
 // Part of one run on one line: the clusters [first_cluster, first_cluster + cluster_count) of the run's
@@ -115,7 +122,7 @@ class ShapedText final : public draw::GlyphSource {
 
   draw::TypeIdentity type_identity() const override { return kTypeIdentity; }
   // Runs line by line, each line's pieces left to right; the run's text is the whole text and its
-  // clusters' offsets point into it.
+  // clusters' offsets point into it. Runs without a font are left out.
   [[nodiscard]] std::expected<void, draw::RenderError> walk_runs(const draw::GlyphRunVisitor& visit) const override;
 
   const TextKey& key() const { return key_; }

@@ -1,5 +1,5 @@
-// The canvas fonts the layout tests share: made once per test binary (the built-in faces are copied
-// into the collection), under the pinned fontconfig setup of the toolkit's text tests, which has none
+// The canvas fonts the layout tests share: made once per test binary (the built-in faces are viewed
+// where the program holds them), under the pinned fontconfig setup of the toolkit's text tests, which has none
 // of the four substituted families, so every built-in face is registered.
 #pragma once
 

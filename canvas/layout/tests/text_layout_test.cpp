@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "canvas/layout/tests/layout_fixture.hpp"
 
@@ -122,6 +123,58 @@ TEST(TextLayout, AChangeOfStyleInsideAWordIsNoPlaceToBreakOrEndTheWord) {
   EXPECT_EQ(next.focus.offset, 11u);
 }
 
+// The glyphs of each cluster, by the cluster's first byte.
+std::map<std::uint32_t, std::vector<std::uint32_t>> cluster_glyphs(const TextLayout& layout) {
+  std::map<std::uint32_t, std::vector<std::uint32_t>> out;
+  for (const ui::ShapedRun& run : layout.layout->shaped().shaped().runs) {
+    std::size_t glyph = 0;
+    for (const draw::GlyphCluster& cluster : run.clusters) {
+      for (std::uint32_t g = 0; g < cluster.glyph_count; ++g) out[cluster.text_start].push_back(run.glyphs[glyph++].id);
+    }
+  }
+  return out;
+}
+
+TEST(TextLayout, LettersJoinAcrossAChangeOfStyle) {
+  // Arabic "marhaban" with its fourth letter red, and then bold: the letters keep the forms they take
+  // in one run.
+  const std::string arabic = "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7";
+  onestore::Format red = font("Calibri", 12);
+  red.color = 0x0000FFu;
+  onestore::Format bold = font("Calibri", 12);
+  bold.bold = true;
+  const onestore::Format calibri = font("Calibri", 12);
+  const auto joined = cluster_glyphs(lay_out(plain(arabic, calibri)));
+  for (const onestore::Format& other : {red, bold}) {
+    const TextLayout styled =
+        lay_out(runs({{arabic.substr(0, 6), calibri}, {arabic.substr(6, 2), other}, {arabic.substr(8), calibri}}));
+    EXPECT_EQ(cluster_glyphs(styled), joined);
+    const auto& shaped_runs = styled.layout->shaped().shaped().runs;
+    ASSERT_EQ(shaped_runs.size(), 3u);
+    for (std::uint32_t r = 0; r < 3; ++r) EXPECT_EQ(styled.layout->styles()[r].input_run, r);
+  }
+  // Apart, the fourth letter starts a word and takes another form: what the comparison above would show.
+  EXPECT_NE(cluster_glyphs(lay_out(plain(arabic.substr(0, 6) + "\n" + arabic.substr(6), calibri))).at(7), joined.at(6));
+}
+
+TEST(TextLayout, KerningIsOff) {
+  // Carlito kerns "To" and "AV"; the canvas sets each letter at its own advance.
+  for (const char* pair : {"To", "AV"}) {
+    const auto advance = [](std::string text) {
+      return lay_out(plain(std::move(text), font("Calibri", 20))).layout->shaped().lines()[0].advance;
+    };
+    EXPECT_FLOAT_EQ(advance(pair), advance(std::string(1, pair[0])) + advance(std::string(1, pair[1]))) << pair;
+  }
+}
+
+TEST(TextLayout, AVerticalTabAndALineSeparatorEndALineInsideTheParagraph) {
+  const TextLayout layout = lay_out(plain("one\vtwo\xe2\x80\xa8three", font("Calibri", 11)));
+  ASSERT_EQ(layout.lines.size(), 3u);
+  EXPECT_EQ(layout.lines[0].end, 4u);
+  EXPECT_EQ(layout.lines[1].end, 10u);
+  expect_well_formed(layout);
+}
+
 TEST(TextLayout, HardBreaksEndLinesAndATrailingOneLeavesAnEmptyLine) {
   const TextLayout layout = lay_out(plain("one\ntwo\n", font("Calibri", 11)));
   ASSERT_EQ(layout.lines.size(), 3u);
@@ -156,8 +209,18 @@ TEST(TextLayout, SuperscriptAndSubscriptShrinkAndShiftTheirRuns) {
     const auto& run = styled->shaped->runs[1];
     EXPECT_FLOAT_EQ(run.size, c.size) << c.name;
     EXPECT_FLOAT_EQ(styled->styles[1].brush.shift, c.shift) << c.name;
-    // Its glyphs sit above (or below) the baseline by the shift.
-    EXPECT_NEAR(run.glyphs[0].y - styled->shaped->runs[0].glyphs[0].y, -c.shift, 1e-4) << c.name;
+    EXPECT_FLOAT_EQ(run.baseline_shift, c.shift) << c.name;
+    // Its glyphs are drawn above (or below) the baseline by the shift.
+    const auto laid =
+        canvas::lay_out_text(shared_fonts(), runs({{"x", font("Calibri", 12)}, {"2", c.format}}), {}, 1000);
+    ASSERT_TRUE(laid) << c.name;
+    std::vector<float> ys;
+    ASSERT_TRUE(laid->layout->walk_runs([&](const draw::GlyphRun& drawn) -> std::expected<void, draw::RenderError> {
+      ys.push_back(drawn.glyphs[0].y);
+      return {};
+    }));
+    ASSERT_EQ(ys.size(), 2u) << c.name;
+    EXPECT_NEAR(ys[1] - ys[0], -c.shift, 1e-4) << c.name;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,40 @@ TEST(TextCache, EntriesLeaveAtTheEndOfTheSecondFrameWithoutUse) {
   const std::uint64_t shaped = ui::text_shape_count(text);
   EXPECT_NE(shape(text, "Asked in frame 10", 13), old);
   EXPECT_EQ(ui::text_shape_count(text), shaped + 1);
+}
+
+TEST(TextCache, StyledTextsAreKeptByEveryFieldAndLeaveLikeLabels) {
+  ui::TextContext text = ui::new_text_context();
+  ui::TextStyle regular;
+  regular.size = 13;
+  ui::TextStyle bold = regular;
+  bold.bold = true;
+  const ui::TextStyle styles[] = {regular, bold};
+  const ui::StyledSpan spans[] = {{2, 0}, {4, 1}};
+  const ui::StyledSpan other_spans[] = {{1, 0}, {4, 1}};
+  const ui::FontFeature no_kerning[] = {{ui::font_feature_tag("kern"), 0}};
+  const ui::StyledText styled{"abcd", styles, spans, {}, std::nullopt};
+  const auto first = ui::ui_shape_styled_text(text, styled, 1);
+  EXPECT_EQ(ui::ui_shape_styled_text(text, styled, 1), first);
+  EXPECT_EQ(ui::text_shape_count(text), 1u);
+  EXPECT_EQ(ui::text_cache_size(text), 1u);
+  const ui::StyledText others[] = {
+      {"abce", styles, spans, {}, std::nullopt},
+      {"abcd", std::span(styles).first(1), spans, {}, std::nullopt},
+      {"abcd", styles, other_spans, {}, std::nullopt},
+      {"abcd", styles, spans, no_kerning, std::nullopt},
+      {"abcd", styles, spans, {}, false},
+  };
+  for (const ui::StyledText& other : others) EXPECT_NE(ui::ui_shape_styled_text(text, other, 1), first);
+  EXPECT_EQ(ui::text_cache_size(text), 6u);
+  EXPECT_NE(ui::ui_shape_styled_text(text, styled), first) << "not cached without a frame";
+
+  ui::ui_shape_styled_text(text, styled, 2);
+  ui::evict_stale_text(text, 3);
+  EXPECT_EQ(ui::text_cache_size(text), 1u) << "only the one used in frame 2 is left";
+  EXPECT_EQ(ui::ui_shape_styled_text(text, styled, 3), first);
+  ASSERT_TRUE(ui::ui_register_font(text, read_font(ui_text_testing::kDejaVuSans), "Quill Sans").has_value());
+  EXPECT_EQ(ui::text_cache_size(text), 0u);
 }
 
 TEST(FontRegistration, EmptiesTheCacheAndServesTheFamily) {
@@ -170,6 +205,60 @@ TEST(FontRegistration, DataThatDoesNotParseIsRefused) {
   EXPECT_EQ(shape(text, "Kept"), held);
   // The family was never registered: its text falls back to the default families.
   EXPECT_NE(ui_text_testing::family_at(*shape(text, "Broken", 1, 13.0f, false, false, "Broken"), 0), "Broken");
+}
+
+TEST(FontRegistration, LifelongBytesAreHeldWhereTheyAre) {
+  // Bytes the program keeps until it ends, as read-only data linked into it is kept.
+  static const ui::FontBytes lifelong = read_font(ui_text_testing::kDejaVuSans);
+  ui::TextContext text = ui::new_text_context();
+  const std::span<const std::uint8_t> bytes(*lifelong);
+  const auto added = ui::ui_register_font(text, ui::FontView::lifelong(bytes), "Quill Sans");
+  ASSERT_TRUE(added.has_value());
+  EXPECT_EQ(*added, 1u);
+  const ui::ClusterBox* q = ui_text_testing::cluster_at(*shape(text, "Quill", 1, 13.0f, false, false, "Quill Sans"), 0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->font->family(), "Quill Sans");
+  EXPECT_EQ(q->font->bytes().data(), bytes.data()) << "not copied";
+  EXPECT_EQ(q->font->bytes().size(), bytes.size());
+  EXPECT_EQ(lifelong.use_count(), 1) << "nothing owned";
+  // An empty view is refused like empty owned bytes.
+  EXPECT_EQ(ui::ui_register_font(text, ui::FontView::lifelong({}), "Broken").error().kind, ui::FontErrorKind::Empty);
+}
+
+TEST(FontRegistration, RemovedFacesNoLongerServe) {
+  ui::TextContext text = ui::new_text_context();
+  const ui::FontBytes regular = read_font(ui_text_testing::kDejaVuSans);
+  const ui::FontBytes bold = read_font(ui_text_testing::kDejaVuSansBold);
+  ASSERT_TRUE(ui::ui_register_font(text, regular, "Quill Sans").has_value());
+  ASSERT_TRUE(ui::ui_register_font(text, bold, "Quill Sans").has_value());
+  const ui::ShapedTextHandle before = shape(text, "Styled", 1, 13.0f, true, false, "Quill Sans");
+  ASSERT_FALSE(ui_text_testing::runs_of(*before).at(0).bold) << "the bold face serves";
+
+  // Equal bytes elsewhere are not the registered ones.
+  const ui::FontBytes copy = read_font(ui_text_testing::kDejaVuSansBold);
+  EXPECT_EQ(ui::ui_unregister_font(text, *copy), 0u);
+  EXPECT_EQ(ui::text_cache_size(text), 1u);
+
+  EXPECT_EQ(ui::ui_unregister_font(text, *bold), 1u);
+  EXPECT_EQ(ui::text_cache_size(text), 0u);
+  EXPECT_FALSE(ui_text_testing::runs_of(*before).empty()) << "a text shaped before still draws";
+  const auto after = ui_text_testing::runs_of(*shape(text, "Styled", 1, 13.0f, true, false, "Quill Sans"));
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].family, "Quill Sans");
+  EXPECT_TRUE(after[0].bold) << "the regular face is emboldened";
+  EXPECT_EQ(ui::ui_unregister_font(text, *bold), 0u);
+
+  EXPECT_EQ(ui::ui_unregister_font(text, *regular), 1u);
+  EXPECT_NE(ui_text_testing::family_at(*shape(text, "Styled", 1, 13.0f, false, false, "Quill Sans"), 0), "Quill Sans");
+}
+
+TEST(SystemFonts, FamiliesAreAskedOfFontconfig) {
+  // The pinned setup of the tests has Noto and DejaVu.
+  const struct {
+    const char* family;
+    bool found;
+  } cases[] = {{"DejaVu Sans", true}, {"Noto Sans Arabic", true}, {"Calibri", false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(ui::system_has_font_family(c.family), c.found) << c.family;
 }
 
 TEST(FontFiles, LetGoAfter128ShapingsWithoutUse) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,241 @@ TEST(Wrap, SpaceEndingALineStaysAtItsEnd) {
   // Unwrapped, the same space stays between the Arabic words.
   const ui::ClusterBox* inside = cluster_at(*shaped, static_cast<std::uint32_t>(3 + kArabic.size()));
   EXPECT_LT(inside->x + inside->advance, shaped->width() - 1.0f);
+}
+
+// "ab", an object of 20 points standing for U+FFFC, "cd": one paragraph assembled from two shaped texts,
+// as a caller with objects inside its lines builds it.
+ui::ShapedParagraphs with_object(ui::TextContext& text, float object_width) {
+  ui::ShapedParagraphs out;
+  out.text = "ab\xEF\xBF\xBC" "cd";
+  out.runs.push_back(shape(text, "ab")->shaped().runs.at(0));
+  ui::ShapedRun object;
+  object.text_start = 2;
+  object.text_end = 5;
+  object.glyphs.push_back({0, 0, 0});
+  object.advances.push_back(object_width);
+  object.clusters.push_back({2, 5, 1});
+  out.runs.push_back(std::move(object));
+  ui::ShapedRun cd = shape(text, "cd")->shaped().runs.at(0);
+  cd.text_start += 5;
+  cd.text_end += 5;
+  for (draw::GlyphCluster& c : cd.clusters) {
+    c.text_start += 5;
+    c.text_end += 5;
+  }
+  out.runs.push_back(std::move(cd));
+  out.breaks = {2, 5};
+  out.paragraphs.push_back({0, 7, 0, 3, false});
+  return out;
+}
+
+std::vector<std::string> line_texts(const ui::ShapedParagraphs& shaped, const ui::LineLayout& layout) {
+  std::vector<std::string> out;
+  for (const ui::TextLine& line : layout.lines) {
+    out.push_back(shaped.text.substr(line.text_start, line.text_end - line.text_start));
+  }
+  return out;
+}
+
+TEST(LineBreaking, ForcedBreaksEndLinesInsideAParagraph) {
+  ui::TextContext text = ui::new_text_context();
+  const float wide = std::numeric_limits<float>::max();
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> forced;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"none", {}, {"ab cd"}},
+      {"after the space", {3}, {"ab ", "cd"}},
+      {"inside a word", {1}, {"a", "b cd"}},
+      {"two", {1, 4}, {"a", "b c", "d"}},
+      {"at the paragraph's end", {5}, {"ab cd"}},
+  };
+  for (const auto& c : cases) {
+    ui::ShapedParagraphs paragraphs = shape(text, "ab cd")->shaped();
+    paragraphs.forced_breaks = c.forced;
+    EXPECT_EQ(line_texts(paragraphs, ui::lay_out_lines(paragraphs, wide, ui::kAlignStart, wide)), c.lines) << c.name;
+  }
+}
+
+TEST(LineBreaking, AnObjectBreaksAndMovesWithTheTextButIsNotDrawn) {
+  ui::TextContext text = ui::new_text_context();
+  const auto paragraphs = std::make_shared<const ui::ShapedParagraphs>(with_object(text, 20));
+  const float ab = shape(text, "ab")->width();
+  const float cd = shape(text, "cd")->width();
+  const ui::LineLayout one = ui::lay_out_lines(*paragraphs, 1000, ui::kAlignStart, 1000);
+  ASSERT_EQ(one.lines.size(), 1u);
+  ASSERT_EQ(one.lines[0].pieces.size(), 3u);
+  EXPECT_FLOAT_EQ(one.lines[0].pieces[1].x, ab);
+  EXPECT_FLOAT_EQ(one.lines[0].advance, ab + 20 + cd);
+
+  // Too narrow for all of it: the line breaks after the object, at its break chance.
+  ui::LineLayout two = ui::lay_out_lines(*paragraphs, ab + 20 + 0.5f, ui::kAlignStart, ab + 20 + 0.5f);
+  EXPECT_EQ(line_texts(*paragraphs, two), (std::vector<std::string>{"ab\xEF\xBF\xBC", "cd"}));
+
+  // The walk gives the two runs of text only, each glyph where its line puts it.
+  const ui::ShapedText shaped(paragraphs, std::move(one.lines), ui::TextKey{}, one.width, one.height);
+  const auto runs = ui_text_testing::runs_of(shaped);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text_start, 0u);
+  EXPECT_EQ(runs[1].text_start, 5u);
+  EXPECT_FLOAT_EQ(runs[1].glyphs.front().x, ab + 20);
+}
+
+TEST(LineBreaking, LinesAlignToTheBoxByTheParagraphsDirection) {
+  ui::TextContext text = ui::new_text_context();
+  const ui::ShapedTextHandle latin = shape(text, "Hello world");
+  const ui::ShapedTextHandle arabic = shape(text, cat({kArabic, " ", kArabic}));
+  const float hello = shape(text, "Hello")->width();
+  const float space = shape(text, " ")->width();
+  const float box = 400;
+  const float latin_width = latin->width() - 1.0f;
+  const float arabic_width = arabic->width() - 1.0f;
+  const struct {
+    const char* name;
+    const ui::ShapedText* shaped;
+    float max_width;
+    std::uint8_t alignment;
+    float first_x;  // the first line's left edge, trailing white space included
+  } cases[] = {
+      {"start, left to right", latin.get(), latin_width, ui::kAlignStart, 0},
+      {"centre, left to right", latin.get(), latin_width, ui::kAlignCentre, (box - hello) / 2},
+      {"end, left to right", latin.get(), latin_width, ui::kAlignEnd, box - hello},
+      {"other values align to the start", latin.get(), latin_width, 3, 0},
+      // Right to left, the first line's trailing space stands at its left end and hangs past the content.
+      {"start, right to left", arabic.get(), arabic_width, ui::kAlignStart,
+       box - shape(text, kArabic)->width() - space},
+      {"end, right to left", arabic.get(), arabic_width, ui::kAlignEnd, -space},
+  };
+  for (const auto& c : cases) {
+    const ui::LineLayout layout = ui::lay_out_lines(c.shaped->shaped(), c.max_width, c.alignment, box);
+    ASSERT_EQ(layout.lines.size(), 2u) << c.name;
+    EXPECT_NEAR(layout.lines[0].x, c.first_x, 1e-3) << c.name;
+    EXPECT_EQ(layout.width, box) << c.name;
+  }
+}
+
+// Glyph ids in text order of clusters, one list per cluster.
+std::vector<std::vector<std::uint32_t>> glyphs_by_cluster(const ui::ShapedParagraphs& shaped) {
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> clusters;
+  for (const ui::ShapedRun& run : shaped.runs) {
+    std::size_t glyph = 0;
+    for (const draw::GlyphCluster& cluster : run.clusters) {
+      clusters.push_back({cluster.text_start, {}});
+      for (std::uint32_t g = 0; g < cluster.glyph_count; ++g) clusters.back().second.push_back(run.glyphs[glyph++].id);
+    }
+  }
+  std::sort(clusters.begin(), clusters.end());
+  std::vector<std::vector<std::uint32_t>> out;
+  for (auto& [start, ids] : clusters) out.push_back(std::move(ids));
+  return out;
+}
+
+ui::TextStyle style(std::vector<std::string> families, float size, bool bold = false) {
+  ui::TextStyle out;
+  out.families = std::move(families);
+  out.size = size;
+  out.bold = bold;
+  return out;
+}
+
+TEST(StyledText, EachSpanTakesItsStyleAndTagsItsRuns) {
+  ui::TextContext text = ui::new_text_context();
+  const ui::TextStyle styles[] = {style({"DejaVu Sans"}, 10), style({"No Such Family", "DejaVu Serif"}, 20, true)};
+  const struct {
+    const char* name;
+    std::vector<ui::StyledSpan> spans;
+    std::vector<std::uint32_t> run_spans;
+    std::vector<std::string> families;
+    std::vector<float> sizes;
+  } cases[] = {
+      {"two spans", {{2, 0}, {4, 1}}, {0, 1}, {"DejaVu Sans", "DejaVu Serif"}, {10, 20}},
+      {"past the last span, the first", {{2, 1}}, {0}, {"DejaVu Serif"}, {20}},
+      {"no spans, the first style", {}, {0}, {"DejaVu Sans"}, {10}},
+      {"a style that is not there, the first", {{4, 7}}, {0}, {"DejaVu Sans"}, {10}},
+  };
+  for (const auto& c : cases) {
+    const auto shaped = ui::ui_shape_styled_text(text, {"abcd", styles, c.spans, {}, std::nullopt});
+    std::vector<std::uint32_t> run_spans;
+    std::vector<std::string> families;
+    std::vector<float> sizes;
+    for (const ui::ShapedRun& run : shaped->runs) {
+      run_spans.push_back(run.span);
+      families.push_back(run.font->family());
+      sizes.push_back(run.size);
+      EXPECT_FALSE(run.synthetic_bold) << c.name << ": DejaVu Serif has a bold face";
+    }
+    EXPECT_EQ(run_spans, c.run_spans) << c.name;
+    EXPECT_EQ(families, c.families) << c.name;
+    EXPECT_EQ(sizes, c.sizes) << c.name;
+  }
+}
+
+TEST(StyledText, LettersJoinAndWordsGoOnAcrossSpans) {
+  ui::TextContext text = ui::new_text_context();
+  const ui::TextStyle styles[] = {style({}, 13), style({}, 13, true)};
+  // Arabic "marhaban" with its fourth letter (bytes 6 to 8) in a span of its own.
+  const ui::StyledSpan spans[] = {{6, 0}, {8, 1}, {10, 0}};
+  const auto styled = ui::ui_shape_styled_text(text, {kArabic, styles, spans, {}, std::nullopt});
+  EXPECT_EQ(styled->runs.size(), 3u);
+  const auto bold = ui::ui_shape_styled_text(text, {kArabic, std::span(styles).subspan(1), {}, {}, std::nullopt});
+  const std::vector<std::vector<std::uint32_t>> plain = glyphs_by_cluster(shape(text, kArabic)->shaped());
+  EXPECT_EQ(glyphs_by_cluster(*styled)[3], glyphs_by_cluster(*bold)[3]) << "the medial form";
+  EXPECT_EQ(glyphs_by_cluster(*styled)[2], plain[2]) << "the letter before joins it";
+  EXPECT_NE(glyphs_by_cluster(shape(text, kArabic.substr(6))->shaped())[0], glyphs_by_cluster(*bold)[3])
+      << "alone it takes another form";
+
+  // A change of style inside a word is no line-break chance and no word boundary.
+  const ui::StyledSpan word_spans[] = {{2, 0}, {4, 1}, {9, 0}};
+  const auto words = ui::ui_shape_styled_text(text, {"abcd efg", styles, word_spans, {}, std::nullopt});
+  EXPECT_EQ(words->breaks, (std::vector<std::uint32_t>{0, 5, 8}));
+  std::vector<std::uint32_t> boundaries;
+  for (const auto& w : words->words) boundaries.push_back(w.offset);
+  EXPECT_EQ(boundaries, (std::vector<std::uint32_t>{0, 4, 5, 8}));
+}
+
+TEST(StyledText, ASpaceLeavingARightToLeftWordTakesTheFaceOfTheTextAfterIt) {
+  ui::TextContext text = ui::new_text_context();
+  const std::string content = cat({kArabic, " back"});
+  const auto family_of = [](const ui::ShapedParagraphs& shaped, std::uint32_t at) {
+    for (const ui::ShapedRun& run : shaped.runs) {
+      if (run.text_start <= at && at < run.text_end) return run.font->family();
+    }
+    return std::string("(none)");
+  };
+  // DejaVu Serif has no Arabic letters.
+  const ui::TextStyle styles[] = {style({"DejaVu Serif"}, 13)};
+  const auto styled = ui::ui_shape_styled_text(text, {content, styles, {}, {}, false});
+  EXPECT_EQ(family_of(*styled, 10), family_of(*styled, 11));
+  EXPECT_NE(family_of(*styled, 10), family_of(*styled, 0));
+  // A text of one style keeps the face before a common character whatever its direction.
+  const ui::ShapedParagraphs& one_style = shape(text, content, 1, 13.0f, false, false, "DejaVu Serif")->shaped();
+  EXPECT_EQ(family_of(one_style, 10), family_of(one_style, 0));
+}
+
+TEST(StyledText, FeaturesAndDirectionApplyToTheWholeText) {
+  ui::TextContext text = ui::new_text_context();
+  const ui::TextStyle styles[] = {style({"DejaVu Sans"}, 20)};
+  const ui::FontFeature no_kerning[] = {{ui::font_feature_tag("kern"), 0}};
+  const auto width = [](const ui::ShapedParagraphs& shaped) {
+    float sum = 0;
+    for (const ui::ShapedRun& run : shaped.runs) {
+      for (float advance : run.advances) sum += advance;
+    }
+    return sum;
+  };
+  const auto kerned = ui::ui_shape_styled_text(text, {"AVAV", styles, {}, {}, std::nullopt});
+  const auto unkerned = ui::ui_shape_styled_text(text, {"AVAV", styles, {}, no_kerning, std::nullopt});
+  const auto apart = ui::ui_shape_styled_text(text, {"A", styles, {}, {}, std::nullopt});
+  const auto v = ui::ui_shape_styled_text(text, {"V", styles, {}, {}, std::nullopt});
+  EXPECT_LT(width(*kerned), width(*unkerned));
+  EXPECT_FLOAT_EQ(width(*unkerned), 2 * (width(*apart) + width(*v)));
+
+  EXPECT_FALSE(ui::ui_shape_styled_text(text, {"abc", styles, {}, {}, std::nullopt})->paragraphs[0].right_to_left);
+  const auto given = ui::ui_shape_styled_text(text, {"abc", styles, {}, {}, true});
+  EXPECT_TRUE(given->paragraphs[0].right_to_left);
+  EXPECT_EQ(given->runs[0].level, 2) << "left-to-right text inside a right-to-left paragraph";
+  EXPECT_EQ(ui::ui_shape_styled_text(text, {kArabic, styles, {}, {}, false})->runs[0].level, 1);
 }
 
 TEST(Fallback, EachClusterFromAFaceThatCoversIt) {
