@@ -81,7 +81,8 @@ TEST_P(WorkerOnShare, PublishesOverItsOwnConnection) {
   const std::uint64_t edit = submit(0);
   EXPECT_EQ(events_until("published " + std::to_string(edit)).back(), "published " + std::to_string(edit));
   EXPECT_EQ(texts(), (std::vector<std::string>{"One body", "typed 0"}));
-  EXPECT_EQ(worker_connections(), 1);
+  // Eventually: a connection an earlier test of this process dropped may still be closing.
+  EXPECT_TRUE(testing::eventually([&] { return worker_connections() == 1; }));
   EXPECT_TRUE(stop());
   EXPECT_TRUE(testing::eventually([&] { return worker_connections() == 0; }));
 }
@@ -92,7 +93,8 @@ TEST_P(WorkerOnShare, WorkingOfflineClosesTheConnectionAndAPassNowConnectsOnce) 
   worker_.emplace(std::move(*handle));
   const std::uint64_t first = submit(0);
   EXPECT_EQ(events_until("published " + std::to_string(first)).back(), "published " + std::to_string(first));
-  EXPECT_EQ(worker_connections(), 1);
+  // Eventually: a connection an earlier test of this process dropped may still be closing.
+  EXPECT_TRUE(testing::eventually([&] { return worker_connections() == 1; }));
 
   set_worker_offline(shared(), true);
   EXPECT_TRUE(testing::eventually([&] { return worker_connections() == 0; }));
