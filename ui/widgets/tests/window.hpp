@@ -21,6 +21,7 @@ struct Window {
   UiContext ctx = ui_new(theme_dark(), std::chrono::milliseconds(400));
   Instant now = Clock::now();
   WindowSize size{400, 300};
+  float scale = 1;
   FocusNavigation navigation;
   std::function<void(Window&)> declare = [](Window&) {};
 
@@ -31,7 +32,7 @@ struct Window {
 
   void frame(std::chrono::milliseconds step = std::chrono::milliseconds(16)) {
     now += step;
-    ui_begin_frame(ctx, size, now, 1, &navigation);
+    ui_begin_frame(ctx, size, now, scale, &navigation);
     declare(*this);
     ui_end_frame(ctx);
   }
