@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "draw/render/tests/test_renderer.hpp"
 #include "ui/access/role.hpp"
+#include "ui/shell/tests/test_window.hpp"
+#include "ui/tests/drawn_frame.hpp"
 #include "ui/ui.hpp"
-#include "ui/widgets/tests/window.hpp"
 
 namespace ui {
 namespace {
 namespace widget_frame_test {
 
 using namespace std::chrono_literals;
-using widget_testing::Window;
+using Window = testing::TestWindow;
 
 constexpr float kPaneWidth = 360, kPaneHeight = 400;
 constexpr float kTabHeight = 28;
@@ -205,14 +205,6 @@ void drive(Window& w, State state) {
   settle(w);
 }
 
-// The frame as the renderer's layers at `scale`: one layer a batch (the frame has no surfaces).
-std::vector<draw::RenderLayer> layers_of(const UiContext& ctx, float scale) {
-  std::vector<draw::RenderLayer> layers;
-  for (RenderBatch& batch : ui_batches(ctx))
-    if (auto* primitives = std::get_if<PrimitiveBatch>(&batch)) layers.push_back(ui_batch_to_layer(std::move(*primitives), scale));
-  return layers;
-}
-
 // Copies `pane` into `into` with its top-left corner at (x, y).
 void place(draw::testing::Image& into, const draw::testing::Image& pane, std::uint32_t x, std::uint32_t y) {
   for (std::uint32_t row = 0; row < pane.height; ++row) {
@@ -246,9 +238,7 @@ TEST(WidgetFrame, FourStatesDrawnDarkAndLightAtTwoScales) {
       w.scale = c.scale;
       w.declare = [&](Window& win) { scene.declare(win); };
       drive(w, states[i]);
-      const std::vector<draw::RenderLayer> layers = layers_of(w.ctx, c.scale);
-      const Rgba clear = w.ctx.theme.background;
-      const auto drawn = draw::testing::draw_frame(layers, {pane_width, pane_height}, {clear.r, clear.g, clear.b, 1});
+      const auto drawn = testing::draw_ui_frame(w.ctx, w.size, c.scale);
       ASSERT_TRUE(drawn.result) << c.name << ": " << drawn.result.error();
       place(frame, drawn.image, static_cast<std::uint32_t>(i % 2) * pane_width,
             static_cast<std::uint32_t>(i / 2) * pane_height);
