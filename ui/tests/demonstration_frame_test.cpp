@@ -1,8 +1,6 @@
 // A demonstration frame declared through the toolkit and drawn by the renderer headless, dark and
 // light, at scales 1, 1.5 and 2: rows and columns of buttons, labels in Latin, Arabic and CJK, a
-// scrolled column, a popup half-way through its opening motion and a keyboard focus ring. The text,
-// icon and path primitives wait for the renderer's atlas, so the reference images show no text and no
-// focus ring until it draws them.
+// scrolled column, a popup half-way through its opening motion and a keyboard focus ring.
 #include <gtest/gtest.h>
 
 #include <string>

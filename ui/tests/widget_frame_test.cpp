@@ -20,7 +20,6 @@ namespace ui {
 namespace {
 namespace widget_frame_test {
 
-using namespace std::chrono_literals;
 using Window = testing::TestWindow;
 
 constexpr float kPaneWidth = 360, kPaneHeight = 400;
@@ -205,6 +204,29 @@ void drive(Window& w, State state) {
   settle(w);
 }
 
+// Whether the input reached `state`, so that a picture that differs is not a widget left unopened.
+void expect_reached(Window& w, State state) {
+  switch (state) {
+    case State::FieldSelection: {
+      EXPECT_EQ(w.ctx.focused, kField);
+      const TextSelection& selection = ui_node_state(w.ctx, kField).edit.selection;
+      EXPECT_EQ(selection.anchor.offset, 28u);  // "Notes for the weekly meeting"
+      EXPECT_EQ(selection.focus.offset, 14u);   // before "weekly"
+      break;
+    }
+    case State::MenuWithSubMenu:
+      EXPECT_TRUE(ui_popup_is_open(w.ctx, kSubMenu));
+      EXPECT_EQ(ui_popup_entry(w.ctx, kSubMenu)->highlighted, 1u);
+      break;
+    case State::FilteredList:
+      EXPECT_EQ(ui_popup_query(w.ctx, kPages), "note");
+      break;
+    case State::TablePicker:
+      EXPECT_EQ(ui_popup_entry(w.ctx, kPicker)->highlighted, 23u);
+      break;
+  }
+}
+
 // Copies `pane` into `into` with its top-left corner at (x, y).
 void place(draw::testing::Image& into, const draw::testing::Image& pane, std::uint32_t x, std::uint32_t y) {
   for (std::uint32_t row = 0; row < pane.height; ++row) {
@@ -238,8 +260,11 @@ TEST(WidgetFrame, FourStatesDrawnDarkAndLightAtTwoScales) {
       w.scale = c.scale;
       w.declare = [&](Window& win) { scene.declare(win); };
       drive(w, states[i]);
+      expect_reached(w, states[i]);
       const auto drawn = testing::draw_ui_frame(w.ctx, w.size, c.scale);
       ASSERT_TRUE(drawn.result) << c.name << ": " << drawn.result.error();
+      ASSERT_EQ(drawn.image.width, pane_width);
+      ASSERT_EQ(drawn.image.height, pane_height);
       place(frame, drawn.image, static_cast<std::uint32_t>(i % 2) * pane_width,
             static_cast<std::uint32_t>(i / 2) * pane_height);
     }
