@@ -2,7 +2,8 @@
 // a user gives, drawn headless by the renderer dark and light at scales 1 and 2. Every state has the
 // tab strip scrolled by the wheel; then the text field focused with two words selected by keys, the
 // Insert menu with its Table sub-menu open and a row of it hovered, the page list filtering "note"
-// over 500 rows, and the table picker hovered at 4x3.
+// over 500 rows, scrolled by the wheel a row and a half with a row hovered, and the table picker
+// hovered at 4x3.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -158,8 +159,9 @@ Point centre_of(const Window& w, Id id) {
   return centre(r.value_or(Rect{}));
 }
 
-void settle(Window& w) {
-  for (int i = 0; i < 40; ++i) w.frame();
+// Long enough for popups to open and eased values to arrive (a 30 ms half-life).
+void settle(Window& w, int frames = 40) {
+  for (int i = 0; i < frames; ++i) w.frame();
 }
 
 // The window in `state`, reached by the pointer and the keys.
@@ -192,6 +194,14 @@ void drive(Window& w, State state) {
     case State::FilteredList: {
       w.click(centre_of(w, tool("Go to page")));
       w.type("note");
+      // The wheel over the rows scrolls a row and a half, so rows stand cut at both edges; the
+      // pointer then moves onto a row.
+      const Point rows = centre_of(w, ui_id_with(kPages, "rows"));
+      w.move(rows);
+      ui_push_event(w.ctx, event::Wheel{0, -33});
+      w.frame();
+      settle(w, 20);
+      w.move({rows.x, rows.y + 3});
       break;
     }
     case State::TablePicker: {
@@ -201,7 +211,8 @@ void drive(Window& w, State state) {
       break;
     }
   }
-  settle(w);
+  // Short enough that the query field's caret, restarted by the typing, is still solid.
+  settle(w, 20);
 }
 
 // Whether the input reached `state`, so that a picture that differs is not a widget left unopened.
@@ -220,6 +231,7 @@ void expect_reached(Window& w, State state) {
       break;
     case State::FilteredList:
       EXPECT_EQ(ui_popup_query(w.ctx, kPages), "note");
+      EXPECT_DOUBLE_EQ(w.ctx.list_scrolls.at(ui_id_with(kPages, "rows")).current, 33);
       break;
     case State::TablePicker:
       EXPECT_EQ(ui_popup_entry(w.ctx, kPicker)->highlighted, 23u);
