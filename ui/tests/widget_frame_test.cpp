@@ -1,9 +1,9 @@
 // The widgets' demonstration frame: one window in four states side by side, each reached by the input
 // a user gives, drawn headless by the renderer dark and light at scales 1 and 2. Every state has the
-// tab strip scrolled by the wheel; then the text field focused with two words selected by keys, the
-// Insert menu with its Table sub-menu open and a row of it hovered, the page list filtering "note"
-// over 500 rows, scrolled by the wheel a row and a half with a row hovered, and the table picker
-// hovered at 4x3.
+// tab strip scrolled by the wheel; then the text field focused with two words selected by keys and
+// the pointer resting on a button until its tooltip shows; the Insert menu with its Table sub-menu
+// open and a row of it hovered; the page list filtering "note" over 500 rows, scrolled by the wheel a
+// row and a half with a row hovered; and the table picker hovered at 4x3.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,7 +23,7 @@ namespace widget_frame_test {
 
 using Window = testing::TestWindow;
 
-constexpr float kPaneWidth = 360, kPaneHeight = 400;
+constexpr float kPaneWidth = 360, kPaneHeight = 440;
 constexpr float kTabHeight = 28;
 // A few pixels whose coverage is an exact tie may round either way.
 constexpr std::size_t kAllowedPixels = 60;
@@ -88,17 +88,6 @@ struct Scene {
     (void)ui_tab_strip(ctx, kTabs, tabs, 1, std::nullopt, TabDrag{}, kTabHeight, page_colours, theme.background);
     ui_pop(ctx);
 
-    NodeStyle toolbar;
-    toolbar.width = SizeSpec::fit_children();
-    toolbar.height = SizeSpec::fit_children();
-    toolbar.direction = kDirectionRow;
-    toolbar.gap = 6;
-    ui_add_node(ctx, kToolbar, toolbar);
-    const bool insert = tool_button(ctx, "Insert");
-    const bool table = tool_button(ctx, "Table");
-    const bool go_to = tool_button(ctx, "Go to page");
-    ui_pop(ctx);
-
     NodeStyle field;
     field.width = SizeSpec::fixed(300);
     field.height = SizeSpec::fixed(26);
@@ -107,6 +96,18 @@ struct Scene {
     field.background = theme.background_tone1;
     field.border_color = theme.border;
     (void)ui_text_field(ctx, kField, title, "Page title", field);
+
+    NodeStyle toolbar;
+    toolbar.width = SizeSpec::fit_children();
+    toolbar.height = SizeSpec::fit_children();
+    toolbar.direction = kDirectionRow;
+    toolbar.gap = 6;
+    ui_add_node(ctx, kToolbar, toolbar);
+    const bool insert = tool_button(ctx, "Insert");
+    ui_tooltip(ctx, "Insert", "Alt+N", "Pictures, tables, links and the date.");
+    const bool table = tool_button(ctx, "Table");
+    const bool go_to = tool_button(ctx, "Go to page");
+    ui_pop(ctx);
     ui_pop(ctx);  // page
 
     if (insert) ui_open_popup(ctx, kMenu);
@@ -180,7 +181,9 @@ void drive(Window& w, State state) {
       w.press(NamedKey::End);
       w.press(NamedKey::ArrowLeft, kModifierControl | kModifierShift);
       w.press(NamedKey::ArrowLeft, kModifierControl | kModifierShift);
-      w.move({kPaneWidth - 20, kPaneHeight - 20});
+      // The pointer rests on Insert until its tooltip has shown and faded in.
+      w.move(centre_of(w, tool("Insert")));
+      settle(w);
       break;
     }
     case State::MenuWithSubMenu: {
