@@ -1,16 +1,13 @@
 // A demonstration frame declared through the toolkit and drawn by the renderer headless, dark and
 // light, at scales 1, 1.5 and 2: rows and columns of buttons, labels in Latin, Arabic and CJK, a
-// scrolled column, a popup half-way through its opening motion and a keyboard focus ring. The text,
-// icon and path primitives wait for the renderer's atlas, so the reference images show no text and no
-// focus ring until it draws them.
+// scrolled column, a popup half-way through its opening motion and a keyboard focus ring.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
-#include "draw/render/tests/test_renderer.hpp"
 #include "ui/shell/tests/test_window.hpp"
+#include "ui/tests/drawn_frame.hpp"
 #include "ui/ui.hpp"
 
 namespace ui {
@@ -134,15 +131,6 @@ void declare(testing::TestWindow& w, bool open_popup) {
   }
 }
 
-// The frame as the renderer's layers at `scale`: one layer a batch (the frame has no surfaces).
-std::vector<draw::RenderLayer> layers_of(const UiContext& ctx, float scale) {
-  std::vector<draw::RenderLayer> layers;
-  for (RenderBatch& batch : ui_batches(ctx)) {
-    if (auto* primitives = std::get_if<PrimitiveBatch>(&batch)) layers.push_back(ui_batch_to_layer(std::move(*primitives), scale));
-  }
-  return layers;
-}
-
 TEST(DemonstrationFrame, DrawnDarkAndLightAtThreeScales) {
   struct Case {
     const char* name;
@@ -172,11 +160,7 @@ TEST(DemonstrationFrame, DrawnDarkAndLightAtThreeScales) {
     ASSERT_EQ(w.ctx.layers.size(), 1u) << c.name;
     ASSERT_TRUE(w.ctx.animating) << c.name;
 
-    const std::vector<draw::RenderLayer> layers = layers_of(w.ctx, c.scale);
-    const draw::TargetSize size{static_cast<std::uint32_t>(std::lround(kWidth * c.scale)),
-                                static_cast<std::uint32_t>(std::lround(kHeight * c.scale))};
-    const Rgba clear = w.ctx.theme.background;
-    const auto drawn = draw::testing::draw_frame(layers, size, {clear.r, clear.g, clear.b, 1});
+    const auto drawn = testing::draw_ui_frame(w.ctx, {kWidth, kHeight}, c.scale);
     ASSERT_TRUE(drawn.result) << c.name << ": " << drawn.result.error();
     // Beside the draw library's references, in testdata/ui.
     EXPECT_TRUE(draw::testing::matches_reference(c.name, drawn.image, kAllowedPixels, "../ui")) << c.name;

@@ -24,7 +24,7 @@ struct Filter {
   explicit Filter(std::vector<std::string> l)
       : labels(std::move(l)),
         items(items_of(labels)),
-        window([this](widget_testing::Window& w) {
+        window([this](ui::testing::TestWindow& w) {
           if (!ui_popup_is_open(w.ctx, window.popup)) return;
           const FilterMode modes[] = {{"", items}};
           chosen = ui_filter_list(w.ctx, window.popup, access_role::Menu, {placement_kind::Below, {10, 10, 60, 30}},
@@ -95,7 +95,7 @@ TEST(FilterList, ARuleShowsOnlyWhileUnfiltered) {
 TEST(FilterList, ADropDownsQueryFieldLiesOverItsAnchor) {
   const std::vector<std::string> labels = {"Arial", "Calibri"};
   const std::vector<MenuItem> items = items_of(labels);
-  PopupWindow p([&](widget_testing::Window& w) {
+  PopupWindow p([&](ui::testing::TestWindow& w) {
     if (!ui_popup_is_open(w.ctx, ui_id_with(kRootId, "popup"))) return;
     const FilterMode modes[] = {{"", items}};
     (void)ui_filter_list(w.ctx, ui_id_with(kRootId, "popup"), access_role::Menu,
@@ -185,7 +185,7 @@ TEST(FilterList, ModesByPrefix) {
   const std::vector<MenuItem> commands = items_of(command_labels);
   const std::vector<MenuItem> pages = items_of(page_labels);
   std::optional<FilterChoice> chosen;
-  const auto show = [&](widget_testing::Window& w) {
+  const auto show = [&](ui::testing::TestWindow& w) {
     if (!ui_popup_is_open(w.ctx, ui_id_with(kRootId, "popup"))) return;
     const FilterMode modes[] = {{">", commands}, {"", pages}};
     chosen = ui_filter_list(w.ctx, ui_id_with(kRootId, "popup"), access_role::Dialog, {placement_kind::Centered, {}},
@@ -216,7 +216,7 @@ TEST(FilterList, ChoosingInASubMenuClosesTheChainAndRestoresTheFocus) {
   const std::vector<MenuItem> sub_items = items_of(sub_labels);
   std::optional<FilterChoice> chosen;
   int frame = 0;
-  widget_testing::Window w([&](widget_testing::Window& win) {
+  ui::testing::TestWindow w([&](ui::testing::TestWindow& win) {
     NodeStyle style;
     style.width = SizeSpec::fixed(60);
     style.height = SizeSpec::fixed(20);
@@ -263,7 +263,7 @@ TEST(FilterList, OpeningWithAQueryLeavesTheCaretAfterIt) {
   const std::vector<MenuItem> items = items_of(labels);
   const Id popup = ui_id_with(kRootId, "palette");
   bool opened = false;
-  widget_testing::Window w([&](widget_testing::Window& win) {
+  ui::testing::TestWindow w([&](ui::testing::TestWindow& win) {
     if (!opened) {
       ui_open_filter_popup(win.ctx, popup, ">");
       opened = true;
@@ -288,7 +288,7 @@ TEST(Palette, WidthByWindow) {
   const std::vector<MenuItem> items = items_of(labels);
   for (const Case& c : cases) {
     PopupWindow p(
-        [&](widget_testing::Window& w) {
+        [&](ui::testing::TestWindow& w) {
           const FilterMode modes[] = {{"", items}};
           (void)ui_palette(w.ctx, ui_id_with(kRootId, "popup"), modes, "Search");
         },
@@ -303,7 +303,7 @@ TEST(Palette, ASecondaryClickOpensTheRowsActionsAndControlKNeedsAHighlight) {
   const std::vector<std::string> labels = {"One", "Two", "Three"};
   const std::vector<MenuItem> items = items_of(labels);
   PaletteOutcome outcome;
-  PopupWindow p([&](widget_testing::Window& w) {
+  PopupWindow p([&](ui::testing::TestWindow& w) {
     const FilterMode modes[] = {{"", items}};
     outcome = ui_palette(w.ctx, ui_id_with(kRootId, "popup"), modes, "Search");
   });

@@ -15,7 +15,7 @@ using namespace ui;
 using namespace ui::popup_testing;
 
 float width_of(std::vector<MenuItem> items, Placement placement) {
-  widget_testing::Window w;
+  ui::testing::TestWindow w;
   ui_begin_frame(w.ctx, w.size, w.now, 1);
   const float width = menu_width(w.ctx, placement, items);
   ui_end_frame(w.ctx);
@@ -23,7 +23,7 @@ float width_of(std::vector<MenuItem> items, Placement placement) {
 }
 
 float text_width(std::string_view text) {
-  widget_testing::Window w;
+  ui::testing::TestWindow w;
   return ui_text_width(w.ctx, text).width;
 }
 
@@ -68,7 +68,7 @@ struct Menu {
   PopupWindow window;
 
   Menu()
-      : window([this](widget_testing::Window& w) {
+      : window([this](ui::testing::TestWindow& w) {
           chosen = ui_menu_popup(w.ctx, window.popup, {placement_kind::Below, {20, 20, 80, 40}}, items);
         }) {}
   const UiNode* part(std::size_t item, std::string_view key) const {
@@ -142,11 +142,11 @@ TEST(MenuRows, ShortcutsAndSubMenuMarks) {
 }
 
 TEST(MenuPopup, NotOpenDeclaresNothing) {
-  widget_testing::Window w;
+  ui::testing::TestWindow w;
   const std::vector<std::string> labels = {"One"};
   const std::vector<MenuItem> items = items_of(labels);
   std::optional<std::size_t> chosen = 7;
-  w.declare = [&](widget_testing::Window& win) {
+  w.declare = [&](ui::testing::TestWindow& win) {
     chosen = ui_menu_popup(win.ctx, ui_id_with(kRootId, "menu"), {placement_kind::Below, {}}, items);
   };
   w.frame();

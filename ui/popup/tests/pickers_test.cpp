@@ -19,7 +19,7 @@ struct TablePicker {
   std::optional<GridSize> chosen;
   PopupWindow window;
   TablePicker()
-      : window([this](widget_testing::Window& w) {
+      : window([this](ui::testing::TestWindow& w) {
           chosen = ui_table_picker(w.ctx, window.popup, {placement_kind::Below, {10, 10, 40, 30}}, kTable);
         }) {}
   std::string heading() const {
@@ -112,7 +112,7 @@ struct SwatchGrid {
   PopupWindow window;
   SwatchGrid()
       : swatches(20, Swatch{{0, 0, 1, 1}, "Blue"}),
-        window([this](widget_testing::Window& w) {
+        window([this](ui::testing::TestWindow& w) {
           outcome = ui_swatch_grid(w.ctx, window.popup, {placement_kind::Below, {10, 10, 40, 30}}, "Automatic",
                                    swatches, 10);
         }) {}

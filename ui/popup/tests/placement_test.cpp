@@ -6,14 +6,14 @@
 
 #include "ui/access/role.hpp"
 #include "ui/lib/popup.hpp"
-#include "ui/widgets/tests/window.hpp"
+#include "ui/shell/tests/test_window.hpp"
 
 namespace {
 namespace placement_test {
 
 using namespace ui;
 using namespace std::chrono_literals;
-using widget_testing::Window;
+using Window = ui::testing::TestWindow;
 
 // The rectangle of an open popup's panel `width` × `height` placed as given.
 Rect placed(const Placement& placement, WindowSize size, float width, float height) {

@@ -9,20 +9,20 @@
 
 #include "ui/lib/popup.hpp"
 #include "ui/popup/rows.hpp"
-#include "ui/widgets/tests/window.hpp"
+#include "ui/shell/tests/test_window.hpp"
 
 namespace ui::popup_testing {
 
 struct PopupWindow {
   Id popup = ui_id_with(kRootId, "popup");
   bool open_first = true;
-  std::function<void(widget_testing::Window&)> show;
-  widget_testing::Window window;
+  std::function<void(ui::testing::TestWindow&)> show;
+  ui::testing::TestWindow window;
 
-  explicit PopupWindow(std::function<void(widget_testing::Window&)> s, WindowSize size = {400, 600})
+  explicit PopupWindow(std::function<void(ui::testing::TestWindow&)> s, WindowSize size = {400, 600})
       : show(std::move(s)) {
     window.size = size;
-    window.declare = [this](widget_testing::Window& w) {
+    window.declare = [this](ui::testing::TestWindow& w) {
       if (open_first) {
         ui_open_popup(w.ctx, popup);
         open_first = false;

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "ui/popup/menu_row.hpp"
-#include "ui/widgets/tests/window.hpp"
+#include "ui/shell/tests/test_window.hpp"
 
 namespace {
 namespace scrolled_list_test {
 
 using namespace ui;
 using namespace std::chrono_literals;
-using widget_testing::Window;
+using Window = ui::testing::TestWindow;
 
 constexpr float kRow = 22;
 constexpr float kViewport = 264;  // 12 rows

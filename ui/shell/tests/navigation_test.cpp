@@ -53,7 +53,7 @@ TEST(FocusNavigation, TabWalksTheButtonsAndWraps) {
   };
   // From nothing to a, on to c and round to a; Shift+Tab back from a to c.
   for (const Step s : {Step{false, a}, Step{false, b}, Step{false, c}, Step{false, a}, Step{true, c}, Step{true, b}}) {
-    w.press(NamedKey::Tab, s.shift);
+    w.press(NamedKey::Tab, s.shift ? kModifierShift : 0u);
     EXPECT_EQ(w.focused(), s.expected);
     EXPECT_TRUE(w.ctx.focus_visible);
   }
@@ -61,7 +61,7 @@ TEST(FocusNavigation, TabWalksTheButtonsAndWraps) {
 
 TEST(FocusNavigation, ShiftTabFromNothingTakesTheLast) {
   Window w(three_buttons);
-  w.press(NamedKey::Tab, true);
+  w.press(NamedKey::Tab, kModifierShift);
   EXPECT_EQ(w.focused(), w.id_of("c"));
 }
 
@@ -217,7 +217,7 @@ TEST(FocusNavigation, F6VisitsGroupsAndSurfacesAndEscapeComesBack) {
   w.press(NamedKey::F6);
   EXPECT_EQ(w.focused(), canvas);
   // Back on the toolbar, Escape returns to the surface and hides the ring.
-  w.press(NamedKey::F6, true);
+  w.press(NamedKey::F6, kModifierShift);
   EXPECT_EQ(w.focused(), pen);
   w.press(NamedKey::Escape);
   EXPECT_EQ(w.focused(), canvas);

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/widgets/tests/window.hpp"
+#include "ui/shell/tests/test_window.hpp"
 
 namespace {
 namespace key_chord_test {
 
 using namespace ui;
-using widget_testing::Window;
+using Window = ui::testing::TestWindow;
 
 TEST(KeyChordId, HashesParentNumberAndTagWithoutAnEndByte) {
   // An independent SipHash-1-3 over p's 8 bytes, 02 00 00 00 00 00 00 00 and 01.

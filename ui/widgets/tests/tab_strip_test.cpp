@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "ui/widgets/tests/window.hpp"
+#include "ui/shell/tests/test_window.hpp"
 
 namespace {
 namespace tab_strip_test {
 
 using namespace ui;
 using namespace std::chrono_literals;
-using widget_testing::Window;
+using Window = ui::testing::TestWindow;
 
 constexpr float kHeight = 28;
 

@@ -8,14 +8,14 @@
 
 #include "ui/access/access.hpp"
 #include "ui/access/role.hpp"
+#include "ui/shell/tests/test_window.hpp"
 #include "ui/text/selection.hpp"
-#include "ui/widgets/tests/window.hpp"
 
 namespace {
 namespace text_field_test {
 
 using namespace ui;
-using widget_testing::Window;
+using Window = ui::testing::TestWindow;
 
 constexpr float kPadding = 8;
 

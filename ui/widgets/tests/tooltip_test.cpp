@@ -7,14 +7,14 @@
 
 #include "ui/access/access.hpp"
 #include "ui/access/role.hpp"
-#include "ui/widgets/tests/window.hpp"
+#include "ui/shell/tests/test_window.hpp"
 
 namespace {
 namespace tooltip_test {
 
 using namespace ui;
 using namespace std::chrono_literals;
-using widget_testing::Window;
+using Window = ui::testing::TestWindow;
 
 // A row of two 40 × 30 buttons at the top left, or at `top`; each asks for its tooltip.
 struct Toolbar {

@@ -1,0 +1,31 @@
+// A context's last frame drawn headless by the renderer, for the demonstration frames.
+#pragma once
+
+#include <cmath>
+#include <variant>
+#include <vector>
+
+#include "draw/render/tests/test_renderer.hpp"
+#include "ui/lib/context.hpp"
+#include "ui/paint/batches.hpp"
+
+namespace ui::testing {
+
+// The frame as the renderer's layers at `scale`: one layer a batch (the frame has no surfaces).
+inline std::vector<draw::RenderLayer> frame_layers(const UiContext& ctx, float scale) {
+  std::vector<draw::RenderLayer> layers;
+  for (RenderBatch& batch : ui_batches(ctx))
+    if (auto* primitives = std::get_if<PrimitiveBatch>(&batch)) layers.push_back(ui_batch_to_layer(std::move(*primitives), scale));
+  return layers;
+}
+
+// The frame of a window `size` points large drawn at `scale` over the theme's background.
+inline draw::testing::DrawnFrame draw_ui_frame(const UiContext& ctx, WindowSize size, float scale) {
+  const std::vector<draw::RenderLayer> layers = frame_layers(ctx, scale);
+  const draw::TargetSize target{static_cast<std::uint32_t>(std::lround(size.width * scale)),
+                                static_cast<std::uint32_t>(std::lround(size.height * scale))};
+  const Rgba clear = ctx.theme.background;
+  return draw::testing::draw_frame(layers, target, {clear.r, clear.g, clear.b, 1});
+}
+
+}  // namespace ui::testing
