@@ -1,5 +1,8 @@
 # Quillmere: `make run` builds and runs the program on the sample stores; `make test` runs every test.
-JOBS ?= $(shell nproc)
+# One job a core, but no more than the free memory holds: a sanitizer compile of a unity batch takes up
+# to 1.5 GB, and a machine that swaps or kills compilers is slower than one that waits.
+JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemAvailable/ {print int($$2 / 1600000)}' /proc/meminfo); \
+          [ "$$m" -ge 1 ] || m=1; [ "$$m" -lt "$$n" ] && n=$$m; echo $$n)
 GENERATOR := -G Ninja
 
 RELEASE_DIR := build/release
