@@ -15,4 +15,7 @@
 #include "canvas/document/validate.hpp"
 #include "canvas/document/walk.hpp"
 
+#include "canvas/layout/errors.hpp"
+#include "canvas/layout/fonts.hpp"
+#include "canvas/layout/text_layout.hpp"
 #include "draw/model/model.hpp"
