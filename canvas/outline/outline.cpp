@@ -6,6 +6,8 @@
 //   placement         place_sub_layout, align_tag_columns, place_object_at
 #include "canvas/outline/outline.hpp"
 
+#include "canvas/outline/walker.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -112,53 +114,12 @@ void centre_tags(std::optional<ObjectTags>& tags, float top, float bottom) {
   for (TagIcon& icon : tags->icons) icon.y = (top + bottom - icon.size) / 2;
 }
 
-// The walk's running state, as an element record keeps it.
-class Walker {
- public:
-  Walker(std::span<const float> indents, std::uint32_t depth, const WalkInputs& inputs, float width)
-      : indents_(indents), depth_(depth), inputs_(inputs), width_(width) {}
+}  // namespace outline_detail
 
-  std::expected<void, LayoutError> step(const onestore::PageParagraph& paragraph);
-  OutlineLayout finish(bool fixed_width) &&;
-
-  OutlineLayout layout;
-  double y = 0;
-  bool shown_any = false;
-  float previous_space_after = 0;
-  std::set<ExGuid> hidden;
-  std::vector<std::pair<std::uint32_t, std::optional<ListCounter>>> levels;
-
- private:
-  // What one shown paragraph gives the tail.
-  struct Placed {
-    float height = 0;
-    float right = -std::numeric_limits<float>::infinity();
-    float text_right = -std::numeric_limits<float>::infinity();
-    float space_before = 0;
-    float space_after = 0;
-    float record_height = 0;
-    std::optional<ListCounter> left;
-    bool text_with_content = false;
-    std::vector<float> item_positions;
-  };
-
-  std::expected<void, LayoutError> open_space(float space_before) {
-    if (shown_any) y += std::max(previous_space_after, space_before);
-    return {};
-  }
-  std::expected<Placed, LayoutError> text(const onestore::PageParagraph& paragraph, const onestore::TextObject& object,
-                                          const ListCounter* previous);
-  std::expected<Placed, LayoutError> block(const onestore::PageParagraph& paragraph);
-
-  std::span<const float> indents_;
-  std::uint32_t depth_;
-  const WalkInputs& inputs_;
-  float width_;
-};
-
-std::expected<Walker::Placed, LayoutError> Walker::text(const onestore::PageParagraph& paragraph,
+std::expected<OutlineWalker::Placed, LayoutError> OutlineWalker::text(const onestore::PageParagraph& paragraph,
                                                         const onestore::TextObject& object,
                                                         const ListCounter* previous) {
+  using namespace outline_detail;
   auto laid_out = paragraph_by(inputs_, paragraph, previous, indents_, width_);
   if (!laid_out) return std::unexpected(laid_out.error());
   Placed out;
@@ -168,7 +129,7 @@ std::expected<Walker::Placed, LayoutError> Walker::text(const onestore::PagePara
   if (!finite_non_negative(out.space_before) || !finite_non_negative(out.space_after)) {
     return std::unexpected(LayoutError::InvalidSpacing);
   }
-  (void)open_space(out.space_before);
+  open_space(out.space_before);
   ParagraphLayout& p = *laid_out;
   p.y = static_cast<float>(y);
   out.height = last_line_bottom(p.text_layout);
@@ -184,7 +145,8 @@ std::expected<Walker::Placed, LayoutError> Walker::text(const onestore::PagePara
   return out;
 }
 
-std::expected<Walker::Placed, LayoutError> Walker::block(const onestore::PageParagraph& paragraph) {
+std::expected<OutlineWalker::Placed, LayoutError> OutlineWalker::block(const onestore::PageParagraph& paragraph) {
+  using namespace outline_detail;
   auto indent = level_indent(indents_, paragraph.level);
   if (!indent) return std::unexpected(indent.error());
   const float x = *indent;
@@ -195,7 +157,7 @@ std::expected<Walker::Placed, LayoutError> Walker::block(const onestore::PagePar
   if (!finite_non_negative(out.space_before) || !finite_non_negative(out.space_after)) {
     return std::unexpected(LayoutError::InvalidSpacing);
   }
-  (void)open_space(out.space_before);
+  open_space(out.space_before);
   const float top = static_cast<float>(y);
 
   if (const auto* table = std::get_if<onestore::Table>(&paragraph.content)) {
@@ -297,7 +259,8 @@ std::expected<Walker::Placed, LayoutError> Walker::block(const onestore::PagePar
   return out;
 }
 
-std::expected<void, LayoutError> Walker::step(const onestore::PageParagraph& paragraph) {
+std::expected<void, LayoutError> OutlineWalker::step(const onestore::PageParagraph& paragraph) {
+  using namespace outline_detail;
   const bool is_hidden = paragraph.parent && hidden.contains(*paragraph.parent);
   if (is_hidden || paragraph.collapsed) hidden.insert(paragraph.id);
   const std::uint32_t level = paragraph.level;
@@ -348,7 +311,11 @@ std::expected<void, LayoutError> Walker::step(const onestore::PageParagraph& par
   return {};
 }
 
-OutlineLayout Walker::finish(bool fixed_width) && {
+OutlineWalker::OutlineWalker(std::span<const float> indents, std::uint32_t depth, const WalkInputs& inputs, float width)
+    : indents_(indents), depth_(depth), inputs_(inputs), width_(width) {}
+
+OutlineLayout OutlineWalker::finish(bool fixed_width) && {
+  using namespace outline_detail;
   layout.width = fixed_width ? width_ : layout.content_width;
   for (const TableLayout& table : layout.tables) {
     if (!table.cells.empty()) layout.width = std::max(layout.width, table.cells.back().right + kTableEdge);
@@ -358,8 +325,6 @@ OutlineLayout Walker::finish(bool fixed_width) && {
   return std::move(layout);
 }
 
-}  // namespace outline_detail
-
 // ---- the walk -----------------------------------------------------------------------------------------
 
 std::expected<OutlineLayout, LayoutError> walk_outline(const SplicedRuns& paragraphs, std::span<const float> indents,
@@ -367,7 +332,7 @@ std::expected<OutlineLayout, LayoutError> walk_outline(const SplicedRuns& paragr
                                                        const WalkInputs& inputs, float width) {
   if (!std::isfinite(width) || !(width > 0)) return std::unexpected(LayoutError::InvalidWidth);
   if (depth > outline_detail::kMaxDepth) return std::unexpected(LayoutError::UnsupportedContent);
-  outline_detail::Walker walker(indents, depth, inputs, width);
+  OutlineWalker walker(indents, depth, inputs, width);
   for (const auto& run : paragraphs) {
     for (const onestore::PageParagraph& paragraph : run) {
       auto stepped = walker.step(paragraph);
