@@ -144,7 +144,7 @@ TEST(Relayout, EqualsAFullLayoutShapingOnlyWhatChanged) {
     return DocumentSplice{{p}, container::Top{}, at, at + 1, {}};
   };
   const auto typed = [](PageParagraph& p) {
-    std::get<onestore::TextObject>(p.content).text.text += " and a good many more words so that the line wraps";
+    std::get<onestore::TextObject>(p.content).text.text += " and a good many more words so that the line wraps at least once, even in the widest of paragraphs";
     std::get<onestore::TextObject>(p.content).text.spans.back().end =
         std::get<onestore::TextObject>(p.content).text.text.size();
   };
