@@ -519,6 +519,11 @@ void place_sub_layout(OutlineLayout& target, OutlineLayout moved, float dx, floa
 
 void align_tag_columns(OutlineLayout& layout) {
   using namespace outline_detail;
+  const bool tagged = std::any_of(layout.paragraphs.begin(), layout.paragraphs.end(),
+                                  [](const ParagraphLayout& p) { return !p.tags.empty(); }) ||
+                      std::any_of(layout.tables.begin(), layout.tables.end(), [](const TableLayout& t) { return t.tags.has_value(); }) ||
+                      std::any_of(layout.objects.begin(), layout.objects.end(), [](const ObjectLayout& o) { return o.tags.has_value(); });
+  if (!tagged) return;
   std::map<std::optional<ExGuid>, float> leftmost;
   for (const ParagraphLayout& p : layout.paragraphs) {
     if (p.markers.empty()) continue;

@@ -34,6 +34,32 @@ float edit_relayout_width(const onestore::Layout& layout) {
   return 468.0f;
 }
 
+std::expected<OutlineLayout, LayoutError> lay_out_new_outline(std::span<const onestore::PageParagraph> paragraphs,
+                                                              const LayoutContext& context, float width) {
+  static const Definitions kNone;
+  static constexpr float kIndents[] = {18, 0, 27, 27};
+  const auto* only = paragraphs.size() == 1 ? text_object(paragraphs[0]) : nullptr;
+  const bool fixed = !(only && only->text.text.empty());
+  const WalkInputs inputs{context, kNone, {}};
+  return walk_outline(plain_runs(paragraphs), kIndents, fixed, 0, inputs, width);
+}
+
+float outline_width_for(const OutlineLayout& layout, float asked) {
+  for (const TableLayout& table : layout.tables) {
+    if (!table.cells.empty()) asked = std::max(asked, table.cells.back().right + 1.77f);
+  }
+  return asked;
+}
+
+std::expected<OutlineLayout, LayoutError> measure_spliced_outline(std::span<const onestore::PageParagraph> paragraphs,
+                                                                  const DocumentSplice& splice,
+                                                                  std::span<const float> indents,
+                                                                  const LayoutContext& context,
+                                                                  const Definitions& definitions) {
+  const WalkInputs inputs{context, definitions, {ParagraphStrategy::LayOut, nullptr, &splice}};
+  return walk_outline(spliced_paragraphs(paragraphs, container::Top{}, &splice), indents, false, 1, inputs, 65535);
+}
+
 std::expected<OutlineLayout, LayoutError> relayout_outline(OutlineLayout previous, const Relayout& change,
                                                            const LayoutContext& context,
                                                            const Definitions& definitions,
@@ -108,7 +134,8 @@ std::expected<OutlineLayout, LayoutError> relayout_outline(OutlineLayout previou
     }
     {
       std::uint32_t below = kNoLevel;
-      for (std::uint64_t i = first; i-- > 0;) {
+      // Nothing lies below level 1, so the scan ends there.
+      for (std::uint64_t i = first; i-- > 0 && below > 1;) {
         if (old[i].level < below) {
           below = old[i].level;
           walker.levels.emplace_back(old[i].level, previous.elements[i].list_state);

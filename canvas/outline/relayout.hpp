@@ -40,4 +40,19 @@ struct Relayout {
 // The walk's width for the edit relayout: the outline's reserved width, else its maximum, else 468.
 float edit_relayout_width(const onestore::Layout& layout);
 
+// An outline made of loose paragraphs the editor creates or pastes: indents [18, 0, 27, 27], no
+// definitions, the given width fixed unless the run is one text paragraph with an empty text.
+[[nodiscard]] std::expected<OutlineLayout, LayoutError> lay_out_new_outline(
+    std::span<const onestore::PageParagraph> paragraphs, const LayoutContext& context, float width);
+
+// The width an outline is set to when asked for `asked`: at least every table's last cell right edge
+// plus 1.77 in its current layout.
+float outline_width_for(const OutlineLayout& layout, float asked);
+
+// An outline measured as it would be with a splice applied (at the top level or in one cell), for
+// 65535 points so that no line wraps, at depth 1, its width not fixed.
+[[nodiscard]] std::expected<OutlineLayout, LayoutError> measure_spliced_outline(
+    std::span<const onestore::PageParagraph> paragraphs, const DocumentSplice& splice, std::span<const float> indents,
+    const LayoutContext& context, const Definitions& definitions);
+
 }  // namespace canvas

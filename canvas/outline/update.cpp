@@ -20,8 +20,13 @@ Counts counts_at(const OutlineLayout& layout, std::uint64_t record) {
   return {r.paragraphs_before, r.tables_before, r.objects_before};
 }
 
+// An edit that keeps the number of items assigns them in place, so the items after it stay where they are.
 template <class T>
 void replace_range(std::vector<T>& target, std::uint64_t from, std::uint64_t to, std::vector<T>&& with) {
+  if (with.size() == to - from) {
+    std::move(with.begin(), with.end(), target.begin() + static_cast<std::ptrdiff_t>(from));
+    return;
+  }
   auto first = target.begin() + static_cast<std::ptrdiff_t>(from);
   first = target.erase(first, target.begin() + static_cast<std::ptrdiff_t>(to));
   target.insert(first, std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));

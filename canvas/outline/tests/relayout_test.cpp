@@ -208,6 +208,32 @@ TEST(Relayout, ARevertThatWouldShapeFails) {
   EXPECT_EQ(relaid.error(), LayoutError::UnsupportedContent);
 }
 
+TEST(WalkVariants, ANewOutlineIsFixedUnlessItIsOneEmptyParagraph) {
+  Ids ids;
+  auto empty = lay_out_new_outline(one(text_paragraph(ids, "")), shared_context(), 300);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->width, 36);
+  auto typed = lay_out_new_outline(one(text_paragraph(ids, "x")), shared_context(), 300);
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(typed->width, 300);
+  EXPECT_EQ(typed->paragraphs[0].x, 0);  // indents [18, 0, 27, 27]: level 1 at 0
+}
+
+TEST(WalkVariants, ASplicedMeasureSeesTheSpliceAndNeverWraps) {
+  Ids ids;
+  const std::vector<PageParagraph> paragraphs = {text_paragraph(ids, "short")};
+  const DocumentSplice splice{{text_paragraph(ids, std::string(400, 'w'))}, container::Top{}, 0, 1, {}};
+  auto measured = measure_spliced_outline(paragraphs, splice, {}, shared_context(), {});
+  ASSERT_TRUE(measured);
+  ASSERT_EQ(measured->paragraphs.size(), 1u);
+  EXPECT_EQ(measured->paragraphs[0].text_layout.lines.size(), 1u);
+  EXPECT_GT(measured->content_width, 1000);
+  OutlineLayout with_table;
+  with_table.tables.push_back(TableLayout{{CellBox{0, 0, 156.36f, 10, 0, 0, {}}}, std::nullopt, {}, true});
+  EXPECT_FLOAT_EQ(outline_width_for(with_table, 100), 158.13f);
+  EXPECT_EQ(outline_width_for(with_table, 200), 200);
+}
+
 TEST(Relayout, ExtentAfterASplice) {
   OutlineLayout layout;
   for (float right : {100.0f, 300.0f, 50.0f}) {
