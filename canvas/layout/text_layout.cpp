@@ -111,7 +111,6 @@ Bidi bidi_of(std::string_view text) {
     UChar32 c = 0;
     U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), i, static_cast<std::int32_t>(text.size()), c);
     if (c < 0) c = 0xFFFD;
-    const std::size_t before = utf16.size();
     if (c > 0xFFFF) {
       utf16.push_back(U16_LEAD(c));
       utf16.push_back(U16_TRAIL(c));
@@ -119,7 +118,6 @@ Bidi bidi_of(std::string_view text) {
       utf16.push_back(static_cast<UChar>(c));
     }
     unit_bytes.resize(utf16.size(), static_cast<std::uint32_t>(start));
-    (void)before;
   }
   unit_bytes.push_back(static_cast<std::uint32_t>(text.size()));
   UErrorCode status = U_ZERO_ERROR;
@@ -200,7 +198,7 @@ struct Builder {
   }
 
   void add_text(std::uint32_t start, std::uint32_t end, std::uint8_t level, const InputStyle& input) {
-    // Spaces before the item let a line break there, as they do inside an item.
+    // Spaces before the segment let a line break there, as they do inside one.
     if (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) add_break(start);
     const ui::ShapedTextHandle shaped = ui::ui_shape_text(fonts.text, text.substr(start, end - start), input.bold,
                                                           input.italic, input.family, fonts.generation, input.size);
@@ -221,7 +219,17 @@ struct Builder {
       out.runs.push_back(std::move(run));
       styles.push_back(input.style);
     }
-    for (std::uint32_t b : item.breaks) add_break(start + b);
+    // The segment's own ends are no break chances of the paragraph: a change of style inside a word
+    // does not let the line break there.
+    const std::uint32_t length = end - start;
+    for (std::uint32_t b : item.breaks) {
+      if (b > 0 && b < length) add_break(start + b);
+    }
+    // A word that goes on across the change of style is one word.
+    if (item.words.size() > 1 && item.words[1].ends_word && !out.words.empty() && out.words.back().offset == start &&
+        out.words.back().ends_word) {
+      out.words.pop_back();
+    }
     for (const auto& word : item.words) {
       if (word.offset > 0) add_word(start + word.offset, word.ends_word);
     }
@@ -505,7 +513,6 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
     }
     return taken;
   };
-  while (next_box < order.size() && boxes[order[next_box]].index > all.size()) ++next_box;  // kept sorted: none
   std::size_t at = 0;
   while (at < all.size()) {
     if (const std::size_t taken = add_boxes_at(at); taken > 0) {
@@ -635,8 +642,8 @@ std::expected<TextLayout, LayoutError> lay_out_text(CanvasFonts& fonts, const Fo
   if (expected_start != all.size()) return std::unexpected(LayoutError::InvalidSourceRange);
 
   out.identity = next_layout_identity();
+  // The layout is no entry of the toolkit's cache, so its key names no text.
   ui::TextKey key;
-  key.text = std::string(all.substr(0, 0));
   auto shaped =
       std::make_shared<const ui::ShapedText>(styled->shaped, std::move(styled->lines), std::move(key), widest, y);
   out.layout = std::make_shared<const LaidOutText>(std::move(shaped), std::move(styled->styles));

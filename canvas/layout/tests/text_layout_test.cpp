@@ -104,6 +104,24 @@ TEST(TextLayout, WrappedLinesAreContiguousAndStack) {
   expect_well_formed(word);
 }
 
+TEST(TextLayout, AChangeOfStyleInsideAWordIsNoPlaceToBreakOrEndTheWord) {
+  onestore::Format bold = font("Calibri", 11);
+  bold.bold = true;
+  const canvas::FormattedText text =
+      runs({{"aaaaaa bb", font("Calibri", 11)}, {"c", bold}, {"d", font("Calibri", 11)}});
+  // Wide enough for "aaaaaa bb" and "bbcd", not for "aaaaaa bbc".
+  const float first = lay_out(plain("aaaaaa bb", font("Calibri", 11))).layout->shaped().lines()[0].advance;
+  const TextLayout layout = lay_out(text, first + 1);
+  ASSERT_EQ(layout.lines.size(), 2u);
+  EXPECT_EQ(layout.lines[0].end, 7u);
+  // The word motions see "bbcd" as one word.
+  const auto& words = layout.layout->shaped().shaped().words;
+  EXPECT_FALSE(std::any_of(words.begin(), words.end(), [](const auto& w) { return w.offset == 9 || w.offset == 10; }));
+  const auto next = ui::move_selection(layout.layout->shaped(), ui::collapsed_at({7, ui::Affinity::Downstream}),
+                                       ui::TextMotion::NextWord, false);
+  EXPECT_EQ(next.focus.offset, 11u);
+}
+
 TEST(TextLayout, HardBreaksEndLinesAndATrailingOneLeavesAnEmptyLine) {
   const TextLayout layout = lay_out(plain("one\ntwo\n", font("Calibri", 11)));
   ASSERT_EQ(layout.lines.size(), 3u);
@@ -218,6 +236,19 @@ TEST(TextLayout, InlineBoxesRaiseTheirLineAndAreReportedOnIt) {
   const auto after = canvas::text_layout_caret(layout, 23, false, 0);
   EXPECT_NEAR(after.x0 - before.x0, 30, 1e-3);
   EXPECT_NEAR(before.x0, placed.x, 1e-3);
+
+  // A line of nothing but a box is as tall as the box; a box where the text holds no mark covers nothing.
+  const TextLayout alone = lay_out(plain("\xEF\xBF\xBC", font("Calibri", 11)), 120, {{0, 10, 5, 2}});
+  ASSERT_EQ(alone.lines.size(), 1u);
+  EXPECT_FLOAT_EQ(alone.lines[0].height, 7);
+  EXPECT_EQ(alone.lines[0].end, 3u);
+  const TextLayout unmarked = lay_out(plain("ab", font("Calibri", 11)), 120, {{1, 10, 5, 2}});
+  ASSERT_EQ(unmarked.boxes.size(), 1u);
+  EXPECT_EQ(unmarked.lines.back().end, 2u);
+  // The box stands between the two letters.
+  const auto& box_line = unmarked.layout->shaped().lines()[0];
+  EXPECT_NEAR(box_line.advance, lay_out(plain("ab", font("Calibri", 11))).layout->shaped().lines()[0].advance + 10,
+              1e-3);
 }
 
 TEST(TextLayout, ALineOfOnlyAnEmojiIsAsTallAsMgInItsStyle) {
@@ -365,6 +396,15 @@ TEST(TextLayoutGeometry, AnUpstreamCaretAtTheEndOfAWrappedRightToLeftLineStandsA
   EXPECT_FLOAT_EQ(upstream.x1, last->x + 1);
   const auto downstream = canvas::text_layout_caret(layout, boundary, false, 1);
   EXPECT_FLOAT_EQ(downstream.y0, layout.lines[1].top);
+}
+
+TEST(TextLayoutGeometry, AnEmptyParagraphHasACaretAndAHitAtZero) {
+  const TextLayout layout = lay_out(plain("", font("Calibri", 11)));
+  const auto caret = canvas::text_layout_caret(layout, 0, false, 1);
+  EXPECT_FLOAT_EQ(caret.y0, 0);
+  EXPECT_FLOAT_EQ(caret.y1, layout.lines[0].height);
+  EXPECT_EQ(canvas::text_layout_hit(layout, 50, 5).offset, 0u);
+  EXPECT_TRUE(canvas::range_rectangles(layout, 0, 0).empty());
 }
 
 TEST(TextLayoutGeometry, HitsFindTheirLineByItsBand) {
