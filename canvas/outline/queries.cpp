@@ -309,4 +309,55 @@ void append_hex(std::span<const std::uint8_t> bytes, std::string& out) {
   }
 }
 
+EditResult<std::vector<std::string>> plain_texts(std::span<const FormattedText> texts) {
+  std::vector<std::string> out;
+  out.reserve(texts.size());
+  for (const FormattedText& text : texts) {
+    auto shown = onestore::format_text_range(text);
+    if (!shown) return std::unexpected(shown.error());
+    out.push_back(std::move(shown->text.text));
+  }
+  return out;
+}
+
+EditResult<std::vector<onestore::TableCell>> single_element_cells(std::span<const PageParagraph> elements,
+                                                                  std::span<const float> indents) {
+  std::vector<onestore::TableCell> out;
+  out.reserve(elements.size());
+  for (const PageParagraph& element : elements) {
+    auto id = onestore::new_ex_guid();
+    if (!id) return std::unexpected(id.error());
+    onestore::TableCell cell;
+    cell.id = *id;
+    cell.indents.assign(indents.begin(), indents.end());
+    cell.paragraphs.push_back(element);
+    out.push_back(std::move(cell));
+  }
+  return out;
+}
+
+void element_records_from_map(std::map<ExGuid, PageParagraph> elements, std::vector<ElementEntry>& out) {
+  for (auto& [id, element] : elements) out.push_back({id, std::move(element), false});
+}
+
+bool paragraph_list_matches(const PageParagraph& paragraph, const Definitions& definitions, ListKind wanted) {
+  if (paragraph.lists.empty()) return false;
+  const auto found = definitions.find(paragraph.lists.back());
+  if (found == definitions.end()) return false;
+  const auto* list = std::get_if<onestore::kind::List>(&found->second.kind);
+  if (!list) return false;
+  const bool numbered = list->format && list->format->find("\xEF\xBF\xBD") != std::string::npos;
+  return numbered == (wanted == ListKind::Numbered);
+}
+
+std::vector<std::pair<ExGuid, draw::Point>> outline_origins(std::span<const EditableOutlineView> outlines,
+                                                            draw::Point offset) {
+  std::vector<std::pair<ExGuid, draw::Point>> out;
+  for (const EditableOutlineView& outline : outlines) {
+    if (outline.title) continue;
+    out.emplace_back(outline.id, draw::Point{outline.x.value_or(0) + offset.x, outline.y.value_or(0) + offset.y});
+  }
+  return out;
+}
+
 }  // namespace canvas

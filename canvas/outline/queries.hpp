@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -120,5 +121,34 @@ bool any_other_paragraph_style(std::span<const PageParagraph* const> paragraphs,
 bool any_other_font(std::span<const onestore::Format* const> runs, std::string_view font);
 std::vector<FormattedText> formatted_texts_from(std::span<const std::string> texts, const onestore::Format& format);
 void append_hex(std::span<const std::uint8_t> bytes, std::string& out);
+// The plain text of each, or the first failure.
+[[nodiscard]] EditResult<std::vector<std::string>> plain_texts(std::span<const FormattedText> texts);
+// The value of each key by binary search in a table sorted by key; none when a key is missing.
+template <class V>
+std::optional<std::vector<V>> lookup_all_sorted(std::span<const std::uint64_t> keys,
+                                                std::span<const std::pair<std::uint64_t, V>> table) {
+  std::vector<V> out;
+  out.reserve(keys.size());
+  for (std::uint64_t key : keys) {
+    const auto at = std::lower_bound(table.begin(), table.end(), key,
+                                     [](const std::pair<std::uint64_t, V>& e, std::uint64_t k) { return e.first < k; });
+    if (at == table.end() || at->first != key) return std::nullopt;
+    out.push_back(at->second);
+  }
+  return out;
+}
+// One new cell per element, holding that element alone and its own copy of the indents.
+[[nodiscard]] EditResult<std::vector<onestore::TableCell>> single_element_cells(std::span<const PageParagraph> elements,
+                                                                                std::span<const float> indents);
+// One entry per element in key order, each flag cleared.
+void element_records_from_map(std::map<ExGuid, PageParagraph> elements, std::vector<ElementEntry>& out);
+
+// Whether the innermost list of a text paragraph is bulleted or numbered (a number format holds U+FFFD).
+enum class ListKind : std::uint8_t { Bulleted, Numbered };
+bool paragraph_list_matches(const PageParagraph& paragraph, const Definitions& definitions, ListKind wanted);
+
+// Each outline but the title's, with its stored position plus the offset.
+std::vector<std::pair<ExGuid, draw::Point>> outline_origins(std::span<const EditableOutlineView> outlines,
+                                                            draw::Point offset);
 
 }  // namespace canvas

@@ -161,5 +161,46 @@ TEST(EditorQueries, FormatUniformity) {
   EXPECT_TRUE(any_other_number_style(with_none, definitions, 1));
 }
 
+TEST(EditorQueries, Builders) {
+  Ids ids;
+  const std::vector<FormattedText> texts = {onestore::rich_text_with_format("one", {}),
+                                           onestore::rich_text_with_format("two", {})};
+  EXPECT_EQ(*plain_texts(texts), (std::vector<std::string>{"one", "two"}));
+  const std::vector<std::uint64_t> keys = {3, 1};
+  const std::vector<std::pair<std::uint64_t, char>> table = {{1, 'a'}, {3, 'c'}};
+  EXPECT_EQ(lookup_all_sorted<char>(keys, table), (std::vector<char>{'c', 'a'}));
+  const std::vector<std::uint64_t> missing = {2};
+  EXPECT_EQ(lookup_all_sorted<char>(missing, table), std::nullopt);
+  const std::vector<PageParagraph> elements = {text_paragraph(ids, "a"), text_paragraph(ids, "b")};
+  auto cells = single_element_cells(elements, std::vector<float>{0, 9});
+  ASSERT_TRUE(cells);
+  ASSERT_EQ(cells->size(), 2u);
+  EXPECT_NE((*cells)[0].id, (*cells)[1].id);
+  EXPECT_EQ((*cells)[1].paragraphs, std::vector<PageParagraph>{elements[1]});
+  EXPECT_EQ((*cells)[0].indents, (std::vector<float>{0, 9}));
+  std::vector<ElementEntry> entries;
+  element_records_from_map({{elements[1].id, elements[1]}, {elements[0].id, elements[0]}}, entries);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].id, elements[0].id);
+  EXPECT_FALSE(entries[0].flag);
+
+  Definitions definitions;
+  const ExGuid numbered = add_list(ids, definitions, kFffd + std::string(1, '\0'));
+  const ExGuid bulleted = add_list(ids, definitions, "*");
+  PageParagraph p = text_paragraph(ids, "x");
+  p.lists = {numbered, bulleted};
+  EXPECT_TRUE(paragraph_list_matches(p, definitions, ListKind::Bulleted));  // the innermost list
+  EXPECT_FALSE(paragraph_list_matches(p, definitions, ListKind::Numbered));
+  p.lists = {ids.next()};
+  EXPECT_FALSE(paragraph_list_matches(p, definitions, ListKind::Bulleted));
+
+  const std::vector<EditableOutlineView> outlines = {
+      {nullptr, nullptr, ids.next(), 10.0f, std::nullopt, std::nullopt, true},
+      {nullptr, nullptr, ids.next(), 10.0f, std::nullopt, std::nullopt, false}};
+  const auto origins = outline_origins(outlines, {1, 2});
+  ASSERT_EQ(origins.size(), 1u);
+  EXPECT_EQ(origins[0].second, (draw::Point{11, 2}));
+}
+
 }  // namespace outline_queries_test
 }  // namespace
