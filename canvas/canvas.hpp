@@ -4,7 +4,12 @@
 //
 //   document    the outline document (paragraphs numbered by element index, lookups, walks), its
 //               splices and their inverses, the builders of text replacement, joins and indentation,
-//               drawing extents and text from spans
+//               drawing extents and text from spans, copies of paragraphs and page objects
+//   layout      the canvas's errors, its fonts and substitutes, text laid out in lines
+//   outline     list numbers, symbol fonts, run restyling; paragraph, outline and table layout, layout
+//               reuse, partial layouts spliced in and the resumed walk after an edit; outline drawing
+//   date        the page's date and time block
+//   template    the pictures of a page template's art
 #pragma once
 
 #include "canvas/document/document.hpp"
@@ -12,10 +17,25 @@
 #include "canvas/document/extent.hpp"
 #include "canvas/document/spans.hpp"
 #include "canvas/document/splice.hpp"
+#include "canvas/document/copies.hpp"
 #include "canvas/document/validate.hpp"
 #include "canvas/document/walk.hpp"
 
 #include "canvas/layout/errors.hpp"
 #include "canvas/layout/fonts.hpp"
 #include "canvas/layout/text_layout.hpp"
+
+#include "canvas/outline/drawing.hpp"
+#include "canvas/outline/numbering.hpp"
+#include "canvas/outline/outline.hpp"
+#include "canvas/outline/paragraph.hpp"
+#include "canvas/outline/relayout.hpp"
+#include "canvas/outline/restyle.hpp"
+#include "canvas/outline/reuse.hpp"
+#include "canvas/outline/symbols.hpp"
+#include "canvas/outline/update.hpp"
+
+#include "canvas/date/date.hpp"
+#include "canvas/template/template_art.hpp"
+
 #include "draw/model/model.hpp"

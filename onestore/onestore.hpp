@@ -59,6 +59,7 @@
 #include "onestore/page/open.hpp"
 #include "onestore/page/page.hpp"
 #include "onestore/page/selection.hpp"
+#include "onestore/page/text/display.hpp"
 #include "onestore/page/text/text.hpp"
 #include "onestore/page/versions.hpp"
 

@@ -1,0 +1,174 @@
+#include "canvas/outline/drawing.hpp"
+
+#include <algorithm>
+
+namespace canvas {
+namespace drawing_detail {
+
+constexpr float kCull = 72.0f;
+constexpr float kClipLeft = 2.7f;
+constexpr float kClipRight = 4.62f;
+constexpr float kGridLine = 0.75f;
+constexpr float kGridRadius = 3.6f;
+constexpr float kDimmed = 0.45f;
+
+draw::LinearRgba linear_of(std::uint32_t packed) {
+  return draw::srgb8_to_linear(draw::packed_red(packed), draw::packed_green(packed), draw::packed_blue(packed));
+}
+
+float overflow(const std::vector<TagIcon>& tags) {
+  float sum = 0;
+  for (std::size_t i = 1; i < tags.size(); ++i) sum += tags[i].size;
+  return sum;
+}
+
+// The cell whose paragraph range holds the paragraph, the last table searched first.
+const CellBox* cell_holding(const OutlineLayout& layout, std::uint64_t paragraph) {
+  for (auto table = layout.tables.rbegin(); table != layout.tables.rend(); ++table) {
+    const auto& cells = table->cells;
+    const auto at = std::upper_bound(cells.begin(), cells.end(), paragraph,
+                                     [](std::uint64_t p, const CellBox& c) { return p < c.end_paragraph; });
+    if (at != cells.end() && at->first_paragraph <= paragraph && paragraph < at->end_paragraph) return &*at;
+  }
+  return nullptr;
+}
+
+// The rectangle moved by the origin and cut to the clip; none when nothing is left.
+std::optional<draw::Rectangle> placed(draw::Rectangle r, draw::Point origin, const std::optional<draw::Rectangle>& clip) {
+  r = {r.x0 + origin.x, r.y0 + origin.y, r.x1 + origin.x, r.y1 + origin.y};
+  if (clip) r = {std::max(r.x0, clip->x0), std::max(r.y0, clip->y0), std::min(r.x1, clip->x1), std::min(r.y1, clip->y1)};
+  if (!(r.x1 > r.x0) || !(r.y1 > r.y0)) return std::nullopt;
+  return r;
+}
+
+}  // namespace drawing_detail
+
+float tag_column_shift(const OutlineLayout& layout) {
+  float k = 0;
+  for (const ParagraphLayout& p : layout.paragraphs) k = std::max(k, drawing_detail::overflow(p.tags));
+  for (const TableLayout& t : layout.tables) {
+    if (t.tags) k = std::max(k, drawing_detail::overflow(t.tags->icons));
+  }
+  for (const ObjectLayout& o : layout.objects) {
+    if (o.tags) k = std::max(k, drawing_detail::overflow(o.tags->icons));
+  }
+  return -k;
+}
+
+void draw_tag_picture(const TagIcon& tag, std::vector<draw::RenderPrimitive>& out, draw::Point origin, float shift,
+                      const TagPictureSource& pictures) {
+  draw::primitive::Icon icon;
+  icon.layers = {pictures(tag)};
+  icon.position = {origin.x + shift + tag.x, origin.y + tag.y};
+  icon.colour = {1, 1, 1, tag.dimmed ? drawing_detail::kDimmed : 1.0f};
+  icon.size = tag.size;
+  out.emplace_back(std::move(icon));
+}
+
+void draw_object_tags(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
+                      const TagPictureSource& pictures) {
+  const float shift = tag_column_shift(layout);
+  for (const TableLayout& t : layout.tables) {
+    if (!t.tags) continue;
+    for (const TagIcon& tag : t.tags->icons) draw_tag_picture(tag, out, origin, shift, pictures);
+  }
+  for (const ObjectLayout& o : layout.objects) {
+    if (!o.tags) continue;
+    for (const TagIcon& tag : o.tags->icons) draw_tag_picture(tag, out, origin, shift, pictures);
+  }
+}
+
+void draw_table_grid(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
+                     const GridTransform& transform) {
+  using namespace drawing_detail;
+  const draw::LinearRgba grey = draw::srgb8_to_linear(163, 163, 163);
+  const float t = 1 - (grey.r + grey.g + grey.b) / 3;
+  const draw::LinearRgba colour{transform.scale.r * grey.r + transform.offset.r * t,
+                                transform.scale.g * grey.g + transform.offset.g * t,
+                                transform.scale.b * grey.b + transform.offset.b * t, grey.a};
+  const float half = kGridLine / 2;
+  for (const TableLayout& table : layout.tables) {
+    if (!table.borders || table.cells.empty()) continue;
+    const CellBox& first = table.cells.front();
+    const CellBox& last = table.cells.back();
+    draw::primitive::Box border;
+    border.style = draw::primitive::BoxStyle::Outline;
+    border.width = kGridLine;
+    border.rect = {origin.x + first.left - half, origin.y + first.top - half, origin.x + last.right + half,
+                   origin.y + last.bottom + half};
+    border.rx = border.ry = kGridRadius;
+    border.colour = colour;
+    out.emplace_back(border);
+    for (const CellBox& cell : table.cells) {
+      if (cell.right < last.right) {
+        out.emplace_back(draw::primitive::Rect{{origin.x + cell.right - half, origin.y + cell.top,
+                                                origin.x + cell.right + half, origin.y + cell.bottom},
+                                               colour});
+      }
+      if (cell.bottom < last.bottom) {
+        out.emplace_back(draw::primitive::Rect{{origin.x + cell.left, origin.y + cell.bottom - half,
+                                                origin.x + cell.right, origin.y + cell.bottom + half},
+                                               colour});
+      }
+    }
+  }
+}
+
+void draw_outline_highlights(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
+                             float visible_top, float visible_bottom, draw::LinearRgba page_background,
+                             draw::LinearRgba theme_highlight) {
+  using namespace drawing_detail;
+  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
+    const ParagraphLayout& p = layout.paragraphs[i];
+    const float top = p.y;
+    const float bottom = p.y + last_line_bottom(p.text_layout);
+    if (!(visible_top <= bottom + kCull && visible_bottom >= top - kCull)) continue;
+    std::optional<draw::Rectangle> clip;
+    if (const CellBox* cell = cell_holding(layout, i)) {
+      clip = draw::Rectangle{origin.x + cell->left - kClipLeft, origin.y + cell->top, origin.x + cell->right + kClipRight,
+                             origin.y + cell->bottom};
+    }
+    if (p.highlight) {
+      if (auto r = placed({0, top, layout.width, bottom}, origin, clip)) {
+        out.emplace_back(draw::primitive::Rect{*r, adapt_highlight_color(*p.highlight, page_background)});
+      }
+    }
+    if (!p.text_layout.layout) continue;
+    const auto& styles = p.text_layout.layout->styles();
+    const auto lines = p.text_layout.layout->shaped().lines();
+    for (std::size_t l = 0; l < lines.size() && l < p.text_layout.lines.size(); ++l) {
+      const TextLine& line = p.text_layout.lines[l];
+      for (const ui::LinePiece& piece : lines[l].pieces) {
+        if (piece.run >= styles.size() || !styles[piece.run].brush.highlight) continue;
+        const std::uint32_t packed = *styles[piece.run].brush.highlight;
+        const draw::Rectangle rect{p.x + piece.x, p.y + line.top, p.x + piece.x + piece.advance,
+                                   p.y + line.top + line.height};
+        if (auto r = placed(rect, origin, clip)) {
+          out.emplace_back(draw::primitive::Rect{*r, packed == 0 ? theme_highlight : linear_of(packed)});
+        }
+      }
+    }
+  }
+}
+
+float outline_content_right(const OutlineLayout& layout) {
+  float right = 0;
+  for (const TableLayout& t : layout.tables) {
+    if (!t.cells.empty()) right = std::max(right, t.cells.back().right + 1.77f);
+  }
+  for (const ParagraphLayout& p : layout.paragraphs) right = std::max(right, p.x + text_width(p.text_layout));
+  for (const ObjectLayout& o : layout.objects) right = std::max(right, o.box.right);
+  return right;
+}
+
+draw::LinearRgba adapt_highlight_color(std::uint32_t packed, draw::LinearRgba background) {
+  const draw::LinearRgba colour = drawing_detail::linear_of(packed);
+  const draw::OkLab lab = draw::linear_srgb_to_oklab(colour.r, colour.g, colour.b);
+  const draw::OkLab back = draw::linear_srgb_to_oklab(background.r, background.g, background.b);
+  const float d = 1 - lab.l;
+  const float l = back.l < 0.5f ? back.l + d : back.l - d;
+  const draw::LinearRgb out = draw::oklab_to_linear_srgb(l, lab.a, lab.b);
+  return {out.r, out.g, out.b, colour.a};
+}
+
+}  // namespace canvas

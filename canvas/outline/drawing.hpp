@@ -1,0 +1,46 @@
+// Outline drawing: a laid-out outline's background highlights, table grids and the note-tag pictures of
+// tables and objects as the drawing library's primitives, at the outline's origin on the page, with the
+// two measures the page drawing needs (the right edge of the content, the shift of the tag column).
+//
+// Tag column: K is the largest overflow (the sizes of a row's tags after its first) of any paragraph,
+// table or object; every tag is drawn K to the left of its laid-out x, so the longest row ends at its
+// bound.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "canvas/outline/outline.hpp"
+#include "draw/model/colour.hpp"
+#include "draw/model/frame.hpp"
+
+namespace canvas {
+
+// The SVG text of a tag's picture (its shape, ticked or not).
+using TagPictureSource = std::function<std::string(const TagIcon& tag)>;
+
+struct GridTransform {
+  draw::LinearRgb scale{1, 1, 1};
+  draw::LinearRgb offset{0, 0, 0};
+};
+
+void draw_outline_highlights(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
+                             float visible_top, float visible_bottom, draw::LinearRgba page_background,
+                             draw::LinearRgba theme_highlight);
+void draw_table_grid(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
+                     const GridTransform& transform);
+void draw_object_tags(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
+                      const TagPictureSource& pictures);
+// One tag picture with the outline's tag column shift; a paragraph's tags add its y to `origin`.
+void draw_tag_picture(const TagIcon& tag, std::vector<draw::RenderPrimitive>& out, draw::Point origin, float shift,
+                      const TagPictureSource& pictures);
+
+float outline_content_right(const OutlineLayout& layout);
+float tag_column_shift(const OutlineLayout& layout);
+
+// A highlight colour for a background: its OKLab lightness mirrored onto the background's side.
+draw::LinearRgba adapt_highlight_color(std::uint32_t packed, draw::LinearRgba background);
+
+}  // namespace canvas

@@ -1,0 +1,154 @@
+// Queries over laid-out outlines: which paragraphs are hidden, which laid-out paragraphs a range of
+// element indices has, the end of the nearest laid-out paragraph, the check-box tag under the pointer,
+// recordings (the play button beside a paragraph written during one, the paragraph reached during
+// playback) and the table column border under the pointer; and the editor's small format queries.
+//
+// The editor's outlines are read as `EditableOutlineView`s, in the editor's order (the active outline
+// in its edited state at its place).
+#pragma once
+
+#include <cstdint>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "canvas/document/document.hpp"
+#include "canvas/document/queries.hpp"
+#include "canvas/outline/outline.hpp"
+
+namespace canvas {
+
+struct EditableOutlineView {
+  const OutlineDocument* document = nullptr;
+  const OutlineLayout* layout = nullptr;
+  ExGuid id;
+  std::optional<float> x;
+  std::optional<float> y;
+  std::optional<float> min_width;
+  bool title = false;
+};
+
+// Each element with whether it hides its descendants: its record says it was not laid out, or it is
+// collapsed. Pairs stop at the shorter list.
+std::vector<std::pair<ExGuid, bool>> element_hidden_flags(const ParagraphRun& run, std::span<const ElementRecord> records);
+
+struct LaidOutParagraph {
+  std::uint64_t position = 0;  // in the layout's paragraphs
+  std::uint64_t element = 0;   // the element index
+  const ParagraphLayout* layout = nullptr;
+};
+// Text paragraphs with element indices in [low, high] matched in order to the laid-out paragraphs.
+std::vector<LaidOutParagraph> laid_out_paragraphs_in_range(const OutlineDocument& document, const OutlineLayout& layout,
+                                                           std::uint64_t low, std::uint64_t high);
+
+// From b - 1 down to a, the first text paragraph that is laid out: its index and its UTF-16 length.
+std::optional<std::pair<std::uint64_t, std::uint32_t>> previous_paragraph_end(const OutlineDocument& document,
+                                                                              const OutlineLayout& layout,
+                                                                              std::uint64_t a, std::uint64_t b);
+
+struct CheckboxHit {
+  float x = 0;
+  float y = 0;
+  ExGuid owner;
+  TagIcon tag;
+};
+std::optional<CheckboxHit> checkbox_tag_at(std::span<const TagIcon> tags, const ExGuid& owner, draw::Point origin,
+                                           const OutlineLayout& layout, draw::Point point);
+
+// --- Recordings and column borders ---
+
+struct PlayButton {
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+  onestore::Guid recording;
+  std::uint32_t start = 0;  // milliseconds
+  friend bool operator==(const PlayButton&, const PlayButton&) = default;
+};
+
+struct PlaybackParagraph {
+  std::uint32_t time = 0;
+  ExGuid paragraph;
+  friend bool operator==(const PlaybackParagraph&, const PlaybackParagraph&) = default;
+};
+
+struct ColumnBorder {
+  std::uint64_t column = 0;
+  ExGuid table;
+  float width = 0;
+  friend bool operator==(const ColumnBorder&, const ColumnBorder&) = default;
+};
+
+// An outline's frame: its laid-out size within its stored limits and the defaults 36, 72 and 468.
+std::pair<float, float> outline_bounds(const EditableOutlineView& outline);
+
+const onestore::Attachment* attachment_with_recording(std::span<const EditableOutlineView> outlines,
+                                                      const onestore::Guid& recording);
+// The page's objects first, then the outlines.
+const onestore::Attachment* find_recording(std::span<const onestore::PageObject> objects,
+                                           std::span<const EditableOutlineView> outlines,
+                                           const onestore::Guid& recording);
+std::optional<PlaybackParagraph> first_playback_paragraph(std::span<const EditableOutlineView> outlines,
+                                                          const onestore::Guid& recording, std::uint32_t position);
+std::optional<PlaybackParagraph> latest_playback_paragraph(std::span<const EditableOutlineView> outlines,
+                                                           const onestore::Guid& recording, std::uint32_t position,
+                                                           std::optional<PlaybackParagraph> answer);
+std::optional<PlaybackParagraph> paragraph_at_playback(std::span<const EditableOutlineView> outlines,
+                                                       const onestore::Guid& recording, std::uint32_t position);
+
+std::optional<PlayButton> recording_button_at(std::span<const onestore::PageObject> objects,
+                                              std::span<const EditableOutlineView> outlines, draw::Point point);
+
+// `point` relative to the outline's top-left corner.
+std::optional<ColumnBorder> table_column_border_at(const EditableOutlineView& outline, draw::Point point,
+                                                   float tolerance);
+
+// --- The editor's format queries ---
+
+// Whether any paragraph's innermost list has another number style (or none).
+bool any_other_number_style(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions,
+                            std::uint32_t style);
+bool any_other_paragraph_style(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions,
+                               std::string_view name);
+// A run without a font counts as "Arial".
+bool any_other_font(std::span<const onestore::Format* const> runs, std::string_view font);
+std::vector<FormattedText> formatted_texts_from(std::span<const std::string> texts, const onestore::Format& format);
+void append_hex(std::span<const std::uint8_t> bytes, std::string& out);
+// The plain text of each, or the first failure.
+[[nodiscard]] EditResult<std::vector<std::string>> plain_texts(std::span<const FormattedText> texts);
+// The value of each key by binary search in a table sorted by key; none when a key is missing.
+template <class V>
+std::optional<std::vector<V>> lookup_all_sorted(std::span<const std::uint64_t> keys,
+                                                std::span<const std::pair<std::uint64_t, V>> table) {
+  std::vector<V> out;
+  out.reserve(keys.size());
+  for (std::uint64_t key : keys) {
+    const auto at = std::lower_bound(table.begin(), table.end(), key,
+                                     [](const std::pair<std::uint64_t, V>& e, std::uint64_t k) { return e.first < k; });
+    if (at == table.end() || at->first != key) return std::nullopt;
+    out.push_back(at->second);
+  }
+  return out;
+}
+// One new cell per element, holding that element alone and its own copy of the indents.
+[[nodiscard]] EditResult<std::vector<onestore::TableCell>> single_element_cells(std::span<const PageParagraph> elements,
+                                                                                std::span<const float> indents);
+// One entry per element in key order, each flag cleared.
+void element_records_from_map(std::map<ExGuid, PageParagraph> elements, std::vector<ElementEntry>& out);
+
+// Whether the innermost list of a text paragraph is bulleted or numbered (a number format holds U+FFFD).
+enum class ListKind : std::uint8_t { Bulleted, Numbered };
+bool paragraph_list_matches(const PageParagraph& paragraph, const Definitions& definitions, ListKind wanted);
+
+// Each outline but the title's, with its stored position plus the offset.
+std::vector<std::pair<ExGuid, draw::Point>> outline_origins(std::span<const EditableOutlineView> outlines,
+                                                            draw::Point offset);
+
+}  // namespace canvas

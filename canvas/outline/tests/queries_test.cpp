@@ -1,0 +1,206 @@
+#include "canvas/outline/queries.hpp"
+
+#include <gtest/gtest.h>
+
+#include "canvas/outline/tests/outline_fixture.hpp"
+
+namespace {
+namespace outline_queries_test {
+
+using namespace canvas;
+using namespace canvas::testing;
+
+onestore::Guid recording_id(std::uint8_t n) {
+  onestore::Guid g;
+  g.bytes[0] = n;
+  return g;
+}
+
+PageParagraph written_at(Ids& ids, std::string text, onestore::Guid recording, std::optional<std::uint32_t> time) {
+  PageParagraph p = text_paragraph(ids, std::move(text));
+  p.media.recordings = {recording};
+  p.media.time_ms = time;
+  return p;
+}
+
+struct Recorded {
+  Ids ids;
+  onestore::Guid recording = recording_id(7);
+  OutlineDocument document;
+  OutlineLayout layout;
+  EditableOutlineView view;
+  std::vector<onestore::PageObject> objects;
+
+  Recorded() {
+    std::vector<PageParagraph> paragraphs;
+    paragraphs.push_back(written_at(ids, "early", recording, 3200));
+    paragraphs.push_back(written_at(ids, "later", recording, 12000));
+    paragraphs.push_back(written_at(ids, "same time", recording, 12000));
+    paragraphs.push_back(written_at(ids, "at zero", recording, 0));
+    paragraphs.push_back(text_paragraph(ids, "not recorded"));
+    document = built(paragraphs);
+    layout = laid_out(outline_of(paragraphs, {0, 0}));
+    view = {&document, &layout, ids.next(), 100.0f, 50.0f, std::nullopt, false};
+    onestore::Attachment file;
+    file.id = ids.next();
+    file.recording = onestore::Recording{recording, 1, std::nullopt};
+    objects.push_back(file);
+  }
+};
+
+TEST(RecordingQueries, PlayButtons) {
+  Recorded page;
+  const std::vector<EditableOutlineView> outlines = {page.view};
+  const float first_mid = 50 + page.layout.paragraphs[0].text_layout.lines[0].height / 2;
+  auto early = recording_button_at(page.objects, outlines, {70, first_mid});
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->start, 0u);
+  EXPECT_EQ(early->right, 100 + page.layout.paragraphs[0].x - 24);
+  EXPECT_EQ(early->right - early->left, 10.5f);
+  const float second_mid = 50 + page.layout.paragraphs[1].y + 1;
+  EXPECT_EQ(recording_button_at(page.objects, outlines, {70, second_mid})->start, 7000u);
+  EXPECT_FALSE(recording_button_at(page.objects, outlines, {65, first_mid}));  // 35 points left
+  const float plain_mid = 50 + page.layout.paragraphs[4].y + 1;
+  EXPECT_FALSE(recording_button_at(page.objects, outlines, {120, plain_mid}));
+  EXPECT_FALSE(recording_button_at({}, outlines, {70, first_mid}));  // no attachment holds the recording
+}
+
+TEST(RecordingQueries, PlaybackParagraph) {
+  Recorded page;
+  const std::vector<EditableOutlineView> outlines = {page.view};
+  EXPECT_EQ(paragraph_at_playback(outlines, page.recording, 0), std::nullopt);
+  EXPECT_EQ(paragraph_at_playback(outlines, page.recording, 5000)->paragraph, page.document.paragraphs[0].id);
+  const auto latest = paragraph_at_playback(outlines, page.recording, 20000);
+  ASSERT_TRUE(latest);
+  EXPECT_EQ(latest->time, 12000u);
+  EXPECT_EQ(latest->paragraph, page.document.paragraphs[2].id);  // the later of two equal times
+  EXPECT_EQ(paragraph_at_playback(outlines, recording_id(8), 20000), std::nullopt);
+}
+
+TEST(RecordingQueries, ColumnBorders) {
+  Ids ids;
+  PageParagraph first = table_paragraph(ids, {{one(text_paragraph(ids, "a")), one(text_paragraph(ids, "b"))}}, 100);
+  std::vector<PageParagraph> paragraphs;
+  paragraphs.push_back(std::move(first));
+  const OutlineDocument document = built(paragraphs);
+  const OutlineLayout layout = laid_out(outline_of(paragraphs, {0, 0}));
+  const EditableOutlineView view{&document, &layout, ids.next(), std::nullopt, std::nullopt, std::nullopt, false};
+  const CellBox& cell = layout.tables[0].cells[0];
+  const float mid = (cell.top + cell.bottom) / 2;
+  auto border = table_column_border_at(view, {cell.right + 2, mid}, 3);
+  ASSERT_TRUE(border);
+  EXPECT_EQ(border->column, 0u);
+  EXPECT_FLOAT_EQ(border->width, 100);
+  EXPECT_FALSE(table_column_border_at(view, {cell.right + 4, mid}, 3));
+  EXPECT_FALSE(table_column_border_at(view, {cell.right, cell.bottom + 10}, 3));
+  OutlineLayout fewer = layout;
+  fewer.tables[0].cells.pop_back();  // the map's two columns exceed the laid-out cells
+  const EditableOutlineView short_view{&document, &fewer, view.id, std::nullopt, std::nullopt, std::nullopt, false};
+  EXPECT_FALSE(table_column_border_at(short_view, {cell.right, mid}, 3));
+}
+
+TEST(OutlineQueries, LaidOutParagraphsSkipHiddenOnes) {
+  Ids ids;
+  PageParagraph folded = text_paragraph(ids, "folded");
+  folded.collapsed = true;
+  PageParagraph hidden = text_paragraph(ids, "hidden", 2, folded.id);
+  const std::vector<PageParagraph> paragraphs = {folded, hidden, text_paragraph(ids, "shown")};
+  const OutlineDocument document = built(paragraphs);
+  const OutlineLayout layout = laid_out(outline_of(paragraphs));
+  const auto found = laid_out_paragraphs_in_range(document, layout, 0, 10);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].element, 0u);
+  EXPECT_EQ(found[1].element, 2u);
+  EXPECT_EQ(found[1].position, 1u);
+  const auto end = previous_paragraph_end(document, layout, 0, 2);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(*end, (std::pair<std::uint64_t, std::uint32_t>{0, 6}));
+  const auto flags = element_hidden_flags({paragraphs, {}, {}}, layout.elements);
+  EXPECT_EQ(flags, (std::vector<std::pair<ExGuid, bool>>{{folded.id, true}, {hidden.id, true}, {paragraphs[2].id, false}}));
+}
+
+TEST(OutlineQueries, CheckboxTags) {
+  const std::vector<TagIcon> tags = {TagIcon{"", 0, 0, 0, 0, 13, 12, 0}, TagIcon{"", 12, 0, 1, 0, 1, 12, 0},
+                                     TagIcon{"", 24, 0, 0, 0, 1, 12, 0}};
+  const OutlineLayout layout;
+  const ExGuid owner;
+  EXPECT_FALSE(checkbox_tag_at(tags, owner, {0, 0}, layout, {6, 6}));    // a star
+  EXPECT_FALSE(checkbox_tag_at(tags, owner, {0, 0}, layout, {18, 6}));   // drawn with its own shape
+  auto hit = checkbox_tag_at(tags, owner, {0, 0}, layout, {36, 12});     // on the square's edge
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->x, 24);
+}
+
+TEST(EditorQueries, FormatUniformity) {
+  const onestore::Format unset;
+  onestore::Format arial, calibri, empty;
+  arial.font = "Arial";
+  calibri.font = "Calibri";
+  empty.font = "";
+  const std::vector<const onestore::Format*> unset_runs = {&unset, &arial};
+  EXPECT_FALSE(any_other_font(unset_runs, "Arial"));
+  const std::vector<const onestore::Format*> mixed = {&arial, &calibri};
+  EXPECT_TRUE(any_other_font(mixed, "Arial"));
+  const std::vector<const onestore::Format*> empties = {&empty};
+  EXPECT_FALSE(any_other_font(empties, ""));
+  EXPECT_TRUE(any_other_font(unset_runs, ""));
+  std::string hex;
+  append_hex(std::vector<std::uint8_t>{0x0A, 0xFF}, hex);
+  EXPECT_EQ(hex, "0aff");
+
+  Ids ids;
+  Definitions definitions;
+  const ExGuid roman = add_list(ids, definitions, kFffd + std::string(1, '\x01') + ".");
+  PageParagraph a = text_paragraph(ids, "a");
+  a.lists = {roman};
+  PageParagraph none = text_paragraph(ids, "b");
+  const std::vector<const PageParagraph*> same = {&a};
+  const std::vector<const PageParagraph*> with_none = {&a, &none};
+  EXPECT_FALSE(any_other_number_style(same, definitions, 1));
+  EXPECT_TRUE(any_other_number_style(same, definitions, 2));
+  EXPECT_TRUE(any_other_number_style(with_none, definitions, 1));
+}
+
+TEST(EditorQueries, Builders) {
+  Ids ids;
+  const std::vector<FormattedText> texts = {onestore::rich_text_with_format("one", {}),
+                                           onestore::rich_text_with_format("two", {})};
+  EXPECT_EQ(*plain_texts(texts), (std::vector<std::string>{"one", "two"}));
+  const std::vector<std::uint64_t> keys = {3, 1};
+  const std::vector<std::pair<std::uint64_t, char>> table = {{1, 'a'}, {3, 'c'}};
+  EXPECT_EQ(lookup_all_sorted<char>(keys, table), (std::vector<char>{'c', 'a'}));
+  const std::vector<std::uint64_t> missing = {2};
+  EXPECT_EQ(lookup_all_sorted<char>(missing, table), std::nullopt);
+  const std::vector<PageParagraph> elements = {text_paragraph(ids, "a"), text_paragraph(ids, "b")};
+  auto cells = single_element_cells(elements, std::vector<float>{0, 9});
+  ASSERT_TRUE(cells);
+  ASSERT_EQ(cells->size(), 2u);
+  EXPECT_NE((*cells)[0].id, (*cells)[1].id);
+  EXPECT_EQ((*cells)[1].paragraphs, std::vector<PageParagraph>{elements[1]});
+  EXPECT_EQ((*cells)[0].indents, (std::vector<float>{0, 9}));
+  std::vector<ElementEntry> entries;
+  element_records_from_map({{elements[1].id, elements[1]}, {elements[0].id, elements[0]}}, entries);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].id, elements[0].id);
+  EXPECT_FALSE(entries[0].flag);
+
+  Definitions definitions;
+  const ExGuid numbered = add_list(ids, definitions, kFffd + std::string(1, '\0'));
+  const ExGuid bulleted = add_list(ids, definitions, "*");
+  PageParagraph p = text_paragraph(ids, "x");
+  p.lists = {numbered, bulleted};
+  EXPECT_TRUE(paragraph_list_matches(p, definitions, ListKind::Bulleted));  // the innermost list
+  EXPECT_FALSE(paragraph_list_matches(p, definitions, ListKind::Numbered));
+  p.lists = {ids.next()};
+  EXPECT_FALSE(paragraph_list_matches(p, definitions, ListKind::Bulleted));
+
+  const std::vector<EditableOutlineView> outlines = {
+      {nullptr, nullptr, ids.next(), 10.0f, std::nullopt, std::nullopt, true},
+      {nullptr, nullptr, ids.next(), 10.0f, std::nullopt, std::nullopt, false}};
+  const auto origins = outline_origins(outlines, {1, 2});
+  ASSERT_EQ(origins.size(), 1u);
+  EXPECT_EQ(origins[0].second, (draw::Point{11, 2}));
+}
+
+}  // namespace outline_queries_test
+}  // namespace

@@ -1,0 +1,156 @@
+#include "canvas/outline/update.hpp"
+
+#include <gtest/gtest.h>
+
+#include "canvas/outline/tests/outline_fixture.hpp"
+
+namespace {
+namespace update_test {
+
+using namespace canvas;
+using namespace canvas::testing;
+
+TEST(LayoutReuse, RulesOfReuse) {
+  Ids ids;
+  Definitions definitions;
+  const std::string format = kFffd + std::string(1, '\0') + ".";
+  const ExGuid counted = add_list(ids, definitions, format);
+  const ExGuid restarted = add_list(ids, definitions, format, 5);
+  PageParagraph plain = text_paragraph(ids, "plain", 1);
+  PageParagraph numbered = text_paragraph(ids, "numbered", 1);
+  numbered.lists = {counted};
+  PageParagraph restart = text_paragraph(ids, "restart", 1);
+  restart.lists = {restarted};
+  PageParagraph twin = plain;
+  twin.id = ids.next();
+  const ListCounter two{std::make_shared<const std::string>(format), 2, CounterOrigin::Counted};
+  const auto layout_of = [&](const PageParagraph& p, const ListCounter* counter, float width) {
+    return *lay_out_paragraph(shared_context(), p, counter, std::vector<float>{0, 18}, definitions, width);
+  };
+  const ParagraphLayout plain_layout = layout_of(plain, nullptr, 300);
+  const ParagraphLayout numbered_layout = layout_of(numbered, &two, 300);  // number 3
+  const ParagraphLayout restart_layout = layout_of(restart, nullptr, 300);
+  PreviousLayouts previous = {{plain.id, {&plain, &plain_layout}},
+                              {numbered.id, {&numbered, &numbered_layout}},
+                              {restart.id, {&restart, &restart_layout}}};
+  PageParagraph deeper = plain;
+  deeper.level = 2;
+  const struct {
+    const char* name;
+    const PageParagraph& paragraph;
+    const ListCounter* counter;
+    std::vector<float> indents;
+    float width;
+    bool reused;
+  } cases[] = {
+      {"unchanged, same width", plain, nullptr, {0, 18}, 300, true},
+      {"unchanged, a list state passed", plain, &two, {0, 18}, 300, true},
+      {"moved to another level", deeper, nullptr, {0, 18}, 300, false},
+      {"another indent, the same width left", plain, nullptr, {0, 28}, 310, true},
+      {"another width", plain, nullptr, {0, 18}, 320, false},
+      {"its number would change", numbered, nullptr, {0, 18}, 300, false},
+      {"its number stays", numbered, &two, {0, 18}, 300, true},
+      {"a restart number", restart, nullptr, {0, 18}, 300, true},
+      {"a restart number, a marker at another width", restart, nullptr, {0, 28}, 310, false},
+      {"an equal paragraph of another identity", twin, nullptr, {0, 18}, 300, false},
+  };
+  for (const auto& c : cases) {
+    auto reused = reuse_paragraph_layout(previous, c.paragraph, c.counter, c.indents, c.width);
+    EXPECT_EQ(reused.has_value(), c.reused) << c.name;
+    if (reused) {
+      EXPECT_EQ(reused->text_layout.layout, previous.at(c.paragraph.id).second->text_layout.layout) << c.name;
+      EXPECT_EQ(reused->x, c.indents[1]) << c.name;
+    } else {
+      EXPECT_EQ(reused.error(), LayoutError::UnsupportedContent) << c.name;
+    }
+  }
+  EXPECT_EQ(reuse_paragraph_layout(previous, plain, nullptr, std::vector<float>{0, 300}, 300).error(),
+            LayoutError::InvalidIndentation);
+}
+
+TEST(LayoutUpdates, ASpliceShiftsTheCountsAfterIt) {
+  Ids ids;
+  std::vector<PageParagraph> paragraphs;
+  for (int i = 0; i < 3; ++i) paragraphs.push_back(text_paragraph(ids, "p" + std::to_string(i)));
+  paragraphs.push_back(table_paragraph(ids, {{one(text_paragraph(ids, "cell"))}}));
+  paragraphs.push_back(text_paragraph(ids, "after"));
+  OutlineLayout layout = laid_out(outline_of(paragraphs));
+  // Records [2, 3) become two paragraphs.
+  std::vector<PageParagraph> two = {text_paragraph(ids, "x"), text_paragraph(ids, "y")};
+  const WalkInputs inputs{shared_context(), {}, {}};
+  auto partial_layout = walk_outline(plain_runs(two), {}, false, 0, inputs, 400);
+  ASSERT_TRUE(partial_layout);
+  PartialLayout partial{std::move(*partial_layout), 2, 3, {}, layout.width, layout.height};
+  const std::uint64_t table_first = layout.tables[0].cells[0].first_paragraph;
+  const std::uint64_t after_count = layout.elements[4].paragraphs_before;
+  splice_outline_layout(layout, std::move(partial));
+  EXPECT_EQ(layout.elements.size(), 6u);
+  EXPECT_EQ(layout.elements[2].paragraphs_before, 2u);
+  EXPECT_EQ(layout.elements[3].paragraphs_before, 3u);
+  EXPECT_EQ(layout.elements[5].paragraphs_before, after_count + 1);
+  EXPECT_EQ(layout.tables[0].cells[0].first_paragraph, table_first + 1);
+  EXPECT_EQ(layout.paragraphs.size(), 6u);
+}
+
+TEST(LayoutUpdates, APageAttachment) {
+  Ids ids;
+  onestore::Attachment file;
+  file.id = ids.next();
+  file.filename = "/tmp/report.pdf";
+  auto object = lay_out_page_attachment(shared_context(), file);
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->box, (Box{15, 6, 39, 30}));
+  const auto& label = std::get<object_kind::Attachment>(object->kind).label;
+  EXPECT_EQ(label.text.text.text, "report.pdf");
+  EXPECT_FLOAT_EQ(label.y, 40.5f);
+  EXPECT_EQ(label.text.text.spans[0].format.alignment, 1);
+  file.filename = "plain name";
+  EXPECT_EQ(std::get<object_kind::Attachment>(lay_out_page_attachment(shared_context(), file)->kind).label.text.text.text,
+            "plain name");
+}
+
+TEST(LayoutUpdates, ObjectTagIcons) {
+  Ids ids;
+  Definitions definitions;
+  const ExGuid box = add_tag(ids, definitions, 1);
+  EXPECT_FALSE(object_tag_icon(tag_of(ids.next()), definitions, 0, 10, 12));
+  auto ticked = object_tag_icon(tag_of(box, 1), definitions, 0, 40, 12);
+  ASSERT_TRUE(ticked);
+  EXPECT_EQ(ticked->ticked, 1);
+  EXPECT_EQ(ticked->y, 14);
+  EXPECT_EQ(ticked->label, "Tag");
+  onestore::Tag own;
+  own.status = 4;
+  auto kept = object_tag_icon(own, definitions, 0, 10, 12);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->own_shape, 1);
+  EXPECT_EQ(kept->shape, 0);
+}
+
+TEST(LayoutUpdates, HiddenParents) {
+  Ids ids;
+  PageParagraph shown = text_paragraph(ids, "shown");
+  PageParagraph folded = text_paragraph(ids, "folded");
+  folded.collapsed = true;
+  PageParagraph under_shown = text_paragraph(ids, "a", 2, shown.id);
+  PageParagraph under_folded = text_paragraph(ids, "b", 2, folded.id);
+  const std::vector<PageParagraph> elements = {shown, folded, under_shown, under_folded};
+  const OutlineLayout layout = laid_out(outline_of(elements));
+  EXPECT_EQ(hidden_parent(under_shown, {}, elements, layout.elements, 2), std::nullopt);
+  EXPECT_EQ(hidden_parent(under_folded, {}, elements, layout.elements, 3), folded.id);
+  EXPECT_EQ(hidden_parent(under_folded, {folded.id}, elements, layout.elements, 3), std::nullopt);
+  EXPECT_EQ(hidden_parent(shown, {}, elements, layout.elements, 0), std::nullopt);
+}
+
+TEST(LayoutUpdates, TheClusterAtATextPosition) {
+  Ids ids;
+  const OutlineLayout layout = laid_out(outline_of(one(text_paragraph(ids, "ab\xC3\xA9"))));
+  const ParagraphLayout& p = layout.paragraphs[0];
+  EXPECT_EQ(*cluster_at_text_position(p.text, p.text_layout, 0, 1), (std::pair<std::uint64_t, std::uint8_t>{0, 0}));
+  EXPECT_EQ(*cluster_at_text_position(p.text, p.text_layout, 2, 1), (std::pair<std::uint64_t, std::uint8_t>{2, 1}));
+  EXPECT_EQ(*cluster_at_text_position(p.text, p.text_layout, 3, 0), (std::pair<std::uint64_t, std::uint8_t>{4, 1}));
+  EXPECT_FALSE(cluster_at_text_position(p.text, p.text_layout, 9, 0));
+}
+
+}  // namespace update_test
+}  // namespace

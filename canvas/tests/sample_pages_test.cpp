@@ -1,0 +1,80 @@
+// Every page of the sample sections our own writer made, read through the store library's public API,
+// lays out: each outline, the title's outlines and its date block, at the widths the page stores.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.hpp"
+#include "canvas/layout/tests/layout_fixture.hpp"
+
+namespace {
+namespace sample_pages_test {
+
+std::vector<std::uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Counts {
+  std::size_t pages = 0;
+  std::size_t outlines = 0;
+  std::size_t paragraphs = 0;
+};
+
+void lay_out_page(const onestore::Page& page, Counts& counts, const std::string& where) {
+  canvas::LayoutContext context{canvas::testing::shared_fonts(), nullptr};
+  ++counts.pages;
+  for (const onestore::PageObject& object : page.objects) {
+    std::vector<const onestore::Outline*> outlines;
+    const onestore::Title* title = std::get_if<onestore::Title>(&object);
+    if (const auto* outline = std::get_if<onestore::Outline>(&object)) outlines.push_back(outline);
+    if (title) {
+      for (const onestore::Outline& o : title->outlines) outlines.push_back(&o);
+    }
+    for (const onestore::Outline* outline : outlines) {
+      if (title && title->date == outline->id) {
+        auto block = canvas::lay_out_page_date(page.created.value_or(0), *outline, context, page.definitions);
+        EXPECT_TRUE(block) << where << ": " << (block ? "" : canvas::debug_text(block.error()));
+        continue;
+      }
+      const float width = canvas::edit_relayout_width(outline->layout);
+      auto layout = canvas::lay_out_outline(*outline, context, page.definitions, width);
+      ASSERT_TRUE(layout) << where << ": " << canvas::layout_error_name(layout.error());
+      ++counts.outlines;
+      counts.paragraphs += layout->paragraphs.size();
+      EXPECT_TRUE(std::isfinite(layout->height) && std::isfinite(layout->width)) << where;
+    }
+  }
+}
+
+TEST(SamplePages, EveryPageLaysOut) {
+  Counts counts;
+  for (const char* name : {"sample-section.one", "sample-fragments.one", "sample-groups.one",
+                           "sample-notebook-section.one"}) {
+    auto image = read_file(std::string(QUILLMERE_TESTDATA) + "/" + name);
+    ASSERT_FALSE(image.empty()) << name;
+    auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(image));
+    ASSERT_TRUE(section) << name << ": " << section.error().message;
+    auto pages = onestore::list_pages(*section);
+    ASSERT_TRUE(pages) << name;
+    for (const onestore::PageListEntry& entry : *pages) {
+      auto page = onestore::open_page_model(*section, entry.page);
+      if (!page) {
+        std::cout << name << " / " << entry.title << ": " << page.error().message << "\n";
+        continue;
+      }
+      lay_out_page(*page, counts, std::string(name) + " / " + entry.title);
+    }
+  }
+  EXPECT_GT(counts.pages, 3u);
+  EXPECT_GT(counts.outlines, 3u);
+  EXPECT_GT(counts.paragraphs, 3u);
+  std::cout << counts.pages << " pages, " << counts.outlines << " outlines, " << counts.paragraphs
+            << " laid-out paragraphs\n";
+}
+
+}  // namespace sample_pages_test
+}  // namespace
