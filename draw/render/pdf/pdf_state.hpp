@@ -75,6 +75,12 @@ class PdfWriterState {
   // Looked up by scanning: a document holds few distinct images, and no hash order can reach the output.
   std::vector<std::pair<XObjectKey, std::int32_t>> xobjects;
   std::map<std::pair<std::uint32_t, bool>, std::int32_t> graphics_states;
+  // Where each bitmap glyph's image lies from its pen (pixels at 4 × the size), by XObject number.
+  struct GlyphPlacement {
+    std::int32_t left = 0, top = 0;
+    std::uint32_t width = 0, height = 0;
+  };
+  std::map<std::int32_t, GlyphPlacement> glyph_placements;
 
   // The next indirect object number; past the largest i32 the program ends (an invariant: no document
   // comes near it).

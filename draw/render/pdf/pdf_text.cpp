@@ -130,19 +130,18 @@ void write_image_glyphs(const RunContext& context, const GlyphRun& run, LinearRg
     const auto id = static_cast<std::uint16_t>(glyph.id);
     const XObjectKey key = GlyphImageKey{run.font->identity(), run.face_index, id, raster_size,
                                          LinearRgb{colour.r, colour.g, colour.b}};
-    GlyphKeyView view;
-    view.font = run.font->identity();
-    view.face_index = run.face_index;
-    view.pixel_size = raster_size;
-    view.glyph = id;
-    view.luminance_level = 16;  // coverage as it is
-    view.coordinates = run.coordinates;
-    // The placement is needed on a hit too; rasterizing again is cheaper than keeping it apart.
-    constexpr std::uint32_t kLargestSide = 4096;
-    auto image = context.state.faces.rasterize(view, run.font, kLargestSide);
-    if (!image || image->content == AtlasContent::Empty || image->width == 0 || image->height == 0) continue;
     std::optional<std::int32_t> number = cached_xobject(context.state, key);
     if (!number) {
+      GlyphKeyView view;
+      view.font = run.font->identity();
+      view.face_index = run.face_index;
+      view.pixel_size = raster_size;
+      view.glyph = id;
+      view.luminance_level = 16;  // coverage as it is
+      view.coordinates = run.coordinates;
+      constexpr std::uint32_t kLargestSide = 4096;
+      auto image = context.state.faces.rasterize(view, run.font, kLargestSide);
+      if (!image || image->content == AtlasContent::Empty || image->width == 0 || image->height == 0) continue;
       std::vector<std::uint8_t> pixels;
       if (image->content == AtlasContent::Mask) {
         const std::uint8_t r = round8(srgb_encode(colour.r)), g = round8(srgb_encode(colour.g)),
@@ -154,11 +153,12 @@ void write_image_glyphs(const RunContext& context, const GlyphRun& run, LinearRg
       }
       number = pdf_image_xobject(context.state, image->width, image->height, pixels, true);
       context.state.xobjects.emplace_back(key, *number);
+      context.state.glyph_placements[*number] = {image->left, image->top, image->width, image->height};
     }
-    const float left = x + static_cast<float>(image->left) / 4, top = y - static_cast<float>(image->top) / 4;
+    const PdfWriterState::GlyphPlacement& at = context.state.glyph_placements.at(*number);
+    const float left = x + static_cast<float>(at.left) / 4, top = y - static_cast<float>(at.top) / 4;
     draw_pdf_xobject(context.content, context.resources, *number,
-                     {left, top, left + static_cast<float>(image->width) / 4,
-                      top + static_cast<float>(image->height) / 4});
+                     {left, top, left + static_cast<float>(at.width) / 4, top + static_cast<float>(at.height) / 4});
   }
 }
 
