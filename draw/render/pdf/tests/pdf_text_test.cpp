@@ -43,18 +43,22 @@ std::pair<float, float> advance_of(const char* path, std::uint32_t glyph) {
   return result;
 }
 
+constexpr const char* kLigatureFont = "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf";
+
 TEST(PdfText, ExtractsLatinWithLigaturesArabicAndCjkInOrder) {
+  TestRun ligatures = shape_line(kLigatureFont, 0, "difficult offer", 16, 20, 180);
+  ASSERT_LE(ligatures.glyphs.size(), 12u);  // "ffi" and "ff" are one glyph each
   const auto bytes = page_file({shape_line(kLatinFont, 0, "office fluffy waffle", 16, 20, 40),
                                 shape_line(kArabicFont, 0, "مرحبا بالعالم", 16, 20, 90),
-                                shape_line(kCjkFont, 0, "你好，世界", 16, 20, 140)});
+                                shape_line(kCjkFont, 0, "你好，世界", 16, 20, 140), ligatures});
   const std::string path = written_pdf(bytes, "scripts");
   EXPECT_TRUE(passes_qpdf_check(path));
   // The Arabic in logical order, which poppler marks as right-to-left embedding.
-  EXPECT_EQ(pdftotext(path), "office fluffy waffle\n\u202bمرحبا بالعالم\u202c\n你好，世界\n\n\f");
+  EXPECT_EQ(pdftotext(path), "office fluffy waffle\n\u202bمرحبا بالعالم\u202c\n你好，世界\ndifficult offer\n\n\f");
   // Every font embedded as a subset with a Unicode map.
   const std::string fonts = run_tool({"pdffonts", path}).output;
-  EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 5) << fonts;
-  for (const char* name : {"NotoSansRegular", "NotoNaskhArabicRegular", "NotoSansCJKjpRegular"}) {
+  EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 6) << fonts;
+  for (const char* name : {"NotoSansRegular", "NotoNaskhArabicRegular", "NotoSansCJKjpRegular", "Carlito"}) {
     const auto line = fonts.find(name);
     ASSERT_NE(line, std::string::npos) << name << "\n" << fonts;
     const std::string row = fonts.substr(line, fonts.find('\n', line) - line);
