@@ -55,6 +55,32 @@ TEST(PdfRendering, PopplerShowsWhatTheGpuDraws) {
   EXPECT_LE(count_differing_pixels(rows(gpu.image, 80, 120), rows(*poppler, 80, 120), 40), 300u) << look;
 }
 
+// CJK glyphs come from a CFF face (shown by their glyph ids), Arabic ones from a TrueType face (shown in
+// the document's glyph order through the CIDToGIDMap). Anti-aliasing makes about 80 pixels differ; a
+// wrong glyph would add more than a hundred.
+TEST(PdfRendering, PopplerShowsTheGlyphsTheGpuDraws) {
+  RenderLayer layer;
+  const LinearRgba black{0, 0, 0, 1};
+  layer.primitives = {
+      primitive::Text{source_of({shape_line(kCjkFont, 0, "你好，世界", 20, 10, 30)}), {0, 0}, black, {}},
+      primitive::Text{source_of({shape_line(kArabicFont, 0, "مرحبا بالعالم", 20, 10, 70)}), {0, 0}, black, {}},
+  };
+  const RenderLayer layers[] = {layer};
+  const DrawnFrame gpu = draw_frame(layers, {160, 90});
+  ASSERT_TRUE(gpu.result) << to_string(gpu.result.error());
+  const PdfPage pages[] = {{{layer}, 160, 90}};
+  const auto file = write_pdf_document("Glyphs", pages);
+  ASSERT_TRUE(file);
+  const std::string prefix = ::testing::TempDir() + "glyphs_poppler";
+  ASSERT_EQ(run_tool({"pdftoppm", "-r", "72", "-png", "-singlefile", written_pdf(*file, "glyphs"), prefix}).status, 0);
+  const auto poppler = read_png(prefix + ".png");
+  ASSERT_TRUE(poppler);
+  ASSERT_TRUE(write_png(::testing::TempDir() + "glyphs_gpu.png", gpu.image));
+  const std::size_t differing = count_differing_pixels(gpu.image, *poppler, 40);
+  EXPECT_LE(differing, 140u) << differing << ": see " << prefix << ".png and " << ::testing::TempDir()
+                             << "glyphs_gpu.png";
+}
+
 }  // namespace pdf_rendering_test
 }  // namespace
 }  // namespace draw
