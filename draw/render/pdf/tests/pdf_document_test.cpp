@@ -99,6 +99,31 @@ TEST(PdfDocument, SubsetTagsComeFromTheType0Number) {
       << pdf_dictionary(file, 5);
 }
 
+// The font's bytes with one table's directory entry renamed (keeping the tags in order), so readers
+// no longer find it.
+std::vector<std::uint8_t> with_table_renamed(std::vector<std::uint8_t> font, const char* tag, const char* renamed) {
+  const std::size_t count = std::size_t{font[4]} << 8 | font[5];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* record = &font[12 + 16 * i];
+    if (std::equal(tag, tag + 4, record)) std::copy(renamed, renamed + 4, record);
+  }
+  return font;
+}
+
+TEST(PdfDocument, AFontWithoutAPostScriptNameIsCalledFont) {
+  const auto nameless = std::make_shared<BytesFont>(
+      with_table_renamed(file_bytes(kLatinFont), "name", "namf"), 4242);
+  TestRun run = shape_line(kLatinFont, 0, "Name", 12, 0, 20);
+  run.font = nameless;
+  RenderLayer layer;
+  layer.primitives.push_back(primitive::Text{source_of({run}), {20, 40}, {0, 0, 0, 1}, {}});
+  const PdfPage pages[] = {{{layer}, 100, 100}};
+  const auto bytes = written(pages);
+  EXPECT_NE(pdf_dictionary(as_text(bytes), 5).find("/BaseFont /PJQDBE+Font "), std::string::npos)
+      << pdf_dictionary(as_text(bytes), 5);
+  EXPECT_TRUE(passes_qpdf_check(written_pdf(bytes, "nameless")));
+}
+
 TEST(PdfDocument, TitlesAreEscapedOrWrittenAsUtf16) {
   struct Case {
     const char* title;
