@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "draw/font/glyph_image.hpp"
 #include "draw/model/icon_palette.hpp"
 #include "draw/model/render_error.hpp"
 #include "draw/render/gpu/resources.hpp"
@@ -34,19 +35,6 @@ struct AtlasShelf {
   std::uint32_t row_top = 0;
   std::uint32_t row_height = 1;
   friend bool operator==(const AtlasShelf&, const AtlasShelf&) = default;
-};
-
-enum class AtlasContent : std::uint8_t { Mask, Colour, Empty };
-
-// A rasterized image for the atlas. Placement: where its top-left corner lies from the pen position,
-// pixels; a glyph's top counts upwards from the baseline, a path's and an icon's downwards.
-struct AtlasImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::int32_t left = 0;
-  std::int32_t top = 0;
-  AtlasContent content = AtlasContent::Empty;
-  std::vector<std::uint8_t> pixels;  // a coverage byte a pixel for masks, RGBA8 for colour images
 };
 
 struct AtlasEntry {
@@ -91,20 +79,9 @@ struct PathKey {
 
 using AtlasKey = std::variant<GlyphKey, IconKey, PathKey>;
 
-// Keys as a frame's primitive and glyph runs hold them, for looking a tile up without copying their
-// texts and arrays: a hit costs a hash and a comparison. They hash and compare as the keys they
-// stand for.
-struct GlyphKeyView {
-  std::uint64_t font = 0;
-  std::uint32_t face_index = 0;
-  float pixel_size = 0;
-  float skew = 0;
-  std::uint16_t glyph = 0;
-  std::uint8_t subpixel_x = 0, subpixel_y = 0;
-  bool bold = false;
-  std::uint8_t luminance_level = 0;
-  std::span<const std::int16_t> coordinates;
-};
+// Keys as a frame's primitive and glyph runs hold them (GlyphKeyView is the font layer's), for
+// looking a tile up without copying their texts and arrays: a hit costs a hash and a comparison. They
+// hash and compare as the keys they stand for.
 struct IconKeyView {
   const IconPalette& palette;
   std::span<const std::string> layers;

@@ -4,7 +4,7 @@
 
 #include "draw/render/atlas.hpp"
 #include "draw/render/atlas_primitives.hpp"
-#include "draw/render/glyph_raster.hpp"
+#include "draw/font/glyph_raster.hpp"
 #include "draw/render/pictures.hpp"
 #include "draw/render/primitive_geometry.hpp"
 #include "draw/render/quad.hpp"

@@ -10,7 +10,7 @@
 
 #include "draw/model/frame.hpp"
 #include "draw/render/atlas.hpp"
-#include "draw/render/glyph_raster.hpp"
+#include "draw/font/glyph_raster.hpp"
 #include "draw/render/gpu/resources.hpp"
 #include "draw/render/pictures.hpp"
 #include "draw/render/quad.hpp"

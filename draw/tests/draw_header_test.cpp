@@ -12,6 +12,8 @@ TEST(DrawHeader, CompilesOnItsOwn) {
   layer.primitives.push_back(primitive::Rect{{0, 0, 1, 1}, srgb8_to_linear(255, 0, 0)});
   EXPECT_TRUE(validate_layer(layer));
   EXPECT_EQ(layer.primitives.front().index(), 3u);
+  const PdfPage pages[] = {{{layer}, 10, 10}};
+  EXPECT_TRUE(write_pdf_document("Header", pages));
 }
 
 }  // namespace draw_header_test

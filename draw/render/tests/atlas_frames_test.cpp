@@ -7,7 +7,7 @@
 
 #include "draw/render/atlas_primitives.hpp"
 #include "draw/render/icon/builtin_icons.hpp"
-#include "draw/render/tests/shaped_text.hpp"
+#include "draw/font/tests/shaped_text.hpp"
 #include "draw/render/tests/test_renderer.hpp"
 
 namespace draw {

@@ -1,5 +1,6 @@
 // The text tests' glyph source: lines shaped with HarfBuzz (through FreeType faces) from font files
-// read by path, one run a line, handed out as GlyphRuns the way a text layout would.
+// read by path, one run a line, handed out as GlyphRuns the way a text layout would, with HarfBuzz's
+// clusters (the renderer does not read them; the PDF writer's text extraction does).
 #pragma once
 
 #include <ft2build.h>
@@ -61,6 +62,7 @@ struct TestRun {
   std::vector<RunDecoration> decorations;
   std::vector<std::int16_t> coordinates;
   std::string text;
+  std::vector<GlyphCluster> clusters;  // in glyph order
   float top = 0, height = 0;
   std::optional<LinearRgba> own_colour;
   std::optional<LinearRgb> backdrop;
@@ -81,7 +83,7 @@ class TestGlyphSource : public GlyphSource {
                          .glyphs = r.glyphs,
                          .decorations = r.decorations,
                          .text = r.text,
-                         .clusters = {},
+                         .clusters = r.clusters,
                          .top = r.top,
                          .height = r.height,
                          .own_colour = r.own_colour,
@@ -131,6 +133,19 @@ inline TestRun shape_line(const std::string& path, std::uint32_t face_index, con
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+  // A cluster ends where the next one in the text starts; glyphs of one cluster are consecutive.
+  std::vector<std::uint32_t> starts;
+  for (unsigned i = 0; i < count; ++i) starts.push_back(infos[i].cluster);
+  std::sort(starts.begin(), starts.end());
+  for (unsigned i = 0; i < count; ++i) {
+    if (!run.clusters.empty() && i > 0 && infos[i].cluster == infos[i - 1].cluster) {
+      ++run.clusters.back().glyph_count;
+      continue;
+    }
+    const auto after = std::upper_bound(starts.begin(), starts.end(), infos[i].cluster);
+    const auto end = after == starts.end() ? static_cast<std::uint32_t>(text.size()) : *after;
+    run.clusters.push_back({infos[i].cluster, end, 1});
+  }
   float pen = 0;
   for (unsigned i = 0; i < count; ++i) {
     run.glyphs.push_back({infos[i].codepoint, x + (pen + positions[i].x_offset / 64.0f) * to_size,

@@ -1,4 +1,5 @@
-// Glyphs rasterized for the atlas through FreeType, and the luminance correction of their masks.
+// Glyphs rasterized through FreeType, for the atlas and for the PDF writer's glyphs of fonts without
+// outlines, and the luminance correction of their masks.
 //
 // A glyph is tried as colour outline layers (palette 0, foreground grey 128), then as a colour bitmap
 // (the best-fitting strike: the smallest at least as large as the pixel size, else the largest, its
@@ -18,7 +19,7 @@
 #include <memory>
 
 #include "draw/model/glyph_source.hpp"
-#include "draw/render/atlas.hpp"
+#include "draw/font/glyph_image.hpp"
 
 namespace draw {
 
@@ -44,6 +45,9 @@ class FontFaces {
   [[nodiscard]] std::expected<AtlasImage, RenderError> rasterize(const GlyphKeyView& key,
                                                                  const std::shared_ptr<const FontHandle>& font,
                                                                  std::uint32_t max_side);
+  // Whether the font parses at the face index (UnreadableFont if not); the face is kept.
+  [[nodiscard]] std::expected<void, RenderError> open(const std::shared_ptr<const FontHandle>& font,
+                                                      std::uint32_t face_index);
   // Forgets every face (the renderer does so when its atlas is emptied).
   void clear();
 

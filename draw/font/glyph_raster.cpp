@@ -1,4 +1,4 @@
-#include "draw/render/glyph_raster.hpp"
+#include "draw/font/glyph_raster.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -220,6 +220,17 @@ FontFaces::FontFaces() : state_(std::make_unique<State>()) {}
 FontFaces::FontFaces(FontFaces&&) noexcept = default;
 FontFaces& FontFaces::operator=(FontFaces&&) noexcept = default;
 FontFaces::~FontFaces() = default;
+
+std::expected<void, RenderError> FontFaces::open(const std::shared_ptr<const FontHandle>& font,
+                                                 std::uint32_t face_index) {
+  if (font == nullptr) return std::unexpected(render_error(RenderErrorKind::UnreadableFont));
+  GlyphKeyView key;
+  key.font = font->identity();
+  key.face_index = face_index;
+  auto found = state_->face_of(key, font);
+  if (!found) return std::unexpected(found.error());
+  return {};
+}
 
 void FontFaces::clear() { state_->drop_faces(); }
 
