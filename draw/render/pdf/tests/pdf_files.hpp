@@ -64,7 +64,8 @@ inline std::string pdf_stream(const std::string& file, int number) {
 
 // Writes the file under the test's temporary folder and returns its path.
 inline std::string written_pdf(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-  const std::string path = ::testing::TempDir() + name + ".pdf";
+  // Shards of the test binary run at the same time: each process writes files of its own.
+  const std::string path = ::testing::TempDir() + name + "-" + std::to_string(getpid()) + ".pdf";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
   return path;
