@@ -10,6 +10,8 @@
 //               reuse, partial layouts spliced in and the resumed walk after an edit; outline drawing
 //   date        the page's date and time block
 //   template    the pictures of a page template's art
+//   editor      the page editor: a page opened for editing, checked edits with their inverses, undo and
+//               redo, the caret and the pointer, and the page operations recorded for the store
 #pragma once
 
 #include "canvas/document/document.hpp"
@@ -37,5 +39,15 @@
 
 #include "canvas/date/date.hpp"
 #include "canvas/template/template_art.hpp"
+
+#include "canvas/editor/caret.hpp"
+#include "canvas/editor/edits.hpp"
+#include "canvas/editor/format/state.hpp"
+#include "canvas/editor/geometry.hpp"
+#include "canvas/editor/journal.hpp"
+#include "canvas/editor/open.hpp"
+#include "canvas/editor/page_changes.hpp"
+#include "canvas/editor/page_objects.hpp"
+#include "canvas/editor/records.hpp"
 
 #include "draw/model/model.hpp"

@@ -1,0 +1,52 @@
+// Every change of a page's outlines, of the active outline and of its selection. apply_change applies
+// one checked splice to the active outline and returns its inverse, recording nothing; apply_edit commits
+// an applied change: it journals the inverse, records the page operations for the store, empties the
+// redo journal and settles the life of the active outline. perform_edit is the one call editing commands
+// use for a journaled change.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "canvas/editor/records.hpp"
+
+namespace canvas {
+
+[[nodiscard]] EditorStatus perform_edit(PageEditor& editor, const LayoutContext& context, DocumentSplice splice,
+                                        const OutlineSelection& selection);
+
+[[nodiscard]] std::expected<InverseEdit, EditorError> apply_change(
+    PageEditor& editor, const LayoutContext& context, DocumentSplice splice, const OutlineSelection& selection,
+    bool finish_open, std::optional<std::vector<ObjectPosition>> positions);
+
+void apply_edit(PageEditor& editor, InverseEdit inverse);
+
+// False when no editable outline has that identity; nothing changes then.
+bool focus_outline(PageEditor& editor, const ExGuid& outline);
+// False when refused (an end names no laid-out text leaf or no valid offset); nothing changes then.
+bool set_selection(PageEditor& editor, const OutlineSelection& selection);
+void finish_provisional_edit(PageEditor& editor);
+
+enum class Reverted : std::uint8_t { NothingOpen, Withdrawn };
+[[nodiscard]] std::expected<Reverted, EditorError> revert_provisional_edit(PageEditor& editor,
+                                                                           const LayoutContext& context);
+
+// Makes everything journaled since `mark` one undo step; false when nothing was recorded since.
+bool group_journal_since(PageEditor& editor, std::uint64_t mark, bool page_wide);
+
+[[nodiscard]] std::expected<void, EditError> duplicate_paragraph_definitions(PageEditor& editor,
+                                                                            DocumentSplice& splice);
+[[nodiscard]] std::expected<std::vector<ObjectPosition>, EditorError> pushed_object_positions(
+    const PageEditor& editor, float new_height);
+float outline_bottom(const PageEditor& editor, const ExGuid& outline, float base);
+
+[[nodiscard]] std::expected<void, EditError> stamp_recording_media(const PageEditor& editor, DocumentSplice& splice,
+                                                                  std::chrono::steady_clock::time_point now);
+[[nodiscard]] EditorStatus layout_precheck(const PageEditor& editor, const LayoutContext& context,
+                                           const DocumentSplice& splice);
+[[nodiscard]] std::expected<std::vector<ObjectPosition>, EditorError> present_positions(
+    const std::vector<ObjectPosition>& positions, const PageEditor& editor);
+
+}  // namespace canvas

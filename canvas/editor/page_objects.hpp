@@ -1,0 +1,47 @@
+// The page's objects as the canvas works with them: editable outlines, read-only outlines and title
+// texts, pictures, files, drawings and placeholders for what cannot be shown, with the page's titles and
+// date line. Content that cannot be shown is not an error; only non-finite geometry and layout failures
+// make the page fail.
+#pragma once
+
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "canvas/editor/records.hpp"
+
+namespace canvas {
+
+// One Title object laid out: its texts stacked, and each text's rectangle by identity.
+struct PageTitle {
+  OutlineLayout layout;
+  std::map<ExGuid, Box> texts;
+};
+
+struct PageObjects {
+  std::vector<CanvasObject> objects;
+  std::vector<EditableOutline> outlines;
+  std::vector<PageTitle> titles;
+  std::optional<TitleBlock> date;
+  std::map<ExGuid, DeferredParagraph> synthetic_paragraphs;
+  std::vector<TitleRecord> title_records;
+};
+
+inline constexpr std::string_view kUnsupportedCaption = "Unsupported content\nRead-only";
+inline constexpr std::string_view kImageUnavailableCaption = "Image unavailable\nRead-only";
+
+// The page's object list is moved out of `page`; the rest of it is only read.
+[[nodiscard]] std::expected<PageObjects, PageError> page_objects(onestore::Page& page, const LayoutContext& context,
+                                                                 bool editable);
+
+struct PictureSource {
+  ExGuid id;
+  std::optional<onestore::SharedBytes> bytes;
+  std::optional<onestore::SharedBytes> display;
+};
+// One entry per picture and file element, walking tables to any depth.
+void element_picture_sources(std::span<const PageParagraph> paragraphs, std::vector<PictureSource>& sources);
+
+}  // namespace canvas
