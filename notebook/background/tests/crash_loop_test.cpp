@@ -174,8 +174,9 @@ void die_inside_publication(Section& section, const Role& role, int call) {
   for (;;) ::pause();  // the worker publishes on its own until the kill
 }
 
-// The child test: a life when the role is set, nothing otherwise.
-TEST(CrashLoopChild, Lives) {
+// A life when the role is set, nothing otherwise: the child test's body, and what the life server's
+// children run.
+void child_life() {
   const char* role = std::getenv(kRoleVariable);
   if (!role) return;
   const char* port = std::getenv(kPortVariable);
@@ -194,6 +195,8 @@ TEST(CrashLoopChild, Lives) {
   live(Role{{std::string(role) == "share", notebook, cache_root, std::atoi(port)}, std::string(role) == "cut"},
        std::atoi(life), go);
 }
+
+TEST(CrashLoopChild, Lives) { child_life(); }
 
 std::uint64_t crash_seed() {
   if (const char* given = std::getenv(kSeedVariable)) return std::strtoull(given, nullptr, 10);
@@ -258,13 +261,15 @@ class IgnoredPipeSignal {
   struct sigaction pipe_action_ {};
 };
 
-// Lives started ahead of their turn: a start of this binary under the sanitizers takes about a second,
-// far longer than a life, so a few lives start while an earlier one runs and each then waits for its
-// signal before it touches the notebook. Lives are numbered from `first_life`. Whatever is left when
-// the chain ends is killed and reaped.
+// Lives started ahead of their turn: a life is forked by the life server when the test has one, else it
+// is a start of this binary, which under the sanitizers takes about a second, far longer than a life. So
+// a few lives start while an earlier one runs and each then waits for its signal before it touches the
+// notebook. Lives are numbered from `first_life`. Whatever is left when the chain ends is killed and
+// reaped.
 class WarmLives {
  public:
-  WarmLives(Role role, int first_life) : role_(std::move(role)), next_life_(first_life) {}
+  WarmLives(Role role, int first_life, testing::LifeServer* server)
+      : role_(std::move(role)), next_life_(first_life), server_(server) {}
   WarmLives(const WarmLives&) = delete;
   WarmLives& operator=(const WarmLives&) = delete;
   ~WarmLives() {
@@ -284,22 +289,26 @@ class WarmLives {
   }
 
   // Kills and reaps the life; its wait status.
-  static int end(StartedLife& started) { return testing::end_child(started.run); }
+  int end(StartedLife& started) {
+    return server_ ? server_->end_child(started.run) : testing::end_child(started.run);
+  }
 
  private:
   std::optional<StartedLife> start(int life) {
-    auto run = testing::start_child(kChildTest, life_environment(role_, life), kReportFd, kGoFd);
+    auto run = server_ ? server_->start_child(life_environment(role_, life))
+                       : testing::start_child(kChildTest, life_environment(role_, life), kReportFd, kGoFd);
     if (!run) return std::nullopt;
     return StartedLife{life, *run};
   }
 
   Role role_;
   int next_life_ = 0;
+  testing::LifeServer* server_;
   std::deque<StartedLife> started_;
 };
 
 // One life let go with the signal byte `signal` and killed `kill_after` later. A failure is the test's.
-LifeReport run_life(StartedLife started, std::chrono::milliseconds kill_after, char signal = 'g') {
+LifeReport run_life(WarmLives& warm, StartedLife started, std::chrono::milliseconds kill_after, char signal = 'g') {
   LifeReport report;
   bool open = read_reports(started.run.report, std::chrono::steady_clock::now() + 60s, report, true);
   EXPECT_TRUE(report.ready) << "life " << started.life << " never got ready";
@@ -308,7 +317,7 @@ LifeReport run_life(StartedLife started, std::chrono::milliseconds kill_after, c
   if (open) open = read_reports(started.run.report, go + kill_after, report);
   ::kill(started.run.pid, SIGKILL);
   if (open) (void)read_reports(started.run.report, std::chrono::steady_clock::now() + 10s, report);
-  const int status = WarmLives::end(started);
+  const int status = warm.end(started);
   EXPECT_TRUE(report.partial.empty()) << "life " << started.life << " left a record cut short";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
       << "life " << started.life << " ended by itself (status " << status << ")";
@@ -339,12 +348,12 @@ struct ChainLives {
 // The chain's lives [first, end) one after another, each let go with the signal byte and killed after the
 // time `draw` gives it from the last life's opening; `after` runs once each life is reaped. Ends at the
 // test's first failure.
-ChainLives run_lives(const Role& role, std::pair<int, int> lives,
+ChainLives run_lives(const Role& role, testing::LifeServer* server, std::pair<int, int> lives,
                      const std::function<std::pair<std::chrono::milliseconds, char>(std::chrono::milliseconds)>& draw,
                      const std::function<void()>& after) {
   ChainLives out;
   std::chrono::milliseconds opening(kFirstOpeningMs);
-  WarmLives warm(role, lives.first);
+  WarmLives warm(role, lives.first, server);
   for (int life = lives.first; life < lives.second && !::testing::Test::HasFailure(); ++life) {
     auto started = warm.next(std::min(kLivesAhead, lives.second - life - 1));
     if (!started) {
@@ -352,7 +361,7 @@ ChainLives run_lives(const Role& role, std::pair<int, int> lives,
       break;
     }
     const auto [kill_after, go] = draw(opening);
-    LifeReport report = run_life(*started, kill_after, go);
+    LifeReport report = run_life(warm, *started, kill_after, go);
     if (report.opening) opening = *report.opening;
     ++out.made.at(report.edits.size());
     out.records.insert(out.records.end(), report.edits.begin(), report.edits.end());
@@ -457,6 +466,7 @@ TEST_P(CrashLoop, EveryAcknowledgedEditIsPublishedOnceAfterKillsAtRandomMoments)
   const int lives = lives_of_run(kLives);
   // How many lives acknowledged each number of edits: where the kills fell.
   std::vector<std::vector<int>> made(kChains, std::vector<int>(kEditsPerLife + 1, 0));
+  const auto life_server = testing::LifeServer::start(child_life, kReportFd, kGoFd);
   run_chains(kChains, [&](int chain) {
     testing::TempFolder local;
     testing::TempFolder cache_root;
@@ -470,7 +480,7 @@ TEST_P(CrashLoop, EveryAcknowledgedEditIsPublishedOnceAfterKillsAtRandomMoments)
       std::uniform_int_distribution<int> moment(0, static_cast<int>(opening.count()) + kAfterOpenMs);
       return std::pair(std::chrono::milliseconds(moment(random)), 'g');
     };
-    ChainLives run = run_lives(role, chain_lives(lives, kChains, chain), draw, [&] { place.settle(); });
+    ChainLives run = run_lives(role, life_server.get(), chain_lives(lives, kChains, chain), draw, [&] { place.settle(); });
     made[static_cast<std::size_t>(chain)] = run.made;
     ASSERT_FALSE(HasFailure());
     expect_every_edit_once(role, place, run.records, {}, false);
@@ -511,6 +521,7 @@ TEST(RewrittenCrashLoop, EveryAcknowledgedEditIsPublishedOnceWhileAnotherProgram
   std::vector<std::vector<int>> made(kCutChains, std::vector<int>(kEditsPerLife + 1, 0));
   std::atomic<int> over_attempts{0};  // the other program's commits onto a file with an attempt in flight
   std::atomic<int> commits{0};        // all of the other program's commits
+  const auto life_server = testing::LifeServer::start(child_life, kReportFd, kGoFd);
   run_chains(kCutChains, [&](int chain) {
     testing::TempFolder local;
     testing::TempFolder cache_root;
@@ -539,7 +550,7 @@ TEST(RewrittenCrashLoop, EveryAcknowledgedEditIsPublishedOnceWhileAnotherProgram
         commit_theirs(place.file, static_cast<int>(theirs.size()), theirs.back());
       }
     };
-    ChainLives run = run_lives(role, chain_lives(lives, kCutChains, chain), draw, between);
+    ChainLives run = run_lives(role, life_server.get(), chain_lives(lives, kCutChains, chain), draw, between);
     made[static_cast<std::size_t>(chain)] = run.made;
     ASSERT_FALSE(HasFailure());
     commits += static_cast<int>(theirs.size());
