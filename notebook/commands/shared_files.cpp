@@ -7,7 +7,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "notebook/cache/schema.hpp"
 #include "onestore/support/identity.hpp"
@@ -110,7 +109,7 @@ NotebookResult<SharedFileLock> lock_shared_file(NotebookStorage& storage, std::s
       if (auto broken = break_stale_lock(storage, lock, *held); !broken) return std::unexpected(std::move(broken.error()));
       continue;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLockWaitMilliseconds));
+    storage.pause_between_tries(std::chrono::milliseconds(kLockWaitMilliseconds));
   }
   return notebook_fail(IoErrorKind::ResourceBusy, "Another writer is saving " + std::string(target));
 }

@@ -20,10 +20,12 @@
 //   is opened. The other operations take no lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "notebook/errors/notebook_error.hpp"
@@ -85,6 +87,9 @@ class NotebookStorage {
   // half old and half new (WouldBlock when it keeps changing), and checked with check_store_image: what
   // is not a revision store, or holds a damaged transaction, is Io InvalidData.
   virtual NotebookResult<std::vector<std::uint8_t>> read_section(std::string_view path) = 0;
+  // Waits between two tries for a lock another writer holds; a test's storage may count the waits
+  // instead of spending them.
+  virtual void pause_between_tries(std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }
 };
 
 // A notebook in a local folder. `root` is kept as given (the location text is made of it); every

@@ -40,8 +40,18 @@ class HookedStorage final : public NotebookStorage {
   std::function<std::optional<NotebookError>(std::string_view operation, std::string_view path)> fail;
   // Runs after each rename that succeeded, with the operation ("rename" or "rename_replacing") and target.
   std::function<void(std::string_view operation, std::string_view to)> after_rename;
+  // Takes the waits between tries for a held lock when set; they are spent otherwise.
+  std::function<void(std::chrono::milliseconds)> pause;
 
   LocalFolder& inner() { return inner_; }
+
+  void pause_between_tries(std::chrono::milliseconds wait) override {
+    if (pause) {
+      pause(wait);
+    } else {
+      inner_.pause_between_tries(wait);
+    }
+  }
 
   NotebookResult<void> discover(NotebookDiscovery& discovery) override { return inner_.discover(discovery); }
   std::string location() const override { return inner_.location(); }

@@ -258,6 +258,9 @@ TEST_F(ThemeSave, StorageFailuresComeBackAtOnce) {
 
 TEST_F(ThemeSave, WritersTakeTurnsAndAStaleLockIsBroken) {
   const std::string lock = std::string(kThemesPath) + ".lock";
+  // The waits between tries are counted, not spent.
+  std::vector<std::chrono::milliseconds> waits;
+  storage_.pause = [&](std::chrono::milliseconds wait) { waits.push_back(wait); };
   // A lock taken a moment ago: the save waits for it, then gives up.
   const std::string fresh = std::to_string(next_filetime()) + "\nanother writer";
   write(lock, fresh);
@@ -265,6 +268,8 @@ TEST_F(ThemeSave, WritersTakeTurnsAndAStaleLockIsBroken) {
             "resource busy|Another writer is saving .quillmere/themes.json");
   EXPECT_FALSE(std::filesystem::exists(at(kThemesPath)));
   EXPECT_EQ(read(lock), fresh);
+  EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>(kLockTries, std::chrono::milliseconds(kLockWaitMilliseconds)));
+  waits.clear();
 
   // One left by a writer that ended mid-save, long ago or without its stamp: broken, and the save lands.
   for (const std::string& held : {std::string("1\nlong ago"), std::string()}) {
@@ -273,6 +278,8 @@ TEST_F(ThemeSave, WritersTakeTurnsAndAStaleLockIsBroken) {
     ASSERT_TRUE(saved) << outcome(saved);
     EXPECT_EQ(names(".quillmere"), std::vector<std::string>{"themes.json"});
   }
+  // The unstamped one is taken for half-written until half the tries have passed.
+  EXPECT_EQ(waits.size(), static_cast<std::size_t>(kLockTries / 2));
 }
 
 TEST_F(ThemeSave, TheTooLargeFileIsNeverPutInPlace) {
