@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/editor/edits.hpp"
+#include "canvas/editor/journal.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
 
@@ -90,52 +91,9 @@ struct ObjectPage {
   }
 };
 
-// The object kinds' replay as the journal runs it: checked, then replayed; a group from its last member.
-JournalEntry replayed(PageEditor& editor, JournalEntry entry) {
-  return std::visit(
-      onestore::overloaded{
-          [&](journal::Picture& e) -> JournalEntry {
-            EXPECT_TRUE(picture_entry_applies(editor, e));
-            return {replay_picture_entry(editor, std::move(e))};
-          },
-          [&](journal::Attachment& e) -> JournalEntry {
-            EXPECT_TRUE(attachment_entry_applies(editor, e));
-            return {replay_attachment_entry(editor, std::move(e))};
-          },
-          [&](journal::InkObject& e) -> JournalEntry {
-            EXPECT_TRUE(ink_object_entry_applies(editor, e));
-            return {replay_ink_object_entry(editor, std::move(e))};
-          },
-          [&](journal::ObjectTags& e) -> JournalEntry {
-            EXPECT_TRUE(object_tags_entry_applies(editor, e));
-            return {replay_object_tags_entry(editor, std::move(e))};
-          },
-          [&](journal::PageBackground& e) -> JournalEntry {
-            return {replay_page_background_entry(editor, std::move(e))};
-          },
-          [&](journal::Group& e) -> JournalEntry {
-            journal::Group inverse{{}, e.page_wide};
-            for (auto member = e.entries.rbegin(); member != e.entries.rend(); ++member) {
-              inverse.entries.push_back(replayed(editor, std::move(*member)));
-            }
-            return {std::move(inverse)};
-          },
-          [](auto&) -> JournalEntry {
-            ADD_FAILURE() << "not an object entry";
-            return {journal::Group{}};
-          },
-      },
-      entry.kind);
-}
-EditorStatus step(std::vector<JournalEntry>& from, std::vector<JournalEntry>& to, PageEditor& editor) {
-  if (from.empty()) return {};
-  JournalEntry entry = std::move(from.back());
-  from.pop_back();
-  to.push_back(replayed(editor, std::move(entry)));
-  return {};
-}
-EditorStatus undo(PageEditor& editor) { return step(editor.undo, editor.redo, editor); }
-EditorStatus redo(PageEditor& editor) { return step(editor.redo, editor.undo, editor); }
+// One entry undone or redone.
+bool undo(PageEditor& editor) { return undo_edit(editor, editor_context()) == Replayed::Entry; }
+bool redo(PageEditor& editor) { return redo_edit(editor, editor_context()) == Replayed::Entry; }
 
 TEST(ObjectEdits, InsertedObjectsUndoAndRedoWithTheirPageOperations) {
   struct Case {
@@ -192,12 +150,12 @@ TEST(ObjectEdits, InsertedObjectsUndoAndRedoWithTheirPageOperations) {
       EXPECT_EQ(add->before, at_end ? next_in_page_order(page.editor, id) : std::optional<ExGuid>(page.file.id));
       EXPECT_EQ(page.index_of(id), at);
 
-      ASSERT_TRUE(undo(page.editor).has_value());
+      ASSERT_TRUE(undo(page.editor));
       EXPECT_EQ(object_order(page.editor), order_before);
       EXPECT_EQ(taken(page.editor), (std::vector<onestore::PageOp>{op::Delete{id}}));
       ASSERT_EQ(page.editor.redo.size(), 1u);
 
-      ASSERT_TRUE(redo(page.editor).has_value());
+      ASSERT_TRUE(redo(page.editor));
       EXPECT_EQ(page.index_of(id), at);
       EXPECT_EQ(taken(page.editor), inserted);
       EXPECT_EQ(page.editor.undo.size(), 1u);
@@ -218,8 +176,8 @@ TEST(ObjectEdits, RemovedObjectsComeBackAtTheirIndex) {
   page.editor.undo.push_back(JournalEntry{journal::Attachment{file_at, std::make_unique<CanvasObject>(std::move(file))}});
   EXPECT_EQ(taken(page.editor), (std::vector<onestore::PageOp>{op::Delete{page.picture.id}, op::Delete{page.file.id}}));
 
-  ASSERT_TRUE(undo(page.editor).has_value());
-  ASSERT_TRUE(undo(page.editor).has_value());
+  ASSERT_TRUE(undo(page.editor));
+  ASSERT_TRUE(undo(page.editor));
   EXPECT_EQ(object_order(page.editor), order_before);
   const auto restored = taken(page.editor);
   ASSERT_EQ(restored.size(), 2u);
@@ -227,8 +185,8 @@ TEST(ObjectEdits, RemovedObjectsComeBackAtTheirIndex) {
   EXPECT_EQ(restored[0], (onestore::PageOp{op::Add{file_back, page.ink.id}}));
   EXPECT_EQ(restored[1], (onestore::PageOp{op::Add{removed, page.file.id}}));
 
-  ASSERT_TRUE(redo(page.editor).has_value());
-  ASSERT_TRUE(redo(page.editor).has_value());
+  ASSERT_TRUE(redo(page.editor));
+  ASSERT_TRUE(redo(page.editor));
   EXPECT_EQ(taken(page.editor), (std::vector<onestore::PageOp>{op::Delete{page.picture.id}, op::Delete{page.file.id}}));
 }
 
@@ -279,9 +237,9 @@ TEST(ObjectEdits, TagsOnPicturesAndFiles) {
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->tags.empty());
 
-    ASSERT_TRUE(undo(page.editor).has_value());
+    ASSERT_TRUE(undo(page.editor));
     EXPECT_EQ(taken(page.editor), (std::vector<onestore::PageOp>{op::Tags{target, {}, {}}}));
-    ASSERT_TRUE(redo(page.editor).has_value());
+    ASSERT_TRUE(redo(page.editor));
     EXPECT_EQ(taken(page.editor),
               (std::vector<onestore::PageOp>{op::Tags{target, tags, {{definition, page.editor.definitions[definition]}}}}));
     page.editor.undo.clear();
@@ -377,7 +335,7 @@ TEST(PageBackground, OnlyTheColourIsOneEntry) {
   EXPECT_TRUE(std::holds_alternative<journal::PageBackground>(page.editor.undo[0].kind));
   EXPECT_TRUE(page.editor.redo.empty());
   EXPECT_EQ(taken(page.editor), (std::vector<onestore::PageOp>{op::Color{0x00123456u}}));
-  ASSERT_TRUE(undo(page.editor).has_value());
+  ASSERT_TRUE(undo(page.editor));
   EXPECT_EQ(page.editor.color, std::nullopt);
   EXPECT_EQ(taken(page.editor), (std::vector<onestore::PageOp>{op::Color{std::nullopt}}));
 }
@@ -393,7 +351,7 @@ TEST(PageBackground, RemovingThePicturesIsOneStep) {
   EXPECT_EQ(taken(page.editor), (std::vector<onestore::PageOp>{op::Delete{page.second.id}, op::Delete{page.first.id}}));
   EXPECT_EQ(shown_order(page.editor).front(), page.front.id);
 
-  ASSERT_TRUE(undo(page.editor).has_value());
+  ASSERT_TRUE(undo(page.editor));
   EXPECT_EQ(object_order(page.editor), order_before);
   EXPECT_EQ(stored_order(page.editor), shown_order(page.editor));
 }
@@ -421,10 +379,10 @@ TEST(PageBackground, NewPicturesGoFirstInTheirOrder) {
   EXPECT_EQ(ops[1], (onestore::PageOp{op::Add{b, was_first}}));
   EXPECT_EQ(ops[2], (onestore::PageOp{op::Add{a, b.id}}));
   ASSERT_EQ(editor.undo.size(), 1u);
-  ASSERT_TRUE(undo(editor).has_value());
+  ASSERT_TRUE(undo(editor));
   EXPECT_EQ(*identity_of(editor.objects[0]), was_first);
   EXPECT_EQ(editor.rule_lines, std::nullopt);
-  ASSERT_TRUE(redo(editor).has_value());
+  ASSERT_TRUE(redo(editor));
   EXPECT_EQ(*identity_of(editor.objects[1]), b.id);
   EXPECT_EQ(editor.rule_lines, lines);
 }
@@ -458,6 +416,8 @@ TEST(ObjectElements, ReplacedAsOneEditOfTheirOutline) {
   ASSERT_TRUE(removed.has_value());
   EXPECT_TRUE(*removed);
   EXPECT_EQ(active_outline(editor).document.paragraphs.size(), 2u);
+  ASSERT_TRUE(undo(editor));
+  EXPECT_EQ(active_outline(editor).document.paragraphs[1], resized);
 }
 
 }  // namespace object_edits_test
