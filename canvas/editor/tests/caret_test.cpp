@@ -316,6 +316,26 @@ TEST(MoveCaret, DownFromAnOutlineEndingInBlankParagraphsStartsANewOutlineBelow) 
   EXPECT_TRUE(editor.goal_x.has_value());
 }
 
+TEST(MoveCaret, DownFromTheLastLineAppendsAnEmptyParagraph) {
+  Ids ids;
+  // At x = 40 every Down appends, blank paragraphs or not; at x = 200 one blank paragraph is not enough
+  // to start a new outline.
+  for (const float x : {40.0f, 200.0f}) {
+    PageEditor editor = opened(page_of({text_outline(ids, {"text", ""}, x, 100.0f)}));
+    editor.active = active_outline_kind::Listed{0};
+    active_outline(editor).selection = caret_at(1, 0);
+    for (std::uint64_t pressed = 1; pressed <= 2; ++pressed) {
+      ASSERT_TRUE(move_caret(editor, editor_context(), M::Down, false).has_value()) << x;
+      ASSERT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active)) << x;
+      EXPECT_EQ(leaf_texts(active_outline(editor).document).size(), 2 + pressed) << x;
+      EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(1 + pressed, 0))) << x;
+      EXPECT_EQ(editor.undo.size(), pressed) << x;
+      EXPECT_TRUE(editor.goal_x.has_value());
+      if (x == 200.0f) break;  // the second press finds two blank paragraphs
+    }
+  }
+}
+
 TEST(MoveCaret, AnEmptyNewOutlineMovesInGridSteps) {
   Ids ids;
   PageEditor editor = editor_of({text_outline(ids, {"existing outline"}, 36.0f, 300.0f)});
