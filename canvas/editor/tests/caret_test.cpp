@@ -276,6 +276,47 @@ TEST(ParagraphAtPoint, DescendsIntoTheCellUnderThePoint) {
   EXPECT_EQ(paragraph_at_point(outline, 5.0f, outline.layout.height + 50.0f), 5u);
 }
 
+TEST(LaidOutParagraphs, HiddenParagraphsShiftTheIndicesApart) {
+  Ids ids;
+  std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"parent", "child", "after", "last"});
+  paragraphs[0].collapsed = true;
+  paragraphs[1].level = 2;
+  paragraphs[1].parent = paragraphs[0].id;
+  PageEditor editor = editor_of({body_outline(ids, std::move(paragraphs))});
+  const EditableOutline& outline = active_outline(editor);
+  ASSERT_EQ(outline.layout.paragraphs.size(), 3u);  // the child is hidden
+  EXPECT_EQ(flat_index_of_layout(outline, 0), 0u);
+  EXPECT_EQ(flat_index_of_layout(outline, 1), 2u);
+  EXPECT_EQ(layout_index_of_flat(outline, 1), std::nullopt);
+  EXPECT_EQ(layout_index_of_flat(outline, 3), 2u);
+  EXPECT_EQ(next_paragraph_in_container(outline, 0), std::nullopt);  // the hidden child lies between
+  EXPECT_EQ(next_paragraph_in_container(outline, 1), 3u);
+  EXPECT_EQ(next_paragraph_in_container(outline, 2), std::nullopt);
+  const Move moves[] = {
+      {M::Right, caret_place(0, 6), caret_place(2, 0)},
+      {M::Left, caret_place(2, 0), caret_place(0, 6)},
+      {M::ParagraphDown, caret_place(0, 6), caret_place(2, 5)},
+      {M::OutlineEnd, caret_place(0, 0), caret_place(3, 4)},
+  };
+  expect_moves(editor, moves);
+  active_outline(editor).selection = caret_place(0, 0);
+  ASSERT_TRUE(move_caret(editor, editor_context(), M::Down, false).has_value());
+  EXPECT_EQ(active_outline(editor).selection.focus_element, 2u);
+  // A caret in the hidden paragraph has nothing to move from.
+  active_outline(editor).selection = caret_place(1, 0);
+  EXPECT_EQ(move_caret(editor, editor_context(), M::Right, false),
+            std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}}));
+}
+
+TEST(LaidOutParagraphs, NextInContainerStaysInsideItsCell) {
+  Ids ids;
+  PageEditor editor = table_page(ids);
+  const EditableOutline& outline = active_outline(editor);
+  EXPECT_EQ(next_paragraph_in_container(outline, 0), std::nullopt);  // "above", then a cell
+  EXPECT_EQ(next_paragraph_in_container(outline, 1), std::nullopt);  // a1, then b1 in another cell
+  EXPECT_EQ(next_paragraph_in_container(outline, 4), std::nullopt);  // b2, then "below" outside
+}
+
 // ---- leaving the outline ------------------------------------------------------------------------------
 
 TEST(MoveCaret, UpFromTheFirstLineStartsANewOutlineAbove) {
