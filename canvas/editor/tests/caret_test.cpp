@@ -50,7 +50,7 @@ void expect_moves(PageEditor& editor, std::span<const Move> moves) {
         want.anchor_offset = m.from.anchor_offset;
         want.anchor_affinity = m.from.anchor_affinity;
       }
-      EXPECT_EQ(ends_text(got), ends_text(want)) << name_of(m.motion) << (extend ? " with Shift" : "");
+      EXPECT_EQ(ends_of(got), ends_of(want)) << name_of(m.motion) << (extend ? " with Shift" : "");
     }
   }
 }
@@ -107,15 +107,15 @@ TEST(MoveCaret, UpAndDownKeepTheGoalX) {
   active_outline(editor).selection = caret_place(0, 20);
   const float start_x = focus_x(editor);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Down, false).has_value());
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(1, 2)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 2)));
   ASSERT_TRUE(editor.goal_x.has_value());
   EXPECT_NEAR(*editor.goal_x, start_x, 1.0f);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Down, false).has_value());
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(2, 20)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(2, 20)));
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Up, true).has_value());
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(span_of(2, 20, 1, 2)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(span_of(2, 20, 1, 2)));
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Up, true).has_value());
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(span_of(2, 20, 0, 20)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(span_of(2, 20, 0, 20)));
   // Any other motion forgets it.
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, false).has_value());
   EXPECT_FALSE(editor.goal_x.has_value());
@@ -136,7 +136,7 @@ TEST(MoveCaret, UpAndDownBetweenTheLinesOfAWrappedParagraph) {
   EXPECT_LT(active_outline(editor).selection.focus_offset, second.end);
   EXPECT_NEAR(focus_x(editor), x, 4.0f);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Up, false).has_value());
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(0, 2)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 2)));
 }
 
 TEST(MoveCaret, AcrossElementsASelectionCollapsesByElementIndex) {
@@ -152,12 +152,12 @@ TEST(MoveCaret, AcrossElementsASelectionCollapsesByElementIndex) {
   for (const Move& m : moves) {
     active_outline(editor).selection = m.from;
     ASSERT_TRUE(move_caret(editor, editor_context(), m.motion, false).has_value());
-    EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(m.to)) << name_of(m.motion);
+    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(m.to)) << name_of(m.motion);
   }
   // Inside one paragraph the text layout collapses it, without moving further.
   active_outline(editor).selection = span_of(0, 9, 0, 3);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, false).has_value());
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(0, 9)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 9)));
 }
 
 TEST(MoveCaret, ShiftRightAtAParagraphEndExtendsIntoTheNext) {
@@ -165,7 +165,7 @@ TEST(MoveCaret, ShiftRightAtAParagraphEndExtendsIntoTheNext) {
   PageEditor editor = three_paragraphs(ids);
   active_outline(editor).selection = span_of(0, 10, 0, 16);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, true).has_value());
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(span_of(0, 10, 1, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(span_of(0, 10, 1, 0)));
 }
 
 TEST(MoveCaret, RightToLeftTextMovesInVisualOrder) {
@@ -193,7 +193,7 @@ TEST(MoveCaret, BadPositionsAreRefusedWithoutChange) {
       active_outline(editor).selection = selection;
       editor.goal_x = 3.0f;
       const auto moved = move_caret(editor, editor_context(), motion, false);
-      ASSERT_FALSE(moved.has_value()) << name_of(motion) << " " << ends_text(selection);
+      ASSERT_FALSE(moved.has_value()) << name_of(motion) << " " << ends_of(selection);
       EXPECT_EQ(moved.error(), EditorError{editor_error::Edit{EditError::InvalidRange}});
       EXPECT_EQ(active_outline(editor).selection, selection);
       EXPECT_EQ(editor.goal_x, 3.0f);
@@ -238,8 +238,8 @@ TEST(MoveCaret, UpAndDownFollowTheTableColumns) {
   for (const Case& c : cases) {
     active_outline(editor).selection = c.from;
     editor.goal_x = c.goal;
-    ASSERT_TRUE(move_caret(editor, editor_context(), c.motion, false).has_value()) << ends_text(c.from);
-    EXPECT_EQ(active_outline(editor).selection.focus_element, c.element) << ends_text(c.from) << name_of(c.motion);
+    ASSERT_TRUE(move_caret(editor, editor_context(), c.motion, false).has_value()) << ends_of(c.from);
+    EXPECT_EQ(active_outline(editor).selection.focus_element, c.element) << ends_of(c.from) << name_of(c.motion);
   }
   // Left and Right go through the cells in document order.
   const Move moves[] = {
@@ -326,7 +326,7 @@ TEST(MoveCaret, UpFromTheFirstLineStartsANewOutlineAbove) {
   const float caret_x = focus_x(editor);
   // With Shift nothing changes and no outline is made.
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Up, true).has_value());
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(0, 6)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 6)));
   EXPECT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active));
 
   editor.goal_x.reset();
@@ -369,7 +369,7 @@ TEST(MoveCaret, DownFromTheLastLineAppendsAnEmptyParagraph) {
       ASSERT_TRUE(move_caret(editor, editor_context(), M::Down, false).has_value()) << x;
       ASSERT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active)) << x;
       EXPECT_EQ(leaf_texts(active_outline(editor).document).size(), 2 + pressed) << x;
-      EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(1 + pressed, 0))) << x;
+      EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1 + pressed, 0))) << x;
       EXPECT_EQ(editor.undo.size(), pressed) << x;
       EXPECT_TRUE(editor.goal_x.has_value());
       if (x == 200.0f) break;  // the second press finds two blank paragraphs
@@ -411,19 +411,19 @@ TEST(MoveCaret, LeftAndRightAtAnOutlinesEndsJumpToTheOutlineBeside) {
   active_outline(editor).selection = caret_place(0, 0);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Left, false).has_value());
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[0].identity);
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(0, 9)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 9)));
   // Nothing to the left: nothing changes.
   active_outline(editor).selection = caret_place(0, 0);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Left, false).has_value());
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[0].identity);
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(0, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 0)));
   // Right from the end goes to the start of the outline on the right; with Shift it stays.
   active_outline(editor).selection = caret_place(0, 9);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, true).has_value());
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[0].identity);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, false).has_value());
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[1].identity);
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(0, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 0)));
 }
 
 TEST(NearestOutlineBeside, TheNearestWhoseBandHoldsThePoint) {
@@ -466,13 +466,13 @@ TEST(MoveCaret, RightAtTheEndOfAnEquationStepsOutOfIt) {
     active_outline(editor).selection = caret_place(c.element, c.offset);
     editor.typing_format.reset();
     ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, false).has_value());
-    EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(c.element, c.offset)));
+    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(c.element, c.offset)));
     ASSERT_TRUE(editor.typing_format.has_value());
     EXPECT_EQ(editor.typing_format->format, c.typed);
     EXPECT_EQ(editor.typing_format->element, c.element);
     // The second Right moves on.
     ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, false).has_value());
-    EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(c.element + 1, 0)));
+    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(c.element + 1, 0)));
   }
 }
 
@@ -487,19 +487,19 @@ TEST(CaretBesideObject, InsideAnOutlineAndOnThePage) {
   PageEditor editor = editor_of({body_outline(ids, std::move(paragraphs)), text_outline(ids, {"other", "outline"})});
   const ExGuid embedded = std::get<onestore::Image>(active_outline(editor).document.paragraphs[1].content).id;
   EXPECT_EQ(caret_beside_object(editor, editor_context(), embedded, true), true);
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(1, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 0)));
   EXPECT_EQ(caret_beside_object(editor, editor_context(), embedded, false), true);
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(0, 6)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 6)));
 
   // A free picture between the two outline references of the page's objects.
   const onestore::Image free = picture_object(ids, 10.0f, 10.0f, 20.0f, 20.0f);
   editor.objects.insert(editor.objects.begin() + 1, canvas_object::Picture{free});
   EXPECT_EQ(caret_beside_object(editor, editor_context(), free.id, true), true);
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[1].identity);
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(0, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 0)));
   EXPECT_EQ(caret_beside_object(editor, editor_context(), free.id, false), true);
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[0].identity);
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(1, 5)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 5)));
   // Nothing after the last reference, nothing for an unknown object.
   std::rotate(editor.objects.begin(), editor.objects.begin() + 2, editor.objects.end());
   EXPECT_EQ(caret_beside_object(editor, editor_context(), free.id, true), false);
@@ -589,11 +589,11 @@ TEST(PlaceCaretAt, HitsThePointInCaretMode) {
   PageEditor editor = three_paragraphs(ids);
   const ParagraphLayout& second = active_outline(editor).layout.paragraphs[1];
   ASSERT_TRUE(place_caret_at(editor, 1e6f, second.y + 2.0f).has_value());
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(1, 11)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 11)));
   ASSERT_TRUE(place_caret_at(editor, -5.0f, second.y + 2.0f).has_value());
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(1, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 0)));
   EXPECT_EQ(place_caret_at(editor, NAN, 0.0f), std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}}));
-  EXPECT_EQ(ends_text(active_outline(editor).selection), ends_text(caret_place(1, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 0)));
 }
 
 }  // namespace caret_test

@@ -51,7 +51,7 @@ inline OutlineSelection span_of(std::uint64_t anchor_element, std::uint32_t anch
 }
 
 // "anchor element:offset -> focus element:offset", affinities left out, for readable failures.
-inline std::string ends_text(const OutlineSelection& s) {
+inline std::string ends_of(const OutlineSelection& s) {
   return std::to_string(s.anchor_element) + ":" + std::to_string(s.anchor_offset) + " -> " +
          std::to_string(s.focus_element) + ":" + std::to_string(s.focus_offset);
 }
