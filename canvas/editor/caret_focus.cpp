@@ -34,13 +34,14 @@ std::optional<ExGuid> free_object_identity(const CanvasObject& object) {
   return std::nullopt;
 }
 
-bool names_editable_outline(const PageEditor& editor, const CanvasObject& object) {
+// The outline an outline reference names when it is one of the editable outlines.
+std::optional<ExGuid> editable_outline_named(const PageEditor& editor, const CanvasObject& object) {
   const auto* reference = std::get_if<canvas_object::OutlineRef>(&object);
-  if (!reference) return false;
+  if (!reference) return std::nullopt;
   for (const EditableOutline& outline : editor.outlines) {
-    if (outline.identity == reference->outline) return true;
+    if (outline.identity == reference->outline) return outline.identity;
   }
-  return false;
+  return std::nullopt;
 }
 
 // Where the caret goes beside an element of an outline that is not a text leaf: the end of the text leaf
@@ -101,11 +102,11 @@ std::expected<bool, EditorError> caret_beside_object(PageEditor& editor, const L
   std::optional<ExGuid> target;
   if (forward) {
     for (std::size_t i = *at + 1; i < objects.size() && !target; ++i) {
-      if (d::names_editable_outline(editor, objects[i])) target = std::get<canvas_object::OutlineRef>(objects[i]).outline;
+      target = d::editable_outline_named(editor, objects[i]);
     }
   } else {
     for (std::size_t i = *at; i-- > 0 && !target;) {
-      if (d::names_editable_outline(editor, objects[i])) target = std::get<canvas_object::OutlineRef>(objects[i]).outline;
+      target = d::editable_outline_named(editor, objects[i]);
     }
   }
   if (!target) return false;
@@ -122,7 +123,7 @@ OutlineSelection whole_outline_selection(const EditableOutline& outline) {
   const std::uint64_t n = outline.layout.paragraphs.size();
   if (n == 0) return selection;
   selection.focus_element = flat_index_of_layout(outline, n - 1);
-  selection.focus_offset = leaf_length(leaf_text(*find_element(outline.document, selection.focus_element)->paragraph));
+  selection.focus_offset = leaf_length(*paragraph_text(outline.document, selection.focus_element));
   return selection;
 }
 

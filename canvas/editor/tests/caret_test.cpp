@@ -16,6 +16,8 @@ using namespace canvas;
 using namespace canvas::testing;
 using M = CaretMotion;
 
+const EditorError kNothingToMoveTo = editor_error::Edit{EditError::InvalidRange};
+
 const char* name_of(CaretMotion motion) {
   static const char* const names[] = {"Left",      "Right",       "Up",          "Down",
                                       "WordLeft",  "WordRight",   "LineStart",   "LineEnd",
@@ -194,7 +196,7 @@ TEST(MoveCaret, BadPositionsAreRefusedWithoutChange) {
       editor.goal_x = 3.0f;
       const auto moved = move_caret(editor, editor_context(), motion, false);
       ASSERT_FALSE(moved.has_value()) << name_of(motion) << " " << ends_of(selection);
-      EXPECT_EQ(moved.error(), EditorError{editor_error::Edit{EditError::InvalidRange}});
+      EXPECT_EQ(moved.error(), kNothingToMoveTo);
       EXPECT_EQ(active_outline(editor).selection, selection);
       EXPECT_EQ(editor.goal_x, 3.0f);
       EXPECT_EQ(editor.outlines.size(), 1u);
@@ -305,7 +307,7 @@ TEST(LaidOutParagraphs, HiddenParagraphsShiftTheIndicesApart) {
   // A caret in the hidden paragraph has nothing to move from.
   active_outline(editor).selection = caret_place(1, 0);
   EXPECT_EQ(move_caret(editor, editor_context(), M::Right, false),
-            std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}}));
+            std::unexpected(kNothingToMoveTo));
 }
 
 TEST(LaidOutParagraphs, NextInContainerStaysInsideItsCell) {
@@ -592,7 +594,7 @@ TEST(PlaceCaretAt, HitsThePointInCaretMode) {
   EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 11)));
   ASSERT_TRUE(place_caret_at(editor, -5.0f, second.y + 2.0f).has_value());
   EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 0)));
-  EXPECT_EQ(place_caret_at(editor, NAN, 0.0f), std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}}));
+  EXPECT_EQ(place_caret_at(editor, NAN, 0.0f), std::unexpected(kNothingToMoveTo));
   EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 0)));
 }
 
