@@ -224,8 +224,7 @@ TEST(ObjectEdits, PlaceholderPicturesCountAsPictures) {
 TEST(ObjectEdits, TagsOnPicturesAndFiles) {
   ObjectPage page;
   const ExGuid definition = add_tag(page.ids, page.editor.definitions, 3);
-  const ExGuid unused = add_tag(page.ids, page.editor.definitions, 13);
-  (void)unused;
+  add_tag(page.ids, page.editor.definitions, 13);  // a definition the tags do not use is not sent
   const std::vector<onestore::Tag> tags{tag_of(definition)};
   for (const ExGuid& target : {page.picture.id, page.file.id}) {
     SCOPED_TRACE(target.n);
@@ -271,9 +270,8 @@ TEST(ObjectEdits, InkStrokesReplaceAfterTheUnchangedOnes) {
   journal::InkStrokes back = replay_ink_strokes_entry(page.editor, journal::InkStrokes{strokes, page.ink.id});
   EXPECT_EQ(back.strokes, changed);
   EXPECT_EQ(std::get<canvas_object::Drawing>(page.editor.objects[at]).ink.strokes, strokes);
-  (void)replace_ink_strokes(page.editor, page.ink.id, strokes);  // no change, nothing recorded
   (void)taken(page.editor);
-  (void)replace_ink_strokes(page.editor, page.ink.id, strokes);
+  (void)replace_ink_strokes(page.editor, page.ink.id, strokes);  // the same strokes: nothing to record
   EXPECT_TRUE(taken(page.editor).empty());
   EXPECT_EQ(stored_order(page.editor), shown_order(page.editor));
   EXPECT_FALSE(ink_strokes_entry_applies(page.editor, journal::InkStrokes{{}, page.picture.id}));
