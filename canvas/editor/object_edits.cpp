@@ -12,6 +12,8 @@
 #include "canvas/editor/object_edits.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -25,8 +27,15 @@ namespace canvas {
 
 namespace object_edits_detail {
 
-[[noreturn]] void index_out_of_bounds() { onestore::end_on_broken("index out of bounds", "an object index of the list"); }
-[[noreturn]] void missing_value(const char* what) { onestore::end_on_broken("missing value", what); }
+// The callers check indices and kinds first; reaching these is a broken invariant.
+[[noreturn]] void index_out_of_bounds() {
+  std::fputs("object index out of bounds\n", stderr);
+  std::abort();
+}
+[[noreturn]] void missing_value(const char* what) {
+  std::fprintf(stderr, "missing value: %s\n", what);
+  std::abort();
+}
 
 void check_insert_index(const PageEditor& editor, std::uint64_t index) {
   if (index > editor.objects.size()) index_out_of_bounds();

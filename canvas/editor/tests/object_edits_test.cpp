@@ -221,6 +221,20 @@ TEST(ObjectEdits, PlaceholderPicturesCountAsPictures) {
   EXPECT_EQ(taken(editor), (std::vector<onestore::PageOp>{op::Delete{unavailable.id}}));
 }
 
+TEST(ObjectEditsDeathTest, BrokenIndicesAndKindsEndTheProgram) {
+  ObjectPage page;
+  const std::uint64_t count = page.editor.objects.size();
+  const std::uint64_t file_at = page.index_of(page.file.id);
+  EXPECT_DEATH(insert_picture_object(page.editor, count + 1, page.picture), "object index out of bounds");
+  EXPECT_DEATH((void)remove_picture_object(page.editor, count), "object index out of bounds");
+  EXPECT_DEATH((void)remove_picture_object(page.editor, file_at), "missing value: a picture");
+  EXPECT_DEATH((void)remove_attachment_object(page.editor, page.index_of(page.picture.id)), "missing value: a file");
+  EXPECT_DEATH((void)remove_ink_object(page.editor, file_at), "missing value: a drawing");
+  EXPECT_DEATH(insert_attachment_object(page.editor, 0, canvas_object::Picture{page.picture}),
+               "missing value: a file object");
+  EXPECT_DEATH((void)replace_object_tags(page.editor, page.ink.id, {}), "missing value: a picture or file");
+}
+
 TEST(ObjectEdits, TagsOnPicturesAndFiles) {
   ObjectPage page;
   const ExGuid definition = add_tag(page.ids, page.editor.definitions, 3);
