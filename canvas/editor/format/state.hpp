@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "canvas/editor/records.hpp"
+#include "canvas/outline/queries.hpp"
 
 namespace canvas {
 
@@ -115,9 +116,9 @@ std::vector<FormatToggle> common_toggles(std::span<const onestore::Format* const
 bool toggle_is_on(const onestore::Format& format, FormatToggle toggle);
 std::optional<std::string> common_font(std::span<const onestore::Format* const> formats);
 std::uint8_t common_alignment(std::span<const PageParagraph* const> paragraphs);
-// Every paragraph's innermost list is a list definition, numbered or not as asked.
+// Every paragraph's innermost list is a list definition, numbered or bulleted as asked.
 bool all_lists_match(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions,
-                     bool numbered);
+                     ListKind wanted);
 ListChoice list_choice_of(const onestore::Definition& definition);
 ListChoice common_list_choice(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions);
 std::optional<std::string> common_paragraph_style(std::span<const PageParagraph* const> paragraphs,
