@@ -200,7 +200,9 @@ TEST(NextFindingAfter, KeepsWhatLiesAtOrAfterTheCaret) {
     FindingSearch search{std::nullopt, c.caret};
     const auto next = next_finding_after(c.finding, search);
     EXPECT_EQ(next.has_value(), c.kept) << c.name;
-    if (next) EXPECT_EQ(*next, c.finding) << c.name;
+    if (next) {
+      EXPECT_EQ(*next, c.finding) << c.name;
+    }
     EXPECT_EQ(search.first, c.finding) << c.name;
   }
 }
