@@ -38,22 +38,6 @@ const EditableOutline* find_outline(const PageEditor& editor, const ExGuid& iden
 
 }  // namespace outline_changes_detail
 
-onestore::Outline outline_snapshot(const EditableOutline& outline) {
-  onestore::Outline out;
-  out.id = outline.identity;
-  out.title = outline.title;
-  out.min_width = outline.min_width;
-  out.layout.x = outline.x;
-  out.layout.y = outline.y;
-  out.layout.max_width = outline.max_width;
-  out.layout.max_height = outline.max_height;
-  out.layout.reserved_width = outline.reserved_width;
-  out.layout.width_set_by_user = outline.width_set_by_user;
-  out.indents = outline.indents;
-  out.paragraphs = outline.document.paragraphs;
-  return out;
-}
-
 PageOpsResult new_outline_changes(PageEditor& editor, const onestore::Outline& snapshot) {
   using namespace outline_changes_detail;
   auto ops = lowered(page_with(editor.definitions, nullptr), page_with(editor.definitions, &snapshot));
