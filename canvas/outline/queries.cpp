@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "canvas/outline/numbering.hpp"
+#include "canvas/outline/update.hpp"
+#include "ui/text/lines.hpp"
 
 namespace canvas {
 namespace outline_queries_detail {
@@ -348,6 +350,73 @@ bool paragraph_list_matches(const PageParagraph& paragraph, const Definitions& d
   if (!list) return false;
   const bool numbered = list->format && list->format->find("\xEF\xBF\xBD") != std::string::npos;
   return numbered == (wanted == ListKind::Numbered);
+}
+
+std::vector<std::uint8_t> repeated_words(std::string_view text, std::span<const WordRange> words,
+                                         const SameWord& same_word) {
+  std::vector<std::uint8_t> out;
+  out.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const WordRange& w = words[i];
+    if (w.start > w.end || w.end > text.size()) onestore::end_on_broken("spelling word ranges", "a range outside its text");
+    if (i == 0) {
+      out.push_back(0);
+      continue;
+    }
+    const WordRange& before = words[i - 1];
+    const bool gap_is_space =
+        before.end <= w.start &&
+        (before.end == w.start || ui::is_white_space(text.substr(before.end, w.start - before.end)));
+    const bool same = gap_is_space && same_word(text.substr(before.start, before.end - before.start),
+                                                text.substr(w.start, w.end - w.start));
+    out.push_back(same ? 1 : 0);
+  }
+  return out;
+}
+
+std::vector<SpellingWords> spelling_words_of(std::span<const PageParagraph* const> paragraphs,
+                                             const SpellingWordScanner& scan, const SameWord& same_word) {
+  std::vector<SpellingWords> out;
+  out.reserve(paragraphs.size());
+  for (const PageParagraph* p : paragraphs) {
+    SpellingWords words;
+    if (const onestore::TextObject* object = text_object(*p)) {
+      words.words = scan(object->text);
+      words.repeated = repeated_words(object->text.text, words.words, same_word);
+    }
+    out.push_back(std::move(words));
+  }
+  return out;
+}
+
+HiddenParentsAfter::HiddenParentsAfter(const ParagraphRun& run, std::uint64_t skip, std::uint64_t count,
+                                       const std::set<ExGuid>& hidden, std::span<const PageParagraph> elements,
+                                       std::span<const ElementRecord> records)
+    : run_(run), position_(skip), left_(count), hidden_(&hidden), elements_(elements), records_(records) {}
+
+std::optional<ExGuid> HiddenParentsAfter::next() {
+  while (left_ > 0) {
+    std::uint64_t at = position_;
+    const PageParagraph* paragraph = nullptr;
+    for (const auto& list : run_) {
+      if (at < list.size()) {
+        paragraph = &list[at];
+        break;
+      }
+      at -= list.size();
+    }
+    if (!paragraph) return std::nullopt;
+    --left_;
+    const std::uint64_t position = position_++;
+    if (auto parent = hidden_parent(*paragraph, *hidden_, elements_, records_, position)) return parent;
+  }
+  return std::nullopt;
+}
+
+std::optional<ExGuid> first_identity_after(const ParagraphRun& run, std::uint64_t skip, std::uint64_t count,
+                                           const std::set<ExGuid>& hidden, std::span<const PageParagraph> elements,
+                                           std::span<const ElementRecord> records) {
+  return HiddenParentsAfter(run, skip, count, hidden, elements, records).next();
 }
 
 std::vector<std::pair<ExGuid, draw::Point>> outline_origins(std::span<const EditableOutlineView> outlines,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -146,6 +147,68 @@ void element_records_from_map(std::map<ExGuid, PageParagraph> elements, std::vec
 // Whether the innermost list of a text paragraph is bulleted or numbered (a number format holds U+FFFD).
 enum class ListKind : std::uint8_t { Bulleted, Numbered };
 bool paragraph_list_matches(const PageParagraph& paragraph, const Definitions& definitions, ListKind wanted);
+// Whether the style `style_of(definition)` gives the innermost list equals `wanted`. A paragraph without
+// lists, or whose list is not defined, has no style (and matches an absent wanted style); a definition that
+// is not a list matches nothing.
+template <class Style, class StyleOf>
+bool paragraph_list_matches(const PageParagraph& paragraph, const Definitions& definitions,
+                            const std::optional<Style>& wanted, StyleOf&& style_of) {
+  if (paragraph.lists.empty()) return !wanted;
+  const auto found = definitions.find(paragraph.lists.back());
+  if (found == definitions.end()) return !wanted;
+  if (!std::holds_alternative<onestore::kind::List>(found->second.kind)) return false;
+  const std::optional<Style> style = style_of(found->second);
+  return style == wanted;
+}
+
+// --- Spelling words ---
+
+// A word of a paragraph text, by bytes.
+struct WordRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  friend bool operator==(const WordRange&, const WordRange&) = default;
+};
+// The spelling check's words of a paragraph text, and its comparison of two words.
+using SpellingWordScanner = std::function<std::vector<WordRange>(const FormattedText& text)>;
+using SameWord = std::function<bool(std::string_view a, std::string_view b)>;
+
+struct SpellingWords {
+  std::vector<WordRange> words;
+  std::vector<std::uint8_t> repeated;  // one per word: 1 when it repeats the word before it
+  friend bool operator==(const SpellingWords&, const SpellingWords&) = default;
+};
+// 1 for a word that only Unicode white space (or nothing) separates from the word before it and that is the
+// same word, else 0; the first word is never repeated. Ranges outside the text or running backwards are a
+// broken invariant.
+std::vector<std::uint8_t> repeated_words(std::string_view text, std::span<const WordRange> words,
+                                         const SameWord& same_word);
+// Each paragraph's words with their repeated flags; a paragraph that is not text has none.
+std::vector<SpellingWords> spelling_words_of(std::span<const PageParagraph* const> paragraphs,
+                                             const SpellingWordScanner& scan, const SameWord& same_word);
+
+// --- Hidden parents after a point ---
+
+// The identities `hidden_parent` gives for the paragraphs of a run after `skip` of them, one at a time,
+// looking at no more than `count` paragraphs in all. A paragraph's position is its place in the run.
+class HiddenParentsAfter {
+ public:
+  HiddenParentsAfter(const ParagraphRun& run, std::uint64_t skip, std::uint64_t count, const std::set<ExGuid>& hidden,
+                     std::span<const PageParagraph> elements, std::span<const ElementRecord> records);
+  std::optional<ExGuid> next();
+
+ private:
+  ParagraphRun run_;
+  std::uint64_t position_;
+  std::uint64_t left_;
+  const std::set<ExGuid>* hidden_;
+  std::span<const PageParagraph> elements_;
+  std::span<const ElementRecord> records_;
+};
+// The first of them.
+std::optional<ExGuid> first_identity_after(const ParagraphRun& run, std::uint64_t skip, std::uint64_t count,
+                                           const std::set<ExGuid>& hidden, std::span<const PageParagraph> elements,
+                                           std::span<const ElementRecord> records);
 
 // Each outline but the title's, with its stored position plus the offset.
 std::vector<std::pair<ExGuid, draw::Point>> outline_origins(std::span<const EditableOutlineView> outlines,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+
 #include "canvas/outline/tests/outline_fixture.hpp"
 
 namespace {
@@ -200,6 +203,161 @@ TEST(EditorQueries, Builders) {
   const auto origins = outline_origins(outlines, {1, 2});
   ASSERT_EQ(origins.size(), 1u);
   EXPECT_EQ(origins[0].second, (draw::Point{11, 2}));
+}
+
+TEST(EditorQueries, ListStyleMatches) {
+  Ids ids;
+  Definitions definitions;
+  const ExGuid a = add_list(ids, definitions, "A");
+  const ExGuid b = add_list(ids, definitions, "B");
+  const ExGuid unformatted = ids.next();
+  definitions[unformatted] = onestore::Definition{onestore::kind::List{}, {}};
+  const ExGuid tag = add_tag(ids, definitions, 3);
+  // The list's format text stands for its style.
+  const auto style_of = [](const onestore::Definition& d) { return std::get<onestore::kind::List>(d.kind).format; };
+  const auto with_lists = [&](std::vector<ExGuid> lists) {
+    PageParagraph p = text_paragraph(ids, "x");
+    p.lists = std::move(lists);
+    return p;
+  };
+  const std::optional<std::string> none;
+  const struct {
+    const char* name;
+    PageParagraph paragraph;
+    std::optional<std::string> wanted;
+    bool matches;
+  } cases[] = {
+      {"the innermost list's style", with_lists({b, a}), "A", true},
+      {"another style", with_lists({a}), "B", false},
+      {"a style where none is wanted", with_lists({a}), none, false},
+      {"no lists and no style wanted", with_lists({}), none, true},
+      {"no lists where a style is wanted", with_lists({}), "A", false},
+      {"an undefined list has no style", with_lists({ids.next()}), none, true},
+      {"a list without a style", with_lists({unformatted}), none, true},
+      {"a definition that is not a list", with_lists({tag}), none, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(paragraph_list_matches(c.paragraph, definitions, c.wanted, style_of), c.matches) << c.name;
+  }
+}
+
+// Words are runs of ASCII letters and apostrophes (U+0027, U+2019); two words are the same when they are
+// equal once lower-cased with either apostrophe written U+0027.
+std::vector<WordRange> ascii_words(const FormattedText& text) {
+  std::vector<WordRange> out;
+  const std::string_view t = text.text;
+  std::optional<std::uint64_t> start;
+  for (std::size_t at = 0; at <= t.size();) {
+    const onestore::Utf8Character c = at < t.size() ? onestore::utf8_character(t, at) : onestore::Utf8Character{0, 1, 0};
+    const bool letter = at < t.size() && ((c.code_point < 0x80 && std::isalpha(static_cast<int>(c.code_point))) ||
+                                          c.code_point == U'\'' || c.code_point == U'\u2019');
+    if (letter && !start) start = at;
+    if (!letter && start) {
+      out.push_back({*start, at});
+      start.reset();
+    }
+    at += c.bytes;
+  }
+  return out;
+}
+
+std::string folded(std::string_view word) {
+  std::string out;
+  for (std::size_t at = 0; at < word.size();) {
+    const onestore::Utf8Character c = onestore::utf8_character(word, at);
+    if (c.code_point == U'\u2019') {
+      out.push_back('\'');
+    } else {
+      for (std::size_t i = 0; i < c.bytes; ++i) out.push_back(static_cast<char>(std::tolower(word[at + i])));
+    }
+    at += c.bytes;
+  }
+  return out;
+}
+
+bool same_ascii_word(std::string_view a, std::string_view b) { return folded(a) == folded(b); }
+
+TEST(EditorQueries, RepeatedWords) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::uint8_t> repeated;
+  } cases[] = {
+      {"a word after itself", "a b b", {0, 0, 1}},
+      {"case does not matter", "The the", {0, 1}},
+      {"apostrophe variants do not matter", "It's it\u2019s", {0, 1}},
+      {"a line feed between", "the\nthe", {0, 1}},
+      {"a no-break space between", "the\u00A0the", {0, 1}},
+      {"a comma between", "the, the", {0, 0}},
+      {"a full stop between", "the. the", {0, 0}},
+      {"no words", "", {}},
+  };
+  for (const auto& c : cases) {
+    const FormattedText text = onestore::rich_text_with_format(c.text, {});
+    EXPECT_EQ(repeated_words(c.text, ascii_words(text), same_ascii_word), c.repeated) << c.name;
+  }
+}
+
+TEST(EditorQueries, SpellingWordsOfParagraphs) {
+  Ids ids;
+  const PageParagraph first = text_paragraph(ids, "see the the");
+  const PageParagraph picture = picture_paragraph(ids);
+  const PageParagraph second = text_paragraph(ids, "the cat");
+  const std::vector<const PageParagraph*> paragraphs = {&first, &picture, &second};
+  const auto words = spelling_words_of(paragraphs, ascii_words, same_ascii_word);
+  EXPECT_EQ(words, (std::vector<SpellingWords>{{{{0, 3}, {4, 7}, {8, 11}}, {0, 0, 1}},
+                                               {},
+                                               {{{0, 3}, {4, 7}}, {0, 0}}}));  // never repeated across paragraphs
+}
+
+TEST(EditorQueriesDeathTest, AWordOutsideItsTextEnds) {
+  const std::vector<WordRange> words = {{0, 9}};
+  EXPECT_DEATH((void)repeated_words("short", words, same_ascii_word), "spelling word ranges");
+}
+
+TEST(OutlineQueries, FirstIdentityAfter) {
+  Ids ids;
+  PageParagraph shown = text_paragraph(ids, "shown");
+  PageParagraph folded = text_paragraph(ids, "folded");
+  folded.collapsed = true;
+  PageParagraph under_folded = text_paragraph(ids, "a", 2, folded.id);
+  PageParagraph under_shown = text_paragraph(ids, "b", 2, shown.id);
+  PageParagraph unshown = text_paragraph(ids, "not laid out");
+  PageParagraph under_unshown = text_paragraph(ids, "c", 2, unshown.id);
+  PageParagraph last = text_paragraph(ids, "last");
+  const std::vector<PageParagraph> elements = {shown, folded, under_folded, under_shown, unshown, under_unshown, last};
+  std::vector<ElementRecord> records(elements.size());
+  for (std::size_t i = 0; i < records.size(); ++i) records[i].shown = elements[i].id == unshown.id ? 0 : 1;
+  const std::span<const PageParagraph> all = elements;
+  // The run in three parts, so that positions cross from one list into the next.
+  const ParagraphRun run = {all.subspan(0, 2), all.subspan(2, 3), all.subspan(5)};
+  const std::set<ExGuid> none;
+  const std::set<ExGuid> folded_hidden = {folded.id};
+  const struct {
+    const char* name;
+    std::uint64_t skip;
+    std::uint64_t count;
+    const std::set<ExGuid>* hidden;
+    std::vector<ExGuid> identities;
+  } cases[] = {
+      {"every paragraph", 0, 7, &none, {folded.id, unshown.id}},
+      {"after the first three", 3, 4, &none, {unshown.id}},
+      {"the count ends before the first hidden child", 0, 2, &none, {}},
+      {"the count reaches it", 0, 3, &none, {folded.id}},
+      {"past the run's end", 6, 5, &none, {}},
+      {"nothing to look at", 0, 0, &none, {}},
+      {"a parent already hidden is not given again", 0, 7, &folded_hidden, {unshown.id}},
+  };
+  for (const auto& c : cases) {
+    HiddenParentsAfter after(run, c.skip, c.count, *c.hidden, elements, records);
+    std::vector<ExGuid> got;
+    while (auto id = after.next()) got.push_back(*id);
+    EXPECT_EQ(got, c.identities) << c.name;
+    EXPECT_FALSE(after.next()) << c.name;
+    const std::optional<ExGuid> first =
+        c.identities.empty() ? std::nullopt : std::optional<ExGuid>(c.identities.front());
+    EXPECT_EQ(first_identity_after(run, c.skip, c.count, *c.hidden, elements, records), first) << c.name;
+  }
 }
 
 }  // namespace outline_queries_test
