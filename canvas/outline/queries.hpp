@@ -1,10 +1,7 @@
 // Queries over laid-out outlines: which paragraphs are hidden, which laid-out paragraphs a range of
-// element indices has, the end of the nearest laid-out paragraph, the check-box tag under the pointer,
-// recordings (the play button beside a paragraph written during one, the paragraph reached during
-// playback) and the table column border under the pointer; and the editor's small format queries.
-//
-// The editor's outlines are read as `EditableOutlineView`s, in the editor's order (the active outline
-// in its edited state at its place).
+// element indices has, the end of the nearest laid-out paragraph, the check-box tag under the pointer and
+// the hidden parents after a point; and the editor's small format, list and spelling-word queries. The
+// queries over the editor's own outlines are the editor's (canvas/editor/queries.hpp).
 #pragma once
 
 #include <cstdint>
@@ -24,16 +21,6 @@
 #include "canvas/outline/outline.hpp"
 
 namespace canvas {
-
-struct EditableOutlineView {
-  const OutlineDocument* document = nullptr;
-  const OutlineLayout* layout = nullptr;
-  ExGuid id;
-  std::optional<float> x;
-  std::optional<float> y;
-  std::optional<float> min_width;
-  bool title = false;
-};
 
 // Each element with whether it hides its descendants: its record says it was not laid out, or it is
 // collapsed. Pairs stop at the shorter list.
@@ -61,55 +48,6 @@ struct CheckboxHit {
 };
 std::optional<CheckboxHit> checkbox_tag_at(std::span<const TagIcon> tags, const ExGuid& owner, draw::Point origin,
                                            const OutlineLayout& layout, draw::Point point);
-
-// --- Recordings and column borders ---
-
-struct PlayButton {
-  float left = 0;
-  float top = 0;
-  float right = 0;
-  float bottom = 0;
-  onestore::Guid recording;
-  std::uint32_t start = 0;  // milliseconds
-  friend bool operator==(const PlayButton&, const PlayButton&) = default;
-};
-
-struct PlaybackParagraph {
-  std::uint32_t time = 0;
-  ExGuid paragraph;
-  friend bool operator==(const PlaybackParagraph&, const PlaybackParagraph&) = default;
-};
-
-struct ColumnBorder {
-  std::uint64_t column = 0;
-  ExGuid table;
-  float width = 0;
-  friend bool operator==(const ColumnBorder&, const ColumnBorder&) = default;
-};
-
-// An outline's frame: its laid-out size within its stored limits and the defaults 36, 72 and 468.
-std::pair<float, float> outline_bounds(const EditableOutlineView& outline);
-
-const onestore::Attachment* attachment_with_recording(std::span<const EditableOutlineView> outlines,
-                                                      const onestore::Guid& recording);
-// The page's objects first, then the outlines.
-const onestore::Attachment* find_recording(std::span<const onestore::PageObject> objects,
-                                           std::span<const EditableOutlineView> outlines,
-                                           const onestore::Guid& recording);
-std::optional<PlaybackParagraph> first_playback_paragraph(std::span<const EditableOutlineView> outlines,
-                                                          const onestore::Guid& recording, std::uint32_t position);
-std::optional<PlaybackParagraph> latest_playback_paragraph(std::span<const EditableOutlineView> outlines,
-                                                           const onestore::Guid& recording, std::uint32_t position,
-                                                           std::optional<PlaybackParagraph> answer);
-std::optional<PlaybackParagraph> paragraph_at_playback(std::span<const EditableOutlineView> outlines,
-                                                       const onestore::Guid& recording, std::uint32_t position);
-
-std::optional<PlayButton> recording_button_at(std::span<const onestore::PageObject> objects,
-                                              std::span<const EditableOutlineView> outlines, draw::Point point);
-
-// `point` relative to the outline's top-left corner.
-std::optional<ColumnBorder> table_column_border_at(const EditableOutlineView& outline, draw::Point point,
-                                                   float tolerance);
 
 // --- The editor's format queries ---
 
@@ -209,9 +147,5 @@ class HiddenParentsAfter {
 std::optional<ExGuid> first_identity_after(const ParagraphRun& run, std::uint64_t skip, std::uint64_t count,
                                            const std::set<ExGuid>& hidden, std::span<const PageParagraph> elements,
                                            std::span<const ElementRecord> records);
-
-// Each outline but the title's, with its stored position plus the offset.
-std::vector<std::pair<ExGuid, draw::Point>> outline_origins(std::span<const EditableOutlineView> outlines,
-                                                            draw::Point offset);
 
 }  // namespace canvas

@@ -13,95 +13,6 @@ namespace outline_queries_test {
 using namespace canvas;
 using namespace canvas::testing;
 
-onestore::Guid recording_id(std::uint8_t n) {
-  onestore::Guid g;
-  g.bytes[0] = n;
-  return g;
-}
-
-PageParagraph written_at(Ids& ids, std::string text, onestore::Guid recording, std::optional<std::uint32_t> time) {
-  PageParagraph p = text_paragraph(ids, std::move(text));
-  p.media.recordings = {recording};
-  p.media.time_ms = time;
-  return p;
-}
-
-struct Recorded {
-  Ids ids;
-  onestore::Guid recording = recording_id(7);
-  OutlineDocument document;
-  OutlineLayout layout;
-  EditableOutlineView view;
-  std::vector<onestore::PageObject> objects;
-
-  Recorded() {
-    std::vector<PageParagraph> paragraphs;
-    paragraphs.push_back(written_at(ids, "early", recording, 3200));
-    paragraphs.push_back(written_at(ids, "later", recording, 12000));
-    paragraphs.push_back(written_at(ids, "same time", recording, 12000));
-    paragraphs.push_back(written_at(ids, "at zero", recording, 0));
-    paragraphs.push_back(text_paragraph(ids, "not recorded"));
-    document = built(paragraphs);
-    layout = laid_out(outline_of(paragraphs, {0, 0}));
-    view = {&document, &layout, ids.next(), 100.0f, 50.0f, std::nullopt, false};
-    onestore::Attachment file;
-    file.id = ids.next();
-    file.recording = onestore::Recording{recording, 1, std::nullopt};
-    objects.push_back(file);
-  }
-};
-
-TEST(RecordingQueries, PlayButtons) {
-  Recorded page;
-  const std::vector<EditableOutlineView> outlines = {page.view};
-  const float first_mid = 50 + page.layout.paragraphs[0].text_layout.lines[0].height / 2;
-  auto early = recording_button_at(page.objects, outlines, {70, first_mid});
-  ASSERT_TRUE(early);
-  EXPECT_EQ(early->start, 0u);
-  EXPECT_EQ(early->right, 100 + page.layout.paragraphs[0].x - 24);
-  EXPECT_EQ(early->right - early->left, 10.5f);
-  const float second_mid = 50 + page.layout.paragraphs[1].y + 1;
-  EXPECT_EQ(recording_button_at(page.objects, outlines, {70, second_mid})->start, 7000u);
-  EXPECT_FALSE(recording_button_at(page.objects, outlines, {65, first_mid}));  // 35 points left
-  const float plain_mid = 50 + page.layout.paragraphs[4].y + 1;
-  EXPECT_FALSE(recording_button_at(page.objects, outlines, {120, plain_mid}));
-  EXPECT_FALSE(recording_button_at({}, outlines, {70, first_mid}));  // no attachment holds the recording
-}
-
-TEST(RecordingQueries, PlaybackParagraph) {
-  Recorded page;
-  const std::vector<EditableOutlineView> outlines = {page.view};
-  EXPECT_EQ(paragraph_at_playback(outlines, page.recording, 0), std::nullopt);
-  EXPECT_EQ(paragraph_at_playback(outlines, page.recording, 5000)->paragraph, page.document.paragraphs[0].id);
-  const auto latest = paragraph_at_playback(outlines, page.recording, 20000);
-  ASSERT_TRUE(latest);
-  EXPECT_EQ(latest->time, 12000u);
-  EXPECT_EQ(latest->paragraph, page.document.paragraphs[2].id);  // the later of two equal times
-  EXPECT_EQ(paragraph_at_playback(outlines, recording_id(8), 20000), std::nullopt);
-}
-
-TEST(RecordingQueries, ColumnBorders) {
-  Ids ids;
-  PageParagraph first = table_paragraph(ids, {{one(text_paragraph(ids, "a")), one(text_paragraph(ids, "b"))}}, 100);
-  std::vector<PageParagraph> paragraphs;
-  paragraphs.push_back(std::move(first));
-  const OutlineDocument document = built(paragraphs);
-  const OutlineLayout layout = laid_out(outline_of(paragraphs, {0, 0}));
-  const EditableOutlineView view{&document, &layout, ids.next(), std::nullopt, std::nullopt, std::nullopt, false};
-  const CellBox& cell = layout.tables[0].cells[0];
-  const float mid = (cell.top + cell.bottom) / 2;
-  auto border = table_column_border_at(view, {cell.right + 2, mid}, 3);
-  ASSERT_TRUE(border);
-  EXPECT_EQ(border->column, 0u);
-  EXPECT_FLOAT_EQ(border->width, 100);
-  EXPECT_FALSE(table_column_border_at(view, {cell.right + 4, mid}, 3));
-  EXPECT_FALSE(table_column_border_at(view, {cell.right, cell.bottom + 10}, 3));
-  OutlineLayout fewer = layout;
-  fewer.tables[0].cells.pop_back();  // the map's two columns exceed the laid-out cells
-  const EditableOutlineView short_view{&document, &fewer, view.id, std::nullopt, std::nullopt, std::nullopt, false};
-  EXPECT_FALSE(table_column_border_at(short_view, {cell.right, mid}, 3));
-}
-
 TEST(OutlineQueries, LaidOutParagraphsSkipHiddenOnes) {
   Ids ids;
   PageParagraph folded = text_paragraph(ids, "folded");
@@ -197,12 +108,6 @@ TEST(EditorQueries, Builders) {
   p.lists = {ids.next()};
   EXPECT_FALSE(paragraph_list_matches(p, definitions, ListKind::Bulleted));
 
-  const std::vector<EditableOutlineView> outlines = {
-      {nullptr, nullptr, ids.next(), 10.0f, std::nullopt, std::nullopt, true},
-      {nullptr, nullptr, ids.next(), 10.0f, std::nullopt, std::nullopt, false}};
-  const auto origins = outline_origins(outlines, {1, 2});
-  ASSERT_EQ(origins.size(), 1u);
-  EXPECT_EQ(origins[0].second, (draw::Point{11, 2}));
 }
 
 TEST(EditorQueries, ListStyleMatches) {
