@@ -18,6 +18,8 @@ namespace pointer_test {
 
 using namespace canvas;
 using namespace canvas::testing;
+using pointer_fixture::caret_point;
+using pointer_fixture::focus_listed;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
