@@ -70,6 +70,33 @@ TEST(HitTestPoint, FindsEveryCharacterBoundaryOfParagraphsAndCells) {
   }
 }
 
+TEST(HitTestPoint, PassesHiddenTextOnTheSideOfTheAffinity) {
+  Ids ids;
+  Format hidden;
+  hidden.hidden = true;
+  // Displayed "abcd"; stored "ab", six hidden units, "cd".
+  PageEditor editor = opened(page_of({body_outline(
+      ids, one(text_paragraph(ids, pieces({{"ab", Format{}}, {"HIDDEN", hidden}, {"cd", Format{}}}))))}));
+  struct Case {
+    std::uint32_t caret;
+    std::uint32_t hit;
+  };
+  // The edge between b and c is downstream: the stored offset after the hidden text.
+  const Case cases[] = {{0, 0}, {1, 1}, {2, 8}, {8, 8}, {9, 9}, {10, 10}};
+  for (const Case& c : cases) {
+    const draw::Point at = caret_point(editor, 0, c.caret);
+    auto hit = hit_test_point(editor, ClickMode::Caret, at.x, at.y);
+    ASSERT_TRUE(hit) << c.caret;
+    EXPECT_EQ(ends_of(*hit), ends_of(caret_at(0, c.hit))) << c.caret;
+  }
+  // A double click on "ab" keeps its end before the hidden text.
+  const draw::Point a = caret_point(editor, 0, 0);
+  const draw::Point b = caret_point(editor, 0, 1);
+  auto word = hit_test_point(editor, ClickMode::Word, (a.x + b.x) / 2, a.y);
+  ASSERT_TRUE(word);
+  EXPECT_EQ(word->anchor_offset, 0u);
+}
+
 TEST(HitTestPoint, BeyondTheEndsOfEachLineAndAroundTheParagraphs) {
   Ids ids;
   // 120 points wide: the first paragraph wraps onto several lines.
