@@ -42,6 +42,16 @@ TEST(OpenSamplePages, EveryPageOpens) {
       EXPECT_TRUE(std::isfinite(bounds.x1) && std::isfinite(bounds.y1)) << where;
     }
     EXPECT_EQ(body, stored_outlines(stored)) << where;
+    // The stored form of each body outline is the outline the page stores.
+    for (const onestore::PageObject& object : stored.objects) {
+      const auto* outline = std::get_if<onestore::Outline>(&object);
+      if (!outline) continue;
+      for (const EditableOutline& editable : editor->outlines) {
+        if (editable.identity == outline->id) {
+          EXPECT_EQ(outline_snapshot(editable), *outline) << where;
+        }
+      }
+    }
     outlines += body;
     for (const CanvasObject& object : editor->objects) {
       EXPECT_FALSE(std::holds_alternative<canvas_object::Placeholder>(object) &&
