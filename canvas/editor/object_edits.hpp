@@ -64,14 +64,6 @@ bool set_page_background(PageEditor& editor, std::optional<std::uint32_t> color,
 
 // --- Objects inside outlines ---
 
-// The paragraph of an editable outline whose content is the picture or file with that identity.
-struct ObjectElement {
-  ExGuid outline;
-  Container container;
-  std::uint64_t position = 0;
-};
-std::optional<ObjectElement> find_object_element(std::span<const EditableOutline> outlines, const ExGuid& object);
-
 // Replaces the paragraph that holds the object with `replacement`, or removes it when there is none, as
 // one journaled edit of its outline. False when no outline holds the object or it cannot be focused:
 // nothing is done then and the replacement is dropped.
