@@ -202,7 +202,8 @@ onestore::Outline outline_snapshot(const EditableOutline& outline) {
   out.layout.x = outline.x;
   out.layout.y = outline.y;
   out.layout.max_width = outline.max_width;
-  out.layout.width_set_by_user = outline.width_set_by_user;
+  // The page model's flag counts only when present and true; stored outlines leave it out otherwise.
+  if (outline.width_set_by_user) out.layout.width_set_by_user = true;
   out.layout.max_height = outline.max_height;
   out.layout.reserved_width = outline.reserved_width;
   out.indents = outline.indents;

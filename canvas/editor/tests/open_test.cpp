@@ -216,6 +216,12 @@ TEST(OutlineSnapshot, GivesTheStoredOutlineBack) {
     ASSERT_TRUE(editable) << debug_text(editable.error());
     EXPECT_EQ(outline_snapshot(*editable), outline);
   }
+  // The user-width flag counts only when present and true: a stored false comes back unset.
+  onestore::Outline flagged = text_outline(ids, {"x"});
+  flagged.layout.width_set_by_user = false;
+  auto editable = make_editable_outline(editor_context(), flagged, {});
+  ASSERT_TRUE(editable);
+  EXPECT_EQ(outline_snapshot(*editable).layout.width_set_by_user, std::nullopt);
 }
 
 TEST(MakeNewOutline, AFreshIdentityAndTheNewOutlineIndents) {
