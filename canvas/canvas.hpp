@@ -48,6 +48,7 @@
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/page_objects.hpp"
+#include "canvas/editor/queries.hpp"
 #include "canvas/editor/records.hpp"
 
 #include "draw/model/model.hpp"

@@ -195,6 +195,12 @@ bool collapse_across_elements(PageEditor& editor, CaretMotion motion) {
 
 // ---- 4. motions inside the laid-out paragraph and across to its neighbours --------------------------------
 
+// Whether two positions show the caret at one place: the same offset, and at a line wrap or a change of
+// direction the same side of it.
+bool same_place(const TextLayout& text, ui::TextPosition a, ui::TextPosition b) {
+  return a.offset == b.offset && (a.affinity == b.affinity || layout_caret(text, a) == layout_caret(text, b));
+}
+
 // Left, Right, the word motions, LineStart and LineEnd: the text layout's motion, crossing to the
 // neighbouring paragraph at P's first or last position.
 LaidOutCaret horizontal_motion(const EditableOutline& outline, const LaidOutCaret& focus,
@@ -204,7 +210,8 @@ LaidOutCaret horizontal_motion(const EditableOutline& outline, const LaidOutCare
   const LayoutSelection before{anchor.value_or(focus.position), focus.position, std::nullopt};
   const LayoutSelection after = move_in_layout(text, before, layout_motion(motion), extend);
   LaidOutCaret moved{focus.paragraph, after.focus};
-  if (!horizontal_step(motion) || !(after.focus == focus.position)) return moved;
+  if (!horizontal_step(motion) || !same_place(text, after.focus, focus.position)) return moved;
+  moved.position = focus.position;
   if (!extend && !before.collapsed()) return moved;
   const bool left = leftwards(motion);
   if (left ? focus.paragraph == 0 : focus.paragraph + 1 >= layout.paragraphs.size()) return moved;
