@@ -13,6 +13,7 @@
 #include "canvas/document/edits.hpp"
 #include "canvas/document/splice.hpp"
 #include "canvas/document/tests/fixture.hpp"
+#include "canvas/editor/geometry.hpp"
 #include "canvas/editor/tests/editor_changes_fixture.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
 #include "canvas/outline/tests/outline_fixture.hpp"
