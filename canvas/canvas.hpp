@@ -45,6 +45,7 @@
 #include "canvas/editor/format/state.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/journal.hpp"
+#include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/page_objects.hpp"
