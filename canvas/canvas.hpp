@@ -49,6 +49,9 @@
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/page_objects.hpp"
+#include "canvas/editor/pointer.hpp"
+#include "canvas/editor/queries.hpp"
 #include "canvas/editor/records.hpp"
+#include "canvas/editor/widening.hpp"
 
 #include "draw/model/model.hpp"
