@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "canvas/document/extent.hpp"
 #include "canvas/editor/records.hpp"
 #include "ui/text/selection.hpp"
 

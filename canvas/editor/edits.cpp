@@ -55,6 +55,14 @@ void check_slice(std::uint64_t start, std::uint64_t end, std::uint64_t length) {
   }
 }
 
+void check_start(std::uint64_t start, std::uint64_t length) {
+  if (start > length) {
+    std::fprintf(stderr, "range start index %llu out of range for slice of length %llu\n",
+                 static_cast<unsigned long long>(start), static_cast<unsigned long long>(length));
+    std::abort();
+  }
+}
+
 std::unexpected<EditorError> edit_failure(EditError error) {
   return std::unexpected(EditorError{editor_error::Edit{error}});
 }
@@ -686,7 +694,7 @@ bool set_selection(PageEditor& editor, const OutlineSelection& selection) {
 // ---- 7. Grouping journal entries ---------------------------------------------------------------------
 
 bool group_journal_since(PageEditor& editor, std::uint64_t mark, bool page_wide) {
-  edits_detail::check_slice(mark, editor.undo.size(), editor.undo.size());
+  edits_detail::check_start(mark, editor.undo.size());
   std::vector<JournalEntry> members;
   for (auto it = editor.undo.begin() + static_cast<std::ptrdiff_t>(mark); it != editor.undo.end(); ++it) {
     if (auto* group = std::get_if<journal::Group>(&it->kind)) {

@@ -336,12 +336,10 @@ bool same_size(const onestore::Image& image, float width, float height) {
   return positive_normal(w) && positive_normal(h) && *w == width && *h == height;
 }
 
-const PageParagraph* object_paragraph(const PageEditor& editor, const ObjectElement& element) {
-  const auto index = listed_index(editor, element.outline);
-  if (!index) return nullptr;
-  auto list = container_paragraphs(editor.outlines[*index].document, element.container);
-  if (!list || element.position >= list->paragraphs.size()) return nullptr;
-  return &list->paragraphs[element.position];
+// The paragraph of an outline that embeds the picture or file.
+const PageParagraph* object_paragraph(const PageEditor& editor, const ExGuid& object) {
+  const auto located = locate_object_element(editor.outlines, object);
+  return located ? located->element.paragraph : nullptr;
 }
 
 std::optional<std::size_t> object_index(const PageEditor& editor, const ExGuid& identity, bool picture) {
@@ -378,9 +376,7 @@ EditorStatus place_object(PageEditor& editor, const LayoutContext& context, cons
   if (!finite(x) || !finite(y) || !finite(width) || !finite(height) || !(width > 0) || !(height > 0)) {
     return std::unexpected(edit_error(EditError::InvalidRange));
   }
-  if (const auto element = find_object_element(editor.outlines, object)) {
-    const PageParagraph* paragraph = object_paragraph(editor, *element);
-    if (!paragraph) return std::unexpected(edit_error(EditError::InvalidRange));
+  if (const PageParagraph* paragraph = object_paragraph(editor, object)) {
     return resize_embedded_picture(editor, context, object, *paragraph, width, height);
   }
   if (const auto index = object_index(editor, object, false)) {
@@ -489,8 +485,7 @@ const onestore::Attachment* find_attachment(const PageEditor& editor, const ExGu
   if (const auto index = object_index(editor, attachment, false)) {
     return &std::get<canvas_object::File>(editor.objects[*index]).attachment;
   }
-  const auto element = find_object_element(editor.outlines, attachment);
-  const PageParagraph* paragraph = element ? object_paragraph(editor, *element) : nullptr;
+  const PageParagraph* paragraph = object_paragraph(editor, attachment);
   return paragraph ? std::get_if<onestore::Attachment>(&paragraph->content) : nullptr;
 }
 
@@ -499,8 +494,7 @@ std::optional<std::string> picture_link(const PageEditor& editor, const ExGuid& 
   if (const auto index = object_index(editor, picture, true)) {
     return std::get<canvas_object::Picture>(editor.objects[*index]).image.link;
   }
-  const auto element = find_object_element(editor.outlines, picture);
-  const PageParagraph* paragraph = element ? object_paragraph(editor, *element) : nullptr;
+  const PageParagraph* paragraph = object_paragraph(editor, picture);
   const auto* image = paragraph ? std::get_if<onestore::Image>(&paragraph->content) : nullptr;
   return image ? image->link : std::nullopt;
 }
