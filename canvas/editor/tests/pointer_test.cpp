@@ -279,6 +279,36 @@ TEST(ExtendOutlineToPoint, LeavesOtherPressesToTheHitTest) {
   EXPECT_EQ(active_outline(page.editor).selection, selection);
 }
 
+TEST(ExtendOutlineToPoint, BetweenTwoOutlinesOnlyTheBandBelowTheUpperOneExtendsIt) {
+  struct Case {
+    float below;  // points below the upper outline's last line
+    bool extends;
+  };
+  const Case cases[] = {{0.5f, true}, {5.0f, true}, {20.0f, true}, {27.0f, true}, {27.5f, false}, {60.0f, false}};
+  for (const Case& c : cases) {
+    ExtensionPage page;
+    const EditableOutline& upper = page.listed();
+    const EditableOutline& lower = page.editor.outlines[page.first + 1];
+    const float page_y = *upper.y + upper.layout.height + c.below;
+    ASSERT_LT(page_y, *lower.y) << "the press lies between the outlines";
+    ASSERT_TRUE(extend_outline_to_point(page.editor, editor_context(), upper.identity, 10.0f, page_y - *upper.y))
+        << c.below;
+    EXPECT_EQ(working_copy(page.editor) != nullptr, c.extends) << c.below;
+    if (c.extends) {
+      // The caret is in the outline's last paragraph, which reaches the press.
+      const EditableOutline& copy = *working_copy(page.editor);
+      EXPECT_EQ(copy.selection.focus_element, copy.document.leaf_starts.back() - 1) << c.below;
+      EXPECT_GE(copy.layout.height, page_y - *upper.y) << c.below;
+    } else {
+      // The press goes to the outline below, whose first line is the nearest.
+      ASSERT_TRUE(focus_outline(page.editor, lower.identity));
+      auto hit = hit_test_point(page.editor, ClickMode::Caret, 0.0f, page_y - *lower.y);
+      ASSERT_TRUE(hit) << c.below;
+      EXPECT_EQ(ends_of(*hit), ends_of(caret_place(0, 0))) << c.below;
+    }
+  }
+}
+
 TEST(ExtendOutlineToPoint, TheNextEditCommitsUpToTheCaretAndFocusElsewhereDiscards) {
   {
     ExtensionPage page;
