@@ -108,7 +108,7 @@ void TypeIntoEditor(benchmark::State& state) {
   }
   keystroke_counters(state);
 }
-BENCHMARK(TypeIntoEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(TypeIntoEditor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void TypeIntoString(benchmark::State& state) {
   for (auto _ : state) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "canvas/document/walk.hpp"
+#include "canvas/outline/drawing.hpp"
 #include "canvas/outline/queries.hpp"
 
 namespace canvas {
@@ -133,17 +134,6 @@ std::expected<std::uint64_t, EditError> layout_byte(const ParagraphLayout& parag
   return layout_offset(paragraph.text_layout, *shown);
 }
 
-// The cell of the laid-out paragraph at that position, the last table searched first.
-const CellBox* cell_of(const OutlineLayout& layout, std::uint64_t position) {
-  for (auto table = layout.tables.rbegin(); table != layout.tables.rend(); ++table) {
-    const std::vector<CellBox>& cells = table->cells;
-    const auto after = std::upper_bound(cells.begin(), cells.end(), position,
-                                        [](std::uint64_t p, const CellBox& c) { return p < c.end_paragraph; });
-    if (after != cells.end() && after->first_paragraph <= position) return &*after;
-  }
-  return nullptr;
-}
-
 [[noreturn]] void walked_leaf_is_not_text() {
   std::fputs("a selected element is not a text leaf\n", stderr);
   std::abort();
@@ -242,7 +232,7 @@ std::expected<std::vector<PageRect>, EditError> selection_rectangles(const Edita
     if (!last) {
       rects.push_back(page_rect(text_layout_caret(paragraph.text_layout, *to, true, kParagraphEndWidth)));
     }
-    const CellBox* cell = outline.layout.tables.empty() ? nullptr : cell_of(outline.layout, leaf.position);
+    const CellBox* cell = outline.layout.tables.empty() ? nullptr : cell_holding(outline.layout, leaf.position);
     for (PageRect r : rects) {
       r = moved(r, paragraph.x, paragraph.y);
       if (cell) {
