@@ -84,7 +84,6 @@ ClickMode press_click_mode(draw::ClickCounter& counter, std::chrono::steady_cloc
 
 // ==== 1. Hit testing ====================================================================================
 
-
 std::expected<OutlineSelection, EditError> hit_test_point(const PageEditor& editor, ClickMode mode, float x, float y) {
   using namespace pointer_detail;
   if (!finite(x) || !finite(y)) return std::unexpected(EditError::InvalidRange);

@@ -279,6 +279,24 @@ TEST(ExtendOutlineToPoint, LeavesOtherPressesToTheHitTest) {
   EXPECT_EQ(active_outline(page.editor).selection, selection);
 }
 
+TEST(ExtendOutlineToPoint, AFailureRestoresTheEditorAsBeforeThePress) {
+  Ids ids;
+  // The last paragraph names a style the page does not define: no paragraph can be made like it.
+  std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"first", "styled"});
+  paragraphs.back().style = ids.next();
+  PageEditor editor = opened(page_of({body_outline(ids, std::move(paragraphs))}));
+  ASSERT_EQ(editor.outlines.size(), 1u);
+  ASSERT_TRUE(set_selection(editor, caret_place(0, 2)));
+  editor.goal_x = 5.0f;
+  const EditableOutline& outline = editor.outlines[0];
+  EXPECT_EQ(extend_outline_to_point(editor, editor_context(), outline.identity, 10.0f, outline.layout.height + 10.0f),
+            std::unexpected(edit(EditError::InvalidStructure)));
+  EXPECT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active));
+  EXPECT_EQ(editor.goal_x, 5.0f);
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 2)));
+  EXPECT_EQ(leaf_texts(active_outline(editor).document), (std::vector<std::string>{"first", "styled"}));
+}
+
 TEST(ExtendOutlineToPoint, BetweenTwoOutlinesOnlyTheBandBelowTheUpperOneExtendsIt) {
   struct Case {
     float below;  // points below the upper outline's last line
