@@ -359,9 +359,10 @@ bool holds_laid_out(const OutlineLayout& layout, const ExGuid& paragraph, std::u
 }
 
 // One end of the selection to set: a text leaf of the document as the splice leaves it, a valid
-// offset into its text, laid out in the layout the change will have.
+// offset into its text, laid out in the layout the change will have (the piece laid out anew, or the
+// present layout outside the piece's range).
 bool end_after_change(const OutlineDocument& document, const DocumentSplice& splice, const OutlineLayout& layout,
-                      std::uint64_t element, std::uint32_t offset) {
+                      const RelayoutPiece& piece, std::uint64_t element, std::uint32_t offset) {
   const auto found = element_after_splice(document, splice, element);
   if (!found) return false;
   const PageParagraph* paragraph = std::visit(
@@ -370,7 +371,7 @@ bool end_after_change(const OutlineDocument& document, const DocumentSplice& spl
       *found);
   const auto* text = text_object(*paragraph);
   if (!text || !onestore::byte_offset(text->text.text, offset)) return false;
-  return holds_laid_out(layout, paragraph->id, element);
+  return piece_lays_out(layout, piece, paragraph->id, element);
 }
 
 }  // namespace edits_detail
@@ -401,11 +402,15 @@ std::expected<InverseEdit, EditorError> apply_change(PageEditor& editor, const L
     change.indents = outline.indents;
     change.fixed_width = outline.width_set_by_user;
     change.width = outline_layout_width(outline);
-    auto laid = relayout_outline(outline.layout, change, context, editor.definitions, ParagraphStrategy::Reuse);
+    // The piece is checked against the present layout, so that nothing changes before every check passed
+    // and the rest of a long outline's layout is never copied.
+    auto laid = relayout_piece(outline.layout, change, context, editor.definitions, ParagraphStrategy::Reuse);
     if (!laid) return layout_failure(laid.error());
 
-    if (!end_after_change(outline.document, splice, *laid, selection.anchor_element, selection.anchor_offset) ||
-        !end_after_change(outline.document, splice, *laid, selection.focus_element, selection.focus_offset)) {
+    if (!end_after_change(outline.document, splice, outline.layout, *laid, selection.anchor_element,
+                          selection.anchor_offset) ||
+        !end_after_change(outline.document, splice, outline.layout, *laid, selection.focus_element,
+                          selection.focus_offset)) {
       return edit_failure(EditError::InvalidRange);
     }
 
@@ -413,7 +418,7 @@ std::expected<InverseEdit, EditorError> apply_change(PageEditor& editor, const L
     if (positions) {
       moves = *positions;
     } else {
-      auto pushed = pushed_object_positions(editor, laid->height);
+      auto pushed = pushed_object_positions(editor, laid->partial.height);
       if (!pushed) return std::unexpected(pushed.error());
       moves = std::move(*pushed);
     }
@@ -429,7 +434,7 @@ std::expected<InverseEdit, EditorError> apply_change(PageEditor& editor, const L
     }
 
     DocumentSplice inverse = apply_splice(outline.document, std::move(splice));
-    outline.layout = std::move(*laid);
+    apply_relayout(outline.layout, std::move(*laid));
     editor.goal_x.reset();
     const OutlineSelection previous = outline.selection;
     outline.selection = selection;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "canvas/editor/geometry.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "onestore/onestore.hpp"
 

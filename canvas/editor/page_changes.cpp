@@ -166,10 +166,13 @@ PageOpsResult lower_paragraph_change(const ExGuid& container, std::span<const Pa
     }
   }
   std::vector<PageParagraph> was;
-  was.reserve(before_last() - first);
+  was.reserve(before_last() - first + 1);
   for (std::uint64_t at = first; at < before_last(); ++at) was.push_back(before[at]);
+  // The family that follows stands in both lists as their end, so what goes in last goes in before it.
   const PageParagraph* anchor = last < current.size() ? &current[last] : nullptr;
-  auto ops = onestore::lower_outline_change(container, was, current.subspan(first, last - first), anchor, definitions);
+  if (anchor) was.push_back(*anchor);
+  auto ops = onestore::lower_outline_change(container, was, current.subspan(first, last - first + (anchor ? 1 : 0)),
+                                            anchor, definitions);
   if (!ops) return std::unexpected(std::string(ops.error().message));
   return std::move(*ops);
 }

@@ -72,9 +72,6 @@ bool op_refers_to_paragraph(const onestore::PageOp& op, const ExGuid& paragraph,
 // The definitions the paragraphs (their cells' included) refer to: styles, lists and tags.
 Definitions paragraph_definitions(const Definitions& definitions, std::span<const PageParagraph> paragraphs);
 
-// The stored form of an editable outline.
-onestore::Outline outline_snapshot(const EditableOutline& outline);
-
 // --- A changed stretch of an outline's element list ---
 
 // Elements at the set's indexes below `first` in increasing order, then the stretch, then those at the

@@ -33,7 +33,6 @@ inline onestore::Outline body_outline(Ids& ids, std::vector<PageParagraph> parag
   outline.layout.x = x;
   outline.layout.y = y;
   outline.layout.max_width = width;
-  outline.layout.width_set_by_user = false;
   outline.indents = {18.0f, 0.0f, 27.0f, 27.0f};
   outline.paragraphs = std::move(paragraphs);
   return outline;
@@ -99,7 +98,6 @@ inline onestore::Title title_object(Ids& ids, const std::string& text, const std
   own.id = ids.next();
   own.title = true;
   own.layout.max_width = 468.0f;
-  own.layout.width_set_by_user = false;
   own.paragraphs = text_paragraphs(ids, {text});
   title.outlines.push_back(std::move(own));
   if (!date.empty()) {
@@ -107,7 +105,6 @@ inline onestore::Title title_object(Ids& ids, const std::string& text, const std
     block.id = ids.next();
     block.layout.y = 0.0f;
     block.layout.max_width = 468.0f;
-    block.layout.width_set_by_user = false;
     block.paragraphs.push_back(date_line(ids, date, onestore::DateField::Date));
     if (!time.empty()) block.paragraphs.push_back(date_line(ids, time, onestore::DateField::Time));
     title.date = block.id;
