@@ -45,9 +45,13 @@
 #include "canvas/editor/format/state.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/journal.hpp"
+#include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/page_objects.hpp"
+#include "canvas/editor/pointer.hpp"
+#include "canvas/editor/queries.hpp"
 #include "canvas/editor/records.hpp"
+#include "canvas/editor/widening.hpp"
 
 #include "draw/model/model.hpp"

@@ -210,6 +210,56 @@ bool same_cell(const OutlineDocument& document, std::uint64_t element, const std
   return in ? (cell && *cell == *in) : !cell;
 }
 
+EditResult<TextRange> snap_selection_to_equations(const OutlineDocument& document, const TextRange& selection,
+                                                  const EquationZonesAt& zones_at) {
+  const std::uint64_t b = selection.start.element, a = selection.end.element;
+  const auto start = find_element(document, b);
+  const auto end = find_element(document, a);
+  if (!start || !end) return std::unexpected(EditError::InvalidRange);
+  const FormattedText& start_text = leaf_text(*start->paragraph);
+  const FormattedText& end_text = leaf_text(*end->paragraph);
+  const std::vector<EquationZone> zb = zones_at(start_text, selection.start.offset);
+  const std::vector<EquationZone> za = zones_at(end_text, selection.end.offset);
+  // Zones both ends share stay whole around the selection unless one of them is marked.
+  std::size_t shared = 0;
+  if (a == b) {
+    while (shared < zb.size() && shared < za.size() && zb[shared] == za[shared]) ++shared;
+  }
+  const auto first_marked = [shared](const std::vector<EquationZone>& zones) {
+    const auto marked = std::find_if(zones.begin(), zones.end(), [](const EquationZone& z) { return z.marked; });
+    return std::min<std::size_t>(shared, static_cast<std::size_t>(marked - zones.begin()));
+  };
+  TextRange out = selection;
+  if (const std::size_t g = first_marked(zb); g < zb.size()) out.start.offset = zb[g].start;
+  if (const std::size_t m = first_marked(za); m < za.size()) {
+    out.end.offset = za[m].end;
+    if (a != b) {
+      auto length = onestore::utf16_units(end_text.text);
+      if (!length) return std::unexpected(length.error());
+      const ExGuid* cell = queries_detail::cell_of(*end);
+      if (out.end.offset == *length &&
+          same_cell(document, a + 1, cell ? std::optional<ExGuid>(*cell) : std::nullopt)) {
+        out.end = TextPosition{a + 1, 0};
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<NoteTag> default_note_tag_records(std::span<const NoteTagRow> rows) {
+  std::vector<NoteTag> out;
+  out.reserve(rows.size());
+  for (const NoteTagRow& row : rows) {
+    NoteTag tag;
+    tag.label = std::string(row.label);
+    tag.shape = row.shape;
+    tag.highlight = row.highlight;
+    if (row.highlight) tag.color = 0x000000;
+    out.push_back(std::move(tag));
+  }
+  return out;
+}
+
 std::vector<ElementEntry> paragraph_entries(std::map<ExGuid, PageParagraph> paragraphs) {
   std::vector<ElementEntry> out;
   out.reserve(paragraphs.size());

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -80,6 +82,87 @@ std::vector<std::pair<ExGuid, V>> entries_for_identities(std::set<ExGuid> identi
   }
   return out;
 }
+
+// --- Equations in a selection ---
+
+// A zone of a paragraph text around an offset, as the equation code finds them (UTF-16 offsets).
+struct EquationZone {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  bool marked = false;
+  friend bool operator==(const EquationZone&, const EquationZone&) = default;
+};
+// The zones of the text that enclose the offset, outermost first.
+using EquationZonesAt = std::function<std::vector<EquationZone>(const FormattedText& text, std::uint32_t offset)>;
+
+// The selection from `selection.start` to `selection.end` (in reading order) widened so that neither end
+// cuts an equation it does not share with the other end; an end at the very end of its paragraph then moves
+// to the start of the next one in the same cell. InvalidRange when either paragraph is missing.
+[[nodiscard]] EditResult<TextRange> snap_selection_to_equations(const OutlineDocument& document,
+                                                                const TextRange& selection,
+                                                                const EquationZonesAt& zones_at);
+
+// --- Pictures ---
+
+// The pictures whose request differs from what the picture cache holds for them, or that the cache lacks,
+// in key order. `request_of(state)` gives the state's requested value (none: nothing is requested).
+template <class State, class RequestOf>
+std::vector<std::pair<ExGuid, const State*>> pictures_needing_work(const std::map<ExGuid, State>& states,
+                                                                   const std::map<ExGuid, std::uint64_t>& cache,
+                                                                   RequestOf&& request_of) {
+  std::vector<std::pair<ExGuid, const State*>> out;
+  for (const auto& [id, state] : states) {
+    const std::optional<std::uint64_t> request = request_of(state);
+    if (!request) continue;
+    const auto held = cache.find(id);
+    if (held == cache.end() || held->second != *request) out.emplace_back(id, &state);
+  }
+  return out;
+}
+
+struct PixelSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+// `total` plus four bytes a pixel of both decoded images of every picture that has them; `images_of(picture)`
+// gives the sizes of the two. Saturates rather than wraps.
+template <class Picture, class ImagesOf>
+std::uint64_t decoded_picture_bytes(const std::map<ExGuid, Picture>& pictures, std::uint64_t total,
+                                    ImagesOf&& images_of) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  for (const auto& entry : pictures) {
+    const std::array<std::optional<PixelSize>, 2> images = images_of(entry.second);
+    for (const std::optional<PixelSize>& image : images) {
+      if (!image) continue;
+      // Width times height fits 64 bits; four bytes a pixel may not.
+      const std::uint64_t pixels = std::uint64_t{image->width} * image->height;
+      const std::uint64_t bytes = pixels > kMax / 4 ? kMax : pixels * 4;
+      total = bytes > kMax - total ? kMax : total + bytes;
+    }
+  }
+  return total;
+}
+
+// --- Note tags ---
+
+// A note tag the user can apply.
+struct NoteTag {
+  std::string label;
+  std::uint16_t shape = 0;  // 0: no icon
+  std::optional<std::uint32_t> color;      // COLORREF
+  std::optional<std::uint32_t> highlight;  // COLORREF
+  std::optional<std::string> art;          // custom art by name
+  friend bool operator==(const NoteTag&, const NoteTag&) = default;
+};
+// A row of the built-in tag table.
+struct NoteTagRow {
+  std::string_view label;
+  std::uint16_t shape = 0;
+  std::optional<std::uint32_t> highlight;
+};
+// One tag per row, in row order; a highlighted tag's text is black, no tag has art.
+std::vector<NoteTag> default_note_tag_records(std::span<const NoteTagRow> rows);
 
 struct ElementEntry {
   ExGuid id;

@@ -5,6 +5,7 @@
 // use for a journaled change.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -48,5 +49,27 @@ float outline_bottom(const PageEditor& editor, const ExGuid& outline, float base
                                            const DocumentSplice& splice);
 [[nodiscard]] std::expected<std::vector<ObjectPosition>, EditorError> present_positions(
     const std::vector<ObjectPosition>& positions, const PageEditor& editor);
+
+// The place of the first editable outline with that identity (a working copy standing for its list
+// entry), else of the first page object with it; the page date and outline references have none.
+std::optional<ObjectPosition> outline_by_identity(const PageEditor& editor, const ExGuid& identity);
+// Puts the outline or object of the position's identity there; false when none has it.
+bool move_by_identity(PageEditor& editor, const ObjectPosition& position);
+
+// The band below a growing title: tops from old_bottom + 10.8 up to (not including) new_bottom + 11.52,
+// meeting [left, right] horizontally.
+struct PushBand {
+  float old_bottom = 0;
+  float new_bottom = 0;
+  float left = 0;
+  float right = 0;
+};
+// The smallest top in the band among the body outlines, the pictures of a known size not behind the
+// page and the placeholder boxes not of the title; none when nothing lies there.
+std::optional<float> band_top(const PageEditor& editor, const PushBand& band);
+// Every body outline, then every such picture and placeholder, whose top is at or below `top`, moved
+// down by `shift`; InvalidGeometry when a moved top is not finite.
+[[nodiscard]] std::expected<std::vector<ObjectPosition>, EditorError> band_positions(const PageEditor& editor,
+                                                                                     float top, float shift);
 
 }  // namespace canvas

@@ -1,11 +1,22 @@
 // The page operations the store receives for the editor's changes. Every change is recorded as it is
 // committed; a change without an expression as page operations marks the pending changes failed with a
 // message, and every later operation is dropped until the canvas takes them.
+//
+// The operations come from the store library's own lowering: a change inside one paragraph list is the
+// list before and after, cut to the whole top-level families the change touches (lower_paragraph_change);
+// an outline that enters the page, or one outline from one version to another, is the page without and
+// with it (lower_page_change). Only positions, widths, page colour and rule lines, table column widths
+// and tag lists are built here directly.
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas/editor/records.hpp"
@@ -13,6 +24,11 @@
 namespace canvas {
 
 using PageOpsResult = std::expected<std::vector<onestore::PageOp>, std::string>;
+
+inline constexpr std::string_view kLostStoredPage = "The editor lost track of the stored page";
+inline constexpr std::string_view kUnsupportedMove = "Unsupported objects cannot be moved";
+inline constexpr std::string_view kPositionNeedsBoth = "An outline position needs both coordinates";
+inline constexpr std::string_view kWidthCannotBeRemoved = "An outline width cannot be removed";
 
 void record_page_ops(PageEditor& editor, PageOpsResult ops);
 [[nodiscard]] PageOpsResult edit_page_changes(PageEditor& editor, const EditableOutline& outline,
@@ -29,5 +45,46 @@ journal::PageBackground set_page_appearance(PageEditor& editor, std::optional<st
 // when they had failed.
 PendingPageChanges take_page_changes(PageEditor& editor);
 std::optional<ExGuid> next_in_page_order(const PageEditor& editor, const ExGuid& identity);
+
+// --- The pieces the producers are made of ---
+
+// Positions start..end of a container's list `current` hold what replaced `old`: the operations that
+// turn the stored list (current with start..end put back to `old`) into `current`. `container` is the
+// outline's or the cell's identity. The lowering sees the whole top-level families around the change,
+// so every parent it meets is in its lists, and inserts at the end go before the family that follows.
+[[nodiscard]] PageOpsResult lower_paragraph_change(const ExGuid& container, std::span<const PageParagraph> current,
+                                                   std::uint64_t start, std::uint64_t end,
+                                                   std::span<const PageParagraph> old,
+                                                   const Definitions& definitions);
+
+// An outline's geometry from `previous` to `present`: a Position when x or y differ, a Width when the
+// width or the user-set flag differ.
+[[nodiscard]] PageOpsResult outline_geometry(const ExGuid& identity, const onestore::Layout& previous,
+                                             const onestore::Layout& present);
+
+// The Tags operation that gives an object `tags`, with the definitions of `definitions` they use.
+onestore::PageOp tag_page_changes(const ExGuid& object, std::vector<onestore::Tag> tags,
+                                  const Definitions& definitions);
+
+// Whether the operation names the paragraph or its text object.
+bool op_refers_to_paragraph(const onestore::PageOp& op, const ExGuid& paragraph, const PageParagraph& content);
+
+// The definitions the paragraphs (their cells' included) refer to: styles, lists and tags.
+Definitions paragraph_definitions(const Definitions& definitions, std::span<const PageParagraph> paragraphs);
+
+// --- A changed stretch of an outline's element list ---
+
+// Elements at the set's indexes below `first` in increasing order, then the stretch, then those at the
+// set's indexes from `first` on.
+std::vector<PageParagraph> elements_around_stretch(const std::set<std::uint64_t>& indexes, std::uint64_t first,
+                                                   std::span<const PageParagraph> elements,
+                                                   std::span<const PageParagraph> stretch);
+
+// The operations of a stretch whose new elements are `stretch` and whose gone elements are `gone`: the
+// deletes of the gone, then the store's lowering of the stretch into the outline (`step`). A stretch that
+// leaves no element gets one empty paragraph, inserted first, so the stored outline never lacks one.
+using ParagraphStep = std::function<PageOpsResult(std::span<const PageParagraph>)>;
+[[nodiscard]] PageOpsResult stretch_paragraph_ops(std::vector<PageParagraph>& stretch, const ExGuid& outline,
+                                                  std::span<const ExGuid> gone, const ParagraphStep& step);
 
 }  // namespace canvas

@@ -32,6 +32,20 @@ struct PageObjects {
 inline constexpr std::string_view kUnsupportedCaption = "Unsupported content\nRead-only";
 inline constexpr std::string_view kImageUnavailableCaption = "Image unavailable\nRead-only";
 
+// One text of a page title laid out: its place from the title's origin (the title's own position not
+// added) and its layout.
+struct StackedOutline {
+  float x = 0;
+  float y = 0;
+  OutlineLayout layout;
+};
+
+// The title's texts one below the other, in the title's order: each at its own y below the bottom of the
+// one before (its laid-out height or its maximum height, and 3.6 more after the page title's own text).
+// InvalidSpacing for a position or maximum height that cannot be used, else the outline layout's failure.
+[[nodiscard]] std::expected<std::vector<StackedOutline>, LayoutError> stack_title_outlines(
+    const onestore::Title& title, const LayoutContext& context, const Definitions& definitions);
+
 // The page's object list is moved out of `page`; the rest of it is only read.
 [[nodiscard]] std::expected<PageObjects, PageError> page_objects(onestore::Page& page, const LayoutContext& context,
                                                                  bool editable);

@@ -1,40 +1,12 @@
 #include "canvas/outline/queries.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "canvas/outline/numbering.hpp"
+#include "canvas/outline/update.hpp"
+#include "ui/text/lines.hpp"
 
 namespace canvas {
-namespace outline_queries_detail {
-
-constexpr float kButton = 10.5f;
-constexpr float kButtonGap = 24.0f;
-constexpr std::uint32_t kLeadIn = 5000;
-
-const onestore::Attachment* recorded(const PageParagraph& p, const onestore::Guid& recording) {
-  const auto* attachment = std::get_if<onestore::Attachment>(&p.content);
-  if (attachment && attachment->recording && attachment->recording->id == recording) return attachment;
-  return nullptr;
-}
-
-// The paragraph's time when it was written during the recording, before or at the position.
-std::optional<std::uint32_t> playback_time(const PageParagraph& p, const onestore::Guid& recording,
-                                           std::uint32_t position) {
-  if (!text_object(p) || p.media.recordings.empty() || p.media.recordings.front() != recording) return std::nullopt;
-  if (!p.media.time_ms || *p.media.time_ms - 1 >= position) return std::nullopt;
-  return p.media.time_ms;
-}
-
-const PageParagraph* element_by_id(const OutlineDocument& document, const ExGuid& id) {
-  ElementWalk walk = outline_elements(document);
-  while (auto element = next_element(walk)) {
-    if (element->paragraph->id == id) return element->paragraph;
-  }
-  return nullptr;
-}
-
-}  // namespace outline_queries_detail
 
 std::vector<std::pair<ExGuid, bool>> element_hidden_flags(const ParagraphRun& run,
                                                           std::span<const ElementRecord> records) {
@@ -105,157 +77,6 @@ std::optional<CheckboxHit> checkbox_tag_at(std::span<const TagIcon> tags, const 
     const float top = origin.y + tag.y;
     if (point.x >= left && point.x <= left + tag.size && point.y >= top && point.y <= top + tag.size) {
       return CheckboxHit{tag.x, tag.y, owner, tag};
-    }
-  }
-  return std::nullopt;
-}
-
-std::pair<float, float> outline_bounds(const EditableOutlineView& outline) {
-  float width = 468, height = 72;
-  if (outline.layout) {
-    width = std::max(outline.layout->width, 36.0f);
-    height = std::max(outline.layout->height, 0.0f);
-  }
-  if (outline.min_width) width = std::max(width, *outline.min_width);
-  return {width, height};
-}
-
-const onestore::Attachment* attachment_with_recording(std::span<const EditableOutlineView> outlines,
-                                                      const onestore::Guid& recording) {
-  for (const EditableOutlineView& outline : outlines) {
-    if (!outline.document) continue;
-    ElementWalk walk = outline_elements(*outline.document);
-    while (auto element = next_element(walk)) {
-      if (const auto* found = outline_queries_detail::recorded(*element->paragraph, recording)) return found;
-    }
-  }
-  return nullptr;
-}
-
-const onestore::Attachment* find_recording(std::span<const onestore::PageObject> objects,
-                                           std::span<const EditableOutlineView> outlines,
-                                           const onestore::Guid& recording) {
-  for (const onestore::PageObject& object : objects) {
-    const auto* attachment = std::get_if<onestore::Attachment>(&object);
-    if (attachment && attachment->recording && attachment->recording->id == recording) return attachment;
-  }
-  return attachment_with_recording(outlines, recording);
-}
-
-std::optional<PlaybackParagraph> first_playback_paragraph(std::span<const EditableOutlineView> outlines,
-                                                          const onestore::Guid& recording, std::uint32_t position) {
-  for (const EditableOutlineView& outline : outlines) {
-    if (!outline.document) continue;
-    ElementWalk walk = outline_elements(*outline.document);
-    while (auto element = next_element(walk)) {
-      if (auto time = outline_queries_detail::playback_time(*element->paragraph, recording, position)) {
-        return PlaybackParagraph{*time, element->paragraph->id};
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<PlaybackParagraph> latest_playback_paragraph(std::span<const EditableOutlineView> outlines,
-                                                           const onestore::Guid& recording, std::uint32_t position,
-                                                           std::optional<PlaybackParagraph> answer) {
-  for (const EditableOutlineView& outline : outlines) {
-    if (!outline.document) continue;
-    ElementWalk walk = outline_elements(*outline.document);
-    while (auto element = next_element(walk)) {
-      auto time = outline_queries_detail::playback_time(*element->paragraph, recording, position);
-      if (time && (!answer || *time >= answer->time)) answer = PlaybackParagraph{*time, element->paragraph->id};
-    }
-  }
-  return answer;
-}
-
-std::optional<PlaybackParagraph> paragraph_at_playback(std::span<const EditableOutlineView> outlines,
-                                                       const onestore::Guid& recording, std::uint32_t position) {
-  auto first = first_playback_paragraph(outlines, recording, position);
-  if (!first) return std::nullopt;
-  return latest_playback_paragraph(outlines, recording, position, first);
-}
-
-std::optional<PlayButton> recording_button_at(std::span<const onestore::PageObject> objects,
-                                              std::span<const EditableOutlineView> outlines, draw::Point point) {
-  using namespace outline_queries_detail;
-  const EditableOutlineView* hit = nullptr;
-  for (const EditableOutlineView& outline : outlines) {
-    const float x = outline.x.value_or(0), y = outline.y.value_or(0);
-    const auto [bw, bh] = outline_bounds(outline);
-    const float w = std::max(bw, outline.min_width.value_or(0));
-    if (x - (kButtonGap + kButton) <= point.x && point.x <= x + w && y <= point.y && point.y <= y + bh) {
-      hit = &outline;
-      break;
-    }
-  }
-  if (!hit || !hit->layout || !hit->document) return std::nullopt;
-  const float x = hit->x.value_or(0), y = hit->y.value_or(0);
-  std::optional<PlayButton> out;
-  float left_edge = 0;
-  for (const ParagraphLayout& p : hit->layout->paragraphs) {
-    const float top = y + p.y;
-    const float bottom = top + last_line_bottom(p.text_layout);
-    if (!(top <= point.y && point.y <= bottom)) continue;
-    const PageParagraph* element = element_by_id(*hit->document, p.id);
-    if (!element || element->media.recordings.empty() || !element->media.time_ms) return std::nullopt;
-    const std::uint32_t time = *element->media.time_ms;
-    const float line = p.text_layout.lines.empty() ? last_line_bottom(p.text_layout) : p.text_layout.lines[0].height;
-    out = PlayButton{0, top + (line - kButton) * 0.5f, 0, 0, element->media.recordings.front(),
-                     time >= kLeadIn ? time - kLeadIn : 0};
-    left_edge = p.x;
-    break;
-  }
-  if (!out) {
-    for (const ObjectLayout& object : hit->layout->objects) {
-      if (!std::holds_alternative<object_kind::Attachment>(object.kind)) continue;
-      if (!(y + object.box.top <= point.y && point.y <= y + object.bottom)) continue;
-      const onestore::Attachment* attachment = nullptr;
-      for (const onestore::PageObject& page_object : objects) {
-        const auto* a = std::get_if<onestore::Attachment>(&page_object);
-        if (a && a->id == object.id) attachment = a;
-      }
-      for (std::size_t i = 0; !attachment && i < outlines.size(); ++i) {
-        if (!outlines[i].document) continue;
-        ElementWalk walk = outline_elements(*outlines[i].document);
-        while (auto element = next_element(walk)) {
-          const auto* a = std::get_if<onestore::Attachment>(&element->paragraph->content);
-          if (a && a->id == object.id) attachment = a;
-        }
-      }
-      if (!attachment || !attachment->recording) return std::nullopt;
-      out = PlayButton{0, y + object.box.top + (object.box.bottom - object.box.top - kButton) * 0.5f, 0, 0,
-                       attachment->recording->id, 0};
-      left_edge = object.box.left;
-      break;
-    }
-  }
-  if (!out || !find_recording(objects, outlines, out->recording)) return std::nullopt;
-  out->right = x + left_edge - kButtonGap;
-  out->left = out->right - kButton;
-  out->bottom = out->top + kButton;
-  return out;
-}
-
-std::optional<ColumnBorder> table_column_border_at(const EditableOutlineView& outline, draw::Point point,
-                                                   float tolerance) {
-  if (!outline.document || !outline.layout) return std::nullopt;
-  std::map<ExGuid, std::uint64_t> columns;
-  {
-    ElementWalk walk = outline_elements(*outline.document);
-    for (auto& [id, count] : table_column_counts(walk)) columns[id] = count;
-  }
-  const auto& tables = outline.layout->tables;
-  for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
-    if (table->cells.empty() || point.y < table->cells.front().top || point.y > table->cells.back().bottom) continue;
-    const auto found = columns.find(table->id);
-    if (found == columns.end() || found->second == 0 || found->second > table->cells.size()) continue;
-    for (std::uint64_t c = 0; c < found->second; ++c) {
-      const CellBox& cell = table->cells[c];
-      if (std::abs(point.x - cell.right) <= tolerance) {
-        return ColumnBorder{c, table->id, cell.right - cell.left - 4.98f};
-      }
     }
   }
   return std::nullopt;
@@ -350,14 +171,71 @@ bool paragraph_list_matches(const PageParagraph& paragraph, const Definitions& d
   return numbered == (wanted == ListKind::Numbered);
 }
 
-std::vector<std::pair<ExGuid, draw::Point>> outline_origins(std::span<const EditableOutlineView> outlines,
-                                                            draw::Point offset) {
-  std::vector<std::pair<ExGuid, draw::Point>> out;
-  for (const EditableOutlineView& outline : outlines) {
-    if (outline.title) continue;
-    out.emplace_back(outline.id, draw::Point{outline.x.value_or(0) + offset.x, outline.y.value_or(0) + offset.y});
+std::vector<std::uint8_t> repeated_words(std::string_view text, std::span<const WordRange> words,
+                                         const SameWord& same_word) {
+  std::vector<std::uint8_t> out;
+  out.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const WordRange& w = words[i];
+    if (w.start > w.end || w.end > text.size()) onestore::end_on_broken("spelling word ranges", "a range outside its text");
+    if (i == 0) {
+      out.push_back(0);
+      continue;
+    }
+    const WordRange& before = words[i - 1];
+    const bool gap_is_space =
+        before.end <= w.start &&
+        (before.end == w.start || ui::is_white_space(text.substr(before.end, w.start - before.end)));
+    const bool same = gap_is_space && same_word(text.substr(before.start, before.end - before.start),
+                                                text.substr(w.start, w.end - w.start));
+    out.push_back(same ? 1 : 0);
   }
   return out;
+}
+
+std::vector<SpellingWords> spelling_words_of(std::span<const PageParagraph* const> paragraphs,
+                                             const SpellingWordScanner& scan, const SameWord& same_word) {
+  std::vector<SpellingWords> out;
+  out.reserve(paragraphs.size());
+  for (const PageParagraph* p : paragraphs) {
+    SpellingWords words;
+    if (const onestore::TextObject* object = text_object(*p)) {
+      words.words = scan(object->text);
+      words.repeated = repeated_words(object->text.text, words.words, same_word);
+    }
+    out.push_back(std::move(words));
+  }
+  return out;
+}
+
+HiddenParentsAfter::HiddenParentsAfter(const ParagraphRun& run, std::uint64_t skip, std::uint64_t count,
+                                       const std::set<ExGuid>& hidden, std::span<const PageParagraph> elements,
+                                       std::span<const ElementRecord> records)
+    : run_(run), position_(skip), left_(count), hidden_(&hidden), elements_(elements), records_(records) {}
+
+std::optional<ExGuid> HiddenParentsAfter::next() {
+  while (left_ > 0) {
+    std::uint64_t at = position_;
+    const PageParagraph* paragraph = nullptr;
+    for (const auto& list : run_) {
+      if (at < list.size()) {
+        paragraph = &list[at];
+        break;
+      }
+      at -= list.size();
+    }
+    if (!paragraph) return std::nullopt;
+    --left_;
+    const std::uint64_t position = position_++;
+    if (auto parent = hidden_parent(*paragraph, *hidden_, elements_, records_, position)) return parent;
+  }
+  return std::nullopt;
+}
+
+std::optional<ExGuid> first_identity_after(const ParagraphRun& run, std::uint64_t skip, std::uint64_t count,
+                                           const std::set<ExGuid>& hidden, std::span<const PageParagraph> elements,
+                                           std::span<const ElementRecord> records) {
+  return HiddenParentsAfter(run, skip, count, hidden, elements, records).next();
 }
 
 }  // namespace canvas

@@ -1,14 +1,12 @@
 // Queries over laid-out outlines: which paragraphs are hidden, which laid-out paragraphs a range of
-// element indices has, the end of the nearest laid-out paragraph, the check-box tag under the pointer,
-// recordings (the play button beside a paragraph written during one, the paragraph reached during
-// playback) and the table column border under the pointer; and the editor's small format queries.
-//
-// The editor's outlines are read as `EditableOutlineView`s, in the editor's order (the active outline
-// in its edited state at its place).
+// element indices has, the end of the nearest laid-out paragraph, the check-box tag under the pointer and
+// the hidden parents after a point; and the editor's small format, list and spelling-word queries. The
+// queries over the editor's own outlines are the editor's (canvas/editor/queries.hpp).
 #pragma once
 
 #include <cstdint>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,16 +21,6 @@
 #include "canvas/outline/outline.hpp"
 
 namespace canvas {
-
-struct EditableOutlineView {
-  const OutlineDocument* document = nullptr;
-  const OutlineLayout* layout = nullptr;
-  ExGuid id;
-  std::optional<float> x;
-  std::optional<float> y;
-  std::optional<float> min_width;
-  bool title = false;
-};
 
 // Each element with whether it hides its descendants: its record says it was not laid out, or it is
 // collapsed. Pairs stop at the shorter list.
@@ -60,55 +48,6 @@ struct CheckboxHit {
 };
 std::optional<CheckboxHit> checkbox_tag_at(std::span<const TagIcon> tags, const ExGuid& owner, draw::Point origin,
                                            const OutlineLayout& layout, draw::Point point);
-
-// --- Recordings and column borders ---
-
-struct PlayButton {
-  float left = 0;
-  float top = 0;
-  float right = 0;
-  float bottom = 0;
-  onestore::Guid recording;
-  std::uint32_t start = 0;  // milliseconds
-  friend bool operator==(const PlayButton&, const PlayButton&) = default;
-};
-
-struct PlaybackParagraph {
-  std::uint32_t time = 0;
-  ExGuid paragraph;
-  friend bool operator==(const PlaybackParagraph&, const PlaybackParagraph&) = default;
-};
-
-struct ColumnBorder {
-  std::uint64_t column = 0;
-  ExGuid table;
-  float width = 0;
-  friend bool operator==(const ColumnBorder&, const ColumnBorder&) = default;
-};
-
-// An outline's frame: its laid-out size within its stored limits and the defaults 36, 72 and 468.
-std::pair<float, float> outline_bounds(const EditableOutlineView& outline);
-
-const onestore::Attachment* attachment_with_recording(std::span<const EditableOutlineView> outlines,
-                                                      const onestore::Guid& recording);
-// The page's objects first, then the outlines.
-const onestore::Attachment* find_recording(std::span<const onestore::PageObject> objects,
-                                           std::span<const EditableOutlineView> outlines,
-                                           const onestore::Guid& recording);
-std::optional<PlaybackParagraph> first_playback_paragraph(std::span<const EditableOutlineView> outlines,
-                                                          const onestore::Guid& recording, std::uint32_t position);
-std::optional<PlaybackParagraph> latest_playback_paragraph(std::span<const EditableOutlineView> outlines,
-                                                           const onestore::Guid& recording, std::uint32_t position,
-                                                           std::optional<PlaybackParagraph> answer);
-std::optional<PlaybackParagraph> paragraph_at_playback(std::span<const EditableOutlineView> outlines,
-                                                       const onestore::Guid& recording, std::uint32_t position);
-
-std::optional<PlayButton> recording_button_at(std::span<const onestore::PageObject> objects,
-                                              std::span<const EditableOutlineView> outlines, draw::Point point);
-
-// `point` relative to the outline's top-left corner.
-std::optional<ColumnBorder> table_column_border_at(const EditableOutlineView& outline, draw::Point point,
-                                                   float tolerance);
 
 // --- The editor's format queries ---
 
@@ -146,9 +85,67 @@ void element_records_from_map(std::map<ExGuid, PageParagraph> elements, std::vec
 // Whether the innermost list of a text paragraph is bulleted or numbered (a number format holds U+FFFD).
 enum class ListKind : std::uint8_t { Bulleted, Numbered };
 bool paragraph_list_matches(const PageParagraph& paragraph, const Definitions& definitions, ListKind wanted);
+// Whether the style `style_of(definition)` gives the innermost list equals `wanted`. A paragraph without
+// lists, or whose list is not defined, has no style (and matches an absent wanted style); a definition that
+// is not a list matches nothing.
+template <class Style, class StyleOf>
+bool paragraph_list_matches(const PageParagraph& paragraph, const Definitions& definitions,
+                            const std::optional<Style>& wanted, StyleOf&& style_of) {
+  if (paragraph.lists.empty()) return !wanted;
+  const auto found = definitions.find(paragraph.lists.back());
+  if (found == definitions.end()) return !wanted;
+  if (!std::holds_alternative<onestore::kind::List>(found->second.kind)) return false;
+  const std::optional<Style> style = style_of(found->second);
+  return style == wanted;
+}
 
-// Each outline but the title's, with its stored position plus the offset.
-std::vector<std::pair<ExGuid, draw::Point>> outline_origins(std::span<const EditableOutlineView> outlines,
-                                                            draw::Point offset);
+// --- Spelling words ---
+
+// A word of a paragraph text, by bytes.
+struct WordRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  friend bool operator==(const WordRange&, const WordRange&) = default;
+};
+// The spelling check's words of a paragraph text, and its comparison of two words.
+using SpellingWordScanner = std::function<std::vector<WordRange>(const FormattedText& text)>;
+using SameWord = std::function<bool(std::string_view a, std::string_view b)>;
+
+struct SpellingWords {
+  std::vector<WordRange> words;
+  std::vector<std::uint8_t> repeated;  // one per word: 1 when it repeats the word before it
+  friend bool operator==(const SpellingWords&, const SpellingWords&) = default;
+};
+// 1 for a word that only Unicode white space (or nothing) separates from the word before it and that is the
+// same word, else 0; the first word is never repeated. Ranges outside the text or running backwards are a
+// broken invariant.
+std::vector<std::uint8_t> repeated_words(std::string_view text, std::span<const WordRange> words,
+                                         const SameWord& same_word);
+// Each paragraph's words with their repeated flags; a paragraph that is not text has none.
+std::vector<SpellingWords> spelling_words_of(std::span<const PageParagraph* const> paragraphs,
+                                             const SpellingWordScanner& scan, const SameWord& same_word);
+
+// --- Hidden parents after a point ---
+
+// The identities `hidden_parent` gives for the paragraphs of a run after `skip` of them, one at a time,
+// looking at no more than `count` paragraphs in all. A paragraph's position is its place in the run.
+class HiddenParentsAfter {
+ public:
+  HiddenParentsAfter(const ParagraphRun& run, std::uint64_t skip, std::uint64_t count, const std::set<ExGuid>& hidden,
+                     std::span<const PageParagraph> elements, std::span<const ElementRecord> records);
+  std::optional<ExGuid> next();
+
+ private:
+  ParagraphRun run_;
+  std::uint64_t position_;
+  std::uint64_t left_;
+  const std::set<ExGuid>* hidden_;
+  std::span<const PageParagraph> elements_;
+  std::span<const ElementRecord> records_;
+};
+// The first of them.
+std::optional<ExGuid> first_identity_after(const ParagraphRun& run, std::uint64_t skip, std::uint64_t count,
+                                           const std::set<ExGuid>& hidden, std::span<const PageParagraph> elements,
+                                           std::span<const ElementRecord> records);
 
 }  // namespace canvas

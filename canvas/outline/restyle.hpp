@@ -31,7 +31,28 @@ struct StyledPiece {
   friend bool operator==(const StyledPiece&, const StyledPiece&) = default;
 };
 
-// Every run's pieces in run order; a run's pieces may be empty texts where a span meets its edge.
+// The restyling of a paragraph's runs, one run at a time; it reads `text` and `spans`, which must outlive it.
+class RunRestyling {
+ public:
+  RunRestyling(const onestore::Paragraph& text, std::span<const RestyleSpan> spans,
+               std::optional<std::uint32_t> tag_color, std::optional<std::uint32_t> tag_highlight);
+  // Appends the next run's pieces; false once every run is done. A run's pieces may be empty texts where a
+  // span meets its edge.
+  bool next_run(std::vector<StyledPiece>& out);
+
+ private:
+  const onestore::Paragraph* text_;
+  std::span<const RestyleSpan> spans_;
+  std::optional<std::uint32_t> tag_color_;
+  std::optional<std::uint32_t> tag_highlight_;
+  std::size_t run_ = 0;
+  std::uint64_t cursor_ = 0;
+};
+
+// Every piece of the runs still to come, in run order.
+std::vector<StyledPiece> restyled_pieces(RunRestyling& restyling);
+
+// Every run's pieces in run order.
 std::vector<StyledPiece> restyle_runs(const onestore::Paragraph& text, std::span<const RestyleSpan> spans,
                                       std::optional<std::uint32_t> tag_color,
                                       std::optional<std::uint32_t> tag_highlight);

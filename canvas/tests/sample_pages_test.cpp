@@ -2,21 +2,15 @@
 // lays out: each outline, the title's outlines and its date block, at the widths the page stores.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "canvas/canvas.hpp"
 #include "canvas/layout/tests/layout_fixture.hpp"
+#include "canvas/layout/tests/sample_pages.hpp"
 
 namespace {
 namespace sample_pages_test {
-
-std::vector<std::uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Counts {
   std::size_t pages = 0;
@@ -52,23 +46,8 @@ void lay_out_page(const onestore::Page& page, Counts& counts, const std::string&
 
 TEST(SamplePages, EveryPageLaysOut) {
   Counts counts;
-  for (const char* name : {"sample-section.one", "sample-fragments.one", "sample-groups.one",
-                           "sample-notebook-section.one"}) {
-    auto image = read_file(std::string(QUILLMERE_TESTDATA) + "/" + name);
-    ASSERT_FALSE(image.empty()) << name;
-    auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(image));
-    ASSERT_TRUE(section) << name << ": " << section.error().message;
-    auto pages = onestore::list_pages(*section);
-    ASSERT_TRUE(pages) << name;
-    for (const onestore::PageListEntry& entry : *pages) {
-      auto page = onestore::open_page_model(*section, entry.page);
-      if (!page) {
-        std::cout << name << " / " << entry.title << ": " << page.error().message << "\n";
-        continue;
-      }
-      lay_out_page(*page, counts, std::string(name) + " / " + entry.title);
-    }
-  }
+  canvas::testing::for_each_sample_page(
+      [&](const std::string& where, onestore::Page page) { lay_out_page(page, counts, where); });
   EXPECT_GT(counts.pages, 3u);
   EXPECT_GT(counts.outlines, 3u);
   EXPECT_GT(counts.paragraphs, 3u);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+#include <map>
+
 #include "canvas/document/tests/fixture.hpp"
 
 namespace {
@@ -96,6 +100,111 @@ TEST(DocumentQueries, RunsAndPieces) {
   const auto texts = document_text_pieces(std::vector<onestore::Outline>{outline});
   EXPECT_EQ(texts, (std::vector<OwnedTextPiece>{{text_object(a[0])->id, "1"}, {text_object(a[1])->id, "2"}}));
   EXPECT_EQ(present_identities(std::vector<std::optional<ExGuid>>{std::nullopt, a[0].id}), std::vector<ExGuid>{a[0].id});
+}
+
+// Zones by paragraph text, outermost first; a zone encloses the offsets from its start through its end.
+struct ZoneTable {
+  std::map<std::string, std::vector<EquationZone>> zones;
+  std::vector<EquationZone> operator()(const FormattedText& text, std::uint32_t offset) const {
+    std::vector<EquationZone> out;
+    if (const auto found = zones.find(text.text); found != zones.end()) {
+      for (const EquationZone& z : found->second) {
+        if (z.start <= offset && offset <= z.end) out.push_back(z);
+      }
+    }
+    return out;
+  }
+};
+
+TEST(DocumentQueries, SnapSelectionToEquations) {
+  Ids ids;
+  std::vector<PageParagraph> paragraphs;
+  paragraphs.push_back(text_paragraph(ids, "x = a+b and so on"));  // 0
+  paragraphs.push_back(text_paragraph(ids, "see y"));              // 1
+  paragraphs.push_back(text_paragraph(ids, "next"));               // 2
+  paragraphs.push_back(table_paragraph(ids, {{one(text_paragraph(ids, "z = 1"))}}));  // 3, in a cell
+  paragraphs.push_back(text_paragraph(ids, "after"));              // 4
+  const OutlineDocument document = built(paragraphs);
+  const ZoneTable zones{{{"x = a+b and so on", {{0, 7, false}, {4, 7, true}}},
+                         {"see y", {{4, 5, false}}},
+                         {"z = 1", {{0, 5, false}}}}};
+  struct Case {
+    const char* name;
+    TextRange selection;
+    TextRange snapped;
+  };
+  const Case cases[] = {
+      {"both ends in one unmarked zone stay", {{1, 4}, {1, 5}}, {{1, 4}, {1, 5}}},
+      {"an end inside a zone the start is outside of takes the zone's end", {{1, 1}, {1, 4}}, {{1, 1}, {1, 5}}},
+      {"a start inside a zone the end is outside of takes the zone's start", {{0, 2}, {0, 12}}, {{0, 0}, {0, 12}}},
+      {"a shared marked zone is taken whole", {{0, 5}, {0, 6}}, {{0, 4}, {0, 7}}},
+      {"outside every zone nothing moves", {{0, 9}, {0, 12}}, {{0, 9}, {0, 12}}},
+      {"ends in two paragraphs each take their outermost zone; the end moves on to the next paragraph",
+       {{0, 5}, {1, 4}}, {{0, 0}, {2, 0}}},
+      {"an end at its paragraph's end in a cell stays when the next paragraph is outside the cell",
+       {{2, 1}, {3, 2}}, {{2, 1}, {3, 5}}},
+      {"an end not in a zone stays at the paragraph's end", {{0, 12}, {2, 4}}, {{0, 12}, {2, 4}}},
+  };
+  for (const Case& c : cases) {
+    const auto snapped = snap_selection_to_equations(document, c.selection, zones);
+    ASSERT_TRUE(snapped) << c.name;
+    EXPECT_EQ(*snapped, c.snapped) << c.name;
+  }
+  EXPECT_EQ(snap_selection_to_equations(document, {{0, 0}, {5, 0}}, zones).error(), EditError::InvalidRange);
+  EXPECT_EQ(snap_selection_to_equations(document, {{9, 0}, {1, 0}}, zones).error(), EditError::InvalidRange);
+}
+
+struct Picture {
+  std::optional<std::uint64_t> request;
+  std::optional<PixelSize> shown;
+  std::optional<PixelSize> pending;
+};
+
+TEST(DocumentQueries, PicturesNeedingWork) {
+  Ids ids;
+  const ExGuid unrequested = ids.next(), cached = ids.next(), stale = ids.next(), uncached = ids.next();
+  const std::map<ExGuid, Picture> states = {
+      {unrequested, {std::nullopt, {}, {}}}, {cached, {7, {}, {}}}, {stale, {8, {}, {}}}, {uncached, {0, {}, {}}}};
+  const std::map<ExGuid, std::uint64_t> cache = {{unrequested, 1}, {cached, 7}, {stale, 9}};
+  const auto work = pictures_needing_work(states, cache, [](const Picture& p) { return p.request; });
+  ASSERT_EQ(work.size(), 2u);
+  EXPECT_EQ(work[0].first, stale);
+  EXPECT_EQ(work[0].second, &states.at(stale));
+  EXPECT_EQ(work[1].first, uncached);
+}
+
+TEST(DocumentQueries, DecodedPictureBytes) {
+  const auto images = [](const Picture& p) { return std::array<std::optional<PixelSize>, 2>{p.shown, p.pending}; };
+  Ids ids;
+  struct Case {
+    const char* name;
+    std::vector<Picture> pictures;
+    std::uint64_t start;
+    std::uint64_t total;
+  };
+  constexpr std::uint32_t kWide = 0xFFFFFFFFu;
+  const Case cases[] = {
+      {"no pictures keep the start", {}, 10, 10},
+      {"both images of a picture count", {{{}, PixelSize{2, 3}, PixelSize{1, 1}}}, 10, 10 + 24 + 4},
+      {"a picture without images adds nothing", {{{}, std::nullopt, std::nullopt}, {{}, std::nullopt, PixelSize{5, 2}}},
+       0, 40},
+      {"an empty image adds nothing", {{{}, PixelSize{0, 9}, std::nullopt}}, 3, 3},
+      {"the largest images saturate", {{{}, PixelSize{kWide, kWide}, PixelSize{kWide, kWide}}}, 1,
+       std::numeric_limits<std::uint64_t>::max()},
+  };
+  for (const Case& c : cases) {
+    std::map<ExGuid, Picture> pictures;
+    for (const Picture& p : c.pictures) pictures[ids.next()] = p;
+    EXPECT_EQ(decoded_picture_bytes(pictures, c.start, images), c.total) << c.name;
+  }
+}
+
+TEST(DocumentQueries, DefaultNoteTagRecords) {
+  const NoteTagRow rows[] = {{"To Do", 3, std::nullopt}, {"Remember for later", 0, 0x00FFFFu}};
+  const std::vector<NoteTag> tags = default_note_tag_records(rows);
+  EXPECT_EQ(tags, (std::vector<NoteTag>{{"To Do", 3, std::nullopt, std::nullopt, std::nullopt},
+                                        {"Remember for later", 0, 0x000000u, 0x00FFFFu, std::nullopt}}));
+  EXPECT_TRUE(default_note_tag_records({}).empty());
 }
 
 }  // namespace queries_test

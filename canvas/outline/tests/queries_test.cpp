@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+
 #include "canvas/outline/tests/outline_fixture.hpp"
 
 namespace {
@@ -9,95 +12,6 @@ namespace outline_queries_test {
 
 using namespace canvas;
 using namespace canvas::testing;
-
-onestore::Guid recording_id(std::uint8_t n) {
-  onestore::Guid g;
-  g.bytes[0] = n;
-  return g;
-}
-
-PageParagraph written_at(Ids& ids, std::string text, onestore::Guid recording, std::optional<std::uint32_t> time) {
-  PageParagraph p = text_paragraph(ids, std::move(text));
-  p.media.recordings = {recording};
-  p.media.time_ms = time;
-  return p;
-}
-
-struct Recorded {
-  Ids ids;
-  onestore::Guid recording = recording_id(7);
-  OutlineDocument document;
-  OutlineLayout layout;
-  EditableOutlineView view;
-  std::vector<onestore::PageObject> objects;
-
-  Recorded() {
-    std::vector<PageParagraph> paragraphs;
-    paragraphs.push_back(written_at(ids, "early", recording, 3200));
-    paragraphs.push_back(written_at(ids, "later", recording, 12000));
-    paragraphs.push_back(written_at(ids, "same time", recording, 12000));
-    paragraphs.push_back(written_at(ids, "at zero", recording, 0));
-    paragraphs.push_back(text_paragraph(ids, "not recorded"));
-    document = built(paragraphs);
-    layout = laid_out(outline_of(paragraphs, {0, 0}));
-    view = {&document, &layout, ids.next(), 100.0f, 50.0f, std::nullopt, false};
-    onestore::Attachment file;
-    file.id = ids.next();
-    file.recording = onestore::Recording{recording, 1, std::nullopt};
-    objects.push_back(file);
-  }
-};
-
-TEST(RecordingQueries, PlayButtons) {
-  Recorded page;
-  const std::vector<EditableOutlineView> outlines = {page.view};
-  const float first_mid = 50 + page.layout.paragraphs[0].text_layout.lines[0].height / 2;
-  auto early = recording_button_at(page.objects, outlines, {70, first_mid});
-  ASSERT_TRUE(early);
-  EXPECT_EQ(early->start, 0u);
-  EXPECT_EQ(early->right, 100 + page.layout.paragraphs[0].x - 24);
-  EXPECT_EQ(early->right - early->left, 10.5f);
-  const float second_mid = 50 + page.layout.paragraphs[1].y + 1;
-  EXPECT_EQ(recording_button_at(page.objects, outlines, {70, second_mid})->start, 7000u);
-  EXPECT_FALSE(recording_button_at(page.objects, outlines, {65, first_mid}));  // 35 points left
-  const float plain_mid = 50 + page.layout.paragraphs[4].y + 1;
-  EXPECT_FALSE(recording_button_at(page.objects, outlines, {120, plain_mid}));
-  EXPECT_FALSE(recording_button_at({}, outlines, {70, first_mid}));  // no attachment holds the recording
-}
-
-TEST(RecordingQueries, PlaybackParagraph) {
-  Recorded page;
-  const std::vector<EditableOutlineView> outlines = {page.view};
-  EXPECT_EQ(paragraph_at_playback(outlines, page.recording, 0), std::nullopt);
-  EXPECT_EQ(paragraph_at_playback(outlines, page.recording, 5000)->paragraph, page.document.paragraphs[0].id);
-  const auto latest = paragraph_at_playback(outlines, page.recording, 20000);
-  ASSERT_TRUE(latest);
-  EXPECT_EQ(latest->time, 12000u);
-  EXPECT_EQ(latest->paragraph, page.document.paragraphs[2].id);  // the later of two equal times
-  EXPECT_EQ(paragraph_at_playback(outlines, recording_id(8), 20000), std::nullopt);
-}
-
-TEST(RecordingQueries, ColumnBorders) {
-  Ids ids;
-  PageParagraph first = table_paragraph(ids, {{one(text_paragraph(ids, "a")), one(text_paragraph(ids, "b"))}}, 100);
-  std::vector<PageParagraph> paragraphs;
-  paragraphs.push_back(std::move(first));
-  const OutlineDocument document = built(paragraphs);
-  const OutlineLayout layout = laid_out(outline_of(paragraphs, {0, 0}));
-  const EditableOutlineView view{&document, &layout, ids.next(), std::nullopt, std::nullopt, std::nullopt, false};
-  const CellBox& cell = layout.tables[0].cells[0];
-  const float mid = (cell.top + cell.bottom) / 2;
-  auto border = table_column_border_at(view, {cell.right + 2, mid}, 3);
-  ASSERT_TRUE(border);
-  EXPECT_EQ(border->column, 0u);
-  EXPECT_FLOAT_EQ(border->width, 100);
-  EXPECT_FALSE(table_column_border_at(view, {cell.right + 4, mid}, 3));
-  EXPECT_FALSE(table_column_border_at(view, {cell.right, cell.bottom + 10}, 3));
-  OutlineLayout fewer = layout;
-  fewer.tables[0].cells.pop_back();  // the map's two columns exceed the laid-out cells
-  const EditableOutlineView short_view{&document, &fewer, view.id, std::nullopt, std::nullopt, std::nullopt, false};
-  EXPECT_FALSE(table_column_border_at(short_view, {cell.right, mid}, 3));
-}
 
 TEST(OutlineQueries, LaidOutParagraphsSkipHiddenOnes) {
   Ids ids;
@@ -194,12 +108,161 @@ TEST(EditorQueries, Builders) {
   p.lists = {ids.next()};
   EXPECT_FALSE(paragraph_list_matches(p, definitions, ListKind::Bulleted));
 
-  const std::vector<EditableOutlineView> outlines = {
-      {nullptr, nullptr, ids.next(), 10.0f, std::nullopt, std::nullopt, true},
-      {nullptr, nullptr, ids.next(), 10.0f, std::nullopt, std::nullopt, false}};
-  const auto origins = outline_origins(outlines, {1, 2});
-  ASSERT_EQ(origins.size(), 1u);
-  EXPECT_EQ(origins[0].second, (draw::Point{11, 2}));
+}
+
+TEST(EditorQueries, ListStyleMatches) {
+  Ids ids;
+  Definitions definitions;
+  const ExGuid a = add_list(ids, definitions, "A");
+  const ExGuid b = add_list(ids, definitions, "B");
+  const ExGuid unformatted = ids.next();
+  definitions[unformatted] = onestore::Definition{onestore::kind::List{}, {}};
+  const ExGuid tag = add_tag(ids, definitions, 3);
+  // The list's format text stands for its style.
+  const auto style_of = [](const onestore::Definition& d) { return std::get<onestore::kind::List>(d.kind).format; };
+  const auto with_lists = [&](std::vector<ExGuid> lists) {
+    PageParagraph p = text_paragraph(ids, "x");
+    p.lists = std::move(lists);
+    return p;
+  };
+  const std::optional<std::string> none;
+  const struct {
+    const char* name;
+    PageParagraph paragraph;
+    std::optional<std::string> wanted;
+    bool matches;
+  } cases[] = {
+      {"the innermost list's style", with_lists({b, a}), "A", true},
+      {"another style", with_lists({a}), "B", false},
+      {"a style where none is wanted", with_lists({a}), none, false},
+      {"no lists and no style wanted", with_lists({}), none, true},
+      {"no lists where a style is wanted", with_lists({}), "A", false},
+      {"an undefined list has no style", with_lists({ids.next()}), none, true},
+      {"a list without a style", with_lists({unformatted}), none, true},
+      {"a definition that is not a list", with_lists({tag}), none, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(paragraph_list_matches(c.paragraph, definitions, c.wanted, style_of), c.matches) << c.name;
+  }
+}
+
+// Words are runs of ASCII letters and apostrophes (U+0027, U+2019); two words are the same when they are
+// equal once lower-cased with either apostrophe written U+0027.
+std::vector<WordRange> ascii_words(const FormattedText& text) {
+  std::vector<WordRange> out;
+  const std::string_view t = text.text;
+  std::optional<std::uint64_t> start;
+  for (std::size_t at = 0; at <= t.size();) {
+    const onestore::Utf8Character c = at < t.size() ? onestore::utf8_character(t, at) : onestore::Utf8Character{0, 1, 0};
+    const bool letter = at < t.size() && ((c.code_point < 0x80 && std::isalpha(static_cast<int>(c.code_point))) ||
+                                          c.code_point == U'\'' || c.code_point == U'\u2019');
+    if (letter && !start) start = at;
+    if (!letter && start) {
+      out.push_back({*start, at});
+      start.reset();
+    }
+    at += c.bytes;
+  }
+  return out;
+}
+
+std::string folded(std::string_view word) {
+  std::string out;
+  for (std::size_t at = 0; at < word.size();) {
+    const onestore::Utf8Character c = onestore::utf8_character(word, at);
+    if (c.code_point == U'\u2019') {
+      out.push_back('\'');
+    } else {
+      for (std::size_t i = 0; i < c.bytes; ++i) out.push_back(static_cast<char>(std::tolower(word[at + i])));
+    }
+    at += c.bytes;
+  }
+  return out;
+}
+
+bool same_ascii_word(std::string_view a, std::string_view b) { return folded(a) == folded(b); }
+
+TEST(EditorQueries, RepeatedWords) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::uint8_t> repeated;
+  } cases[] = {
+      {"a word after itself", "a b b", {0, 0, 1}},
+      {"case does not matter", "The the", {0, 1}},
+      {"apostrophe variants do not matter", "It's it\u2019s", {0, 1}},
+      {"a line feed between", "the\nthe", {0, 1}},
+      {"a no-break space between", "the\u00A0the", {0, 1}},
+      {"a comma between", "the, the", {0, 0}},
+      {"a full stop between", "the. the", {0, 0}},
+      {"no words", "", {}},
+  };
+  for (const auto& c : cases) {
+    const FormattedText text = onestore::rich_text_with_format(c.text, {});
+    EXPECT_EQ(repeated_words(c.text, ascii_words(text), same_ascii_word), c.repeated) << c.name;
+  }
+}
+
+TEST(EditorQueries, SpellingWordsOfParagraphs) {
+  Ids ids;
+  const PageParagraph first = text_paragraph(ids, "see the the");
+  const PageParagraph picture = picture_paragraph(ids);
+  const PageParagraph second = text_paragraph(ids, "the cat");
+  const std::vector<const PageParagraph*> paragraphs = {&first, &picture, &second};
+  const auto words = spelling_words_of(paragraphs, ascii_words, same_ascii_word);
+  EXPECT_EQ(words, (std::vector<SpellingWords>{{{{0, 3}, {4, 7}, {8, 11}}, {0, 0, 1}},
+                                               {},
+                                               {{{0, 3}, {4, 7}}, {0, 0}}}));  // never repeated across paragraphs
+}
+
+TEST(EditorQueriesDeathTest, AWordOutsideItsTextEnds) {
+  const std::vector<WordRange> words = {{0, 9}};
+  EXPECT_DEATH((void)repeated_words("short", words, same_ascii_word), "spelling word ranges");
+}
+
+TEST(OutlineQueries, FirstIdentityAfter) {
+  Ids ids;
+  PageParagraph shown = text_paragraph(ids, "shown");
+  PageParagraph folded = text_paragraph(ids, "folded");
+  folded.collapsed = true;
+  PageParagraph under_folded = text_paragraph(ids, "a", 2, folded.id);
+  PageParagraph under_shown = text_paragraph(ids, "b", 2, shown.id);
+  PageParagraph unshown = text_paragraph(ids, "not laid out");
+  PageParagraph under_unshown = text_paragraph(ids, "c", 2, unshown.id);
+  PageParagraph last = text_paragraph(ids, "last");
+  const std::vector<PageParagraph> elements = {shown, folded, under_folded, under_shown, unshown, under_unshown, last};
+  std::vector<ElementRecord> records(elements.size());
+  for (std::size_t i = 0; i < records.size(); ++i) records[i].shown = elements[i].id == unshown.id ? 0 : 1;
+  const std::span<const PageParagraph> all = elements;
+  // The run in three parts, so that positions cross from one list into the next.
+  const ParagraphRun run = {all.subspan(0, 2), all.subspan(2, 3), all.subspan(5)};
+  const std::set<ExGuid> none;
+  const std::set<ExGuid> folded_hidden = {folded.id};
+  const struct {
+    const char* name;
+    std::uint64_t skip;
+    std::uint64_t count;
+    const std::set<ExGuid>* hidden;
+    std::vector<ExGuid> identities;
+  } cases[] = {
+      {"every paragraph", 0, 7, &none, {folded.id, unshown.id}},
+      {"after the first three", 3, 4, &none, {unshown.id}},
+      {"the count ends before the first hidden child", 0, 2, &none, {}},
+      {"the count reaches it", 0, 3, &none, {folded.id}},
+      {"past the run's end", 6, 5, &none, {}},
+      {"nothing to look at", 0, 0, &none, {}},
+      {"a parent already hidden is not given again", 0, 7, &folded_hidden, {unshown.id}},
+  };
+  for (const auto& c : cases) {
+    HiddenParentsAfter after(run, c.skip, c.count, *c.hidden, elements, records);
+    std::vector<ExGuid> got;
+    while (auto id = after.next()) got.push_back(*id);
+    EXPECT_EQ(got, c.identities) << c.name;
+    EXPECT_FALSE(after.next()) << c.name;
+    const std::optional<ExGuid> first =
+        c.identities.empty() ? std::nullopt : std::optional<ExGuid>(c.identities.front());
+    EXPECT_EQ(first_identity_after(run, c.skip, c.count, *c.hidden, elements, records), first) << c.name;
+  }
 }
 
 }  // namespace outline_queries_test

@@ -65,5 +65,24 @@ TEST(RunRestyling, TagColoursApplyToEveryRun) {
   EXPECT_EQ(canvas::text_from_pieces(pieces).text, "abcdef");
 }
 
+// One run at a time: a caller that stops after the first run has only that run's pieces, and the collection
+// of the rest gives the remaining runs'.
+TEST(RunRestyling, OneRunAtATime) {
+  const onestore::Paragraph text = two_runs();
+  const std::vector<RestyleSpan> spans = {{2, 4, SpanKind::Link}};
+  canvas::RunRestyling restyling(text, spans, std::nullopt, std::nullopt);
+  std::vector<StyledPiece> first;
+  ASSERT_TRUE(restyling.next_run(first));
+  Format link10 = sized(10);
+  link10.hyperlink = true;
+  EXPECT_EQ(first, (std::vector<StyledPiece>{{"ab", sized(10)}, {"c", link10}, {"", sized(10)}}));
+  const std::vector<StyledPiece> rest = canvas::restyled_pieces(restyling);
+  ASSERT_EQ(rest.size(), 3u);
+  EXPECT_EQ(rest[1].text, "d");
+  std::vector<StyledPiece> none;
+  EXPECT_FALSE(restyling.next_run(none));
+  EXPECT_TRUE(none.empty());
+}
+
 }  // namespace restyle_test
 }  // namespace

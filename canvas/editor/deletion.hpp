@@ -1,0 +1,50 @@
+// Backspace and Delete, the removal of a focused object, the whole-page clear, indentation and the moving
+// of paragraphs. Every change goes through perform_edit, so each key press is one undo step (backward
+// deletion at a typing run's caret joins the run's step, typing.hpp).
+//
+// The Backspace ladder at a paragraph's start: the bullet goes first, then one level of indentation,
+// and only then is the paragraph joined to the previous one. A deleted range becomes empty text in the
+// format of the run at its start.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+
+#include "canvas/editor/caret.hpp"
+#include "canvas/editor/records.hpp"
+
+namespace canvas {
+
+// Backspace (backward) and Delete: the selection, or one cluster of the text layout beside the caret.
+[[nodiscard]] EditorStatus delete_character(PageEditor& editor, const LayoutContext& context, bool backward);
+// Ctrl+Backspace (WordLeft) and Ctrl+Delete (WordRight).
+[[nodiscard]] EditorStatus delete_by_motion(PageEditor& editor, const LayoutContext& context, CaretMotion motion);
+// An ordered range of the active outline; an empty one changes nothing.
+[[nodiscard]] EditorStatus delete_range(PageEditor& editor, const LayoutContext& context, const TextRange& range);
+// delete_range that joins the typing run.
+[[nodiscard]] EditorStatus delete_range_in_run(PageEditor& editor, const LayoutContext& context,
+                                               const TextRange& range);
+// An object inside an outline loses its element; a picture (not a background one) or a file placed on
+// the page leaves the page. False when no such object is found; nothing changes then.
+[[nodiscard]] std::expected<bool, EditorError> delete_focused_object(PageEditor& editor, const LayoutContext& context,
+                                                 const ExGuid& object);
+// Removes the outlines of a whole-page selection but the title; with `keep_last` the last of them stays,
+// selected whole, else one empty new outline takes the first one's place.
+[[nodiscard]] EditorStatus clear_page_body(PageEditor& editor, const LayoutContext& context, bool keep_last);
+// The selected paragraphs one level deeper or shallower, their lists re-derived for the new level.
+[[nodiscard]] EditorStatus change_indent(PageEditor& editor, const LayoutContext& context, bool outdent);
+// The selected paragraphs with their nested ones swapped with the sibling block above or below.
+[[nodiscard]] EditorStatus move_paragraphs(PageEditor& editor, const LayoutContext& context, bool up);
+// The character format of a paragraph style; InvalidStructure when the reference names no style.
+[[nodiscard]] std::expected<onestore::Format, EditError> style_format(const PageEditor& editor,
+                                                                     const std::optional<ExGuid>& style);
+
+// A list definition for one level deeper or shallower: a numbering steps through arabic, lower letters
+// and lower roman numerals, a bullet through the disc, the circle and the square; none for any other.
+std::optional<onestore::Definition> relevel_list_definition(const onestore::Definition& list, bool deeper);
+
+// The selection's ends in document order.
+TextRange ordered_selection(const OutlineSelection& selection);
+
+}  // namespace canvas

@@ -1,0 +1,501 @@
+// The formatting state of the selection and the typing format at a caret.
+//
+// Index:
+//   1. Resolving a selection: ordered ends, the container, the spanned and selected paragraphs
+//   2. Gathered formats and their common values
+//   3. Lists: the bullet and numbering galleries
+//   4. Note tags
+//   5. The typing format
+//   6. The state
+#include "canvas/editor/format/state.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "onestore/onestore.hpp"
+
+namespace canvas {
+
+namespace format_state_detail {
+
+constexpr std::string_view kFieldStart = "\xEF\xB7\x9F";  // U+FDDF, opens a hyperlink's address field
+constexpr std::string_view kNumberPlace = "\xEF\xBF\xBD";  // U+FFFD, where a list number stands
+
+EditorError edit_error(EditError error) { return editor_error::Edit{error}; }
+
+bool is_on(const std::optional<bool>& flag) { return flag == true; }
+
+// --- 1. Resolving a selection ---
+
+struct ResolvedEnd {
+  ElementRef element;
+  const FormattedText* text = nullptr;
+};
+
+EditResult<ResolvedEnd> resolve_end(const OutlineDocument& document, std::uint64_t element) {
+  const auto found = find_element(document, element);
+  if (!found) return std::unexpected(EditError::InvalidRange);
+  return ResolvedEnd{*found, &leaf_text(*found->paragraph)};
+}
+
+// The top-level position that stands for an end: its own, or that of the table holding its cell.
+EditResult<std::uint64_t> top_level_position(const OutlineDocument& document, const ElementRef& element) {
+  if (const auto* cell = std::get_if<container::Cell>(&element.container)) {
+    return table_holding_cell(document, cell->id);
+  }
+  return element.position;
+}
+
+// --- 3. Lists ---
+
+struct BulletEntry {
+  std::string_view font;
+  std::string_view text;
+  std::uint16_t code;
+};
+
+// The bullet gallery, in its order.
+constexpr std::array<BulletEntry, 34> kBullets{{
+    {"Wingdings", "l", 3},           {"Symbol", "\u00B7", 1},        {"Calibri", "\u2022", 1},
+    {"Courier New", "\u25CB", 4},    {"Wingdings 2", "\u009D", 6},   {"Wingdings 2", "\u009C", 5},
+    {"Wingdings", "\u00B2", 13},     {"Tahoma", "\u25CA", 14},       {"Wingdings", "w", 15},
+    {"Wingdings 2", "\u00AE", 34},   {"Wingdings", "v", 16},         {"Arial", "\u25AA", 7},
+    {"Verdana", "\u25AB", 8},        {"Wingdings", "\u00A7", 9},     {"Arial", "\u25A1", 10},
+    {"Wingdings 3", "}", 11},        {"Arial", "\u25BA", 12},        {"Arial", "\u2192", 21},
+    {"Symbol", "\u00DE", 22},        {"Arial", ">", 20},             {"Wingdings", "\u00D8", 23},
+    {"Arial", "*", 24},              {"Wingdings", "\u00AD", 17},    {"Wingdings", "\u00AE", 19},
+    {"Wingdings", "\u00AF", 18},     {"Arial", "-", 25},             {"Arial", "\u2013", 26},
+    {"Arial", "\u2014", 27},         {"Wingdings", "J", 28},         {"Wingdings", "K", 29},
+    {"Wingdings", "L", 30},          {"Wingdings", "\u00FC", 31},    {"Wingdings", "(", 32},
+    {"Wingdings", "*", 33},
+}};
+
+struct NumberingEntry {
+  bool parenthesized;  // "(" before the number and ")" after it
+  char type;           // the sequence type that follows U+FFFD
+  char suffix;
+};
+
+// The numbering gallery, in its order.
+constexpr std::array<NumberingEntry, 19> kNumberings{{
+    {false, 0, '.'}, {false, 5, '.'}, {false, 4, '.'}, {false, 3, '.'}, {false, 2, '.'},
+    {false, 1, '.'}, {false, 0, ')'}, {false, 4, ')'}, {false, 3, ')'}, {false, 2, ')'},
+    {false, 1, ')'}, {true, 0, ')'},  {true, 3, ')'},  {true, 4, ')'},  {true, 2, ')'},
+    {true, 1, ')'},  {false, 6, '.'}, {false, 7, '.'}, {false, 0, '-'},
+}};
+
+std::optional<std::uint64_t> numbering_preset(std::string_view text) {
+  bool parenthesized = false;
+  if (text.starts_with('(')) {
+    parenthesized = true;
+    text.remove_prefix(1);
+  }
+  if (!text.starts_with(kNumberPlace) || text.size() != kNumberPlace.size() + 2) return std::nullopt;
+  const char type = text[kNumberPlace.size()];
+  const char suffix = text[kNumberPlace.size() + 1];
+  if (parenthesized && suffix != ')') return std::nullopt;
+  for (std::size_t i = 0; i < kNumberings.size(); ++i) {
+    const NumberingEntry& entry = kNumberings[i];
+    if (entry.parenthesized == parenthesized && entry.type == type && entry.suffix == suffix) return i;
+  }
+  return std::nullopt;
+}
+
+const onestore::kind::List* innermost_list(const PageParagraph& paragraph, const Definitions& definitions) {
+  if (paragraph.lists.empty()) return nullptr;
+  const auto found = definitions.find(paragraph.lists.back());
+  if (found == definitions.end()) return nullptr;
+  return std::get_if<onestore::kind::List>(&found->second.kind);
+}
+
+// --- 4. Note tags ---
+
+std::optional<TagChoice> tag_choice_for(const onestore::Tag& tag, const Definitions& definitions) {
+  if (!tag.definition) return std::nullopt;
+  const auto found = definitions.find(*tag.definition);
+  if (found == definitions.end()) return std::nullopt;
+  const auto* definition = std::get_if<onestore::kind::TagDefinition>(&found->second.kind);
+  if (!definition) return std::nullopt;
+  return TagChoice{definition->label.value_or(std::string()), definition->color, definition->highlight,
+                   definition->shape.value_or(0), definition->action_type.value_or(0)};
+}
+
+bool tags_name_definition(std::span<const onestore::Tag> tags, const onestore::kind::TagDefinition& definition,
+                          const Definitions& definitions) {
+  return std::ranges::any_of(tags, [&](const onestore::Tag& tag) {
+    if (!tag.definition) return false;
+    const auto found = definitions.find(*tag.definition);
+    if (found == definitions.end()) return false;
+    const auto* kind = std::get_if<onestore::kind::TagDefinition>(&found->second.kind);
+    return kind && *kind == definition;
+  });
+}
+
+// --- 5. The typing format ---
+
+// Whether a link carrying its own address field ends its label at byte `at`: the field run (hidden, a
+// hyperlink, starting with U+FDDF) followed by one or more visible hyperlink runs.
+bool addressed_link_ends_at(const FormattedText& text, std::uint64_t at) {
+  const auto& spans = text.spans;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const Format& field = spans[i].format;
+    if (!is_on(field.hidden) || !is_on(field.hyperlink)) continue;
+    if (!onestore::span_text(text, i).starts_with(kFieldStart)) continue;
+    std::size_t last = i;
+    while (last + 1 < spans.size() && is_on(spans[last + 1].format.hyperlink) && !is_on(spans[last + 1].format.hidden)) {
+      ++last;
+    }
+    if (last != i && spans[last].end == at) return true;
+  }
+  return false;
+}
+
+void clear_link_flags_where_set(Format& format) {
+  if (format.hidden) format.hidden = false;
+  if (format.hyperlink) format.hyperlink = false;
+  format.hyperlink_label.reset();
+}
+
+// --- 6. The state ---
+
+std::span<const PageParagraph> spanned_paragraphs(std::span<const PageParagraph> list, const ResolvedRange& range) {
+  if (range.first > range.last_end || range.last_end > list.size()) {
+    onestore::end_on_broken("slice bounds", "the resolved range lies within its container's list");
+  }
+  return list.subspan(range.first, range.last_end - range.first);
+}
+
+}  // namespace format_state_detail
+
+namespace fsd = format_state_detail;
+
+// --- 1. Resolving a selection ---
+
+std::expected<ResolvedRange, EditError> resolve_selection_range(const OutlineDocument& document,
+                                                               const OutlineSelection& selection) {
+  const TextPosition anchor{selection.anchor_element, selection.anchor_offset};
+  const TextPosition focus{selection.focus_element, selection.focus_offset};
+  TextPosition start = focus < anchor ? focus : anchor;
+  TextPosition end = focus < anchor ? anchor : focus;
+  if (end.offset == 0 && end.element > start.element) {
+    auto before = fsd::resolve_end(document, end.element - 1);
+    if (!before) return std::unexpected(before.error());
+    auto length = onestore::utf16_units(before->text->text);
+    if (!length) return std::unexpected(length.error());
+    end = TextPosition{end.element - 1, *length};
+  }
+  auto first = fsd::resolve_end(document, start.element);
+  if (!first) return std::unexpected(first.error());
+  auto last = fsd::resolve_end(document, end.element);
+  if (!last) return std::unexpected(last.error());
+
+  ResolvedRange range;
+  range.start = start;
+  range.end = end;
+  const auto* first_cell = std::get_if<container::Cell>(&first->element.container);
+  const auto* last_cell = std::get_if<container::Cell>(&last->element.container);
+  if (first_cell && last_cell && first_cell->id == last_cell->id) {
+    range.container = first->element.container;
+    range.first = first->element.position;
+    range.last_end = last->element.position + 1;
+  } else {
+    auto from = fsd::top_level_position(document, first->element);
+    if (!from) return std::unexpected(EditError::InvalidRange);
+    auto to = fsd::top_level_position(document, last->element);
+    if (!to) return std::unexpected(EditError::InvalidRange);
+    range.container = container::Top{};
+    range.first = *from;
+    range.last_end = *to + 1;
+  }
+  range.first_paragraph = first->element.paragraph->id;
+  range.last_paragraph = last->element.paragraph->id;
+  auto start_byte = onestore::byte_offset(first->text->text, start.offset);
+  if (!start_byte) return std::unexpected(start_byte.error());
+  auto end_byte = onestore::byte_offset(last->text->text, end.offset);
+  if (!end_byte) return std::unexpected(end_byte.error());
+  range.start_byte = *start_byte;
+  range.end_byte = *end_byte;
+  range.empty = start == end;
+  return range;
+}
+
+std::vector<const PageParagraph*> paragraphs_in_range(const ResolvedRange& range,
+                                                      std::span<const PageParagraph> spanned) {
+  std::vector<const PageParagraph*> out;
+  auto walk = paragraph_elements(spanned);
+  bool inside = false;
+  while (const auto element = next_element(walk)) {
+    const PageParagraph& paragraph = *element->paragraph;
+    if (!inside && paragraph.id != range.first_paragraph) continue;
+    inside = true;
+    if (text_object(paragraph)) out.push_back(&paragraph);
+    if (paragraph.id == range.last_paragraph) break;
+  }
+  return out;
+}
+
+// --- 2. Gathered formats ---
+
+std::vector<const Format*> run_formats_in_range(const ResolvedRange& range,
+                                                std::span<const PageParagraph* const> paragraphs) {
+  std::vector<const Format*> out;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    const FormattedText& text = leaf_text(*paragraphs[i]);
+    const std::uint64_t from = i == 0 ? range.start_byte : 0;
+    const std::uint64_t to = i + 1 == paragraphs.size() ? range.end_byte : text.text.size();
+    std::uint64_t run_start = 0;
+    for (const onestore::Span& span : text.spans) {
+      if (run_start < to && span.end > from && !fsd::is_on(span.format.hidden)) out.push_back(&span.format);
+      run_start = span.end;
+    }
+  }
+  if (!out.empty()) return out;
+  for (const PageParagraph* paragraph : paragraphs) {
+    const FormattedText& text = leaf_text(*paragraph);
+    if (text.spans.empty()) onestore::end_on_broken("formatted text invariant", "a text has at least one run");
+    if (text.text.empty()) out.push_back(&text.spans.front().format);
+  }
+  return out;
+}
+
+bool toggle_is_on(const Format& format, FormatToggle toggle) {
+  switch (toggle) {
+    case FormatToggle::Bold: return fsd::is_on(format.bold);
+    case FormatToggle::Italic: return fsd::is_on(format.italic);
+    case FormatToggle::Underline: return fsd::is_on(format.underline);
+    case FormatToggle::Strikethrough: return fsd::is_on(format.strike);
+    case FormatToggle::Subscript: return fsd::is_on(format.subscript);
+    case FormatToggle::Superscript: return fsd::is_on(format.superscript);
+  }
+  return false;
+}
+
+std::vector<FormatToggle> common_toggles(std::span<const Format* const> formats) {
+  std::vector<FormatToggle> out;
+  for (std::size_t i = 0; i < kFormatToggleCount; ++i) {
+    const auto toggle = static_cast<FormatToggle>(i);
+    if (std::ranges::all_of(formats, [&](const Format* format) { return toggle_is_on(*format, toggle); })) {
+      out.push_back(toggle);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> common_font(std::span<const Format* const> formats) {
+  if (formats.empty()) return std::nullopt;
+  const std::string font = formats.front()->font.value_or("Arial");
+  if (any_other_font(formats, font)) return std::nullopt;
+  return font;
+}
+
+std::uint8_t common_alignment(std::span<const PageParagraph* const> paragraphs) {
+  std::optional<std::uint8_t> shared;
+  for (const PageParagraph* paragraph : paragraphs) {
+    const FormattedText& text = leaf_text(*paragraph);
+    const std::optional<std::uint8_t> own = text.spans.empty() ? std::nullopt : text.spans.front().format.alignment;
+    const std::uint8_t alignment = own == 1 || own == 2 ? *own : 0;
+    if (shared && *shared != alignment) return 255;
+    shared = alignment;
+  }
+  return shared.value_or(255);
+}
+
+std::optional<std::string> common_paragraph_style(std::span<const PageParagraph* const> paragraphs,
+                                                  const Definitions& definitions) {
+  std::optional<std::string> shared;
+  for (const PageParagraph* paragraph : paragraphs) {
+    if (!paragraph->style) return std::nullopt;
+    const auto found = definitions.find(*paragraph->style);
+    if (found == definitions.end()) return std::nullopt;
+    const auto* style = std::get_if<onestore::kind::Style>(&found->second.kind);
+    if (!style || !style->name) return std::nullopt;
+    if (shared && *shared != *style->name) return std::nullopt;
+    if (!shared) shared = *style->name;
+  }
+  return shared;
+}
+
+// --- 3. Lists ---
+
+bool all_lists_match(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions,
+                     ListKind wanted) {
+  return std::ranges::all_of(paragraphs, [&](const PageParagraph* paragraph) {
+    return paragraph_list_matches(*paragraph, definitions, wanted);
+  });
+}
+
+ListChoice list_choice_of(const onestore::Definition& definition) {
+  const auto* list = std::get_if<onestore::kind::List>(&definition.kind);
+  if (!list || !list->format) return ListChoice{};
+  const std::string_view text = *list->format;
+  if (text.find(fsd::kNumberPlace) != std::string_view::npos) {
+    const auto preset = fsd::numbering_preset(text);
+    return preset ? ListChoice{ListChoiceKind::Numbering, *preset} : ListChoice{};
+  }
+  if (!list->font || !list->bullet) return ListChoice{};
+  for (std::size_t i = 0; i < fsd::kBullets.size(); ++i) {
+    const fsd::BulletEntry& entry = fsd::kBullets[i];
+    if (entry.font == *list->font && entry.text == text && entry.code == *list->bullet) {
+      return ListChoice{ListChoiceKind::Bullet, i};
+    }
+  }
+  return ListChoice{};
+}
+
+ListChoice common_list_choice(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions) {
+  std::optional<ListChoice> shared;
+  for (const PageParagraph* paragraph : paragraphs) {
+    if (paragraph->lists.empty()) return ListChoice{};
+    const auto found = definitions.find(paragraph->lists.back());
+    if (found == definitions.end()) return ListChoice{};
+    const ListChoice choice = list_choice_of(found->second);
+    if (choice.kind == ListChoiceKind::None) return ListChoice{};
+    if (shared && !(*shared == choice)) return ListChoice{};
+    shared = choice;
+  }
+  return shared.value_or(ListChoice{});
+}
+
+// --- 4. Note tags ---
+
+onestore::kind::TagDefinition tag_definition_of(const TagChoice& choice) {
+  return onestore::kind::TagDefinition{choice.label, choice.action_type, choice.shape, choice.color, choice.highlight};
+}
+
+bool paragraph_has_tag(const PageParagraph& paragraph, const onestore::kind::TagDefinition& definition,
+                       const Definitions& definitions) {
+  if (fsd::tags_name_definition(paragraph.tags, definition, definitions)) return true;
+  const auto* text = text_object(paragraph);
+  return text && fsd::tags_name_definition(text->tags, definition, definitions);
+}
+
+bool all_paragraphs_have_tag(const TagChoice& choice, std::span<const PageParagraph* const> paragraphs,
+                             const Definitions& definitions) {
+  const auto definition = tag_definition_of(choice);
+  return std::ranges::all_of(paragraphs, [&](const PageParagraph* paragraph) {
+    return paragraph_has_tag(*paragraph, definition, definitions);
+  });
+}
+
+std::vector<TagChoice> common_tags(const Definitions& definitions, const PageParagraph& first,
+                                   std::span<const PageParagraph* const> paragraphs) {
+  std::vector<TagChoice> out;
+  const auto consider = [&](std::span<const onestore::Tag> tags) {
+    for (const onestore::Tag& tag : tags) {
+      auto choice = fsd::tag_choice_for(tag, definitions);
+      if (choice && all_paragraphs_have_tag(*choice, paragraphs, definitions)) out.push_back(std::move(*choice));
+    }
+  };
+  consider(first.tags);
+  if (const auto* text = text_object(first)) consider(text->tags);
+  std::ranges::stable_sort(out, {}, &TagChoice::action_type);
+  return out;
+}
+
+bool tag_choice_listed(const TagChoice& choice, std::span<const TagChoice> choices) {
+  return std::ranges::find(choices, choice) != choices.end();
+}
+
+// --- 5. The typing format ---
+
+Format equation_typing_format(const Format& format) {
+  Format out = format;
+  out.font = "Cambria Math";
+  out.italic = true;
+  out.hidden = false;
+  out.hyperlink = false;
+  out.hyperlink_label.reset();
+  out.math = true;
+  out.embedded_object = true;
+  out.language = 0x1007F;
+  out.math_object = onestore::MathObject{};
+  return out;
+}
+
+std::expected<Format, EditorError> typing_format_in(const PageEditor& editor, const EditableOutline& outline,
+                                                    std::uint64_t element, std::uint32_t offset) {
+  if (const auto& recorded = editor.typing_format; recorded && recorded->outline == outline.identity &&
+                                                   recorded->element == element && recorded->offset == offset) {
+    return recorded->format;
+  }
+  const auto found = find_element(outline.document, element);
+  if (!found) return std::unexpected(fsd::edit_error(EditError::InvalidRange));
+  const FormattedText& text = leaf_text(*found->paragraph);
+  auto run = onestore::run_at(text, offset);
+  if (!run) return std::unexpected(fsd::edit_error(run.error()));
+  Format format = (*run)->format;
+  if (fsd::is_on(format.hidden) && fsd::is_on(format.hyperlink)) {
+    format.hidden = false;
+    format.hyperlink = false;
+    format.hyperlink_label.reset();
+  } else {
+    auto at = onestore::byte_offset(text.text, offset);
+    if (!at) return std::unexpected(fsd::edit_error(at.error()));
+    if (fsd::addressed_link_ends_at(text, *at)) fsd::clear_link_flags_where_set(format);
+  }
+  if (fsd::is_on(format.math)) format = equation_typing_format(format);
+  return format;
+}
+
+std::expected<Format, EditorError> typing_format_at(const PageEditor& editor, std::uint64_t element,
+                                                    std::uint32_t offset) {
+  return typing_format_in(editor, active_outline(editor), element, offset);
+}
+
+// --- 6. The state ---
+
+std::expected<SelectionFormat, EditorError> formatting_at(const PageEditor& editor, const EditableOutline& outline,
+                                                          const OutlineSelection& selection) {
+  auto range = resolve_selection_range(outline.document, selection);
+  if (!range) return std::unexpected(fsd::edit_error(range.error()));
+  auto list = container_paragraphs(outline.document, range->container);
+  if (!list) return std::unexpected(fsd::edit_error(list.error()));
+  const auto paragraphs = paragraphs_in_range(*range, fsd::spanned_paragraphs(list->paragraphs, *range));
+
+  std::optional<Format> caret_format;
+  std::vector<const Format*> formats;
+  if (range->empty) {
+    auto typing = typing_format_in(editor, outline, range->start.element, range->start.offset);
+    if (!typing) return std::unexpected(typing.error());
+    caret_format = std::move(*typing);
+    formats.push_back(&*caret_format);
+  } else {
+    formats = run_formats_in_range(*range, paragraphs);
+  }
+
+  SelectionFormat state;
+  state.toggles = common_toggles(formats);
+  state.font = common_font(formats);
+  if (!formats.empty()) {
+    state.size = formats.front()->font_size.value_or(11.0f);
+    state.size_uniform = std::ranges::all_of(
+        formats, [&](const Format* format) { return format->font_size.value_or(11.0f) == state.size; });
+  }
+  state.alignment = common_alignment(paragraphs);
+  state.bulleted = all_lists_match(paragraphs, editor.definitions, ListKind::Bulleted);
+  state.numbered = all_lists_match(paragraphs, editor.definitions, ListKind::Numbered);
+  state.list = common_list_choice(paragraphs, editor.definitions);
+  if (!paragraphs.empty()) state.tags = common_tags(editor.definitions, *paragraphs.front(), paragraphs);
+  state.style = common_paragraph_style(paragraphs, editor.definitions);
+  return state;
+}
+
+std::expected<SelectionFormat, EditorError> selection_format(const PageEditor& editor) {
+  const EditableOutline& outline = active_outline(editor);
+  return formatting_at(editor, outline, outline.selection);
+}
+
+std::expected<Format, EditorError> command_format_state(const PageEditor& editor) {
+  const EditableOutline& outline = active_outline(editor);
+  auto range = resolve_selection_range(outline.document, outline.selection);
+  if (!range) return std::unexpected(fsd::edit_error(range.error()));
+  auto list = container_paragraphs(outline.document, range->container);
+  if (!list) return std::unexpected(fsd::edit_error(list.error()));
+  const auto paragraphs = paragraphs_in_range(*range, fsd::spanned_paragraphs(list->paragraphs, *range));
+  const auto formats = run_formats_in_range(*range, paragraphs);
+  if (range->empty || formats.empty()) return typing_format_at(editor, range->start.element, range->start.offset);
+  return *formats.front();
+}
+
+}  // namespace canvas

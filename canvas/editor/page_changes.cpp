@@ -1,0 +1,235 @@
+// Recording and taking the page changes, and the operations of an edit inside one outline.
+#include "canvas/editor/page_changes.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "onestore/onestore.hpp"
+
+namespace canvas {
+
+namespace page_changes_detail {
+
+bool is_root(std::span<const PageParagraph> list, std::uint64_t at) {
+  return at >= list.size() || !list[at].parent;
+}
+
+// The list before a change, read in place: `current` with positions start..end standing for `old`.
+struct ListBefore {
+  std::span<const PageParagraph> current;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::span<const PageParagraph> old;
+
+  std::uint64_t size() const { return current.size() - (end - start) + old.size(); }
+  const PageParagraph& operator[](std::uint64_t at) const {
+    if (at < start) return current[at];
+    if (at < start + old.size()) return old[at - start];
+    return current[at - start - old.size() + end];
+  }
+  bool root(std::uint64_t at) const { return at >= size() || !(*this)[at].parent; }
+};
+
+void collect_tag_definitions(std::span<const onestore::Tag> tags, std::set<ExGuid>& out) {
+  for (const onestore::Tag& tag : tags) {
+    if (tag.definition) out.insert(*tag.definition);
+  }
+}
+
+void collect_definitions(std::span<const PageParagraph> paragraphs, std::set<ExGuid>& out) {
+  for (const PageParagraph& paragraph : paragraphs) {
+    if (paragraph.style) out.insert(*paragraph.style);
+    out.insert(paragraph.lists.begin(), paragraph.lists.end());
+    collect_tag_definitions(paragraph.tags, out);
+    std::visit(onestore::overloaded{
+                   [&](const onestore::TextObject& text) { collect_tag_definitions(text.tags, out); },
+                   [&](const onestore::Table& table) {
+                     collect_tag_definitions(table.tags, out);
+                     for (const onestore::TableRow& row : table.rows)
+                       for (const onestore::TableCell& cell : row.cells) collect_definitions(cell.paragraphs, out);
+                   },
+                   [&](const onestore::Image& image) { collect_tag_definitions(image.tags, out); },
+                   [&](const onestore::Attachment& attachment) { collect_tag_definitions(attachment.tags, out); },
+                   [](const auto&) {},
+               },
+               paragraph.content);
+  }
+}
+
+// Every table of the paragraphs, cells' tables included, whose identity the map names.
+void collect_table_columns(std::span<const PageParagraph> paragraphs,
+                           const std::map<ExGuid, std::vector<float>>& named, std::vector<onestore::PageOp>& out) {
+  for (const PageParagraph& paragraph : paragraphs) {
+    const onestore::Table* table = table_of(paragraph);
+    if (!table) continue;
+    if (named.contains(table->id))
+      out.emplace_back(onestore::page_op::Table{table->id, onestore::table_edit::Columns{table->columns}});
+    for (const onestore::TableRow& row : table->rows)
+      for (const onestore::TableCell& cell : row.cells) collect_table_columns(cell.paragraphs, named, out);
+  }
+}
+
+bool text_named(const ExGuid& id, const ExGuid& paragraph, const onestore::TextObject* text) {
+  return id == paragraph || (text && id == text->id);
+}
+
+}  // namespace page_changes_detail
+
+bool op_refers_to_paragraph(const onestore::PageOp& page_op, const ExGuid& paragraph, const PageParagraph& content) {
+  using page_changes_detail::text_named;
+  const onestore::TextObject* text = text_object(content);
+  const auto names = [&](const ExGuid& id) { return text_named(id, paragraph, text); };
+  const auto names_optional = [&](const std::optional<ExGuid>& id) { return id && names(*id); };
+  namespace op = onestore::page_op;
+  return std::visit(
+      onestore::overloaded{
+          [&](const op::Text& o) { return names(o.text); },
+          [&](const op::Format& o) { return names(o.text); },
+          [&](const op::Link& o) { return names(o.text); },
+          [&](const op::Equation& o) { return names(o.text); },
+          [&](const op::Insert& o) {
+            return names(o.container) || names_optional(o.before) ||
+                   std::ranges::any_of(o.paragraphs, [&](const PageParagraph& p) { return names_optional(p.parent); });
+          },
+          [&](const op::Split& o) { return names(o.text) || names(o.paragraph); },
+          [&](const op::Join& o) { return names(o.left) || names(o.right); },
+          [&](const op::Move& o) { return names(o.object) || names_optional(o.parent) || names_optional(o.before); },
+          [&](const op::Delete& o) { return names(o.object); },
+          [&](const op::Level& o) { return names(o.paragraph); },
+          [&](const op::Paragraph& o) { return names(o.paragraph); },
+          [&](const op::Style& o) { return names(o.paragraph); },
+          [&](const op::Unstyle& o) { return names(o.paragraph); },
+          [&](const op::Media& o) { return names(o.paragraph); },
+          [&](const op::List& o) { return names(o.paragraph); },
+          [&](const op::Tags& o) { return names(o.target); },
+          [&](const op::Outline& o) { return names(o.object); },  // a collapse state names its paragraph
+          [](const auto&) { return false; },
+      },
+      page_op);
+}
+
+void record_page_ops(PageEditor& editor, PageOpsResult result) {
+  auto* pending = std::get_if<pending_changes::Ok>(&editor.pending);
+  if (!pending) return;  // the first failure's message stays; nothing more is recorded until taken
+  if (!result) {
+    editor.pending = pending_changes::Failed{std::move(result.error())};
+    return;
+  }
+  for (onestore::PageOp& op : *result) {
+    for (auto& [outline, deferred] : editor.deferred_paragraphs) {
+      if (deferred.sent || !op_refers_to_paragraph(op, deferred.paragraph.id, deferred.paragraph)) continue;
+      deferred.sent = true;
+      pending->ops.emplace_back(onestore::page_op::Insert{outline, std::nullopt, {deferred.paragraph}});
+    }
+    pending->ops.push_back(std::move(op));
+  }
+}
+
+PendingPageChanges take_page_changes(PageEditor& editor) {
+  PendingPageChanges taken = std::exchange(editor.pending, pending_changes::Ok{});
+  if (const auto* ok = std::get_if<pending_changes::Ok>(&taken)) {
+    if (editor.base) editor.base->ops.insert(editor.base->ops.end(), ok->ops.begin(), ok->ops.end());
+  } else {
+    // The store missed a change, so the copy no longer describes what it holds.
+    editor.base.reset();
+  }
+  return taken;
+}
+
+PageOpsResult lower_paragraph_change(const ExGuid& container, std::span<const PageParagraph> current,
+                                     std::uint64_t start, std::uint64_t end, std::span<const PageParagraph> old,
+                                     const Definitions& definitions) {
+  using page_changes_detail::is_root;
+  if (start > end || end > current.size()) return std::unexpected(std::string(kLostStoredPage));
+  const page_changes_detail::ListBefore before{current, start, end, old};
+  // The window starts where both lists start a family and ends where the (shared) rest starts one.
+  std::uint64_t first = start;
+  const auto back_to_family = [&] {
+    while (first > 0 && !(is_root(current, first) && before.root(first))) --first;
+  };
+  const auto on_to_family = [&](std::uint64_t at) {
+    while (at < current.size() && current[at].parent) ++at;
+    return at;
+  };
+  back_to_family();
+  std::uint64_t last = on_to_family(end);
+  // A stored outline needs a paragraph on both sides: an empty side takes in a neighbouring family.
+  const auto before_last = [&] { return last - end + start + old.size(); };
+  while (first == last || first == before_last()) {
+    if (last < current.size()) {
+      last = on_to_family(last + 1);
+    } else if (first > 0) {
+      --first;
+      back_to_family();
+    } else {
+      break;  // both lists are empty; the lowering refuses that with its own message
+    }
+  }
+  std::vector<PageParagraph> was;
+  was.reserve(before_last() - first + 1);
+  for (std::uint64_t at = first; at < before_last(); ++at) was.push_back(before[at]);
+  // The family that follows stands in both lists as their end, so what goes in last goes in before it.
+  const PageParagraph* anchor = last < current.size() ? &current[last] : nullptr;
+  if (anchor) was.push_back(*anchor);
+  auto ops = onestore::lower_outline_change(container, was, current.subspan(first, last - first + (anchor ? 1 : 0)),
+                                            anchor, definitions);
+  if (!ops) return std::unexpected(std::string(ops.error().message));
+  return std::move(*ops);
+}
+
+PageOpsResult edit_page_changes(PageEditor& editor, const EditableOutline& outline, const InverseEdit& inverse) {
+  const DocumentSplice& splice = inverse.splice;
+  auto list = container_paragraphs(outline.document, splice.container);
+  if (!list) return std::unexpected(std::string(kLostStoredPage));
+  const ExGuid container = std::visit(onestore::overloaded{
+                                          [&](const container::Top&) { return outline.identity; },
+                                          [](const container::Cell& cell) { return cell.id; },
+                                      },
+                                      splice.container);
+  auto ops = lower_paragraph_change(container, list->paragraphs, splice.start, splice.end, splice.paragraphs,
+                                    editor.definitions);
+  if (!ops) return ops;
+  if (!splice.column_widths.empty())
+    page_changes_detail::collect_table_columns(outline.document.paragraphs, splice.column_widths, *ops);
+  for (const ObjectPosition& position : inverse.positions) {
+    auto moved = position_page_changes(editor, position);
+    if (!moved) return moved;
+    ops->insert(ops->end(), std::make_move_iterator(moved->begin()), std::make_move_iterator(moved->end()));
+  }
+  return ops;
+}
+
+journal::PageBackground set_page_appearance(PageEditor& editor, std::optional<std::uint32_t> color,
+                                            std::optional<onestore::RuleLines> rule_lines) {
+  std::vector<onestore::PageOp> ops;
+  if (color != editor.color) ops.emplace_back(onestore::page_op::Color{color});
+  if (rule_lines != editor.rule_lines) ops.emplace_back(onestore::page_op::RuleLines{rule_lines});
+  record_page_ops(editor, std::move(ops));
+  journal::PageBackground old{editor.color, editor.rule_lines};
+  editor.color = color;
+  editor.rule_lines = std::move(rule_lines);
+  return old;
+}
+
+Definitions paragraph_definitions(const Definitions& definitions, std::span<const PageParagraph> paragraphs) {
+  std::set<ExGuid> used;
+  page_changes_detail::collect_definitions(paragraphs, used);
+  Definitions out;
+  for (const ExGuid& id : used) {
+    if (auto found = definitions.find(id); found != definitions.end()) out.emplace(*found);
+  }
+  return out;
+}
+
+onestore::PageOp tag_page_changes(const ExGuid& object, std::vector<onestore::Tag> tags,
+                                  const Definitions& definitions) {
+  std::set<ExGuid> used;
+  page_changes_detail::collect_tag_definitions(tags, used);
+  std::vector<onestore::DefinitionEntry> entries;
+  for (const ExGuid& id : used) {
+    if (auto found = definitions.find(id); found != definitions.end()) entries.emplace_back(found->first, found->second);
+  }
+  return onestore::page_op::Tags{object, std::move(tags), std::move(entries)};
+}
+
+}  // namespace canvas

@@ -1,0 +1,122 @@
+// Queries over the editor's outlines, each read as the editor holds it now (the active outline's working
+// copy in its list entry's place): recordings (the play button beside a paragraph written during one, the
+// paragraph reached during playback), table column borders, the outlines' origins and their entries in a
+// map by outline identity, and the next spelling finding of an outline after the caret.
+//
+// Nothing here changes the editor. Answers that point into the editor are valid while it does not change.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "canvas/document/walk.hpp"
+#include "canvas/editor/records.hpp"
+#include "canvas/editor/widening.hpp"
+
+namespace canvas {
+
+// The editor's outlines in its order; an outline not yet on the page is not among them.
+std::vector<const EditableOutline*> editor_outlines(const PageEditor& editor);
+
+// --- Recordings and column borders ---
+
+struct PlayButton {
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+  onestore::Guid recording;
+  std::uint32_t start = 0;  // milliseconds
+  friend bool operator==(const PlayButton&, const PlayButton&) = default;
+};
+
+struct PlaybackParagraph {
+  std::uint32_t time = 0;
+  ExGuid paragraph;
+  friend bool operator==(const PlaybackParagraph&, const PlaybackParagraph&) = default;
+};
+
+struct ColumnBorder {
+  std::uint64_t column = 0;
+  ExGuid table;
+  float width = 0;
+  friend bool operator==(const ColumnBorder&, const ColumnBorder&) = default;
+};
+
+const onestore::Attachment* attachment_with_recording(std::span<const EditableOutline* const> outlines,
+                                                      const onestore::Guid& recording);
+std::optional<PlaybackParagraph> first_playback_paragraph(std::span<const EditableOutline* const> outlines,
+                                                          const onestore::Guid& recording, std::uint32_t position);
+std::optional<PlaybackParagraph> latest_playback_paragraph(std::span<const EditableOutline* const> outlines,
+                                                           const onestore::Guid& recording, std::uint32_t position,
+                                                           std::optional<PlaybackParagraph> answer);
+// The paragraph written last, during the recording, before or at the position.
+std::optional<PlaybackParagraph> paragraph_at_playback(const PageEditor& editor, const onestore::Guid& recording,
+                                                       std::uint32_t position);
+
+// The play button beside the paragraph or attached recording at the page point, in the first outline
+// whose frame (widened left by the buttons' band) holds the point.
+std::optional<PlayButton> recording_button_at(const PageEditor& editor, draw::Point point);
+
+// `point` relative to the outline's top-left corner.
+std::optional<ColumnBorder> table_column_border_at(const EditableOutline& outline, draw::Point point,
+                                                   float tolerance);
+
+// --- Outlines by identity ---
+
+// Each outline but the title's, with its stored position plus the offset.
+std::vector<std::pair<ExGuid, draw::Point>> outline_origins(std::span<const EditableOutline* const> outlines,
+                                                            draw::Point offset);
+
+struct OutlineEntry {
+  ExGuid outline;
+  std::uint64_t value = 0;
+  const EditableOutline* editable = nullptr;
+};
+// The outlines the map holds, in the editor's order, with their values.
+std::vector<OutlineEntry> outlines_with_entries(std::span<const EditableOutline* const> outlines,
+                                                const std::map<ExGuid, std::uint64_t>& values);
+
+// --- Spelling ---
+
+// A stored spelling finding of a paragraph text: its bytes and kind.
+struct SpellingMark {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint8_t kind = 0;
+  friend bool operator==(const SpellingMark&, const SpellingMark&) = default;
+};
+// The spelling state's findings of a paragraph text, read under the state's lock (a text not yet checked
+// has none).
+using ParagraphFindings = std::function<std::vector<SpellingMark>(const FormattedText& text)>;
+
+// An outline's spelling findings in reading order: the findings of each text paragraph that is laid out
+// (matched in order to the laid-out paragraphs, as laid_out_paragraphs_in_range matches them), asked for
+// when the walk reaches the paragraph. The outline must outlive the walk and stay as it is.
+class MisspellingWalk {
+ public:
+  MisspellingWalk(const EditableOutline& outline, std::uint64_t outline_index, ParagraphFindings findings);
+  // The next finding `search` accepts (next_finding_after); the walk goes on after it on the next call.
+  std::optional<Finding> next(FindingSearch& search);
+
+ private:
+  const EditableOutline* outline_;
+  std::uint64_t outline_index_;
+  ParagraphFindings findings_;
+  ElementWalk elements_;
+  std::uint64_t laid_out_ = 0;  // the next laid-out paragraph to match
+  std::uint64_t element_ = 0;   // the element index of the next text paragraph
+  std::vector<SpellingMark> marks_;  // of the paragraph before `element_`, from `next_mark_` on
+  std::size_t next_mark_ = 0;
+};
+inline std::optional<Finding> next_misspelling(MisspellingWalk& walk, FindingSearch& search) {
+  return walk.next(search);
+}
+
+}  // namespace canvas

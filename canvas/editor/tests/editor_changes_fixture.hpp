@@ -1,0 +1,156 @@
+// Comparing the page the store keeps with the page the editor shows: paragraph lists with the alignment
+// read as the text layout reads it (the first run's, left when unset; a join leaves a left alignment in
+// the appended runs, which the store's runs do not carry), equal neighbouring runs merged, and the
+// language the store gives every run of a new text taken where the editor leaves it open; and texts of
+// both for a failure's message. A picture's user-width flag reads as set only when true.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "canvas/document/document.hpp"
+#include "onestore/onestore.hpp"
+
+namespace canvas::testing {
+
+// Every text object of the paragraphs, cells' included, by identity.
+inline void texts_by_id(std::span<const PageParagraph> paragraphs,
+                        std::map<ExGuid, const onestore::TextObject*>& out) {
+  for (const PageParagraph& paragraph : paragraphs) {
+    if (const auto* text = std::get_if<onestore::TextObject>(&paragraph.content)) out.emplace(text->id, text);
+    if (const auto* table = std::get_if<onestore::Table>(&paragraph.content))
+      for (const onestore::TableRow& row : table->rows)
+        for (const onestore::TableCell& cell : row.cells) texts_by_id(cell.paragraphs, out);
+  }
+}
+
+inline FormattedText merged_runs(const FormattedText& text) {
+  onestore::PieceBuilder builder;
+  std::size_t from = 0;
+  for (const onestore::Span& span : text.spans) {
+    Format format = span.format;
+    if (from > 0 || format.alignment == std::uint8_t{0}) format.alignment.reset();
+    builder.add(std::string_view(text.text).substr(from, span.end - from), std::move(format));
+    from = span.end;
+  }
+  return std::move(builder).finish();
+}
+
+// The paragraphs as the store keeps them. `known` holds the identities of the texts the store held before;
+// `kept` is what it holds now, whose runs of a new text lend their language to the editor's.
+inline std::vector<PageParagraph> as_kept(std::vector<PageParagraph> paragraphs, const std::set<ExGuid>& known,
+                                          std::span<const PageParagraph> kept) {
+  std::map<ExGuid, const onestore::TextObject*> stored;
+  texts_by_id(kept, stored);
+  const auto visit = [&](auto& self, std::vector<PageParagraph>& list) -> void {
+    for (PageParagraph& paragraph : list) {
+      if (auto* table = std::get_if<onestore::Table>(&paragraph.content)) {
+        for (onestore::TableRow& row : table->rows)
+          for (onestore::TableCell& cell : row.cells) self(self, cell.paragraphs);
+      }
+      // A user-width flag counts only when present and true; the store writes false for a new picture.
+      if (auto* image = std::get_if<onestore::Image>(&paragraph.content);
+          image && image->layout.width_set_by_user == false) {
+        image->layout.width_set_by_user.reset();
+      }
+      auto* text = std::get_if<onestore::TextObject>(&paragraph.content);
+      if (!text) continue;
+      text->text = merged_runs(text->text);
+      const auto found = stored.find(text->id);
+      if (known.contains(text->id) || found == stored.end()) continue;
+      const FormattedText there = merged_runs(found->second->text);
+      if (there.spans.size() != text->text.spans.size()) continue;
+      for (std::size_t i = 0; i < there.spans.size(); ++i) {
+        auto& language = text->text.spans[i].format.language;
+        if (!language) language = there.spans[i].format.language;
+      }
+      text->text = merged_runs(text->text);
+    }
+  };
+  visit(visit, paragraphs);
+  return paragraphs;
+}
+
+inline std::set<ExGuid> text_ids(std::span<const PageParagraph> paragraphs) {
+  std::map<ExGuid, const onestore::TextObject*> texts;
+  texts_by_id(paragraphs, texts);
+  std::set<ExGuid> out;
+  for (const auto& [id, text] : texts) out.insert(id);
+  return out;
+}
+
+inline std::string texts_of(std::span<const PageParagraph> paragraphs) {
+  std::string out;
+  for (const PageParagraph& p : paragraphs) {
+    out += std::string(p.level, '>') + " #" + std::to_string(p.id.n);
+    if (p.parent) out += " under #" + std::to_string(p.parent->n);
+    out += " ";
+    if (const auto* text = text_object(p)) out += "\"" + text->text.text + "\"";
+    else if (std::holds_alternative<onestore::Table>(p.content)) out += "[table]";
+    else out += "[object]";
+    out += "\n";
+  }
+  return out;
+}
+
+// Which fields of two paragraph lists differ, for a failure's message.
+inline std::string differences(std::span<const PageParagraph> a, std::span<const PageParagraph> b) {
+  if (a.size() != b.size()) return "lengths differ\n";
+  std::string out;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto note = [&](bool same, const char* field) {
+      if (!same) out += "paragraph " + std::to_string(i) + ": " + field + "\n";
+    };
+    note(a[i].id == b[i].id, "id");
+    note(a[i].parent == b[i].parent, "parent");
+    note(a[i].level == b[i].level, "level");
+    note(a[i].style == b[i].style, "style");
+    note(a[i].format == b[i].format, "format");
+    note(a[i].lists == b[i].lists, "lists");
+    note(a[i].tags == b[i].tags, "tags");
+    note(a[i].media == b[i].media, "media");
+    note(a[i].collapsed == b[i].collapsed, "collapsed");
+    const auto* ta = text_object(a[i]);
+    const auto* tb = text_object(b[i]);
+    if (ta && tb) {
+      note(ta->id == tb->id, "text id");
+      note(ta->text.text == tb->text.text, "text");
+      if (ta->text.spans != tb->text.spans) {
+        out += "paragraph " + std::to_string(i) + ": runs ends";
+        for (const auto& span : ta->text.spans) out += " " + std::to_string(span.end);
+        out += " against";
+        for (const auto& span : tb->text.spans) out += " " + std::to_string(span.end);
+        out += "\n";
+      }
+      note(ta->tags == tb->tags, "text tags");
+    } else if (const auto* ia = std::get_if<onestore::Image>(&a[i].content)) {
+      const auto& ib = std::get<onestore::Image>(b[i].content);
+      note(ia->id == ib.id, "picture id");
+      if (!(ia->layout == ib.layout)) {
+        const auto f = [](const std::optional<float>& v) { return v ? std::to_string(*v) : std::string("-"); };
+        const auto l = [&](const onestore::Layout& x) {
+          return f(x.x) + "," + f(x.y) + " w" + f(x.max_width) + " h" + f(x.max_height) + " r" + f(x.reserved_width) +
+                 " u" + (x.width_set_by_user ? std::to_string(*x.width_set_by_user) : std::string("-"));
+        };
+        out += "paragraph " + std::to_string(i) + ": picture layout " + l(ia->layout) + " against " + l(ib.layout) + "\n";
+      }
+      note(ia->size == ib.size, "picture size");
+      note(ia->bytes == ib.bytes, "picture bytes");
+      note(ia->display == ib.display, "picture display");
+      note(ia->alt == ib.alt, "picture alt");
+      note(ia->tags == ib.tags, "picture tags");
+      note(ia->printout == ib.printout && ia->link == ib.link && ia->text == ib.text &&
+               ia->background == ib.background, "picture extras");
+    } else {
+      note(a[i].content == b[i].content, "content");
+    }
+  }
+  return out;
+}
+
+}  // namespace canvas::testing

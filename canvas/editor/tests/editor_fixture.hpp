@@ -1,0 +1,160 @@
+// Pages for the editor's tests: the shared canvas fonts and layout context, page models built from the
+// document tests' paragraphs (body outlines of given texts, tables, pictures, attached files, ink and a
+// title with its date block), and the editor of such a page as open_page makes it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "canvas/editor/open.hpp"
+#include "canvas/outline/tests/outline_fixture.hpp"
+
+namespace canvas::testing {
+
+inline const LayoutContext& editor_context() { return shared_context(); }
+
+// Text paragraphs, one per text, all at level 1.
+inline std::vector<PageParagraph> text_paragraphs(Ids& ids, const std::vector<std::string>& texts) {
+  std::vector<PageParagraph> out;
+  for (const std::string& text : texts) out.push_back(text_paragraph(ids, text));
+  return out;
+}
+
+// A body outline at (x, y), `width` points wide (its maximum width), holding the paragraphs.
+inline onestore::Outline body_outline(Ids& ids, std::vector<PageParagraph> paragraphs, float x = 36.0f,
+                                      float y = 86.4f, float width = 400.0f) {
+  onestore::Outline outline;
+  outline.id = ids.next();
+  outline.layout.x = x;
+  outline.layout.y = y;
+  outline.layout.max_width = width;
+  outline.indents = {18.0f, 0.0f, 27.0f, 27.0f};
+  outline.paragraphs = std::move(paragraphs);
+  return outline;
+}
+inline onestore::Outline text_outline(Ids& ids, const std::vector<std::string>& texts, float x = 36.0f,
+                                      float y = 86.4f, float width = 400.0f) {
+  return body_outline(ids, text_paragraphs(ids, texts), x, y, width);
+}
+
+// A free picture of `width` × `height` points with a few data bytes, unless `bytes` is false.
+inline onestore::Image picture_object(Ids& ids, float x, float y, float width, float height, bool bytes = true) {
+  onestore::Image image;
+  image.id = ids.next();
+  image.layout.x = x;
+  image.layout.y = y;
+  image.layout.max_width = width;
+  image.layout.max_height = height;
+  image.size = onestore::Point{width, height};
+  if (bytes) image.bytes = onestore::SharedBytes(std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'});
+  return image;
+}
+
+inline onestore::Attachment attachment_object(Ids& ids, std::string filename, std::optional<float> x,
+                                              std::optional<float> y) {
+  onestore::Attachment attachment;
+  attachment.id = ids.next();
+  attachment.filename = std::move(filename);
+  attachment.layout.x = x;
+  attachment.layout.y = y;
+  attachment.bytes = onestore::SharedBytes(std::vector<std::uint8_t>{'d', 'a', 't', 'a'});
+  return attachment;
+}
+
+// An ink drawing of one stroke through the points, pen 2 × 2 points.
+inline onestore::Ink ink_object(Ids& ids, std::vector<onestore::Point> points, std::optional<float> x = std::nullopt,
+                                std::optional<float> y = std::nullopt) {
+  onestore::Ink ink;
+  ink.id = ids.next();
+  ink.layout.x = x;
+  ink.layout.y = y;
+  onestore::InkStroke stroke;
+  stroke.id = ids.next();
+  stroke.points = std::move(points);
+  stroke.width = 2.0f;
+  stroke.height = 2.0f;
+  ink.strokes.push_back(std::move(stroke));
+  return ink;
+}
+
+inline PageParagraph date_line(Ids& ids, std::string text, onestore::DateField field) {
+  PageParagraph p = text_paragraph(ids, std::move(text));
+  std::get<onestore::TextObject>(p.content).date_field = field;
+  return p;
+}
+
+// A page title: the title's own text (its `title` flag set) and, unless `date` is empty, the date block of
+// a date and a time line, named by the title's `date`.
+inline onestore::Title title_object(Ids& ids, const std::string& text, const std::string& date = "Monday, 1 June 2026",
+                                    const std::string& time = "09:30") {
+  onestore::Title title;
+  title.id = ids.next();
+  onestore::Outline own;
+  own.id = ids.next();
+  own.title = true;
+  own.layout.max_width = 468.0f;
+  own.paragraphs = text_paragraphs(ids, {text});
+  title.outlines.push_back(std::move(own));
+  if (!date.empty()) {
+    onestore::Outline block;
+    block.id = ids.next();
+    block.layout.y = 0.0f;
+    block.layout.max_width = 468.0f;
+    block.paragraphs.push_back(date_line(ids, date, onestore::DateField::Date));
+    if (!time.empty()) block.paragraphs.push_back(date_line(ids, time, onestore::DateField::Time));
+    title.date = block.id;
+    title.outlines.push_back(std::move(block));
+  }
+  return title;
+}
+
+// 1 June 2026 as a FILETIME.
+inline constexpr std::uint64_t kTestCreated = 134247456000000000ull;
+
+inline onestore::Page page_of(std::vector<onestore::PageObject> objects,
+                              std::optional<std::uint64_t> created = kTestCreated) {
+  onestore::Page page;
+  page.title = "Test page";
+  page.created = created;
+  page.objects = std::move(objects);
+  return page;
+}
+
+// A page of one title and one body outline per list of texts.
+inline onestore::Page text_page(Ids& ids, const std::vector<std::vector<std::string>>& outlines,
+                                const std::string& title = "Test page") {
+  std::vector<onestore::PageObject> objects;
+  objects.push_back(title_object(ids, title));
+  float y = 86.4f;
+  for (const auto& texts : outlines) {
+    objects.push_back(text_outline(ids, texts, 36.0f, y));
+    y += 100.0f;
+  }
+  return page_of(std::move(objects));
+}
+
+inline std::expected<PageEditor, EditorError> open_test_page(onestore::Page page) {
+  return open_page(std::move(page), editor_context());
+}
+
+// The editor of the page, failing the test (and giving an empty editor) when it does not open.
+inline PageEditor opened(onestore::Page page) {
+  auto editor = open_test_page(std::move(page));
+  if (!editor) {
+    ADD_FAILURE() << "the page does not open: " << debug_text(editor.error());
+    return {};
+  }
+  return std::move(*editor);
+}
+
+// The editor of one outline of the texts, failing the test when it does not open.
+inline PageEditor opened_texts(Ids& ids, const std::vector<std::string>& texts) {
+  return opened(page_of({text_outline(ids, texts)}));
+}
+
+}  // namespace canvas::testing
