@@ -388,6 +388,16 @@ PageEditor page_selected_whole(Ids& ids) {
   return editor;
 }
 
+// The three body outlines back in their places, the body selected whole again.
+void expect_page_back(const PageEditor& editor) {
+  std::vector<std::vector<std::string>> bodies;
+  for (const EditableOutline& outline : editor.outlines) {
+    if (!outline.title) bodies.push_back(leaf_texts(outline.document));
+  }
+  EXPECT_EQ(bodies, (std::vector<std::vector<std::string>>{{"One"}, {"Two"}, {"Three"}}));
+  EXPECT_EQ(whole_selection_mode(editor), WholeSelectionMode::Page);
+}
+
 TEST(ClearPageBody, BackspaceLeavesOneEmptyOutlineWhereTheFirstStood) {
   Ids ids;
   PageEditor editor = page_selected_whole(ids);
@@ -409,6 +419,8 @@ TEST(ClearPageBody, BackspaceLeavesOneEmptyOutlineWhereTheFirstStood) {
   ASSERT_NE(group, nullptr);
   EXPECT_TRUE(group->page_wide);
   EXPECT_EQ(group->entries.size(), 3u);
+  undo_once(editor);
+  expect_page_back(editor);
 }
 
 TEST(ClearPageBody, TypingKeepsOnlyTheLastOutlineHoldingTheLetter) {
@@ -421,6 +433,8 @@ TEST(ClearPageBody, TypingKeepsOnlyTheLastOutlineHoldingTheLetter) {
   EXPECT_EQ(texts(editor), (std::vector<std::string>{"x"}));
   ASSERT_EQ(editor.undo.size(), 1u);
   EXPECT_TRUE(std::get<journal::Group>(editor.undo.back().kind).page_wide);
+  undo_once(editor);
+  expect_page_back(editor);
 }
 
 TEST(StructureKeys, TheTitleKeepsItsStructure) {
