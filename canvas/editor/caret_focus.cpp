@@ -1,10 +1,9 @@
 // The keyboard's smaller operations: the caret at a point, the caret beside a focused object, whole
 // outline and whole page selections, focus cycling and the outline beside the caret.
-#include <cmath>
-
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/pointer.hpp"
 
 namespace canvas {
 
@@ -14,17 +13,6 @@ EditorError refused(EditError error = EditError::InvalidRange) { return editor_e
 
 OutlineSelection collapsed_selection(std::uint64_t element, std::uint32_t offset, std::uint8_t affinity) {
   return {element, offset, element, offset, affinity, affinity};
-}
-
-// The caret-mode hit of a point of the active outline.
-EditResult<OutlineSelection> caret_hit(const EditableOutline& outline, float x, float y) {
-  if (!std::isfinite(x) || !std::isfinite(y)) return std::unexpected(EditError::InvalidRange);
-  const auto paragraph = paragraph_at_point(outline, x, y);
-  if (!paragraph) return std::unexpected(paragraph.error());
-  const ParagraphLayout& laid = outline.layout.paragraphs[*paragraph];
-  const auto stored = stored_position(laid, text_layout_hit(laid.text_layout, x - laid.x, y - laid.y));
-  if (!stored) return std::unexpected(stored.error());
-  return collapsed_selection(flat_index_of_layout(outline, *paragraph), stored->offset, stored->affinity);
 }
 
 // The object's identity when it is a picture or an attachment placed on the page.
@@ -70,7 +58,7 @@ std::optional<OutlineSelection> beside_element(const EditableOutline& outline, c
 
 EditorStatus place_caret_at(PageEditor& editor, float x, float y) {
   namespace d = caret_focus_detail;
-  const auto hit = d::caret_hit(active_outline(editor), x, y);
+  const auto hit = hit_test_point(editor, ClickMode::Caret, x, y);
   if (!hit) return std::unexpected(d::refused(hit.error()));
   if (!set_selection(editor, *hit)) return std::unexpected(d::refused());
   return {};

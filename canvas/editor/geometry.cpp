@@ -18,10 +18,6 @@ namespace canvas {
 
 namespace geometry_detail {
 
-constexpr float kAttachmentCell = 54.0f;
-constexpr float kAttachmentIconTop = 6.0f;
-constexpr float kAttachmentCaptionGap = 10.5f;
-constexpr float kAttachmentBottom = 9.0f;
 constexpr float kStoredWidth = 468.0f;
 constexpr float kParagraphEndWidth = 4.0f;
 constexpr float kCellClipLeft = 2.7f;
@@ -36,11 +32,9 @@ PageRect page_rect(const LayoutRect& r) {
 // A free file's cell in its own coordinates: the caption hangs below the icon as the outline layout
 // places it.
 PageRect file_cell(const canvas_object::File& file) {
-  const TextLayout& caption = file.drawable.label.text_layout;
-  const TextLine& last = caption.lines.back();
-  const float bottom = kAttachmentIconTop + file.drawable.icon.bottom + kAttachmentCaptionGap + last.top +
-                       last.height + kAttachmentBottom;
-  return {0.0f, 0.0f, kAttachmentCell, bottom};
+  const float bottom = kAttachmentIconTop + file.drawable.icon.bottom + kAttachmentCaptionGap +
+                       last_line_bottom(file.drawable.label.text_layout) + kAttachmentCellBottom;
+  return {0.0f, 0.0f, kAttachmentCellWidth, bottom};
 }
 
 PageRect file_bounds(const canvas_object::File& file) {
@@ -51,8 +45,8 @@ PageRect file_bounds(const canvas_object::File& file) {
 PageRect embedded_frame(const ObjectLayout& object) {
   if (std::holds_alternative<object_kind::Attachment>(object.kind)) {
     const float icon = object.box.right - object.box.left;
-    const float x0 = object.box.left - (kAttachmentCell - icon) / 2;
-    return {x0, object.box.top - kAttachmentIconTop, x0 + kAttachmentCell, object.bottom};
+    const float x0 = object.box.left - (kAttachmentCellWidth - icon) / 2;
+    return {x0, object.box.top - kAttachmentIconTop, x0 + kAttachmentCellWidth, object.bottom};
   }
   return {object.box.left, object.box.top, object.box.right, object.bottom};
 }

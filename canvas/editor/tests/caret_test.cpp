@@ -343,6 +343,20 @@ TEST(MoveCaret, UpFromTheFirstLineStartsANewOutlineAbove) {
   EXPECT_EQ(editor.outlines.size(), 1u);
 }
 
+TEST(MoveCaret, ThePageTitleIsNeverLeftUpOrDown) {
+  Ids ids;
+  onestore::Outline title = text_outline(ids, {"Page title"}, 36.0f, 20.0f);
+  title.title = true;
+  PageEditor editor = editor_of({title, text_outline(ids, {"body"})});
+  for (const CaretMotion motion : {M::Up, M::Down}) {
+    active_outline(editor).selection = caret_place(0, 4);
+    ASSERT_TRUE(move_caret(editor, editor_context(), motion, false).has_value()) << name_of(motion);
+    EXPECT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active)) << name_of(motion);
+    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 4))) << name_of(motion);
+    EXPECT_EQ(leaf_texts(editor.outlines[0].document), std::vector<std::string>{"Page title"});
+  }
+}
+
 TEST(MoveCaret, DownFromAnOutlineEndingInBlankParagraphsStartsANewOutlineBelow) {
   Ids ids;
   PageEditor editor = editor_of({text_outline(ids, {"text", "more text", "", " "}, 200.0f, 100.0f)});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,12 +20,13 @@ namespace canvas::testing {
 
 inline void append_float(std::string& out, double v) {
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, " %a", v);
+  std::snprintf(buffer, sizeof buffer, " %a", std::round(v * 256.0) / 256.0);
   out += buffer;
 }
 
-// Every number of the layout exactly (hexadecimal floats), and its paragraphs' texts and lines; the
-// identities of shaped texts are left out, since laying out again makes new ones.
+// Every number of the layout to 1/256 of a point, and its paragraphs' texts and lines; the
+// identities of shaped texts are left out, since laying out again makes new ones. (The resumed walk
+// moves a table's cells by a difference of tops, which can change their last bit when it moves them back.)
 inline std::string layout_summary(const OutlineLayout& layout) {
   std::string out = "outline";
   for (double v : {layout.width, layout.height, layout.content_width, layout.text_right}) append_float(out, v);

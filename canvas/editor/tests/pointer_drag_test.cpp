@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "canvas/editor/journal.hpp"
+#include "canvas/editor/typing.hpp"
 #include "canvas/editor/tests/editor_pointer_fixture.hpp"
 
 namespace {
@@ -228,7 +229,11 @@ TEST(RelayoutOutlineWidth, PreviewsWithoutChangingTheEditor) {
     auto refused = relayout_outline_width(page.editor, editor_context(), c.width);
     ASSERT_FALSE(refused) << c.name;
     EXPECT_EQ(refused.error(), c.error) << c.name;
+    EXPECT_EQ(resize_outline(page.editor, editor_context(), c.width), std::unexpected(c.error)) << c.name;
   }
+  EXPECT_TRUE(page.editor.undo.empty());
+  EXPECT_TRUE(recorded(page.editor).empty());
+  EXPECT_EQ(page.body(0).max_width, 468.0f);
 }
 
 TEST(ResizeOutline, JournalsAndRecordsTheNewWidthOnce) {
@@ -276,6 +281,23 @@ TEST(ResizeOutline, AWorkingCopyIsDroppedAndItsEntryResized) {
   ASSERT_TRUE(std::holds_alternative<active_outline_kind::Listed>(page.editor.active));
   EXPECT_EQ(page.body(1).document, before.document);
   EXPECT_EQ(page.body(1).max_width, 220.0f);
+}
+
+TEST(ResizeOutline, PreEditTextInAWorkingCopyIsCommittedFirstAndKept) {
+  DragPage page;
+  const EditableOutline before = page.body(1);
+  ASSERT_TRUE(extend_outline_to_point(page.editor, editor_context(), before.identity, 10.0f,
+                                      before.layout.height + 20.0f));
+  ASSERT_TRUE(show_preedit(page.editor, editor_context(), "ab", 2, 2));
+  ASSERT_TRUE(page.editor.provisional);
+  ASSERT_TRUE(resize_outline(page.editor, editor_context(), 220.0f));
+  EXPECT_FALSE(page.editor.provisional);
+  const std::vector<std::string> texts = leaf_texts(page.body(1).document);
+  ASSERT_GT(texts.size(), 2u);
+  EXPECT_EQ(texts.back(), "ab");
+  EXPECT_EQ(page.body(1).max_width, 220.0f);
+  // The committed text and the width are two steps.
+  EXPECT_EQ(page.editor.undo.size(), 2u);
 }
 
 // --- Placing pictures and files ---
