@@ -253,6 +253,21 @@ TEST(Journal, AGroupWhoseLastReplayedMemberFailsIsRolledBack) {
   EXPECT_EQ(leaf_text_at(editor.outlines[1], 5), "0Epsilon");
 }
 
+TEST(Journal, UndoingAPageWideGroupSelectsThePageBodyAgain) {
+  Ids ids;
+  PageEditor editor = opened(sample_page(ids));
+  ASSERT_TRUE(focus_outline(editor, editor.outlines.at(1).identity));
+  const std::uint64_t mark = editor.undo.size();
+  ASSERT_TRUE(perform_edit(editor, context(), replacing(editor, {0, 0}, {0, 0}, {"1"}), caret(0, 1)));
+  ASSERT_TRUE(group_journal_since(editor, mark, true));
+  ASSERT_TRUE(std::holds_alternative<journal::Group>(editor.undo.back().kind));
+  ASSERT_EQ(undo_edit(editor, context()), Replayed::Entry);
+  EXPECT_EQ(whole_selection_mode(editor), WholeSelectionMode::Page);
+  // Redo leaves the selection as the replay made it.
+  ASSERT_EQ(redo_edit(editor, context()), Replayed::Entry);
+  EXPECT_EQ(whole_selection_mode(editor), std::nullopt);
+}
+
 TEST(Journal, UndoWithAnOpenPreEditOnlyRemovesIt) {
   Ids ids;
   PageEditor editor = opened(sample_page(ids));
@@ -362,7 +377,11 @@ TEST(Journal, RefusedEntriesStayOnTheirJournal) {
   onestore::Image behind = picture_object(ids, 0.0f, 0.0f, 100.0f, 100.0f);
   behind.background = true;
   page.objects.push_back(behind);
+  page.objects.push_back(attachment_object(ids, "notes.txt", 400.0f, 300.0f));
   PageEditor editor = opened(std::move(page));
+  std::uint64_t file = 0;
+  while (file < editor.objects.size() && !std::holds_alternative<canvas_object::File>(editor.objects[file])) ++file;
+  ASSERT_LT(file, editor.objects.size());
   struct Case {
     const char* name;
     JournalKind entry;
@@ -374,6 +393,10 @@ TEST(Journal, RefusedEntriesStayOnTheirJournal) {
   cases.push_back({"an insertion past the outlines", journal::InsertOutline{9, std::make_unique<EditableOutline>(), {}}});
   cases.push_back({"the removal of an outline that is gone", journal::RemoveOutline{next_active::Listed{}, ids.next()}});
   cases.push_back({"a split", journal::SplitOutline{1, 0, editor.outlines[1].identity, ids.next()}});
+  cases.push_back({"the removal of a picture where a file is", journal::Picture{file, nullptr}});
+  cases.push_back({"a version past the outlines",
+                   journal::OutlineVersion{9, std::make_unique<std::pair<EditableOutline, EditableOutline>>(), nullptr,
+                                           {}, false}});
   for (Case& c : cases) {
     const EditorState before = state_of(editor);
     editor.undo.push_back(JournalEntry{std::move(c.entry)});
