@@ -15,9 +15,6 @@
 
 #include "bench/time_reporter.hpp"
 #include "canvas/canvas.hpp"
-#include "canvas/editor/edits.hpp"
-#include "canvas/editor/open.hpp"
-#include "canvas/editor/typing.hpp"
 
 namespace {
 

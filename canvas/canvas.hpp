@@ -41,6 +41,7 @@
 #include "canvas/template/template_art.hpp"
 
 #include "canvas/editor/caret.hpp"
+#include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/format/state.hpp"
 #include "canvas/editor/geometry.hpp"
@@ -52,6 +53,7 @@
 #include "canvas/editor/pointer.hpp"
 #include "canvas/editor/queries.hpp"
 #include "canvas/editor/records.hpp"
+#include "canvas/editor/typing.hpp"
 #include "canvas/editor/widening.hpp"
 
 #include "draw/model/model.hpp"

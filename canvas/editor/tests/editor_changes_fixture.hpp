@@ -2,7 +2,7 @@
 // read as the text layout reads it (the first run's, left when unset; a join leaves a left alignment in
 // the appended runs, which the store's runs do not carry), equal neighbouring runs merged, and the
 // language the store gives every run of a new text taken where the editor leaves it open; and texts of
-// both for a failure's message.
+// both for a failure's message. A picture's user-width flag reads as set only when true.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,6 +52,11 @@ inline std::vector<PageParagraph> as_kept(std::vector<PageParagraph> paragraphs,
       if (auto* table = std::get_if<onestore::Table>(&paragraph.content)) {
         for (onestore::TableRow& row : table->rows)
           for (onestore::TableCell& cell : row.cells) self(self, cell.paragraphs);
+      }
+      // A user-width flag counts only when present and true; the store writes false for a new picture.
+      if (auto* image = std::get_if<onestore::Image>(&paragraph.content);
+          image && image->layout.width_set_by_user == false) {
+        image->layout.width_set_by_user.reset();
       }
       auto* text = std::get_if<onestore::TextObject>(&paragraph.content);
       if (!text) continue;
@@ -123,6 +128,24 @@ inline std::string differences(std::span<const PageParagraph> a, std::span<const
         out += "\n";
       }
       note(ta->tags == tb->tags, "text tags");
+    } else if (const auto* ia = std::get_if<onestore::Image>(&a[i].content)) {
+      const auto& ib = std::get<onestore::Image>(b[i].content);
+      note(ia->id == ib.id, "picture id");
+      if (!(ia->layout == ib.layout)) {
+        const auto f = [](const std::optional<float>& v) { return v ? std::to_string(*v) : std::string("-"); };
+        const auto l = [&](const onestore::Layout& x) {
+          return f(x.x) + "," + f(x.y) + " w" + f(x.max_width) + " h" + f(x.max_height) + " r" + f(x.reserved_width) +
+                 " u" + (x.width_set_by_user ? std::to_string(*x.width_set_by_user) : std::string("-"));
+        };
+        out += "paragraph " + std::to_string(i) + ": picture layout " + l(ia->layout) + " against " + l(ib.layout) + "\n";
+      }
+      note(ia->size == ib.size, "picture size");
+      note(ia->bytes == ib.bytes, "picture bytes");
+      note(ia->display == ib.display, "picture display");
+      note(ia->alt == ib.alt, "picture alt");
+      note(ia->tags == ib.tags, "picture tags");
+      note(ia->printout == ib.printout && ia->link == ib.link && ia->text == ib.text &&
+               ia->background == ib.background, "picture extras");
     } else {
       note(a[i].content == b[i].content, "content");
     }

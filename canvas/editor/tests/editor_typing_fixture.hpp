@@ -10,6 +10,7 @@
 
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/journal.hpp"
+#include "canvas/editor/tests/editor_caret_fixture.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
 
 namespace canvas::testing {
@@ -20,14 +21,6 @@ inline PageEditor opened_paragraphs(Ids& ids, std::vector<PageParagraph> paragra
   onestore::Page page = page_of({body_outline(ids, std::move(paragraphs))});
   page.definitions = std::move(definitions);
   return opened(std::move(page));
-}
-
-inline OutlineSelection caret_at(std::uint64_t element, std::uint32_t offset) {
-  return {element, offset, element, offset, 0, 0};
-}
-inline OutlineSelection range_of(std::uint64_t anchor_element, std::uint32_t anchor_offset,
-                                 std::uint64_t focus_element, std::uint32_t focus_offset) {
-  return {anchor_element, anchor_offset, focus_element, focus_offset, 0, 0};
 }
 
 // Puts the selection through the editor, failing the test when it is refused.

@@ -229,7 +229,11 @@ TEST(RelayoutOutlineWidth, PreviewsWithoutChangingTheEditor) {
     auto refused = relayout_outline_width(page.editor, editor_context(), c.width);
     ASSERT_FALSE(refused) << c.name;
     EXPECT_EQ(refused.error(), c.error) << c.name;
+    EXPECT_EQ(resize_outline(page.editor, editor_context(), c.width), std::unexpected(c.error)) << c.name;
   }
+  EXPECT_TRUE(page.editor.undo.empty());
+  EXPECT_TRUE(recorded(page.editor).empty());
+  EXPECT_EQ(page.body(0).max_width, 468.0f);
 }
 
 TEST(ResizeOutline, JournalsAndRecordsTheNewWidthOnce) {

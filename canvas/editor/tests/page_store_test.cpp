@@ -1,0 +1,483 @@
+// The page the store ends up with is the page the editor shows. A stored page opens in the editor, the
+// editor's own commands change it, the page operations recorded are taken and applied by the store
+// library (to the page model by resolve_page_op, and to a section written by the store's own writer by
+// its appliers, committed and read back), and the result, opened again, has the editor's outlines, each
+// with the editor's document, and its objects in the editor's order. Undoing every step and applying what
+// the undo recorded gives the page as it was opened.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "canvas/editor/deletion.hpp"
+#include "canvas/editor/edits.hpp"
+#include "canvas/editor/journal.hpp"
+#include "canvas/editor/object_edits.hpp"
+#include "canvas/editor/open.hpp"
+#include "canvas/editor/page_changes.hpp"
+#include "canvas/editor/pointer.hpp"
+#include "canvas/editor/tests/editor_changes_fixture.hpp"
+#include "canvas/editor/tests/editor_typing_fixture.hpp"
+#include "canvas/editor/typing.hpp"
+#include "onestore/onestore.hpp"
+
+namespace {
+namespace page_store_test {
+
+using namespace canvas;
+using namespace canvas::testing;
+
+// --- The page every case starts from ---
+
+struct StoredPage {
+  Ids ids;
+  onestore::Page page;
+  ExGuid body;     // "Alpha", "Beta" with its child "Beta one", "Gamma", an inline picture, "Delta"
+  ExGuid second;   // "Second outline"
+  ExGuid inline_picture;
+  ExGuid picture;  // on the page
+  ExGuid file;     // on the page
+  ExGuid tag;      // a tag definition
+};
+
+// A picture of one transparent pixel, a PNG the store accepts.
+onestore::SharedBytes pixel_png() {
+  return onestore::SharedBytes(std::vector<std::uint8_t>{
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+      0x00, 0x00, 0x0B, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
+      0x01, 0x7A, 0x5E, 0xAB, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82});
+}
+
+onestore::Image page_picture(Ids& ids, float x, float y, float width, float height) {
+  onestore::Image image = picture_object(ids, x, y, width, height);
+  image.bytes = pixel_png();
+  return image;
+}
+
+PageParagraph inline_picture(Ids& ids, float width, float height) {
+  PageParagraph p = picture_paragraph(ids, width, height, onestore::Point{width, height});
+  std::get<onestore::Image>(p.content).bytes = pixel_png();
+  return p;
+}
+
+StoredPage stored_page() {
+  StoredPage s;
+  Ids& ids = s.ids;
+  std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"Alpha", "Beta"});
+  paragraphs.push_back(text_paragraph(ids, "Beta one", 2, paragraphs.back().id));
+  paragraphs.push_back(text_paragraph(ids, "Gamma"));
+  paragraphs.push_back(inline_picture(ids, 100.0f, 50.0f));
+  s.inline_picture = std::get<onestore::Image>(paragraphs.back().content).id;
+  paragraphs.push_back(text_paragraph(ids, "Delta"));
+  onestore::Outline body = body_outline(ids, std::move(paragraphs));
+  s.body = body.id;
+  onestore::Outline second = text_outline(ids, {"Second outline"}, 36.0f, 400.0f);
+  s.second = second.id;
+  onestore::Image picture = page_picture(ids, 300.0f, 500.0f, 60.0f, 40.0f);
+  s.picture = picture.id;
+  onestore::Attachment file = attachment_object(ids, "notes.txt", 300.0f, 600.0f);
+  s.file = file.id;
+  // The store keeps a page's title objects last.
+  s.page = page_of({std::move(body), std::move(second), std::move(picture), std::move(file),
+                    title_object(ids, "Store check")});
+  s.tag = add_tag(ids, s.page.definitions, 3);
+  return s;
+}
+// Body leaves: 0 Alpha, 1 Beta, 2 Beta one, 3 Gamma, 4 Delta (the picture holds no text).
+
+// --- Steps: the editor's commands ---
+
+using Step = std::function<EditorStatus(PageEditor&, StoredPage&)>;
+
+Step focus(ExGuid StoredPage::*outline, OutlineSelection selection) {
+  return [outline, selection](PageEditor& editor, StoredPage& s) -> EditorStatus {
+    if (!focus_outline(editor, s.*outline)) return std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}});
+    if (!set_selection(editor, selection)) return std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}});
+    return {};
+  };
+}
+Step type(std::string text) {
+  return [text](PageEditor& editor, StoredPage&) { return insert_text_at_selection(editor, editor_context(), text); };
+}
+Step key_delete(bool backward) {
+  return [backward](PageEditor& editor, StoredPage&) { return delete_character(editor, editor_context(), backward); };
+}
+Step indent(bool outdent) {
+  return [outdent](PageEditor& editor, StoredPage&) { return change_indent(editor, editor_context(), outdent); };
+}
+Step move(bool up) {
+  return [up](PageEditor& editor, StoredPage&) { return move_paragraphs(editor, editor_context(), up); };
+}
+Step delete_object(ExGuid StoredPage::*object) {
+  return [object](PageEditor& editor, StoredPage& s) -> EditorStatus {
+    auto deleted = delete_focused_object(editor, editor_context(), s.*object);
+    if (!deleted) return std::unexpected(deleted.error());
+    if (!*deleted) return std::unexpected(EditorError{editor_error::Edit{EditError::InvalidStructure}});
+    return {};
+  };
+}
+// A splice of the active outline's top-level list, built from its present paragraphs.
+Step splice(std::function<DocumentSplice(const OutlineDocument&, StoredPage&)> build) {
+  return [build](PageEditor& editor, StoredPage& s) {
+    const EditableOutline& outline = active_outline(editor);
+    return perform_edit(editor, editor_context(), build(outline.document, s), outline.selection);
+  };
+}
+
+PageParagraph inline_file(Ids& ids) {
+  PageParagraph p;
+  p.id = ids.next();
+  p.level = 1;
+  p.content = attachment_object(ids, "inline.txt", std::nullopt, std::nullopt);
+  return p;
+}
+
+// Puts a picture on the page as the picture command does: the object and the journal entry that takes it
+// out again.
+Step put_picture() {
+  return [](PageEditor& editor, StoredPage& s) -> EditorStatus {
+    const std::uint64_t index = editor.objects.size();
+    insert_picture_object(editor, index, page_picture(s.ids, 100.0f, 700.0f, 30.0f, 30.0f));
+    editor.undo.push_back(JournalEntry{journal::Picture{index, nullptr}});
+    editor.redo.clear();
+    return {};
+  };
+}
+Step tag_picture() {
+  return [](PageEditor& editor, StoredPage& s) -> EditorStatus {
+    editor.definitions.insert(*s.page.definitions.find(s.tag));
+    set_object_tags(editor, s.picture, {tag_of(s.tag)});
+    return {};
+  };
+}
+// A new outline started by the pointer, receiving typed text.
+Step new_outline(std::string text) {
+  return [text](PageEditor& editor, StoredPage&) -> EditorStatus {
+    if (auto started = start_outline_at(editor, editor_context(), 36.0f, 720.0f, 468.0f); !started) return started;
+    return insert_text_at_selection(editor, editor_context(), text);
+  };
+}
+Step drag_outline(ExGuid StoredPage::*outline, float x, float y) {
+  return [outline, x, y](PageEditor& editor, StoredPage& s) -> EditorStatus {
+    auto moved = move_outline(editor, s.*outline, x, y);
+    if (!moved) return std::unexpected(EditorError{editor_error::Edit{moved.error()}});
+    return {};
+  };
+}
+Step drag_object(ExGuid StoredPage::*object, float x, float y, float width, float height) {
+  return [=](PageEditor& editor, StoredPage& s) {
+    return place_object(editor, editor_context(), s.*object, x, y, width, height);
+  };
+}
+
+struct Case {
+  const char* name;
+  std::vector<Step> steps;
+  bool through_a_section = false;
+};
+
+std::vector<Case> cases() {
+  return {
+      {"typing", {focus(&StoredPage::body, caret_at(0, 5)), type(" and more")}, true},
+      {"typing in a nested paragraph", {focus(&StoredPage::body, caret_at(2, 4)), type("!")}},
+      {"replacing across paragraphs", {focus(&StoredPage::body, range_of(0, 2, 1, 2)), type("XY")}, true},
+      {"deleting across a family", {focus(&StoredPage::body, range_of(1, 1, 3, 2)), key_delete(true)}},
+      {"splitting a paragraph", {focus(&StoredPage::body, caret_at(1, 2)), type("\n")}, true},
+      {"splitting and typing on", {focus(&StoredPage::body, caret_at(3, 5)), type("\n"), type("Epsilon")}},
+      {"joining with Backspace", {focus(&StoredPage::body, caret_at(3, 0)), key_delete(true)}},
+      {"joining with Delete", {focus(&StoredPage::body, caret_at(0, 5)), key_delete(false)}, true},
+      {"indenting", {focus(&StoredPage::body, caret_at(3, 1)), indent(false)}, true},
+      {"outdenting a child", {focus(&StoredPage::body, caret_at(2, 0)), indent(true)}},
+      {"moving a paragraph up", {focus(&StoredPage::body, caret_at(3, 0)), move(true)}, true},
+      {"moving a family down", {focus(&StoredPage::body, caret_at(1, 0)), move(false)}},
+      {"inserting a picture in an outline",
+       {focus(&StoredPage::body, caret_at(0, 0)),
+        splice([](const OutlineDocument&, StoredPage& s) {
+          return DocumentSplice{{inline_picture(s.ids, 80.0f, 40.0f)}, container::Top{}, 1, 1, {}};
+        })},
+       true},
+      {"removing a picture from an outline", {delete_object(&StoredPage::inline_picture)}, true},
+      {"inserting a file in an outline",
+       {focus(&StoredPage::body, caret_at(4, 0)),
+        splice([](const OutlineDocument& d, StoredPage& s) {
+          return DocumentSplice{{inline_file(s.ids)}, container::Top{}, d.paragraphs.size(), d.paragraphs.size(), {}};
+        })},
+       true},
+      {"putting a picture on the page", {put_picture()}, true},
+      {"removing a picture from the page", {delete_object(&StoredPage::picture)}},
+      {"removing a file from the page", {delete_object(&StoredPage::file)}, true},
+      {"tagging a paragraph",
+       {focus(&StoredPage::body, caret_at(1, 0)),
+        // The tag command brings the tag's definition onto the page with the tag.
+        [](PageEditor& editor, StoredPage& s) -> EditorStatus {
+          editor.definitions.insert(*s.page.definitions.find(s.tag));
+          return {};
+        },
+        splice([](const OutlineDocument& d, StoredPage& s) {
+          PageParagraph tagged = d.paragraphs[1];
+          tagged.tags.push_back(tag_of(s.tag));
+          return DocumentSplice{{std::move(tagged)}, container::Top{}, 1, 2, {}};
+        })},
+       true},
+      {"tagging a picture", {tag_picture()}, true},
+      {"an outline created", {new_outline("A new outline")}, true},
+      {"an outline moved", {drag_outline(&StoredPage::second, 72.0f, 450.0f)}, true},
+      {"a picture moved and resized", {drag_object(&StoredPage::picture, 320.0f, 520.0f, 90.0f, 60.0f)}, true},
+      {"an outline removed", {focus(&StoredPage::second, range_of(0, 0, 0, 14)), key_delete(true)}, true},
+  };
+}
+
+// --- Comparing ---
+
+// Every outline the editor holds, by identity, with its document's paragraphs.
+std::map<ExGuid, std::vector<PageParagraph>> outline_documents(const PageEditor& editor) {
+  std::map<ExGuid, std::vector<PageParagraph>> out;
+  for (const EditableOutline& outline : editor.outlines) out.emplace(outline.identity, outline.document.paragraphs);
+  return out;
+}
+
+// The identities of the pictures, files and drawings in the object list, in order.
+std::vector<ExGuid> object_order(const PageEditor& editor) {
+  std::vector<ExGuid> out;
+  for (const CanvasObject& object : editor.objects) {
+    if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) out.push_back(picture->image.id);
+    if (const auto* file = std::get_if<canvas_object::File>(&object)) out.push_back(file->attachment.id);
+    if (const auto* drawing = std::get_if<canvas_object::Drawing>(&object)) out.push_back(drawing->ink.id);
+  }
+  return out;
+}
+
+// Where each outline and free picture stands and how wide it is: x, y, width (the maximum width for an
+// outline), height (pictures only); unset as NaN.
+using Place = std::array<float, 4>;
+std::map<ExGuid, Place> places(const PageEditor& editor) {
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  std::map<ExGuid, Place> out;
+  for (const EditableOutline& outline : editor.outlines)
+    out[outline.identity] = {outline.x.value_or(none), outline.y.value_or(none), outline.max_width.value_or(none), none};
+  for (const CanvasObject& object : editor.objects) {
+    if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) {
+      const onestore::Layout& l = picture->image.layout;
+      out[picture->image.id] = {l.x.value_or(none), l.y.value_or(none), l.max_width.value_or(none),
+                                l.max_height.value_or(none)};
+    }
+  }
+  return out;
+}
+
+// The store keeps positions and widths in its own units, so they come back within a hundredth of a point.
+void expect_same_places(const PageEditor& stored, const PageEditor& editor) {
+  const auto kept = places(stored);
+  const auto shown = places(editor);
+  ASSERT_EQ(kept.size(), shown.size());
+  for (const auto& [identity, place] : shown) {
+    const auto found = kept.find(identity);
+    ASSERT_NE(found, kept.end());
+    for (std::size_t i = 0; i < place.size(); ++i) {
+      if (std::isnan(place[i])) continue;  // the store may give what the editor leaves open
+      EXPECT_NEAR(found->second[i], place[i], 0.01f) << "coordinate " << i;
+    }
+  }
+}
+
+std::map<ExGuid, std::vector<onestore::Tag>> object_tags(const PageEditor& editor) {
+  std::map<ExGuid, std::vector<onestore::Tag>> out;
+  for (const CanvasObject& object : editor.objects) {
+    if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) out[picture->image.id] = picture->image.tags;
+    if (const auto* file = std::get_if<canvas_object::File>(&object)) out[file->attachment.id] = file->attachment.tags;
+  }
+  return out;
+}
+
+// The stored page, opened again, shows what the editor shows. `known` holds the text identities the store
+// held before the change.
+void expect_shows(const onestore::Page& stored, const PageEditor& editor, const std::set<ExGuid>& known) {
+  auto reopened = open_test_page(stored);
+  ASSERT_TRUE(reopened) << "the stored page does not open: " << debug_text(reopened.error());
+  const auto kept = outline_documents(*reopened);
+  const auto shown = outline_documents(editor);
+  ASSERT_EQ(kept.size(), shown.size()) << "the store holds another number of outlines";
+  for (const auto& [identity, paragraphs] : shown) {
+    const auto found = kept.find(identity);
+    ASSERT_NE(found, kept.end()) << "an outline of the editor is not on the stored page";
+    const auto expected = as_kept(paragraphs, known, found->second);
+    const auto actual = as_kept(found->second, {}, {});
+    EXPECT_EQ(actual, expected) << "stored:\n" << texts_of(actual) << "editor:\n" << texts_of(expected)
+                                << differences(actual, expected);
+  }
+  EXPECT_EQ(object_order(*reopened), object_order(editor));
+  EXPECT_EQ(object_tags(*reopened), object_tags(editor));
+  expect_same_places(*reopened, editor);
+}
+
+std::set<ExGuid> page_texts(const onestore::Page& page) {
+  std::set<ExGuid> out;
+  for (const onestore::PageObject& object : page.objects) {
+    if (const auto* outline = std::get_if<onestore::Outline>(&object)) {
+      const auto ids = text_ids(outline->paragraphs);
+      out.insert(ids.begin(), ids.end());
+    }
+    if (const auto* title = std::get_if<onestore::Title>(&object)) {
+      for (const onestore::Outline& inner : title->outlines) {
+        const auto ids = text_ids(inner.paragraphs);
+        out.insert(ids.begin(), ids.end());
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<onestore::PageOp> taken_ops(PageEditor& editor) {
+  PendingPageChanges taken = take_page_changes(editor);
+  if (const auto* failed = std::get_if<pending_changes::Failed>(&taken)) {
+    ADD_FAILURE() << "the page changes failed: " << failed->message;
+    return {};
+  }
+  return std::get<pending_changes::Ok>(std::move(taken)).ops;
+}
+
+// The page model with the operations resolved on it, each one required to succeed.
+onestore::Page resolved(onestore::Page page, const std::vector<onestore::PageOp>& ops) {
+  for (const onestore::PageOp& op : ops) {
+    auto applied = onestore::resolve_page_op(page, op);
+    EXPECT_TRUE(applied) << "the page model refuses an operation: " << applied.error().message;
+    if (!applied) break;
+  }
+  return page;
+}
+
+void run_steps(PageEditor& editor, StoredPage& s, const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    const EditorStatus status = step(editor, s);
+    ASSERT_TRUE(status) << "a step fails: " << status_text(status);
+  }
+}
+
+void undo_all(PageEditor& editor) {
+  while (!editor.undo.empty()) {
+    const auto undone = undo_edit(editor, editor_context());
+    ASSERT_TRUE(undone) << "undo fails: " << debug_text(undone.error());
+  }
+}
+
+TEST(PageStore, TheOperationsResolvedOnTheStoredPageGiveTheEditorsPage) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    StoredPage s = stored_page();
+    PageEditor editor = opened(s.page);
+    const auto as_opened = outline_documents(editor);
+    run_steps(editor, s, c.steps);
+    const std::vector<onestore::PageOp> ops = taken_ops(editor);
+    EXPECT_FALSE(ops.empty()) << "the change recorded no operation";
+    const onestore::Page changed = resolved(s.page, ops);
+    expect_shows(changed, editor, page_texts(s.page));
+
+    // Undone, the store follows back to the page as it was opened.
+    undo_all(editor);
+    EXPECT_EQ(outline_documents(editor), as_opened);
+    const onestore::Page back = resolved(changed, taken_ops(editor));
+    expect_shows(back, editor, page_texts(changed));
+  }
+}
+
+// --- Through a section ---
+
+constexpr std::uint64_t kEditTime = kTestCreated + 36'000'000'000ull;
+
+onestore::PageCreation creation() {
+  onestore::PageCreation made;
+  made.guid.bytes = {0x5E, 0xC7, 0x10, 0x17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  made.series_guid.bytes = {0x5E, 0xC7, 0x10, 0x17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+  made.title = "Store check";
+  made.author = "Ann";
+  made.created = 1'400'000'000;
+  return made;
+}
+
+struct Section {
+  onestore::OpenSection section;
+  ExGuid space;
+};
+
+std::optional<onestore::OpenSection> reopened(const onestore::OpenSection& section) {
+  auto opened_again = onestore::open_section_image(std::make_shared<onestore::ClearArena>(),
+                                                   onestore::current_image(section));
+  if (!opened_again) {
+    ADD_FAILURE() << "the section does not open again: " << onestore::to_string(opened_again.error());
+    return std::nullopt;
+  }
+  return std::move(*opened_again);
+}
+
+// Applies the edit to the section, commits it and opens the section again.
+std::optional<onestore::OpenSection> committed(onestore::OpenSection& section, const onestore::Edit& edit) {
+  auto applied = onestore::apply_ops(section, "Ann", edit);
+  if (!applied) {
+    ADD_FAILURE() << "the store refuses the edit: " << onestore::to_string(applied.error());
+    return std::nullopt;
+  }
+  auto commit = onestore::commit_section(section);
+  if (!commit) {
+    ADD_FAILURE() << "the commit fails: " << onestore::to_string(commit.error());
+    return std::nullopt;
+  }
+  return reopened(section);
+}
+
+// A new section whose one page is the stored page, written by the store and read back.
+std::optional<Section> section_of(const onestore::Page& page) {
+  auto image = onestore::create_section_image("Notes.one", std::nullopt);
+  if (!image) {
+    ADD_FAILURE() << onestore::to_string(image.error());
+    return std::nullopt;
+  }
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), *image);
+  if (!section) {
+    ADD_FAILURE() << onestore::to_string(section.error());
+    return std::nullopt;
+  }
+  const onestore::PageCreation made = creation();
+  auto imported = committed(*section, onestore::Edit{kEditTime, {onestore::op::Section{onestore::section_op::Import{made, page}}}});
+  if (!imported) return std::nullopt;
+  return Section{std::move(*imported), ExGuid{made.guid, 1}};
+}
+
+std::optional<onestore::Page> page_in(const Section& section) {
+  auto model = onestore::open_page_model(section.section, section.space);
+  if (!model) {
+    ADD_FAILURE() << "the page does not read back: " << onestore::to_string(model.error());
+    return std::nullopt;
+  }
+  return std::move(*model);
+}
+
+TEST(PageStore, TheOperationsAppliedToAWrittenSectionReadBackAsTheEditorsPage) {
+  for (const Case& c : cases()) {
+    if (!c.through_a_section) continue;
+    SCOPED_TRACE(c.name);
+    StoredPage s = stored_page();
+    std::optional<Section> section = section_of(s.page);
+    ASSERT_TRUE(section);
+    std::optional<onestore::Page> before = page_in(*section);
+    ASSERT_TRUE(before);
+    PageEditor editor = opened(*before);
+    run_steps(editor, s, c.steps);
+    onestore::Edit edit{kEditTime + 10'000'000ull, {}};
+    for (onestore::PageOp& op : taken_ops(editor)) edit.ops.emplace_back(onestore::op::Page{section->space, std::move(op)});
+    std::optional<onestore::OpenSection> after = committed(section->section, edit);
+    ASSERT_TRUE(after);
+    Section read{std::move(*after), section->space};
+    std::optional<onestore::Page> stored = page_in(read);
+    ASSERT_TRUE(stored);
+    expect_shows(*stored, editor, page_texts(*before));
+  }
+}
+
+}  // namespace page_store_test
+}  // namespace
