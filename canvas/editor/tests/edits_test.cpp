@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "canvas/document/splice.hpp"
 #include "canvas/editor/geometry.hpp"
@@ -101,6 +102,47 @@ TEST(PerformEdit, ARefusedSelectionDropsTheCopiedDefinitions) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), edit_error(EditError::InvalidRange));
   EXPECT_EQ(state_of(editor), before);
+}
+
+// ---- The layout precheck ----
+
+// A cell's column must begin within the outline's width: the columns before it and their spacing.
+TEST(LayoutPrecheck, ACellMustBeginWithinTheOutlineWidth) {
+  Ids ids;
+  std::vector<std::vector<std::vector<PageParagraph>>> rows{
+      {{text_paragraph(ids, "a")}, {text_paragraph(ids, "b")}, {text_paragraph(ids, "c")}}};
+  PageParagraph table = table_paragraph(ids, std::move(rows), 100.0f);
+  onestore::Outline outline = body_outline(ids, {text_paragraph(ids, "before"), table}, 36.0f, 86.4f, 400.0f);
+  PageEditor editor = opened(page_of({title_object(ids, "Cells"), std::move(outline)}));
+  ASSERT_TRUE(focus_outline(editor, editor.outlines.at(1).identity));
+  EditableOutline& body = active_outline(editor);
+  struct Case {
+    const char* name;
+    float outline_width;
+    std::size_t column;
+    std::optional<float> first_width;  // a column width the splice sets
+    bool passes;
+  };
+  const Case cases[] = {
+      {"the first column", 150.0f, 0, std::nullopt, true},
+      {"the third column within the width", 250.0f, 2, std::nullopt, true},
+      {"the third column past the width", 200.0f, 2, std::nullopt, false},
+      {"widths the splice sets count", 250.0f, 2, 200.0f, false},
+      {"a width that is not finite", 400.0f, 0, std::numeric_limits<float>::infinity(), false},
+  };
+  for (const Case& c : cases) {
+    body.max_width = c.outline_width;
+    const onestore::Table& laid = table_in(body.document.paragraphs[1]);
+    PageParagraph typed = laid.rows[0].cells[c.column].paragraphs[0];
+    std::get<onestore::TextObject>(typed.content).text = unformatted("typed");
+    DocumentSplice splice{{typed}, container::Cell{laid.rows[0].cells[c.column].id}, 0, 1, {}};
+    if (c.first_width) splice.column_widths[laid.id] = {*c.first_width, 100.0f, 100.0f};
+    auto checked = layout_precheck(editor, context(), splice);
+    EXPECT_EQ(checked.has_value(), c.passes) << c.name;
+    if (!c.passes && !checked) {
+      EXPECT_EQ(checked.error(), EditorError(editor_error::Layout{LayoutError::InvalidIndentation})) << c.name;
+    }
+  }
 }
 
 // ---- Outlines that leave and enter the page ----

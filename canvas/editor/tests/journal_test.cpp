@@ -55,8 +55,8 @@ struct Command {
   std::function<DocumentSplice(const PageEditor&)> splice;
   OutlineSelection after;
   // The operations recorded by the edit, its undo and its redo resolve on the stored page to the page
-  // each step shows. Not yet for the inverses that put paragraphs back before a following one, join
-  // split ones again or bring a whole outline back: their recorded operations fail or differ.
+  // each step shows. Not yet where the undo inserts a paragraph again (its text's format comes back
+  // different) or brings a whole outline back (its layout record comes back different).
   bool store_follows = true;
 };
 
@@ -67,7 +67,7 @@ std::vector<Command> commands() {
   out.push_back({"deleting across paragraphs", 1,
                  [](const PageEditor& e) { return replacing(e, {0, 2}, {1, 3}, {""}); }, caret(0, 2), false});
   out.push_back({"splitting a paragraph", 1,
-                 [](const PageEditor& e) { return replacing(e, {1, 2}, {1, 2}, {"", ""}); }, caret(2, 0), false});
+                 [](const PageEditor& e) { return replacing(e, {1, 2}, {1, 2}, {"", ""}); }, caret(2, 0)});
   out.push_back({"joining two paragraphs", 1,
                  [](const PageEditor& e) {
                    return **join_paragraphs(active_outline(e).document, 0, 1, Format{});
@@ -77,7 +77,7 @@ std::vector<Command> commands() {
                  [](const PageEditor& e) {
                    return *change_indentation(active_outline(e).document.paragraphs, container::Top{}, 1, 2, true);
                  },
-                 caret(1, 0), false});
+                 caret(1, 0)});
   out.push_back({"typing in a table cell", 1,
                  [](const PageEditor& e) { return replacing(e, {4, 1}, {4, 1}, {"y"}); }, caret(4, 2)});
   out.push_back({"emptying a body outline", 2,
