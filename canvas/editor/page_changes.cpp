@@ -119,16 +119,6 @@ std::vector<ExGuid> op_identities(const onestore::PageOp& page_op) {
   return out;
 }
 
-bool op_refers_to_paragraph(const onestore::PageOp& page_op, const ExGuid& paragraph, const PageParagraph& content) {
-  const onestore::TextObject* text = text_object(content);
-  return std::ranges::any_of(op_identities(page_op), [&](const ExGuid& id) {
-    return id == paragraph || (text && id == text->id);
-  });
-}
-
-namespace page_changes_detail {
-
-// The outline with that identity as the editor holds it now, the active copy first.
 const EditableOutline* held_outline(const PageEditor& editor, const ExGuid& identity) {
   if (!std::holds_alternative<active_outline_kind::Listed>(editor.active)) {
     const EditableOutline& active = active_outline(editor);
@@ -139,6 +129,15 @@ const EditableOutline* held_outline(const PageEditor& editor, const ExGuid& iden
   }
   return nullptr;
 }
+
+bool op_refers_to_paragraph(const onestore::PageOp& page_op, const ExGuid& paragraph, const PageParagraph& content) {
+  const onestore::TextObject* text = text_object(content);
+  return std::ranges::any_of(op_identities(page_op), [&](const ExGuid& id) {
+    return id == paragraph || (text && id == text->id);
+  });
+}
+
+namespace page_changes_detail {
 
 // An unsent deferred paragraph and every identity its outline holds: the outline's own, and each of its
 // document's paragraphs, contents, rows and cells.

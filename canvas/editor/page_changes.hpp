@@ -69,6 +69,10 @@ std::optional<ExGuid> next_in_page_order(const PageEditor& editor, const ExGuid&
 onestore::PageOp tag_page_changes(const ExGuid& object, std::vector<onestore::Tag> tags,
                                   const Definitions& definitions);
 
+// The outline with that identity as the editor holds it now: a working copy or a new outline standing
+// for it first, then the list.
+const EditableOutline* held_outline(const PageEditor& editor, const ExGuid& identity);
+
 // The identities an operation names: the objects, paragraphs, texts and containers it reaches into (none
 // for the page-wide ones and for a new object).
 std::vector<ExGuid> op_identities(const onestore::PageOp& op);
