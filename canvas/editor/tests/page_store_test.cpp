@@ -41,6 +41,7 @@ struct StoredPage {
   ExGuid second;   // "Second outline"
   ExGuid bare;     // an outline of one picture and no text
   ExGuid bare_picture;
+  ExGuid tabled;   // "Above", a table of two cells "Left" and "Right", "Below"
   ExGuid inline_picture;
   ExGuid picture;  // on the page
   ExGuid file;     // on the page
@@ -84,12 +85,18 @@ StoredPage stored_page() {
   onestore::Outline bare = body_outline(ids, {inline_picture(ids, 40.0f, 40.0f)}, 300.0f, 200.0f, 200.0f);
   s.bare = bare.id;
   s.bare_picture = std::get<onestore::Image>(bare.paragraphs[0].content).id;
+  std::vector<PageParagraph> around = text_paragraphs(ids, {"Above"});
+  around.push_back(table_paragraph(ids, {{{text_paragraph(ids, "Left")}, {text_paragraph(ids, "Right")}}}));
+  around.push_back(text_paragraph(ids, "Below"));
+  onestore::Outline tabled = body_outline(ids, std::move(around), 36.0f, 800.0f);
+  s.tabled = tabled.id;
   onestore::Image picture = page_picture(ids, 300.0f, 500.0f, 60.0f, 40.0f);
   s.picture = picture.id;
   onestore::Attachment file = attachment_object(ids, "notes.txt", 300.0f, 600.0f);
   s.file = file.id;
   // The store keeps a page's title objects last.
-  s.page = page_of({std::move(body), std::move(second), std::move(bare), std::move(picture), std::move(file),
+  s.page = page_of({std::move(body), std::move(second), std::move(bare), std::move(tabled), std::move(picture),
+                    std::move(file),
                     title_object(ids, "Store check")});
   s.tag = add_tag(ids, s.page.definitions, 3);
   return s;
@@ -196,6 +203,9 @@ std::vector<Case> cases() {
       // shows as Arial, and the store's writer gives the inserted text the page's default font.
       {"typing into an outline without text", {focus(&StoredPage::bare, caret_at(0, 0)), type("Caption")}},
       {"removing the picture of an outline without text", {delete_object(&StoredPage::bare_picture)}, true},
+      // Leaves of the table's outline: 0 Above, 1 Left, 2 Right, 3 Below.
+      {"typing in a table cell", {focus(&StoredPage::tabled, caret_at(1, 4)), type(" side")}, true},
+      {"splitting in a table cell", {focus(&StoredPage::tabled, caret_at(2, 2)), type("\n")}, true},
       {"typing in a nested paragraph", {focus(&StoredPage::body, caret_at(2, 4)), type("!")}},
       {"replacing across paragraphs", {focus(&StoredPage::body, range_of(0, 2, 1, 2)), type("XY")}, true},
       {"deleting across a family", {focus(&StoredPage::body, range_of(1, 1, 3, 2)), key_delete(true)}},
