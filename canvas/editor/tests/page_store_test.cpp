@@ -96,8 +96,7 @@ StoredPage stored_page() {
   s.file = file.id;
   // The store keeps a page's title objects last.
   s.page = page_of({std::move(body), std::move(second), std::move(bare), std::move(tabled), std::move(picture),
-                    std::move(file),
-                    title_object(ids, "Store check")});
+                    std::move(file), title_object(ids, "Store check")});
   s.tag = add_tag(ids, s.page.definitions, 3);
   return s;
 }
