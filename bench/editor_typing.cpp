@@ -15,9 +15,6 @@
 
 #include "bench/time_reporter.hpp"
 #include "canvas/canvas.hpp"
-#include "canvas/editor/edits.hpp"
-#include "canvas/editor/open.hpp"
-#include "canvas/editor/typing.hpp"
 
 namespace {
 
@@ -108,7 +105,7 @@ void TypeIntoEditor(benchmark::State& state) {
   }
   keystroke_counters(state);
 }
-BENCHMARK(TypeIntoEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(TypeIntoEditor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void TypeIntoString(benchmark::State& state) {
   for (auto _ : state) {

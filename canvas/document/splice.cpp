@@ -43,6 +43,9 @@ EditResult<void> check_fresh_identities(const OutlineDocument& document, const D
                                         std::span<const PageParagraph> list, const std::set<ExGuid>& seen) {
   const std::set<ExGuid> reusable =
       subtree_identities(list.subspan(splice.start, splice.end - splice.start));
+  // The usual edit reuses every identity it names (typing keeps its paragraph): nothing can clash then,
+  // and the walk over a long document is not needed.
+  if (std::includes(reusable.begin(), reusable.end(), seen.begin(), seen.end())) return {};
   // The document's identities are unique, so one met outside the reusable set lies outside the range.
   bool clash = false;
   ElementWalk walk = outline_elements(document);
@@ -152,6 +155,25 @@ EditResult<void> validate_splice(const OutlineDocument& document, const Document
   return check_text_lengths(splice.paragraphs);
 }
 
+namespace splice_detail {
+
+// Positions start..end of the list become `with`: the overlap is assigned in place, so that a splice that
+// keeps the number of paragraphs moves none of the list's others.
+void replace_slice(std::vector<PageParagraph>& list, std::uint64_t start, std::uint64_t end,
+                   std::vector<PageParagraph>& with) {
+  const std::uint64_t kept = std::min<std::uint64_t>(end - start, with.size());
+  const auto at = list.begin() + static_cast<std::ptrdiff_t>(start);
+  std::move(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(kept), at);
+  if (with.size() > kept) {
+    list.insert(at + static_cast<std::ptrdiff_t>(kept), std::make_move_iterator(with.begin() + static_cast<std::ptrdiff_t>(kept)),
+                std::make_move_iterator(with.end()));
+  } else {
+    list.erase(at + static_cast<std::ptrdiff_t>(kept), list.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+}
+
+}  // namespace splice_detail
+
 DocumentSplice apply_splice(OutlineDocument& document, DocumentSplice splice) {
   using namespace splice_detail;
   std::vector<PageParagraph>& list = spliced_list(document, splice.container);
@@ -164,17 +186,13 @@ DocumentSplice apply_splice(OutlineDocument& document, DocumentSplice splice) {
     const std::uint64_t table = *table_holding_cell(document, cell->id);
     const std::int64_t shift = static_cast<std::int64_t>(count_leaves(splice.paragraphs)) -
                                static_cast<std::int64_t>(count_leaves(removed));
-    list.erase(first, last);
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(splice.start),
-                std::make_move_iterator(splice.paragraphs.begin()), std::make_move_iterator(splice.paragraphs.end()));
+    replace_slice(list, splice.start, splice.end, splice.paragraphs);
     for (std::size_t i = table + 1; i < document.leaf_starts.size(); ++i) {
       document.leaf_starts[i] = shifted(document.leaf_starts[i], shift);
     }
   } else {
     splice_top_tables(document, splice.start, splice.end, splice.paragraphs);
-    list.erase(first, last);
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(splice.start),
-                std::make_move_iterator(splice.paragraphs.begin()), std::make_move_iterator(splice.paragraphs.end()));
+    replace_slice(list, splice.start, splice.end, splice.paragraphs);
   }
   swap_column_widths(document.paragraphs, splice.column_widths);
   return DocumentSplice{std::move(removed), std::move(splice.container), splice.start, splice.start + inserted,

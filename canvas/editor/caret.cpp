@@ -144,7 +144,7 @@ EditorStatus paragraph_motion(PageEditor& editor, CaretMotion motion, bool exten
   if (!found) return std::unexpected(refused());
   std::uint64_t i = *found;
   const std::uint64_t n = outline.layout.paragraphs.size();
-  const std::uint32_t here_length = leaf_length(leaf_text(*find_element(outline.document, selection.focus_element)->paragraph));
+  const std::uint32_t here_length = leaf_length(*paragraph_text(outline.document, selection.focus_element));
   switch (motion) {
     case CaretMotion::OutlineStart:
       i = 0;
@@ -161,7 +161,7 @@ EditorStatus paragraph_motion(PageEditor& editor, CaretMotion motion, bool exten
   }
   const std::uint64_t element = flat_index_of_layout(outline, i);
   const bool at_end = motion == CaretMotion::ParagraphDown || motion == CaretMotion::OutlineEnd;
-  const std::uint32_t offset = at_end ? leaf_length(leaf_text(*find_element(outline.document, element)->paragraph)) : 0;
+  const std::uint32_t offset = at_end ? leaf_length(*paragraph_text(outline.document, element)) : 0;
   selection.focus_element = element;
   selection.focus_offset = offset;
   selection.focus_affinity = at_end ? 1 : 0;
@@ -313,8 +313,8 @@ std::optional<float> element_bottom(const OutlineLayout& layout, const PageParag
 double row_below(float page_bottom) {
   const double v = (static_cast<double>(page_bottom) - kGridTop) / kGrid;
   const double nearest = std::round(v);
-  const double row = std::abs(v - nearest) <= std::ldexp(1.0, -23) * std::max(std::abs(v), 1.0) ? nearest : std::ceil(v);
-  return row + 3;
+  const bool on_a_row = std::abs(v - nearest) <= std::ldexp(1.0, -23) * std::max(std::abs(v), 1.0);
+  return (on_a_row ? nearest : std::ceil(v)) + 3;
 }
 
 EditorStatus leave_upwards(PageEditor& editor, const LayoutContext& context, float goal_x) {

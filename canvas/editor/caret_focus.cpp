@@ -1,10 +1,9 @@
 // The keyboard's smaller operations: the caret at a point, the caret beside a focused object, whole
 // outline and whole page selections, focus cycling and the outline beside the caret.
-#include <cmath>
-
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/pointer.hpp"
 
 namespace canvas {
 
@@ -16,17 +15,6 @@ OutlineSelection collapsed_selection(std::uint64_t element, std::uint32_t offset
   return {element, offset, element, offset, affinity, affinity};
 }
 
-// The caret-mode hit of a point of the active outline.
-EditResult<OutlineSelection> caret_hit(const EditableOutline& outline, float x, float y) {
-  if (!std::isfinite(x) || !std::isfinite(y)) return std::unexpected(EditError::InvalidRange);
-  const auto paragraph = paragraph_at_point(outline, x, y);
-  if (!paragraph) return std::unexpected(paragraph.error());
-  const ParagraphLayout& laid = outline.layout.paragraphs[*paragraph];
-  const auto stored = stored_position(laid, text_layout_hit(laid.text_layout, x - laid.x, y - laid.y));
-  if (!stored) return std::unexpected(stored.error());
-  return collapsed_selection(flat_index_of_layout(outline, *paragraph), stored->offset, stored->affinity);
-}
-
 // The object's identity when it is a picture or an attachment placed on the page.
 std::optional<ExGuid> free_object_identity(const CanvasObject& object) {
   if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) return picture->image.id;
@@ -34,57 +22,43 @@ std::optional<ExGuid> free_object_identity(const CanvasObject& object) {
   return std::nullopt;
 }
 
-bool names_editable_outline(const PageEditor& editor, const CanvasObject& object) {
+// The outline an outline reference names when it is one of the editable outlines.
+std::optional<ExGuid> editable_outline_named(const PageEditor& editor, const CanvasObject& object) {
   const auto* reference = std::get_if<canvas_object::OutlineRef>(&object);
-  if (!reference) return false;
+  if (!reference) return std::nullopt;
   for (const EditableOutline& outline : editor.outlines) {
-    if (outline.identity == reference->outline) return true;
+    if (outline.identity == reference->outline) return outline.identity;
   }
-  return false;
+  return std::nullopt;
 }
 
-bool embeds(const PageParagraph& paragraph, const ExGuid& object) {
-  if (const auto* image = std::get_if<onestore::Image>(&paragraph.content)) return image->id == object;
-  if (const auto* file = std::get_if<onestore::Attachment>(&paragraph.content)) return file->id == object;
-  return false;
-}
-
-// Where the caret goes beside an object inside an outline: the end of the text leaf before it or the
-// start of the one after it. `found` says whether the outline embeds the object at all.
-struct BesideInOutline {
-  bool found = false;
-  std::optional<OutlineSelection> caret;
-};
-BesideInOutline beside_in_outline(const EditableOutline& outline, const ExGuid& object, bool forward) {
-  BesideInOutline out;
+// Where the caret goes beside an element of an outline that is not a text leaf: the end of the text leaf
+// before it or the start of the one after it; none when there is none.
+std::optional<OutlineSelection> beside_element(const EditableOutline& outline, const PageParagraph* target,
+                                               bool forward) {
   ElementWalk walk = outline_elements(outline.document);
   std::uint64_t element = 0;
-  std::optional<std::pair<std::uint64_t, std::uint32_t>> before;
+  std::optional<OutlineSelection> before;
+  bool passed = false;
   while (auto found = walk.next()) {
     const PageParagraph& paragraph = *found->paragraph;
-    if (out.found) {
-      if (!text_object(paragraph)) continue;
-      if (forward) out.caret = collapsed_selection(element, 0, 0);
-      return out;
-    }
-    if (embeds(paragraph, object)) {
-      out.found = true;
-      if (!forward) {
-        if (before) out.caret = collapsed_selection(before->first, before->second, 0);
-        return out;
-      }
+    if (&paragraph == target) {
+      if (!forward) return before;
+      passed = true;
       continue;
     }
-    if (text_object(paragraph)) before = std::pair{element++, leaf_length(leaf_text(paragraph))};
+    if (!text_object(paragraph)) continue;
+    if (passed) return collapsed_selection(element, 0, 0);
+    before = collapsed_selection(element++, leaf_length(leaf_text(paragraph)), 0);
   }
-  return out;
+  return std::nullopt;
 }
 
 }  // namespace caret_focus_detail
 
 EditorStatus place_caret_at(PageEditor& editor, float x, float y) {
   namespace d = caret_focus_detail;
-  const auto hit = d::caret_hit(active_outline(editor), x, y);
+  const auto hit = hit_test_point(editor, ClickMode::Caret, x, y);
   if (!hit) return std::unexpected(d::refused(hit.error()));
   if (!set_selection(editor, *hit)) return std::unexpected(d::refused());
   return {};
@@ -93,13 +67,18 @@ EditorStatus place_caret_at(PageEditor& editor, float x, float y) {
 std::expected<bool, EditorError> caret_beside_object(PageEditor& editor, const LayoutContext& context,
                                                      const ExGuid& object, bool forward) {
   namespace d = caret_focus_detail;
-  for (const EditableOutline& outline : editor.outlines) {
-    const auto beside = d::beside_in_outline(outline, object, forward);
-    if (!beside.found) continue;
-    if (!beside.caret) return false;
-    const ExGuid identity = outline.identity;
-    if (!focus_outline(editor, identity)) return std::unexpected(d::refused());
-    if (!set_selection(editor, *beside.caret)) return std::unexpected(d::refused());
+  if (const auto located = locate_object_element(editor.outlines, object)) {
+    const EditableOutline* outline = nullptr;
+    for (const EditableOutline& candidate : editor.outlines) {
+      if (candidate.identity == located->outline) {
+        outline = &candidate;
+        break;
+      }
+    }
+    const auto caret = d::beside_element(*outline, located->element.paragraph, forward);
+    if (!caret) return false;
+    if (!focus_outline(editor, located->outline)) return std::unexpected(d::refused());
+    if (!set_selection(editor, *caret)) return std::unexpected(d::refused());
     return true;
   }
   const auto& objects = editor.objects;
@@ -111,11 +90,11 @@ std::expected<bool, EditorError> caret_beside_object(PageEditor& editor, const L
   std::optional<ExGuid> target;
   if (forward) {
     for (std::size_t i = *at + 1; i < objects.size() && !target; ++i) {
-      if (d::names_editable_outline(editor, objects[i])) target = std::get<canvas_object::OutlineRef>(objects[i]).outline;
+      target = d::editable_outline_named(editor, objects[i]);
     }
   } else {
     for (std::size_t i = *at; i-- > 0 && !target;) {
-      if (d::names_editable_outline(editor, objects[i])) target = std::get<canvas_object::OutlineRef>(objects[i]).outline;
+      target = d::editable_outline_named(editor, objects[i]);
     }
   }
   if (!target) return false;
@@ -132,7 +111,7 @@ OutlineSelection whole_outline_selection(const EditableOutline& outline) {
   const std::uint64_t n = outline.layout.paragraphs.size();
   if (n == 0) return selection;
   selection.focus_element = flat_index_of_layout(outline, n - 1);
-  selection.focus_offset = leaf_length(leaf_text(*find_element(outline.document, selection.focus_element)->paragraph));
+  selection.focus_offset = leaf_length(*paragraph_text(outline.document, selection.focus_element));
   return selection;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "canvas/editor/caret.hpp"
+#include "draw/edit/typed_text.hpp"
 
 namespace canvas {
 
@@ -266,18 +267,6 @@ EditResult<PageParagraph> paragraph_like(const Definitions& definitions, const P
   return std::move(*made);
 }
 
-bool printable_text(std::string_view text) {
-  if (text.empty()) return false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x20 || byte == 0x7F) return false;
-    // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
-    if (byte == 0xC2 && at + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[at + 1]);
-      if (next >= 0x80 && next <= 0x9F) return false;
-    }
-  }
-  return true;
-}
+bool printable_text(std::string_view text) { return !text.empty() && !draw::has_control_character(text); }
 
 }  // namespace canvas

@@ -1,7 +1,7 @@
 // Backspace, Delete and the paragraph structure keys.
 //
 // Index
-//   1. Lookups: laid-out paragraphs, the neighbours of an element, object elements
+//   1. Lookups: laid-out paragraphs and the neighbours of an element
 //   2. Deleting text: ranges, clusters, words and the ladder at a paragraph's edge
 //   3. Objects and the whole page
 //   4. Indentation and list levels
@@ -9,7 +9,6 @@
 #include "canvas/editor/deletion.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <utility>
 #include <vector>
@@ -17,7 +16,6 @@
 #include "canvas/document/edits.hpp"
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/edits.hpp"
-#include "canvas/editor/format/state.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"

@@ -2,13 +2,12 @@
 //
 // Index:
 //   1. Broken invariants and error values
-//   2. Object places (outline_by_identity, move_by_identity, present_positions)
-//   3. Preparing a splice (duplicate_paragraph_definitions, stamp_recording_media, layout_precheck)
-//   4. apply_change
-//   5. apply_edit and the working-copy commit
-//   6. perform_edit, the provisional edit, focus and selection
-//   7. Grouping journal entries
-//   8. Objects the title pushes (pushed_object_positions, outline_bottom)
+//   2. Preparing a splice (duplicate_paragraph_definitions, stamp_recording_media, layout_precheck)
+//   3. apply_change
+//   4. apply_edit and the working-copy commit
+//   5. perform_edit, the provisional edit, focus and selection
+//   6. Grouping journal entries
+// Where outlines and objects are, and what a growing title pushes, are in object_places.cpp.
 //
 // A change is checked completely before anything of the editor changes: apply_change validates the
 // splice, lays out the changed range from a copy of the layout, checks the new selection and the object
@@ -55,98 +54,24 @@ void check_slice(std::uint64_t start, std::uint64_t end, std::uint64_t length) {
   }
 }
 
+void check_start(std::uint64_t start, std::uint64_t length) {
+  if (start > length) {
+    std::fprintf(stderr, "range start index %llu out of range for slice of length %llu\n",
+                 static_cast<unsigned long long>(start), static_cast<unsigned long long>(length));
+    std::abort();
+  }
+}
+
 std::unexpected<EditorError> edit_failure(EditError error) {
   return std::unexpected(EditorError{editor_error::Edit{error}});
 }
 std::unexpected<EditorError> layout_failure(LayoutError error) {
   return std::unexpected(EditorError{editor_error::Layout{error}});
 }
-std::unexpected<EditorError> geometry_failure() { return std::unexpected(EditorError{editor_error::InvalidGeometry{}}); }
-
-// ---- 2. Object places --------------------------------------------------------------------------------
-
-// Where an outline's or object's x and y are kept; a placeholder also keeps them in the object it holds.
-struct Place {
-  std::optional<float>* x = nullptr;
-  std::optional<float>* y = nullptr;
-  onestore::Layout* held = nullptr;
-};
-
-std::optional<Place> find_place(PageEditor& editor, const ExGuid& identity) {
-  for (std::size_t i = 0; i < editor.outlines.size(); ++i) {
-    if (editor.outlines[i].identity != identity) continue;
-    EditableOutline* outline = &editor.outlines[i];
-    if (auto* copy = std::get_if<active_outline_kind::WorkingCopy>(&editor.active); copy && copy->index == i) {
-      outline = copy->outline.get();
-    }
-    return Place{&outline->x, &outline->y, nullptr};
-  }
-  for (CanvasObject& object : editor.objects) {
-    std::optional<Place> place = std::visit(
-        onestore::overloaded{
-            [](canvas_object::Date&) -> std::optional<Place> { return std::nullopt; },
-            [](canvas_object::OutlineRef&) -> std::optional<Place> { return std::nullopt; },
-            [&](canvas_object::ReadOnlyOutline& o) -> std::optional<Place> {
-              if (o.content.id != identity) return std::nullopt;
-              return Place{&o.x, &o.y, nullptr};
-            },
-            [&](canvas_object::Picture& o) -> std::optional<Place> {
-              if (o.image.id != identity) return std::nullopt;
-              return Place{&o.image.layout.x, &o.image.layout.y, nullptr};
-            },
-            [&](canvas_object::File& o) -> std::optional<Place> {
-              if (o.attachment.id != identity) return std::nullopt;
-              return Place{&o.attachment.layout.x, &o.attachment.layout.y, nullptr};
-            },
-            [&](canvas_object::Drawing& o) -> std::optional<Place> {
-              if (o.ink.id != identity) return std::nullopt;
-              return Place{&o.ink.layout.x, &o.ink.layout.y, nullptr};
-            },
-            [&](canvas_object::Placeholder& o) -> std::optional<Place> {
-              if (onestore::page_object_id(o.box.object) != identity) return std::nullopt;
-              onestore::Layout* held = std::visit([](auto& stored) { return &stored.layout; }, o.box.object);
-              return Place{&o.box.placement.x, &o.box.placement.y, held};
-            },
-        },
-        object);
-    if (place) return place;
-  }
-  return std::nullopt;
-}
 
 }  // namespace edits_detail
 
-std::optional<ObjectPosition> outline_by_identity(const PageEditor& editor, const ExGuid& identity) {
-  auto place = edits_detail::find_place(const_cast<PageEditor&>(editor), identity);
-  if (!place) return std::nullopt;
-  return ObjectPosition{*place->x, *place->y, identity};
-}
-
-bool move_by_identity(PageEditor& editor, const ObjectPosition& position) {
-  auto place = edits_detail::find_place(editor, position.identity);
-  if (!place) return false;
-  *place->x = position.x;
-  *place->y = position.y;
-  if (place->held) {
-    place->held->x = position.x;
-    place->held->y = position.y;
-  }
-  return true;
-}
-
-std::expected<std::vector<ObjectPosition>, EditorError> present_positions(const std::vector<ObjectPosition>& positions,
-                                                                          const PageEditor& editor) {
-  std::vector<ObjectPosition> present;
-  present.reserve(positions.size());
-  for (const ObjectPosition& position : positions) {
-    auto now = outline_by_identity(editor, position.identity);
-    if (!now) return edits_detail::edit_failure(EditError::InvalidRange);
-    present.push_back(*now);
-  }
-  return present;
-}
-
-// ---- 3. Preparing a splice ---------------------------------------------------------------------------
+// ---- 2. Preparing a splice ---------------------------------------------------------------------------
 
 namespace edits_detail {
 
@@ -340,7 +265,7 @@ EditorStatus layout_precheck(const PageEditor& editor, const LayoutContext& cont
   return {};
 }
 
-// ---- 4. apply_change ---------------------------------------------------------------------------------
+// ---- 3. apply_change ---------------------------------------------------------------------------------
 
 namespace edits_detail {
 
@@ -351,9 +276,10 @@ bool holds_laid_out(const OutlineLayout& layout, const ExGuid& paragraph, std::u
 }
 
 // One end of the selection to set: a text leaf of the document as the splice leaves it, a valid
-// offset into its text, laid out in the layout the change will have.
+// offset into its text, laid out in the layout the change will have (the piece laid out anew, or the
+// present layout outside the piece's range).
 bool end_after_change(const OutlineDocument& document, const DocumentSplice& splice, const OutlineLayout& layout,
-                      std::uint64_t element, std::uint32_t offset) {
+                      const RelayoutPiece& piece, std::uint64_t element, std::uint32_t offset) {
   const auto found = element_after_splice(document, splice, element);
   if (!found) return false;
   const PageParagraph* paragraph = std::visit(
@@ -362,7 +288,7 @@ bool end_after_change(const OutlineDocument& document, const DocumentSplice& spl
       *found);
   const auto* text = text_object(*paragraph);
   if (!text || !onestore::byte_offset(text->text.text, offset)) return false;
-  return holds_laid_out(layout, paragraph->id, element);
+  return piece_lays_out(layout, piece, paragraph->id, element);
 }
 
 }  // namespace edits_detail
@@ -393,11 +319,15 @@ std::expected<InverseEdit, EditorError> apply_change(PageEditor& editor, const L
     change.indents = outline.indents;
     change.fixed_width = outline.width_set_by_user;
     change.width = outline_layout_width(outline);
-    auto laid = relayout_outline(outline.layout, change, context, editor.definitions, ParagraphStrategy::Reuse);
+    // The piece is checked against the present layout, so that nothing changes before every check passed
+    // and the rest of a long outline's layout is never copied.
+    auto laid = relayout_piece(outline.layout, change, context, editor.definitions, ParagraphStrategy::Reuse);
     if (!laid) return layout_failure(laid.error());
 
-    if (!end_after_change(outline.document, splice, *laid, selection.anchor_element, selection.anchor_offset) ||
-        !end_after_change(outline.document, splice, *laid, selection.focus_element, selection.focus_offset)) {
+    if (!end_after_change(outline.document, splice, outline.layout, *laid, selection.anchor_element,
+                          selection.anchor_offset) ||
+        !end_after_change(outline.document, splice, outline.layout, *laid, selection.focus_element,
+                          selection.focus_offset)) {
       return edit_failure(EditError::InvalidRange);
     }
 
@@ -405,7 +335,7 @@ std::expected<InverseEdit, EditorError> apply_change(PageEditor& editor, const L
     if (positions) {
       moves = *positions;
     } else {
-      auto pushed = pushed_object_positions(editor, laid->height);
+      auto pushed = pushed_object_positions(editor, laid->partial.height);
       if (!pushed) return std::unexpected(pushed.error());
       moves = std::move(*pushed);
     }
@@ -421,7 +351,7 @@ std::expected<InverseEdit, EditorError> apply_change(PageEditor& editor, const L
     }
 
     DocumentSplice inverse = apply_splice(outline.document, std::move(splice));
-    outline.layout = std::move(*laid);
+    apply_relayout(outline.layout, std::move(*laid));
     editor.goal_x.reset();
     const OutlineSelection previous = outline.selection;
     outline.selection = selection;
@@ -432,7 +362,7 @@ std::expected<InverseEdit, EditorError> apply_change(PageEditor& editor, const L
   }
 }
 
-// ---- 5. apply_edit and the working-copy commit -------------------------------------------------------
+// ---- 4. apply_edit and the working-copy commit -------------------------------------------------------
 
 namespace edits_detail {
 
@@ -591,7 +521,7 @@ void apply_edit(PageEditor& editor, InverseEdit inverse) {
   editor.redo.clear();
 }
 
-// ---- 6. perform_edit, the provisional edit, focus and selection --------------------------------------
+// ---- 5. perform_edit, the provisional edit, focus and selection --------------------------------------
 
 EditorStatus perform_edit(PageEditor& editor, const LayoutContext& context, DocumentSplice splice,
                           const OutlineSelection& selection) {
@@ -678,10 +608,10 @@ bool set_selection(PageEditor& editor, const OutlineSelection& selection) {
   return true;
 }
 
-// ---- 7. Grouping journal entries ---------------------------------------------------------------------
+// ---- 6. Grouping journal entries ---------------------------------------------------------------------
 
 bool group_journal_since(PageEditor& editor, std::uint64_t mark, bool page_wide) {
-  edits_detail::check_slice(mark, editor.undo.size(), editor.undo.size());
+  edits_detail::check_start(mark, editor.undo.size());
   std::vector<JournalEntry> members;
   for (auto it = editor.undo.begin() + static_cast<std::ptrdiff_t>(mark); it != editor.undo.end(); ++it) {
     if (auto* group = std::get_if<journal::Group>(&it->kind)) {
@@ -699,111 +629,6 @@ bool group_journal_since(PageEditor& editor, std::uint64_t mark, bool page_wide)
     editor.undo.push_back(JournalEntry{journal::Group{std::move(members), page_wide}});
   }
   return true;
-}
-
-// ---- 8. Objects the title pushes ---------------------------------------------------------------------
-
-float outline_bottom(const PageEditor& editor, const ExGuid& outline, float base) {
-  float bottom = base;
-  for (const CanvasObject& object : editor.objects) {
-    const auto* block = std::get_if<canvas_object::ReadOnlyOutline>(&object);
-    if (block && block->anchor == outline) bottom = std::fmax(bottom, base + block->y.value_or(0.0f) + block->height);
-  }
-  if (editor.title_block && editor.title_block->anchor == outline) {
-    const DateLayout& date = editor.title_block->date;
-    bottom = std::fmax(bottom, base + date.outline.layout.y.value_or(0.0f) + date.layout.height);
-  }
-  return bottom;
-}
-
-namespace edits_detail {
-
-// A page object that a growing title pushes, with its rectangle and its x as stored.
-struct PushedObject {
-  PageRect bounds;
-  std::optional<float> x;
-  ExGuid identity;
-};
-
-// The pictures (not behind the page, of a known size) and placeholder boxes (not of the title), in
-// object-list order; files and drawings never move with the title.
-std::vector<PushedObject> pushable_objects(const PageEditor& editor) {
-  std::vector<PushedObject> out;
-  const auto known = [](std::optional<float> v) { return v && std::isfinite(*v) && *v > 0; };
-  for (const CanvasObject& object : editor.objects) {
-    if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) {
-      const onestore::Image& image = picture->image;
-      if (image.background) continue;
-      std::optional<float> width = image.layout.max_width;
-      std::optional<float> height = image.layout.max_height;
-      if (!width && image.size) width = image.size->first;
-      if (!height && image.size) height = image.size->second;
-      if (!known(width) || !known(height)) continue;
-      const float x = image.layout.x.value_or(0.0f);
-      const float y = image.layout.y.value_or(0.0f);
-      out.push_back({{x, y, x + *width, y + *height}, image.layout.x, image.id});
-    } else if (const auto* placeholder = std::get_if<canvas_object::Placeholder>(&object)) {
-      if (std::holds_alternative<onestore::Title>(placeholder->box.object)) continue;
-      const PlaceholderBounds b = placeholder_bounds(placeholder->box);
-      out.push_back({{b.x0, b.y0, b.x1, b.y1}, placeholder->box.placement.x,
-                     onestore::page_object_id(placeholder->box.object)});
-    }
-  }
-  return out;
-}
-
-}  // namespace edits_detail
-
-std::expected<std::vector<ObjectPosition>, EditorError> band_positions(const PageEditor& editor, float top,
-                                                                       float shift) {
-  std::vector<ObjectPosition> out;
-  const auto push = [&](std::optional<float> x, float at, const ExGuid& identity) {
-    const float moved = at + shift;
-    if (!std::isfinite(moved)) return false;
-    out.push_back({x, moved, identity});
-    return true;
-  };
-  for (const EditableOutline& outline : editor.outlines) {
-    if (outline.title) continue;
-    const PageRect bounds = outline_bounds(outline);
-    if (bounds.y0 >= top && !push(outline.x, bounds.y0, outline.identity)) return edits_detail::geometry_failure();
-  }
-  for (const auto& object : edits_detail::pushable_objects(editor)) {
-    if (object.bounds.y0 >= top && !push(object.x, object.bounds.y0, object.identity)) {
-      return edits_detail::geometry_failure();
-    }
-  }
-  return out;
-}
-
-std::optional<float> band_top(const PageEditor& editor, const PushBand& band) {
-  std::optional<float> top;
-  const auto consider = [&](const PageRect& bounds) {
-    const bool below = bounds.y0 >= band.old_bottom + 10.8f && bounds.y0 < band.new_bottom + 11.52f;
-    const bool beside = bounds.x0 <= band.right && bounds.x1 >= band.left;
-    if (below && beside) top = top ? std::fmin(*top, bounds.y0) : bounds.y0;
-  };
-  for (const EditableOutline& outline : editor.outlines) {
-    if (!outline.title) consider(outline_bounds(outline));
-  }
-  for (const auto& object : edits_detail::pushable_objects(editor)) consider(object.bounds);
-  return top;
-}
-
-std::expected<std::vector<ObjectPosition>, EditorError> pushed_object_positions(const PageEditor& editor,
-                                                                                float new_height) {
-  const EditableOutline& outline = active_outline(editor);
-  if (!outline.title) return std::vector<ObjectPosition>{};
-  const float y = outline.y.value_or(0.0f);
-  const float old_bottom = outline_bottom(editor, outline.identity, y + outline.layout.height);
-  const float new_bottom = outline_bottom(editor, outline.identity, y + new_height);
-  if (!std::isfinite(old_bottom) || !std::isfinite(new_bottom)) return edits_detail::geometry_failure();
-  if (new_bottom <= old_bottom) return std::vector<ObjectPosition>{};
-  const float x = outline.x.value_or(0.0f);
-  const PushBand band{old_bottom, new_bottom, x - 36.0f, x + outline_layout_width(outline) + 36.0f};
-  const auto top = band_top(editor, band);
-  if (!top) return std::vector<ObjectPosition>{};
-  return band_positions(editor, *top, (new_bottom + 11.52f) - *top);
 }
 
 }  // namespace canvas

@@ -11,32 +11,17 @@
 #include <utility>
 
 #include "canvas/document/walk.hpp"
+#include "canvas/outline/drawing.hpp"
 #include "canvas/outline/queries.hpp"
 
 namespace canvas {
 
 namespace geometry_detail {
 
-constexpr float kAttachmentCell = 54.0f;
-constexpr float kAttachmentIconTop = 6.0f;
-constexpr float kAttachmentCaptionGap = 10.5f;
-constexpr float kAttachmentBottom = 9.0f;
 constexpr float kStoredWidth = 468.0f;
 constexpr float kParagraphEndWidth = 4.0f;
 constexpr float kCellClipLeft = 2.7f;
 constexpr float kCellClipRight = 4.62f;
-
-// Maxima and minima that ignore a NaN operand.
-float max_of(float a, float b) {
-  if (std::isnan(a)) return b;
-  if (std::isnan(b)) return a;
-  return std::max(a, b);
-}
-float min_of(float a, float b) {
-  if (std::isnan(a)) return b;
-  if (std::isnan(b)) return a;
-  return std::min(a, b);
-}
 
 PageRect moved(PageRect r, float dx, float dy) { return {r.x0 + dx, r.y0 + dy, r.x1 + dx, r.y1 + dy}; }
 
@@ -47,11 +32,9 @@ PageRect page_rect(const LayoutRect& r) {
 // A free file's cell in its own coordinates: the caption hangs below the icon as the outline layout
 // places it.
 PageRect file_cell(const canvas_object::File& file) {
-  const TextLayout& caption = file.drawable.label.text_layout;
-  const TextLine& last = caption.lines.back();
-  const float bottom = kAttachmentIconTop + file.drawable.icon.bottom + kAttachmentCaptionGap + last.top +
-                       last.height + kAttachmentBottom;
-  return {0.0f, 0.0f, kAttachmentCell, bottom};
+  const float bottom = kAttachmentIconTop + file.drawable.icon.bottom + kAttachmentCaptionGap +
+                       last_line_bottom(file.drawable.label.text_layout) + kAttachmentCellBottom;
+  return {0.0f, 0.0f, kAttachmentCellWidth, bottom};
 }
 
 PageRect file_bounds(const canvas_object::File& file) {
@@ -62,8 +45,8 @@ PageRect file_bounds(const canvas_object::File& file) {
 PageRect embedded_frame(const ObjectLayout& object) {
   if (std::holds_alternative<object_kind::Attachment>(object.kind)) {
     const float icon = object.box.right - object.box.left;
-    const float x0 = object.box.left - (kAttachmentCell - icon) / 2;
-    return {x0, object.box.top - kAttachmentIconTop, x0 + kAttachmentCell, object.bottom};
+    const float x0 = object.box.left - (kAttachmentCellWidth - icon) / 2;
+    return {x0, object.box.top - kAttachmentIconTop, x0 + kAttachmentCellWidth, object.bottom};
   }
   return {object.box.left, object.box.top, object.box.right, object.bottom};
 }
@@ -84,8 +67,8 @@ std::optional<PageRect> embedded_box(const PageEditor& editor, const ExGuid& obj
     if (outline.identity != found->outline) continue;
     for (const ObjectLayout& laid_out : outline.layout.objects) {
       if (laid_out.id != object) continue;
-      const PageRect box = frame ? embedded_frame(laid_out)
-                                 : PageRect{laid_out.box.left, laid_out.box.top, laid_out.box.right, laid_out.box.bottom};
+      const Box& b = laid_out.box;
+      const PageRect box = frame ? embedded_frame(laid_out) : PageRect{b.left, b.top, b.right, b.bottom};
       return moved(box, outline.x.value_or(0.0f), outline.y.value_or(0.0f));
     }
     return std::nullopt;
@@ -145,17 +128,6 @@ std::expected<std::uint64_t, EditError> layout_byte(const ParagraphLayout& parag
   return layout_offset(paragraph.text_layout, *shown);
 }
 
-// The cell of the laid-out paragraph at that position, the last table searched first.
-const CellBox* cell_of(const OutlineLayout& layout, std::uint64_t position) {
-  for (auto table = layout.tables.rbegin(); table != layout.tables.rend(); ++table) {
-    const std::vector<CellBox>& cells = table->cells;
-    const auto after = std::upper_bound(cells.begin(), cells.end(), position,
-                                        [](std::uint64_t p, const CellBox& c) { return p < c.end_paragraph; });
-    if (after != cells.end() && after->first_paragraph <= position) return &*after;
-  }
-  return nullptr;
-}
-
 [[noreturn]] void walked_leaf_is_not_text() {
   std::fputs("a selected element is not a text leaf\n", stderr);
   std::abort();
@@ -164,6 +136,7 @@ const CellBox* cell_of(const OutlineLayout& layout, std::uint64_t position) {
 }  // namespace geometry_detail
 
 PageRect outline_bounds(const EditableOutline& outline) {
+  // fmax and fmin ignore a NaN operand, as every maximum and minimum of the page's geometry does.
   using namespace geometry_detail;
   const OutlineLayout& layout = outline.layout;
   const float laid_out = layout.width;
@@ -174,12 +147,12 @@ PageRect outline_bounds(const EditableOutline& outline) {
                          : outline.max_width    ? *outline.max_width
                                                 : kStoredWidth;
     if (!(std::isnan(content) || content == -INFINITY)) {
-      w = max_of(min_of(max_of(content + 36.0f, 72.0f), stored), laid_out);
+      w = std::fmax(std::fmin(std::fmax(content + 36.0f, 72.0f), stored), laid_out);
     }
   }
-  w = max_of(w, outline.min_width.value_or(0.0f));
+  w = std::fmax(w, outline.min_width.value_or(0.0f));
   float h = layout.height;
-  if (outline.title) h = max_of(h, outline.max_height.value_or(0.0f));
+  if (outline.title) h = std::fmax(h, outline.max_height.value_or(0.0f));
   const float x0 = outline.x.value_or(0.0f);
   const float y0 = outline.y.value_or(0.0f);
   return {x0, y0, x0 + w, y0 + h};
@@ -253,12 +226,12 @@ std::expected<std::vector<PageRect>, EditError> selection_rectangles(const Edita
     if (!last) {
       rects.push_back(page_rect(text_layout_caret(paragraph.text_layout, *to, true, kParagraphEndWidth)));
     }
-    const CellBox* cell = outline.layout.tables.empty() ? nullptr : cell_of(outline.layout, leaf.position);
+    const CellBox* cell = outline.layout.tables.empty() ? nullptr : cell_holding(outline.layout, leaf.position);
     for (PageRect r : rects) {
       r = moved(r, paragraph.x, paragraph.y);
       if (cell) {
-        r = {max_of(r.x0, cell->left - kCellClipLeft), max_of(r.y0, cell->top), min_of(r.x1, cell->right + kCellClipRight),
-             min_of(r.y1, cell->bottom)};
+        r = {std::fmax(r.x0, cell->left - kCellClipLeft), std::fmax(r.y0, cell->top),
+             std::fmin(r.x1, cell->right + kCellClipRight), std::fmin(r.y1, cell->bottom)};
         if (!(r.x1 > r.x0) || !(r.y1 > r.y0)) continue;
       }
       out.push_back(r);

@@ -12,7 +12,10 @@
 #include "canvas/editor/object_edits.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "canvas/editor/edits.hpp"
@@ -24,8 +27,15 @@ namespace canvas {
 
 namespace object_edits_detail {
 
-[[noreturn]] void index_out_of_bounds() { onestore::end_on_broken("index out of bounds", "an object index of the list"); }
-[[noreturn]] void missing_value(const char* what) { onestore::end_on_broken("missing value", what); }
+// The callers check indices and kinds first; reaching these is a broken invariant.
+[[noreturn]] void index_out_of_bounds() {
+  std::fputs("object index out of bounds\n", stderr);
+  std::abort();
+}
+[[noreturn]] void missing_value(const char* what) {
+  std::fprintf(stderr, "missing value: %s\n", what);
+  std::abort();
+}
 
 void check_insert_index(const PageEditor& editor, std::uint64_t index) {
   if (index > editor.objects.size()) index_out_of_bounds();
@@ -57,24 +67,33 @@ void record_delete(PageEditor& editor, const ExGuid& identity) {
   record_page_ops(editor, std::move(ops));
 }
 
-onestore::Image* picture_of(CanvasObject& object) {
-  return const_cast<onestore::Image*>(object_picture(std::as_const(object)));
+// U, const when T is.
+template <class T, class U>
+using like_const = std::conditional_t<std::is_const_v<T>, const U, U>;
+
+// The image of a picture object or of a placeholder holding one.
+template <class Object>
+like_const<Object, onestore::Image>* picture_in(Object& object) {
+  if (auto* picture = std::get_if<canvas_object::Picture>(&object)) return &picture->image;
+  if (auto* placeholder = std::get_if<canvas_object::Placeholder>(&object)) {
+    return std::get_if<onestore::Image>(&placeholder->box.object);
+  }
+  return nullptr;
 }
 
 // The tag list of the picture or file with that identity.
-std::vector<onestore::Tag>* object_tags(CanvasObject& object, const ExGuid& identity) {
-  if (onestore::Image* image = picture_of(object); image && image->id == identity) return &image->tags;
+template <class Object>
+like_const<Object, std::vector<onestore::Tag>>* object_tags(Object& object, const ExGuid& identity) {
+  if (auto* image = picture_in(object); image && image->id == identity) return &image->tags;
   if (auto* file = std::get_if<canvas_object::File>(&object); file && file->attachment.id == identity) {
     return &file->attachment.tags;
   }
   return nullptr;
 }
-const std::vector<onestore::Tag>* object_tags(const CanvasObject& object, const ExGuid& identity) {
-  return object_tags(const_cast<CanvasObject&>(object), identity);
-}
 
-onestore::Ink* drawing_with(std::vector<CanvasObject>& objects, const ExGuid& identity) {
-  for (CanvasObject& object : objects) {
+template <class Objects>
+like_const<Objects, onestore::Ink>* drawing_with(Objects& objects, const ExGuid& identity) {
+  for (auto& object : objects) {
     if (auto* drawing = std::get_if<canvas_object::Drawing>(&object); drawing && drawing->ink.id == identity) {
       return &drawing->ink;
     }
@@ -82,8 +101,10 @@ onestore::Ink* drawing_with(std::vector<CanvasObject>& objects, const ExGuid& id
   return nullptr;
 }
 
-canvas_object::Picture* placeable_picture(std::vector<CanvasObject>& objects, const ExGuid& identity) {
-  for (CanvasObject& object : objects) {
+// The first picture object (not a placeholder) with the identity, when it is not a background picture.
+template <class Objects>
+like_const<Objects, canvas_object::Picture>* placeable_picture(Objects& objects, const ExGuid& identity) {
+  for (auto& object : objects) {
     auto* picture = std::get_if<canvas_object::Picture>(&object);
     if (picture && picture->image.id == identity) return picture->image.background ? nullptr : picture;
   }
@@ -109,13 +130,7 @@ namespace oed = object_edits_detail;
 
 // --- 1. Finding objects ---
 
-const onestore::Image* object_picture(const CanvasObject& object) {
-  if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) return &picture->image;
-  if (const auto* placeholder = std::get_if<canvas_object::Placeholder>(&object)) {
-    return std::get_if<onestore::Image>(&placeholder->box.object);
-  }
-  return nullptr;
-}
+const onestore::Image* object_picture(const CanvasObject& object) { return oed::picture_in(object); }
 
 bool is_background_picture(const CanvasObject& object) {
   const onestore::Image* image = object_picture(object);
@@ -324,7 +339,7 @@ journal::ObjectTags replay_object_tags_entry(PageEditor& editor, journal::Object
 }
 
 bool ink_strokes_entry_applies(const PageEditor& editor, const journal::InkStrokes& entry) {
-  return oed::drawing_with(const_cast<std::vector<CanvasObject>&>(editor.objects), entry.ink) != nullptr;
+  return oed::drawing_with(editor.objects, entry.ink) != nullptr;
 }
 
 journal::InkStrokes replay_ink_strokes_entry(PageEditor& editor, journal::InkStrokes entry) {
@@ -332,7 +347,7 @@ journal::InkStrokes replay_ink_strokes_entry(PageEditor& editor, journal::InkStr
 }
 
 bool picture_placement_entry_applies(const PageEditor& editor, const journal::PicturePlacement& entry) {
-  return oed::placeable_picture(const_cast<std::vector<CanvasObject>&>(editor.objects), entry.picture) != nullptr;
+  return oed::placeable_picture(editor.objects, entry.picture) != nullptr;
 }
 
 journal::PicturePlacement replay_picture_placement_entry(PageEditor& editor, journal::PicturePlacement entry) {

@@ -107,7 +107,9 @@ class Builder {
     if (!width) return std::unexpected(page_error::Layout{LayoutError::InvalidWidth});
     auto laid_out = lay_out_outline(outline, context_, page_.definitions, *width);
     if (!laid_out) {
-      if (laid_out.error() != LayoutError::UnsupportedContent) return std::unexpected(page_error::Layout{laid_out.error()});
+      if (laid_out.error() != LayoutError::UnsupportedContent) {
+        return std::unexpected(page_error::Layout{laid_out.error()});
+      }
       return placeholder(std::move(outline), kUnsupportedCaption);
     }
     canvas_object::ReadOnlyOutline shown;
@@ -124,7 +126,9 @@ class Builder {
   Status add_object(onestore::Title title) {
     auto stacked = stack_title_outlines(title, context_, page_.definitions);
     if (!stacked) {
-      if (stacked.error() != LayoutError::UnsupportedContent) return std::unexpected(page_error::Layout{stacked.error()});
+      if (stacked.error() != LayoutError::UnsupportedContent) {
+        return std::unexpected(page_error::Layout{stacked.error()});
+      }
       return placeholder(std::move(title), kUnsupportedCaption, page_.margin_origin);
     }
     PageTitle laid_title;
@@ -210,7 +214,9 @@ class Builder {
     const std::optional<float> width = image.layout.max_width ? image.layout.max_width : own_width;
     const std::optional<float> height = image.layout.max_height ? image.layout.max_height : own_height;
     const auto usable = [](std::optional<float> v) { return v && std::isfinite(*v) && *v > 0; };
-    if (!usable(width) || !usable(height) || !image.bytes) return placeholder(std::move(image), kImageUnavailableCaption);
+    if (!usable(width) || !usable(height) || !image.bytes) {
+      return placeholder(std::move(image), kImageUnavailableCaption);
+    }
     const float x = image.layout.x.value_or(0.0f);
     const float y = image.layout.y.value_or(0.0f);
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(x + *width) || !std::isfinite(y + *height)) {

@@ -84,7 +84,6 @@ ClickMode press_click_mode(draw::ClickCounter& counter, std::chrono::steady_cloc
 
 // ==== 1. Hit testing ====================================================================================
 
-
 std::expected<OutlineSelection, EditError> hit_test_point(const PageEditor& editor, ClickMode mode, float x, float y) {
   using namespace pointer_detail;
   if (!finite(x) || !finite(y)) return std::unexpected(EditError::InvalidRange);
@@ -449,20 +448,32 @@ std::expected<EditableOutline, EditorError> relayout_outline_width(const PageEdi
   return pointer_detail::relayout_at_width(active_outline(editor), context, editor.definitions, width);
 }
 
+namespace pointer_detail {
+
+// What a resize lays out: the list entry in place of a working copy, so that the copy's appended empty
+// paragraphs never reach the page without their page operations.
+const EditableOutline& resize_source(const PageEditor& editor) {
+  const auto* copy = std::get_if<active_outline_kind::WorkingCopy>(&editor.active);
+  return copy ? editor.outlines[copy->index] : active_outline(editor);
+}
+
+}  // namespace pointer_detail
+
 EditorStatus resize_outline(PageEditor& editor, const LayoutContext& context, float width) {
   using namespace pointer_detail;
   const EditableOutline& current = active_outline(editor);
   const std::optional<float> stored = current.reserved_width ? current.reserved_width : current.max_width;
   if (stored && *stored == width && current.width_set_by_user) return {};
-  // A working copy is dropped, so the list entry is what is resized: the copy's appended empty
-  // paragraphs never reach the page this way.
-  const auto* copy = std::get_if<active_outline_kind::WorkingCopy>(&editor.active);
-  const EditableOutline& source = copy ? editor.outlines[copy->index] : current;
-  auto resized = relayout_at_width(source, context, editor.definitions, width);
+  auto resized = relayout_at_width(resize_source(editor), context, editor.definitions, width);
   if (!resized) return std::unexpected(resized.error());
-  finish_provisional_edit(editor);
-  if (const auto* still = std::get_if<active_outline_kind::WorkingCopy>(&editor.active)) {
-    editor.active = active_outline_kind::Listed{still->index};
+  if (editor.provisional) {
+    // Committing the pre-edit text may commit a working copy too: lay out what is there now.
+    finish_provisional_edit(editor);
+    resized = relayout_at_width(resize_source(editor), context, editor.definitions, width);
+    if (!resized) return std::unexpected(resized.error());
+  }
+  if (const auto* copy = std::get_if<active_outline_kind::WorkingCopy>(&editor.active)) {
+    editor.active = active_outline_kind::Listed{copy->index};
   }
   if (auto* fresh = std::get_if<active_outline_kind::New>(&editor.active)) {
     *fresh->outline = std::move(*resized);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "canvas/document/queries.hpp"
 #include "canvas/document/walk.hpp"
@@ -204,6 +205,35 @@ std::vector<OutlineEntry> outlines_with_entries(std::span<const EditableOutline*
     }
   }
   return out;
+}
+
+MisspellingWalk::MisspellingWalk(const EditableOutline& outline, std::uint64_t outline_index,
+                                 ParagraphFindings findings)
+    : outline_(&outline),
+      outline_index_(outline_index),
+      findings_(std::move(findings)),
+      elements_(outline_elements(outline.document)) {}
+
+std::optional<Finding> MisspellingWalk::next(FindingSearch& search) {
+  const std::vector<ParagraphLayout>& laid_out = outline_->layout.paragraphs;
+  for (;;) {
+    while (next_mark_ < marks_.size()) {
+      const SpellingMark& mark = marks_[next_mark_++];
+      const Finding finding{outline_index_, &outline_->document, element_ - 1, mark.start, mark.end, mark.kind};
+      if (auto accepted = next_finding_after(finding, search)) return accepted;
+    }
+    const std::optional<ElementRef> item = elements_.next();
+    if (!item) return std::nullopt;
+    const onestore::TextObject* text = text_object(*item->paragraph);
+    if (!text) continue;
+    ++element_;
+    marks_.clear();
+    next_mark_ = 0;
+    // A paragraph that is not laid out (under a collapsed parent) is not asked about.
+    if (laid_out_ >= laid_out.size() || laid_out[laid_out_].id != item->paragraph->id) continue;
+    ++laid_out_;
+    marks_ = findings_(text->text);
+  }
 }
 
 }  // namespace canvas

@@ -11,10 +11,13 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "canvas/document/walk.hpp"
 #include "canvas/editor/records.hpp"
+#include "canvas/editor/widening.hpp"
 
 namespace canvas {
 
@@ -79,5 +82,41 @@ struct OutlineEntry {
 // The outlines the map holds, in the editor's order, with their values.
 std::vector<OutlineEntry> outlines_with_entries(std::span<const EditableOutline* const> outlines,
                                                 const std::map<ExGuid, std::uint64_t>& values);
+
+// --- Spelling ---
+
+// A stored spelling finding of a paragraph text: its bytes and kind.
+struct SpellingMark {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint8_t kind = 0;
+  friend bool operator==(const SpellingMark&, const SpellingMark&) = default;
+};
+// The spelling state's findings of a paragraph text, read under the state's lock (a text not yet checked
+// has none).
+using ParagraphFindings = std::function<std::vector<SpellingMark>(const FormattedText& text)>;
+
+// An outline's spelling findings in reading order: the findings of each text paragraph that is laid out
+// (matched in order to the laid-out paragraphs, as laid_out_paragraphs_in_range matches them), asked for
+// when the walk reaches the paragraph. The outline must outlive the walk and stay as it is.
+class MisspellingWalk {
+ public:
+  MisspellingWalk(const EditableOutline& outline, std::uint64_t outline_index, ParagraphFindings findings);
+  // The next finding `search` accepts (next_finding_after); the walk goes on after it on the next call.
+  std::optional<Finding> next(FindingSearch& search);
+
+ private:
+  const EditableOutline* outline_;
+  std::uint64_t outline_index_;
+  ParagraphFindings findings_;
+  ElementWalk elements_;
+  std::uint64_t laid_out_ = 0;  // the next laid-out paragraph to match
+  std::uint64_t element_ = 0;   // the element index of the next text paragraph
+  std::vector<SpellingMark> marks_;  // of the paragraph before `element_`, from `next_mark_` on
+  std::size_t next_mark_ = 0;
+};
+inline std::optional<Finding> next_misspelling(MisspellingWalk& walk, FindingSearch& search) {
+  return walk.next(search);
+}
 
 }  // namespace canvas

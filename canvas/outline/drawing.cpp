@@ -22,17 +22,6 @@ float overflow(const std::vector<TagIcon>& tags) {
   return sum;
 }
 
-// The cell whose paragraph range holds the paragraph, the last table searched first.
-const CellBox* cell_holding(const OutlineLayout& layout, std::uint64_t paragraph) {
-  for (auto table = layout.tables.rbegin(); table != layout.tables.rend(); ++table) {
-    const auto& cells = table->cells;
-    const auto at = std::upper_bound(cells.begin(), cells.end(), paragraph,
-                                     [](std::uint64_t p, const CellBox& c) { return p < c.end_paragraph; });
-    if (at != cells.end() && at->first_paragraph <= paragraph && paragraph < at->end_paragraph) return &*at;
-  }
-  return nullptr;
-}
-
 // The rectangle moved by the origin and cut to the clip; none when nothing is left.
 std::optional<draw::Rectangle> placed(draw::Rectangle r, draw::Point origin, const std::optional<draw::Rectangle>& clip) {
   r = {r.x0 + origin.x, r.y0 + origin.y, r.x1 + origin.x, r.y1 + origin.y};
@@ -42,6 +31,16 @@ std::optional<draw::Rectangle> placed(draw::Rectangle r, draw::Point origin, con
 }
 
 }  // namespace drawing_detail
+
+const CellBox* cell_holding(const OutlineLayout& layout, std::uint64_t paragraph) {
+  for (auto table = layout.tables.rbegin(); table != layout.tables.rend(); ++table) {
+    const auto& cells = table->cells;
+    const auto at = std::upper_bound(cells.begin(), cells.end(), paragraph,
+                                     [](std::uint64_t p, const CellBox& c) { return p < c.end_paragraph; });
+    if (at != cells.end() && at->first_paragraph <= paragraph && paragraph < at->end_paragraph) return &*at;
+  }
+  return nullptr;
+}
 
 float tag_column_shift(const OutlineLayout& layout) {
   float k = 0;

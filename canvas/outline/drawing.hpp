@@ -38,6 +38,9 @@ void draw_tag_picture(const TagIcon& tag, std::vector<draw::RenderPrimitive>& ou
                       const TagPictureSource& pictures);
 
 float outline_content_right(const OutlineLayout& layout);
+// The cell whose range of laid-out paragraphs holds the one at `paragraph` (its place in the layout's
+// list), the last table searched first; none outside tables.
+const CellBox* cell_holding(const OutlineLayout& layout, std::uint64_t paragraph);
 float tag_column_shift(const OutlineLayout& layout);
 
 // A highlight colour for a background: its OKLab lightness mirrored onto the background's side.

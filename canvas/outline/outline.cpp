@@ -26,10 +26,6 @@ constexpr float kCellLeft = 3.6f;
 constexpr float kCellTop = 1.86f;
 constexpr float kCellRight = 1.38f;
 constexpr float kMinColumn = 36.0f;
-constexpr float kAttachmentWidth = 54.0f;
-constexpr float kAttachmentTop = 6.0f;
-constexpr float kAttachmentLabelGap = 10.5f;
-constexpr float kAttachmentBottom = 9.0f;
 constexpr float kDefaultIcon = 24.0f;
 constexpr float kPlaceholderWidth = 160.0f;
 constexpr float kPlaceholderInset = 8.0f;
@@ -235,15 +231,15 @@ std::expected<OutlineWalker::Placed, LayoutError> OutlineWalker::block(const one
     auto parts = lay_out_attachment(*attachment, paragraph.id, paragraph.format, x, inputs_);
     if (!parts) return std::unexpected(parts.error());
     const float ih = icon_height(*attachment);
-    object.box = {parts->icon.left, top + kAttachmentTop, parts->icon.right, top + kAttachmentTop + ih};
-    parts->label.y = top + kAttachmentTop + ih + kAttachmentLabelGap;
-    object.bottom = parts->label.y + last_line_bottom(parts->label.text_layout) + kAttachmentBottom;
+    object.box = {parts->icon.left, top + kAttachmentIconTop, parts->icon.right, top + kAttachmentIconTop + ih};
+    parts->label.y = top + kAttachmentIconTop + ih + kAttachmentCaptionGap;
+    object.bottom = parts->label.y + last_line_bottom(parts->label.text_layout) + kAttachmentCellBottom;
     object.id = attachment->id;
     object.kind = object_kind::Attachment{std::move(parts->label)};
     own_tags = attachment->tags;
     out.height = object.bottom - top;
     out.record_height = ih;
-    out.right = x + kAttachmentWidth;
+    out.right = x + kAttachmentCellWidth;
   } else {
     return std::unexpected(LayoutError::UnsupportedContent);
   }
@@ -379,12 +375,12 @@ std::expected<AttachmentParts, LayoutError> lay_out_attachment(const onestore::A
   centred.alignment = 1;
   const onestore::PageParagraph label_paragraph =
       make_placeholder_paragraph(paragraph, attachment.id, attachment_label(attachment.filename), std::move(centred));
-  auto label = paragraph_by(inputs, label_paragraph, nullptr, kNoIndents, kAttachmentWidth);
+  auto label = paragraph_by(inputs, label_paragraph, nullptr, kNoIndents, kAttachmentCellWidth);
   if (!label) return std::unexpected(label.error());
   move_paragraph_layout(*label, x);
   AttachmentParts out;
   out.label = std::move(*label);
-  out.icon.left = x + (kAttachmentWidth - iw) / 2;
+  out.icon.left = x + (kAttachmentCellWidth - iw) / 2;
   out.icon.right = out.icon.left + iw;
   out.icon.bottom = icon_height(attachment);
   if (!std::isfinite(out.icon.left) || !std::isfinite(out.icon.right) || !std::isfinite(out.icon.bottom)) {
@@ -406,7 +402,7 @@ std::expected<std::optional<ObjectTags>, LayoutError> lay_out_object_tags(const 
                                        onestore::rich_text_with_format("", paragraph.format),
                                        std::vector<onestore::Tag>(own_tags.begin(), own_tags.end())};
   auto laid_out =
-      outline_detail::paragraph_by(inputs, empty, nullptr, outline_detail::kNoIndents, outline_detail::kAttachmentWidth);
+      outline_detail::paragraph_by(inputs, empty, nullptr, outline_detail::kNoIndents, kAttachmentCellWidth);
   if (!laid_out) return std::unexpected(laid_out.error());
   return std::optional<ObjectTags>(ObjectTags{std::move(laid_out->tags), paragraph.parent, paragraph.id, x});
 }
@@ -555,10 +551,10 @@ void place_object_at(ObjectLayout& object, float top) {
   using namespace outline_detail;
   if (auto* attachment = std::get_if<object_kind::Attachment>(&object.kind)) {
     const float ih = object.box.bottom - object.box.top;
-    object.box.top = top + kAttachmentTop;
+    object.box.top = top + kAttachmentIconTop;
     object.box.bottom = object.box.top + ih;
-    attachment->label.y = object.box.bottom + kAttachmentLabelGap;
-    object.bottom = attachment->label.y + last_line_bottom(attachment->label.text_layout) + kAttachmentBottom;
+    attachment->label.y = object.box.bottom + kAttachmentCaptionGap;
+    object.bottom = attachment->label.y + last_line_bottom(attachment->label.text_layout) + kAttachmentCellBottom;
   } else {
     const float dy = top - object.box.top;
     object.box.top = top;

@@ -167,6 +167,13 @@ onestore::PageParagraph make_placeholder_paragraph(const ExGuid& paragraph, cons
 // name when it has none or that is not UTF-8.
 std::string attachment_label(std::string_view filename);
 
+// An attached file's cell: 54 points wide, its icon 6 points below the cell's top, its caption 10.5
+// points below the icon, and 9 points of the cell below the caption's last line.
+inline constexpr float kAttachmentCellWidth = 54.0f;
+inline constexpr float kAttachmentIconTop = 6.0f;
+inline constexpr float kAttachmentCaptionGap = 10.5f;
+inline constexpr float kAttachmentCellBottom = 9.0f;
+
 struct AttachmentParts {
   ParagraphLayout label;
   Box icon;  // horizontal; vertically 0 to the icon's height

@@ -64,6 +64,42 @@ std::expected<OutlineLayout, LayoutError> relayout_outline(OutlineLayout previou
                                                            const LayoutContext& context,
                                                            const Definitions& definitions,
                                                            ParagraphStrategy strategy) {
+  auto piece = relayout_piece(previous, change, context, definitions, strategy);
+  if (!piece) return std::unexpected(piece.error());
+  apply_relayout(previous, std::move(*piece));
+  return previous;
+}
+
+void apply_relayout(OutlineLayout& layout, RelayoutPiece piece) {
+  splice_outline_layout(layout, std::move(piece.partial));
+  layout.content_width = piece.content_width;
+  layout.text_right = piece.text_right;
+  for (const TableLayout& table : layout.tables) {
+    if (!table.cells.empty()) layout.width = std::max(layout.width, table.cells.back().right + 1.77f);
+  }
+}
+
+bool piece_lays_out(const OutlineLayout& previous, const RelayoutPiece& piece, const ExGuid& paragraph,
+                    std::uint64_t hint) {
+  const auto& fresh = piece.partial.layout.paragraphs;
+  if (std::any_of(fresh.begin(), fresh.end(), [&](const ParagraphLayout& laid) { return laid.id == paragraph; })) {
+    return true;
+  }
+  const auto& records = previous.elements;
+  const auto& kept = previous.paragraphs;
+  const std::uint64_t p0 = piece.partial.start < records.size() ? records[piece.partial.start].paragraphs_before : kept.size();
+  const std::uint64_t p1 = piece.partial.end < records.size() ? records[piece.partial.end].paragraphs_before : kept.size();
+  auto outside = [&](std::uint64_t p) { return (p < p0 || p >= p1) && kept[p].id == paragraph; };
+  if (hint < kept.size() && outside(hint)) return true;
+  for (std::uint64_t p = 0; p < kept.size(); ++p) {
+    if (outside(p)) return true;
+  }
+  return false;
+}
+
+std::expected<RelayoutPiece, LayoutError> relayout_piece(const OutlineLayout& previous, const Relayout& change,
+                                                         const LayoutContext& context, const Definitions& definitions,
+                                                         ParagraphStrategy strategy) {
   using namespace relayout_detail;
   const auto old = change.paragraphs;
   const std::uint64_t n_old = old.size();
@@ -242,13 +278,7 @@ std::expected<OutlineLayout, LayoutError> relayout_outline(OutlineLayout previou
     partial.height = converged ? previous.height : static_cast<float>(y);
     partial.width = change.fixed_width ? change.width : content_width;
     partial.layout = std::move(walker.layout);
-    splice_outline_layout(previous, std::move(partial));
-    previous.content_width = content_width;
-    previous.text_right = text_right;
-    for (const TableLayout& table : previous.tables) {
-      if (!table.cells.empty()) previous.width = std::max(previous.width, table.cells.back().right + 1.77f);
-    }
-    return previous;
+    return RelayoutPiece{std::move(partial), content_width, text_right};
   }
 }
 

@@ -30,7 +30,28 @@ struct Relayout {
   float width = 0;
 };
 
-// `strategy` Reuse for an edit, ReuseOnly for removing provisional paragraphs.
+// What the resumed walk lays out anew, with the outline's extents after it; applying it cannot fail, so
+// an edit can check the change against the piece and the present layout before it changes anything.
+struct RelayoutPiece {
+  PartialLayout partial;
+  float content_width = 0;
+  float text_right = 0;
+};
+
+// `strategy` Reuse for an edit, ReuseOnly for removing provisional paragraphs. `previous` is only read.
+[[nodiscard]] std::expected<RelayoutPiece, LayoutError> relayout_piece(const OutlineLayout& previous,
+                                                                       const Relayout& change,
+                                                                       const LayoutContext& context,
+                                                                       const Definitions& definitions,
+                                                                       ParagraphStrategy strategy);
+// The piece spliced into the layout it was made from.
+void apply_relayout(OutlineLayout& layout, RelayoutPiece piece);
+// Whether the layout with the piece applied holds a paragraph of that identity (`hint` is its likely
+// index in `previous`).
+bool piece_lays_out(const OutlineLayout& previous, const RelayoutPiece& piece, const ExGuid& paragraph,
+                    std::uint64_t hint);
+
+// relayout_piece applied to `previous`.
 [[nodiscard]] std::expected<OutlineLayout, LayoutError> relayout_outline(OutlineLayout previous,
                                                                          const Relayout& change,
                                                                          const LayoutContext& context,

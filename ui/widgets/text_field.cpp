@@ -11,6 +11,7 @@
 
 #include "draw/edit/caret.hpp"
 #include "draw/edit/motion.hpp"
+#include "draw/edit/typed_text.hpp"
 #include "ui/access/access.hpp"
 #include "ui/lib/declare.hpp"
 #include "ui/lib/input.hpp"
@@ -38,19 +39,6 @@ std::size_t offset_of_character(std::string_view text, std::size_t characters) {
     ++seen;
   }
   return text.size();
-}
-
-bool has_control_character(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) return true;
-    // U+0080..U+009F are C2 80..C2 9F.
-    if (c == 0xC2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
 }
 
 TextMotion motion_of(draw::Motion motion) {
@@ -120,7 +108,7 @@ struct Field {
                        position_at_offset(*layout, shown.size(), Affinity::Downstream), std::nullopt};
         return;
       }
-      if (chord.control() || !press.text || press.text->empty() || has_control_character(*press.text)) return;
+      if (chord.control() || !press.text || press.text->empty() || draw::has_control_character(*press.text)) return;
       replace_selection(*press.text);
       return;
     }

@@ -14,7 +14,8 @@ using draw::Motion;
 using ui::Affinity;
 
 TextLayout text_of(std::string text, float width = 400.0f) {
-  auto layout = lay_out_text(shared_fonts(), onestore::rich_text_with_format(std::move(text), font("Arial", 11.0f)), {}, width);
+  const FormattedText formatted = onestore::rich_text_with_format(std::move(text), font("Arial", 11.0f));
+  auto layout = lay_out_text(shared_fonts(), formatted, {}, width);
   EXPECT_TRUE(layout.has_value());
   return std::move(*layout);
 }

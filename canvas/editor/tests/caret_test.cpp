@@ -16,6 +16,8 @@ using namespace canvas;
 using namespace canvas::testing;
 using M = CaretMotion;
 
+const EditorError kNothingToMoveTo = editor_error::Edit{EditError::InvalidRange};
+
 const char* name_of(CaretMotion motion) {
   static const char* const names[] = {"Left",      "Right",       "Up",          "Down",
                                       "WordLeft",  "WordRight",   "LineStart",   "LineEnd",
@@ -63,16 +65,16 @@ TEST(MoveCaret, EveryMotionInsideAParagraph) {
   Ids ids;
   PageEditor editor = three_paragraphs(ids);
   const Move moves[] = {
-      {M::Left, caret_at(1, 3), caret_at(1, 2)},
-      {M::Right, caret_at(1, 3), caret_at(1, 4)},
-      {M::WordLeft, caret_at(1, 3), caret_at(1, 0)},
-      {M::WordRight, caret_at(1, 3), caret_at(1, 6)},
-      {M::LineStart, caret_at(1, 3), caret_at(1, 0)},
-      {M::LineEnd, caret_at(1, 3), caret_at(1, 11)},
-      {M::ParagraphUp, caret_at(1, 3), caret_at(1, 0)},
-      {M::ParagraphDown, caret_at(1, 3), caret_at(1, 11)},
-      {M::OutlineStart, caret_at(1, 3), caret_at(0, 0)},
-      {M::OutlineEnd, caret_at(1, 3), caret_at(2, 5)},
+      {M::Left, caret_place(1, 3), caret_place(1, 2)},
+      {M::Right, caret_place(1, 3), caret_place(1, 4)},
+      {M::WordLeft, caret_place(1, 3), caret_place(1, 0)},
+      {M::WordRight, caret_place(1, 3), caret_place(1, 6)},
+      {M::LineStart, caret_place(1, 3), caret_place(1, 0)},
+      {M::LineEnd, caret_place(1, 3), caret_place(1, 11)},
+      {M::ParagraphUp, caret_place(1, 3), caret_place(1, 0)},
+      {M::ParagraphDown, caret_place(1, 3), caret_place(1, 11)},
+      {M::OutlineStart, caret_place(1, 3), caret_place(0, 0)},
+      {M::OutlineEnd, caret_place(1, 3), caret_place(2, 5)},
   };
   expect_moves(editor, moves);
 }
@@ -81,22 +83,22 @@ TEST(MoveCaret, AcrossParagraphs) {
   Ids ids;
   PageEditor editor = three_paragraphs(ids);
   const Move moves[] = {
-      {M::Right, caret_at(0, 16), caret_at(1, 0)},
-      {M::Left, caret_at(1, 0), caret_at(0, 16)},
-      {M::WordRight, caret_at(0, 16), caret_at(1, 6)},  // the next paragraph's start, then one word on
-      {M::WordLeft, caret_at(1, 0), caret_at(0, 11)},
-      {M::ParagraphUp, caret_at(1, 0), caret_at(0, 0)},
-      {M::ParagraphDown, caret_at(1, 11), caret_at(2, 5)},
-      {M::ParagraphDown, caret_at(0, 5), caret_at(0, 16)},
-      {M::OutlineEnd, caret_at(0, 0), caret_at(2, 5)},
+      {M::Right, caret_place(0, 16), caret_place(1, 0)},
+      {M::Left, caret_place(1, 0), caret_place(0, 16)},
+      {M::WordRight, caret_place(0, 16), caret_place(1, 6)},  // the next paragraph's start, then one word on
+      {M::WordLeft, caret_place(1, 0), caret_place(0, 11)},
+      {M::ParagraphUp, caret_place(1, 0), caret_place(0, 0)},
+      {M::ParagraphDown, caret_place(1, 11), caret_place(2, 5)},
+      {M::ParagraphDown, caret_place(0, 5), caret_place(0, 16)},
+      {M::OutlineEnd, caret_place(0, 0), caret_place(2, 5)},
   };
   expect_moves(editor, moves);
   // At the outline's first and last positions, with no outline beside, nothing changes.
   const Move edges[] = {
-      {M::Left, caret_at(0, 0), caret_at(0, 0)},
-      {M::Right, caret_at(2, 5), caret_at(2, 5)},
-      {M::WordLeft, caret_at(0, 0), caret_at(0, 0)},
-      {M::WordRight, caret_at(2, 5), caret_at(2, 5)},
+      {M::Left, caret_place(0, 0), caret_place(0, 0)},
+      {M::Right, caret_place(2, 5), caret_place(2, 5)},
+      {M::WordLeft, caret_place(0, 0), caret_place(0, 0)},
+      {M::WordRight, caret_place(2, 5), caret_place(2, 5)},
   };
   expect_moves(editor, edges);
 }
@@ -104,18 +106,18 @@ TEST(MoveCaret, AcrossParagraphs) {
 TEST(MoveCaret, UpAndDownKeepTheGoalX) {
   Ids ids;
   PageEditor editor = editor_of({text_outline(ids, {"a long line of text one", "ab", "a long line of text two"})});
-  active_outline(editor).selection = caret_at(0, 20);
+  active_outline(editor).selection = caret_place(0, 20);
   const float start_x = focus_x(editor);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Down, false).has_value());
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(1, 2)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 2)));
   ASSERT_TRUE(editor.goal_x.has_value());
   EXPECT_NEAR(*editor.goal_x, start_x, 1.0f);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Down, false).has_value());
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(2, 20)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(2, 20)));
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Up, true).has_value());
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(range_of(2, 20, 1, 2)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(span_of(2, 20, 1, 2)));
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Up, true).has_value());
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(range_of(2, 20, 0, 20)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(span_of(2, 20, 0, 20)));
   // Any other motion forgets it.
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, false).has_value());
   EXPECT_FALSE(editor.goal_x.has_value());
@@ -127,7 +129,7 @@ TEST(MoveCaret, UpAndDownBetweenTheLinesOfAWrappedParagraph) {
       editor_of({text_outline(ids, {"alpha beta gamma delta epsilon zeta eta theta iota"}, 36.0f, 86.4f, 100.0f)});
   const EditableOutline& outline = active_outline(editor);
   ASSERT_GE(outline.layout.paragraphs[0].text_layout.lines.size(), 3u);
-  active_outline(editor).selection = caret_at(0, 2);
+  active_outline(editor).selection = caret_place(0, 2);
   const float x = focus_x(editor);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Down, false).has_value());
   const auto& second = outline.layout.paragraphs[0].text_layout.lines[1];
@@ -136,18 +138,18 @@ TEST(MoveCaret, UpAndDownBetweenTheLinesOfAWrappedParagraph) {
   EXPECT_LT(active_outline(editor).selection.focus_offset, second.end);
   EXPECT_NEAR(focus_x(editor), x, 4.0f);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Up, false).has_value());
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(0, 2)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 2)));
 }
 
 TEST(MoveCaret, AcrossElementsASelectionCollapsesByElementIndex) {
   Ids ids;
   PageEditor editor = three_paragraphs(ids);
   const Move moves[] = {
-      {M::Left, range_of(2, 2, 0, 3), caret_at(0, 3)},
-      {M::Left, range_of(0, 3, 2, 2), caret_at(0, 3)},
-      {M::Right, range_of(0, 3, 2, 2), caret_at(2, 2)},
-      {M::WordRight, range_of(2, 2, 0, 3), caret_at(2, 2)},
-      {M::WordLeft, range_of(0, 3, 2, 2), caret_at(0, 3)},
+      {M::Left, span_of(2, 2, 0, 3), caret_place(0, 3)},
+      {M::Left, span_of(0, 3, 2, 2), caret_place(0, 3)},
+      {M::Right, span_of(0, 3, 2, 2), caret_place(2, 2)},
+      {M::WordRight, span_of(2, 2, 0, 3), caret_place(2, 2)},
+      {M::WordLeft, span_of(0, 3, 2, 2), caret_place(0, 3)},
   };
   for (const Move& m : moves) {
     active_outline(editor).selection = m.from;
@@ -155,17 +157,17 @@ TEST(MoveCaret, AcrossElementsASelectionCollapsesByElementIndex) {
     EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(m.to)) << name_of(m.motion);
   }
   // Inside one paragraph the text layout collapses it, without moving further.
-  active_outline(editor).selection = range_of(0, 9, 0, 3);
+  active_outline(editor).selection = span_of(0, 9, 0, 3);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, false).has_value());
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(0, 9)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 9)));
 }
 
 TEST(MoveCaret, ShiftRightAtAParagraphEndExtendsIntoTheNext) {
   Ids ids;
   PageEditor editor = three_paragraphs(ids);
-  active_outline(editor).selection = range_of(0, 10, 0, 16);
+  active_outline(editor).selection = span_of(0, 10, 0, 16);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, true).has_value());
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(range_of(0, 10, 1, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(span_of(0, 10, 1, 0)));
 }
 
 TEST(MoveCaret, RightToLeftTextMovesInVisualOrder) {
@@ -173,9 +175,9 @@ TEST(MoveCaret, RightToLeftTextMovesInVisualOrder) {
   // A Hebrew word starts at the right edge: Left goes into it, Right leaves the paragraph at once.
   PageEditor editor = editor_of({text_outline(ids, {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "next"})});
   const Move moves[] = {
-      {M::Left, caret_at(0, 0), caret_at(0, 1)},
-      {M::Right, caret_at(0, 2), caret_at(0, 1)},
-      {M::Right, caret_at(0, 0), caret_at(1, 0)},
+      {M::Left, caret_place(0, 0), caret_place(0, 1)},
+      {M::Right, caret_place(0, 2), caret_place(0, 1)},
+      {M::Right, caret_place(0, 0), caret_place(1, 0)},
   };
   expect_moves(editor, moves);
 }
@@ -184,9 +186,9 @@ TEST(MoveCaret, BadPositionsAreRefusedWithoutChange) {
   Ids ids;
   PageEditor editor = editor_of({text_outline(ids, {"a\xF0\x9F\x98\x80" "b", "second"})});
   const OutlineSelection bad[] = {
-      caret_at(0, 2),   // between the halves of a surrogate pair
-      caret_at(0, 9),   // past the text
-      caret_at(5, 0),   // no such element
+      caret_place(0, 2),   // between the halves of a surrogate pair
+      caret_place(0, 9),   // past the text
+      caret_place(5, 0),   // no such element
   };
   for (const OutlineSelection& selection : bad) {
     for (const CaretMotion motion : {M::Left, M::Right, M::Up, M::Down, M::LineEnd}) {
@@ -194,7 +196,7 @@ TEST(MoveCaret, BadPositionsAreRefusedWithoutChange) {
       editor.goal_x = 3.0f;
       const auto moved = move_caret(editor, editor_context(), motion, false);
       ASSERT_FALSE(moved.has_value()) << name_of(motion) << " " << ends_of(selection);
-      EXPECT_EQ(moved.error(), EditorError{editor_error::Edit{EditError::InvalidRange}});
+      EXPECT_EQ(moved.error(), kNothingToMoveTo);
       EXPECT_EQ(active_outline(editor).selection, selection);
       EXPECT_EQ(editor.goal_x, 3.0f);
       EXPECT_EQ(editor.outlines.size(), 1u);
@@ -227,13 +229,13 @@ TEST(MoveCaret, UpAndDownFollowTheTableColumns) {
     std::uint64_t element;
   };
   const Case cases[] = {
-      {caret_at(2, 0), std::nullopt, M::Up, 0},    // b1 to the paragraph above, not to a1
-      {caret_at(2, 0), std::nullopt, M::Down, 4},  // b1 to b2, not to a2
-      {caret_at(4, 1), std::nullopt, M::Down, 5},  // b2 to the paragraph below
-      {caret_at(3, 0), std::nullopt, M::Up, 1},    // a2 to a1
-      {caret_at(0, 0), std::nullopt, M::Down, 1},  // into the first column under x = 0
-      {caret_at(0, 0), second_column, M::Down, 2},  // into the column under the goal x
-      {caret_at(5, 0), second_column, M::Up, 4},
+      {caret_place(2, 0), std::nullopt, M::Up, 0},    // b1 to the paragraph above, not to a1
+      {caret_place(2, 0), std::nullopt, M::Down, 4},  // b1 to b2, not to a2
+      {caret_place(4, 1), std::nullopt, M::Down, 5},  // b2 to the paragraph below
+      {caret_place(3, 0), std::nullopt, M::Up, 1},    // a2 to a1
+      {caret_place(0, 0), std::nullopt, M::Down, 1},  // into the first column under x = 0
+      {caret_place(0, 0), second_column, M::Down, 2},  // into the column under the goal x
+      {caret_place(5, 0), second_column, M::Up, 4},
   };
   for (const Case& c : cases) {
     active_outline(editor).selection = c.from;
@@ -243,8 +245,8 @@ TEST(MoveCaret, UpAndDownFollowTheTableColumns) {
   }
   // Left and Right go through the cells in document order.
   const Move moves[] = {
-      {M::Right, caret_at(2, 2), caret_at(3, 0)},
-      {M::Left, caret_at(1, 0), caret_at(0, 5)},
+      {M::Right, caret_place(2, 2), caret_place(3, 0)},
+      {M::Left, caret_place(1, 0), caret_place(0, 5)},
   };
   expect_moves(editor, moves);
 }
@@ -276,16 +278,57 @@ TEST(ParagraphAtPoint, DescendsIntoTheCellUnderThePoint) {
   EXPECT_EQ(paragraph_at_point(outline, 5.0f, outline.layout.height + 50.0f), 5u);
 }
 
+TEST(LaidOutParagraphs, HiddenParagraphsShiftTheIndicesApart) {
+  Ids ids;
+  std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"parent", "child", "after", "last"});
+  paragraphs[0].collapsed = true;
+  paragraphs[1].level = 2;
+  paragraphs[1].parent = paragraphs[0].id;
+  PageEditor editor = editor_of({body_outline(ids, std::move(paragraphs))});
+  const EditableOutline& outline = active_outline(editor);
+  ASSERT_EQ(outline.layout.paragraphs.size(), 3u);  // the child is hidden
+  EXPECT_EQ(flat_index_of_layout(outline, 0), 0u);
+  EXPECT_EQ(flat_index_of_layout(outline, 1), 2u);
+  EXPECT_EQ(layout_index_of_flat(outline, 1), std::nullopt);
+  EXPECT_EQ(layout_index_of_flat(outline, 3), 2u);
+  EXPECT_EQ(next_paragraph_in_container(outline, 0), std::nullopt);  // the hidden child lies between
+  EXPECT_EQ(next_paragraph_in_container(outline, 1), 3u);
+  EXPECT_EQ(next_paragraph_in_container(outline, 2), std::nullopt);
+  const Move moves[] = {
+      {M::Right, caret_place(0, 6), caret_place(2, 0)},
+      {M::Left, caret_place(2, 0), caret_place(0, 6)},
+      {M::ParagraphDown, caret_place(0, 6), caret_place(2, 5)},
+      {M::OutlineEnd, caret_place(0, 0), caret_place(3, 4)},
+  };
+  expect_moves(editor, moves);
+  active_outline(editor).selection = caret_place(0, 0);
+  ASSERT_TRUE(move_caret(editor, editor_context(), M::Down, false).has_value());
+  EXPECT_EQ(active_outline(editor).selection.focus_element, 2u);
+  // A caret in the hidden paragraph has nothing to move from.
+  active_outline(editor).selection = caret_place(1, 0);
+  EXPECT_EQ(move_caret(editor, editor_context(), M::Right, false),
+            std::unexpected(kNothingToMoveTo));
+}
+
+TEST(LaidOutParagraphs, NextInContainerStaysInsideItsCell) {
+  Ids ids;
+  PageEditor editor = table_page(ids);
+  const EditableOutline& outline = active_outline(editor);
+  EXPECT_EQ(next_paragraph_in_container(outline, 0), std::nullopt);  // "above", then a cell
+  EXPECT_EQ(next_paragraph_in_container(outline, 1), std::nullopt);  // a1, then b1 in another cell
+  EXPECT_EQ(next_paragraph_in_container(outline, 4), std::nullopt);  // b2, then "below" outside
+}
+
 // ---- leaving the outline ------------------------------------------------------------------------------
 
 TEST(MoveCaret, UpFromTheFirstLineStartsANewOutlineAbove) {
   Ids ids;
   PageEditor editor = three_paragraphs(ids, 40.0f, 100.0f);
-  active_outline(editor).selection = caret_at(0, 6);
+  active_outline(editor).selection = caret_place(0, 6);
   const float caret_x = focus_x(editor);
   // With Shift nothing changes and no outline is made.
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Up, true).has_value());
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(0, 6)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 6)));
   EXPECT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active));
 
   editor.goal_x.reset();
@@ -300,6 +343,20 @@ TEST(MoveCaret, UpFromTheFirstLineStartsANewOutlineAbove) {
   EXPECT_EQ(editor.outlines.size(), 1u);
 }
 
+TEST(MoveCaret, ThePageTitleIsNeverLeftUpOrDown) {
+  Ids ids;
+  onestore::Outline title = text_outline(ids, {"Page title"}, 36.0f, 20.0f);
+  title.title = true;
+  PageEditor editor = editor_of({title, text_outline(ids, {"body"})});
+  for (const CaretMotion motion : {M::Up, M::Down}) {
+    active_outline(editor).selection = caret_place(0, 4);
+    ASSERT_TRUE(move_caret(editor, editor_context(), motion, false).has_value()) << name_of(motion);
+    EXPECT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active)) << name_of(motion);
+    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 4))) << name_of(motion);
+    EXPECT_EQ(leaf_texts(editor.outlines[0].document), std::vector<std::string>{"Page title"});
+  }
+}
+
 TEST(MoveCaret, DownFromAnOutlineEndingInBlankParagraphsStartsANewOutlineBelow) {
   Ids ids;
   PageEditor editor = editor_of({text_outline(ids, {"text", "more text", "", " "}, 200.0f, 100.0f)});
@@ -307,7 +364,7 @@ TEST(MoveCaret, DownFromAnOutlineEndingInBlankParagraphsStartsANewOutlineBelow) 
   const ParagraphLayout& last_text = outline.layout.paragraphs[1];
   const float bottom = last_text.y + last_text.text_layout.lines.back().top + last_text.text_layout.lines.back().height;
   const double expected = 18.0 * (std::ceil((bottom + 100.0 - 14.4) / 18.0) + 3) + 14.4;
-  active_outline(editor).selection = caret_at(3, 1);
+  active_outline(editor).selection = caret_place(3, 1);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Down, false).has_value());
   const auto* made = std::get_if<active_outline_kind::New>(&editor.active);
   ASSERT_NE(made, nullptr);
@@ -323,12 +380,12 @@ TEST(MoveCaret, DownFromTheLastLineAppendsAnEmptyParagraph) {
   for (const float x : {40.0f, 200.0f}) {
     PageEditor editor = opened(page_of({text_outline(ids, {"text", ""}, x, 100.0f)}));
     editor.active = active_outline_kind::Listed{0};
-    active_outline(editor).selection = caret_at(1, 0);
+    active_outline(editor).selection = caret_place(1, 0);
     for (std::uint64_t pressed = 1; pressed <= 2; ++pressed) {
       ASSERT_TRUE(move_caret(editor, editor_context(), M::Down, false).has_value()) << x;
       ASSERT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active)) << x;
       EXPECT_EQ(leaf_texts(active_outline(editor).document).size(), 2 + pressed) << x;
-      EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(1 + pressed, 0))) << x;
+      EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1 + pressed, 0))) << x;
       EXPECT_EQ(editor.undo.size(), pressed) << x;
       EXPECT_TRUE(editor.goal_x.has_value());
       if (x == 200.0f) break;  // the second press finds two blank paragraphs
@@ -367,22 +424,22 @@ TEST(MoveCaret, LeftAndRightAtAnOutlinesEndsJumpToTheOutlineBeside) {
   PageEditor editor = editor_of({text_outline(ids, {"left side"}, 36.0f, 86.4f, 200.0f),
                                  text_outline(ids, {"right side"}, 300.0f, 86.4f, 200.0f)});
   editor.active = active_outline_kind::Listed{1};
-  active_outline(editor).selection = caret_at(0, 0);
+  active_outline(editor).selection = caret_place(0, 0);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Left, false).has_value());
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[0].identity);
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(0, 9)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 9)));
   // Nothing to the left: nothing changes.
-  active_outline(editor).selection = caret_at(0, 0);
+  active_outline(editor).selection = caret_place(0, 0);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Left, false).has_value());
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[0].identity);
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(0, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 0)));
   // Right from the end goes to the start of the outline on the right; with Shift it stays.
-  active_outline(editor).selection = caret_at(0, 9);
+  active_outline(editor).selection = caret_place(0, 9);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, true).has_value());
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[0].identity);
   ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, false).has_value());
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[1].identity);
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(0, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 0)));
 }
 
 TEST(NearestOutlineBeside, TheNearestWhoseBandHoldsThePoint) {
@@ -422,16 +479,16 @@ TEST(MoveCaret, RightAtTheEndOfAnEquationStepsOutOfIt) {
   onestore::Format after_text = text_format;
   after_text.math = false;
   for (const Case& c : {Case{0, 5, after_text}, Case{1, 1, all_math}}) {
-    active_outline(editor).selection = caret_at(c.element, c.offset);
+    active_outline(editor).selection = caret_place(c.element, c.offset);
     editor.typing_format.reset();
     ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, false).has_value());
-    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(c.element, c.offset)));
+    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(c.element, c.offset)));
     ASSERT_TRUE(editor.typing_format.has_value());
     EXPECT_EQ(editor.typing_format->format, c.typed);
     EXPECT_EQ(editor.typing_format->element, c.element);
     // The second Right moves on.
     ASSERT_TRUE(move_caret(editor, editor_context(), M::Right, false).has_value());
-    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(c.element + 1, 0)));
+    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(c.element + 1, 0)));
   }
 }
 
@@ -446,19 +503,19 @@ TEST(CaretBesideObject, InsideAnOutlineAndOnThePage) {
   PageEditor editor = editor_of({body_outline(ids, std::move(paragraphs)), text_outline(ids, {"other", "outline"})});
   const ExGuid embedded = std::get<onestore::Image>(active_outline(editor).document.paragraphs[1].content).id;
   EXPECT_EQ(caret_beside_object(editor, editor_context(), embedded, true), true);
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(1, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 0)));
   EXPECT_EQ(caret_beside_object(editor, editor_context(), embedded, false), true);
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(0, 6)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 6)));
 
   // A free picture between the two outline references of the page's objects.
   const onestore::Image free = picture_object(ids, 10.0f, 10.0f, 20.0f, 20.0f);
   editor.objects.insert(editor.objects.begin() + 1, canvas_object::Picture{free});
   EXPECT_EQ(caret_beside_object(editor, editor_context(), free.id, true), true);
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[1].identity);
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(0, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 0)));
   EXPECT_EQ(caret_beside_object(editor, editor_context(), free.id, false), true);
   EXPECT_EQ(active_outline(editor).identity, editor.outlines[0].identity);
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(1, 5)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 5)));
   // Nothing after the last reference, nothing for an unknown object.
   std::rotate(editor.objects.begin(), editor.objects.begin() + 2, editor.objects.end());
   EXPECT_EQ(caret_beside_object(editor, editor_context(), free.id, true), false);
@@ -548,11 +605,11 @@ TEST(PlaceCaretAt, HitsThePointInCaretMode) {
   PageEditor editor = three_paragraphs(ids);
   const ParagraphLayout& second = active_outline(editor).layout.paragraphs[1];
   ASSERT_TRUE(place_caret_at(editor, 1e6f, second.y + 2.0f).has_value());
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(1, 11)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 11)));
   ASSERT_TRUE(place_caret_at(editor, -5.0f, second.y + 2.0f).has_value());
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(1, 0)));
-  EXPECT_EQ(place_caret_at(editor, NAN, 0.0f), std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}}));
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(1, 0)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 0)));
+  EXPECT_EQ(place_caret_at(editor, NAN, 0.0f), std::unexpected(kNothingToMoveTo));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(1, 0)));
 }
 
 }  // namespace caret_test

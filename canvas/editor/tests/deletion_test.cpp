@@ -378,5 +378,73 @@ TEST(StyleFormat, TheParagraphStylesCharacterFormat) {
   EXPECT_EQ(style_format(editor, ids.next()), std::unexpected(EditError::InvalidStructure));
 }
 
+// --- The whole page selected ---
+
+// A title and three body outlines, the body selected whole as three select-all presses leave it.
+PageEditor page_selected_whole(Ids& ids) {
+  PageEditor editor = opened(text_page(ids, {{"One"}, {"Two"}, {"Three"}}));
+  EXPECT_TRUE(select_page_body(editor));
+  EXPECT_EQ(whole_selection_mode(editor), WholeSelectionMode::Page);
+  return editor;
+}
+
+// The three body outlines back in their places, the body selected whole again.
+void expect_page_back(const PageEditor& editor) {
+  std::vector<std::vector<std::string>> bodies;
+  for (const EditableOutline& outline : editor.outlines) {
+    if (!outline.title) bodies.push_back(leaf_texts(outline.document));
+  }
+  EXPECT_EQ(bodies, (std::vector<std::vector<std::string>>{{"One"}, {"Two"}, {"Three"}}));
+  EXPECT_EQ(whole_selection_mode(editor), WholeSelectionMode::Page);
+}
+
+TEST(ClearPageBody, BackspaceLeavesOneEmptyOutlineWhereTheFirstStood) {
+  Ids ids;
+  PageEditor editor = page_selected_whole(ids);
+  ASSERT_EQ(editor.outlines.size(), 4u);
+  const auto first_x = editor.outlines[1].x;
+  const auto first_y = editor.outlines[1].y;
+  expect_done(delete_character(editor, editor_context(), true));
+  ASSERT_EQ(editor.outlines.size(), 1u);
+  EXPECT_TRUE(editor.outlines[0].title);
+  const auto* fresh = std::get_if<active_outline_kind::New>(&editor.active);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->index, 1u);
+  EXPECT_EQ(texts(editor), (std::vector<std::string>{""}));
+  EXPECT_EQ(active_outline(editor).x, first_x);
+  EXPECT_EQ(active_outline(editor).y, first_y);
+  EXPECT_FALSE(editor.page_wide_selection.has_value());
+  ASSERT_EQ(editor.undo.size(), 1u);
+  const auto* group = std::get_if<journal::Group>(&editor.undo.back().kind);
+  ASSERT_NE(group, nullptr);
+  EXPECT_TRUE(group->page_wide);
+  EXPECT_EQ(group->entries.size(), 3u);
+  undo_once(editor);
+  expect_page_back(editor);
+}
+
+TEST(ClearPageBody, TypingKeepsOnlyTheLastOutlineHoldingTheLetter) {
+  Ids ids;
+  PageEditor editor = page_selected_whole(ids);
+  const ExGuid last = editor.outlines[3].identity;
+  expect_done(insert_text_at_selection(editor, editor_context(), "x"));
+  ASSERT_EQ(editor.outlines.size(), 2u);
+  EXPECT_EQ(active_outline(editor).identity, last);
+  EXPECT_EQ(texts(editor), (std::vector<std::string>{"x"}));
+  ASSERT_EQ(editor.undo.size(), 1u);
+  EXPECT_TRUE(std::get<journal::Group>(editor.undo.back().kind).page_wide);
+  undo_once(editor);
+  expect_page_back(editor);
+}
+
+TEST(StructureKeys, TheTitleKeepsItsStructure) {
+  Ids ids;
+  PageEditor editor = opened(text_page(ids, {{"Body"}}));
+  ASSERT_TRUE(focus_outline(editor, editor.outlines[0].identity));
+  ASSERT_TRUE(active_outline(editor).title);
+  expect_nothing_changes(editor, [](PageEditor& e) { return change_indent(e, editor_context(), false); });
+  expect_nothing_changes(editor, [](PageEditor& e) { return move_paragraphs(e, editor_context(), true); });
+}
+
 }  // namespace deletion_test
 }  // namespace

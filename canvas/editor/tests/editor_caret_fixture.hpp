@@ -42,12 +42,19 @@ inline PageEditor editor_of(const std::vector<onestore::Outline>& outlines, cons
   return editor;
 }
 
-inline OutlineSelection caret_at(std::uint64_t element, std::uint32_t offset, std::uint8_t affinity = 0) {
+inline OutlineSelection caret_place(std::uint64_t element, std::uint32_t offset, std::uint8_t affinity = 0) {
   return {element, offset, element, offset, affinity, affinity};
 }
-inline OutlineSelection range_of(std::uint64_t anchor_element, std::uint32_t anchor_offset,
+inline OutlineSelection span_of(std::uint64_t anchor_element, std::uint32_t anchor_offset,
                                  std::uint64_t focus_element, std::uint32_t focus_offset) {
   return {anchor_element, anchor_offset, focus_element, focus_offset, 0, 0};
+}
+
+// The same under the names the typing and store tests use.
+inline OutlineSelection caret_at(std::uint64_t element, std::uint32_t offset) { return caret_place(element, offset); }
+inline OutlineSelection range_of(std::uint64_t anchor_element, std::uint32_t anchor_offset,
+                                 std::uint64_t focus_element, std::uint32_t focus_offset) {
+  return span_of(anchor_element, anchor_offset, focus_element, focus_offset);
 }
 
 // "anchor element:offset -> focus element:offset", affinities left out, for readable failures.

@@ -66,7 +66,7 @@ void expect_nothing_changes(PageEditor& editor, Operation operation) {
 // Undoes one step, failing the test when the undo fails.
 inline void undo_once(PageEditor& editor) {
   const auto undone = undo_edit(editor, editor_context());
-  EXPECT_TRUE(undone.has_value()) << (undone ? std::string("done") : debug_text(undone.error()));
+  EXPECT_EQ(undone, Replayed::Entry) << (undone ? "nothing undone" : debug_text(undone.error()));
 }
 
 }  // namespace canvas::testing

@@ -221,11 +221,24 @@ TEST(ObjectEdits, PlaceholderPicturesCountAsPictures) {
   EXPECT_EQ(taken(editor), (std::vector<onestore::PageOp>{op::Delete{unavailable.id}}));
 }
 
+TEST(ObjectEditsDeathTest, BrokenIndicesAndKindsEndTheProgram) {
+  ObjectPage page;
+  const std::uint64_t count = page.editor.objects.size();
+  const std::uint64_t file_at = page.index_of(page.file.id);
+  EXPECT_DEATH(insert_picture_object(page.editor, count + 1, page.picture), "object index out of bounds");
+  EXPECT_DEATH((void)remove_picture_object(page.editor, count), "object index out of bounds");
+  EXPECT_DEATH((void)remove_picture_object(page.editor, file_at), "missing value: a picture");
+  EXPECT_DEATH((void)remove_attachment_object(page.editor, page.index_of(page.picture.id)), "missing value: a file");
+  EXPECT_DEATH((void)remove_ink_object(page.editor, file_at), "missing value: a drawing");
+  EXPECT_DEATH(insert_attachment_object(page.editor, 0, canvas_object::Picture{page.picture}),
+               "missing value: a file object");
+  EXPECT_DEATH((void)replace_object_tags(page.editor, page.ink.id, {}), "missing value: a picture or file");
+}
+
 TEST(ObjectEdits, TagsOnPicturesAndFiles) {
   ObjectPage page;
   const ExGuid definition = add_tag(page.ids, page.editor.definitions, 3);
-  const ExGuid unused = add_tag(page.ids, page.editor.definitions, 13);
-  (void)unused;
+  add_tag(page.ids, page.editor.definitions, 13);  // a definition the tags do not use is not sent
   const std::vector<onestore::Tag> tags{tag_of(definition)};
   for (const ExGuid& target : {page.picture.id, page.file.id}) {
     SCOPED_TRACE(target.n);
@@ -271,9 +284,8 @@ TEST(ObjectEdits, InkStrokesReplaceAfterTheUnchangedOnes) {
   journal::InkStrokes back = replay_ink_strokes_entry(page.editor, journal::InkStrokes{strokes, page.ink.id});
   EXPECT_EQ(back.strokes, changed);
   EXPECT_EQ(std::get<canvas_object::Drawing>(page.editor.objects[at]).ink.strokes, strokes);
-  (void)replace_ink_strokes(page.editor, page.ink.id, strokes);  // no change, nothing recorded
   (void)taken(page.editor);
-  (void)replace_ink_strokes(page.editor, page.ink.id, strokes);
+  (void)replace_ink_strokes(page.editor, page.ink.id, strokes);  // the same strokes: nothing to record
   EXPECT_TRUE(taken(page.editor).empty());
   EXPECT_EQ(stored_order(page.editor), shown_order(page.editor));
   EXPECT_FALSE(ink_strokes_entry_applies(page.editor, journal::InkStrokes{{}, page.picture.id}));

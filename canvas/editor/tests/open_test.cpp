@@ -114,6 +114,38 @@ TEST(OpenPage, RefusesDuplicateIdentities) {
   EXPECT_EQ(paragraph.error(), edit(EditError::InvalidStructure));
 }
 
+TEST(OpenPage, PassesTheObjectBuildersFailuresOn) {
+  Ids ids;
+  onestore::Outline widthless = text_outline(ids, {"a"});
+  widthless.layout.max_width.reset();
+  const struct {
+    const char* name;
+    std::vector<onestore::PageObject> objects;
+    EditorError error;
+  } cases[] = {
+      {"a picture at infinity", {picture_object(ids, kInf, 0, 10, 10)}, editor_error::InvalidGeometry{}},
+      {"two date lines", {title_object(ids, "a"), title_object(ids, "b")}, editor_error::InvalidGeometry{}},
+      {"an outline without a width", {widthless}, layout(LayoutError::InvalidWidth)},
+  };
+  for (const auto& c : cases) {
+    auto editor = open_test_page(page_of(c.objects));
+    ASSERT_FALSE(editor) << c.name;
+    EXPECT_EQ(editor.error(), c.error) << c.name << ": " << debug_text(editor.error());
+  }
+}
+
+TEST(OpenPage, KeepsTheParagraphAddedToAnOutlineWithoutText) {
+  Ids ids;
+  onestore::Outline pictures = body_outline(ids, one(picture_paragraph(ids)));
+  PageEditor editor = opened(page_of({pictures}));
+  ASSERT_EQ(editor.outlines.size(), 1u);
+  ASSERT_EQ(editor.deferred_paragraphs.size(), 1u);
+  const DeferredParagraph& added = editor.deferred_paragraphs.at(pictures.id);
+  EXPECT_EQ(editor.outlines[0].document.paragraphs.back(), added.paragraph);
+  // The stored page the editor keeps has no such paragraph.
+  EXPECT_EQ(std::get<onestore::Outline>(editor.base->page.objects.at(0)), pictures);
+}
+
 TEST(MakeEditableOutline, TheWidthsAnOutlineNeeds) {
   Ids ids;
   const auto with = [&](auto change) {

@@ -65,9 +65,36 @@ TEST(HitTestPoint, FindsEveryCharacterBoundaryOfParagraphsAndCells) {
       const draw::Point at = caret_point(editor, element, offset);
       auto hit = hit_test_point(editor, ClickMode::Caret, at.x, at.y);
       ASSERT_TRUE(hit) << element << ", " << offset;
-      EXPECT_EQ(ends_of(*hit), ends_of(caret_at(element, offset))) << "at " << at.x << ", " << at.y;
+      EXPECT_EQ(ends_of(*hit), ends_of(caret_place(element, offset))) << "at " << at.x << ", " << at.y;
     }
   }
+}
+
+TEST(HitTestPoint, PassesHiddenTextOnTheSideOfTheAffinity) {
+  Ids ids;
+  Format hidden;
+  hidden.hidden = true;
+  // Displayed "abcd"; stored "ab", six hidden units, "cd".
+  PageEditor editor = opened(page_of({body_outline(
+      ids, one(text_paragraph(ids, pieces({{"ab", Format{}}, {"HIDDEN", hidden}, {"cd", Format{}}}))))}));
+  struct Case {
+    std::uint32_t caret;
+    std::uint32_t hit;
+  };
+  // The edge between b and c is downstream: the stored offset after the hidden text.
+  const Case cases[] = {{0, 0}, {1, 1}, {2, 8}, {8, 8}, {9, 9}, {10, 10}};
+  for (const Case& c : cases) {
+    const draw::Point at = caret_point(editor, 0, c.caret);
+    auto hit = hit_test_point(editor, ClickMode::Caret, at.x, at.y);
+    ASSERT_TRUE(hit) << c.caret;
+    EXPECT_EQ(ends_of(*hit), ends_of(caret_place(0, c.hit))) << c.caret;
+  }
+  // A double click on "ab" keeps its end before the hidden text.
+  const draw::Point a = caret_point(editor, 0, 0);
+  const draw::Point b = caret_point(editor, 0, 1);
+  auto word = hit_test_point(editor, ClickMode::Word, (a.x + b.x) / 2, a.y);
+  ASSERT_TRUE(word);
+  EXPECT_EQ(word->anchor_offset, 0u);
 }
 
 TEST(HitTestPoint, BeyondTheEndsOfEachLineAndAroundTheParagraphs) {
@@ -84,7 +111,7 @@ TEST(HitTestPoint, BeyondTheEndsOfEachLineAndAroundTheParagraphs) {
     const auto start = model_offset(first.text_layout, lines[k].start);
     auto left = hit_test_point(editor, ClickMode::Caret, -20.0f, y);
     ASSERT_TRUE(left && start);
-    EXPECT_EQ(ends_of(*left), ends_of(caret_at(0, *start))) << "left of line " << k;
+    EXPECT_EQ(ends_of(*left), ends_of(caret_place(0, *start))) << "left of line " << k;
     // Right of a wrapped line: the end of that line, on that line.
     auto right = hit_test_point(editor, ClickMode::Caret, 1000.0f, y);
     ASSERT_TRUE(right);
@@ -104,10 +131,10 @@ TEST(HitTestPoint, BeyondTheEndsOfEachLineAndAroundTheParagraphs) {
   // Above the outline's first line: the first paragraph; far below its last: the last paragraph.
   auto above = hit_test_point(editor, ClickMode::Caret, -5.0f, -5.0f);
   ASSERT_TRUE(above);
-  EXPECT_EQ(ends_of(*above), ends_of(caret_at(0, 0)));
+  EXPECT_EQ(ends_of(*above), ends_of(caret_place(0, 0)));
   auto below = hit_test_point(editor, ClickMode::Caret, 1000.0f, outline.layout.height + 500.0f);
   ASSERT_TRUE(below);
-  EXPECT_EQ(ends_of(*below), ends_of(caret_at(1, 6)));
+  EXPECT_EQ(ends_of(*below), ends_of(caret_place(1, 6)));
 }
 
 TEST(HitTestPoint, WidensByClickMode) {
@@ -128,14 +155,14 @@ TEST(HitTestPoint, WidensByClickMode) {
     OutlineSelection expected;
   };
   const Case cases[] = {
-      {"a caret", ClickMode::Caret, caret_point(editor, 0, 8), caret_at(0, 8)},
-      {"the word under a double click", ClickMode::Word, inside(0, 7), range_of(0, 6, 0, 10)},
-      {"the first word", ClickMode::Word, inside(0, 1), range_of(0, 0, 0, 5)},
-      {"the paragraph and its break", ClickMode::Paragraph, inside(1, 3), range_of(1, 0, 2, 0)},
-      {"the first paragraph of three", ClickMode::Paragraph, inside(0, 3), range_of(0, 0, 1, 0)},
-      {"the last before a table: its text only", ClickMode::Paragraph, inside(2, 1), range_of(2, 0, 2, 4)},
-      {"a cell's first paragraph", ClickMode::Paragraph, inside(3, 1), range_of(3, 0, 4, 0)},
-      {"a cell's last paragraph: its text only", ClickMode::Paragraph, inside(4, 1), range_of(4, 0, 4, 9)},
+      {"a caret", ClickMode::Caret, caret_point(editor, 0, 8), caret_place(0, 8)},
+      {"the word under a double click", ClickMode::Word, inside(0, 7), span_of(0, 6, 0, 10)},
+      {"the first word", ClickMode::Word, inside(0, 1), span_of(0, 0, 0, 5)},
+      {"the paragraph and its break", ClickMode::Paragraph, inside(1, 3), span_of(1, 0, 2, 0)},
+      {"the first paragraph of three", ClickMode::Paragraph, inside(0, 3), span_of(0, 0, 1, 0)},
+      {"the last before a table: its text only", ClickMode::Paragraph, inside(2, 1), span_of(2, 0, 2, 4)},
+      {"a cell's first paragraph", ClickMode::Paragraph, inside(3, 1), span_of(3, 0, 4, 0)},
+      {"a cell's last paragraph: its text only", ClickMode::Paragraph, inside(4, 1), span_of(4, 0, 4, 9)},
   };
   for (const Case& c : cases) {
     auto hit = hit_test_point(editor, c.mode, c.at.x, c.at.y);
@@ -210,7 +237,7 @@ TEST(ExtendOutlineToPoint, AppendsEmptyParagraphsUntilTheOutlineReachesThePress)
   for (std::size_t i = 2; i < texts.size(); ++i) EXPECT_EQ(texts[i], "") << i;
   EXPECT_GE(copy->layout.height, height + 20.0f);
   EXPECT_LE(texts.size(), 4u);  // a line or two of empty paragraphs reach 20 points
-  EXPECT_EQ(ends_of(copy->selection), ends_of(caret_at(texts.size() - 1, 0)));
+  EXPECT_EQ(ends_of(copy->selection), ends_of(caret_place(texts.size() - 1, 0)));
   // Nothing reaches the list, the journal or the store yet.
   EXPECT_EQ(page.listed().document, before.document);
   EXPECT_TRUE(page.editor.undo.empty());
@@ -250,6 +277,54 @@ TEST(ExtendOutlineToPoint, LeavesOtherPressesToTheHitTest) {
   EXPECT_EQ(extend_outline_to_point(page.editor, editor_context(), listed.identity, kNaN, height + 10),
             std::unexpected(edit(EditError::InvalidRange)));
   EXPECT_EQ(active_outline(page.editor).selection, selection);
+}
+
+TEST(ExtendOutlineToPoint, AFailureRestoresTheEditorAsBeforeThePress) {
+  Ids ids;
+  // The last paragraph names a style the page does not define: no paragraph can be made like it.
+  std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"first", "styled"});
+  paragraphs.back().style = ids.next();
+  PageEditor editor = opened(page_of({body_outline(ids, std::move(paragraphs))}));
+  ASSERT_EQ(editor.outlines.size(), 1u);
+  ASSERT_TRUE(set_selection(editor, caret_place(0, 2)));
+  editor.goal_x = 5.0f;
+  const EditableOutline& outline = editor.outlines[0];
+  EXPECT_EQ(extend_outline_to_point(editor, editor_context(), outline.identity, 10.0f, outline.layout.height + 10.0f),
+            std::unexpected(edit(EditError::InvalidStructure)));
+  EXPECT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active));
+  EXPECT_EQ(editor.goal_x, 5.0f);
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 2)));
+  EXPECT_EQ(leaf_texts(active_outline(editor).document), (std::vector<std::string>{"first", "styled"}));
+}
+
+TEST(ExtendOutlineToPoint, BetweenTwoOutlinesOnlyTheBandBelowTheUpperOneExtendsIt) {
+  struct Case {
+    float below;  // points below the upper outline's last line
+    bool extends;
+  };
+  const Case cases[] = {{0.5f, true}, {5.0f, true}, {20.0f, true}, {27.0f, true}, {27.5f, false}, {60.0f, false}};
+  for (const Case& c : cases) {
+    ExtensionPage page;
+    const EditableOutline& upper = page.listed();
+    const EditableOutline& lower = page.editor.outlines[page.first + 1];
+    const float page_y = *upper.y + upper.layout.height + c.below;
+    ASSERT_LT(page_y, *lower.y) << "the press lies between the outlines";
+    ASSERT_TRUE(extend_outline_to_point(page.editor, editor_context(), upper.identity, 10.0f, page_y - *upper.y))
+        << c.below;
+    EXPECT_EQ(working_copy(page.editor) != nullptr, c.extends) << c.below;
+    if (c.extends) {
+      // The caret is in the outline's last paragraph, which reaches the press.
+      const EditableOutline& copy = *working_copy(page.editor);
+      EXPECT_EQ(copy.selection.focus_element, copy.document.leaf_starts.back() - 1) << c.below;
+      EXPECT_GE(copy.layout.height, page_y - *upper.y) << c.below;
+    } else {
+      // The press goes to the outline below, whose first line is the nearest.
+      ASSERT_TRUE(focus_outline(page.editor, lower.identity));
+      auto hit = hit_test_point(page.editor, ClickMode::Caret, 0.0f, page_y - *lower.y);
+      ASSERT_TRUE(hit) << c.below;
+      EXPECT_EQ(ends_of(*hit), ends_of(caret_place(0, 0))) << c.below;
+    }
+  }
 }
 
 TEST(ExtendOutlineToPoint, TheNextEditCommitsUpToTheCaretAndFocusElsewhereDiscards) {
@@ -371,7 +446,7 @@ TEST(FocusAndSelect, PutsTheCaretIntoTheBodyOutlineThereOrStartsOne) {
     ASSERT_TRUE(focus_and_select(editor, editor_context()));
     ASSERT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active));
     EXPECT_EQ(std::get<active_outline_kind::Listed>(editor.active).index, 1u);
-    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_at(0, 0)));
+    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 0)));
   }
   {
     // The caret already in the body: nothing changes.
@@ -406,10 +481,10 @@ TEST(SelectMore, EscalatesUnitByUnitThenToTheOutlineAndThePage) {
     std::vector<OutlineSelection> steps;  // of the first outline, before the whole-outline step
   };
   const Case cases[] = {
-      {"a caret in a cell", 1, caret_at(3, 0), {range_of(3, 0, 3, 1), range_of(3, 0, 4, 1), range_of(1, 0, 4, 1)}},
-      {"a caret in a parent", 1, caret_at(5, 2), {range_of(5, 0, 6, 0), range_of(5, 0, 6, 5)}},
-      {"a caret in a child", 1, caret_at(6, 2), {range_of(6, 0, 7, 0)}},
-      {"the last paragraph", 1, caret_at(7, 1), {range_of(7, 0, 7, 4)}},
+      {"a caret in a cell", 1, caret_place(3, 0), {span_of(3, 0, 3, 1), span_of(3, 0, 4, 1), span_of(1, 0, 4, 1)}},
+      {"a caret in a parent", 1, caret_place(5, 2), {span_of(5, 0, 6, 0), span_of(5, 0, 6, 5)}},
+      {"a caret in a child", 1, caret_place(6, 2), {span_of(6, 0, 7, 0)}},
+      {"the last paragraph", 1, caret_place(7, 1), {span_of(7, 0, 7, 4)}},
   };
   for (const Case& c : cases) {
     Ids ids;
@@ -423,7 +498,7 @@ TEST(SelectMore, EscalatesUnitByUnitThenToTheOutlineAndThePage) {
     }
     ASSERT_TRUE(select_more(editor)) << c.name;
     EXPECT_EQ(active_outline(editor).identity, editor.outlines[c.outline].identity) << c.name;
-    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(range_of(0, 0, 7, 4))) << c.name;
+    EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(span_of(0, 0, 7, 4))) << c.name;
     EXPECT_EQ(whole_selection_mode(editor), WholeSelectionMode::Outline) << c.name;
     ASSERT_TRUE(select_more(editor)) << c.name;
     EXPECT_EQ(whole_selection_mode(editor), WholeSelectionMode::Page) << c.name;
@@ -440,9 +515,9 @@ TEST(SelectMore, InTheTitleSelectsItsTextThenThePageBody) {
   PageEditor editor = opened(select_all_page(ids));
   ASSERT_TRUE(editor.outlines[0].title);
   focus_listed(editor, 0);
-  ASSERT_TRUE(set_selection(editor, caret_at(0, 2)));
+  ASSERT_TRUE(set_selection(editor, caret_place(0, 2)));
   ASSERT_TRUE(select_more(editor));
-  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(range_of(0, 0, 0, 5)));
+  EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(span_of(0, 0, 0, 5)));
   ASSERT_TRUE(select_more(editor));
   EXPECT_EQ(whole_selection_mode(editor), WholeSelectionMode::Page);
   EXPECT_EQ(active_outline(editor).identity, editor.outlines.back().identity);
@@ -461,7 +536,7 @@ onestore::Page bold_word_page(Ids& ids) {
 TEST(ReplaceSelectionText, KeepsTheFormatOfTheReplacedWord) {
   Ids ids;
   PageEditor editor = opened(bold_word_page(ids));
-  ASSERT_TRUE(set_selection(editor, range_of(0, 6, 0, 10)));
+  ASSERT_TRUE(set_selection(editor, span_of(0, 6, 0, 10)));
   ASSERT_TRUE(replace_selection_text(editor, editor_context(), "delta"));
   const EditableOutline& outline = active_outline(editor);
   EXPECT_EQ(text_at(outline.document, 0), "alpha delta gamma");
@@ -484,9 +559,9 @@ TEST(ReplaceSelectionParagraphs, PutsTheCaretAtTheEndOfTheLast) {
     OutlineSelection caret;
   };
   const Case cases[] = {
-      {"one paragraph", range_of(0, 10, 0, 6), {"be"}, {"alpha be gamma", "a+x2 end"}, {0, 8, 0, 8, 1, 1}},
-      {"two paragraphs", range_of(0, 6, 0, 10), {"X", "Yz"}, {"alpha X", "Yz gamma", "a+x2 end"}, {1, 2, 1, 2, 1, 1}},
-      {"over an equation the caret touches", caret_at(1, 3), {"y"}, {"alpha beta gamma", "a+y end"}, {1, 3, 1, 3, 1, 1}},
+      {"one paragraph", span_of(0, 10, 0, 6), {"be"}, {"alpha be gamma", "a+x2 end"}, {0, 8, 0, 8, 1, 1}},
+      {"two paragraphs", span_of(0, 6, 0, 10), {"X", "Yz"}, {"alpha X", "Yz gamma", "a+x2 end"}, {1, 2, 1, 2, 1, 1}},
+      {"over an equation the caret touches", caret_place(1, 3), {"y"}, {"alpha beta gamma", "a+y end"}, {1, 3, 1, 3, 1, 1}},
   };
   for (const Case& c : cases) {
     Ids ids;
@@ -515,7 +590,7 @@ TEST(WidenSelectionOverEquations, StoresTheWidenedRangeForwardOrLeavesTheSelecti
   const Case cases[] = {
       {"a backward selection touching the equation", {1, 5, 1, 3, 1, 0}, {1, 2, 1, 5, 0, 1}},
       {"a backward selection beside it stays backward", {1, 8, 1, 6, 1, 0}, {1, 8, 1, 6, 1, 0}},
-      {"a caret inside", caret_at(1, 3), {1, 2, 1, 4, 0, 1}},
+      {"a caret inside", caret_place(1, 3), {1, 2, 1, 4, 0, 1}},
   };
   for (const Case& c : cases) {
     Ids ids;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <string>
+
 #include "canvas/outline/tests/outline_fixture.hpp"
 
 namespace {
@@ -164,6 +168,68 @@ TEST(OutlinesByIdentity, OriginsAndEntries) {
   EXPECT_EQ(entries[1].value, 5u);
   EXPECT_EQ(entries[1].editable, outlines[2]);
   EXPECT_TRUE(outlines_with_entries(outlines, {}).empty());
+}
+
+// Findings by paragraph text; the texts asked about are counted.
+struct StoredFindings {
+  std::map<std::string, std::vector<SpellingMark>> marks;
+  std::shared_ptr<std::map<std::string, int>> asked = std::make_shared<std::map<std::string, int>>();
+  std::vector<SpellingMark> operator()(const FormattedText& text) const {
+    ++(*asked)[text.text];
+    const auto found = marks.find(text.text);
+    return found == marks.end() ? std::vector<SpellingMark>{} : found->second;
+  }
+};
+
+TEST(Misspellings, NextAfterTheCaretInReadingOrder) {
+  Ids ids;
+  PageParagraph folded = text_paragraph(ids, "hiden");
+  folded.collapsed = true;
+  std::vector<PageParagraph> paragraphs;
+  paragraphs.push_back(text_paragraph(ids, "teh cat"));                 // element 0
+  paragraphs.push_back(folded);                                         // element 1
+  paragraphs.push_back(text_paragraph(ids, "xyzzy", 2, folded.id));     // element 2, not laid out
+  paragraphs.push_back(text_paragraph(ids, "wrod and wrod"));           // element 3
+  const EditableOutline outline = editable(ids, paragraphs, std::nullopt, std::nullopt);
+  ASSERT_EQ(outline.layout.paragraphs.size(), 3u);
+  const StoredFindings stored{{{"teh cat", {{0, 3, 1}}},
+                               {"hiden", {{0, 5, 1}}},
+                               {"xyzzy", {{0, 5, 1}}},
+                               {"wrod and wrod", {{0, 4, 1}, {9, 13, 1}}}}};
+  using Found = std::pair<std::uint64_t, std::uint64_t>;  // element, start byte
+  const struct {
+    const char* name;
+    std::optional<FindingCaret> caret;
+    std::vector<Found> found;
+  } cases[] = {
+      {"without a caret every finding of the laid-out paragraphs", std::nullopt, {{0, 0}, {1, 0}, {3, 0}, {3, 9}}},
+      {"from the outline's start", FindingCaret{2, 0, 0}, {{0, 0}, {1, 0}, {3, 0}, {3, 9}}},
+      {"inside a finding it is the next one", FindingCaret{2, 0, 2}, {{0, 0}, {1, 0}, {3, 0}, {3, 9}}},
+      {"a finding ending at the caret is passed over", FindingCaret{2, 3, 4}, {{3, 9}}},
+      {"after the last", FindingCaret{2, 3, 13}, {}},
+      {"a caret in a later outline", FindingCaret{3, 0, 0}, {}},
+      {"a caret in an earlier outline", FindingCaret{1, 9, 9}, {{0, 0}, {1, 0}, {3, 0}, {3, 9}}},
+  };
+  for (const auto& c : cases) {
+    stored.asked->clear();
+    MisspellingWalk walk(outline, 2, stored);
+    FindingSearch search{std::nullopt, c.caret};
+    std::vector<Found> found;
+    // Each call resumes after the finding it gave; a walk that did not would never end here.
+    while (found.size() < 8) {
+      const auto finding = next_misspelling(walk, search);
+      if (!finding) break;
+      EXPECT_EQ(finding->outline, 2u) << c.name;
+      EXPECT_EQ(finding->document, &outline.document) << c.name;
+      found.push_back({finding->element, finding->start});
+    }
+    EXPECT_EQ(found, c.found) << c.name;
+    EXPECT_FALSE(next_misspelling(walk, search)) << c.name;
+    ASSERT_TRUE(search.first) << c.name;  // the first finding met, for wrapping around
+    EXPECT_EQ(search.first->element, 0u) << c.name;
+    EXPECT_EQ(stored.asked->count("xyzzy"), 0u) << c.name;  // a paragraph that is not laid out
+    EXPECT_EQ((*stored.asked)["wrod and wrod"], 1) << c.name;
+  }
 }
 
 }  // namespace editor_queries_test

@@ -28,8 +28,11 @@ TEST(TypingRun, LettersAtOneCaretAreOneUndoStep) {
   EXPECT_EQ(texts(editor), (std::vector<std::string>{"Helloabc", "World"}));
   EXPECT_EQ(active_outline(editor).selection, (OutlineSelection{0, 8, 0, 8, 1, 1}));
   EXPECT_EQ(editor.undo.size(), 1u);
+  const EditorSnapshot typed = snapshot(editor);
   undo_once(editor);
   expect_restored(editor, before);
+  EXPECT_EQ(redo_edit(editor, editor_context()), Replayed::Entry);
+  expect_restored(editor, typed);
 }
 
 // What ends a run, and so how many undo steps "a", the interruption and "b" make.
