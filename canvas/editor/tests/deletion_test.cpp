@@ -218,6 +218,20 @@ TEST(DeleteFocusedObject, APictureOnThePageLeavesItAndComesBack) {
   EXPECT_EQ(editor.objects.size(), objects);
 }
 
+TEST(DeleteFocusedObject, AFileOnThePageLeavesItAndComesBack) {
+  Ids ids;
+  onestore::Attachment file = attachment_object(ids, "notes.txt", 300.0f, 300.0f);
+  const ExGuid id = file.id;
+  PageEditor editor = opened(page_of({text_outline(ids, {"Text"}), std::move(file)}));
+  const std::size_t objects = editor.objects.size();
+  EXPECT_EQ(delete_focused_object(editor, editor_context(), id), true);
+  EXPECT_EQ(editor.objects.size(), objects - 1);
+  ASSERT_EQ(editor.undo.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<journal::Attachment>(editor.undo.back().kind));
+  undo_once(editor);
+  EXPECT_EQ(editor.objects.size(), objects);
+}
+
 TEST(DeleteFocusedObject, APictureInsideAnOutlineLosesItsElement) {
   Ids ids;
   std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"Above"});

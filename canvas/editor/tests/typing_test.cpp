@@ -213,6 +213,20 @@ TEST(Preedit, CursorRangesOffTheTextAreRefused) {
   }
 }
 
+TEST(Preedit, WithTheWholePageSelectedReplacesTheLastOutlinesText) {
+  Ids ids;
+  PageEditor editor = opened(text_page(ids, {{"One"}, {"Two"}}));
+  ASSERT_TRUE(select_page_body(editor));
+  const ExGuid last = editor.outlines[2].identity;
+  ASSERT_TRUE(show_preedit(editor, editor_context(), "k", 1, 1).has_value());
+  ASSERT_EQ(editor.outlines.size(), 2u);
+  EXPECT_EQ(active_outline(editor).identity, last);
+  EXPECT_EQ(texts(editor), (std::vector<std::string>{"k"}));
+  ASSERT_TRUE(commit_input_text(editor, editor_context(), "k").has_value());
+  EXPECT_EQ(texts(editor), (std::vector<std::string>{"k"}));
+  EXPECT_FALSE(editor.provisional.has_value());
+}
+
 TEST(CitationStyle, TheFirstStyleNamedCite) {
   Ids ids;
   Definitions definitions;
