@@ -1,7 +1,10 @@
 // The page operations recorded for the store: each edit's operations, applied by the store library's page
 // model to the stored outline, give the outline the editor holds; the pending changes fail once and stay
-// failed until taken; deferred paragraphs go in before the first operation that names them; positions,
+// failed until taken; deferred paragraphs go in before the first operation on their outline; positions,
 // the page's appearance and its object order.
+//
+// Sections: edits lowered and applied to the stored outline; recording and taking; positions,
+// appearance, page order; new outlines and outline versions; a changed stretch.
 #include "canvas/editor/page_changes.hpp"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,8 @@
 // its appliers, committed and read back), and the result, opened again, has the editor's outlines, each
 // with the editor's document, and its objects in the editor's order. Undoing every step and applying what
 // the undo recorded gives the page as it was opened.
+//
+// Sections: the page every case starts from; steps (the editor's commands); comparing; through a section.
 #include <gtest/gtest.h>
 
 #include <array>
