@@ -26,17 +26,6 @@ PageOpsResult lowered(const onestore::Page& before, const onestore::Page& after)
   return std::move(*ops);
 }
 
-const EditableOutline* find_outline(const PageEditor& editor, const ExGuid& identity) {
-  if (!std::holds_alternative<active_outline_kind::Listed>(editor.active)) {
-    const EditableOutline& active = active_outline(editor);
-    if (active.identity == identity) return &active;
-  }
-  for (const EditableOutline& outline : editor.outlines) {
-    if (outline.identity == identity) return &outline;
-  }
-  return nullptr;
-}
-
 }  // namespace outline_changes_detail
 
 PageOpsResult new_outline_changes(PageEditor& editor, const onestore::Outline& snapshot) {
@@ -52,7 +41,7 @@ PageOpsResult new_outline_changes(PageEditor& editor, const onestore::Outline& s
 
 PageOpsResult outline_page_changes(PageEditor& editor, const ExGuid& outline, const EditableOutline* replaced) {
   using namespace outline_changes_detail;
-  const EditableOutline* current = find_outline(editor, outline);
+  const EditableOutline* current = held_outline(editor, outline);
   if (!current) return std::unexpected(std::string(kLostStoredPage));
   const onestore::Outline now = outline_snapshot(*current);
   if (!replaced) return new_outline_changes(editor, now);

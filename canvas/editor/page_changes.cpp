@@ -69,44 +69,100 @@ void collect_table_columns(std::span<const PageParagraph> paragraphs,
   }
 }
 
-bool text_named(const ExGuid& id, const ExGuid& paragraph, const onestore::TextObject* text) {
-  return id == paragraph || (text && id == text->id);
+}  // namespace page_changes_detail
+
+std::vector<ExGuid> op_identities(const onestore::PageOp& page_op) {
+  namespace op = onestore::page_op;
+  std::vector<ExGuid> out;
+  const auto add = [&](const std::optional<ExGuid>& id) {
+    if (id) out.push_back(*id);
+  };
+  std::visit(onestore::overloaded{
+                 [&](const op::Text& o) { add(o.text); },
+                 [&](const op::Format& o) { add(o.text); },
+                 [&](const op::Link& o) { add(o.text); },
+                 [&](const op::Equation& o) { add(o.text); },
+                 [&](const op::Insert& o) {
+                   add(o.container);
+                   add(o.before);
+                   for (const PageParagraph& p : o.paragraphs) add(p.parent);
+                 },
+                 [&](const op::Split& o) {
+                   add(o.text);
+                   add(o.paragraph);
+                 },
+                 [&](const op::Join& o) {
+                   add(o.left);
+                   add(o.right);
+                 },
+                 [&](const op::Move& o) {
+                   add(o.object);
+                   add(o.parent);
+                   add(o.before);
+                 },
+                 [&](const op::Delete& o) { add(o.object); },
+                 [&](const op::Level& o) { add(o.paragraph); },
+                 [&](const op::Outline& o) { add(o.object); },
+                 [&](const op::Paragraph& o) { add(o.paragraph); },
+                 [&](const op::Style& o) { add(o.paragraph); },
+                 [&](const op::Unstyle& o) { add(o.paragraph); },
+                 [&](const op::Media& o) { add(o.paragraph); },
+                 [&](const op::List& o) { add(o.paragraph); },
+                 [&](const op::Tags& o) { add(o.target); },
+                 [&](const op::Picture& o) { add(o.picture); },
+                 [&](const op::Attachment& o) { add(o.attachment); },
+                 [&](const op::Strokes& o) { add(o.ink); },
+                 [&](const op::Table& o) { add(o.table); },
+                 [](const auto&) {},  // page-wide: colour, rule lines, the date, restyles, new objects
+             },
+             page_op);
+  return out;
+}
+
+const EditableOutline* held_outline(const PageEditor& editor, const ExGuid& identity) {
+  if (!std::holds_alternative<active_outline_kind::Listed>(editor.active)) {
+    const EditableOutline& active = active_outline(editor);
+    if (active.identity == identity) return &active;
+  }
+  for (const EditableOutline& outline : editor.outlines) {
+    if (outline.identity == identity) return &outline;
+  }
+  return nullptr;
+}
+
+bool op_refers_to_paragraph(const onestore::PageOp& page_op, const ExGuid& paragraph, const PageParagraph& content) {
+  const onestore::TextObject* text = text_object(content);
+  return std::ranges::any_of(op_identities(page_op), [&](const ExGuid& id) {
+    return id == paragraph || (text && id == text->id);
+  });
+}
+
+namespace page_changes_detail {
+
+// An unsent deferred paragraph and every identity its outline holds: the outline's own, and each of its
+// document's paragraphs, contents, rows and cells.
+struct Unsent {
+  ExGuid outline;
+  DeferredParagraph* deferred = nullptr;
+  std::set<ExGuid> identities;
+};
+
+std::vector<Unsent> unsent_paragraphs(PageEditor& editor) {
+  std::vector<Unsent> out;
+  for (auto& [outline, deferred] : editor.deferred_paragraphs) {
+    if (deferred.sent) continue;
+    Unsent unsent{outline, &deferred, {outline}};
+    if (const EditableOutline* held = held_outline(editor, outline)) {
+      for (const ExGuid& id : onestore::paragraph_object_ids(held->document.paragraphs)) unsent.identities.insert(id);
+    }
+    for (const ExGuid& id : onestore::paragraph_object_ids(std::span(&deferred.paragraph, 1)))
+      unsent.identities.insert(id);
+    out.push_back(std::move(unsent));
+  }
+  return out;
 }
 
 }  // namespace page_changes_detail
-
-bool op_refers_to_paragraph(const onestore::PageOp& page_op, const ExGuid& paragraph, const PageParagraph& content) {
-  using page_changes_detail::text_named;
-  const onestore::TextObject* text = text_object(content);
-  const auto names = [&](const ExGuid& id) { return text_named(id, paragraph, text); };
-  const auto names_optional = [&](const std::optional<ExGuid>& id) { return id && names(*id); };
-  namespace op = onestore::page_op;
-  return std::visit(
-      onestore::overloaded{
-          [&](const op::Text& o) { return names(o.text); },
-          [&](const op::Format& o) { return names(o.text); },
-          [&](const op::Link& o) { return names(o.text); },
-          [&](const op::Equation& o) { return names(o.text); },
-          [&](const op::Insert& o) {
-            return names(o.container) || names_optional(o.before) ||
-                   std::ranges::any_of(o.paragraphs, [&](const PageParagraph& p) { return names_optional(p.parent); });
-          },
-          [&](const op::Split& o) { return names(o.text) || names(o.paragraph); },
-          [&](const op::Join& o) { return names(o.left) || names(o.right); },
-          [&](const op::Move& o) { return names(o.object) || names_optional(o.parent) || names_optional(o.before); },
-          [&](const op::Delete& o) { return names(o.object); },
-          [&](const op::Level& o) { return names(o.paragraph); },
-          [&](const op::Paragraph& o) { return names(o.paragraph); },
-          [&](const op::Style& o) { return names(o.paragraph); },
-          [&](const op::Unstyle& o) { return names(o.paragraph); },
-          [&](const op::Media& o) { return names(o.paragraph); },
-          [&](const op::List& o) { return names(o.paragraph); },
-          [&](const op::Tags& o) { return names(o.target); },
-          [&](const op::Outline& o) { return names(o.object); },  // a collapse state names its paragraph
-          [](const auto&) { return false; },
-      },
-      page_op);
-}
 
 void record_page_ops(PageEditor& editor, PageOpsResult result) {
   auto* pending = std::get_if<pending_changes::Ok>(&editor.pending);
@@ -115,11 +171,18 @@ void record_page_ops(PageEditor& editor, PageOpsResult result) {
     editor.pending = pending_changes::Failed{std::move(result.error())};
     return;
   }
+  // Gathered only while a deferred paragraph waits, which is seldom: typing elsewhere pays nothing.
+  std::vector<page_changes_detail::Unsent> unsent;
+  if (!editor.deferred_paragraphs.empty()) unsent = page_changes_detail::unsent_paragraphs(editor);
   for (onestore::PageOp& op : *result) {
-    for (auto& [outline, deferred] : editor.deferred_paragraphs) {
-      if (deferred.sent || !op_refers_to_paragraph(op, deferred.paragraph.id, deferred.paragraph)) continue;
-      deferred.sent = true;
-      pending->ops.emplace_back(onestore::page_op::Insert{outline, std::nullopt, {deferred.paragraph}});
+    if (!unsent.empty()) {
+      const std::vector<ExGuid> named = op_identities(op);
+      for (page_changes_detail::Unsent& entry : unsent) {
+        if (entry.deferred->sent) continue;
+        if (std::ranges::none_of(named, [&](const ExGuid& id) { return entry.identities.contains(id); })) continue;
+        entry.deferred->sent = true;
+        pending->ops.emplace_back(onestore::page_op::Insert{entry.outline, std::nullopt, {entry.deferred->paragraph}});
+      }
     }
     pending->ops.push_back(std::move(op));
   }

@@ -30,6 +30,9 @@ inline constexpr std::string_view kUnsupportedMove = "Unsupported objects cannot
 inline constexpr std::string_view kPositionNeedsBoth = "An outline position needs both coordinates";
 inline constexpr std::string_view kWidthCannotBeRemoved = "An outline width cannot be removed";
 
+// Appends the operations while the pending changes are Ok; a message makes them Failed. A deferred
+// paragraph goes in (an Insert at its outline's end) right before the first operation that concerns its
+// outline: one naming the outline or anything its document holds.
 void record_page_ops(PageEditor& editor, PageOpsResult ops);
 [[nodiscard]] PageOpsResult edit_page_changes(PageEditor& editor, const EditableOutline& outline,
                                               const InverseEdit& inverse);
@@ -66,6 +69,13 @@ std::optional<ExGuid> next_in_page_order(const PageEditor& editor, const ExGuid&
 onestore::PageOp tag_page_changes(const ExGuid& object, std::vector<onestore::Tag> tags,
                                   const Definitions& definitions);
 
+// The outline with that identity as the editor holds it now: a working copy or a new outline standing
+// for it first, then the list.
+const EditableOutline* held_outline(const PageEditor& editor, const ExGuid& identity);
+
+// The identities an operation names: the objects, paragraphs, texts and containers it reaches into (none
+// for the page-wide ones and for a new object).
+std::vector<ExGuid> op_identities(const onestore::PageOp& op);
 // Whether the operation names the paragraph or its text object.
 bool op_refers_to_paragraph(const onestore::PageOp& op, const ExGuid& paragraph, const PageParagraph& content);
 

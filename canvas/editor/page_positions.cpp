@@ -78,16 +78,8 @@ PageOpsResult outline_geometry(const ExGuid& identity, const onestore::Layout& p
 PageOpsResult position_page_changes(const PageEditor& editor, const ObjectPosition& previous) {
   using page_positions_detail::place;
   const onestore::Layout was = place(previous.x, previous.y);
-  for (const EditableOutline& outline : editor.outlines) {
-    if (outline.identity == previous.identity)
-      return outline_geometry(outline.identity, was, place(outline.x, outline.y));
-  }
-  // The active outline may be a new one, not yet in the list, or a working copy standing for its entry.
-  if (!std::holds_alternative<active_outline_kind::Listed>(editor.active)) {
-    const EditableOutline& active = active_outline(editor);
-    if (active.identity == previous.identity)
-      return outline_geometry(active.identity, was, place(active.x, active.y));
-  }
+  if (const EditableOutline* outline = held_outline(editor, previous.identity))
+    return outline_geometry(outline->identity, was, place(outline->x, outline->y));
   for (const CanvasObject& object : editor.objects) {
     std::optional<PageOpsResult> found = std::visit(
         onestore::overloaded{

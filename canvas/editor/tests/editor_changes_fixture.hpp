@@ -1,14 +1,13 @@
 // Comparing the page the store keeps with the page the editor shows: paragraph lists with the alignment
 // read as the text layout reads it (the first run's, left when unset; a join leaves a left alignment in
 // the appended runs, which the store's runs do not carry), equal neighbouring runs merged, and the
-// language the store gives every run of a new text taken where the editor leaves it open; and texts of
+// language the store gives every run of a text it makes taken where the editor leaves it open; and texts of
 // both for a failure's message. A picture's user-width flag reads as set only when true.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,10 +40,10 @@ inline FormattedText merged_runs(const FormattedText& text) {
   return std::move(builder).finish();
 }
 
-// The paragraphs as the store keeps them. `known` holds the identities of the texts the store held before;
-// `kept` is what it holds now, whose runs of a new text lend their language to the editor's.
-inline std::vector<PageParagraph> as_kept(std::vector<PageParagraph> paragraphs, const std::set<ExGuid>& known,
-                                          std::span<const PageParagraph> kept) {
+// The paragraphs as the store keeps them; `kept` is what it holds now, whose runs lend their language to
+// the editor's runs that leave it open (the store gives one to every run of a text it makes).
+inline std::vector<PageParagraph> as_kept(std::vector<PageParagraph> paragraphs,
+                                          std::span<const PageParagraph> kept = {}) {
   std::map<ExGuid, const onestore::TextObject*> stored;
   texts_by_id(kept, stored);
   const auto visit = [&](auto& self, std::vector<PageParagraph>& list) -> void {
@@ -62,7 +61,7 @@ inline std::vector<PageParagraph> as_kept(std::vector<PageParagraph> paragraphs,
       if (!text) continue;
       text->text = merged_runs(text->text);
       const auto found = stored.find(text->id);
-      if (known.contains(text->id) || found == stored.end()) continue;
+      if (found == stored.end()) continue;
       const FormattedText there = merged_runs(found->second->text);
       if (there.spans.size() != text->text.spans.size()) continue;
       for (std::size_t i = 0; i < there.spans.size(); ++i) {
@@ -74,14 +73,6 @@ inline std::vector<PageParagraph> as_kept(std::vector<PageParagraph> paragraphs,
   };
   visit(visit, paragraphs);
   return paragraphs;
-}
-
-inline std::set<ExGuid> text_ids(std::span<const PageParagraph> paragraphs) {
-  std::map<ExGuid, const onestore::TextObject*> texts;
-  texts_by_id(paragraphs, texts);
-  std::set<ExGuid> out;
-  for (const auto& [id, text] : texts) out.insert(id);
-  return out;
 }
 
 inline std::string texts_of(std::span<const PageParagraph> paragraphs) {

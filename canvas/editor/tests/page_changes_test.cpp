@@ -1,7 +1,10 @@
 // The page operations recorded for the store: each edit's operations, applied by the store library's page
 // model to the stored outline, give the outline the editor holds; the pending changes fail once and stay
-// failed until taken; deferred paragraphs go in before the first operation that names them; positions,
+// failed until taken; deferred paragraphs go in before the first operation on their outline; positions,
 // the page's appearance and its object order.
+//
+// Sections: edits lowered and applied to the stored outline; recording and taking; positions,
+// appearance, page order; new outlines and outline versions; a changed stretch.
 #include "canvas/editor/page_changes.hpp"
 
 #include <gtest/gtest.h>
@@ -188,8 +191,8 @@ TEST(EditPageChanges, AppliedToTheStoredOutlineGiveTheEditorsOutline) {
     EXPECT_FALSE(ops->empty());
     auto after = stored_after(p.outline, stored, p.definitions, *ops);
     ASSERT_TRUE(after) << after.error();
-    const auto shown = fx::as_kept(outline.document.paragraphs, fx::text_ids(stored), *after);
-    const auto kept = fx::as_kept(*after, {}, {});
+    const auto shown = fx::as_kept(outline.document.paragraphs, *after);
+    const auto kept = fx::as_kept(*after);
     EXPECT_EQ(kept, shown) << "stored:\n" << fx::texts_of(kept) << "editor:\n" << fx::texts_of(shown)
                            << fx::differences(kept, shown);
   }
@@ -270,20 +273,47 @@ TEST(RecordPageOps, AFailureDropsEverythingUntilTaken) {
   }
 }
 
-TEST(RecordPageOps, ADeferredParagraphGoesInBeforeTheFirstOperationNamingIt) {
+TEST(RecordPageOps, ADeferredParagraphGoesInBeforeTheFirstOperationOnItsOutline) {
   Ids ids;
-  const ExGuid outline = ids.next();
+  const PageParagraph picture = fx::picture_paragraph(ids);
+  const ExGuid picture_id = std::get<onestore::Image>(picture.content).id;
   const PageParagraph deferred = text_paragraph(ids, "");
   const ExGuid deferred_text = std::get<onestore::TextObject>(deferred.content).id;
-  const ExGuid other = ids.next();
-  PageEditor editor;
-  editor.deferred_paragraphs.emplace(outline, DeferredParagraph{deferred, false});
-  record_page_ops(editor, std::vector<onestore::PageOp>{text_op(other, "x"), text_op(deferred_text, "a")});
-  record_page_ops(editor, std::vector<onestore::PageOp>{text_op(deferred_text, "b")});
-  const std::vector<onestore::PageOp> expected = {text_op(other, "x"), op::Insert{outline, std::nullopt, {deferred}},
-                                                  text_op(deferred_text, "a"), text_op(deferred_text, "b")};
-  EXPECT_EQ(std::get<pending_changes::Ok>(editor.pending).ops, expected);
-  EXPECT_TRUE(editor.deferred_paragraphs.at(outline).sent);
+  const EditableOutline bare = editable(ids.next(), {picture, deferred});
+  const EditableOutline other = editable(ids.next(), fx::one(text_paragraph(ids, "other")));
+  const ExGuid other_text = std::get<onestore::TextObject>(other.document.paragraphs[0].content).id;
+  const onestore::PageOp insert = op::Insert{bare.identity, std::nullopt, {deferred}};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<onestore::PageOp>> batches;
+    std::vector<onestore::PageOp> expected;
+  };
+  const std::vector<Case> cases = {
+      {"an edit of the paragraph, then another",
+       {{text_op(other_text, "x"), text_op(deferred_text, "a")}, {text_op(deferred_text, "b")}},
+       {text_op(other_text, "x"), insert, text_op(deferred_text, "a"), text_op(deferred_text, "b")}},
+      {"another paragraph of its outline removed",
+       {{op::Delete{picture.id}}},
+       {insert, op::Delete{picture.id}}},
+      {"its outline moved",
+       {{op::Outline{bare.identity, onestore::outline_edit::Position{1, 2}}}},
+       {insert, op::Outline{bare.identity, onestore::outline_edit::Position{1, 2}}}},
+      {"a picture of its outline placed",
+       {{op::Picture{picture_id, {}, std::nullopt}}},
+       {insert, op::Picture{picture_id, {}, std::nullopt}}},
+      {"only other outlines and the page",
+       {{text_op(other_text, "x"), op::Color{0x00FF00}}},
+       {text_op(other_text, "x"), op::Color{0x00FF00}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageEditor editor;
+    editor.outlines = {bare, other};
+    editor.deferred_paragraphs.emplace(bare.identity, DeferredParagraph{deferred, false});
+    for (const auto& batch : c.batches) record_page_ops(editor, batch);
+    EXPECT_EQ(std::get<pending_changes::Ok>(editor.pending).ops, c.expected);
+    EXPECT_EQ(editor.deferred_paragraphs.at(bare.identity).sent, std::ranges::count(c.expected, insert) == 1);
+  }
 }
 
 TEST(RecordPageOps, OperationsNamingADeferredParagraph) {
@@ -547,8 +577,8 @@ TEST(NewOutlineChanges, AddsTheOutlineBeforeTheObjectThatFollowsIt) {
   ASSERT_EQ(page.objects.size(), 2u);
   const auto* added = std::get_if<onestore::Outline>(&page.objects[0]);
   ASSERT_TRUE(added);
-  EXPECT_EQ(fx::as_kept(added->paragraphs, {}, {}),
-            fx::as_kept(p.editor.outlines[0].document.paragraphs, {}, added->paragraphs));
+  EXPECT_EQ(fx::as_kept(added->paragraphs),
+            fx::as_kept(p.editor.outlines[0].document.paragraphs, added->paragraphs));
 }
 
 TEST(OutlinePageChanges, FromTheReplacedVersionToThePresentOne) {
@@ -566,8 +596,8 @@ TEST(OutlinePageChanges, FromTheReplacedVersionToThePresentOne) {
     ASSERT_TRUE(applied) << applied.error().message;
   }
   const auto& stored = std::get<onestore::Outline>(page.objects[0]);
-  EXPECT_EQ(fx::as_kept(stored.paragraphs, {}, {}),
-            fx::as_kept(present.document.paragraphs, fx::text_ids(replaced.document.paragraphs), stored.paragraphs));
+  EXPECT_EQ(fx::as_kept(stored.paragraphs),
+            fx::as_kept(present.document.paragraphs, stored.paragraphs));
   EXPECT_EQ(stored.layout.x, present.x);
   EXPECT_EQ(outline_page_changes(p.editor, p.ids.next(), nullptr),
             PageOpsResult(std::unexpected(std::string("The editor lost track of the stored page"))));

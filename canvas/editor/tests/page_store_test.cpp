@@ -4,6 +4,8 @@
 // its appliers, committed and read back), and the result, opened again, has the editor's outlines, each
 // with the editor's document, and its objects in the editor's order. Undoing every step and applying what
 // the undo recorded gives the page as it was opened.
+//
+// Sections: the page every case starts from; steps (the editor's commands); comparing; through a section.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -39,6 +41,9 @@ struct StoredPage {
   onestore::Page page;
   ExGuid body;     // "Alpha", "Beta" with its child "Beta one", "Gamma", an inline picture, "Delta"
   ExGuid second;   // "Second outline"
+  ExGuid bare;     // an outline of one picture and no text
+  ExGuid bare_picture;
+  ExGuid tabled;   // "Above", a table of two cells "Left" and "Right", "Below"
   ExGuid inline_picture;
   ExGuid picture;  // on the page
   ExGuid file;     // on the page
@@ -79,13 +84,21 @@ StoredPage stored_page() {
   s.body = body.id;
   onestore::Outline second = text_outline(ids, {"Second outline"}, 36.0f, 400.0f);
   s.second = second.id;
+  onestore::Outline bare = body_outline(ids, {inline_picture(ids, 40.0f, 40.0f)}, 300.0f, 200.0f, 200.0f);
+  s.bare = bare.id;
+  s.bare_picture = std::get<onestore::Image>(bare.paragraphs[0].content).id;
+  std::vector<PageParagraph> around = text_paragraphs(ids, {"Above"});
+  around.push_back(table_paragraph(ids, {{{text_paragraph(ids, "Left")}, {text_paragraph(ids, "Right")}}}));
+  around.push_back(text_paragraph(ids, "Below"));
+  onestore::Outline tabled = body_outline(ids, std::move(around), 36.0f, 800.0f);
+  s.tabled = tabled.id;
   onestore::Image picture = page_picture(ids, 300.0f, 500.0f, 60.0f, 40.0f);
   s.picture = picture.id;
   onestore::Attachment file = attachment_object(ids, "notes.txt", 300.0f, 600.0f);
   s.file = file.id;
   // The store keeps a page's title objects last.
-  s.page = page_of({std::move(body), std::move(second), std::move(picture), std::move(file),
-                    title_object(ids, "Store check")});
+  s.page = page_of({std::move(body), std::move(second), std::move(bare), std::move(tabled), std::move(picture),
+                    std::move(file), title_object(ids, "Store check")});
   s.tag = add_tag(ids, s.page.definitions, 3);
   return s;
 }
@@ -185,6 +198,15 @@ struct Case {
 std::vector<Case> cases() {
   return {
       {"typing", {focus(&StoredPage::body, caret_at(0, 5)), type(" and more")}, true},
+      // The editor gives an outline without text an empty paragraph the store receives with the first
+      // operation that names it.
+      // Not through a section: the editor's empty paragraph leaves its font open, which the text layout
+      // shows as Arial, and the store's writer gives the inserted text the page's default font.
+      {"typing into an outline without text", {focus(&StoredPage::bare, caret_at(0, 0)), type("Caption")}},
+      {"removing the picture of an outline without text", {delete_object(&StoredPage::bare_picture)}, true},
+      // Leaves of the table's outline: 0 Above, 1 Left, 2 Right, 3 Below.
+      {"typing in a table cell", {focus(&StoredPage::tabled, caret_at(1, 4)), type(" side")}, true},
+      {"splitting in a table cell", {focus(&StoredPage::tabled, caret_at(2, 2)), type("\n")}, true},
       {"typing in a nested paragraph", {focus(&StoredPage::body, caret_at(2, 4)), type("!")}},
       {"replacing across paragraphs", {focus(&StoredPage::body, range_of(0, 2, 1, 2)), type("XY")}, true},
       {"deleting across a family", {focus(&StoredPage::body, range_of(1, 1, 3, 2)), key_delete(true)}},
@@ -242,6 +264,19 @@ std::map<ExGuid, std::vector<PageParagraph>> outline_documents(const PageEditor&
   return out;
 }
 
+// The same, without the empty paragraphs the editor gave outlines without text and has not sent to the
+// store (each opening makes its own).
+std::map<ExGuid, std::vector<PageParagraph>> stored_documents(const PageEditor& editor) {
+  auto out = outline_documents(editor);
+  for (const auto& [outline, deferred] : editor.deferred_paragraphs) {
+    if (deferred.sent) continue;
+    const auto found = out.find(outline);
+    if (found == out.end()) continue;
+    std::erase_if(found->second, [&](const PageParagraph& p) { return p.id == deferred.paragraph.id; });
+  }
+  return out;
+}
+
 // The identities of the pictures, files and drawings in the object list, in order.
 std::vector<ExGuid> object_order(const PageEditor& editor) {
   std::vector<ExGuid> out;
@@ -295,42 +330,24 @@ std::map<ExGuid, std::vector<onestore::Tag>> object_tags(const PageEditor& edito
   return out;
 }
 
-// The stored page, opened again, shows what the editor shows. `known` holds the text identities the store
-// held before the change.
-void expect_shows(const onestore::Page& stored, const PageEditor& editor, const std::set<ExGuid>& known) {
+// The stored page, opened again, shows what the editor shows.
+void expect_shows(const onestore::Page& stored, const PageEditor& editor) {
   auto reopened = open_test_page(stored);
   ASSERT_TRUE(reopened) << "the stored page does not open: " << debug_text(reopened.error());
-  const auto kept = outline_documents(*reopened);
-  const auto shown = outline_documents(editor);
+  const auto kept = stored_documents(*reopened);
+  const auto shown = stored_documents(editor);
   ASSERT_EQ(kept.size(), shown.size()) << "the store holds another number of outlines";
   for (const auto& [identity, paragraphs] : shown) {
     const auto found = kept.find(identity);
     ASSERT_NE(found, kept.end()) << "an outline of the editor is not on the stored page";
-    const auto expected = as_kept(paragraphs, known, found->second);
-    const auto actual = as_kept(found->second, {}, {});
+    const auto expected = as_kept(paragraphs, found->second);
+    const auto actual = as_kept(found->second);
     EXPECT_EQ(actual, expected) << "stored:\n" << texts_of(actual) << "editor:\n" << texts_of(expected)
                                 << differences(actual, expected);
   }
   EXPECT_EQ(object_order(*reopened), object_order(editor));
   EXPECT_EQ(object_tags(*reopened), object_tags(editor));
   expect_same_places(*reopened, editor);
-}
-
-std::set<ExGuid> page_texts(const onestore::Page& page) {
-  std::set<ExGuid> out;
-  for (const onestore::PageObject& object : page.objects) {
-    if (const auto* outline = std::get_if<onestore::Outline>(&object)) {
-      const auto ids = text_ids(outline->paragraphs);
-      out.insert(ids.begin(), ids.end());
-    }
-    if (const auto* title = std::get_if<onestore::Title>(&object)) {
-      for (const onestore::Outline& inner : title->outlines) {
-        const auto ids = text_ids(inner.paragraphs);
-        out.insert(ids.begin(), ids.end());
-      }
-    }
-  }
-  return out;
 }
 
 std::vector<onestore::PageOp> taken_ops(PageEditor& editor) {
@@ -376,13 +393,13 @@ TEST(PageStore, TheOperationsResolvedOnTheStoredPageGiveTheEditorsPage) {
     const std::vector<onestore::PageOp> ops = taken_ops(editor);
     EXPECT_FALSE(ops.empty()) << "the change recorded no operation";
     const onestore::Page changed = resolved(s.page, ops);
-    expect_shows(changed, editor, page_texts(s.page));
+    expect_shows(changed, editor);
 
     // Undone, the store follows back to the page as it was opened.
     undo_all(editor);
     EXPECT_EQ(outline_documents(editor), as_opened);
     const onestore::Page back = resolved(changed, taken_ops(editor));
-    expect_shows(back, editor, page_texts(changed));
+    expect_shows(back, editor);
   }
 }
 
@@ -475,7 +492,7 @@ TEST(PageStore, TheOperationsAppliedToAWrittenSectionReadBackAsTheEditorsPage) {
     Section read{std::move(*after), section->space};
     std::optional<onestore::Page> stored = page_in(read);
     ASSERT_TRUE(stored);
-    expect_shows(*stored, editor, page_texts(*before));
+    expect_shows(*stored, editor);
   }
 }
 
