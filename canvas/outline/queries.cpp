@@ -238,4 +238,15 @@ std::optional<ExGuid> first_identity_after(const ParagraphRun& run, std::uint64_
   return HiddenParentsAfter(run, skip, count, hidden, elements, records).next();
 }
 
+std::vector<OwnedTagIcon> object_tag_icons(const OutlineLayout& layout) {
+  std::vector<OwnedTagIcon> out;
+  const auto collect = [&](const ExGuid& owner, const std::optional<ObjectTags>& tags) {
+    if (!tags) return;
+    for (const TagIcon& icon : tags->icons) out.push_back({owner, &icon});
+  };
+  for (const TableLayout& table : layout.tables) collect(table.id, table.tags);
+  for (const ObjectLayout& object : layout.objects) collect(object.id, object.tags);
+  return out;
+}
+
 }  // namespace canvas

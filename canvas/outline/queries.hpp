@@ -148,4 +148,12 @@ std::optional<ExGuid> first_identity_after(const ParagraphRun& run, std::uint64_
                                            const std::set<ExGuid>& hidden, std::span<const PageParagraph> elements,
                                            std::span<const ElementRecord> records);
 
+// The tag pictures of the outline's tables, then of its objects, each with the identity of the table or
+// object that carries it, in layout order.
+struct OwnedTagIcon {
+  ExGuid owner;
+  const TagIcon* icon = nullptr;
+};
+std::vector<OwnedTagIcon> object_tag_icons(const OutlineLayout& layout);
+
 }  // namespace canvas

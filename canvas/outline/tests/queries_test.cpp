@@ -265,5 +265,22 @@ TEST(OutlineQueries, FirstIdentityAfter) {
   }
 }
 
+TEST(OutlineQueries, ObjectTagIconsCarryTheirOwners) {
+  OutlineLayout layout;
+  const ExGuid table{onestore::Guid{}, 7};
+  const ExGuid picture{onestore::Guid{}, 9};
+  const ExGuid untagged{onestore::Guid{}, 11};
+  layout.tables.push_back(TableLayout{{}, ObjectTags{{TagIcon{"a"}, TagIcon{"b"}}, std::nullopt, {}, 0}, table, true});
+  layout.objects.push_back(ObjectLayout{object_kind::Image{}, std::nullopt, {}, untagged, 0});
+  layout.objects.push_back(ObjectLayout{object_kind::Image{}, ObjectTags{{TagIcon{"c"}}, std::nullopt, {}, 0}, {}, picture, 0});
+  const auto icons = object_tag_icons(layout);
+  ASSERT_EQ(icons.size(), 3u);
+  const std::vector<std::pair<ExGuid, std::string>> expected{{table, "a"}, {table, "b"}, {picture, "c"}};
+  for (std::size_t i = 0; i < icons.size(); ++i) {
+    EXPECT_EQ(icons[i].owner, expected[i].first);
+    EXPECT_EQ(icons[i].icon->label, expected[i].second);
+  }
+}
+
 }  // namespace outline_queries_test
 }  // namespace
