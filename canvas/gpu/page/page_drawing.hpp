@@ -31,7 +31,7 @@ struct PictureEntry {
 using PictureCache = std::map<ExGuid, PictureEntry>;
 
 // A template picture pre-rendered for a light and a dark page.
-struct TemplateArt {
+struct TemplateRendering {
   std::optional<draw::RgbaImage> light;
   std::optional<draw::RgbaImage> dark;
   float width = 0;
@@ -56,7 +56,7 @@ struct InkMovePreview {
 struct PageView {
   std::optional<std::vector<CanvasObject>> objects;
   const PictureCache* pictures = nullptr;
-  const std::map<ExGuid, TemplateArt>* template_art = nullptr;
+  const std::map<ExGuid, TemplateRendering>* template_art = nullptr;
   Definitions definitions;
   std::optional<InkMovePreview> ink_move;
 };

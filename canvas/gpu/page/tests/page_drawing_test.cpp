@@ -100,7 +100,7 @@ TEST(PageDrawing, PicturesByTheirDecodingState) {
 TEST(PageDrawing, TemplateArtFollowsTheTheme) {
   Ids ids;
   const auto picture = free_picture(ids, 0, 0, 10, 10);
-  std::map<ExGuid, TemplateArt> art;
+  std::map<ExGuid, TemplateRendering> art;
   const draw::RgbaImage light = draw::testing::solid_picture(2, 2, {255, 255, 255, 255});
   const draw::RgbaImage dark = draw::testing::solid_picture(2, 2, {0, 0, 0, 255});
   for (const bool ready : {true, false}) {
