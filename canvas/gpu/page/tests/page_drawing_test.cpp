@@ -265,6 +265,46 @@ TEST(PageDrawing, DateLinesOfATitle) {
   EXPECT_EQ(std::get<page_target::DateLine>(*target).field, onestore::DateField::Time);
 }
 
+TEST(PageDrawing, ScreenPreviewsAndTheOutlineDrawingsFailure) {
+  Ids ids;
+  onestore::Ink ink = ink_object(ids, {{0, 0}, {10, 0}}, 5, 5);
+  const ExGuid ink_id = ink.id;
+  onestore::Image image = picture_object(ids, 300, 10, 40, 20);
+  const ExGuid picture_id = image.id;
+  PageEditor editor = opened(page_of({text_outline(ids, {"Some text"}), std::move(ink), std::move(image)}));
+  PictureCache cache{{picture_id, {draw::testing::solid_picture(2, 2, {1, 1, 1, 255}), false}}};
+  PageView view;
+  view.pictures = &cache;
+  view.ink_move = InkMovePreview{{ink_id}, 100, 50};
+  const DragPreview drag{picture_id, {0, 0, 80, 40}};
+  std::vector<draw::RenderPrimitive> out;
+  std::size_t outlines = 0;
+  const EditableOutlineDrawing count = [&](const EditableOutline&, draw::Point, std::vector<draw::RenderPrimitive>&)
+      -> std::expected<void, PageDrawError> {
+    ++outlines;
+    return {};
+  };
+  ASSERT_TRUE(draw_page_content(view, out, {1, 2}, &editor, drag, kPageLight, count));
+  EXPECT_EQ(outlines, 1u);
+  const auto lines = all_of<draw::primitive::Line>(out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].a, (draw::Point{106, 57}));  // position + offset + the move preview
+  const auto pictures = all_of<draw::primitive::Picture>(out);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].rect, (draw::Rectangle{1, 2, 81, 42}));  // the drag preview + offset
+  // The outline drawing's failure ends the drawing and comes back as it was.
+  const auto failure = std::make_shared<const PageDrawFailure>(EditorError{editor_error::InvalidGeometry{}});
+  const EditableOutlineDrawing failing = [&](const EditableOutline&, draw::Point, std::vector<draw::RenderPrimitive>&)
+      -> std::expected<void, PageDrawError> { return std::unexpected(failure); };
+  auto drawn = draw_page_content(view, out, {0, 0}, &editor, std::nullopt, kPageLight, failing);
+  ASSERT_FALSE(drawn);
+  EXPECT_EQ(drawn.error(), failure);
+  // No object list at all.
+  drawn = draw_page_content(PageView{}, out, {0, 0}, nullptr, std::nullopt, kPageLight, count);
+  ASSERT_FALSE(drawn);
+  EXPECT_TRUE(std::holds_alternative<PageError>(*drawn.error()));
+}
+
 // ---- Whole pages through the renderer ----
 
 constexpr std::size_t kAllowedPixels = 16;
