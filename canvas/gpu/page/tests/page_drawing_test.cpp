@@ -125,6 +125,55 @@ TEST(PageDrawing, TemplateArtFollowsTheTheme) {
   }
 }
 
+TEST(PageDrawing, OneObjectByKindAndCacheState) {
+  using Kind = DrawableObject::Kind;
+  auto caption = lay_out_text(shared_fonts(), onestore::rich_text_with_format("file.txt", onestore::Format{}), {}, 54);
+  ASSERT_TRUE(caption);
+  Ids ids;
+  const ExGuid id = ids.next();
+  const struct {
+    const char* name;
+    Kind kind;
+    std::optional<PictureEntry> entry;
+    std::size_t pictures, rects, icons, texts;
+  } cases[] = {
+      {"picture without entry", Kind::Picture, std::nullopt, 0, 2, 0, 0},
+      {"picture failed", Kind::Picture, PictureEntry{std::nullopt, true}, 0, 2, 0, 0},
+      {"picture decoding", Kind::Picture, PictureEntry{}, 0, 0, 0, 0},
+      {"picture decoded", Kind::Picture, PictureEntry{draw::testing::solid_picture(2, 2, {0, 0, 0, 255}), false}, 1, 0, 0, 0},
+      {"file without entry", Kind::Attachment, std::nullopt, 0, 0, 1, 1},
+      {"file preview decoding", Kind::Attachment, PictureEntry{}, 0, 0, 0, 1},
+      {"unsupported", Kind::Unsupported, std::nullopt, 0, 2, 0, 1},
+  };
+  for (const auto& c : cases) {
+    PictureCache cache;
+    if (c.entry) cache[id] = *c.entry;
+    PageView view;
+    view.pictures = &cache;
+    DrawableObject object;
+    object.kind = c.kind;
+    object.id = id;
+    object.rect = {10, 10, 34, 40};
+    object.caption = &*caption;
+    object.caption_offset = {0, 50};
+    std::vector<draw::RenderPrimitive> out;
+    draw_object(view, object, {100, 200}, std::nullopt, kPageLight, out);
+    EXPECT_EQ(all_of<draw::primitive::Picture>(out).size(), c.pictures) << c.name;
+    EXPECT_EQ(all_of<draw::primitive::Rect>(out).size(), c.rects) << c.name;
+    const auto icons = all_of<draw::primitive::Icon>(out);
+    ASSERT_EQ(icons.size(), c.icons) << c.name;
+    if (!icons.empty()) {
+      EXPECT_EQ(icons[0].size, 24) << c.name;  // as wide as the box
+      EXPECT_EQ(icons[0].position, (draw::Point{110, 210})) << c.name;
+    }
+    const auto texts = all_of<draw::primitive::Text>(out);
+    ASSERT_EQ(texts.size(), c.texts) << c.name;
+    if (!texts.empty()) {
+      EXPECT_EQ(texts[0].origin, (draw::Point{100, 250})) << c.name;
+    }
+  }
+}
+
 TEST(PageDrawing, PlaceholderBoxAndItsCaption) {
   Ids ids;
   auto box = build_text_layout(shared_fonts(), onestore::PageObject{onestore::Image{}}, onestore::Layout{}, 100, 50,
