@@ -573,6 +573,21 @@ std::optional<PageTarget> page_target_at(const PageView& view, draw::Point point
       const EditableOutline* outline = editor_outline(*editor, ref->outline);
       if (!outline) continue;
       const PageRect b = outline_bounds(*outline);
+      // Embedded pictures and files first: they lie inside the outline's body.
+      const float ox = outline->x.value_or(0), oy = outline->y.value_or(0);
+      for (const ObjectLayout& embedded : outline->layout.objects) {
+        if (std::holds_alternative<object_kind::Image>(embedded.kind)) {
+          if (holds({ox + embedded.box.left, oy + embedded.box.top, ox + embedded.box.right, oy + embedded.box.bottom})) {
+            return page_target::Picture{embedded.id};
+          }
+        } else if (std::holds_alternative<object_kind::Attachment>(embedded.kind)) {
+          const float centre = (embedded.box.left + embedded.box.right) / 2;
+          const float left = centre - kAttachmentCellWidth / 2;
+          if (holds({ox + left, oy + embedded.box.top - 6, ox + left + kAttachmentCellWidth, oy + embedded.bottom})) {
+            return page_target::Attachment{embedded.id};
+          }
+        }
+      }
       if (holds({b.x0, b.y0, b.x1, b.y1})) return page_target::Outline{outline->identity, false};
       if (holds({b.x0, b.y1, b.x1, b.y1 + 27})) return page_target::Outline{outline->identity, true};
     }

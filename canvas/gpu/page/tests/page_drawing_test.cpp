@@ -354,6 +354,41 @@ TEST(PageDrawing, ScreenPreviewsAndTheOutlineDrawingsFailure) {
   EXPECT_TRUE(std::holds_alternative<PageError>(*drawn.error()));
 }
 
+TEST(PageDrawing, TargetsInsideAnEditableOutline) {
+  Ids ids;
+  std::vector<PageParagraph> paragraphs;
+  paragraphs.push_back(text_paragraph(ids, "Above the picture"));
+  paragraphs.push_back(picture_paragraph(ids));
+  PageEditor editor = opened(page_of({body_outline(ids, std::move(paragraphs))}));
+  const EditableOutline& outline = editor.outlines.front();
+  ASSERT_EQ(outline.layout.objects.size(), 1u);
+  const ObjectLayout& picture = outline.layout.objects.front();
+  const float ox = *outline.x, oy = *outline.y;
+  const PageRect b = outline_bounds(outline);
+  const struct {
+    draw::Point at;
+    int kind;  // the PageTarget variant's index, -1 for none
+    bool below = false;
+  } cases[] = {
+      {{ox + picture.box.left + 5, oy + picture.box.top + 5}, 1},
+      {{ox + 2, oy + 4}, 5},
+      {{b.x0 + 2, b.y1 + 20}, 5, true},
+      {{b.x0 + 2, b.y1 + 30}, -1},
+  };
+  for (const auto& c : cases) {
+    const auto target = page_target_at(PageView{}, c.at, &editor);
+    if (c.kind < 0) {
+      EXPECT_FALSE(target) << c.at.x << " " << c.at.y;
+      continue;
+    }
+    ASSERT_TRUE(target) << c.at.x << " " << c.at.y;
+    EXPECT_EQ(static_cast<int>(target->index()), c.kind) << c.at.x << " " << c.at.y;
+    if (c.kind == 5) {
+      EXPECT_EQ(std::get<page_target::Outline>(*target).below_content, c.below);
+    }
+  }
+}
+
 // ---- Whole pages through the renderer ----
 
 constexpr std::size_t kAllowedPixels = 16;
