@@ -148,7 +148,8 @@ struct Walk {
   const PageEditor* editor;
   const std::optional<DragPreview>& drag;
   const ThemeColors& theme;
-  const EditableOutlineDrawing* outline_drawing;  // none in print
+  const Definitions& definitions;  // of the tags of free pictures and files
+  const EditableOutlineDrawing* outline_drawing;  // none in print, which shows no previews
 };
 
 std::expected<void, PageDrawError> walk_objects(const Walk& w, const std::vector<CanvasObject>& objects) {
@@ -177,7 +178,7 @@ std::expected<void, PageDrawError> walk_objects(const Walk& w, const std::vector
       draw_object(w.view, file_drawable(*file), {p.x + w.offset.x, p.y + w.offset.y}, std::nullopt, w.theme, w.out);
     } else if (const auto* drawing = std::get_if<canvas_object::Drawing>(&object)) {
       draw::Point p{drawing->ink.layout.x.value_or(0) + w.offset.x, drawing->ink.layout.y.value_or(0) + w.offset.y};
-      if (w.view.ink_move && std::ranges::find(w.view.ink_move->drawings, drawing->ink.id) != w.view.ink_move->drawings.end()) {
+      if (w.outline_drawing && w.view.ink_move && std::ranges::find(w.view.ink_move->drawings, drawing->ink.id) != w.view.ink_move->drawings.end()) {
         p = {p.x + w.view.ink_move->dx, p.y + w.view.ink_move->dy};
       }
       draw_ink(drawing->ink.strokes, drawing->ink.groups, p, w.theme.ink, w.out);
@@ -192,7 +193,7 @@ std::expected<void, PageDrawError> walk_objects(const Walk& w, const std::vector
       w.out.emplace_back(text_primitive(placeholder->box.layout, {r.x0 + 8, r.y0 + 8}, theme_colour(78, 85, 93, w.theme)));
     }
   }
-  for (const ObjectTagIcon& tag : object_tag_icons(w.view, objects, w.offset, w.drag)) {
+  for (const ObjectTagIcon& tag : object_tag_icons(w.definitions, objects, w.offset, w.drag)) {
     draw::primitive::Icon icon;
     icon.layers = tag_art(tag.code);
     icon.position = {tag.icon.x, tag.icon.y};
@@ -439,7 +440,7 @@ EditableOutlineDrawing viewport_outline_drawing(const PageView& view, const Them
   };
 }
 
-std::vector<ObjectTagIcon> object_tag_icons(const PageView& view, const std::vector<CanvasObject>& objects,
+std::vector<ObjectTagIcon> object_tag_icons(const Definitions& definitions, const std::vector<CanvasObject>& objects,
                                             draw::Point offset, const std::optional<DragPreview>& drag) {
   using namespace page_drawing_detail;
   std::vector<ObjectTagIcon> icons;
@@ -455,7 +456,7 @@ std::vector<ObjectTagIcon> object_tag_icons(const PageView& view, const std::vec
     }
     std::vector<ObjectTagIcon> row;
     for (auto tag = tags->second->rbegin(); tag != tags->second->rend(); ++tag) {
-      auto icon = object_tag_icon(*tag, view.definitions, rect->y0, rect->y1, kTagIconSize);
+      auto icon = object_tag_icon(*tag, definitions, rect->y0, rect->y1, kTagIconSize);
       if (!icon) continue;
       icon->size = kTagIconSize;
       icon->y = (rect->y0 + rect->y1 - kTagIconSize) / 2;
@@ -474,24 +475,19 @@ std::expected<void, PageDrawError> draw_page_content(const PageView& view, std::
                                                      const EditableOutlineDrawing& outline_drawing) {
   const std::vector<CanvasObject>* objects = view.objects ? &*view.objects : editor ? &editor->objects : nullptr;
   if (!objects) return std::unexpected(std::make_shared<const PageDrawFailure>(page_error::MissingOutline{}));
-  PageView resolved_view;
-  const PageView* v = &view;
-  if (!view.objects && editor) {
-    // The editor's definitions resolve the tags of the editor's own objects.
-    resolved_view = view;
-    resolved_view.definitions = editor->definitions;
-    v = &resolved_view;
-  }
-  return page_drawing_detail::walk_objects({*v, out, offset, editor, drag, theme, &outline_drawing}, *objects);
+  // The editor's definitions resolve the tags of the editor's own objects.
+  const Definitions& definitions = !view.objects && editor ? editor->definitions : view.definitions;
+  return page_drawing_detail::walk_objects({view, out, offset, editor, drag, theme, definitions, &outline_drawing},
+                                           *objects);
 }
 
 std::expected<void, PageError> draw_print_content(const PageView& page, std::vector<draw::RenderPrimitive>& out,
                                                   draw::Point offset, const ThemeColors& theme) {
   if (!page.objects) return std::unexpected(page_error::MissingOutline{});
   const std::optional<DragPreview> no_drag;
-  PageView still = page;
-  still.ink_move.reset();
-  auto drawn = page_drawing_detail::walk_objects({still, out, offset, nullptr, no_drag, theme, nullptr}, *page.objects);
+  // Without an outline drawing the walk is the print's: no ink move preview either.
+  auto drawn = page_drawing_detail::walk_objects({page, out, offset, nullptr, no_drag, theme, page.definitions, nullptr},
+                                                 *page.objects);
   if (!drawn) {
     if (const auto* e = std::get_if<PageError>(drawn.error().get())) return std::unexpected(*e);
     return std::unexpected(page_error::MissingOutline{});
@@ -536,9 +532,8 @@ std::optional<PageTarget> page_target_at(const PageView& view, draw::Point point
   const std::vector<CanvasObject>* objects = view.objects ? &*view.objects : editor ? &editor->objects : nullptr;
   if (!objects) return std::nullopt;
   const auto holds = [&](draw::Rectangle r) { return point.x >= r.x0 && point.x <= r.x1 && point.y >= r.y0 && point.y <= r.y1; };
-  PageView resolved = view;
-  if (!view.objects && editor) resolved.definitions = editor->definitions;
-  for (const ObjectTagIcon& tag : object_tag_icons(resolved, *objects, {0, 0}, std::nullopt)) {
+  const Definitions& definitions = !view.objects && editor ? editor->definitions : view.definitions;
+  for (const ObjectTagIcon& tag : object_tag_icons(definitions, *objects, {0, 0}, std::nullopt)) {
     if (is_checkbox_shape(tag.icon.shape) &&
         holds({tag.icon.x, tag.icon.y, tag.icon.x + tag.icon.size, tag.icon.y + tag.icon.size})) {
       return page_target::CheckBox{tag.object};

@@ -154,7 +154,7 @@ struct ObjectTagIcon {
   std::uint32_t code = 0;
   ExGuid object;
 };
-std::vector<ObjectTagIcon> object_tag_icons(const PageView& view, const std::vector<CanvasObject>& objects,
+std::vector<ObjectTagIcon> object_tag_icons(const Definitions& definitions, const std::vector<CanvasObject>& objects,
                                             draw::Point offset, const std::optional<DragPreview>& drag);
 
 // --- What lies under a page point ---
