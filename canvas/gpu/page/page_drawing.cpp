@@ -123,7 +123,8 @@ std::optional<draw::Rectangle> tag_anchor(const CanvasObject& object, draw::Poin
     return draw::Rectangle{x, y, x + size->first, y + size->second};
   }
   if (const auto* file = std::get_if<canvas_object::File>(&object)) {
-    const float x = file->attachment.layout.x.value_or(0) + offset.x, y = file->attachment.layout.y.value_or(0) + offset.y;
+    const float x = file->attachment.layout.x.value_or(0) + offset.x;
+    const float y = file->attachment.layout.y.value_or(0) + offset.y;
     const Box& icon = file->drawable.icon;
     const ParagraphLayout& label = file->drawable.label;
     const float bottom = std::max(icon.bottom, file_caption_y(file->drawable) + last_line_bottom(label.text_layout));
@@ -135,8 +136,12 @@ std::optional<draw::Rectangle> tag_anchor(const CanvasObject& object, draw::Poin
 }
 
 std::optional<std::pair<ExGuid, const std::vector<onestore::Tag>*>> tags_of(const CanvasObject& object) {
-  if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) return std::pair{picture->image.id, &picture->image.tags};
-  if (const auto* file = std::get_if<canvas_object::File>(&object)) return std::pair{file->attachment.id, &file->attachment.tags};
+  if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) {
+    return std::pair{picture->image.id, &picture->image.tags};
+  }
+  if (const auto* file = std::get_if<canvas_object::File>(&object)) {
+    return std::pair{file->attachment.id, &file->attachment.tags};
+  }
   return std::nullopt;
 }
 
@@ -178,7 +183,8 @@ std::expected<void, PageDrawError> walk_objects(const Walk& w, const std::vector
       draw_object(w.view, file_drawable(*file), {p.x + w.offset.x, p.y + w.offset.y}, std::nullopt, w.theme, w.out);
     } else if (const auto* drawing = std::get_if<canvas_object::Drawing>(&object)) {
       draw::Point p{drawing->ink.layout.x.value_or(0) + w.offset.x, drawing->ink.layout.y.value_or(0) + w.offset.y};
-      if (w.outline_drawing && w.view.ink_move && std::ranges::find(w.view.ink_move->drawings, drawing->ink.id) != w.view.ink_move->drawings.end()) {
+      const auto& moving = w.view.ink_move;
+      if (w.outline_drawing && moving && std::ranges::find(moving->drawings, drawing->ink.id) != moving->drawings.end()) {
         p = {p.x + w.view.ink_move->dx, p.y + w.view.ink_move->dy};
       }
       draw_ink(drawing->ink.strokes, drawing->ink.groups, p, w.theme.ink, w.out);
@@ -320,8 +326,10 @@ void draw_ink(const std::vector<onestore::InkStroke>& strokes, const std::vector
 const std::string& document_icon_svg() {
   static const std::string svg =
       R"x(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><defs>)x"
-      R"x(<linearGradient id="page" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffffff"/><stop offset="1" stop-color="#eef1f5"/></linearGradient>)x"
-      R"x(<linearGradient id="fold" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#f4f6f9"/><stop offset="1" stop-color="#d3dae3"/></linearGradient></defs>)x"
+      R"x(<linearGradient id="page" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffffff"/>)x"
+      R"x(<stop offset="1" stop-color="#eef1f5"/></linearGradient>)x"
+      R"x(<linearGradient id="fold" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#f4f6f9"/>)x"
+      R"x(<stop offset="1" stop-color="#d3dae3"/></linearGradient></defs>)x"
       R"x(<path d="M3.5 2.25L10 2.25L13.5 5.75L13.5 15.25L3.5 15.25Z" fill="#000000" fill-opacity="0.12"/>)x"
       R"x(<path d="M3.5 1.5L10 1.5L13.5 5L13.5 14.5L3.5 14.5Z" fill="url(#page)" stroke="#a3acb8" stroke-width="0.8"/>)x"
       R"x(<path d="M10 1.5L10 5L13.5 5Z" fill="url(#fold)" stroke="#a3acb8" stroke-width="0.8"/></svg>)x";
@@ -356,7 +364,8 @@ void draw_object(const PageView& view, const DrawableObject& object, draw::Point
                  const std::optional<DragPreview>& drag, const ThemeColors& theme,
                  std::vector<draw::RenderPrimitive>& out) {
   using Kind = DrawableObject::Kind;
-  const draw::Rectangle r = drag && drag->object == object.id ? drag->rect : page_drawing_detail::moved(object.rect, origin);
+  const draw::Rectangle r =
+      drag && drag->object == object.id ? drag->rect : page_drawing_detail::moved(object.rect, origin);
   const PictureEntry* entry = nullptr;
   if (view.pictures) {
     if (auto found = view.pictures->find(object.id); found != view.pictures->end()) entry = &found->second;
@@ -388,8 +397,8 @@ void draw_object(const PageView& view, const DrawableObject& object, draw::Point
       break;
   }
   if (object.caption && !object.caption->lines.empty()) {
-    out.emplace_back(text_primitive(*object.caption, {object.caption_offset.x + origin.x, object.caption_offset.y + origin.y},
-                                    theme.ink));
+    const draw::Point at{object.caption_offset.x + origin.x, object.caption_offset.y + origin.y};
+    out.emplace_back(text_primitive(*object.caption, at, theme.ink));
   }
 }
 
@@ -432,7 +441,8 @@ EditableOutlineDrawing viewport_outline_drawing(const PageView& view, const Them
                                                      std::vector<draw::RenderPrimitive>& out)
              -> std::expected<void, PageDrawError> {
     const draw::Point o{outline.x.value_or(0) + offset.x, outline.y.value_or(0) + offset.y};
-    if (o.y > visible_bottom + page_drawing_detail::kCull || o.y + outline.layout.height < visible_top - page_drawing_detail::kCull) {
+    constexpr float cull = page_drawing_detail::kCull;
+    if (o.y > visible_bottom + cull || o.y + outline.layout.height < visible_top - cull) {
       return {};
     }
     draw_outline_block(view, outline.layout, o, theme, visible_top, visible_bottom, out);
@@ -519,7 +529,8 @@ std::vector<DateLine> page_date_lines(const PageView& view, const PageEditor& ed
   for (std::size_t i = 0; i < n; ++i) {
     const ParagraphLayout& item = block.layout.paragraphs[i];
     const bool first_is_date = (i == 0) != time_first;
-    const onestore::DateField field = mark(i).value_or(first_is_date ? onestore::DateField::Date : onestore::DateField::Time);
+    const onestore::DateField field =
+        mark(i).value_or(first_is_date ? onestore::DateField::Date : onestore::DateField::Time);
     const float x0 = item.x + x, y0 = item.y + *y;
     lines.push_back({field, {x0, y0, x0 + std::max(text_width(item.text_layout), 12.0f),
                              y0 + last_line_bottom(item.text_layout)}});
@@ -531,7 +542,9 @@ std::optional<PageTarget> page_target_at(const PageView& view, draw::Point point
   using namespace page_drawing_detail;
   const std::vector<CanvasObject>* objects = view.objects ? &*view.objects : editor ? &editor->objects : nullptr;
   if (!objects) return std::nullopt;
-  const auto holds = [&](draw::Rectangle r) { return point.x >= r.x0 && point.x <= r.x1 && point.y >= r.y0 && point.y <= r.y1; };
+  const auto holds = [&](draw::Rectangle r) {
+    return point.x >= r.x0 && point.x <= r.x1 && point.y >= r.y0 && point.y <= r.y1;
+  };
   const Definitions& definitions = !view.objects && editor ? editor->definitions : view.definitions;
   for (const ObjectTagIcon& tag : object_tag_icons(definitions, *objects, {0, 0}, std::nullopt)) {
     if (is_checkbox_shape(tag.icon.shape) &&
@@ -554,7 +567,8 @@ std::optional<PageTarget> page_target_at(const PageView& view, draw::Point point
       const Box& icon = file->drawable.icon;
       const ParagraphLayout& label = file->drawable.label;
       const float bottom = std::max(icon.bottom, file_caption_y(file->drawable) + last_line_bottom(label.text_layout));
-      const float left = std::min(icon.left, label.x), right = std::max(icon.right, label.x + text_width(label.text_layout));
+      const float left = std::min(icon.left, label.x);
+      const float right = std::max(icon.right, label.x + text_width(label.text_layout));
       if (holds({x + left, y + icon.top - 6, x + right, y + bottom})) return page_target::Attachment{file->attachment.id};
     } else if (const auto* placeholder = std::get_if<canvas_object::Placeholder>(&object)) {
       if (holds(placeholder_bounds(placeholder->box))) return page_target::Placeholder{placeholder_index[i]};

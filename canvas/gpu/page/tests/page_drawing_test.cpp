@@ -140,7 +140,8 @@ TEST(PageDrawing, OneObjectByKindAndCacheState) {
       {"picture without entry", Kind::Picture, std::nullopt, 0, 2, 0, 0},
       {"picture failed", Kind::Picture, PictureEntry{std::nullopt, true}, 0, 2, 0, 0},
       {"picture decoding", Kind::Picture, PictureEntry{}, 0, 0, 0, 0},
-      {"picture decoded", Kind::Picture, PictureEntry{draw::testing::solid_picture(2, 2, {0, 0, 0, 255}), false}, 1, 0, 0, 0},
+      {"picture decoded", Kind::Picture, PictureEntry{draw::testing::solid_picture(2, 2, {0, 0, 0, 255}), false}, 1, 0,
+       0, 0},
       {"file without entry", Kind::Attachment, std::nullopt, 0, 0, 1, 1},
       {"file preview decoding", Kind::Attachment, PictureEntry{}, 0, 0, 0, 1},
       {"unsupported", Kind::Unsupported, std::nullopt, 0, 2, 0, 1},
@@ -478,7 +479,8 @@ onestore::testing::SectionSpec every_kind_section() {
   objects.x = 1;
   objects.y = 14;
   ParagraphSpec table;
-  table.table = TableSpec{{3, 4}, {{"Name", "Value"}, {"alpha", "1"}, {"beta", "a longer cell that wraps"}}, true, 0xE0C8A0};
+  table.table =
+      TableSpec{{3, 4}, {{"Name", "Value"}, {"alpha", "1"}, {"beta", "a longer cell that wraps"}}, true, 0xE0C8A0};
   ParagraphSpec picture;
   picture.picture = PictureSpec{"bands", ".png", {0x89, 'P', 'N', 'G'}, "Bands", 4, 2};
   ParagraphSpec file;
