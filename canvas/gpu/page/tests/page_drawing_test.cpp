@@ -97,6 +97,20 @@ TEST(PageDrawing, PicturesByTheirDecodingState) {
   }
 }
 
+TEST(PageDrawing, PictureSizesThatCannotBeDrawn) {
+  for (const float bad : {NAN, INFINITY, 0.0f, -5.0f}) {
+    Ids ids;
+    auto picture = free_picture(ids, 0, 0, 10, 10);
+    picture.image.layout.max_width = bad;
+    PictureCache cache{{picture.image.id, {draw::testing::solid_picture(2, 2, {1, 1, 1, 255}), false}}};
+    std::vector<draw::RenderPrimitive> out;
+    auto drawn = draw_print_content(view_of({picture}, &cache), out, {0, 0}, kPageLight);
+    ASSERT_FALSE(drawn) << bad;
+    EXPECT_TRUE(std::holds_alternative<page_error::MissingImage>(drawn.error())) << bad;
+    EXPECT_TRUE(out.empty()) << bad;
+  }
+}
+
 TEST(PageDrawing, TemplateArtFollowsTheTheme) {
   Ids ids;
   const auto picture = free_picture(ids, 0, 0, 10, 10);
