@@ -58,4 +58,6 @@
 #include "canvas/editor/typing.hpp"
 #include "canvas/editor/widening.hpp"
 
+#include "canvas/gpu/page/page_drawing.hpp"
+
 #include "draw/model/model.hpp"
