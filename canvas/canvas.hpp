@@ -38,6 +38,7 @@
 #include "canvas/outline/update.hpp"
 
 #include "canvas/date/date.hpp"
+#include "canvas/template/designs.hpp"
 #include "canvas/template/template_art.hpp"
 
 #include "canvas/editor/caret.hpp"
@@ -55,5 +56,9 @@
 #include "canvas/editor/records.hpp"
 #include "canvas/editor/typing.hpp"
 #include "canvas/editor/widening.hpp"
+
+#include "canvas/print/print_layout.hpp"
+#include "canvas/search/matching.hpp"
+#include "canvas/search/spelling_cache.hpp"
 
 #include "draw/model/model.hpp"
