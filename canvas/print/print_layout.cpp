@@ -2,7 +2,9 @@
 #include "canvas/print/print_layout.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include "canvas/editor/geometry.hpp"
@@ -206,12 +208,16 @@ std::optional<std::string> footer_text(std::uint8_t footer, std::string_view tit
 std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<PrintPage> groups,
                                                                    const LayoutContext& context,
                                                                    const PrintOptions& options,
-                                                                   const PrintContentDrawing& drawing) {
+                                                                   const PrintContentDrawing& drawing,
+                                                                   const PicturesDecoded& pictures) {
   std::vector<detail::PlannedPage> planned;
   for (PrintPage& group : groups) {
     for (onestore::Page& page : group.pages) {
       auto printable = prepare_printable_page(std::move(page), context);
       if (!printable) return std::unexpected(print_error::PageLayout{printable.error()});
+      if (pictures) {
+        while (!pictures(*printable, kPrintPictureScale)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       const auto extent = print_extent(*printable);
       if (!extent) return std::unexpected(print_error::PageLayout{extent.error()});
       const auto plan = plan_print_page(*extent, printable->margin_origin, options);
@@ -278,14 +284,15 @@ std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<P
 std::expected<std::vector<std::uint8_t>, PrintError> lay_out_print_pages(std::vector<PrintPage> groups,
                                                                          const LayoutContext& context,
                                                                          const PrintOptions& options,
-                                                                         const PrintContentDrawing& drawing) {
+                                                                         const PrintContentDrawing& drawing,
+                                                                         const PicturesDecoded& pictures) {
   std::string title;
   for (const PrintPage& group : groups) {
     if (group.pages.empty()) continue;
     title = group.pages.front().title;
     break;
   }
-  auto sheets = print_sheets(std::move(groups), context, options, drawing);
+  auto sheets = print_sheets(std::move(groups), context, options, drawing, pictures);
   if (!sheets) return std::unexpected(sheets.error());
   auto document = draw::write_pdf_document(title, *sheets);
   if (!document) return std::unexpected(print_error::Pdf{document.error()});

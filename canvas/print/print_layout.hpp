@@ -97,6 +97,11 @@ std::string display_text(const PrintError& error);
 using PrintContentDrawing =
     std::function<std::expected<void, PageError>(const PrintablePage& page, std::vector<draw::RenderPrimitive>& out)>;
 
+// Asks the picture thread for every picture of the page at a decoding scale; true once all are decoded.
+// Printing asks again every millisecond until then. Empty: nothing to wait for.
+using PicturesDecoded = std::function<bool(const PrintablePage& page, float scale)>;
+inline constexpr float kPrintPictureScale = 300.0f / 72.0f;  // 300 dots per inch
+
 [[nodiscard]] std::expected<PrintablePage, PageError> prepare_printable_page(onestore::Page page,
                                                                              const LayoutContext& context);
 
@@ -117,11 +122,12 @@ std::optional<std::string> footer_text(std::uint8_t footer, std::string_view tit
 [[nodiscard]] std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<PrintPage> groups,
                                                                                  const LayoutContext& context,
                                                                                  const PrintOptions& options,
-                                                                                 const PrintContentDrawing& drawing);
+                                                                                 const PrintContentDrawing& drawing,
+                                                                                 const PicturesDecoded& pictures = {});
 
 // The PDF document of the job, titled after the first page of the first group that has pages.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, PrintError> lay_out_print_pages(
     std::vector<PrintPage> groups, const LayoutContext& context, const PrintOptions& options,
-    const PrintContentDrawing& drawing);
+    const PrintContentDrawing& drawing, const PicturesDecoded& pictures = {});
 
 }  // namespace canvas

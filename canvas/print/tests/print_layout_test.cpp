@@ -347,5 +347,24 @@ TEST(PrintSheets, FailuresOfTheDrawingAndTheWriterEndTheJob) {
   EXPECT_TRUE(canvas::display_text(writer_fails.error()).starts_with("The PDF could not be written: "));
 }
 
+TEST(PrintSheets, WaitsForEachPagesPicturesAtPrintResolution) {
+  canvas::testing::Ids ids;
+  std::vector<canvas::PrintPage> job{{"Pictures", {}}};
+  job[0].pages.push_back(long_page(ids, 3, "First"));
+  job[0].pages.push_back(long_page(ids, 3, "Second"));
+  std::vector<std::string> asked;
+  int pending = 2;
+  const auto sheets = canvas::print_sheets(job, canvas::testing::editor_context(), kLetter, draw_texts,
+                                           [&](const canvas::PrintablePage& page, float scale) {
+                                             EXPECT_FLOAT_EQ(scale, 4.1666665f);
+                                             asked.push_back(page.title);
+                                             if (pending == 0) return true;
+                                             --pending;
+                                             return false;
+                                           });
+  ASSERT_TRUE(sheets);
+  EXPECT_EQ(asked, (std::vector<std::string>{"First", "First", "First", "Second"}));
+}
+
 }  // namespace print_layout_test
 }  // namespace
