@@ -23,6 +23,7 @@
 #include "canvas/document/validate.hpp"
 #include "canvas/document/walk.hpp"
 
+#include "canvas/layout/contrast.hpp"
 #include "canvas/layout/errors.hpp"
 #include "canvas/layout/fonts.hpp"
 #include "canvas/layout/text_layout.hpp"
@@ -46,6 +47,7 @@
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/format/state.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/grid_lines.hpp"
 #include "canvas/editor/journal.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "canvas/layout/contrast.hpp"
+
 namespace canvas {
 namespace drawing_detail {
 
@@ -161,13 +163,7 @@ float outline_content_right(const OutlineLayout& layout) {
 }
 
 draw::LinearRgba adapt_highlight_color(std::uint32_t packed, draw::LinearRgba background) {
-  const draw::LinearRgba colour = drawing_detail::linear_of(packed);
-  const draw::OkLab lab = draw::linear_srgb_to_oklab(colour.r, colour.g, colour.b);
-  const draw::OkLab back = draw::linear_srgb_to_oklab(background.r, background.g, background.b);
-  const float d = 1 - lab.l;
-  const float l = back.l < 0.5f ? back.l + d : back.l - d;
-  const draw::LinearRgb out = draw::oklab_to_linear_srgb(l, lab.a, lab.b);
-  return {out.r, out.g, out.b, colour.a};
+  return contrast_color(background, drawing_detail::linear_of(packed));
 }
 
 }  // namespace canvas

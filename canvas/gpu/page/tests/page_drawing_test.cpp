@@ -1,0 +1,420 @@
+// The page's content as renderer primitives: the placements and colours each object kind gets, then
+// whole pages (the sample sections and a section of every content kind our own writer stores) drawn
+// headless through the renderer and compared with references in testdata/canvas/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "canvas/document/tests/fixture.hpp"
+#include "canvas/editor/tests/editor_fixture.hpp"
+#include "canvas/gpu/page/tests/page_drawing_fixture.hpp"
+#include "canvas/layout/tests/sample_pages.hpp"
+#include "onestore/read/tests/section_fixture.hpp"
+
+namespace {
+namespace page_drawing_test {
+
+using namespace canvas;
+using namespace canvas::testing;
+
+template <class T>
+std::vector<T> all_of(const std::vector<draw::RenderPrimitive>& out) {
+  std::vector<T> found;
+  for (const auto& p : out) {
+    if (const T* t = std::get_if<T>(&p)) found.push_back(*t);
+  }
+  return found;
+}
+
+PageView view_of(std::vector<CanvasObject> objects, const PictureCache* cache = nullptr) {
+  PageView view;
+  view.objects = std::move(objects);
+  view.pictures = cache;
+  return view;
+}
+
+canvas_object::Picture free_picture(Ids& ids, float x, float y, float w, float h) {
+  return {picture_object(ids, x, y, w, h)};
+}
+
+TEST(PageDrawing, PlaceholderFrames) {
+  const struct {
+    draw::Rectangle rect;
+    std::size_t rects;
+  } cases[] = {{{0, 0, 50, 20}, 2}, {{0, 0, 2, 2}, 1}, {{5, 5, 6.5f, 40}, 1}};
+  for (const auto& c : cases) {
+    std::vector<draw::RenderPrimitive> out;
+    draw_placeholder_frame(c.rect, kPageLight, out);
+    const auto rects = all_of<draw::primitive::Rect>(out);
+    ASSERT_EQ(rects.size(), c.rects);
+    EXPECT_EQ(rects[0].colour, draw::srgb8_to_linear(214, 221, 228));
+    if (c.rects == 2) {
+      const draw::Rectangle inset{c.rect.x0 + 1, c.rect.y0 + 1, c.rect.x1 - 1, c.rect.y1 - 1};
+      EXPECT_EQ(rects[1].rect, inset);
+    }
+  }
+  // On a dark theme the pale fill turns dark.
+  const draw::LinearRgba fill = theme_colour(243, 247, 250, kPageDark);
+  EXPECT_LT(fill.r + fill.g + fill.b, 0.3f);
+}
+
+TEST(PageDrawing, PicturesByTheirDecodingState) {
+  Ids ids;
+  auto picture = free_picture(ids, 10, 20, 100, 50);
+  picture.image.printout = onestore::Printout{};
+  const ExGuid id = picture.image.id;
+  const struct {
+    const char* name;
+    std::optional<PictureEntry> entry;
+    bool fails;
+    std::size_t pictures, rects, boxes;
+  } cases[] = {
+      {"no entry", std::nullopt, true, 0, 0, 0},
+      {"decoding", PictureEntry{std::nullopt, false}, false, 0, 0, 0},
+      {"decoded", PictureEntry{draw::testing::solid_picture(4, 4, {1, 2, 3, 255}), false}, false, 1, 0, 1},
+      {"failed", PictureEntry{std::nullopt, true}, false, 0, 2, 0},
+  };
+  for (const auto& c : cases) {
+    PictureCache cache;
+    if (c.entry) cache[id] = *c.entry;
+    const PageView view = view_of({picture}, &cache);
+    std::vector<draw::RenderPrimitive> out;
+    auto drawn = draw_print_content(view, out, {0, 0}, kPageLight);
+    EXPECT_EQ(!drawn, c.fails) << c.name;
+    if (!drawn) {
+      EXPECT_TRUE(std::holds_alternative<page_error::MissingImage>(drawn.error())) << c.name;
+      continue;
+    }
+    EXPECT_EQ(all_of<draw::primitive::Picture>(out).size(), c.pictures) << c.name;
+    EXPECT_EQ(all_of<draw::primitive::Rect>(out).size(), c.rects) << c.name;
+    const auto boxes = all_of<draw::primitive::Box>(out);
+    ASSERT_EQ(boxes.size(), c.boxes) << c.name;
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes[0].rect, (draw::Rectangle{10.375f, 20.375f, 109.625f, 69.625f}));
+      EXPECT_EQ(boxes[0].width, 0.75f);
+    }
+  }
+}
+
+TEST(PageDrawing, TemplateArtFollowsTheTheme) {
+  Ids ids;
+  const auto picture = free_picture(ids, 0, 0, 10, 10);
+  std::map<ExGuid, TemplateRendering> art;
+  const draw::RgbaImage light = draw::testing::solid_picture(2, 2, {255, 255, 255, 255});
+  const draw::RgbaImage dark = draw::testing::solid_picture(2, 2, {0, 0, 0, 255});
+  for (const bool ready : {true, false}) {
+    art[picture.image.id] = {light, ready ? std::optional(dark) : std::nullopt, 30, 20};
+    PageView view = view_of({picture});
+    view.template_art = &art;
+    for (const ThemeColors* theme : {&kPageLight, &kPageDark}) {
+      std::vector<draw::RenderPrimitive> out;
+      ASSERT_TRUE(draw_print_content(view, out, {5, 5}, *theme));
+      const auto rects = all_of<draw::primitive::Rect>(out);
+      ASSERT_EQ(rects.size(), 1u);
+      EXPECT_EQ(rects[0].rect, (draw::Rectangle{5, 5, 35, 25}));
+      const bool is_dark = theme == &kPageDark;
+      const draw::LinearRgba backdrop = is_dark ? theme->page : draw::LinearRgba{1, 1, 1, 1};
+      EXPECT_EQ(rects[0].colour, backdrop);
+      const auto pictures = all_of<draw::primitive::Picture>(out);
+      ASSERT_EQ(pictures.size(), is_dark && !ready ? 0u : 1u);
+      if (!pictures.empty()) {
+        EXPECT_EQ(pictures[0].picture, is_dark ? dark : light);
+      }
+    }
+  }
+}
+
+TEST(PageDrawing, PlaceholderBoxAndItsCaption) {
+  Ids ids;
+  auto box = build_text_layout(shared_fonts(), onestore::PageObject{onestore::Image{}}, onestore::Layout{}, 100, 50,
+                               "Caption");
+  ASSERT_TRUE(box);
+  const PageView view = view_of({canvas_object::Placeholder{*box, std::nullopt}});
+  std::vector<draw::RenderPrimitive> out;
+  ASSERT_TRUE(draw_print_content(view, out, {0, 0}, kPageLight));
+  const auto rects = all_of<draw::primitive::Rect>(out);
+  ASSERT_EQ(rects.size(), 2u);
+  const TextLine& last = box->layout.lines.back();
+  EXPECT_EQ(rects[0].rect, (draw::Rectangle{100, 50, 260, 50 + std::max(42.0f, last.top + last.height + 16)}));
+  const auto texts = all_of<draw::primitive::Text>(out);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].origin, (draw::Point{108, 58}));
+  EXPECT_EQ(texts[0].colour, draw::srgb8_to_linear(78, 85, 93));
+}
+
+TEST(PageDrawing, InkOpacityWidthsAndThinning) {
+  onestore::InkStroke pen;
+  pen.points = {{0, 0}, {5, 0.05f}, {10, 0}, {10, 10}};
+  pen.width = 2;
+  pen.height = 3;
+  pen.transparency = 128;
+  onestore::InkStroke highlighter = pen;
+  highlighter.raster_operation = 9;
+  highlighter.color = 0x00FFFF;
+  onestore::InkStroke empty;
+  std::vector<draw::RenderPrimitive> out;
+  draw_ink({pen, highlighter, empty}, {}, {100, 200}, {0, 0, 0, 1}, out);
+  const auto lines = all_of<draw::primitive::Line>(out);
+  ASSERT_EQ(lines.size(), 2u);  // the point 0.05 off the first segment is left out
+  EXPECT_EQ(lines[0].a, (draw::Point{100, 200}));
+  EXPECT_EQ(lines[0].b, (draw::Point{110, 200}));
+  EXPECT_EQ(lines[0].width, 3);
+  EXPECT_FLOAT_EQ(lines[0].colour.a, 1 - 128 / 255.0f);
+  const auto marks = all_of<draw::primitive::Highlight>(out);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].colour.a, 1);  // a highlighter keeps its colour's opacity
+  EXPECT_EQ(marks[0].width, 2);     // along x: the pen's width
+  EXPECT_EQ(marks[1].width, 3);     // along y: its height
+}
+
+TEST(PageDrawing, BlackRunsTakeTheThemeInk) {
+  const auto layout = lay_out_text(shared_fonts(),
+                                   runs({{"black ", [] {
+                                            onestore::Format f;
+                                            f.color = 0;
+                                            return f;
+                                          }()},
+                                         {"blue", [] {
+                                            onestore::Format f;
+                                            f.color = 0x800000;
+                                            return f;
+                                          }()}}),
+                                   {}, 400);
+  ASSERT_TRUE(layout);
+  std::vector<std::optional<draw::LinearRgba>> colours;
+  ASSERT_TRUE(walk_text_glyph_runs(*layout, [&](const draw::GlyphRun& run) -> std::expected<void, draw::RenderError> {
+    colours.push_back(run.own_colour);
+    return {};
+  }));
+  ASSERT_GE(colours.size(), 2u);
+  EXPECT_FALSE(colours.front());
+  ASSERT_TRUE(colours.back());
+  EXPECT_EQ(*colours.back(), draw::srgb8_to_linear(0, 0, 128));
+}
+
+TEST(PageDrawing, ObjectTagRowAndCheckBoxTarget) {
+  Ids ids;
+  Definitions definitions;
+  const ExGuid box = add_tag(ids, definitions, 1);
+  const ExGuid star = add_tag(ids, definitions, 13);
+  auto picture = free_picture(ids, 200, 100, 60, 36);
+  picture.image.tags = {tag_of(box), tag_of(star), tag_of(star)};
+  PictureCache cache{{picture.image.id, {draw::testing::solid_picture(2, 2, {9, 9, 9, 255}), false}}};
+  PageView view = view_of({picture}, &cache);
+  view.definitions = definitions;
+  std::vector<draw::RenderPrimitive> out;
+  ASSERT_TRUE(draw_print_content(view, out, {0, 0}, kPageLight));
+  const auto icons = all_of<draw::primitive::Icon>(out);
+  ASSERT_EQ(icons.size(), 3u);
+  const float xs[] = {151.25f, 163.25f, 175.25f};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(icons[i].position.x, xs[i]);
+    EXPECT_FLOAT_EQ(icons[i].position.y, (100 + 136 - 12) / 2.0f);
+    EXPECT_EQ(icons[i].size, 12);
+  }
+  EXPECT_EQ(icons[2].layers, tag_art(tag_code(1, false, true)));  // the last icon shows the first tag
+  // The check box wins over the picture beneath; the picture is hit beside it.
+  auto target = page_target_at(view, {180, 118}, nullptr);
+  ASSERT_TRUE(target);
+  EXPECT_TRUE(std::holds_alternative<page_target::CheckBox>(*target));
+  target = page_target_at(view, {230, 118}, nullptr);
+  ASSERT_TRUE(target);
+  EXPECT_TRUE(std::holds_alternative<page_target::Picture>(*target));
+  // A background picture is no target.
+  std::get<canvas_object::Picture>((*view.objects)[0]).image.background = true;
+  EXPECT_FALSE(page_target_at(view, {230, 118}, nullptr));
+}
+
+TEST(PageDrawing, SecondPlaceholderIsIndexOne) {
+  std::vector<CanvasObject> objects;
+  for (const float x : {0.0f, 300.0f}) {
+    auto box = build_text_layout(shared_fonts(), onestore::PageObject{onestore::Image{}}, onestore::Layout{}, x, 0,
+                                 "Placeholder");
+    ASSERT_TRUE(box);
+    objects.push_back(canvas_object::Placeholder{*box, std::nullopt});
+  }
+  const auto target = page_target_at(view_of(std::move(objects)), {310, 10}, nullptr);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(std::get<page_target::Placeholder>(*target).index, 1u);
+}
+
+TEST(PageDrawing, PrintRefusesWhatNeedsAnEditor) {
+  Ids ids;
+  std::vector<CanvasObject> objects;
+  objects.push_back(canvas_object::Date{});
+  std::vector<draw::RenderPrimitive> out;
+  auto drawn = draw_print_content(view_of(std::move(objects)), out, {0, 0}, kPageLight);
+  ASSERT_FALSE(drawn);
+  EXPECT_TRUE(std::holds_alternative<page_error::MissingOutline>(drawn.error()));
+  EXPECT_FALSE(draw_print_content(PageView{}, out, {0, 0}, kPageLight));
+}
+
+TEST(PageDrawing, DateLinesOfATitle) {
+  Ids ids;
+  PageEditor one_line = opened(page_of({title_object(ids, "Title", "Monday, 1 June 2026", "")}));
+  EXPECT_EQ(page_date_lines(PageView{}, one_line).size(), 1u);
+  PageEditor two = opened(page_of({title_object(ids, "Title")}));
+  const auto lines = page_date_lines(PageView{}, two);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].field, onestore::DateField::Date);
+  EXPECT_EQ(lines[1].field, onestore::DateField::Time);
+  EXPECT_GT(lines[1].rect.y0, lines[0].rect.y0);
+  const auto target = page_target_at(PageView{}, {lines[1].rect.x0 + 1, lines[1].rect.y0 + 1}, &two);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(std::get<page_target::DateLine>(*target).field, onestore::DateField::Time);
+}
+
+// ---- Whole pages through the renderer ----
+
+constexpr std::size_t kAllowedPixels = 16;
+
+// Draws the page at scale 1 over its own background and compares it with testdata/canvas/NAME.png.
+void expect_page_drawing(const std::string& name, const PageEditor& editor, const ThemeColors& theme) {
+  const PictureCache cache = decoded_pictures(editor);
+  PageView view;
+  view.pictures = &cache;
+  DrawnPage page = page_primitives(editor, view, theme, {12, 12});
+  ASSERT_TRUE(page.result) << name << ": " << display_text(*page.result.error());
+  const PageRect extent = page_drawing_extent(editor);
+  const draw::TargetSize size{static_cast<std::uint32_t>(std::min(extent.x1 + 60, 900.0f)),
+                              static_cast<std::uint32_t>(std::min(extent.y1 + 40, 1400.0f))};
+  draw::RenderLayer layer;
+  layer.background = theme.page;
+  layer.primitives.emplace_back(draw::primitive::Rect{{0, 0, float(size.width), float(size.height)}, theme.page});
+  for (auto& p : page.primitives) layer.primitives.push_back(std::move(p));
+  const std::vector<draw::RenderLayer> layers{std::move(layer)};
+  const auto drawn = draw::testing::draw_frame(layers, size);
+  ASSERT_TRUE(drawn.result) << name;
+  EXPECT_TRUE(draw::testing::matches_reference(name, drawn.image, kAllowedPixels, "../canvas")) << name;
+}
+
+TEST(PageDrawingImages, SamplePages) {
+  std::size_t n = 0;
+  for_each_sample_page([&](const std::string& where, onestore::Page page) {
+    auto editor = open_page(std::move(page), shared_context());
+    ASSERT_TRUE(editor) << where;
+    expect_page_drawing("page_sample_" + std::to_string(n++), *editor, kPageLight);
+  });
+  EXPECT_GE(n, 4u);
+}
+
+// A section of every content kind the writer stores: styled runs, bullets and numbers, note tags, a
+// table with a shaded header, a picture, an attached file, in two outlines.
+onestore::testing::SectionSpec every_kind_section() {
+  using onestore::testing::AttachmentSpec, onestore::testing::ListKind, onestore::testing::NoteTagSpec,
+      onestore::testing::OutlineSpec, onestore::testing::PageSpec, onestore::testing::ParagraphSpec,
+      onestore::testing::PictureSpec, onestore::testing::SectionSpec, onestore::testing::TableSpec,
+      onestore::testing::TextRunSpec;
+  using Style = onestore::testing::RunStyle;
+  SectionSpec spec;
+  PageSpec page;
+  page.title = "Every kind";
+  OutlineSpec text;
+  text.y = 3;
+  const auto run = [](std::string t, Style style = {}) { return TextRunSpec{std::move(t), style, std::nullopt}; };
+  Style strong, italic, big, red, underline, mono;
+  strong.bold = true;
+  italic.italic = true;
+  big.font_size = 36;  // half points
+  big.font = "Calibri";
+  red.color = 0x0000C0;
+  underline.underline = true;
+  mono.font = "Courier New";
+  ParagraphSpec heading;
+  heading.runs = {run("A heading in Calibri 18", big)};
+  ParagraphSpec styled;
+  styled.runs = {run("Plain, "), run("bold, ", strong), run("italic, ", italic), run("red, ", red),
+                 run("underlined ", underline), run("and monospaced.", mono)};
+  ParagraphSpec link;
+  link.runs = {run("A link: "), TextRunSpec{"example", Style{}, "https://example.com"}};
+  text.paragraphs = {heading, styled, link};
+  for (const char* item : {"First bullet", "Second bullet"}) {
+    ParagraphSpec p;
+    p.runs = {run(item)};
+    p.list = ListKind::Bullet;
+    text.paragraphs.push_back(p);
+  }
+  for (const char* item : {"First number", "Second number", "Third number"}) {
+    ParagraphSpec p;
+    p.runs = {run(item)};
+    p.list = ListKind::Number;
+    p.level = item[0] == 'S' ? 2 : 1;
+    text.paragraphs.push_back(p);
+  }
+  ParagraphSpec todo;
+  todo.runs = {run("A to-do tag, ticked")};
+  todo.tags = {NoteTagSpec{"To Do", 0, 3, true, false}};
+  ParagraphSpec important;
+  important.runs = {run("Important and a question")};
+  important.tags = {NoteTagSpec{"Important", 1, 13, false, false}, NoteTagSpec{"Question", 2, 15, false, false}};
+  text.paragraphs.push_back(todo);
+  text.paragraphs.push_back(important);
+  OutlineSpec objects;
+  objects.x = 1;
+  objects.y = 14;
+  ParagraphSpec table;
+  table.table = TableSpec{{3, 4}, {{"Name", "Value"}, {"alpha", "1"}, {"beta", "a longer cell that wraps"}}, true, 0xE0C8A0};
+  ParagraphSpec picture;
+  picture.picture = PictureSpec{"bands", ".png", {0x89, 'P', 'N', 'G'}, "Bands", 4, 2};
+  ParagraphSpec file;
+  file.attachment = AttachmentSpec{"report.pdf", ".pdf", {'%', 'P', 'D', 'F'}, "report.pdf"};
+  objects.paragraphs = {table, picture, file};
+  page.outlines = {text, objects};
+  spec.pages.push_back(page);
+  return spec;
+}
+
+onestore::Page every_kind_page() {
+  auto built = onestore::testing::build_section(every_kind_section());
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(built.image));
+  EXPECT_TRUE(section);
+  if (!section) return {};
+  auto pages = onestore::list_pages(*section);
+  EXPECT_TRUE(pages && !pages->empty());
+  if (!pages || pages->empty()) return {};
+  auto page = onestore::open_page_model(*section, pages->front().page);
+  EXPECT_TRUE(page) << (page ? "" : page.error().message);
+  if (!page) return {};
+  // What the writer does not store: the title with its date block, an equation, free ink and a free
+  // picture and file.
+  Ids ids;
+  onestore::Page out = std::move(*page);
+  out.created = kTestCreated;
+  std::erase_if(out.objects, [](const onestore::PageObject& o) { return std::holds_alternative<onestore::Title>(o); });
+  out.objects.insert(out.objects.begin(), title_object(ids, "Every kind of content"));
+  onestore::Format math;
+  math.math = true;
+  math.font = "Cambria Math";
+  onestore::Outline equation = body_outline(
+      ids, {text_paragraph(ids, pieces({{"An equation: ", {}}, {"a\xC2\xB2+b\xC2\xB2=c\xC2\xB2", math}}))},
+      330, 108, 220);
+  out.objects.push_back(std::move(equation));
+  onestore::Ink ink = ink_object(ids, {{0, 0}, {20, 30}, {40, 5}, {60, 35}, {80, 10}}, 380, 180);
+  onestore::InkStroke highlight;
+  highlight.id = ids.next();
+  highlight.points = {{0, 50}, {90, 50}};
+  highlight.width = 6;
+  highlight.height = 10;
+  highlight.color = 0x00FFFF;
+  highlight.raster_operation = 9;
+  ink.strokes.push_back(highlight);
+  ink.strokes.front().color = 0xBB6531;
+  out.objects.push_back(std::move(ink));
+  onestore::Image picture = picture_object(ids, 420, 300, 96, 64);
+  picture.printout = onestore::Printout{};
+  out.objects.push_back(std::move(picture));
+  out.objects.push_back(attachment_object(ids, "notes.txt", 360, 400));
+  return out;
+}
+
+TEST(PageDrawingImages, EveryContentKind) {
+  for (const auto& [name, theme] : {std::pair{"light", &kPageLight}, std::pair{"dark", &kPageDark}}) {
+    auto editor = open_page(every_kind_page(), shared_context());
+    ASSERT_TRUE(editor) << debug_text(editor.error());
+    expect_page_drawing(std::string("page_every_kind_") + name, *editor, *theme);
+  }
+}
+
+}  // namespace page_drawing_test
+}  // namespace
