@@ -1,4 +1,4 @@
-// Index: errors; preparing and measuring a page; the slices of a page; footers; sheets and the document.
+// Index: errors; preparing, drawing and measuring a page; the slices of a page; footers; sheets and the document.
 #include "canvas/print/print_layout.hpp"
 
 #include <algorithm>
@@ -107,7 +107,17 @@ std::string display_text(const PrintError& error) {
       error);
 }
 
-// --- Preparing and measuring a page ---
+// --- Preparing, drawing and measuring a page ---
+
+PrintContentDrawing print_content_drawing(const PictureCache* pictures, const ThemeColors& theme) {
+  return [pictures, theme](const PrintablePage& page, std::vector<draw::RenderPrimitive>& out) {
+    PageView view;
+    view.objects = page.objects;
+    view.pictures = pictures;
+    view.definitions = page.definitions;
+    return draw_print_content(view, out, {0, 0}, theme);
+  };
+}
 
 std::expected<PrintablePage, PageError> prepare_printable_page(onestore::Page page, const LayoutContext& context) {
   PrintablePage printable;

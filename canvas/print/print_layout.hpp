@@ -24,6 +24,7 @@
 
 #include "canvas/document/extent.hpp"
 #include "canvas/editor/records.hpp"
+#include "canvas/gpu/page/page_drawing.hpp"
 #include "canvas/layout/errors.hpp"
 #include "draw/model/frame.hpp"
 #include "draw/model/render_error.hpp"
@@ -101,6 +102,14 @@ using PrintContentDrawing =
 // Printing asks again every millisecond until then. Empty: nothing to wait for.
 using PicturesDecoded = std::function<bool(const PrintablePage& page, float scale)>;
 inline constexpr float kPrintPictureScale = 300.0f / 72.0f;  // 300 dots per inch
+
+// Sheets are printed in the light theme: a white page and black ink.
+inline constexpr ThemeColors kPrintTheme{{1, 1, 1, 1}, {0, 0, 0, 1}};
+
+// The page drawing's print twin over the printable page's own objects, at scale 1 and no offset, with
+// the decoded pictures of the picture thread's cache (none: pictures draw their placeholder frames).
+PrintContentDrawing print_content_drawing(const PictureCache* pictures = nullptr,
+                                          const ThemeColors& theme = kPrintTheme);
 
 [[nodiscard]] std::expected<PrintablePage, PageError> prepare_printable_page(onestore::Page page,
                                                                              const LayoutContext& context);

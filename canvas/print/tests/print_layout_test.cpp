@@ -366,5 +366,46 @@ TEST(PrintSheets, WaitsForEachPagesPicturesAtPrintResolution) {
   EXPECT_EQ(asked, (std::vector<std::string>{"First", "First", "First", "Second"}));
 }
 
+// The page drawing's own print twin: every content kind on sheets the PDF tools accept.
+TEST(PrintSheets, ThePageDrawingOnSheets) {
+  canvas::testing::Ids ids;
+  std::vector<canvas::PrintPage> job{{"Drawn", {}}};
+  const onestore::Image picture = canvas::testing::picture_object(ids, 450, 120, 80, 60);
+  const onestore::Image undecodable = canvas::testing::picture_object(ids, 450, 700, 80, 60);
+  canvas::PictureCache pictures;
+  auto pixels = draw::rgba_image_buffer(2, 2, std::vector<std::uint8_t>(16, 200));
+  ASSERT_TRUE(pixels);
+  pictures[picture.id] = canvas::PictureEntry{*pixels, false};
+  pictures[undecodable.id] = canvas::PictureEntry{std::nullopt, true};
+  onestore::Page page =
+      canvas::testing::page_of({canvas::testing::text_outline(ids, numbered_texts(120)), picture, undecodable,
+                                canvas::testing::attachment_object(ids, "minutes.txt", 450.0f, 300.0f),
+                                canvas::testing::ink_object(ids, {{0, 0}, {40, 30}, {80, 0}}, 450.0f, 500.0f)});
+  page.title = "Drawn page";
+  job[0].pages.push_back(std::move(page));
+  for (const PrintOptions& paper : {kA4, kLetter}) {
+    SCOPED_TRACE(paper.height);
+    const auto sheets =
+        canvas::print_sheets(job, canvas::testing::editor_context(), paper, canvas::print_content_drawing(&pictures));
+    ASSERT_TRUE(sheets) << canvas::display_text(sheets.error());
+    ASSERT_GE(sheets->size(), 2u);
+    // The decoded picture is drawn; the one that failed to decode gets its placeholder frame only.
+    EXPECT_EQ(std::ranges::count_if(
+                  (*sheets)[0].layers[1].primitives,
+                  [](const draw::RenderPrimitive& p) { return std::holds_alternative<draw::primitive::Picture>(p); }),
+              1);
+    EXPECT_GT((*sheets)[0].layers[1].primitives.size(), 120u);
+    const auto pdf = canvas::lay_out_print_pages(job, canvas::testing::editor_context(), paper,
+                                                 canvas::print_content_drawing(&pictures));
+    ASSERT_TRUE(pdf) << canvas::display_text(pdf.error());
+    const std::string path = draw::testing::written_pdf(*pdf, "drawn-page-" + std::to_string(int(paper.height)));
+    EXPECT_TRUE(draw::testing::passes_qpdf_check(path));
+    const std::string text = draw::testing::pdftotext(path);
+    EXPECT_NE(text.find("Paragraph number 1 of the long page"), std::string::npos) << text;
+    EXPECT_NE(text.find("Paragraph number 120 of the long page"), std::string::npos);
+    EXPECT_NE(text.find("Drawn page Page 2"), std::string::npos);
+  }
+}
+
 }  // namespace print_layout_test
 }  // namespace
