@@ -37,7 +37,9 @@ void measure_outline(const canvas_object::ReadOnlyOutline& outline, PrintExtent&
   const float x = outline.x.value_or(0.0f);
   const float y = outline.y.value_or(0.0f);
   float right = x + outline.width;
-  if (std::isfinite(outline.layout.text_right)) right = std::fmax(right, x + outline.layout.text_right);
+  for (const ParagraphLayout& paragraph : outline.layout.paragraphs) {
+    right = std::fmax(right, x + paragraph.x + text_width(paragraph.text_layout));
+  }
   widen(extent.box, {x, y, right, y + outline.height});
   for (const ParagraphLayout& paragraph : outline.layout.paragraphs) {
     for (const TextLine& line : paragraph.text_layout.lines) {

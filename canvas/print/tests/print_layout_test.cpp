@@ -1,3 +1,6 @@
+// Printed sheets. Index: the slices of a page (breaks, fit to width, hostile geometry refused); footer
+// texts; the extent of a prepared page; sheets of long pages at A4 and Letter, sheet numbers over a job,
+// fitted sheets, errors of each step, the picture wait; the page drawing's own print twin on sheets.
 #include "canvas/print/print_layout.hpp"
 
 #include <gtest/gtest.h>
