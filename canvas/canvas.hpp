@@ -39,6 +39,7 @@
 #include "canvas/outline/update.hpp"
 
 #include "canvas/date/date.hpp"
+#include "canvas/template/designs.hpp"
 #include "canvas/template/template_art.hpp"
 
 #include "canvas/editor/caret.hpp"
@@ -59,5 +60,8 @@
 #include "canvas/editor/widening.hpp"
 
 #include "canvas/gpu/page/page_drawing.hpp"
+#include "canvas/print/print_layout.hpp"
+#include "canvas/search/matching.hpp"
+#include "canvas/search/spelling_cache.hpp"
 
 #include "draw/model/model.hpp"

@@ -1,0 +1,414 @@
+// Printed sheets. Index: the slices of a page (breaks, fit to width, hostile geometry refused); footer
+// texts; the extent of a prepared page; sheets of long pages at A4 and Letter, sheet numbers over a job,
+// fitted sheets, errors of each step, the picture wait; the page drawing's own print twin on sheets.
+#include "canvas/print/print_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "canvas/editor/tests/editor_fixture.hpp"
+#include "draw/render/pdf/tests/pdf_files.hpp"
+
+namespace {
+namespace print_layout_test {
+
+using canvas::PrintExtent;
+using canvas::PrintOptions;
+using canvas::PrintSpan;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+const PrintOptions kLetter{612, 792, 0, false};
+const PrintOptions kA4{595.28f, 841.89f, 0, false};
+
+PrintExtent extent_of(float left, float top, float right, float bottom, std::vector<PrintSpan> spans = {}) {
+  return {{left, top, right, bottom}, std::move(spans)};
+}
+
+// Stands in for the page drawing: every laid-out paragraph's text at its place, so the sheets carry
+// text that the PDF tools can read back.
+std::expected<void, canvas::PageError> draw_texts(const canvas::PrintablePage& page,
+                                                  std::vector<draw::RenderPrimitive>& out) {
+  for (const canvas::CanvasObject& object : page.objects) {
+    const auto* outline = std::get_if<canvas::canvas_object::ReadOnlyOutline>(&object);
+    if (!outline) continue;
+    for (const canvas::ParagraphLayout& paragraph : outline->layout.paragraphs) {
+      out.push_back(draw::primitive::Text{paragraph.text_layout.layout,
+                                          {outline->x.value_or(0) + paragraph.x, outline->y.value_or(0) + paragraph.y},
+                                          {0, 0, 0, 1},
+                                          std::nullopt});
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> numbered_texts(int count) {
+  std::vector<std::string> texts;
+  for (int i = 1; i <= count; ++i) texts.push_back("Paragraph number " + std::to_string(i) + " of the long page");
+  return texts;
+}
+
+onestore::Page long_page(canvas::testing::Ids& ids, int paragraphs, std::string title = "Long page") {
+  onestore::Page page = canvas::testing::page_of({canvas::testing::text_outline(ids, numbered_texts(paragraphs))});
+  page.title = std::move(title);
+  return page;
+}
+
+// The footer text a sheet carries, read back from its glyph source; empty without a footer layer.
+std::string footer_of(const draw::PdfPage& sheet) {
+  if (sheet.layers.size() < 3) return "";
+  const auto& text = std::get<draw::primitive::Text>(sheet.layers[2].primitives.at(0));
+  return static_cast<const canvas::LaidOutText&>(*text.source).shaped().text();
+}
+
+TEST(PrintPlan, SlicesBreaksAndScale) {
+  struct Case {
+    std::string name;
+    PrintExtent extent;
+    onestore::Point origin;
+    PrintOptions options;
+    std::vector<float> breaks;
+    float scale;
+  };
+  const Case cases[] = {
+      {"empty page", PrintExtent{}, {36, 14.4f}, kLetter, {14.4f}, 1},
+      {"fits one sheet", extent_of(36, 50, 400, 700, {{50, 60}}), {36, 14.4f}, kLetter, {14.4f}, 1},
+      {"content above the margin origin", extent_of(36, -30, 400, 100), {36, 14.4f}, kLetter, {-30}, 1},
+      {"plain slices", extent_of(36, 0, 400, 2000), {36, 0}, kLetter, {0, 720, 1440}, 1},
+      {"a line cut by a break moves it up", extent_of(36, 0, 400, 1000, {{700, 730}}), {36, 0}, kLetter, {0, 700}, 1},
+      {"lines that straddle again move it again",
+       extent_of(36, 0, 400, 1000, {{705, 730}, {690, 710}}),
+       {36, 0},
+       kLetter,
+       {0, 690},
+       1},
+      {"an object taller than a sheet is cut",
+       extent_of(36, 0, 400, 1000, {{100, 900}}),
+       {36, 0},
+       kLetter,
+       {0, 720},
+       1},
+      {"a span within a point of the break is cut",
+       extent_of(36, 0, 400, 1000, {{0.5f, 721}}),
+       {36, 0},
+       kLetter,
+       {0, 720},
+       1},
+      {"a span ending at the break is no cut",
+       extent_of(36, 0, 400, 1000, {{700, 720}}),
+       {36, 0},
+       kLetter,
+       {0, 720},
+       1},
+      {"narrow content keeps its size", extent_of(36, 0, 400, 100), {36, 0}, {612, 792, 0, true}, {0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto plan = canvas::plan_print_page(c.extent, c.origin, c.options);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->breaks, c.breaks);
+    EXPECT_EQ(plan->scale, c.scale);
+    EXPECT_EQ(plan->left, c.origin.first - 72);
+    EXPECT_FLOAT_EQ(plan->slice_height, (c.options.height - 72) / c.scale);
+  }
+}
+
+TEST(PrintPlan, FitWidthShrinksWideContent) {
+  const auto plan = canvas::plan_print_page(extent_of(36, 0, 1000, 3000), {36, 0}, {612, 792, 0, true});
+  ASSERT_TRUE(plan);
+  EXPECT_FLOAT_EQ(plan->scale, 612.0f / 1045.0f);
+  EXPECT_FLOAT_EQ(plan->slice_height, 720.0f * 1045.0f / 612.0f);
+  EXPECT_EQ(plan->breaks.size(), 3u);
+  const auto unfitted = canvas::plan_print_page(extent_of(36, 0, 1000, 3000), {36, 0}, kLetter);
+  ASSERT_TRUE(unfitted);
+  EXPECT_EQ(unfitted->scale, 1.0f);
+  EXPECT_EQ(unfitted->breaks.size(), 5u);
+}
+
+// Geometry that would give a scale or slice height that is not positive and finite is refused: such a
+// slice height never reaches the page's bottom.
+TEST(PrintPlan, HostileMarginsAndPaperRefused) {
+  struct Case {
+    std::string name;
+    PrintExtent extent;
+    onestore::Point origin;
+    PrintOptions options;
+  };
+  const Case cases[] = {
+      {"margin origin right of the content", extent_of(0, 0, 100, 5000), {500, 0}, {612, 792, 0, true}},
+      {"margin origin just right of the content", extent_of(0, 0, 100, 5000), {182, 0}, {612, 792, 0, true}},
+      {"paper of 72 points", extent_of(36, 0, 400, 5000), {36, 0}, {612, 72, 0, false}},
+      {"paper under 72 points", extent_of(36, 0, 400, 5000), {36, 0}, {612, 50, 0, false}},
+      {"no paper width", extent_of(36, 0, 400, 5000), {36, 0}, {0, 792, 0, true}},
+      {"negative paper width", extent_of(36, 0, 400, 5000), {36, 0}, {-612, 792, 0, false}},
+      {"paper width not a number", extent_of(36, 0, 400, 5000), {36, 0}, {kNaN, 792, 0, true}},
+      {"infinite paper height", extent_of(36, 0, 400, 5000), {36, 0}, {612, kInf, 0, false}},
+      {"margin origin not a number", extent_of(36, 0, 400, 5000), {kNaN, 0}, {612, 792, 0, true}},
+      {"margin origin y infinite", PrintExtent{}, {36, -kInf}, kLetter},
+      {"content too far down for its slices", extent_of(36, 1.0e12f, 400, 2.0e12f), {36, 1.0e12f}, kLetter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto plan = canvas::plan_print_page(c.extent, c.origin, c.options);
+    ASSERT_FALSE(plan);
+    EXPECT_EQ(plan.error(), canvas::PageError{canvas::page_error::InvalidGeometry{}});
+  }
+}
+
+TEST(PrintFooter, TextsByChoice) {
+  EXPECT_EQ(canvas::footer_text(0, "Meeting", 3), "Meeting Page 3");
+  EXPECT_EQ(canvas::footer_text(0, "", 12), "Page 12");
+  EXPECT_EQ(canvas::footer_text(1, "Meeting", 4), "Page 4");
+  EXPECT_EQ(canvas::footer_text(2, "Meeting", 5), "Meeting");
+  EXPECT_EQ(canvas::footer_text(3, "Meeting", 5), std::nullopt);
+  EXPECT_EQ(canvas::footer_text(255, "Meeting", 5), std::nullopt);
+}
+
+TEST(PrintExtent, ObjectsAndTheirSpans) {
+  canvas::testing::Ids ids;
+  onestore::Image background = canvas::testing::picture_object(ids, 0, 0, 600, 800);
+  background.background = true;
+  onestore::Page page =
+      canvas::testing::page_of({canvas::testing::text_outline(ids, {"one", "two"}, 36, 100),
+                                canvas::testing::picture_object(ids, 50, 300, 100, 40), background,
+                                canvas::testing::ink_object(ids, {{0, 0}, {500, 20}}, 10.0f, 900.0f)});
+  auto printable = canvas::prepare_printable_page(std::move(page), canvas::testing::editor_context());
+  ASSERT_TRUE(printable);
+  const auto extent = canvas::print_extent(*printable);
+  ASSERT_TRUE(extent);
+  ASSERT_EQ(extent->spans.size(), 3u);  // two lines and the foreground picture
+  EXPECT_GE(extent->spans[0].top, 100);
+  EXPECT_LE(extent->spans[0].bottom, extent->spans[1].top + 0.01f);
+  EXPECT_EQ(extent->spans[2], (PrintSpan{300, 340}));
+  EXPECT_EQ(extent->box.x0, 0);
+  EXPECT_EQ(extent->box.y0, 0);
+  EXPECT_GT(extent->box.y1, 900);
+
+  canvas::PrintablePage editable = *printable;
+  editable.objects.push_back(canvas::canvas_object::OutlineRef{ids.next()});
+  EXPECT_EQ(canvas::print_extent(editable).error(), canvas::PageError{canvas::page_error::MissingOutline{}});
+  const auto empty = canvas::print_extent(canvas::PrintablePage{});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->box.x0, kInf);
+  EXPECT_EQ(empty->box.y1, -kInf);
+}
+
+TEST(PrintSheets, LongPageAtA4AndLetterBreaksBetweenLines) {
+  for (const PrintOptions& paper : {kA4, kLetter}) {
+    SCOPED_TRACE(paper.height);
+    canvas::testing::Ids ids;
+    auto printable = canvas::prepare_printable_page(long_page(ids, 250), canvas::testing::editor_context());
+    ASSERT_TRUE(printable);
+    const auto extent = canvas::print_extent(*printable);
+    ASSERT_TRUE(extent);
+    const auto plan = canvas::plan_print_page(*extent, printable->margin_origin, paper);
+    ASSERT_TRUE(plan);
+    ASSERT_GT(plan->breaks.size(), 3u);
+    for (std::size_t i = 1; i < plan->breaks.size(); ++i) {
+      const float at = plan->breaks[i];
+      EXPECT_GT(at, plan->breaks[i - 1]);
+      EXPECT_LE(at - plan->breaks[i - 1], plan->slice_height);
+      for (const PrintSpan& line : extent->spans) EXPECT_FALSE(line.top < at && at < line.bottom) << at;
+    }
+
+    std::vector<canvas::PrintPage> job{{"Section", {}}};
+    job[0].pages.push_back(long_page(ids, 250));
+    const auto sheets = canvas::print_sheets(job, canvas::testing::editor_context(), paper, draw_texts);
+    ASSERT_TRUE(sheets) << canvas::display_text(sheets.error());
+    ASSERT_EQ(sheets->size(), plan->breaks.size());
+    for (std::size_t i = 0; i < sheets->size(); ++i) {
+      const draw::PdfPage& sheet = (*sheets)[i];
+      EXPECT_EQ(sheet.width, paper.width);
+      EXPECT_EQ(sheet.height, paper.height);
+      ASSERT_EQ(sheet.layers.size(), 3u);
+      EXPECT_EQ(footer_of(sheet), "Long page Page " + std::to_string(i + 1));
+      const float t = plan->breaks[i];
+      const float next = i + 1 < plan->breaks.size() ? plan->breaks[i + 1] : t + plan->slice_height;
+      EXPECT_EQ(sheet.layers[1].translation, (draw::Point{-plan->left, 36 - t}));
+      EXPECT_EQ(sheet.layers[1].scissor, (draw::Rectangle{0, 36, paper.width, 36 + (next - t)}));
+      EXPECT_EQ(sheet.layers[0].scissor, (draw::Rectangle{0, 36, paper.width, 36 + plan->slice_height}));
+      EXPECT_EQ(sheet.layers[2].translation, (draw::Point{paper.width / 2, paper.height - 2}));
+    }
+
+    std::vector<canvas::PrintPage> again{{"Section", {}}};
+    again[0].pages.push_back(long_page(ids, 250));
+    const auto pdf = canvas::lay_out_print_pages(again, canvas::testing::editor_context(), paper, draw_texts);
+    ASSERT_TRUE(pdf) << canvas::display_text(pdf.error());
+    const std::string path = draw::testing::written_pdf(*pdf, "long-page-" + std::to_string(int(paper.height)));
+    EXPECT_TRUE(draw::testing::passes_qpdf_check(path));
+    const std::string text = draw::testing::pdftotext(path);
+    EXPECT_NE(text.find("Paragraph number 1 of the long page"), std::string::npos);
+    EXPECT_NE(text.find("Paragraph number 250 of the long page"), std::string::npos);
+    EXPECT_NE(text.find("Long page Page " + std::to_string(sheets->size())), std::string::npos);
+  }
+}
+
+TEST(PrintSheets, SheetNumbersRunOverThePagesOfTheJob) {
+  canvas::testing::Ids ids;
+  // A two-sheet page, then a three-sheet page, in two groups, the first group's leading group empty.
+  std::vector<canvas::PrintPage> job{{"Empty", {}}, {"First", {}}, {"Second", {}}};
+  job[1].pages.push_back(long_page(ids, 80, "Notes"));
+  job[2].pages.push_back(long_page(ids, 130, "Meeting"));
+  auto sizes = [&](std::uint8_t footer) {
+    std::vector<canvas::PrintPage> copy = job;
+    PrintOptions options = kLetter;
+    options.footer = footer;
+    return canvas::print_sheets(std::move(copy), canvas::testing::editor_context(), options, draw_texts);
+  };
+  const auto titled = sizes(0);
+  ASSERT_TRUE(titled);
+  ASSERT_EQ(titled->size(), 5u);
+  std::vector<std::string> footers;
+  for (const draw::PdfPage& sheet : *titled) footers.push_back(footer_of(sheet));
+  EXPECT_EQ(footers, (std::vector<std::string>{"Notes Page 1", "Notes Page 2", "Meeting Page 3", "Meeting Page 4",
+                                               "Meeting Page 5"}));
+
+  job[2].pages[0].title.clear();
+  const auto untitled = sizes(0);
+  ASSERT_TRUE(untitled);
+  ASSERT_EQ(untitled->size(), 5u);
+  EXPECT_EQ(footer_of((*untitled)[2]), "Page 3");
+  EXPECT_EQ(footer_of((*untitled)[4]), "Page 5");
+  const auto none = sizes(3);
+  ASSERT_TRUE(none);
+  for (const draw::PdfPage& sheet : *none) EXPECT_EQ(sheet.layers.size(), 2u);
+
+  const auto pdf = canvas::lay_out_print_pages(job, canvas::testing::editor_context(), kLetter, draw_texts);
+  ASSERT_TRUE(pdf);
+  const std::string path = draw::testing::written_pdf(*pdf, "two-pages");
+  EXPECT_TRUE(draw::testing::passes_qpdf_check(path));
+  // Titled after the first page of the first group that has pages.
+  EXPECT_NE(std::string(pdf->begin(), pdf->end()).find("/Title (Notes)"), std::string::npos);
+}
+
+TEST(PrintSheets, FitWidthScalesEveryLayer) {
+  canvas::testing::Ids ids;
+  std::vector<canvas::PrintPage> job{{"Wide", {}}};
+  std::vector<std::string> wide = numbered_texts(80);
+  for (std::string& text : wide) text += std::string(200, 'w');
+  job[0].pages.push_back(canvas::testing::page_of({canvas::testing::text_outline(ids, wide, 36, 86.4f, 1200)}));
+  const auto sheets = canvas::print_sheets(job, canvas::testing::editor_context(), {612, 792, 1, true}, draw_texts);
+  ASSERT_TRUE(sheets);
+  const float s = (*sheets)[0].layers[1].scale;
+  EXPECT_LT(s, 1.0f);
+  EXPECT_GT(s, 0.0f);
+  for (const draw::PdfPage& sheet : *sheets) {
+    for (const draw::RenderLayer& layer : sheet.layers) EXPECT_EQ(layer.scale, s);
+    EXPECT_FLOAT_EQ(sheet.layers[2].translation.y, 792 - 2 - 16 * (1 - s));
+    EXPECT_FLOAT_EQ(sheet.layers[2].translation.x, s * 306);
+  }
+  EXPECT_EQ(footer_of(sheets->back()), "Page " + std::to_string(sheets->size()));
+}
+
+TEST(PrintSheets, HostileGeometryIsThePageLayoutError) {
+  canvas::testing::Ids ids;
+  onestore::Page page = long_page(ids, 10);
+  page.margin_origin = {5000, 14.4f};
+  std::vector<canvas::PrintPage> job{{"Hostile", {}}};
+  job[0].pages.push_back(std::move(page));
+  const auto pdf = canvas::lay_out_print_pages(job, canvas::testing::editor_context(), {612, 792, 0, true}, draw_texts);
+  ASSERT_FALSE(pdf);
+  EXPECT_EQ(pdf.error(), canvas::PrintError{canvas::print_error::PageLayout{canvas::page_error::InvalidGeometry{}}});
+  EXPECT_EQ(canvas::print_error_kind(pdf.error()), 19);
+  EXPECT_EQ(canvas::display_text(pdf.error()),
+            "The page could not be laid out: The page contains invalid object dimensions or positions.");
+
+  std::vector<canvas::PrintPage> short_paper{{"Short", {}}};
+  short_paper[0].pages.push_back(long_page(ids, 10));
+  const auto refused =
+      canvas::lay_out_print_pages(short_paper, canvas::testing::editor_context(), {612, 60, 0, false}, draw_texts);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(canvas::print_error_kind(refused.error()), 19);
+}
+
+TEST(PrintSheets, FailuresOfTheDrawingAndTheWriterEndTheJob) {
+  canvas::testing::Ids ids;
+  std::vector<canvas::PrintPage> job{{"One", {}}};
+  job[0].pages.push_back(long_page(ids, 3));
+  const auto drawing_fails = canvas::lay_out_print_pages(
+      job, canvas::testing::editor_context(), kLetter,
+      [](const canvas::PrintablePage&, std::vector<draw::RenderPrimitive>&) -> std::expected<void, canvas::PageError> {
+        return std::unexpected(canvas::page_error::MissingImage{});
+      });
+  ASSERT_FALSE(drawing_fails);
+  EXPECT_EQ(drawing_fails.error(),
+            canvas::PrintError{canvas::print_error::PageLayout{canvas::page_error::MissingImage{}}});
+
+  const auto writer_fails = canvas::lay_out_print_pages(
+      job, canvas::testing::editor_context(), kLetter,
+      [](const canvas::PrintablePage&,
+         std::vector<draw::RenderPrimitive>& out) -> std::expected<void, canvas::PageError> {
+        out.push_back(draw::primitive::Rect{{0, 0, kNaN, 10}, {0, 0, 0, 1}});
+        return {};
+      });
+  ASSERT_FALSE(writer_fails);
+  EXPECT_TRUE(std::holds_alternative<canvas::print_error::Pdf>(writer_fails.error()));
+  EXPECT_TRUE(canvas::display_text(writer_fails.error()).starts_with("The PDF could not be written: "));
+}
+
+TEST(PrintSheets, WaitsForEachPagesPicturesAtPrintResolution) {
+  canvas::testing::Ids ids;
+  std::vector<canvas::PrintPage> job{{"Pictures", {}}};
+  job[0].pages.push_back(long_page(ids, 3, "First"));
+  job[0].pages.push_back(long_page(ids, 3, "Second"));
+  std::vector<std::string> asked;
+  int pending = 2;
+  const auto sheets = canvas::print_sheets(job, canvas::testing::editor_context(), kLetter, draw_texts,
+                                           [&](const canvas::PrintablePage& page, float scale) {
+                                             EXPECT_FLOAT_EQ(scale, 4.1666665f);
+                                             asked.push_back(page.title);
+                                             if (pending == 0) return true;
+                                             --pending;
+                                             return false;
+                                           });
+  ASSERT_TRUE(sheets);
+  EXPECT_EQ(asked, (std::vector<std::string>{"First", "First", "First", "Second"}));
+}
+
+// The page drawing's own print twin: every content kind on sheets the PDF tools accept.
+TEST(PrintSheets, ThePageDrawingOnSheets) {
+  canvas::testing::Ids ids;
+  std::vector<canvas::PrintPage> job{{"Drawn", {}}};
+  const onestore::Image picture = canvas::testing::picture_object(ids, 450, 120, 80, 60);
+  const onestore::Image undecodable = canvas::testing::picture_object(ids, 450, 700, 80, 60);
+  canvas::PictureCache pictures;
+  auto pixels = draw::rgba_image_buffer(2, 2, std::vector<std::uint8_t>(16, 200));
+  ASSERT_TRUE(pixels);
+  pictures[picture.id] = canvas::PictureEntry{*pixels, false};
+  pictures[undecodable.id] = canvas::PictureEntry{std::nullopt, true};
+  onestore::Page page =
+      canvas::testing::page_of({canvas::testing::text_outline(ids, numbered_texts(120)), picture, undecodable,
+                                canvas::testing::attachment_object(ids, "minutes.txt", 450.0f, 300.0f),
+                                canvas::testing::ink_object(ids, {{0, 0}, {40, 30}, {80, 0}}, 450.0f, 500.0f)});
+  page.title = "Drawn page";
+  job[0].pages.push_back(std::move(page));
+  for (const PrintOptions& paper : {kA4, kLetter}) {
+    SCOPED_TRACE(paper.height);
+    const auto sheets =
+        canvas::print_sheets(job, canvas::testing::editor_context(), paper, canvas::print_content_drawing(&pictures));
+    ASSERT_TRUE(sheets) << canvas::display_text(sheets.error());
+    ASSERT_GE(sheets->size(), 2u);
+    // The decoded picture is drawn; the one that failed to decode gets its placeholder frame only.
+    EXPECT_EQ(std::ranges::count_if(
+                  (*sheets)[0].layers[1].primitives,
+                  [](const draw::RenderPrimitive& p) { return std::holds_alternative<draw::primitive::Picture>(p); }),
+              1);
+    EXPECT_GT((*sheets)[0].layers[1].primitives.size(), 120u);
+    const auto pdf = canvas::lay_out_print_pages(job, canvas::testing::editor_context(), paper,
+                                                 canvas::print_content_drawing(&pictures));
+    ASSERT_TRUE(pdf) << canvas::display_text(pdf.error());
+    const std::string path = draw::testing::written_pdf(*pdf, "drawn-page-" + std::to_string(int(paper.height)));
+    EXPECT_TRUE(draw::testing::passes_qpdf_check(path));
+    const std::string text = draw::testing::pdftotext(path);
+    EXPECT_NE(text.find("Paragraph number 1 of the long page"), std::string::npos) << text;
+    EXPECT_NE(text.find("Paragraph number 120 of the long page"), std::string::npos);
+    EXPECT_NE(text.find("Drawn page Page 2"), std::string::npos);
+  }
+}
+
+}  // namespace print_layout_test
+}  // namespace
