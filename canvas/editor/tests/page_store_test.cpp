@@ -22,6 +22,7 @@
 #include "canvas/editor/journal.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"
+#include "canvas/editor/outline_split.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "canvas/editor/tests/editor_changes_fixture.hpp"
@@ -214,6 +215,18 @@ Step start_outline() {
   return [](PageEditor& editor, StoredPage&) { return start_outline_at(editor, editor_context(), 36.0f, 720.0f, 468.0f); };
 }
 
+// The body cut in two before "Gamma", journaled as the command would, so that undo joins it again.
+Step split_body() {
+  return [](PageEditor& editor, StoredPage& s) -> EditorStatus {
+    const ExGuid second = s.ids.next();
+    auto records = split_outline(editor, editor_context(), s.body, 3, 0, second);
+    if (!records) return std::unexpected(records.error());
+    editor.undo.push_back(JournalEntry{journal::JoinOutlines{std::move(*records), s.body, second}});
+    editor.redo.clear();
+    return {};
+  };
+}
+
 struct Case {
   const char* name;
   std::vector<Step> steps;
@@ -285,6 +298,9 @@ std::vector<Case> cases() {
       {"a file inserted in a paragraph", {focus(&StoredPage::second, caret_at(0, 6)), insert_file_here()}, true},
       {"a picture inserted in a new outline", {start_outline(), insert_picture_here()}, true},
       {"a file inserted in a new outline", {start_outline(), insert_file_here()}, true},
+      // Not through a section: the split hands the moved paragraphs to the new outline as deletes and an
+      // add of the same identities, which the section's appliers refuse within one edit.
+      {"an outline split", {split_body()}},
       {"lines pasted", {focus(&StoredPage::body, caret_at(0, 3)), paste("one\r\ntwo\nthree")}, true},
       {"a line pasted over a selection", {focus(&StoredPage::body, range_of(0, 1, 1, 2)), paste("pasted")}},
   };
