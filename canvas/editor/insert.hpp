@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -69,7 +70,7 @@ using Fragment = std::variant<fragment::Text, fragment::Picture, fragment::Break
 [[nodiscard]] EditorStatus split_paragraph(PageEditor& editor, const LayoutContext& context);
 
 // The page definition of the paragraph style with that name, added from the editor's styles when the page
-// lacks it; none when neither knows it (a plain "p" style in the default font always exists).
+// lacks it; none when neither knows it, except "p", which is made in the editor's default font.
 [[nodiscard]] std::expected<std::optional<ExGuid>, EditError> find_or_add_named_style(PageEditor& editor,
                                                                                       std::string_view name);
 
