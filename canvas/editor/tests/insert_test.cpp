@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/editor/caret.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/journal.hpp"
@@ -407,6 +408,20 @@ TEST(PasteText, PastedLinesLeaveTheStyleAndListBehind) {
   ASSERT_TRUE(paste_text(editor, editor_context(), "a\nb", 1033));
   EXPECT_EQ(paragraph(editor, 0).lists, std::vector<ExGuid>{bullet});
   EXPECT_TRUE(paragraph(editor, 1).lists.empty());
+}
+
+TEST(PasteText, OverTheWholePageLeavesOneOutlineAndUndoesAsOneStep) {
+  Ids ids;
+  PageEditor editor = opened(text_page(ids, {{"One"}, {"Two"}}));
+  ASSERT_TRUE(select_page_body(editor));
+  const std::size_t outlines = editor.outlines.size();
+  ASSERT_TRUE(paste_text(editor, editor_context(), "x\ny", 1033));
+  EXPECT_EQ(editor.outlines.size(), outlines - 1);
+  EXPECT_EQ(texts(editor), (std::vector<std::string>{"x", "y"}));
+  ASSERT_EQ(editor.undo.size(), 1u);
+  undo_once(editor);
+  EXPECT_EQ(editor.outlines.size(), outlines);
+  EXPECT_EQ(whole_selection_mode(editor), WholeSelectionMode::Page);
 }
 
 TEST(PasteFragments, AreOneUndoStepAndReportWhereEachBreakLeftTheCaret) {
