@@ -314,7 +314,6 @@ std::expected<bool, EditorError> insert_picture_before(PageEditor& editor, const
   if (!found) return false;
   auto made = object_paragraph(found->paragraph, std::move(picture));
   if (!made) return std::unexpected(made.error());
-  made->media = found->paragraph.media;
   std::optional<std::pair<ExGuid, OutlineSelection>> remembered;
   if (const auto* listed = std::get_if<active_outline_kind::Listed>(&editor.active)) {
     const EditableOutline& active = editor.outlines.at(listed->index);
