@@ -24,6 +24,7 @@
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"
+#include "canvas/editor/outline_split.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "onestore/onestore.hpp"
 
@@ -199,6 +200,26 @@ Replay replay_title(PageEditor& editor, journal::PageTitle entry) {
   return replayed(std::move(entry));
 }
 
+Replay replay_split(PageEditor& editor, const LayoutContext& context, journal::SplitOutline entry) {
+  const auto at = outline_index(editor, entry.outline);
+  if (!at || entry.paragraph == 0 || entry.paragraph >= editor.outlines[*at].document.paragraphs.size() ||
+      outline_index(editor, entry.new_outline)) {
+    return not_applicable(std::move(entry));
+  }
+  auto records = split_outline(editor, context, entry.outline, entry.paragraph, entry.value, entry.new_outline);
+  if (!records) return refused(std::move(entry), records.error());
+  return replayed(journal::JoinOutlines{std::move(*records), entry.outline, entry.new_outline});
+}
+
+Replay replay_join(PageEditor& editor, const LayoutContext& context, journal::JoinOutlines entry) {
+  if (!outline_index(editor, entry.outline) || !outline_index(editor, entry.joined)) {
+    return not_applicable(std::move(entry));
+  }
+  auto joined = join_outlines(editor, context, entry.outline, entry.joined, entry.records);
+  if (!joined) return refused(std::move(entry), joined.error());
+  return replayed(journal::SplitOutline{joined->first, joined->second, entry.outline, entry.joined});
+}
+
 // An object kind of the object edits: a check that changes nothing, then a replay that cannot fail.
 template <class Entry, class Applies, class Apply>
 Replay replay_object(PageEditor& editor, Entry entry, Applies applies, Apply apply) {
@@ -309,9 +330,8 @@ Replay replay_journal_entry(PageEditor& editor, const LayoutContext& context, Jo
           [&](journal::OutlineVersion& e) { return replay_version(editor, context, std::move(e)); },
           [&](journal::InverseEdit& e) { return replay_inverse_edit(editor, context, std::move(e)); },
           [&](journal::ObjectPosition& e) { return replay_position(editor, std::move(e)); },
-          // No command of the editor splits or joins outlines yet; such an entry has nothing to act on.
-          [&](journal::SplitOutline& e) { return not_applicable(std::move(e)); },
-          [&](journal::JoinOutlines& e) { return not_applicable(std::move(e)); },
+          [&](journal::SplitOutline& e) { return replay_split(editor, context, std::move(e)); },
+          [&](journal::JoinOutlines& e) { return replay_join(editor, context, std::move(e)); },
           [&](journal::OutlinePlacement& e) { return replay_outline_placement(editor, context, std::move(e)); },
           [&](journal::PicturePlacement& e) {
             return replay_object(editor, std::move(e), picture_placement_entry_applies, replay_picture_placement_entry);

@@ -18,9 +18,11 @@
 
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
+#include "canvas/editor/insert.hpp"
 #include "canvas/editor/journal.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"
+#include "canvas/editor/outline_split.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "canvas/editor/tests/editor_changes_fixture.hpp"
@@ -189,6 +191,42 @@ Step drag_object(ExGuid StoredPage::*object, float x, float y, float width, floa
   };
 }
 
+// Enter, inserted objects and pasted text, as the canvas's commands call them.
+Step enter() {
+  return [](PageEditor& editor, StoredPage&) { return split_paragraph(editor, editor_context()); };
+}
+Step insert_picture_here() {
+  return [](PageEditor& editor, StoredPage& s) {
+    onestore::Image picture = page_picture(s.ids, 0.0f, 0.0f, 50.0f, 20.0f);
+    picture.layout.x.reset();
+    picture.layout.y.reset();
+    return insert_picture(editor, editor_context(), std::move(picture));
+  };
+}
+Step insert_file_here() {
+  return [](PageEditor& editor, StoredPage& s) {
+    return insert_attachment(editor, editor_context(), attachment_object(s.ids, "pasted.txt", std::nullopt, std::nullopt));
+  };
+}
+Step paste(std::string text) {
+  return [text](PageEditor& editor, StoredPage&) { return paste_text(editor, editor_context(), text, 1036); };
+}
+Step start_outline() {
+  return [](PageEditor& editor, StoredPage&) { return start_outline_at(editor, editor_context(), 36.0f, 720.0f, 468.0f); };
+}
+
+// The body cut in two before "Gamma", journaled as the command would, so that undo joins it again.
+Step split_body() {
+  return [](PageEditor& editor, StoredPage& s) -> EditorStatus {
+    const ExGuid second = s.ids.next();
+    auto records = split_outline(editor, editor_context(), s.body, 3, 0, second);
+    if (!records) return std::unexpected(records.error());
+    editor.undo.push_back(JournalEntry{journal::JoinOutlines{std::move(*records), s.body, second}});
+    editor.redo.clear();
+    return {};
+  };
+}
+
 struct Case {
   const char* name;
   std::vector<Step> steps;
@@ -252,6 +290,19 @@ std::vector<Case> cases() {
       {"an outline moved", {drag_outline(&StoredPage::second, 72.0f, 450.0f)}, true},
       {"a picture moved and resized", {drag_object(&StoredPage::picture, 320.0f, 520.0f, 90.0f, 60.0f)}, true},
       {"an outline removed", {focus(&StoredPage::second, range_of(0, 0, 0, 14)), key_delete(true)}, true},
+      {"Enter in a paragraph", {focus(&StoredPage::body, caret_at(3, 2)), enter()}, true},
+      {"Enter at a paragraph's end with children", {focus(&StoredPage::body, caret_at(1, 4)), enter()}},
+      {"Enter twice at the end", {focus(&StoredPage::body, caret_at(4, 5)), enter(), enter()}, true},
+      {"a picture inserted in a paragraph", {focus(&StoredPage::body, caret_at(0, 2)), insert_picture_here()}, true},
+      {"a picture inserted at a paragraph's start", {focus(&StoredPage::body, caret_at(3, 0)), insert_picture_here()}},
+      {"a file inserted in a paragraph", {focus(&StoredPage::second, caret_at(0, 6)), insert_file_here()}, true},
+      {"a picture inserted in a new outline", {start_outline(), insert_picture_here()}, true},
+      {"a file inserted in a new outline", {start_outline(), insert_file_here()}, true},
+      // Not through a section: the split hands the moved paragraphs to the new outline as deletes and an
+      // add of the same identities, which the section's appliers refuse within one edit.
+      {"an outline split", {split_body()}},
+      {"lines pasted", {focus(&StoredPage::body, caret_at(0, 3)), paste("one\r\ntwo\nthree")}, true},
+      {"a line pasted over a selection", {focus(&StoredPage::body, range_of(0, 1, 1, 2)), paste("pasted")}},
   };
 }
 
