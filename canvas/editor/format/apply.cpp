@@ -218,6 +218,16 @@ onestore::Paragraph apply_to_runs(const onestore::Paragraph& text, std::uint64_t
   return text_from_spans(pieces);
 }
 
+std::vector<TextPiece> pieces_of(const onestore::Paragraph& text) {
+  std::vector<TextPiece> pieces;
+  std::uint64_t start = 0;
+  for (const onestore::Span& span : text.spans) {
+    pieces.push_back({std::string_view(text.text).substr(start, span.end - start), span.format});
+    start = span.end;
+  }
+  return pieces;
+}
+
 // --- 3. The commands over the selection's copy ---
 
 struct Work {
@@ -311,6 +321,7 @@ EditorStatus style_command(Work& work, const onestore::Definition& definition) {
       f.superscript = style.superscript;
       f.subscript = style.subscript;
     }
+    text.text = text_from_spans(pieces_of(text.text));
   }
   return finish(work);
 }
