@@ -259,5 +259,308 @@ TEST(FormatApply, EveryCommandOnEverySelectionUndoesRedoesAndReachesTheStore) {
   }
 }
 
+
+// --- Character commands ---
+
+// The body opened with its selection set; `styled` puts the h1 style on every body paragraph.
+PageEditor body_editor(FormatPage& s, OutlineSelection selection, bool styled = false) {
+  if (styled) {
+    const ExGuid style = s.ids.next();
+    s.page.definitions.emplace(style, heading_style());
+    for (PageParagraph& p : std::get<onestore::Outline>(s.page.objects[0]).paragraphs) p.style = style;
+  }
+  PageEditor editor = opened(s.page);
+  EXPECT_TRUE(focus_outline(editor, s.body));
+  EXPECT_TRUE(set_selection(editor, selection));
+  return editor;
+}
+
+const FormattedText& body_text(const PageEditor& editor, std::size_t element) {
+  return leaf_text(editor.outlines[0].document.paragraphs[element]);
+}
+
+void apply(PageEditor& editor, FormatCommand command) {
+  const EditorStatus status = apply_format(editor, editor_context(), std::move(command));
+  ASSERT_TRUE(status) << status_text(status);
+}
+
+TEST(FormatApply, BoldGoesOnOverMixedTextAndOffOnlyWhenAllIsBold) {
+  struct Case {
+    const char* name;
+    bool styled;
+    std::optional<bool> off;  // what bold becomes the second time
+  };
+  for (const Case& c : {Case{"no style", false, std::nullopt}, Case{"a bold style", true, false}}) {
+    SCOPED_TRACE(c.name);
+    FormatPage s = format_page();
+    PageEditor editor = body_editor(s, range_of(0, 0, 0, 5), c.styled);
+    apply(editor, fc::Toggle{FormatToggle::Bold});
+    if (!c.styled) {
+      ASSERT_EQ(body_text(editor, 0).spans.size(), 1u);
+      EXPECT_EQ(body_text(editor, 0).spans[0].format.bold, true);
+    }
+    apply(editor, fc::Toggle{FormatToggle::Bold});
+    for (const onestore::Span& span : body_text(editor, 0).spans) EXPECT_EQ(span.format.bold, c.off);
+  }
+}
+
+TEST(FormatApply, CharacterFieldsFollowTheParagraphStyle) {
+  struct Case {
+    const char* name;
+    bool styled;
+    FormatCommand command;
+    std::function<void(const onestore::Format&)> check;
+  };
+  const std::vector<Case> cases{
+      {"automatic colour under a coloured style", true, fc::FontColor{},
+       [](const onestore::Format& f) { EXPECT_EQ(f.color, 0xFF000000u); }},
+      {"automatic colour without a style", false, fc::FontColor{},
+       [](const onestore::Format& f) { EXPECT_EQ(f.color, std::nullopt); }},
+      {"clear formatting under h1", true, fc::ClearFormatting{},
+       [](const onestore::Format& f) {
+         EXPECT_EQ(f.font, "Calibri Light");
+         EXPECT_EQ(f.font_size, 16.0f);
+         EXPECT_EQ(f.bold, true);
+       }},
+      {"a pasted format without alignment", false, fc::PasteFormat{onestore::Format{}},
+       [](const onestore::Format& f) { EXPECT_EQ(f.alignment, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormatPage s = format_page();
+    PageEditor editor = body_editor(s, range_of(1, 0, 1, 4), c.styled);
+    apply(editor, fc::Align{1});
+    apply(editor, c.command);
+    for (const onestore::Span& span : body_text(editor, 1).spans) c.check(span.format);
+  }
+}
+
+TEST(FormatApply, SuperscriptTakesTheSubscriptOff) {
+  FormatPage s = format_page();
+  PageEditor editor = body_editor(s, range_of(1, 0, 1, 4));
+  apply(editor, fc::Toggle{FormatToggle::Subscript});
+  apply(editor, fc::Toggle{FormatToggle::Superscript});
+  const onestore::Format& f = body_text(editor, 1).spans.at(0).format;
+  EXPECT_EQ(f.superscript, true);
+  EXPECT_EQ(f.subscript, std::nullopt);
+}
+
+TEST(FormatApply, AToggleAtACaretFormatsOnlyTheNextTypedText) {
+  FormatPage s = format_page();
+  PageEditor editor = body_editor(s, caret_at(1, 4));
+  apply(editor, fc::Toggle{FormatToggle::Italic});
+  EXPECT_TRUE(editor.undo.empty()) << "the document did not change";
+  ASSERT_TRUE(insert_text_at_selection(editor, editor_context(), "x"));
+  EXPECT_EQ(editor.undo.size(), 1u);
+  const FormattedText& text = body_text(editor, 1);
+  EXPECT_EQ(text.text, "Betax");
+  ASSERT_EQ(text.spans.size(), 2u);
+  EXPECT_EQ(text.spans[1].format.italic, true);
+  EXPECT_EQ(text.spans[0].format.italic, std::nullopt);
+
+  // Set at a caret and left there: a click elsewhere leaves nothing behind.
+  FormatPage t = format_page();
+  PageEditor other = body_editor(t, caret_at(1, 4));
+  const Shown before = shown(other);
+  apply(other, fc::Toggle{FormatToggle::Bold});
+  ASSERT_TRUE(set_selection(other, caret_at(2, 1)));
+  ASSERT_TRUE(insert_text_at_selection(other, editor_context(), "y"));
+  EXPECT_EQ(body_text(other, 2).spans.size(), 1u) << "the typed text is not bold";
+  EXPECT_EQ(shown(other).outlines[0].document.paragraphs[1], before.outlines[0].document.paragraphs[1]);
+}
+
+TEST(FormatApply, AlignLeftIsSetOnlyWhereTheStyleAligns) {
+  FormatPage s = format_page();
+  PageEditor editor = body_editor(s, range_of(0, 0, 1, 2));
+  apply(editor, fc::Align{2});
+  EXPECT_EQ(body_text(editor, 1).spans[0].format.alignment, 2);
+  apply(editor, fc::Align{0});
+  for (std::size_t e : {0u, 1u})
+    for (const onestore::Span& span : body_text(editor, e).spans) EXPECT_EQ(span.format.alignment, std::nullopt);
+}
+
+// --- Lists ---
+
+std::optional<ListChoice> innermost_choice(const PageEditor& editor, std::size_t position) {
+  const PageParagraph& p = editor.outlines[0].document.paragraphs[position];
+  if (p.lists.empty()) return std::nullopt;
+  return list_choice_of(editor.definitions.at(p.lists.back()));
+}
+
+TEST(FormatApply, BulletsReplaceOtherListsAndComeOffWhenAllAreBulleted) {
+  FormatPage s = format_page();
+  PageEditor editor = body_editor(s, range_of(1, 0, 1, 0));
+  apply(editor, fc::Numbering{});
+  ASSERT_TRUE(set_selection(editor, range_of(0, 0, 2, 5)));
+  apply(editor, fc::Bullets{});
+  const ListChoice bullet{ListChoiceKind::Bullet, format_gallery::kDefaultBullet};
+  for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ(innermost_choice(editor, p), bullet) << p;
+  apply(editor, fc::Bullets{});
+  for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ(innermost_choice(editor, p), std::nullopt) << p;
+}
+
+TEST(FormatApply, NumberingAFirstParagraphNestsItUnderThePlainOneBefore) {
+  FormatPage s = format_page();
+  PageEditor editor = body_editor(s, caret_at(1, 2));
+  apply(editor, fc::Numbering{});
+  const auto& paragraphs = editor.outlines[0].document.paragraphs;
+  EXPECT_EQ(paragraphs[1].level, paragraphs[0].level + 1);
+  EXPECT_EQ(paragraphs[1].parent, paragraphs[0].id);
+  EXPECT_EQ(innermost_choice(editor, 1), (ListChoice{ListChoiceKind::Numbering, 0}));
+  EXPECT_EQ(editor.undo.size(), 1u) << "the nesting and the number are one step";
+  apply(editor, fc::ListStyle{ListChoice{}});
+  EXPECT_EQ(innermost_choice(editor, 1), std::nullopt);
+}
+
+// --- Tags and check boxes ---
+
+std::size_t tags_naming(const PageEditor& editor, std::size_t position, const onestore::kind::TagDefinition& kind) {
+  const PageParagraph& p = editor.outlines[0].document.paragraphs[position];
+  std::size_t n = 0;
+  for (const auto* list : {&p.tags, &text_object(p)->tags})
+    for (const onestore::Tag& tag : *list) {
+      const auto found = editor.definitions.find(tag.definition.value_or(ExGuid{}));
+      if (found == editor.definitions.end()) continue;
+      const auto* definition = std::get_if<onestore::kind::TagDefinition>(&found->second.kind);
+      n += definition && *definition == kind;
+    }
+  return n;
+}
+
+TEST(FormatApply, ATagGoesWhereItIsMissingAndComesOffWhenAllHaveIt) {
+  FormatPage s = format_page();
+  PageEditor editor = body_editor(s, caret_at(0, 1));
+  const TagCommand tag = important_tag();
+  apply(editor, fc::Tag{tag});
+  ASSERT_TRUE(set_selection(editor, range_of(0, 0, 1, 2)));
+  const auto before = editor.outlines[0].document.paragraphs[0];
+  apply(editor, fc::Tag{tag});
+  EXPECT_EQ(editor.outlines[0].document.paragraphs[0], before) << "the tagged paragraph is left alone";
+  EXPECT_EQ(tags_naming(editor, 1, tag_definition_of(tag)), 1u);
+  apply(editor, fc::Tag{tag});
+  EXPECT_EQ(tags_naming(editor, 0, tag_definition_of(tag)), 0u);
+  EXPECT_EQ(tags_naming(editor, 1, tag_definition_of(tag)), 0u);
+}
+
+TEST(FormatApply, ACheckBoxTagStartsOpenAndItsBoxTogglesIt) {
+  FormatPage s = format_page();
+  PageEditor editor = body_editor(s, caret_at(2, 0));
+  apply(editor, fc::Tag{todo_tag()});
+  const auto tag_at = [&]() -> const onestore::Tag& {
+    return text_object(editor.outlines[0].document.paragraphs[2])->tags.at(0);
+  };
+  EXPECT_EQ(tag_at().status & 1, 0);
+  EXPECT_EQ(tag_at().completed, 0u);
+  EXPECT_TRUE(tag_at().created);
+  const ExGuid paragraph = editor.outlines[0].document.paragraphs[2].id;
+  ASSERT_EQ(toggle_paragraph_checkboxes(editor, editor_context(), s.body, paragraph), true);
+  EXPECT_EQ(tag_at().status & 1, 1);
+  EXPECT_GT(tag_at().completed.value_or(0), 0u);
+  ASSERT_EQ(toggle_paragraph_checkboxes(editor, editor_context(), s.body, paragraph), true);
+  EXPECT_EQ(tag_at().status & 1, 0);
+  EXPECT_EQ(tag_at().completed, 0u);
+  EXPECT_EQ(toggle_paragraph_checkboxes(editor, editor_context(), s.body, s.ids.next()), false);
+}
+
+TEST(FormatApply, ParagraphCommandsLeaveTheTitleAlone) {
+  FormatPage s = format_page();
+  PageEditor editor = opened(s.page);
+  const auto title = std::ranges::find_if(editor.outlines, [](const EditableOutline& o) { return o.title; });
+  ASSERT_NE(title, editor.outlines.end());
+  ASSERT_TRUE(focus_outline(editor, title->identity));
+  ASSERT_TRUE(set_selection(editor, range_of(0, 0, 0, 4)));
+  for (FormatCommand command : std::vector<FormatCommand>{fc::Style{heading_style()}, fc::Bullets{}, fc::Align{1},
+                                                          fc::Tag{todo_tag()}, fc::RemoveTags{}}) {
+    apply(editor, command);
+  }
+  EXPECT_TRUE(editor.undo.empty());
+  apply(editor, fc::Toggle{FormatToggle::Bold});
+  EXPECT_EQ(editor.undo.size(), 1u) << "character commands apply to the title";
+}
+
+// --- The whole page ---
+
+TEST(FormatApply, BoldOnTheWholePageGoesWhereItIsMissingInOneStep) {
+  FormatPage s = format_page();
+  PageEditor editor = opened(s.page);
+  ASSERT_TRUE(focus_outline(editor, s.second));
+  ASSERT_TRUE(select_whole_outline(editor));
+  apply(editor, fc::Toggle{FormatToggle::Bold});
+  const auto second = editor.outlines[2].document.paragraphs;
+  ASSERT_TRUE(select_page_body(editor));
+  const std::size_t journal = editor.undo.size();
+  apply(editor, fc::Toggle{FormatToggle::Bold});
+  EXPECT_EQ(editor.undo.size(), journal + 1);
+  EXPECT_EQ(editor.outlines[2].document.paragraphs, second) << "the bold outline stays as it was";
+  for (const onestore::Span& span : body_text(editor, 1).spans) EXPECT_EQ(span.format.bold, true);
+  EXPECT_EQ(whole_selection_mode(editor), WholeSelectionMode::Page);
+  apply(editor, fc::Toggle{FormatToggle::Bold});
+  for (const onestore::Span& span : leaf_text(editor.outlines[2].document.paragraphs[0]).spans)
+    EXPECT_EQ(span.format.bold, std::nullopt);
+}
+
+// --- Tagged objects and pictures ---
+
+TEST(FormatApply, AFocusedPictureTakesTagCommandsOnly) {
+  FormatPage s = format_page();
+  PageEditor editor = opened(s.page);
+  EXPECT_EQ(tag_focused_object(editor, editor_context(), s.picture, fc::Toggle{FormatToggle::Bold}), false);
+  EXPECT_EQ(tag_focused_object(editor, editor_context(), s.ids.next(), fc::RemoveTags{}), false);
+  ASSERT_EQ(tag_focused_object(editor, editor_context(), s.picture, fc::Tag{todo_tag()}), true);
+  const auto tags = [&] { return object_tags(editor).at(s.picture); };
+  ASSERT_EQ(tags().size(), 1u);
+  EXPECT_EQ(tags()[0].status & 1, 0);
+  EXPECT_TRUE(toggle_object_checkboxes(editor, s.picture));
+  EXPECT_EQ(tags()[0].status & 1, 1);
+  const std::vector<onestore::PageOp> ops = taken_ops(editor);
+  expect_shows(resolved(s.page, ops), editor);
+  ASSERT_TRUE(undo_edit(editor, editor_context()));
+  EXPECT_EQ(tags()[0].status & 1, 0);
+  EXPECT_FALSE(toggle_object_checkboxes(editor, s.ids.next()));
+}
+
+TEST(Pictures, RequestsKeepWithinTheBatch) {
+  struct Case {
+    const char* name;
+    std::vector<PictureRequest> requests;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
+    std::uint64_t budget_left;
+  };
+  const ExGuid a{{}, 1}, b{{}, 2}, c{{}, 3}, d{{}, 4};
+  const std::vector<Case> cases{
+      {"two large visible ones shrink and the others go",
+       {{4096, 4096, a, true}, {10, 10, b, false}, {2048, 2048, c, true}},
+       {{2590, 2590}, {1295, 1295}},
+       0},
+      {"first come, first served outside the visible area",
+       {{4000, 2000, a, false}, {1000, 1000, b, false}, {300, 300, c, false}},
+       {{4000, 2000}, {300, 300}},
+       1'194'432},
+      {"a visible pixel stays a pixel", {{1, 1, a, true}, {8192, 8192, d, true}}, {{1, 1}, {2896, 2896}}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<PictureRequest> requests = k.requests;
+    PictureBudget budget = picture_budget(requests);
+    fit_picture_requests(requests, budget.factor, budget.bytes);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
+    for (const PictureRequest& r : requests) kept.emplace_back(r.width, r.height);
+    EXPECT_EQ(kept, k.kept);
+    EXPECT_EQ(budget.bytes, k.budget_left);
+  }
+}
+
+TEST(Pictures, TagAnchorsNeedTagsAndASize) {
+  Ids ids;
+  onestore::Image picture = picture_object(ids, 10.0f, 20.0f, 60.0f, 40.0f);
+  EXPECT_FALSE(object_tag_anchor(CanvasObject{canvas_object::Picture{picture}})) << "no tags";
+  picture.tags.push_back(onestore::Tag{});
+  const auto anchor = object_tag_anchor(CanvasObject{canvas_object::Picture{picture}});
+  ASSERT_TRUE(anchor);
+  EXPECT_EQ(anchor->rect, (PageRect{10.0f, 20.0f, 70.0f, 60.0f}));
+  picture.layout.max_width = 0.0f;
+  EXPECT_FALSE(object_tag_anchor(CanvasObject{canvas_object::Picture{picture}})) << "a width of 0";
+}
+
 }  // namespace format_apply_test
 }  // namespace
