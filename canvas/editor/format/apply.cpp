@@ -155,7 +155,7 @@ constexpr std::uint32_t kAutomaticColor = 0xFF000000;
 
 // The character fields Clear Formatting and the pasted format replace.
 template <typename Take>
-void replace_character_fields(Format& format, Take take) {
+void replace_character_fields(Take take) {
   take(&Format::bold);
   take(&Format::italic);
   take(&Format::underline);
@@ -166,7 +166,6 @@ void replace_character_fields(Format& format, Take take) {
   take(&Format::font_size);
   take(&Format::color);
   take(&Format::highlight);
-  (void)format;
 }
 
 void apply_character(Format& format, const Format& style, const FormatCommand& command, bool on) {
@@ -187,9 +186,9 @@ void apply_character(Format& format, const Format& style, const FormatCommand& c
           format.highlight =
               c.color ? c.color : style.highlight ? std::optional<std::uint32_t>(kAutomaticColor) : std::nullopt;
         } else if constexpr (std::is_same_v<C, format_command::ClearFormatting>) {
-          replace_character_fields(format, [&](auto field) { format.*field = style.*field; });
+          replace_character_fields([&](auto field) { format.*field = style.*field; });
         } else if constexpr (std::is_same_v<C, format_command::PasteFormat>) {
-          replace_character_fields(format, [&](auto field) {
+          replace_character_fields([&](auto field) {
             format.*field = (c.format.*field).has_value() ? c.format.*field : style.*field;
           });
         }
@@ -207,7 +206,7 @@ onestore::Paragraph apply_to_runs(const onestore::Paragraph& text, std::uint64_t
     const std::uint64_t cut_a = std::clamp(from, start, span.end);
     const std::uint64_t cut_b = std::clamp(to, start, span.end);
     if (cut_a > start) pieces.push_back({all.substr(start, cut_a - start), span.format});
-    if (cut_b > cut_a || (text.text.empty())) {
+    if (cut_b > cut_a || text.text.empty()) {
       Format changed = span.format;
       apply_character(changed, style, command, on);
       pieces.push_back({all.substr(cut_a, cut_b - cut_a), std::move(changed)});
@@ -461,10 +460,7 @@ EditorStatus tag_command(Work& work, const TagCommand& command) {
 }
 
 EditorStatus selection_command(PageEditor& editor, const LayoutContext& context, FormatCommand command) {
-  if (const auto* indent = std::get_if<format_command::Indent>(&command)) {
-    (void)indent;
-    return change_indent(editor, context, false);
-  }
+  if (std::holds_alternative<format_command::Indent>(command)) return change_indent(editor, context, false);
   if (std::holds_alternative<format_command::Outdent>(command)) return change_indent(editor, context, true);
   const EditableOutline& outline = active_outline(editor);
   if (outline.title && !is_character_command(command)) return {};
@@ -693,7 +689,6 @@ void toggle_checkbox_tags(const Definitions& definitions, std::span<onestore::Ta
 
 EditorStatus apply_format(PageEditor& editor, const LayoutContext& context, FormatCommand command) {
   if (whole_selection_mode(editor) == WholeSelectionMode::Page) return fad::page_wide(editor, context, command);
-  editor.page_wide_selection.reset();
   return fad::selection_command(editor, context, std::move(command));
 }
 
