@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas/editor/caret.hpp"
@@ -226,6 +227,14 @@ TEST(FormatApply, EveryCommandOnEverySelectionUndoesRedoesAndReachesTheStore) {
       ASSERT_TRUE(status) << status_text(status);
       const Shown after = shown(editor);
       const std::vector<onestore::PageOp> ops = taken_ops(editor);
+      const bool character = std::string_view(name) == "bold" || std::string_view(name) == "font" ||
+                             std::string_view(name) == "font size";
+      if (character && where.selection.collapsed() && where.outline) {
+        EXPECT_TRUE(editor.typing_format) << "a caret takes the format for the next typed text";
+        EXPECT_EQ(editor.undo.size(), journal);
+      } else if (character) {
+        EXPECT_EQ(editor.undo.size(), journal + 1) << "the selected text changes";
+      }
       if (editor.undo.size() == journal) {
         // Nothing journaled: nothing changed, nothing reaches the store.
         EXPECT_EQ(after.outlines, before.outlines);
