@@ -26,6 +26,7 @@
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "canvas/editor/tests/editor_changes_fixture.hpp"
+#include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
 #include "canvas/editor/typing.hpp"
 #include "onestore/onestore.hpp"
@@ -306,119 +307,7 @@ std::vector<Case> cases() {
   };
 }
 
-// --- Comparing ---
-
-// Every outline the editor holds, by identity, with its document's paragraphs.
-std::map<ExGuid, std::vector<PageParagraph>> outline_documents(const PageEditor& editor) {
-  std::map<ExGuid, std::vector<PageParagraph>> out;
-  for (const EditableOutline& outline : editor.outlines) out.emplace(outline.identity, outline.document.paragraphs);
-  return out;
-}
-
-// The same, without the empty paragraphs the editor gave outlines without text and has not sent to the
-// store (each opening makes its own).
-std::map<ExGuid, std::vector<PageParagraph>> stored_documents(const PageEditor& editor) {
-  auto out = outline_documents(editor);
-  for (const auto& [outline, deferred] : editor.deferred_paragraphs) {
-    if (deferred.sent) continue;
-    const auto found = out.find(outline);
-    if (found == out.end()) continue;
-    std::erase_if(found->second, [&](const PageParagraph& p) { return p.id == deferred.paragraph.id; });
-  }
-  return out;
-}
-
-// The identities of the pictures, files and drawings in the object list, in order.
-std::vector<ExGuid> object_order(const PageEditor& editor) {
-  std::vector<ExGuid> out;
-  for (const CanvasObject& object : editor.objects) {
-    if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) out.push_back(picture->image.id);
-    if (const auto* file = std::get_if<canvas_object::File>(&object)) out.push_back(file->attachment.id);
-    if (const auto* drawing = std::get_if<canvas_object::Drawing>(&object)) out.push_back(drawing->ink.id);
-  }
-  return out;
-}
-
-// Where each outline and free picture stands and how wide it is: x, y, width (the maximum width for an
-// outline), height (pictures only); unset as NaN.
-using Place = std::array<float, 4>;
-std::map<ExGuid, Place> places(const PageEditor& editor) {
-  const float none = std::numeric_limits<float>::quiet_NaN();
-  std::map<ExGuid, Place> out;
-  for (const EditableOutline& outline : editor.outlines)
-    out[outline.identity] = {outline.x.value_or(none), outline.y.value_or(none), outline.max_width.value_or(none), none};
-  for (const CanvasObject& object : editor.objects) {
-    if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) {
-      const onestore::Layout& l = picture->image.layout;
-      out[picture->image.id] = {l.x.value_or(none), l.y.value_or(none), l.max_width.value_or(none),
-                                l.max_height.value_or(none)};
-    }
-  }
-  return out;
-}
-
-// The store keeps positions and widths in its own units, so they come back within a hundredth of a point.
-void expect_same_places(const PageEditor& stored, const PageEditor& editor) {
-  const auto kept = places(stored);
-  const auto shown = places(editor);
-  ASSERT_EQ(kept.size(), shown.size());
-  for (const auto& [identity, place] : shown) {
-    const auto found = kept.find(identity);
-    ASSERT_NE(found, kept.end());
-    for (std::size_t i = 0; i < place.size(); ++i) {
-      if (std::isnan(place[i])) continue;  // the store may give what the editor leaves open
-      EXPECT_NEAR(found->second[i], place[i], 0.01f) << "coordinate " << i;
-    }
-  }
-}
-
-std::map<ExGuid, std::vector<onestore::Tag>> object_tags(const PageEditor& editor) {
-  std::map<ExGuid, std::vector<onestore::Tag>> out;
-  for (const CanvasObject& object : editor.objects) {
-    if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) out[picture->image.id] = picture->image.tags;
-    if (const auto* file = std::get_if<canvas_object::File>(&object)) out[file->attachment.id] = file->attachment.tags;
-  }
-  return out;
-}
-
-// The stored page, opened again, shows what the editor shows.
-void expect_shows(const onestore::Page& stored, const PageEditor& editor) {
-  auto reopened = open_test_page(stored);
-  ASSERT_TRUE(reopened) << "the stored page does not open: " << debug_text(reopened.error());
-  const auto kept = stored_documents(*reopened);
-  const auto shown = stored_documents(editor);
-  ASSERT_EQ(kept.size(), shown.size()) << "the store holds another number of outlines";
-  for (const auto& [identity, paragraphs] : shown) {
-    const auto found = kept.find(identity);
-    ASSERT_NE(found, kept.end()) << "an outline of the editor is not on the stored page";
-    const auto expected = as_kept(paragraphs, found->second);
-    const auto actual = as_kept(found->second);
-    EXPECT_EQ(actual, expected) << "stored:\n" << texts_of(actual) << "editor:\n" << texts_of(expected)
-                                << differences(actual, expected);
-  }
-  EXPECT_EQ(object_order(*reopened), object_order(editor));
-  EXPECT_EQ(object_tags(*reopened), object_tags(editor));
-  expect_same_places(*reopened, editor);
-}
-
-std::vector<onestore::PageOp> taken_ops(PageEditor& editor) {
-  PendingPageChanges taken = take_page_changes(editor);
-  if (const auto* failed = std::get_if<pending_changes::Failed>(&taken)) {
-    ADD_FAILURE() << "the page changes failed: " << failed->message;
-    return {};
-  }
-  return std::get<pending_changes::Ok>(std::move(taken)).ops;
-}
-
-// The page model with the operations resolved on it, each one required to succeed.
-onestore::Page resolved(onestore::Page page, const std::vector<onestore::PageOp>& ops) {
-  for (const onestore::PageOp& op : ops) {
-    auto applied = onestore::resolve_page_op(page, op);
-    EXPECT_TRUE(applied) << "the page model refuses an operation: " << applied.error().message;
-    if (!applied) break;
-  }
-  return page;
-}
+// --- Comparing: editor_store_fixture.hpp ---
 
 void run_steps(PageEditor& editor, StoredPage& s, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
