@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas/editor/journal.hpp"
+#include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/tests/editor_edits_fixture.hpp"
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
 
