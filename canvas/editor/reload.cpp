@@ -18,7 +18,6 @@
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/page_model.hpp"
 #include "onestore/onestore.hpp"
-#include "onestore/support/text.hpp"
 
 namespace canvas {
 
