@@ -541,5 +541,23 @@ TEST(PageStore, TheOperationsAppliedToAWrittenSectionReadBackAsTheEditorsPage) {
   }
 }
 
+// A page our writer made and read back opens in the editor and comes back as it was read.
+TEST(PageStore, AWrittenPageComesBackFromTheEditorAsRead) {
+  StoredPage s = stored_page();
+  std::optional<Section> section = section_of(s.page);
+  ASSERT_TRUE(section);
+  std::optional<onestore::Page> read = page_in(*section);
+  ASSERT_TRUE(read);
+  const PageEditor editor = opened(*read);
+  onestore::Page expected = *read;
+  expected.definitions.erase(s.tag);  // nothing on the page names it yet
+  // An editable outline keeps the user-width flag only as set or not; the writer stores an unset one as false.
+  for (onestore::PageObject& object : expected.objects) {
+    if (auto* outline = std::get_if<onestore::Outline>(&object); outline && outline->layout.width_set_by_user == false)
+      outline->layout.width_set_by_user.reset();
+  }
+  EXPECT_EQ(editor_page_model(editor), expected);
+}
+
 }  // namespace page_store_test
 }  // namespace
