@@ -213,12 +213,12 @@ std::vector<JournalEntry> prune_journal(std::vector<JournalEntry> entries, const
   return entries;
 }
 
-MergeStatus merge_stored_page(PageEditor& editor, onestore::Page newer, const LayoutContext& context) {
+PageMergeStatus merge_stored_page(PageEditor& editor, onestore::Page newer, const LayoutContext& context) {
   using namespace reload_detail;
   auto current = current_page(editor);
   if (!current) return std::unexpected(current.error());
   editor.base = PageBase{newer, {}};
-  if (*current == newer) return MergeOutcome::Unchanged;
+  if (*current == newer) return PageMergeOutcome::Unchanged;
 
   MergeChanges changes;
   changes.outlines = changed_outlines(*current, newer);
@@ -298,11 +298,11 @@ MergeStatus merge_stored_page(PageEditor& editor, onestore::Page newer, const La
   fresh.paragraph_styles = std::move(editor.paragraph_styles);
   fresh.base = std::move(editor.base);
   editor = std::move(fresh);
-  return MergeOutcome::Rebuilt;
+  return PageMergeOutcome::Rebuilt;
 }
 
-MergeStatus adopt_editor(PageEditor& editor, PageEditor other, const LayoutContext& context) {
-  if (!editor.base) return MergeOutcome::Unchanged;
+PageMergeStatus adopt_editor(PageEditor& editor, PageEditor other, const LayoutContext& context) {
+  if (!editor.base) return PageMergeOutcome::Unchanged;
   auto merged = merge_stored_page(other, editor.base->page, context);
   if (!merged) return std::unexpected(merged.error());
   other.default_font = std::move(editor.default_font);

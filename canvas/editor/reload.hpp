@@ -18,8 +18,8 @@
 
 namespace canvas {
 
-enum class MergeOutcome : std::uint8_t { Unchanged = 0, Rebuilt = 1 };
-using MergeStatus = std::expected<MergeOutcome, EditorError>;
+enum class PageMergeOutcome : std::uint8_t { Unchanged = 0, Rebuilt = 1 };
+using PageMergeStatus = std::expected<PageMergeOutcome, EditorError>;
 
 // What a merge found changed, for deciding which journal entries still apply.
 struct MergeChanges {
@@ -30,11 +30,11 @@ struct MergeChanges {
 };
 
 // The editor's PageBase always becomes the newer page with no operations, whatever else happens.
-[[nodiscard]] MergeStatus merge_stored_page(PageEditor& editor, onestore::Page newer, const LayoutContext& context);
+[[nodiscard]] PageMergeStatus merge_stored_page(PageEditor& editor, onestore::Page newer, const LayoutContext& context);
 
 // Replaces the editor with `other`, opened for the same page, once `other` is brought to the stored page
 // this editor is based on; without a base the editor stays and `other` is dropped.
-[[nodiscard]] MergeStatus adopt_editor(PageEditor& editor, PageEditor other, const LayoutContext& context);
+[[nodiscard]] PageMergeStatus adopt_editor(PageEditor& editor, PageEditor other, const LayoutContext& context);
 
 // A text position of the old document in the new outline: the same leaf by identity, the offset carried
 // over the common prefix and suffix of the two texts; offset 0 of the leaf at the same index (or the last

@@ -46,10 +46,10 @@ const EditableOutline& outline_named(const PageEditor& editor, const ExGuid& id)
   return *found;
 }
 
-MergeOutcome merged(PageEditor& editor, onestore::Page newer) {
-  const MergeStatus status = merge_stored_page(editor, std::move(newer), editor_context());
+PageMergeOutcome merged(PageEditor& editor, onestore::Page newer) {
+  const PageMergeStatus status = merge_stored_page(editor, std::move(newer), editor_context());
   EXPECT_TRUE(status) << debug_text(status.error());
-  return status ? *status : MergeOutcome::Unchanged;
+  return status ? *status : PageMergeOutcome::Unchanged;
 }
 
 void type_at(PageEditor& editor, const ExGuid& outline, OutlineSelection at, const std::string& text) {
@@ -83,7 +83,7 @@ TEST(MergeStoredPage, TheSamePageChangesNothingButTheBase) {
   for (const onestore::PageOp& op : std::get<pending_changes::Ok>(taken).ops)
     ASSERT_TRUE(onestore::resolve_page_op(newer, op));
   const std::size_t undo = editor.undo.size();
-  EXPECT_EQ(merged(editor, newer), MergeOutcome::Unchanged);
+  EXPECT_EQ(merged(editor, newer), PageMergeOutcome::Unchanged);
   ASSERT_TRUE(editor.base);
   EXPECT_EQ(editor.base->page, newer);
   EXPECT_TRUE(editor.base->ops.empty());
@@ -111,7 +111,7 @@ TEST(MergeStoredPage, ChangesElsewhereKeepThePlaceAndTheStepsThatStillApply) {
   const PendingPageChanges unsent = editor.pending;
 
   set_text(stored_outline(newer, t.b), 0, "Beta from elsewhere");
-  EXPECT_EQ(merged(editor, std::move(newer)), MergeOutcome::Rebuilt);
+  EXPECT_EQ(merged(editor, std::move(newer)), PageMergeOutcome::Rebuilt);
 
   const EditableOutline& a = outline_named(editor, t.a);
   EXPECT_EQ(a.document, a_document);
@@ -166,7 +166,7 @@ TEST(MergeStoredPage, AChangeUnderTheCaretCarriesIt) {
       std::get<onestore::TextObject>(kept.back().content).text = onestore::rich_text_with_format(text, Format{});
     }
     std::get<onestore::Outline>(page.objects[0]).paragraphs = std::move(kept);
-    EXPECT_EQ(merged(editor, page), MergeOutcome::Rebuilt);
+    EXPECT_EQ(merged(editor, page), PageMergeOutcome::Rebuilt);
     EXPECT_EQ(active_outline(editor).selection, c.expected);
   }
 }
@@ -179,7 +179,7 @@ TEST(MergeStoredPage, AnActiveOutlineTheStoreRemovedGivesWayToTheNewPagesChoice)
   onestore::Page newer = t.page;
   std::erase_if(newer.objects, [&](const onestore::PageObject& o) { return onestore::page_object_id(o) == t.b; });
   const PageEditor fresh = opened(newer);
-  EXPECT_EQ(merged(editor, newer), MergeOutcome::Rebuilt);
+  EXPECT_EQ(merged(editor, newer), PageMergeOutcome::Rebuilt);
   EXPECT_EQ(active_outline(editor).identity, active_outline(fresh).identity);
   EXPECT_FALSE(editor.typing_format);
 }
@@ -194,7 +194,7 @@ TEST(MergeStoredPage, ANewOutlineSurvivesAtAClampedIndex) {
   ASSERT_EQ(started->index, editor.outlines.size());
   onestore::Page newer = t.page;
   std::erase_if(newer.objects, [&](const onestore::PageObject& o) { return onestore::page_object_id(o) == t.a; });
-  EXPECT_EQ(merged(editor, newer), MergeOutcome::Rebuilt);
+  EXPECT_EQ(merged(editor, newer), PageMergeOutcome::Rebuilt);
   const auto* kept = std::get_if<active_outline_kind::New>(&editor.active);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->outline->identity, identity);
@@ -211,7 +211,7 @@ TEST(MergeStoredPage, OldDefinitionsStayAndChangedOnesTakeTheNewerValue) {
   Definitions scratch;
   newer.definitions[changed] = scratch.at(add_tag(t.ids, scratch, 2, std::nullopt, "After"));
   set_text(stored_outline(newer, t.b), 0, "Beta changed");
-  EXPECT_EQ(merged(editor, newer), MergeOutcome::Rebuilt);
+  EXPECT_EQ(merged(editor, newer), PageMergeOutcome::Rebuilt);
   EXPECT_TRUE(editor.definitions.contains(dropped));
   EXPECT_EQ(editor.definitions.at(changed), newer.definitions.at(changed));
 }
@@ -222,7 +222,7 @@ TEST(AdoptEditor, WithoutABaseTheEditorStays) {
   editor.base.reset();
   type_at(editor, t.a, caret_at(0, 0), "kept ");
   Ids ids;
-  const MergeStatus status = adopt_editor(editor, opened(page_of({text_outline(ids, {"Other"})})), editor_context());
+  const PageMergeStatus status = adopt_editor(editor, opened(page_of({text_outline(ids, {"Other"})})), editor_context());
   ASSERT_TRUE(status);
   EXPECT_EQ(text_at(outline_named(editor, t.a), 0), "kept Alpha one");
 }
@@ -233,11 +233,34 @@ TEST(AdoptEditor, TheOtherEditorIsBroughtToTheBaseAndTakesTheFont) {
   editor.default_font = DefaultFont{"Georgia", 14.0f};
   onestore::Page older = t.page;
   set_text(stored_outline(older, t.b), 0, "Beta long ago");
-  const MergeStatus status = adopt_editor(editor, opened(older), editor_context());
+  const PageMergeStatus status = adopt_editor(editor, opened(older), editor_context());
   ASSERT_TRUE(status);
   EXPECT_EQ(text_at(outline_named(editor, t.b), 0), "Beta");
   EXPECT_EQ(editor.default_font.family, "Georgia");
   EXPECT_EQ(editor.base->page, t.page);
+}
+
+// The store moved the free picture: the objects are the newer page's, the user's move of it is gone, and
+// the typing in an outline stays.
+TEST(MergeStoredPage, MovedObjectsTakeTheNewerListAndDropTheObjectSteps) {
+  TwoOutlines t = two_outlines();
+  onestore::Image picture = picture_object(t.ids, 300.0f, 400.0f, 60.0f, 40.0f);
+  const ExGuid picture_id = picture.id;
+  t.page.objects.push_back(std::move(picture));
+  PageEditor editor = opened(t.page);
+  type_at(editor, t.a, caret_at(0, 0), "x");
+  editor.undo.push_back(JournalEntry{journal::PicturePlacement{{}, picture_id}});
+  onestore::Page newer = t.page;
+  for (onestore::PageObject& object : newer.objects)
+    if (auto* image = std::get_if<onestore::Image>(&object)) image->layout.x = 350.0f;
+  EXPECT_EQ(merged(editor, newer), PageMergeOutcome::Rebuilt);
+  ASSERT_EQ(editor.undo.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<journal::InverseEdit>(editor.undo[0].kind));
+  EXPECT_EQ(text_at(outline_named(editor, t.a), 0), "xAlpha one");
+  bool moved = false;
+  for (const CanvasObject& object : editor.objects)
+    if (const auto* shown = std::get_if<canvas_object::Picture>(&object)) moved = shown->image.layout.x == 350.0f;
+  EXPECT_TRUE(moved);
 }
 
 // --- Which journal entries go ---
