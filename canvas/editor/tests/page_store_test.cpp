@@ -8,6 +8,7 @@
 // Sections: the page every case starts from; steps (the editor's commands); comparing; through a section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/outline_split.hpp"
 #include "canvas/editor/page_changes.hpp"
+#include "canvas/editor/page_model.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "canvas/editor/tests/editor_changes_fixture.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
@@ -343,6 +345,49 @@ TEST(PageStore, TheOperationsResolvedOnTheStoredPageGiveTheEditorsPage) {
   }
 }
 
+// The editor's own page model, built after the steps, is the stored page with the recorded operations
+// applied: the same objects in the same order, each outline with the paragraphs the store keeps.
+TEST(PageStore, TheEditorsPageModelIsTheStoredPageWithTheOperationsApplied) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    StoredPage s = stored_page();
+    PageEditor editor = opened(s.page);
+    // The tag definition the steps may bring in is not named yet, so the page model leaves it out.
+    onestore::Page as_stored = s.page;
+    as_stored.definitions.erase(s.tag);
+    EXPECT_EQ(editor_page_model(editor), as_stored) << "as opened";
+    run_steps(editor, s, c.steps);
+    auto model = editor_page_model(editor);
+    ASSERT_TRUE(model) << debug_text(model.error());
+    // The store keeps title objects last, after what the editor added at the end of its list.
+    std::ranges::stable_partition(model->objects,
+                                  [](const onestore::PageObject& o) { return !std::holds_alternative<onestore::Title>(o); });
+    const onestore::Page changed = resolved(s.page, taken_ops(editor));
+    EXPECT_EQ(model->objects.size(), changed.objects.size());
+    for (std::size_t i = 0; i < std::min(model->objects.size(), changed.objects.size()); ++i) {
+      const onestore::PageObject& shown = model->objects[i];
+      const onestore::PageObject& kept = changed.objects[i];
+      EXPECT_EQ(onestore::page_object_id(shown), onestore::page_object_id(kept)) << "object " << i;
+      const auto* a = std::get_if<onestore::Outline>(&shown);
+      const auto* b = std::get_if<onestore::Outline>(&kept);
+      if (!a || !b) {
+        EXPECT_EQ(shown, kept) << "object " << i;
+        continue;
+      }
+      const auto expected = as_kept(a->paragraphs, b->paragraphs);
+      const auto actual = as_kept(b->paragraphs);
+      EXPECT_EQ(actual, expected) << "stored:\n" << texts_of(actual) << "editor:\n" << texts_of(expected)
+                                  << differences(actual, expected);
+      // The store may give what the editor leaves open (a new outline's height).
+      onestore::Layout stored_layout = b->layout;
+      if (!a->layout.max_height) stored_layout.max_height.reset();
+      EXPECT_EQ(a->layout, stored_layout) << "object " << i;
+      EXPECT_EQ(a->indents, b->indents) << "object " << i;
+    }
+    EXPECT_EQ(model->definitions, changed.definitions);
+  }
+}
+
 // --- Through a section ---
 
 constexpr std::uint64_t kEditTime = kTestCreated + 36'000'000'000ull;
@@ -434,6 +479,24 @@ TEST(PageStore, TheOperationsAppliedToAWrittenSectionReadBackAsTheEditorsPage) {
     ASSERT_TRUE(stored);
     expect_shows(*stored, editor);
   }
+}
+
+// A page our writer made and read back opens in the editor and comes back as it was read.
+TEST(PageStore, AWrittenPageComesBackFromTheEditorAsRead) {
+  StoredPage s = stored_page();
+  std::optional<Section> section = section_of(s.page);
+  ASSERT_TRUE(section);
+  std::optional<onestore::Page> read = page_in(*section);
+  ASSERT_TRUE(read);
+  const PageEditor editor = opened(*read);
+  onestore::Page expected = *read;
+  expected.definitions.erase(s.tag);  // nothing on the page names it yet
+  // An editable outline keeps the user-width flag only as set or not; the writer stores an unset one as false.
+  for (onestore::PageObject& object : expected.objects) {
+    if (auto* outline = std::get_if<onestore::Outline>(&object); outline && outline->layout.width_set_by_user == false)
+      outline->layout.width_set_by_user.reset();
+  }
+  EXPECT_EQ(editor_page_model(editor), expected);
 }
 
 }  // namespace page_store_test
