@@ -43,6 +43,7 @@
 #include "canvas/template/template_art.hpp"
 
 #include "canvas/editor/caret.hpp"
+#include "canvas/editor/caret_layout.hpp"
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/format/apply.hpp"
@@ -56,12 +57,14 @@
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/outline_split.hpp"
 #include "canvas/editor/page_changes.hpp"
+#include "canvas/editor/page_model.hpp"
 #include "canvas/editor/page_date.hpp"
 #include "canvas/editor/page_objects.hpp"
 #include "canvas/editor/pictures.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "canvas/editor/queries.hpp"
 #include "canvas/editor/records.hpp"
+#include "canvas/editor/reload.hpp"
 #include "canvas/editor/typing.hpp"
 #include "canvas/editor/widening.hpp"
 
