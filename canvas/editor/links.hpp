@@ -36,17 +36,17 @@ std::optional<TextLink> link_at_position(const PageEditor& editor, std::uint64_t
 std::optional<TextLink> link_under_caret(const PageEditor& editor);
 
 // What a link command applies to, in one paragraph.
-struct LinkTarget {
+struct LinkCommandTarget {
   std::uint64_t element = 0;
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   std::string text;                    // the range's plain text
   std::optional<std::string> address;  // the link's address when the range is an existing link
-  friend bool operator==(const LinkTarget&, const LinkTarget&) = default;
+  friend bool operator==(const LinkCommandTarget&, const LinkCommandTarget&) = default;
 };
 // At a caret the link there, else the word around it; a selection in one paragraph widened to every link
 // it overlaps. None for a selection across paragraphs.
-[[nodiscard]] EditResult<std::optional<LinkTarget>> link_target(const PageEditor& editor);
+[[nodiscard]] EditResult<std::optional<LinkCommandTarget>> link_target(const PageEditor& editor);
 
 enum class LinkSelected : std::uint8_t { NothingFound, Selected };
 [[nodiscard]] EditResult<LinkSelected> select_link(PageEditor& editor);
