@@ -182,8 +182,12 @@ std::optional<TextLink> link_at_position(const PageEditor& editor, std::uint64_t
 }
 
 std::optional<TextLink> link_under_caret(const PageEditor& editor) {
-  const TextPosition start = selection_start(editor);
-  return link_at_position(editor, start.element, start.offset);
+  const OutlineSelection& selection = active_outline(editor).selection;
+  auto link = link_at_position(editor, selection.focus_element, selection.focus_offset);
+  if (!link || lkd::span_start(*link) >= selection.focus_offset || selection.focus_offset >= link->label_end) {
+    return std::nullopt;
+  }
+  return link;
 }
 
 EditResult<std::string> range_text(const FormattedText& text, std::uint32_t start, std::uint32_t end) {
@@ -229,6 +233,15 @@ EditResult<std::optional<LinkCommandTarget>> link_target(const PageEditor& edito
 
 // --- 3. Commands ---
 
+namespace links_detail {
+
+std::optional<TextLink> link_at_start(const PageEditor& editor) {
+  const TextPosition start = selection_start(editor);
+  return link_at_position(editor, start.element, start.offset);
+}
+
+}  // namespace links_detail
+
 EditorStatus edit_link(PageEditor& editor, const LayoutContext& context, std::uint64_t element, FormattedText text,
                        const OutlineSelection& selection) {
   const EditableOutline& outline = active_outline(editor);
@@ -247,7 +260,7 @@ EditorStatus edit_link(PageEditor& editor, const LayoutContext& context, std::ui
 }
 
 EditResult<LinkSelected> select_link(PageEditor& editor) {
-  const auto link = link_under_caret(editor);
+  const auto link = lkd::link_at_start(editor);
   if (!link) return LinkSelected::NothingFound;
   if (!set_selection(editor, {link->element, link->label_start, link->element, link->label_end, 0, 0})) {
     return std::unexpected(EditError::InvalidRange);
@@ -256,7 +269,7 @@ EditResult<LinkSelected> select_link(PageEditor& editor) {
 }
 
 EditorStatus remove_link(PageEditor& editor, const LayoutContext& context) {
-  const auto link = link_under_caret(editor);
+  const auto link = lkd::link_at_start(editor);
   if (!link) return {};
   const FormattedText* text = paragraph_text(active_outline(editor).document, link->element);
   if (!text) return std::unexpected(lkd::edit_error(EditError::InvalidRange));

@@ -32,7 +32,8 @@ struct TextLink {
 [[nodiscard]] EditResult<std::vector<TextLink>> paragraph_links(const FormattedText& text, std::uint64_t element);
 // The link of the active outline whose span holds the offset.
 std::optional<TextLink> link_at_position(const PageEditor& editor, std::uint64_t element, std::uint32_t offset);
-// The link under the selection's start, as Enter opens it.
+// The link Enter opens: the one at the caret (the selection's focus) when the caret lies strictly inside
+// its span, neither at its start nor at its end.
 std::optional<TextLink> link_under_caret(const PageEditor& editor);
 
 // What a link command applies to, in one paragraph.

@@ -78,6 +78,11 @@ TEST(LinkAtPosition, TheSpanHoldsTheFieldAndBothEndsOfTheLabel) {
   select(editor, caret_at(0, kLabelStart + 2));
   ASSERT_TRUE(link_under_caret(editor));
   EXPECT_EQ(link_under_caret(editor)->label_start, kLabelStart);
+  // Enter opens a link only from strictly inside it.
+  for (std::uint32_t edge : {kFieldStart, kLabelEnd}) {
+    select(editor, caret_at(0, edge));
+    EXPECT_FALSE(link_under_caret(editor)) << edge;
+  }
 }
 
 TEST(ApplyLink, TargetsLabelsAndCaret) {
