@@ -54,6 +54,8 @@
 #include "onestore/page/json/edit.hpp"
 #include "onestore/page/json/page.hpp"
 #include "onestore/page/link/link.hpp"
+#include "onestore/page/linear/linear.hpp"
+#include "onestore/page/math/math.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/page/op/resolve.hpp"
 #include "onestore/page/open.hpp"
@@ -64,4 +66,5 @@
 #include "onestore/page/versions.hpp"
 
 #include "onestore/op/apply.hpp"
+#include "onestore/op/equation.hpp"
 #include "onestore/op/lower/lower.hpp"

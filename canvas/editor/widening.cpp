@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "canvas/document/edits.hpp"
+#include "canvas/editor/equations.hpp"
 #include "canvas/outline/queries.hpp"
 
 namespace canvas {
@@ -87,27 +88,10 @@ EditResult<std::optional<std::pair<std::uint32_t, std::uint32_t>>> equation_arou
                                                                                    const TextPosition& position) {
   const FormattedText* text = paragraph_text(document, position.element);
   if (!text) return std::unexpected(EditError::InvalidRange);
-  auto at = onestore::byte_offset(text->text, position.offset);
-  if (!at) return std::unexpected(at.error());
-  std::uint64_t run_start = 0;
-  std::optional<std::uint64_t> stretch_start;
-  for (std::size_t i = 0; i < text->spans.size(); ++i) {
-    const onestore::Span& span = text->spans[i];
-    const bool math = span.format.math.value_or(false);
-    if (math && !stretch_start) stretch_start = run_start;
-    const bool closes = math && (i + 1 == text->spans.size() || !text->spans[i + 1].format.math.value_or(false));
-    if (closes && *stretch_start <= *at && *at <= span.end) {
-      auto start = onestore::utf16_offset(text->text, *stretch_start);
-      if (!start) return std::unexpected(start.error());
-      auto end = onestore::utf16_offset(text->text, span.end);
-      if (!end) return std::unexpected(end.error());
-      return std::pair{*start, *end};
-    }
-    if (!math) stretch_start.reset();
-    if (closes) stretch_start.reset();
-    run_start = span.end;
-  }
-  return std::nullopt;
+  auto equation = equation_at(*text, position.offset);
+  if (!equation) return std::unexpected(equation.error());
+  if (!*equation) return std::nullopt;
+  return std::pair{(*equation)->start, (*equation)->end};
 }
 
 }  // namespace widening_detail

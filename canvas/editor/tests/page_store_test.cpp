@@ -20,7 +20,9 @@
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/insert.hpp"
+#include "canvas/editor/equations.hpp"
 #include "canvas/editor/journal.hpp"
+#include "canvas/editor/links.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/outline_split.hpp"
@@ -229,12 +231,45 @@ Step split_body() {
     return {};
   };
 }
+Step equation() {
+  return [](PageEditor& editor, StoredPage&) { return insert_equation(editor, editor_context()); };
+}
+Step equation_form(EquationForm form) {
+  return [form](PageEditor& editor, StoredPage&) -> EditorStatus {
+    auto changed = set_equation_form(editor, editor_context(), form);
+    if (!changed) return std::unexpected(changed.error());
+    if (*changed != EquationChange::Converted) return std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}});
+    return {};
+  };
+}
+Step link(std::string label, std::string address) {
+  return [label, address](PageEditor& editor, StoredPage&) { return apply_link(editor, editor_context(), label, address); };
+}
+Step unlink() {
+  return [](PageEditor& editor, StoredPage&) { return remove_link(editor, editor_context()); };
+}
 
 struct Case {
   const char* name;
   std::vector<Step> steps;
   bool through_a_section = false;
+  // The page's text carries the language the store writes every run of: no operation takes a language
+  // away, so a change that gives runs one (an equation) undoes only onto text that had one.
+  bool languages = false;
 };
+
+// Every run of the page's outlines in US English, as a page the store wrote reads back.
+void give_languages(onestore::Page& page) {
+  for (onestore::PageObject& object : page.objects) {
+    auto* outline = std::get_if<onestore::Outline>(&object);
+    if (!outline) continue;
+    for (PageParagraph& paragraph : outline->paragraphs) {
+      if (auto* text = text_object(paragraph)) {
+        for (onestore::Span& span : text->text.spans) span.format.language = 0x0409;
+      }
+    }
+  }
+}
 
 std::vector<Case> cases() {
   return {
@@ -306,6 +341,26 @@ std::vector<Case> cases() {
       {"an outline split", {split_body()}},
       {"lines pasted", {focus(&StoredPage::body, caret_at(0, 3)), paste("one\r\ntwo\nthree")}, true},
       {"a line pasted over a selection", {focus(&StoredPage::body, range_of(0, 1, 1, 2)), paste("pasted")}},
+      {"an equation made of a selection", {focus(&StoredPage::body, range_of(3, 0, 3, 5)), equation()}, true, true},
+      {"equations made across paragraphs", {focus(&StoredPage::body, range_of(0, 2, 1, 2)), equation()}, true, true},
+      // An equation of letters alone reads the same in both forms; a fraction does not.
+      {"an equation turned linear",
+       {focus(&StoredPage::body, caret_at(3, 5)), type("/2"), focus(&StoredPage::body, range_of(3, 0, 3, 7)),
+        equation(), equation_form(EquationForm::Linear)},
+       true, true},
+      {"an equation turned linear and back",
+       {focus(&StoredPage::body, caret_at(4, 5)), type("^2"), focus(&StoredPage::body, range_of(4, 0, 4, 7)),
+        equation(), equation_form(EquationForm::Linear), equation_form(EquationForm::Professional)},
+       true, true},
+      {"a link applied to a word", {focus(&StoredPage::body, caret_at(3, 2)), link("", "https://example.com/g")}, true},
+      {"a link changed",
+       {focus(&StoredPage::body, caret_at(3, 2)), link("", "https://example.com/g"),
+        focus(&StoredPage::body, caret_at(3, 40)), link("Gamma", "https://example.com/other")},
+       true},
+      {"a link removed",
+       {focus(&StoredPage::body, range_of(0, 0, 0, 5)), link("Alpha", "https://example.com/a"),
+        focus(&StoredPage::body, caret_at(0, 36)), unlink()},
+       true},
   };
 }
 
@@ -329,6 +384,7 @@ TEST(PageStore, TheOperationsResolvedOnTheStoredPageGiveTheEditorsPage) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     StoredPage s = stored_page();
+    if (c.languages) give_languages(s.page);
     PageEditor editor = opened(s.page);
     const auto as_opened = outline_documents(editor);
     run_steps(editor, s, c.steps);
