@@ -10,6 +10,9 @@
 //               reuse, partial layouts spliced in and the resumed walk after an edit; outline drawing
 //   date        the page's date and time block
 //   template    the pictures of a page template's art
+//   gpu/page    background: template art recognised, rendered and written; picture: a page opened for
+//               the view with its picture set and the picture thread; the page drawn as primitives
+//   interaction the page canvas the application holds: the open page, its view and its input
 //   editor      the page editor: a page opened for editing, checked edits with their inverses, undo and
 //               redo, the caret and the pointer, and the page operations recorded for the store
 #pragma once
@@ -68,6 +71,11 @@
 #include "canvas/editor/typing.hpp"
 #include "canvas/editor/widening.hpp"
 
+#include "canvas/gpu/page/background/art.hpp"
+#include "canvas/gpu/page/background/art_table.hpp"
+#include "canvas/gpu/page/background/result_cell.hpp"
+#include "canvas/gpu/page/picture/page_pictures.hpp"
+#include "canvas/gpu/page/picture/picture_jobs.hpp"
 #include "canvas/gpu/page/page_drawing.hpp"
 #include "canvas/print/print_layout.hpp"
 #include "canvas/search/matching.hpp"
