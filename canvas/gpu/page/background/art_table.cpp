@@ -256,173 +256,131 @@ constexpr std::array<std::string_view, 1> kBlueWavesDigests = {
 
 constexpr std::string_view kBooksArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 184 659" preserveAspectRatio="none" width="245.2" height="878.5">
 <rect x="20" y="0" width="4" height="659" fill="#e2d6c6"/>
-<rect x="35.2" y="6" width="110.6" height="27.5" fill="#c9d9e8" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="43.2" y="9" width="3" height="21.5" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="129.8" y="9" width="3" height="21.5" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="23" y="35.5" width="121.9" height="26.8" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="31" y="38.5" width="3" height="20.8" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="128.9" y="38.5" width="3" height="20.8" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="40" y="64.3" width="152.9" height="23.5" fill="#c9d9e8" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="48" y="67.3" width="3" height="17.5" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="176.9" y="67.3" width="3" height="17.5" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="28.4" y="89.8" width="133.3" height="15.6" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="36.4" y="92.8" width="3" height="9.6" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="145.7" y="92.8" width="3" height="9.6" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="37.4" y="107.5" width="121.4" height="17.7" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="45.4" y="110.5" width="3" height="11.7" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="142.9" y="110.5" width="3" height="11.7" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="27.5" y="127.2" width="125.7" height="19" fill="#c7e2df" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="35.5" y="130.2" width="3" height="13" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="137.2" y="130.2" width="3" height="13" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="30.2" y="148.1" width="121.6" height="21.2" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="38.2" y="151.1" width="3" height="15.2" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="135.8" y="151.1" width="3" height="15.2" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="36.4" y="171.3" width="133.1" height="20.9" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="44.4" y="174.3" width="3" height="14.9" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="153.4" y="174.3" width="3" height="14.9" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="33.6" y="194.1" width="156.5" height="22" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="41.6" y="197.1" width="3" height="16" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="174.1" y="197.1" width="3" height="16" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="23.2" y="218.1" width="150.5" height="24.9" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="31.2" y="221.1" width="3" height="18.9" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="157.7" y="221.1" width="3" height="18.9" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="25.1" y="245" width="117" height="14.3" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="33.1" y="248" width="3" height="8.3" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="126.1" y="248" width="3" height="8.3" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="27.2" y="261.3" width="146" height="23.7" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="35.2" y="264.3" width="3" height="17.7" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="157.1" y="264.3" width="3" height="17.7" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="38.1" y="286.9" width="152.8" height="16.1" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="46.1" y="289.9" width="3" height="10.1" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="174.8" y="289.9" width="3" height="10.1" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="37.1" y="305.1" width="133.4" height="14.7" fill="#dacde6" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="45.1" y="308.1" width="3" height="8.7" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="154.6" y="308.1" width="3" height="8.7" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="26.2" y="321.7" width="156.1" height="18.1" fill="#dacde6" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="34.2" y="324.7" width="3" height="12.1" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="166.3" y="324.7" width="3" height="12.1" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="26.2" y="341.9" width="127.7" height="27.3" fill="#d5e5c9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="34.2" y="344.9" width="3" height="21.3" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="137.9" y="344.9" width="3" height="21.3" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="29" y="371.1" width="141.3" height="16.3" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="37" y="374.1" width="3" height="10.3" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="154.3" y="374.1" width="3" height="10.3" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="23.3" y="389.4" width="132.1" height="18.7" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="31.3" y="392.4" width="3" height="12.7" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="139.4" y="392.4" width="3" height="12.7" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="24.1" y="410.1" width="133.7" height="25.1" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="32.1" y="413.1" width="3" height="19.1" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="141.8" y="413.1" width="3" height="19.1" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="26.7" y="437.3" width="110.8" height="19.5" fill="#c7e2df" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="34.7" y="440.3" width="3" height="13.5" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="121.5" y="440.3" width="3" height="13.5" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="30.1" y="458.7" width="113.2" height="15.3" fill="#e8c9c0" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="38.1" y="461.7" width="3" height="9.3" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="127.3" y="461.7" width="3" height="9.3" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="31" y="476" width="117.9" height="27.2" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="39" y="479" width="3" height="21.2" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="132.9" y="479" width="3" height="21.2" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="31" y="505.3" width="134.9" height="26.2" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="39" y="508.3" width="3" height="20.2" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="149.9" y="508.3" width="3" height="20.2" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="30.3" y="533.5" width="138.5" height="25.8" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="38.3" y="536.5" width="3" height="19.8" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="152.8" y="536.5" width="3" height="19.8" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="35" y="561.3" width="132.5" height="24.6" fill="#c7e2df" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="43" y="564.3" width="3" height="18.6" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="151.4" y="564.3" width="3" height="18.6" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="28" y="587.9" width="110.4" height="15.2" fill="#c7e2df" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="36" y="590.9" width="3" height="9.2" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="122.4" y="590.9" width="3" height="9.2" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="23" y="605" width="131.7" height="25.7" fill="#c7e2df" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="31" y="608" width="3" height="19.7" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="138.7" y="608" width="3" height="19.7" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="31.9" y="632.7" width="132.3" height="18.2" fill="#e8c9c0" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
-<rect x="39.9" y="635.7" width="3" height="12.2" fill="#ffffff" fill-opacity="0.6"/>
-<rect x="148.2" y="635.7" width="3" height="12.2" fill="#ffffff" fill-opacity="0.6"/>
+<rect x="22.2" y="6" width="146.8" height="27.5" fill="#c9d9e8" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="26.3" y="35.5" width="112.7" height="26.8" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="37.4" y="64.3" width="142.6" height="23.5" fill="#c9d9e8" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="30.4" y="89.8" width="127.8" height="15.6" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="26.1" y="107.5" width="152.9" height="17.7" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="27.6" y="127.2" width="125.3" height="19" fill="#c7e2df" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="26.2" y="148.1" width="132.8" height="21.2" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="30.3" y="171.3" width="149.7" height="20.9" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="38.7" y="194.1" width="141.3" height="22" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="36.6" y="218.1" width="113.3" height="24.9" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="24.5" y="245" width="118.6" height="14.3" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="34.9" y="261.3" width="124.3" height="23.7" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="37.4" y="286.9" width="142.6" height="16.1" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="30.4" y="305.1" width="149.6" height="14.7" fill="#dacde6" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="38.6" y="321.7" width="121.6" height="18.1" fill="#dacde6" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="28.4" y="341.9" width="121.8" height="27.3" fill="#d5e5c9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="33.3" y="371.1" width="129.3" height="16.3" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="29.9" y="389.4" width="113.7" height="18.7" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="30.5" y="410.1" width="115.8" height="25.1" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="22.3" y="437.3" width="123" height="19.5" fill="#c7e2df" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="23.2" y="458.7" width="132.5" height="15.3" fill="#e8c9c0" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="24.9" y="476" width="135" height="27.2" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="31" y="505.3" width="135" height="26.2" fill="#efe0b9" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="32.3" y="533.5" width="133.1" height="25.8" fill="#ecd3b5" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="30.1" y="561.3" width="146" height="24.6" fill="#c7e2df" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="22.2" y="587.9" width="126.7" height="15.2" fill="#c7e2df" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="29.8" y="605" width="112.8" height="25.7" fill="#c7e2df" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<rect x="30" y="632.7" width="137.4" height="18.2" fill="#e8c9c0" rx="2" stroke="#c2b4a2" stroke-width="0.8"/>
+<path d="M30.2,9h3v21.5h-3zM153,9h3v21.5h-3zM34.3,38.5h3v20.8h-3zM123,38.5h3v20.8h-3zM45.4,67.3h3v17.5h-3zM164,67.3h3v17.5h-3zM38.4,92.8h3v9.6h-3zM142.2,92.8h3v9.6h-3zM34.1,110.5h3v11.7h-3zM163,110.5h3v11.7h-3zM35.6,130.2h3v13h-3zM136.9,130.2h3v13h-3zM34.2,151.1h3v15.2h-3zM142.9,151.1h3v15.2h-3zM38.3,174.3h3v14.9h-3zM164,174.3h3v14.9h-3zM46.7,197.1h3v16h-3zM164,197.1h3v16h-3zM44.6,221.1h3v18.9h-3zM133.9,221.1h3v18.9h-3zM32.5,248h3v8.3h-3zM127.1,248h3v8.3h-3zM42.9,264.3h3v17.7h-3zM143.3,264.3h3v17.7h-3zM45.4,289.9h3v10.1h-3zM164,289.9h3v10.1h-3zM38.4,308.1h3v8.7h-3zM164,308.1h3v8.7h-3zM46.6,324.7h3v12.1h-3zM144.2,324.7h3v12.1h-3zM36.4,344.9h3v21.3h-3zM134.1,344.9h3v21.3h-3zM41.3,374.1h3v10.3h-3zM146.6,374.1h3v10.3h-3zM37.9,392.4h3v12.7h-3zM127.7,392.4h3v12.7h-3zM38.5,413.1h3v19.1h-3zM130.3,413.1h3v19.1h-3zM30.3,440.3h3v13.5h-3zM129.3,440.3h3v13.5h-3zM31.2,461.7h3v9.3h-3zM139.7,461.7h3v9.3h-3zM32.9,479h3v21.2h-3zM143.8,479h3v21.2h-3zM39,508.3h3v20.2h-3zM150,508.3h3v20.2h-3zM40.3,536.5h3v19.8h-3zM149.4,536.5h3v19.8h-3zM38.1,564.3h3v18.6h-3zM160.1,564.3h3v18.6h-3zM30.2,590.9h3v9.2h-3zM132.8,590.9h3v9.2h-3zM37.8,608h3v19.7h-3zM126.6,608h3v19.7h-3zM38,635.7h3v12.2h-3zM151.4,635.7h3v12.2h-3z" fill="#ffffff" fill-opacity="0.6"/>
 </svg>
 )svg";
 constexpr std::array<std::string_view, 1> kBooksDigests = {
-    "c40e5d9cbc6566bc182edfdbabbdb540e4ce418af2a7a6a30633e7eb2f7da472",
+    "c970f94facc15c80293a18a16a0477d9adc889874f8e2d885cf533f95f330441",
 };
 
 constexpr std::string_view kBouquetArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 612 792" preserveAspectRatio="none" width="612" height="792">
-<rect x="6" y="6" width="600" height="780" fill="none" stroke="#ead7e0" stroke-width="2" rx="10"/>
-<path d="M70,230 Q110.9,186.1 135,51.5" fill="none" stroke="#b7d3a0" stroke-width="2.5"/>
-<path d="M70,230 Q116.6,192.2 159.2,62.2" fill="none" stroke="#b7d3a0" stroke-width="2.5"/>
-<path d="M70,230 Q121.4,199 181.7,76.3" fill="none" stroke="#b7d3a0" stroke-width="2.5"/>
-<path d="M70,230 Q125.2,206.5 202,93.3" fill="none" stroke="#b7d3a0" stroke-width="2.5"/>
-<path d="M70,230 Q127.9,214.4 219.7,113" fill="none" stroke="#b7d3a0" stroke-width="2.5"/>
-<path d="M70,230 Q129.5,222.6 234.5,135" fill="none" stroke="#b7d3a0" stroke-width="2.5"/>
-<path d="M70,230 Q130,231 246.2,158.8" fill="none" stroke="#b7d3a0" stroke-width="2.5"/>
-<path d="M70,230 Q129.3,239.3 254.4,184" fill="none" stroke="#b7d3a0" stroke-width="2.5"/>
-<path d="M55,235 L88,222 L92,240 L62,250Z" fill="#f0c9d6"/>
-<ellipse cx="146" cy="51.5" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="140.5" cy="61" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="129.5" cy="61" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="124" cy="51.5" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="129.5" cy="41.9" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="140.5" cy="41.9" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<circle cx="135" cy="51.5" r="6" fill="#f3dd9c"/>
-<ellipse cx="169.7" cy="65.5" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="161.7" cy="73" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="151.2" cy="69.7" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="148.7" cy="59" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="156.7" cy="51.5" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="167.2" cy="54.7" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<circle cx="159.2" cy="62.2" r="6" fill="#f3dd9c"/>
-<ellipse cx="190.8" cy="82.4" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="180.9" cy="87.3" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="171.8" cy="81.1" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="172.6" cy="70.1" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="182.4" cy="65.3" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="191.6" cy="71.5" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<circle cx="181.7" cy="76.3" r="6" fill="#f3dd9c"/>
-<ellipse cx="208.9" cy="101.9" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="198" cy="103.6" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="191.1" cy="95" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="195.1" cy="84.8" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="205.9" cy="83.1" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="212.8" cy="91.6" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<circle cx="202" cy="93.3" r="6" fill="#f3dd9c"/>
-<ellipse cx="223.8" cy="123.2" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="212.9" cy="121.7" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="208.8" cy="111.5" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="215.6" cy="102.8" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="226.5" cy="104.4" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="230.6" cy="114.6" rx="9" ry="9" fill="#f6cfdc" stroke="#e6b3c4" stroke-width="0.6"/>
-<circle cx="219.7" cy="113" r="6" fill="#f3dd9c"/>
-<ellipse cx="235.5" cy="146" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="225.5" cy="141.3" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="224.6" cy="130.4" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="233.6" cy="124" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="243.6" cy="128.7" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="244.5" cy="139.6" rx="9" ry="9" fill="#fbe1c4" stroke="#e6b3c4" stroke-width="0.6"/>
-<circle cx="234.5" cy="135" r="6" fill="#f3dd9c"/>
-<ellipse cx="243.9" cy="169.6" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="235.7" cy="162.2" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="238" cy="151.5" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="248.5" cy="148.1" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="256.6" cy="155.4" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="254.3" cy="166.2" rx="9" ry="9" fill="#e9d4f1" stroke="#e6b3c4" stroke-width="0.6"/>
-<circle cx="246.2" cy="158.8" r="6" fill="#f3dd9c"/>
-<ellipse cx="249" cy="193.7" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="243.4" cy="184.2" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="248.7" cy="174.6" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="259.7" cy="174.4" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="265.4" cy="183.8" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<ellipse cx="260" cy="193.5" rx="9" ry="9" fill="#f8d7d0" stroke="#e6b3c4" stroke-width="0.6"/>
-<circle cx="254.4" cy="184" r="6" fill="#f3dd9c"/>
-<path d="M164.2,157.3 C153.6,154.4 145,162.9 141.7,170.2 C149.7,171 161.4,167.9 164.2,157.3Z" fill="#cfe3bd"/>
-<path d="M177,147.3 C179.3,136.5 170.2,128.5 162.8,125.6 C162.4,133.6 166.2,145.1 177,147.3Z" fill="#cfe3bd"/>
-<path d="M148.8,178.9 C156.1,187.2 168,184.8 174.8,180.6 C168.6,175.5 157.1,171.6 148.8,178.9Z" fill="#cfe3bd"/>
-<path d="M155.3,136.9 C154.1,147.9 163.9,155 171.6,157.1 C171.2,149.1 166.3,138.1 155.3,136.9Z" fill="#cfe3bd"/>
-<path d="M221.5,133.4 C231,127.8 230.8,115.6 227.9,108.2 C221.7,113.4 215.9,123.9 221.5,133.4Z" fill="#cfe3bd"/>
-<path d="M253.4,125.5 C264.4,126.8 271.6,117.1 273.8,109.4 C265.8,109.7 254.7,114.5 253.4,125.5Z" fill="#cfe3bd"/>
+<rect x="6" y="6" width="600" height="780" fill="none" stroke="#eddbe3" stroke-width="2" rx="10"/>
+<path d="M130.6,147.3L299,330M142.5,137.3L301.9,330M116.2,168.9L294.1,330M122.3,126.9L295.7,330M184.1,123.4L303.5,330M213.9,115.5L304.7,330M193.1,173.4L294.3,330M144,167.7L297.6,330M111.4,123.4L297.1,330" fill="none" stroke="#bcd6a6" stroke-width="3"/>
+<path d="M164.7,89.4 C182.8,78.4 182.3,55.1 176.4,40.8 C164.8,50.8 153.6,71.3 164.7,89.4Z" fill="#d3e7c2" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M88.5,182.2 C68.3,175.9 51.1,191.7 44.2,205.5 C59.5,207.6 82.2,202.5 88.5,182.2Z" fill="#d3e7c2" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M207.9,130.6 C226.8,140 246.3,127.1 255.2,114.6 C240.5,110.1 217.3,111.6 207.9,130.6Z" fill="#d3e7c2" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M224.4,171.1 C234.8,189.6 258.1,190 272.5,184.8 C263,172.7 243,160.8 224.4,171.1Z" fill="#d3e7c2" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M186.2,86.6 C206.6,81 212.6,58.5 211,43.2 C197,49.6 180.6,66.2 186.2,86.6Z" fill="#d3e7c2" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M91,141.3 C78.4,124.2 55.2,126.9 41.5,134 C52.6,144.7 74,153.9 91,141.3Z" fill="#d3e7c2" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M184.6,200.6 C180.7,221.4 198.4,236.6 212.8,241.9 C213.2,226.5 205.5,204.5 184.6,200.6Z" fill="#d3e7c2" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M96.1,163.5 C77.9,152.6 57.5,163.9 47.6,175.7 C61.9,181.4 85.2,181.7 96.1,163.5Z" fill="#d3e7c2" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M127.6,82.1 C137.2,63.2 124.4,43.7 111.9,34.6 C107.3,49.3 108.7,72.6 127.6,82.1Z" fill="#d3e7c2" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M96,206 Q170,190 252,118 L350,380Z" fill="#f5eee2" stroke="#e2d3bd" stroke-width="1.5" stroke-linejoin="round"/>
+<path d="M170,196 L350,380 M222,150 L350,380" fill="none" stroke="#ebdfcc" stroke-width="1.2"/>
+<path d="M292,318 Q312,300 328,300" fill="none" stroke="#eab3c6" stroke-width="6"/>
+<path d="M310,306 q-34,6 -40,30 M310,306 q22,16 18,44" fill="none" stroke="#eab3c6" stroke-width="3.5" stroke-linecap="round"/>
+<circle cx="168" cy="150" r="16.8" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="159" cy="165.6" r="16.8" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="141" cy="165.6" r="16.8" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="132" cy="150" r="16.8" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="141" cy="134.4" r="16.8" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="159" cy="134.4" r="16.8" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="150" cy="150" r="12" fill="#f4e2a8" stroke="#e6cf86" stroke-width="1"/>
+<circle cx="112.9" cy="113.9" r="12.6" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="103" cy="123.2" r="12.6" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="90.1" cy="119.2" r="12.6" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="87.1" cy="106.1" r="12.6" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="97" cy="96.8" r="12.6" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="109.9" cy="100.8" r="12.6" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="100" cy="110" r="9" fill="#f4e2a8" stroke="#e6cf86" stroke-width="1"/>
+<circle cx="216.9" cy="116.1" r="13.4" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="204" cy="122.4" r="13.4" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="192.1" cy="114.3" r="13.4" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="193.1" cy="99.9" r="13.4" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="206" cy="93.6" r="13.4" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="217.9" cy="101.7" r="13.4" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="205" cy="108" r="9.6" fill="#f4e2a8" stroke="#e6cf86" stroke-width="1"/>
+<circle cx="99.9" cy="199.8" r="11.8" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="87.5" cy="201.8" r="11.8" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="79.6" cy="192" r="11.8" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="84.1" cy="180.2" r="11.8" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="96.5" cy="178.2" r="11.8" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="104.4" cy="188" r="11.8" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="92" cy="190" r="8.4" fill="#f4e2a8" stroke="#e6cf86" stroke-width="1"/>
+<circle cx="203.7" cy="214.2" r="14.3" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="188.6" cy="212.1" r="14.3" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="182.8" cy="197.9" r="14.3" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="192.3" cy="185.8" r="14.3" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="207.4" cy="187.9" r="14.3" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="213.2" cy="202.1" r="14.3" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="198" cy="200" r="10.2" fill="#f4e2a8" stroke="#e6cf86" stroke-width="1"/>
+<circle cx="151" cy="89.7" r="10.9" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="140.4" cy="84.7" r="10.9" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="139.4" cy="73.1" r="10.9" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="149" cy="66.3" r="10.9" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="159.6" cy="71.3" r="10.9" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="160.6" cy="82.9" r="10.9" fill="#fbe3c8" stroke="#efc9a1" stroke-width="1"/>
+<circle cx="150" cy="78" r="7.8" fill="#f4e2a8" stroke="#e6cf86" stroke-width="1"/>
+<circle cx="52.9" cy="154.7" r="9.2" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="45.6" cy="148.1" r="9.2" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="47.6" cy="138.4" r="9.2" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="57.1" cy="135.3" r="9.2" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="64.4" cy="141.9" r="9.2" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="62.4" cy="151.6" r="9.2" fill="#e9d7f2" stroke="#d4bbe4" stroke-width="1"/>
+<circle cx="55" cy="145" r="6.6" fill="#f4e2a8" stroke="#e6cf86" stroke-width="1"/>
+<circle cx="244.8" cy="169.4" r="10.1" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="239.2" cy="160.2" r="10.1" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="244.4" cy="150.7" r="10.1" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="255.2" cy="150.6" r="10.1" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="260.8" cy="159.8" r="10.1" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="255.6" cy="169.3" r="10.1" fill="#f8dad3" stroke="#ebbdb2" stroke-width="1"/>
+<circle cx="250" cy="160" r="7.2" fill="#f4e2a8" stroke="#e6cf86" stroke-width="1"/>
+<circle cx="122.2" cy="237.5" r="10.1" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="119.6" cy="227" r="10.1" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="127.4" cy="219.5" r="10.1" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="137.8" cy="222.5" r="10.1" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="140.4" cy="233" r="10.1" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="132.6" cy="240.5" r="10.1" fill="#f7d3df" stroke="#ecb6c9" stroke-width="1"/>
+<circle cx="130" cy="230" r="7.2" fill="#f4e2a8" stroke="#e6cf86" stroke-width="1"/>
+<ellipse cx="382.7" cy="746.4" rx="7" ry="4" fill="#e9d7f2" transform="rotate(3 382.7 746.4)"/>
+<ellipse cx="572.9" cy="691.3" rx="7" ry="4" fill="#f7d3df" transform="rotate(116 572.9 691.3)"/>
+<ellipse cx="554.9" cy="631.7" rx="7" ry="4" fill="#fbe3c8" transform="rotate(5 554.9 631.7)"/>
+<ellipse cx="583.3" cy="726.1" rx="7" ry="4" fill="#e9d7f2" transform="rotate(94 583.3 726.1)"/>
+<ellipse cx="386.9" cy="626.4" rx="7" ry="4" fill="#fbe3c8" transform="rotate(102 386.9 626.4)"/>
+<ellipse cx="506.8" cy="691.6" rx="7" ry="4" fill="#fbe3c8" transform="rotate(174 506.8 691.6)"/>
+<ellipse cx="517.6" cy="742.5" rx="7" ry="4" fill="#f7d3df" transform="rotate(81 517.6 742.5)"/>
 </svg>
 )svg";
 constexpr std::array<std::string_view, 1> kBouquetDigests = {
-    "a1a39e5bed8b76a6ca27c27f812ac1de1f49b750c059b7daf238c707090af61c",
+    "75f85155043096fe13f127f7dcb7e0e545403211e16af96091b7485c9c5dbf75",
 };
 
 constexpr std::string_view kBoxesArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 30 480" preserveAspectRatio="none" width="40" height="640">
@@ -587,33 +545,36 @@ constexpr std::array<std::string_view, 1> kBubblesMarginTopDigests = {
 };
 
 constexpr std::string_view kBuildingsArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 612 792" preserveAspectRatio="none" width="612" height="792">
-<defs><linearGradient id="kdusk" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffffff" stop-opacity="0"/><stop offset="1" stop-color="#e3ebf4"/></linearGradient></defs>
-<rect x="0" y="560" width="612" height="232" fill="url(#kdusk)"/>
-<rect x="-10" y="703.8" width="78.3" height="88.2" fill="#d5dde7"/>
-<path d="M-3,715.8h64.3v6h-64.3zM-3,731.8h64.3v6h-64.3zM-3,747.8h64.3v6h-64.3zM-3,763.8h64.3v6h-64.3z" fill="#eef2f7"/>
-<rect x="75.2" y="630.7" width="57.9" height="161.3" fill="#dde3ea"/>
-<path d="M82.2,642.7h43.9v6h-43.9zM82.2,658.7h43.9v6h-43.9zM82.2,674.7h43.9v6h-43.9zM82.2,690.7h43.9v6h-43.9zM82.2,706.7h43.9v6h-43.9zM82.2,722.7h43.9v6h-43.9zM82.2,738.7h43.9v6h-43.9zM82.2,754.7h43.9v6h-43.9zM82.2,770.7h43.9v6h-43.9z" fill="#eef2f7"/>
-<rect x="140.3" y="606.4" width="53.8" height="185.6" fill="#d5dde7"/>
-<path d="M147.3,618.4h39.8v6h-39.8zM147.3,634.4h39.8v6h-39.8zM147.3,650.4h39.8v6h-39.8zM147.3,666.4h39.8v6h-39.8zM147.3,682.4h39.8v6h-39.8zM147.3,698.4h39.8v6h-39.8zM147.3,714.4h39.8v6h-39.8zM147.3,730.4h39.8v6h-39.8zM147.3,746.4h39.8v6h-39.8zM147.3,762.4h39.8v6h-39.8z" fill="#eef2f7"/>
-<rect x="198.3" y="595.1" width="42" height="196.9" fill="#d5dde7"/>
-<path d="M205.3,607.1h28v6h-28zM205.3,623.1h28v6h-28zM205.3,639.1h28v6h-28zM205.3,655.1h28v6h-28zM205.3,671.1h28v6h-28zM205.3,687.1h28v6h-28zM205.3,703.1h28v6h-28zM205.3,719.1h28v6h-28zM205.3,735.1h28v6h-28zM205.3,751.1h28v6h-28zM205.3,767.1h28v6h-28z" fill="#eef2f7"/>
-<rect x="249.8" y="601.9" width="67.4" height="190.1" fill="#dde3ea"/>
-<path d="M256.8,613.9h53.4v6h-53.4zM256.8,629.9h53.4v6h-53.4zM256.8,645.9h53.4v6h-53.4zM256.8,661.9h53.4v6h-53.4zM256.8,677.9h53.4v6h-53.4zM256.8,693.9h53.4v6h-53.4zM256.8,709.9h53.4v6h-53.4zM256.8,725.9h53.4v6h-53.4zM256.8,741.9h53.4v6h-53.4zM256.8,757.9h53.4v6h-53.4zM256.8,773.9h53.4v6h-53.4z" fill="#eef2f7"/>
-<rect x="326.2" y="719.2" width="63.1" height="72.8" fill="#cbd5e1"/>
-<path d="M333.2,731.2h49.1v6h-49.1zM333.2,747.2h49.1v6h-49.1zM333.2,763.2h49.1v6h-49.1z" fill="#eef2f7"/>
-<rect x="393.8" y="611.5" width="47.6" height="180.5" fill="#dde3ea"/>
-<path d="M400.8,623.5h33.6v6h-33.6zM400.8,639.5h33.6v6h-33.6zM400.8,655.5h33.6v6h-33.6zM400.8,671.5h33.6v6h-33.6zM400.8,687.5h33.6v6h-33.6zM400.8,703.5h33.6v6h-33.6zM400.8,719.5h33.6v6h-33.6zM400.8,735.5h33.6v6h-33.6zM400.8,751.5h33.6v6h-33.6zM400.8,767.5h33.6v6h-33.6z" fill="#eef2f7"/>
-<rect x="447.7" y="594.2" width="69.2" height="197.8" fill="#dde3ea"/>
-<path d="M454.7,606.2h55.2v6h-55.2zM454.7,622.2h55.2v6h-55.2zM454.7,638.2h55.2v6h-55.2zM454.7,654.2h55.2v6h-55.2zM454.7,670.2h55.2v6h-55.2zM454.7,686.2h55.2v6h-55.2zM454.7,702.2h55.2v6h-55.2zM454.7,718.2h55.2v6h-55.2zM454.7,734.2h55.2v6h-55.2zM454.7,750.2h55.2v6h-55.2zM454.7,766.2h55.2v6h-55.2z" fill="#eef2f7"/>
-<rect x="519.3" y="678.5" width="53.1" height="113.5" fill="#d5dde7"/>
-<path d="M526.3,690.5h39.1v6h-39.1zM526.3,706.5h39.1v6h-39.1zM526.3,722.5h39.1v6h-39.1zM526.3,738.5h39.1v6h-39.1zM526.3,754.5h39.1v6h-39.1zM526.3,770.5h39.1v6h-39.1z" fill="#eef2f7"/>
-<rect x="582" y="620.5" width="52.5" height="171.5" fill="#dde3ea"/>
-<path d="M589,632.5h38.5v6h-38.5zM589,648.5h38.5v6h-38.5zM589,664.5h38.5v6h-38.5zM589,680.5h38.5v6h-38.5zM589,696.5h38.5v6h-38.5zM589,712.5h38.5v6h-38.5zM589,728.5h38.5v6h-38.5zM589,744.5h38.5v6h-38.5zM589,760.5h38.5v6h-38.5z" fill="#eef2f7"/>
+<defs><linearGradient id="kdusk" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffffff" stop-opacity="0"/><stop offset="1" stop-color="#e3ebf4"/></linearGradient><pattern id="kpanes" width="12" height="16" patternUnits="userSpaceOnUse"><rect x="3" y="4" width="6" height="8" fill="#f1f4f8"/></pattern></defs>
+<rect x="0" y="520" width="612" height="272" fill="url(#kdusk)"/>
+<rect x="-10" y="690.9" width="82.2" height="101.1" fill="#dde3ea"/>
+<rect x="-6" y="698.9" width="74.2" height="87.1" fill="url(#kpanes)"/>
+<rect x="74.4" y="684.4" width="83.9" height="107.6" fill="#d5dde7"/>
+<rect x="78.4" y="692.4" width="75.9" height="93.6" fill="url(#kpanes)"/>
+<rect x="161.3" y="660.2" width="68.7" height="131.8" fill="#dde3ea"/>
+<rect x="165.3" y="668.2" width="60.7" height="117.8" fill="url(#kpanes)"/>
+<rect x="239" y="568.1" width="50.2" height="223.9" fill="#cbd5e1"/>
+<rect x="243" y="576.1" width="42.2" height="209.9" fill="url(#kpanes)"/>
+<rect x="262.6" y="542.1" width="3" height="26" fill="#cbd5e1"/>
+<rect x="293.8" y="572.2" width="66.5" height="219.8" fill="#dde3ea"/>
+<rect x="297.8" y="580.2" width="58.5" height="205.8" fill="url(#kpanes)"/>
+<rect x="325.5" y="546.2" width="3" height="26" fill="#dde3ea"/>
+<rect x="367.7" y="605.8" width="80.6" height="186.2" fill="#cbd5e1"/>
+<rect x="371.7" y="613.8" width="72.6" height="172.2" fill="url(#kpanes)"/>
+<rect x="406.5" y="579.8" width="3" height="26" fill="#cbd5e1"/>
+<rect x="450.8" y="623.6" width="78.8" height="168.4" fill="#cbd5e1"/>
+<rect x="454.8" y="631.6" width="70.8" height="154.4" fill="url(#kpanes)"/>
+<rect x="534" y="584.5" width="48.4" height="207.5" fill="#d5dde7"/>
+<rect x="538" y="592.5" width="40.4" height="193.5" fill="url(#kpanes)"/>
+<rect x="556.7" y="558.5" width="3" height="26" fill="#d5dde7"/>
+<rect x="589" y="595.9" width="81.3" height="196.1" fill="#cbd5e1"/>
+<rect x="593" y="603.9" width="73.3" height="182.1" fill="url(#kpanes)"/>
+<rect x="628.2" y="569.9" width="3" height="26" fill="#cbd5e1"/>
 <rect x="0" y="786" width="612" height="6" fill="#bcc8d6"/>
 </svg>
 )svg";
 constexpr std::array<std::string_view, 1> kBuildingsDigests = {
-    "962bc3033e1b50c5faef5624cb72fa8e95ef934f107217adf0a6e5aa03bdd9f8",
+    "3e7555566bf99292f830ece2018bfcea52c45cdc2f1a697619c923db9ec7f4c5",
 };
 
 constexpr std::string_view kChainTitleArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 534 96" preserveAspectRatio="none" width="712" height="128">
@@ -1042,88 +1003,32 @@ constexpr std::array<std::string_view, 1> kHeartsDigests = {
 };
 
 constexpr std::string_view kIvyArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 175 640" preserveAspectRatio="none" width="232.7" height="853.3">
-<path d="M37.1,0 C39.5,7.3 47.4,29.3 51.2,44 C55,58.7 60.4,73.3 59.8,88 C59.1,102.7 51.3,117.3 47.4,132 C43.5,146.7 41.1,161.3 36.3,176 C31.5,190.7 21.9,205.3 18.3,220 C14.8,234.7 14.8,249.3 14.9,264 C15.1,278.7 15.7,293.3 19.5,308 C23.2,322.7 32,337.3 37.3,352 C42.7,366.7 48.4,381.3 51.6,396 C54.8,410.7 56.6,425.3 56.4,440 C56.2,454.7 54.8,469.3 50.7,484 C46.6,498.7 36.8,513.3 31.9,528 C27.1,542.7 24.3,557.3 21.5,572 C18.7,586.7 15,601.3 15.1,616 C15.2,630.7 20.8,652.7 22,660" fill="none" stroke="#b7cf9f" stroke-width="3"/>
-<path d="M37.1,8 Q27.1,4 17.1,18" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M17.1,18 l-9.1,1.5 l3,6.8 l6.1,5.3 l6.1,-5.3 l3,-6.8 z" fill="#cfe2bb" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M37.1,8 Q47.1,4 57.1,18" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M57.1,18 l-8.1,1.3 l2.7,6.1 l5.4,4.7 l5.4,-4.7 l2.7,-6.1 z" fill="#c3dcab" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M51.2,52 Q41.2,48 31.2,62" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M31.2,62 l-9.1,1.5 l3,6.8 l6.1,5.3 l6.1,-5.3 l3,-6.8 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M51.2,52 Q61.2,48 71.2,62" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M71.2,62 l-10.8,1.8 l3.6,8.1 l7.2,6.3 l7.2,-6.3 l3.6,-8.1 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M59.8,96 Q49.8,92 39.8,106" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M39.8,106 l-8.9,1.5 l3,6.7 l5.9,5.2 l5.9,-5.2 l3,-6.7 z" fill="#c3dcab" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M59.8,96 Q69.8,92 79.8,106" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M79.8,106 l-7.7,1.3 l2.6,5.7 l5.1,4.5 l5.1,-4.5 l2.6,-5.7 z" fill="#c3dcab" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M47.4,140 Q37.4,136 27.4,150" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M27.4,150 l-10,1.7 l3.3,7.5 l6.7,5.8 l6.7,-5.8 l3.3,-7.5 z" fill="#c3dcab" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M47.4,140 Q57.4,136 67.4,150" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M67.4,150 l-8.5,1.4 l2.8,6.4 l5.7,4.9 l5.7,-4.9 l2.8,-6.4 z" fill="#c3dcab" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M36.3,184 Q26.3,180 16.3,194" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M16.3,194 l-9.5,1.6 l3.2,7.1 l6.3,5.5 l6.3,-5.5 l3.2,-7.1 z" fill="#cfe2bb" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M36.3,184 Q46.3,180 56.3,194" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M56.3,194 l-9.7,1.6 l3.2,7.3 l6.5,5.6 l6.5,-5.6 l3.2,-7.3 z" fill="#cfe2bb" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M18.3,228 Q8.3,224 -1.7,238" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M-1.7,238 l-7.5,1.2 l2.5,5.6 l5,4.4 l5,-4.4 l2.5,-5.6 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M18.3,228 Q28.3,224 38.3,238" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M38.3,238 l-8.1,1.3 l2.7,6.1 l5.4,4.7 l5.4,-4.7 l2.7,-6.1 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M14.9,272 Q4.9,268 -5.1,282" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M-5.1,282 l-7.7,1.3 l2.6,5.8 l5.2,4.5 l5.2,-4.5 l2.6,-5.8 z" fill="#c3dcab" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M14.9,272 Q24.9,268 34.9,282" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M34.9,282 l-8.1,1.3 l2.7,6 l5.4,4.7 l5.4,-4.7 l2.7,-6 z" fill="#c3dcab" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M19.5,316 Q9.5,312 -0.5,326" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M-0.5,326 l-7.3,1.2 l2.4,5.5 l4.9,4.3 l4.9,-4.3 l2.4,-5.5 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M19.5,316 Q29.5,312 39.5,326" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M39.5,326 l-10.2,1.7 l3.4,7.6 l6.8,5.9 l6.8,-5.9 l3.4,-7.6 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M37.3,360 Q27.3,356 17.3,370" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M17.3,370 l-8.5,1.4 l2.8,6.3 l5.6,4.9 l5.6,-4.9 l2.8,-6.3 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M37.3,360 Q47.3,356 57.3,370" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M57.3,370 l-8,1.3 l2.7,6 l5.3,4.7 l5.3,-4.7 l2.7,-6 z" fill="#cfe2bb" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M51.6,404 Q41.6,400 31.6,414" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M31.6,414 l-10.5,1.8 l3.5,7.9 l7,6.1 l7,-6.1 l3.5,-7.9 z" fill="#cfe2bb" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M51.6,404 Q61.6,400 71.6,414" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M71.6,414 l-9.3,1.6 l3.1,7 l6.2,5.4 l6.2,-5.4 l3.1,-7 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M56.4,448 Q46.4,444 36.4,458" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M36.4,458 l-7.2,1.2 l2.4,5.4 l4.8,4.2 l4.8,-4.2 l2.4,-5.4 z" fill="#c3dcab" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M56.4,448 Q66.4,444 76.4,458" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M76.4,458 l-9.1,1.5 l3,6.8 l6,5.3 l6,-5.3 l3,-6.8 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M50.7,492 Q40.7,488 30.7,502" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M30.7,502 l-9.8,1.6 l3.3,7.4 l6.6,5.7 l6.6,-5.7 l3.3,-7.4 z" fill="#cfe2bb" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M50.7,492 Q60.7,488 70.7,502" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M70.7,502 l-9.7,1.6 l3.2,7.3 l6.5,5.6 l6.5,-5.6 l3.2,-7.3 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M31.9,536 Q21.9,532 11.9,546" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M11.9,546 l-10,1.7 l3.3,7.5 l6.7,5.8 l6.7,-5.8 l3.3,-7.5 z" fill="#c3dcab" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M31.9,536 Q41.9,532 51.9,546" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M51.9,546 l-9.6,1.6 l3.2,7.2 l6.4,5.6 l6.4,-5.6 l3.2,-7.2 z" fill="#cfe2bb" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M21.5,580 Q11.5,576 1.5,590" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M1.5,590 l-7.7,1.3 l2.6,5.8 l5.1,4.5 l5.1,-4.5 l2.6,-5.8 z" fill="#cfe2bb" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M21.5,580 Q31.5,576 41.5,590" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M41.5,590 l-8.3,1.4 l2.8,6.2 l5.5,4.8 l5.5,-4.8 l2.8,-6.2 z" fill="#cfe2bb" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M15.1,624 Q5.1,620 -4.9,634" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M-4.9,634 l-7.5,1.3 l2.5,5.7 l5,4.4 l5,-4.4 l2.5,-5.7 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
-<path d="M15.1,624 Q25.1,620 35.1,634" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
-<path d="M35.1,634 l-7.5,1.2 l2.5,5.6 l5,4.4 l5,-4.4 l2.5,-5.6 z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.8" stroke-linejoin="round"/>
+<path d="M71.1,0 C73.9,7.3 83.6,29.3 88.1,44 C92.5,58.7 98.4,73.3 97.8,88 C97.1,102.7 88.7,117.3 84.1,132 C79.5,146.7 75.9,161.3 70.1,176 C64.3,190.7 53.5,205.3 49.3,220 C45.1,234.7 44.7,249.3 45,264 C45.2,278.7 46.5,293.3 50.9,308 C55.4,322.7 65.5,337.3 71.8,352 C78.1,366.7 85,381.3 88.8,396 C92.5,410.7 94.7,425.3 94.4,440 C94.1,454.7 91.9,469.3 87,484 C82.2,498.7 71.1,513.3 65.3,528 C59.4,542.7 55.5,557.3 52.2,572 C48.8,586.7 44.9,601.3 45.2,616 C45.5,630.7 52.4,652.7 53.8,660" fill="none" stroke="#b7cf9f" stroke-width="3"/>
+<path d="M71.1,8Q58.4,4 45.8,18.2M71.1,8Q81.6,4 92.1,17M88.1,52Q75,48 61.8,65.7M88.1,52Q98,48 107.8,58.8M97.8,96Q83.4,92 69.1,102.7M97.8,96Q107.9,92 118,105.6M84.1,140Q71.3,136 58.4,147.4M84.1,140Q94.1,136 104.1,149M70.1,184Q57.7,180 45.3,192.4M70.1,184Q84.1,180 98.2,197.2M49.3,228Q35.3,224 21.2,234.2M49.3,228Q63.3,224 77.3,239.9M45,272Q32.5,268 19.9,278.3M45,272Q56.6,268 68.3,283.3M50.9,316Q41.7,312 32.4,325.5M50.9,316Q60.8,312 70.6,326.1M71.8,360Q58.4,356 45,367.6M71.8,360Q84.7,356 97.6,366.2M88.8,404Q76.5,400 64.2,417.9M88.8,404Q100.3,400 111.8,410.2M94.4,448Q83.1,444 71.8,454.8M94.4,448Q103.8,444 113.3,459.5M87,492Q73.8,488 60.7,498.1M87,492Q98.5,488 109.9,503M65.3,536Q55,532 44.7,546.5M65.3,536Q76.2,532 87.1,544.2M52.2,580Q39.7,576 27.2,593.3M52.2,580Q61.6,576 71,587.4M45.2,624Q35.9,620 26.6,633.7M45.2,624Q58,620 70.8,637.5" fill="none" stroke="#c3d8ae" stroke-width="1.2"/>
+<path d="M45.8,18.2Q44,13.4 39.3,12.5Q34.9,13.2 35.6,17.1Q31.2,18 34.1,22.3Q33.2,27 31.6,30.9Q35.7,29.8 40.5,29.4Q44.5,32.7 45.8,28.5Q49.6,29.6 50.8,25.2Q50.4,20.5 45.8,18.2ZM107.8,58.8Q102.8,61.6 102.6,67Q104.2,71.8 108.4,70.3Q110.1,75 114.4,71.1Q119.8,71.3 124.5,72.3Q122.5,68 121.2,62.8Q124.2,57.7 119.2,57Q119.8,52.5 114.7,52Q109.5,53.3 107.8,58.8ZM104.1,149Q99.2,151.1 98.6,156Q99.6,160.6 103.6,159.6Q104.8,164 109.1,160.7Q114,161.4 118.2,162.7Q116.7,158.6 116,153.7Q119.1,149.3 114.6,148.3Q115.5,144.2 110.9,143.3Q106.1,144.1 104.1,149ZM45.3,192.4Q43.9,188.1 39.9,187.1Q35.9,187.5 36.4,191Q32.5,191.5 34.8,195.5Q33.8,199.5 32.2,202.9Q35.9,202.1 40,202Q43.4,205.1 44.7,201.4Q48.1,202.6 49.3,198.8Q49.2,194.6 45.3,192.4ZM98.2,197.2Q92.8,199.5 92,204.9Q93.1,210 97.6,208.9Q98.8,213.9 103.6,210.3Q109,211.1 113.6,212.7Q112.1,208 111.3,202.6Q114.9,197.9 110,196.6Q111,192.2 106,191.1Q100.6,191.8 98.2,197.2ZM68.3,283.3Q63.2,285.3 62.4,290.3Q63.4,295.1 67.5,294.1Q68.6,298.7 73.1,295.5Q78.1,296.3 82.4,297.8Q81,293.5 80.4,288.4Q83.7,284 79.2,282.8Q80.2,278.7 75.5,277.6Q70.5,278.3 68.3,283.3ZM32.4,325.5Q30.5,321.5 26.3,321Q22.4,322 23.4,325.4Q19.6,326.5 22.5,330.1Q22.1,334.2 21,337.8Q24.5,336.5 28.6,335.8Q32.4,338.3 33.2,334.5Q36.7,335.2 37.3,331.3Q36.6,327.2 32.4,325.5ZM97.6,366.2Q93.3,369.2 93.6,373.9Q95.4,378.2 99.1,376.4Q101,380.5 104.5,376.6Q109.3,376.3 113.6,376.8Q111.4,373.1 109.8,368.6Q112,363.8 107.6,363.6Q107.7,359.6 103.1,359.5Q98.6,361.2 97.6,366.2ZM44.7,546.5Q42.3,541.6 37.3,541.1Q32.7,542.3 33.8,546.4Q29.3,547.7 32.7,552Q32.2,557 30.9,561.3Q35.2,559.7 40.1,558.8Q44.7,561.9 45.6,557.3Q49.8,558.2 50.6,553.4Q49.7,548.5 44.7,546.5ZM87.1,544.2Q83.4,546.2 83.1,550.1Q84.2,553.8 87.3,552.7Q88.5,556.2 91.8,553.4Q95.7,553.7 99.1,554.5Q97.7,551.3 96.9,547.4Q99.2,543.8 95.6,543.2Q96.1,539.9 92.4,539.4Q88.5,540.2 87.1,544.2ZM27.2,593.3Q24.8,588.4 19.7,587.9Q15,589.2 16.2,593.3Q11.7,594.7 15.2,599Q14.8,604.1 13.6,608.5Q17.8,606.8 22.8,605.8Q27.5,608.9 28.4,604.2Q32.6,605 33.4,600.2Q32.4,595.2 27.2,593.3ZM70.8,637.5Q66.4,639.1 65.6,643.4Q66.2,647.5 69.8,646.8Q70.6,650.8 74.5,648.1Q78.8,649 82.4,650.4Q81.4,646.6 81,642.3Q84,638.7 80.1,637.5Q81.1,634 77.1,632.9Q72.8,633.3 70.8,637.5Z" fill="#cfe2bb" stroke="#b0cb95" stroke-width="0.9" stroke-linejoin="round"/>
+<path d="M69.1,102.7Q68.1,98 63.9,96.4Q59.6,96.4 59.8,100.2Q55.6,100.4 57.6,104.8Q56.1,109 54.1,112.5Q58.1,112 62.5,112.3Q65.8,116 67.6,112.2Q71,113.8 72.7,109.9Q73,105.5 69.1,102.7ZM118,105.6Q113.2,107.6 112.4,112.4Q113.4,117 117.3,116.1Q118.4,120.5 122.7,117.3Q127.5,118.1 131.6,119.5Q130.2,115.3 129.6,110.5Q132.8,106.3 128.4,105.2Q129.4,101.2 124.9,100.2Q120.1,100.8 118,105.6ZM58.4,147.4Q57,142 52,140.4Q47,140.7 47.4,145.1Q42.5,145.6 45.2,150.6Q43.7,155.6 41.5,159.8Q46.1,159 51.4,159.1Q55.4,163.2 57.3,158.7Q61.4,160.3 63.2,155.7Q63.2,150.4 58.4,147.4ZM77.3,239.9Q71.8,242.5 71.2,248Q72.5,253.2 77,252Q78.5,257 83.3,253.2Q88.8,253.8 93.6,255.2Q91.9,250.5 90.9,245Q94.4,240 89.3,238.9Q90.2,234.2 85,233.3Q79.5,234.3 77.3,239.9ZM19.9,278.3Q19,273.9 15,272.5Q11,272.6 11.2,276.1Q7.3,276.3 9.3,280.5Q7.9,284.4 6.1,287.7Q9.8,287.2 14,287.4Q17.1,290.8 18.7,287.2Q21.9,288.7 23.5,285Q23.7,280.8 19.9,278.3ZM45,367.6Q43.7,362.1 38.6,360.5Q33.6,360.8 34,365.2Q29.1,365.6 31.7,370.7Q30.2,375.7 28,379.8Q32.6,379.1 37.9,379.2Q41.9,383.3 43.8,378.8Q47.9,380.5 49.7,375.8Q49.8,370.6 45,367.6ZM64.2,417.9Q62,413.7 57.6,413.5Q53.6,414.6 54.7,418.2Q50.8,419.5 54,423.1Q53.7,427.5 52.8,431.4Q56.4,429.8 60.7,428.8Q64.8,431.4 65.5,427.3Q69.1,427.9 69.7,423.7Q68.7,419.4 64.2,417.9ZM111.8,410.2Q107,413.3 107.2,418.6Q109.1,423.2 113.2,421.5Q115.2,426 119.1,421.8Q124.4,421.6 129.1,422.3Q126.9,418.1 125.2,413.1Q127.8,407.9 122.9,407.6Q123.1,403.2 118.1,403Q113.1,404.6 111.8,410.2ZM60.7,498.1Q59.7,493.4 55.6,491.9Q51.4,491.9 51.5,495.6Q47.4,495.7 49.4,500.1Q47.9,504.2 45.9,507.6Q49.8,507.2 54.2,507.5Q57.4,511.1 59.2,507.4Q62.5,509 64.2,505.2Q64.5,500.8 60.7,498.1ZM109.9,503Q105.4,504.9 104.7,509.3Q105.6,513.6 109.3,512.7Q110.3,516.8 114.3,513.9Q118.7,514.6 122.6,515.9Q121.3,512.1 120.7,507.6Q123.7,503.7 119.6,502.6Q120.6,498.9 116.4,498Q111.9,498.6 109.9,503Z" fill="#c3dcab" stroke="#b0cb95" stroke-width="0.9" stroke-linejoin="round"/>
+<path d="M92.1,17Q87.2,19.3 86.7,24.2Q87.8,28.8 91.8,27.7Q93.1,32.1 97.3,28.8Q102.2,29.3 106.5,30.6Q104.9,26.5 104.1,21.6Q107.2,17.2 102.7,16.2Q103.5,12.1 98.9,11.2Q94,12.1 92.1,17ZM61.8,65.7Q59.6,60.9 54.7,60.5Q50.2,61.6 51.3,65.6Q47,66.9 50.3,71Q49.9,75.9 48.7,80.1Q52.7,78.5 57.5,77.6Q62,80.6 62.9,76.1Q66.9,76.9 67.7,72.3Q66.8,67.5 61.8,65.7ZM21.2,234.2Q20,228.1 14.6,226Q9,226 9.1,230.9Q3.7,231 6.3,236.8Q4.2,242.3 1.6,246.8Q6.8,246.2 12.6,246.7Q16.7,251.5 19.1,246.6Q23.6,248.8 25.9,243.7Q26.3,237.9 21.2,234.2ZM70.6,326.1Q65.4,328.2 64.4,333.3Q65.3,338.2 69.6,337.3Q70.6,342.1 75.3,338.9Q80.4,339.8 84.8,341.5Q83.5,337 83,331.8Q86.6,327.4 81.9,326Q83.1,321.8 78.3,320.5Q73.1,321.1 70.6,326.1ZM71.8,454.8Q70.2,448.8 64.7,447.2Q59.3,447.5 59.7,452.3Q54.4,452.9 57.4,458.4Q55.7,463.9 53.4,468.5Q58.5,467.6 64.2,467.6Q68.7,472 70.7,467Q75.2,468.9 77.1,463.7Q77.1,458 71.8,454.8ZM113.3,459.5Q108.5,461 107.3,465.5Q107.8,469.9 111.7,469.4Q112.2,473.7 116.6,471.2Q121.1,472.3 124.9,474.1Q124,470 123.9,465.4Q127.4,461.6 123.3,460.1Q124.6,456.4 120.4,455Q115.8,455.2 113.3,459.5ZM71,587.4Q67,589.4 66.7,593.5Q67.7,597.3 71.1,596.3Q72.2,600 75.7,597.1Q79.8,597.4 83.4,598.4Q82,594.9 81.2,590.9Q83.6,587.1 79.8,586.4Q80.4,583 76.5,582.4Q72.5,583.2 71,587.4ZM26.6,633.7Q24.4,629.1 19.8,628.7Q15.5,629.8 16.6,633.6Q12.4,634.8 15.6,638.8Q15.1,643.4 14,647.5Q17.9,646 22.5,645.1Q26.7,648 27.6,643.7Q31.5,644.5 32.2,640.1Q31.4,635.4 26.6,633.7Z" fill="#d9e9c9" stroke="#b0cb95" stroke-width="0.9" stroke-linejoin="round"/>
 </svg>
 )svg";
 constexpr std::array<std::string_view, 1> kIvyDigests = {
-    "f141654dfec649449ff8f55a3af72cb56004e09ab10091f2f6a3c72de37b6a63",
+    "b57f0511d7185076c17dceb69af27334906f410ef2b4c6c727d4ddae872d244d",
 };
 
 constexpr std::string_view kLargePushPinsArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 612 792" preserveAspectRatio="none" width="612" height="792">
 <rect x="24" y="44" width="564" height="724" fill="#fdfcf7" stroke="#e2ddcf" stroke-width="2"/>
 <rect x="30" y="50" width="564" height="724" fill="none" stroke="#efebe2" stroke-width="4"/>
-<line x1="60" y1="52" x2="76.1" y2="93.4" stroke="#9a9a9a" stroke-width="3.2" stroke-linecap="round"/>
-<ellipse cx="60" cy="52" rx="14.7" ry="10.1" fill="#e2dcd2"/>
-<circle cx="57.7" cy="46.5" r="13.8" fill="#f3b9b9"/>
-<circle cx="53.6" cy="41.9" r="4.1" fill="#ffffff" fill-opacity="0.7"/>
-<line x1="552" y1="52" x2="568.1" y2="93.4" stroke="#9a9a9a" stroke-width="3.2" stroke-linecap="round"/>
-<ellipse cx="552" cy="52" rx="14.7" ry="10.1" fill="#e2dcd2"/>
-<circle cx="549.7" cy="46.5" r="13.8" fill="#b9d3f3"/>
-<circle cx="545.6" cy="41.9" r="4.1" fill="#ffffff" fill-opacity="0.7"/>
+<line x1="66" y1="56" x2="96.1" y2="133.4" stroke="#9a9a9a" stroke-width="6" stroke-linecap="round"/>
+<ellipse cx="66" cy="56" rx="27.5" ry="18.9" fill="#e2dcd2"/>
+<circle cx="61.7" cy="45.7" r="25.8" fill="#f3b9b9"/>
+<circle cx="54" cy="37.1" r="7.7" fill="#ffffff" fill-opacity="0.7"/>
+<line x1="532" y1="56" x2="562.1" y2="133.4" stroke="#9a9a9a" stroke-width="6" stroke-linecap="round"/>
+<ellipse cx="532" cy="56" rx="27.5" ry="18.9" fill="#e2dcd2"/>
+<circle cx="527.7" cy="45.7" r="25.8" fill="#b9d3f3"/>
+<circle cx="520" cy="37.1" r="7.7" fill="#ffffff" fill-opacity="0.7"/>
 </svg>
 )svg";
 constexpr std::array<std::string_view, 1> kLargePushPinsDigests = {
-    "edbcc2f764af09dbe1d9853354d0423097bc2591646e29c903c08b10cfaa8895",
+    "fe7d9fac1045a2c543c04487ac77fbfe9161cc2efe3867d56aa133f3f63e1bde",
 };
 
 constexpr std::string_view kLightBulbCornerArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 156 165" preserveAspectRatio="none" width="207.6" height="219.6">
@@ -1230,46 +1135,42 @@ constexpr std::array<std::string_view, 1> kLiliesDigests = {
 constexpr std::string_view kMathArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 512 568" preserveAspectRatio="none" width="683.5" height="757.5">
 <rect x="0" y="0" width="54" height="568" fill="#f1f6fb"/>
 <rect x="54" y="0" width="1.5" height="568" fill="#cfdeed"/>
-<path d="M1.8,160.7H16.1" fill="none" stroke="#b7cde4" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M2,61.3H16.4M9.2,54.2V68.5" fill="none" stroke="#c9d9b4" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M6.3,332.9H26.4M16.4,322.9V343" fill="none" stroke="#c9d9b4" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M10.1,95.2L14.5,93L18.8,106L22,84.4H33.9" fill="none" stroke="#b7cde4" stroke-width="3.2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M14.7,202.1H30.2M19.3,202.1V214.4M25.5,202.1Q24.8,212.9 27.8,214.4" fill="none" stroke="#b7cde4" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M36.3,535.4L20.5,551.2" fill="none" stroke="#e4c3c3" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>
-<circle cx="23.9" cy="538.8" r="1.8" fill="none" stroke="#e4c3c3" stroke-width="1.8"/>
-<circle cx="32.9" cy="547.8" r="1.8" fill="none" stroke="#e4c3c3" stroke-width="1.8"/>
-<path d="M23.7,393.6H36.2M23.7,398.6H36.2" fill="none" stroke="#e4c3c3" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M32.6,484.8H48.4" fill="none" stroke="#e4c3c3" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>
-<circle cx="40.5" cy="480.3" r="1.7" fill="#e4c3c3"/>
-<circle cx="40.5" cy="489.3" r="1.7" fill="#e4c3c3"/>
-<path d="M14.7,124.8H29.4" fill="none" stroke="#c9d9b4" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M25.2,207L3.3,228.9" fill="none" stroke="#c9d9b4" stroke-width="3.2" stroke-linecap="round" stroke-linejoin="round"/>
-<circle cx="8" cy="211.7" r="2.4" fill="none" stroke="#c9d9b4" stroke-width="2.3"/>
-<circle cx="20.5" cy="224.2" r="2.4" fill="none" stroke="#c9d9b4" stroke-width="2.3"/>
-<path d="M32.9,435.2H47.2M40,428.1V442.4" fill="none" stroke="#e4c3c3" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M7.5,125.6L11.7,123.5L16,136.3L19.2,114.9H31" fill="none" stroke="#c9d9b4" stroke-width="3.2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M14.7,506.2H31.3M19.7,506.2V519.5M26.4,506.2Q25.5,517.8 28.8,519.5" fill="none" stroke="#c9d9b4" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M44.1,295.6H28.5L37.3,305.4L28.5,315.1H44.1" fill="none" stroke="#d9cbe6" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M7.8,556.7H24.9" fill="none" stroke="#b7cde4" stroke-width="2.7" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M4.4,97.7H23.2" fill="none" stroke="#d9cbe6" stroke-width="2.9" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M184.8,32.4L188.3,30.6L191.8,41.2L194.5,23.6H204.2" fill="none" stroke="#c9d8e8" stroke-width="2.8" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M321.6,27.5L324.5,26.1L327.3,34.5L329.4,20.4H337.2" fill="none" stroke="#d6e3c8" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M152.7,26.9H139.5L146.9,35.2L139.5,43.5H152.7" fill="none" stroke="#c9d8e8" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M143.8,29.2H135L139.9,34.7L135,40.2H143.8" fill="none" stroke="#d6e3c8" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M227.6,9.6H238.1M232.8,4.3V14.8" fill="none" stroke="#c9d8e8" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M181.4,10.5H196.4M188.9,3V18" fill="none" stroke="#c9d8e8" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M416.3,30.4L403.6,43.1" fill="none" stroke="#d6e3c8" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>
-<circle cx="406.3" cy="33.2" r="1.4" fill="none" stroke="#d6e3c8" stroke-width="1.6"/>
-<circle cx="413.5" cy="40.4" r="1.4" fill="none" stroke="#d6e3c8" stroke-width="1.6"/>
-<path d="M118.3,6.8H130.9M122.1,6.8V16.8M127.1,6.8Q126.5,15.6 129,16.8" fill="none" stroke="#d6e3c8" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M351.3,10.3H369.2" fill="none" stroke="#d6e3c8" stroke-width="2.8" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M463.7,24.9H453.4L459.2,31.3L453.4,37.8H463.7" fill="none" stroke="#c9d8e8" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M482.2,21.9L492.9,32.6M492.9,21.9L482.2,32.6" fill="none" stroke="#c9d8e8" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M324.2,10.1H311.8L318.8,17.8L311.8,25.6H324.2" fill="none" stroke="#d6e3c8" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M10.4,24H29.6M20,14.4V33.6" fill="none" stroke="#e4c3c3" stroke-width="2.9" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M26,56.8H42M26,63.2H42" fill="none" stroke="#b7cde4" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M10.3,96H29.7" fill="none" stroke="#d9cbe6" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M26.9,124.9L41.1,139.1M41.1,124.9L26.9,139.1" fill="none" stroke="#c9d9b4" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M12.1,168H27.9M20,160.1V175.9" fill="none" stroke="#c9d9b4" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M24.1,204H43.9" fill="none" stroke="#c9d9b4" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>
+<circle cx="34" cy="198.4" r="2" fill="#c9d9b4"/>
+<circle cx="34" cy="209.6" r="2" fill="#c9d9b4"/>
+<path d="M11.2,234.7H28.8M16.5,234.7V248.8M23.5,234.7Q22.6,247 26.2,248.8" fill="none" stroke="#b7cde4" stroke-width="2.8" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M24,266L44,286M44,266L24,286" fill="none" stroke="#d9cbe6" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M11.6,308.7H28.4M11.6,315.3H28.4" fill="none" stroke="#c9d9b4" stroke-width="2.7" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M42.7,337.2H25.3L35.1,348L25.3,358.8H42.7" fill="none" stroke="#b7cde4" stroke-width="3.2" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M12.6,384H27.4" fill="none" stroke="#e4c3c3" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M23.6,420L27.8,417.9L31.9,430.4L35,409.6H46.5" fill="none" stroke="#b7cde4" stroke-width="3.1" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M10.1,456H29.9" fill="none" stroke="#d9cbe6" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M26.7,492L29.6,490.5L32.5,499.3L34.7,484.7H42.8" fill="none" stroke="#e4c3c3" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M10.7,528H29.3" fill="none" stroke="#b7cde4" stroke-width="2.9" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M77.9,15.9L90.1,28.1M90.1,15.9L77.9,28.1" fill="none" stroke="#d6e3c8" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M114.9,28H129.1" fill="none" stroke="#d6e3c8" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M152.2,22H167.8M160,14.2V29.8" fill="none" stroke="#d6e3c8" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M190.3,28H205.7" fill="none" stroke="#d6e3c8" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"/>
+<circle cx="198" cy="23.6" r="1.7" fill="#d6e3c8"/>
+<circle cx="198" cy="32.4" r="1.7" fill="#d6e3c8"/>
+<path d="M229.5,22H242.5" fill="none" stroke="#c9d8e8" stroke-width="2.3" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M266.9,20.9L281.1,35.1M281.1,20.9L266.9,35.1" fill="none" stroke="#c9d8e8" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M319.5,14.5L304.5,29.5" fill="none" stroke="#c9d8e8" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"/>
+<circle cx="307.7" cy="17.7" r="1.7" fill="none" stroke="#c9d8e8" stroke-width="1.8"/>
+<circle cx="316.3" cy="26.3" r="1.7" fill="none" stroke="#c9d8e8" stroke-width="1.8"/>
+<path d="M341.7,23H358.3M346.7,23V36.3M353.3,23Q352.5,34.7 355.8,36.3" fill="none" stroke="#c9d8e8" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M380.9,22H395.1M388,14.9V29.1" fill="none" stroke="#c9d8e8" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M419.4,28H432.6" fill="none" stroke="#c9d8e8" stroke-width="2.3" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M457.1,15.1L470.9,28.9M470.9,15.1L457.1,28.9" fill="none" stroke="#c9d8e8" stroke-width="2.3" stroke-linecap="round" stroke-linejoin="round"/>
 </svg>
 )svg";
 constexpr std::array<std::string_view, 1> kMathDigests = {
-    "edd823f5c31902538e67507f9e081daa9f6617d90eb794ee968c62819477cfcf",
+    "b2de998e8bb4777e42b69c07d2eb2a23c0fabd3d8f08e9e47178433bd427dda3",
 };
 
 constexpr std::string_view kMathScienceClassNotesArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 612 792" preserveAspectRatio="none" width="612" height="792">
@@ -1279,30 +1180,41 @@ constexpr std::string_view kMathScienceClassNotesArt = R"svg(<svg xmlns="http://
 <rect x="0" y="0" width="60" height="792" fill="url(#kgrid)"/>
 <rect x="60" y="92" width="1.5" height="700" fill="#e7b9b9"/>
 <path d="M61,126H612M61,150H612M61,174H612M61,198H612M61,222H612M61,246H612M61,270H612M61,294H612M61,318H612M61,342H612M61,366H612M61,390H612M61,414H612M61,438H612M61,462H612M61,486H612M61,510H612M61,534H612M61,558H612M61,582H612M61,606H612M61,630H612M61,654H612M61,678H612M61,702H612M61,726H612M61,750H612" fill="none" stroke="#e3ebf3" stroke-width="1"/>
-<path d="M351.5,52.3H341L346.9,58.9L341,65.5H351.5" fill="none" stroke="#b7cde4" stroke-width="2.3" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M88.9,15.4L100.9,27.5M100.9,15.4L88.9,27.5" fill="none" stroke="#e4c3c3" stroke-width="2.1" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M427.1,38.2L430.3,36.6L433.5,46.2L435.9,30.2H444.7" fill="none" stroke="#c9d9b4" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M30.3,290.4L16.8,304" fill="none" stroke="#b7cde4" stroke-width="2.3" stroke-linecap="round" stroke-linejoin="round"/>
-<circle cx="19.7" cy="293.3" r="1.5" fill="none" stroke="#b7cde4" stroke-width="1.6"/>
-<circle cx="27.4" cy="301.1" r="1.5" fill="none" stroke="#b7cde4" stroke-width="1.6"/>
-<path d="M10.1,312.4H31.5M16.5,312.4V329.5M25.1,312.4Q24,327.4 28.3,329.5" fill="none" stroke="#b7cde4" stroke-width="3.2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M267,40.3H288.2M267,48.8H288.2" fill="none" stroke="#b7cde4" stroke-width="3.2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M467.5,57.5H457.5L463.1,63.7L457.5,69.9H467.5" fill="none" stroke="#e4c3c3" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M29.3,569.9L33.4,567.9L37.5,580.1L40.6,559.7H51.8" fill="none" stroke="#c9d9b4" stroke-width="3.1" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M394.1,48.3H411.5M394.1,55.2H411.5" fill="none" stroke="#c9d9b4" stroke-width="2.7" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M577.7,61.1H599.7M588.7,50.2V72.1" fill="none" stroke="#c9d9b4" stroke-width="3.2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M19.3,685.7L1.5,703.5" fill="none" stroke="#e4c3c3" stroke-width="2.8" stroke-linecap="round" stroke-linejoin="round"/>
-<circle cx="5.3" cy="689.6" r="2" fill="none" stroke="#e4c3c3" stroke-width="2"/>
-<circle cx="15.5" cy="699.7" r="2" fill="none" stroke="#e4c3c3" stroke-width="2"/>
-<path d="M582.3,36.8H596.3" fill="none" stroke="#c9d9b4" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M145.2,18.7H129.9L138.5,28.3L129.9,37.9H145.2" fill="none" stroke="#b7cde4" stroke-width="2.9" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M133.5,25.5H151.9M142.7,16.3V34.7" fill="none" stroke="#e4c3c3" stroke-width="2.8" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M556.7,11.7H546.5L552.2,18L546.5,24.4H556.7" fill="none" stroke="#c9d9b4" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M30.6,524.7H44.5M37.5,517.8V531.7" fill="none" stroke="#c9d9b4" stroke-width="2.3" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M578.3,24.5L565.7,37.1" fill="none" stroke="#e4c3c3" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>
-<circle cx="568.4" cy="27.2" r="1.4" fill="none" stroke="#e4c3c3" stroke-width="1.6"/>
-<circle cx="575.6" cy="34.4" r="1.4" fill="none" stroke="#e4c3c3" stroke-width="1.6"/>
-<path d="M352.3,40.8H367.1M356.8,40.8V52.6M362.7,40.8Q362,51.1 364.9,52.6" fill="none" stroke="#c9d9b4" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M32.6,121.4L15.4,138.6" fill="none" stroke="#e4c3c3" stroke-width="2.7" stroke-linecap="round" stroke-linejoin="round"/>
+<circle cx="19.1" cy="125.1" r="1.9" fill="none" stroke="#e4c3c3" stroke-width="1.9"/>
+<circle cx="28.9" cy="134.9" r="1.9" fill="none" stroke="#e4c3c3" stroke-width="1.9"/>
+<path d="M25.6,163.6L46.4,184.4M46.4,163.6L25.6,184.4" fill="none" stroke="#c9d9b4" stroke-width="3.1" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M16.1,218H31.9M24,210.1V225.9" fill="none" stroke="#b7cde4" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M28.5,262H43.5" fill="none" stroke="#b7cde4" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M16.4,306L19.4,304.5L22.5,313.6L24.8,298.4H33.2" fill="none" stroke="#e4c3c3" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M26.5,350H45.5" fill="none" stroke="#e4c3c3" stroke-width="2.9" stroke-linecap="round" stroke-linejoin="round"/>
+<circle cx="36" cy="344.6" r="2" fill="#e4c3c3"/>
+<circle cx="36" cy="355.4" r="2" fill="#e4c3c3"/>
+<path d="M14.3,394L18.2,392.1L22.1,403.7L25,384.3H35.6" fill="none" stroke="#b7cde4" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M27.6,433H44.4M32.7,433V446.4M39.3,433Q38.5,444.7 41.8,446.4" fill="none" stroke="#e4c3c3" stroke-width="2.7" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M16.4,482H31.6" fill="none" stroke="#e4c3c3" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M41.9,518.6H30.1L36.7,526L30.1,533.4H41.9" fill="none" stroke="#b7cde4" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M13.2,563.5H34.8M19.7,563.5V580.8M28.3,563.5Q27.2,578.6 31.5,580.8" fill="none" stroke="#b7cde4" stroke-width="3.2" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M27.6,614H44.4" fill="none" stroke="#c9d9b4" stroke-width="2.7" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M15.1,652.7H32.9M20.4,652.7V666.9M27.6,652.7Q26.7,665.1 30.2,666.9" fill="none" stroke="#b7cde4" stroke-width="2.8" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M28.5,699H43.5M28.5,705H43.5" fill="none" stroke="#b7cde4" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M16.8,746H31.2" fill="none" stroke="#e4c3c3" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
+<circle cx="24" cy="741.9" r="1.6" fill="#e4c3c3"/>
+<circle cx="24" cy="750.1" r="1.6" fill="#e4c3c3"/>
+<path d="M32.8,34L35.7,32.6L38.6,41.2L40.7,26.8H48.6" fill="none" stroke="#c9d9b4" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M90.3,47.7L69.7,68.3" fill="none" stroke="#e4c3c3" stroke-width="3.1" stroke-linecap="round" stroke-linejoin="round"/>
+<circle cx="74.1" cy="52.1" r="2.3" fill="none" stroke="#e4c3c3" stroke-width="2.2"/>
+<circle cx="85.9" cy="63.9" r="2.3" fill="none" stroke="#e4c3c3" stroke-width="2.2"/>
+<path d="M109.8,23.8L130.2,44.2M130.2,23.8L109.8,44.2" fill="none" stroke="#b7cde4" stroke-width="3.1" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M167.1,49.1H152.9L160.9,58L152.9,66.9H167.1" fill="none" stroke="#e4c3c3" stroke-width="2.8" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M189.7,34H210.3M200,23.7V44.3" fill="none" stroke="#c9d9b4" stroke-width="3.1" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M232.4,53.4H247.6M236.9,53.4V65.6M243.1,53.4Q242.3,64.1 245.3,65.6" fill="none" stroke="#b7cde4" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M270.7,34L274.4,32.1L278.1,43.3L280.9,24.7H291.2" fill="none" stroke="#c9d9b4" stroke-width="2.9" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M310.7,58H329.3" fill="none" stroke="#b7cde4" stroke-width="2.9" stroke-linecap="round" stroke-linejoin="round"/>
+<circle cx="320" cy="52.7" r="1.9" fill="#b7cde4"/>
+<circle cx="320" cy="63.3" r="1.9" fill="#b7cde4"/>
+<path d="M351.6,34H368.4" fill="none" stroke="#b7cde4" stroke-width="2.7" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M390.6,58H409.4M400,48.6V67.4" fill="none" stroke="#c9d9b4" stroke-width="2.9" stroke-linecap="round" stroke-linejoin="round"/>
 <path d="M520,20 v22 l-14,28 h40 l-14,-28 v-22z" fill="#e7f2ec" stroke="#b9d6c6" stroke-width="2" stroke-linejoin="round"/>
 <ellipse cx="0" cy="0" rx="22" ry="8" fill="none" stroke="#c9c0e2" stroke-width="1.6" transform="translate(460,46) rotate(0)"/>
 <ellipse cx="0" cy="0" rx="22" ry="8" fill="none" stroke="#c9c0e2" stroke-width="1.6" transform="translate(460,46) rotate(60)"/>
@@ -1311,7 +1223,7 @@ constexpr std::string_view kMathScienceClassNotesArt = R"svg(<svg xmlns="http://
 </svg>
 )svg";
 constexpr std::array<std::string_view, 1> kMathScienceClassNotesDigests = {
-    "a5a4ade639808471d97eb6afd2aef1f52acc3028f44bc0441148d2bd6095e63d",
+    "e94bab0be9c5b26f603aa67c0ab8a80b115d57e5799cf098c1dc0a52e13aff0d",
 };
 
 constexpr std::string_view kNetworkingArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 48 108" preserveAspectRatio="none" width="64" height="144">
@@ -1385,14 +1297,14 @@ constexpr std::array<std::string_view, 1> kOrangeMarginDigests = {
 };
 
 constexpr std::string_view kPaperArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 612 792" preserveAspectRatio="none" width="612" height="792">
-<defs><pattern id="kpulp" width="96" height="96" patternUnits="userSpaceOnUse"><path d="M33.8,41.3q2.7,3 1.5,10M49.2,37.7q7.5,-1.3 10.9,1.4M2.3,9.8q7.9,4.5 11.9,13M46.2,52.5q-6.1,0.2 -16.2,4.3M54.5,22.1q1.6,3.1 -0.8,10.3M91.9,3.2q4.7,4.6 5.5,13.2M57.7,53.5q-1.2,1 -6.5,6M80.7,87.8q7,-1.4 9.9,1.1M34.8,36.8q1.4,2.5 -1.1,9M62.3,84.6q-5.9,-0.2 -15.7,3.7M21,71.4q-3,2.3 -10,8.7M64.8,27.5q-1.4,0.9 -6.7,5.8M53.3,25.1q1.7,1.2 -0.7,6.4M30,74.8q7,3.4 10.1,10.8M76.8,58.2q0.3,1.9 -3.3,7.8M46.6,92.4q-4.3,-1.7 -12.7,0.6M42.6,94.2q0.8,5.7 -2.3,15.5M7.9,25.5q-3.2,1.5 -10.4,7M75.1,41.8q-1.1,-1.2 -6.2,1.6M25.4,61.9q1.6,5 -0.8,14.1M45.3,68q-1.9,0.9 -7.9,5.8M2.1,23.3q6.2,5.9 8.3,15.9M92,66.4q9.2,2.5 14.5,9M12.3,13.1q-2,1.2 -7.9,6.3M37.7,25.6q5.7,-2 7.5,0M6.4,2q6.1,-1.5 8.1,1.1" fill="none" stroke="#ece4d2" stroke-width="0.6"/><circle cx="49.1" cy="47.1" r="0.9" fill="#e6dcc6"/><circle cx="77.9" cy="50.7" r="0.8" fill="#e6dcc6"/><circle cx="1" cy="7.1" r="1" fill="#e6dcc6"/><circle cx="88.5" cy="32.5" r="1" fill="#e6dcc6"/><circle cx="84.2" cy="22.5" r="0.4" fill="#e6dcc6"/><circle cx="11.8" cy="8.5" r="0.4" fill="#e6dcc6"/><circle cx="52.6" cy="23" r="1" fill="#e6dcc6"/><circle cx="51.3" cy="52.8" r="0.9" fill="#e6dcc6"/><circle cx="59.4" cy="95" r="0.5" fill="#e6dcc6"/><circle cx="47.2" cy="53.4" r="1.1" fill="#e6dcc6"/><circle cx="39.7" cy="34" r="0.6" fill="#e6dcc6"/><circle cx="81.1" cy="47" r="0.5" fill="#e6dcc6"/><circle cx="93.2" cy="11.2" r="0.7" fill="#e6dcc6"/><circle cx="75.5" cy="79.1" r="0.7" fill="#e6dcc6"/></pattern><radialGradient id="kedge" cx="0.5" cy="0.5" r="0.8"><stop offset="0.6" stop-color="#fbf8f0" stop-opacity="0"/><stop offset="1" stop-color="#efe7d4" stop-opacity="0.9"/></radialGradient></defs>
+<defs><pattern id="kpulp" width="150" height="150" patternUnits="userSpaceOnUse"><path d="M52.8,64.5q2.7,3 1.5,10M76.9,58.9q7.5,-1.3 10.9,1.4M3.5,15.4q7.9,4.5 11.9,13M72.2,82q-6.1,0.2 -16.2,4.3M85.1,34.5q1.6,3.1 -0.8,10.3M143.7,5q4.7,4.6 5.5,13.2M90.1,83.7q-1.2,1 -6.5,6M126.1,137.2q7,-1.4 9.9,1.1M54.4,57.5q1.4,2.5 -1.1,9M97.3,132.2q-5.9,-0.2 -15.7,3.7M32.8,111.6q-3,2.3 -10,8.7M101.2,42.9q-1.4,0.9 -6.7,5.8M83.3,39.2q1.7,1.2 -0.7,6.4M46.8,116.9q7,3.4 10.1,10.8M119.9,91q0.3,1.9 -3.3,7.8M72.8,144.4q-4.3,-1.7 -12.7,0.6M66.6,147.2q0.8,5.7 -2.3,15.5M12.4,39.9q-3.2,1.5 -10.4,7M117.4,65.3q-1.1,-1.2 -6.2,1.6M39.8,96.6q1.6,5 -0.8,14.1M70.8,106.2q-1.9,0.9 -7.9,5.8M3.3,36.5q6.2,5.9 8.3,15.9M143.7,103.8q9.2,2.5 14.5,9M19.2,20.5q-2,1.2 -7.9,6.3M58.9,40q5.7,-2 7.5,0M10.1,3.1q6.1,-1.5 8.1,1.1M76.7,73.6q-4.1,3 -12.2,9.9M79.2,84.5q5.4,-1.9 6.9,0.2M125.4,138.3q6,5.2 8,14.3M131.6,35.2q5.7,-1.3 7.3,1.4M13.3,8.1q1.3,2.4 -1.3,8.8M134.5,80.2q0.8,5.5 -2.4,15M92.8,148.4q7.8,-0.5 11.5,3M83.5,143q3.4,2.9 2.8,9.9M45.4,126.6q2.1,1.8 0.3,7.7M145.6,17.6q2.9,5.7 1.9,15.3M123.5,65.2q0.5,5.4 -3,14.9M9.9,118.4q-2.6,1.7 -9.2,7.5M17.1,36.8q-1.2,0.4 -6.4,4.8M3.4,14.7q2.7,3.7 1.5,11.4" fill="none" stroke="#ece4d2" stroke-width="0.6"/><circle cx="41.5" cy="81.7" r="0.9" fill="#e6dcc6"/><circle cx="137.8" cy="144.5" r="0.5" fill="#e6dcc6"/><circle cx="101.9" cy="6.1" r="0.6" fill="#e6dcc6"/><circle cx="72.4" cy="10.3" r="1" fill="#e6dcc6"/><circle cx="131.9" cy="106.4" r="0.8" fill="#e6dcc6"/><circle cx="80.6" cy="118.6" r="0.8" fill="#e6dcc6"/><circle cx="61.8" cy="102.4" r="1" fill="#e6dcc6"/><circle cx="109.9" cy="13.7" r="1.1" fill="#e6dcc6"/><circle cx="76.9" cy="45.7" r="1.1" fill="#e6dcc6"/><circle cx="80.8" cy="54" r="0.5" fill="#e6dcc6"/><circle cx="140" cy="128.2" r="0.9" fill="#e6dcc6"/><circle cx="54.1" cy="52.5" r="1" fill="#e6dcc6"/><circle cx="138.9" cy="95.1" r="0.6" fill="#e6dcc6"/><circle cx="31.6" cy="31.4" r="1" fill="#e6dcc6"/><circle cx="123.1" cy="143.6" r="0.7" fill="#e6dcc6"/><circle cx="116.4" cy="47.6" r="0.9" fill="#e6dcc6"/><circle cx="23.3" cy="72" r="0.4" fill="#e6dcc6"/><circle cx="129.9" cy="78" r="0.8" fill="#e6dcc6"/><circle cx="129" cy="44.1" r="0.6" fill="#e6dcc6"/><circle cx="140" cy="63.5" r="0.7" fill="#e6dcc6"/><circle cx="143.3" cy="75.5" r="0.8" fill="#e6dcc6"/><circle cx="46.9" cy="3.5" r="0.8" fill="#e6dcc6"/></pattern><radialGradient id="kedge" cx="0.5" cy="0.5" r="0.8"><stop offset="0.6" stop-color="#fbf8f0" stop-opacity="0"/><stop offset="1" stop-color="#efe7d4" stop-opacity="0.9"/></radialGradient></defs>
 <rect x="0" y="0" width="612" height="792" fill="#fbf8f0"/>
 <rect x="0" y="0" width="612" height="792" fill="url(#kpulp)"/>
 <rect x="0" y="0" width="612" height="792" fill="url(#kedge)"/>
 </svg>
 )svg";
 constexpr std::array<std::string_view, 1> kPaperDigests = {
-    "b941091e2abab7dfdf17cb77eec3e67dee364e2236eb68aa37a1fc24d13c02b9",
+    "0a3c949755c41b28961272dc686960ce758964243f5ea70bd2dabcd5d5a74d4a",
 };
 
 constexpr std::string_view kPawsCyanArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 36 288" preserveAspectRatio="none" width="48" height="384">
@@ -1424,23 +1336,23 @@ constexpr std::string_view kPencilAndNotebookArt = R"svg(<svg xmlns="http://www.
 <rect x="334" y="30" width="6" height="22" fill="#ffffff" rx="3" stroke="#c7ccd3" stroke-width="2"/>
 <rect x="376" y="30" width="6" height="22" fill="#ffffff" rx="3" stroke="#c7ccd3" stroke-width="2"/>
 <rect x="418" y="30" width="6" height="22" fill="#ffffff" rx="3" stroke="#c7ccd3" stroke-width="2"/>
-<g transform="translate(500,60) rotate(68)"><rect x="0" y="-11" width="280" height="22" fill="#f8e3a8" stroke="#e4c873" stroke-width="1.2"/><rect x="0" y="-3" width="280" height="6" fill="#fbeec8"/><rect x="-24" y="-11" width="24" height="22" fill="#f3c2c2" stroke="#dfa3a3" stroke-width="1"/><rect x="-30" y="-11" width="8" height="22" fill="#d5d8dd"/><path d="M280,-11 L320,0 L280,11Z" fill="#f2e1c8" stroke="#dcc7a6" stroke-width="1"/><path d="M308,-3.3 L320,0 L308,3.3Z" fill="#a7a9ad"/></g>
+<g transform="translate(470,40) rotate(68)"><rect x="0" y="-11" width="280" height="22" fill="#f8e3a8" stroke="#e4c873" stroke-width="1.2"/><rect x="0" y="-3" width="280" height="6" fill="#fbeec8"/><rect x="-24" y="-11" width="24" height="22" fill="#f3c2c2" stroke="#dfa3a3" stroke-width="1"/><rect x="-30" y="-11" width="8" height="22" fill="#d5d8dd"/><path d="M280,-11 L320,0 L280,11Z" fill="#f2e1c8" stroke="#dcc7a6" stroke-width="1"/><path d="M308,-3.3 L320,0 L308,3.3Z" fill="#a7a9ad"/></g>
 </svg>
 )svg";
 constexpr std::array<std::string_view, 1> kPencilAndNotebookDigests = {
-    "d063fe2e2575a7c39ef2cff5b4f4515a9e20af2097c41df2f20b63d84427d62d",
+    "2938654408db9195f0765aa0afa7059b15b6d6e4d89d9a17723ba54d3fd48182",
 };
 
 constexpr std::string_view kPensArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 612 792" preserveAspectRatio="none" width="612" height="792">
 <rect x="0" y="0" width="74" height="792" fill="#f6f7f9"/>
-<g transform="translate(14,40)"><rect x="-6" y="0" width="12" height="300" fill="#c5d6ea" rx="3"/><rect x="-7" y="12" width="14" height="8" fill="#ffffff" fill-opacity="0.6"/><rect x="6" y="24" width="3" height="80" fill="#d8dce2" rx="1.5"/><path d="M-6,300 L0,326 L6,300Z" fill="#8fa8c8"/></g>
-<g transform="translate(32,130)"><rect x="-6" y="0" width="12" height="300" fill="#ead0d0" rx="3"/><rect x="-7" y="12" width="14" height="8" fill="#ffffff" fill-opacity="0.6"/><rect x="6" y="24" width="3" height="80" fill="#d8dce2" rx="1.5"/><path d="M-6,300 L0,326 L6,300Z" fill="#c69a9a"/></g>
-<g transform="translate(50,220)"><rect x="-6" y="0" width="12" height="300" fill="#d3e4c8" rx="3"/><rect x="-7" y="12" width="14" height="8" fill="#ffffff" fill-opacity="0.6"/><rect x="6" y="24" width="3" height="80" fill="#d8dce2" rx="1.5"/><path d="M-6,300 L0,326 L6,300Z" fill="#9fba8d"/></g>
+<g transform="translate(14,30)"><rect x="-6" y="0" width="12" height="400" fill="#c5d6ea" rx="3"/><rect x="-7" y="12" width="14" height="8" fill="#ffffff" fill-opacity="0.6"/><rect x="6" y="24" width="3" height="90" fill="#d8dce2" rx="1.5"/><rect x="-6" y="330" width="12" height="70" fill="#ffffff" fill-opacity="0.3"/><path d="M-6,400 L0,428 L6,400Z" fill="#8fa8c8"/></g>
+<g transform="translate(32,180)"><rect x="-6" y="0" width="12" height="400" fill="#ead0d0" rx="3"/><rect x="-7" y="12" width="14" height="8" fill="#ffffff" fill-opacity="0.6"/><rect x="6" y="24" width="3" height="90" fill="#d8dce2" rx="1.5"/><rect x="-6" y="330" width="12" height="70" fill="#ffffff" fill-opacity="0.3"/><path d="M-6,400 L0,428 L6,400Z" fill="#c69a9a"/></g>
+<g transform="translate(50,330)"><rect x="-6" y="0" width="12" height="400" fill="#d3e4c8" rx="3"/><rect x="-7" y="12" width="14" height="8" fill="#ffffff" fill-opacity="0.6"/><rect x="6" y="24" width="3" height="90" fill="#d8dce2" rx="1.5"/><rect x="-6" y="330" width="12" height="70" fill="#ffffff" fill-opacity="0.3"/><path d="M-6,400 L0,428 L6,400Z" fill="#9fba8d"/></g>
 <rect x="74" y="0" width="1.5" height="792" fill="#dfe3e8"/>
 </svg>
 )svg";
 constexpr std::array<std::string_view, 1> kPensDigests = {
-    "95449061add85c37abc46a5a875b4728bc2e8bd59b2756c1becac10a10e0bf7c",
+    "bd0d3b98b0084bc55596c5043f92be8e262b6610a0208cb59113fe1757eaab0b",
 };
 
 constexpr std::string_view kPixelArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 432 26" preserveAspectRatio="none" width="576" height="35">
@@ -1990,26 +1902,40 @@ constexpr std::array<std::string_view, 1> kTrianglesTitleTopDigests = {
 };
 
 constexpr std::string_view kTulipsArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 612 792" preserveAspectRatio="none" width="612" height="792">
-<path d="M40,792 Q32,726 40,684" fill="none" stroke="#b9d5a5" stroke-width="3"/>
-<path d="M40,788 C60.1,768.5 63.9,732.3 60.7,710.7 C47.2,727.8 32.3,761.1 40,788Z" fill="#cfe3bf"/>
-<path d="M40,688 q-20,-4 -18,-34 l10,10 l8,-16 l8,16 l10,-10 q2,30 -18,34z" fill="#f6c6cf" stroke="#e9a9b6" stroke-width="1.2" stroke-linejoin="round"/>
-<path d="M100,792 Q92,731 100,694" fill="none" stroke="#b9d5a5" stroke-width="3"/>
-<path d="M100,788 C112.3,762.8 103.4,727.5 93,708.3 C86.2,729 83.6,765.3 100,788Z" fill="#cfe3bf"/>
-<path d="M100,698 q-20,-4 -18,-34 l10,10 l8,-16 l8,16 l10,-10 q2,30 -18,34z" fill="#f8dcb0" stroke="#e8c08a" stroke-width="1.2" stroke-linejoin="round"/>
-<path d="M160,792 Q152,726 160,684" fill="none" stroke="#b9d5a5" stroke-width="3"/>
-<path d="M160,788 C180.1,768.5 183.9,732.3 180.7,710.7 C167.2,727.8 152.3,761.1 160,788Z" fill="#cfe3bf"/>
-<path d="M160,688 q-20,-4 -18,-34 l10,10 l8,-16 l8,16 l10,-10 q2,30 -18,34z" fill="#e2d1f1" stroke="#c9b2e2" stroke-width="1.2" stroke-linejoin="round"/>
-<path d="M470,792 Q462,741 470,714" fill="none" stroke="#b9d5a5" stroke-width="3"/>
-<path d="M470,788 C482.3,762.8 473.4,727.5 463,708.3 C456.2,729 453.6,765.3 470,788Z" fill="#cfe3bf"/>
-<path d="M470,718 q-20,-4 -18,-34 l10,10 l8,-16 l8,16 l10,-10 q2,30 -18,34z" fill="#f6c6cf" stroke="#e9a9b6" stroke-width="1.2" stroke-linejoin="round"/>
-<path d="M540,792 Q532,726 540,684" fill="none" stroke="#b9d5a5" stroke-width="3"/>
-<path d="M540,788 C560.1,768.5 563.9,732.3 560.7,710.7 C547.2,727.8 532.3,761.1 540,788Z" fill="#cfe3bf"/>
-<path d="M540,688 q-20,-4 -18,-34 l10,10 l8,-16 l8,16 l10,-10 q2,30 -18,34z" fill="#fbe9b0" stroke="#ead38a" stroke-width="1.2" stroke-linejoin="round"/>
-<rect x="0" y="788" width="612" height="4" fill="#d5e7c8"/>
+<rect x="6" y="6" width="600" height="780" fill="none" stroke="#f0e2e6" stroke-width="2"/>
+<path d="M36,792 Q26,716 36,670" fill="none" stroke="#b9d5a5" stroke-width="3.5"/>
+<path d="M36,786 C57.9,760 61,714.6 56.8,688.2 C42.2,710.6 26.6,753.3 36,786Z" fill="#cfe3bf" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M0,34 q-26,-4 -24,-44 l13,13 l11,-21 l11,21 l13,-13 q2,40 -24,44z" fill="#f6c6cf" stroke="#e9a9b6" stroke-width="1.4" stroke-linejoin="round" transform="translate(36,640)"/>
+<path d="M0,30 q-8,-16 0,-38" fill="none" stroke="#e9a9b6" stroke-width="1.2" transform="translate(36,640)"/>
+<path d="M86,792 Q76,696 86,630" fill="none" stroke="#b9d5a5" stroke-width="3.5"/>
+<path d="M86,786 C98.8,754.5 87.7,710.4 75.5,686.5 C68.6,712.4 67,757.8 86,786Z" fill="#cfe3bf" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M0,34 q-26,-4 -24,-44 l13,13 l11,-21 l11,21 l13,-13 q2,40 -24,44z" fill="#f8dcb0" stroke="#e8c08a" stroke-width="1.4" stroke-linejoin="round" transform="translate(86,600)"/>
+<path d="M0,30 q-8,-16 0,-38" fill="none" stroke="#e8c08a" stroke-width="1.2" transform="translate(86,600)"/>
+<path d="M136,792 Q126,726 136,690" fill="none" stroke="#b9d5a5" stroke-width="3.5"/>
+<path d="M136,786 C157.9,760 161,714.6 156.8,688.2 C142.2,710.6 126.6,753.3 136,786Z" fill="#cfe3bf" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M0,34 q-26,-4 -24,-44 l13,13 l11,-21 l11,21 l13,-13 q2,40 -24,44z" fill="#e2d1f1" stroke="#c9b2e2" stroke-width="1.4" stroke-linejoin="round" transform="translate(136,660)"/>
+<path d="M0,30 q-8,-16 0,-38" fill="none" stroke="#c9b2e2" stroke-width="1.2" transform="translate(136,660)"/>
+<path d="M190,792 Q180,746 190,730" fill="none" stroke="#b9d5a5" stroke-width="3.5"/>
+<path d="M190,786 C202.8,754.5 191.7,710.4 179.5,686.5 C172.6,712.4 171,757.8 190,786Z" fill="#cfe3bf" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M0,34 q-26,-4 -24,-44 l13,13 l11,-21 l11,21 l13,-13 q2,40 -24,44z" fill="#f6c6cf" stroke="#e9a9b6" stroke-width="1.4" stroke-linejoin="round" transform="translate(190,700)"/>
+<path d="M0,30 q-8,-16 0,-38" fill="none" stroke="#e9a9b6" stroke-width="1.2" transform="translate(190,700)"/>
+<path d="M440,792 Q430,741 440,720" fill="none" stroke="#b9d5a5" stroke-width="3.5"/>
+<path d="M440,786 C461.9,760 465,714.6 460.8,688.2 C446.2,710.6 430.6,753.3 440,786Z" fill="#cfe3bf" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M0,34 q-26,-4 -24,-44 l13,13 l11,-21 l11,21 l13,-13 q2,40 -24,44z" fill="#fbe9b0" stroke="#ead38a" stroke-width="1.4" stroke-linejoin="round" transform="translate(440,690)"/>
+<path d="M0,30 q-8,-16 0,-38" fill="none" stroke="#ead38a" stroke-width="1.2" transform="translate(440,690)"/>
+<path d="M500,792 Q490,711 500,660" fill="none" stroke="#b9d5a5" stroke-width="3.5"/>
+<path d="M500,786 C512.8,754.5 501.7,710.4 489.5,686.5 C482.6,712.4 481,757.8 500,786Z" fill="#cfe3bf" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M0,34 q-26,-4 -24,-44 l13,13 l11,-21 l11,21 l13,-13 q2,40 -24,44z" fill="#e2d1f1" stroke="#c9b2e2" stroke-width="1.4" stroke-linejoin="round" transform="translate(500,630)"/>
+<path d="M0,30 q-8,-16 0,-38" fill="none" stroke="#c9b2e2" stroke-width="1.2" transform="translate(500,630)"/>
+<path d="M560,792 Q550,731 560,700" fill="none" stroke="#b9d5a5" stroke-width="3.5"/>
+<path d="M560,786 C581.9,760 585,714.6 580.8,688.2 C566.2,710.6 550.6,753.3 560,786Z" fill="#cfe3bf" stroke="#bcd6a6" stroke-width="1"/>
+<path d="M0,34 q-26,-4 -24,-44 l13,13 l11,-21 l11,21 l13,-13 q2,40 -24,44z" fill="#f8dcb0" stroke="#e8c08a" stroke-width="1.4" stroke-linejoin="round" transform="translate(560,670)"/>
+<path d="M0,30 q-8,-16 0,-38" fill="none" stroke="#e8c08a" stroke-width="1.2" transform="translate(560,670)"/>
+<rect x="0" y="787" width="612" height="5" fill="#d5e7c8"/>
 </svg>
 )svg";
 constexpr std::array<std::string_view, 1> kTulipsDigests = {
-    "6a516e9122ee87b7cfc7f20a1da9f261a2fb46b4bcf4eab00126189037402025",
+    "fe9b0386491558fa026ec4ab0030565f4ddaca6f36a543324891cba2ccf1f6e6",
 };
 
 constexpr std::string_view kWindowReflectionArt = R"svg(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" viewBox="0 0 612 792" preserveAspectRatio="none" width="612" height="792">
