@@ -56,6 +56,7 @@
 #include "canvas/editor/grid_lines.hpp"
 #include "canvas/editor/insert.hpp"
 #include "canvas/editor/journal.hpp"
+#include "canvas/editor/note_tags.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/outline_split.hpp"
@@ -80,5 +81,6 @@
 #include "canvas/print/print_layout.hpp"
 #include "canvas/search/matching.hpp"
 #include "canvas/search/spelling_cache.hpp"
+#include "canvas/search/spelling_words.hpp"
 
 #include "draw/model/model.hpp"

@@ -246,20 +246,6 @@ EditResult<TextRange> snap_selection_to_equations(const OutlineDocument& documen
   return out;
 }
 
-std::vector<NoteTag> default_note_tag_records(std::span<const NoteTagRow> rows) {
-  std::vector<NoteTag> out;
-  out.reserve(rows.size());
-  for (const NoteTagRow& row : rows) {
-    NoteTag tag;
-    tag.label = std::string(row.label);
-    tag.shape = row.shape;
-    tag.highlight = row.highlight;
-    if (row.highlight) tag.color = 0x000000;
-    out.push_back(std::move(tag));
-  }
-  return out;
-}
-
 std::vector<ElementEntry> paragraph_entries(std::map<ExGuid, PageParagraph> paragraphs) {
   std::vector<ElementEntry> out;
   out.reserve(paragraphs.size());

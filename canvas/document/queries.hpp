@@ -144,25 +144,7 @@ std::uint64_t decoded_picture_bytes(const std::map<ExGuid, Picture>& pictures, s
   return total;
 }
 
-// --- Note tags ---
-
-// A note tag the user can apply.
-struct NoteTag {
-  std::string label;
-  std::uint16_t shape = 0;  // 0: no icon
-  std::optional<std::uint32_t> color;      // COLORREF
-  std::optional<std::uint32_t> highlight;  // COLORREF
-  std::optional<std::string> art;          // custom art by name
-  friend bool operator==(const NoteTag&, const NoteTag&) = default;
-};
-// A row of the built-in tag table.
-struct NoteTagRow {
-  std::string_view label;
-  std::uint16_t shape = 0;
-  std::optional<std::uint32_t> highlight;
-};
-// One tag per row, in row order; a highlighted tag's text is black, no tag has art.
-std::vector<NoteTag> default_note_tag_records(std::span<const NoteTagRow> rows);
+// --- Paragraph entries ---
 
 struct ElementEntry {
   ExGuid id;

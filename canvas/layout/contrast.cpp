@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "canvas/document/note_tags.hpp"
+
 namespace canvas {
 namespace contrast_detail {
 
@@ -9,11 +11,6 @@ constexpr std::uint16_t kTagShapes = 100;
 
 // The colours of the built-in tag pictures, by shape.
 constexpr const char* kPalette[] = {"#3f78c9", "#d9452b", "#2f9a4a", "#e6a700", "#8a4fbf", "#d86d1f"};
-
-bool checkbox_shape(std::uint16_t shape) {
-  return (shape >= 1 && shape <= 12) || shape == 28 || shape == 30 || shape == 32 || shape == 48 || shape == 50 ||
-         shape == 52 || shape == 69 || shape == 71 || shape == 73 || (shape >= 89 && shape <= 99);
-}
 
 std::string svg(const std::string& body) {
   return R"x(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)x" + body + "</svg>";
@@ -55,7 +52,7 @@ std::string shape_body(std::uint16_t shape, const std::string& colour, const std
 // tick.
 std::pair<std::string, std::string> shape_pictures(std::uint16_t shape) {
   const std::string colour = kPalette[shape % std::size(kPalette)];
-  if (checkbox_shape(shape)) {
+  if (is_checkbox_shape(shape)) {
     const std::string box = R"x(<path d="M2.5 2.5H13.5V13.5H2.5Z" fill="#ffffff" stroke=")x" + colour +
                             R"x(" stroke-width="1.2"/>)x";
     const std::string ticked = R"x(<path d="M2 2H14V14H2Z" fill=")x" + colour +

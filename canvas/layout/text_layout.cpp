@@ -328,11 +328,11 @@ std::expected<VerticalMetrics, LayoutError> probe_metrics(CanvasFonts& fonts, co
   return out;
 }
 
+}  // namespace text_layout_detail
+
 bool character_boundary(std::string_view text, std::uint64_t at) {
   return at == text.size() || (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80);
 }
-
-}  // namespace text_layout_detail
 
 std::string_view shaping_family(CanvasFonts& fonts, const onestore::Format& format) {
   if (!format.font) return "Arial";

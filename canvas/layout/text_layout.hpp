@@ -141,6 +141,9 @@ struct LayoutRect {
   friend bool operator==(const LayoutRect&, const LayoutRect&) = default;
 };
 
+// Whether a byte offset of valid UTF-8 text starts a character or is its end.
+bool character_boundary(std::string_view text, std::uint64_t at);
+
 // The caret at a byte offset, `caret_width` wide, spanning its line box.
 LayoutRect text_layout_caret(const TextLayout& layout, std::uint64_t offset, bool upstream, float caret_width);
 // The position nearest to a point.

@@ -86,11 +86,6 @@ std::optional<ResolvedTag> resolve_note_tag(const onestore::Tag& tag, const Defi
   return out;
 }
 
-bool is_checkbox_shape(std::uint16_t shape) {
-  return (shape >= 1 && shape <= 12) || shape == 28 || shape == 30 || shape == 32 || shape == 48 || shape == 50 ||
-         shape == 52 || shape == 69 || shape == 71 || shape == 73 || (shape >= 89 && shape <= 99);
-}
-
 float tag_size_for(std::optional<float> font_size) {
   const float size = font_size.value_or(11.0f);
   if (size >= 24) return 24;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/document/note_tags.hpp"
 #include "canvas/layout/errors.hpp"
 #include "canvas/layout/fonts.hpp"
 #include "canvas/layout/text_layout.hpp"
@@ -116,8 +117,6 @@ struct ResolvedTag {
 // definition of the map.
 std::optional<ResolvedTag> resolve_note_tag(const onestore::Tag& tag, const Definitions& definitions);
 
-// The shapes that show a ticked form when their tag is completed.
-bool is_checkbox_shape(std::uint16_t shape);
 // The picture's side for a font size (11 when unset): 24, 18, 12, or 9 below 10 points.
 float tag_size_for(std::optional<float> font_size);
 

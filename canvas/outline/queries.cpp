@@ -57,6 +57,12 @@ std::optional<std::pair<std::uint64_t, std::uint32_t>> previous_paragraph_end(co
   return std::nullopt;
 }
 
+bool is_checkbox_icon(const TagIcon& tag) { return tag.own_shape == 0 && is_checkbox_shape(tag.shape); }
+
+bool tag_square_holds(const TagIcon& tag, draw::Point corner, draw::Point point) {
+  return point.x >= corner.x && point.x <= corner.x + tag.size && point.y >= corner.y && point.y <= corner.y + tag.size;
+}
+
 std::optional<CheckboxHit> checkbox_tag_at(std::span<const TagIcon> tags, const ExGuid& owner, draw::Point origin,
                                            const OutlineLayout& layout, draw::Point point) {
   const float shift = [&] {
@@ -72,10 +78,8 @@ std::optional<CheckboxHit> checkbox_tag_at(std::span<const TagIcon> tags, const 
     return -k;
   }();
   for (const TagIcon& tag : tags) {
-    if (tag.own_shape || !is_checkbox_shape(tag.shape)) continue;
-    const float left = origin.x + shift + tag.x;
-    const float top = origin.y + tag.y;
-    if (point.x >= left && point.x <= left + tag.size && point.y >= top && point.y <= top + tag.size) {
+    if (!is_checkbox_icon(tag)) continue;
+    if (tag_square_holds(tag, {origin.x + shift + tag.x, origin.y + tag.y}, point)) {
       return CheckboxHit{tag.x, tag.y, owner, tag};
     }
   }
@@ -177,7 +181,10 @@ std::vector<std::uint8_t> repeated_words(std::string_view text, std::span<const 
   out.reserve(words.size());
   for (std::size_t i = 0; i < words.size(); ++i) {
     const WordRange& w = words[i];
-    if (w.start > w.end || w.end > text.size()) onestore::end_on_broken("spelling word ranges", "a range outside its text");
+    if (w.start > w.end || w.end > text.size() || !character_boundary(text, w.start) ||
+        !character_boundary(text, w.end)) {
+      onestore::end_on_broken("spelling word ranges", "a range outside its text or inside a character");
+    }
     if (i == 0) {
       out.push_back(0);
       continue;

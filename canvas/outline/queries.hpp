@@ -40,6 +40,11 @@ std::optional<std::pair<std::uint64_t, std::uint32_t>> previous_paragraph_end(co
                                                                               const OutlineLayout& layout,
                                                                               std::uint64_t a, std::uint64_t b);
 
+// A to-do check box: a check-box shape on a tag that is not a mail task.
+bool is_checkbox_icon(const TagIcon& tag);
+// Whether the icon's square, its top-left corner at `corner`, holds the point; its edges count as inside.
+bool tag_square_holds(const TagIcon& tag, draw::Point corner, draw::Point point);
+
 struct CheckboxHit {
   float x = 0;
   float y = 0;
@@ -117,8 +122,9 @@ struct SpellingWords {
   friend bool operator==(const SpellingWords&, const SpellingWords&) = default;
 };
 // 1 for a word that only Unicode white space (or nothing) separates from the word before it and that is the
-// same word, else 0; the first word is never repeated. Ranges outside the text or running backwards are a
-// broken invariant.
+// same word, else 0; the first word is never repeated. Ranges outside the text, running backwards or ending
+// inside a character are a broken invariant. The spelling check's comparison is `same_word`
+// (canvas/search/spelling_words.hpp).
 std::vector<std::uint8_t> repeated_words(std::string_view text, std::span<const WordRange> words,
                                          const SameWord& same_word);
 // Each paragraph's words with their repeated flags; a paragraph that is not text has none.

@@ -199,13 +199,5 @@ TEST(DocumentQueries, DecodedPictureBytes) {
   }
 }
 
-TEST(DocumentQueries, DefaultNoteTagRecords) {
-  const NoteTagRow rows[] = {{"To Do", 3, std::nullopt}, {"Remember for later", 0, 0x00FFFFu}};
-  const std::vector<NoteTag> tags = default_note_tag_records(rows);
-  EXPECT_EQ(tags, (std::vector<NoteTag>{{"To Do", 3, std::nullopt, std::nullopt, std::nullopt},
-                                        {"Remember for later", 0, 0x000000u, 0x00FFFFu, std::nullopt}}));
-  EXPECT_TRUE(default_note_tag_records({}).empty());
-}
-
 }  // namespace queries_test
 }  // namespace

@@ -215,9 +215,20 @@ TEST(EditorQueries, SpellingWordsOfParagraphs) {
                                                {{{0, 3}, {4, 7}}, {0, 0}}}));  // never repeated across paragraphs
 }
 
-TEST(EditorQueriesDeathTest, AWordOutsideItsTextEnds) {
-  const std::vector<WordRange> words = {{0, 9}};
-  EXPECT_DEATH((void)repeated_words("short", words, same_ascii_word), "spelling word ranges");
+TEST(EditorQueriesDeathTest, ABrokenWordRangeEnds) {
+  const struct {
+    const char* name;
+    WordRange range;
+  } cases[] = {
+      {"outside its text", {0, 9}},
+      {"running backwards", {3, 1}},
+      {"ending inside a character", {0, 2}},
+      {"starting inside a character", {2, 4}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<WordRange> words = {{0, 0}, c.range};
+    EXPECT_DEATH((void)repeated_words("s\u00E9ort", words, same_ascii_word), "spelling word ranges") << c.name;
+  }
 }
 
 TEST(OutlineQueries, FirstIdentityAfter) {
