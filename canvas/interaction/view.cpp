@@ -74,8 +74,8 @@ std::optional<draw::Rectangle> content_bounds(const PageCanvas& canvas) {
   std::optional<draw::Rectangle> bounds;
   const auto add_outline = [&](const EditableOutline& outline) {
     const PageRect b = outline_bounds(outline);
-    // Note: the outline frame's rectangle is the better measure once the frame geometry is shared; the
-    // reach of markers and tags stands for it here.
+    // Note: the outline frame (outline_frame_rect) measures the same reach from its own start; once the
+    // frame geometry is shared with the page drawing, both edges should come from that one place.
     const float reach = marker_reach(outline.layout, kMarkerStart, tag_column_shift(outline.layout));
     draw::Rectangle r{b.x0 + reach, b.y0 - kGrabBarHeight, b.x1, b.y1};
     if (listed.contains(outline.identity)) r = {r.x0 + origin.x, r.y0 + origin.y, r.x1 + origin.x, r.y1 + origin.y};
@@ -194,8 +194,16 @@ std::expected<void, CanvasFailure> page_move(PageCanvas& canvas, bool up, bool e
   const float c0 = first->y0;
   draw::Rectangle last = *first;
   while (std::fabs(last.y0 - c0) < static_cast<float>(canvas.viewport.height)) {
-    auto moved = move_caret(canvas.editor, canvas.layout, up ? CaretMotion::Up : CaretMotion::Down, extend);
+    // A collapsed caret's arrow step off the outline's first or last line would start a paragraph or an
+    // outline there; an extending step stops at the line, and the caret is collapsed again after it.
+    auto moved = move_caret(canvas.editor, canvas.layout, up ? CaretMotion::Up : CaretMotion::Down, true);
     if (!moved) return std::unexpected(moved.error());
+    if (!extend) {
+      OutlineSelection& s = active_outline(canvas.editor).selection;
+      s.anchor_element = s.focus_element;
+      s.anchor_offset = s.focus_offset;
+      s.anchor_affinity = s.focus_affinity;
+    }
     auto now = caret_rect(canvas);
     if (!now) return std::unexpected(now.error());
     // The first or last line was reached.
@@ -235,6 +243,8 @@ CanvasOutcome reveal_selection(PageCanvas& canvas) {
     const double dx = outline.x.value_or(0.0f);
     const double dy = outline.y.value_or(0.0f);
     target = {caret->x0 + dx, caret->y0 + dy, caret->x1 + dx, caret->y1 + dy};
+    // Note: the outline's frame (outline_frame_rect), grab bar and width handle included, is the context
+    // to use once the frame geometry is shared with the page drawing; its laid-out bounds stand for it.
     const PageRect b = outline_bounds(outline);
     context = PageBox{b.x0, b.y0, b.x1, b.y1};
   } else {

@@ -356,6 +356,19 @@ TEST(PageMove, PageDownMovesCaretAndViewTogetherByAViewport) {
   EXPECT_NEAR(caret_rect(*canvas)->y0, start.y0, 1e-2);
 }
 
+TEST(PageMove, PageDownOnTheLastLineMovesNeitherCaretNorView) {
+  Ids ids;
+  auto canvas = canvas_of(tall_page(ids), {800, 300});
+  ASSERT_TRUE(canvas);
+  ASSERT_TRUE(focus_outline(canvas->editor, canvas->editor.outlines[1].identity));
+  put_caret(*canvas, 79, 4);
+  const OutlineSelection before = active_outline(canvas->editor).selection;
+  const draw::Point scroll = canvas->scroll;
+  ASSERT_TRUE(page_move(*canvas, false, false));
+  EXPECT_EQ(active_outline(canvas->editor).selection, before);
+  EXPECT_EQ(canvas->scroll, scroll);
+}
+
 // ---- the caret blink -----------------------------------------------------------------------------------
 
 TEST(CaretBlink, PhasesAndWakeUps) {
