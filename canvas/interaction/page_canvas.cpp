@@ -210,9 +210,8 @@ std::expected<draw::Rectangle, EditError> caret_rect(const PageCanvas& canvas) {
   auto box = caret_rect(canvas.editor, s.focus_element, s.focus_offset, s.focus_affinity == 1, 0.0f);
   if (!box) return std::unexpected(box.error());
   draw::Point origin{outline.x.value_or(0.0f), outline.y.value_or(0.0f)};
-  if (const std::optional<OutlinePreview> preview = drag_preview(canvas); preview && preview->outline == outline.identity) {
-    origin = preview->position;
-  }
+  const std::optional<OutlinePreview> preview = drag_preview(canvas);
+  if (preview && preview->outline == outline.identity) origin = preview->position;
   const float x = static_cast<float>(static_cast<double>(origin.x) + box->x0);
   const float y = static_cast<float>(static_cast<double>(origin.y) + box->y0);
   const float left = canvas.scroll.x + x * canvas.zoom;

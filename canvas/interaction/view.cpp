@@ -230,9 +230,9 @@ void reveal_rect(PageCanvas& canvas, PageBox target, std::optional<PageBox> cont
 
 CanvasOutcome reveal_selection(PageCanvas& canvas) {
   using namespace view_detail;
-  if (canvas.viewport.width == 0 || canvas.viewport.height == 0) return clamp_scroll(canvas);
   // An object deleted or undone away while it had the focus gives the focus back to the text.
   drop_stale_focus(canvas);
+  if (canvas.viewport.width == 0 || canvas.viewport.height == 0) return clamp_scroll(canvas);
   PageBox target;
   std::optional<PageBox> context;
   if (std::holds_alternative<object_focus::Text>(canvas.focus)) {
@@ -248,7 +248,9 @@ CanvasOutcome reveal_selection(PageCanvas& canvas) {
     const PageRect b = outline_bounds(outline);
     context = PageBox{b.x0, b.y0, b.x1, b.y1};
   } else {
-    if (!canvas.pictures) onestore::end_on_broken("object focus", "an object has the focus only beside its picture set");
+    if (!canvas.pictures) {
+      onestore::end_on_broken("object focus", "an object has the focus only beside its picture set");
+    }
     const std::optional<PageBox> box = focused_object_box(canvas);
     if (!box) onestore::end_on_broken("object focus", "the focused object is on the page");
     target = *box;

@@ -331,7 +331,8 @@ TEST(ReplacePage, ClearsThePagesViewStateAndKeepsTheCanvasOwn) {
   Ids next_ids;
   auto next = open_page_view(text_page(next_ids, {{"Another page"}}), editor_context());
   ASSERT_TRUE(next);
-  const PageEditor old = replace_page(*canvas, std::move(next->editor), std::move(next->pictures), {0, 0}, std::nullopt);
+  const PageEditor old =
+      replace_page(*canvas, std::move(next->editor), std::move(next->pictures), {0, 0}, std::nullopt);
 
   EXPECT_EQ(old.outlines[1].identity, first_outline);
   EXPECT_EQ(old.default_font.family, "Calibri");
