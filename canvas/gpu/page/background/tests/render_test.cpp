@@ -139,7 +139,8 @@ TEST(TemplateArtRender, LargeScalesAreClamped) {
     const float level = std::sqrt(16'777'216.0f / (4.0f * 612.0f * 792.0f));
     EXPECT_EQ(rendered->image.width(), static_cast<std::uint32_t>(std::round(612.0f * level))) << scale;
     EXPECT_EQ(rendered->image.height(), static_cast<std::uint32_t>(std::round(792.0f * level))) << scale;
-    EXPECT_LE(std::uint64_t{4} * rendered->image.width() * rendered->image.height(), 16'777'216u + 4u * 2400u);
+    // Rounding each side to whole pixels may add at most about one row and one column.
+    EXPECT_LE(std::uint64_t{4} * rendered->image.width() * rendered->image.height(), 16'777'216u + 4u * (1800 + 2330));
   }
 }
 
