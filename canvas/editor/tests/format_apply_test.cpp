@@ -393,7 +393,7 @@ TEST(FormatApply, AlignLeftIsSetOnlyWhereTheStyleAligns) {
 std::optional<ListChoice> innermost_choice(const PageEditor& editor, std::size_t position) {
   const PageParagraph& p = editor.outlines[0].document.paragraphs[position];
   if (p.lists.empty()) return std::nullopt;
-  return list_choice_of(editor.definitions.at(p.lists.back()));
+  return list_style_of(editor.definitions.at(p.lists.back()).kind);
 }
 
 TEST(FormatApply, BulletsReplaceOtherListsAndComeOffWhenAllAreBulleted) {

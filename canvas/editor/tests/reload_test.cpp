@@ -230,13 +230,13 @@ TEST(AdoptEditor, WithoutABaseTheEditorStays) {
 TEST(AdoptEditor, TheOtherEditorIsBroughtToTheBaseAndTakesTheFont) {
   TwoOutlines t = two_outlines();
   PageEditor editor = opened(t.page);
-  editor.default_font = DefaultFont{"Georgia", 14.0f};
+  editor.default_font = DefaultFont{"Georgia", std::nullopt, 14.0f};
   onestore::Page older = t.page;
   set_text(stored_outline(older, t.b), 0, "Beta long ago");
   const PageMergeStatus status = adopt_editor(editor, opened(older), editor_context());
   ASSERT_TRUE(status);
   EXPECT_EQ(text_at(outline_named(editor, t.b), 0), "Beta");
-  EXPECT_EQ(editor.default_font.family, "Georgia");
+  EXPECT_EQ(editor.default_font.face, "Georgia");
   EXPECT_EQ(editor.base->page, t.page);
 }
 
