@@ -379,6 +379,35 @@ TEST(SelectionFormat, ListsStylesAndTagsSharedByEveryParagraph) {
   EXPECT_FALSE(tag_choice_listed(TagChoice{"Important", std::nullopt, std::nullopt, 13, 0}, state.tags));
 }
 
+// The runs a selection covers, as the formatting commands gather them.
+TEST(SelectionRuns, CaretsBoundariesHiddenTextAndEmptyParagraphs) {
+  struct Case {
+    const char* name;
+    OutlineSelection selection;
+    std::vector<std::optional<float>> sizes;  // the gathered runs' sizes
+  };
+  const std::vector<Case> cases{
+      {"a caret strictly inside a run", caret(0, 1), {11.0f}},
+      {"a caret on a run boundary", caret(0, 2), {}},
+      {"over both runs", span(0, 0, 0, 4), {11.0f, 14.0f}},
+      {"hidden text only", span(2, 0, 2, 30), {}},
+      {"an empty paragraph gives its first run", caret(1, 0), {std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    const OutlineDocument& document = page.outline().document;
+    auto range = resolve_selection_range(document, c.selection);
+    ASSERT_TRUE(range.has_value()) << c.name;
+    auto list = container_paragraphs(document, range->container);
+    ASSERT_TRUE(list.has_value());
+    const auto paragraphs =
+        paragraphs_in_range(*range, list->paragraphs.subspan(range->first, range->last_end - range->first));
+    std::vector<std::optional<float>> sizes;
+    for (const Format* format : run_formats_in_range(*range, paragraphs)) sizes.push_back(format->font_size);
+    EXPECT_EQ(sizes, c.sizes) << c.name;
+  }
+}
+
 // Each of the 23 fields on its own makes two formats differ; an unset field equals only an unset one.
 TEST(FormatEquality, EveryFieldCountsAndUnsetIsNotFalse) {
   const std::vector<std::function<void(Format&)>> fields{
