@@ -533,18 +533,17 @@ bool style_named(const onestore::Definition& definition, std::string_view name) 
   return style && style->name && *style->name == name;
 }
 
-// The first definition equal in kind and format, else the definition added under a fresh identity.
-std::expected<ExGuid, EditError> find_or_add(Definitions& definitions, onestore::Definition definition) {
+}  // namespace insert_detail
+
+std::expected<ExGuid, EditError> find_or_add_definition(Definitions& definitions, onestore::Definition definition) {
   for (const auto& [identity, existing] : definitions) {
-    if (same_definition(existing, definition)) return identity;
+    if (insert_detail::same_definition(existing, definition)) return identity;
   }
   auto identity = onestore::new_ex_guid();
   if (!identity) return std::unexpected(identity.error());
   definitions.emplace(*identity, std::move(definition));
   return *identity;
 }
-
-}  // namespace insert_detail
 
 std::expected<std::optional<ExGuid>, EditError> find_or_add_named_style(PageEditor& editor, std::string_view name) {
   using namespace insert_detail;
@@ -561,7 +560,7 @@ std::expected<std::optional<ExGuid>, EditError> find_or_add_named_style(PageEdit
   if (first_named) return first_named;
   if (!known && name == "p") known = default_style_definition(editor.default_font);
   if (!known) return std::nullopt;
-  auto identity = find_or_add(editor.definitions, std::move(*known));
+  auto identity = find_or_add_definition(editor.definitions, std::move(*known));
   if (!identity) return std::unexpected(identity.error());
   return *identity;
 }

@@ -24,6 +24,7 @@
 #include "canvas/editor/format/ranges.hpp"
 #include "canvas/editor/format/runs.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/insert.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/pictures.hpp"
 #include "onestore/onestore.hpp"
@@ -62,17 +63,6 @@ bool names_definition(const onestore::Tag& tag, const onestore::kind::TagDefinit
 std::expected<ExGuid, EditorError> fresh_identity() {
   auto fresh = onestore::new_ex_guid();
   if (!fresh) return std::unexpected(edit_error(fresh.error()));
-  return *fresh;
-}
-
-// The first entry whose kind and format equal the definition's, else the definition under a fresh identity.
-std::expected<ExGuid, EditorError> find_or_add_definition(Definitions& definitions, const onestore::Definition& definition) {
-  for (const auto& [id, entry] : definitions) {
-    if (entry == definition) return id;
-  }
-  auto fresh = fresh_identity();
-  if (!fresh) return fresh;
-  definitions.emplace(*fresh, definition);
   return *fresh;
 }
 
@@ -193,7 +183,7 @@ EditorStatus style_command(Work& work, const onestore::Definition& definition) {
   auto styles = style_formats(work.editor, as_const(work.selected));
   if (!styles) return std::unexpected(styles.error());
   auto id = find_or_add_definition(work.editor.definitions, definition);
-  if (!id) return std::unexpected(id.error());
+  if (!id) return std::unexpected(edit_error(id.error()));
   const Format& style = work.editor.definitions.at(*id).format;
   for (PageParagraph* paragraph : work.selected) {
     paragraph->style = *id;
