@@ -106,7 +106,7 @@ std::vector<const onestore::Format*> run_formats_in_range(const ResolvedRange& r
 
 // Every toggle, in the ribbon's order.
 inline constexpr std::array<FormatToggle, kFormatToggleCount> kAllToggles{
-    FormatToggle::Bold,      FormatToggle::Italic,    FormatToggle::Underline,
+    FormatToggle::Bold,          FormatToggle::Italic,    FormatToggle::Underline,
     FormatToggle::Strikethrough, FormatToggle::Subscript, FormatToggle::Superscript};
 // The toggles of `wanted`, in its order, that are on (set to true) in every format.
 std::vector<FormatToggle> active_toggles(std::span<const onestore::Format* const> formats,
