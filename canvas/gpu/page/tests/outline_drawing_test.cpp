@@ -10,6 +10,7 @@
 #include "canvas/document/tests/fixture.hpp"
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/edits.hpp"
+#include "canvas/editor/pointer.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
 #include "canvas/editor/typing.hpp"
 #include "canvas/gpu/page/outline_drawing.hpp"
@@ -220,6 +221,59 @@ TEST(OutlineFrameRect, MarkerReachAndTagColumn) {
   layout.objects.push_back(object);
   EXPECT_EQ(marker_reach(layout, -7.5f, -5), -65.0f);
   EXPECT_EQ(tag_column_width(layout, 30), 30.0f);
+}
+
+// The gesture's copy at its new width is drawn in the outline's place, without the editor's caret.
+TEST(OutlineFrameDecision, AResizedOutlineDrawsItsCopy) {
+  TestPage page;
+  auto copy = relayout_outline_width(page.editor, editor_context(), 120);
+  ASSERT_TRUE(copy) << debug_text(copy.error());
+  OutlineDrawingContext context = page.context();
+  context.caret_phase = 1;
+  const float stored_right = outline_frame_rect(page.outline(page.first), context.px).x1;
+  const float copy_right = outline_frame_rect(*copy, context.px).x1;
+  ASSERT_NE(stored_right, copy_right);
+  context.preview = outline_preview::OutlineResize{&*copy};
+  const auto out = drawn(context, page.first);
+  const auto boxes = all_of<Box>(out);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.front().rect.x1, copy_right);
+  for (const Box& b : boxes) EXPECT_FALSE(same_rgb(b.colour, kLight.accent)) << "no caret while resizing";
+}
+
+// Pictures inside an outline are drawn from the picture view, a moved one at its preview rectangle
+// (moved with the drawing's origin like everything else).
+TEST(OutlineFrameDecision, InlinePicturesAtTheirMovePreview) {
+  Ids ids;
+  std::vector<PageParagraph> paragraphs;
+  paragraphs.push_back(text_paragraph(ids, "Above the pictures"));
+  paragraphs.push_back(picture_paragraph(ids, 60, 40, std::nullopt));
+  paragraphs.push_back(picture_paragraph(ids, 60, 40, std::nullopt));
+  PageEditor editor = opened(page_of({body_outline(ids, std::move(paragraphs), 50, 60, 300)}));
+  const EditableOutline& outline = editor.outlines.front();
+  ASSERT_EQ(outline.layout.objects.size(), 2u);
+  const PictureCache cache = decoded_pictures(editor);
+  PageView view;
+  view.pictures = &cache;
+  OutlineDrawingContext context;
+  context.editor = &editor;
+  context.active = outline.identity;
+  context.colors = kLight;
+  context.pictures = &view;
+  const ExGuid moved = outline.layout.objects[1].id;
+  context.object_move = DragPreview{moved, {200, 300, 260, 340}};
+  std::vector<draw::RenderPrimitive> out;
+  ASSERT_TRUE(draw_outline(context, outline.identity, {5, 7}, out));
+  const auto pictures = all_of<draw::primitive::Picture>(out);
+  ASSERT_EQ(pictures.size(), 2u);
+  const canvas::Box& still = outline.layout.objects[0].box;
+  EXPECT_EQ(pictures[0].rect, (draw::Rectangle{still.left + 55, still.top + 67, still.right + 55, still.bottom + 67}));
+  EXPECT_EQ(pictures[1].rect, (draw::Rectangle{205, 307, 265, 347}));
+  // Without a picture view the outline's pictures are left to the page's own drawing.
+  context.pictures = nullptr;
+  out.clear();
+  ASSERT_TRUE(draw_outline(context, outline.identity, {5, 7}, out));
+  EXPECT_TRUE(all_of<draw::primitive::Picture>(out).empty());
 }
 
 // ---- Contents ----
