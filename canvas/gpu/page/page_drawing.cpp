@@ -5,6 +5,7 @@
 
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/queries.hpp"
+#include "canvas/gpu/page/paragraph_drawing.hpp"
 #include "canvas/outline/drawing.hpp"
 #include "canvas/outline/update.hpp"
 
@@ -18,10 +19,6 @@ constexpr float kDimmed = 0.45f;
 struct Failure {
   PageError error;
 };
-
-// The tags of paragraphs, tables and embedded objects show their ticked picture when ticked: their code
-// is built without the built-in bit, which keeps the normal picture.
-std::string tag_picture(const TagIcon& tag) { return tag_art(tag_code(tag.shape, tag.ticked != 0, false)).front(); }
 
 // A page's own file box is laid out with its label at 0; the label sits below the icon as in an outline.
 float file_caption_y(const AttachmentParts& parts) {
@@ -271,10 +268,7 @@ std::string display_text(const PageDrawFailure& failure) {
 }
 
 draw::LinearRgba theme_colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue, const ThemeColors& theme) {
-  const draw::LinearRgba c = draw::srgb8_to_linear(red, green, blue);
-  const float t = 1 - (c.r + c.g + c.b) / 3;
-  return {c.r * theme.page.r + t * theme.ink.r, c.g * theme.page.g + t * theme.ink.g,
-          c.b * theme.page.b + t * theme.ink.b, c.a};
+  return theme_tint(draw::srgb8_to_linear(red, green, blue), theme);
 }
 
 std::expected<void, draw::RenderError> walk_text_glyph_runs(const TextLayout& layout,
@@ -405,33 +399,19 @@ void draw_object(const PageView& view, const DrawableObject& object, draw::Point
 void draw_outline_block(const PageView& view, const OutlineLayout& layout, draw::Point o, const ThemeColors& theme,
                         float visible_top, float visible_bottom, std::vector<draw::RenderPrimitive>& out) {
   using namespace page_drawing_detail;
-  const GridTransform grid{{theme.page.r, theme.page.g, theme.page.b}, {theme.ink.r, theme.ink.g, theme.ink.b}};
-  draw_table_grid(layout, out, o, grid);
-  draw_object_tags(layout, out, o, tag_picture);
-  // The window in the outline's own coordinates.
-  const float top = visible_top - o.y, bottom = visible_bottom - o.y;
-  draw_outline_highlights(layout, out, o, top, bottom, theme.page, colorref_to_linear(0x00FFFF));
+  const ParagraphDrawing drawing{o, theme.ink, tag_column_width(layout), nullptr};
+  outline_decorations(layout, drawing, theme, visible_top, visible_bottom, out);
   // Paragraph items lie in walk order, which is top to bottom within the outline except for cells beside
   // each other, so the window is tested item by item.
-  const auto visible = [&](const ParagraphLayout& p) {
-    const float item_top = p.y, item_bottom = p.y + last_line_bottom(p.text_layout);
-    return top <= item_bottom + kCull && bottom >= item_top - kCull;
-  };
-  for (const ParagraphLayout& p : layout.paragraphs) {
-    if (!visible(p)) continue;
-    for (const ListMarker& marker : p.markers) {
-      out.emplace_back(text_primitive(marker.layout, {o.x + marker.x, o.y + p.y + marker.y}, theme.ink));
-    }
-    out.emplace_back(text_primitive(p.text_layout, {o.x + p.x, o.y + p.y}, theme.ink));
+  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
+    const ParagraphLayout& p = layout.paragraphs[i];
+    if (paragraph_in_band(p, o, visible_top, visible_bottom, kCull)) paragraph_primitives(layout, i, p, drawing, out);
   }
+  // The window in the outline's own coordinates.
+  const float top = visible_top - o.y, bottom = visible_bottom - o.y;
   for (const ObjectLayout& object : layout.objects) {
     if (!(top <= object.bottom + kCull && bottom >= object.box.top - kCull)) continue;
     draw_object(view, drawable_of(object), o, std::nullopt, theme, out);
-  }
-  const float shift = tag_column_shift(layout);
-  for (const ParagraphLayout& p : layout.paragraphs) {
-    if (p.tags.empty() || !visible(p)) continue;
-    for (const TagIcon& tag : p.tags) draw_tag_picture(tag, out, {o.x, o.y + p.y}, shift, tag_picture);
   }
 }
 

@@ -18,15 +18,6 @@ namespace page_drawing_test {
 using namespace canvas;
 using namespace canvas::testing;
 
-template <class T>
-std::vector<T> all_of(const std::vector<draw::RenderPrimitive>& out) {
-  std::vector<T> found;
-  for (const auto& p : out) {
-    if (const T* t = std::get_if<T>(&p)) found.push_back(*t);
-  }
-  return found;
-}
-
 PageView view_of(std::vector<CanvasObject> objects, const PictureCache* cache = nullptr) {
   PageView view;
   view.objects = std::move(objects);
