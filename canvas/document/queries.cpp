@@ -87,14 +87,16 @@ std::vector<ExGuid> paragraph_ids_of_two_runs(std::span<const PageParagraph> a, 
   return out;
 }
 
+bool member_outside_set(const ElementRef& element, const std::set<ExGuid>& elements, const std::set<ExGuid>& cells) {
+  const ExGuid* cell = queries_detail::cell_of(element);
+  return cell && elements.contains(element.paragraph->id) && !cells.contains(*cell);
+}
+
 std::vector<ExGuid> element_ids_in_foreign_cells(ElementWalk& walk, const std::set<ExGuid>& elements,
                                                  const std::set<ExGuid>& cells) {
   std::vector<ExGuid> out;
   while (auto element = next_element(walk)) {
-    const ExGuid* cell = queries_detail::cell_of(*element);
-    if (cell && elements.contains(element->paragraph->id) && !cells.contains(*cell)) {
-      out.push_back(element->paragraph->id);
-    }
+    if (member_outside_set(*element, elements, cells)) out.push_back(element->paragraph->id);
   }
   return out;
 }

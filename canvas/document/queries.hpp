@@ -43,6 +43,8 @@ std::vector<ExGuid> cells_holding_elements(ElementWalk& walk);
 std::vector<ExGuid> present_identities(std::span<const std::optional<ExGuid>> identities);
 std::vector<ExGuid> paragraph_ids_in_run(const ParagraphRun& run, std::uint64_t skip, std::uint64_t take);
 std::vector<ExGuid> paragraph_ids_of_two_runs(std::span<const PageParagraph> a, std::span<const PageParagraph> b);
+// Whether the element is one of `elements` and lies in a cell that is not one of `cells`.
+bool member_outside_set(const ElementRef& element, const std::set<ExGuid>& elements, const std::set<ExGuid>& cells);
 // Elements of `elements` inside a cell that is not one of `cells`.
 std::vector<ExGuid> element_ids_in_foreign_cells(ElementWalk& walk, const std::set<ExGuid>& elements,
                                                  const std::set<ExGuid>& cells);

@@ -16,6 +16,7 @@
 
 #include "canvas/document/edits.hpp"
 #include "canvas/document/walk.hpp"
+#include "canvas/editor/format/runs.hpp"
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
@@ -475,11 +476,17 @@ std::optional<std::string> following_style(const PageEditor& editor, const std::
   const auto found = editor.definitions.find(*style);
   if (found == editor.definitions.end()) return std::nullopt;
   const auto* kind = std::get_if<onestore::kind::Style>(&found->second.kind);
-  if (!kind || !kind->next || kind->next == kind->name) return std::nullopt;
-  return kind->next;
+  if (!kind) return std::nullopt;
+  return next_style_if_different(kind->next, kind->name);
 }
 
 }  // namespace insert_detail
+
+std::optional<std::string> next_style_if_different(const std::optional<std::string>& next,
+                                                   const std::optional<std::string>& own) {
+  if (!next || next == own) return std::nullopt;
+  return next;
+}
 
 EditorStatus split_paragraph(PageEditor& editor, const LayoutContext& context) {
   using namespace insert_detail;
@@ -526,18 +533,17 @@ bool style_named(const onestore::Definition& definition, std::string_view name) 
   return style && style->name && *style->name == name;
 }
 
-// The first definition equal in kind and format, else the definition added under a fresh identity.
-std::expected<ExGuid, EditError> find_or_add(Definitions& definitions, onestore::Definition definition) {
+}  // namespace insert_detail
+
+std::expected<ExGuid, EditError> find_or_add_definition(Definitions& definitions, onestore::Definition definition) {
   for (const auto& [identity, existing] : definitions) {
-    if (same_definition(existing, definition)) return identity;
+    if (insert_detail::same_definition(existing, definition)) return identity;
   }
   auto identity = onestore::new_ex_guid();
   if (!identity) return std::unexpected(identity.error());
   definitions.emplace(*identity, std::move(definition));
   return *identity;
 }
-
-}  // namespace insert_detail
 
 std::expected<std::optional<ExGuid>, EditError> find_or_add_named_style(PageEditor& editor, std::string_view name) {
   using namespace insert_detail;
@@ -552,14 +558,9 @@ std::expected<std::optional<ExGuid>, EditError> find_or_add_named_style(PageEdit
     if (!first_named) first_named = identity;
   }
   if (first_named) return first_named;
-  if (!known && name == "p") {
-    Format format;
-    format.font = editor.default_font.family;
-    format.font_size = editor.default_font.size;
-    known = onestore::Definition{onestore::kind::Style{std::string("p"), std::nullopt}, std::move(format)};
-  }
+  if (!known && name == "p") known = default_style_definition(editor.default_font);
   if (!known) return std::nullopt;
-  auto identity = find_or_add(editor.definitions, std::move(*known));
+  auto identity = find_or_add_definition(editor.definitions, std::move(*known));
   if (!identity) return std::unexpected(identity.error());
   return *identity;
 }

@@ -69,6 +69,15 @@ using Fragment = std::variant<fragment::Text, fragment::Picture, fragment::Break
 // takes that style; in an empty paragraph the list ends unless the next sibling carries one on.
 [[nodiscard]] EditorStatus split_paragraph(PageEditor& editor, const LayoutContext& context);
 
+// The style a paragraph split gives the new paragraph: the next-style name when it differs from the
+// style's own name, else none.
+std::optional<std::string> next_style_if_different(const std::optional<std::string>& next,
+                                                   const std::optional<std::string>& own);
+
+// The first definition equal in kind and format, else the definition added under a fresh identity.
+[[nodiscard]] std::expected<ExGuid, EditError> find_or_add_definition(Definitions& definitions,
+                                                                     onestore::Definition definition);
+
 // The page definition of the paragraph style with that name, added from the editor's styles when the page
 // lacks it; none when neither knows it, except "p", which is made in the editor's default font.
 [[nodiscard]] std::expected<std::optional<ExGuid>, EditError> find_or_add_named_style(PageEditor& editor,

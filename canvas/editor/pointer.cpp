@@ -237,7 +237,7 @@ EditorStatus start_outline_at(PageEditor& editor, const LayoutContext& context, 
   if (const auto style = editor.paragraph_styles.find("p"); style != editor.paragraph_styles.end()) {
     format = style->second.format;
   } else {
-    format.font = editor.default_font.family;
+    format.font = editor.default_font.face;
     format.font_size = editor.default_font.size;
   }
   auto paragraph = with_new_identity(onestore::rich_text_with_format(std::string(), std::move(format)), Format{});

@@ -15,6 +15,8 @@ namespace records_detail {
 }
 }  // namespace records_detail
 
+DefaultFont default_font() { return DefaultFont{}; }
+
 const EditableOutline& active_outline(const PageEditor& editor) {
   return std::visit(onestore::overloaded{
                         [&](const active_outline_kind::Listed& listed) -> const EditableOutline& {

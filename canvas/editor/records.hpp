@@ -351,10 +351,15 @@ struct RecordingState {
   ExGuid anchor;  // the recording paragraph placed on the page
 };
 
+// The font new text gets when nothing else decides it; the members hold their built-in values.
 struct DefaultFont {
-  std::string family = "Calibri";
-  float size = 11.0f;
+  std::string face = "Calibri";
+  std::optional<std::uint32_t> color;  // none: the default style takes the automatic colour
+  float size = 11.0f;                  // points
+  friend bool operator==(const DefaultFont&, const DefaultFont&) = default;
 };
+// The built-in default font.
+DefaultFont default_font();
 
 struct PageEditor {
   // The page header, moved from the page model.

@@ -89,6 +89,12 @@ const ArtTable& art_table() {
 
 }  // namespace contrast_detail
 
+draw::LinearRgba theme_tint(draw::LinearRgba c, const ThemeColors& theme) {
+  const float t = 1 - (c.r + c.g + c.b) / 3;
+  return {c.r * theme.page.r + t * theme.ink.r, c.g * theme.page.g + t * theme.ink.g,
+          c.b * theme.page.b + t * theme.ink.b, c.a};
+}
+
 draw::LinearRgba colorref_to_linear(std::uint32_t colorref) {
   return draw::srgb8_to_linear(draw::packed_red(colorref), draw::packed_green(colorref), draw::packed_blue(colorref));
 }

@@ -29,6 +29,11 @@ draw::LinearRgba contrast_color(draw::LinearRgba reference, draw::LinearRgba col
 // the page has no colour of its own.
 ThemeColors contrast_theme_colors(const ThemeColors& theme, std::optional<std::uint32_t> page_color);
 
+// A light design colour (a frame grey, a grid line) on the theme's page: page × c + ink × (1 − m) per
+// channel, m the mean of c's channels, alpha that of c. On a white page with black ink it is c itself;
+// on a dark page light greys become dark tones of the page.
+draw::LinearRgba theme_tint(draw::LinearRgba colour, const ThemeColors& theme);
+
 // A COLORREF through the sRGB curve, alpha 1.
 draw::LinearRgba colorref_to_linear(std::uint32_t colorref);
 

@@ -1,7 +1,9 @@
-// Encoded pictures into RgbaImages within fixed budgets, the triangle resampler and base64 of data
-// URLs. Nothing here touches the GPU; every function is safe on any thread.
+// Encoded pictures into RgbaImages within fixed budgets, pictures written as PNG and JPEG, the
+// triangle resampler and base64 of data URLs. Nothing here touches the GPU; every function is safe on
+// any thread.
 #pragma once
 
 #include "draw/picture/base64.hpp"
 #include "draw/picture/decoder.hpp"
+#include "draw/picture/encoder.hpp"
 #include "draw/picture/resample.hpp"

@@ -21,7 +21,10 @@
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/format/galleries.hpp"
+#include "canvas/editor/format/ranges.hpp"
+#include "canvas/editor/format/runs.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/insert.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/pictures.hpp"
 #include "onestore/onestore.hpp"
@@ -63,17 +66,6 @@ std::expected<ExGuid, EditorError> fresh_identity() {
   return *fresh;
 }
 
-// The first entry whose kind and format equal the definition's, else the definition under a fresh identity.
-std::expected<ExGuid, EditorError> find_or_add_definition(Definitions& definitions, const onestore::Definition& definition) {
-  for (const auto& [id, entry] : definitions) {
-    if (entry == definition) return id;
-  }
-  auto fresh = fresh_identity();
-  if (!fresh) return fresh;
-  definitions.emplace(*fresh, definition);
-  return *fresh;
-}
-
 // The first tag definition equal to `definition`, whatever its format, else a new one.
 std::expected<ExGuid, EditorError> find_or_add_tag_definition(Definitions& definitions,
                                                               const onestore::kind::TagDefinition& definition) {
@@ -87,16 +79,11 @@ std::expected<ExGuid, EditorError> find_or_add_tag_definition(Definitions& defin
   return *fresh;
 }
 
-// The style format of every paragraph, by identity; InvalidStructure for a reference naming no style.
 std::expected<std::map<ExGuid, Format>, EditorError> style_formats(const PageEditor& editor,
                                                                   std::span<const PageParagraph* const> paragraphs) {
-  std::map<ExGuid, Format> out;
-  for (const PageParagraph* paragraph : paragraphs) {
-    auto style = style_format(editor, paragraph->style);
-    if (!style) return std::unexpected(edit_error(style.error()));
-    out.emplace(paragraph->id, std::move(*style));
-  }
-  return out;
+  auto formats = paragraph_style_formats(paragraphs, editor.definitions);
+  if (!formats) return std::unexpected(edit_error(formats.error()));
+  return std::map<ExGuid, Format>(std::make_move_iterator(formats->begin()), std::make_move_iterator(formats->end()));
 }
 
 template <typename Map>
@@ -123,109 +110,7 @@ std::vector<const PageParagraph*> as_const(std::span<PageParagraph* const> parag
   return {paragraphs.begin(), paragraphs.end()};
 }
 
-// --- 2. Character commands on one format ---
-
-bool is_character_command(const FormatCommand& command) {
-  return std::holds_alternative<format_command::Toggle>(command) || std::holds_alternative<format_command::Font>(command) ||
-         std::holds_alternative<format_command::FontSize>(command) ||
-         std::holds_alternative<format_command::FontColor>(command) ||
-         std::holds_alternative<format_command::Highlight>(command) ||
-         std::holds_alternative<format_command::ClearFormatting>(command) ||
-         std::holds_alternative<format_command::PasteFormat>(command);
-}
-
-std::optional<bool> Format::*toggle_field(FormatToggle toggle) {
-  switch (toggle) {
-    case FormatToggle::Bold: return &Format::bold;
-    case FormatToggle::Italic: return &Format::italic;
-    case FormatToggle::Underline: return &Format::underline;
-    case FormatToggle::Strikethrough: return &Format::strike;
-    case FormatToggle::Subscript: return &Format::subscript;
-    case FormatToggle::Superscript: return &Format::superscript;
-  }
-  return &Format::bold;
-}
-
-// Off where the style would make it on, else unset.
-void clear_flag(Format& format, const Format& style, std::optional<bool> Format::*field) {
-  format.*field = (style.*field).has_value() ? std::optional<bool>(false) : std::nullopt;
-}
-
-constexpr std::uint32_t kAutomaticColor = 0xFF000000;
-
-// The character fields Clear Formatting and the pasted format replace.
-template <typename Take>
-void replace_character_fields(Take take) {
-  take(&Format::bold);
-  take(&Format::italic);
-  take(&Format::underline);
-  take(&Format::strike);
-  take(&Format::superscript);
-  take(&Format::subscript);
-  take(&Format::font);
-  take(&Format::font_size);
-  take(&Format::color);
-  take(&Format::highlight);
-}
-
-void apply_character(Format& format, const Format& style, const FormatCommand& command, bool on) {
-  std::visit(
-      [&]<typename C>(const C& c) {
-        if constexpr (std::is_same_v<C, format_command::Toggle>) {
-          clear_flag(format, style, toggle_field(c.toggle));
-          if (c.toggle == FormatToggle::Subscript) clear_flag(format, style, &Format::superscript);
-          if (c.toggle == FormatToggle::Superscript) clear_flag(format, style, &Format::subscript);
-          if (on) format.*toggle_field(c.toggle) = true;
-        } else if constexpr (std::is_same_v<C, format_command::Font>) {
-          format.font = c.family;
-        } else if constexpr (std::is_same_v<C, format_command::FontSize>) {
-          format.font_size = c.points;
-        } else if constexpr (std::is_same_v<C, format_command::FontColor>) {
-          format.color = c.color ? c.color : style.color ? std::optional<std::uint32_t>(kAutomaticColor) : std::nullopt;
-        } else if constexpr (std::is_same_v<C, format_command::Highlight>) {
-          format.highlight =
-              c.color ? c.color : style.highlight ? std::optional<std::uint32_t>(kAutomaticColor) : std::nullopt;
-        } else if constexpr (std::is_same_v<C, format_command::ClearFormatting>) {
-          replace_character_fields([&](auto field) { format.*field = style.*field; });
-        } else if constexpr (std::is_same_v<C, format_command::PasteFormat>) {
-          replace_character_fields([&](auto field) {
-            format.*field = (c.format.*field).has_value() ? c.format.*field : style.*field;
-          });
-        }
-      },
-      command);
-}
-
-// The runs of `text` inside [from, to) given the command; an empty text's one run counts as inside.
-onestore::Paragraph apply_to_runs(const onestore::Paragraph& text, std::uint64_t from, std::uint64_t to,
-                                  const Format& style, const FormatCommand& command, bool on) {
-  std::vector<TextPiece> pieces;
-  std::uint64_t start = 0;
-  for (const onestore::Span& span : text.spans) {
-    const std::string_view all(text.text);
-    const std::uint64_t cut_a = std::clamp(from, start, span.end);
-    const std::uint64_t cut_b = std::clamp(to, start, span.end);
-    if (cut_a > start) pieces.push_back({all.substr(start, cut_a - start), span.format});
-    if (cut_b > cut_a || text.text.empty()) {
-      Format changed = span.format;
-      apply_character(changed, style, command, on);
-      pieces.push_back({all.substr(cut_a, cut_b - cut_a), std::move(changed)});
-    }
-    if (span.end > cut_b) pieces.push_back({all.substr(cut_b, span.end - cut_b), span.format});
-    start = span.end;
-  }
-  return text_from_spans(pieces);
-}
-
-std::vector<TextPiece> pieces_of(const onestore::Paragraph& text) {
-  std::vector<TextPiece> pieces;
-  std::uint64_t start = 0;
-  for (const onestore::Span& span : text.spans) {
-    pieces.push_back({std::string_view(text.text).substr(start, span.end - start), span.format});
-    start = span.end;
-  }
-  return pieces;
-}
+// --- 2. Character commands ---
 
 // --- 3. The commands over the selection's copy ---
 
@@ -277,7 +162,7 @@ EditorStatus character_command(Work& work, const FormatCommand& command, bool ti
   if (!styles) return std::unexpected(styles.error());
   if (typing) {
     const Format& style = work.selected.empty() ? Format{} : entry_of(*styles, work.selected.front()->id);
-    apply_character(*typing, style, command, on);
+    apply_character_command(command, on, style, *typing);
     editor.typing_format =
         TypingFormat{active_outline(editor).identity, work.range.start.element, work.range.start.offset, std::move(*typing)};
     return {};
@@ -286,9 +171,9 @@ EditorStatus character_command(Work& work, const FormatCommand& command, bool ti
   for (PageParagraph* paragraph : work.selected) {
     onestore::TextObject& text = text_of(*paragraph);
     const auto& [from, to] = entry_of(work.bytes, paragraph->id);
-    text.text = apply_to_runs(text.text, from, to, entry_of(*styles, paragraph->id), command, on);
+    text.text = change_range_format(text.text, from, to, command, on, entry_of(*styles, paragraph->id));
     if (paste && paste->format.alignment && !title) {
-      for (onestore::Span& span : text.text.spans) span.format.alignment = paste->format.alignment;
+      text.text = copy_range_alignment(text.text, 0, text.text.text.size(), paste->format);
     }
   }
   return finish(work);
@@ -298,51 +183,14 @@ EditorStatus style_command(Work& work, const onestore::Definition& definition) {
   auto styles = style_formats(work.editor, as_const(work.selected));
   if (!styles) return std::unexpected(styles.error());
   auto id = find_or_add_definition(work.editor.definitions, definition);
-  if (!id) return std::unexpected(id.error());
+  if (!id) return std::unexpected(edit_error(id.error()));
   const Format& style = work.editor.definitions.at(*id).format;
   for (PageParagraph* paragraph : work.selected) {
     paragraph->style = *id;
     onestore::TextObject& text = text_of(*paragraph);
-    for (onestore::Span& span : text.text.spans) {
-      Format& f = span.format;
-      if (f.math == true || f.embedded_object == true) continue;
-      f.font = style.font;
-      f.font_size = style.font_size;
-      f.color = style.color;
-      f.highlight = style.highlight;
-      f.space_before = style.space_before;
-      f.space_after = style.space_after;
-      f.line_spacing = style.line_spacing;
-      f.bold = style.bold;
-      f.italic = style.italic;
-      f.underline = style.underline;
-      f.strike = style.strike;
-      f.superscript = style.superscript;
-      f.subscript = style.subscript;
-    }
-    text.text = text_from_spans(pieces_of(text.text));
+    text.text = restyle_range(text.text, 0, text.text.text.size(), entry_of(*styles, paragraph->id), style);
   }
   return finish(work);
-}
-
-onestore::Definition new_list_definition(const ListChoice& choice, const Format& run) {
-  onestore::kind::List list;
-  if (choice.kind == ListChoiceKind::Numbering) {
-    list.format = format_gallery::numbering_text(format_gallery::kNumberings.at(choice.index));
-  } else {
-    const format_gallery::BulletEntry& entry = format_gallery::kBullets.at(choice.index);
-    list.format = std::string(entry.text);
-    list.font = std::string(entry.font);
-    list.bullet = entry.code;
-  }
-  Format format;
-  format.font = run.font;
-  format.font_size = run.font_size;
-  format.color = run.color;
-  format.language = run.language;
-  format.bold = run.bold;
-  format.italic = run.italic;
-  return onestore::Definition{std::move(list), std::move(format)};
 }
 
 bool paragraph_has_choice(const PageParagraph& paragraph, const FormatCommand& command, const ListChoice& choice,
@@ -355,7 +203,7 @@ bool paragraph_has_choice(const PageParagraph& paragraph, const FormatCommand& c
   }
   if (paragraph.lists.empty()) return false;
   const auto found = definitions.find(paragraph.lists.back());
-  return found != definitions.end() && list_choice_of(found->second) == choice;
+  return found != definitions.end() && list_style_of(found->second.kind) == choice;
 }
 
 EditorStatus list_command(Work& work, const FormatCommand& command) {
@@ -392,16 +240,13 @@ EditorStatus list_command(Work& work, const FormatCommand& command) {
     }
   }
   std::map<ExGuid, ExGuid> given;
-  if (!removing) {
-    for (PageParagraph* paragraph : work.selected) {
-      if (paragraph_has_choice(*paragraph, command, choice, editor.definitions)) continue;
-      const onestore::TextObject& text = text_of(*paragraph);
-      const Format run = text.text.spans.empty() ? Format{} : text.text.spans.front().format;
-      auto id = fresh_identity();
-      if (!id) return std::unexpected(id.error());
-      editor.definitions.emplace(*id, new_list_definition(choice, run));
-      given.emplace(paragraph->id, *id);
-    }
+  for (auto& [paragraph, definition] : list_definitions_in_range(
+           as_const(work.selected), choice, removing,
+           [&](const PageParagraph& p) { return paragraph_has_choice(p, command, choice, editor.definitions); })) {
+    auto id = fresh_identity();
+    if (!id) return std::unexpected(id.error());
+    editor.definitions.emplace(*id, std::move(definition));
+    given.emplace(paragraph, *id);
   }
   for (PageParagraph* paragraph : work.selected) {
     if (removing) {
@@ -419,7 +264,8 @@ EditorStatus align_command(Work& work, std::uint8_t alignment) {
   for (PageParagraph* paragraph : work.selected) {
     std::optional<std::uint8_t> value = alignment;
     if (alignment == 0 && !entry_of(*styles, paragraph->id).alignment) value.reset();
-    for (onestore::Span& span : text_of(*paragraph).text.spans) span.format.alignment = value;
+    onestore::TextObject& text = text_of(*paragraph);
+    text.text = set_range_alignment(text.text, 0, text.text.text.size(), value);
   }
   return finish(work);
 }
@@ -447,8 +293,8 @@ EditorStatus tag_command(Work& work, const TagCommand& command) {
   const onestore::kind::TagDefinition definition = tag_definition_of(command);
   auto id = find_or_add_tag_definition(editor.definitions, definition);
   if (!id) return std::unexpected(id.error());
-  const bool adding = paragraphs_lacking_tag(as_const(work.selected), definition, editor.definitions);
-  const std::optional<std::uint32_t> now = time32_now();
+  const bool adding = range_lacks_definition(as_const(work.selected), onestore::Kind{definition}, editor.definitions);
+  const std::optional<std::uint32_t> now = current_time32();
   for (PageParagraph* paragraph : work.selected) {
     if (adding && paragraph_has_tag(*paragraph, definition, editor.definitions)) continue;
     onestore::TextObject& text = text_of(*paragraph);
@@ -596,7 +442,7 @@ std::expected<std::vector<onestore::Tag>, EditorError> retagged(PageEditor& edit
   const bool has = std::ranges::any_of(
       tags, [&](const onestore::Tag& t) { return names_definition(t, definition, editor.definitions); });
   retag(tags, !has, definition, editor.definitions);
-  if (!has) tags.insert(tags.begin(), new_tag_record(*id, tag.shape, time32_now()));
+  if (!has) tags.insert(tags.begin(), new_tag_record(*id, tag.shape, current_time32()));
   return tags;
 }
 
@@ -606,7 +452,7 @@ namespace fad = format_apply_detail;
 
 // --- Parts ---
 
-std::optional<std::uint32_t> time32_now() {
+std::optional<std::uint32_t> current_time32() {
   using namespace std::chrono;
   constexpr std::int64_t kEpoch1980 = 315'532'800;  // 1980-01-01 in Unix seconds
   const std::int64_t unix_seconds = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
@@ -647,18 +493,12 @@ std::map<ExGuid, std::pair<std::uint64_t, std::uint64_t>> selected_byte_ranges(
 bool lists_already_match(std::span<const PageParagraph* const> paragraphs, const FormatCommand& command,
                          const Definitions& definitions) {
   if (std::holds_alternative<format_command::Bullets>(command)) {
-    return all_lists_match(paragraphs, definitions, ListKind::Bulleted);
+    return paragraphs_in_list_kind(paragraphs, definitions, ListKind::Bulleted);
   }
   if (std::holds_alternative<format_command::Numbering>(command)) {
-    return all_lists_match(paragraphs, definitions, ListKind::Numbered);
+    return paragraphs_in_list_kind(paragraphs, definitions, ListKind::Numbered);
   }
   return false;
-}
-
-bool paragraphs_lacking_tag(std::span<const PageParagraph* const> paragraphs,
-                            const onestore::kind::TagDefinition& definition, const Definitions& definitions) {
-  return std::ranges::any_of(
-      paragraphs, [&](const PageParagraph* p) { return !paragraph_has_tag(*p, definition, definitions); });
 }
 
 bool is_checkbox_tag(const onestore::Tag& tag, const Definitions& definitions) {
@@ -672,7 +512,7 @@ void toggle_checkbox_tags(const Definitions& definitions, std::span<onestore::Ta
     if (is_checkbox_tag(*tag, definitions)) boxes.push_back(tag);
   }
   const bool some_open = std::ranges::any_of(boxes, [](const onestore::Tag* t) { return (t->status & 1) == 0; });
-  const std::optional<std::uint32_t> now = some_open ? time32_now() : std::nullopt;
+  const std::optional<std::uint32_t> now = some_open ? current_time32() : std::nullopt;
   for (onestore::Tag* tag : boxes) {
     const bool done = (tag->status & 1) != 0;
     if (some_open && !done) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "canvas/editor/format/state.hpp"
 #include "onestore/onestore.hpp"
 
 namespace canvas::format_gallery {

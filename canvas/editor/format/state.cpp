@@ -9,8 +9,6 @@
 //   6. The state
 #include "canvas/editor/format/state.hpp"
 
-#include "canvas/editor/format/galleries.hpp"
-
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -22,7 +20,6 @@ namespace canvas {
 namespace format_state_detail {
 
 constexpr std::string_view kFieldStart = "\xEF\xB7\x9F";  // U+FDDF, opens a hyperlink's address field
-using format_gallery::kNumberPlace;
 
 EditorError edit_error(EditError error) { return editor_error::Edit{error}; }
 
@@ -51,35 +48,6 @@ EditResult<std::uint64_t> top_level_position(const OutlineDocument& document, co
 
 // --- 3. Lists ---
 
-using format_gallery::kBullets;
-using format_gallery::kNumberings;
-using format_gallery::NumberingEntry;
-using format_gallery::BulletEntry;
-
-std::optional<std::uint64_t> numbering_preset(std::string_view text) {
-  bool parenthesized = false;
-  if (text.starts_with('(')) {
-    parenthesized = true;
-    text.remove_prefix(1);
-  }
-  if (!text.starts_with(kNumberPlace) || text.size() != kNumberPlace.size() + 2) return std::nullopt;
-  const char type = text[kNumberPlace.size()];
-  const char suffix = text[kNumberPlace.size() + 1];
-  if (parenthesized && suffix != ')') return std::nullopt;
-  for (std::size_t i = 0; i < kNumberings.size(); ++i) {
-    const NumberingEntry& entry = kNumberings[i];
-    if (entry.parenthesized == parenthesized && entry.type == type && entry.suffix == suffix) return i;
-  }
-  return std::nullopt;
-}
-
-const onestore::kind::List* innermost_list(const PageParagraph& paragraph, const Definitions& definitions) {
-  if (paragraph.lists.empty()) return nullptr;
-  const auto found = definitions.find(paragraph.lists.back());
-  if (found == definitions.end()) return nullptr;
-  return std::get_if<onestore::kind::List>(&found->second.kind);
-}
-
 // --- 4. Note tags ---
 
 std::optional<TagChoice> tag_choice_for(const onestore::Tag& tag, const Definitions& definitions) {
@@ -92,15 +60,21 @@ std::optional<TagChoice> tag_choice_for(const onestore::Tag& tag, const Definiti
                    definition->shape.value_or(0), definition->action_type.value_or(0)};
 }
 
-bool tags_name_definition(std::span<const onestore::Tag> tags, const onestore::kind::TagDefinition& definition,
+bool tags_name_definition(std::span<const onestore::Tag> tags, const onestore::Kind& kind,
                           const Definitions& definitions) {
   return std::ranges::any_of(tags, [&](const onestore::Tag& tag) {
     if (!tag.definition) return false;
     const auto found = definitions.find(*tag.definition);
-    if (found == definitions.end()) return false;
-    const auto* kind = std::get_if<onestore::kind::TagDefinition>(&found->second.kind);
-    return kind && *kind == definition;
+    return found != definitions.end() && found->second.kind == kind;
   });
+}
+
+// Some tag of the paragraph (its own, then its text's) names a definition of that kind.
+bool tags_reference_definition(const PageParagraph& paragraph, const onestore::Kind& kind,
+                               const Definitions& definitions) {
+  if (tags_name_definition(paragraph.tags, kind, definitions)) return true;
+  const auto* text = text_object(paragraph);
+  return text && tags_name_definition(text->tags, kind, definitions);
 }
 
 // --- 5. The typing format ---
@@ -242,10 +216,9 @@ bool toggle_is_on(const Format& format, FormatToggle toggle) {
   return false;
 }
 
-std::vector<FormatToggle> common_toggles(std::span<const Format* const> formats) {
+std::vector<FormatToggle> active_toggles(std::span<const Format* const> formats, std::span<const FormatToggle> wanted) {
   std::vector<FormatToggle> out;
-  for (std::size_t i = 0; i < kFormatToggleCount; ++i) {
-    const auto toggle = static_cast<FormatToggle>(i);
+  for (const FormatToggle toggle : wanted) {
     if (std::ranges::all_of(formats, [&](const Format* format) { return toggle_is_on(*format, toggle); })) {
       out.push_back(toggle);
     }
@@ -289,29 +262,11 @@ std::optional<std::string> common_paragraph_style(std::span<const PageParagraph*
 
 // --- 3. Lists ---
 
-bool all_lists_match(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions,
-                     ListKind wanted) {
+bool paragraphs_in_list_kind(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions,
+                             ListKind wanted) {
   return std::ranges::all_of(paragraphs, [&](const PageParagraph* paragraph) {
     return paragraph_list_matches(*paragraph, definitions, wanted);
   });
-}
-
-ListChoice list_choice_of(const onestore::Definition& definition) {
-  const auto* list = std::get_if<onestore::kind::List>(&definition.kind);
-  if (!list || !list->format) return ListChoice{};
-  const std::string_view text = *list->format;
-  if (text.find(fsd::kNumberPlace) != std::string_view::npos) {
-    const auto preset = fsd::numbering_preset(text);
-    return preset ? ListChoice{ListChoiceKind::Numbering, *preset} : ListChoice{};
-  }
-  if (!list->font || !list->bullet) return ListChoice{};
-  for (std::size_t i = 0; i < fsd::kBullets.size(); ++i) {
-    const fsd::BulletEntry& entry = fsd::kBullets[i];
-    if (entry.font == *list->font && entry.text == text && entry.code == *list->bullet) {
-      return ListChoice{ListChoiceKind::Bullet, i};
-    }
-  }
-  return ListChoice{};
 }
 
 ListChoice common_list_choice(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions) {
@@ -320,7 +275,7 @@ ListChoice common_list_choice(std::span<const PageParagraph* const> paragraphs, 
     if (paragraph->lists.empty()) return ListChoice{};
     const auto found = definitions.find(paragraph->lists.back());
     if (found == definitions.end()) return ListChoice{};
-    const ListChoice choice = list_choice_of(found->second);
+    const ListChoice choice = list_style_of(found->second.kind);
     if (choice.kind == ListChoiceKind::None) return ListChoice{};
     if (shared && !(*shared == choice)) return ListChoice{};
     shared = choice;
@@ -336,9 +291,39 @@ onestore::kind::TagDefinition tag_definition_of(const TagChoice& choice) {
 
 bool paragraph_has_tag(const PageParagraph& paragraph, const onestore::kind::TagDefinition& definition,
                        const Definitions& definitions) {
-  if (fsd::tags_name_definition(paragraph.tags, definition, definitions)) return true;
-  const auto* text = text_object(paragraph);
-  return text && fsd::tags_name_definition(text->tags, definition, definitions);
+  return fsd::tags_reference_definition(paragraph, onestore::Kind{definition}, definitions);
+}
+
+bool paragraphs_carry_note_tag(std::span<const PageParagraph* const> paragraphs, const NoteTag& tag,
+                               std::uint16_t action_type, const Definitions& definitions) {
+  const onestore::Kind kind{onestore::kind::TagDefinition{tag.label, action_type, tag.shape, tag.color, tag.highlight}};
+  return std::ranges::all_of(paragraphs, [&](const PageParagraph* paragraph) {
+    return fsd::tags_reference_definition(*paragraph, kind, definitions);
+  });
+}
+
+bool range_lacks_definition(std::span<const PageParagraph* const> paragraphs, const onestore::Kind& kind,
+                            const Definitions& definitions) {
+  return std::ranges::any_of(paragraphs, [&](const PageParagraph* paragraph) {
+    return !fsd::tags_reference_definition(*paragraph, kind, definitions);
+  });
+}
+
+std::expected<std::vector<std::pair<ExGuid, Format>>, EditError> paragraph_style_formats(
+    std::span<const PageParagraph* const> paragraphs, const Definitions& definitions) {
+  std::vector<std::pair<ExGuid, Format>> out;
+  for (const PageParagraph* paragraph : paragraphs) {
+    Format style;
+    if (paragraph->style) {
+      const auto found = definitions.find(*paragraph->style);
+      if (found == definitions.end() || !std::holds_alternative<onestore::kind::Style>(found->second.kind)) {
+        return std::unexpected(EditError::InvalidStructure);
+      }
+      style = found->second.format;
+    }
+    out.emplace_back(paragraph->id, std::move(style));
+  }
+  return out;
 }
 
 bool all_paragraphs_have_tag(const TagChoice& choice, std::span<const PageParagraph* const> paragraphs,
@@ -436,7 +421,7 @@ std::expected<SelectionFormat, EditorError> formatting_at(const PageEditor& edit
   }
 
   SelectionFormat state;
-  state.toggles = common_toggles(formats);
+  state.toggles = active_toggles(formats);
   state.font = common_font(formats);
   if (!formats.empty()) {
     state.size = formats.front()->font_size.value_or(11.0f);
@@ -444,8 +429,8 @@ std::expected<SelectionFormat, EditorError> formatting_at(const PageEditor& edit
         formats, [&](const Format* format) { return format->font_size.value_or(11.0f) == state.size; });
   }
   state.alignment = common_alignment(paragraphs);
-  state.bulleted = all_lists_match(paragraphs, editor.definitions, ListKind::Bulleted);
-  state.numbered = all_lists_match(paragraphs, editor.definitions, ListKind::Numbered);
+  state.bulleted = paragraphs_in_list_kind(paragraphs, editor.definitions, ListKind::Bulleted);
+  state.numbered = paragraphs_in_list_kind(paragraphs, editor.definitions, ListKind::Numbered);
   state.list = common_list_choice(paragraphs, editor.definitions);
   if (!paragraphs.empty()) state.tags = common_tags(editor.definitions, *paragraphs.front(), paragraphs);
   state.style = common_paragraph_style(paragraphs, editor.definitions);
@@ -455,6 +440,16 @@ std::expected<SelectionFormat, EditorError> formatting_at(const PageEditor& edit
 std::expected<SelectionFormat, EditorError> selection_format(const PageEditor& editor) {
   const EditableOutline& outline = active_outline(editor);
   return formatting_at(editor, outline, outline.selection);
+}
+
+std::expected<StartFormat, EditorError> format_at_selection_start(const PageEditor& editor,
+                                                                  const OutlineSelection& selection) {
+  const TextPosition anchor{selection.anchor_element, selection.anchor_offset};
+  const TextPosition focus{selection.focus_element, selection.focus_offset};
+  const TextPosition start = std::min(anchor, focus);
+  auto format = typing_format_at(editor, start.element, start.offset);
+  if (!format) return std::unexpected(format.error());
+  return StartFormat{std::move(*format), start};
 }
 
 std::expected<Format, EditorError> command_format_state(const PageEditor& editor) {

@@ -10,31 +10,23 @@
 // while it does not change.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "canvas/editor/format/commands.hpp"
+#include "canvas/editor/format/lists.hpp"
 #include "canvas/editor/records.hpp"
 #include "canvas/outline/queries.hpp"
 
 namespace canvas {
 
 // --- Records ---
-
-// The ribbon's toggles, in their order; each names one Format flag.
-enum class FormatToggle : std::uint8_t { Bold, Italic, Underline, Strikethrough, Subscript, Superscript };
-inline constexpr std::size_t kFormatToggleCount = 6;
-
-enum class ListChoiceKind : std::uint8_t { Bullet, Numbering, None };
-// A gallery entry: for a bullet its place in the bullet table, for numbering the preset 0 to 18.
-struct ListChoice {
-  ListChoiceKind kind = ListChoiceKind::None;
-  std::uint64_t index = 0;
-  friend bool operator==(const ListChoice&, const ListChoice&) = default;
-};
 
 // A tag definition as the tag gallery shows it.
 struct TagChoice {
@@ -112,17 +104,27 @@ std::vector<const PageParagraph*> paragraphs_in_range(const ResolvedRange& range
 std::vector<const onestore::Format*> run_formats_in_range(const ResolvedRange& range,
                                                           std::span<const PageParagraph* const> paragraphs);
 
-std::vector<FormatToggle> common_toggles(std::span<const onestore::Format* const> formats);
+// Every toggle, in the ribbon's order.
+inline constexpr std::array<FormatToggle, kFormatToggleCount> kAllToggles{
+    FormatToggle::Bold,          FormatToggle::Italic,    FormatToggle::Underline,
+    FormatToggle::Strikethrough, FormatToggle::Subscript, FormatToggle::Superscript};
+// The toggles of `wanted`, in its order, that are on (set to true) in every format.
+std::vector<FormatToggle> active_toggles(std::span<const onestore::Format* const> formats,
+                                         std::span<const FormatToggle> wanted = kAllToggles);
 bool toggle_is_on(const onestore::Format& format, FormatToggle toggle);
 std::optional<std::string> common_font(std::span<const onestore::Format* const> formats);
 std::uint8_t common_alignment(std::span<const PageParagraph* const> paragraphs);
 // Every paragraph's innermost list is a list definition, numbered or bulleted as asked.
-bool all_lists_match(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions,
-                     ListKind wanted);
-ListChoice list_choice_of(const onestore::Definition& definition);
+bool paragraphs_in_list_kind(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions,
+                             ListKind wanted);
 ListChoice common_list_choice(std::span<const PageParagraph* const> paragraphs, const Definitions& definitions);
 std::optional<std::string> common_paragraph_style(std::span<const PageParagraph* const> paragraphs,
                                                   const Definitions& definitions);
+
+// The style format of every paragraph (every field unset without a style), in order; InvalidStructure
+// for a reference naming no style definition.
+[[nodiscard]] std::expected<std::vector<std::pair<ExGuid, onestore::Format>>, EditError> paragraph_style_formats(
+    std::span<const PageParagraph* const> paragraphs, const Definitions& definitions);
 
 // The tag definition a choice stands for.
 onestore::kind::TagDefinition tag_definition_of(const TagChoice& choice);
@@ -135,5 +137,20 @@ bool all_paragraphs_have_tag(const TagChoice& choice, std::span<const PageParagr
 std::vector<TagChoice> common_tags(const Definitions& definitions, const PageParagraph& first,
                                    std::span<const PageParagraph* const> paragraphs);
 bool tag_choice_listed(const TagChoice& choice, std::span<const TagChoice> choices);
+// Every paragraph carries the note tag as given with that action type (its art takes no part).
+bool paragraphs_carry_note_tag(std::span<const PageParagraph* const> paragraphs, const NoteTag& tag,
+                               std::uint16_t action_type, const Definitions& definitions);
+// Some paragraph carries no tag (its own, then its text's) whose definition has that kind.
+bool range_lacks_definition(std::span<const PageParagraph* const> paragraphs, const onestore::Kind& kind,
+                            const Definitions& definitions);
+
+// --- The format at a selection's start ---
+
+struct StartFormat {
+  onestore::Format format;  // the format typed text takes there
+  TextPosition position;    // the earlier of anchor and focus
+};
+[[nodiscard]] std::expected<StartFormat, EditorError> format_at_selection_start(const PageEditor& editor,
+                                                                                const OutlineSelection& selection);
 
 }  // namespace canvas

@@ -132,6 +132,9 @@ std::vector<std::pair<const char*, FormatCommand>> commands() {
       {"indent", fc::Indent{}},
       {"outdent", fc::Outdent{}},
       {"centre", fc::Align{1}},
+      {"left", fc::Align{0}},
+      {"bullet style", fc::ListStyle{bullet_style(13)}},
+      {"italic", fc::Toggle{FormatToggle::Italic}},
       {"tag", fc::Tag{important_tag()}},
       {"check-box tag", fc::Tag{todo_tag()}},
       {"remove tags", fc::RemoveTags{}},
@@ -393,7 +396,7 @@ TEST(FormatApply, AlignLeftIsSetOnlyWhereTheStyleAligns) {
 std::optional<ListChoice> innermost_choice(const PageEditor& editor, std::size_t position) {
   const PageParagraph& p = editor.outlines[0].document.paragraphs[position];
   if (p.lists.empty()) return std::nullopt;
-  return list_choice_of(editor.definitions.at(p.lists.back()));
+  return list_style_of(editor.definitions.at(p.lists.back()).kind);
 }
 
 TEST(FormatApply, BulletsReplaceOtherListsAndComeOffWhenAllAreBulleted) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "canvas/document/tests/fixture.hpp"
 
 namespace {
@@ -375,6 +377,149 @@ TEST(SelectionFormat, ListsStylesAndTagsSharedByEveryParagraph) {
   EXPECT_EQ(state.tags, expected);
   EXPECT_TRUE(tag_choice_listed(expected[1], state.tags));
   EXPECT_FALSE(tag_choice_listed(TagChoice{"Important", std::nullopt, std::nullopt, 13, 0}, state.tags));
+}
+
+// The runs a selection covers, as the formatting commands gather them.
+TEST(SelectionRuns, CaretsBoundariesHiddenTextAndEmptyParagraphs) {
+  struct Case {
+    const char* name;
+    OutlineSelection selection;
+    std::vector<std::optional<float>> sizes;  // the gathered runs' sizes
+  };
+  const std::vector<Case> cases{
+      {"a caret strictly inside a run", caret(0, 1), {11.0f}},
+      {"a caret on a run boundary", caret(0, 2), {}},
+      {"over both runs", span(0, 0, 0, 4), {11.0f, 14.0f}},
+      {"hidden text only", span(2, 0, 2, 30), {}},
+      {"an empty paragraph gives its first run", caret(1, 0), {std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    const OutlineDocument& document = page.outline().document;
+    auto range = resolve_selection_range(document, c.selection);
+    ASSERT_TRUE(range.has_value()) << c.name;
+    auto list = container_paragraphs(document, range->container);
+    ASSERT_TRUE(list.has_value());
+    const auto paragraphs =
+        paragraphs_in_range(*range, list->paragraphs.subspan(range->first, range->last_end - range->first));
+    std::vector<std::optional<float>> sizes;
+    for (const Format* format : run_formats_in_range(*range, paragraphs)) sizes.push_back(format->font_size);
+    EXPECT_EQ(sizes, c.sizes) << c.name;
+  }
+}
+
+// Each of the 23 fields on its own makes two formats differ; an unset field equals only an unset one.
+TEST(FormatEquality, EveryFieldCountsAndUnsetIsNotFalse) {
+  const std::vector<std::function<void(Format&)>> fields{
+      [](Format& f) { f.bold = false; },          [](Format& f) { f.italic = false; },
+      [](Format& f) { f.underline = false; },     [](Format& f) { f.strike = false; },
+      [](Format& f) { f.superscript = false; },   [](Format& f) { f.subscript = false; },
+      [](Format& f) { f.hidden = false; },        [](Format& f) { f.hyperlink = false; },
+      [](Format& f) { f.hyperlink_label = false; }, [](Format& f) { f.math = false; },
+      [](Format& f) { f.embedded_object = false; }, [](Format& f) { f.font = ""; },
+      [](Format& f) { f.font_size = 0.0f; },      [](Format& f) { f.color = 0; },
+      [](Format& f) { f.highlight = 0; },         [](Format& f) { f.language = 0; },
+      [](Format& f) { f.alignment = 0; },         [](Format& f) { f.rtl = false; },
+      [](Format& f) { f.space_before = 0.0f; },   [](Format& f) { f.space_after = 0.0f; },
+      [](Format& f) { f.line_spacing = 0.0f; },   [](Format& f) { f.list_spacing = 0.0f; },
+      [](Format& f) { f.math_object = onestore::MathObject{}; },
+  };
+  ASSERT_EQ(fields.size(), 23u);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    Format set;
+    fields[i](set);
+    EXPECT_NE(set, Format{}) << "field " << i << " set to its zero differs from unset";
+    Format same;
+    fields[i](same);
+    EXPECT_EQ(set, same) << "field " << i;
+  }
+  onestore::MathObject a;
+  a.symbols = {U'x'};
+  onestore::MathObject b = a;
+  b.columns = 2;
+  Format fa, fb;
+  fa.math_object = a;
+  fb.math_object = b;
+  EXPECT_NE(fa, fb) << "a math object compares by every member";
+}
+
+TEST(FoldedValues, TogglesFontsAlignmentAndStyles) {
+  Format bold_one = with_bold({});
+  Format unset;
+  Format arial = sized(std::nullopt, "Arial");
+  Format all_on;
+  all_on.bold = all_on.italic = all_on.underline = all_on.strike = all_on.subscript = all_on.superscript = true;
+  const std::vector<const Format*> mixed{&bold_one, &unset};
+  EXPECT_TRUE(active_toggles(mixed).empty()) << "bold true and unset: not active";
+  const std::vector<const Format*> on{&all_on, &bold_one};
+  const std::vector<FormatToggle> asked{FormatToggle::Italic, FormatToggle::Bold};
+  EXPECT_EQ(active_toggles(on, asked), kBold) << "only the asked toggles, in the asked order";
+  EXPECT_EQ(active_toggles(std::vector<const Format*>{&all_on}, asked), asked);
+  const std::vector<const Format*> fonts{&unset, &arial};
+  EXPECT_EQ(common_font(fonts), "Arial") << "an unset font reads as Arial";
+  EXPECT_FALSE(common_font(std::vector<const Format*>{}));
+
+  Ids ids;
+  PageParagraph left = text_paragraph(ids, pieces({{"a", aligned(Format{}, 0)}}));
+  PageParagraph open = text_paragraph(ids, "b");
+  PageParagraph centre = text_paragraph(ids, pieces({{"c", aligned(Format{}, 1)}}));
+  EXPECT_EQ(common_alignment(std::vector<const PageParagraph*>{&left, &open}), 0) << "unset and 0 are both left";
+  EXPECT_EQ(common_alignment(std::vector<const PageParagraph*>{&left, &centre}), 255);
+  EXPECT_EQ(common_alignment(std::vector<const PageParagraph*>{}), 255);
+}
+
+TEST(FoldedValues, StyleFormatsTagsAndListKinds) {
+  ListPage page;
+  const ExGuid heading = page.style("h1");
+  page.editor.definitions[heading].format.bold = true;
+  const ExGuid disc = page.list("\xE2\x80\xA2", "Calibri", 1);
+  const ExGuid decimal = page.list(std::string("\xEF\xBF\xBD.", 4));
+  const ExGuid todo = page.tag("To Do", 3, 0);
+  const Definitions& definitions = page.editor.definitions;
+
+  PageParagraph styled = page.paragraph({disc}, heading, {todo});
+  PageParagraph plain = page.paragraph({decimal}, std::nullopt, {});
+  PageParagraph broken = page.paragraph({}, disc, {});
+  const std::vector<const PageParagraph*> both{&styled, &plain};
+  auto formats = paragraph_style_formats(both, definitions);
+  ASSERT_TRUE(formats);
+  ASSERT_EQ(formats->size(), 2u);
+  EXPECT_EQ((*formats)[0].first, styled.id);
+  EXPECT_EQ((*formats)[0].second.bold, true);
+  EXPECT_EQ((*formats)[1].second, Format{});
+  EXPECT_EQ(paragraph_style_formats(std::vector<const PageParagraph*>{&broken}, definitions).error(),
+            EditError::InvalidStructure)
+      << "a style reference naming a list";
+
+  const NoteTag to_do{"To Do", 3, std::nullopt, std::nullopt, std::string("art is no part")};
+  EXPECT_TRUE(paragraphs_carry_note_tag(std::vector<const PageParagraph*>{&styled}, to_do, 0, definitions));
+  EXPECT_FALSE(paragraphs_carry_note_tag(std::vector<const PageParagraph*>{&styled}, to_do, 1, definitions))
+      << "another action type";
+  EXPECT_FALSE(paragraphs_carry_note_tag(both, to_do, 0, definitions));
+  const onestore::Kind kind = definitions.at(todo).kind;
+  EXPECT_TRUE(range_lacks_definition(both, kind, definitions));
+  EXPECT_FALSE(range_lacks_definition(std::vector<const PageParagraph*>{&styled}, kind, definitions));
+
+  EXPECT_TRUE(paragraphs_in_list_kind(std::vector<const PageParagraph*>{&plain}, definitions, ListKind::Numbered))
+      << "U+FFFD and a full stop is numbered";
+  EXPECT_TRUE(paragraphs_in_list_kind(std::vector<const PageParagraph*>{&styled}, definitions, ListKind::Bulleted));
+  EXPECT_FALSE(paragraphs_in_list_kind(std::vector<const PageParagraph*>{&styled, &broken}, definitions,
+                                       ListKind::Bulleted))
+      << "one paragraph without a list";
+  EXPECT_FALSE(paragraphs_in_list_kind(std::vector<const PageParagraph*>{&plain}, Definitions{}, ListKind::Numbered));
+  EXPECT_TRUE(paragraphs_in_list_kind(std::vector<const PageParagraph*>{}, Definitions{}, ListKind::Numbered));
+}
+
+TEST(FormatAtSelectionStart, TheEarlierEndOfEitherDirection) {
+  Page page;
+  auto backward = format_at_selection_start(page.editor, span(0, 4, 0, 3));
+  ASSERT_TRUE(backward);
+  EXPECT_EQ(backward->position, (TextPosition{0, 3}));
+  EXPECT_EQ(backward->format.bold, true) << "the format at the caret, which lies before the anchor";
+  auto forward = format_at_selection_start(page.editor, span(0, 1, 0, 4));
+  ASSERT_TRUE(forward);
+  EXPECT_EQ(forward->position, (TextPosition{0, 1}));
+  EXPECT_FALSE(forward->format.bold);
 }
 
 }  // namespace format_state_test

@@ -455,7 +455,7 @@ TEST(FindOrAddNamedStyle, FindsThePagesStyleAddsAKnownOneOrGivesNone) {
   ASSERT_TRUE(plain && *plain);
   const onestore::Definition& made = editor.definitions.at(**plain);
   EXPECT_EQ(std::get<onestore::kind::Style>(made.kind).name, "p");
-  EXPECT_EQ(made.format.font, editor.default_font.family);
+  EXPECT_EQ(made.format.font, editor.default_font.face);
   const auto again = find_or_add_named_style(editor, "p");
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *plain) << "a second lookup adds nothing";

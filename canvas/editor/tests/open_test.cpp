@@ -82,7 +82,7 @@ TEST(OpenPage, KeepsTheHeaderAndACopyOfTheStoredPage) {
   EXPECT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active));
   ASSERT_TRUE(editor.title_block);
   EXPECT_EQ(editor.titles.size(), 1u);
-  EXPECT_EQ(editor.default_font.family, "Calibri");
+  EXPECT_EQ(editor.default_font.face, "Calibri");
   EXPECT_EQ(editor.default_font.size, 11.0f);
   const PageContents contents = page_contents(editor);
   EXPECT_EQ(contents.title_block, &*editor.title_block);

@@ -3,6 +3,10 @@
 // across the change, and the journals lose exactly the entries about changed content.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <set>
+
 #include <string>
 #include <vector>
 
@@ -230,13 +234,13 @@ TEST(AdoptEditor, WithoutABaseTheEditorStays) {
 TEST(AdoptEditor, TheOtherEditorIsBroughtToTheBaseAndTakesTheFont) {
   TwoOutlines t = two_outlines();
   PageEditor editor = opened(t.page);
-  editor.default_font = DefaultFont{"Georgia", 14.0f};
+  editor.default_font = DefaultFont{"Georgia", std::nullopt, 14.0f};
   onestore::Page older = t.page;
   set_text(stored_outline(older, t.b), 0, "Beta long ago");
   const PageMergeStatus status = adopt_editor(editor, opened(older), editor_context());
   ASSERT_TRUE(status);
   EXPECT_EQ(text_at(outline_named(editor, t.b), 0), "Beta");
-  EXPECT_EQ(editor.default_font.family, "Georgia");
+  EXPECT_EQ(editor.default_font.face, "Georgia");
   EXPECT_EQ(editor.base->page, t.page);
 }
 
@@ -333,6 +337,82 @@ TEST(PruneJournal, EntriesAboutChangedContentGoAndTheRestKeepTheirOrder) {
     changes.objects_changed = c.objects_changed;
     changes.outlines = c.changed;
     EXPECT_EQ(codes(prune_journal(journal_of_each_kind(), changes)), c.kept);
+  }
+}
+
+// Every kind of entry against each thing a merge can change; the outlines 1 and 2 are still on the page.
+TEST(PruneJournal, EachKindGoesWithWhatItRecords) {
+  using Make = std::function<JournalEntry()>;
+  const auto versions = [] {
+    auto pair = std::make_unique<std::pair<EditableOutline, EditableOutline>>();
+    pair->first.identity = id(1);
+    pair->second.identity = id(1);
+    return JournalEntry{journal::OutlineVersion{0, std::move(pair), nullptr, {}, true}};
+  };
+  const auto inverse = [](bool moved) {
+    auto edit = std::make_unique<InverseEdit>();
+    if (moved) edit->positions.push_back(ObjectPosition{1.0f, 2.0f, id(5)});
+    return JournalEntry{journal::InverseEdit{std::move(edit), id(1)}};
+  };
+  const auto inserted = [] {
+    auto outline = std::make_unique<EditableOutline>();
+    outline->identity = id(1);
+    return JournalEntry{journal::InsertOutline{0, std::move(outline), next_active::Listed{id(2)}}};
+  };
+  const auto restored = [] {
+    auto outline = std::make_unique<onestore::Outline>();
+    outline->id = id(1);
+    return JournalEntry{journal::RestoreOutline{0, std::move(outline), next_active::Listed{id(2)}, {}}};
+  };
+  struct Kind {
+    const char* name;
+    Make make;
+    std::set<std::string> stale_when;
+  };
+  const std::vector<Kind> kinds{
+      {"page date", [] { return JournalEntry{journal::PageTitle{}}; }, {"date"}},
+      {"page background", [] { return background(); }, {}},
+      {"outline version", versions, {"outline 1"}},
+      {"outline placement", [] { return placement(1); }, {"outline 1"}},
+      {"an edit without moved objects", [&] { return inverse(false); }, {"outline 1"}},
+      {"an edit that moved an object", [&] { return inverse(true); }, {"outline 1", "objects", "object 5"}},
+      {"object position", [] { return position(5); }, {"objects", "object 5"}},
+      {"outline split", [] { return JournalEntry{journal::SplitOutline{0, 0, id(1), id(2)}}; },
+       {"outline 1", "outline 2", "objects"}},
+      {"outlines joined", [] { return JournalEntry{journal::JoinOutlines{{}, id(1), id(2)}}; },
+       {"outline 1", "outline 2", "objects"}},
+      {"picture placement", [] { return JournalEntry{journal::PicturePlacement{{}, id(5)}}; }, {"objects"}},
+      {"picture", [] { return picture_entry(); }, {"objects"}},
+      {"attachment", [] { return JournalEntry{journal::Attachment{0, nullptr}}; }, {"objects"}},
+      {"ink object", [] { return JournalEntry{journal::InkObject{0, nullptr}}; }, {"objects"}},
+      {"object tags", [] { return JournalEntry{journal::ObjectTags{{}, id(5)}}; }, {"objects"}},
+      {"ink strokes", [] { return JournalEntry{journal::InkStrokes{{}, id(5)}}; }, {"objects"}},
+      {"outline removed", [] { return JournalEntry{journal::RemoveOutline{next_active::Listed{id(2)}, id(1)}}; },
+       {"outline 1"}},
+      {"outline inserted", inserted, {"outline 1"}},
+      {"outline restored", restored, {"outline 1"}},
+  };
+  std::vector<EditableOutline> after(2);
+  after[0].identity = id(1);
+  after[1].identity = id(2);
+  struct Change {
+    const char* name;
+    MergeChanges changes;
+  };
+  const std::vector<Change> changes{
+      {"nothing", {false, false, {}, after}},       {"date", {true, false, {}, after}},
+      {"objects", {false, true, {}, after}},        {"outline 1", {false, false, {id(1)}, after}},
+      {"outline 2", {false, false, {id(2)}, after}}, {"object 5", {false, false, {id(5)}, after}},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(kind.name) + " when " + change.name + " changed");
+      std::vector<JournalEntry> undo;
+      undo.push_back(kind.make());
+      const bool stale = kind.stale_when.contains(change.name);
+      EXPECT_EQ(journal_entry_touches_changes(change.changes, undo.front()), stale);
+      EXPECT_EQ(prune_journal(std::move(undo), change.changes).empty(), stale);
+    }
   }
 }
 

@@ -6,7 +6,8 @@
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/note_tags.hpp"
 #include "canvas/editor/queries.hpp"
-#include "canvas/gpu/page/outline_reach.hpp"
+#include "canvas/gpu/page/outline_drawing.hpp"
+#include "canvas/gpu/page/paragraph_drawing.hpp"
 #include "canvas/outline/drawing.hpp"
 #include "canvas/outline/update.hpp"
 
@@ -20,10 +21,6 @@ constexpr float kDimmed = 0.45f;
 struct Failure {
   PageError error;
 };
-
-// The tags of paragraphs, tables and embedded objects show their ticked picture when ticked: their code
-// is built without the built-in bit, which keeps the normal picture.
-std::string tag_picture(const TagIcon& tag) { return tag_art(tag_code(tag.shape, tag.ticked != 0, false)).front(); }
 
 // A page's own file box is laid out with its label at 0; the label sits below the icon as in an outline.
 float file_caption_y(const AttachmentParts& parts) {
@@ -273,10 +270,7 @@ std::string display_text(const PageDrawFailure& failure) {
 }
 
 draw::LinearRgba theme_colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue, const ThemeColors& theme) {
-  const draw::LinearRgba c = draw::srgb8_to_linear(red, green, blue);
-  const float t = 1 - (c.r + c.g + c.b) / 3;
-  return {c.r * theme.page.r + t * theme.ink.r, c.g * theme.page.g + t * theme.ink.g,
-          c.b * theme.page.b + t * theme.ink.b, c.a};
+  return theme_tint(draw::srgb8_to_linear(red, green, blue), theme);
 }
 
 std::expected<void, draw::RenderError> walk_text_glyph_runs(const TextLayout& layout,
@@ -407,33 +401,19 @@ void draw_object(const PageView& view, const DrawableObject& object, draw::Point
 void draw_outline_block(const PageView& view, const OutlineLayout& layout, draw::Point o, const ThemeColors& theme,
                         float visible_top, float visible_bottom, std::vector<draw::RenderPrimitive>& out) {
   using namespace page_drawing_detail;
-  const GridTransform grid{{theme.page.r, theme.page.g, theme.page.b}, {theme.ink.r, theme.ink.g, theme.ink.b}};
-  draw_table_grid(layout, out, o, grid);
-  draw_object_tags(layout, out, o, tag_picture);
-  // The window in the outline's own coordinates.
-  const float top = visible_top - o.y, bottom = visible_bottom - o.y;
-  draw_outline_highlights(layout, out, o, top, bottom, theme.page, colorref_to_linear(0x00FFFF));
+  const ParagraphDrawing drawing{o, theme.ink, tag_column_width(layout), nullptr};
+  outline_decorations(layout, drawing, theme, visible_top, visible_bottom, out);
   // Paragraph items lie in walk order, which is top to bottom within the outline except for cells beside
   // each other, so the window is tested item by item.
-  const auto visible = [&](const ParagraphLayout& p) {
-    const float item_top = p.y, item_bottom = p.y + last_line_bottom(p.text_layout);
-    return top <= item_bottom + kCull && bottom >= item_top - kCull;
-  };
-  for (const ParagraphLayout& p : layout.paragraphs) {
-    if (!visible(p)) continue;
-    for (const ListMarker& marker : p.markers) {
-      out.emplace_back(text_primitive(marker.layout, {o.x + marker.x, o.y + p.y + marker.y}, theme.ink));
-    }
-    out.emplace_back(text_primitive(p.text_layout, {o.x + p.x, o.y + p.y}, theme.ink));
+  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
+    const ParagraphLayout& p = layout.paragraphs[i];
+    if (paragraph_in_band(p, o, visible_top, visible_bottom, kCull)) paragraph_primitives(layout, i, p, drawing, out);
   }
+  // The window in the outline's own coordinates.
+  const float top = visible_top - o.y, bottom = visible_bottom - o.y;
   for (const ObjectLayout& object : layout.objects) {
     if (!(top <= object.bottom + kCull && bottom >= object.box.top - kCull)) continue;
     draw_object(view, drawable_of(object), o, std::nullopt, theme, out);
-  }
-  const float shift = tag_column_shift(layout);
-  for (const ParagraphLayout& p : layout.paragraphs) {
-    if (p.tags.empty() || !visible(p)) continue;
-    for (const TagIcon& tag : p.tags) draw_tag_picture(tag, out, {o.x, o.y + p.y}, shift, tag_picture);
   }
 }
 
@@ -553,29 +533,9 @@ constexpr float kBelowText = 27.0f;
 constexpr float kFileAreaAbove = 6.0f;
 constexpr float kColumnBorderPixels = 3.0f;
 
-// Note: stands in for the outline drawing's outline_frame_rect until both meet on one branch.
-struct Frame {
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0, yb = 0;
-};
-Frame frame_rect(const EditableOutline& outline, float px) {
-  const PageRect b = outline_bounds(outline);
-  if (outline.title) {
-    float bottom = b.y1;
-    if (!outline.layout.paragraphs.empty()) {
-      const ParagraphLayout& first = outline.layout.paragraphs.front();
-      bottom = b.y0 + first.y + last_line_bottom(first.text_layout);
-    }
-    const float y0 = b.y0 - 3.75f;
-    return {b.x0 - 8.25f, y0, b.x1 + 2.25f, bottom + 3.75f, y0};
-  }
-  const float k = tag_column_shift(outline.layout);
-  const float m = marker_reach(outline.layout, 0.0f, 20.25f - k - 12.0f);
-  return {b.x0 + m - 7.5f - 5 * px, b.y0 - 5 * px - 6.75f, b.x1 + 5 * px, b.y1 + 5 * px + 6.75f, b.y0 - 5 * px};
-}
-
 // The zones inside an outline: column borders, inline pictures and files, then the frame's body; the
 // point `local` is relative to the outline's position.
-std::optional<PageHit> inner_hit(const EditableOutline& outline, const Frame& frame, draw::Point point,
+std::optional<PageHit> inner_hit(const EditableOutline& outline, const OutlineFrame& frame, draw::Point point,
                                  draw::Point local, float px) {
   if (auto border = table_column_border_at(outline, local, kColumnBorderPixels * px)) {
     return page_hit::ColumnBorder{outline.identity, *border};
@@ -602,7 +562,7 @@ std::optional<PageHit> outline_hit(const EditableOutline& outline, draw::Point p
   using namespace page_drawing_detail;
   const float ox = outline.x.value_or(0), oy = outline.y.value_or(0);
   const draw::Point local{point.x - ox, point.y - oy};
-  const Frame frame = frame_rect(outline, px);
+  const OutlineFrame frame = outline_frame_rect(outline, px);
   if (pass == 0) {
     if (!outline.title) {
       // Beside the grab bar the handle reaches further in.
@@ -614,7 +574,7 @@ std::optional<PageHit> outline_hit(const EditableOutline& outline, draw::Point p
     if (point.x >= frame.x0 && point.x <= frame.x1 && point.y >= frame.y0 && point.y < frame.yb) {
       return page_hit::GrabBar{outline.identity, local};
     }
-    const float k = tag_column_shift(outline.layout);
+    const float k = tag_column_width(outline.layout);
     if (auto box = check_box_at(outline.layout.paragraphs, {ox - k, oy}, point)) {
       return page_hit::CheckBox{outline.identity, *box};
     }

@@ -43,7 +43,7 @@ Zones zones_of(const PointerPage& s, const PageCanvas& canvas) {
   EXPECT_EQ(tagged.tags.size(), 1u);
   if (!tagged.tags.empty()) {
     const TagIcon& tag = tagged.tags[0];
-    const float k = tag_column_shift(body.layout);
+    const float k = tag_column_width(body.layout);
     z.check_box = {ox - k + tag.x + tag.size / 2, oy + tagged.y + tag.y + tag.size / 2};
   }
   EXPECT_EQ(body.layout.tables.size(), 1u);

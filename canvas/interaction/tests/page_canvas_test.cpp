@@ -312,7 +312,7 @@ TEST(ReplacePage, ClearsThePagesViewStateAndKeepsTheCanvasOwn) {
   auto canvas = canvas_of(tall_page(ids), {800, 600}, 1.5f);
   ASSERT_TRUE(canvas);
   const ExGuid first_outline = canvas->editor.outlines[1].identity;
-  canvas->editor.default_font = DefaultFont{"Tinos", 14.0f};
+  canvas->editor.default_font = DefaultFont{"Tinos", std::nullopt, 14.0f};
   canvas->search_hits = {SearchHit{first_outline, {}}};
   canvas->selected_drawings = {ids.next()};
   canvas->stroke = tool_stroke::Shape{{1, 2}};
@@ -335,9 +335,9 @@ TEST(ReplacePage, ClearsThePagesViewStateAndKeepsTheCanvasOwn) {
       replace_page(*canvas, std::move(next->editor), std::move(next->pictures), {0, 0}, std::nullopt);
 
   EXPECT_EQ(old.outlines[1].identity, first_outline);
-  EXPECT_EQ(old.default_font.family, "Calibri");
+  EXPECT_EQ(old.default_font.face, "Calibri");
   EXPECT_EQ(old.default_font.size, 11.0f);
-  EXPECT_EQ(canvas->editor.default_font.family, "Tinos");
+  EXPECT_EQ(canvas->editor.default_font.face, "Tinos");
   EXPECT_EQ(canvas->editor.default_font.size, 14.0f);
 
   EXPECT_TRUE(canvas->search_hits.empty());

@@ -148,7 +148,7 @@ TEST(PointerDrag, AnOutlineMovedByItsGrabBarLandsOnTheGridUnlessAltIsHeld) {
     (void)set_modifiers(*canvas, {.alt = c.alt});
     expect_succeeded(pointer.move({bar.x + 5, bar.y}));
     expect_succeeded(pointer.move({bar.x + 10, bar.y}));
-    const std::optional<OutlinePreview> preview = drag_preview(*canvas);
+    const std::optional<DraggedOutline> preview = drag_preview(*canvas);
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->position, c.expected);
     expect_succeeded(pointer.release());
@@ -290,7 +290,7 @@ TEST(PointerPress, NoteTagCheckBoxesToggle) {
   const EditableOutline& body = outline_named(*canvas, s.body);
   const ParagraphLayout& tagged = body.layout.paragraphs.at(1);
   const TagIcon& icon = tagged.tags.at(0);
-  const draw::Point box{body.x.value_or(0) - tag_column_shift(body.layout) + icon.x + icon.size / 2,
+  const draw::Point box{body.x.value_or(0) - tag_column_width(body.layout) + icon.x + icon.size / 2,
                         body.y.value_or(0) + tagged.y + icon.y + icon.size / 2};
   EXPECT_EQ(first_tag(*canvas, s.body, 1).status & 1, 0);
   expect_succeeded(pointer.click(box));

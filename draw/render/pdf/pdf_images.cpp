@@ -1,68 +1,16 @@
 // Everything shown as pixels: pictures (JPEG when opaque and of 4,096 pixels or more, else Flate with a
 // soft mask when any pixel is not opaque), icons rasterized at eight pixels a unit, and bitmap glyphs.
 // One XObject per distinct source and document.
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 
+#include "draw/picture/encoder.hpp"
 #include "draw/render/icon/icon.hpp"
 #include "draw/render/pdf/pdf_state.hpp"
 
 namespace draw::pdf {
 
 namespace pdf_images_detail {
-
-struct JpegFailure {
-  jpeg_error_mgr manager{};
-  std::jmp_buf jump{};
-};
-
-[[noreturn]] void jpeg_failed(j_common_ptr info) {
-  auto* failure = reinterpret_cast<JpegFailure*>(info->err);
-  std::longjmp(failure->jump, 1);
-}
-
-void no_message(j_common_ptr) {}
-
-// The colour plane as a baseline JPEG of quality 92; nothing when the encoder refuses (a side of
-// 65,536 or more).
-std::optional<std::vector<std::uint8_t>> encode_jpeg(std::uint32_t width, std::uint32_t height,
-                                                     const std::vector<std::uint8_t>& rgb) {
-  if (width >= 65536 || height >= 65536) return std::nullopt;
-  jpeg_compress_struct info{};
-  JpegFailure failure;
-  info.err = jpeg_std_error(&failure.manager);
-  failure.manager.error_exit = jpeg_failed;
-  failure.manager.output_message = no_message;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  // Nothing with a destructor lives between setjmp and a longjmp back to it.
-  if (setjmp(failure.jump) != 0) {
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return std::nullopt;
-  }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 92, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + std::size_t{info.next_scanline} * width * 3);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<std::uint8_t> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
-}
 
 std::string image_dictionary(std::uint32_t width, std::uint32_t height, std::string_view colour_space,
                              bool interpolate, std::string_view filter) {
@@ -144,7 +92,8 @@ void write_pdf_picture(PdfWriterState& state, std::string& content, PageResource
       opaque = opaque && straight[3] == 255;
     }
     if (opaque && width * height >= 4096) {  // u32 product, as the rule is stated
-      if (auto jpeg = encode_jpeg(width, height, plane(pixels, 0, 3))) {
+      // Baseline, quality 92; kept as Flate when the encoder refuses (a side of 65,536 or more).
+      if (auto jpeg = encode_rgb_jpeg(width, height, plane(pixels, 0, 3), 92)) {
         number = state.take_number();
         state.writer.stream(*number, image_dictionary(width, height, "DeviceRGB", true, "DCTDecode"), *jpeg);
       }

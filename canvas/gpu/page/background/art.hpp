@@ -56,6 +56,17 @@ struct TemplateArtEntry {
 // The art a background picture stands for, both slots empty, or none.
 std::optional<TemplateArtEntry> recognise_template_art(const onestore::Image& image);
 
+// Art renders stay within 16 MiB at 4 bytes a pixel and 4,096 pixels on the longer side.
+inline constexpr float kArtMaxBytes = 16'777'216;
+inline constexpr std::uint32_t kArtMaxSide = 4096;
+
+// The level (pixels per point) at which art standing at width × height points is rendered when `level`
+// is wanted: the smaller of it and the largest within the limits above, each side taken as at least
+// 1 point.
+float clamped_art_level(float width, float height, float level);
+// A side of a render: points × level rounded half away from zero, at least 1 and at most 4,096 pixels.
+std::uint32_t art_pixels(float points, float level);
+
 // The art at exactly width × height pixels; for the dark variant recoloured first.
 draw::RgbaImage render_template_art(std::string_view art, const ArtVariant& variant, std::uint32_t width,
                                     std::uint32_t height);
@@ -65,8 +76,9 @@ struct NamedArtRender {
   float width = 0;  // points
   float height = 0;
 };
-// The named art rendered at `scale` pixels per point, dark when the background is darker than the
-// text; none for a name not in the table.
+// The named art standing at `size` points (absent: its own size), rendered at `scale` pixels per point
+// clamped as clamped_art_level does, dark when the background is darker than the text; none for a
+// name not in the table.
 std::optional<NamedArtRender> render_named_template_art(std::string_view name, std::optional<onestore::Point> size,
                                                         draw::LinearRgba background, draw::LinearRgba text,
                                                         float scale);

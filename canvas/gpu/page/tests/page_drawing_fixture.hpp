@@ -1,6 +1,6 @@
 // Pages for the page drawing's tests: themes, a picture cache that holds a drawn picture for every
-// picture of an opened page, the primitives of a whole page, and a page drawn headless through the
-// renderer.
+// picture of an opened page, the primitives of a whole page or of one kind, and a page drawn headless
+// through the renderer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,6 +59,16 @@ inline PageRect page_drawing_extent(const PageEditor& editor) {
     r = {std::min(r.x0, b.x0), std::min(r.y0, b.y0), std::max(r.x1, b.x1), std::max(r.y1, b.y1)};
   }
   return r;
+}
+
+// The primitives of one kind, in order.
+template <class T>
+std::vector<T> all_of(const std::vector<draw::RenderPrimitive>& out) {
+  std::vector<T> found;
+  for (const auto& p : out) {
+    if (const T* t = std::get_if<T>(&p)) found.push_back(*t);
+  }
+  return found;
 }
 
 struct DrawnPage {

@@ -18,15 +18,6 @@ namespace page_drawing_test {
 using namespace canvas;
 using namespace canvas::testing;
 
-template <class T>
-std::vector<T> all_of(const std::vector<draw::RenderPrimitive>& out) {
-  std::vector<T> found;
-  for (const auto& p : out) {
-    if (const T* t = std::get_if<T>(&p)) found.push_back(*t);
-  }
-  return found;
-}
-
 // The first hit of the three passes over the list, at one point per pixel.
 std::optional<PageHit> hit_at(const std::vector<CanvasObject>& objects, const Definitions& definitions,
                               const PageEditor* editor, draw::Point at) {

@@ -1,0 +1,116 @@
+#include "canvas/gpu/page/background/rasterize.hpp"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "onestore/onestore.hpp"
+
+namespace canvas {
+namespace rasterize_detail {
+
+struct HandleFree {
+  void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
+};
+struct SurfaceFree {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextFree {
+  void operator()(cairo_t* context) const { cairo_destroy(context); }
+};
+using Handle = std::unique_ptr<RsvgHandle, HandleFree>;
+
+[[noreturn]] void art_invalid(GError* error) {
+  const std::string reason = error != nullptr ? error->message : "no reason given";
+  if (error != nullptr) g_error_free(error);
+  onestore::end_on_broken("Bundled template art is valid", reason.c_str());
+}
+
+// Drawing sizes are taken at 96 pixels an inch, so "612pt" is 816 pixels and stands at 612 points.
+constexpr double kPixelsPerInch = 96;
+
+// The parsed drawing with its own size; the handle has no base file, so outside references stay
+// unresolved.
+struct ParsedArt {
+  Handle handle;
+  ArtPixelSize size;
+};
+
+ParsedArt parse_template_art(std::string_view svg) {
+  GError* error = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+  if (handle == nullptr) art_invalid(error);
+  ParsedArt parsed{Handle(handle), {}};
+  rsvg_handle_set_dpi(handle, kPixelsPerInch);
+  gdouble width = 0, height = 0;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) && width > 0 && height > 0) {
+    parsed.size = {width, height};
+  } else {
+    gboolean has_width = FALSE, has_height = FALSE, has_view_box = FALSE;
+    RsvgLength given_width{}, given_height{};
+    RsvgRectangle view_box{};
+    rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &given_width, &has_height, &given_height, &has_view_box,
+                                         &view_box);
+    if (has_view_box) parsed.size = {view_box.width, view_box.height};
+  }
+  if (!(parsed.size.width > 0 && parsed.size.height > 0)) {
+    onestore::end_on_broken("Art has a size", "the drawing has neither a size nor a view box");
+  }
+  return parsed;
+}
+
+}  // namespace rasterize_detail
+
+ArtPixelSize art_pixel_size(std::string_view svg) { return rasterize_detail::parse_template_art(svg).size; }
+
+std::pair<float, float> art_point_size(std::string_view svg) {
+  const ArtPixelSize own = art_pixel_size(svg);
+  return {static_cast<float>(own.width * 0.75), static_cast<float>(own.height * 0.75)};
+}
+
+std::vector<std::uint8_t> rasterize_art(std::string_view svg, std::uint32_t width, std::uint32_t height) {
+  using namespace rasterize_detail;
+  if (width == 0 || height == 0) onestore::end_on_broken("Art has a size", "a drawing is asked for at no pixels");
+  const ParsedArt art = parse_template_art(svg);
+  const std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    onestore::end_on_broken("Art is within the image budget", "cairo made no surface of that size");
+  }
+  {
+    const std::unique_ptr<cairo_t, ContextFree> context(cairo_create(surface.get()));
+    // The drawing at its own size, stretched over the canvas on each axis on its own.
+    cairo_scale(context.get(), width / art.size.width, height / art.size.height);
+    const RsvgRectangle viewport{0, 0, art.size.width, art.size.height};
+    GError* error = nullptr;
+    if (!rsvg_handle_render_document(art.handle.get(), context.get(), &viewport, &error)) art_invalid(error);
+  }
+  cairo_surface_flush(surface.get());
+  // ARGB32 is one native-endian u32 a pixel, premultiplied, alpha in the high byte.
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+  std::vector<std::uint8_t> rgba(std::size_t{4} * width * height);
+  std::uint8_t* out = rgba.data();
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x, out += 4) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, data + y * stride + std::size_t{x} * 4, 4);
+      const std::uint32_t alpha = pixel >> 24;
+      if (alpha == 0) continue;  // stays (0, 0, 0, 0)
+      const auto straight = [alpha](std::uint32_t premultiplied) {
+        const std::uint32_t c = (premultiplied * 255 + alpha / 2) / alpha;
+        return static_cast<std::uint8_t>(c > 255 ? 255 : c);
+      };
+      out[0] = straight((pixel >> 16) & 0xFF);
+      out[1] = straight((pixel >> 8) & 0xFF);
+      out[2] = straight(pixel & 0xFF);
+      out[3] = static_cast<std::uint8_t>(alpha);
+    }
+  }
+  return rgba;
+}
+
+}  // namespace canvas
