@@ -108,7 +108,7 @@ PointerCursor pointer_cursor(const PageCanvas& canvas) {
   // selected drawings.
   if (!std::holds_alternative<canvas_tool::SelectType>(canvas.tool)) return PointerCursor::Crosshair;
   const bool idle = std::holds_alternative<pointer_mode::Idle>(canvas.pointer_mode);
-  if (idle && recording_button_at(canvas.editor, p)) return PointerCursor::Pointer;
+  if (idle && play_button_at(canvas, p)) return PointerCursor::Pointer;
   const std::optional<PageHit> hit = hit_test_at(canvas, p);
   return std::visit(
       onestore::overloaded{

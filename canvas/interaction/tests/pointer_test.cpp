@@ -13,6 +13,7 @@
 #include <string>
 
 #include "canvas/editor/caret.hpp"
+#include "canvas/interaction/hit_test.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
@@ -276,6 +277,54 @@ TEST(PointerPress, ControlClickOnAPictureWithoutALinkSelectsIt) {
   const CanvasOutcome pressed = pointer.press({610, 145});
   EXPECT_TRUE(std::holds_alternative<canvas_result::Unchanged>(pressed.result()));
   EXPECT_EQ(canvas->focus, ObjectFocus{object_focus::Picture{s.picture}});
+}
+
+TEST(PointerPress, ControlClickOnAPictureWithALinkFollowsIt) {
+  PointerPage s = pointer_page();
+  for (onestore::PageObject& object : s.page.objects) {
+    if (auto* image = std::get_if<onestore::Image>(&object); image && image->id == s.picture) {
+      image->link = "https://example.org/picture";
+    }
+  }
+  auto canvas = canvas_of(s.page, {1000, 1000});
+  ASSERT_TRUE(canvas);
+  Pointer pointer{*canvas};
+  (void)pointer_moved(*canvas, window_of(*canvas, {610, 145}));
+  EXPECT_EQ(pointer_cursor(*canvas), PointerCursor::Move);
+  (void)set_modifiers(*canvas, {.control = true, .command = true});
+  EXPECT_EQ(pointer_cursor(*canvas), PointerCursor::Pointer);
+  const CanvasOutcome pressed = pointer.press({610, 145});
+  const auto* request = std::get_if<canvas_result::Request>(&pressed.result());
+  ASSERT_TRUE(request);
+  EXPECT_EQ(std::get<canvas_request::FollowLink>(request->request).address, "https://example.org/picture");
+  EXPECT_EQ(pressed.flags(), kNoFlags);
+  EXPECT_EQ(canvas->focus, ObjectFocus{object_focus::Text{}});
+  expect_succeeded(pointer.release());
+  // A plain click selects it.
+  (void)set_modifiers(*canvas, {});
+  (void)pointer.click({610, 145});
+  EXPECT_EQ(canvas->focus, ObjectFocus{object_focus::Picture{s.picture}});
+}
+
+TEST(PointerDrag, WithEveryOutlineSelectedTheGrabBarMovesThemAll) {
+  PointerPage s = pointer_page();
+  auto canvas = canvas_of(s.page, {1000, 1000});
+  ASSERT_TRUE(canvas);
+  ASSERT_TRUE(select_page_body(canvas->editor));
+  ASSERT_EQ(whole_selection_mode(canvas->editor), WholeSelectionMode::Page);
+  const float other_x = outline_named(*canvas, s.other).x.value_or(0);
+  const float other_y = outline_named(*canvas, s.other).y.value_or(0);
+  Pointer pointer{*canvas};
+  const draw::Point bar = grab_bar_of(*canvas, s.body);
+  expect_succeeded(pointer.press(bar));
+  expect_succeeded(pointer.move({bar.x + 18, bar.y + 36}));
+  expect_succeeded(pointer.release());
+  // (36, 120) + (18, 36) lands on the grid line at (54, 158.4): the offset (18, 38.4) moves both.
+  EXPECT_FLOAT_EQ(outline_named(*canvas, s.body).x.value_or(0), 54.0f);
+  EXPECT_FLOAT_EQ(outline_named(*canvas, s.body).y.value_or(0), 158.4f);
+  EXPECT_FLOAT_EQ(outline_named(*canvas, s.other).x.value_or(0), other_x + 18.0f);
+  EXPECT_FLOAT_EQ(outline_named(*canvas, s.other).y.value_or(0), other_y + 38.4f);
+  expect_stored(s.page, *canvas);
 }
 
 const onestore::Tag& first_tag(const PageCanvas& canvas, const ExGuid& outline, std::size_t paragraph) {
