@@ -14,12 +14,6 @@
 namespace canvas {
 namespace page_pictures_detail {
 
-// An editor failure as the view reports it: bad geometry stays itself, the rest is the editor's own.
-PageError page_error_of(const EditorError& error) {
-  if (std::holds_alternative<editor_error::InvalidGeometry>(error)) return page_error::InvalidGeometry{};
-  return page_error::Editor{error};
-}
-
 void gather_sources(const CanvasObject& object, const PageEditor* editor, std::map<ExGuid, TemplateArtEntry>& art,
                     std::vector<PictureSource>& sources) {
   std::visit(onestore::overloaded{
@@ -67,14 +61,18 @@ bool same_art(const TemplateArtEntry& a, const TemplateArtEntry& b) {
 
 }  // namespace page_pictures_detail
 
+PageError page_error_from(const EditorError& error) {
+  if (std::holds_alternative<editor_error::InvalidGeometry>(error)) return page_error::InvalidGeometry{};
+  return page_error::Editor{error};
+}
+
 std::expected<OpenedPage, PageError> open_page_view(onestore::Page page, const LayoutContext& context) {
-  using page_pictures_detail::page_error_of;
   auto editor = open_page(std::move(page), context);
-  if (!editor) return std::unexpected(page_error_of(editor.error()));
+  if (!editor) return std::unexpected(page_error_from(editor.error()));
   auto pictures = load_page_pictures(editor->objects, &*editor);
   if (!pictures) return std::unexpected(pictures.error());
   if (auto prepared = prepare_page_objects(*pictures, editor->objects, context); !prepared) {
-    return std::unexpected(page_error_of(prepared.error()));
+    return std::unexpected(page_error_from(prepared.error()));
   }
   return OpenedPage{std::move(*pictures), std::move(*editor)};
 }
@@ -118,7 +116,7 @@ std::expected<void, PageError> refresh_page_pictures(PagePictures& pictures, Pag
     }
   }
   if (auto prepared = prepare_page_objects(*fresh, editor.objects, context); !prepared) {
-    return std::unexpected(page_pictures_detail::page_error_of(prepared.error()));
+    return std::unexpected(page_error_from(prepared.error()));
   }
   pictures = std::move(*fresh);
   return {};
