@@ -1,6 +1,6 @@
 // Opening a page for the view: a stored page of 500 paragraphs (five outlines of 100, as the section
-// fixture writes them, every paragraph a two-run text) in which 40 paragraphs, spread over the outlines,
-// also hold a 1,024 × 768 PNG picture, written once per process.
+// fixture writes them) of which 460 are two-run texts and 40, spread over the outlines, each hold a
+// 1,024 × 768 PNG picture, written once per process.
 //
 // PageModel is the baseline: open_page_model of that page from the open section, the model every
 // opening starts from. PageView is open_page_view of the same page model (a fresh copy each iteration,
@@ -45,7 +45,7 @@ void chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<s
   out.insert(out.end(), data.begin(), data.end());
   put32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
-// A PNG of its signature, header and end: its size reads, its pixels do not.
+// A PNG of its signature, header, a token of image data and its end: its size reads, its pixels do not.
 std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   std::vector<std::uint8_t> header;
@@ -53,6 +53,7 @@ std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height) 
   put32(header, height);
   header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
   chunk(out, "IHDR", header);
+  chunk(out, "IDAT", {0x78, 0x9C});  // a token: the header reader stops at the first image data
   chunk(out, "IEND", {});
   return out;
 }
@@ -76,7 +77,10 @@ const Fixture& fixture() {
       picture.bytes = png;
       picture.width = 6.0f;
       picture.height = 4.5f;
-      outline.paragraphs[i % onestore::bench::kStoredPerOutline].picture = picture;
+      // A paragraph holds one content object: the picture takes the place of the text.
+      auto& paragraph = outline.paragraphs[i % onestore::bench::kStoredPerOutline];
+      paragraph.runs.clear();
+      paragraph.picture = picture;
     }
     onestore::testing::SectionStore built = onestore::testing::build_section(spec);
     auto opened = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(built.image));
@@ -117,7 +121,7 @@ void PageModel(benchmark::State& state) {
     benchmark::DoNotOptimize(model->objects.data());
   }
 }
-BENCHMARK(PageModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageModel)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", onestore::bench::least);
 
 template <class Open>
 void opening(benchmark::State& state, Open&& open) {
@@ -137,10 +141,10 @@ void opening(benchmark::State& state, Open&& open) {
 }
 
 void PageView(benchmark::State& state) { opening(state, canvas::open_page_view); }
-BENCHMARK(PageView)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageView)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", onestore::bench::least);
 
 void PageEditor(benchmark::State& state) { opening(state, canvas::open_page); }
-BENCHMARK(PageEditor)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageEditor)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", onestore::bench::least);
 
 }  // namespace
 

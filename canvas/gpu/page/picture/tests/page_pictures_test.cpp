@@ -6,6 +6,7 @@
 #include "canvas/editor/page_objects.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
 #include "canvas/gpu/page/picture/page_pictures.hpp"
+#include "canvas/gpu/page/picture/picture_readiness.hpp"
 #include "draw/picture/tests/encode.hpp"
 
 namespace {
@@ -208,6 +209,27 @@ TEST(RefreshPagePictures, KeepsWhatDidNotChange) {
   ASSERT_TRUE(refresh_page_pictures(opened->pictures, opened->editor, editor_context()));
   EXPECT_FALSE(opened->pictures.pictures.contains(changed.id));
   EXPECT_EQ(placeholder_captions(opened->editor), std::vector<std::string>{"Image unavailable\nRead-only"});
+}
+
+TEST(FindMissingObjectData, RefreshesOnlyWhenARecordIsMissing) {
+  Ids ids;
+  const onestore::Image shown = picture(ids, png(40, 30));
+  onestore::Attachment file = attachment_object(ids, "notes.txt", 40.0f, 400.0f);
+  file.preview = png(32, 32);
+  const onestore::Attachment plain = attachment_object(ids, "plain.txt", 40.0f, 500.0f);
+  auto opened = open_page_view(page_of({shown, file, plain}), editor_context());
+  ASSERT_TRUE(opened);
+  // A refresh would build the set anew, without this own object list.
+  opened->pictures.objects.emplace();
+  ASSERT_TRUE(find_missing_object_data(opened->pictures, opened->editor, editor_context()));
+  EXPECT_TRUE(opened->pictures.objects) << "nothing missing: nothing changed";
+  for (const ExGuid& id : {shown.id, file.id}) {
+    opened->pictures.pictures.erase(id);
+    ASSERT_TRUE(find_missing_object_data(opened->pictures, opened->editor, editor_context()));
+    EXPECT_TRUE(opened->pictures.pictures.contains(id));
+    EXPECT_FALSE(opened->pictures.objects) << "refreshed";
+    opened->pictures.objects.emplace();
+  }
 }
 
 TEST(PreparePageObjects, AFailedPlaceholderEmptiesTheList) {
