@@ -6,7 +6,7 @@
 // opening starts from. PageView is open_page_view of the same page model (a fresh copy each iteration,
 // made outside the timing): the editor with its outlines laid out, and the picture set, each picture
 // measured from its header (the pictures carry a header only: nothing is decoded). PageEditor is
-// open_page alone, so that the picture set's share shows. The ratio of PageView's time to PageModel's
+// open_page alone and PictureSet load_page_pictures alone, so that the picture set's share shows. The ratio of PageView's time to PageModel's
 // is printed after the runs (aim: at most 1.5).
 #include <benchmark/benchmark.h>
 
@@ -143,11 +143,23 @@ void opening(benchmark::State& state, Open&& open) {
 void PageView(benchmark::State& state) { opening(state, canvas::open_page_view); }
 BENCHMARK(PageView)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", onestore::bench::least);
 
+// The picture set alone, over the opened editor's objects: 40 headers read, nothing copied.
+void PictureSet(benchmark::State& state) {
+  const Fixture& f = fixture();
+  const canvas::LayoutContext context{fonts(), nullptr};
+  const auto opened = canvas::open_page_view(f.model, context);
+  for (auto _ : state) {
+    auto set = canvas::load_page_pictures(opened->editor.objects, &opened->editor);
+    benchmark::DoNotOptimize(&*set);
+  }
+}
+BENCHMARK(PictureSet)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", onestore::bench::least);
+
 void PageEditor(benchmark::State& state) { opening(state, canvas::open_page); }
 BENCHMARK(PageEditor)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", onestore::bench::least);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return onestore::bench::run_with_ratios(argc, argv, {{"PageView", "PageModel"}, {"PageView", "PageEditor"}});
+  return onestore::bench::run_with_ratios(argc, argv, {{"PageView", "PageModel"}, {"PageView", "PageEditor"}, {"PictureSet", "PageModel"}});
 }
