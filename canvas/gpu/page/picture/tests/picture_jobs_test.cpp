@@ -3,6 +3,9 @@
 // with the steady clock and the renderer's own decoder: the scale levels, requests in page order within
 // the budget, the visible pictures shrunk together, decoding ahead only with what they leave, jobs
 // delayed, cancelled and delivered through their cells and wake handles, eviction, and template art.
+//
+// Index: the fake clock, decoder and thread scene; levels and sizes; the budget; zooming and
+// cancelling; failed pictures and eviction; the process's own thread; template art.
 #include <gtest/gtest.h>
 
 #include <algorithm>
