@@ -77,7 +77,7 @@
 #include "canvas/gpu/page/background/result_cell.hpp"
 #include "canvas/gpu/page/picture/page_pictures.hpp"
 #include "canvas/gpu/page/picture/picture_jobs.hpp"
-#include "canvas/gpu/page/outline_reach.hpp"
+#include "canvas/gpu/page/picture/picture_readiness.hpp"
 #include "canvas/gpu/page/page_drawing.hpp"
 #include "canvas/interaction/gestures.hpp"
 #include "canvas/interaction/page_canvas.hpp"

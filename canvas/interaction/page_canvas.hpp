@@ -291,12 +291,12 @@ void request_visible_pictures(PageCanvas& canvas, draw::LinearRgba background, d
 draw::Point pointer_page_point(const PageCanvas& canvas);
 draw::Point snap_point(const PageCanvas& canvas, draw::Point point);
 
-struct DraggedOutline {
+struct OutlineDragPlace {
   ExGuid outline;
   draw::Point position;  // points
 };
 // The dragged outline's place: its stored place while the drag is pending, else under the pointer
 // less the grab offset, snapped.
-std::optional<DraggedOutline> drag_preview(const PageCanvas& canvas);
+std::optional<OutlineDragPlace> drag_preview(const PageCanvas& canvas);
 
 }  // namespace canvas

@@ -453,7 +453,7 @@ CanvasOutcome pointer_released(PageCanvas& canvas) {
   const std::optional<ExGuid> dragged = moving ? std::optional(moving->outline) : std::nullopt;
   std::optional<draw::Point> dropped;
   std::optional<draw::Point> offset;
-  if (const std::optional<DraggedOutline> preview = drag_preview(canvas); preview && inside) {
+  if (const std::optional<OutlineDragPlace> preview = drag_preview(canvas); preview && inside) {
     if (const std::optional<ObjectPosition> stored = outline_by_identity(canvas.editor, preview->outline)) {
       dropped = preview->position;
       offset = draw::Point{preview->position.x - stored->x.value_or(0.0f), preview->position.y - stored->y.value_or(0.0f)};

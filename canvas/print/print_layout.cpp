@@ -2,13 +2,12 @@
 #include "canvas/print/print_layout.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <utility>
 
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/page_objects.hpp"
+#include "canvas/gpu/page/picture/picture_readiness.hpp"
 #include "canvas/outline/paragraph.hpp"
 #include "draw/model/colour.hpp"
 
@@ -53,6 +52,18 @@ void measure_outline(const canvas_object::ReadOnlyOutline& outline, PrintExtent&
 }
 
 bool finite_positive(float value) { return std::isfinite(value) && value > 0; }
+
+// A picture kept as template art stands at the art's size, as it is drawn; the rest as the editor
+// bounds them.
+std::optional<PageRect> object_rect(const PagePictures& pictures, const CanvasObject& object) {
+  if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) {
+    if (auto art = pictures.template_art.find(picture->image.id); art != pictures.template_art.end()) {
+      const float x = picture->image.layout.x.value_or(0.0f), y = picture->image.layout.y.value_or(0.0f);
+      return PageRect{x, y, x + art->second.width, y + art->second.height};
+    }
+  }
+  return free_object_bounds(object);
+}
 
 draw::LinearRgba page_colour(const std::optional<std::uint32_t>& color) {
   const std::uint32_t packed = color.value_or(0xFF000000u);
@@ -111,11 +122,11 @@ std::string display_text(const PrintError& error) {
 
 // --- Preparing, drawing and measuring a page ---
 
-PrintContentDrawing print_content_drawing(const PictureCache* pictures, const ThemeColors& theme) {
-  return [pictures, theme](const PrintablePage& page, std::vector<draw::RenderPrimitive>& out) {
+PrintContentDrawing print_content_drawing(const ThemeColors& theme) {
+  return [theme](const PrintablePage& page, std::vector<draw::RenderPrimitive>& out) {
     PageView view;
     view.objects = page.objects;
-    view.pictures = pictures;
+    view.pictures = &page.pictures;
     view.definitions = page.definitions;
     return draw_print_content(view, out, {0, 0}, theme);
   };
@@ -130,6 +141,12 @@ std::expected<PrintablePage, PageError> prepare_printable_page(onestore::Page pa
   auto objects = page_objects(page, context, false);
   if (!objects) return std::unexpected(objects.error());
   printable.objects = std::move(objects->objects);
+  auto pictures = load_page_pictures(printable.objects, nullptr);
+  if (!pictures) return std::unexpected(pictures.error());
+  printable.pictures = std::move(*pictures);
+  if (auto prepared = prepare_page_objects(printable.pictures, printable.objects, context); !prepared) {
+    return std::unexpected(page_error_from(prepared.error()));
+  }
   return printable;
 }
 
@@ -145,10 +162,10 @@ std::expected<PrintExtent, PageError> print_extent(const PrintablePage& page) {
       detail::measure_outline(*outline, extent);
       continue;
     }
-    const std::optional<PageRect> bounds = free_object_bounds(object);
+    const auto* picture = std::get_if<canvas_object::Picture>(&object);
+    const std::optional<PageRect> bounds = detail::object_rect(page.pictures, object);
     if (!bounds) continue;
     detail::widen(extent.box, *bounds);
-    const auto* picture = std::get_if<canvas_object::Picture>(&object);
     const bool background = picture && picture->image.background;
     if (!std::holds_alternative<canvas_object::Drawing>(object) && !background) {
       extent.spans.push_back({bounds->y0, bounds->y1});
@@ -221,15 +238,17 @@ std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<P
                                                                    const LayoutContext& context,
                                                                    const PrintOptions& options,
                                                                    const PrintContentDrawing& drawing,
-                                                                   const PicturesDecoded& pictures) {
+                                                                   const PicturePass& pictures) {
   std::vector<detail::PlannedPage> planned;
   for (PrintPage& group : groups) {
     for (onestore::Page& page : group.pages) {
       auto printable = prepare_printable_page(std::move(page), context);
       if (!printable) return std::unexpected(print_error::PageLayout{printable.error()});
-      if (pictures) {
-        while (!pictures(*printable, kPrintPictureScale)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      // Without an editor the pass finds the pictures in the set's own object list, lent to it meanwhile.
+      printable->pictures.objects = std::move(printable->objects);
+      wait_for_pictures(printable->pictures, nullptr, kPrintPictureScale, kPrintTheme.page, kPrintTheme.ink, pictures);
+      printable->objects = std::move(*printable->pictures.objects);
+      printable->pictures.objects.reset();
       const auto extent = print_extent(*printable);
       if (!extent) return std::unexpected(print_error::PageLayout{extent.error()});
       const auto plan = plan_print_page(*extent, printable->margin_origin, options);
@@ -297,7 +316,7 @@ std::expected<std::vector<std::uint8_t>, PrintError> lay_out_print_pages(std::ve
                                                                          const LayoutContext& context,
                                                                          const PrintOptions& options,
                                                                          const PrintContentDrawing& drawing,
-                                                                         const PicturesDecoded& pictures) {
+                                                                         const PicturePass& pictures) {
   std::string title;
   for (const PrintPage& group : groups) {
     if (group.pages.empty()) continue;

@@ -25,6 +25,7 @@
 #include "canvas/document/extent.hpp"
 #include "canvas/editor/records.hpp"
 #include "canvas/gpu/page/page_drawing.hpp"
+#include "canvas/gpu/page/picture/picture_jobs.hpp"
 #include "canvas/layout/errors.hpp"
 #include "draw/model/frame.hpp"
 #include "draw/model/render_error.hpp"
@@ -39,10 +40,12 @@ struct PrintOptions {
   bool fit_width = false;   // shrink content wider than the paper
 };
 
-// A page made ready for drawing without an editor: its objects with outlines laid out read-only, what
-// resolves their tags, and the header fields the sheets read.
+// A page made ready for drawing without an editor: its objects with outlines laid out read-only (a
+// picture the set cannot hold shown as its placeholder), its picture set, what resolves their tags, and
+// the header fields the sheets read.
 struct PrintablePage {
   std::vector<CanvasObject> objects;
+  PagePictures pictures;
   Definitions definitions;
   onestore::Point margin_origin{36.0f, 14.4f};
   std::optional<std::uint32_t> color;
@@ -98,23 +101,21 @@ std::string display_text(const PrintError& error);
 using PrintContentDrawing =
     std::function<std::expected<void, PageError>(const PrintablePage& page, std::vector<draw::RenderPrimitive>& out)>;
 
-// Asks the picture thread for every picture of the page at a decoding scale; true once all are decoded.
-// Printing asks again every millisecond until then. Empty: nothing to wait for.
-using PicturesDecoded = std::function<bool(const PrintablePage& page, float scale)>;
-inline constexpr float kPrintPictureScale = 300.0f / 72.0f;  // 300 dots per inch
+// Each page's pictures are decoded at 300 dots per inch before it is measured (`wait_for_pictures`).
+inline constexpr float kPrintPictureScale = 300.0f / 72.0f;
 
 // Sheets are printed in the light theme: a white page and black ink.
 inline constexpr ThemeColors kPrintTheme{{1, 1, 1, 1}, {0, 0, 0, 1}};
 
-// The page drawing's print twin over the printable page's own objects, at scale 1 and no offset, with
-// the decoded pictures of the picture thread's cache (none: pictures draw their placeholder frames).
-PrintContentDrawing print_content_drawing(const PictureCache* pictures = nullptr,
-                                          const ThemeColors& theme = kPrintTheme);
+// The page drawing's print twin over the printable page's own objects and picture set, at scale 1 and
+// no offset.
+PrintContentDrawing print_content_drawing(const ThemeColors& theme = kPrintTheme);
 
 [[nodiscard]] std::expected<PrintablePage, PageError> prepare_printable_page(onestore::Page page,
                                                                              const LayoutContext& context);
 
 // MissingOutline for an object that needs an editor (an editable outline's reference or the date block).
+// A picture kept as template art measures at the art's size.
 [[nodiscard]] std::expected<PrintExtent, PageError> print_extent(const PrintablePage& page);
 
 // The slices of one page. Geometry that cannot give a positive, finite scale and slice height (a margin
@@ -132,11 +133,11 @@ std::optional<std::string> footer_text(std::uint8_t footer, std::string_view tit
                                                                                  const LayoutContext& context,
                                                                                  const PrintOptions& options,
                                                                                  const PrintContentDrawing& drawing,
-                                                                                 const PicturesDecoded& pictures = {});
+                                                                                 const PicturePass& pictures = {});
 
 // The PDF document of the job, titled after the first page of the first group that has pages.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, PrintError> lay_out_print_pages(
     std::vector<PrintPage> groups, const LayoutContext& context, const PrintOptions& options,
-    const PrintContentDrawing& drawing, const PicturesDecoded& pictures = {});
+    const PrintContentDrawing& drawing, const PicturePass& pictures = {});
 
 }  // namespace canvas

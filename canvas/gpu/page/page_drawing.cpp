@@ -69,36 +69,40 @@ void printout_frame(const onestore::Image& image, draw::Rectangle r, const Theme
                                         theme_colour(204, 204, 204, theme)});
 }
 
+// The picture set's record of a picture or file preview, or none.
+const PagePicture* picture_of(const PageView& view, const ExGuid& id) {
+  if (!view.pictures) return nullptr;
+  const auto found = view.pictures->pictures.find(id);
+  return found == view.pictures->pictures.end() ? nullptr : &found->second;
+}
+
 std::expected<void, PageError> draw_picture(const PageView& view, const onestore::Image& image, draw::Point offset,
                                             const std::optional<DragPreview>& drag, const ThemeColors& theme,
                                             std::vector<draw::RenderPrimitive>& out) {
   const draw::Point p{image.layout.x.value_or(0) + offset.x, image.layout.y.value_or(0) + offset.y};
   const bool dragged = drag && drag->object == image.id;
-  if (view.template_art) {
-    if (auto art = view.template_art->find(image.id); art != view.template_art->end()) {
+  if (view.pictures) {
+    if (auto art = view.pictures->template_art.find(image.id); art != view.pictures->template_art.end()) {
       const bool dark = dark_theme(theme);
       const draw::Rectangle r{p.x, p.y, p.x + art->second.width, p.y + art->second.height};
       out.emplace_back(draw::primitive::Rect{r, dark ? theme.page : draw::LinearRgba{1, 1, 1, 1}});
-      const auto& rendering = dark ? art->second.dark : art->second.light;
+      const auto& rendering = (dark ? art->second.dark : art->second.light).ready;
       if (!rendering) return {};
       const draw::Rectangle drawn = dragged ? moved(drag->rect, offset) : r;
-      out.emplace_back(draw::primitive::Picture{*rendering, drawn});
+      out.emplace_back(draw::primitive::Picture{rendering->image, drawn});
       printout_frame(image, drawn, theme, out);
       return {};
     }
   }
-  const PictureEntry* entry = nullptr;
-  if (view.pictures) {
-    if (auto found = view.pictures->find(image.id); found != view.pictures->end()) entry = &found->second;
-  }
+  const PagePicture* entry = picture_of(view, image.id);
   if (!entry) return std::unexpected(page_error::MissingImage{});
   const auto size = picture_size(image);
   if (!size) return std::unexpected(page_error::MissingImage{});
   const draw::Rectangle r{p.x, p.y, p.x + size->first, p.y + size->second};
   if (entry->failed) draw_placeholder_frame(r, theme, out);
-  if (!entry->image) return {};
+  if (!entry->decoded) return {};
   const draw::Rectangle drawn = dragged ? moved(drag->rect, offset) : r;
-  out.emplace_back(draw::primitive::Picture{*entry->image, drawn});
+  out.emplace_back(draw::primitive::Picture{entry->decoded->image, drawn});
   printout_frame(image, drawn, theme, out);
   return {};
 }
@@ -362,11 +366,10 @@ void draw_object(const PageView& view, const DrawableObject& object, draw::Point
   using Kind = DrawableObject::Kind;
   const draw::Rectangle r =
       drag && drag->object == object.id ? drag->rect : page_drawing_detail::moved(object.rect, origin);
-  const PictureEntry* entry = nullptr;
-  if (view.pictures) {
-    if (auto found = view.pictures->find(object.id); found != view.pictures->end()) entry = &found->second;
+  const PagePicture* entry = page_drawing_detail::picture_of(view, object.id);
+  if (entry && entry->decoded && object.kind != Kind::Ink) {
+    out.emplace_back(draw::primitive::Picture{entry->decoded->image, r});
   }
-  if (entry && entry->image && object.kind != Kind::Ink) out.emplace_back(draw::primitive::Picture{*entry->image, r});
   switch (object.kind) {
     case Kind::Picture:
       if (!entry || entry->failed) draw_placeholder_frame(r, theme, out);

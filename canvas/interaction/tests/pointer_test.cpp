@@ -149,7 +149,7 @@ TEST(PointerDrag, AnOutlineMovedByItsGrabBarLandsOnTheGridUnlessAltIsHeld) {
     (void)set_modifiers(*canvas, {.alt = c.alt});
     expect_succeeded(pointer.move({bar.x + 5, bar.y}));
     expect_succeeded(pointer.move({bar.x + 10, bar.y}));
-    const std::optional<DraggedOutline> preview = drag_preview(*canvas);
+    const std::optional<OutlineDragPlace> preview = drag_preview(*canvas);
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->position, c.expected);
     expect_succeeded(pointer.release());

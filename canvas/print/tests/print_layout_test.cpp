@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "canvas/editor/tests/editor_fixture.hpp"
+#include "draw/picture/tests/encode.hpp"
 #include "draw/render/pdf/tests/pdf_files.hpp"
 
 namespace {
@@ -159,6 +161,23 @@ TEST(PrintPlan, HostileMarginsAndPaperRefused) {
   }
 }
 
+// A background picture kept as template art is drawn at the art's size, and measured so.
+TEST(PrintExtent, TemplateArtMeasuresAtTheArtsSize) {
+  canvas::testing::Ids ids;
+  onestore::Image art = canvas::testing::picture_object(ids, 10, 20, 100, 100);
+  art.background = true;
+  canvas::PrintablePage page;
+  page.objects.push_back(canvas::canvas_object::Picture{art});
+  canvas::TemplateArtEntry entry;
+  entry.width = 459;
+  entry.height = 594;
+  page.pictures.template_art.emplace(art.id, entry);
+  const auto extent = canvas::print_extent(page);
+  ASSERT_TRUE(extent);
+  EXPECT_EQ(extent->box, (canvas::PageRect{10, 20, 469, 614}));
+  EXPECT_TRUE(extent->spans.empty());
+}
+
 TEST(PrintFooter, TextsByChoice) {
   EXPECT_EQ(canvas::footer_text(0, "Meeting", 3), "Meeting Page 3");
   EXPECT_EQ(canvas::footer_text(0, "", 12), "Page 12");
@@ -170,11 +189,15 @@ TEST(PrintFooter, TextsByChoice) {
 
 TEST(PrintExtent, ObjectsAndTheirSpans) {
   canvas::testing::Ids ids;
+  // Pictures whose headers read: the set holds them, so they stay pictures.
+  const onestore::SharedBytes header(draw::testing::png_header_only(8, 8, 6, 8));
   onestore::Image background = canvas::testing::picture_object(ids, 0, 0, 600, 800);
   background.background = true;
+  background.bytes = header;
+  onestore::Image foreground = canvas::testing::picture_object(ids, 50, 300, 100, 40);
+  foreground.bytes = header;
   onestore::Page page =
-      canvas::testing::page_of({canvas::testing::text_outline(ids, {"one", "two"}, 36, 100),
-                                canvas::testing::picture_object(ids, 50, 300, 100, 40), background,
+      canvas::testing::page_of({canvas::testing::text_outline(ids, {"one", "two"}, 36, 100), foreground, background,
                                 canvas::testing::ink_object(ids, {{0, 0}, {500, 20}}, 10.0f, 900.0f)});
   auto printable = canvas::prepare_printable_page(std::move(page), canvas::testing::editor_context());
   ASSERT_TRUE(printable);
@@ -350,36 +373,41 @@ TEST(PrintSheets, FailuresOfTheDrawingAndTheWriterEndTheJob) {
   EXPECT_TRUE(canvas::display_text(writer_fails.error()).starts_with("The PDF could not be written: "));
 }
 
+// Each page's pictures are decoded before the page is measured, at the scale level of 300 dots per
+// inch (4.17 pixels a point rounds up to 5.66), never above the picture's own size.
 TEST(PrintSheets, WaitsForEachPagesPicturesAtPrintResolution) {
   canvas::testing::Ids ids;
+  std::mutex mutex;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> decoded;
+  canvas::PictureWork work = canvas::steady_picture_work();
+  work.decode = [&](std::span<const std::uint8_t>, draw::PictureSize size) {
+    const std::lock_guard lock(mutex);
+    decoded.emplace_back(size.width, size.height);
+    return draw::rgba_image_buffer(1, 1, std::vector<std::uint8_t>(4, 255));
+  };
+  canvas::PictureThread thread(std::move(work), "print pictures");
   std::vector<canvas::PrintPage> job{{"Pictures", {}}};
-  job[0].pages.push_back(long_page(ids, 3, "First"));
-  job[0].pages.push_back(long_page(ids, 3, "Second"));
-  std::vector<std::string> asked;
-  int pending = 2;
-  const auto sheets = canvas::print_sheets(job, canvas::testing::editor_context(), kLetter, draw_texts,
-                                           [&](const canvas::PrintablePage& page, float scale) {
-                                             EXPECT_FLOAT_EQ(scale, 4.1666665f);
-                                             asked.push_back(page.title);
-                                             if (pending == 0) return true;
-                                             --pending;
-                                             return false;
-                                           });
+  for (const float width : {80.0f, 10000.0f}) {
+    onestore::Image picture = canvas::testing::picture_object(ids, 100, 100, width, 60);
+    picture.bytes = onestore::SharedBytes(draw::testing::png_header_only(1000, 1000, 6, 8));
+    job[0].pages.push_back(canvas::testing::page_of({picture}));
+  }
+  canvas::PicturePass pass;
+  pass.thread = &thread;
+  const auto sheets = canvas::print_sheets(job, canvas::testing::editor_context(), kLetter, draw_texts, pass);
   ASSERT_TRUE(sheets);
-  EXPECT_EQ(asked, (std::vector<std::string>{"First", "First", "First", "Second"}));
+  EXPECT_EQ(decoded, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{453, 340}, {1000, 340}}));
 }
 
 // The page drawing's own print twin: every content kind on sheets the PDF tools accept.
 TEST(PrintSheets, ThePageDrawingOnSheets) {
   canvas::testing::Ids ids;
   std::vector<canvas::PrintPage> job{{"Drawn", {}}};
-  const onestore::Image picture = canvas::testing::picture_object(ids, 450, 120, 80, 60);
-  const onestore::Image undecodable = canvas::testing::picture_object(ids, 450, 700, 80, 60);
-  canvas::PictureCache pictures;
-  auto pixels = draw::rgba_image_buffer(2, 2, std::vector<std::uint8_t>(16, 200));
-  ASSERT_TRUE(pixels);
-  pictures[picture.id] = canvas::PictureEntry{*pixels, false};
-  pictures[undecodable.id] = canvas::PictureEntry{std::nullopt, true};
+  // Decoded by the page pictures thread; the one whose header reads but whose pixels do not fails.
+  onestore::Image picture = canvas::testing::picture_object(ids, 450, 120, 80, 60);
+  picture.bytes = onestore::SharedBytes(draw::testing::encode_png_rgba(2, 2, std::vector<std::uint8_t>(16, 200)));
+  onestore::Image undecodable = canvas::testing::picture_object(ids, 450, 700, 80, 60);
+  undecodable.bytes = onestore::SharedBytes(draw::testing::png_header_only(2, 2, 6, 8));
   onestore::Page page =
       canvas::testing::page_of({canvas::testing::text_outline(ids, numbered_texts(120)), picture, undecodable,
                                 canvas::testing::attachment_object(ids, "minutes.txt", 450.0f, 300.0f),
@@ -389,7 +417,7 @@ TEST(PrintSheets, ThePageDrawingOnSheets) {
   for (const PrintOptions& paper : {kA4, kLetter}) {
     SCOPED_TRACE(paper.height);
     const auto sheets =
-        canvas::print_sheets(job, canvas::testing::editor_context(), paper, canvas::print_content_drawing(&pictures));
+        canvas::print_sheets(job, canvas::testing::editor_context(), paper, canvas::print_content_drawing());
     ASSERT_TRUE(sheets) << canvas::display_text(sheets.error());
     ASSERT_GE(sheets->size(), 2u);
     // The decoded picture is drawn; the one that failed to decode gets its placeholder frame only.
@@ -399,7 +427,7 @@ TEST(PrintSheets, ThePageDrawingOnSheets) {
               1);
     EXPECT_GT((*sheets)[0].layers[1].primitives.size(), 120u);
     const auto pdf = canvas::lay_out_print_pages(job, canvas::testing::editor_context(), paper,
-                                                 canvas::print_content_drawing(&pictures));
+                                                 canvas::print_content_drawing());
     ASSERT_TRUE(pdf) << canvas::display_text(pdf.error());
     const std::string path = draw::testing::written_pdf(*pdf, "drawn-page-" + std::to_string(int(paper.height)));
     EXPECT_TRUE(draw::testing::passes_qpdf_check(path));

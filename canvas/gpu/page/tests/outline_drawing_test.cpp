@@ -252,7 +252,7 @@ TEST(OutlineFrameDecision, InlinePicturesAtTheirMovePreview) {
   PageEditor editor = opened(page_of({body_outline(ids, std::move(paragraphs), 50, 60, 300)}));
   const EditableOutline& outline = editor.outlines.front();
   ASSERT_EQ(outline.layout.objects.size(), 2u);
-  const PictureCache cache = decoded_pictures(editor);
+  const PagePictures cache = decoded_pictures(editor);
   PageView view;
   view.pictures = &cache;
   OutlineDrawingContext context;
