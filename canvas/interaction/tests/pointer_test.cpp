@@ -113,6 +113,26 @@ TEST(PointerDrag, SelectsAcrossParagraphsByCharacterAndByWord) {
   EXPECT_EQ(dragged.focus_offset, 6u);
 }
 
+TEST(PointerPress, JustBelowAnOutlineTheCaretGoesIntoNewEmptyLines) {
+  PointerPage s = pointer_page();
+  auto canvas = canvas_of(s.page, {1000, 1000});
+  ASSERT_TRUE(canvas);
+  Pointer pointer{*canvas};
+  const EditableOutline& before = outline_named(*canvas, s.body);
+  const std::size_t paragraphs = before.document.paragraphs.size();
+  const std::uint64_t last_element = before.document.leaf_starts.back();
+  const float bottom = before.y.value_or(0) + before.layout.height;
+  expect_succeeded(pointer.click({before.x.value_or(0) + 10, bottom + 20}));
+  const EditableOutline& extended = active_outline(canvas->editor);
+  EXPECT_EQ(extended.identity, s.body);
+  EXPECT_GT(extended.document.paragraphs.size(), paragraphs);
+  const OutlineSelection caret = extended.selection;
+  EXPECT_TRUE(caret.collapsed());
+  EXPECT_GT(caret.focus_element, last_element);  // in one of the new lines
+  // Nothing reaches the stored page until the new lines get text.
+  EXPECT_TRUE(taken_ops(canvas->editor).empty());
+}
+
 TEST(PointerDrag, ShiftPressExtendsTheSelection) {
   PointerPage s = pointer_page();
   auto canvas = canvas_of(s.page, {1000, 1000});
