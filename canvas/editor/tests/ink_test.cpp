@@ -18,7 +18,6 @@
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/tests/editor_edits_fixture.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
-#include "canvas/editor/tests/editor_section_fixture.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "onestore/onestore.hpp"
 
@@ -470,7 +469,7 @@ TEST(InkEdits, AWrittenSectionTakesTheirOperationsEditByEdit) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     InkPage s = ink_page();
-    std::optional<Section> section = section_of(s.page);
+    std::optional<StoreSection> section = section_of(s.page);
     ASSERT_TRUE(section);
     // The store writes a page's free drawings without their places; one edit puts them back.
     std::optional<onestore::Page> read = page_after_ops(

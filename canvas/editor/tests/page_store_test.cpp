@@ -30,7 +30,6 @@
 #include "canvas/editor/page_model.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "canvas/editor/tests/editor_changes_fixture.hpp"
-#include "canvas/editor/tests/editor_section_fixture.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
 #include "canvas/editor/typing.hpp"
@@ -246,6 +245,19 @@ Step equation_form(EquationForm form) {
 Step link(std::string label, std::string address) {
   return [label, address](PageEditor& editor, StoredPage&) { return apply_link(editor, editor_context(), label, address); };
 }
+// Typed text as the canvas hands it over: a space after an address links it, one after an equation
+// builds it up.
+Step typed(std::string text) {
+  return [text](PageEditor& editor, StoredPage&) { return insert_typed_text(editor, editor_context(), text); };
+}
+Step equation_enter() {
+  return [](PageEditor& editor, StoredPage&) -> EditorStatus {
+    auto handled = equation_line_break(editor, editor_context());
+    if (!handled) return std::unexpected(handled.error());
+    if (!*handled) return std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}});
+    return {};
+  };
+}
 Step unlink() {
   return [](PageEditor& editor, StoredPage&) { return remove_link(editor, editor_context()); };
 }
@@ -358,6 +370,18 @@ std::vector<Case> cases() {
        {focus(&StoredPage::body, caret_at(3, 2)), link("", "https://example.com/g"),
         focus(&StoredPage::body, caret_at(3, 40)), link("Gamma", "https://example.com/other")},
        true},
+      {"a link recognised after typing",
+       {focus(&StoredPage::body, caret_at(0, 5)), type(" see www.example.com/a"), typed(" ")},
+       true},
+      {"an equation built up while typing",
+       {focus(&StoredPage::body, caret_at(3, 5)), type(" "), equation(), typed("a"), typed("/"), typed("b"),
+        typed(" ")},
+       true, true},
+      // Gamma/2 made an equation: U+FDD0, then the letters of Gamma two UTF-16 units each; Enter after G.
+      {"Enter inside an equation",
+       {focus(&StoredPage::body, caret_at(3, 5)), type("/2"), focus(&StoredPage::body, range_of(3, 0, 3, 7)),
+        equation(), focus(&StoredPage::body, caret_at(3, 3)), equation_enter()},
+       true, true},
       {"a link removed",
        {focus(&StoredPage::body, range_of(0, 0, 0, 5)), link("Alpha", "https://example.com/a"),
         focus(&StoredPage::body, caret_at(0, 36)), unlink()},
@@ -411,6 +435,7 @@ TEST(PageStore, TheEditorsPageModelIsTheStoredPageWithTheOperationsApplied) {
     if (std::string_view(c.name) == "an outline split") continue;
     SCOPED_TRACE(c.name);
     StoredPage s = stored_page();
+    if (c.languages) give_languages(s.page);
     PageEditor editor = opened(s.page);
     // The tag definition the steps may bring in is not named yet, so the page model leaves it out.
     onestore::Page as_stored = s.page;
@@ -462,7 +487,7 @@ TEST(PageStore, TheOperationsAppliedToAWrittenSectionReadBackAsTheEditorsPage) {
     if (!c.through_a_section) continue;
     SCOPED_TRACE(c.name);
     StoredPage s = stored_page();
-    std::optional<Section> section = section_of(s.page);
+    std::optional<StoreSection> section = section_of(s.page);
     ASSERT_TRUE(section);
     std::optional<onestore::Page> before = page_in(*section);
     ASSERT_TRUE(before);
@@ -472,7 +497,7 @@ TEST(PageStore, TheOperationsAppliedToAWrittenSectionReadBackAsTheEditorsPage) {
     for (onestore::PageOp& op : taken_ops(editor)) edit.ops.emplace_back(onestore::op::Page{section->space, std::move(op)});
     std::optional<onestore::OpenSection> after = committed(section->section, edit);
     ASSERT_TRUE(after);
-    Section read{std::move(*after), section->space};
+    StoreSection read{std::move(*after), section->space};
     std::optional<onestore::Page> stored = page_in(read);
     ASSERT_TRUE(stored);
     expect_shows(*stored, editor);
@@ -482,7 +507,7 @@ TEST(PageStore, TheOperationsAppliedToAWrittenSectionReadBackAsTheEditorsPage) {
 // A page our writer made and read back opens in the editor and comes back as it was read.
 TEST(PageStore, AWrittenPageComesBackFromTheEditorAsRead) {
   StoredPage s = stored_page();
-  std::optional<Section> section = section_of(s.page);
+  std::optional<StoreSection> section = section_of(s.page);
   ASSERT_TRUE(section);
   std::optional<onestore::Page> read = page_in(*section);
   ASSERT_TRUE(read);

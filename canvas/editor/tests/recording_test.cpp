@@ -18,7 +18,6 @@
 #include "canvas/editor/tests/editor_caret_fixture.hpp"
 #include "canvas/editor/tests/editor_edits_fixture.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
-#include "canvas/editor/tests/editor_section_fixture.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
 #include "canvas/editor/typing.hpp"
@@ -391,7 +390,7 @@ TEST(RecordingSession, TheStoreAppliesItsOperations) {
 
 TEST(RecordingSession, AWrittenSectionReadsBackAsTheEditorsPage) {
   RecordingPage s = recording_page();
-  std::optional<Section> section = section_of(s.page);
+  std::optional<StoreSection> section = section_of(s.page);
   ASSERT_TRUE(section);
   std::optional<onestore::Page> read = page_in(*section);
   ASSERT_TRUE(read);
