@@ -5,6 +5,7 @@
 #include <array>
 #include <set>
 
+#include "canvas/editor/links.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "canvas/editor/queries.hpp"
 #include "canvas/interaction/pointer.hpp"
@@ -33,9 +34,10 @@ PointerCursor idle_cursor(const PageCanvas& canvas, const std::optional<PageHit>
           [](const page_hit::DateTime&) { return PointerCursor::Pointer; },
           [](const page_hit::WidthHandle&) { return PointerCursor::EwResize; },
           [](const page_hit::ColumnBorder&) { return PointerCursor::ColResize; },
-          // Missing step: link_address_at_point (hyperlinks in the editor) would answer the pointer
-          // over a link's text.
-          [](const page_hit::Text&) { return PointerCursor::Text; },
+          [&](const page_hit::Text& text) {
+            return link_address_at_point(canvas.editor, text.outline, text.point.x, text.point.y) ? PointerCursor::Pointer
+                                                                                              : PointerCursor::Text;
+          },
           [](const page_hit::GrabBar&) { return PointerCursor::Move; },
           [](const page_hit::Placeholder&) { return PointerCursor::Default; },
           [](const page_hit::CheckBox&) { return PointerCursor::Default; },
@@ -104,8 +106,7 @@ PointerCursor pointer_cursor(const PageCanvas& canvas) {
     return space_axis_at(canvas, canvas.pointer.x) == 0 ? PointerCursor::ColResize : PointerCursor::RowResize;
   }
   const draw::Point p = pointer_page_point(canvas);
-  // Missing step: selected_drawings_bounds (ink on the page) answers the move cursor over the
-  // selected drawings.
+  if (inside_selected_drawings(canvas, p)) return PointerCursor::Move;
   if (!std::holds_alternative<canvas_tool::SelectType>(canvas.tool)) return PointerCursor::Crosshair;
   const bool idle = std::holds_alternative<pointer_mode::Idle>(canvas.pointer_mode);
   if (idle && play_button_at(canvas, p)) return PointerCursor::Pointer;

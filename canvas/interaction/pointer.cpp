@@ -9,6 +9,8 @@
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/format/apply.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/ink/ink.hpp"
+#include "canvas/editor/links.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "canvas/interaction/hit_test.hpp"
 #include "canvas/interaction/view.hpp"
@@ -23,9 +25,9 @@ constexpr float kClickSlopPixels = 4.0f;
 constexpr float kMinimumOutlineWidth = 36.0f;
 constexpr float kNewOutlineWidth = 468.0f;
 constexpr float kNewOutlineAbovePixels = 7.0f;
-// Strokes are stored in hundredths of a millimetre.
-constexpr double kStrokeUnit = 72.0 / 2540.0;
-constexpr float kHighlighterHeight = 11.338583f;
+// A stroke keeps no two points closer than a hundredth of a millimetre.
+constexpr float kPointSpacing = 72.0f / 2540.0f;
+constexpr float kDrawingRadiusPixels = 4.0f;
 
 CanvasOutcome failed(EditError error) { return CanvasOutcome::failed(error); }
 CanvasOutcome failed(const EditorError& error) { return CanvasOutcome::failed(error); }
@@ -35,11 +37,7 @@ bool inside_viewport(const PageCanvas& canvas) {
          canvas.pointer.y >= 0 && canvas.pointer.y < static_cast<float>(canvas.viewport.height);
 }
 
-float to_stroke_units(float v) {
-  return static_cast<float>(std::round(static_cast<double>(v) / kStrokeUnit) * kStrokeUnit);
-}
-
-float pressure_step(float p) { return std::round(std::clamp(p, 0.0f, 1.0f) * 1023.0f) / 1023.0f; }
+float drawing_radius(const PageCanvas& canvas) { return kDrawingRadiusPixels * canvas.scale / canvas.zoom; }
 
 float distance(draw::Point a, draw::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -93,8 +91,12 @@ bool is_free_object(const PageEditor& editor, const ExGuid& object) {
 // --- The press, by what lies under the pointer ---
 
 CanvasOutcome press_text(PageCanvas& canvas, const page_hit::Text& hit, std::uint8_t clicks) {
-  // Missing step: link_address_at_point (hyperlinks in the editor) would follow a link under a single
-  // press without Shift (Request FollowLink, no flags) here.
+  if (clicks == 0 && !canvas.modifiers.shift) {
+    if (std::optional<std::string> address = link_address_at_point(canvas.editor, hit.outline, hit.point.x, hit.point.y)) {
+      abandon_gesture(canvas.pointer_mode);
+      return CanvasOutcome::request(canvas_request::FollowLink{std::move(*address)});
+    }
+  }
   const bool extend = canvas.modifiers.shift && std::holds_alternative<object_focus::Text>(canvas.focus) &&
                       active_outline(canvas.editor).identity == hit.outline;
   set_focus(canvas, object_focus::Text{});
@@ -213,8 +215,7 @@ std::optional<ToolStroke> tool_stroke_at(PageCanvas& canvas, draw::Point p) {
   return std::visit(
       onestore::overloaded{
           [&](const canvas_tool::SelectType&) -> std::optional<ToolStroke> {
-            // Missing step: selected_drawings_bounds (ink on the page): a press inside the selected
-            // drawings starts MoveDrawings {P}.
+            if (inside_selected_drawings(canvas, p)) return tool_stroke::MoveDrawings{p};
             return std::nullopt;
           },
           [&](const canvas_tool::Pen&) -> std::optional<ToolStroke> {
@@ -226,12 +227,10 @@ std::optional<ToolStroke> tool_stroke_at(PageCanvas& canvas, draw::Point p) {
             return tool_stroke::Shape{snap_point(canvas, p)};
           },
           [&](const canvas_tool::Eraser&) -> std::optional<ToolStroke> {
-            // Missing step: erase_at (ink on the page) along P to P with a radius of 4 pixels; its
-            // answer sets `erased`.
-            return tool_stroke::Erase{p, false};
+            return tool_stroke::Erase{p, erase_at(canvas.editor, p, p, false, drawing_radius(canvas))};
           },
           [&](const canvas_tool::Lasso&) -> std::optional<ToolStroke> {
-            // Missing step: selected_drawings_bounds: a press inside the selected drawings moves them.
+            if (inside_selected_drawings(canvas, p)) return tool_stroke::MoveDrawings{p};
             canvas.selected_drawings.clear();
             return tool_stroke::Lasso{{p}};
           },
@@ -243,7 +242,7 @@ CanvasOutcome move_stroke(PageCanvas& canvas, ToolStroke& stroke, draw::Point p)
   return std::visit(
       onestore::overloaded{
           [&](tool_stroke::PenStroke& pen) {
-            if (!pen.points.empty() && distance(p, pen.points.back()) < kStrokeUnit) {
+            if (!pen.points.empty() && distance(p, pen.points.back()) < kPointSpacing) {
               return CanvasOutcome::unchanged(kRedraw);
             }
             pen.points.push_back(p);
@@ -251,14 +250,19 @@ CanvasOutcome move_stroke(PageCanvas& canvas, ToolStroke& stroke, draw::Point p)
             return CanvasOutcome::unchanged(kRedraw);
           },
           [&](tool_stroke::Lasso& lasso) {
-            if (lasso.points.empty() || distance(p, lasso.points.back()) >= kStrokeUnit) lasso.points.push_back(p);
+            if (lasso.points.empty() || distance(p, lasso.points.back()) >= kPointSpacing) lasso.points.push_back(p);
             return CanvasOutcome::unchanged(kRedraw);
           },
           [&](tool_stroke::Erase& erase) {
-            // Missing step: erase_at (ink on the page) along the last point to P with `erased` as the
-            // continue flag; something erased answers like clamp_scroll and sets `erased`.
+            const bool changed = erase_at(canvas.editor, erase.last, p, erase.erased, drawing_radius(canvas));
             erase.last = p;
-            return CanvasOutcome::unchanged();
+            if (!changed) return CanvasOutcome::unchanged();
+            erase.erased = true;
+            return clamp_scroll(canvas);
+          },
+          [&](tool_stroke::MoveDrawings& move) {
+            canvas.editor.drawing_drag = DrawingDrag{canvas.selected_drawings, p.x - move.start.x, p.y - move.start.y};
+            return CanvasOutcome::unchanged(kRedraw);
           },
           // The shape's end and the drag of drawings follow the pointer.
           [&](auto&) { return CanvasOutcome::unchanged(kRedraw); },
@@ -272,10 +276,14 @@ CanvasOutcome release_stroke(PageCanvas& canvas, ToolStroke stroke, draw::Point 
           [&](tool_stroke::PenStroke& pen) {
             const auto* tool = std::get_if<canvas_tool::Pen>(&canvas.tool);
             if (!tool) return CanvasOutcome::unchanged();
-            auto made = make_ink_stroke(tool->pen, pen.points, pen.pressures);
+            auto identity = onestore::new_ex_guid();
+            if (!identity) return failed(identity.error());
+            auto made = make_ink_stroke(tool->pen.color, tool->pen.width, tool->pen.highlighter, pen.points, pen.pressures);
             if (!made) return failed(made.error());
-            // Missing step: add_drawing (ink on the page) appends a new drawing of a fresh identity
-            // holding this one stroke, no groups and no shape.
+            onestore::Ink ink;
+            ink.id = *identity;
+            ink.strokes.push_back(std::move(*made));
+            if (auto added = add_drawing(canvas.editor, std::move(ink)); !added) return failed(added.error());
             return clamp_scroll(canvas);
           },
           [&](tool_stroke::Shape& shape) {
@@ -289,13 +297,17 @@ CanvasOutcome release_stroke(PageCanvas& canvas, ToolStroke stroke, draw::Point 
           [&](tool_stroke::Erase&) { return CanvasOutcome::unchanged(kRedraw); },
           [&](tool_stroke::Lasso& lasso) {
             lasso.points.push_back(p);
-            // Missing step: drawing_in_lasso (ink on the page) over the page's objects gives the selected
-            // drawings.
+            canvas.selected_drawings.clear();
+            for (const CanvasObject& object : canvas.editor.objects) {
+              if (auto enclosed = drawing_in_lasso(lasso.points, object)) canvas.selected_drawings.push_back(*enclosed);
+            }
             return CanvasOutcome::unchanged(kRedraw);
           },
-          [&](tool_stroke::MoveDrawings&) {
-            // Missing step: move_drawings (ink on the page) by P − start when released inside the
-            // viewport, by nothing outside it.
+          [&](tool_stroke::MoveDrawings& move) {
+            // Released outside the window the drag only ends.
+            const draw::Point offset =
+                inside_viewport(canvas) ? draw::Point{p.x - move.start.x, p.y - move.start.y} : draw::Point{0, 0};
+            (void)move_drawings(canvas.editor, canvas.selected_drawings, offset.x, offset.y);
             return clamp_scroll(canvas);
           },
       },
@@ -348,6 +360,13 @@ void leave_pending(const PageCanvas& canvas, bool& pending, draw::Point press) {
 
 }  // namespace pointer_gesture_detail
 
+bool inside_selected_drawings(const PageCanvas& canvas, draw::Point point) {
+  if (canvas.selected_drawings.empty()) return false;
+  const std::optional<PageRect> b =
+      selected_drawings_bounds(canvas.editor.objects, canvas.selected_drawings, canvas.editor.drawing_drag);
+  return b && point.x >= b->x0 && point.x <= b->x1 && point.y >= b->y0 && point.y <= b->y1;
+}
+
 std::uint8_t space_axis_at(const PageCanvas& canvas, float x) {
   const float band = pointer_gesture_detail::kSpaceBandPixels * canvas.scale;
   return x < band || x > static_cast<float>(canvas.viewport.width) - band ? 0 : 1;
@@ -365,6 +384,7 @@ std::optional<PlayButton> play_button_at(const PageCanvas& canvas, draw::Point p
 CanvasOutcome set_tool(PageCanvas& canvas, CanvasTool tool) {
   canvas.tool = std::move(tool);
   canvas.stroke.reset();
+  canvas.editor.drawing_drag.reset();
   canvas.selected_drawings.clear();
   return CanvasOutcome::unchanged(kRedraw);
 }
@@ -402,8 +422,14 @@ CanvasOutcome pointer_pressed(PageCanvas& canvas, std::chrono::steady_clock::tim
   }
   canvas.selected_drawings.clear();
   const std::optional<PageHit> hit = hit_test_at(canvas, p);
-  // Missing step: drawing_at (ink on the page) with the 4-pixel radius when nothing else lies under the
-  // pointer: the drawing becomes the only selected one and the stroke MoveDrawings {P}.
+  if (!hit) {
+    if (std::optional<ExGuid> drawing = drawing_at(canvas.editor.objects, p, drawing_radius(canvas))) {
+      set_focus(canvas, object_focus::Text{});
+      canvas.selected_drawings = {*drawing};
+      canvas.stroke = tool_stroke::MoveDrawings{p};
+      return clamp_scroll(canvas);
+    }
+  }
   const std::uint8_t clicks =
       draw::count_clicks(canvas.last_click, time, canvas.pointer, canvas.click_interval, kClickSlopPixels * canvas.scale);
   return press_hit(canvas, hit, clicks, p);
@@ -514,27 +540,6 @@ std::optional<DragPreview> object_drag_preview(const PageCanvas& canvas) {
     at = snap_point(canvas, {box->x + delta.x, box->y + delta.y});
   }
   return DragPreview{moving->object, {at.x, at.y, at.x + w, at.y + h}};
-}
-
-std::expected<onestore::InkStroke, EditError> make_ink_stroke(const PenRecord& pen, std::span<const draw::Point> points,
-                                                              std::span<const float> pressures) {
-  using namespace pointer_gesture_detail;
-  auto identity = onestore::new_ex_guid();
-  if (!identity) return std::unexpected(identity.error());
-  onestore::InkStroke stroke;
-  stroke.id = *identity;
-  for (const draw::Point& point : points) stroke.points.push_back({to_stroke_units(point.x), to_stroke_units(point.y)});
-  for (const float pressure : pressures) stroke.pressure.push_back(pressure_step(pressure));
-  // The pen's width is in hundredths of a millimetre.
-  stroke.width = to_stroke_units(static_cast<float>(pen.width * kStrokeUnit));
-  stroke.height = pen.highlighter ? kHighlighterHeight : stroke.width;
-  stroke.color = pen.color;
-  if (pen.highlighter) {
-    stroke.transparency = 127;
-    stroke.pen_tip = 1;
-    stroke.raster_operation = 9;
-  }
-  return stroke;
 }
 
 }  // namespace canvas

@@ -11,9 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <optional>
-#include <span>
 
 #include "canvas/editor/queries.hpp"
 #include "canvas/gpu/page/page_drawing.hpp"
@@ -39,14 +37,9 @@ std::optional<DragPreview> object_drag_preview(const PageCanvas& canvas);
 // The space tool's axis for a press at window x: 0 (horizontal space) within 48 × scale pixels of the
 // viewport's left or right edge, else 1.
 std::uint8_t space_axis_at(const PageCanvas& canvas, float x);
+// Whether the page point lies within the selected drawings' bounds, edges included.
+bool inside_selected_drawings(const PageCanvas& canvas, draw::Point point);
 // The play button of a paragraph stamped during a recording when the page point lies inside it.
 std::optional<PlayButton> play_button_at(const PageCanvas& canvas, draw::Point point);
-
-// An ink stroke of the pen through the points: a fresh identity, points and the pen's width rounded to
-// whole hundredths of a millimetre, pressures in steps of 1/1023; a highlighter is 400 hundredths of a
-// millimetre high and drawn translucent with a rectangular tip.
-[[nodiscard]] std::expected<onestore::InkStroke, EditError> make_ink_stroke(const PenRecord& pen,
-                                                                          std::span<const draw::Point> points,
-                                                                          std::span<const float> pressures);
 
 }  // namespace canvas

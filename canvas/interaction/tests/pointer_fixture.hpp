@@ -61,8 +61,9 @@ inline PointerPage pointer_page() {
   onestore::Unsupported unsupported{ids.next(), 7, {}};
   unsupported.layout.x = 560.0f;
   unsupported.layout.y = 420.0f;
-  s.page = page_of({title_object(ids, "Pointer page"), std::move(body), std::move(other), std::move(picture),
-                    std::move(file), std::move(unsupported)});
+  // The title last: the store puts an object added at the end of the page in front of the title.
+  s.page = page_of({std::move(body), std::move(other), std::move(picture), std::move(file), std::move(unsupported),
+                    title_object(ids, "Pointer page")});
   s.page.definitions.merge(definitions);
   return s;
 }

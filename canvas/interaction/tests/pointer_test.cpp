@@ -16,6 +16,7 @@
 #include "canvas/interaction/hit_test.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/ink/ink.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/interaction/tests/pointer_fixture.hpp"
 
@@ -39,10 +40,11 @@ draw::Point at_offset(const PageCanvas& canvas, const ExGuid& outline_id, std::u
 
 OutlineSelection selection_of(const PageCanvas& canvas) { return active_outline(canvas.editor).selection; }
 
-// The stored page with the canvas's recorded operations applied shows what the editor shows.
-void expect_stored(const onestore::Page& page, PageCanvas& canvas) {
+// The stored page takes the canvas's recorded operations and then shows what the editor shows.
+void expect_stored(onestore::Page& stored, PageCanvas& canvas) {
   SCOPED_TRACE("the stored page");
-  expect_shows(resolved(page, taken_ops(canvas.editor)), canvas.editor);
+  stored = resolved(std::move(stored), taken_ops(canvas.editor));
+  expect_shows(stored, canvas.editor);
 }
 
 TEST(PointerPress, ClicksPlaceTheCaretThenSelectTheWordThenTheParagraph) {
@@ -495,6 +497,62 @@ TEST(PointerStroke, APenKeepsPointsAHundredthOfAMillimetreApart) {
   EXPECT_FALSE(canvas->stroke);
 }
 
+std::vector<const onestore::Ink*> drawings_of(const PageCanvas& canvas) {
+  std::vector<const onestore::Ink*> out;
+  for (const CanvasObject& object : canvas.editor.objects) {
+    if (const auto* drawing = std::get_if<canvas_object::Drawing>(&object)) out.push_back(&drawing->ink);
+  }
+  return out;
+}
+
+TEST(PointerStroke, InkDrawnLassoedMovedAndErased) {
+  PointerPage s = pointer_page();
+  auto canvas = canvas_of(s.page, {1000, 1000});
+  ASSERT_TRUE(canvas);
+  Pointer pointer{*canvas};
+  (void)set_tool(*canvas, canvas_tool::Pen{PenRecord{0x0000FF, 100.0f, false}});
+  canvas->pressure = 0.5f;
+  (void)pointer.press({300, 650});
+  (void)pointer.move({320, 655});
+  (void)pointer.move({340, 650});
+  expect_succeeded(pointer.release());
+  ASSERT_EQ(drawings_of(*canvas).size(), 1u);
+  const ExGuid drawn = drawings_of(*canvas)[0]->id;
+  ASSERT_EQ(drawings_of(*canvas)[0]->strokes.size(), 1u);
+  EXPECT_EQ(drawings_of(*canvas)[0]->strokes[0].points.size(), 3u);
+  expect_stored(s.page, *canvas);
+  // The lasso around it selects it.
+  (void)set_tool(*canvas, canvas_tool::Lasso{});
+  (void)pointer.press({290, 640});
+  (void)pointer.move({350, 640});
+  (void)pointer.move({350, 665});
+  (void)pointer.move({290, 665});
+  EXPECT_EQ(pointer.release().flags(), kRedraw);
+  EXPECT_EQ(canvas->selected_drawings, std::vector<ExGuid>{drawn});
+  // With the selection tool a press inside the selection drags it.
+  (void)set_tool(*canvas, canvas_tool::SelectType{});
+  canvas->selected_drawings = {drawn};
+  (void)pointer_moved(*canvas, window_of(*canvas, {320, 652}));
+  EXPECT_EQ(pointer_cursor(*canvas), PointerCursor::Move);
+  (void)pointer.press({320, 652});
+  ASSERT_TRUE(canvas->stroke);
+  EXPECT_TRUE(std::holds_alternative<tool_stroke::MoveDrawings>(*canvas->stroke));
+  (void)pointer.move({340, 682});
+  expect_succeeded(pointer.release());
+  const std::optional<PageRect> moved = selected_drawings_bounds(canvas->editor.objects, canvas->selected_drawings,
+                                                                 canvas->editor.drawing_drag);
+  ASSERT_TRUE(moved);
+  EXPECT_GT(moved->y0, 670.0f);
+  expect_stored(s.page, *canvas);
+  // The eraser drawn across it takes it off the page.
+  (void)set_tool(*canvas, canvas_tool::Eraser{});
+  (void)pointer.press({330, 660});
+  (void)pointer.move({330, 690});
+  EXPECT_EQ(pointer.release().flags(), kRedraw);
+  EXPECT_TRUE(drawings_of(*canvas).empty());
+  expect_stored(s.page, *canvas);
+}
+
 TEST(PointerStroke, AShapeReleasedWhereItWasPressedDrawsNothing) {
   PointerPage s = pointer_page();
   auto canvas = canvas_of(s.page, {1000, 1000});
@@ -512,7 +570,7 @@ TEST(MakeInkStroke, RoundsToStrokeUnitsAndPressureSteps) {
   const float unit = 72.0f / 2540.0f;
   const draw::Point points[] = {{10.0f, 20.0f}, {10.0f + unit * 0.4f, 20.0f}, {1.0f, unit * 2.6f}};
   const float pressures[] = {0.5f, 1.5f, -1.0f};
-  auto pen = make_ink_stroke(PenRecord{0x00FF00, 50.0f, false}, points, pressures);
+  auto pen = make_ink_stroke(0x00FF00, 50.0f, false, points, pressures);
   ASSERT_TRUE(pen);
   ASSERT_EQ(pen->points.size(), 3u);
   const auto unit_of = [&](float v) { return std::round(v / unit) * unit; };
@@ -524,7 +582,7 @@ TEST(MakeInkStroke, RoundsToStrokeUnitsAndPressureSteps) {
   EXPECT_EQ(pen->height, pen->width);
   EXPECT_EQ(pen->color, 0x00FF00u);
   EXPECT_FALSE(pen->transparency);
-  auto highlighter = make_ink_stroke(PenRecord{0x00FFFF, 400.0f, true}, points, {});
+  auto highlighter = make_ink_stroke(0x00FFFF, 400.0f, true, points, {});
   ASSERT_TRUE(highlighter);
   EXPECT_FLOAT_EQ(highlighter->height, 11.338583f);
   EXPECT_EQ(highlighter->transparency, 127);
