@@ -27,7 +27,7 @@ PointerCursor handle_cursor(std::optional<PictureHandle> handle) {
   return handle->x == handle->y ? PointerCursor::NwseResize : PointerCursor::NeswResize;
 }
 
-PointerCursor idle_cursor(const PageCanvas& canvas, const std::optional<PageHit>& hit) {
+PointerCursor idle_cursor(const PageCanvas& canvas, draw::Point point, const std::optional<PageHit>& hit) {
   if (!hit) return PointerCursor::Text;
   return std::visit(
       onestore::overloaded{
@@ -35,8 +35,8 @@ PointerCursor idle_cursor(const PageCanvas& canvas, const std::optional<PageHit>
           [](const page_hit::WidthHandle&) { return PointerCursor::EwResize; },
           [](const page_hit::ColumnBorder&) { return PointerCursor::ColResize; },
           [&](const page_hit::Text& text) {
-            return link_address_at_point(canvas.editor, text.outline, text.point.x, text.point.y) ? PointerCursor::Pointer
-                                                                                              : PointerCursor::Text;
+            return link_address_at_point(canvas.editor, text.outline, point.x, point.y) ? PointerCursor::Pointer
+                                                                                      : PointerCursor::Text;
           },
           [](const page_hit::GrabBar&) { return PointerCursor::Move; },
           [](const page_hit::Placeholder&) { return PointerCursor::Default; },
@@ -120,7 +120,7 @@ PointerCursor pointer_cursor(const PageCanvas& canvas) {
             const PictureHandle handle{moving.handle_x, moving.handle_y};
             return handle_cursor(handle);
           },
-          [&](const pointer_mode::Idle&) { return idle_cursor(canvas, hit); },
+          [&](const pointer_mode::Idle&) { return idle_cursor(canvas, p, hit); },
           [](const auto&) { return PointerCursor::Text; },
       },
       canvas.pointer_mode);

@@ -90,9 +90,9 @@ bool is_free_object(const PageEditor& editor, const ExGuid& object) {
 
 // --- The press, by what lies under the pointer ---
 
-CanvasOutcome press_text(PageCanvas& canvas, const page_hit::Text& hit, std::uint8_t clicks) {
+CanvasOutcome press_text(PageCanvas& canvas, const page_hit::Text& hit, std::uint8_t clicks, draw::Point p) {
   if (clicks == 0 && !canvas.modifiers.shift) {
-    if (std::optional<std::string> address = link_address_at_point(canvas.editor, hit.outline, hit.point.x, hit.point.y)) {
+    if (std::optional<std::string> address = link_address_at_point(canvas.editor, hit.outline, p.x, p.y)) {
       abandon_gesture(canvas.pointer_mode);
       return CanvasOutcome::request(canvas_request::FollowLink{std::move(*address)});
     }
@@ -152,7 +152,7 @@ CanvasOutcome press_hit(PageCanvas& canvas, const std::optional<PageHit>& hit, s
                                              nullptr, 0.0f};
             return clamp_scroll(canvas);
           },
-          [&](const page_hit::Text& text) { return press_text(canvas, text, clicks); },
+          [&](const page_hit::Text& text) { return press_text(canvas, text, clicks, p); },
           [&](const page_hit::GrabBar& bar) {
             set_focus(canvas, object_focus::Text{});
             // With every outline selected the drag moves them all, so the selection stays.

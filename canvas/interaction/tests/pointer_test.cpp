@@ -135,6 +135,32 @@ TEST(PointerPress, JustBelowAnOutlineTheCaretGoesIntoNewEmptyLines) {
   EXPECT_TRUE(taken_ops(canvas->editor).empty());
 }
 
+TEST(PointerPress, APressOnAnAddressFollowsItAndADoublePressSelects) {
+  Ids ids;
+  onestore::Outline outline = text_outline(ids, {"See www.example.org here"}, 36.0f, 100.0f, 400.0f);
+  const ExGuid id = outline.id;
+  auto canvas = canvas_of(page_of({std::move(outline)}), {1000, 1000});
+  ASSERT_TRUE(canvas);
+  Pointer pointer{*canvas};
+  const draw::Point on_address = at_offset(*canvas, id, 0, 8);
+  (void)pointer_moved(*canvas, window_of(*canvas, on_address));
+  EXPECT_EQ(pointer_cursor(*canvas), PointerCursor::Pointer);
+  const CanvasOutcome pressed = pointer.press(on_address);
+  const auto* request = std::get_if<canvas_result::Request>(&pressed.result());
+  ASSERT_TRUE(request);
+  EXPECT_EQ(std::get<canvas_request::FollowLink>(request->request).address, "www.example.org");
+  EXPECT_EQ(pressed.flags(), kNoFlags);
+  expect_succeeded(pointer.release());
+  // The second press of a double click selects the word instead.
+  const CanvasOutcome twice = pointer.press(on_address, milliseconds(100));
+  EXPECT_TRUE(std::holds_alternative<canvas_result::Unchanged>(twice.result()));
+  EXPECT_FALSE(selection_of(*canvas).collapsed());
+  // Beside the address the cursor is the text cursor.
+  (void)pointer.release();
+  (void)pointer_moved(*canvas, window_of(*canvas, at_offset(*canvas, id, 0, 1)));
+  EXPECT_EQ(pointer_cursor(*canvas), PointerCursor::Text);
+}
+
 TEST(PointerDrag, ShiftPressExtendsTheSelection) {
   PointerPage s = pointer_page();
   auto canvas = canvas_of(s.page, {1000, 1000});
