@@ -79,6 +79,8 @@
 #include "canvas/gpu/page/picture/picture_jobs.hpp"
 #include "canvas/gpu/page/picture/picture_readiness.hpp"
 #include "canvas/gpu/page/page_drawing.hpp"
+#include "canvas/gpu/page/rule_lines.hpp"
+#include "canvas/gpu/tag_art/tag_picture.hpp"
 #include "canvas/interaction/gestures.hpp"
 #include "canvas/interaction/page_canvas.hpp"
 #include "canvas/interaction/view.hpp"
