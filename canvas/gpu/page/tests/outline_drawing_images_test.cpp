@@ -104,17 +104,7 @@ void expect_drawing(const std::string& name, const ImagePage& page, OutlineDrawi
   std::vector<draw::RenderPrimitive> out;
   auto drawn = draw_page_content(view, out, {0, 0}, &page.editor, std::nullopt, theme, outline_drawing(context));
   ASSERT_TRUE(drawn) << name << ": " << display_text(*drawn.error());
-  draw::RenderLayer layer;
-  layer.scale = z;
-  layer.translation = context.scroll;
-  layer.background = theme.page;
-  layer.primitives.emplace_back(draw::primitive::Rect{
-      {-context.scroll.x / z, -context.scroll.y / z, (float(size.width) - context.scroll.x) / z,
-       (float(size.height) - context.scroll.y) / z},
-      theme.page});
-  for (auto& p : out) layer.primitives.push_back(std::move(p));
-  const std::vector<draw::RenderLayer> layers{std::move(layer)};
-  const auto frame = draw::testing::draw_frame(layers, size);
+  const auto frame = draw::testing::draw_view_frame(std::move(out), size, z, context.scroll, theme.page);
   ASSERT_TRUE(frame.result) << name;
   EXPECT_TRUE(draw::testing::matches_reference(name, frame.image, kAllowedPixels, "../canvas")) << name;
 }
