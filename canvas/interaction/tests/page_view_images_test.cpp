@@ -15,13 +15,14 @@
 #include <cmath>
 #include <thread>
 
+#include "canvas/editor/tests/spelling_fixture.hpp"
 #include "canvas/editor/typing.hpp"
 #include "canvas/gpu/page/background/art_table.hpp"
 #include "canvas/gpu/page/picture/picture_jobs.hpp"
 #include "canvas/interaction/page_frame.hpp"
 #include "canvas/interaction/tests/canvas_fixture.hpp"
 #include "draw/picture/encoder.hpp"
-#include "draw/render/tests/test_renderer.hpp"
+#include "draw/render/tests/view_frame.hpp"
 
 namespace {
 namespace page_view_images_test {
@@ -130,14 +131,6 @@ ViewPage view_page() {
   return page;
 }
 
-std::vector<SpellingMark> misspellings(const FormattedText& text) {
-  std::vector<SpellingMark> marks;
-  for (const std::string word : {"Helo", "wrld"}) {
-    if (const std::size_t at = text.text.find(word); at != std::string::npos) marks.push_back({at, at + word.size(), 0});
-  }
-  return marks;
-}
-
 bool dark_colors(const PageColors& colors) { return &colors == &kDark; }
 
 // Every picture has its job's result and every art entry a render for the theme.
@@ -215,6 +208,35 @@ void expect_pictures_in(const ViewPage& page, const PageColors& colors, const st
   }
 }
 
+// Each art render and each decoded picture is drawn once, at the place of its object.
+void expect_drawn_pictures(const ViewPage& page, const std::vector<draw::RenderPrimitive>& out, bool dark,
+                           const std::string& name) {
+  const PagePictures& set = page.canvas->pictures->set;
+  const auto drawn_at = [&](const draw::RgbaImage& image) {
+    std::vector<draw::Rectangle> rects;
+    for (const auto& p : out) {
+      if (const auto* picture = std::get_if<draw::primitive::Picture>(&p); picture && picture->picture == image) {
+        rects.push_back(picture->rect);
+      }
+    }
+    return rects;
+  };
+  for (std::size_t i = 0; i < std::size(kArt); ++i) {
+    const TemplateArtEntry& entry = set.template_art.at(page.art[i]);
+    const ArtSlot& slot = dark ? entry.dark : entry.light;
+    const ArtPlace& a = kArt[i];
+    EXPECT_EQ(drawn_at(slot.ready->image), (std::vector{draw::Rectangle{a.x, a.y, a.x + a.width, a.y + a.height}}))
+        << name << ": " << a.name;
+  }
+  for (std::size_t i = 0; i < std::size(kPictures); ++i) {
+    const PagePicture& picture = set.pictures.at(page.pictures[i]);
+    if (!picture.decoded) continue;
+    const PicturePlace& p = kPictures[i];
+    EXPECT_EQ(drawn_at(picture.decoded->image), (std::vector{draw::Rectangle{p.x, p.y, p.x + p.width, p.y + p.height}}))
+        << name << ": picture " << i;
+  }
+}
+
 void expect_drawing(const std::string& name, const ViewPage& page, const PageColors& colors, OutlinePreview preview,
                     const ParagraphFindings& findings) {
   const PageCanvas& canvas = *page.canvas;
@@ -226,6 +248,7 @@ void expect_drawing(const std::string& name, const ViewPage& page, const PageCol
   auto drawn = draw_page_content(view, out, canvas.pictures->origin, &canvas.editor, std::nullopt, theme,
                                  outline_drawing(context));
   ASSERT_TRUE(drawn) << name << ": " << display_text(*drawn.error());
+  expect_drawn_pictures(page, out, dark_colors(colors), name);
   const float z = canvas.zoom;
   const draw::TargetSize size{canvas.viewport.width, canvas.viewport.height};
   const auto frame = draw::testing::draw_view_frame(std::move(out), size, z, canvas.scroll, theme.page);
@@ -257,7 +280,7 @@ void show_zoom(PageCanvas& canvas, const Zoom& zoom) {
 }
 
 void expect_page_images(const std::string& prefix, ViewPage& page, const std::optional<ExGuid>& hovered) {
-  const ParagraphFindings findings = misspellings;
+  const ParagraphFindings findings = words_misspelt({"Helo", "wrld"});
   for (const Zoom& zoom : kZooms) {
     ASSERT_NO_FATAL_FAILURE(show_zoom(*page.canvas, zoom));
     for (const auto& [theme, colors] : {std::pair{"light", &kLight}, std::pair{"dark", &kDark}}) {

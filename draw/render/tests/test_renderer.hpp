@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <span>
-#include <vector>
 
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
 #include "draw/render/render_frame.hpp"
@@ -31,23 +30,6 @@ inline DrawnFrame draw_frame(std::span<const RenderLayer> layers, TargetSize siz
   DrawnFrame drawn{render_frame(test_renderer(), target.create_view(), size, clear, layers), {}};
   drawn.image = read_back(target);
   return drawn;
-}
-
-// Primitives in page units drawn as one layer under a view transform (unit p at pixel p × scale +
-// translation), over a fill of `background` that covers the whole target.
-inline DrawnFrame draw_view_frame(std::vector<RenderPrimitive> primitives, TargetSize size, float scale,
-                                  Point translation, LinearRgba background) {
-  RenderLayer layer;
-  layer.scale = scale;
-  layer.translation = translation;
-  layer.background = background;
-  layer.primitives.emplace_back(primitive::Rect{{-translation.x / scale, -translation.y / scale,
-                                                 (static_cast<float>(size.width) - translation.x) / scale,
-                                                 (static_cast<float>(size.height) - translation.y) / scale},
-                                                background});
-  for (auto& p : primitives) layer.primitives.push_back(std::move(p));
-  const std::vector<RenderLayer> layers{std::move(layer)};
-  return draw_frame(layers, size);
 }
 
 inline RgbaImage solid_picture(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {

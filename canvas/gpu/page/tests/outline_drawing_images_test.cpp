@@ -12,9 +12,11 @@
 #include "canvas/document/tests/fixture.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
+#include "canvas/editor/tests/spelling_fixture.hpp"
 #include "canvas/editor/typing.hpp"
 #include "canvas/gpu/page/outline_drawing.hpp"
 #include "canvas/gpu/page/tests/page_drawing_fixture.hpp"
+#include "draw/render/tests/view_frame.hpp"
 
 namespace {
 namespace outline_drawing_images_test {
@@ -58,14 +60,6 @@ ImagePage image_page() {
   }
   EXPECT_TRUE(focus_outline(page.editor, page.first));
   return page;
-}
-
-std::vector<SpellingMark> misspellings(const FormattedText& text) {
-  std::vector<SpellingMark> marks;
-  for (const std::string word : {"Helo", "wrld"}) {
-    if (const std::size_t at = text.text.find(word); at != std::string::npos) marks.push_back({at, at + word.size(), 0});
-  }
-  return marks;
 }
 
 // The canvas's state with the caret shown; the zoom and the view are the drawing's.
@@ -114,7 +108,7 @@ TEST(OutlineDrawingImages, TypingWithCaretPreeditAndSquiggles) {
   // The caret after "A second", then pre-edit text typed there.
   ASSERT_TRUE(set_selection(page.editor, OutlineSelection{1, 8, 1, 8, 0, 0}));
   ASSERT_TRUE(show_preedit(page.editor, editor_context(), " ime", 4, 4));
-  const ParagraphFindings findings = misspellings;
+  const ParagraphFindings findings = words_misspelt({"Helo", "wrld"});
   for (const auto& [theme, colors] : {std::pair{"light", &kLight}, std::pair{"dark", &kDark}}) {
     for (const Zoom& zoom : kZooms) {
       OutlineDrawingContext context = context_of(page, *colors);
