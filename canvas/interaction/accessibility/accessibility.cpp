@@ -392,8 +392,9 @@ std::expected<OutlineAccessEntry, EditError> build_outline(PageAccessibility& st
   entry.identity = outline.identity;
   entry.id = previous ? previous->id : take_id(state);
   const std::vector<LaidOutParagraph> now = laid_out_paragraphs(outline);
-  const std::vector<ParagraphAccessEntry> none;
-  const std::vector<ParagraphAccessEntry>& old = previous ? previous->paragraphs : none;
+  // Kept entries are moved over, so an unchanged page costs no copies of its runs.
+  std::vector<ParagraphAccessEntry> old;
+  if (previous) old = std::move(previous->paragraphs);
 
   // The unchanged prefix and suffix keep their entries; the suffix never overlaps the prefix.
   std::size_t prefix = 0;
@@ -414,11 +415,12 @@ std::expected<OutlineAccessEntry, EditError> build_outline(PageAccessibility& st
   std::string value = old_value.substr(0, prefix_bytes);
 
   // A kept paragraph may still have moved inside its outline or changed its flat index.
-  const auto keep = [&](const ParagraphAccessEntry& kept, const LaidOutParagraph& p) {
-    ParagraphAccessEntry moved = kept;
+  const auto keep = [&](ParagraphAccessEntry& kept, const LaidOutParagraph& p) {
+    const draw::Point was = kept.origin;
+    ParagraphAccessEntry moved = std::move(kept);
     moved.element = p.element;
     moved.origin = {p.layout->x, p.layout->y};
-    if (moved.origin.x != kept.origin.x || moved.origin.y != kept.origin.y) {
+    if (moved.origin.x != was.x || moved.origin.y != was.y) {
       moved.node = paragraph_node(moved);
       update.add(moved.id, moved.node);
     }

@@ -71,6 +71,21 @@ const OutlineAccessEntry& outline_entry(const PageAccessibility& state, const Ex
   return state.outlines.front();
 }
 
+// A page of one outline holding one paragraph, built once.
+struct BuiltParagraph {
+  std::optional<PageCanvas> canvas;
+  PageAccessibility state;
+  Published bridge;
+  const std::vector<TextRunAccessEntry>& runs() const { return state.outlines.at(0).paragraphs.at(0).runs; }
+};
+
+BuiltParagraph built_paragraph(const std::string& text, float width = 400.0f) {
+  Ids ids;
+  BuiltParagraph built{canvas_of(page_of({text_outline(ids, {text}, 36.0f, 86.4f, width)})), {}, {}};
+  if (built.canvas) publish(built.bridge, built.state, *built.canvas);
+  return built;
+}
+
 TEST(AccessibilityTree, TwoParagraphsMakeOneValueJoinedByALineFeed) {
   Ids ids;
   auto canvas = canvas_of(page_of({text_outline(ids, {"ab", "cd"})}));
@@ -111,14 +126,9 @@ TEST(AccessibilityTree, TwoParagraphsMakeOneValueJoinedByALineFeed) {
 }
 
 TEST(AccessibilityTree, RunsHoldAtMost256Characters) {
-  Ids ids;
-  const std::string long_word(600, 'x');
-  auto canvas = canvas_of(page_of({text_outline(ids, {long_word}, 36.0f, 86.4f, 20000.0f)}));
-  ASSERT_TRUE(canvas);
-  PageAccessibility state;
-  Published bridge;
-  publish(bridge, state, *canvas);
-  const auto& runs = state.outlines.at(0).paragraphs.at(0).runs;
+  const BuiltParagraph built = built_paragraph(std::string(600, 'x'), 20000.0f);
+  ASSERT_TRUE(built.canvas);
+  const auto& runs = built.runs();
   ASSERT_EQ(runs.size(), 3u);
   const std::size_t sizes[] = {256, 256, 88};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -135,36 +145,28 @@ TEST(AccessibilityTree, RunsHoldAtMost256Characters) {
 }
 
 TEST(AccessibilityTree, AnEmptyParagraphHasOneEmptyRunAsTallAsItsLine) {
-  Ids ids;
-  auto canvas = canvas_of(page_of({text_outline(ids, {""})}));
-  ASSERT_TRUE(canvas);
-  PageAccessibility state;
-  Published bridge;
-  publish(bridge, state, *canvas);
-  const auto& runs = state.outlines.at(0).paragraphs.at(0).runs;
+  const BuiltParagraph built = built_paragraph("");
+  ASSERT_TRUE(built.canvas);
+  const auto& runs = built.runs();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].node.value, "");
   EXPECT_TRUE(runs[0].node.character_lengths.empty());
   EXPECT_TRUE(runs[0].node.character_widths.empty());
   EXPECT_EQ(runs[0].offsets, (std::vector<std::uint32_t>{0}));
-  const TextLine& line = canvas->editor.outlines[0].layout.paragraphs[0].text_layout.lines[0];
+  const TextLine& line = built.canvas->editor.outlines[0].layout.paragraphs[0].text_layout.lines[0];
   EXPECT_EQ(runs[0].node.bounds, (std::array<double, 4>{0, line.top, 0, line.top + line.height}));
   EXPECT_GT(line.height, 0.0f);
 }
 
 TEST(AccessibilityTree, AClusterLongerThan255BytesIsListedByCharacter) {
-  Ids ids;
   std::string cluster = "a";
   for (int i = 0; i < 150; ++i) cluster += "\xCC\x81";  // U+0301, combining acute accent
   ASSERT_EQ(cluster.size(), 301u);
-  auto canvas = canvas_of(page_of({text_outline(ids, {cluster})}));
-  ASSERT_TRUE(canvas);
-  PageAccessibility state;
-  Published bridge;
-  publish(bridge, state, *canvas);
+  const BuiltParagraph built = built_paragraph(cluster);
+  ASSERT_TRUE(built.canvas);
   std::vector<std::uint8_t> lengths;
   std::vector<float> widths;
-  for (const TextRunAccessEntry& run : state.outlines.at(0).paragraphs.at(0).runs) {
+  for (const TextRunAccessEntry& run : built.runs()) {
     lengths.insert(lengths.end(), run.node.character_lengths.begin(), run.node.character_lengths.end());
     widths.insert(widths.end(), run.node.character_widths.begin(), run.node.character_widths.end());
   }
@@ -173,7 +175,57 @@ TEST(AccessibilityTree, AClusterLongerThan255BytesIsListedByCharacter) {
   EXPECT_EQ(std::count(lengths.begin() + 1, lengths.end(), 2), 150);
   EXPECT_GT(widths[0], 0.0f);
   EXPECT_EQ(std::count(widths.begin() + 1, widths.end(), 0.0f), 150);
-  EXPECT_EQ(state.outlines[0].paragraphs[0].runs[0].node.word_starts, (std::vector<std::uint8_t>{0}));
+  EXPECT_EQ(built.runs()[0].node.word_starts, (std::vector<std::uint8_t>{0}));
+}
+
+TEST(AccessibilityTree, RightToLeftChunksAreMirroredInsideTheirRun) {
+  std::string hebrew;
+  for (int i = 0; i < 300; ++i) hebrew += "\xD7\xA9";  // U+05E9
+  const BuiltParagraph built = built_paragraph(hebrew, 20000.0f);
+  ASSERT_TRUE(built.canvas);
+  const auto& runs = built.runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].node.right_to_left, true);
+  EXPECT_EQ(runs[0].node.character_lengths.size(), 256u);
+  EXPECT_EQ(runs[0].offsets.front(), 0u);
+  // The logical start stands at the right: the second chunk ends where the first begins.
+  EXPECT_FLOAT_EQ((*runs[1].node.bounds)[2], (*runs[0].node.bounds)[0]);
+  EXPECT_LT((*runs[1].node.bounds)[0], (*runs[0].node.bounds)[0]);
+}
+
+TEST(AccessibilityTree, NoteTagsDescribeTheParagraphsFirstRun) {
+  Ids ids;
+  auto canvas = canvas_of(page_of({text_outline(ids, {"call the bank", "plain"})}));
+  ASSERT_TRUE(canvas);
+  auto& tags = canvas->editor.outlines[0].layout.paragraphs[0].tags;
+  tags.push_back(TagIcon{"To Do", 0, 0, 0, 1, 1, 16, 0});
+  tags.push_back(TagIcon{"Important", 0, 0, 0, 0, 13, 16, 1});
+  PageAccessibility state;
+  Published bridge;
+  publish(bridge, state, *canvas);
+  const auto& paragraphs = state.outlines.at(0).paragraphs;
+  EXPECT_EQ(paragraphs[0].runs[0].node.description, "To Do, completed; Important, disabled");
+  EXPECT_FALSE(paragraphs[1].runs[0].node.description);
+}
+
+TEST(AccessibilityTree, AnOutlineNotYetOnThePageComesLastAsTheTextInput) {
+  Ids ids;
+  auto canvas = canvas_of(page_of({title_object(ids, "Notes"), text_outline(ids, {"listed"})}));
+  ASSERT_TRUE(canvas);
+  auto typed = std::make_unique<EditableOutline>(canvas->editor.outlines[1]);
+  typed->identity = ids.next();
+  typed->x = 300.0f;
+  typed->y = 500.0f;
+  canvas->editor.active = active_outline_kind::New{canvas->editor.outlines.size(), std::move(typed)};
+  PageAccessibility state;
+  Published bridge;
+  publish(bridge, state, *canvas);
+  ASSERT_EQ(state.outlines.size(), 3u);
+  EXPECT_EQ(bridge.at(state.outlines[1].id).label, "Text outline 2");
+  EXPECT_EQ(bridge.at(state.outlines[2].id).label, "Text input");
+  EXPECT_EQ(bridge.at(state.outlines[2].id).transform, (std::array<double, 6>{1, 0, 0, 1, 300, 500}));
+  EXPECT_EQ(bridge.focus, state.outlines[2].id);
+  EXPECT_FALSE(bridge.at(state.outlines[1].id).text_selection);
 }
 
 // ---- builds after edits --------------------------------------------------------------------------------
