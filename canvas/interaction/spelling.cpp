@@ -7,6 +7,7 @@
 
 #include "canvas/document/document.hpp"
 #include "canvas/editor/edits.hpp"
+#include "canvas/editor/pointer.hpp"
 #include "canvas/interaction/view.hpp"
 
 namespace canvas {
@@ -154,6 +155,15 @@ std::optional<FindingContext> spelling_finding_at(const PageCanvas& canvas, std:
     return finding_context(outline, element, mark);
   }
   return std::nullopt;
+}
+
+std::optional<FindingContext> spelling_finding_at_point(const PageCanvas& canvas, draw::Point point) {
+  if (!canvas.spelling) return std::nullopt;
+  const EditableOutline& outline = active_outline(canvas.editor);
+  const auto hit = hit_test_point(canvas.editor, ClickMode::Caret, point.x - outline.x.value_or(0.0f),
+                                  point.y - outline.y.value_or(0.0f));
+  if (!hit) return std::nullopt;
+  return spelling_finding_at(canvas, hit->focus_element, hit->focus_offset);
 }
 
 std::optional<FindingContext> spelling_finding_at_selection(const PageCanvas& canvas) {

@@ -67,6 +67,8 @@ struct FindingSelected {
 // ends included; every obstacle gives none.
 std::optional<FindingContext> spelling_finding_at(const PageCanvas& canvas, std::uint64_t element,
                                                   std::uint32_t offset);
+// The finding under a page point (points) in the active outline, where a click there would put the caret.
+std::optional<FindingContext> spelling_finding_at_point(const PageCanvas& canvas, draw::Point point);
 // The finding that holds the whole selection: the one at its earlier end, kept only when the later end
 // lies in that same finding.
 std::optional<FindingContext> spelling_finding_at_selection(const PageCanvas& canvas);

@@ -190,6 +190,37 @@ TEST(SpellingFindingAt, HoldsBothEndsAndPassesOverKindTwo) {
   EXPECT_EQ(*wrod, (FindingContext{"wrod", wrod->language, 8, 12, canvas->editor.outlines[1].identity, 0, 3}));
 }
 
+TEST(SpellingFindingAtPoint, TheFindingWhereAClickWouldPutTheCaret) {
+  Ids ids;
+  auto canvas = canvas_of(page_of({title_object(ids, "Notes"), text_outline(ids, {"teh cat wrod"})}));
+  ASSERT_TRUE(canvas);
+  canvas->spelling = SpellingHandle{0, state_with({{"teh cat wrod", {{0, 3, 1}, {4, 7, 2}, {8, 12, 1}}}})};
+  focus_and_select(*canvas, 1, range(0, 0, 0));
+  const EditableOutline& outline = canvas->editor.outlines[1];
+  const ParagraphLayout& paragraph = outline.layout.paragraphs[0];
+  // The page point of a byte of the text, halfway down its line.
+  const auto point_at = [&](std::uint64_t byte) {
+    const LayoutRect caret = text_layout_caret(paragraph.text_layout, byte, false, 0);
+    return draw::Point{static_cast<float>(*outline.x + paragraph.x + caret.x0 + 0.5),
+                       static_cast<float>(*outline.y + paragraph.y + (caret.y0 + caret.y1) / 2)};
+  };
+  const struct {
+    draw::Point point;
+    std::optional<std::string> word;
+  } cases[] = {
+      {point_at(1), "teh"},
+      {point_at(10), "wrod"},
+      {point_at(5), std::nullopt},  // a finding of kind 2 is no word to offer
+      {{*outline.x + 2000.0f, point_at(1).y}, "wrod"},  // past the line's end: the caret at the text's end
+  };
+  for (const auto& c : cases) {
+    const auto found = spelling_finding_at_point(*canvas, c.point);
+    EXPECT_EQ(found ? std::optional{found->word} : std::nullopt, c.word) << c.point.x;
+  }
+  canvas->spelling.reset();
+  EXPECT_FALSE(spelling_finding_at_point(*canvas, point_at(1)));
+}
+
 TEST(SpellingFindingAtSelection, TheWholeSelectionMustLieInOneFinding) {
   Ids ids;
   auto canvas = canvas_of(page_of({title_object(ids, "Notes"), text_outline(ids, {"teh wrod fine"})}));
