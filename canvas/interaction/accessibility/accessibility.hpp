@@ -85,8 +85,8 @@ struct AccessView {
 // Builds the page subtree and replaces the state's lists with this build's entries. The object list and
 // the date fields come from the canvas's picture set; without one the page holds the outlines only. The
 // focus and the dragged outline's place are the canvas's. A character or selection end that cannot be
-// placed fails with the text position error and changes nothing the next build relies on only after
-// the application's reset.
+// placed fails with the text position error; the state is then half rebuilt, and the application resets
+// it and publishes `lone_access_root` for that frame.
 [[nodiscard]] std::expected<ui::AccessUpdate, EditError> build_accessibility_tree(PageAccessibility& state,
                                                                                   const PageCanvas& canvas,
                                                                                   const AccessView& view,
