@@ -118,6 +118,7 @@ class CanvasOutcome {
 struct SpellingState {
   std::mutex mutex;
   SpellingCache results;
+  std::vector<std::string> queued;  // texts asked for and not checked yet, for the spelling thread
 };
 // Which results the canvas reads (the spelling state's kind word) and the state they live in.
 struct SpellingHandle {

@@ -108,6 +108,12 @@ draw::LinearRgba contrast_color(draw::LinearRgba reference, draw::LinearRgba col
   return {out.r, out.g, out.b, colour.a};
 }
 
+draw::LinearRgba rule_line_color(std::uint32_t colorref, draw::LinearRgba background) {
+  draw::LinearRgba line = contrast_color(background, colorref_to_linear(colorref));
+  line.a = 1;
+  return line;
+}
+
 ThemeColors contrast_theme_colors(const ThemeColors& theme, std::optional<std::uint32_t> page_color) {
   if (!page_color) return theme;
   return {contrast_color(theme.page, colorref_to_linear(*page_color)), theme.ink};
@@ -145,5 +151,16 @@ const std::vector<std::string>& tag_art(std::uint32_t code) {
 }
 
 std::size_t tag_art_shapes() { return contrast_detail::kTagShapes; }
+
+const std::vector<std::string>& tag_art_for(std::span<const CustomTagArt> custom, std::string_view label,
+                                            std::uint32_t code) {
+  if ((code & 0xFF) != kTagCodeBuiltIn) {
+    const std::uint32_t shape = code >> 16;
+    for (const CustomTagArt& art : custom) {
+      if (art.shape == shape && art.label == label) return (code & kTagCodeTicked) ? art.completed : art.normal;
+    }
+  }
+  return tag_art(code);
+}
 
 }  // namespace canvas

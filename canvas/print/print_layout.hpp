@@ -9,7 +9,10 @@
 // the span is taller than a sheet or would leave the sheet (nearly) empty.
 //
 // Each page is drawn once; its sheets share the primitive list and differ only in translation and
-// scissor. The first failing page, footer or PDF step ends the job and nothing else is returned.
+// scissor. Every sheet's paper layer carries the page colour and the rule lines of its own band, drawn
+// as the screen draws them at 100 % and mirrored against the white of `kPrintTheme`; its footer is one
+// line, centred on the placement point, its baseline on it. The first failing page, footer or PDF step
+// ends the job and nothing else is returned.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,7 @@
 #include "canvas/gpu/page/page_drawing.hpp"
 #include "canvas/gpu/page/picture/picture_jobs.hpp"
 #include "canvas/layout/errors.hpp"
+#include "canvas/layout/text_layout.hpp"
 #include "draw/model/frame.hpp"
 #include "draw/model/render_error.hpp"
 #include "draw/render/pdf/pdf.hpp"
@@ -49,6 +53,7 @@ struct PrintablePage {
   Definitions definitions;
   onestore::Point margin_origin{36.0f, 14.4f};
   std::optional<std::uint32_t> color;
+  std::optional<onestore::RuleLines> rule_lines;
   std::string title;
 };
 
@@ -104,8 +109,10 @@ using PrintContentDrawing =
 // Each page's pictures are decoded at 300 dots per inch before it is measured (`wait_for_pictures`).
 inline constexpr float kPrintPictureScale = 300.0f / 72.0f;
 
-// Sheets are printed in the light theme: a white page and black ink.
+// Sheets are printed in the light theme whatever the screen's: a white page and black ink.
 inline constexpr ThemeColors kPrintTheme{{1, 1, 1, 1}, {0, 0, 0, 1}};
+// Rule lines on a sheet are as thick as on the screen at 100 %, where a logical pixel is 0.75 points.
+inline constexpr float kPrintRulePixel = 0.75f;
 
 // The page drawing's print twin over the printable page's own objects and picture set, at scale 1 and
 // no offset.
@@ -127,6 +134,17 @@ PrintContentDrawing print_content_drawing(const ThemeColors& theme = kPrintTheme
 
 // The footer of sheet `number` (counted over the whole job from 1); none when the choice shows none.
 std::optional<std::string> footer_text(std::uint8_t footer, std::string_view title, std::uint64_t number);
+
+// The rule lines of each sheet of the plan, in sheet order: those of the page inside the sheet's band,
+// from the plan's left edge across paper_width / scale and from the sheet's top down one slice height,
+// against the white of `kPrintTheme`. An empty list for each sheet of a page without rule lines.
+std::vector<std::vector<draw::RenderPrimitive>> sheet_rule_lines(const PrintablePage& page, const PrintPlan& plan,
+                                                                 float paper_width);
+
+// One glyph run a laid-out footer, in black: its first line centred on x = 0, its baseline on y = 0, so
+// that the layer's translation to the footer's place centres it there. A footer laid out without a
+// line ends the program ("A laid-out footer has a line").
+std::vector<draw::RenderPrimitive> footer_primitives(std::span<const TextLayout> footers);
 
 // Every sheet of the job in order.
 [[nodiscard]] std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<PrintPage> groups,

@@ -242,8 +242,7 @@ bool refresh_template_art(TemplateArtEntry& entry, draw::LinearRgba background, 
   const ArtVariant variant{kind, background, text};
   ArtSlot& slot = dark ? entry.dark : entry.light;
   const double w = std::max(entry.width, 1.0f), h = std::max(entry.height, 1.0f);
-  const float level = static_cast<float>(std::min({static_cast<double>(scale_level(zoom)),
-                                                    std::sqrt(16'777'216.0 / (4 * w * h)), 4096.0 / std::max(w, h)}));
+  const float level = clamped_art_level(entry.width, entry.height, scale_level(zoom));
   const auto pending_matches = [&] {
     return slot.pending && matches(slot.pending->level, slot.pending->variant, slot.pending->background, level, kind,
                                    background);
@@ -274,7 +273,7 @@ bool refresh_template_art(TemplateArtEntry& entry, draw::LinearRgba background, 
   }
   if (!pending_matches()) {
     const PictureTime start = pass.now() + (slot.ready ? kRedrawDelay : std::chrono::milliseconds{0});
-    auto cell = submit_art_job(start, wake, entry.art, rounded_side(w * level), rounded_side(h * level), variant, pass);
+    auto cell = submit_art_job(start, wake, entry.art, art_pixels(entry.width, level), art_pixels(entry.height, level), variant, pass);
     slot.pending = ArtSlot::Pending{std::move(cell), level, kind, background};
   }
   return false;

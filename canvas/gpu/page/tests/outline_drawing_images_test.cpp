@@ -12,9 +12,11 @@
 #include "canvas/document/tests/fixture.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
+#include "canvas/editor/tests/spelling_fixture.hpp"
 #include "canvas/editor/typing.hpp"
 #include "canvas/gpu/page/outline_drawing.hpp"
 #include "canvas/gpu/page/tests/page_drawing_fixture.hpp"
+#include "draw/render/tests/view_frame.hpp"
 
 namespace {
 namespace outline_drawing_images_test {
@@ -60,14 +62,6 @@ ImagePage image_page() {
   return page;
 }
 
-std::vector<SpellingMark> misspellings(const FormattedText& text) {
-  std::vector<SpellingMark> marks;
-  for (const std::string word : {"Helo", "wrld"}) {
-    if (const std::size_t at = text.text.find(word); at != std::string::npos) marks.push_back({at, at + word.size(), 0});
-  }
-  return marks;
-}
-
 // The canvas's state with the caret shown; the zoom and the view are the drawing's.
 OutlineDrawingContext context_of(const ImagePage& page, const PageColors& colors) {
   OutlineDrawingContext context;
@@ -104,17 +98,7 @@ void expect_drawing(const std::string& name, const ImagePage& page, OutlineDrawi
   std::vector<draw::RenderPrimitive> out;
   auto drawn = draw_page_content(view, out, {0, 0}, &page.editor, std::nullopt, theme, outline_drawing(context));
   ASSERT_TRUE(drawn) << name << ": " << display_text(*drawn.error());
-  draw::RenderLayer layer;
-  layer.scale = z;
-  layer.translation = context.scroll;
-  layer.background = theme.page;
-  layer.primitives.emplace_back(draw::primitive::Rect{
-      {-context.scroll.x / z, -context.scroll.y / z, (float(size.width) - context.scroll.x) / z,
-       (float(size.height) - context.scroll.y) / z},
-      theme.page});
-  for (auto& p : out) layer.primitives.push_back(std::move(p));
-  const std::vector<draw::RenderLayer> layers{std::move(layer)};
-  const auto frame = draw::testing::draw_frame(layers, size);
+  const auto frame = draw::testing::draw_view_frame(std::move(out), size, z, context.scroll, theme.page);
   ASSERT_TRUE(frame.result) << name;
   EXPECT_TRUE(draw::testing::matches_reference(name, frame.image, kAllowedPixels, "../canvas")) << name;
 }
@@ -124,7 +108,7 @@ TEST(OutlineDrawingImages, TypingWithCaretPreeditAndSquiggles) {
   // The caret after "A second", then pre-edit text typed there.
   ASSERT_TRUE(set_selection(page.editor, OutlineSelection{1, 8, 1, 8, 0, 0}));
   ASSERT_TRUE(show_preedit(page.editor, editor_context(), " ime", 4, 4));
-  const ParagraphFindings findings = misspellings;
+  const ParagraphFindings findings = words_misspelt({"Helo", "wrld"});
   for (const auto& [theme, colors] : {std::pair{"light", &kLight}, std::pair{"dark", &kDark}}) {
     for (const Zoom& zoom : kZooms) {
       OutlineDrawingContext context = context_of(page, *colors);
