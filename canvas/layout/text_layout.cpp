@@ -463,6 +463,7 @@ std::expected<TextLayout, LayoutError> lay_out_text(CanvasFonts& fonts, const Fo
   const auto& styles = styled->styles;
 
   TextLayout out;
+  out.lines.reserve(styled->lines.size());
   float y = 0;
   std::uint64_t expected_start = 0;
   float widest = 0;
@@ -628,6 +629,9 @@ std::expected<std::uint32_t, EditError> model_offset(const TextLayout& layout, s
 LaidOutText::LaidOutText(ui::ShapedTextHandle shaped, std::vector<RunStyle> styles)
     : shaped_(std::move(shaped)), styles_(std::move(styles)) {
   // The shaped text walks the runs with a font only: inline boxes and hard breaks have none.
+  std::size_t pieces = 0;
+  for (const ui::TextLine& line : shaped_->lines()) pieces += line.pieces.size();
+  segments_.reserve(pieces);
   for (const ui::TextLine& line : shaped_->lines()) {
     for (const ui::LinePiece& segment : line.pieces) {
       if (shaped_->shaped().runs[segment.run].font == nullptr) continue;
