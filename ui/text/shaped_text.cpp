@@ -55,10 +55,8 @@ ShapedText::ShapedText(std::shared_ptr<const ShapedParagraphs> shaped, std::vect
   const auto before = [](const ClusterBox& a, const ClusterBox& b) { return a.text_start < b.text_start; };
   // Left-to-right text comes in order already. Only strictly ascending starts skip the sort: with equal
   // starts the sort's own placement of them is what callers have always seen.
-  const bool ascending = std::adjacent_find(clusters_.begin(), clusters_.end(), [](const ClusterBox& a,
-                                                                                   const ClusterBox& b) {
-                           return !(a.text_start < b.text_start);
-                         }) == clusters_.end();
+  const auto not_before = [&](const ClusterBox& a, const ClusterBox& b) { return !before(a, b); };
+  const bool ascending = std::adjacent_find(clusters_.begin(), clusters_.end(), not_before) == clusters_.end();
   if (!ascending) std::sort(clusters_.begin(), clusters_.end(), before);
 }
 
