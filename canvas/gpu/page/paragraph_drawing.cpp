@@ -1,12 +1,41 @@
 #include "canvas/gpu/page/paragraph_drawing.hpp"
 
+#include <algorithm>
+
 #include "canvas/gpu/page/page_drawing.hpp"
+#include "canvas/math/math_layout.hpp"
 
 namespace canvas {
 namespace paragraph_drawing_detail {
 
 constexpr float kClipLeft = 2.7f;
 constexpr float kClipRight = 4.62f;
+
+// The paragraph's equations inside the inline boxes the text layout placed for them: their glyph runs
+// and rules, clipped like the text (the rules by hand, having no clip of their own).
+void draw_equations(const ParagraphLayout& paragraph, draw::Point at, const std::optional<draw::Rectangle>& clip,
+                    draw::LinearRgba colour, std::vector<draw::RenderPrimitive>& out) {
+  const auto& lines = paragraph.text_layout.lines;
+  for (const BoxPlacement& box : paragraph.text_layout.boxes) {
+    if (box.box_index >= paragraph.equations.size() || box.line >= lines.size()) continue;
+    const auto math = std::static_pointer_cast<const MathLayout>(paragraph.equations[box.box_index].drawing);
+    if (!math) continue;
+    const draw::Point origin{at.x + box.x, at.y + lines[box.line].baseline};
+    for (const MathItem& item : math->items) {
+      if (const auto* run = std::get_if<MathGlyphRun>(&item)) {
+        if (!run->text) continue;
+        draw::primitive::Text text = text_primitive(*run->text, {origin.x + run->x, origin.y + run->y}, colour);
+        text.bounds = clip;
+        out.emplace_back(std::move(text));
+      } else if (const auto* rule = std::get_if<MathRule>(&item)) {
+        draw::Rectangle r{origin.x + rule->left, origin.y + rule->top, origin.x + rule->right, origin.y + rule->bottom};
+        if (clip) r = {std::max(r.x0, clip->x0), std::max(r.y0, clip->y0), std::min(r.x1, clip->x1),
+                       std::min(r.y1, clip->y1)};
+        if (r.x0 < r.x1 && r.y0 < r.y1) out.emplace_back(draw::primitive::Box{draw::primitive::BoxStyle::Fill, 0, r, 0, 0, colour});
+      }
+    }
+  }
+}
 
 }  // namespace paragraph_drawing_detail
 
@@ -37,6 +66,7 @@ void paragraph_primitives(const OutlineLayout& layout, std::uint64_t index, cons
   draw::primitive::Text text = text_primitive(paragraph.text_layout, at, drawing.text_colour);
   text.bounds = clip;
   out.emplace_back(std::move(text));
+  paragraph_drawing_detail::draw_equations(paragraph, at, clip, drawing.text_colour, out);
   for (const ListMarker& marker : paragraph.markers) {
     draw::primitive::Text shown = text_primitive(marker.layout, {o.x + marker.x, at.y + marker.y}, drawing.text_colour);
     shown.bounds = clip;

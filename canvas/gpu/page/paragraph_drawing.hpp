@@ -3,7 +3,7 @@
 // through these two, so a paragraph looks the same wherever it is shown.
 //
 // A paragraph is its text (one primitive over the shaped text, whose runs carry their colours,
-// underlines and strike-throughs), its list markers and its note tags. A paragraph inside a table cell is
+// underlines and strike-throughs), its equations in their inline boxes, its list markers and its note tags. A paragraph inside a table cell is
 // clipped to that cell widened by 2.7 points on the left and 4.62 on the right, the innermost cell of
 // nested tables deciding; its tags are not clipped. Geometry is in page points.
 #pragma once

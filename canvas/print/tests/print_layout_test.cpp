@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "canvas/editor/tests/editor_fixture.hpp"
+#include "canvas/gpu/page/background/art.hpp"
 #include "draw/picture/tests/encode.hpp"
 #include "canvas/gpu/page/rule_lines.hpp"
 #include "draw/render/pdf/tests/pdf_files.hpp"
@@ -655,6 +656,48 @@ TEST(PrintSheets, RuledAndGridPagesOnPaper) {
       EXPECT_GT(margin[0], margin[2] + 40) << margin[0] << " " << margin[1] << " " << margin[2];
     }
   }
+}
+
+// A background picture recognised as template art is rendered for the sheet at print resolution and
+// drawn at the art's place: on paper its title band is blue.
+TEST(PrintSheets, TemplateArtOnSheets) {
+  canvas::testing::Ids ids;
+  std::optional<std::vector<std::uint8_t>> band = canvas::encode_template_art("blue-wave-title");
+  ASSERT_TRUE(band);
+  onestore::Image art = canvas::testing::picture_object(ids, 32, 40, 547, 43);
+  art.bytes = onestore::SharedBytes(std::move(*band));
+  art.background = true;
+  onestore::Page page = canvas::testing::page_of({art, canvas::testing::text_outline(ids, numbered_texts(3))});
+  page.title = "Art page";
+  std::vector<canvas::PrintPage> job{{"Art", {}}};
+  job[0].pages.push_back(std::move(page));
+  const auto sheets =
+      canvas::print_sheets(job, canvas::testing::editor_context(), kLetter, canvas::print_content_drawing());
+  ASSERT_TRUE(sheets) << canvas::display_text(sheets.error());
+  ASSERT_EQ(sheets->size(), 1u);
+  std::vector<draw::primitive::Picture> pictures;
+  for (const draw::RenderPrimitive& p : (*sheets)[0].layers[1].primitives) {
+    if (const auto* picture = std::get_if<draw::primitive::Picture>(&p)) pictures.push_back(*picture);
+  }
+  ASSERT_EQ(pictures.size(), 1u);
+  const draw::Rectangle& r = pictures[0].rect;
+  EXPECT_NEAR(r.x1 - r.x0, 547, 1e-3);
+  // 300 dots an inch over the art's 547 points, not the 96 of the screen at 100 %.
+  EXPECT_GE(pictures[0].picture.width(), 2000u);
+
+  const auto pdf = canvas::lay_out_print_pages(job, canvas::testing::editor_context(), kLetter,
+                                               canvas::print_content_drawing());
+  ASSERT_TRUE(pdf) << canvas::display_text(pdf.error());
+  const std::string path = draw::testing::written_pdf(*pdf, "template-art-page");
+  EXPECT_TRUE(draw::testing::passes_qpdf_check(path));
+  EXPECT_NE(draw::testing::pdftotext(path).find("Paragraph number 3 of the long page"), std::string::npos);
+  const Paper sheet = first_sheet(path);
+  std::size_t blue = 0;
+  for (std::size_t i = 0; i + 2 < sheet.rgb.size(); i += 3) {
+    const int red = static_cast<unsigned char>(sheet.rgb[i]), blue_byte = static_cast<unsigned char>(sheet.rgb[i + 2]);
+    if (blue_byte > red + 40) ++blue;
+  }
+  EXPECT_GT(blue, 2000u);  // the band, hundreds of pixels wide
 }
 
 }  // namespace print_layout_test

@@ -10,6 +10,7 @@
 #include "canvas/editor/tests/editor_fixture.hpp"
 #include "canvas/gpu/page/tests/page_drawing_fixture.hpp"
 #include "canvas/layout/tests/sample_pages.hpp"
+#include "canvas/outline/equation_content.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 
 namespace {
@@ -559,6 +560,38 @@ TEST(PageDrawingImages, EveryContentKind) {
     ASSERT_TRUE(editor) << debug_text(editor.error());
     expect_page_drawing(std::string("page_every_kind_") + name, *editor, *theme);
   }
+}
+
+// An equation laid out by the math layout in its box within a line of text: a fraction, a
+// superscript and a bracketed sum, then plain text after it.
+TEST(PageDrawingImages, EquationsInTheirBoxes) {
+  namespace node = onestore::math_node;
+  const std::vector<onestore::MathNode> nodes = {
+      {node::Object{16, {{{node::Letter{U'a'}}}, {{node::Letter{U'b'}}}}, std::nullopt, {U'/'}}},
+      {node::Character{U'+'}},
+      {node::Object{31, {{{node::Letter{U'x'}}}, {{node::Number{"2"}}}}, std::nullopt, {U'^'}}},
+      {node::Character{U'='}},
+      {node::Object{13, {{{node::Letter{U'a'}}, {node::Character{U'+'}}, {node::Letter{U'b'}}}}, std::nullopt,
+                    {U'(', U')'}}},
+  };
+  Format base;
+  base.font_size = 14.0f;
+  FormattedText text = onestore::rich_text_with_format("Equation ", base);
+  ASSERT_TRUE(onestore::append_text(text, onestore::equation_text(nodes, base)));
+  ASSERT_TRUE(onestore::append_text(text, onestore::rich_text_with_format(" and after.", base)));
+  Ids ids;
+  onestore::Page page;
+  page.created = kTestCreated;
+  page.objects.push_back(body_outline(ids, {text_paragraph(ids, std::move(text))}, 24, 24, 300));
+  const LayoutContext context{shared_fonts(), &equation_content()};
+  auto editor = open_page(std::move(page), context);
+  ASSERT_TRUE(editor) << debug_text(editor.error());
+  const ParagraphLayout& laid_out = editor_outlines(*editor).front()->layout.paragraphs.front();
+  ASSERT_EQ(laid_out.equations.size(), 1u);
+  ASSERT_EQ(laid_out.text_layout.boxes.size(), 1u);
+  DrawnPage drawn = page_primitives(*editor, PageView{}, kPageLight);
+  EXPECT_EQ(all_of<draw::primitive::Box>(drawn.primitives).size(), 1u);  // the fraction's rule
+  expect_page_drawing("page_equations", *editor, kPageLight);
 }
 
 }  // namespace page_drawing_test
