@@ -51,7 +51,7 @@ onestore::PageParagraph text(std::string content) {
 
 struct Bench {
   canvas::PageEditor editor;
-  canvas::PictureCache pictures;
+  canvas::PagePictures pictures;
   float top = 0;
   float bottom = 0;
   // The visible paragraphs' texts and widths.
@@ -112,7 +112,9 @@ Bench make_bench() {
   Bench b{std::move(*editor), {}, 0, 0, {}};
   std::vector<std::uint8_t> pixels(64 * 36 * 4, 200);
   const draw::RgbaImage image = draw::rgba_image_buffer(64, 36, std::move(pixels)).value();
-  for (const onestore::ExGuid& id : picture_ids) b.pictures[id] = {image, false};
+  for (const onestore::ExGuid& id : picture_ids) {
+    b.pictures.pictures[id].decoded = canvas::PagePicture::Decoded{image, image.width(), image.height()};
+  }
   const canvas::EditableOutline& laid = b.editor.outlines.front();
   b.top = laid.y.value_or(0) + laid.layout.height / 2;
   b.bottom = b.top + kViewportHeight;

@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <set>
 #include <utility>
 
@@ -27,6 +26,7 @@
 #include "canvas/document/walk.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/page_changes.hpp"
+#include "canvas/editor/recording/recording.hpp"
 #include "canvas/editor/table/table.hpp"
 #include "canvas/outline/relayout.hpp"
 #include "onestore/onestore.hpp"
@@ -159,9 +159,7 @@ std::expected<void, EditError> stamp_recording_media(const PageEditor& editor, D
                                                      std::chrono::steady_clock::time_point now) {
   if (!editor.recording || editor.recording->paused) return {};
   const RecordingState& recording = *editor.recording;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - recording.started).count();
-  constexpr std::int64_t kMost = std::numeric_limits<std::uint32_t>::max();
-  const auto time_ms = static_cast<std::uint32_t>(std::clamp<std::int64_t>(elapsed, 0, kMost));
+  const std::uint32_t time_ms = recording_elapsed(recording, now);
 
   auto replaced = edits_detail::replaced_paragraphs(active_outline(editor).document, splice);
   if (!replaced) return std::unexpected(replaced.error());

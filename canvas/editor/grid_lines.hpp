@@ -26,4 +26,9 @@ struct GridColumns {
 // One filled rectangle per line from `first` up to the right bound (a line on the bound is drawn).
 void grid_column_lines(std::vector<draw::RenderPrimitive>& out, const GridColumns& grid);
 
+// The places of evenly spaced rule lines, columns or rows: origin + (first + i) × spacing for i = 0, 1,
+// ..., in single precision, while at most `bound`. The walk ends at NaN, past the bound, or when the
+// place stops growing, so a spacing of 0 or line numbers past the float's integers cannot loop.
+std::vector<float> rule_positions(float origin, float first, float spacing, float bound);
+
 }  // namespace canvas

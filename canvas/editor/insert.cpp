@@ -297,7 +297,8 @@ EditorStatus insert_recording(PageEditor& editor, const LayoutContext& context, 
   recording.layout = onestore::Layout{};
   auto made = object_paragraph(anchor->paragraph, std::move(recording));
   if (!made) return std::unexpected(made.error());
-  made->media = onestore::MediaIndex{{state->recording}, std::nullopt};
+  // The store takes a recording link only with a moment in the recording: the object plays from its start.
+  made->media = onestore::MediaIndex{{state->recording}, 0};
   if (!focus_outline(editor, anchor->outline)) return std::unexpected(edit_error(EditError::InvalidRange));
   return insert_before(editor, context, *anchor, std::move(*made));
 }

@@ -4,18 +4,22 @@
 //   1. Reading links out of a paragraph's runs
 //   2. Lookups: the link at a position, the target of a link command, range texts
 //   3. Commands: select, remove, skip the address, apply
+//   4. Addresses recognised in text, and the link under a point
 #include "canvas/editor/links.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
 #include "canvas/document/spans.hpp"
+#include "canvas/editor/caret.hpp"
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/equations.hpp"
 #include "canvas/editor/format/state.hpp"
+#include "canvas/editor/page_changes.hpp"
 #include "onestore/onestore.hpp"
 #include "ui/text/lines.hpp"
 
@@ -122,6 +126,24 @@ std::string without_controls(std::string_view text) {
     at += c.bytes;
   }
   return out;
+}
+
+// The hidden field that gives a link its address, and its format: `base` made a hidden link label.
+std::string field_text(std::string_view address) {
+  return std::string(kFieldStart) + std::string(kFieldWord) + " \"" + link_field_address(address) + "\"";
+}
+Format field_format(Format base) {
+  base.hidden = true;
+  base.hyperlink = true;
+  base.hyperlink_label = true;
+  return base;
+}
+// `base` made a visible link label.
+Format label_format(Format base) {
+  base.hidden = false;
+  base.hyperlink = true;
+  base.hyperlink_label = true;
+  return base;
 }
 
 }  // namespace links_detail
@@ -328,17 +350,9 @@ EditorStatus apply_link(PageEditor& editor, const LayoutContext& context, std::s
     if (!typing) return std::unexpected(typing.error());
     base = std::move(*typing);
   }
-  Format field = *base;
-  field.hidden = true;
-  field.hyperlink = true;
-  field.hyperlink_label = true;
-  Format shown_format = *base;
-  shown_format.hidden = false;
-  shown_format.hyperlink = true;
-  shown_format.hyperlink_label = true;
-  const std::string field_text = std::string(lkd::kFieldStart) + std::string(lkd::kFieldWord) + " \"" +
-                                 link_field_address(trimmed) + "\"";
-  const std::array<TextPiece, 2> spans{TextPiece{field_text, field}, TextPiece{shown, shown_format}};
+  Format shown_format = lkd::label_format(*base);
+  const std::string field = lkd::field_text(trimmed);
+  const std::array<TextPiece, 2> spans{TextPiece{field, lkd::field_format(*base)}, TextPiece{shown, shown_format}};
   FormattedText link = text_from_spans(spans);
   auto length = onestore::utf16_units(link.text);
   if (!length) return std::unexpected(lkd::edit_error(length.error()));
@@ -347,6 +361,202 @@ EditorStatus apply_link(PageEditor& editor, const LayoutContext& context, std::s
   if (!replaced) return std::unexpected(lkd::edit_error(replaced.error()));
   const std::uint32_t caret = start + *length;
   return edit_link(editor, context, element, std::move(changed), {element, caret, element, caret, 0, 0});
+}
+
+// --- 4. Addresses recognised in text, and the link under a point ---
+
+std::optional<TextLink> caret_link(const PageEditor& editor, std::uint64_t element, std::uint32_t offset) {
+  const FormattedText* text = paragraph_text(active_outline(editor).document, element);
+  if (!text) return std::nullopt;
+  auto links = paragraph_links(*text, element);
+  if (!links) return std::nullopt;
+  for (TextLink& link : *links) {
+    if (link.label_end == offset || (link.label_start <= offset && offset < link.label_end)) return std::move(link);
+  }
+  return std::nullopt;
+}
+
+namespace links_detail {
+
+constexpr std::array<std::string_view, 9> kAddressPrefixes = {"http://", "https://", "ftp://",   "file://", "mailto:",
+                                                              "news:",   "onenote:", "www.",     "\\\\"};
+
+bool starts_with_folded(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Punctuation that closes a sentence or a bracket around an address rather than belonging to it.
+bool closing_punctuation(char c) { return std::string_view(".,;:!?)]}'\"").find(c) != std::string_view::npos; }
+
+// The plain words of a paragraph: byte ranges of characters that are neither white space nor in a link,
+// hidden or math run.
+std::vector<std::pair<std::size_t, std::size_t>> plain_words(const FormattedText& text) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  std::optional<std::size_t> start;
+  std::size_t run = 0;
+  for (std::size_t at = 0; at <= text.text.size();) {
+    bool word = false;
+    std::size_t bytes = 1;
+    if (at < text.text.size()) {
+      const auto c = onestore::utf8_character(text.text, at);
+      bytes = c.bytes;
+      while (run + 1 < text.spans.size() && text.spans[run].end <= at) ++run;
+      const Format& f = text.spans[run].format;
+      word = !ui::is_white_space(std::string_view(text.text).substr(at, c.bytes)) && !is_on(f.hidden) &&
+             !is_on(f.hyperlink) && !is_on(f.math);
+    }
+    if (word && !start) start = at;
+    if (!word && start) {
+      out.emplace_back(*start, at);
+      start.reset();
+    }
+    at += bytes;
+  }
+  return out;
+}
+
+}  // namespace links_detail
+
+std::optional<std::pair<std::size_t, std::size_t>> recognize_link(std::string_view word) {
+  for (std::size_t at = 0; at < word.size(); ++at) {
+    for (const std::string_view prefix : lkd::kAddressPrefixes) {
+      if (!lkd::starts_with_folded(word.substr(at), prefix)) continue;
+      std::size_t end = word.size();
+      while (end > at + prefix.size() && lkd::closing_punctuation(word[end - 1])) --end;
+      if (end == at + prefix.size()) return std::nullopt;
+      return std::pair{at, end};
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> recognized_link_ranges(const FormattedText& text) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (const auto& [start, end] : lkd::plain_words(text)) {
+    if (auto found = recognize_link(std::string_view(text.text).substr(start, end - start)))
+      out.emplace_back(start + found->first, start + found->second);
+  }
+  return out;
+}
+
+std::expected<bool, EditorError> link_after_typing(PageEditor& editor, const LayoutContext& context,
+                                                   std::uint64_t element, std::uint32_t offset) {
+  const EditableOutline& outline = active_outline(editor);
+  const FormattedText* text = paragraph_text(outline.document, element);
+  if (!text) return false;
+  auto end = onestore::byte_offset(text->text, offset);
+  if (!end) return std::unexpected(lkd::edit_error(end.error()));
+  // The word that ends at the offset: back over characters that are not white space.
+  std::size_t start = *end;
+  while (start > 0) {
+    std::size_t previous = start - 1;
+    while (previous > 0 && (static_cast<unsigned char>(text->text[previous]) & 0xC0) == 0x80) --previous;
+    if (ui::is_white_space(std::string_view(text->text).substr(previous, start - previous))) break;
+    start = previous;
+  }
+  const auto found = recognize_link(std::string_view(text->text).substr(start, *end - start));
+  if (!found) return false;
+  const std::size_t from = start + found->first;
+  const std::size_t to = start + found->second;
+  auto range = onestore::text_range_bytes(*text, *onestore::utf16_offset(text->text, from),
+                                          *onestore::utf16_offset(text->text, to));
+  if (!range) return std::unexpected(lkd::edit_error(range.error()));
+  for (const onestore::Span& span : range->spans) {
+    const Format& f = span.format;
+    if (lkd::is_on(f.hyperlink) || lkd::is_on(f.hidden) || lkd::is_on(f.math)) return false;
+  }
+  // The field quotes the recognised text, so that following the link opens what the user typed.
+  const std::string field = lkd::field_text(range->text);
+  std::vector<TextPiece> pieces{TextPiece{field, lkd::field_format(range->spans.front().format)}};
+  for (std::size_t i = 0; i < range->spans.size(); ++i)
+    pieces.push_back({onestore::span_text(*range, i), lkd::label_format(range->spans[i].format)});
+  FormattedText link = text_from_spans(pieces);
+  const std::uint32_t link_start = *onestore::utf16_offset(text->text, from);
+  const std::uint32_t link_end = *onestore::utf16_offset(text->text, to);
+  auto field_units = onestore::utf16_units(pieces.front().text);
+  if (!field_units) return std::unexpected(lkd::edit_error(field_units.error()));
+  FormattedText changed = *text;
+  auto replaced = onestore::replace_text_range(changed, {{link_start, link_end}, std::move(link)});
+  if (!replaced) return std::unexpected(lkd::edit_error(replaced.error()));
+  // The selection keeps its place in the text: positions from the link on move past the new field.
+  OutlineSelection selection = outline.selection;
+  const auto shifted = [&](std::uint64_t at_element, std::uint32_t& at) {
+    if (at_element == element && at >= link_start) at += *field_units;
+  };
+  shifted(selection.anchor_element, selection.anchor_offset);
+  shifted(selection.focus_element, selection.focus_offset);
+  auto edited = edit_link(editor, context, element, std::move(changed), selection);
+  if (!edited) return std::unexpected(edited.error());
+  return true;
+}
+
+std::optional<std::string> address_or_recognized(const FormattedText& text, std::uint32_t offset, std::size_t byte) {
+  if (auto links = paragraph_links(text, 0)) {
+    for (TextLink& link : *links) {
+      if (lkd::span_start(link) <= offset && offset < link.label_end) return std::move(link.address);
+    }
+  }
+  for (const auto& [start, end] : recognized_link_ranges(text)) {
+    if (start <= byte && byte < end) return text.text.substr(start, end - start);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> link_address_at_point(const PageEditor& editor, const ExGuid& outline_id, float x,
+                                                 float y) {
+  const EditableOutline* outline = held_outline(editor, outline_id);
+  if (!outline || !std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+  const float local_x = x - outline->x.value_or(0.0f);
+  const float local_y = y - outline->y.value_or(0.0f);
+  const auto index = paragraph_at_point(*outline, local_x, local_y);
+  if (!index) return std::nullopt;
+  const ParagraphLayout& paragraph = outline->layout.paragraphs[*index];
+  const TextLayout& layout = paragraph.text_layout;
+  if (layout.lines.empty() || !layout.text) return std::nullopt;
+  const float dx = local_x - paragraph.x;
+  const float dy = local_y - paragraph.y;
+  const auto below = std::ranges::upper_bound(layout.lines, dy, {},
+                                              [](const TextLine& line) { return line.top + line.height; });
+  const TextLine& line = below == layout.lines.end() ? layout.lines.back() : *below;
+  if (dy < line.top || dy >= line.top + line.height) return std::nullopt;
+  double right = 0;
+  for (const LayoutRect& r : range_rectangles(layout, line.start, line.end)) right = std::max(right, r.x1);
+  if (dx > right) return std::nullopt;
+  ui::TextPosition at = text_layout_hit(layout, dx, line.top + line.height / 2);
+  const std::string& shown = *layout.text;
+  if (dx < text_layout_caret(layout, at.offset, at.affinity == ui::Affinity::Upstream, 0.0f).x0) {
+    if (at.offset == 0) return std::nullopt;
+    std::uint32_t previous = at.offset - 1;
+    while (previous > 0 && (static_cast<unsigned char>(shown[previous]) & 0xC0) == 0x80) --previous;
+    at = {previous, ui::Affinity::Downstream};
+  }
+  if (at.offset >= shown.size()) return std::nullopt;
+  const auto stored = stored_position(paragraph, {at.offset, ui::Affinity::Downstream});
+  if (!stored) return std::nullopt;
+  const FormattedText* text = paragraph_text(outline->document, flat_index_of_layout(*outline, *index));
+  if (!text) return std::nullopt;
+  const auto byte = onestore::byte_offset(text->text, stored->offset);
+  if (!byte) return std::nullopt;
+  return address_or_recognized(*text, stored->offset, *byte);
+}
+
+std::optional<FollowLinkRequest> follow_link_at_point(const PageEditor& editor, const ExGuid& outline, float x,
+                                                      float y) {
+  auto address = link_address_at_point(editor, outline, x, y);
+  if (!address || address->empty()) return std::nullopt;
+  return FollowLinkRequest{std::move(*address)};
+}
+
+std::optional<FollowLinkRequest> follow_link_under_caret(const PageEditor& editor) {
+  auto link = link_under_caret(editor);
+  if (!link || link->address.empty()) return std::nullopt;
+  return FollowLinkRequest{std::move(link->address)};
 }
 
 }  // namespace canvas

@@ -60,6 +60,49 @@ void skip_link_address(PageEditor& editor);
 [[nodiscard]] EditorStatus apply_link(PageEditor& editor, const LayoutContext& context, std::string_view label,
                                       std::string_view address);
 
+// --- Links recognised in typed text, and the link under a point ---
+
+// The link the caret stands in: the first whose end is the offset, or whose label starts at or before
+// the offset and ends after it. A caret inside the hidden field is in no link.
+std::optional<TextLink> caret_link(const PageEditor& editor, std::uint64_t element, std::uint32_t offset);
+
+// The byte range of a web address inside a word: from the first place where one of the prefixes
+// "http://", "https://", "ftp://", "file://", "mailto:", "news:", "onenote:", "www." or two backslashes
+// (a server path) begins, letters in either case, to the word's end, closing punctuation left out; none
+// without one, or when nothing follows the prefix.
+std::optional<std::pair<std::size_t, std::size_t>> recognize_link(std::string_view word);
+// The byte ranges of the addresses recognised in the words of the paragraph's plain runs (neither link,
+// hidden nor math), in text order.
+std::vector<std::pair<std::size_t, std::size_t>> recognized_link_ranges(const FormattedText& text);
+
+// After a space, a tab or Enter at `offset` of the element: the web address that ends there becomes a
+// link whose field holds the recognised text as its address. The selection keeps its place in the text
+// (shifted past the field). False when nothing was linked: no text element, no address, or an address
+// already carrying link, hidden or math formatting.
+[[nodiscard]] std::expected<bool, EditorError> link_after_typing(PageEditor& editor, const LayoutContext& context,
+                                                                 std::uint64_t element, std::uint32_t offset);
+
+// The address under a page point of the outline with that identity: the link's (empty for a link
+// without a field), else a web address recognised in the paragraph's plain text; none off every line,
+// right of a line's end, or at the end of the text.
+std::optional<std::string> link_address_at_point(const PageEditor& editor, const ExGuid& outline, float x, float y);
+// The link's address when the paragraph has a link at the UTF-16 offset, else the recognised address
+// whose byte range holds the byte offset, else none.
+std::optional<std::string> address_or_recognized(const FormattedText& text, std::uint32_t offset, std::size_t byte);
+
+// What the canvas asks the application to open: the address as data, for the application's checked
+// opener (it restricts schemes and asks before opening files and servers). The editor never opens
+// anything itself, and an empty address asks for nothing.
+struct FollowLinkRequest {
+  std::string address;
+  friend bool operator==(const FollowLinkRequest&, const FollowLinkRequest&) = default;
+};
+// A click on a link or on a recognised address.
+std::optional<FollowLinkRequest> follow_link_at_point(const PageEditor& editor, const ExGuid& outline, float x,
+                                                      float y);
+// Enter with the caret strictly inside a link.
+std::optional<FollowLinkRequest> follow_link_under_caret(const PageEditor& editor);
+
 // The plain text of a UTF-16 range.
 [[nodiscard]] EditResult<std::string> range_text(const FormattedText& text, std::uint32_t start, std::uint32_t end);
 // The paragraph at the element of the active outline takes `text`, with `selection` afterwards, as one

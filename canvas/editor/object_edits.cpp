@@ -124,6 +124,38 @@ bool same_background(std::span<const onestore::Image> given, std::span<const Can
   return true;
 }
 
+// The Strokes operation from `previous` to `present`. The store removes strokes by identity and appends
+// the added ones, and a written section refuses to add a stroke whose identity it still holds. So when
+// every stroke both lists hold is unchanged (strokes erased, drawn or put back), only the strokes that
+// went are removed and those that came are added: a stroke put back between others (undoing the erasure
+// of a middle stroke) comes last in the store's order, which changes only which of two crossing strokes
+// is drawn on top. When a stroke kept its identity and changed, that stroke and every one after it go
+// and come back, so the stored order stays the editor's.
+onestore::page_op::Strokes stroke_changes(const ExGuid& ink, std::span<const onestore::InkStroke> previous,
+                                          std::span<const onestore::InkStroke> present) {
+  const auto find = [](std::span<const onestore::InkStroke> list, const ExGuid& id) {
+    return std::ranges::find(list, id, &onestore::InkStroke::id);
+  };
+  const bool changed_in_place = std::ranges::any_of(present, [&](const onestore::InkStroke& stroke) {
+    const auto before = find(previous, stroke.id);
+    return before != previous.end() && !(*before == stroke);
+  });
+  onestore::page_op::Strokes op{ink, {}, {}};
+  if (changed_in_place) {
+    const auto kept = static_cast<std::size_t>(std::ranges::mismatch(previous, present).in1 - previous.begin());
+    for (std::size_t i = kept; i < previous.size(); ++i) op.remove.push_back(previous[i].id);
+    op.add.assign(present.begin() + static_cast<std::ptrdiff_t>(kept), present.end());
+    return op;
+  }
+  for (const onestore::InkStroke& stroke : previous) {
+    if (find(present, stroke.id) == present.end()) op.remove.push_back(stroke.id);
+  }
+  for (const onestore::InkStroke& stroke : present) {
+    if (find(previous, stroke.id) == previous.end()) op.add.push_back(stroke);
+  }
+  return op;
+}
+
 }  // namespace object_edits_detail
 
 namespace oed = object_edits_detail;
@@ -190,14 +222,7 @@ journal::InkStrokes replace_ink_strokes(PageEditor& editor, const ExGuid& ink,
   onestore::Ink* drawing = oed::drawing_with(editor.objects, ink);
   if (!drawing) oed::missing_value("a drawing with the identity");
   std::vector<onestore::InkStroke> previous = std::exchange(drawing->strokes, std::move(strokes));
-  // The store appends added strokes, so everything after the unchanged leading strokes goes and comes
-  // back: the stored order stays the editor's.
-  const auto& present = drawing->strokes;
-  const auto kept = static_cast<std::size_t>(
-      std::ranges::mismatch(previous, present).in1 - previous.begin());
-  onestore::page_op::Strokes op{ink, {}, {}};
-  for (std::size_t i = kept; i < previous.size(); ++i) op.remove.push_back(previous[i].id);
-  op.add.assign(present.begin() + static_cast<std::ptrdiff_t>(kept), present.end());
+  onestore::page_op::Strokes op = oed::stroke_changes(ink, previous, drawing->strokes);
   if (!op.add.empty() || !op.remove.empty()) {
     std::vector<onestore::PageOp> ops;
     ops.emplace_back(std::move(op));

@@ -11,6 +11,7 @@
 #include "canvas/document/validate.hpp"
 #include "canvas/document/walk.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/object_identities.hpp"
 #include "canvas/editor/page_objects.hpp"
 #include "canvas/outline/relayout.hpp"
 
@@ -33,35 +34,6 @@ EditorError editor_error_of(const PageError& error) {
                         [](const auto&) -> EditorError { return editor_error::InvalidGeometry{}; },
                     },
                     error);
-}
-
-// The identity a canvas object carries on the page; outline references and the date line carry none of
-// their own.
-std::optional<ExGuid> object_identity(const CanvasObject& object) {
-  return std::visit(onestore::overloaded{
-                        [](const canvas_object::ReadOnlyOutline& o) -> std::optional<ExGuid> { return o.content.id; },
-                        [](const canvas_object::Picture& o) -> std::optional<ExGuid> { return o.image.id; },
-                        [](const canvas_object::File& o) -> std::optional<ExGuid> { return o.attachment.id; },
-                        [](const canvas_object::Drawing& o) -> std::optional<ExGuid> { return o.ink.id; },
-                        [](const canvas_object::Placeholder& o) -> std::optional<ExGuid> {
-                          return onestore::page_object_id(o.box.object);
-                        },
-                        [](const auto&) -> std::optional<ExGuid> { return std::nullopt; },
-                    },
-                    object);
-}
-
-bool page_has_duplicate_identity(const PageEditor& editor) {
-  std::set<ExGuid> seen;
-  for (const EditableOutline& outline : editor.outlines) {
-    if (!seen.insert(outline.identity).second) return true;
-  }
-  if (editor.title_block && !seen.insert(editor.title_block->date.outline.id).second) return true;
-  for (const CanvasObject& object : editor.objects) {
-    const std::optional<ExGuid> id = object_identity(object);
-    if (id && !seen.insert(*id).second) return true;
-  }
-  return false;
 }
 
 // The right edge the new outline of an empty page keeps clear of: files, drawings and placeholders count.
@@ -238,7 +210,8 @@ std::expected<PageEditor, EditorError> open_page(onestore::Page page, const Layo
   editor->rtl = page.rtl;
   editor->color = page.color;
   editor->rule_lines = std::move(page.rule_lines);
-  if (page_has_duplicate_identity(*editor)) return std::unexpected(edit_error(EditError::InvalidStructure));
+  std::set<ExGuid> seen;
+  if (page_identities_collide(seen, *editor)) return std::unexpected(edit_error(EditError::InvalidStructure));
 
   onestore::Page base;
   base.title = std::move(stored_title);

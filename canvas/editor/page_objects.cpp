@@ -61,22 +61,11 @@ class Builder {
  private:
   using Status = std::expected<void, PageError>;
 
-  Status placeholder(onestore::PageObject object, std::string_view caption,
+  Status placeholder(const onestore::PageObject& object, std::string_view caption,
                      std::optional<onestore::Point> offset = std::nullopt) {
-    const onestore::Layout placement = std::visit(
-        onestore::overloaded{
-            [](const onestore::Outline& o) { return o.layout; },
-            [](const onestore::Title& o) { return o.layout; },
-            [](const onestore::Image& o) { return o.layout; },
-            [](const onestore::Attachment& o) { return o.layout; },
-            [](const onestore::Ink& o) { return o.layout; },
-            [](const onestore::Unsupported& o) { return o.layout; },
-        },
-        object);
-    const onestore::Point anchor = offset.value_or(onestore::Point{0.0f, 0.0f});
-    auto box = build_text_layout(context_.fonts, object, placement, anchor.first, anchor.second, std::string(caption));
-    if (!box) return std::unexpected(page_error_of(box.error()));
-    out_.objects.push_back(canvas_object::Placeholder{std::move(*box), offset});
+    auto made = make_placeholder(object, caption, offset, context_);
+    if (!made) return std::unexpected(page_error_of(made.error()));
+    out_.objects.push_back(std::move(*made));
     return {};
   }
 
@@ -259,6 +248,17 @@ class Builder {
 };
 
 }  // namespace page_objects_detail
+
+std::expected<canvas_object::Placeholder, EditorError> make_placeholder(const onestore::PageObject& object,
+                                                                       std::string_view caption,
+                                                                       std::optional<onestore::Point> offset,
+                                                                       const LayoutContext& context) {
+  const onestore::Layout placement = std::visit([](const auto& o) { return o.layout; }, object);
+  const onestore::Point anchor = offset.value_or(onestore::Point{0.0f, 0.0f});
+  auto box = build_text_layout(context.fonts, object, placement, anchor.first, anchor.second, std::string(caption));
+  if (!box) return std::unexpected(box.error());
+  return canvas_object::Placeholder{std::move(*box), offset};
+}
 
 std::expected<std::vector<StackedOutline>, LayoutError> stack_title_outlines(const onestore::Title& title,
                                                                              const LayoutContext& context,

@@ -46,6 +46,14 @@ struct StackedOutline {
 [[nodiscard]] std::expected<std::vector<StackedOutline>, LayoutError> stack_title_outlines(
     const onestore::Title& title, const LayoutContext& context, const Definitions& definitions);
 
+// The read-only label that stands for `object` at its layout position (plus `offset`, the page's margin
+// origin for a title): the caption in Arial 11 within the box width less 16, the box max(max_width, 160)
+// wide and max(max_height or 42, caption height + 16) high. InvalidGeometry for a set maximum size that
+// is not a finite number above 0, or a box that is not finite.
+[[nodiscard]] std::expected<canvas_object::Placeholder, EditorError> make_placeholder(
+    const onestore::PageObject& object, std::string_view caption, std::optional<onestore::Point> offset,
+    const LayoutContext& context);
+
 // The page's object list is moved out of `page`; the rest of it is only read.
 [[nodiscard]] std::expected<PageObjects, PageError> page_objects(onestore::Page& page, const LayoutContext& context,
                                                                  bool editable);

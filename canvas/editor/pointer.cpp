@@ -526,10 +526,12 @@ EditorStatus replace_selection_text(PageEditor& editor, const LayoutContext& con
 }
 
 EditorStatus replace_selection_paragraphs(PageEditor& editor, const LayoutContext& context,
-                                          std::vector<FormattedText> paragraphs) {
+                                          std::vector<FormattedText> paragraphs, bool widen_caret) {
   using namespace pointer_detail;
-  if (auto widened = widen_selection_over_equations(editor); !widened) {
-    return std::unexpected(edit_error(widened.error()));
+  if (widen_caret || !active_outline(editor).selection.collapsed()) {
+    if (auto widened = widen_selection_over_equations(editor); !widened) {
+      return std::unexpected(edit_error(widened.error()));
+    }
   }
   if (paragraphs.empty()) return std::unexpected(edit_error(EditError::InvalidRange));
   auto last_length = onestore::utf16_units(paragraphs.back().text);

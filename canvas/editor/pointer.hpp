@@ -91,9 +91,11 @@ std::optional<std::string> picture_link(const PageEditor& editor, const ExGuid& 
 [[nodiscard]] EditorStatus replace_selection_text(PageEditor& editor, const LayoutContext& context,
                                                   std::string_view text);
 // The selection, widened over the equations it touches, replaced by the paragraphs (at least one); the
-// caret goes to the end of the last.
+// caret goes to the end of the last. Typing passes `widen_caret` clear: a caret types into the equation
+// it touches instead of replacing it.
 [[nodiscard]] EditorStatus replace_selection_paragraphs(PageEditor& editor, const LayoutContext& context,
-                                                        std::vector<FormattedText> paragraphs);
+                                                        std::vector<FormattedText> paragraphs,
+                                                        bool widen_caret = true);
 // The selection stretched over every equation either end touches; nothing is journaled.
 [[nodiscard]] std::expected<void, EditError> widen_selection_over_equations(PageEditor& editor);
 // One step of select-all: the paragraph, the enclosing units (subtree, cell, row, table), the title text,

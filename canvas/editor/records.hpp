@@ -351,6 +351,15 @@ struct RecordingState {
   ExGuid anchor;  // the recording paragraph placed on the page
 };
 
+// Selected drawings being dragged: drawn at the offset (points) until the drag ends; the page itself is
+// unchanged meanwhile.
+struct DrawingDrag {
+  std::vector<ExGuid> drawings;
+  float dx = 0;
+  float dy = 0;
+  friend bool operator==(const DrawingDrag&, const DrawingDrag&) = default;
+};
+
 // The font new text gets when nothing else decides it; the members hold their built-in values.
 struct DefaultFont {
   std::string face = "Calibri";
@@ -390,6 +399,7 @@ struct PageEditor {
   std::map<ExGuid, DeferredParagraph> deferred_paragraphs;
   std::map<std::string, onestore::Definition> paragraph_styles;
   std::optional<RecordingState> recording;
+  std::optional<DrawingDrag> drawing_drag;
 };
 
 // The active outline: the owned outline of a working copy or a new outline, else the list entry. A

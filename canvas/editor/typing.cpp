@@ -133,7 +133,7 @@ EditorStatus insert_text(PageEditor& editor, const LayoutContext& context, std::
   EditorStatus status = [&]() -> EditorStatus {
     auto format = typing_format_at(editor, start.element, start.offset);
     if (!format) return std::unexpected(format.error());
-    return replace_selection_paragraphs(editor, context, typing_detail::paragraph_texts(text, *format));
+    return replace_selection_paragraphs(editor, context, typing_detail::paragraph_texts(text, *format), false);
   }();
   if (whole_page) (void)group_journal_since(editor, mark, true);  // whether anything was recorded is not needed
   return status;

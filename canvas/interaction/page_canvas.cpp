@@ -210,7 +210,7 @@ std::expected<draw::Rectangle, EditError> caret_rect(const PageCanvas& canvas) {
   auto box = caret_rect(canvas.editor, s.focus_element, s.focus_offset, s.focus_affinity == 1, 0.0f);
   if (!box) return std::unexpected(box.error());
   draw::Point origin{outline.x.value_or(0.0f), outline.y.value_or(0.0f)};
-  const std::optional<OutlinePreview> preview = drag_preview(canvas);
+  const std::optional<OutlineDragPlace> preview = drag_preview(canvas);
   if (preview && preview->outline == outline.identity) origin = preview->position;
   const float x = static_cast<float>(static_cast<double>(origin.x) + box->x0);
   const float y = static_cast<float>(static_cast<double>(origin.y) + box->y0);
@@ -294,14 +294,14 @@ draw::Point pointer_page_point(const PageCanvas& canvas) {
   return {(canvas.pointer.x - canvas.scroll.x) / canvas.zoom, (canvas.pointer.y - canvas.scroll.y) / canvas.zoom};
 }
 
-std::optional<OutlinePreview> drag_preview(const PageCanvas& canvas) {
+std::optional<OutlineDragPlace> drag_preview(const PageCanvas& canvas) {
   const auto* moving = std::get_if<pointer_mode::MovingOutline>(&canvas.pointer_mode);
   if (!moving) return std::nullopt;
   const EditableOutline* outline = page_canvas_detail::current_outline(canvas.editor, moving->outline);
   if (!outline) return std::nullopt;
-  if (moving->pending) return OutlinePreview{outline->identity, {outline->x.value_or(0.0f), outline->y.value_or(0.0f)}};
+  if (moving->pending) return OutlineDragPlace{outline->identity, {outline->x.value_or(0.0f), outline->y.value_or(0.0f)}};
   const draw::Point p = pointer_page_point(canvas);
-  return OutlinePreview{outline->identity, snap_point(canvas, {p.x - moving->grab.x, p.y - moving->grab.y})};
+  return OutlineDragPlace{outline->identity, snap_point(canvas, {p.x - moving->grab.x, p.y - moving->grab.y})};
 }
 
 }  // namespace canvas

@@ -117,6 +117,7 @@ class CanvasOutcome {
 struct SpellingState {
   std::mutex mutex;
   SpellingCache results;
+  std::vector<std::string> queued;  // texts asked for and not checked yet, for the spelling thread
 };
 // Which results the canvas reads (the spelling state's kind word) and the state they live in.
 struct SpellingHandle {
@@ -294,12 +295,12 @@ void request_visible_pictures(PageCanvas& canvas, draw::LinearRgba background, d
 draw::Point pointer_page_point(const PageCanvas& canvas);
 draw::Point snap_point(const PageCanvas& canvas, draw::Point point);
 
-struct OutlinePreview {
+struct OutlineDragPlace {
   ExGuid outline;
   draw::Point position;  // points
 };
 // The dragged outline's place: its stored place while the drag is pending, else under the pointer
 // less the grab offset, snapped.
-std::optional<OutlinePreview> drag_preview(const PageCanvas& canvas);
+std::optional<OutlineDragPlace> drag_preview(const PageCanvas& canvas);
 
 }  // namespace canvas

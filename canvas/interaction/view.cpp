@@ -7,7 +7,7 @@
 
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/geometry.hpp"
-#include "canvas/gpu/page/outline_reach.hpp"
+#include "canvas/outline/drawing.hpp"
 #include "canvas/outline/drawing.hpp"
 #include "draw/edit/caret.hpp"
 

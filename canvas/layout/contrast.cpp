@@ -89,6 +89,12 @@ const ArtTable& art_table() {
 
 }  // namespace contrast_detail
 
+draw::LinearRgba theme_tint(draw::LinearRgba c, const ThemeColors& theme) {
+  const float t = 1 - (c.r + c.g + c.b) / 3;
+  return {c.r * theme.page.r + t * theme.ink.r, c.g * theme.page.g + t * theme.ink.g,
+          c.b * theme.page.b + t * theme.ink.b, c.a};
+}
+
 draw::LinearRgba colorref_to_linear(std::uint32_t colorref) {
   return draw::srgb8_to_linear(draw::packed_red(colorref), draw::packed_green(colorref), draw::packed_blue(colorref));
 }
@@ -100,6 +106,12 @@ draw::LinearRgba contrast_color(draw::LinearRgba reference, draw::LinearRgba col
   const float l = back.l < 0.5f ? back.l + d : back.l - d;
   const draw::LinearRgb out = draw::oklab_to_linear_srgb(l, lab.a, lab.b);
   return {out.r, out.g, out.b, colour.a};
+}
+
+draw::LinearRgba rule_line_color(std::uint32_t colorref, draw::LinearRgba background) {
+  draw::LinearRgba line = contrast_color(background, colorref_to_linear(colorref));
+  line.a = 1;
+  return line;
 }
 
 ThemeColors contrast_theme_colors(const ThemeColors& theme, std::optional<std::uint32_t> page_color) {
@@ -139,5 +151,16 @@ const std::vector<std::string>& tag_art(std::uint32_t code) {
 }
 
 std::size_t tag_art_shapes() { return contrast_detail::kTagShapes; }
+
+const std::vector<std::string>& tag_art_for(std::span<const CustomTagArt> custom, std::string_view label,
+                                            std::uint32_t code) {
+  if ((code & 0xFF) != kTagCodeBuiltIn) {
+    const std::uint32_t shape = code >> 16;
+    for (const CustomTagArt& art : custom) {
+      if (art.shape == shape && art.label == label) return (code & kTagCodeTicked) ? art.completed : art.normal;
+    }
+  }
+  return tag_art(code);
+}
 
 }  // namespace canvas

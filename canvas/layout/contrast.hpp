@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "draw/model/colour.hpp"
@@ -29,8 +31,16 @@ draw::LinearRgba contrast_color(draw::LinearRgba reference, draw::LinearRgba col
 // the page has no colour of its own.
 ThemeColors contrast_theme_colors(const ThemeColors& theme, std::optional<std::uint32_t> page_color);
 
+// A light design colour (a frame grey, a grid line) on the theme's page: page × c + ink × (1 − m) per
+// channel, m the mean of c's channels, alpha that of c. On a white page with black ink it is c itself;
+// on a dark page light greys become dark tones of the page.
+draw::LinearRgba theme_tint(draw::LinearRgba colour, const ThemeColors& theme);
+
 // A COLORREF through the sRGB curve, alpha 1.
 draw::LinearRgba colorref_to_linear(std::uint32_t colorref);
+// A stored line or shading colour (COLORREF) on the page background: `contrast_color`, alpha 1, so a
+// ruled page keeps its contrast on a dark theme.
+draw::LinearRgba rule_line_color(std::uint32_t colorref, draw::LinearRgba background);
 
 struct PenPreset {
   std::optional<std::uint32_t> color;  // COLORREF; absent: the automatic ink colour
@@ -53,5 +63,20 @@ inline std::uint32_t tag_code(std::uint16_t shape, bool ticked, bool built_in) {
 const std::vector<std::string>& tag_art(std::uint32_t code);
 // The number of shapes the table holds pictures for.
 std::size_t tag_art_shapes();
+
+// A note tag's art of the user's own, as the notebook keeps it: the label and shape of the tags it
+// belongs to and the layers of its two pictures.
+struct CustomTagArt {
+  std::string label;
+  std::uint16_t shape = 0;
+  std::vector<std::string> normal;
+  std::vector<std::string> completed;
+  friend bool operator==(const CustomTagArt&, const CustomTagArt&) = default;
+};
+// The art of a tag with that label and code: for a code that is not built in (bits 0 to 7 other than
+// 1), the first custom entry with the same label bytes and shape, its completed art when the code is
+// ticked; else, and when none matches, `tag_art` of the code.
+const std::vector<std::string>& tag_art_for(std::span<const CustomTagArt> custom, std::string_view label,
+                                            std::uint32_t code);
 
 }  // namespace canvas

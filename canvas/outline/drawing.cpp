@@ -44,8 +44,8 @@ const CellBox* cell_holding(const OutlineLayout& layout, std::uint64_t paragraph
   return nullptr;
 }
 
-float tag_column_shift(const OutlineLayout& layout) {
-  float k = 0;
+float tag_column_width(const OutlineLayout& layout, float start) {
+  float k = start;
   for (const ParagraphLayout& p : layout.paragraphs) k = std::max(k, drawing_detail::overflow(p.tags));
   for (const TableLayout& t : layout.tables) {
     if (t.tags) k = std::max(k, drawing_detail::overflow(t.tags->icons));
@@ -53,7 +53,62 @@ float tag_column_shift(const OutlineLayout& layout) {
   for (const ObjectLayout& o : layout.objects) {
     if (o.tags) k = std::max(k, drawing_detail::overflow(o.tags->icons));
   }
-  return -k;
+  return k;
+}
+
+float tag_column_shift(const OutlineLayout& layout) { return -tag_column_width(layout); }
+
+float marker_reach(const OutlineLayout& layout, float start, float tag_offset) {
+  constexpr float kMarkerReach = 7.5f;
+  float m = start;
+  const auto tags = [&](const std::vector<TagIcon>& icons) {
+    for (const TagIcon& tag : icons) m = std::min(m, tag_offset + tag.x);
+  };
+  for (const ParagraphLayout& p : layout.paragraphs) {
+    for (const ListMarker& marker : p.markers) m = std::min(m, marker.x + kMarkerReach);
+    tags(p.tags);
+  }
+  for (const TableLayout& t : layout.tables) {
+    if (t.tags) tags(t.tags->icons);
+  }
+  for (const ObjectLayout& o : layout.objects) {
+    if (o.tags) tags(o.tags->icons);
+  }
+  return m;
+}
+
+void draw_cell_shading(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
+                       draw::LinearRgba page_background) {
+  using namespace drawing_detail;
+  // A cell at a corner of the table keeps the border's rounding there, so that no square corner shows
+  // outside it: a rounded fill with the inner corners squared again.
+  const float r = kGridRadius - kGridLine / 2;
+  for (const TableLayout& table : layout.tables) {
+    if (table.cells.empty()) continue;
+    const CellBox& first = table.cells.front();
+    const CellBox& last = table.cells.back();
+    for (const CellBox& cell : table.cells) {
+      if (!cell.shading) continue;
+      const draw::LinearRgba colour = adapt_highlight_color(*cell.shading, page_background);
+      const draw::Rectangle rect{origin.x + cell.left, origin.y + cell.top, origin.x + cell.right,
+                                 origin.y + cell.bottom};
+      const bool left = cell.left <= first.left, top = cell.top <= first.top;
+      const bool right = cell.right >= last.right, bottom = cell.bottom >= last.bottom;
+      const bool round[4] = {left && top, right && top, left && bottom, right && bottom};
+      if (!table.borders || !(round[0] || round[1] || round[2] || round[3]) || rect.x1 - rect.x0 < 2 * r ||
+          rect.y1 - rect.y0 < 2 * r) {
+        out.emplace_back(draw::primitive::Rect{rect, colour});
+        continue;
+      }
+      out.emplace_back(draw::primitive::Box{draw::primitive::BoxStyle::Fill, 0, rect, r, r, colour});
+      const float xs[4] = {rect.x0, rect.x1 - r, rect.x0, rect.x1 - r};
+      const float ys[4] = {rect.y0, rect.y0, rect.y1 - r, rect.y1 - r};
+      for (int corner = 0; corner < 4; ++corner) {
+        if (round[corner]) continue;
+        out.emplace_back(draw::primitive::Rect{{xs[corner], ys[corner], xs[corner] + r, ys[corner] + r}, colour});
+      }
+    }
+  }
 }
 
 void draw_tag_picture(const TagIcon& tag, std::vector<draw::RenderPrimitive>& out, draw::Point origin, float shift,
@@ -82,11 +137,9 @@ void draw_object_tags(const OutlineLayout& layout, std::vector<draw::RenderPrimi
 void draw_table_grid(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
                      const GridTransform& transform) {
   using namespace drawing_detail;
-  const draw::LinearRgba grey = draw::srgb8_to_linear(163, 163, 163);
-  const float t = 1 - (grey.r + grey.g + grey.b) / 3;
-  const draw::LinearRgba colour{transform.scale.r * grey.r + transform.offset.r * t,
-                                transform.scale.g * grey.g + transform.offset.g * t,
-                                transform.scale.b * grey.b + transform.offset.b * t, grey.a};
+  const ThemeColors tint{{transform.scale.r, transform.scale.g, transform.scale.b, 1},
+                         {transform.offset.r, transform.offset.g, transform.offset.b, 1}};
+  const draw::LinearRgba colour = theme_tint(draw::srgb8_to_linear(163, 163, 163), tint);
   const float half = kGridLine / 2;
   for (const TableLayout& table : layout.tables) {
     if (!table.borders || table.cells.empty()) continue;

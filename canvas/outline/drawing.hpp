@@ -29,6 +29,11 @@ struct GridTransform {
 void draw_outline_highlights(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
                              float visible_top, float visible_bottom, draw::LinearRgba page_background,
                              draw::LinearRgba theme_highlight);
+// The background of every shaded table cell, its rectangle filled in the shading colour mirrored onto
+// the page's side, rounded like the border at the table's corners; drawn before the grid, which lies
+// over it.
+void draw_cell_shading(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
+                       draw::LinearRgba page_background);
 void draw_table_grid(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
                      const GridTransform& transform);
 void draw_object_tags(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
@@ -41,7 +46,14 @@ float outline_content_right(const OutlineLayout& layout);
 // The cell whose range of laid-out paragraphs holds the one at `paragraph` (its place in the layout's
 // list), the last table searched first; none outside tables.
 const CellBox* cell_holding(const OutlineLayout& layout, std::uint64_t paragraph);
+// K, the tag column width: the largest sum of the sizes of a paragraph's, table's or object's tags after
+// its first, and at least `start`.
+float tag_column_width(const OutlineLayout& layout, float start = 0);
+// −K: every tag is drawn this far from its laid-out x.
 float tag_column_shift(const OutlineLayout& layout);
+// How far left the list markers and note tags reach: the least of `start`, x + 7.5 of every marker and
+// `tag_offset` + x of every tag of the paragraphs, tables and objects (x in outline points).
+float marker_reach(const OutlineLayout& layout, float start, float tag_offset);
 
 // A highlight colour for a background: its OKLab lightness mirrored onto the background's side.
 draw::LinearRgba adapt_highlight_color(std::uint32_t packed, draw::LinearRgba background);

@@ -474,6 +474,7 @@ std::expected<TableResult, LayoutError> lay_out_table(const onestore::Table& tab
       box.first_paragraph = first;
       box.end_paragraph = out.layout.paragraphs.size();
       box.cell = cell.id;
+      box.shading = cell.shading;
       out.layout.tables.front().cells.push_back(box);
       cx += static_cast<double>(column) + kColumnGap;
     }

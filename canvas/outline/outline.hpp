@@ -78,6 +78,7 @@ struct CellBox {
   std::uint64_t first_paragraph = 0;
   std::uint64_t end_paragraph = 0;
   ExGuid cell;
+  std::optional<std::uint32_t> shading;  // COLORREF of the cell's background
 };
 
 struct TableLayout {

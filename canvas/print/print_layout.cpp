@@ -1,14 +1,16 @@
-// Index: errors; preparing, drawing and measuring a page; the slices of a page; footers; sheets and the document.
+// Index: errors; preparing, drawing and measuring a page; the slices of a page; rule lines and footers;
+// sheets and the document.
 #include "canvas/print/print_layout.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
+#include <iterator>
 #include <utility>
 
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/page_objects.hpp"
+#include "canvas/gpu/page/picture/picture_readiness.hpp"
+#include "canvas/gpu/page/rule_lines.hpp"
 #include "canvas/outline/paragraph.hpp"
 #include "draw/model/colour.hpp"
 
@@ -54,6 +56,18 @@ void measure_outline(const canvas_object::ReadOnlyOutline& outline, PrintExtent&
 
 bool finite_positive(float value) { return std::isfinite(value) && value > 0; }
 
+// A picture kept as template art stands at the art's size, as it is drawn; the rest as the editor
+// bounds them.
+std::optional<PageRect> object_rect(const PagePictures& pictures, const CanvasObject& object) {
+  if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) {
+    if (auto art = pictures.template_art.find(picture->image.id); art != pictures.template_art.end()) {
+      const float x = picture->image.layout.x.value_or(0.0f), y = picture->image.layout.y.value_or(0.0f);
+      return PageRect{x, y, x + art->second.width, y + art->second.height};
+    }
+  }
+  return free_object_bounds(object);
+}
+
 draw::LinearRgba page_colour(const std::optional<std::uint32_t>& color) {
   const std::uint32_t packed = color.value_or(0xFF000000u);
   if (packed == 0xFF000000u) return {1, 1, 1, 1};
@@ -65,21 +79,15 @@ struct PlannedPage {
   PrintPlan plan;
 };
 
-struct Footer {
-  std::shared_ptr<const draw::GlyphSource> source;
-  float width = 0;
-  float height = 0;
-};
-
-std::expected<std::optional<Footer>, LayoutError> lay_out_footer(const LayoutContext& context,
-                                                                 const std::optional<std::string>& text) {
-  if (!text) return std::optional<Footer>{};
+std::expected<std::optional<TextLayout>, LayoutError> lay_out_footer(const LayoutContext& context,
+                                                                     const std::optional<std::string>& text) {
+  if (!text) return std::optional<TextLayout>{};
   onestore::Format format;
   format.font = "Times New Roman";
   format.font_size = kFooterSize;
   auto laid = lay_out_text(context.fonts, onestore::rich_text_with_format(*text, format), {}, kUnlimitedWidth);
   if (!laid) return std::unexpected(laid.error());
-  return Footer{laid->layout, text_width(*laid), last_line_bottom(*laid)};
+  return std::optional<TextLayout>{std::move(*laid)};
 }
 
 }  // namespace print_layout_detail
@@ -111,11 +119,11 @@ std::string display_text(const PrintError& error) {
 
 // --- Preparing, drawing and measuring a page ---
 
-PrintContentDrawing print_content_drawing(const PictureCache* pictures, const ThemeColors& theme) {
-  return [pictures, theme](const PrintablePage& page, std::vector<draw::RenderPrimitive>& out) {
+PrintContentDrawing print_content_drawing(const ThemeColors& theme) {
+  return [theme](const PrintablePage& page, std::vector<draw::RenderPrimitive>& out) {
     PageView view;
     view.objects = page.objects;
-    view.pictures = pictures;
+    view.pictures = &page.pictures;
     view.definitions = page.definitions;
     return draw_print_content(view, out, {0, 0}, theme);
   };
@@ -126,10 +134,17 @@ std::expected<PrintablePage, PageError> prepare_printable_page(onestore::Page pa
   printable.definitions = page.definitions;
   printable.margin_origin = page.margin_origin;
   printable.color = page.color;
+  printable.rule_lines = page.rule_lines;
   printable.title = page.title;
   auto objects = page_objects(page, context, false);
   if (!objects) return std::unexpected(objects.error());
   printable.objects = std::move(objects->objects);
+  auto pictures = load_page_pictures(printable.objects, nullptr);
+  if (!pictures) return std::unexpected(pictures.error());
+  printable.pictures = std::move(*pictures);
+  if (auto prepared = prepare_page_objects(printable.pictures, printable.objects, context); !prepared) {
+    return std::unexpected(page_error_from(prepared.error()));
+  }
   return printable;
 }
 
@@ -145,10 +160,10 @@ std::expected<PrintExtent, PageError> print_extent(const PrintablePage& page) {
       detail::measure_outline(*outline, extent);
       continue;
     }
-    const std::optional<PageRect> bounds = free_object_bounds(object);
+    const auto* picture = std::get_if<canvas_object::Picture>(&object);
+    const std::optional<PageRect> bounds = detail::object_rect(page.pictures, object);
     if (!bounds) continue;
     detail::widen(extent.box, *bounds);
-    const auto* picture = std::get_if<canvas_object::Picture>(&object);
     const bool background = picture && picture->image.background;
     if (!std::holds_alternative<canvas_object::Drawing>(object) && !background) {
       extent.spans.push_back({bounds->y0, bounds->y1});
@@ -215,21 +230,53 @@ std::optional<std::string> footer_text(std::uint8_t footer, std::string_view tit
   }
 }
 
+// --- Rule lines and footers ---
+
+std::vector<std::vector<draw::RenderPrimitive>> sheet_rule_lines(const PrintablePage& page, const PrintPlan& plan,
+                                                                 float paper_width) {
+  std::vector<std::vector<draw::RenderPrimitive>> sheets;
+  sheets.reserve(plan.breaks.size());
+  const float x0 = plan.left;
+  const float x1 = x0 + paper_width / plan.scale;
+  for (const float top : plan.breaks) {
+    std::vector<draw::RenderPrimitive>& lines = sheets.emplace_back();
+    rule_line_primitives(lines, page.rule_lines, page.margin_origin, {x0, top, x1, top + plan.slice_height},
+                         kPrintRulePixel, kPrintTheme.page);
+  }
+  return sheets;
+}
+
+std::vector<draw::RenderPrimitive> footer_primitives(std::span<const TextLayout> footers) {
+  std::vector<draw::RenderPrimitive> out;
+  for (const TextLayout& footer : footers) {
+    if (footer.lines.empty() || !footer.layout) {
+      onestore::end_on_broken("A laid-out footer has a line", "the footer's layout holds none");
+    }
+    const std::span<const ui::TextLine> shaped = footer.layout->shaped().lines();
+    const float width = shaped.empty() ? 0.0f : shaped.front().advance;
+    out.push_back(draw::primitive::Text{
+        footer.layout, {-width / 2, -footer.lines.front().baseline}, kPrintTheme.ink, std::nullopt});
+  }
+  return out;
+}
+
 // --- Sheets and the document ---
 
 std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<PrintPage> groups,
                                                                    const LayoutContext& context,
                                                                    const PrintOptions& options,
                                                                    const PrintContentDrawing& drawing,
-                                                                   const PicturesDecoded& pictures) {
+                                                                   const PicturePass& pictures) {
   std::vector<detail::PlannedPage> planned;
   for (PrintPage& group : groups) {
     for (onestore::Page& page : group.pages) {
       auto printable = prepare_printable_page(std::move(page), context);
       if (!printable) return std::unexpected(print_error::PageLayout{printable.error()});
-      if (pictures) {
-        while (!pictures(*printable, kPrintPictureScale)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      // Without an editor the pass finds the pictures in the set's own object list, lent to it meanwhile.
+      printable->pictures.objects = std::move(printable->objects);
+      wait_for_pictures(printable->pictures, nullptr, kPrintPictureScale, kPrintTheme.page, kPrintTheme.ink, pictures);
+      printable->objects = std::move(*printable->pictures.objects);
+      printable->pictures.objects.reset();
       const auto extent = print_extent(*printable);
       if (!extent) return std::unexpected(print_error::PageLayout{extent.error()});
       const auto plan = plan_print_page(*extent, printable->margin_origin, options);
@@ -252,6 +299,7 @@ std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<P
     const float s = plan.scale;
     const float h = plan.slice_height;
     const float x0 = plan.left;
+    std::vector<std::vector<draw::RenderPrimitive>> rules = sheet_rule_lines(planned[i].page, plan, width);
     for (std::size_t b = 0; b < plan.breaks.size(); ++b, ++number) {
       const float t = plan.breaks[b];
       const float next = b + 1 < plan.breaks.size() ? plan.breaks[b + 1] : t + h;
@@ -263,6 +311,7 @@ std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<P
       draw::RenderLayer paper;
       paper.primitives.push_back(
           draw::primitive::Rect{{x0, t, x0 + width / s, t + h}, detail::page_colour(planned[i].page.color)});
+      std::ranges::move(rules[b], std::back_inserter(paper.primitives));
       paper.translation = translation;
       paper.scissor = draw::Rectangle{0, detail::kTopMargin, width, detail::kTopMargin + s * h};
       paper.scale = s;
@@ -279,10 +328,8 @@ std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<P
       auto footer = detail::lay_out_footer(context, footer_text(options.footer, planned[i].page.title, number));
       if (!footer) return std::unexpected(print_error::FooterLayout{footer.error()});
       if (*footer) {
-        // Centred on the placement point, its last line's bottom resting on it.
         draw::RenderLayer text;
-        text.primitives.push_back(draw::primitive::Text{
-            (*footer)->source, {-(*footer)->width / 2, -(*footer)->height}, {0, 0, 0, 1}, std::nullopt});
+        text.primitives = footer_primitives({&**footer, 1});
         text.translation = {s * width / 2, height - detail::kFooterBottom - detail::kFooterRise * (1 - s)};
         text.scale = s;
         sheet.layers.push_back(std::move(text));
@@ -297,7 +344,7 @@ std::expected<std::vector<std::uint8_t>, PrintError> lay_out_print_pages(std::ve
                                                                          const LayoutContext& context,
                                                                          const PrintOptions& options,
                                                                          const PrintContentDrawing& drawing,
-                                                                         const PicturesDecoded& pictures) {
+                                                                         const PicturePass& pictures) {
   std::string title;
   for (const PrintPage& group : groups) {
     if (group.pages.empty()) continue;

@@ -9,7 +9,10 @@
 // the span is taller than a sheet or would leave the sheet (nearly) empty.
 //
 // Each page is drawn once; its sheets share the primitive list and differ only in translation and
-// scissor. The first failing page, footer or PDF step ends the job and nothing else is returned.
+// scissor. Every sheet's paper layer carries the page colour and the rule lines of its own band, drawn
+// as the screen draws them at 100 % and mirrored against the white of `kPrintTheme`; its footer is one
+// line, centred on the placement point, its baseline on it. The first failing page, footer or PDF step
+// ends the job and nothing else is returned.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +28,9 @@
 #include "canvas/document/extent.hpp"
 #include "canvas/editor/records.hpp"
 #include "canvas/gpu/page/page_drawing.hpp"
+#include "canvas/gpu/page/picture/picture_jobs.hpp"
 #include "canvas/layout/errors.hpp"
+#include "canvas/layout/text_layout.hpp"
 #include "draw/model/frame.hpp"
 #include "draw/model/render_error.hpp"
 #include "draw/render/pdf/pdf.hpp"
@@ -39,13 +44,16 @@ struct PrintOptions {
   bool fit_width = false;   // shrink content wider than the paper
 };
 
-// A page made ready for drawing without an editor: its objects with outlines laid out read-only, what
-// resolves their tags, and the header fields the sheets read.
+// A page made ready for drawing without an editor: its objects with outlines laid out read-only (a
+// picture the set cannot hold shown as its placeholder), its picture set, what resolves their tags, and
+// the header fields the sheets read.
 struct PrintablePage {
   std::vector<CanvasObject> objects;
+  PagePictures pictures;
   Definitions definitions;
   onestore::Point margin_origin{36.0f, 14.4f};
   std::optional<std::uint32_t> color;
+  std::optional<onestore::RuleLines> rule_lines;
   std::string title;
 };
 
@@ -98,23 +106,23 @@ std::string display_text(const PrintError& error);
 using PrintContentDrawing =
     std::function<std::expected<void, PageError>(const PrintablePage& page, std::vector<draw::RenderPrimitive>& out)>;
 
-// Asks the picture thread for every picture of the page at a decoding scale; true once all are decoded.
-// Printing asks again every millisecond until then. Empty: nothing to wait for.
-using PicturesDecoded = std::function<bool(const PrintablePage& page, float scale)>;
-inline constexpr float kPrintPictureScale = 300.0f / 72.0f;  // 300 dots per inch
+// Each page's pictures are decoded at 300 dots per inch before it is measured (`wait_for_pictures`).
+inline constexpr float kPrintPictureScale = 300.0f / 72.0f;
 
-// Sheets are printed in the light theme: a white page and black ink.
+// Sheets are printed in the light theme whatever the screen's: a white page and black ink.
 inline constexpr ThemeColors kPrintTheme{{1, 1, 1, 1}, {0, 0, 0, 1}};
+// Rule lines on a sheet are as thick as on the screen at 100 %, where a logical pixel is 0.75 points.
+inline constexpr float kPrintRulePixel = 0.75f;
 
-// The page drawing's print twin over the printable page's own objects, at scale 1 and no offset, with
-// the decoded pictures of the picture thread's cache (none: pictures draw their placeholder frames).
-PrintContentDrawing print_content_drawing(const PictureCache* pictures = nullptr,
-                                          const ThemeColors& theme = kPrintTheme);
+// The page drawing's print twin over the printable page's own objects and picture set, at scale 1 and
+// no offset.
+PrintContentDrawing print_content_drawing(const ThemeColors& theme = kPrintTheme);
 
 [[nodiscard]] std::expected<PrintablePage, PageError> prepare_printable_page(onestore::Page page,
                                                                              const LayoutContext& context);
 
 // MissingOutline for an object that needs an editor (an editable outline's reference or the date block).
+// A picture kept as template art measures at the art's size.
 [[nodiscard]] std::expected<PrintExtent, PageError> print_extent(const PrintablePage& page);
 
 // The slices of one page. Geometry that cannot give a positive, finite scale and slice height (a margin
@@ -127,16 +135,27 @@ PrintContentDrawing print_content_drawing(const PictureCache* pictures = nullptr
 // The footer of sheet `number` (counted over the whole job from 1); none when the choice shows none.
 std::optional<std::string> footer_text(std::uint8_t footer, std::string_view title, std::uint64_t number);
 
+// The rule lines of each sheet of the plan, in sheet order: those of the page inside the sheet's band,
+// from the plan's left edge across paper_width / scale and from the sheet's top down one slice height,
+// against the white of `kPrintTheme`. An empty list for each sheet of a page without rule lines.
+std::vector<std::vector<draw::RenderPrimitive>> sheet_rule_lines(const PrintablePage& page, const PrintPlan& plan,
+                                                                 float paper_width);
+
+// One glyph run a laid-out footer, in black: its first line centred on x = 0, its baseline on y = 0, so
+// that the layer's translation to the footer's place centres it there. A footer laid out without a
+// line ends the program ("A laid-out footer has a line").
+std::vector<draw::RenderPrimitive> footer_primitives(std::span<const TextLayout> footers);
+
 // Every sheet of the job in order.
 [[nodiscard]] std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<PrintPage> groups,
                                                                                  const LayoutContext& context,
                                                                                  const PrintOptions& options,
                                                                                  const PrintContentDrawing& drawing,
-                                                                                 const PicturesDecoded& pictures = {});
+                                                                                 const PicturePass& pictures = {});
 
 // The PDF document of the job, titled after the first page of the first group that has pages.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, PrintError> lay_out_print_pages(
     std::vector<PrintPage> groups, const LayoutContext& context, const PrintOptions& options,
-    const PrintContentDrawing& drawing, const PicturesDecoded& pictures = {});
+    const PrintContentDrawing& drawing, const PicturePass& pictures = {});
 
 }  // namespace canvas

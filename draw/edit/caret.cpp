@@ -63,25 +63,4 @@ CaretPhase caret_blink_phase(const BlinkSchedule& schedule, std::chrono::nanosec
   return {current.opacity, std::chrono::microseconds(static_cast<std::int64_t>(delay))};
 }
 
-LinearRgba blend_keeping_luminance(LinearRgba foreground, LinearRgba background, float t) {
-  const auto mixed = [t](float fg, float bg) {
-    const float f = srgb_encode(fg), b = srgb_encode(bg);
-    return srgb_decode(b + t * (f - b));
-  };
-  const auto luminance = [](float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; };
-  const float yf = luminance(foreground.r, foreground.g, foreground.b);
-  const float yb = luminance(background.r, background.g, background.b);
-  const float ym = luminance(mixed(foreground.r, background.r), mixed(foreground.g, background.g),
-                             mixed(foreground.b, background.b));
-  float factor;
-  if (std::fabs(yf - yb) < 0.0001f) {
-    factor = t;
-  } else {
-    factor = (ym - yb) / (yf - yb);
-    factor = factor > 1.0f ? 1.0f : factor;
-    if (!(factor > 0.0f)) factor = 0.0f;  // negatives and NaN
-  }
-  return {foreground.r, foreground.g, foreground.b, foreground.a * factor};
-}
-
 }  // namespace draw

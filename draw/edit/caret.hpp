@@ -1,5 +1,5 @@
 // The blinking caret: how opaque it is now and when that next changes, and the fading colour that
-// makes its fade look even.
+// makes its fade look even (blend_keeping_luminance, draw/model/colour.hpp).
 //
 // A blink schedule starts with a solid time of full opacity, then repeats cycles of a fade-out, a hidden
 // time, a fade-in and a visible time. A fade of l in d steps holds opacity 1 − k/d (fading out) or k/d
@@ -42,12 +42,5 @@ CaretPhase caret_blink_phase(const BlinkSchedule& schedule, std::chrono::nanosec
 inline CaretPhase text_caret_phase(std::chrono::nanoseconds elapsed) {
   return caret_blink_phase(kTextCaretSchedule, elapsed);
 }
-
-// The foreground with its alpha scaled so that, drawn with ordinary alpha blending in linear light over
-// the background, it has the luminance of a mix of the two by t in sRGB-encoded space: a caret fading in
-// equal steps of t looks evenly spaced and keeps its own hue. The background's alpha is not read. When
-// the two have (nearly) the same luminance the alpha is scaled by t itself; a factor that is no number
-// (from NaN input) is 0.
-LinearRgba blend_keeping_luminance(LinearRgba foreground, LinearRgba background, float t);
 
 }  // namespace draw

@@ -80,4 +80,11 @@ OkLab linear_srgb_to_oklab(float red, float green, float blue);
 // Each channel clamped to 0..1 (NaN to 0): out-of-gamut colours are clipped, not scaled.
 LinearRgb oklab_to_linear_srgb(float l, float a, float b);
 
+// The foreground with its alpha scaled so that, drawn with ordinary alpha blending in linear light over
+// the background, it has the luminance of a mix of the two by t in sRGB-encoded space: a caret fading in
+// equal steps of t looks evenly spaced and keeps its own hue. The background's alpha is not read. When
+// the two have (nearly) the same luminance the alpha is scaled by t itself; a factor that is no number
+// (from NaN input) is 0.
+LinearRgba blend_keeping_luminance(LinearRgba foreground, LinearRgba background, float t);
+
 }  // namespace draw

@@ -5,8 +5,7 @@
 #include <cstddef>
 
 namespace draw {
-
-namespace {
+namespace resample_detail {
 
 // The source range and normalised weights of every output position along one axis.
 struct Taps {
@@ -16,10 +15,32 @@ struct Taps {
   std::vector<float> weights;
 };
 
-Taps triangle_taps(std::uint32_t from, std::uint32_t to) {
+// The filter at distance x in source pixels of the output's scale; zero at and beyond its support.
+using Kernel = float (*)(float x);
+
+float triangle(float x) { return std::max(0.0f, 1.0f - std::fabs(x)); }
+
+constexpr float kLanczosLobes = 3;
+constexpr float kPi = 3.14159265358979f;
+
+float sinc(float x) {
+  if (x == 0.0f) return 1.0f;
+  const float a = kPi * x;
+  return std::sin(a) / a;
+}
+
+float lanczos3(float x) {
+  if (std::fabs(x) >= kLanczosLobes) return 0.0f;
+  return sinc(x) * sinc(x / kLanczosLobes);
+}
+
+// Output i is centred on source (i + 0.5) × from / to; the kernel is stretched by the ratio when
+// shrinking, so that every source pixel counts.
+Taps filter_taps(std::uint32_t from, std::uint32_t to, float support, Kernel kernel) {
   Taps taps;
   const float ratio = static_cast<float>(from) / static_cast<float>(to);
-  const float radius = std::max(ratio, 1.0f);
+  const float stretch = std::max(ratio, 1.0f);
+  const float radius = support * stretch;
   for (std::uint32_t out = 0; out < to; ++out) {
     const float centre = (static_cast<float>(out) + 0.5f) * ratio;
     const auto low = static_cast<std::int64_t>(std::floor(centre - radius));
@@ -30,17 +51,17 @@ Taps triangle_taps(std::uint32_t from, std::uint32_t to) {
     taps.offset.push_back(taps.weights.size());
     float sum = 0;
     for (std::int64_t i = left; i < right; ++i) {
-      const float distance = std::fabs((static_cast<float>(i) + 0.5f - centre) / radius);
-      const float w = std::max(0.0f, 1.0f - distance);
+      const float w = kernel((static_cast<float>(i) + 0.5f - centre) / stretch);
       taps.weights.push_back(w);
       sum += w;
     }
     taps.count.push_back(static_cast<std::size_t>(right - left));
-    if (sum > 0) {
+    if (sum != 0) {
       for (std::size_t k = taps.offset.back(); k < taps.weights.size(); ++k) taps.weights[k] /= sum;
     } else {
       // A source narrower than one tap's reach: the nearest pixel alone.
       taps.weights[taps.offset.back()] = 1;
+      for (std::size_t k = taps.offset.back() + 1; k < taps.weights.size(); ++k) taps.weights[k] = 0;
     }
   }
   return taps;
@@ -52,12 +73,11 @@ std::uint8_t to_byte(float v) {
   return static_cast<std::uint8_t>(std::lround(v));
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> resample_triangle(std::span<const std::uint8_t> pixels, PictureSize from, PictureSize to) {
+std::vector<std::uint8_t> resample(std::span<const std::uint8_t> pixels, PictureSize from, PictureSize to, float support,
+                                   Kernel kernel) {
   if (from.width == 0 || from.height == 0 || to.width == 0 || to.height == 0) return {};
-  const Taps across = triangle_taps(from.width, to.width);
-  const Taps down = triangle_taps(from.height, to.height);
+  const Taps across = filter_taps(from.width, to.width, support, kernel);
+  const Taps down = filter_taps(from.height, to.height, support, kernel);
 
   // Row by row: the source rows under an output row are weighted down into one row of floats, which is
   // then weighted across, so no more than one source row of floats is held however large the picture.
@@ -82,6 +102,16 @@ std::vector<std::uint8_t> resample_triangle(std::span<const std::uint8_t> pixels
     }
   }
   return out;
+}
+
+}  // namespace resample_detail
+
+std::vector<std::uint8_t> resample_triangle(std::span<const std::uint8_t> pixels, PictureSize from, PictureSize to) {
+  return resample_detail::resample(pixels, from, to, 1, resample_detail::triangle);
+}
+
+std::vector<std::uint8_t> resample_lanczos3(std::span<const std::uint8_t> pixels, PictureSize from, PictureSize to) {
+  return resample_detail::resample(pixels, from, to, resample_detail::kLanczosLobes, resample_detail::lanczos3);
 }
 
 }  // namespace draw

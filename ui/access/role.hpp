@@ -52,6 +52,7 @@ inline constexpr std::uint8_t Tooltip = 34;
 inline constexpr std::uint8_t Slider = 35;
 inline constexpr std::uint8_t ProgressIndicator = 36;
 inline constexpr std::uint8_t Canvas = 37;
+inline constexpr std::uint8_t TextRun = 38;  // a piece of a text entry's text on one line
 }  // namespace access_role
 
 inline bool is_container_role(std::uint8_t role) { return role <= access_role::Window; }

@@ -161,6 +161,17 @@ struct FocusEntry {
 inline constexpr std::uint8_t kAccessClick = 0x1;
 inline constexpr std::uint8_t kAccessFocus = 0x2;
 inline constexpr std::uint8_t kAccessSetValue = 0x4;
+inline constexpr std::uint8_t kAccessReplaceSelectedText = 0x8;
+inline constexpr std::uint8_t kAccessSetTextSelection = 0x10;
+
+// A text selection inside a text entry: each end a text run node and a character index in it.
+struct AccessTextSelection {
+  Id anchor_node = 0;
+  std::uint64_t anchor_character = 0;
+  Id focus_node = 0;
+  std::uint64_t focus_character = 0;
+  friend bool operator==(const AccessTextSelection&, const AccessTextSelection&) = default;
+};
 
 // An accessibility node as the accessibility bridge takes it: a role and the properties the toolkit
 // reads and writes. Bounds are in device pixels.
@@ -180,6 +191,19 @@ struct AccessNode {
   std::optional<std::array<std::uint64_t, 2>> grafted_tree;
   bool disabled = false;
   std::uint8_t actions = 0;
+  // Text entries and the text runs inside them (character lists hold one entry per character of the
+  // value; positions and widths are in the run's own units, before its transform).
+  bool read_only = false;
+  std::optional<std::array<double, 6>> transform;  // a, b, c, d, tx, ty, applied to the children
+  std::optional<float> font_size;
+  std::optional<bool> right_to_left;
+  std::vector<std::uint8_t> character_lengths;  // bytes of each character of the value
+  std::vector<float> character_positions;
+  std::vector<float> character_widths;
+  std::vector<std::uint8_t> word_starts;  // character indices
+  std::optional<Id> next_on_line;
+  std::optional<Id> previous_on_line;
+  std::optional<AccessTextSelection> text_selection;
   friend bool operator==(const AccessNode&, const AccessNode&) = default;
 };
 

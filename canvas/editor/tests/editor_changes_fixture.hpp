@@ -5,6 +5,7 @@
 // both for a failure's message. A picture's user-width flag reads as set only when true.
 #pragma once
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -90,6 +91,38 @@ inline std::string texts_of(std::span<const PageParagraph> paragraphs) {
 }
 
 // Which fields of two paragraph lists differ, for a failure's message.
+// The names of the format fields in which two formats differ.
+inline std::string format_differences(const Format& a, const Format& b) {
+  std::string out;
+  const auto note = [&](bool same, const char* field) {
+    if (!same) out += std::string("  format field ") + field + " differs\n";
+  };
+  note(a.bold == b.bold, "bold");
+  note(a.italic == b.italic, "italic");
+  note(a.underline == b.underline, "underline");
+  note(a.strike == b.strike, "strike");
+  note(a.superscript == b.superscript, "superscript");
+  note(a.subscript == b.subscript, "subscript");
+  note(a.hidden == b.hidden, "hidden");
+  note(a.hyperlink == b.hyperlink, "hyperlink");
+  note(a.hyperlink_label == b.hyperlink_label, "hyperlink_label");
+  note(a.math == b.math, "math");
+  note(a.embedded_object == b.embedded_object, "embedded_object");
+  note(a.font == b.font, "font");
+  note(a.font_size == b.font_size, "font_size");
+  note(a.color == b.color, "color");
+  note(a.highlight == b.highlight, "highlight");
+  note(a.language == b.language, "language");
+  note(a.alignment == b.alignment, "alignment");
+  note(a.rtl == b.rtl, "rtl");
+  note(a.space_before == b.space_before, "space_before");
+  note(a.space_after == b.space_after, "space_after");
+  note(a.line_spacing == b.line_spacing, "line_spacing");
+  note(a.list_spacing == b.list_spacing, "list_spacing");
+  note(a.math_object == b.math_object, "math_object");
+  return out;
+}
+
 inline std::string differences(std::span<const PageParagraph> a, std::span<const PageParagraph> b) {
   if (a.size() != b.size()) return "lengths differ\n";
   std::string out;
@@ -117,6 +150,9 @@ inline std::string differences(std::span<const PageParagraph> a, std::span<const
         out += " against";
         for (const auto& span : tb->text.spans) out += " " + std::to_string(span.end);
         out += "\n";
+        for (std::size_t r = 0; r < std::min(ta->text.spans.size(), tb->text.spans.size()); ++r) {
+          out += format_differences(ta->text.spans[r].format, tb->text.spans[r].format);
+        }
       }
       note(ta->tags == tb->tags, "text tags");
     } else if (const auto* ia = std::get_if<onestore::Image>(&a[i].content)) {

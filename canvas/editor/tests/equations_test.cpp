@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "canvas/editor/format/state.hpp"
+#include "canvas/editor/links.hpp"
+#include "canvas/math/math_layout.hpp"
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
 
 namespace {
@@ -194,6 +196,188 @@ TEST(ReplaceParagraphRange, ARangeOutsideTheTextChangesNothing) {
   EXPECT_EQ(replace_paragraph_range(editor, editor_context(), 7, 0, 0, onestore::rich_text_with_format("x", Format{}), 1).error(),
             EditorError{editor_error::Edit{EditError::InvalidRange}});
   expect_restored(editor, before);
+}
+
+// --- Typing, Enter and the objects around a position ---
+
+const std::string kStart = "\xEF\xB7\x90";      // U+FDD0
+
+// The top-level math objects of the paragraph's one equation.
+std::vector<onestore::MathNode> objects_of(const PageEditor& editor) {
+  auto nodes = onestore::equation_objects(leaf(editor, 0));
+  EXPECT_TRUE(nodes) << "the paragraph does not read as an equation";
+  return nodes ? *nodes : std::vector<onestore::MathNode>{};
+}
+const onestore::math_node::Object* object_at(const std::vector<onestore::MathNode>& nodes, std::size_t i) {
+  return i < nodes.size() ? std::get_if<onestore::math_node::Object>(&nodes[i].value) : nullptr;
+}
+
+TEST(InsertTypedText, ASpaceAtTheEndOfAnEquationBuildsItUp) {
+  Ids ids;
+  PageEditor editor = opened_texts(ids, {"Sum "});
+  select(editor, caret_at(0, 4));
+  ASSERT_TRUE(insert_equation(editor, editor_context()));  // the next typed text starts an equation
+  for (const char* typed : {"a", "/", "b"}) ASSERT_TRUE(insert_typed_text(editor, editor_context(), typed));
+  EXPECT_EQ(leaf(editor, 0).text.find(kStart), std::string::npos) << "still linear while typing";
+  ASSERT_TRUE(insert_typed_text(editor, editor_context(), " "));
+  const auto nodes = objects_of(editor);
+  ASSERT_EQ(nodes.size(), 3u);  // the word before it, a space, then the fraction
+  ASSERT_TRUE(object_at(nodes, 2));
+  EXPECT_EQ(object_at(nodes, 2)->kind, 16u);  // a fraction
+  EXPECT_EQ(active_outline(editor).selection, caret_at(0, leaf_length(leaf(editor, 0))));
+  EXPECT_EQ(math_marker_balance(leaf(editor, 0).text), 0);
+}
+
+TEST(InsertTypedText, ASpaceInsideAnEquationOrAfterAnAddressInOneConvertsNothing) {
+  Ids ids;
+  PageEditor editor = opened_texts(ids, {"Sum "});
+  select(editor, caret_at(0, 4));
+  ASSERT_TRUE(insert_equation(editor, editor_context()));
+  for (const char* typed : {"a", "/", "b"}) ASSERT_TRUE(insert_typed_text(editor, editor_context(), typed));
+  select(editor, caret_at(0, 5));
+  ASSERT_TRUE(insert_typed_text(editor, editor_context(), " "));  // "/b" follows: not at the end
+  EXPECT_EQ(leaf(editor, 0).text.find(kStart), std::string::npos);
+
+  Ids more;
+  PageEditor address = opened_texts(more, {"Sum "});
+  select(address, caret_at(0, 4));
+  ASSERT_TRUE(insert_equation(address, editor_context()));
+  ASSERT_TRUE(insert_typed_text(address, editor_context(), "www.a.example"));
+  { auto st = insert_typed_text(address, editor_context(), " "); ASSERT_TRUE(st) << status_text(st); }
+  auto links = paragraph_links(leaf(address, 0), 0);
+  ASSERT_TRUE(links);
+  EXPECT_TRUE(links->empty()) << "math characters are not linked";
+}
+
+// A paragraph holding the equation of the linear text, the caret at the UTF-16 offset.
+PageEditor equation_paragraph(Ids& ids, const std::string& linear, std::uint32_t caret) {
+  PageEditor editor = opened_paragraphs(ids, one(text_paragraph(ids, professional(linear))));
+  select(editor, caret_at(0, caret));
+  return editor;
+}
+
+TEST(EquationLineBreak, RowsArraysAndLineBreaks) {
+  // Letters are two UTF-16 units, marks one: "a/b" is FDD0 a FDEE b FDEF.
+  struct Case {
+    const char* name;
+    std::string linear;
+    std::uint32_t caret;
+    bool handled;
+  };
+  const Case not_handled[] = {
+      {"at the equation's start", "a/b", 0, false},
+      {"at its end", "a/b", 7, false},
+      {"in an equation without objects", "x+y", 2, false},
+  };
+  for (const Case& c : not_handled) {
+    SCOPED_TRACE(c.name);
+    Ids ids;
+    PageEditor editor = equation_paragraph(ids, c.linear, c.caret);
+    const std::string before = leaf(editor, 0).text;
+    auto handled = equation_line_break(editor, editor_context());
+    ASSERT_TRUE(handled);
+    EXPECT_FALSE(*handled);
+    EXPECT_EQ(leaf(editor, 0).text, before);
+    EXPECT_TRUE(editor.undo.empty());
+  }
+
+  // At the top level of an equation with objects: a carriage return, no new paragraph.
+  {
+    Ids ids;
+    PageEditor editor = equation_paragraph(ids, "x+a/b", 2);
+    auto handled = equation_line_break(editor, editor_context());
+    ASSERT_TRUE(handled);
+    EXPECT_TRUE(*handled);
+    EXPECT_EQ(active_outline(editor).document.paragraphs.size(), 1u);
+    EXPECT_EQ(leaf(editor, 0).text.substr(4, 1), "\r");
+    EXPECT_EQ(active_outline(editor).selection, caret_at(0, 3));
+  }
+
+  // In a fraction's numerator: the numerator becomes an array of two rows; a further Enter in the
+  // array adds a row.
+  Ids ids;
+  PageEditor editor = equation_paragraph(ids, "a/b", 3);
+  auto handled = equation_line_break(editor, editor_context());
+  ASSERT_TRUE(handled);
+  ASSERT_TRUE(*handled);
+  auto nodes = objects_of(editor);
+  ASSERT_TRUE(object_at(nodes, 0));
+  ASSERT_EQ(object_at(nodes, 0)->kind, 16u);
+  const auto& numerator = object_at(nodes, 0)->arguments.at(0);
+  ASSERT_TRUE(object_at(numerator, 0));
+  EXPECT_EQ(object_at(numerator, 0)->kind, 15u);
+  EXPECT_EQ(object_at(numerator, 0)->arguments.size(), 2u);
+  handled = equation_line_break(editor, editor_context());
+  ASSERT_TRUE(handled);
+  ASSERT_TRUE(*handled);
+  nodes = objects_of(editor);
+  ASSERT_TRUE(object_at(nodes, 0));
+  const auto* array = object_at(object_at(nodes, 0)->arguments.at(0), 0);
+  ASSERT_TRUE(array);
+  EXPECT_EQ(array->arguments.size(), 3u);
+  EXPECT_EQ(math_marker_balance(leaf(editor, 0).text), 0);
+  EXPECT_EQ(editor.undo.size(), 2u);
+}
+
+TEST(EquationLineBreak, MarksThatDoNotBalanceAreRefused) {
+  Ids ids;
+  Format math;
+  math.math = true;
+  Format start = math;
+  start.math_object = onestore::MathObject{16, std::nullopt, std::nullopt, {U'/'}};
+  PageEditor editor =
+      opened_paragraphs(ids, one(text_paragraph(ids, pieces({{kStart, start}, {"ab", math}}))));
+  select(editor, caret_at(0, 2));
+  const std::string before = leaf(editor, 0).text;
+  auto handled = equation_line_break(editor, editor_context());
+  ASSERT_FALSE(handled);
+  EXPECT_EQ(handled.error(), EditorError{editor_error::Edit{EditError::InvalidStructure}});
+  EXPECT_EQ(leaf(editor, 0).text, before);
+}
+
+TEST(FormatAfterEquation, TheLastPlainRunOrTheEquationFontMadePlain) {
+  Format plain;
+  plain.bold = true;
+  plain.font = "Tinos";
+  const FormattedText mixed = pieces({{"x ", plain}, {"y", onestore::math_format(Format{})}});
+  Format expected = plain;
+  EXPECT_EQ(format_after_equation(mixed), expected);
+  const Format all_math = format_after_equation(professional("a/b"));
+  EXPECT_EQ(all_math.font, "Calibri");
+  EXPECT_EQ(all_math.italic, false);
+  EXPECT_EQ(all_math.math, false);
+  EXPECT_EQ(all_math.language, 1033u);
+  EXPECT_FALSE(all_math.math_object);
+  EXPECT_FALSE(all_math.embedded_object);
+}
+
+TEST(EnclosingMathObjects, OutermostFirstWithTheirArguments) {
+  // (a/b)/c: FDD0 FDD0 a FDEE b FDEF FDEE c FDEF; offsets 0 1 2-3 4 5-6 7 8 9-10 11.
+  const FormattedText text = professional("(a/b)/c");
+  EXPECT_TRUE(enclosing_math_objects(text, 0).empty());
+  const std::vector<EnclosingMathObject> in_inner = enclosing_math_objects(text, 5);
+  ASSERT_EQ(in_inner.size(), 2u);
+  EXPECT_EQ(in_inner[0].start, 0u);
+  EXPECT_EQ(in_inner[1].start, 1u);
+  EXPECT_EQ(in_inner[1].argument, 1u);
+  EXPECT_FALSE(in_inner[1].placeholder);
+  const std::vector<EnclosingMathObject> in_outer = enclosing_math_objects(text, 9);
+  ASSERT_EQ(in_outer.size(), 1u);
+  EXPECT_EQ(in_outer[0].argument, 1u);
+  EXPECT_EQ(enclosing_math_objects(text, 12).size(), 0u);
+}
+
+TEST(BuildUpEquation, TheSameRenderingChangesNothing) {
+  Ids ids;
+  PageEditor editor = equation_paragraph(ids, "a/b", 7);
+  auto changed = build_up_equation(editor, editor_context(), 0, 0, 7, false, 0);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(*changed, EquationChange::NothingToDo);
+  EXPECT_TRUE(editor.undo.empty());
+  auto linear = equation_to_linear(editor, editor_context());
+  ASSERT_TRUE(linear);
+  EXPECT_EQ(*linear, EquationChange::Converted);
+  EXPECT_EQ(leaf(editor, 0).text.find(kStart), std::string::npos);
 }
 
 }  // namespace equations_test

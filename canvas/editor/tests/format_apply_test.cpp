@@ -531,37 +531,6 @@ TEST(FormatApply, AFocusedPictureTakesTagCommandsOnly) {
   EXPECT_FALSE(toggle_object_checkboxes(editor, s.ids.next()));
 }
 
-TEST(Pictures, RequestsKeepWithinTheBatch) {
-  struct Case {
-    const char* name;
-    std::vector<PictureRequest> requests;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
-    std::uint64_t budget_left;
-  };
-  const ExGuid a{{}, 1}, b{{}, 2}, c{{}, 3}, d{{}, 4};
-  const std::vector<Case> cases{
-      {"two large visible ones shrink and the others go",
-       {{4096, 4096, a, true}, {10, 10, b, false}, {2048, 2048, c, true}},
-       {{2590, 2590}, {1295, 1295}},
-       0},
-      {"first come, first served outside the visible area",
-       {{4000, 2000, a, false}, {1000, 1000, b, false}, {300, 300, c, false}},
-       {{4000, 2000}, {300, 300}},
-       1'194'432},
-      {"a visible pixel stays a pixel", {{1, 1, a, true}, {8192, 8192, d, true}}, {{1, 1}, {2896, 2896}}, 0},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    std::vector<PictureRequest> requests = k.requests;
-    PictureBudget budget = picture_budget(requests);
-    fit_picture_requests(requests, budget.factor, budget.bytes);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
-    for (const PictureRequest& r : requests) kept.emplace_back(r.width, r.height);
-    EXPECT_EQ(kept, k.kept);
-    EXPECT_EQ(budget.bytes, k.budget_left);
-  }
-}
-
 TEST(Pictures, TagAnchorsNeedTagsAndASize) {
   Ids ids;
   onestore::Image picture = picture_object(ids, 10.0f, 20.0f, 60.0f, 40.0f);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
+#include "canvas/editor/equations.hpp"
+#include "canvas/editor/geometry.hpp"
 #include "canvas/editor/typing.hpp"
 
 namespace {
@@ -253,6 +255,156 @@ TEST(RangeText, TheRangesPlainTextOrItsError) {
   const FormattedText text = pieces({{"ab", bold()}, {"cd", Format{}}});
   EXPECT_EQ(range_text(text, 1, 3), "bc");
   EXPECT_EQ(range_text(text, 3, 9), std::unexpected(EditError::InvalidRange));
+}
+
+// --- Addresses recognised after typing, and the link under a point ---
+
+TEST(RecognizeLink, PrefixesInEitherCaseWithClosingPunctuationLeftOut) {
+  const struct {
+    std::string_view word;
+    std::optional<std::pair<std::size_t, std::size_t>> range;
+  } cases[] = {
+      {"www.example.com", std::pair{0u, 15u}},
+      {"(https://a.example/x).", std::pair{1u, 20u}},
+      {"HTTP://A.EXAMPLE", std::pair{0u, 16u}},
+      {"mailto:ann@example.com,", std::pair{0u, 22u}},
+      {"\\\\server\\share", std::pair{0u, 14u}},
+      {"www.", std::nullopt},
+      {"example.com", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(recognize_link(c.word), c.range) << c.word;
+}
+
+TEST(LinkAfterTyping, ASpaceAfterAnAddressWritesTheLinkWithItsField) {
+  struct Case {
+    const char* name;
+    FormattedText text;    // the caret at its end; a space is typed there
+    std::string address;   // empty: nothing is linked
+    std::string label;
+  };
+  Format hidden;
+  hidden.hidden = true;
+  const Case cases[] = {
+      {"a word beginning with www.", pieces({{"see www.example.com", Format{}}}), "www.example.com",
+       "www.example.com"},
+      {"a quotation mark is escaped", pieces({{"https://a.example/?q=\"a\"&b", Format{}}}),
+       "https://a.example/?q=%22a%22&b", "https://a.example/?q=\"a\"&b"},
+      {"already a link", linked_text(), "", ""},
+      {"a word with a hidden run", pieces({{"www.exa", Format{}}, {"mple", hidden}, {".com", Format{}}}), "", ""},
+      {"no address", pieces({{"plain words", Format{}}}), "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ids ids;
+    PageEditor editor = opened_paragraphs(ids, one(text_paragraph(ids, c.text)));
+    const std::uint32_t end = leaf_length(leaf(editor, 0));
+    select(editor, caret_at(0, end));
+    const std::size_t links_before = links_of(editor, 0).size();
+    const EditorStatus typed = insert_typed_text(editor, editor_context(), " ");
+    ASSERT_TRUE(typed) << status_text(typed);
+    const std::vector<TextLink> links = links_of(editor, 0);
+    if (c.address.empty()) {
+      EXPECT_EQ(links.size(), links_before);
+      EXPECT_EQ(active_outline(editor).selection.focus_offset, end + 1);
+      continue;
+    }
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].address, c.address);
+    ASSERT_TRUE(links[0].field_range);
+    auto label = range_text(leaf(editor, 0), links[0].label_start, links[0].label_end);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(*label, c.label);
+    // The caret stays after the typed space, past the field that went in before it.
+    EXPECT_TRUE(active_outline(editor).selection.collapsed());
+    EXPECT_EQ(active_outline(editor).selection.focus_offset, leaf_length(leaf(editor, 0)));
+    EXPECT_EQ(links[0].label_end + 1, leaf_length(leaf(editor, 0)));
+  }
+}
+
+TEST(LinkAfterTyping, TabAndEnterPositionsAndOtherTextLeaveTheTextAlone) {
+  Ids ids;
+  PageEditor editor = opened_texts(ids, {"go www.a.example"});
+  select(editor, caret_at(0, 16));
+  ASSERT_TRUE(insert_typed_text(editor, editor_context(), "x"));  // not a space: nothing recognised
+  EXPECT_TRUE(links_of(editor, 0).empty());
+  ASSERT_TRUE(insert_typed_text(editor, editor_context(), "\t"));
+  ASSERT_EQ(links_of(editor, 0).size(), 1u);
+  EXPECT_EQ(links_of(editor, 0)[0].address, "www.a.examplex");
+  // Before Enter the canvas asks at the caret itself.
+  Ids more;
+  PageEditor before_enter = opened_texts(more, {"ftp://files.example"});
+  select(before_enter, caret_at(0, 19));
+  auto linked = link_after_typing(before_enter, editor_context(), 0, 19);
+  ASSERT_TRUE(linked);
+  EXPECT_TRUE(*linked);
+  EXPECT_EQ(links_of(before_enter, 0).at(0).address, "ftp://files.example");
+  auto again = link_after_typing(before_enter, editor_context(), 0, leaf_length(leaf(before_enter, 0)));
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again) << "an address that is a link already";
+}
+
+// The page point in the middle of the character that starts at the offset.
+draw::Point point_on_character(const PageEditor& editor, std::uint32_t offset) {
+  auto left = caret_rect(editor, 0, offset, false, 1.0f);
+  auto right = caret_rect(editor, 0, offset + 1, true, 1.0f);
+  EXPECT_TRUE(left && right);
+  const EditableOutline& outline = active_outline(editor);
+  return {static_cast<float>((left->x0 + right->x0) / 2) + outline.x.value_or(0.0f),
+          static_cast<float>((left->y0 + left->y1) / 2) + outline.y.value_or(0.0f)};
+}
+
+TEST(FollowLink, AClickAsksWithTheAddressAsData) {
+  Ids ids;
+  // "visit www.a.example " typed, then a plain-text address that ends the paragraph.
+  PageEditor editor = opened_texts(ids, {"visit www.a.example"});
+  const ExGuid outline = active_outline(editor).identity;
+  select(editor, caret_at(0, 19));
+  ASSERT_TRUE(insert_typed_text(editor, editor_context(), " "));
+  ASSERT_TRUE(insert_text_at_selection(editor, editor_context(), "or http://b.example"));
+  const std::vector<TextLink> links = links_of(editor, 0);
+  ASSERT_EQ(links.size(), 1u);
+
+  // On the typed link's label: its field's address.
+  const draw::Point on_label = point_on_character(editor, links[0].label_start + 2);
+  EXPECT_EQ(follow_link_at_point(editor, outline, on_label.x, on_label.y), FollowLinkRequest{"www.a.example"});
+  EXPECT_EQ(link_address_at_point(editor, outline, on_label.x, on_label.y), "www.a.example");
+  // On the last character of the plain address that ends the paragraph: that address.
+  const std::uint32_t last = leaf_length(leaf(editor, 0)) - 1;
+  const draw::Point on_last = point_on_character(editor, last);
+  EXPECT_EQ(follow_link_at_point(editor, outline, on_last.x, on_last.y), FollowLinkRequest{"http://b.example"});
+  // Right of the line's end, on a plain word, or in another outline: nothing to follow.
+  EXPECT_EQ(link_address_at_point(editor, outline, on_last.x + 200.0f, on_last.y), std::nullopt);
+  const draw::Point on_word = point_on_character(editor, 1);
+  EXPECT_EQ(follow_link_at_point(editor, outline, on_word.x, on_word.y), std::nullopt);
+  EXPECT_EQ(link_address_at_point(editor, ids.next(), on_label.x, on_label.y), std::nullopt);
+  // Enter inside the link asks the same way.
+  select(editor, caret_at(0, links[0].label_start + 3));
+  EXPECT_EQ(follow_link_under_caret(editor), FollowLinkRequest{"www.a.example"});
+}
+
+TEST(FollowLink, ALinkWithoutAnAddressAsksForNothing) {
+  Ids ids;
+  PageEditor editor =
+      opened_paragraphs(ids, one(text_paragraph(ids, pieces({{"a ", Format{}}, {"label", link_format(false)}}))));
+  const ExGuid outline = active_outline(editor).identity;
+  const draw::Point on_label = point_on_character(editor, 4);
+  EXPECT_EQ(link_address_at_point(editor, outline, on_label.x, on_label.y), "");
+  EXPECT_EQ(follow_link_at_point(editor, outline, on_label.x, on_label.y), std::nullopt);
+  select(editor, caret_at(0, 4));
+  EXPECT_EQ(follow_link_under_caret(editor), std::nullopt);
+}
+
+TEST(CaretLink, TheLabelHoldsTheCaretTheFieldDoesNot) {
+  Ids ids;
+  PageEditor editor = opened_paragraphs(ids, one(text_paragraph(ids, linked_text())));
+  EXPECT_FALSE(caret_link(editor, 0, kFieldStart + 3)) << "inside the hidden field";
+  for (std::uint32_t offset : {kLabelStart, kLabelStart + 2, kLabelEnd}) {
+    const auto link = caret_link(editor, 0, offset);
+    ASSERT_TRUE(link) << offset;
+    EXPECT_EQ(link->address, "https://a.example");
+  }
+  EXPECT_FALSE(caret_link(editor, 0, kLabelEnd + 1));
 }
 
 }  // namespace links_test

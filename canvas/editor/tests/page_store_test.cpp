@@ -246,6 +246,19 @@ Step equation_form(EquationForm form) {
 Step link(std::string label, std::string address) {
   return [label, address](PageEditor& editor, StoredPage&) { return apply_link(editor, editor_context(), label, address); };
 }
+// Typed text as the canvas hands it over: a space after an address links it, one after an equation
+// builds it up.
+Step typed(std::string text) {
+  return [text](PageEditor& editor, StoredPage&) { return insert_typed_text(editor, editor_context(), text); };
+}
+Step equation_enter() {
+  return [](PageEditor& editor, StoredPage&) -> EditorStatus {
+    auto handled = equation_line_break(editor, editor_context());
+    if (!handled) return std::unexpected(handled.error());
+    if (!*handled) return std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}});
+    return {};
+  };
+}
 Step unlink() {
   return [](PageEditor& editor, StoredPage&) { return remove_link(editor, editor_context()); };
 }
@@ -386,6 +399,18 @@ std::vector<Case> cases() {
        {focus(&StoredPage::body, caret_at(3, 2)), link("", "https://example.com/g"),
         focus(&StoredPage::body, caret_at(3, 40)), link("Gamma", "https://example.com/other")},
        true},
+      {"a link recognised after typing",
+       {focus(&StoredPage::body, caret_at(0, 5)), type(" see www.example.com/a"), typed(" ")},
+       true},
+      {"an equation built up while typing",
+       {focus(&StoredPage::body, caret_at(3, 5)), type(" "), equation(), typed("a"), typed("/"), typed("b"),
+        typed(" ")},
+       true, true},
+      // Gamma/2 made an equation: U+FDD0, then the letters of Gamma two UTF-16 units each; Enter after G.
+      {"Enter inside an equation",
+       {focus(&StoredPage::body, caret_at(3, 5)), type("/2"), focus(&StoredPage::body, range_of(3, 0, 3, 7)),
+        equation(), focus(&StoredPage::body, caret_at(3, 3)), equation_enter()},
+       true, true},
       {"a link removed",
        {focus(&StoredPage::body, range_of(0, 0, 0, 5)), link("Alpha", "https://example.com/a"),
         focus(&StoredPage::body, caret_at(0, 36)), unlink()},
@@ -454,6 +479,7 @@ TEST(PageStore, TheEditorsPageModelIsTheStoredPageWithTheOperationsApplied) {
     if (std::string_view(c.name) == "an outline split") continue;
     SCOPED_TRACE(c.name);
     StoredPage s = stored_page();
+    if (c.languages) give_languages(s.page);
     PageEditor editor = opened(s.page);
     // The tag definition the steps may bring in is not named yet, so the page model leaves it out.
     onestore::Page as_stored = s.page;
@@ -500,81 +526,12 @@ TEST(PageStore, TheEditorsPageModelIsTheStoredPageWithTheOperationsApplied) {
 
 // --- Through a section ---
 
-constexpr std::uint64_t kEditTime = kTestCreated + 36'000'000'000ull;
-
-onestore::PageCreation creation() {
-  onestore::PageCreation made;
-  made.guid.bytes = {0x5E, 0xC7, 0x10, 0x17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-  made.series_guid.bytes = {0x5E, 0xC7, 0x10, 0x17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
-  made.title = "Store check";
-  made.author = "Ann";
-  made.created = 1'400'000'000;
-  return made;
-}
-
-struct Section {
-  onestore::OpenSection section;
-  ExGuid space;
-};
-
-std::optional<onestore::OpenSection> reopened(const onestore::OpenSection& section) {
-  auto opened_again = onestore::open_section_image(std::make_shared<onestore::ClearArena>(),
-                                                   onestore::current_image(section));
-  if (!opened_again) {
-    ADD_FAILURE() << "the section does not open again: " << onestore::to_string(opened_again.error());
-    return std::nullopt;
-  }
-  return std::move(*opened_again);
-}
-
-// Applies the edit to the section, commits it and opens the section again.
-std::optional<onestore::OpenSection> committed(onestore::OpenSection& section, const onestore::Edit& edit) {
-  auto applied = onestore::apply_ops(section, "Ann", edit);
-  if (!applied) {
-    ADD_FAILURE() << "the store refuses the edit: " << onestore::to_string(applied.error());
-    return std::nullopt;
-  }
-  auto commit = onestore::commit_section(section);
-  if (!commit) {
-    ADD_FAILURE() << "the commit fails: " << onestore::to_string(commit.error());
-    return std::nullopt;
-  }
-  return reopened(section);
-}
-
-// A new section whose one page is the stored page, written by the store and read back.
-std::optional<Section> section_of(const onestore::Page& page) {
-  auto image = onestore::create_section_image("Notes.one", std::nullopt);
-  if (!image) {
-    ADD_FAILURE() << onestore::to_string(image.error());
-    return std::nullopt;
-  }
-  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), *image);
-  if (!section) {
-    ADD_FAILURE() << onestore::to_string(section.error());
-    return std::nullopt;
-  }
-  const onestore::PageCreation made = creation();
-  auto imported = committed(*section, onestore::Edit{kEditTime, {onestore::op::Section{onestore::section_op::Import{made, page}}}});
-  if (!imported) return std::nullopt;
-  return Section{std::move(*imported), ExGuid{made.guid, 1}};
-}
-
-std::optional<onestore::Page> page_in(const Section& section) {
-  auto model = onestore::open_page_model(section.section, section.space);
-  if (!model) {
-    ADD_FAILURE() << "the page does not read back: " << onestore::to_string(model.error());
-    return std::nullopt;
-  }
-  return std::move(*model);
-}
-
 TEST(PageStore, TheOperationsAppliedToAWrittenSectionReadBackAsTheEditorsPage) {
   for (const Case& c : cases()) {
     if (!c.through_a_section) continue;
     SCOPED_TRACE(c.name);
     StoredPage s = stored_page();
-    std::optional<Section> section = section_of(s.page);
+    std::optional<StoreSection> section = section_of(s.page);
     ASSERT_TRUE(section);
     std::optional<onestore::Page> before = page_in(*section);
     ASSERT_TRUE(before);
@@ -584,7 +541,7 @@ TEST(PageStore, TheOperationsAppliedToAWrittenSectionReadBackAsTheEditorsPage) {
     for (onestore::PageOp& op : taken_ops(editor)) edit.ops.emplace_back(onestore::op::Page{section->space, std::move(op)});
     std::optional<onestore::OpenSection> after = committed(section->section, edit);
     ASSERT_TRUE(after);
-    Section read{std::move(*after), section->space};
+    StoreSection read{std::move(*after), section->space};
     std::optional<onestore::Page> stored = page_in(read);
     ASSERT_TRUE(stored);
     expect_shows(*stored, editor);
@@ -594,7 +551,7 @@ TEST(PageStore, TheOperationsAppliedToAWrittenSectionReadBackAsTheEditorsPage) {
 // A page our writer made and read back opens in the editor and comes back as it was read.
 TEST(PageStore, AWrittenPageComesBackFromTheEditorAsRead) {
   StoredPage s = stored_page();
-  std::optional<Section> section = section_of(s.page);
+  std::optional<StoreSection> section = section_of(s.page);
   ASSERT_TRUE(section);
   std::optional<onestore::Page> read = page_in(*section);
   ASSERT_TRUE(read);

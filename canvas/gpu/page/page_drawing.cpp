@@ -5,6 +5,7 @@
 
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/queries.hpp"
+#include "canvas/gpu/page/paragraph_drawing.hpp"
 #include "canvas/outline/drawing.hpp"
 #include "canvas/outline/update.hpp"
 
@@ -18,10 +19,6 @@ constexpr float kDimmed = 0.45f;
 struct Failure {
   PageError error;
 };
-
-// The tags of paragraphs, tables and embedded objects show their ticked picture when ticked: their code
-// is built without the built-in bit, which keeps the normal picture.
-std::string tag_picture(const TagIcon& tag) { return tag_art(tag_code(tag.shape, tag.ticked != 0, false)).front(); }
 
 // A page's own file box is laid out with its label at 0; the label sits below the icon as in an outline.
 float file_caption_y(const AttachmentParts& parts) {
@@ -70,36 +67,40 @@ void printout_frame(const onestore::Image& image, draw::Rectangle r, const Theme
                                         theme_colour(204, 204, 204, theme)});
 }
 
+// The picture set's record of a picture or file preview, or none.
+const PagePicture* picture_of(const PageView& view, const ExGuid& id) {
+  if (!view.pictures) return nullptr;
+  const auto found = view.pictures->pictures.find(id);
+  return found == view.pictures->pictures.end() ? nullptr : &found->second;
+}
+
 std::expected<void, PageError> draw_picture(const PageView& view, const onestore::Image& image, draw::Point offset,
                                             const std::optional<DragPreview>& drag, const ThemeColors& theme,
                                             std::vector<draw::RenderPrimitive>& out) {
   const draw::Point p{image.layout.x.value_or(0) + offset.x, image.layout.y.value_or(0) + offset.y};
   const bool dragged = drag && drag->object == image.id;
-  if (view.template_art) {
-    if (auto art = view.template_art->find(image.id); art != view.template_art->end()) {
+  if (view.pictures) {
+    if (auto art = view.pictures->template_art.find(image.id); art != view.pictures->template_art.end()) {
       const bool dark = dark_theme(theme);
       const draw::Rectangle r{p.x, p.y, p.x + art->second.width, p.y + art->second.height};
       out.emplace_back(draw::primitive::Rect{r, dark ? theme.page : draw::LinearRgba{1, 1, 1, 1}});
-      const auto& rendering = dark ? art->second.dark : art->second.light;
+      const auto& rendering = (dark ? art->second.dark : art->second.light).ready;
       if (!rendering) return {};
       const draw::Rectangle drawn = dragged ? moved(drag->rect, offset) : r;
-      out.emplace_back(draw::primitive::Picture{*rendering, drawn});
+      out.emplace_back(draw::primitive::Picture{rendering->image, drawn});
       printout_frame(image, drawn, theme, out);
       return {};
     }
   }
-  const PictureEntry* entry = nullptr;
-  if (view.pictures) {
-    if (auto found = view.pictures->find(image.id); found != view.pictures->end()) entry = &found->second;
-  }
+  const PagePicture* entry = picture_of(view, image.id);
   if (!entry) return std::unexpected(page_error::MissingImage{});
   const auto size = picture_size(image);
   if (!size) return std::unexpected(page_error::MissingImage{});
   const draw::Rectangle r{p.x, p.y, p.x + size->first, p.y + size->second};
   if (entry->failed) draw_placeholder_frame(r, theme, out);
-  if (!entry->image) return {};
+  if (!entry->decoded) return {};
   const draw::Rectangle drawn = dragged ? moved(drag->rect, offset) : r;
-  out.emplace_back(draw::primitive::Picture{*entry->image, drawn});
+  out.emplace_back(draw::primitive::Picture{entry->decoded->image, drawn});
   printout_frame(image, drawn, theme, out);
   return {};
 }
@@ -271,10 +272,7 @@ std::string display_text(const PageDrawFailure& failure) {
 }
 
 draw::LinearRgba theme_colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue, const ThemeColors& theme) {
-  const draw::LinearRgba c = draw::srgb8_to_linear(red, green, blue);
-  const float t = 1 - (c.r + c.g + c.b) / 3;
-  return {c.r * theme.page.r + t * theme.ink.r, c.g * theme.page.g + t * theme.ink.g,
-          c.b * theme.page.b + t * theme.ink.b, c.a};
+  return theme_tint(draw::srgb8_to_linear(red, green, blue), theme);
 }
 
 std::expected<void, draw::RenderError> walk_text_glyph_runs(const TextLayout& layout,
@@ -366,11 +364,10 @@ void draw_object(const PageView& view, const DrawableObject& object, draw::Point
   using Kind = DrawableObject::Kind;
   const draw::Rectangle r =
       drag && drag->object == object.id ? drag->rect : page_drawing_detail::moved(object.rect, origin);
-  const PictureEntry* entry = nullptr;
-  if (view.pictures) {
-    if (auto found = view.pictures->find(object.id); found != view.pictures->end()) entry = &found->second;
+  const PagePicture* entry = page_drawing_detail::picture_of(view, object.id);
+  if (entry && entry->decoded && object.kind != Kind::Ink) {
+    out.emplace_back(draw::primitive::Picture{entry->decoded->image, r});
   }
-  if (entry && entry->image && object.kind != Kind::Ink) out.emplace_back(draw::primitive::Picture{*entry->image, r});
   switch (object.kind) {
     case Kind::Picture:
       if (!entry || entry->failed) draw_placeholder_frame(r, theme, out);
@@ -405,33 +402,19 @@ void draw_object(const PageView& view, const DrawableObject& object, draw::Point
 void draw_outline_block(const PageView& view, const OutlineLayout& layout, draw::Point o, const ThemeColors& theme,
                         float visible_top, float visible_bottom, std::vector<draw::RenderPrimitive>& out) {
   using namespace page_drawing_detail;
-  const GridTransform grid{{theme.page.r, theme.page.g, theme.page.b}, {theme.ink.r, theme.ink.g, theme.ink.b}};
-  draw_table_grid(layout, out, o, grid);
-  draw_object_tags(layout, out, o, tag_picture);
-  // The window in the outline's own coordinates.
-  const float top = visible_top - o.y, bottom = visible_bottom - o.y;
-  draw_outline_highlights(layout, out, o, top, bottom, theme.page, colorref_to_linear(0x00FFFF));
+  const ParagraphDrawing drawing{o, theme.ink, tag_column_width(layout), nullptr};
+  outline_decorations(layout, drawing, theme, visible_top, visible_bottom, out);
   // Paragraph items lie in walk order, which is top to bottom within the outline except for cells beside
   // each other, so the window is tested item by item.
-  const auto visible = [&](const ParagraphLayout& p) {
-    const float item_top = p.y, item_bottom = p.y + last_line_bottom(p.text_layout);
-    return top <= item_bottom + kCull && bottom >= item_top - kCull;
-  };
-  for (const ParagraphLayout& p : layout.paragraphs) {
-    if (!visible(p)) continue;
-    for (const ListMarker& marker : p.markers) {
-      out.emplace_back(text_primitive(marker.layout, {o.x + marker.x, o.y + p.y + marker.y}, theme.ink));
-    }
-    out.emplace_back(text_primitive(p.text_layout, {o.x + p.x, o.y + p.y}, theme.ink));
+  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
+    const ParagraphLayout& p = layout.paragraphs[i];
+    if (paragraph_in_band(p, o, visible_top, visible_bottom, kCull)) paragraph_primitives(layout, i, p, drawing, out);
   }
+  // The window in the outline's own coordinates.
+  const float top = visible_top - o.y, bottom = visible_bottom - o.y;
   for (const ObjectLayout& object : layout.objects) {
     if (!(top <= object.bottom + kCull && bottom >= object.box.top - kCull)) continue;
     draw_object(view, drawable_of(object), o, std::nullopt, theme, out);
-  }
-  const float shift = tag_column_shift(layout);
-  for (const ParagraphLayout& p : layout.paragraphs) {
-    if (p.tags.empty() || !visible(p)) continue;
-    for (const TagIcon& tag : p.tags) draw_tag_picture(tag, out, {o.x, o.y + p.y}, shift, tag_picture);
   }
 }
 

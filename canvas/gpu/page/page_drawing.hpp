@@ -18,25 +18,11 @@
 #include <vector>
 
 #include "canvas/editor/records.hpp"
+#include "canvas/gpu/page/picture/page_pictures.hpp"
 #include "canvas/layout/contrast.hpp"
 #include "draw/model/frame.hpp"
 
 namespace canvas {
-
-// One picture of the picture thread's cache: no image while its decoding is under way.
-struct PictureEntry {
-  std::optional<draw::RgbaImage> image;
-  bool failed = false;
-};
-using PictureCache = std::map<ExGuid, PictureEntry>;
-
-// A template picture pre-rendered for a light and a dark page.
-struct TemplateRendering {
-  std::optional<draw::RgbaImage> light;
-  std::optional<draw::RgbaImage> dark;
-  float width = 0;
-  float height = 0;
-};
 
 // An object being moved or resized, in page points.
 struct DragPreview {
@@ -52,11 +38,12 @@ struct InkMovePreview {
 
 // What the drawing reads of the page besides the editor. `objects` absent: the editor's list. The
 // definitions resolve the tags of free pictures and files; without an own object list and with an
-// editor the editor's definitions are used.
+// editor the editor's definitions are used. The picture set gives the decoded images (a picture without
+// a record, or failed, shows its placeholder frame; one still decoding shows nothing) and the template
+// art's ready renders, light or dark as the theme is.
 struct PageView {
   std::optional<std::vector<CanvasObject>> objects;
-  const PictureCache* pictures = nullptr;
-  const std::map<ExGuid, TemplateRendering>* template_art = nullptr;
+  const PagePictures* pictures = nullptr;
   Definitions definitions;
   std::optional<InkMovePreview> ink_move;
 };

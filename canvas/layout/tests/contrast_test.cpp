@@ -91,5 +91,46 @@ TEST(TagArt, TableGenericAndTicked) {
   EXPECT_EQ(&tag_art(tag_code(13, false, false)), &tag_art(tag_code(13, false, true)));
 }
 
+TEST(TagArt, CustomArtByLabelAndShape) {
+  const std::vector<CustomTagArt> custom = {
+      {"Idea", 5, {"idea normal"}, {"idea completed"}},
+      {"Idea", 7, {"idea seven"}, {"idea seven completed"}},
+      {"Idea", 5, {"second idea"}, {"second idea completed"}},
+      {"Call back", 0xFFFF, {"call"}, {"call completed"}},
+  };
+  struct Case {
+    const char* name;
+    std::string_view label;
+    std::uint32_t code;
+    const std::vector<std::string>* art;
+  };
+  const Case cases[] = {
+      {"label and shape match: the first of two", "Idea", tag_code(5, false, false), &custom[0].normal},
+      {"completed", "Idea", tag_code(5, true, false), &custom[0].completed},
+      {"another shape of the label", "Idea", tag_code(7, false, false), &custom[1].normal},
+      {"a shape past the built-in table", "Call back", tag_code(0xFFFF, true, false), &custom[3].completed},
+      {"shape differs", "Idea", tag_code(6, false, false), &tag_art(tag_code(6, false, false))},
+      {"label differs in case", "idea", tag_code(5, false, false), &tag_art(tag_code(5, false, false))},
+      {"label is a prefix", "Ide", tag_code(5, true, false), &tag_art(tag_code(5, true, false))},
+      {"label is longer", "Idea ", tag_code(5, false, false), &tag_art(tag_code(5, false, false))},
+      {"a built-in tag never looks", "Idea", tag_code(5, false, true), &tag_art(tag_code(5, false, true))},
+      {"other low bits are not built in", "Idea", (5u << 16) | 2u, &custom[0].normal},
+      {"no match past the table is generic", "Other", tag_code(0xFFFF, false, false), &tag_art(0xFFFF0000u)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(&tag_art_for(custom, c.label, c.code), c.art) << c.name;
+  EXPECT_EQ(&tag_art_for({}, "Idea", tag_code(5, false, false)), &tag_art(tag_code(5, false, false)));
+}
+
+TEST(RuleLineColor, MirroredOntoThePageWithFullAlpha) {
+  // Black stays black on white and turns white on black; the hue is kept.
+  const draw::LinearRgba on_white = rule_line_color(0x000000, {1, 1, 1, 1});
+  EXPECT_NEAR(on_white.r, 0, 1e-4f);
+  EXPECT_EQ(on_white.a, 1);
+  const draw::LinearRgba on_black = rule_line_color(0x000000, {0, 0, 0, 0.5f});
+  EXPECT_NEAR(on_black.g, 1, 1e-3f);
+  EXPECT_EQ(on_black.a, 1);
+  EXPECT_EQ(rule_line_color(0xF3CFA2, {1, 1, 1, 1}), contrast_color({1, 1, 1, 1}, colorref_to_linear(0xF3CFA2)));
+}
+
 }  // namespace contrast_test
 }  // namespace

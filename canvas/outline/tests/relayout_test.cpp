@@ -229,7 +229,7 @@ TEST(WalkVariants, ASplicedMeasureSeesTheSpliceAndNeverWraps) {
   EXPECT_EQ(measured->paragraphs[0].text_layout.lines.size(), 1u);
   EXPECT_GT(measured->content_width, 1000);
   OutlineLayout with_table;
-  with_table.tables.push_back(TableLayout{{CellBox{0, 0, 156.36f, 10, 0, 0, {}}}, std::nullopt, {}, true});
+  with_table.tables.push_back(TableLayout{{CellBox{0, 0, 156.36f, 10, 0, 0, {}, std::nullopt}}, std::nullopt, {}, true});
   EXPECT_FLOAT_EQ(outline_width_for(with_table, 100), 158.13f);
   EXPECT_EQ(outline_width_for(with_table, 200), 200);
 }

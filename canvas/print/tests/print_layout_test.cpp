@@ -1,16 +1,23 @@
 // Printed sheets. Index: the slices of a page (breaks, fit to width, hostile geometry refused); footer
-// texts; the extent of a prepared page; sheets of long pages at A4 and Letter, sheet numbers over a job,
-// fitted sheets, errors of each step, the picture wait; the page drawing's own print twin on sheets.
+// texts and primitives; error texts; the extent of a prepared page; sheets of long pages at A4 and
+// Letter, sheet numbers over a job, fitted sheets, errors of each step, the picture wait; the page
+// drawing's own print twin on sheets; the rule lines of each sheet, and ruled and grid pages on paper.
 #include "canvas/print/print_layout.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "canvas/editor/tests/editor_fixture.hpp"
+#include "draw/picture/tests/encode.hpp"
+#include "canvas/gpu/page/rule_lines.hpp"
 #include "draw/render/pdf/tests/pdf_files.hpp"
 
 namespace {
@@ -159,6 +166,23 @@ TEST(PrintPlan, HostileMarginsAndPaperRefused) {
   }
 }
 
+// A background picture kept as template art is drawn at the art's size, and measured so.
+TEST(PrintExtent, TemplateArtMeasuresAtTheArtsSize) {
+  canvas::testing::Ids ids;
+  onestore::Image art = canvas::testing::picture_object(ids, 10, 20, 100, 100);
+  art.background = true;
+  canvas::PrintablePage page;
+  page.objects.push_back(canvas::canvas_object::Picture{art});
+  canvas::TemplateArtEntry entry;
+  entry.width = 459;
+  entry.height = 594;
+  page.pictures.template_art.emplace(art.id, entry);
+  const auto extent = canvas::print_extent(page);
+  ASSERT_TRUE(extent);
+  EXPECT_EQ(extent->box, (canvas::PageRect{10, 20, 469, 614}));
+  EXPECT_TRUE(extent->spans.empty());
+}
+
 TEST(PrintFooter, TextsByChoice) {
   EXPECT_EQ(canvas::footer_text(0, "Meeting", 3), "Meeting Page 3");
   EXPECT_EQ(canvas::footer_text(0, "", 12), "Page 12");
@@ -168,13 +192,82 @@ TEST(PrintFooter, TextsByChoice) {
   EXPECT_EQ(canvas::footer_text(255, "Meeting", 5), std::nullopt);
 }
 
+canvas::TextLayout footer_layout(const std::string& text, float width = 1.0e6f) {
+  onestore::Format format;
+  format.font = "Times New Roman";
+  format.font_size = 10;
+  auto laid = canvas::lay_out_text(canvas::testing::editor_context().fonts,
+                                   onestore::rich_text_with_format(text, format), {}, width);
+  EXPECT_TRUE(laid);
+  return laid ? std::move(*laid) : canvas::TextLayout{};
+}
+
+TEST(PrintFooter, PrimitivesCentredOnTheirBaseline) {
+  const canvas::TextLayout one = footer_layout("Meeting Page 3");
+  // Wrapped at a narrow width the first line is the short one: it decides the centring.
+  const canvas::TextLayout two = footer_layout("A Wwwww", 40);
+  ASSERT_EQ(one.lines.size(), 1u);
+  ASSERT_GE(two.lines.size(), 2u);
+  const std::vector<canvas::TextLayout> footers = {one, two};
+  const auto primitives = canvas::footer_primitives(footers);
+  ASSERT_EQ(primitives.size(), 2u);
+  for (std::size_t i = 0; i < footers.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& text = std::get<draw::primitive::Text>(primitives[i]);
+    const float first_line = footers[i].layout->shaped().lines().front().advance;
+    EXPECT_GT(first_line, 0);
+    EXPECT_EQ(text.source, footers[i].layout);
+    EXPECT_EQ(text.origin, (draw::Point{-first_line / 2, -footers[i].lines.front().baseline}));
+    EXPECT_GT(footers[i].lines.front().baseline, 5);  // below the line's top, at 10 points
+    EXPECT_EQ(text.colour, (draw::LinearRgba{0, 0, 0, 1}));
+    EXPECT_EQ(text.bounds, std::nullopt);
+  }
+  EXPECT_LT(two.layout->shaped().lines().front().advance, canvas::text_width(two));
+  EXPECT_TRUE(canvas::footer_primitives({}).empty());
+}
+
+TEST(PrintFooterDeathTest, AFooterWithoutALineEndsTheProgram) {
+  const canvas::TextLayout none;
+  EXPECT_DEATH((void)canvas::footer_primitives({&none, 1}), "A laid-out footer has a line");
+}
+
+TEST(PrintError, DisplayTexts) {
+  using canvas::PrintError;
+  namespace print_error = canvas::print_error;
+  const struct {
+    PrintError error;
+    std::uint8_t kind;
+    std::string text;
+  } cases[] = {
+      {print_error::PageLayout{canvas::page_error::MissingOutline{}}, 19,
+       "The page could not be laid out: An editable outline is missing from this page."},
+      {print_error::PageLayout{canvas::page_error::Layout{canvas::LayoutError::InvalidSpacing}}, 19,
+       "The page could not be laid out: Text layout failed: InvalidSpacing"},
+      {print_error::FooterLayout{canvas::LayoutError::InvalidFontMetrics}, 20,
+       "The footer could not be laid out: Text layout failed: InvalidFontMetrics"},
+      {print_error::FooterLayout{canvas::LayoutError::UnsupportedSubstituteFont}, 20,
+       "The footer could not be laid out: Choose an Arimo, Carlito, Tinos or Cousine font file."},
+      {print_error::Pdf{draw::RenderError{draw::RenderErrorKind::InvalidPrimitive, ""}},
+       static_cast<std::uint8_t>(draw::RenderErrorKind::InvalidPrimitive),
+       "The PDF could not be written: InvalidPrimitive"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(canvas::display_text(c.error), c.text);
+    EXPECT_EQ(canvas::print_error_kind(c.error), c.kind) << c.text;
+  }
+}
+
 TEST(PrintExtent, ObjectsAndTheirSpans) {
   canvas::testing::Ids ids;
+  // Pictures whose headers read: the set holds them, so they stay pictures.
+  const onestore::SharedBytes header(draw::testing::png_header_only(8, 8, 6, 8));
   onestore::Image background = canvas::testing::picture_object(ids, 0, 0, 600, 800);
   background.background = true;
+  background.bytes = header;
+  onestore::Image foreground = canvas::testing::picture_object(ids, 50, 300, 100, 40);
+  foreground.bytes = header;
   onestore::Page page =
-      canvas::testing::page_of({canvas::testing::text_outline(ids, {"one", "two"}, 36, 100),
-                                canvas::testing::picture_object(ids, 50, 300, 100, 40), background,
+      canvas::testing::page_of({canvas::testing::text_outline(ids, {"one", "two"}, 36, 100), foreground, background,
                                 canvas::testing::ink_object(ids, {{0, 0}, {500, 20}}, 10.0f, 900.0f)});
   auto printable = canvas::prepare_printable_page(std::move(page), canvas::testing::editor_context());
   ASSERT_TRUE(printable);
@@ -350,36 +443,41 @@ TEST(PrintSheets, FailuresOfTheDrawingAndTheWriterEndTheJob) {
   EXPECT_TRUE(canvas::display_text(writer_fails.error()).starts_with("The PDF could not be written: "));
 }
 
+// Each page's pictures are decoded before the page is measured, at the scale level of 300 dots per
+// inch (4.17 pixels a point rounds up to 5.66), never above the picture's own size.
 TEST(PrintSheets, WaitsForEachPagesPicturesAtPrintResolution) {
   canvas::testing::Ids ids;
+  std::mutex mutex;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> decoded;
+  canvas::PictureWork work = canvas::steady_picture_work();
+  work.decode = [&](std::span<const std::uint8_t>, draw::PictureSize size) {
+    const std::lock_guard lock(mutex);
+    decoded.emplace_back(size.width, size.height);
+    return draw::rgba_image_buffer(1, 1, std::vector<std::uint8_t>(4, 255));
+  };
+  canvas::PictureThread thread(std::move(work), "print pictures");
   std::vector<canvas::PrintPage> job{{"Pictures", {}}};
-  job[0].pages.push_back(long_page(ids, 3, "First"));
-  job[0].pages.push_back(long_page(ids, 3, "Second"));
-  std::vector<std::string> asked;
-  int pending = 2;
-  const auto sheets = canvas::print_sheets(job, canvas::testing::editor_context(), kLetter, draw_texts,
-                                           [&](const canvas::PrintablePage& page, float scale) {
-                                             EXPECT_FLOAT_EQ(scale, 4.1666665f);
-                                             asked.push_back(page.title);
-                                             if (pending == 0) return true;
-                                             --pending;
-                                             return false;
-                                           });
+  for (const float width : {80.0f, 10000.0f}) {
+    onestore::Image picture = canvas::testing::picture_object(ids, 100, 100, width, 60);
+    picture.bytes = onestore::SharedBytes(draw::testing::png_header_only(1000, 1000, 6, 8));
+    job[0].pages.push_back(canvas::testing::page_of({picture}));
+  }
+  canvas::PicturePass pass;
+  pass.thread = &thread;
+  const auto sheets = canvas::print_sheets(job, canvas::testing::editor_context(), kLetter, draw_texts, pass);
   ASSERT_TRUE(sheets);
-  EXPECT_EQ(asked, (std::vector<std::string>{"First", "First", "First", "Second"}));
+  EXPECT_EQ(decoded, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{453, 340}, {1000, 340}}));
 }
 
 // The page drawing's own print twin: every content kind on sheets the PDF tools accept.
 TEST(PrintSheets, ThePageDrawingOnSheets) {
   canvas::testing::Ids ids;
   std::vector<canvas::PrintPage> job{{"Drawn", {}}};
-  const onestore::Image picture = canvas::testing::picture_object(ids, 450, 120, 80, 60);
-  const onestore::Image undecodable = canvas::testing::picture_object(ids, 450, 700, 80, 60);
-  canvas::PictureCache pictures;
-  auto pixels = draw::rgba_image_buffer(2, 2, std::vector<std::uint8_t>(16, 200));
-  ASSERT_TRUE(pixels);
-  pictures[picture.id] = canvas::PictureEntry{*pixels, false};
-  pictures[undecodable.id] = canvas::PictureEntry{std::nullopt, true};
+  // Decoded by the page pictures thread; the one whose header reads but whose pixels do not fails.
+  onestore::Image picture = canvas::testing::picture_object(ids, 450, 120, 80, 60);
+  picture.bytes = onestore::SharedBytes(draw::testing::encode_png_rgba(2, 2, std::vector<std::uint8_t>(16, 200)));
+  onestore::Image undecodable = canvas::testing::picture_object(ids, 450, 700, 80, 60);
+  undecodable.bytes = onestore::SharedBytes(draw::testing::png_header_only(2, 2, 6, 8));
   onestore::Page page =
       canvas::testing::page_of({canvas::testing::text_outline(ids, numbered_texts(120)), picture, undecodable,
                                 canvas::testing::attachment_object(ids, "minutes.txt", 450.0f, 300.0f),
@@ -389,7 +487,7 @@ TEST(PrintSheets, ThePageDrawingOnSheets) {
   for (const PrintOptions& paper : {kA4, kLetter}) {
     SCOPED_TRACE(paper.height);
     const auto sheets =
-        canvas::print_sheets(job, canvas::testing::editor_context(), paper, canvas::print_content_drawing(&pictures));
+        canvas::print_sheets(job, canvas::testing::editor_context(), paper, canvas::print_content_drawing());
     ASSERT_TRUE(sheets) << canvas::display_text(sheets.error());
     ASSERT_GE(sheets->size(), 2u);
     // The decoded picture is drawn; the one that failed to decode gets its placeholder frame only.
@@ -399,7 +497,7 @@ TEST(PrintSheets, ThePageDrawingOnSheets) {
               1);
     EXPECT_GT((*sheets)[0].layers[1].primitives.size(), 120u);
     const auto pdf = canvas::lay_out_print_pages(job, canvas::testing::editor_context(), paper,
-                                                 canvas::print_content_drawing(&pictures));
+                                                 canvas::print_content_drawing());
     ASSERT_TRUE(pdf) << canvas::display_text(pdf.error());
     const std::string path = draw::testing::written_pdf(*pdf, "drawn-page-" + std::to_string(int(paper.height)));
     EXPECT_TRUE(draw::testing::passes_qpdf_check(path));
@@ -407,6 +505,155 @@ TEST(PrintSheets, ThePageDrawingOnSheets) {
     EXPECT_NE(text.find("Paragraph number 1 of the long page"), std::string::npos) << text;
     EXPECT_NE(text.find("Paragraph number 120 of the long page"), std::string::npos);
     EXPECT_NE(text.find("Drawn page Page 2"), std::string::npos);
+  }
+}
+
+// --- Rule lines on sheets ---
+
+onestore::RuleLines ruled_lines(std::uint32_t colour = 0x0000FF) {
+  return {0.5f, colour, onestore::vertical_rule::Margin{0xFF0000}};
+}
+onestore::RuleLines grid_lines() { return {0.5f, 0x0000FF, onestore::vertical_rule::Grid{1, 0x00A000}}; }
+
+std::vector<canvas::PageRect> rects_of(const std::vector<draw::RenderPrimitive>& primitives) {
+  std::vector<canvas::PageRect> rects;
+  for (const auto& p : primitives) {
+    const draw::Rectangle& r = std::get<draw::primitive::Rect>(p).rect;
+    rects.push_back({r.x0, r.y0, r.x1, r.y1});
+  }
+  return rects;
+}
+
+TEST(PrintRuleLines, EachSheetHasTheLinesOfItsOwnBand) {
+  canvas::PrintablePage page;
+  page.margin_origin = {36, 14.4f};
+  const canvas::PrintPlan three{{14.4f, 734.4f, 1454.4f}, 1, -36, 720};
+
+  // Without rule lines every sheet has an empty list.
+  const auto none = canvas::sheet_rule_lines(page, three, 612);
+  ASSERT_EQ(none.size(), 3u);
+  for (const auto& sheet : none) EXPECT_TRUE(sheet.empty());
+
+  for (const onestore::RuleLines& rules : {ruled_lines(), grid_lines()}) {
+    page.rule_lines = rules;
+    for (const canvas::PrintPlan& plan : {three, canvas::PrintPlan{{0, 1440}, 0.5f, -36, 1440}}) {
+      SCOPED_TRACE(plan.scale);
+      const auto sheets = canvas::sheet_rule_lines(page, plan, 612);
+      ASSERT_EQ(sheets.size(), plan.breaks.size());
+      for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const float top = plan.breaks[i];
+        const canvas::PageRect band{-36, top, -36 + 612 / plan.scale, top + plan.slice_height};
+        // The screen's rule lines of that band against a white page, 0.75 points thick.
+        std::vector<draw::RenderPrimitive> expected;
+        canvas::rule_line_primitives(expected, rules, page.margin_origin, band, 0.75f, {1, 1, 1, 1});
+        EXPECT_EQ(rects_of(sheets[i]), rects_of(expected));
+        ASSERT_FALSE(sheets[i].empty());
+        for (const canvas::PageRect& r : rects_of(sheets[i])) {
+          const bool row = r.x0 == band.x0 && r.x1 == band.x1;
+          if (row) {
+            EXPECT_FLOAT_EQ(r.y1 - r.y0, 0.75f);
+            EXPECT_GE(r.y0 + 0.375f, band.y0);
+            EXPECT_LE(r.y1 - 0.375f, band.y1);
+          } else {
+            EXPECT_FLOAT_EQ(r.x1 - r.x0, 0.75f);
+            EXPECT_EQ(r.y0, band.y0);
+            EXPECT_EQ(r.y1, band.y1);
+          }
+        }
+      }
+      // Rows 18 points apart from the margin origin down.
+      const auto first = rects_of(sheets[0]);
+      EXPECT_FLOAT_EQ((first[0].y0 + first[0].y1) / 2, 14.4f);
+      EXPECT_FLOAT_EQ(first[1].y0 - first[0].y0, 18);
+    }
+  }
+}
+
+// The sheet's paper in pdftoppm's colour bytes at 144 dots an inch (2 pixels a point).
+struct Paper {
+  int width = 0, height = 0;
+  std::string rgb;
+  std::array<int, 3> at(float x_points, float y_points) const {
+    const auto x = static_cast<std::size_t>(x_points * 2), y = static_cast<std::size_t>(y_points * 2);
+    const std::size_t i = (y * static_cast<std::size_t>(width) + x) * 3;
+    return {static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+            static_cast<unsigned char>(rgb[i + 2])};
+  }
+};
+
+Paper first_sheet(const std::string& pdf) {
+  const std::string out = pdf + "-sheet";
+  draw::testing::run_tool({"pdftoppm", "-r", "144", "-f", "1", "-l", "1", "-singlefile", pdf, out});
+  std::ifstream file(out + ".ppm", std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  Paper paper;
+  file >> magic >> paper.width >> paper.height >> maximum;
+  file.get();
+  EXPECT_EQ(magic, "P6");
+  paper.rgb.assign(std::istreambuf_iterator<char>(file), {});
+  EXPECT_EQ(paper.rgb.size(), std::size_t(paper.width) * std::size_t(paper.height) * 3);
+  return paper;
+}
+
+TEST(PrintSheets, RuledAndGridPagesOnPaper) {
+  for (const onestore::RuleLines& rules : {ruled_lines(), grid_lines()}) {
+    const bool grid = std::holds_alternative<onestore::vertical_rule::Grid>(rules.vertical);
+    SCOPED_TRACE(grid ? "grid" : "ruled");
+    canvas::testing::Ids ids;
+    onestore::Page page = long_page(ids, 130, grid ? "Grid page" : "Ruled page");
+    page.rule_lines = rules;
+    std::vector<canvas::PrintPage> job{{"Lines", {}}};
+    job[0].pages.push_back(page);
+    const auto sheets = canvas::print_sheets(job, canvas::testing::editor_context(), kLetter, draw_texts);
+    ASSERT_TRUE(sheets) << canvas::display_text(sheets.error());
+    ASSERT_GE(sheets->size(), 2u);
+
+    auto printable = canvas::prepare_printable_page(page, canvas::testing::editor_context());
+    ASSERT_TRUE(printable);
+    EXPECT_EQ(printable->rule_lines, rules);
+    const auto extent = canvas::print_extent(*printable);
+    ASSERT_TRUE(extent);
+    const auto plan = canvas::plan_print_page(*extent, printable->margin_origin, kLetter);
+    ASSERT_TRUE(plan);
+    const auto rules_of_sheets = canvas::sheet_rule_lines(*printable, *plan, kLetter.width);
+    ASSERT_EQ(rules_of_sheets.size(), sheets->size());
+    for (std::size_t i = 0; i < sheets->size(); ++i) {
+      // The paper layer: the page's colour over the band, then the band's rule lines.
+      const auto& paper = (*sheets)[i].layers[0].primitives;
+      ASSERT_EQ(paper.size(), 1 + rules_of_sheets[i].size());
+      EXPECT_EQ(std::get<draw::primitive::Rect>(paper[0]).colour, (draw::LinearRgba{1, 1, 1, 1}));
+      EXPECT_EQ(rects_of({paper.begin() + 1, paper.end()}), rects_of(rules_of_sheets[i]));
+    }
+
+    const auto pdf = canvas::lay_out_print_pages(job, canvas::testing::editor_context(), kLetter, draw_texts);
+    ASSERT_TRUE(pdf) << canvas::display_text(pdf.error());
+    const std::string path = draw::testing::written_pdf(*pdf, grid ? "grid-page" : "ruled-page");
+    EXPECT_TRUE(draw::testing::passes_qpdf_check(path));
+    const std::string text = draw::testing::pdftotext(path);
+    EXPECT_NE(text.find("Paragraph number 130 of the long page"), std::string::npos);
+    EXPECT_NE(text.find(std::string(grid ? "Grid page" : "Ruled page") + " Page 2"), std::string::npos);
+
+    // On paper: the sheet begins at the margin origin 36 points below the paper's top and 72 points right
+    // of its left edge shows the margin origin. Rows every 18 points from y = 36; right of the text
+    // (x = 560) a row is blue and the paper between rows white.
+    const Paper sheet = first_sheet(path);
+    ASSERT_EQ(sheet.width, 1224);
+    const auto row = sheet.at(560, 36 + 18 * 20);
+    EXPECT_GT(row[2], row[0] + 40) << row[0] << " " << row[1] << " " << row[2];
+    EXPECT_EQ(sheet.at(560, 36 + 18 * 20 + 9), (std::array<int, 3>{255, 255, 255}));
+    // Above the sheet's band and in its side margins nothing is drawn.
+    EXPECT_EQ(sheet.at(560, 20), (std::array<int, 3>{255, 255, 255}));
+    if (grid) {
+      // Green columns every 36 points from the margin origin (x = 72 on paper).
+      const auto column = sheet.at(72 + 36 * 13, 36 + 18 * 20 + 9);
+      EXPECT_GT(column[1], column[0] + 40) << column[0] << " " << column[1] << " " << column[2];
+      EXPECT_EQ(sheet.at(72 + 36 * 13 + 18, 36 + 18 * 20 + 9), (std::array<int, 3>{255, 255, 255}));
+    } else {
+      // The red margin line 0.75 points left of the margin origin.
+      const auto margin = sheet.at(71.25f, 36 + 18 * 20 + 9);
+      EXPECT_GT(margin[0], margin[2] + 40) << margin[0] << " " << margin[1] << " " << margin[2];
+    }
   }
 }
 

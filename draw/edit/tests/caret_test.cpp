@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 namespace draw {
 namespace {
 namespace caret_test {
@@ -73,34 +71,6 @@ TEST(CaretBlinkPhase, LimitOfAScheduleWithoutFades) {
   EXPECT_EQ(caret_blink_phase({500, 0, 1, 0, 0, std::nullopt}, microseconds(100)),
             (CaretPhase{1, microseconds(400)}));
   EXPECT_EQ(caret_blink_phase({500, 0, 1, 0, 0, std::nullopt}, microseconds(500)), (CaretPhase{1, std::nullopt}));
-}
-
-TEST(BlendKeepingLuminance, ScalesTheForegroundAlpha) {
-  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-  struct Case {
-    const char* name;
-    LinearRgba foreground, background;
-    float t;
-    float alpha;
-  };
-  const Case cases[] = {
-      // Half way in sRGB between black and white is far from half the light.
-      {"black over white", {0, 0, 0, 1}, {1, 1, 1, 1}, 0.5f, 0x1.926934p-1f},
-      {"white over black", {1, 1, 1, 1}, {0, 0, 0, 1}, 0.5f, 0x1.b65b2ep-3f},
-      {"colour over colour", {0.9f, 0.2f, 0.1f, 0.8f}, {0.05f, 0.1f, 0.3f, 1}, 0.25f, 0x1.bb2bcp-4f},
-      {"t = 1 keeps the alpha", {1, 1, 1, 0.75f}, {0, 0, 0, 1}, 1, 0.75f},
-      {"t = 0 hides", {1, 1, 1, 0.75f}, {0, 0, 0, 1}, 0, 0},
-      {"equal luminance uses t", {0.3f, 0.3f, 0.3f, 0.5f}, {0.3f, 0.3f, 0.3f, 0}, 0.4f, 0.2f},
-      {"NaN foreground", {kNaN, 0, 0, 1}, {1, 1, 1, 1}, 0.5f, 0},
-  };
-  for (const Case& c : cases) {
-    const LinearRgba out = blend_keeping_luminance(c.foreground, c.background, c.t);
-    EXPECT_EQ(out.a, c.alpha) << c.name;
-    // The caret keeps its own hue.
-    if (c.name[0] != 'N') {
-      EXPECT_EQ((LinearRgba{out.r, out.g, out.b, c.foreground.a}), c.foreground) << c.name;
-    }
-  }
 }
 
 }  // namespace caret_test

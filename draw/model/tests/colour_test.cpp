@@ -167,6 +167,33 @@ TEST(Oklab, ToLinearSrgbClampsEachChannel) {
   }
 }
 
+TEST(BlendKeepingLuminance, ScalesTheForegroundAlpha) {
+  struct Case {
+    const char* name;
+    LinearRgba foreground, background;
+    float t;
+    float alpha;
+  };
+  const Case cases[] = {
+      // Half way in sRGB between black and white is far from half the light.
+      {"black over white", {0, 0, 0, 1}, {1, 1, 1, 1}, 0.5f, 0x1.926934p-1f},
+      {"white over black", {1, 1, 1, 1}, {0, 0, 0, 1}, 0.5f, 0x1.b65b2ep-3f},
+      {"colour over colour", {0.9f, 0.2f, 0.1f, 0.8f}, {0.05f, 0.1f, 0.3f, 1}, 0.25f, 0x1.bb2bcp-4f},
+      {"t = 1 keeps the alpha", {1, 1, 1, 0.75f}, {0, 0, 0, 1}, 1, 0.75f},
+      {"t = 0 hides", {1, 1, 1, 0.75f}, {0, 0, 0, 1}, 0, 0},
+      {"equal luminance uses t", {0.3f, 0.3f, 0.3f, 0.5f}, {0.3f, 0.3f, 0.3f, 0}, 0.4f, 0.2f},
+      {"NaN foreground", {kNaN, 0, 0, 1}, {1, 1, 1, 1}, 0.5f, 0},
+  };
+  for (const Case& c : cases) {
+    const LinearRgba out = blend_keeping_luminance(c.foreground, c.background, c.t);
+    EXPECT_EQ(out.a, c.alpha) << c.name;
+    // The caret keeps its own hue.
+    if (c.name[0] != 'N') {
+      EXPECT_EQ((LinearRgba{out.r, out.g, out.b, c.foreground.a}), c.foreground) << c.name;
+    }
+  }
+}
+
 }  // namespace colour_test
 }  // namespace
 }  // namespace draw

@@ -117,7 +117,11 @@ std::optional<std::vector<std::uint8_t>> encode_template_art(std::string_view na
 }
 
 std::vector<std::uint8_t> icon_png(std::string_view svg, std::uint32_t n) {
-  auto png = draw::encode_rgba_png(n, n, rasterize_art(svg, n, n));
+  return rgba_png(n, n, rasterize_art(svg, n, n));
+}
+
+std::vector<std::uint8_t> rgba_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+  auto png = draw::encode_rgba_png(width, height, rgba);
   if (!png) art_detail::png_failed();
   return std::move(*png);
 }

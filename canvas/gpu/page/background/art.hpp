@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -89,5 +90,9 @@ std::optional<std::vector<std::uint8_t>> encode_template_art(std::string_view na
 
 // An SVG icon as an n × n RGBA PNG.
 std::vector<std::uint8_t> icon_png(std::string_view svg, std::uint32_t n);
+
+// Straight RGBA pixels as an 8-bit RGBA PNG (`draw::encode_rgba_png`). Pictures made here always fit
+// the encoder, so its refusal ends the program ("A PNG encodes into memory").
+std::vector<std::uint8_t> rgba_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 
 }  // namespace canvas

@@ -23,28 +23,44 @@ struct ContextFree {
 };
 using Handle = std::unique_ptr<RsvgHandle, HandleFree>;
 
-[[noreturn]] void art_invalid(GError* error) {
-  const std::string reason = error != nullptr ? error->message : "no reason given";
+std::string taken_message(GError* error) {
+  std::string reason = error != nullptr ? error->message : "no reason given";
   if (error != nullptr) g_error_free(error);
-  onestore::end_on_broken("Bundled template art is valid", reason.c_str());
+  return reason;
+}
+
+[[noreturn]] void art_invalid(const SvgError& error) {
+  onestore::end_on_broken("Bundled template art is valid", error.message.c_str());
 }
 
 // Drawing sizes are taken at 96 pixels an inch, so "612pt" is 816 pixels and stands at 612 points.
 constexpr double kPixelsPerInch = 96;
 
-// The parsed drawing with its own size; the handle has no base file, so outside references stay
-// unresolved.
-struct ParsedArt {
-  Handle handle;
-  ArtPixelSize size;
+SvgPicture parse_template_art(std::string_view svg) {
+  auto parsed = parse_svg_picture({reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()});
+  if (!parsed) art_invalid(parsed.error());
+  if (!(parsed->size.width > 0 && parsed->size.height > 0)) {
+    onestore::end_on_broken("Art has a size", "the drawing has neither a size nor a view box");
+  }
+  return std::move(*parsed);
+}
+
+}  // namespace rasterize_detail
+
+struct SvgDocument {
+  rasterize_detail::Handle handle;
 };
 
-ParsedArt parse_template_art(std::string_view svg) {
+std::expected<SvgPicture, SvgError> parse_svg_picture(std::span<const std::uint8_t> bytes) {
+  using namespace rasterize_detail;
+  if (bytes.empty()) return std::unexpected(SvgError{"the file is empty"});
   GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
-  if (handle == nullptr) art_invalid(error);
-  ParsedArt parsed{Handle(handle), {}};
+  // No base file: an image named by a path or a file URL has nothing to resolve against and stays out.
+  RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
+  if (handle == nullptr) return std::unexpected(SvgError{taken_message(error)});
+  auto document = std::make_shared<SvgDocument>(SvgDocument{Handle(handle)});
   rsvg_handle_set_dpi(handle, kPixelsPerInch);
+  SvgPicture parsed{document, {}};
   gdouble width = 0, height = 0;
   if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) && width > 0 && height > 0) {
     parsed.size = {width, height};
@@ -54,27 +70,18 @@ ParsedArt parse_template_art(std::string_view svg) {
     RsvgRectangle view_box{};
     rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &given_width, &has_height, &given_height, &has_view_box,
                                          &view_box);
-    if (has_view_box) parsed.size = {view_box.width, view_box.height};
-  }
-  if (!(parsed.size.width > 0 && parsed.size.height > 0)) {
-    onestore::end_on_broken("Art has a size", "the drawing has neither a size nor a view box");
+    if (has_view_box && view_box.width > 0 && view_box.height > 0) parsed.size = {view_box.width, view_box.height};
   }
   return parsed;
 }
 
-}  // namespace rasterize_detail
-
-ArtPixelSize art_pixel_size(std::string_view svg) { return rasterize_detail::parse_template_art(svg).size; }
-
-std::pair<float, float> art_point_size(std::string_view svg) {
-  const ArtPixelSize own = art_pixel_size(svg);
-  return {static_cast<float>(own.width * 0.75), static_cast<float>(own.height * 0.75)};
-}
-
-std::vector<std::uint8_t> rasterize_art(std::string_view svg, std::uint32_t width, std::uint32_t height) {
+std::expected<std::vector<std::uint8_t>, SvgError> rasterize_svg(const SvgPicture& picture, std::uint32_t width,
+                                                                 std::uint32_t height) {
   using namespace rasterize_detail;
   if (width == 0 || height == 0) onestore::end_on_broken("Art has a size", "a drawing is asked for at no pixels");
-  const ParsedArt art = parse_template_art(svg);
+  if (!(picture.size.width > 0 && picture.size.height > 0) || !picture.document) {
+    onestore::end_on_broken("Art has a size", "a drawing of no size is drawn");
+  }
   const std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
@@ -83,10 +90,12 @@ std::vector<std::uint8_t> rasterize_art(std::string_view svg, std::uint32_t widt
   {
     const std::unique_ptr<cairo_t, ContextFree> context(cairo_create(surface.get()));
     // The drawing at its own size, stretched over the canvas on each axis on its own.
-    cairo_scale(context.get(), width / art.size.width, height / art.size.height);
-    const RsvgRectangle viewport{0, 0, art.size.width, art.size.height};
+    cairo_scale(context.get(), width / picture.size.width, height / picture.size.height);
+    const RsvgRectangle viewport{0, 0, picture.size.width, picture.size.height};
     GError* error = nullptr;
-    if (!rsvg_handle_render_document(art.handle.get(), context.get(), &viewport, &error)) art_invalid(error);
+    if (!rsvg_handle_render_document(picture.document->handle.get(), context.get(), &viewport, &error)) {
+      return std::unexpected(SvgError{taken_message(error)});
+    }
   }
   cairo_surface_flush(surface.get());
   // ARGB32 is one native-endian u32 a pixel, premultiplied, alpha in the high byte.
@@ -111,6 +120,21 @@ std::vector<std::uint8_t> rasterize_art(std::string_view svg, std::uint32_t widt
     }
   }
   return rgba;
+}
+
+ArtPixelSize art_pixel_size(std::string_view svg) { return rasterize_detail::parse_template_art(svg).size; }
+
+std::pair<float, float> art_point_size(std::string_view svg) {
+  const ArtPixelSize own = art_pixel_size(svg);
+  return {static_cast<float>(own.width * 0.75), static_cast<float>(own.height * 0.75)};
+}
+
+std::vector<std::uint8_t> rasterize_art(std::string_view svg, std::uint32_t width, std::uint32_t height) {
+  using namespace rasterize_detail;
+  if (width == 0 || height == 0) onestore::end_on_broken("Art has a size", "a drawing is asked for at no pixels");
+  auto rgba = rasterize_svg(parse_template_art(svg), width, height);
+  if (!rgba) art_invalid(rgba.error());
+  return std::move(*rgba);
 }
 
 }  // namespace canvas

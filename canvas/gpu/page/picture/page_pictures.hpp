@@ -56,6 +56,10 @@ struct OpenedPage {
   PageEditor editor;
 };
 
+// An editor failure as opening a page reports it: InvalidGeometry stays itself, an edit or layout
+// failure is the page error Editor carrying it unchanged.
+PageError page_error_from(const EditorError& error);
+
 [[nodiscard]] std::expected<OpenedPage, PageError> open_page_view(onestore::Page page, const LayoutContext& context);
 [[nodiscard]] std::expected<PagePictures, PageError> load_page_pictures(std::span<const CanvasObject> objects,
                                                                         const PageEditor* editor);

@@ -1,5 +1,5 @@
 // How far an outline's list markers and note-tag pictures reach left of its text.
-#include "canvas/gpu/page/outline_reach.hpp"
+#include "canvas/outline/drawing.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// Pages for the page drawing's tests: themes, a picture cache that holds a drawn picture for every
-// picture of an opened page, the primitives of a whole page, and a page drawn headless through the
-// renderer.
+// Pages for the page drawing's tests: themes, a picture set that holds a drawn picture for every
+// picture of an opened page, the primitives of a whole page or of one kind, and a page drawn headless
+// through the renderer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,20 +35,35 @@ inline draw::RgbaImage banded_picture(std::uint32_t width, std::uint32_t height)
   return draw::rgba_image_buffer(width, height, std::move(bytes)).value();
 }
 
+// A picture of the set as the drawing sees it: decoded (an image), still decoding (none), or failed.
+inline PagePicture shown_picture(std::optional<draw::RgbaImage> image, bool failed = false) {
+  PagePicture picture;
+  picture.failed = failed;
+  if (image) picture.decoded = PagePicture::Decoded{*image, image->width(), image->height()};
+  return picture;
+}
+inline PagePictures picture_set(std::vector<std::pair<ExGuid, PagePicture>> pictures) {
+  PagePictures set;
+  for (auto& [id, picture] : pictures) set.pictures.insert_or_assign(id, std::move(picture));
+  return set;
+}
+
 // A decoded picture for every free picture and every picture inside the editor's outlines.
-inline PictureCache decoded_pictures(const PageEditor& editor) {
-  PictureCache cache;
+inline PagePictures decoded_pictures(const PageEditor& editor) {
+  PagePictures set;
   for (const CanvasObject& object : editor.objects) {
     if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) {
-      cache[picture->image.id] = {banded_picture(64, 48), false};
+      set.pictures[picture->image.id] = shown_picture(banded_picture(64, 48));
     }
   }
   for (const EditableOutline* outline : editor_outlines(editor)) {
     for (const ObjectLayout& object : outline->layout.objects) {
-      if (std::holds_alternative<object_kind::Image>(object.kind)) cache[object.id] = {banded_picture(64, 48), false};
+      if (std::holds_alternative<object_kind::Image>(object.kind)) {
+        set.pictures[object.id] = shown_picture(banded_picture(64, 48));
+      }
     }
   }
-  return cache;
+  return set;
 }
 
 // The page's extent: the union of its outlines' rectangles and the origin.
@@ -59,6 +74,16 @@ inline PageRect page_drawing_extent(const PageEditor& editor) {
     r = {std::min(r.x0, b.x0), std::min(r.y0, b.y0), std::max(r.x1, b.x1), std::max(r.y1, b.y1)};
   }
   return r;
+}
+
+// The primitives of one kind, in order.
+template <class T>
+std::vector<T> all_of(const std::vector<draw::RenderPrimitive>& out) {
+  std::vector<T> found;
+  for (const auto& p : out) {
+    if (const T* t = std::get_if<T>(&p)) found.push_back(*t);
+  }
+  return found;
 }
 
 struct DrawnPage {

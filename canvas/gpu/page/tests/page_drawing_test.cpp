@@ -18,16 +18,7 @@ namespace page_drawing_test {
 using namespace canvas;
 using namespace canvas::testing;
 
-template <class T>
-std::vector<T> all_of(const std::vector<draw::RenderPrimitive>& out) {
-  std::vector<T> found;
-  for (const auto& p : out) {
-    if (const T* t = std::get_if<T>(&p)) found.push_back(*t);
-  }
-  return found;
-}
-
-PageView view_of(std::vector<CanvasObject> objects, const PictureCache* cache = nullptr) {
+PageView view_of(std::vector<CanvasObject> objects, const PagePictures* cache = nullptr) {
   PageView view;
   view.objects = std::move(objects);
   view.pictures = cache;
@@ -66,18 +57,18 @@ TEST(PageDrawing, PicturesByTheirDecodingState) {
   const ExGuid id = picture.image.id;
   const struct {
     const char* name;
-    std::optional<PictureEntry> entry;
+    std::optional<PagePicture> entry;
     bool fails;
     std::size_t pictures, rects, boxes;
   } cases[] = {
       {"no entry", std::nullopt, true, 0, 0, 0},
-      {"decoding", PictureEntry{std::nullopt, false}, false, 0, 0, 0},
-      {"decoded", PictureEntry{draw::testing::solid_picture(4, 4, {1, 2, 3, 255}), false}, false, 1, 0, 1},
-      {"failed", PictureEntry{std::nullopt, true}, false, 0, 2, 0},
+      {"decoding", shown_picture(std::nullopt), false, 0, 0, 0},
+      {"decoded", shown_picture(draw::testing::solid_picture(4, 4, {1, 2, 3, 255})), false, 1, 0, 1},
+      {"failed", shown_picture(std::nullopt, true), false, 0, 2, 0},
   };
   for (const auto& c : cases) {
-    PictureCache cache;
-    if (c.entry) cache[id] = *c.entry;
+    PagePictures cache;
+    if (c.entry) cache.pictures[id] = *c.entry;
     const PageView view = view_of({picture}, &cache);
     std::vector<draw::RenderPrimitive> out;
     auto drawn = draw_print_content(view, out, {0, 0}, kPageLight);
@@ -102,7 +93,7 @@ TEST(PageDrawing, PictureSizesThatCannotBeDrawn) {
     Ids ids;
     auto picture = free_picture(ids, 0, 0, 10, 10);
     picture.image.layout.max_width = bad;
-    PictureCache cache{{picture.image.id, {draw::testing::solid_picture(2, 2, {1, 1, 1, 255}), false}}};
+    const PagePictures cache = picture_set({{picture.image.id, shown_picture(draw::testing::solid_picture(2, 2, {1, 1, 1, 255}))}});
     std::vector<draw::RenderPrimitive> out;
     auto drawn = draw_print_content(view_of({picture}, &cache), out, {0, 0}, kPageLight);
     ASSERT_FALSE(drawn) << bad;
@@ -114,13 +105,17 @@ TEST(PageDrawing, PictureSizesThatCannotBeDrawn) {
 TEST(PageDrawing, TemplateArtFollowsTheTheme) {
   Ids ids;
   const auto picture = free_picture(ids, 0, 0, 10, 10);
-  std::map<ExGuid, TemplateRendering> art;
+  PagePictures art;
   const draw::RgbaImage light = draw::testing::solid_picture(2, 2, {255, 255, 255, 255});
   const draw::RgbaImage dark = draw::testing::solid_picture(2, 2, {0, 0, 0, 255});
   for (const bool ready : {true, false}) {
-    art[picture.image.id] = {light, ready ? std::optional(dark) : std::nullopt, 30, 20};
-    PageView view = view_of({picture});
-    view.template_art = &art;
+    TemplateArtEntry entry;
+    entry.light.ready = ArtSlot::Ready{light, 1, ArtVariant::Kind::Light, {}};
+    if (ready) entry.dark.ready = ArtSlot::Ready{dark, 1, ArtVariant::Kind::Dark, kPageDark.page};
+    entry.width = 30;
+    entry.height = 20;
+    art.template_art.insert_or_assign(picture.image.id, std::move(entry));
+    PageView view = view_of({picture}, &art);
     for (const ThemeColors* theme : {&kPageLight, &kPageDark}) {
       std::vector<draw::RenderPrimitive> out;
       ASSERT_TRUE(draw_print_content(view, out, {5, 5}, *theme));
@@ -148,21 +143,21 @@ TEST(PageDrawing, OneObjectByKindAndCacheState) {
   const struct {
     const char* name;
     Kind kind;
-    std::optional<PictureEntry> entry;
+    std::optional<PagePicture> entry;
     std::size_t pictures, rects, icons, texts;
   } cases[] = {
       {"picture without entry", Kind::Picture, std::nullopt, 0, 2, 0, 0},
-      {"picture failed", Kind::Picture, PictureEntry{std::nullopt, true}, 0, 2, 0, 0},
-      {"picture decoding", Kind::Picture, PictureEntry{}, 0, 0, 0, 0},
-      {"picture decoded", Kind::Picture, PictureEntry{draw::testing::solid_picture(2, 2, {0, 0, 0, 255}), false}, 1, 0,
+      {"picture failed", Kind::Picture, shown_picture(std::nullopt, true), 0, 2, 0, 0},
+      {"picture decoding", Kind::Picture, shown_picture(std::nullopt), 0, 0, 0, 0},
+      {"picture decoded", Kind::Picture, shown_picture(draw::testing::solid_picture(2, 2, {0, 0, 0, 255})), 1, 0,
        0, 0},
       {"file without entry", Kind::Attachment, std::nullopt, 0, 0, 1, 1},
-      {"file preview decoding", Kind::Attachment, PictureEntry{}, 0, 0, 0, 1},
+      {"file preview decoding", Kind::Attachment, shown_picture(std::nullopt), 0, 0, 0, 1},
       {"unsupported", Kind::Unsupported, std::nullopt, 0, 2, 0, 1},
   };
   for (const auto& c : cases) {
-    PictureCache cache;
-    if (c.entry) cache[id] = *c.entry;
+    PagePictures cache;
+    if (c.entry) cache.pictures[id] = *c.entry;
     PageView view;
     view.pictures = &cache;
     DrawableObject object;
@@ -264,7 +259,7 @@ TEST(PageDrawing, ObjectTagRowAndCheckBoxTarget) {
   const ExGuid star = add_tag(ids, definitions, 13);
   auto picture = free_picture(ids, 200, 100, 60, 36);
   picture.image.tags = {tag_of(box), tag_of(star), tag_of(star)};
-  PictureCache cache{{picture.image.id, {draw::testing::solid_picture(2, 2, {9, 9, 9, 255}), false}}};
+  const PagePictures cache = picture_set({{picture.image.id, shown_picture(draw::testing::solid_picture(2, 2, {9, 9, 9, 255}))}});
   PageView view = view_of({picture}, &cache);
   view.definitions = definitions;
   std::vector<draw::RenderPrimitive> out;
@@ -336,7 +331,7 @@ TEST(PageDrawing, ScreenPreviewsAndTheOutlineDrawingsFailure) {
   onestore::Image image = picture_object(ids, 300, 10, 40, 20);
   const ExGuid picture_id = image.id;
   PageEditor editor = opened(page_of({text_outline(ids, {"Some text"}), std::move(ink), std::move(image)}));
-  PictureCache cache{{picture_id, {draw::testing::solid_picture(2, 2, {1, 1, 1, 255}), false}}};
+  const PagePictures cache = picture_set({{picture_id, shown_picture(draw::testing::solid_picture(2, 2, {1, 1, 1, 255}))}});
   PageView view;
   view.pictures = &cache;
   view.ink_move = InkMovePreview{{ink_id}, 100, 50};
@@ -410,7 +405,7 @@ constexpr std::size_t kAllowedPixels = 16;
 
 // Draws the page at scale 1 over its own background and compares it with testdata/canvas/NAME.png.
 void expect_page_drawing(const std::string& name, const PageEditor& editor, const ThemeColors& theme) {
-  const PictureCache cache = decoded_pictures(editor);
+  const PagePictures cache = decoded_pictures(editor);
   PageView view;
   view.pictures = &cache;
   DrawnPage page = page_primitives(editor, view, theme, {12, 12});

@@ -1,0 +1,63 @@
+#include "canvas/gpu/page/paragraph_drawing.hpp"
+
+#include "canvas/gpu/page/page_drawing.hpp"
+
+namespace canvas {
+namespace paragraph_drawing_detail {
+
+constexpr float kClipLeft = 2.7f;
+constexpr float kClipRight = 4.62f;
+
+}  // namespace paragraph_drawing_detail
+
+std::string built_in_tag_picture(const TagIcon& tag) {
+  // Built without the built-in bit, which would keep the normal picture of a ticked tag.
+  return tag_art(tag_code(tag.shape, tag.ticked != 0, false)).front();
+}
+
+std::optional<draw::Rectangle> paragraph_clip(const OutlineLayout& layout, std::uint64_t index, draw::Point offset) {
+  using namespace paragraph_drawing_detail;
+  const CellBox* cell = cell_holding(layout, index);
+  if (!cell) return std::nullopt;
+  return draw::Rectangle{cell->left - kClipLeft + offset.x, cell->top + offset.y, cell->right + kClipRight + offset.x,
+                         cell->bottom + offset.y};
+}
+
+bool paragraph_in_band(const ParagraphLayout& p, draw::Point offset, float visible_top, float visible_bottom,
+                       float margin) {
+  const float top = offset.y + p.y, bottom = top + last_line_bottom(p.text_layout);
+  return visible_top <= bottom + margin && visible_bottom >= top - margin;
+}
+
+void paragraph_primitives(const OutlineLayout& layout, std::uint64_t index, const ParagraphLayout& paragraph,
+                          const ParagraphDrawing& drawing, std::vector<draw::RenderPrimitive>& out) {
+  const draw::Point o = drawing.offset;
+  const draw::Point at{o.x + paragraph.x, o.y + paragraph.y};
+  const std::optional<draw::Rectangle> clip = layout.tables.empty() ? std::nullopt : paragraph_clip(layout, index, o);
+  draw::primitive::Text text = text_primitive(paragraph.text_layout, at, drawing.text_colour);
+  text.bounds = clip;
+  out.emplace_back(std::move(text));
+  for (const ListMarker& marker : paragraph.markers) {
+    draw::primitive::Text shown = text_primitive(marker.layout, {o.x + marker.x, at.y + marker.y}, drawing.text_colour);
+    shown.bounds = clip;
+    out.emplace_back(std::move(shown));
+  }
+  if (paragraph.tags.empty()) return;
+  static const TagPictureSource built_in = built_in_tag_picture;
+  const TagPictureSource& pictures = drawing.tag_pictures ? *drawing.tag_pictures : built_in;
+  for (const TagIcon& tag : paragraph.tags) draw_tag_picture(tag, out, {o.x, at.y}, -drawing.tag_column, pictures);
+}
+
+void outline_decorations(const OutlineLayout& layout, const ParagraphDrawing& drawing, const ThemeColors& theme,
+                         float visible_top, float visible_bottom, std::vector<draw::RenderPrimitive>& out) {
+  static const TagPictureSource built_in = built_in_tag_picture;
+  const draw::Point o = drawing.offset;
+  draw_cell_shading(layout, out, o, theme.page);
+  draw_table_grid(layout, out, o, {{theme.page.r, theme.page.g, theme.page.b}, {theme.ink.r, theme.ink.g, theme.ink.b}});
+  draw_object_tags(layout, out, o, drawing.tag_pictures ? *drawing.tag_pictures : built_in);
+  // The highlight drawing takes the band in the outline's own coordinates.
+  draw_outline_highlights(layout, out, o, visible_top - o.y, visible_bottom - o.y, theme.page,
+                          colorref_to_linear(0x00FFFF));
+}
+
+}  // namespace canvas

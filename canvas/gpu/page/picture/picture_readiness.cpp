@@ -1,0 +1,46 @@
+#include "canvas/gpu/page/picture/picture_readiness.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <thread>
+
+#include "canvas/document/queries.hpp"
+
+namespace canvas {
+
+void wait_for_pictures(PagePictures& pictures, const PageEditor* editor, float scale, draw::LinearRgba background,
+                       draw::LinearRgba text, const PicturePass& pass) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const PageArea everywhere{-inf, -inf, inf, inf};
+  const WakeHandle nobody;
+  while (!picture_jobs(pictures, editor, everywhere, background, text, nobody, scale, pass)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::expected<void, PageError> find_missing_object_data(PagePictures& pictures, PageEditor& editor,
+                                                        const LayoutContext& context) {
+  const auto missing = [&](const CanvasObject& object) {
+    if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) {
+      const ExGuid& id = picture->image.id;
+      return !pictures.pictures.contains(id) && !pictures.template_art.contains(id);
+    }
+    if (const auto* file = std::get_if<canvas_object::File>(&object)) {
+      return file->attachment.preview && !pictures.pictures.contains(file->attachment.id);
+    }
+    return false;
+  };
+  if (std::ranges::none_of(editor.objects, missing)) return {};
+  return refresh_page_pictures(pictures, editor, context);
+}
+
+std::uint64_t picture_set_bytes(const PagePictures& pictures) {
+  return decoded_picture_bytes(pictures.pictures, 0, [](const PagePicture& picture) {
+    std::array<std::optional<PixelSize>, 2> images;
+    if (picture.decoded) images[0] = PixelSize{picture.decoded->width, picture.decoded->height};
+    return images;
+  });
+}
+
+}  // namespace canvas
