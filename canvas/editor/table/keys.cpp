@@ -9,6 +9,7 @@
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
+#include "canvas/editor/equations.hpp"
 #include "canvas/editor/insert.hpp"
 #include "canvas/editor/links.hpp"
 #include "canvas/editor/pointer.hpp"
@@ -374,10 +375,26 @@ TableStatus tab_key(PageEditor& editor, const LayoutContext& context, bool shift
 
 TableStatus enter_key(PageEditor& editor, const LayoutContext& context, bool shift) {
   using namespace table_keys_detail;
-  if (active_outline(editor).selection.collapsed() && link_under_caret(editor)) return TableOutcome::Unchanged;
+  {
+    // Inside a link, between its start and its end, Enter does nothing.
+    const OutlineSelection& selection = active_outline(editor).selection;
+    if (selection.collapsed()) {
+      if (const auto link = caret_link(editor, selection.focus_element, selection.focus_offset)) {
+        const std::uint32_t start = link->field_range ? link->field_range->first : link->label_start;
+        if (start < selection.focus_offset && selection.focus_offset < link->label_end) return TableOutcome::Unchanged;
+      }
+    }
+  }
   if (shift) return changed(insert_text_at_selection(editor, context, "\v"));
   if (auto widened = widen_selection_over_equations(editor); !widened) return edit_failure(widened.error());
   if (active_outline(editor).title) return changed(focus_and_select(editor, context));
+  if (const OutlineSelection& selection = active_outline(editor).selection; selection.collapsed()) {
+    auto linked = link_after_typing(editor, context, selection.focus_element, selection.focus_offset);
+    if (!linked) return std::unexpected(linked.error());
+    auto broken = equation_line_break(editor, context);
+    if (!broken) return std::unexpected(broken.error());
+    if (*broken) return TableOutcome::Changed;
+  }
   const EditableOutline& outline = active_outline(editor);
   if (outline.selection.collapsed()) {
     const TextPosition caret{outline.selection.focus_element, outline.selection.focus_offset};
