@@ -23,6 +23,7 @@
 #include "canvas/gpu/page/picture/page_pictures.hpp"
 #include "canvas/interaction/gestures.hpp"
 #include "canvas/search/spelling_cache.hpp"
+#include "draw/edit/clicks.hpp"
 #include "draw/model/colour.hpp"
 #include "draw/model/geometry.hpp"
 
@@ -161,13 +162,9 @@ struct File {
 using ObjectFocus = std::variant<object_focus::Text, object_focus::Placeholder, object_focus::Picture,
                                  object_focus::File>;
 
-// The multi-click record: the last press (none before the first), where it was and its click count
-// (0 single, 1 double, 2 triple).
-struct LastClick {
-  std::optional<std::chrono::steady_clock::time_point> time;
-  draw::Point position;
-  std::uint8_t count = 0;
-};
+// The multi-click record: the last press (none before the first), where it was (window pixels) and its
+// click count (0 single, 1 double, 2 triple).
+using LastClick = draw::ClickRecord;
 
 // The text range shown while a recording plays.
 struct PlaybackHighlight {

@@ -203,13 +203,18 @@ struct Builder {
                                 bidi.right_to_left_at(start)};
     const std::shared_ptr<const ui::ShapedParagraphs> item =
         ui::ui_shape_styled_text(fonts.text, styled, fonts.generation);
+    out.runs.reserve(out.runs.size() + item->runs.size());
+    styles.reserve(styles.size() + item->runs.size());
     for (const ui::ShapedRun& shaped_run : item->runs) {
+      // A copy: the item is the toolkit's cached entry, shared with later layouts of the same text.
       ui::ShapedRun run_here = shaped_run;
-      run_here.text_start += start;
-      run_here.text_end += start;
-      for (draw::GlyphCluster& cluster : run_here.clusters) {
-        cluster.text_start += start;
-        cluster.text_end += start;
+      if (start != 0) {
+        run_here.text_start += start;
+        run_here.text_end += start;
+        for (draw::GlyphCluster& cluster : run_here.clusters) {
+          cluster.text_start += start;
+          cluster.text_end += start;
+        }
       }
       // Tagged, like its style, with the formatted text's run it came from.
       run_here.span = spans[shaped_run.span].style;
@@ -360,7 +365,8 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
   }
   std::vector<ui::TextStyle> shaping;
   shaping.reserve(inputs.size());
-  for (const InputStyle& input : inputs) shaping.push_back(input.shaping);
+  // Moved: past this point the inputs are read for their paint alone.
+  for (InputStyle& input : inputs) shaping.push_back(std::move(input.shaping));
 
   StyledLayout out;
   out.shaped = std::make_shared<ui::ShapedParagraphs>();
@@ -457,6 +463,7 @@ std::expected<TextLayout, LayoutError> lay_out_text(CanvasFonts& fonts, const Fo
   const auto& styles = styled->styles;
 
   TextLayout out;
+  out.lines.reserve(styled->lines.size());
   float y = 0;
   std::uint64_t expected_start = 0;
   float widest = 0;
@@ -622,6 +629,9 @@ std::expected<std::uint32_t, EditError> model_offset(const TextLayout& layout, s
 LaidOutText::LaidOutText(ui::ShapedTextHandle shaped, std::vector<RunStyle> styles)
     : shaped_(std::move(shaped)), styles_(std::move(styles)) {
   // The shaped text walks the runs with a font only: inline boxes and hard breaks have none.
+  std::size_t pieces = 0;
+  for (const ui::TextLine& line : shaped_->lines()) pieces += line.pieces.size();
+  segments_.reserve(pieces);
   for (const ui::TextLine& line : shaped_->lines()) {
     for (const ui::LinePiece& segment : line.pieces) {
       if (shaped_->shaped().runs[segment.run].font == nullptr) continue;

@@ -155,7 +155,8 @@ std::expected<ParagraphLayout, LayoutError> lay_out_paragraph(const LayoutContex
   auto shown = onestore::format_text_range(object->text);
   if (!shown || shown->text.spans.empty()) return std::unexpected(LayoutError::InvalidSourceRange);
   out.text = std::move(*shown);
-  const onestore::Format first = out.text.text.spans.front().format;
+  // A reference, not a copy: `out.text` stays as it is until `out` is returned.
+  const onestore::Format& first = out.text.text.spans.front().format;
   const float list_spacing = first.list_spacing.value_or(kDefaultListSpacing);
   if (!finite_non_negative(list_spacing)) return std::unexpected(LayoutError::InvalidSpacing);
 

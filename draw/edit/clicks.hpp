@@ -12,6 +12,13 @@
 
 namespace draw {
 
+// The last press: its time (none before the first), its position and its click index.
+struct ClickRecord {
+  std::optional<std::chrono::steady_clock::time_point> time;
+  Point position;
+  std::uint8_t count = 0;
+};
+
 // One per widget that counts clicks (the toolkit keeps one for its whole window context).
 class ClickCounter {
  public:
@@ -22,9 +29,7 @@ class ClickCounter {
  private:
   friend std::uint8_t count_clicks(ClickCounter&, std::chrono::steady_clock::time_point, Point, float);
 
-  std::optional<std::chrono::steady_clock::time_point> previous_time_;  // none until the first press
-  Point previous_position_;
-  std::uint8_t index_ = 0;
+  ClickRecord last_;
   std::chrono::steady_clock::duration window_;
 };
 
@@ -32,5 +37,8 @@ class ClickCounter {
 // a distance in the units of the positions.
 std::uint8_t count_clicks(ClickCounter& counter, std::chrono::steady_clock::time_point now, Point position,
                           float tolerance);
+// The same over a record its owner keeps, with the window given.
+std::uint8_t count_clicks(ClickRecord& last, std::chrono::steady_clock::time_point now, Point position,
+                          std::chrono::steady_clock::duration window, float tolerance);
 
 }  // namespace draw

@@ -25,6 +25,11 @@ struct LogicalCluster {
 std::vector<LogicalCluster> logical_clusters(const ShapedParagraphs& shaped,
                                              const ShapedParagraphs::Paragraph& paragraph) {
   std::vector<LogicalCluster> out;
+  std::size_t count = 0;
+  for (std::uint32_t r = paragraph.first_run; r < paragraph.first_run + paragraph.run_count; ++r) {
+    count += shaped.runs[r].clusters.size();
+  }
+  out.reserve(count);
   for (std::uint32_t r = paragraph.first_run; r < paragraph.first_run + paragraph.run_count; ++r) {
     const ShapedRun& run = shaped.runs[r];
     const std::size_t first = out.size();
@@ -66,6 +71,9 @@ void add_pieces(const ShapedParagraphs& shaped, const std::vector<LogicalCluster
 
 void visual_order(std::vector<LinePiece>& pieces) {
   if (pieces.size() < 2) return;
+  // Left-to-right pieces at level 0 alone stay in logical order (no odd level to reverse): the common
+  // line needs no reordering and no buffers for it.
+  if (std::all_of(pieces.begin(), pieces.end(), [](const LinePiece& piece) { return piece.level == 0; })) return;
   std::vector<UBiDiLevel> levels;
   for (const LinePiece& piece : pieces) levels.push_back(piece.level);
   std::vector<std::int32_t> order(pieces.size());

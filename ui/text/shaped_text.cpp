@@ -1,19 +1,40 @@
 #include "ui/text/shaped_text.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace ui {
 
 ShapedText::ShapedText(std::shared_ptr<const ShapedParagraphs> shaped, std::vector<TextLine> lines, TextKey key,
                        float width, float height)
     : shaped_(std::move(shaped)), lines_(std::move(lines)), key_(std::move(key)), width_(width), height_(height) {
+  // Sized once: a text is laid out for every paragraph a page opens, and regrowing showed in profiles.
+  std::size_t glyphs = 0, clusters = 0;
+  for (const TextLine& line : lines_) {
+    for (const LinePiece& piece : line.pieces) {
+      glyphs += piece.glyph_count;
+      clusters += piece.cluster_count;
+    }
+  }
+  placed_.reserve(glyphs);
+  clusters_.reserve(clusters);
+  // The pen of the last piece's run, carried on when the next piece of that run starts further on: the
+  // same additions in the same order as summing from the run's start, so the same value to the bit,
+  // without going over a long run's advances again for each of its lines.
+  std::uint32_t pen_run = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t pen_glyph = 0;
+  float pen = 0;
   for (std::uint32_t l = 0; l < lines_.size(); ++l) {
     const TextLine& line = lines_[l];
     for (const LinePiece& piece : line.pieces) {
       const ShapedRun& run = shaped_->runs[piece.run];
       // The run's pen at the piece's first glyph: glyph x values hold the pen plus the glyph's offset.
-      float pen = 0;
-      for (std::uint32_t g = 0; g < piece.first_glyph; ++g) pen += run.advances[g];
+      if (pen_run != piece.run || pen_glyph > piece.first_glyph) {
+        pen_run = piece.run;
+        pen_glyph = 0;
+        pen = 0;
+      }
+      for (; pen_glyph < piece.first_glyph; ++pen_glyph) pen += run.advances[pen_glyph];
       for (std::uint32_t g = piece.first_glyph; g < piece.first_glyph + piece.glyph_count; ++g) {
         const draw::PlacedGlyph& glyph = run.glyphs[g];
         placed_.push_back({glyph.id, piece.x + glyph.x - pen, line.baseline + glyph.y - run.baseline_shift});
@@ -31,8 +52,12 @@ ShapedText::ShapedText(std::shared_ptr<const ShapedParagraphs> shaped, std::vect
       }
     }
   }
-  std::sort(clusters_.begin(), clusters_.end(),
-            [](const ClusterBox& a, const ClusterBox& b) { return a.text_start < b.text_start; });
+  const auto before = [](const ClusterBox& a, const ClusterBox& b) { return a.text_start < b.text_start; };
+  // Left-to-right text comes in order already. Only strictly ascending starts skip the sort: with equal
+  // starts the sort's own placement of them is what callers have always seen.
+  const auto not_before = [&](const ClusterBox& a, const ClusterBox& b) { return !before(a, b); };
+  const bool ascending = std::adjacent_find(clusters_.begin(), clusters_.end(), not_before) == clusters_.end();
+  if (!ascending) std::sort(clusters_.begin(), clusters_.end(), before);
 }
 
 std::expected<void, draw::RenderError> ShapedText::walk_runs(const draw::GlyphRunVisitor& visit) const {

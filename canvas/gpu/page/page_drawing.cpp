@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/note_tags.hpp"
 #include "canvas/editor/queries.hpp"
+#include "canvas/gpu/page/outline_drawing.hpp"
 #include "canvas/gpu/page/paragraph_drawing.hpp"
 #include "canvas/outline/drawing.hpp"
 #include "canvas/outline/update.hpp"
@@ -489,8 +491,11 @@ std::expected<void, PageError> draw_print_content(const PageView& page, std::vec
 }
 
 std::vector<DateLine> page_date_lines(const PageView& view, const PageEditor& editor) {
+  return page_date_lines(view.objects ? std::span<const CanvasObject>(*view.objects) : editor.objects, editor);
+}
+
+std::vector<DateLine> page_date_lines(std::span<const CanvasObject> objects, const PageEditor& editor) {
   if (!editor.title_block) return {};
-  const std::vector<CanvasObject>& objects = view.objects ? *view.objects : editor.objects;
   const canvas_object::Date* date = nullptr;
   for (const CanvasObject& object : objects) {
     if ((date = std::get_if<canvas_object::Date>(&object))) break;
@@ -521,30 +526,103 @@ std::vector<DateLine> page_date_lines(const PageView& view, const PageEditor& ed
   return lines;
 }
 
-std::optional<PageTarget> page_target_at(const PageView& view, draw::Point point, const PageEditor* editor) {
-  using namespace page_drawing_detail;
-  const std::vector<CanvasObject>* objects = view.objects ? &*view.objects : editor ? &editor->objects : nullptr;
-  if (!objects) return std::nullopt;
-  const auto holds = [&](draw::Rectangle r) {
-    return point.x >= r.x0 && point.x <= r.x1 && point.y >= r.y0 && point.y <= r.y1;
-  };
-  const Definitions& definitions = !view.objects && editor ? editor->definitions : view.definitions;
-  for (const ObjectTagIcon& tag : object_tag_icons(definitions, *objects, {0, 0}, std::nullopt)) {
-    if (is_checkbox_shape(tag.icon.shape) &&
-        holds({tag.icon.x, tag.icon.y, tag.icon.x + tag.icon.size, tag.icon.y + tag.icon.size})) {
-      return page_target::CheckBox{tag.object};
+namespace page_drawing_detail {
+
+bool holds(draw::Rectangle r, draw::Point p) { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; }
+
+// The band below an outline's text that a press still reaches.
+constexpr float kBelowText = 27.0f;
+// An inline file's icon area: its cell's width, reaching this far above the icon.
+constexpr float kFileAreaAbove = 6.0f;
+constexpr float kColumnBorderPixels = 3.0f;
+
+// The zones inside an outline: column borders, inline pictures and files, then the frame's body; the
+// point `local` is relative to the outline's position.
+std::optional<PageHit> inner_hit(const EditableOutline& outline, const OutlineFrame& frame, draw::Point point,
+                                 draw::Point local, float px) {
+  if (auto border = table_column_border_at(outline, local, kColumnBorderPixels * px)) {
+    return page_hit::ColumnBorder{outline.identity, *border};
+  }
+  for (const ObjectLayout& embedded : outline.layout.objects) {
+    if (std::holds_alternative<object_kind::Image>(embedded.kind)) {
+      if (holds({embedded.box.left, embedded.box.top, embedded.box.right, embedded.box.bottom}, local)) {
+        return page_hit::Picture{embedded.id, std::nullopt};
+      }
+    } else if (std::holds_alternative<object_kind::Attachment>(embedded.kind)) {
+      const float left = (embedded.box.left + embedded.box.right) / 2 - kAttachmentCellWidth / 2;
+      if (holds({left, embedded.box.top - kFileAreaAbove, left + kAttachmentCellWidth, embedded.bottom}, local)) {
+        return page_hit::File{embedded.id};
+      }
     }
   }
-  std::uint64_t placeholders = 0;
-  std::vector<std::uint64_t> placeholder_index(objects->size());
-  for (std::size_t i = 0; i < objects->size(); ++i) {
-    if (std::holds_alternative<canvas_object::Placeholder>((*objects)[i])) placeholder_index[i] = placeholders++;
+  if (holds({frame.x0, frame.yb, frame.x1, frame.y1}, point)) return page_hit::Text{outline.identity, local};
+  return std::nullopt;
+}
+
+}  // namespace page_drawing_detail
+
+std::optional<PageHit> outline_hit(const EditableOutline& outline, draw::Point point, std::uint8_t pass, float px) {
+  using namespace page_drawing_detail;
+  const float ox = outline.x.value_or(0), oy = outline.y.value_or(0);
+  const draw::Point local{point.x - ox, point.y - oy};
+  const OutlineFrame frame = outline_frame_rect(outline, px);
+  if (pass == 0) {
+    if (!outline.title) {
+      // Beside the grab bar the handle reaches further in.
+      const float reach = (point.y < frame.yb ? 15 : 6) * px;
+      if (point.x >= frame.x1 - reach && point.x <= frame.x1 + 6 * px && point.y >= frame.y0 && point.y <= frame.y1) {
+        return page_hit::WidthHandle{outline.identity, point.x - static_cast<float>(outline_bounds(outline).x1)};
+      }
+    }
+    if (point.x >= frame.x0 && point.x <= frame.x1 && point.y >= frame.y0 && point.y < frame.yb) {
+      return page_hit::GrabBar{outline.identity, local};
+    }
+    const float k = tag_column_width(outline.layout);
+    if (auto box = check_box_at(outline.layout.paragraphs, {ox - k, oy}, point)) {
+      return page_hit::CheckBox{outline.identity, *box};
+    }
+    const PageRect b = outline_bounds(outline);
+    if (!holds({b.x0, b.y0, b.x1, b.y1}, point)) return std::nullopt;
+    return inner_hit(outline, frame, point, local, px);
   }
-  for (std::size_t i = objects->size(); i-- > 0;) {
-    const CanvasObject& object = (*objects)[i];
+  if (pass == 1) return inner_hit(outline, frame, point, local, px);
+  const OutlineLayout& layout = outline.layout;
+  if (!outline.title && local.x >= 0 && local.x <= layout.width && local.y > layout.height &&
+      local.y <= layout.height + kBelowText) {
+    return page_hit::Text{outline.identity, local};
+  }
+  return std::nullopt;
+}
+
+std::optional<PageHit> hit_test_canvas_objects(const std::vector<CanvasObject>& objects, const Definitions& definitions,
+                                               const PageEditor* editor, draw::Point point, std::uint8_t pass,
+                                               float px) {
+  using namespace page_drawing_detail;
+  const auto within = [&](draw::Rectangle r) { return holds(r, point); };
+  if (pass == 0) {
+    for (const ObjectTagIcon& tag : object_tag_icons(definitions, objects, {0, 0}, std::nullopt)) {
+      if (tag.icon.own_shape == 0 && is_checkbox_shape(tag.icon.shape) &&
+          within({tag.icon.x, tag.icon.y, tag.icon.x + tag.icon.size, tag.icon.y + tag.icon.size})) {
+        return page_hit::ObjectCheckBox{tag.object};
+      }
+    }
+  }
+  std::vector<std::uint64_t> placeholder_index(objects.size());
+  for (std::size_t i = 0, n = 0; i < objects.size(); ++i) {
+    if (std::holds_alternative<canvas_object::Placeholder>(objects[i])) placeholder_index[i] = n++;
+  }
+  for (std::size_t i = objects.size(); i-- > 0;) {
+    const CanvasObject& object = objects[i];
+    if (const auto* ref = std::get_if<canvas_object::OutlineRef>(&object)) {
+      const EditableOutline* outline = editor ? editor_outline(*editor, ref->outline) : nullptr;
+      if (!outline) continue;
+      if (auto hit = outline_hit(*outline, point, pass, px)) return hit;
+      continue;
+    }
+    if (pass != 0) continue;
     if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) {
       if (picture->image.background) continue;
-      if (auto r = tag_anchor(object, {0, 0}); r && holds(*r)) return page_target::Picture{picture->image.id};
+      if (auto r = tag_anchor(object, {0, 0}); r && within(*r)) return page_hit::Picture{picture->image.id, std::nullopt};
     } else if (const auto* file = std::get_if<canvas_object::File>(&object)) {
       const float x = file->attachment.layout.x.value_or(0), y = file->attachment.layout.y.value_or(0);
       const Box& icon = file->drawable.icon;
@@ -552,37 +630,30 @@ std::optional<PageTarget> page_target_at(const PageView& view, draw::Point point
       const float bottom = std::max(icon.bottom, file_caption_y(file->drawable) + last_line_bottom(label.text_layout));
       const float left = std::min(icon.left, label.x);
       const float right = std::max(icon.right, label.x + text_width(label.text_layout));
-      if (holds({x + left, y + icon.top - 6, x + right, y + bottom})) return page_target::Attachment{file->attachment.id};
+      if (within({x + left, y + icon.top - kFileAreaAbove, x + right, y + bottom})) {
+        return page_hit::File{file->attachment.id};
+      }
     } else if (const auto* placeholder = std::get_if<canvas_object::Placeholder>(&object)) {
-      if (holds(placeholder_bounds(placeholder->box))) return page_target::Placeholder{placeholder_index[i]};
+      if (within(placeholder_bounds(placeholder->box))) return page_hit::Placeholder{placeholder_index[i]};
     } else if (std::holds_alternative<canvas_object::Date>(object)) {
       if (!editor) continue;
-      for (const DateLine& line : page_date_lines(view, *editor)) {
-        if (holds(line.rect)) return page_target::DateLine{line.field};
+      for (const DateLine& line : page_date_lines(objects, *editor)) {
+        if (within(line.rect)) return page_hit::DateTime{line.field};
       }
-    } else if (const auto* ref = std::get_if<canvas_object::OutlineRef>(&object)) {
-      if (!editor) continue;
-      const EditableOutline* outline = editor_outline(*editor, ref->outline);
-      if (!outline) continue;
-      const PageRect b = outline_bounds(*outline);
-      // Embedded pictures and files first: they lie inside the outline's body.
-      const float ox = outline->x.value_or(0), oy = outline->y.value_or(0);
-      for (const ObjectLayout& embedded : outline->layout.objects) {
-        if (std::holds_alternative<object_kind::Image>(embedded.kind)) {
-          if (holds({ox + embedded.box.left, oy + embedded.box.top, ox + embedded.box.right, oy + embedded.box.bottom})) {
-            return page_target::Picture{embedded.id};
-          }
-        } else if (std::holds_alternative<object_kind::Attachment>(embedded.kind)) {
-          const float centre = (embedded.box.left + embedded.box.right) / 2;
-          const float left = centre - kAttachmentCellWidth / 2;
-          if (holds({ox + left, oy + embedded.box.top - 6, ox + left + kAttachmentCellWidth, oy + embedded.bottom})) {
-            return page_target::Attachment{embedded.id};
-          }
-        }
-      }
-      if (holds({b.x0, b.y0, b.x1, b.y1})) return page_target::Outline{outline->identity, false};
-      if (holds({b.x0, b.y1, b.x1, b.y1 + 27})) return page_target::Outline{outline->identity, true};
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<PictureHandle> picture_handle_at(draw::Rectangle picture, draw::Point point, float px) {
+  const float x0 = picture.x0 - 5 * px, y0 = picture.y0 - 5 * px;
+  const float x1 = picture.x1 + 5 * px, y1 = picture.y1 + 5 * px;
+  static constexpr PictureHandle kHandles[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                               {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+  for (const PictureHandle& h : kHandles) {
+    const float cx = x0 + (x1 - x0) * static_cast<float>(h.x + 1) / 2;
+    const float cy = y0 + (y1 - y0) * static_cast<float>(h.y + 1) / 2;
+    if (std::fabs(point.x - cx) <= 5 * px && std::fabs(point.y - cy) <= 5 * px) return h;
   }
   return std::nullopt;
 }

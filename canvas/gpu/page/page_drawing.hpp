@@ -13,13 +13,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "canvas/editor/queries.hpp"
 #include "canvas/editor/records.hpp"
 #include "canvas/gpu/page/picture/page_pictures.hpp"
 #include "canvas/layout/contrast.hpp"
+#include "canvas/outline/queries.hpp"
 #include "draw/model/frame.hpp"
 
 namespace canvas {
@@ -146,37 +149,80 @@ std::vector<ObjectTagIcon> object_tag_icons(const Definitions& definitions, cons
 
 // --- What lies under a page point ---
 
-namespace page_target {
-struct CheckBox {
-  ExGuid object;
+// A picture's resize handle: the direction of each axis, −1, 0 or 1.
+struct PictureHandle {
+  std::int8_t x = 0;
+  std::int8_t y = 0;
+  friend bool operator==(const PictureHandle&, const PictureHandle&) = default;
 };
-struct Picture {
-  ExGuid object;
-};
-struct Attachment {
-  ExGuid object;
-};
-struct DateLine {
-  onestore::DateField field;
-};
-struct Placeholder {
-  std::uint64_t index = 0;  // among the page's placeholders, in list order
-};
-// An editable outline's body or the band of 27 points below its content.
-struct Outline {
-  ExGuid outline;
-  bool below_content = false;
-};
-}  // namespace page_target
-using PageTarget = std::variant<page_target::CheckBox, page_target::Picture, page_target::Attachment,
-                                page_target::DateLine, page_target::Placeholder, page_target::Outline>;
 
-std::optional<PageTarget> page_target_at(const PageView& view, draw::Point point, const PageEditor* editor);
+// What lies under a page point; the variant's index is the kind the pointer cursor and the gestures
+// read (0 to 9).
+namespace page_hit {
+struct DateTime {  // 0: the page title's date or time line
+  onestore::DateField which = onestore::DateField::Date;
+};
+struct WidthHandle {  // 1
+  ExGuid outline;
+  float grab = 0;  // the point's x less the outline's laid-out right edge
+};
+struct ColumnBorder {  // 2
+  ExGuid outline;
+  canvas::ColumnBorder border;
+};
+struct Text {  // 3: the point relative to the outline's position
+  ExGuid outline;
+  draw::Point point;
+};
+struct GrabBar {  // 4
+  ExGuid outline;
+  draw::Point point;
+};
+struct Placeholder {  // 5: among the page's placeholders, in list order
+  std::uint64_t index = 0;
+};
+struct CheckBox {  // 6: a to-do check box of a paragraph's note tag
+  ExGuid outline;
+  CheckboxHit box;
+};
+struct Picture {  // 7: inline or on the page, with the resize handle under the point
+  ExGuid object;
+  std::optional<PictureHandle> handle;
+};
+struct File {  // 8
+  ExGuid object;
+};
+struct ObjectCheckBox {  // 9: the to-do check box of a note tag on a picture or file
+  ExGuid object;
+};
+}  // namespace page_hit
+using PageHit = std::variant<page_hit::DateTime, page_hit::WidthHandle, page_hit::ColumnBorder, page_hit::Text,
+                             page_hit::GrabBar, page_hit::Placeholder, page_hit::CheckBox, page_hit::Picture,
+                             page_hit::File, page_hit::ObjectCheckBox>;
+
+// The zones of one editable outline at its stored place, for one of the three passes: 0 the precise
+// zones (width handle, grab bar, tag check boxes, then the inner zones within its laid-out bounds),
+// 1 the inner zones alone (column borders, inline pictures and files, the frame's body), 2 the 27
+// points below its text. px is one logical pixel in points.
+std::optional<PageHit> outline_hit(const EditableOutline& outline, draw::Point point, std::uint8_t pass, float px);
+
+// The picture set's hit test over its object list (or the editor's), the top-most first: in pass 0 the
+// check boxes of tagged free pictures and files, then, from the last object to the first, pictures,
+// files, placeholders, the date lines and the zones of the outlines the list refers to; in passes 1
+// and 2 only those outlines' zones. The point is relative to the set's drawing origin.
+std::optional<PageHit> hit_test_canvas_objects(const std::vector<CanvasObject>& objects, const Definitions& definitions,
+                                               const PageEditor* editor, draw::Point point, std::uint8_t pass,
+                                               float px);
+
+// The handle of a picture's rectangle under the point: the rectangle grown by 5 px, the eight handles at
+// its corners and edge middles, each hit within 5 px on both axes, the corners first.
+std::optional<PictureHandle> picture_handle_at(draw::Rectangle picture, draw::Point point, float px);
 
 struct DateLine {
   onestore::DateField field;
   draw::Rectangle rect;
 };
 std::vector<DateLine> page_date_lines(const PageView& view, const PageEditor& editor);
+std::vector<DateLine> page_date_lines(std::span<const CanvasObject> objects, const PageEditor& editor);
 
 }  // namespace canvas

@@ -385,7 +385,7 @@ bool unchanged(const ParagraphAccessEntry& old, const LaidOutParagraph& now, boo
 std::expected<OutlineAccessEntry, EditError> build_outline(PageAccessibility& state, const PageCanvas& canvas,
                                                            const VisitedOutline& visited, std::size_t index,
                                                            std::optional<OutlineAccessEntry> previous,
-                                                           const std::optional<OutlinePreview>& drag,
+                                                           const std::optional<OutlineDragPlace>& drag,
                                                            Update& update, bool& focused) {
   const EditableOutline& outline = *visited.outline;
   OutlineAccessEntry entry;
@@ -544,7 +544,7 @@ std::expected<ui::AccessUpdate, EditError> build_accessibility_tree(PageAccessib
 
   Update update;
   std::optional<AccessNodeId> focus;
-  const std::optional<OutlinePreview> drag = drag_preview(canvas);
+  const std::optional<OutlineDragPlace> drag = drag_preview(canvas);
   const std::vector<VisitedOutline> order = visiting_order(canvas.editor);
   for (std::size_t i = 0; i < order.size(); ++i) {
     std::optional<OutlineAccessEntry> old;

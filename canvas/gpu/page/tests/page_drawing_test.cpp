@@ -18,6 +18,15 @@ namespace page_drawing_test {
 using namespace canvas;
 using namespace canvas::testing;
 
+// The first hit of the three passes over the list, at one point per pixel.
+std::optional<PageHit> hit_at(const std::vector<CanvasObject>& objects, const Definitions& definitions,
+                              const PageEditor* editor, draw::Point at) {
+  for (std::uint8_t pass = 0; pass < 3; ++pass) {
+    if (auto hit = hit_test_canvas_objects(objects, definitions, editor, at, pass, 1.0f)) return hit;
+  }
+  return std::nullopt;
+}
+
 PageView view_of(std::vector<CanvasObject> objects, const PagePictures* cache = nullptr) {
   PageView view;
   view.objects = std::move(objects);
@@ -274,15 +283,15 @@ TEST(PageDrawing, ObjectTagRowAndCheckBoxTarget) {
   }
   EXPECT_EQ(icons[2].layers, tag_art(tag_code(1, false, true)));  // the last icon shows the first tag
   // The check box wins over the picture beneath; the picture is hit beside it.
-  auto target = page_target_at(view, {180, 118}, nullptr);
+  auto target = hit_at(*view.objects, view.definitions, nullptr, {180, 118});
   ASSERT_TRUE(target);
-  EXPECT_TRUE(std::holds_alternative<page_target::CheckBox>(*target));
-  target = page_target_at(view, {230, 118}, nullptr);
+  EXPECT_TRUE(std::holds_alternative<page_hit::ObjectCheckBox>(*target));
+  target = hit_at(*view.objects, view.definitions, nullptr, {230, 118});
   ASSERT_TRUE(target);
-  EXPECT_TRUE(std::holds_alternative<page_target::Picture>(*target));
+  EXPECT_TRUE(std::holds_alternative<page_hit::Picture>(*target));
   // A background picture is no target.
   std::get<canvas_object::Picture>((*view.objects)[0]).image.background = true;
-  EXPECT_FALSE(page_target_at(view, {230, 118}, nullptr));
+  EXPECT_FALSE(hit_at(*view.objects, view.definitions, nullptr, {230, 118}));
 }
 
 TEST(PageDrawing, SecondPlaceholderIsIndexOne) {
@@ -293,9 +302,9 @@ TEST(PageDrawing, SecondPlaceholderIsIndexOne) {
     ASSERT_TRUE(box);
     objects.push_back(canvas_object::Placeholder{*box, std::nullopt});
   }
-  const auto target = page_target_at(view_of(std::move(objects)), {310, 10}, nullptr);
+  const auto target = hit_at(objects, {}, nullptr, {310, 10});
   ASSERT_TRUE(target);
-  EXPECT_EQ(std::get<page_target::Placeholder>(*target).index, 1u);
+  EXPECT_EQ(std::get<page_hit::Placeholder>(*target).index, 1u);
 }
 
 TEST(PageDrawing, PrintRefusesWhatNeedsAnEditor) {
@@ -319,9 +328,9 @@ TEST(PageDrawing, DateLinesOfATitle) {
   EXPECT_EQ(lines[0].field, onestore::DateField::Date);
   EXPECT_EQ(lines[1].field, onestore::DateField::Time);
   EXPECT_GT(lines[1].rect.y0, lines[0].rect.y0);
-  const auto target = page_target_at(PageView{}, {lines[1].rect.x0 + 1, lines[1].rect.y0 + 1}, &two);
+  const auto target = hit_at(two.objects, two.definitions, &two, {lines[1].rect.x0 + 1, lines[1].rect.y0 + 1});
   ASSERT_TRUE(target);
-  EXPECT_EQ(std::get<page_target::DateLine>(*target).field, onestore::DateField::Time);
+  EXPECT_EQ(std::get<page_hit::DateTime>(*target).which, onestore::DateField::Time);
 }
 
 TEST(PageDrawing, ScreenPreviewsAndTheOutlineDrawingsFailure) {
@@ -377,24 +386,25 @@ TEST(PageDrawing, TargetsInsideAnEditableOutline) {
   const PageRect b = outline_bounds(outline);
   const struct {
     draw::Point at;
-    int kind;  // the PageTarget variant's index, -1 for none
-    bool below = false;
+    int kind;  // the PageHit variant's index, -1 for none
+    int pass;  // the pass that finds it
   } cases[] = {
-      {{ox + picture.box.left + 5, oy + picture.box.top + 5}, 1},
-      {{ox + 2, oy + 4}, 5},
-      {{b.x0 + 2, b.y1 + 20}, 5, true},
-      {{b.x0 + 2, b.y1 + 30}, -1},
+      {{ox + picture.box.left + 5, oy + picture.box.top + 5}, 7, 0},
+      {{ox + 2, oy + 4}, 3, 0},
+      {{b.x0 + 2, b.y1 + 20}, 3, 2},
+      {{b.x0 + 2, b.y1 + 30}, -1, 0},
   };
   for (const auto& c : cases) {
-    const auto target = page_target_at(PageView{}, c.at, &editor);
-    if (c.kind < 0) {
-      EXPECT_FALSE(target) << c.at.x << " " << c.at.y;
-      continue;
-    }
-    ASSERT_TRUE(target) << c.at.x << " " << c.at.y;
-    EXPECT_EQ(static_cast<int>(target->index()), c.kind) << c.at.x << " " << c.at.y;
-    if (c.kind == 5) {
-      EXPECT_EQ(std::get<page_target::Outline>(*target).below_content, c.below);
+    SCOPED_TRACE(::testing::Message() << c.at.x << " " << c.at.y);
+    for (std::uint8_t pass = 0; pass < 3; ++pass) {
+      const auto target = hit_test_canvas_objects(editor.objects, editor.definitions, &editor, c.at, pass, 1.0f);
+      if (c.kind < 0 || pass < c.pass) {
+        EXPECT_FALSE(target) << "pass " << int{pass};
+        continue;
+      }
+      ASSERT_TRUE(target) << "pass " << int{pass};
+      EXPECT_EQ(static_cast<int>(target->index()), c.kind);
+      break;
     }
   }
 }
