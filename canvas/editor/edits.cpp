@@ -27,6 +27,7 @@
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/recording/recording.hpp"
+#include "canvas/editor/table/table.hpp"
 #include "canvas/outline/relayout.hpp"
 #include "onestore/onestore.hpp"
 
@@ -534,6 +535,7 @@ EditorStatus perform_edit(PageEditor& editor, const LayoutContext& context, Docu
   if (auto stamped = stamp_recording_media(editor, splice, std::chrono::steady_clock::now()); !stamped) {
     return refuse(editor_error::Edit{stamped.error()});
   }
+  if (auto fitted = fit_columns_for_edit(editor, context, splice); !fitted) return refuse(fitted.error());
   if (auto fits = layout_precheck(editor, context, splice); !fits) return refuse(fits.error());
   auto inverse = apply_change(editor, context, std::move(splice), selection, true, std::nullopt);
   if (!inverse) return refuse(inverse.error());

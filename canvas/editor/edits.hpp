@@ -2,7 +2,7 @@
 // one checked splice to the active outline and returns its inverse, recording nothing; apply_edit commits
 // an applied change: it journals the inverse, records the page operations for the store, empties the
 // redo journal and settles the life of the active outline. perform_edit is the one call editing commands
-// use for a journaled change.
+// use for a journaled change; it first fits the columns of the tables the change touches (table/table.hpp).
 #pragma once
 
 #include <chrono>

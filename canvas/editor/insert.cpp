@@ -546,19 +546,27 @@ std::expected<ExGuid, EditError> find_or_add_definition(Definitions& definitions
   return *identity;
 }
 
+const Definitions::value_type* style_definition_named(const Definitions& definitions, std::string_view name,
+                                                      const onestore::Definition* requested) {
+  using namespace insert_detail;
+  const Definitions::value_type* first_named = nullptr;
+  for (const auto& entry : definitions) {
+    if (!style_named(entry.second, name)) continue;
+    if (requested && same_definition(entry.second, *requested)) return &entry;
+    if (!first_named) first_named = &entry;
+  }
+  return first_named;
+}
+
 std::expected<std::optional<ExGuid>, EditError> find_or_add_named_style(PageEditor& editor, std::string_view name) {
   using namespace insert_detail;
   std::optional<onestore::Definition> known;
   if (const auto found = editor.paragraph_styles.find(std::string(name)); found != editor.paragraph_styles.end()) {
     known = found->second;
   }
-  std::optional<ExGuid> first_named;
-  for (const auto& [identity, definition] : editor.definitions) {
-    if (!style_named(definition, name)) continue;
-    if (known && same_definition(definition, *known)) return identity;
-    if (!first_named) first_named = identity;
+  if (const auto* named = style_definition_named(editor.definitions, name, known ? &*known : nullptr)) {
+    return named->first;
   }
-  if (first_named) return first_named;
   if (!known && name == "p") known = default_style_definition(editor.default_font);
   if (!known) return std::nullopt;
   auto identity = find_or_add_definition(editor.definitions, std::move(*known));

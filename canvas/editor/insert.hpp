@@ -78,6 +78,11 @@ std::optional<std::string> next_style_if_different(const std::optional<std::stri
 [[nodiscard]] std::expected<ExGuid, EditError> find_or_add_definition(Definitions& definitions,
                                                                      onestore::Definition definition);
 
+// The paragraph style definition with exactly that name: the first in key order equal in kind and format
+// to `requested` when one is given and equal, else the first so named; none when no style has the name.
+const Definitions::value_type* style_definition_named(const Definitions& definitions, std::string_view name,
+                                                      const onestore::Definition* requested);
+
 // The page definition of the paragraph style with that name, added from the editor's styles when the page
 // lacks it; none when neither knows it, except "p", which is made in the editor's default font.
 [[nodiscard]] std::expected<std::optional<ExGuid>, EditError> find_or_add_named_style(PageEditor& editor,

@@ -185,6 +185,20 @@ std::optional<ColumnBorder> table_column_border_at(const EditableOutline& outlin
   return std::nullopt;
 }
 
+std::optional<OutlineBelow> outline_below(std::span<const EditableOutline* const> outlines, float band_top,
+                                          float band_bottom, float left, float right) {
+  // Space opened closer than this above an outline leaves it where it is.
+  constexpr float kBelowBand = 10.8f;
+  for (const EditableOutline* outline : outlines) {
+    if (outline->title) continue;
+    const PageRect bounds = outline_bounds(*outline);
+    if (bounds.y0 >= band_top + kBelowBand && bounds.y0 < band_bottom && bounds.x0 <= left && bounds.x1 >= right) {
+      return OutlineBelow{outline, outline->identity, bounds};
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<std::pair<ExGuid, draw::Point>> outline_origins(std::span<const EditableOutline* const> outlines,
                                                             draw::Point offset) {
   std::vector<std::pair<ExGuid, draw::Point>> out;

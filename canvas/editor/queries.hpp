@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/document/extent.hpp"
 #include "canvas/document/walk.hpp"
 #include "canvas/editor/records.hpp"
 #include "canvas/editor/widening.hpp"
@@ -69,6 +70,17 @@ std::optional<ColumnBorder> table_column_border_at(const EditableOutline& outlin
                                                    float tolerance);
 
 // --- Outlines by identity ---
+
+// The first outline in list order, not the page title, whose bounds (outline_bounds) start at least 10.8
+// points below the band's top and above its bottom and reach over the whole span [left, right]; the space
+// tool takes it as the outline below the space it opens.
+struct OutlineBelow {
+  const EditableOutline* outline = nullptr;
+  ExGuid identity;
+  PageRect bounds;
+};
+std::optional<OutlineBelow> outline_below(std::span<const EditableOutline* const> outlines, float band_top,
+                                          float band_bottom, float left, float right);
 
 // Each outline but the title's, with its stored position plus the offset.
 std::vector<std::pair<ExGuid, draw::Point>> outline_origins(std::span<const EditableOutline* const> outlines,

@@ -2,7 +2,7 @@
 //
 //   walker            the walk's state and one step per paragraph (text, table, object)
 //   objects           pictures, ink, placeholders, attached files and their tags
-//   tables            lay_out_table
+//   tables            lay_out_table, cell_content_width
 //   placement         place_sub_layout, align_tag_columns, place_object_at
 #include "canvas/outline/outline.hpp"
 
@@ -420,13 +420,21 @@ std::expected<TableResult, LayoutError> lay_out_table(const onestore::Table& tab
   using namespace outline_detail;
   const std::size_t n = table.columns.size();
   if (n < 1 || table.rows.empty()) return std::unexpected(LayoutError::InvalidWidth);
-  for (const onestore::TableColumn& column : table.columns) {
-    if (!std::isfinite(column.width) || !(column.width >= kMinColumn)) return std::unexpected(LayoutError::InvalidWidth);
+  // A pending splice may give the table new column widths.
+  std::vector<float> widths;
+  for (const onestore::TableColumn& column : table.columns) widths.push_back(column.width);
+  if (const DocumentSplice* pending = inputs.options.splice) {
+    if (const auto given = pending->column_widths.find(table.id); given != pending->column_widths.end()) {
+      for (std::size_t c = 0; c < std::min(n, given->second.size()); ++c) widths[c] = given->second[c];
+    }
+  }
+  for (const float column : widths) {
+    if (!std::isfinite(column) || !(column >= kMinColumn)) return std::unexpected(LayoutError::InvalidWidth);
   }
   TableResult out;
   out.layout.tables.push_back(TableLayout{{}, std::nullopt, table.id, table.borders.value_or(true)});
   double width = 0;
-  for (const onestore::TableColumn& column : table.columns) width += static_cast<double>(column.width) + kColumnGap;
+  for (const float column : widths) width += static_cast<double>(column) + kColumnGap;
   width -= kTableWidthTrim;
   if (depth > kMaxDepth) {
     return std::unexpected(table.rows.front().cells.size() != n ? LayoutError::InvalidWidth
@@ -440,7 +448,7 @@ std::expected<TableResult, LayoutError> lay_out_table(const onestore::Table& tab
     const std::size_t row_start = out.layout.tables.front().cells.size();
     for (std::size_t c = 0; c < n; ++c) {
       const onestore::TableCell& cell = row.cells[c];
-      const float column = table.columns[c].width;
+      const float column = widths[c];
       const SplicedRuns runs = spliced_paragraphs(cell.paragraphs, container::Cell{cell.id}, inputs.options.splice);
       const bool empty = runs[0].empty() && runs[1].empty() && runs[2].empty();
       if (empty || !cell.unsupported.empty()) return std::unexpected(LayoutError::UnsupportedContent);
@@ -478,6 +486,20 @@ std::expected<TableResult, LayoutError> lay_out_table(const onestore::Table& tab
   out.height = static_cast<float>(ry + kCellContentTop);
   if (!std::isfinite(out.width) || !std::isfinite(out.height)) return std::unexpected(LayoutError::InvalidSpacing);
   return out;
+}
+
+std::expected<float, LayoutError> cell_content_width(const onestore::TableCell& cell, std::uint32_t depth,
+                                                   const WalkInputs& inputs) {
+  // Wide enough that no line of a cell breaks.
+  constexpr float kUnlimited = 1.0e7f;
+  const SplicedRuns runs = spliced_paragraphs(cell.paragraphs, container::Cell{cell.id}, inputs.options.splice);
+  auto walked = walk_outline(runs, cell.indents, false, depth, inputs, kUnlimited);
+  if (!walked) return std::unexpected(walked.error());
+  float width = 0;
+  for (const ElementRecord& record : walked->elements) {
+    if (record.shown) width = std::max(width, record.right);
+  }
+  return width;
 }
 
 // ---- placement ------------------------------------------------------------------------------------------

@@ -125,7 +125,8 @@ enum class ParagraphStrategy : std::uint8_t { LayOut, ReuseOnly, Reuse };
 struct WalkOptions {
   ParagraphStrategy strategy = ParagraphStrategy::LayOut;
   const PreviousLayouts* previous = nullptr;
-  // A pending splice: the walk reads the list or cell it names as if it were applied.
+  // A pending splice: the walk reads the list or cell it names as if it were applied, and the tables it
+  // names in its column widths at those widths.
   const DocumentSplice* splice = nullptr;
 };
 
@@ -155,6 +156,12 @@ struct TableResult {
 };
 [[nodiscard]] std::expected<TableResult, LayoutError> lay_out_table(const onestore::Table& table, std::uint32_t depth,
                                                                     const WalkInputs& inputs);
+
+// The natural width of a cell's content (its lists walked at `depth`): laid out without a width limit,
+// the right edge of its farthest paragraph, table or object, 0 when nothing is shown. A pending splice of
+// `inputs` is read where it names the cell or a cell inside it.
+[[nodiscard]] std::expected<float, LayoutError> cell_content_width(const onestore::TableCell& cell, std::uint32_t depth,
+                                                                   const WalkInputs& inputs);
 
 // Moves every position of `moved` by (dx, dy) and appends its paragraphs, tables and objects; its element
 // records are dropped.

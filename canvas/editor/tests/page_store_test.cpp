@@ -29,6 +29,7 @@
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/page_model.hpp"
 #include "canvas/editor/pointer.hpp"
+#include "canvas/editor/table/table.hpp"
 #include "canvas/editor/tests/editor_changes_fixture.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
@@ -262,6 +263,34 @@ Step unlink() {
   return [](PageEditor& editor, StoredPage&) { return remove_link(editor, editor_context()); };
 }
 
+// Tables: a new one from the picker, Tab and Enter, a column border dragged.
+Step step_of(TableStatus status) {
+  if (!status) return [error = status.error()](PageEditor&, StoredPage&) -> EditorStatus { return std::unexpected(error); };
+  return [](PageEditor&, StoredPage&) -> EditorStatus { return {}; };
+}
+Step insert_table(std::uint64_t rows, std::uint64_t columns) {
+  return [rows, columns](PageEditor& editor, StoredPage& s) {
+    return step_of(insert_table_at_caret(editor, editor_context(), rows, columns))(editor, s);
+  };
+}
+Step tab(bool shift = false) {
+  return [shift](PageEditor& editor, StoredPage& s) { return step_of(tab_key(editor, editor_context(), shift))(editor, s); };
+}
+Step table_enter() {
+  return [](PageEditor& editor, StoredPage& s) { return step_of(enter_key(editor, editor_context(), false))(editor, s); };
+}
+// The first table of the active outline's column dragged to the width.
+Step drag_column(std::uint64_t column, float width) {
+  return [column, width](PageEditor& editor, StoredPage& s) -> EditorStatus {
+    for (const PageParagraph& p : active_outline(editor).document.paragraphs) {
+      if (const onestore::Table* table = table_of(p)) {
+        return step_of(set_column_width(editor, editor_context(), table->id, column, width))(editor, s);
+      }
+    }
+    return std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}});
+  };
+}
+
 struct Case {
   const char* name;
   std::vector<Step> steps;
@@ -385,6 +414,21 @@ std::vector<Case> cases() {
       {"a link removed",
        {focus(&StoredPage::body, range_of(0, 0, 0, 5)), link("Alpha", "https://example.com/a"),
         focus(&StoredPage::body, caret_at(0, 36)), unlink()},
+       true},
+      {"a table inserted and filled",
+       {focus(&StoredPage::body, caret_at(3, 5)), insert_table(2, 2), type("Name"), tab(), type("Value"), tab(),
+        type("First entry"), tab(), type("1"), tab(), type("Grown row")},
+       true},
+      {"a paragraph turned into a table and grown by a column",
+       {focus(&StoredPage::body, caret_at(3, 2)), tab(), tab(), tab(), type("third")},
+       true},
+      // Not through a section: the two paragraphs after the table are made like the caret's empty one,
+      // with their font left open, to which the store's writer gives the page's default font.
+      {"a table left by Enter",
+       {focus(&StoredPage::body, caret_at(0, 0)), insert_table(1, 1), type("Only"), table_enter(), table_enter()}},
+      {"a column border dragged", {focus(&StoredPage::tabled, caret_at(1, 2)), drag_column(1, 150.0f)}, true},
+      {"a cell of the stored table fitted after typing",
+       {focus(&StoredPage::tabled, caret_at(2, 5)), type(" and a longer text that widens the column")},
        true},
   };
 }
