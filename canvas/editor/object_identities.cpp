@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
 #include "onestore/onestore.hpp"
 
