@@ -120,9 +120,13 @@ EditResult<DocumentSplice> replace_plain(const OutlineDocument& document, const 
     result.front().collapsed = false;
   }
   if (!tail->text.empty()) {
-    if (auto appended = onestore::append_text(text_of(result.back()), std::move(*tail)); !appended) {
+    FormattedText& joined = text_of(result.back());
+    const bool had_text = !joined.text.empty();
+    if (auto appended = onestore::append_text(joined, std::move(*tail)); !appended) {
       return std::unexpected(appended.error());
     }
+    // The store joins a paragraph's rest on with the paragraph attributes of the first run; so does this.
+    if (had_text && i != j) joined = onestore::copy_paragraph_attributes(joined, joined.spans.front().format);
   }
 
   const PageParagraph* adopter = &result.back();

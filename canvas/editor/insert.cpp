@@ -514,6 +514,9 @@ EditorStatus split_paragraph(PageEditor& editor, const LayoutContext& context) {
       if (!style_base) return std::unexpected(edit_error(style_base.error()));
       half_text(second) = onestore::rich_text_with_format(std::string(), onestore::merge_format(*style_base, *format));
     }
+    // The new empty paragraph reaches the store as an inserted one, whose paragraph attributes the store
+    // keeps in its own form (a zero spacing unset); the editor shows that form too.
+    half_text(second) = onestore::uniform_paragraph_attributes(half_text(second));
   }
   if (first_empty && second_empty) {
     // Enter in an empty last list item ends the list.
