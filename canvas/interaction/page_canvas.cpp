@@ -239,6 +239,8 @@ void zoom_about(PageCanvas& canvas, draw::Point anchor, float factor) {
   canvas.scroll.y = anchor.y - (anchor.y - canvas.scroll.y) / old_zoom * new_zoom;
 }
 
+PendingPageChanges take_page_changes(PageCanvas& canvas) { return take_page_changes(canvas.editor); }
+
 CanvasOutcome set_playback_highlight(PageCanvas& canvas, std::optional<PlaybackHighlight> range) {
   if (!range) {
     if (!canvas.playback_highlight) return CanvasOutcome::unchanged();

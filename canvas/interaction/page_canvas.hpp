@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/records.hpp"
 #include "canvas/gpu/page/picture/page_pictures.hpp"
 #include "canvas/interaction/gestures.hpp"
@@ -281,6 +282,11 @@ CanvasOutcome set_scale_factor(PageCanvas& canvas, float scale);
 void zoom_about(PageCanvas& canvas, draw::Point anchor, float factor);
 
 CanvasOutcome set_playback_highlight(PageCanvas& canvas, std::optional<PlaybackHighlight> range);
+
+// The page operations recorded since the last take, or the failure that stopped the recording; the
+// editor records afresh from here. The application takes them after every changed outcome and queues
+// them for the page's section: this is the one road by which the canvas's changes reach the store.
+[[nodiscard]] PendingPageChanges take_page_changes(PageCanvas& canvas);
 
 // The per-frame picture request for the visible area; nothing without a picture set.
 void request_visible_pictures(PageCanvas& canvas, draw::LinearRgba background, draw::LinearRgba text,
