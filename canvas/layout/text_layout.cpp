@@ -189,7 +189,7 @@ struct Builder {
 
   // Text between inline boxes and hard breaks, shaped in one pass whatever its styles: the spans of the
   // formatted text's runs inside it, text past the last run in the first run's style.
-  void add_text(std::uint32_t start, std::uint32_t end) {
+  std::shared_ptr<const ui::ShapedParagraphs> shape_item(std::uint32_t start, std::uint32_t end) {
     spans.clear();
     for (std::uint32_t at = start; at < end;) {
       while (reached + 1 < inputs.size() && formatted.spans[reached].end <= at) ++reached;
@@ -201,8 +201,37 @@ struct Builder {
     }
     const ui::StyledText styled{text.substr(start, end - start), shaping, spans, kFeatures,
                                 bidi.right_to_left_at(start)};
-    const std::shared_ptr<const ui::ShapedParagraphs> item =
-        ui::ui_shape_styled_text(fonts.text, styled, fonts.generation);
+    return ui::ui_shape_styled_text(fonts.text, styled, fonts.generation);
+  }
+
+  // A text of plain runs alone (no inline box, no hard break) shaped as one item needs nothing of the
+  // canvas's own: the cached item serves as it is, when its runs already name the formatted text's runs
+  // and shifts and its breaks, words and paragraph are those the general road would make.
+  bool item_serves_whole_text(const ui::ShapedParagraphs& item) const {
+    const auto length = static_cast<std::uint32_t>(text.size());
+    if (item.text.size() != length || !item.forced_breaks.empty() || item.paragraphs.size() != 1) return false;
+    const ui::ShapedParagraphs::Paragraph& p = item.paragraphs.front();
+    if (p.text_start != 0 || p.text_end != length || p.first_run != 0 || p.run_count != item.runs.size() ||
+        p.right_to_left != bidi.right_to_left_at(0)) {
+      return false;
+    }
+    for (const ui::ShapedRun& run : item.runs) {
+      if (run.span >= spans.size() || spans[run.span].style != run.span) return false;
+      if (run.baseline_shift != inputs[run.span].style.brush.shift) return false;
+    }
+    // A break chance at either end, which the general road leaves out, breaks no line.
+    for (std::uint32_t b : item.breaks) {
+      if (b > length) return false;
+    }
+    if (item.words.empty() || item.words.front().offset != 0 || item.words.front().ends_word ||
+        item.words.back().offset != length) {
+      return false;
+    }
+    return true;
+  }
+
+  void add_text(std::uint32_t start, std::uint32_t end) {
+    const std::shared_ptr<const ui::ShapedParagraphs> item = shape_item(start, end);
     out.runs.reserve(out.runs.size() + item->runs.size());
     styles.reserve(styles.size() + item->runs.size());
     for (const ui::ShapedRun& shaped_run : item->runs) {
@@ -369,12 +398,34 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
   for (InputStyle& input : inputs) shaping.push_back(std::move(input.shaping));
 
   StyledLayout out;
-  out.shaped = std::make_shared<ui::ShapedParagraphs>();
-  ui::ShapedParagraphs& shaped = *out.shaped;
+  const std::uint8_t alignment = text.spans.empty() ? 0 : text.spans.front().format.alignment.value_or(0);
+  const Bidi bidi = bidi_of(text.text);
+  auto built = std::make_shared<ui::ShapedParagraphs>();
+  ui::ShapedParagraphs& shaped = *built;
+  Builder builder{fonts, text.text, bidi, text, inputs, shaping, shaped, out.styles};
+
+  const auto plain = [&] {
+    for (std::size_t at = 0; at < text.text.size(); ++at) {
+      if (hard_break_at(text.text, at) > 0) return false;
+    }
+    return true;
+  };
+  if (boxes.empty() && !text.text.empty() && plain()) {
+    std::shared_ptr<const ui::ShapedParagraphs> item =
+        builder.shape_item(0, static_cast<std::uint32_t>(text.text.size()));
+    if (builder.item_serves_whole_text(*item)) {
+      out.styles.reserve(item->runs.size());
+      for (const ui::ShapedRun& run : item->runs) out.styles.push_back(inputs[run.span].style);
+      out.lines = ui::lay_out_lines(*item, width, alignment, width).lines;
+      out.shaped = std::move(item);
+      return out;
+    }
+  }
+
   shaped.text = text.text;
   const std::string_view all = shaped.text;
-  const Bidi bidi = bidi_of(all);
-  Builder builder{fonts, all, bidi, text, inputs, shaping, shaped, out.styles};
+  builder.text = all;
+  builder.reached = 0;
   builder.add_word(0, false);
 
   std::vector<std::size_t> order(boxes.size());
@@ -436,8 +487,8 @@ std::expected<StyledLayout, LayoutError> push_run_styles(CanvasFonts& fonts, con
   if (shaped.words.size() == 1 && all.empty()) shaped.words.push_back({0, false});
 
   add_paragraphs(shaped, out.styles, bidi);
-  const std::uint8_t alignment = text.spans.empty() ? 0 : text.spans.front().format.alignment.value_or(0);
   out.lines = ui::lay_out_lines(shaped, width, alignment, width).lines;
+  out.shaped = std::move(built);
   return out;
 }
 

@@ -74,7 +74,7 @@ struct RunStyle {
 // The shaped, broken and aligned text before the canvas's line boxes: the toolkit's shaped runs with
 // the canvas's lines over them.
 struct StyledLayout {
-  std::shared_ptr<ui::ShapedParagraphs> shaped;
+  std::shared_ptr<const ui::ShapedParagraphs> shaped;
   std::vector<RunStyle> styles;  // one per shaped run
   std::vector<ui::TextLine> lines;
 };

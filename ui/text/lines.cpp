@@ -131,6 +131,12 @@ bool listed(const std::vector<std::uint32_t>& offsets, std::uint32_t offset) {
 bool is_white_space(std::string_view text) {
   if (text.empty()) return false;
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(text.size());) {
+    // ASCII answers without the property lookup: every cluster of a line is asked.
+    if (const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]); byte < 0x80) {
+      if (byte != ' ' && (byte < 0x09 || byte > 0x0D)) return false;
+      ++i;
+      continue;
+    }
     UChar32 c = 0;
     U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), i, static_cast<std::int32_t>(text.size()), c);
     if (c < 0 || !u_isUWhiteSpace(c)) return false;

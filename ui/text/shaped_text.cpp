@@ -7,7 +7,13 @@ namespace ui {
 
 ShapedText::ShapedText(std::shared_ptr<const ShapedParagraphs> shaped, std::vector<TextLine> lines, TextKey key,
                        float width, float height)
-    : shaped_(std::move(shaped)), lines_(std::move(lines)), key_(std::move(key)), width_(width), height_(height) {
+    : shaped_(std::move(shaped)), lines_(std::move(lines)), key_(std::move(key)), width_(width), height_(height) {}
+
+void ShapedText::place() const {
+  std::call_once(placed_once_, [this] { place_once(); });
+}
+
+void ShapedText::place_once() const {
   // Sized once: a text is laid out for every paragraph a page opens, and regrowing showed in profiles.
   std::size_t glyphs = 0, clusters = 0;
   for (const TextLine& line : lines_) {
@@ -61,6 +67,7 @@ ShapedText::ShapedText(std::shared_ptr<const ShapedParagraphs> shaped, std::vect
 }
 
 std::expected<void, draw::RenderError> ShapedText::walk_runs(const draw::GlyphRunVisitor& visit) const {
+  place();
   std::size_t placed = 0;
   for (const TextLine& line : lines_) {
     for (const LinePiece& piece : line.pieces) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -131,15 +132,24 @@ class ShapedText final : public draw::GlyphSource {
   float width() const { return width_; }
   float height() const { return height_; }
   std::span<const TextLine> lines() const { return lines_; }
-  std::span<const ClusterBox> clusters() const { return clusters_; }
+  std::span<const ClusterBox> clusters() const {
+    place();
+    return clusters_;
+  }
   const ShapedParagraphs& shaped() const { return *shaped_; }
   const std::shared_ptr<const ShapedParagraphs>& shared_runs() const { return shaped_; }
 
  private:
+  // The cluster boxes and placed glyphs, made on first use: a page lays out every paragraph it opens
+  // and draws or hits only some. Safe from any thread.
+  void place() const;
+  void place_once() const;
+
   std::shared_ptr<const ShapedParagraphs> shaped_;
   std::vector<TextLine> lines_;
-  std::vector<ClusterBox> clusters_;
-  std::vector<draw::PlacedGlyph> placed_;  // every piece's glyphs from the text's origin, in walk order
+  mutable std::once_flag placed_once_;
+  mutable std::vector<ClusterBox> clusters_;
+  mutable std::vector<draw::PlacedGlyph> placed_;  // every piece's glyphs from the text's origin, in walk order
   TextKey key_;
   float width_ = 0;
   float height_ = 0;

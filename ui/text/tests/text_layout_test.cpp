@@ -31,6 +31,20 @@ std::string cat(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
+// A line's trailing white space is found cluster by cluster: ASCII and the rest must agree with the
+// Unicode White_Space property.
+TEST(TextMeasure, WhiteSpaceFollowsTheUnicodeProperty) {
+  const struct {
+    const char* text;
+    bool white;
+  } cases[] = {
+      {" ", true},           {"\t\n\v\f\r", true}, {"\x1c", false},          {"a", false},
+      {" a", false},         {"", false},            {"\xc2\xa0", true},     {"\xe3\x80\x80", true},
+      {"\xc2\x85 ", true},   {"\xe2\x80\x8b", false}, {"\xff", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::is_white_space(c.text), c.white) << c.text;
+}
+
 TEST(TextMeasure, HardLineBreaksStartLines) {
   ui::TextContext text = ui::new_text_context();
   const float one_line = shape(text, "ab")->height();
