@@ -64,7 +64,13 @@ std::expected<void, FrameError> draw_objects(const PageCanvas& canvas, const Out
       if (const auto* ref = std::get_if<canvas_object::OutlineRef>(&object)) drawn.insert(ref->outline);
     }
   }
-  for (const EditableOutline* outline : editor_outlines(canvas.editor)) {
+  // An outline begun on empty page is not listed until it gets content; it is drawn in its place.
+  std::vector<const EditableOutline*> outlines = editor_outlines(canvas.editor);
+  if (const auto* begun = std::get_if<active_outline_kind::New>(&canvas.editor.active); begun && begun->outline) {
+    outlines.insert(outlines.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(begun->index, outlines.size())),
+                    begun->outline.get());
+  }
+  for (const EditableOutline* outline : outlines) {
     if (drawn.contains(outline->identity)) continue;
     if (auto done = draw_outline(context, outline->identity, {0, 0}, out); !done) {
       return std::unexpected(drawing_error(done.error()));

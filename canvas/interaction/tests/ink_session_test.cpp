@@ -1,11 +1,12 @@
 // An ink session driven through the pointer's entry points only: two strokes drawn with the pen with
-// rising pressure, the first erased, the second lassoed, then dragged by the selection tool. After each
+// rising pressure, the first erased, the second lassoed, then dragged by the selection tool (drawn mid-drag too). After each
 // step the page is drawn headless and compared with testdata/canvas/, and the page operations handed
 // over are applied to the stored page, which must show what the canvas shows:
 //   ink_session_drawn: two blue strokes thickening left to right below the outlines;
 //   ink_session_erased: only the lower stroke left;
 //   ink_session_lassoed: the lower stroke inside the dashed frame of the selection;
-//   ink_session_moved: the stroke and its frame 60 points right and 40 up.
+//   ink_session_dragging: mid-drag, the stroke and its frame 60 points right and 40 up;
+//   ink_session_moved: released there, the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,6 +89,8 @@ TEST(InkSession, DrawnWithPressureErasedLassoedAndMoved) {
   expect_succeeded(pointer.press(inside));
   (void)pointer.move({inside.x + 30, inside.y - 20});
   (void)pointer.move({inside.x + 60, inside.y - 40});
+  // Mid-drag the stroke and its frame are drawn where the drag would leave them.
+  EXPECT_TRUE(matches_canvas_snapshot(*canvas, "ink_session_dragging"));
   expect_succeeded(pointer.release());
   const std::optional<PageRect> after = selected_drawings_bounds(canvas->editor.objects, canvas->selected_drawings, {});
   ASSERT_TRUE(after);

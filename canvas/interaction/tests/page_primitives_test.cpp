@@ -263,5 +263,32 @@ TEST(PagePrimitives, TheSpaceBandStopsWhereSpaceCanNoLongerBeRemoved) {
   }
 }
 
+TEST(PagePrimitives, AnOutlineBegunOnEmptyPageShowsItsCaret) {
+  LayersPage s = layers_page();
+  auto canvas = layers_canvas(s);
+  ASSERT_TRUE(canvas);
+  Pointer pointer{*canvas};
+  const draw::Point empty{150, 620};
+  const auto carets_near = [&] {
+    auto drawn = page_primitives(*canvas, kSnapshotLight);
+    EXPECT_TRUE(drawn);
+    std::size_t n = 0;
+    // The caret: a filled bar one pixel wide with round ends.
+    const float px = canvas->scale / canvas->zoom;
+    for (const auto& p : drawn ? *drawn : std::vector<draw::RenderPrimitive>{}) {
+      const auto* bar = std::get_if<draw::primitive::Box>(&p);
+      if (bar && bar->style == draw::primitive::BoxStyle::Fill && std::fabs(bar->rect.x1 - bar->rect.x0 - px) < 1e-4 &&
+          bar->rx == px / 2 && std::fabs(bar->rect.x0 - empty.x) < 20 && std::fabs(bar->rect.y0 - empty.y) < 20) {
+        ++n;
+      }
+    }
+    return n;
+  };
+  EXPECT_EQ(carets_near(), 0u);
+  expect_succeeded(pointer.click(empty));
+  ASSERT_TRUE(std::holds_alternative<active_outline_kind::New>(canvas->editor.active));
+  EXPECT_EQ(carets_near(), 1u);
+}
+
 }  // namespace page_primitives_test
 }  // namespace
