@@ -180,6 +180,33 @@ TEST(PagePrimitives, AFocusedObjectThatIsGoneFailsTheFrame) {
   }
 }
 
+TEST(PagePrimitives, APlaceholderWithoutASizeIsFramedAt160Points) {
+  LayersPage s = layers_page();
+  auto canvas = layers_canvas(s);
+  ASSERT_TRUE(canvas);
+  set_focus(*canvas, object_focus::Placeholder{0});
+  auto drawn = page_primitives(*canvas, kSnapshotLight);
+  ASSERT_TRUE(drawn);
+  std::vector<draw::Rectangle> bars;
+  for (const auto& p : *drawn) {
+    const auto* rect = std::get_if<draw::primitive::Rect>(&p);
+    if (rect && rect->colour == draw::LinearRgba{0.25f, 0.45f, 0.7f, 1.0f}) bars.push_back(rect->rect);
+  }
+  ASSERT_EQ(bars.size(), 4u);
+  const float d = 2 / canvas->zoom;
+  const draw::Rectangle& top = bars[0];
+  EXPECT_FLOAT_EQ(top.x0, 300);
+  EXPECT_FLOAT_EQ(top.y0, 380);
+  EXPECT_FLOAT_EQ(top.x1 - top.x0, 160);
+  EXPECT_FLOAT_EQ(top.y1 - top.y0, d);
+  // At least 42 points tall, more when the label needs it.
+  const draw::Rectangle& left = bars[2];
+  EXPECT_GE(left.y1 - left.y0, 42);
+  EXPECT_FLOAT_EQ(left.x1 - left.x0, d);
+  EXPECT_FLOAT_EQ(bars[1].y1, left.y1);
+  EXPECT_FLOAT_EQ(bars[3].x1, top.x1);
+}
+
 TEST(PagePrimitives, ALassoOfNPointsDrawsNMinusOneSegments) {
   LayersPage s = layers_page();
   auto canvas = layers_canvas(s);
