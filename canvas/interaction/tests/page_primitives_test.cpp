@@ -1,7 +1,7 @@
 // The frame's page drawing of a canvas: snapshots of a page with every layer present, each gesture
 // brought about through the pointer's entry points and left in progress (the focused picture's frame with
 // the play button under the pointer and the lasso's selection framed, on light and dark pages; the space
-// tool mid-drag; an outline being dragged; a picture resized by its handle; an ink stroke being drawn
+// tool mid-drag; an outline being dragged; an outline's width being changed; a picture resized by its handle; an ink stroke being drawn
 // with pressure; a lasso being drawn), and the frame's rules read from its primitives: a focused object
 // that is gone fails the frame, a lasso of n points draws n − 1 segments, the space tool's line follows
 // the viewport's edges before a drag and its band stops where space can no longer be removed.
@@ -12,6 +12,7 @@
 //   canvas_space_drag: the band from between the outlines 60 points down, its arrow, the second outline's
 //     and the objects' rectangles moved with it, the two guide lines;
 //   canvas_outline_drag: the second outline framed and drawn 80 points right and 40 down;
+//   canvas_outline_resize: the first outline's width preview, its frame 90 points wider;
 //   canvas_picture_resize: the picture framed at its new size, drawn there;
 //   canvas_ink_preview: a pen stroke thickening with its pressure;
 //   canvas_lasso: an ink drawing and the grey lasso path around it.
@@ -23,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "canvas/editor/geometry.hpp"
 #include "canvas/editor/space/space_targets.hpp"
 #include "canvas/interaction/pointer.hpp"
 #include "canvas/interaction/tests/canvas_snapshot.hpp"
@@ -101,6 +103,16 @@ const Snapshot kSnapshots[] = {
        (void)pointer.move({bar.x + 80, bar.y + 40});
        ASSERT_TRUE(std::holds_alternative<pointer_mode::MovingOutline>(canvas.pointer_mode));
        EXPECT_FALSE(std::get<pointer_mode::MovingOutline>(canvas.pointer_mode).pending);
+     }},
+    {"canvas_outline_resize", &kSnapshotLight,
+     [](PageCanvas& canvas, Pointer& pointer, const LayersPage& s) {
+       const PageRect b = outline_bounds(outline_named(canvas, s.first));
+       const float px = canvas.scale / canvas.zoom;
+       const draw::Point handle{b.x1 + 8 * px, (b.y0 + b.y1) / 2};
+       expect_succeeded(pointer.press(handle));
+       ASSERT_TRUE(std::holds_alternative<pointer_mode::ResizingOutline>(canvas.pointer_mode));
+       (void)pointer.move({handle.x + 90, handle.y});
+       ASSERT_TRUE(std::get<pointer_mode::ResizingOutline>(canvas.pointer_mode).preview);
      }},
     {"canvas_picture_resize", &kSnapshotLight,
      [](PageCanvas& canvas, Pointer& pointer, const LayersPage& s) {
