@@ -1,10 +1,13 @@
 // The frame's page drawing of a canvas: snapshots of a page with every layer present, each gesture
-// brought about through the pointer's entry points and left in progress (the focused picture's frame with
-// the play button under the pointer and the lasso's selection framed, on light and dark pages; the space
-// tool mid-drag; an outline being dragged; an outline's width being changed; a picture resized by its handle; an ink stroke being drawn
-// with pressure; a lasso being drawn), and the frame's rules read from its primitives: a focused object
-// that is gone fails the frame, a lasso of n points draws n − 1 segments, the space tool's line follows
-// the viewport's edges before a drag and its band stops where space can no longer be removed.
+// brought about through the pointer's entry points and left in progress (the focused picture's frame
+// with the play button under the pointer and the lasso's selection framed, on light and dark pages; the
+// space tool mid-drag; an outline being dragged; an outline's width being changed; a picture resized by
+// its handle; an ink stroke being drawn with pressure; a lasso being drawn); the pointer preview (hover,
+// none with the space tool armed, the dragged outline's offset); and the frame's rules read from its
+// primitives: a focused object that is gone fails the frame, a placeholder without a size is framed
+// 160 points wide, a lasso of n points draws n − 1 segments, an outline begun on empty page shows its
+// caret, the space tool's line follows the viewport's edges before a drag and its band stops where
+// space can no longer be removed.
 //
 // Compared with testdata/canvas/:
 //   canvas_layers_focus_{light,dark}: rule lines, both outlines, the picture framed with eight handles,
@@ -159,6 +162,51 @@ TEST(PagePrimitives, SnapshotsOfEveryLayer) {
 bool is_grey_segment(const draw::RenderPrimitive& p) {
   const auto* line = std::get_if<draw::primitive::Line>(&p);
   return line && line->round_ends && line->colour == draw::srgb8_to_linear(128, 128, 128);
+}
+
+TEST(PagePrimitives, ThePointerPreview) {
+  struct Case {
+    const char* name;
+    bool armed;
+    draw::Point at;
+    bool hovers_second;
+  };
+  const Case cases[] = {
+      {"over the second outline's text", false, {80, 268}, true},
+      {"the same with the space tool armed", true, {80, 268}, false},
+      {"over empty page", false, {200, 640}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayersPage s = layers_page();
+    auto canvas = layers_canvas(s);
+    ASSERT_TRUE(canvas);
+    if (c.armed) (void)begin_insert_space(*canvas);
+    (void)pointer_moved(*canvas, window_of(*canvas, c.at));
+    const PointerPreview preview = pointer_preview(*canvas);
+    EXPECT_FALSE(preview.object);
+    if (c.hovers_second) {
+      ASSERT_TRUE(std::holds_alternative<outline_preview::Hover>(preview.outline));
+      EXPECT_EQ(std::get<outline_preview::Hover>(preview.outline).outline, s.second);
+    } else {
+      EXPECT_TRUE(std::holds_alternative<std::monostate>(preview.outline));
+    }
+  }
+  // Dragged by its grab bar: the offset from its stored place to where it would land.
+  LayersPage s = layers_page();
+  auto canvas = layers_canvas(s);
+  ASSERT_TRUE(canvas);
+  Pointer pointer{*canvas};
+  const draw::Point bar = grab_bar_of(*canvas, s.second);
+  expect_succeeded(pointer.press(bar));
+  (void)pointer.move({bar.x + 80, bar.y + 40});
+  const std::optional<OutlineDragPlace> place = drag_preview(*canvas);
+  ASSERT_TRUE(place);
+  const PointerPreview preview = pointer_preview(*canvas);
+  ASSERT_TRUE(std::holds_alternative<outline_preview::OutlineMove>(preview.outline));
+  const auto& move = std::get<outline_preview::OutlineMove>(preview.outline);
+  EXPECT_EQ(move.outline, s.second);
+  EXPECT_EQ(move.offset, (draw::Point{place->position.x - 60, place->position.y - 260}));
 }
 
 TEST(PagePrimitives, AFocusedObjectThatIsGoneFailsTheFrame) {
