@@ -95,5 +95,9 @@
 #include "canvas/search/matching.hpp"
 #include "canvas/search/spelling_cache.hpp"
 #include "canvas/search/spelling_words.hpp"
+#include "canvas/editor/space/space_targets.hpp"
+#include "canvas/gpu/page/page_marks.hpp"
+#include "canvas/gpu/page/space_tool.hpp"
+#include "canvas/interaction/page_primitives.hpp"
 
 #include "draw/model/model.hpp"

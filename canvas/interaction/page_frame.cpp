@@ -13,6 +13,9 @@ PageView canvas_page_view(const PageCanvas& canvas) {
   view.objects = canvas.pictures->set.objects;
   view.pictures = &canvas.pictures->set;
   view.definitions = canvas.pictures->set.definitions;
+  if (const std::optional<DrawingDrag>& drag = canvas.editor.drawing_drag) {
+    view.ink_move = InkMovePreview{drag->drawings, drag->dx, drag->dy};
+  }
   return view;
 }
 

@@ -12,7 +12,8 @@
 namespace canvas {
 
 // The page view of the canvas's picture set: its own object list (absent: the editor's), the set and its
-// definitions; an empty view without a set. It points into the canvas and lives no longer than it.
+// definitions, and the drag of selected drawings; an empty view without a set. It points into the canvas
+// and lives no longer than it.
 PageView canvas_page_view(const PageCanvas& canvas);
 
 // The canvas's search hits and playback highlight as the outline drawing reads them.

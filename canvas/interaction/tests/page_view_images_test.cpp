@@ -11,9 +11,7 @@
 //   page_view_selection_*: a selection across two paragraphs of the active outline.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "canvas/editor/tests/spelling_fixture.hpp"
 #include "canvas/editor/typing.hpp"
@@ -21,6 +19,7 @@
 #include "canvas/gpu/page/picture/picture_jobs.hpp"
 #include "canvas/interaction/page_frame.hpp"
 #include "canvas/interaction/tests/canvas_fixture.hpp"
+#include "canvas/interaction/tests/canvas_snapshot.hpp"
 #include "draw/picture/encoder.hpp"
 #include "draw/render/tests/view_frame.hpp"
 
@@ -132,31 +131,6 @@ ViewPage view_page() {
 }
 
 bool dark_colors(const PageColors& colors) { return &colors == &kDark; }
-
-// Every picture has its job's result and every art entry a render for the theme.
-bool settled(const PagePictures& set, bool dark) {
-  for (const auto& [id, picture] : set.pictures) {
-    if (picture.pending) return false;
-  }
-  for (const auto& [id, entry] : set.template_art) {
-    const ArtSlot& slot = dark ? entry.dark : entry.light;
-    if (slot.pending || !slot.ready) return false;
-  }
-  return true;
-}
-
-// The application's frame loop without the frames: the visible area's request pass until nothing is
-// in flight.
-void settle_pictures(PageCanvas& canvas, const PageColors& colors) {
-  const WakeHandle nobody;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    request_visible_pictures(canvas, colors.background, colors.text, nobody);
-    if (settled(canvas.pictures->set, dark_colors(colors))) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ADD_FAILURE() << "the pictures did not come in";
-}
 
 double mean_lightness(const draw::RgbaImage& image) {
   const std::span<const std::uint8_t> pixels = image.bytes();
@@ -285,7 +259,7 @@ void expect_page_images(const std::string& prefix, ViewPage& page, const std::op
     ASSERT_NO_FATAL_FAILURE(show_zoom(*page.canvas, zoom));
     for (const auto& [theme, colors] : {std::pair{"light", &kLight}, std::pair{"dark", &kDark}}) {
       const std::string name = prefix + zoom.name + "_" + theme;
-      settle_pictures(*page.canvas, *colors);
+      settle_canvas_pictures(*page.canvas, *colors);
       ASSERT_NO_FATAL_FAILURE(expect_pictures_in(page, *colors, name));
       OutlinePreview preview;
       if (hovered) preview = outline_preview::Hover{*hovered};
