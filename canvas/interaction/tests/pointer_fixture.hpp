@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "canvas/editor/tests/editor_fixture.hpp"
+#include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/interaction/hit_test.hpp"
 #include "canvas/interaction/pointer.hpp"
 #include "canvas/interaction/tests/canvas_fixture.hpp"
@@ -100,6 +101,17 @@ struct Pointer {
     return release();
   }
 };
+
+// The stored page takes the operations the canvas hands over and then shows what the editor shows.
+inline void expect_stored(onestore::Page& stored, PageCanvas& canvas) {
+  SCOPED_TRACE("the stored page");
+  PendingPageChanges taken = take_page_changes(canvas);
+  if (const auto* failed = std::get_if<pending_changes::Failed>(&taken)) FAIL() << failed->message;
+  stored = resolved(std::move(stored), std::get<pending_changes::Ok>(taken).ops);
+  expect_shows(stored, canvas.editor);
+  // Taken once: the next take starts from an empty recording.
+  EXPECT_TRUE(taken_ops(canvas.editor).empty());
+}
 
 inline void expect_succeeded(const CanvasOutcome& outcome) {
   if (const CanvasFailure* failure = outcome.failure()) {

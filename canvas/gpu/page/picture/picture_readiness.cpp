@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "canvas/document/queries.hpp"
+#include "canvas/editor/page_objects.hpp"
+#include "draw/picture/decoder.hpp"
 
 namespace canvas {
 
@@ -28,6 +30,20 @@ std::expected<void, PageError> find_missing_object_data(PagePictures& pictures, 
     }
     if (const auto* file = std::get_if<canvas_object::File>(&object)) {
       return file->attachment.preview && !pictures.pictures.contains(file->attachment.id);
+    }
+    // A picture or file put into an outline has a record too, once its header gives a size.
+    if (const auto* ref = std::get_if<canvas_object::OutlineRef>(&object)) {
+      const auto outline = std::ranges::find(editor.outlines, ref->outline, &EditableOutline::identity);
+      if (outline == editor.outlines.end()) return false;
+      std::vector<PictureSource> sources;
+      element_picture_sources(outline->document.paragraphs, sources);
+      return std::ranges::any_of(sources, [&](const PictureSource& source) {
+        if (pictures.pictures.contains(source.id)) return false;
+        const auto readable = [](const std::optional<onestore::SharedBytes>& bytes) {
+          return bytes && draw::image_dimensions(bytes->view()).has_value();
+        };
+        return readable(source.bytes) || readable(source.display);
+      });
     }
     return false;
   };
