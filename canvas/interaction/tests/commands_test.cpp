@@ -165,6 +165,11 @@ TEST(TextFocus, ARecordingAndTheEquationFormStillActWithAPictureFocused) {
   expect_succeeded(started.outcome);
   EXPECT_EQ(started.outcome.flags(), kEdited);
   ASSERT_TRUE(started.recording);
+  // One recording at a time: a second start fails and gives no recording.
+  const RecordingStarted again = start_page_recording(*canvas, "Audio recording", kNow);
+  EXPECT_TRUE(again.outcome.is_failed());
+  EXPECT_FALSE(again.recording);
+  EXPECT_EQ(canvas->editor.recording->recording, *started.recording);
   set_focus(*canvas, object_focus::Picture{s.picture});
 
   const CanvasOutcome form = set_equation_form(*canvas, true);
@@ -197,6 +202,33 @@ TEST(TextFocus, ARecordingEndingDuringCompositionFinishesTheComposedTextFirst) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "[file]"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), " typed"), texts.end());
   expect_stored(s.page, *canvas);
+}
+
+// ---- equations -------------------------------------------------------------------------------------------
+
+TEST(Equations, SelectedTextBecomesAnEquationAndTurnsLinearAndBack) {
+  Ids ids;
+  onestore::Page page = page_of({text_outline(ids, {"a/b"}), title_object(ids, "Equations")});
+  auto canvas = canvas_of(page);
+  ASSERT_TRUE(canvas);
+  ASSERT_TRUE(focus_outline(canvas->editor, canvas->editor.outlines.at(0).identity));
+  ASSERT_TRUE(set_selection(canvas->editor, OutlineSelection{0, 0, 0, 3, 0, 0}));
+  const auto text = [&] { return text_object(active_outline(canvas->editor).document.paragraphs.at(0))->text; };
+  const auto is_math = [&] { return text().spans.front().format.math.value_or(false); };
+  const CanvasOutcome inserted = insert_equation(*canvas);
+  expect_succeeded(inserted);
+  EXPECT_EQ(inserted.flags(), kEdited);
+  EXPECT_TRUE(is_math());
+  expect_stored(page, *canvas);
+  const FormattedText professional = text();
+  // The caret after the equation counts as in it.
+  expect_succeeded(set_equation_form(*canvas, true));
+  EXPECT_TRUE(is_math());
+  EXPECT_NE(text(), professional);
+  expect_stored(page, *canvas);
+  expect_succeeded(set_equation_form(*canvas, false));
+  EXPECT_EQ(text().text, professional.text);
+  expect_stored(page, *canvas);
 }
 
 // ---- pictures and files ----------------------------------------------------------------------------------
