@@ -274,6 +274,23 @@ TEST(InsertPicture, APictureInAParagraphGetsItsRecordInThePictureSet) {
   expect_stored(s.page, *canvas);
 }
 
+TEST(InsertPicture, APictureInAnOutlineBegunOnThePageGetsItsRecordToo) {
+  PointerPage s = pointer_page();
+  auto canvas = canvas_of(s.page, {1000, 1000});
+  ASSERT_TRUE(canvas);
+  Pointer pointer{*canvas};
+  expect_succeeded(pointer.click({300, 640}));
+  expect_succeeded(paste_content(*canvas, {clipboard_piece::Text{"New words"}}, kEnglish).outcome);
+  const ExGuid fresh = active_outline(canvas->editor).identity;
+  ASSERT_NE(fresh, s.body);
+  put_caret(*canvas, 0, 3);
+  expect_succeeded(insert_picture(*canvas, png_of(12, 9), 12, 9));
+  const auto pictures = elements_of<onestore::Image>(*canvas, fresh);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_TRUE(canvas->pictures->set.pictures.contains(pictures[0]->id));
+  expect_stored(s.page, *canvas);
+}
+
 TEST(PasteContent, APendingPictureBetweenTextsGivesOnePlaceFilledLaterAndOneUndoRemovesThePaste) {
   PointerPage s = pointer_page();
   auto canvas = body_canvas(s, kLastLine, 9);  // "Last line|"

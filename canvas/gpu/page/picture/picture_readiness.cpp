@@ -31,23 +31,23 @@ std::expected<void, PageError> find_missing_object_data(PagePictures& pictures, 
     if (const auto* file = std::get_if<canvas_object::File>(&object)) {
       return file->attachment.preview && !pictures.pictures.contains(file->attachment.id);
     }
-    // A picture or file put into an outline has a record too, once its header gives a size.
-    if (const auto* ref = std::get_if<canvas_object::OutlineRef>(&object)) {
-      const auto outline = std::ranges::find(editor.outlines, ref->outline, &EditableOutline::identity);
-      if (outline == editor.outlines.end()) return false;
-      std::vector<PictureSource> sources;
-      element_picture_sources(outline->document.paragraphs, sources);
-      return std::ranges::any_of(sources, [&](const PictureSource& source) {
-        if (pictures.pictures.contains(source.id)) return false;
-        const auto readable = [](const std::optional<onestore::SharedBytes>& bytes) {
-          return bytes && draw::image_dimensions(bytes->view()).has_value();
-        };
-        return readable(source.bytes) || readable(source.display);
-      });
-    }
     return false;
   };
-  if (std::ranges::none_of(editor.objects, missing)) return {};
+  // A picture or file inside an outline has a record too, once its header gives a size.
+  const auto missing_inside = [&](const EditableOutline& outline) {
+    std::vector<PictureSource> sources;
+    element_picture_sources(outline.document.paragraphs, sources);
+    return std::ranges::any_of(sources, [&](const PictureSource& source) {
+      if (pictures.pictures.contains(source.id)) return false;
+      const auto readable = [](const std::optional<onestore::SharedBytes>& bytes) {
+        return bytes && draw::image_dimensions(bytes->view()).has_value();
+      };
+      return readable(source.bytes) || readable(source.display);
+    });
+  };
+  if (std::ranges::none_of(editor.objects, missing) && std::ranges::none_of(editor.outlines, missing_inside)) {
+    return {};
+  }
   return refresh_page_pictures(pictures, editor, context);
 }
 
