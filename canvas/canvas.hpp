@@ -99,5 +99,6 @@
 #include "canvas/gpu/page/page_marks.hpp"
 #include "canvas/gpu/page/space_tool.hpp"
 #include "canvas/interaction/page_primitives.hpp"
+#include "canvas/interaction/commands.hpp"
 
 #include "draw/model/model.hpp"

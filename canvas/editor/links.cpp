@@ -218,6 +218,18 @@ EditResult<std::string> range_text(const FormattedText& text, std::uint32_t star
   return std::move(range->text);
 }
 
+EditResult<std::string> visible_range_text(const FormattedText& text, std::uint32_t start, std::uint32_t end) {
+  auto range = onestore::text_range_bytes(text, start, end);
+  if (!range) return std::unexpected(range.error());
+  std::string visible;
+  std::uint64_t from = 0;
+  for (const onestore::Span& span : range->spans) {
+    if (!span.format.hidden.value_or(false)) visible.append(range->text, from, span.end - from);
+    from = span.end;
+  }
+  return visible;
+}
+
 EditResult<std::optional<LinkCommandTarget>> link_target(const PageEditor& editor) {
   const EditableOutline& outline = active_outline(editor);
   const TextRange range = ordered_selection(outline.selection);

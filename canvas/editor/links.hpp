@@ -105,6 +105,9 @@ std::optional<FollowLinkRequest> follow_link_under_caret(const PageEditor& edito
 
 // The plain text of a UTF-16 range.
 [[nodiscard]] EditResult<std::string> range_text(const FormattedText& text, std::uint32_t start, std::uint32_t end);
+// The same without its hidden runs (a link's field): the text a reader sees.
+[[nodiscard]] EditResult<std::string> visible_range_text(const FormattedText& text, std::uint32_t start,
+                                                         std::uint32_t end);
 // The paragraph at the element of the active outline takes `text`, with `selection` afterwards, as one
 // journaled edit; Edit with InvalidRange when the element is not found.
 [[nodiscard]] EditorStatus edit_link(PageEditor& editor, const LayoutContext& context, std::uint64_t element,

@@ -331,8 +331,10 @@ const std::string& document_icon_svg() {
       R"x(<linearGradient id="fold" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#f4f6f9"/>)x"
       R"x(<stop offset="1" stop-color="#d3dae3"/></linearGradient></defs>)x"
       R"x(<path d="M3.5 2.25L10 2.25L13.5 5.75L13.5 15.25L3.5 15.25Z" fill="#000000" fill-opacity="0.12"/>)x"
-      R"x(<path d="M3.5 1.5L10 1.5L13.5 5L13.5 14.5L3.5 14.5Z" fill="url(#page)" stroke="#a3acb8" stroke-width="0.8"/>)x"
-      R"x(<path d="M10 1.5L10 5L13.5 5Z" fill="url(#fold)" stroke="#a3acb8" stroke-width="0.8"/></svg>)x";
+      R"x(<path d="M3.5 1.5L10 1.5L13.5 5L13.5 14.5L3.5 14.5Z" fill="url(#page)" stroke="#a3acb8")x"
+      R"x( stroke-width="0.8" stroke-linejoin="round"/>)x"
+      R"x(<path d="M10 1.5L10 5L13.5 5Z" fill="url(#fold)" stroke="#a3acb8" stroke-width="0.8")x"
+      R"x( stroke-linejoin="round"/></svg>)x";
   return svg;
 }
 

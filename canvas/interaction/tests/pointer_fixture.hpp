@@ -10,9 +10,11 @@
 #include <utility>
 
 #include "canvas/editor/tests/editor_fixture.hpp"
+#include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/interaction/hit_test.hpp"
 #include "canvas/interaction/pointer.hpp"
 #include "canvas/interaction/tests/canvas_fixture.hpp"
+#include "canvas/interaction/tests/canvas_store_check.hpp"
 #include "canvas/outline/tests/outline_fixture.hpp"
 
 namespace canvas::testing {

@@ -5,6 +5,7 @@
 // the art entries whose text and size did not change.
 #include "canvas/gpu/page/picture/page_pictures.hpp"
 
+#include <set>
 #include <utility>
 
 #include "canvas/editor/open.hpp"
@@ -82,6 +83,16 @@ std::expected<PagePictures, PageError> load_page_pictures(std::span<const Canvas
   PagePictures set;
   std::vector<PictureSource> sources;
   for (const CanvasObject& object : objects) page_pictures_detail::gather_sources(object, editor, set.template_art, sources);
+  // Outlines begun since the page was opened have no entry in the object list.
+  if (editor) {
+    std::set<ExGuid> listed;
+    for (const CanvasObject& object : objects) {
+      if (const auto* ref = std::get_if<canvas_object::OutlineRef>(&object)) listed.insert(ref->outline);
+    }
+    for (const EditableOutline& outline : editor->outlines) {
+      if (!listed.contains(outline.identity)) element_picture_sources(outline.document.paragraphs, sources);
+    }
+  }
   const auto now = std::chrono::steady_clock::now();
   for (const PictureSource& source : sources) {
     auto chosen = page_pictures_detail::readable(source);

@@ -61,6 +61,7 @@ struct OpenedPage {
 PageError page_error_from(const EditorError& error);
 
 [[nodiscard]] std::expected<OpenedPage, PageError> open_page_view(onestore::Page page, const LayoutContext& context);
+// With an editor, the pictures of the outlines the objects refer to and of its outlines begun since.
 [[nodiscard]] std::expected<PagePictures, PageError> load_page_pictures(std::span<const CanvasObject> objects,
                                                                         const PageEditor* editor);
 [[nodiscard]] std::expected<void, PageError> refresh_page_pictures(PagePictures& pictures, PageEditor& editor,

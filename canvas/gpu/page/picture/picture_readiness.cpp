@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "canvas/document/queries.hpp"
+#include "canvas/editor/page_objects.hpp"
+#include "draw/picture/decoder.hpp"
 
 namespace canvas {
 
@@ -31,7 +33,21 @@ std::expected<void, PageError> find_missing_object_data(PagePictures& pictures, 
     }
     return false;
   };
-  if (std::ranges::none_of(editor.objects, missing)) return {};
+  // A picture or file inside an outline has a record too, once its header gives a size.
+  const auto missing_inside = [&](const EditableOutline& outline) {
+    std::vector<PictureSource> sources;
+    element_picture_sources(outline.document.paragraphs, sources);
+    return std::ranges::any_of(sources, [&](const PictureSource& source) {
+      if (pictures.pictures.contains(source.id)) return false;
+      const auto readable = [](const std::optional<onestore::SharedBytes>& bytes) {
+        return bytes && draw::image_dimensions(bytes->view()).has_value();
+      };
+      return readable(source.bytes) || readable(source.display);
+    });
+  };
+  if (std::ranges::none_of(editor.objects, missing) && std::ranges::none_of(editor.outlines, missing_inside)) {
+    return {};
+  }
   return refresh_page_pictures(pictures, editor, context);
 }
 

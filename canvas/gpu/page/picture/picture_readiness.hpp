@@ -18,7 +18,8 @@ void wait_for_pictures(PagePictures& pictures, const PageEditor* editor, float s
                        const PicturePass& pass = {});
 
 // Every picture of the editor's object list in the set's pictures or template art, every file with a
-// preview in its pictures; at the first one missing the set is refreshed (`refresh_page_pictures`) and
+// preview in its pictures, and every picture or file inside an outline whose bytes give a size in its
+// pictures; at the first one missing the set is refreshed (`refresh_page_pictures`) and
 // that is the result. Nothing missing: success, nothing changed.
 [[nodiscard]] std::expected<void, PageError> find_missing_object_data(PagePictures& pictures, PageEditor& editor,
                                                                       const LayoutContext& context);

@@ -232,6 +232,26 @@ TEST(FindMissingObjectData, RefreshesOnlyWhenARecordIsMissing) {
   }
 }
 
+TEST(FindMissingObjectData, APictureInsideAnOutlineCountsOnceItsBytesGiveASize) {
+  Ids ids;
+  PageParagraph readable = picture_paragraph(ids);
+  std::get<onestore::Image>(readable.content).bytes = png(10, 10);
+  const ExGuid id = std::get<onestore::Image>(readable.content).id;
+  PageParagraph unreadable = picture_paragraph(ids);
+  std::get<onestore::Image>(unreadable.content).bytes = kUnreadable;
+  auto opened = open_page_view(page_of({body_outline(ids, {std::move(readable), std::move(unreadable)})}),
+                               editor_context());
+  ASSERT_TRUE(opened);
+  opened->pictures.objects.emplace();
+  // The unreadable one never gets a record, so it is no reason to refresh.
+  ASSERT_TRUE(find_missing_object_data(opened->pictures, opened->editor, editor_context()));
+  EXPECT_TRUE(opened->pictures.objects) << "nothing missing: nothing changed";
+  opened->pictures.pictures.erase(id);
+  ASSERT_TRUE(find_missing_object_data(opened->pictures, opened->editor, editor_context()));
+  EXPECT_TRUE(opened->pictures.pictures.contains(id));
+  EXPECT_FALSE(opened->pictures.objects) << "refreshed";
+}
+
 TEST(PreparePageObjects, AFailedPlaceholderEmptiesTheList) {
   Ids ids;
   onestore::Image bad = picture(ids, kUnreadable);
