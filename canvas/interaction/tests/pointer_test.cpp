@@ -19,6 +19,7 @@
 #include "canvas/editor/ink/ink.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/interaction/tests/pointer_fixture.hpp"
+#include "canvas/interaction/tests/store_check_fixture.hpp"
 
 namespace {
 namespace pointer_test {
@@ -39,17 +40,6 @@ draw::Point at_offset(const PageCanvas& canvas, const ExGuid& outline_id, std::u
 }
 
 OutlineSelection selection_of(const PageCanvas& canvas) { return active_outline(canvas.editor).selection; }
-
-// The stored page takes the operations the canvas hands over and then shows what the editor shows.
-void expect_stored(onestore::Page& stored, PageCanvas& canvas) {
-  SCOPED_TRACE("the stored page");
-  PendingPageChanges taken = take_page_changes(canvas);
-  if (const auto* failed = std::get_if<pending_changes::Failed>(&taken)) FAIL() << failed->message;
-  stored = resolved(std::move(stored), std::get<pending_changes::Ok>(taken).ops);
-  expect_shows(stored, canvas.editor);
-  // Taken once: the next take starts from an empty recording.
-  EXPECT_TRUE(taken_ops(canvas.editor).empty());
-}
 
 TEST(PointerPress, ClicksPlaceTheCaretThenSelectTheWordThenTheParagraph) {
   PointerPage s = pointer_page();
