@@ -8,7 +8,7 @@
 // Each iteration opens the page afresh (outside the timing) and types 100 characters, so that the
 // paragraph stays about as long as it starts; the per-keystroke figure is the counter "keystroke". The
 // ratio of KeyPressToFrame's time to EditorEdit's is printed after the runs (aim: at most 2, and a
-// keystroke under 4 ms).
+// keystroke under 4 ms). KeyPress is the key presses without the frames.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -59,7 +59,8 @@ bool frame_primitives(const canvas::PageCanvas& canvas, std::vector<draw::Render
   return drawn.has_value() && !out.empty();
 }
 
-void KeyPressToFrame(benchmark::State& state) {
+// `with_frame` clear: the key presses alone, so that the frame's share shows.
+void key_presses(benchmark::State& state, bool with_frame) {
   std::vector<draw::RenderPrimitive> primitives;
   std::size_t drawn = 0;
   for (auto _ : state) {
@@ -77,7 +78,7 @@ void KeyPressToFrame(benchmark::State& state) {
         state.SkipWithError("a key press did not type");
         return;
       }
-      if (!frame_primitives(*canvas, primitives)) {
+      if (with_frame && !frame_primitives(*canvas, primitives)) {
         state.SkipWithError("the frame did not draw");
         return;
       }
@@ -91,7 +92,11 @@ void KeyPressToFrame(benchmark::State& state) {
   benchmark::DoNotOptimize(drawn);
   bench_support::keystroke_counters(state, kKeystrokes);
 }
+void KeyPressToFrame(benchmark::State& state) { key_presses(state, true); }
 BENCHMARK(KeyPressToFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->ComputeStatistics("min", onestore::bench::least);
+
+void KeyPress(benchmark::State& state) { key_presses(state, false); }
+BENCHMARK(KeyPress)->Unit(benchmark::kMillisecond)->MinTime(2.0)->ComputeStatistics("min", onestore::bench::least);
 
 void EditorEdit(benchmark::State& state) { bench_support::type_into_editor(state, kKeystrokes); }
 BENCHMARK(EditorEdit)->Unit(benchmark::kMillisecond)->MinTime(2.0)->ComputeStatistics("min", onestore::bench::least);
@@ -99,5 +104,5 @@ BENCHMARK(EditorEdit)->Unit(benchmark::kMillisecond)->MinTime(2.0)->ComputeStati
 }  // namespace
 
 int main(int argc, char** argv) {
-  return onestore::bench::run_with_ratio(argc, argv, "KeyPressToFrame", "EditorEdit");
+  return onestore::bench::run_with_ratios(argc, argv, {{"KeyPressToFrame", "EditorEdit"}, {"KeyPress", "EditorEdit"}});
 }

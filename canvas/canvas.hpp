@@ -96,5 +96,6 @@
 #include "canvas/search/spelling_cache.hpp"
 #include "canvas/search/spelling_words.hpp"
 #include "canvas/interaction/keys.hpp"
+#include "canvas/interaction/page_frame.hpp"
 
 #include "draw/model/model.hpp"

@@ -176,6 +176,12 @@ TEST(KeyPressed, EachRuleInItsOrder) {
        [](const KeysPage&, const PageCanvas& c) {
          EXPECT_EQ(whole_selection_mode(c.editor), WholeSelectionMode::Page);
        }},
+      {"9 Page Down with every outline selected does nothing",
+       [](KeysPage& k) { ASSERT_TRUE(select_page_body(k.canvas->editor)); }, NamedKey::PageDown, std::nullopt, {},
+       kNoFlags,
+       [](const KeysPage&, const PageCanvas& c) {
+         EXPECT_EQ(whole_selection_mode(c.editor), WholeSelectionMode::Page);
+       }},
       {"9 Tab with every outline selected does nothing",
        [](KeysPage& k) { ASSERT_TRUE(select_page_body(k.canvas->editor)); }, NamedKey::Tab, std::nullopt, {}, kNoFlags,
        [](const KeysPage&, const PageCanvas& c) {
@@ -218,6 +224,15 @@ TEST(KeyPressed, EachRuleInItsOrder) {
       {"11 Ctrl+Alt+Shift+Right moves the outline ten points right", nullptr, NamedKey::ArrowRight, std::nullopt,
        mods(true, true, true), kEdited,
        [](const KeysPage&, const PageCanvas& c) { EXPECT_EQ(active_outline(c.editor).x, 46.0f); }},
+      {"11 Ctrl+Alt+Right with every outline selected moves them all",
+       [](KeysPage& k) { ASSERT_TRUE(select_page_body(k.canvas->editor)); }, NamedKey::ArrowRight, std::nullopt,
+       mods(false, true, true), kEdited,
+       [](const KeysPage& k, const PageCanvas& c) {
+         EXPECT_EQ(outline_named(c, k.s.body).x, 37.0f);
+         EXPECT_EQ(outline_named(c, k.s.other).x, 37.0f);
+       }},
+      {"11 Page Down moves the caret down the page", nullptr, NamedKey::PageDown, std::nullopt, {}, kEdited,
+       [](const KeysPage&, const PageCanvas& c) { EXPECT_GT(selection_of(c).focus_element, 0u); }},
       {"11 Ctrl+Alt+Up moves the outline one point up", nullptr, NamedKey::ArrowUp, std::nullopt, mods(false, true, true),
        kEdited, [](const KeysPage&, const PageCanvas& c) { EXPECT_EQ(active_outline(c.editor).y, 119.0f); }},
       {"11 a character with Ctrl is not typed", nullptr, std::string("b"), std::string("b"), mods(false, true, false),
