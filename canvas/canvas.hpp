@@ -100,5 +100,7 @@
 #include "canvas/gpu/page/space_tool.hpp"
 #include "canvas/interaction/page_primitives.hpp"
 #include "canvas/interaction/commands.hpp"
+#include "canvas/interaction/keys.hpp"
+#include "canvas/interaction/page_frame.hpp"
 
 #include "draw/model/model.hpp"

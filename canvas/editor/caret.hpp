@@ -57,7 +57,9 @@ bool select_page_body(PageEditor& editor);
 
 // --- Focus cycling (the editable outlines, then the focusable objects) ---
 
-// The placeholder objects.
+// The placeholders among the objects.
+std::uint64_t placeholder_count(std::span<const CanvasObject> objects);
+// The placeholder objects of the editor's list.
 std::uint64_t focusable_object_count(const PageEditor& editor);
 // `focused_object`: the index among the focusable objects of the one holding the focus.
 std::optional<std::uint64_t> focus_cycle_index(const PageEditor& editor, std::optional<std::uint64_t> focused_object);

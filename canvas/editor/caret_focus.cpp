@@ -145,13 +145,15 @@ bool select_page_body(PageEditor& editor) {
 
 // ---- focus cycling ------------------------------------------------------------------------------------
 
-std::uint64_t focusable_object_count(const PageEditor& editor) {
+std::uint64_t placeholder_count(std::span<const CanvasObject> objects) {
   std::uint64_t count = 0;
-  for (const CanvasObject& object : editor.objects) {
+  for (const CanvasObject& object : objects) {
     if (std::holds_alternative<canvas_object::Placeholder>(object)) ++count;
   }
   return count;
 }
+
+std::uint64_t focusable_object_count(const PageEditor& editor) { return placeholder_count(editor.objects); }
 
 std::optional<std::uint64_t> focus_cycle_index(const PageEditor& editor, std::optional<std::uint64_t> focused_object) {
   if (focused_object) return editor.outlines.size() + *focused_object;

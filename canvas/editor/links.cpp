@@ -206,7 +206,9 @@ std::optional<TextLink> link_at_position(const PageEditor& editor, std::uint64_t
 std::optional<TextLink> link_under_caret(const PageEditor& editor) {
   const OutlineSelection& selection = active_outline(editor).selection;
   auto link = link_at_position(editor, selection.focus_element, selection.focus_offset);
-  if (!link || lkd::span_start(*link) >= selection.focus_offset || selection.focus_offset >= link->label_end) {
+  // At the label's first position the caret stands after the hidden field, where Enter splits in front of
+  // the whole link; only a caret strictly inside the label follows it.
+  if (!link || link->label_start >= selection.focus_offset || selection.focus_offset >= link->label_end) {
     return std::nullopt;
   }
   return link;

@@ -33,7 +33,7 @@ struct TextLink {
 // The link of the active outline whose span holds the offset.
 std::optional<TextLink> link_at_position(const PageEditor& editor, std::uint64_t element, std::uint32_t offset);
 // The link Enter opens: the one at the caret (the selection's focus) when the caret lies strictly inside
-// its span, neither at its start nor at its end.
+// its label, neither at its first position nor at its end.
 std::optional<TextLink> link_under_caret(const PageEditor& editor);
 
 // What a link command applies to, in one paragraph.

@@ -82,21 +82,27 @@ EditResult<std::vector<PageParagraph>> paragraphs_from_texts(std::vector<Formatt
   return out;
 }
 
+EditResult<std::optional<std::string>> selected_outline_text(const OutlineDocument& document, const TextRange& range) {
+  auto texts = selected_texts(document, range);
+  if (!texts) return std::unexpected(texts.error());
+  if (texts->empty()) return std::nullopt;
+  std::string joined;
+  for (std::size_t i = 0; i < texts->size(); ++i) {
+    if (i > 0) joined += '\n';
+    const FormattedText& text = (*texts)[i];
+    for (std::size_t run = 0; run < text.spans.size(); ++run) {
+      if (text.spans[run].format.hidden != true) joined += onestore::span_text(text, run);
+    }
+  }
+  return joined;
+}
+
 EditResult<std::vector<std::string>> selected_text_per_outline(std::span<const EditableOutline* const> outlines) {
   std::vector<std::string> out;
   for (const EditableOutline* outline : outlines) {
-    auto texts = selected_texts(outline->document, ordered_selection(outline->selection));
-    if (!texts) return std::unexpected(texts.error());
-    if (texts->empty()) continue;
-    std::string joined;
-    for (std::size_t i = 0; i < texts->size(); ++i) {
-      if (i > 0) joined += '\n';
-      const FormattedText& text = (*texts)[i];
-      for (std::size_t run = 0; run < text.spans.size(); ++run) {
-        if (text.spans[run].format.hidden != true) joined += onestore::span_text(text, run);
-      }
-    }
-    out.push_back(std::move(joined));
+    auto text = selected_outline_text(outline->document, ordered_selection(outline->selection));
+    if (!text) return std::unexpected(text.error());
+    if (*text) out.push_back(std::move(**text));
   }
   return out;
 }

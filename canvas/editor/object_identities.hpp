@@ -85,6 +85,10 @@ std::vector<onestore::page_op::Move> rejoin_moves(std::span<const ExGuid> elemen
 // One new paragraph per text, each of a fresh identity; the first identity that cannot be made stops it.
 [[nodiscard]] EditResult<std::vector<PageParagraph>> paragraphs_from_texts(std::vector<FormattedText> texts);
 
+// The visible texts of a document's elements within the range (the parts inside it) joined with a line
+// feed; none when the range yields no element.
+[[nodiscard]] EditResult<std::optional<std::string>> selected_outline_text(const OutlineDocument& document,
+                                                                          const TextRange& range);
 // For each outline holding a selection, in order, the visible texts of its selected elements joined with a
 // line feed; outlines whose range yields no text are skipped.
 [[nodiscard]] EditResult<std::vector<std::string>> selected_text_per_outline(

@@ -12,6 +12,7 @@
 #include "canvas/editor/ink/ink.hpp"
 #include "canvas/editor/links.hpp"
 #include "canvas/editor/pointer.hpp"
+#include "canvas/editor/table/table.hpp"
 #include "canvas/interaction/hit_test.hpp"
 #include "canvas/interaction/view.hpp"
 
@@ -344,8 +345,10 @@ CanvasOutcome move_resizing_outline(PageCanvas& canvas, pointer_mode::ResizingOu
 CanvasOutcome move_resizing_column(PageCanvas& canvas, pointer_mode::ResizingColumn& resizing, draw::Point p) {
   const float width = resizing.width + (p.x - resizing.press_x);
   if (resizing.preview && resizing.preview_width == width) return CanvasOutcome::unchanged();
-  // Missing step: preview_column_width (tables in the editor) lays out the preview copy with that column
-  // width; the gesture keeps the width it was asked for.
+  auto preview = preview_column_width(canvas.editor, canvas.layout, resizing.table, resizing.column, width);
+  if (!preview) return failed(preview.error());
+  resizing.preview = std::make_unique<EditableOutline>(std::move(*preview));
+  // The gesture keeps the width it asked for; the preview may have widened it to the narrowest column.
   resizing.preview_width = width;
   return clamp_scroll(canvas);
 }
@@ -498,7 +501,11 @@ CanvasOutcome pointer_released(PageCanvas& canvas) {
   }
   PointerMode mode = std::exchange(canvas.pointer_mode, pointer_mode::Idle{});
   if (const auto* resizing = std::get_if<pointer_mode::ResizingColumn>(&mode); resizing && resizing->preview) {
-    // Missing step: set_column_width (tables in the editor) with the preview's width.
+    if (auto set = set_column_width(canvas.editor, canvas.layout, resizing->table, resizing->column,
+                                    resizing->preview_width);
+        !set) {
+      return failed(set.error());
+    }
   }
   if (const auto* resizing = std::get_if<pointer_mode::ResizingOutline>(&mode); resizing && resizing->preview) {
     const PageRect bounds = outline_bounds(*resizing->preview);

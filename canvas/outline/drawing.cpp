@@ -175,8 +175,10 @@ void draw_outline_highlights(const OutlineLayout& layout, std::vector<draw::Rend
   for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
     const ParagraphLayout& p = layout.paragraphs[i];
     const float top = p.y;
+    // A paragraph below the band is passed over before its lines are read: a frame tests every one.
+    if (!(visible_bottom >= top - kCull)) continue;
     const float bottom = p.y + last_line_bottom(p.text_layout);
-    if (!(visible_top <= bottom + kCull && visible_bottom >= top - kCull)) continue;
+    if (!(visible_top <= bottom + kCull)) continue;
     std::optional<draw::Rectangle> clip;
     if (const CellBox* cell = cell_holding(layout, i)) {
       clip = draw::Rectangle{origin.x + cell->left - kClipLeft, origin.y + cell->top, origin.x + cell->right + kClipRight,

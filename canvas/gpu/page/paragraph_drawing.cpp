@@ -54,8 +54,10 @@ std::optional<draw::Rectangle> paragraph_clip(const OutlineLayout& layout, std::
 
 bool paragraph_in_band(const ParagraphLayout& p, draw::Point offset, float visible_top, float visible_bottom,
                        float margin) {
-  const float top = offset.y + p.y, bottom = top + last_line_bottom(p.text_layout);
-  return visible_top <= bottom + margin && visible_bottom >= top - margin;
+  const float top = offset.y + p.y;
+  // A paragraph below the band is passed over before its lines are read: a frame tests every paragraph.
+  if (!(visible_bottom >= top - margin)) return false;
+  return visible_top <= top + last_line_bottom(p.text_layout) + margin;
 }
 
 void paragraph_primitives(const OutlineLayout& layout, std::uint64_t index, const ParagraphLayout& paragraph,

@@ -18,7 +18,6 @@
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/ink/ink.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
-#include "canvas/interaction/tests/canvas_store_check.hpp"
 #include "canvas/interaction/tests/pointer_fixture.hpp"
 
 namespace {
