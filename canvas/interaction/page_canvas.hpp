@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -32,8 +33,16 @@ namespace canvas {
 
 // --- Outcomes ---
 
-// A canvas call's failure: the editor's, the page's or a text edit error.
-using CanvasFailure = std::variant<EditorError, PageError, EditError>;
+// A failure the canvas itself states, in a fixed text.
+struct CanvasMessage {
+  const char* text = "";
+  friend bool operator==(const CanvasMessage& a, const CanvasMessage& b) {
+    return std::string_view(a.text) == b.text;
+  }
+};
+
+// A canvas call's failure: the editor's, the page's, a text edit error or the canvas's own message.
+using CanvasFailure = std::variant<EditorError, PageError, EditError, CanvasMessage>;
 
 namespace canvas_request {
 // Play the recording from a position in milliseconds.
