@@ -300,6 +300,11 @@ CanvasOutcome set_playback_highlight(PageCanvas& canvas, std::optional<PlaybackH
 // The per-frame picture request for the visible area; nothing without a picture set.
 void request_visible_pictures(PageCanvas& canvas, draw::LinearRgba background, draw::LinearRgba text,
                               const WakeHandle& wake);
+// The same for a page being prepared for showing (a prefetch or the frame's update): the area the
+// viewport would show of it with both scroll offsets at 48 × scale pixels, `origin` being the set's
+// drawing origin. The set's own object list is used unless it is the canvas's set.
+void request_pictures_in_view(const PageCanvas& canvas, PagePictures& pictures, draw::Point origin,
+                              draw::LinearRgba background, draw::LinearRgba text, const WakeHandle& wake);
 
 // --- What the view reads of the gesture ---
 
