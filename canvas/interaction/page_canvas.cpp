@@ -264,8 +264,8 @@ CanvasOutcome set_playback_highlight(PageCanvas& canvas, std::optional<PlaybackH
 
 namespace page_canvas_detail {
 
-// The pictures of the area the viewport shows at the scroll offsets, in the set's coordinates. The
-// editor's objects stand in for a set without its own list only when the set is the canvas's.
+// The pictures of the area the viewport shows at the scroll offsets, in the set's coordinates; the
+// editor's objects stand in for a set without its own list.
 void request_pictures_at(const PageCanvas& canvas, PagePictures& set, draw::Point origin, draw::Point scroll,
                          draw::LinearRgba background, draw::LinearRgba text, const WakeHandle& wake) {
   const float z = canvas.zoom;
@@ -273,9 +273,8 @@ void request_pictures_at(const PageCanvas& canvas, PagePictures& set, draw::Poin
   const PageArea visible{(0 - scroll.x) / z - o.x, (0 - scroll.y) / z - o.y,
                          (static_cast<float>(canvas.viewport.width) - scroll.x) / z - o.x,
                          (static_cast<float>(canvas.viewport.height) - scroll.y) / z - o.y};
-  const bool own = canvas.pictures && &canvas.pictures->set == &set;
   // Whether everything is ready matters only to a synchronous waiter; the frame loop is woken instead.
-  (void)picture_jobs(set, own ? &canvas.editor : nullptr, visible, background, text, wake, z);
+  (void)picture_jobs(set, &canvas.editor, visible, background, text, wake, z);
 }
 
 }  // namespace page_canvas_detail

@@ -116,7 +116,9 @@ namespace pcd = page_commands_detail;
 
 std::expected<std::uint32_t, CanvasFailure> preedit_utf16_offset(std::string_view text, std::uint64_t offset) {
   if (offset == 0) return 0u;
-  if (offset > text.size() || !character_boundary(text, offset)) return std::unexpected(CanvasMessage{kPreeditSplitsUtf8});
+  if (offset > text.size() || !character_boundary(text, offset)) {
+    return std::unexpected(CanvasMessage{kPreeditSplitsUtf8});
+  }
   std::uint64_t units = 0;
   for (std::uint64_t at = 0; at < offset;) {
     const onestore::Utf8Character c = onestore::utf8_character(text, at);

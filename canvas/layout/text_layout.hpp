@@ -137,7 +137,8 @@ struct VerticalMetrics {
 // run's ascent and descent and the running pair, starting from `initial` (a NaN on one side gives the
 // other side's value). A run whose metrics cannot be had, or are negative or not finite, ends the fold
 // with InvalidFontMetrics or its own error.
-[[nodiscard]] std::expected<VerticalMetrics, LayoutError> max_line_extent(CanvasFonts& fonts, const StyledLayout& styled,
+[[nodiscard]] std::expected<VerticalMetrics, LayoutError> max_line_extent(CanvasFonts& fonts,
+                                                                          const StyledLayout& styled,
                                                                           const FormattedText& text,
                                                                           const ui::TextLine& line,
                                                                           VerticalMetrics initial);

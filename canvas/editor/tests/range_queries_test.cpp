@@ -121,7 +121,9 @@ TEST(ParagraphRanges, StartInTheFirstEndInTheLastPicturesPassedOver) {
     ASSERT_EQ(got.has_value(), c.expected.has_value());
     if (!got) continue;
     std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::string>> shares;
-    for (const ParagraphRange& range : *got) shares.emplace_back(range.element, range.start, range.end, range.text.text);
+    for (const ParagraphRange& range : *got) {
+      shares.emplace_back(range.element, range.start, range.end, range.text.text);
+    }
     EXPECT_EQ(shares, *c.expected);
   }
 }

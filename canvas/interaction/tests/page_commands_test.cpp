@@ -187,7 +187,8 @@ TEST(ContextClick, TheTargetFollowsTheFocusAndThePlace) {
     ASSERT_TRUE(focus_outline(canvas->editor, s.body));
     ASSERT_TRUE(set_selection(canvas->editor, beta));
     if (c.picture_focused) set_focus(*canvas, object_focus::Picture{s.picture});
-    const draw::Point at = c.on_file ? draw::Point{565.0f, 305.0f} : at_offset(*canvas, s.*c.outline, c.element, c.offset);
+    const draw::Point at =
+        c.on_file ? draw::Point{565.0f, 305.0f} : at_offset(*canvas, s.*c.outline, c.element, c.offset);
     (void)Pointer{*canvas}.move(at);
 
     const ContextClick click = context_click(*canvas);
@@ -453,6 +454,44 @@ TEST(PageCommands, PageSetupChangesOnlyWhatDiffers) {
   const CanvasOutcome again = set_page_setup(*canvas, 0x00E0F0FFu, lines, std::nullopt);
   EXPECT_TRUE(std::holds_alternative<canvas_result::Unchanged>(again.result()));
   EXPECT_EQ(again.flags(), kNoFlags);
+}
+
+// ---- the pictures of a page about to be shown -------------------------------------------------------
+
+TEST(PicturesInView, TheAreaShownWithTheOriginFortyEightPixelsIn) {
+  Ids ids;
+  onestore::Image top = png_picture(ids, 36.0f, 100.0f, 20.0f, 20.0f);
+  onestore::Image low = png_picture(ids, 36.0f, 1200.0f, 20.0f, 20.0f);
+  const ExGuid top_id = top.id, low_id = low.id;
+  const onestore::Page page = page_of({top, low, title_object(ids, "Pictures")});
+  std::optional<PageCanvas> canvas = canvas_of(page);
+  ASSERT_TRUE(canvas);
+  // The canvas shows the lower picture; the page being prepared opens at its top all the same.
+  canvas->scroll.y = -1100.0f * canvas->zoom;
+  struct Case {
+    const char* name;
+    draw::Point origin;
+    bool top_asked;
+    bool low_asked;
+  };
+  const std::vector<Case> cases = {
+      {"at the origin", {0, 0}, true, false},
+      {"drawn 1100 points lower", {0, -1100}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prepared = open_page_view(page, editor_context());
+    ASSERT_TRUE(prepared);
+    PagePictures& set = prepared->pictures;
+    request_pictures_in_view(*canvas, set, c.origin, draw::LinearRgba{1, 1, 1, 1}, draw::LinearRgba{0, 0, 0, 1},
+                             WakeHandle{});
+    const auto asked = [&](const ExGuid& id) {
+      const auto found = set.pictures.find(id);
+      return found != set.pictures.end() && (found->second.pending || found->second.decoded);
+    };
+    EXPECT_EQ(asked(top_id), c.top_asked);
+    EXPECT_EQ(asked(low_id), c.low_asked);
+  }
 }
 
 }  // namespace page_commands_test
