@@ -10,6 +10,7 @@
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/equations.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/pointer.hpp"
 #include "canvas/editor/queries.hpp"
 #include "canvas/editor/tests/editor_caret_fixture.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
@@ -396,6 +397,17 @@ TEST(PageCommands, FocusDecidesWhatTakesACommand) {
   EXPECT_EQ(paste_text(*canvas, "ignored", 1033).flags(), kNoFlags);
   EXPECT_EQ(apply_link_dialog(*canvas, "https://example.org/", "x").flags(), kNoFlags);
   EXPECT_EQ(text_of(*canvas, s.body, 0), "Alpha beta gamma");
+
+  // A focused file takes a tag command; the text keeps its format.
+  set_focus(*canvas, object_focus::File{s.file});
+  const CanvasOutcome tagged = format_selection(
+      *canvas, format_command::Tag{{"Important", std::nullopt, std::nullopt, std::nullopt, 13, 1}});
+  expect_succeeded(tagged);
+  EXPECT_TRUE(tagged.changed());
+  const auto* file = find_attachment(canvas->editor, s.file);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->tags.size(), 1u);
+  EXPECT_EQ(canvas->focus, ObjectFocus{object_focus::File{s.file}});
 
   set_focus(*canvas, object_focus::Text{});
   expect_succeeded(format_selection(*canvas, format_command::FontSize{20.0f}));
