@@ -102,5 +102,6 @@
 #include "canvas/interaction/commands.hpp"
 #include "canvas/interaction/keys.hpp"
 #include "canvas/interaction/page_frame.hpp"
+#include "canvas/interaction/page_commands.hpp"
 
 #include "draw/model/model.hpp"

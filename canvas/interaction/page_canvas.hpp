@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -32,8 +33,16 @@ namespace canvas {
 
 // --- Outcomes ---
 
-// A canvas call's failure: the editor's, the page's or a text edit error.
-using CanvasFailure = std::variant<EditorError, PageError, EditError>;
+// A failure the canvas itself states, in a fixed text.
+struct CanvasMessage {
+  const char* text = "";
+  friend bool operator==(const CanvasMessage& a, const CanvasMessage& b) {
+    return std::string_view(a.text) == b.text;
+  }
+};
+
+// A canvas call's failure: the editor's, the page's, a text edit error or the canvas's own message.
+using CanvasFailure = std::variant<EditorError, PageError, EditError, CanvasMessage>;
 
 namespace canvas_request {
 // Play the recording from a position in milliseconds.
@@ -291,6 +300,11 @@ CanvasOutcome set_playback_highlight(PageCanvas& canvas, std::optional<PlaybackH
 // The per-frame picture request for the visible area; nothing without a picture set.
 void request_visible_pictures(PageCanvas& canvas, draw::LinearRgba background, draw::LinearRgba text,
                               const WakeHandle& wake);
+// The same for a page being prepared for showing (a prefetch or the frame's update): the area the
+// viewport would show of it with both scroll offsets at 48 × scale pixels, `origin` being the set's
+// drawing origin. The page is the canvas's editor's; the set may be another than the canvas's own.
+void request_pictures_in_view(const PageCanvas& canvas, PagePictures& pictures, draw::Point origin,
+                              draw::LinearRgba background, draw::LinearRgba text, const WakeHandle& wake);
 
 // --- What the view reads of the gesture ---
 

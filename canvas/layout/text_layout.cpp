@@ -362,7 +362,35 @@ std::expected<VerticalMetrics, LayoutError> probe_metrics(CanvasFonts& fonts, co
   return out;
 }
 
+// A run the line box measures by its font: not an inline box, not a hard break, shaped in a font.
+bool is_glyph_run(const ui::ShapedRun& run, const RunStyle& style) {
+  return !style.box && !style.line_break && run.font != nullptr;
+}
+
 }  // namespace text_layout_detail
+
+std::expected<VerticalMetrics, LayoutError> max_line_extent(CanvasFonts& fonts, const StyledLayout& styled,
+                                                            const FormattedText& text, const ui::TextLine& line,
+                                                            VerticalMetrics extent) {
+  using namespace text_layout_detail;
+  for (const ui::LinePiece& segment : line.pieces) {
+    const ui::ShapedRun& run = styled.shaped->runs[segment.run];
+    const RunStyle& style = styled.styles[segment.run];
+    if (!is_glyph_run(run, style)) continue;
+    // Colour glyphs carry no usable metrics: the line takes the height of "Mg" in the run's style.
+    std::expected<VerticalMetrics, LayoutError> metrics =
+        face_metrics(fonts, run).colour ? probe_metrics(fonts, text.spans[style.input_run].format)
+                                        : run_metrics(fonts, run);
+    if (!metrics) return std::unexpected(metrics.error());
+    if (!std::isfinite(metrics->ascent) || !std::isfinite(metrics->descent) || metrics->ascent < 0 ||
+        metrics->descent < 0) {
+      return std::unexpected(LayoutError::InvalidFontMetrics);
+    }
+    extent.ascent = std::fmax(extent.ascent, metrics->ascent);
+    extent.descent = std::fmax(extent.descent, metrics->descent);
+  }
+  return extent;
+}
 
 bool character_boundary(std::string_view text, std::uint64_t at) {
   return at == text.size() || (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80);
@@ -527,24 +555,13 @@ std::expected<TextLayout, LayoutError> lay_out_text(CanvasFonts& fonts, const Fo
         !character_boundary(all, line.text_end) || (all.empty() && line.text_end != 0)) {
       return std::unexpected(LayoutError::InvalidSourceRange);
     }
-    float ascent = 0, descent = 0;
-    bool glyph_runs = false, box_runs = false;
-    for (const ui::LinePiece& segment : line.pieces) {
-      const ui::ShapedRun& run = runs[segment.run];
-      const RunStyle& style = styles[segment.run];
-      if (style.box || style.line_break || run.font == nullptr) continue;
-      glyph_runs = true;
-      std::expected<VerticalMetrics, LayoutError> metrics =
-          face_metrics(fonts, run).colour ? probe_metrics(fonts, text.spans[style.input_run].format)
-                                          : run_metrics(fonts, run);
-      if (!metrics) return std::unexpected(metrics.error());
-      if (!std::isfinite(metrics->ascent) || !std::isfinite(metrics->descent) || metrics->ascent < 0 ||
-          metrics->descent < 0) {
-        return std::unexpected(LayoutError::InvalidFontMetrics);
-      }
-      ascent = std::max(ascent, metrics->ascent);
-      descent = std::max(descent, metrics->descent);
-    }
+    const bool glyph_runs = std::ranges::any_of(line.pieces, [&](const ui::LinePiece& segment) {
+      return is_glyph_run(runs[segment.run], styles[segment.run]);
+    });
+    const auto extent = max_line_extent(fonts, *styled, text, line, {});
+    if (!extent) return std::unexpected(extent.error());
+    float ascent = extent->ascent, descent = extent->descent;
+    bool box_runs = false;
     for (const ui::LinePiece& segment : line.pieces) {
       const RunStyle& style = styles[segment.run];
       if (!style.box) continue;

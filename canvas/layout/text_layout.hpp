@@ -133,6 +133,16 @@ struct VerticalMetrics {
 // hhea set, OS/2 typo metrics for a math font, OS/2 win metrics, else the shaping layer's own.
 [[nodiscard]] std::expected<VerticalMetrics, LayoutError> run_metrics(CanvasFonts& fonts, const ui::ShapedRun& run);
 
+// The line's extents: over its glyph runs (inline boxes and hard breaks passed over), the larger of each
+// run's ascent and descent and the running pair, starting from `initial` (a NaN on one side gives the
+// other side's value). A run whose metrics cannot be had, or are negative or not finite, ends the fold
+// with InvalidFontMetrics or its own error.
+[[nodiscard]] std::expected<VerticalMetrics, LayoutError> max_line_extent(CanvasFonts& fonts,
+                                                                          const StyledLayout& styled,
+                                                                          const FormattedText& text,
+                                                                          const ui::TextLine& line,
+                                                                          VerticalMetrics initial);
+
 struct LayoutRect {
   double x0 = 0;
   double y0 = 0;

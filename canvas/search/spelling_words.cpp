@@ -1,5 +1,6 @@
 #include "canvas/search/spelling_words.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "canvas/layout/text_layout.hpp"
@@ -102,6 +103,29 @@ std::optional<std::uint32_t> language_identifier(std::string_view primary,
     if (const auto found = language_id_for_primary(tag)) return found;
   }
   return std::nullopt;
+}
+
+std::uint32_t language_id_for_tag(std::string_view tag) {
+  std::string_view primary;
+  std::optional<std::string_view> script;
+  std::optional<std::string_view> region;
+  bool first = true;
+  for (std::size_t at = 0; at <= tag.size();) {
+    const std::size_t next = std::min(tag.find_first_of("-_", at), tag.size());
+    const std::string_view piece = tag.substr(at, next - at);
+    if (first) {
+      primary = piece;
+      first = false;
+    } else if (piece.size() == 4) {
+      script = piece;
+    } else if (piece.size() == 2 || piece.size() == 3) {
+      region = piece;
+    }
+    at = next + 1;
+  }
+  const std::array<std::optional<std::string_view>, 2> subtags{script, region};
+  if (const auto found = language_identifier(primary, subtags)) return *found;
+  return language_id_for_primary(primary).value_or(1033);
 }
 
 }  // namespace canvas

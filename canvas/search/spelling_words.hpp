@@ -57,4 +57,9 @@ std::optional<std::uint32_t> language_id_for_primary(std::string_view primary);
 std::optional<std::uint32_t> language_identifier(std::string_view primary,
                                                  std::span<const std::optional<std::string_view>> subtags);
 
+// A locale's language tag ("en-GB", "zh-Hant-TW", "de_CH") as a language identifier: the primary subtag
+// with its script (4 characters) and region (2 or 3), the last of each kind counting, then the primary
+// subtag alone; 1033 (US English) when the table has neither.
+std::uint32_t language_id_for_tag(std::string_view tag);
+
 }  // namespace canvas

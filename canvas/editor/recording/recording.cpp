@@ -28,7 +28,17 @@ namespace recording_detail {
 
 EditorError edit_error(EditError error) { return editor_error::Edit{error}; }
 
-onestore::Definition citation_style() {
+onestore::TextObject& text_of(PageParagraph& paragraph) {
+  onestore::TextObject* text = text_object(paragraph);
+  if (!text) broken("the paragraphs a recording's start makes are text paragraphs");
+  return *text;
+}
+
+OutlineSelection caret_at_start(std::uint64_t element) { return OutlineSelection{element, 0, element, 0, 0, 0}; }
+
+}  // namespace recording_detail
+
+onestore::Definition citation_format() {
   Format format;
   format.bold = false;
   format.italic = false;
@@ -45,16 +55,6 @@ onestore::Definition citation_style() {
   format.line_spacing = 0.0f;
   return onestore::Definition{onestore::kind::Style{std::string("cite"), std::nullopt}, std::move(format)};
 }
-
-onestore::TextObject& text_of(PageParagraph& paragraph) {
-  onestore::TextObject* text = text_object(paragraph);
-  if (!text) broken("the paragraphs a recording's start makes are text paragraphs");
-  return *text;
-}
-
-OutlineSelection caret_at_start(std::uint64_t element) { return OutlineSelection{element, 0, element, 0, 0, 0}; }
-
-}  // namespace recording_detail
 
 std::uint32_t recording_elapsed(const RecordingState& recording, RecordingClock::time_point now) {
   const RecordingClock::time_point until = recording.paused.value_or(now);
@@ -83,7 +83,7 @@ std::expected<ExGuid, EditError> ensure_citation_style(PageEditor& editor) {
   if (const auto* found = find_citation_style(editor.definitions)) return found->first;
   auto identity = onestore::new_ex_guid();
   if (!identity) return std::unexpected(identity.error());
-  editor.definitions.emplace(*identity, recording_detail::citation_style());
+  editor.definitions.emplace(*identity, citation_format());
   return *identity;
 }
 

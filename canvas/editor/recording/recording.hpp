@@ -29,6 +29,10 @@ std::optional<std::uint32_t> recording_elapsed_ms(const PageEditor& editor, Reco
 // without a recording change nothing.
 void pause_recording(PageEditor& editor, bool pause, RecordingClock::time_point now);
 
+// The citation line's style: the paragraph style "cite" in Calibri 9, grey 0x595959, no highlight, no
+// spacing, every toggle off.
+onestore::Definition citation_format();
+
 // The paragraph style "cite" of the page's definitions, added when the page has none (Calibri 9, grey
 // 0x595959, no highlight, no spacing, every toggle off).
 [[nodiscard]] std::expected<ExGuid, EditError> ensure_citation_style(PageEditor& editor);

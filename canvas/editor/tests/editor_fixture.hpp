@@ -142,6 +142,15 @@ inline std::expected<PageEditor, EditorError> open_test_page(onestore::Page page
   return open_page(std::move(page), editor_context());
 }
 
+// The outline of a stored page with that identity; a failed test (and an empty outline) without one.
+inline onestore::Outline& stored_outline(onestore::Page& page, const ExGuid& id) {
+  for (onestore::PageObject& object : page.objects)
+    if (auto* outline = std::get_if<onestore::Outline>(&object); outline && outline->id == id) return *outline;
+  ADD_FAILURE() << "no such outline";
+  static onestore::Outline none;
+  return none;
+}
+
 // The editor of the page, failing the test (and giving an empty editor) when it does not open.
 inline PageEditor opened(onestore::Page page) {
   auto editor = open_test_page(std::move(page));

@@ -27,14 +27,6 @@ namespace reload_test {
 using namespace canvas;
 using namespace canvas::testing;
 
-// The outline's paragraph texts in the stored page, by the outline's identity.
-onestore::Outline& stored_outline(onestore::Page& page, const ExGuid& id) {
-  for (onestore::PageObject& object : page.objects)
-    if (auto* outline = std::get_if<onestore::Outline>(&object); outline && outline->id == id) return *outline;
-  ADD_FAILURE() << "no such outline";
-  static onestore::Outline none;
-  return none;
-}
 void set_text(onestore::Outline& outline, std::size_t paragraph, std::string text) {
   std::get<onestore::TextObject>(outline.paragraphs[paragraph].content).text =
       onestore::rich_text_with_format(std::move(text), Format{});

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "canvas/editor/caret.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/interaction/hit_test.hpp"
@@ -102,6 +103,17 @@ struct Pointer {
     return release();
   }
 };
+
+// The page point of a text position of an outline: on its line, just right of the caret there.
+inline draw::Point at_offset(const PageCanvas& canvas, const ExGuid& outline_id, std::uint64_t element,
+                             std::uint32_t offset) {
+  const EditableOutline& outline = outline_named(canvas, outline_id);
+  const auto& paragraph = outline.layout.paragraphs.at(*layout_index_of_flat(outline, element));
+  // The texts are ASCII: bytes are UTF-16 offsets.
+  const LayoutRect caret = text_layout_caret(paragraph.text_layout, offset, false, 0.0f);
+  return {outline.x.value_or(0) + paragraph.x + static_cast<float>(caret.x0) + 0.5f,
+          outline.y.value_or(0) + paragraph.y + static_cast<float>(caret.y0) + 3};
+}
 
 inline void expect_succeeded(const CanvasOutcome& outcome) {
   if (const CanvasFailure* failure = outcome.failure()) {

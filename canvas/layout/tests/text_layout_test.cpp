@@ -566,5 +566,45 @@ TEST(Placeholder, BadGeometryIsRefused) {
   }
 }
 
+// The fold over a line's glyph runs: the larger value in each place, a NaN giving way, inline boxes
+// left to the caller.
+TEST(MaxLineExtent, TakesTheLargerOfEachPlace) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto text = plain("words", font("Calibri", 11));
+  auto styled = canvas::push_run_styles(shared_fonts(), text, {}, 1000);
+  ASSERT_TRUE(styled);
+  ASSERT_EQ(styled->lines.size(), 1u);
+  const auto alone = canvas::max_line_extent(shared_fonts(), *styled, text, styled->lines[0], {0, 0});
+  ASSERT_TRUE(alone);
+  ASSERT_GT(alone->ascent, 0);
+  ASSERT_GT(alone->descent, 0);
+  struct Case {
+    const char* name;
+    canvas::VerticalMetrics initial;
+    canvas::VerticalMetrics expected;
+  };
+  const std::vector<Case> cases = {
+      {"zero initial", {0, 0}, *alone},
+      {"a larger ascent stays", {100, 0}, {100, alone->descent}},
+      {"a larger descent stays", {0, 100}, {alone->ascent, 100}},
+      {"NaN gives way", {nan, nan}, *alone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = canvas::max_line_extent(shared_fonts(), *styled, text, styled->lines[0], c.initial);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, c.expected);
+  }
+
+  // A line of one inline box has no glyph run: the initial pair comes back, NaN and all.
+  auto box_text = plain("\xEF\xBF\xBC", font("Calibri", 11));
+  auto boxed = canvas::push_run_styles(shared_fonts(), box_text, {{0, 30, 40, 10}}, 1000);
+  ASSERT_TRUE(boxed);
+  const auto boxes_only = canvas::max_line_extent(shared_fonts(), *boxed, box_text, boxed->lines[0], {3, nan});
+  ASSERT_TRUE(boxes_only);
+  EXPECT_EQ(boxes_only->ascent, 3);
+  EXPECT_TRUE(std::isnan(boxes_only->descent));
+}
+
 }  // namespace text_layout_test
 }  // namespace

@@ -185,5 +185,17 @@ TEST(LanguageIdentifiers, TagsOutsideTheTable) {
   }
 }
 
+TEST(LanguageIdForTag, RegionScriptAndPrimaryInThatOrder) {
+  const std::vector<std::pair<std::string_view, std::uint32_t>> cases = {
+      {"en-GB", 2057},       {"zh-Hant-TW", 1028}, {"de_CH", 2055},  {"xx", 1033},  {"xx-Hant-TW", 1033},
+      {"en", 1033},          {"EN-gb", 2057},      {"de", 1031},     {"fr-XX", 1036}, {"de-CH-1996", 2055},
+      {"en-AU-GB", 2057},    {"en-x-GB", 2057},    {"zh-SG", 4100},  {"", 1033},    {"-GB", 1033},
+  };
+  for (const auto& [tag, expected] : cases) {
+    SCOPED_TRACE(tag);
+    EXPECT_EQ(language_id_for_tag(tag), expected);
+  }
+}
+
 }  // namespace spelling_words_test
 }  // namespace
