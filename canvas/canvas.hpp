@@ -95,5 +95,6 @@
 #include "canvas/search/matching.hpp"
 #include "canvas/search/spelling_cache.hpp"
 #include "canvas/search/spelling_words.hpp"
+#include "canvas/editor/space/space.hpp"
 
 #include "draw/model/model.hpp"
