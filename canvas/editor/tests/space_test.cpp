@@ -22,8 +22,8 @@ namespace space_test {
 using namespace canvas;
 using namespace canvas::testing;
 
-// A title, outline A (three paragraphs) at y 86.4, outline B at y 300, a picture at (300, 400) and an
-// unsupported object at (36, 500).
+// A title, outline A (three paragraphs) at y 86.4, outline B at y 300, a picture at (300, 400), an
+// unsupported object at (36, 500), a file at (300, 600) and a drawing at (36, 700).
 struct SpacePage {
   Ids ids;
   onestore::Page page;
@@ -31,6 +31,8 @@ struct SpacePage {
   ExGuid b;
   ExGuid picture;
   ExGuid unsupported;
+  ExGuid file;
+  ExGuid drawing;
 };
 
 SpacePage space_page() {
@@ -45,9 +47,13 @@ SpacePage space_page() {
   s.b = b.id;
   s.picture = picture.id;
   s.unsupported = unsupported.id;
+  onestore::Attachment file = attachment_object(s.ids, "notes.txt", 300.0f, 600.0f);
+  onestore::Ink drawing = ink_object(s.ids, {{4.0f, 5.0f}, {40.0f, 20.0f}}, 36.0f, 700.0f);
+  s.file = file.id;
+  s.drawing = drawing.id;
   // The title last: the store puts an object added at the end of the page in front of the title.
-  s.page = page_of({std::move(a), std::move(b), std::move(picture), std::move(unsupported),
-                    title_object(s.ids, "Space page")});
+  s.page = page_of({std::move(a), std::move(b), std::move(picture), std::move(unsupported), std::move(file),
+                    std::move(drawing), title_object(s.ids, "Space page")});
   return s;
 }
 
@@ -74,7 +80,7 @@ struct MoveCase {
   // The line and the distance, from the opened editor.
   std::function<std::pair<float, float>(const PageEditor&, const SpacePage&)> drag;
   SpaceOutcome outcome;
-  // How far A, B, the picture and the unsupported object move, along the axis.
+  // How far A, B, the picture, the unsupported object, the file and the drawing move, along the axis.
   std::function<std::vector<float>(const PageEditor&, const SpacePage&)> moves;
 };
 
@@ -82,25 +88,25 @@ std::vector<MoveCase> move_cases() {
   return {
       {"downwards from a line between two outlines the lower one and what lies below move",
        1, [](const PageEditor& e, const SpacePage& s) { return std::pair{bottom_of(e, s.a) + 5.0f, 50.0f}; },
-       SpaceOutcome::Changed, [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 50, 50, 0}; }},
+       SpaceOutcome::Changed, [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 50, 50, 0, 50, 50}; }},
       {"dragged back the space goes only up to the bottom of what stays above",
        1, [](const PageEditor&, const SpacePage&) { return std::pair{290.0f, -1000.0f}; }, SpaceOutcome::Changed,
        [](const PageEditor& e, const SpacePage& s) {
          const float d = bottom_of(e, s.a) - 290.0f;
-         return std::vector<float>{0, d, d, 0};
+         return std::vector<float>{0, d, d, 0, d, d};
        }},
       {"a vertical line crossing an outline lets no space be removed",
        0, [](const PageEditor&, const SpacePage&) { return std::pair{100.0f, -50.0f}; }, SpaceOutcome::Unchanged,
-       [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 0, 0, 0}; }},
+       [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 0, 0, 0, 0, 0}; }},
       {"a vertical line never cuts an outline that begins left of it",
        0, [](const PageEditor&, const SpacePage&) { return std::pair{200.0f, 30.0f}; }, SpaceOutcome::Changed,
-       [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 0, 30, 0}; }},
+       [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 0, 30, 0, 30, 0}; }},
       {"below everything nothing moves",
        1, [](const PageEditor&, const SpacePage&) { return std::pair{900.0f, 40.0f}; }, SpaceOutcome::Unchanged,
-       [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 0, 0, 0}; }},
+       [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 0, 0, 0, 0, 0}; }},
       {"a distance of nothing moves nothing",
        1, [](const PageEditor&, const SpacePage&) { return std::pair{290.0f, 0.0f}; }, SpaceOutcome::Unchanged,
-       [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 0, 0, 0}; }},
+       [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 0, 0, 0, 0, 0}; }},
   };
 }
 
@@ -109,7 +115,7 @@ TEST(ApplySpace, MovesWhatLiesBeyondTheLineByTheDistanceTheLimitAllows) {
     SCOPED_TRACE(c.name);
     SpacePage s = space_page();
     PageEditor editor = opened(s.page);
-    const std::vector<ExGuid> things{s.a, s.b, s.picture, s.unsupported};
+    const std::vector<ExGuid> things{s.a, s.b, s.picture, s.unsupported, s.file, s.drawing};
     std::vector<std::pair<float, float>> before;
     for (const ExGuid& thing : things) before.push_back(place_of(editor, thing));
     const auto title = editor.title_block ? std::optional(editor.title_block->date.outline.layout) : std::nullopt;
@@ -266,7 +272,7 @@ TEST(SpaceTargets, CollectsOutlinesThenObjectsAndTheLimitOfWhatStays) {
   std::vector<ExGuid> moving;
   for (const SpaceTarget& t : below_a.targets) moving.push_back(t.identity);
   // The unsupported object's placeholder never moves, and stands below the line.
-  EXPECT_EQ(moving, (std::vector<ExGuid>{s.b, s.picture}));
+  EXPECT_EQ(moving, (std::vector<ExGuid>{s.b, s.picture, s.file, s.drawing}));
   EXPECT_FLOAT_EQ(below_a.limit, a_bottom);
   EXPECT_EQ(below_a.targets[1].rect, (PageRect{300.0f, 400.0f, 340.0f, 430.0f}));
 
