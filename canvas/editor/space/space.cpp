@@ -60,7 +60,8 @@ bool placeholder_moves(const canvas_object::Placeholder& placeholder) {
 // The rectangle a page object is collected by; none for those space never moves nor counts (outline
 // references, the date, read-only outlines hanging under an editable one, drawings without points).
 std::optional<PageRect> collected_rect(const PageEditor& editor, const CanvasObject& object) {
-  if (std::holds_alternative<canvas_object::OutlineRef>(object) || std::holds_alternative<canvas_object::Date>(object)) {
+  if (std::holds_alternative<canvas_object::OutlineRef>(object) ||
+      std::holds_alternative<canvas_object::Date>(object)) {
     return std::nullopt;
   }
   if (const auto* shown = std::get_if<canvas_object::ReadOnlyOutline>(&object)) {
@@ -74,7 +75,9 @@ std::optional<PageRect> collected_rect(const PageEditor& editor, const CanvasObj
   return free_object_bounds(object);
 }
 
-std::unexpected<EditorError> geometry_failure() { return std::unexpected(EditorError{editor_error::InvalidGeometry{}}); }
+std::unexpected<EditorError> geometry_failure() {
+  return std::unexpected(EditorError{editor_error::InvalidGeometry{}});
+}
 
 // The thing's stored place moved by `d` along the axis, journaled and recorded; both coordinates become
 // present.

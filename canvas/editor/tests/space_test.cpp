@@ -72,7 +72,9 @@ std::pair<float, float> place_of(const PageEditor& editor, const ExGuid& identit
   return {p->x.value_or(none), p->y.value_or(none)};
 }
 
-float bottom_of(const PageEditor& editor, const ExGuid& outline) { return outline_bounds(*outline_of(editor, outline)).y1; }
+float bottom_of(const PageEditor& editor, const ExGuid& outline) {
+  return outline_bounds(*outline_of(editor, outline)).y1;
+}
 
 struct MoveCase {
   const char* name;
@@ -88,7 +90,8 @@ std::vector<MoveCase> move_cases() {
   return {
       {"downwards from a line between two outlines the lower one and what lies below move",
        1, [](const PageEditor& e, const SpacePage& s) { return std::pair{bottom_of(e, s.a) + 5.0f, 50.0f}; },
-       SpaceOutcome::Changed, [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 50, 50, 0, 50, 50}; }},
+       SpaceOutcome::Changed,
+       [](const PageEditor&, const SpacePage&) { return std::vector<float>{0, 50, 50, 0, 50, 50}; }},
       {"dragged back the space goes only up to the bottom of what stays above",
        1, [](const PageEditor&, const SpacePage&) { return std::pair{290.0f, -1000.0f}; }, SpaceOutcome::Changed,
        [](const PageEditor& e, const SpacePage& s) {
@@ -279,7 +282,9 @@ TEST(SpaceTargets, CollectsOutlinesThenObjectsAndTheLimitOfWhatStays) {
   // Above everything the limit is minus infinity; the title is no target even then.
   const SpaceTargets above = space_targets(editor, 1, -100.0f);
   EXPECT_EQ(above.limit, -std::numeric_limits<float>::infinity());
-  for (const SpaceTarget& t : above.targets) EXPECT_FALSE(outline_of(editor, t.identity) && outline_of(editor, t.identity)->title);
+  for (const SpaceTarget& t : above.targets) {
+    EXPECT_FALSE(outline_of(editor, t.identity) && outline_of(editor, t.identity)->title);
+  }
   // Past the placeholder's top it counts for the limit.
   EXPECT_GT(space_targets(editor, 1, 510.0f).limit, 500.0f);
 }
@@ -288,7 +293,8 @@ TEST(SpaceTargets, CollectsOutlinesThenObjectsAndTheLimitOfWhatStays) {
 
 bool has_empty_outline(const onestore::Page& page) {
   for (const onestore::PageObject& object : page.objects) {
-    if (const auto* outline = std::get_if<onestore::Outline>(&object); outline && outline->paragraphs.empty()) return true;
+    const auto* outline = std::get_if<onestore::Outline>(&object);
+    if (outline && outline->paragraphs.empty()) return true;
   }
   return false;
 }
@@ -298,7 +304,8 @@ bool has_empty_outline(const onestore::Page& page) {
 TEST(ApplySpace, ACutUndoneAndRedoneReachesAWrittenSectionStepByStep) {
   SpacePage s = space_page();
   // The store takes no unsupported object from the page model.
-  std::erase_if(s.page.objects, [](const onestore::PageObject& o) { return std::holds_alternative<onestore::Unsupported>(o); });
+  std::erase_if(s.page.objects,
+                [](const onestore::PageObject& o) { return std::holds_alternative<onestore::Unsupported>(o); });
   std::optional<StoreSection> section = section_of(s.page);
   ASSERT_TRUE(section);
   std::optional<onestore::Page> read = page_in(*section);
