@@ -95,7 +95,6 @@
 #include "canvas/search/matching.hpp"
 #include "canvas/search/spelling_cache.hpp"
 #include "canvas/search/spelling_words.hpp"
-#include "canvas/editor/space/space_targets.hpp"
 #include "canvas/gpu/page/page_marks.hpp"
 #include "canvas/gpu/page/space_tool.hpp"
 #include "canvas/interaction/page_primitives.hpp"
@@ -103,5 +102,6 @@
 #include "canvas/interaction/keys.hpp"
 #include "canvas/interaction/page_frame.hpp"
 #include "canvas/interaction/page_commands.hpp"
+#include "canvas/editor/space/space.hpp"
 
 #include "draw/model/model.hpp"

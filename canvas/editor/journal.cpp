@@ -14,6 +14,7 @@
 // changed), and the pending page changes and the editor's passing state are put back from a save.
 #include "canvas/editor/journal.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -206,18 +207,22 @@ Replay replay_split(PageEditor& editor, const LayoutContext& context, journal::S
       outline_index(editor, entry.new_outline)) {
     return not_applicable(std::move(entry));
   }
-  auto records = split_outline(editor, context, entry.outline, entry.paragraph, entry.value, entry.new_outline);
+  auto records = split_outline(editor, context, entry.outline, entry.paragraph, entry.value, entry.new_outline,
+                               SplitPlacement{entry.position, entry.cut_families});
   if (!records) return refused(std::move(entry), records.error());
   return replayed(journal::JoinOutlines{std::move(*records), entry.outline, entry.new_outline});
 }
 
 Replay replay_join(PageEditor& editor, const LayoutContext& context, journal::JoinOutlines entry) {
-  if (!outline_index(editor, entry.outline) || !outline_index(editor, entry.joined)) {
-    return not_applicable(std::move(entry));
-  }
+  const auto from = outline_index(editor, entry.joined);
+  if (!outline_index(editor, entry.outline) || !from) return not_applicable(std::move(entry));
+  // The redo splits into an outline of the same identity standing where this one stands.
+  const EditableOutline& leaving = editor.outlines[*from];
+  const onestore::Point position{leaving.x.value_or(0.0f), leaving.y.value_or(0.0f)};
+  const bool cut = std::ranges::any_of(entry.records, [](const SplitRecord& r) { return r.parent.has_value(); });
   auto joined = join_outlines(editor, context, entry.outline, entry.joined, entry.records);
   if (!joined) return refused(std::move(entry), joined.error());
-  return replayed(journal::SplitOutline{joined->first, joined->second, entry.outline, entry.joined});
+  return replayed(journal::SplitOutline{joined->first, joined->second, entry.outline, entry.joined, position, cut});
 }
 
 // An object kind of the object edits: a check that changes nothing, then a replay that cannot fail.

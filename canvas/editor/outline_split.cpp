@@ -1,10 +1,14 @@
 #include "canvas/editor/outline_split.hpp"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
 
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/identities.hpp"
+#include "canvas/editor/object_identities.hpp"
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "onestore/onestore.hpp"
@@ -39,11 +43,52 @@ OutlineSelection kept_selection(const OutlineSelection& selection, const Outline
   return OutlineSelection{};
 }
 
+// The reference to `second` goes right after the one to `outline`; none is added when the first has none.
+void refer_after(PageEditor& editor, const ExGuid& outline, const ExGuid& second) {
+  const auto is_ref_to = [](const ExGuid& identity) {
+    return [&identity](const CanvasObject& object) {
+      const auto* ref = std::get_if<canvas_object::OutlineRef>(&object);
+      return ref && ref->outline == identity;
+    };
+  };
+  const auto first = std::ranges::find_if(editor.objects, is_ref_to(outline));
+  if (first != editor.objects.end()) editor.objects.insert(first + 1, canvas_object::OutlineRef{second});
+}
+
+void drop_references(PageEditor& editor, const ExGuid& outline) {
+  std::erase_if(editor.objects, [&](const CanvasObject& object) {
+    const auto* ref = std::get_if<canvas_object::OutlineRef>(&object);
+    return ref && ref->outline == outline;
+  });
+}
+
+// An empty paragraph of a fresh identity that keeps a stored outline from being left without paragraphs
+// while its paragraphs move.
+EditResult<PageParagraph> placeholder_paragraph() {
+  return with_new_identity(onestore::rich_text_with_format("", Format{}), Format{});
+}
+
+// The second outline enters the store holding an empty paragraph of its own, the roots are moved in
+// before it and it goes: the moved paragraphs keep their identities and nothing is added twice.
+PageOpsResult split_ops(PageEditor& editor, const onestore::Outline& second, const std::vector<SplitRecord>& roots,
+                        PageParagraph placeholder) {
+  onestore::Outline entering = second;
+  entering.paragraphs = {placeholder};
+  PageOpsResult ops = new_outline_changes(editor, entering);
+  if (!ops) return ops;
+  for (const SplitRecord& root : roots) {
+    ops->emplace_back(onestore::page_op::Move{root.paragraph, second.id, placeholder.id});
+  }
+  ops->emplace_back(onestore::page_op::Delete{placeholder.id});
+  return ops;
+}
+
 }  // namespace outline_split_detail
 
 std::expected<std::vector<SplitRecord>, EditorError> split_outline(PageEditor& editor, const LayoutContext& context,
                                                                    const ExGuid& outline, std::uint64_t paragraph,
-                                                                   std::uint64_t value, const ExGuid& second) {
+                                                                   std::uint64_t value, const ExGuid& second,
+                                                                   const SplitPlacement& placement) {
   using namespace outline_split_detail;
   const std::optional<std::uint64_t> at = listed_index(editor, outline);
   if (!at || listed_index(editor, second) || edited_as_copy(editor, *at)) {
@@ -59,25 +104,39 @@ std::expected<std::vector<SplitRecord>, EditorError> split_outline(PageEditor& e
   after.paragraphs.erase(after.paragraphs.begin(), after.paragraphs.begin() + static_cast<std::ptrdiff_t>(paragraph));
   before.paragraphs.resize(paragraph);
   std::set<ExGuid> moved;
-  for (const PageParagraph& p : after.paragraphs) {
-    if (p.parent && !moved.contains(*p.parent)) return std::unexpected(invalid(EditError::InvalidStructure));
+  std::vector<SplitRecord> roots;
+  for (PageParagraph& p : after.paragraphs) {
+    if (p.parent && !moved.contains(*p.parent)) {
+      if (!placement.cut_families) return std::unexpected(invalid(EditError::InvalidStructure));
+      roots.push_back(SplitRecord{p.id, value, p.parent});
+      p.parent.reset();
+    } else if (!p.parent) {
+      roots.push_back(SplitRecord{p.id, value, std::nullopt});
+    }
     moved.insert(p.id);
   }
   auto kept = make_editable_outline(context, before, editor.definitions);
   if (!kept) return std::unexpected(kept.error());
-  // The second outline starts where its first paragraph stood.
-  after.layout.x = first.x.value_or(0.0f);
-  after.layout.y = first.y.value_or(0.0f) + kept->layout.height;
+  if (placement.position) {
+    after.layout.x = placement.position->first;
+    after.layout.y = placement.position->second;
+  } else {
+    // The second outline starts where its first paragraph stood.
+    after.layout.x = first.x.value_or(0.0f);
+    after.layout.y = first.y.value_or(0.0f) + kept->layout.height;
+  }
   auto made = make_editable_outline(context, after, editor.definitions);
   if (!made) return std::unexpected(made.error());
+  auto placeholder = placeholder_paragraph();
+  if (!placeholder) return std::unexpected(invalid(placeholder.error()));
 
   kept->selection = kept_selection(first.selection, kept->document);
-  EditableOutline replaced = std::exchange(editor.outlines[*at], std::move(*kept));
+  editor.outlines[*at] = std::move(*kept);
   editor.outlines.insert(editor.outlines.begin() + static_cast<std::ptrdiff_t>(*at + 1), std::move(*made));
   if (std::uint64_t& active = active_index(editor.active); active > *at) ++active;
-  record_page_ops(editor, outline_page_changes(editor, outline, &replaced));
-  record_page_ops(editor, new_outline_changes(editor, outline_snapshot(editor.outlines[*at + 1])));
-  return std::vector<SplitRecord>{SplitRecord{after.paragraphs.front().id, value}};
+  refer_after(editor, outline, second);
+  record_page_ops(editor, split_ops(editor, after, roots, std::move(*placeholder)));
+  return roots;
 }
 
 std::expected<std::pair<std::uint64_t, std::uint64_t>, EditorError> join_outlines(
@@ -89,16 +148,24 @@ std::expected<std::pair<std::uint64_t, std::uint64_t>, EditorError> join_outline
   if (!at || !from || *at == *from || edited_as_copy(editor, *at) || edited_as_copy(editor, *from)) {
     return std::unexpected(invalid(EditError::InvalidRange));
   }
+  std::map<ExGuid, std::optional<ExGuid>> parents;
+  for (const SplitRecord& record : records) parents[record.paragraph] = record.parent;
   const EditableOutline& first = editor.outlines[*at];
   onestore::Outline joined = outline_snapshot(first);
   const std::uint64_t index = joined.paragraphs.size();
-  const onestore::Outline leaving = outline_snapshot(editor.outlines[*from]);
+  onestore::Outline leaving = outline_snapshot(editor.outlines[*from]);
+  const std::vector<ExGuid> roots = unparented_identities(leaving.paragraphs);
+  for (PageParagraph& p : leaving.paragraphs) {
+    if (const auto recorded = parents.find(p.id); recorded != parents.end()) p.parent = recorded->second;
+  }
   joined.paragraphs.insert(joined.paragraphs.end(), leaving.paragraphs.begin(), leaving.paragraphs.end());
   auto laid = make_editable_outline(context, joined, editor.definitions);
   if (!laid) return std::unexpected(laid.error());
+  auto placeholder = placeholder_paragraph();
+  if (!placeholder) return std::unexpected(invalid(placeholder.error()));
 
   laid->selection = first.selection;
-  EditableOutline replaced = std::exchange(editor.outlines[*at], std::move(*laid));
+  editor.outlines[*at] = std::move(*laid);
   editor.outlines.erase(editor.outlines.begin() + static_cast<std::ptrdiff_t>(*from));
   const std::uint64_t kept_at = *at > *from ? *at - 1 : *at;
   std::uint64_t& active = active_index(editor.active);
@@ -107,11 +174,17 @@ std::expected<std::pair<std::uint64_t, std::uint64_t>, EditorError> join_outline
   } else if (active > *from) {
     --active;
   }
-  // The second outline leaves first, so that its paragraphs are free to return to the first.
-  record_page_ops(editor, std::vector<onestore::PageOp>{onestore::page_op::Delete{second}});
-  record_page_ops(editor, outline_page_changes(editor, outline, &replaced));
+  drop_references(editor, second);
+  // The second outline's roots go back and then it leaves the page; the placeholder it is given first
+  // keeps it from ever being stored empty.
+  std::vector<onestore::PageOp> ops;
+  ops.emplace_back(onestore::page_op::Insert{second, std::nullopt, {std::move(*placeholder)}});
+  for (onestore::page_op::Move& move : rejoin_moves(roots, parents, outline)) ops.emplace_back(std::move(move));
+  ops.emplace_back(onestore::page_op::Delete{second});
+  record_page_ops(editor, std::move(ops));
   const std::uint64_t value = records.empty() ? 0 : records.front().value;
   return std::pair{index, value};
 }
 
 }  // namespace canvas
+

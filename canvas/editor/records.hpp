@@ -181,10 +181,12 @@ struct Listed {
 }  // namespace next_active
 using NextActive = std::variant<next_active::New, next_active::Listed>;
 
-// The records split_outline returns for join_outlines.
+// The records split_outline returns for join_outlines: one per paragraph that became a root of the
+// second outline, with the paragraph it hung under before (none for one that was a root already).
 struct SplitRecord {
   ExGuid paragraph;
   std::uint64_t value = 0;
+  std::optional<ExGuid> parent;
 };
 
 namespace journal {
@@ -214,6 +216,10 @@ struct SplitOutline {
   std::uint64_t value = 0;  // handed through to split_outline
   ExGuid outline;           // A
   ExGuid new_outline;       // B
+  // Where B stood before it was joined, and whether the split had cut paragraphs from their parents;
+  // a redo splits the same way again.
+  std::optional<onestore::Point> position;
+  bool cut_families = false;
 };
 struct JoinOutlines {
   std::vector<SplitRecord> records;

@@ -7,7 +7,7 @@
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/ink/ink.hpp"
 #include "canvas/editor/queries.hpp"
-#include "canvas/editor/space/space_targets.hpp"
+#include "canvas/editor/space/space.hpp"
 #include "canvas/gpu/page/page_marks.hpp"
 #include "canvas/gpu/page/rule_lines.hpp"
 #include "canvas/gpu/page/space_tool.hpp"

@@ -12,6 +12,7 @@
 #include "canvas/editor/ink/ink.hpp"
 #include "canvas/editor/links.hpp"
 #include "canvas/editor/pointer.hpp"
+#include "canvas/editor/space/space.hpp"
 #include "canvas/editor/table/table.hpp"
 #include "canvas/interaction/hit_test.hpp"
 #include "canvas/interaction/view.hpp"
@@ -470,10 +471,13 @@ CanvasOutcome pointer_released(PageCanvas& canvas) {
     canvas.stroke.reset();
     return release_stroke(canvas, std::move(stroke), p);
   }
-  if (std::holds_alternative<pointer_mode::InsertingSpace>(canvas.pointer_mode)) {
+  if (const auto* space = std::get_if<pointer_mode::InsertingSpace>(&canvas.pointer_mode)) {
+    const pointer_mode::InsertingSpace drag = *space;
     abandon_gesture(canvas.pointer_mode);
-    // Missing step: apply_space (inserting and removing space) with the axis, the start and the
-    // distance P[axis] − start.
+    const float end = drag.axis == 0 ? p.x : p.y;
+    if (auto applied = apply_space(canvas.editor, canvas.layout, drag.axis, drag.start, end - drag.start); !applied) {
+      return failed(applied.error());
+    }
     return clamp_scroll(canvas);
   }
   const bool inside = inside_viewport(canvas);

@@ -392,7 +392,8 @@ TEST(Journal, RefusedEntriesStayOnTheirJournal) {
   cases.push_back({"a move of an object that is gone", journal::ObjectPosition{ObjectPosition{1.0f, 1.0f, ids.next()}}});
   cases.push_back({"an insertion past the outlines", journal::InsertOutline{9, std::make_unique<EditableOutline>(), {}}});
   cases.push_back({"the removal of an outline that is gone", journal::RemoveOutline{next_active::Listed{}, ids.next()}});
-  cases.push_back({"a split before the first paragraph", journal::SplitOutline{0, 0, editor.outlines[1].identity, ids.next()}});
+  cases.push_back({"a split before the first paragraph",
+                   journal::SplitOutline{0, 0, editor.outlines[1].identity, ids.next(), std::nullopt, false}});
   cases.push_back({"a join of an outline that is gone", journal::JoinOutlines{{}, editor.outlines[1].identity, ids.next()}});
   cases.push_back({"the removal of a picture where a file is", journal::Picture{file, nullptr}});
   cases.push_back({"a version past the outlines",

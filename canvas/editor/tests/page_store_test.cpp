@@ -378,9 +378,9 @@ std::vector<Case> cases() {
       {"a file inserted in a paragraph", {focus(&StoredPage::second, caret_at(0, 6)), insert_file_here()}, true},
       {"a picture inserted in a new outline", {start_outline(), insert_picture_here()}, true},
       {"a file inserted in a new outline", {start_outline(), insert_file_here()}, true},
-      // Not through a section: the split hands the moved paragraphs to the new outline as deletes and an
-      // add of the same identities, which the section's appliers refuse within one edit.
-      {"an outline split", {split_body()}},
+      // The moved paragraphs keep their identities: the new outline enters with a placeholder paragraph
+      // and they are moved into it, so no identity leaves the section and comes back within one edit.
+      {"an outline split", {split_body()}, true},
       {"lines pasted", {focus(&StoredPage::body, caret_at(0, 3)), paste("one\r\ntwo\nthree")}, true},
       {"a line pasted over a selection", {focus(&StoredPage::body, range_of(0, 1, 1, 2)), paste("pasted")}},
       {"an equation made of a selection", {focus(&StoredPage::body, range_of(3, 0, 3, 5)), equation()}, true, true},

@@ -369,7 +369,7 @@ TEST(PruneJournal, EachKindGoesWithWhatItRecords) {
       {"an edit without moved objects", [&] { return inverse(false); }, {"outline 1"}},
       {"an edit that moved an object", [&] { return inverse(true); }, {"outline 1", "objects", "object 5"}},
       {"object position", [] { return position(5); }, {"objects", "object 5"}},
-      {"outline split", [] { return JournalEntry{journal::SplitOutline{0, 0, id(1), id(2)}}; },
+      {"outline split", [] { return JournalEntry{journal::SplitOutline{0, 0, id(1), id(2), std::nullopt, false}}; },
        {"outline 1", "outline 2", "objects"}},
       {"outlines joined", [] { return JournalEntry{journal::JoinOutlines{{}, id(1), id(2)}}; },
        {"outline 1", "outline 2", "objects"}},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/editor/equations.hpp"
 #include "canvas/editor/insert.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"

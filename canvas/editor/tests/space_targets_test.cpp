@@ -1,7 +1,7 @@
 // What the space tool moves for a line: whole outlines and objects beyond it, an outline split at the
 // first top-level element at or below a horizontal line through it, the title and placeholders of
 // unsupported content never, and the limit that bounds how much space can be taken out.
-#include "canvas/editor/space/space_targets.hpp"
+#include "canvas/editor/space/space.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ struct SpacePage {
 };
 
 SpaceTarget whole(const SpacePage& s, const ExGuid& identity, bool outline) {
-  return {SpaceTarget::Kind::MoveWhole, identity, 0, outline ? outline_bounds(s.outline(identity)) : s.bounds_of(identity)};
+  return {SpaceMove::MoveWhole, identity, 0, outline ? outline_bounds(s.outline(identity)) : s.bounds_of(identity)};
 }
 
 TEST(SpaceTargets, WhatMovesForEachLine) {
@@ -99,7 +99,7 @@ TEST(SpaceTargets, WhatMovesForEachLine) {
        {whole(s, s.b, true), whole(s, s.picture, false), whole(s, s.drawing, false)},
        std::max({s.title_bounds().y1, a.y1, unplaced_far})},
       {"through the first outline: split at the first element at or below the line", 1, second_top - 0.5f,
-       {{SpaceTarget::Kind::SplitAt, s.a, 1, {a.x0, second_top, a.x1, a.y1}}, whole(s, s.b, true),
+       {{SpaceMove::SplitAt, s.a, 1, {a.x0, second_top, a.x1, a.y1}}, whole(s, s.b, true),
         whole(s, s.picture, false), whole(s, s.drawing, false)},
        std::max({s.title_bounds().y1, first_bottom, unplaced_far})},
       {"a vertical line never splits: outlines left of it stay and bound the removal", 0, 100,

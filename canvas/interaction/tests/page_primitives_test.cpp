@@ -28,7 +28,7 @@
 #include <string>
 
 #include "canvas/editor/geometry.hpp"
-#include "canvas/editor/space/space_targets.hpp"
+#include "canvas/editor/space/space.hpp"
 #include "canvas/interaction/pointer.hpp"
 #include "canvas/interaction/tests/canvas_snapshot.hpp"
 #include "canvas/interaction/tests/layers_page.hpp"
