@@ -93,7 +93,7 @@ using SpliceOf = std::function<std::optional<DocumentSplice>(const OutlineDocume
 DocumentSplice replaced(const OutlineDocument& d, TextPosition from, TextPosition to, std::vector<std::string> texts) {
   std::vector<FormattedText> formatted;
   for (auto& text : texts) formatted.push_back(onestore::rich_text_with_format(std::move(text), Format{}));
-  auto splice = replace_in_document(d, TextRange{from, to}, std::move(formatted));
+  auto splice = replace_in_document(d, TextRange{from, to}, std::move(formatted), Format{});
   EXPECT_TRUE(splice) << onestore::message(splice.error());
   return splice ? std::move(*splice) : DocumentSplice{};
 }
