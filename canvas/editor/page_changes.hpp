@@ -54,7 +54,9 @@ std::optional<ExGuid> next_in_page_order(const PageEditor& editor, const ExGuid&
 // Positions start..end of a container's list `current` hold what replaced `old`: the operations that
 // turn the stored list (current with start..end put back to `old`) into `current`. `container` is the
 // outline's or the cell's identity. The lowering sees the whole top-level families around the change,
-// so every parent it meets is in its lists, and inserts at the end go before the family that follows.
+// so every parent it meets is in its lists, and inserts at the end go before the family that follows:
+// the changed stretch with those families around it (elements_around_stretch) goes through
+// stretch_paragraph_ops, the store's lowering its paragraph step, so a list is never left empty.
 [[nodiscard]] PageOpsResult lower_paragraph_change(const ExGuid& container, std::span<const PageParagraph> current,
                                                    std::uint64_t start, std::uint64_t end,
                                                    std::span<const PageParagraph> old,
