@@ -38,8 +38,9 @@ void record_page_ops(PageEditor& editor, PageOpsResult ops);
                                               const InverseEdit& inverse);
 [[nodiscard]] PageOpsResult new_outline_changes(PageEditor& editor, const onestore::Outline& snapshot);
 [[nodiscard]] PageOpsResult position_page_changes(const PageEditor& editor, const ObjectPosition& previous);
-// The operations that turn the stored outline from `replaced` into the current one; with none, the
-// operations that add the current one.
+// The operations that turn the stored outline from `replaced` into the current one: the stretch between
+// the elements both share at their start and end lowered as an edit's change is (lower_paragraph_change),
+// then its geometry (outline_geometry); with none, the operations that add the current one.
 [[nodiscard]] PageOpsResult outline_page_changes(PageEditor& editor, const ExGuid& outline,
                                                  const EditableOutline* replaced);
 journal::PageBackground set_page_appearance(PageEditor& editor, std::optional<std::uint32_t> color,
