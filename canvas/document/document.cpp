@@ -151,6 +151,12 @@ std::optional<ElementRef> find_element(const OutlineDocument& document, std::uin
   return std::nullopt;
 }
 
+std::optional<std::uint32_t> paragraph_tint(const OutlineDocument& document, const ExGuid& paragraph) {
+  const auto found = document.tints.find(paragraph);
+  if (found == document.tints.end()) return std::nullopt;
+  return found->second;
+}
+
 const FormattedText* paragraph_text(const OutlineDocument& document, std::uint64_t element) {
   auto found = find_element(document, element);
   if (!found) return nullptr;

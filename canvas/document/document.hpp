@@ -55,6 +55,10 @@ struct OutlineDocument {
   std::vector<PageParagraph> paragraphs;
   std::vector<std::uint64_t> leaf_starts;
   std::vector<std::uint64_t> table_positions;
+  // The tint an editing operation marked paragraphs with (tint_paragraphs), by paragraph identity: a
+  // COLORREF (red in the low byte), as the page model keeps a cell's shading. Only the view shows it;
+  // it is never stored, and splices leave it as it is.
+  std::map<ExGuid, std::uint32_t> tints;
   friend bool operator==(const OutlineDocument&, const OutlineDocument&) = default;
 };
 
@@ -116,6 +120,8 @@ std::uint64_t count_leaves(std::span<const PageParagraph> paragraphs);
 
 std::optional<ElementRef> find_element(const OutlineDocument& document, std::uint64_t element);
 const FormattedText* paragraph_text(const OutlineDocument& document, std::uint64_t element);
+// The paragraph's tint; none when it has none.
+std::optional<std::uint32_t> paragraph_tint(const OutlineDocument& document, const ExGuid& paragraph);
 
 struct ContainerList {
   std::span<const PageParagraph> paragraphs;

@@ -29,13 +29,19 @@ using MaybeSplice = std::optional<DocumentSplice>;
 // The range replaced by the texts (at least one): the first continues the paragraph where the range
 // starts, each further one becomes a paragraph of its own, and the text after the range's end continues
 // the last. A range within one list takes the plain path; one that crosses containers or a table is cut
-// from a temporary document and then takes the plain path there.
+// from a temporary document and then takes the plain path there. `start_style` is the style format of
+// the paragraph where the range starts: the rest of another paragraph joined onto it takes joined_runs.
 EditResult<DocumentSplice> replace_in_document(const OutlineDocument& document, const TextRange& range,
-                                               std::vector<FormattedText> texts);
+                                               std::vector<FormattedText> texts, const Format& start_style);
+
+// The runs of a paragraph's text as they continue another paragraph whose style format is `style`, the
+// store's join rule: what the style sets is undone (its flags false, its colours automatic), so the
+// joined text looks as it did under its own paragraph; alignment left, no spacing of their own.
+FormattedText joined_runs(const FormattedText& rest, const Format& style);
 
 // The second leaf's text appended to the first's, when the second directly follows it in its list (or,
 // for a collapsed first, follows its hidden subtree) and no object placeholder or equation is cut.
-// `style` is the paragraph style's format: what it sets is undone in the appended runs.
+// `style` is the first paragraph's style format: the appended runs are joined_runs.
 EditResult<MaybeSplice> join_paragraphs(const OutlineDocument& document, std::uint64_t first,
                                         std::uint64_t second, const Format& style);
 

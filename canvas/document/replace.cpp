@@ -60,7 +60,7 @@ EditResult<FormattedText> cut_text(const FormattedText& text, std::uint32_t from
 FormattedText& text_of(PageParagraph& paragraph) { return text_object(paragraph)->text; }
 
 EditResult<DocumentSplice> replace_plain(const OutlineDocument& document, const TextRange& range,
-                                         std::vector<FormattedText> texts) {
+                                         std::vector<FormattedText> texts, const Format& start_style) {
   auto start = find_element(document, range.start.element);
   auto end = find_element(document, range.end.element);
   if (!start || !end) return std::unexpected(EditError::InvalidRange);
@@ -122,6 +122,8 @@ EditResult<DocumentSplice> replace_plain(const OutlineDocument& document, const 
   if (!tail->text.empty()) {
     FormattedText& joined = text_of(result.back());
     const bool had_text = !joined.text.empty();
+    // The end paragraph's rest continues the start paragraph, under the start paragraph's style.
+    if (had_text && i != j && !last_is_end) *tail = joined_runs(*tail, start_style);
     if (auto appended = onestore::append_text(joined, std::move(*tail)); !appended) {
       return std::unexpected(appended.error());
     }
@@ -258,7 +260,7 @@ std::uint64_t top_level_holding(const OutlineDocument& document, std::uint64_t e
 }
 
 EditResult<DocumentSplice> replace_structured(const OutlineDocument& document, const TextRange& range,
-                                              std::vector<FormattedText> texts) {
+                                              std::vector<FormattedText> texts, const Format& start_style) {
   for (const TextPosition& end : {range.start, range.end}) {
     if (auto checked = check_not_inside_hidden(document, end); !checked) return std::unexpected(checked.error());
   }
@@ -275,7 +277,7 @@ EditResult<DocumentSplice> replace_structured(const OutlineDocument& document, c
   joined.insert(joined.end(), all.begin() + static_cast<std::ptrdiff_t>(e), all.end());
   auto temporary = build_outline_document(std::move(joined));
   if (!temporary) return std::unexpected(temporary.error());
-  auto inner = replace_in_document(*temporary, TextRange{range.start, range.start}, std::move(texts));
+  auto inner = replace_in_document(*temporary, TextRange{range.start, range.start}, std::move(texts), start_style);
   if (!inner) return std::unexpected(inner.error());
   if (auto applied = apply_document_ops(*temporary, std::move(*inner)); !applied) {
     return std::unexpected(applied.error());
@@ -290,12 +292,12 @@ EditResult<DocumentSplice> replace_structured(const OutlineDocument& document, c
 }  // namespace replace_detail
 
 EditResult<DocumentSplice> replace_in_document(const OutlineDocument& document, const TextRange& range,
-                                               std::vector<FormattedText> texts) {
+                                               std::vector<FormattedText> texts, const Format& start_style) {
   if (range.end < range.start) return std::unexpected(EditError::InvalidRange);
   auto crosses = range_crosses_structure(document, range);
   if (!crosses) return std::unexpected(crosses.error());
-  if (*crosses) return replace_detail::replace_structured(document, range, std::move(texts));
-  return replace_detail::replace_plain(document, range, std::move(texts));
+  if (*crosses) return replace_detail::replace_structured(document, range, std::move(texts), start_style);
+  return replace_detail::replace_plain(document, range, std::move(texts), start_style);
 }
 
 EditResult<std::vector<PageParagraph>> reparent_followers(std::span<const PageParagraph> paragraphs, std::uint64_t from,

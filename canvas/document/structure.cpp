@@ -29,6 +29,10 @@ Format neutral_style_format(const Format& style) {
 
 }  // namespace structure_detail
 
+FormattedText joined_runs(const FormattedText& rest, const Format& style) {
+  return text_from_paragraph_runs(rest, structure_detail::neutral_style_format(style));
+}
+
 std::uint64_t subtree_end(std::span<const PageParagraph> paragraphs, std::uint64_t position) {
   return onestore::subtree_range(paragraphs, position).end;
 }
@@ -88,8 +92,7 @@ EditResult<MaybeSplice> join_paragraphs(const OutlineDocument& document, std::ui
     joined.style = two.style;
     joined.media = two.media;
   } else {
-    FormattedText rebuilt = text_from_paragraph_runs(two_text, structure_detail::neutral_style_format(style));
-    if (auto appended = onestore::append_text(text, std::move(rebuilt)); !appended) {
+    if (auto appended = onestore::append_text(text, joined_runs(two_text, style)); !appended) {
       return std::unexpected(appended.error());
     }
   }

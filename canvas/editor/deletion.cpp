@@ -138,6 +138,19 @@ std::expected<onestore::Format, EditError> style_format(const PageEditor& editor
   return found->second.format;
 }
 
+std::expected<DocumentSplice, EditError> replace_in_outline(const PageEditor& editor, const OutlineDocument& document,
+                                                           const TextRange& range, std::vector<FormattedText> texts) {
+  onestore::Format start_style;
+  if (range.start.element != range.end.element) {
+    const auto start = find_element(document, range.start.element);
+    if (!start) return std::unexpected(EditError::InvalidRange);
+    auto style = style_format(editor, start->paragraph->style);
+    if (!style) return std::unexpected(style.error());
+    start_style = std::move(*style);
+  }
+  return replace_in_document(document, range, std::move(texts), start_style);
+}
+
 EditorStatus delete_range(PageEditor& editor, const LayoutContext& context, const TextRange& range) {
   using deletion_detail::edit_error;
   if (!(range.start < range.end)) return {};
@@ -148,7 +161,7 @@ EditorStatus delete_range(PageEditor& editor, const LayoutContext& context, cons
   if (!run) return std::unexpected(edit_error(run.error()));
   std::vector<FormattedText> empty;
   empty.push_back(onestore::rich_text_with_format(std::string(), (*run)->format));
-  auto splice = replace_in_document(document, range, std::move(empty));
+  auto splice = replace_in_outline(editor, document, range, std::move(empty));
   if (!splice) return std::unexpected(edit_error(splice.error()));
   return perform_edit(editor, context, std::move(*splice), deletion_detail::collapsed_at(range.start, 1));
 }

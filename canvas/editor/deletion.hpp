@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <vector>
 
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/records.hpp"
@@ -39,6 +40,12 @@ namespace canvas {
 // The character format of a paragraph style; InvalidStructure when the reference names no style.
 [[nodiscard]] std::expected<onestore::Format, EditError> style_format(const PageEditor& editor,
                                                                      const std::optional<ExGuid>& style);
+// replace_in_document over one of the editor's outline documents, with the style format of the paragraph
+// where a range over two paragraphs starts (looked up only then, as only then is a rest joined on).
+[[nodiscard]] std::expected<DocumentSplice, EditError> replace_in_outline(const PageEditor& editor,
+                                                                        const OutlineDocument& document,
+                                                                        const TextRange& range,
+                                                                        std::vector<FormattedText> texts);
 
 // A list definition for one level deeper or shallower: a numbering steps through arabic, lower letters
 // and lower roman numerals, a bullet through the disc, the circle and the square; none for any other.

@@ -182,6 +182,38 @@ std::expected<void, EditError> stamp_recording_media(const PageEditor& editor, D
   return {};
 }
 
+std::expected<void, EditError> equations_as_stored(const PageEditor& editor, DocumentSplice& splice) {
+  auto replaced = edits_detail::replaced_paragraphs(active_outline(editor).document, splice);
+  if (!replaced) return std::unexpected(replaced.error());
+  // The replaced text paragraphs, those of their tables' cells included, by text identity.
+  std::map<ExGuid, const PageParagraph*> replaced_texts;
+  ElementWalk walk = paragraph_elements(*replaced);
+  while (auto element = next_element(walk)) {
+    if (const auto* text = text_object(*element->paragraph)) replaced_texts.emplace(text->id, element->paragraph);
+  }
+  if (replaced_texts.empty()) return {};
+  edits_detail::visit_new_paragraphs(splice.paragraphs, [&](PageParagraph& paragraph) {
+    onestore::TextObject* text = text_object(paragraph);
+    if (!text) return true;
+    const auto old = replaced_texts.find(text->id);
+    if (old == replaced_texts.end()) return true;
+    const FormattedText& was = leaf_text(*old->second);
+    if (was == text->text || !(onestore::is_equation_text(text->text) || onestore::is_equation_text(was))) return true;
+    // The store's equation step comes before its style step, so the paragraph's style is the one it had.
+    const PageParagraph& before = *old->second;
+    Format style;
+    if (before.style) {
+      if (const auto found = editor.definitions.find(*before.style); found != editor.definitions.end()) {
+        style = found->second.format;
+      }
+    }
+    text->text = onestore::equation_paragraph_text(text->text, onestore::merge_format(style, before.format),
+                                                   was.spans.front().format);
+    return true;
+  });
+  return {};
+}
+
 namespace edits_detail {
 
 // A table on the way from the outline's top level down to a cell, and the column the way passes.
@@ -535,6 +567,7 @@ EditorStatus perform_edit(PageEditor& editor, const LayoutContext& context, Docu
   if (auto stamped = stamp_recording_media(editor, splice, std::chrono::steady_clock::now()); !stamped) {
     return refuse(editor_error::Edit{stamped.error()});
   }
+  if (auto stored = equations_as_stored(editor, splice); !stored) return refuse(editor_error::Edit{stored.error()});
   if (auto fitted = fit_columns_for_edit(editor, context, splice); !fitted) return refuse(fitted.error());
   if (auto fits = layout_precheck(editor, context, splice); !fits) return refuse(fits.error());
   auto inverse = apply_change(editor, context, std::move(splice), selection, true, std::nullopt);

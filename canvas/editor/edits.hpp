@@ -45,6 +45,11 @@ float outline_bottom(const PageEditor& editor, const ExGuid& outline, float base
 
 [[nodiscard]] std::expected<void, EditError> stamp_recording_media(const PageEditor& editor, DocumentSplice& splice,
                                                                   std::chrono::steady_clock::time_point now);
+// The store writes a changed paragraph that holds an equation, before or after the change, through its
+// equation operation (every run laid over the paragraph's style and format, a language on each): each
+// such paragraph of the splice takes that text here, so that the editor and the store hold one page.
+// Paragraphs the splice brings in new are stored as they are and stay so.
+[[nodiscard]] std::expected<void, EditError> equations_as_stored(const PageEditor& editor, DocumentSplice& splice);
 [[nodiscard]] EditorStatus layout_precheck(const PageEditor& editor, const LayoutContext& context,
                                            const DocumentSplice& splice);
 [[nodiscard]] std::expected<std::vector<ObjectPosition>, EditorError> present_positions(

@@ -29,21 +29,6 @@ EditorError edit_error(EditError error) { return editor_error::Edit{error}; }
 
 bool is_math(const onestore::Span& span) { return span.format.math.value_or(false); }
 
-// The store writes every run of a paragraph holding an equation with a language, US English where the
-// run has none; the editor gives the paragraph the same runs, so that both hold the same page.
-constexpr std::uint32_t kStoreLanguage = 0x0409;
-
-void give_runs_language(FormattedText& text) {
-  if (std::ranges::none_of(text.spans, [](const onestore::Span& span) { return !span.format.language; })) return;
-  std::vector<onestore::TextPiece> pieces;
-  for (std::size_t i = 0; i < text.spans.size(); ++i) {
-    Format format = text.spans[i].format;
-    if (!format.language) format.language = kStoreLanguage;
-    pieces.push_back({onestore::span_text(text, i), std::move(format)});
-  }
-  text = onestore::formatted_text_from_pieces(pieces);
-}
-
 // The equation's runs read back into math nodes; structure marks that do not pair cannot be written again.
 std::expected<std::vector<onestore::MathNode>, EditorError> equation_nodes(const FormattedText& equation) {
   auto nodes = onestore::equation_objects(equation);
@@ -111,7 +96,6 @@ EditorStatus replace_paragraph_range(PageEditor& editor, const LayoutContext& co
   FormattedText changed = *text;
   auto replaced = onestore::replace_text_range(changed, {{start, end}, std::move(with)});
   if (!replaced) return std::unexpected(eqd::edit_error(replaced.error()));
-  if (onestore::is_equation_text(changed)) eqd::give_runs_language(changed);
   return edit_link(editor, context, element, std::move(changed), OutlineSelection{element, caret, element, caret, 0, 0});
 }
 

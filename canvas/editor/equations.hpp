@@ -24,8 +24,8 @@ namespace canvas {
 [[nodiscard]] EditResult<std::optional<Format>> char_format_at(const FormattedText& text, std::uint32_t offset);
 
 // The UTF-16 range [start, end) of the paragraph at the element becomes `with`, and the caret stands at
-// `caret` of it, as one journaled edit. A paragraph that then holds an equation has every run without a
-// language given US English, as the store writes such a paragraph.
+// `caret` of it, as one journaled edit (whose paragraph, holding an equation, perform_edit writes as the
+// store does: equations_as_stored).
 [[nodiscard]] EditorStatus replace_paragraph_range(PageEditor& editor, const LayoutContext& context,
                                                    std::uint64_t element, std::uint32_t start, std::uint32_t end,
                                                    FormattedText with, std::uint32_t caret);

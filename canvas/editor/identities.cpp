@@ -1,6 +1,8 @@
 // Identity indexes over documents and pages.
 #include "canvas/editor/identities.hpp"
 
+#include <set>
+
 namespace canvas {
 
 std::vector<std::pair<ExGuid, const PageParagraph*>> paragraph_entries(ElementWalk& walk) {
@@ -30,6 +32,19 @@ std::vector<std::pair<ExGuid, const onestore::Outline*>> page_outline_entries(
   }
   for (const onestore::Outline& outline : more) out.emplace_back(outline.id, &outline);
   return out;
+}
+
+void tint_paragraphs(OutlineDocument& document, std::span<const ExGuid> identities, std::uint32_t tint) {
+  const std::set<ExGuid> listed(identities.begin(), identities.end());
+  if (listed.empty()) return;
+  ElementWalk walk = outline_elements(document);
+  while (const auto element = next_element(walk)) {
+    const onestore::TextObject* text = text_object(*element->paragraph);
+    if (!text) continue;
+    if (listed.contains(element->paragraph->id) || listed.contains(text->id)) {
+      document.tints.insert_or_assign(element->paragraph->id, tint);
+    }
+  }
 }
 
 std::vector<ExGuid> unparented_identities(std::span<const PageParagraph> elements) {

@@ -1,5 +1,6 @@
 // Paragraphs, tables and outlines indexed by identity, and identities picked from lists. Each answer
-// keeps walk or list order; callers make ordered maps or sets of them. Nothing here changes what it reads.
+// keeps walk or list order; callers make ordered maps or sets of them. Nothing here changes what it reads
+// but tint_paragraphs, which changes only the tints.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +21,9 @@ std::vector<std::pair<ExGuid, const PageParagraph*>> table_entries(ElementWalk& 
 // Every outline of the page's outline objects and titles, in page order, then those of `more`.
 std::vector<std::pair<ExGuid, const onestore::Outline*>> page_outline_entries(
     std::span<const onestore::PageObject> objects, std::span<const onestore::Outline> more);
+// Every text paragraph whose identity, or whose text object's identity, is listed takes the tint (any
+// tint it had is replaced), those of table cells at any depth included; other elements are left alone.
+void tint_paragraphs(OutlineDocument& document, std::span<const ExGuid> identities, std::uint32_t tint);
 // The identities of the elements that are indented under no paragraph.
 std::vector<ExGuid> unparented_identities(std::span<const PageParagraph> elements);
 

@@ -78,12 +78,12 @@ FormattedText& half_text(PageParagraph& paragraph) {
 
 // The range replaced by two empty paragraphs in the format: the first keeps the text before, the second
 // gets the text after.
-std::expected<DocumentSplice, EditorError> two_halves(const OutlineDocument& document, const TextRange& range,
-                                                      const Format& format) {
+std::expected<DocumentSplice, EditorError> two_halves(const PageEditor& editor, const OutlineDocument& document,
+                                                      const TextRange& range, const Format& format) {
   std::vector<FormattedText> texts;
   texts.push_back(onestore::rich_text_with_format(std::string(), format));
   texts.push_back(onestore::rich_text_with_format(std::string(), format));
-  auto splice = replace_in_document(document, range, std::move(texts));
+  auto splice = replace_in_outline(editor, document, range, std::move(texts));
   if (!splice) return std::unexpected(edit_error(splice.error()));
   if (splice->paragraphs.size() < 2) broken("a split holds both halves");
   (void)half_text(splice->paragraphs[0]);
@@ -167,7 +167,7 @@ EditorStatus insert_object_paragraph(PageEditor& editor, const LayoutContext& co
   const TextRange range = ordered_selection(outline.selection);
   auto format = typing_format_at(editor, range.start.element, range.start.offset);
   if (!format) return std::unexpected(format.error());
-  auto splice = two_halves(outline.document, range, without_link_flags(std::move(*format)));
+  auto splice = two_halves(editor, outline.document, range, without_link_flags(std::move(*format)));
   if (!splice) return std::unexpected(splice.error());
   std::vector<PageParagraph>& paragraphs = splice->paragraphs;
   auto made = object_paragraph(paragraphs[0], content_of(std::move(object)));
@@ -372,7 +372,7 @@ EditorStatus paste_lines(PageEditor& editor, const LayoutContext& context, const
   const TextRange range = ordered_selection(outline.selection);
   const ExGuid* kept_end = nullptr;
   if (const auto end = find_element(outline.document, range.end.element)) kept_end = &end->paragraph->id;
-  auto splice = replace_in_document(outline.document, range, std::move(texts));
+  auto splice = replace_in_outline(editor, outline.document, range, std::move(texts));
   if (!splice) return std::unexpected(edit_error(splice.error()));
   // The pasted lines after the first are paragraphs of their own, without the style or list they were cut
   // from.
@@ -497,7 +497,7 @@ EditorStatus split_paragraph(PageEditor& editor, const LayoutContext& context) {
   const TextRange range = ordered_selection(active_outline(editor).selection);
   auto format = break_format(editor, range.start);
   if (!format) return std::unexpected(format.error());
-  auto splice = two_halves(active_outline(editor).document, range, *format);
+  auto splice = two_halves(editor, active_outline(editor).document, range, *format);
   if (!splice) return std::unexpected(splice.error());
   const std::optional<PageParagraph> sibling = next_sibling(active_outline(editor).document, range.start.element);
   PageParagraph& first = splice->paragraphs[0];

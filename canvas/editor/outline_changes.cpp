@@ -45,8 +45,37 @@ PageOpsResult outline_page_changes(PageEditor& editor, const ExGuid& outline, co
   if (!current) return std::unexpected(std::string(kLostStoredPage));
   const onestore::Outline now = outline_snapshot(*current);
   if (!replaced) return new_outline_changes(editor, now);
-  const onestore::Outline was = outline_snapshot(*replaced);
-  return lowered(page_with(editor.definitions, &was), page_with(editor.definitions, &now));
+  onestore::Outline was = outline_snapshot(*replaced);
+  // The changed stretch: what lies between the elements both versions share at their start and end.
+  const std::span<const PageParagraph> a = now.paragraphs;
+  const std::span<const PageParagraph> b = was.paragraphs;
+  std::uint64_t p = 0;
+  while (p < a.size() && p < b.size() && a[p] == b[p]) ++p;
+  std::uint64_t s = 0;
+  while (s < a.size() - p && s < b.size() - p && a[a.size() - 1 - s] == b[b.size() - 1 - s]) ++s;
+  std::vector<onestore::PageOp> ops;
+  if (p < a.size() || p < b.size()) {
+    auto elements = lower_paragraph_change(outline, a, p, a.size() - s, b.subspan(p, b.size() - s - p),
+                                           editor.definitions);
+    if (!elements) return elements;
+    ops = std::move(*elements);
+  }
+  auto geometry = outline_geometry(outline, was.layout, now.layout);
+  if (!geometry) return geometry;
+  ops.insert(ops.end(), std::make_move_iterator(geometry->begin()), std::make_move_iterator(geometry->end()));
+  // The rest of the outline's own record (its indents, title flag and sizes) seldom differs between
+  // versions; when it does, the store's comparison of the outline, its elements and geometry now equal.
+  was.paragraphs = now.paragraphs;
+  was.layout.x = now.layout.x;
+  was.layout.y = now.layout.y;
+  was.layout.max_width = now.layout.max_width;
+  was.layout.width_set_by_user = now.layout.width_set_by_user;
+  if (!(was == now)) {
+    auto rest = lowered(page_with(editor.definitions, &was), page_with(editor.definitions, &now));
+    if (!rest) return rest;
+    ops.insert(ops.end(), std::make_move_iterator(rest->begin()), std::make_move_iterator(rest->end()));
+  }
+  return ops;
 }
 
 std::vector<PageParagraph> elements_around_stretch(const std::set<std::uint64_t>& indexes, std::uint64_t first,

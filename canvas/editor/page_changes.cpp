@@ -225,19 +225,27 @@ PageOpsResult lower_paragraph_change(const ExGuid& container, std::span<const Pa
       --first;
       back_to_family();
     } else {
-      break;  // both lists are empty; the lowering refuses that with its own message
+      break;  // the list is left empty: stretch_paragraph_ops gives it one empty paragraph
     }
   }
-  std::vector<PageParagraph> was;
-  was.reserve(before_last() - first + 1);
-  for (std::uint64_t at = first; at < before_last(); ++at) was.push_back(before[at]);
-  // The family that follows stands in both lists as their end, so what goes in last goes in before it.
+  // The families around the change by their positions in `current`: those before the stretch, and
+  // from its end on those up to the family that follows, which stands in both lists as their end, so
+  // that what goes in last goes in before it.
   const PageParagraph* anchor = last < current.size() ? &current[last] : nullptr;
-  if (anchor) was.push_back(*anchor);
-  auto ops = onestore::lower_outline_change(container, was, current.subspan(first, last - first + (anchor ? 1 : 0)),
-                                            anchor, definitions);
-  if (!ops) return std::unexpected(std::string(ops.error().message));
-  return std::move(*ops);
+  std::set<std::uint64_t> around;
+  for (std::uint64_t at = first; at < start; ++at) around.insert(at);
+  for (std::uint64_t at = end; at < last + (anchor ? 1 : 0); ++at) around.insert(at);
+  const std::vector<PageParagraph> was = elements_around_stretch(around, start, current, old);
+  std::vector<PageParagraph> now = elements_around_stretch(around, start, current, current.subspan(start, end - start));
+  const bool none_left = now.empty();
+  return stretch_paragraph_ops(now, container, {}, [&](std::span<const PageParagraph> elements) -> PageOpsResult {
+    // The empty paragraph given to a list left without any stands at the stored list's end already.
+    std::vector<PageParagraph> stored = was;
+    if (none_left) stored.insert(stored.end(), elements.begin(), elements.end());
+    auto ops = onestore::lower_outline_change(container, stored, elements, anchor, definitions);
+    if (!ops) return std::unexpected(std::string(ops.error().message));
+    return std::move(*ops);
+  });
 }
 
 PageOpsResult edit_page_changes(PageEditor& editor, const EditableOutline& outline, const InverseEdit& inverse) {

@@ -38,8 +38,9 @@ void record_page_ops(PageEditor& editor, PageOpsResult ops);
                                               const InverseEdit& inverse);
 [[nodiscard]] PageOpsResult new_outline_changes(PageEditor& editor, const onestore::Outline& snapshot);
 [[nodiscard]] PageOpsResult position_page_changes(const PageEditor& editor, const ObjectPosition& previous);
-// The operations that turn the stored outline from `replaced` into the current one; with none, the
-// operations that add the current one.
+// The operations that turn the stored outline from `replaced` into the current one: the stretch between
+// the elements both share at their start and end lowered as an edit's change is (lower_paragraph_change),
+// then its geometry (outline_geometry); with none, the operations that add the current one.
 [[nodiscard]] PageOpsResult outline_page_changes(PageEditor& editor, const ExGuid& outline,
                                                  const EditableOutline* replaced);
 journal::PageBackground set_page_appearance(PageEditor& editor, std::optional<std::uint32_t> color,
@@ -54,7 +55,9 @@ std::optional<ExGuid> next_in_page_order(const PageEditor& editor, const ExGuid&
 // Positions start..end of a container's list `current` hold what replaced `old`: the operations that
 // turn the stored list (current with start..end put back to `old`) into `current`. `container` is the
 // outline's or the cell's identity. The lowering sees the whole top-level families around the change,
-// so every parent it meets is in its lists, and inserts at the end go before the family that follows.
+// so every parent it meets is in its lists, and inserts at the end go before the family that follows:
+// the changed stretch with those families around it (elements_around_stretch) goes through
+// stretch_paragraph_ops, the store's lowering its paragraph step, so a list is never left empty.
 [[nodiscard]] PageOpsResult lower_paragraph_change(const ExGuid& container, std::span<const PageParagraph> current,
                                                    std::uint64_t start, std::uint64_t end,
                                                    std::span<const PageParagraph> old,

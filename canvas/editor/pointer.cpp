@@ -21,6 +21,7 @@
 #include "canvas/document/edits.hpp"
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/caret_layout.hpp"
+#include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/object_edits.hpp"
@@ -550,7 +551,7 @@ EditorStatus replace_selection_paragraphs(PageEditor& editor, const LayoutContex
     }
     offset += range.start.offset;
   }
-  auto splice = replace_in_document(outline.document, range, std::move(paragraphs));
+  auto splice = replace_in_outline(editor, outline.document, range, std::move(paragraphs));
   if (!splice) return std::unexpected(edit_error(splice.error()));
   return perform_edit(editor, context, std::move(*splice),
                       OutlineSelection{element, offset, element, offset, kUpstream, kUpstream});

@@ -189,7 +189,7 @@ EditorStatus show_preedit(PageEditor& editor, const LayoutContext& context, std:
   auto format = typing_format_at(editor, range.start.element, range.start.offset);
   if (!format) return std::unexpected(format.error());
   auto splice =
-      replace_in_document(active_outline(editor).document, range, typing_detail::paragraph_texts(text, *format));
+      replace_in_outline(editor, active_outline(editor).document, range, typing_detail::paragraph_texts(text, *format));
   if (!splice) return std::unexpected(edit_error(splice.error()));
   if (auto copied = duplicate_paragraph_definitions(editor, *splice); !copied) {
     return std::unexpected(edit_error(copied.error()));

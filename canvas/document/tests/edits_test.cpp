@@ -44,7 +44,7 @@ OutlineDocument applied(const OutlineDocument& document, DocumentSplice splice) 
 }
 
 OutlineDocument replaced(const OutlineDocument& document, TextRange range, std::vector<FormattedText> texts) {
-  auto splice = replace_in_document(document, range, std::move(texts));
+  auto splice = replace_in_document(document, range, std::move(texts), Format{});
   if (!splice) {
     ADD_FAILURE() << "the replacement is refused: " << onestore::message(splice.error());
     return document;
@@ -55,7 +55,7 @@ OutlineDocument replaced(const OutlineDocument& document, TextRange range, std::
 TEST(ReplaceText, TypingIntoAnEmptyParagraph) {
   Ids ids;
   const OutlineDocument document = built(list_of(ids, {""}));
-  auto splice = replace_in_document(document, {{0, 0}, {0, 0}}, texts_of({"x"}));
+  auto splice = replace_in_document(document, {{0, 0}, {0, 0}}, texts_of({"x"}), Format{});
   ASSERT_TRUE(splice.has_value());
   EXPECT_EQ(splice->start, 0u);
   EXPECT_EQ(splice->end, 1u);
@@ -119,9 +119,9 @@ TEST(ReplaceText, RangesOverMultiByteText) {
   const OutlineDocument document = built(list_of(ids, {"a\xF0\x9F\x98\x80" "b"}));
   EXPECT_EQ(leaf_texts(replaced(document, {{0, 1}, {0, 3}}, texts_of({"\xC3\xA9"}))),
             (std::vector<std::string>{"a\xC3\xA9" "b"}));
-  EXPECT_EQ(replace_in_document(document, {{0, 2}, {0, 3}}, texts_of({"x"})).error(), EditError::InvalidRange);
-  EXPECT_EQ(replace_in_document(document, {{0, 3}, {0, 1}}, texts_of({"x"})).error(), EditError::InvalidRange);
-  EXPECT_EQ(replace_in_document(document, {{0, 1}, {0, 1}}, {}).error(), EditError::InvalidRange);
+  EXPECT_EQ(replace_in_document(document, {{0, 2}, {0, 3}}, texts_of({"x"}), Format{}).error(), EditError::InvalidRange);
+  EXPECT_EQ(replace_in_document(document, {{0, 3}, {0, 1}}, texts_of({"x"}), Format{}).error(), EditError::InvalidRange);
+  EXPECT_EQ(replace_in_document(document, {{0, 1}, {0, 1}}, {}, Format{}).error(), EditError::InvalidRange);
 }
 
 struct BreakCase {
@@ -148,7 +148,7 @@ TEST(ReplaceText, LineBreaksRespectLinksAndObjects) {
     std::vector<PageParagraph> list;
     list.push_back(text_paragraph(ids, linked));
     const OutlineDocument document = built(std::move(list));
-    auto splice = replace_in_document(document, {{0, c.offset}, {0, c.offset}}, texts_of({"", ""}));
+    auto splice = replace_in_document(document, {{0, c.offset}, {0, c.offset}}, texts_of({"", ""}), Format{});
     EXPECT_EQ(splice.has_value(), c.accepted) << c.name;
     if (!c.accepted) {
       EXPECT_EQ(splice.error(), EditError::UnsupportedContent) << c.name;
@@ -162,10 +162,10 @@ TEST(ReplaceText, LineBreaksRespectLinksAndObjects) {
   for (const BreakCase& c : object_cases) {
     Ids ids;
     const OutlineDocument document = built(list_of(ids, {objects.c_str()}));
-    auto splice = replace_in_document(document, {{0, c.offset}, {0, c.offset}}, texts_of({"", ""}));
+    auto splice = replace_in_document(document, {{0, c.offset}, {0, c.offset}}, texts_of({"", ""}), Format{});
     EXPECT_EQ(splice.has_value(), c.accepted) << c.name;
     // One text typed anywhere is fine: nothing is cut.
-    EXPECT_TRUE(replace_in_document(document, {{0, c.offset}, {0, c.offset}}, texts_of({"t"})).has_value()) << c.name;
+    EXPECT_TRUE(replace_in_document(document, {{0, c.offset}, {0, c.offset}}, texts_of({"t"}), Format{}).has_value()) << c.name;
   }
 }
 
@@ -211,7 +211,7 @@ TEST(ReplaceText, ARangeIntoTheNextParagraphMustNotLeaveAPlaceholderBehind) {
   Ids ids;
   const std::string second = std::string("d") + kObject + "e";
   const OutlineDocument document = built(list_of(ids, {"abc", second.c_str()}));
-  EXPECT_EQ(replace_in_document(document, {{0, 1}, {1, 1}}, texts_of({""})).error(), EditError::UnsupportedContent);
+  EXPECT_EQ(replace_in_document(document, {{0, 1}, {1, 1}}, texts_of({""}), Format{}).error(), EditError::UnsupportedContent);
   EXPECT_EQ(leaf_texts(replaced(document, {{0, 1}, {1, 2}}, texts_of({""}))), (std::vector<std::string>{"ae"}));
 }
 
@@ -239,7 +239,7 @@ TEST(ReplaceText, ADeletionAcrossAWholeTableRemovesIt) {
   std::vector<PageParagraph> picture;
   picture.push_back(picture_paragraph(more));
   const OutlineDocument with_picture = built(around_table(more, std::move(picture)));
-  EXPECT_EQ(replace_in_document(with_picture, {{0, 3}, {2, 2}}, texts_of({""})).error(), EditError::InvalidStructure);
+  EXPECT_EQ(replace_in_document(with_picture, {{0, 3}, {2, 2}}, texts_of({""}), Format{}).error(), EditError::InvalidStructure);
 }
 
 TEST(ReplaceText, ARangeAcrossCellsKeepsTheTable) {
@@ -261,8 +261,8 @@ TEST(ReplaceText, AcrossStructureEndsMustNotLieInsideHiddenText) {
   std::vector<PageParagraph> list = around_table(ids, list_of(ids, {"abc"}));
   std::get<onestore::TextObject>(list[0].content).text = pieces({{"be", Format{}}, {"fo", hidden}, {"re", Format{}}});
   const OutlineDocument document = built(std::move(list));
-  EXPECT_EQ(replace_in_document(document, {{0, 3}, {3, 1}}, texts_of({""})).error(), EditError::InvalidRange);
-  EXPECT_TRUE(replace_in_document(document, {{0, 2}, {3, 1}}, texts_of({""})).has_value());
+  EXPECT_EQ(replace_in_document(document, {{0, 3}, {3, 1}}, texts_of({""}), Format{}).error(), EditError::InvalidRange);
+  EXPECT_TRUE(replace_in_document(document, {{0, 2}, {3, 1}}, texts_of({""}), Format{}).has_value());
 }
 
 bool nothing_to_do(const EditResult<MaybeSplice>& joined) { return joined.has_value() && !joined->has_value(); }
@@ -305,6 +305,30 @@ TEST(JoinParagraphs, TheStylesFormatIsUndoneInTheAppendedRuns) {
   EXPECT_EQ(leaf_text(changed.paragraphs[0]), (FormattedText{"abcd", {{2, Format{}}, {4, undone}}}));
   EXPECT_EQ(changed.paragraphs[1].parent, first);
   EXPECT_EQ(changed.paragraphs[1].level, 2u);
+}
+
+// A rest that continues another paragraph takes that paragraph's style rule whichever edit joins it:
+// Backspace at its start, or a replacement over the paragraph break.
+TEST(JoinParagraphs, AReplacementOverTheBreakJoinsTheRestAsTheJoinDoes) {
+  Ids ids;
+  const OutlineDocument document = built(list_of(ids, {"ab", "cd"}));
+  Format style = bold();
+  style.color = 0x0000FF;
+  auto joined = join_paragraphs(document, 0, 1, style);
+  ASSERT_TRUE(joined.has_value() && joined->has_value());
+  const FormattedText by_join = leaf_text(applied(document, std::move(**joined)).paragraphs[0]);
+  auto splice = replace_in_document(document, {{0, 2}, {1, 0}}, texts_of({""}), style);
+  ASSERT_TRUE(splice.has_value());
+  const FormattedText by_replacement = leaf_text(applied(document, std::move(*splice)).paragraphs[0]);
+  EXPECT_EQ(by_replacement.text, "abcd");
+  EXPECT_EQ(by_replacement.spans.back().format.bold, std::optional<bool>(false));
+  EXPECT_EQ(by_replacement.spans.back().format.color, std::optional<std::uint32_t>(0xFF000000));
+  EXPECT_EQ(by_replacement.spans.back().end, by_join.spans.back().end);
+  EXPECT_EQ(onestore::copy_paragraph_attributes(by_join, by_join.spans.front().format), by_replacement);
+  // Within one paragraph nothing is joined, and the style changes nothing.
+  auto inside = replace_in_document(document, {{1, 0}, {1, 1}}, texts_of({"x"}), style);
+  ASSERT_TRUE(inside.has_value());
+  EXPECT_EQ(leaf_text(applied(document, std::move(*inside)).paragraphs[1]), plain("xd"));
 }
 
 TEST(JoinParagraphs, WhenThereIsNothingToDo) {

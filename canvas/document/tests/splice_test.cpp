@@ -288,7 +288,7 @@ class Generator {
         if (b < a) std::swap(a, b);
         std::vector<FormattedText> texts;
         for (int n = 1 + below(3); n > 0; --n) texts.push_back(text());
-        auto splice = replace_in_document(document, {a, b}, std::move(texts));
+        auto splice = replace_in_document(document, {a, b}, std::move(texts), bold());
         if (!splice) return std::nullopt;
         return std::move(*splice);
       }

@@ -116,7 +116,7 @@ std::expected<onestore::Guid, EditorError> start_recording(PageEditor& editor, c
   // paragraph itself is the anchor.
   const std::size_t count = range.start.offset > 0 ? 4 : 3;
   std::vector<FormattedText> texts(count, onestore::rich_text_with_format(std::string(), *format));
-  auto splice = replace_in_document(active_outline(editor).document, range, std::move(texts));
+  auto splice = replace_in_outline(editor, active_outline(editor).document, range, std::move(texts));
   if (!splice) return std::unexpected(edit_error(splice.error()));
   if (splice->paragraphs.size() < count) broken("a recording's start splits the paragraph in its parts");
   PageParagraph& anchor = splice->paragraphs[count - 3];

@@ -56,7 +56,8 @@ EditResult<DocumentSplice> split_at(const OutlineDocument& document, const TextP
   std::vector<FormattedText> halves;
   halves.push_back(onestore::rich_text_with_format("", format));
   halves.push_back(onestore::rich_text_with_format("", format));
-  return replace_in_document(document, TextRange{caret, caret}, std::move(halves));
+  // At a caret nothing is joined, so no style is needed.
+  return replace_in_document(document, TextRange{caret, caret}, std::move(halves), Format{});
 }
 
 // A cell paragraph stands at the top of its cell's list.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "canvas/document/edits.hpp"
+#include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
 
@@ -151,7 +152,7 @@ inline DocumentSplice replacing(const PageEditor& editor, TextPosition start, Te
                                 std::vector<std::string> texts) {
   std::vector<FormattedText> formatted;
   for (std::string& text : texts) formatted.push_back(unformatted(std::move(text)));
-  auto splice = replace_in_document(active_outline(editor).document, TextRange{start, end}, std::move(formatted));
+  auto splice = replace_in_outline(editor, active_outline(editor).document, TextRange{start, end}, std::move(formatted));
   EXPECT_TRUE(splice) << "the replacement makes no splice";
   return splice ? std::move(*splice) : DocumentSplice{};
 }

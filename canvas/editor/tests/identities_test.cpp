@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -91,6 +92,46 @@ TEST(Identities, AMemberOutsideItsCells) {
     EXPECT_EQ(member_outside_set(elements[c.element], all, c.cells), c.outside) << c.name;
   }
   EXPECT_FALSE(member_outside_set(elements[2], std::set<ExGuid>{}, {})) << "not in the first set";
+}
+
+TEST(Identities, TintsTheListedParagraphsAtAnyDepth) {
+  Nested n;
+  std::vector<PageParagraph> paragraphs = n.paragraphs;
+  paragraphs.back().parent.reset();  // an outline document keeps a child right under its parent
+  const OutlineDocument document = canvas::testing::built(std::move(paragraphs));
+  // a, b (in the outer table's cell), c (in the inner table's cell), d, by paragraph identity.
+  const auto entries = [&] {
+    ElementWalk walk = outline_elements(document);
+    return paragraph_entries(walk);
+  }();
+  ASSERT_EQ(entries.size(), 4u);
+  const auto id = [&](std::size_t i) { return entries[i].second->id; };
+  const auto text_id = [&](std::size_t i) { return text_object(*entries[i].second)->id; };
+  constexpr std::uint32_t kOld = 0x0000FF;
+  constexpr std::uint32_t kTint = 0x00FFEE;
+  struct Case {
+    const char* name;
+    std::vector<ExGuid> listed;
+    std::vector<std::optional<std::uint32_t>> tints;  // of a, b, c, d after
+  };
+  const std::vector<Case> cases{
+      {"a paragraph by its identity, its old tint replaced", {id(0)}, {kTint, std::nullopt, std::nullopt, kOld}},
+      {"a paragraph by its text object's identity", {text_id(3)}, {std::nullopt, std::nullopt, std::nullopt, kTint}},
+      {"a paragraph of a cell inside a cell", {id(2)}, {std::nullopt, std::nullopt, kTint, kOld}},
+      {"a table's identity tints no paragraph", {n.paragraphs[1].id, n.outer_table, n.outer_cell},
+       {std::nullopt, std::nullopt, std::nullopt, kOld}},
+      {"an identity that names nothing changes nothing", {n.ids.next()}, {std::nullopt, std::nullopt, std::nullopt, kOld}},
+      {"several at once", {id(1), text_id(2), id(3)}, {std::nullopt, kTint, kTint, kTint}},
+  };
+  for (const Case& c : cases) {
+    OutlineDocument tinted = document;
+    tinted.tints[id(3)] = kOld;
+    tint_paragraphs(tinted, c.listed, kTint);
+    std::vector<std::optional<std::uint32_t>> tints;
+    for (std::size_t i = 0; i < entries.size(); ++i) tints.push_back(paragraph_tint(tinted, id(i)));
+    EXPECT_EQ(tints, c.tints) << c.name;
+    EXPECT_EQ(tinted.paragraphs, document.paragraphs) << c.name << ": only the tints change";
+  }
 }
 
 TEST(Identities, OutlinesOfThePageAndIdentitiesMissingElsewhere) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ using SpliceOf = std::function<std::optional<DocumentSplice>(const OutlineDocume
 DocumentSplice replaced(const OutlineDocument& d, TextPosition from, TextPosition to, std::vector<std::string> texts) {
   std::vector<FormattedText> formatted;
   for (auto& text : texts) formatted.push_back(onestore::rich_text_with_format(std::move(text), Format{}));
-  auto splice = replace_in_document(d, TextRange{from, to}, std::move(formatted));
+  auto splice = replace_in_document(d, TextRange{from, to}, std::move(formatted), Format{});
   EXPECT_TRUE(splice) << onestore::message(splice.error());
   return splice ? std::move(*splice) : DocumentSplice{};
 }
@@ -601,6 +602,57 @@ TEST(OutlinePageChanges, FromTheReplacedVersionToThePresentOne) {
   EXPECT_EQ(stored.layout.x, present.x);
   EXPECT_EQ(outline_page_changes(p.editor, p.ids.next(), nullptr),
             PageOpsResult(std::unexpected(std::string("The editor lost track of the stored page"))));
+}
+
+// Between two versions only the stretch between the shared start and end reaches the store.
+TEST(OutlinePageChanges, OnlyTheChangedStretchBetweenVersions) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before, after;
+    std::size_t unchanged_start;  // leading paragraphs no operation may name
+  };
+  const std::vector<Case> cases{
+      {"the last paragraph changed", {"one", "two", "three"}, {"one", "two", "three!"}, 2},
+      {"a paragraph put between two unchanged", {"one", "three"}, {"one", "two", "three"}, 1},
+      {"the first removed", {"one", "two", "three"}, {"two", "three"}, 0},
+      {"nothing but the place", {"one", "two"}, {"one", "two"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ObjectsPage p = objects_page();
+    EditableOutline& present = p.editor.outlines[0];
+    std::map<std::string, PageParagraph> by_text;
+    for (const std::string& text : c.before) by_text.emplace(text, text_paragraph(p.ids, text));
+    std::vector<PageParagraph> before;
+    for (const std::string& text : c.before) before.push_back(by_text.at(text));
+    std::vector<PageParagraph> after;
+    for (const std::string& text : c.after) {
+      if (auto found = by_text.find(text); found != by_text.end()) after.push_back(found->second);
+      else after.push_back(text_paragraph(p.ids, text));
+    }
+    if (c.after.back() == "three!") {
+      after.back() = by_text.at("three");
+      std::get<onestore::TextObject>(after.back().content).text = onestore::rich_text_with_format("three!", Format{});
+    }
+    present.document = fx::built(before);
+    const EditableOutline replaced = present;
+    present.document = fx::built(after);
+    present.x = 50.0f;
+    auto ops = outline_page_changes(p.editor, present.identity, &replaced);
+    ASSERT_TRUE(ops) << ops.error();
+    onestore::Page page;
+    page.objects.emplace_back(outline_snapshot(replaced));
+    for (const onestore::PageOp& o : *ops) {
+      for (std::size_t i = 0; i < c.unchanged_start; ++i) {
+        EXPECT_FALSE(op_refers_to_paragraph(o, before[i].id, before[i])) << "an unchanged paragraph is named";
+      }
+      auto applied = onestore::resolve_page_op(page, o);
+      ASSERT_TRUE(applied) << applied.error().message;
+    }
+    const auto& stored = std::get<onestore::Outline>(page.objects[0]);
+    EXPECT_EQ(fx::as_kept(stored.paragraphs), fx::as_kept(present.document.paragraphs, stored.paragraphs));
+    EXPECT_EQ(stored.layout.x, present.x);
+  }
 }
 
 TEST(TagPageChanges, CarriesTheDefinitionsTheTagsUse) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/editor/deletion.hpp"
@@ -144,32 +145,43 @@ bool run_session(const std::string& where, onestore::Page stored, std::uint32_t 
   return true;
 }
 
-TEST(PageSession, AfterEveryCommandTheStoredPageIsThePageTheEditorShows) {
-  std::vector<std::pair<std::string, onestore::Page>> pages;
-  for_each_sample_page([&](const std::string& where, onestore::Page page) { pages.emplace_back(where, std::move(page)); });
-  // A page our own writer made and read back: nested paragraphs, a table and a second outline.
-  Ids ids;
-  std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"First line", "Second"});
-  paragraphs.push_back(text_paragraph(ids, "Under the second", 2, paragraphs.back().id));
-  paragraphs.push_back(table_paragraph(ids, {{{text_paragraph(ids, "Cell one")}, {text_paragraph(ids, "Cell two")}}}));
-  paragraphs.push_back(text_paragraph(ids, "After the table"));
-  onestore::Page written = page_of({body_outline(ids, std::move(paragraphs)),
-                                    text_outline(ids, {"Another outline", "its end"}, 36.0f, 400.0f),
-                                    title_object(ids, "Session")});
-  std::optional<StoreSection> section = section_of(written);
-  ASSERT_TRUE(section);
-  std::optional<onestore::Page> read = page_in(*section);
-  ASSERT_TRUE(read);
-  pages.emplace_back("a page our writer made", std::move(*read));
+// The pages every session runs over: the sample pages the store opens and one our own writer made and
+// read back (nested paragraphs, a table and a second outline).
+const std::vector<std::pair<std::string, onestore::Page>>& session_pages() {
+  static const std::vector<std::pair<std::string, onestore::Page>> pages = [] {
+    std::vector<std::pair<std::string, onestore::Page>> out;
+    for_each_sample_page([&](const std::string& where, onestore::Page page) { out.emplace_back(where, std::move(page)); });
+    Ids ids;
+    std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"First line", "Second"});
+    paragraphs.push_back(text_paragraph(ids, "Under the second", 2, paragraphs.back().id));
+    paragraphs.push_back(table_paragraph(ids, {{{text_paragraph(ids, "Cell one")}, {text_paragraph(ids, "Cell two")}}}));
+    paragraphs.push_back(text_paragraph(ids, "After the table"));
+    onestore::Page written = page_of({body_outline(ids, std::move(paragraphs)),
+                                      text_outline(ids, {"Another outline", "its end"}, 36.0f, 400.0f),
+                                      title_object(ids, "Session")});
+    std::optional<StoreSection> section = section_of(written);
+    if (!section) return out;
+    std::optional<onestore::Page> read = page_in(*section);
+    if (read) out.emplace_back("a page our writer made", std::move(*read));
+    return out;
+  }();
+  return pages;
+}
+
+class PageSession : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(PageSession, AfterEveryCommandTheStoredPageIsThePageTheEditorShows) {
+  const auto& pages = session_pages();
   ASSERT_GT(pages.size(), 4u);
-  // Seed 2 finds two faults not mended yet (NOTES, Left: Enter at a paragraph's end on a sample page, and
-  // an address linked after typing in runs that carry paragraph spacing); it joins when they are.
-  for (const std::uint32_t seed : {1u}) {
-    for (const auto& [where, page] : pages) {
-      if (!run_session(where, page, seed, 30)) return;
-    }
+  ASSERT_EQ(pages.back().first, "a page our writer made");
+  for (const auto& [where, page] : pages) {
+    if (!run_session(where, page, GetParam(), 30)) return;
   }
 }
+
+// Each seed is a session of its own; every fault one found is mended and kept as a case of
+// session_faults_test.
+INSTANTIATE_TEST_SUITE_P(Seeds, PageSession, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
 }  // namespace page_session_test
 }  // namespace

@@ -29,29 +29,82 @@ PageParagraph spaced_paragraph(Ids& ids, const std::string& text) {
   return paragraph;
 }
 
-// Each command, run on a spaced paragraph followed by a plain one.
+// The runs of a text as a file may give them: a font, size, colour and underline, and no language.
+PageParagraph file_paragraph(Ids& ids, const std::string& text) {
+  PageParagraph paragraph = text_paragraph(ids, text);
+  for (onestore::Span& span : std::get<onestore::TextObject>(paragraph.content).text.spans) {
+    span.format.underline = true;
+    span.format.font = "Calibri";
+    span.format.font_size = 11.0f;
+    span.format.color = 0xC00000;
+    span.format.language.reset();
+  }
+  return paragraph;
+}
+
+// A spaced paragraph followed by a plain one.
+onestore::Page spaced_page(Ids& ids) {
+  return page_of({body_outline(ids, {spaced_paragraph(ids, "Heading"), text_paragraph(ids, "Body text")})});
+}
+
+// A paragraph in a style that sets a colour and bold, its runs in a colour of their own, followed by a
+// plain one.
+onestore::Page styled_page(Ids& ids) {
+  const ExGuid style = ids.next();
+  PageParagraph heading = text_paragraph(ids, "Heading");
+  heading.style = style;
+  for (onestore::Span& span : std::get<onestore::TextObject>(heading.content).text.spans) span.format.color = 0x0000C0;
+  onestore::Page page = page_of({body_outline(ids, {std::move(heading), text_paragraph(ids, "Body text")})});
+  Format format;
+  format.bold = true;
+  format.color = 0x0000FF;
+  page.definitions[style] = onestore::Definition{onestore::kind::Style{"h1", std::nullopt}, format};
+  return page;
+}
+
+onestore::Page file_page(Ids& ids) { return page_of({body_outline(ids, {file_paragraph(ids, "summary ideas")})}); }
+
+// Each command, run on its page.
 struct Case {
   const char* name;
+  std::function<onestore::Page(Ids&)> page;
   OutlineSelection selection;
   std::function<EditorStatus(PageEditor&)> command;
 };
 
 TEST(SessionFaults, TheStoredPageAfterTheCommandIsThePageTheEditorShows) {
   const LayoutContext& context = editor_context();
+  const auto type = [&](std::vector<const char*> texts) {
+    return [&context, texts](PageEditor& editor) -> EditorStatus {
+      for (const char* text : texts) {
+        if (auto typed = insert_typed_text(editor, context, text); !typed) return typed;
+      }
+      return {};
+    };
+  };
   const std::vector<Case> cases{
       // The new empty paragraph goes to the store as an inserted one, which keeps a zero spacing unset.
-      {"Enter at the end of the spaced paragraph", {0, 7, 0, 7, 0, 0},
+      {"Enter at the end of the spaced paragraph", spaced_page, {0, 7, 0, 7, 0, 0},
        [&](PageEditor& editor) { return split_paragraph(editor, context); }},
       // Typing over a selection into the plain paragraph joins its rest on; the store's join gives the
       // joined runs the first run's paragraph spacing, which no format change can alter afterwards.
-      {"typing over a selection into the next paragraph", {0, 4, 1, 4, 0, 0},
-       [&](PageEditor& editor) { return insert_typed_text(editor, context, "z"); }},
+      {"typing over a selection into the next paragraph", spaced_page, {0, 4, 1, 4, 0, 0}, type({"z"})},
+      // The rest joined on under the first paragraph's style: what the style sets is undone in it (the
+      // colour automatic), as the store's join does; a colour left unset would show the style's, and the
+      // store cannot unset one against a style that sets it.
+      {"typing over a selection from a styled paragraph", styled_page, {0, 4, 1, 4, 0, 0}, type({"z"})},
+      // An equation begun at a caret and typed into: the store writes the paragraph through its equation
+      // operation, which gives every run without a language one; no operation takes a language away.
+      {"typing into an equation begun in text without a language", file_page, {0, 3, 0, 3, 0, 0},
+       [&](PageEditor& editor) -> EditorStatus {
+         if (auto inserted = insert_equation(editor, context); !inserted) return inserted;
+         return type({"www.example.org/s", " "})(editor);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Ids ids;
-    const onestore::Page page =
-        page_of({body_outline(ids, {spaced_paragraph(ids, "Heading"), text_paragraph(ids, "Body text")})});
+    const onestore::Page page = c.page(ids);
     PageEditor editor = opened(page);
     select(editor, c.selection);
     ASSERT_TRUE(c.command(editor));

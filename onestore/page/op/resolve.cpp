@@ -338,6 +338,11 @@ Paragraph copy_paragraph_attributes(const Paragraph& text, const Format& format)
   });
 }
 
+Paragraph equation_paragraph_text(const Paragraph& math, const Format& base, const Format& first) {
+  const Paragraph laid = rebuild_spans(math, [&](const Format& span) { return overlay_style_format(span, base); });
+  return copy_paragraph_attributes(laid, first);
+}
+
 Paragraph uniform_paragraph_attributes(const Paragraph& text) {
   if (text.spans.empty()) return std::move(PieceBuilder()).finish();
   const auto& spans = text.spans;
@@ -844,9 +849,7 @@ Result<void> PageResolver::equation(const page_op::Equation& op) {
   PageParagraph& paragraph = place->paragraph();
   auto& text = std::get<TextObject>(paragraph.content);
   const Format base = merge_format(style_format_of(paragraph), paragraph.format);
-  const Format first = text.text.spans.front().format;
-  const Paragraph math = rebuild_spans(op.math, [&](const Format& span) { return overlay_style_format(span, base); });
-  text.text = copy_paragraph_attributes(math, first);
+  text.text = equation_paragraph_text(op.math, base, text.text.spans.front().format);
   return {};
 }
 

@@ -88,6 +88,10 @@ Result<Paragraph> apply_format_to_range(const Paragraph& text, std::uint32_t sta
                                         const Format& style);
 Paragraph copy_paragraph_attributes(const Paragraph& text, const Format& format);
 Paragraph uniform_paragraph_attributes(const Paragraph& text);
+// The text an Equation operation leaves in a paragraph: each run of `math` laid over `base` (the
+// paragraph's style format under its own format) by overlay_style_format, with the paragraph attributes
+// of `first`, the paragraph's first run before the operation.
+Paragraph equation_paragraph_text(const Paragraph& math, const Format& base, const Format& first);
 Paragraph restyle_runs(const Paragraph& text, const Format& old_style, const Format& new_style);
 ExGuid intern_definition(Page& page, const ExGuid& key, const Definition& definition);
 // Drops the definitions no paragraph, content object, picture or file of the page refers to.
