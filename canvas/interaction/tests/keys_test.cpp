@@ -25,9 +25,7 @@
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
 #include "canvas/editor/tests/editor_edits_fixture.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
-#include "canvas/editor/table/table.hpp"
 #include "canvas/editor/typing.hpp"
-#include "canvas/interaction/hit_test.hpp"
 #include "canvas/interaction/tests/pointer_fixture.hpp"
 #include "canvas/interaction/tests/canvas_store_check.hpp"
 
