@@ -47,18 +47,37 @@ inline void settle_canvas_pictures(PageCanvas& canvas, const PageColors& colors)
   ADD_FAILURE() << "the pictures did not come in";
 }
 
+// The canvas's frame drawn at `size` pixels under `translation`, compared with its reference.
+inline ::testing::AssertionResult matches_canvas_frame(PageCanvas& canvas, const std::string& name,
+                                                       draw::TargetSize size, draw::Point translation,
+                                                       const PageColors& colors, std::size_t allowed) {
+  settle_canvas_pictures(canvas, colors);
+  auto primitives = page_primitives(canvas, colors);
+  if (!primitives) return ::testing::AssertionFailure() << name << ": " << display_text(primitives.error());
+  const auto frame =
+      draw::testing::draw_view_frame(std::move(*primitives), size, canvas.zoom, translation, colors.background);
+  if (!frame.result) return ::testing::AssertionFailure() << name << ": the frame was not drawn";
+  return draw::testing::matches_reference(name, frame.image, allowed, "../canvas");
+}
+
 // The canvas's frame as the window would show it, compared with its reference.
 inline ::testing::AssertionResult matches_canvas_snapshot(PageCanvas& canvas, const std::string& name,
                                                           const PageColors& colors = kSnapshotLight,
                                                           std::size_t allowed = 16) {
-  settle_canvas_pictures(canvas, colors);
-  auto primitives = page_primitives(canvas, colors);
-  if (!primitives) return ::testing::AssertionFailure() << name << ": " << display_text(primitives.error());
-  const draw::TargetSize size{canvas.viewport.width, canvas.viewport.height};
-  const auto frame =
-      draw::testing::draw_view_frame(std::move(*primitives), size, canvas.zoom, canvas.scroll, colors.background);
-  if (!frame.result) return ::testing::AssertionFailure() << name << ": the frame was not drawn";
-  return draw::testing::matches_reference(name, frame.image, allowed, "../canvas");
+  return matches_canvas_frame(canvas, name, {canvas.viewport.width, canvas.viewport.height}, canvas.scroll, colors,
+                              allowed);
+}
+
+// Only the part of the frame over `window` (page points, inside the viewport), so a session's references
+// stay small: what the canvas draws for its whole viewport, cut to that window.
+inline ::testing::AssertionResult matches_canvas_snapshot(PageCanvas& canvas, const std::string& name,
+                                                          const PageRect& window,
+                                                          const PageColors& colors = kSnapshotLight,
+                                                          std::size_t allowed = 16) {
+  const draw::TargetSize size{static_cast<std::uint32_t>((window.x1 - window.x0) * canvas.zoom + 0.5f),
+                              static_cast<std::uint32_t>((window.y1 - window.y0) * canvas.zoom + 0.5f)};
+  return matches_canvas_frame(canvas, name, size, {-window.x0 * canvas.zoom, -window.y0 * canvas.zoom}, colors,
+                              allowed);
 }
 
 }  // namespace canvas::testing

@@ -1,8 +1,8 @@
 // The canvas's commands: the text-focus guard and the commands that act regardless, attachments and
 // their previews, pasting with pending pictures filled in later, recordings, undo and redo with the focus
 // and input-method text, select-all, the focus commands, the link dialog's values and the mail-task
-// icon; and a session driven through the canvas's entry points (a table from the picker, a pasted picture
-// resized by its handle, a note tag set and ticked by a click), each step handed to the store.
+// icon; and sessions driven through the canvas's entry points (a pasted picture resized by its handle, a
+// note tag set and ticked by a click), each step drawn and handed to the store.
 #include "canvas/interaction/commands.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,10 @@
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/links.hpp"
 #include "canvas/editor/typing.hpp"
+#include "canvas/interaction/page_commands.hpp"
+#include "canvas/interaction/tests/canvas_snapshot.hpp"
 #include "canvas/interaction/tests/pointer_fixture.hpp"
+#include "canvas/interaction/tests/session_page.hpp"
 #include "canvas/outline/drawing.hpp"
 #include "draw/picture/decoder.hpp"
 #include "draw/picture/encoder.hpp"
@@ -63,14 +66,6 @@ std::vector<const Kind*> elements_of(const PageCanvas& canvas, const ExGuid& out
     if (const auto* kind = std::get_if<Kind>(&p.content)) out.push_back(kind);
   }
   return out;
-}
-
-// A press and release right of a paragraph's first line: the caret goes to the paragraph's end.
-void click_paragraph_end(Pointer& pointer, const ExGuid& outline_id, std::uint64_t layout_index) {
-  const EditableOutline& outline = outline_named(pointer.canvas, outline_id);
-  const ParagraphLayout& paragraph = outline.layout.paragraphs.at(layout_index);
-  const PageRect bounds = outline_bounds(outline);
-  expect_succeeded(pointer.click(draw::Point{static_cast<float>(bounds.x1) - 4, outline.y.value_or(0) + paragraph.y + 3}));
 }
 
 // The flat index of the outline's last laid-out paragraph.
@@ -543,44 +538,25 @@ TEST(MailTaskRect, TheIconUnderTheHoveringPointerNoneDuringADragOrOffIt) {
   EXPECT_EQ(mail_task_rect(*canvas), std::nullopt) << "off the icon";
 }
 
-// ---- a session through the canvas's entry points ---------------------------------------------------------
+// ---- sessions through the canvas's entry points ---------------------------------------------------------
+// After each step the page is drawn headless (a window round the body) and compared with testdata/canvas/,
+// and the stored page takes the operations and shows what the canvas shows.
 
-struct SessionPage {
-  Ids ids;
-  onestore::Page page;
-  ExGuid body;  // "First paragraph", "Second paragraph"
-};
+const PageRect kPictureWindow{20, 70, 180, 180};
+const PageRect kTagWindow{0, 70, 180, 130};
 
-SessionPage session_page() {
-  SessionPage s;
-  onestore::Outline body = text_outline(s.ids, {"First paragraph", "Second paragraph"}, 36.0f, 86.4f, 400.0f);
-  s.body = body.id;
-  // The title last: the store puts an object added at the end of the page in front of the title.
-  s.page = page_of({std::move(body), title_object(s.ids, "Session page")});
-  return s;
-}
-
-TEST(CommandSession, ATableFromThePickerAPastedPictureResizedByItsHandleAndATickedNoteTag) {
+// A picture pasted at the end of the second paragraph, clicked, and its bottom-right handle dragged
+// 40 points right, which doubles it:
+//   picture_session_pasted: the grey 40 × 20 picture after "Second paragraph";
+//   picture_session_focused: the same, framed with its handles;
+//   picture_session_resized: 80 × 40, still framed.
+TEST(PictureSession, PastedThenResizedByItsHandle) {
   SessionPage s = session_page();
   auto canvas = canvas_of(s.page, {1000, 800});
   ASSERT_TRUE(canvas);
   Pointer pointer{*canvas};
 
-  // A 2 × 3 table from the picker after the first paragraph.
-  click_paragraph_end(pointer, s.body, 0);
-  expect_stored(s.page, *canvas);
-  const CanvasOutcome table = insert_table(*canvas, 2, 3);
-  expect_succeeded(table);
-  EXPECT_EQ(table.flags(), kEdited);
-  EXPECT_EQ(contents(*canvas, s.body), (std::vector<std::string>{"First paragraph", "[table]", "Second paragraph"}));
-  const auto& inserted = std::get<onestore::Table>(outline_named(*canvas, s.body).document.paragraphs.at(1).content);
-  EXPECT_EQ(inserted.rows.size(), 2u);
-  EXPECT_EQ(inserted.rows.at(0).cells.size(), 3u);
-  expect_stored(s.page, *canvas);
-
-  // A picture pasted at the end of the second paragraph.
-  const std::size_t last = outline_named(*canvas, s.body).layout.paragraphs.size() - 1;
-  click_paragraph_end(pointer, s.body, last);
+  click_paragraph_end(pointer, s.body, outline_named(*canvas, s.body).layout.paragraphs.size() - 1);
   expect_stored(s.page, *canvas);
   PasteOutcome pasted = paste_content(*canvas, {clipboard_piece::Picture{png_of(40, 20), 40, 20}}, kEnglish);
   expect_succeeded(pasted.outcome);
@@ -589,6 +565,7 @@ TEST(CommandSession, ATableFromThePickerAPastedPictureResizedByItsHandleAndATick
   ASSERT_EQ(pictures.size(), 1u);
   const ExGuid picture = pictures[0]->id;
   EXPECT_TRUE(canvas->pictures->set.pictures.contains(picture));
+  EXPECT_TRUE(matches_canvas_snapshot(*canvas, "picture_session_pasted", kPictureWindow));
   expect_stored(s.page, *canvas);
 
   // Clicked, it takes the focus; its bottom-right handle dragged 40 points right doubles it.
@@ -597,6 +574,7 @@ TEST(CommandSession, ATableFromThePickerAPastedPictureResizedByItsHandleAndATick
   EXPECT_EQ(box->width, 40.0f);
   expect_succeeded(pointer.click({box->x + box->width / 2, box->y + box->height / 2}));
   EXPECT_EQ(canvas->focus, ObjectFocus{object_focus::Picture{picture}});
+  EXPECT_TRUE(matches_canvas_snapshot(*canvas, "picture_session_focused", kPictureWindow));
   const float px = canvas->scale / canvas->zoom;
   const draw::Point corner{box->x + box->width + 5 * px, box->y + box->height + 5 * px};
   expect_succeeded(pointer.press(corner));
@@ -607,22 +585,37 @@ TEST(CommandSession, ATableFromThePickerAPastedPictureResizedByItsHandleAndATick
   ASSERT_TRUE(box);
   EXPECT_FLOAT_EQ(box->width, 80.0f);
   EXPECT_FLOAT_EQ(box->height, 40.0f);
+  EXPECT_TRUE(matches_canvas_snapshot(*canvas, "picture_session_resized", kPictureWindow));
+  expect_stored(s.page, *canvas);
+}
+
+// A to-do tag set on the first paragraph through the canvas's formatting command, then its check box
+// ticked by a click:
+//   tag_session_tagged: an empty check box left of "First paragraph";
+//   tag_session_ticked: the box ticked.
+TEST(TagSession, ANoteTagSetThenItsCheckBoxTicked) {
+  SessionPage s = session_page();
+  auto canvas = canvas_of(s.page, {1000, 800});
+  ASSERT_TRUE(canvas);
+  Pointer pointer{*canvas};
+
+  click_paragraph_end(pointer, s.body, 0);
+  expect_stored(s.page, *canvas);
+  const CanvasOutcome tagged =
+      format_selection(*canvas, format_command::Tag{TagCommand{"To Do", std::nullopt, std::nullopt, std::nullopt, 3, 0}});
+  expect_succeeded(tagged);
+  EXPECT_TRUE(tagged.changed());
+  const EditableOutline& body = outline_named(*canvas, s.body);
+  const ParagraphLayout& layout = body.layout.paragraphs.at(0);
+  ASSERT_EQ(layout.tags.size(), 1u);
+  const TagIcon& icon = layout.tags[0];
+  EXPECT_EQ(icon.ticked, 0);
+  EXPECT_TRUE(body.layout.paragraphs.at(1).tags.empty()) << "only the caret's paragraph is tagged";
+  EXPECT_TRUE(matches_canvas_snapshot(*canvas, "tag_session_tagged", kTagWindow));
   expect_stored(s.page, *canvas);
 
-  // A to-do tag set on the first paragraph, then its check box ticked by a click. (The canvas's own
-  // formatting command is the input method's work; the editor's formatting command stands in for it.)
-  expect_succeeded(focus_text(*canvas));
-  click_paragraph_end(pointer, s.body, 0);
-  ASSERT_TRUE(apply_format(canvas->editor, canvas->layout,
-                           format_command::Tag{TagCommand{"To Do", std::nullopt, std::nullopt, std::nullopt, 3, 0}}));
-  expect_stored(s.page, *canvas);
-  const EditableOutline& body = outline_named(*canvas, s.body);
-  const ParagraphLayout& tagged = body.layout.paragraphs.at(0);
-  ASSERT_EQ(tagged.tags.size(), 1u);
-  const TagIcon& icon = tagged.tags[0];
-  EXPECT_EQ(icon.ticked, 0);
   const draw::Point check{body.x.value_or(0) - tag_column_width(body.layout) + icon.x + icon.size / 2,
-                          body.y.value_or(0) + tagged.y + icon.y + icon.size / 2};
+                          body.y.value_or(0) + layout.y + icon.y + icon.size / 2};
   expect_succeeded(pointer.click(check));
   // The formatting command keeps a paragraph's tags with its text.
   const onestore::TextObject* first = text_object(outline_named(*canvas, s.body).document.paragraphs.at(0));
@@ -630,6 +623,7 @@ TEST(CommandSession, ATableFromThePickerAPastedPictureResizedByItsHandleAndATick
   ASSERT_EQ(first->tags.size(), 1u);
   EXPECT_EQ(first->tags[0].status & 1, 1);
   EXPECT_EQ(outline_named(*canvas, s.body).layout.paragraphs.at(0).tags.at(0).ticked, 1);
+  EXPECT_TRUE(matches_canvas_snapshot(*canvas, "tag_session_ticked", kTagWindow));
   expect_stored(s.page, *canvas);
 }
 

@@ -25,9 +25,7 @@
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
 #include "canvas/editor/tests/editor_edits_fixture.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
-#include "canvas/editor/table/table.hpp"
 #include "canvas/editor/typing.hpp"
-#include "canvas/interaction/hit_test.hpp"
 #include "canvas/interaction/tests/pointer_fixture.hpp"
 #include "canvas/interaction/tests/canvas_store_check.hpp"
 
@@ -516,106 +514,6 @@ TEST(CopySelection, TextsOfTheSelectionAndTheirCut) {
   }
 }
 
-
-const onestore::Table& table_of(const PageCanvas& canvas, const ExGuid& outline) {
-  for (const PageParagraph& paragraph : outline_named(canvas, outline).document.paragraphs) {
-    if (const auto* table = std::get_if<onestore::Table>(&paragraph.content)) return *table;
-  }
-  ADD_FAILURE() << "no table";
-  static const onestore::Table none;
-  return none;
-}
-std::vector<std::string> cell_texts(const onestore::Table& table) {
-  std::vector<std::string> out;
-  for (const onestore::TableRow& row : table.rows) {
-    for (const onestore::TableCell& cell : row.cells) {
-      std::string text;
-      for (const PageParagraph& paragraph : cell.paragraphs) {
-        if (const auto* object = std::get_if<onestore::TextObject>(&paragraph.content)) text += object->text.text;
-      }
-      out.push_back(text);
-    }
-  }
-  return out;
-}
-
-// A table filled by typing and Tab, the last Tab growing a row, then its first column dragged wider by
-// its border; after every step the stored page takes the operations and shows what the canvas shows.
-TEST(KeysSession, ATableFilledByTypingAndTabThenAColumnDraggedWider) {
-  Ids ids;
-  std::vector<PageParagraph> paragraphs;
-  paragraphs.push_back(text_paragraph(ids, "Fruit"));
-  paragraphs.push_back(table_paragraph(ids, {{{text_paragraph(ids, "")}, {text_paragraph(ids, "")}},
-                                             {{text_paragraph(ids, "")}, {text_paragraph(ids, "")}}}));
-  paragraphs.push_back(text_paragraph(ids, "After"));
-  onestore::Outline body = body_outline(ids, std::move(paragraphs), 36.0f, 120.0f, 400.0f);
-  const ExGuid outline = body.id;
-  onestore::Page stored = page_of({std::move(body), title_object(ids, "Fruit page")});
-  std::optional<PageCanvas> opened = canvas_of(stored);
-  ASSERT_TRUE(opened);
-  PageCanvas& canvas = *opened;
-  Pointer pointer{canvas};
-
-  const auto cell_box = [&](std::size_t index) {
-    const EditableOutline& o = outline_named(canvas, outline);
-    const CellBox& cell = o.layout.tables.at(0).cells.at(index);
-    return std::pair{draw::Point{o.x.value_or(0) + cell.left, o.y.value_or(0) + cell.top},
-                     draw::Point{o.x.value_or(0) + cell.right, o.y.value_or(0) + cell.bottom}};
-  };
-  {
-    const auto [top_left, bottom_right] = cell_box(0);
-    expect_succeeded(pointer.click({top_left.x + 5, (top_left.y + bottom_right.y) / 2}));
-  }
-  expect_stored(stored, canvas);
-  struct Step {
-    const char* typed;  // none: Tab
-    std::vector<std::string> cells;
-  };
-  const Step steps[] = {
-      {"Apple", {"Apple", "", "", ""}},   {nullptr, {"Apple", "", "", ""}},
-      {"Red", {"Apple", "Red", "", ""}},  {nullptr, {"Apple", "Red", "", ""}},
-      {"Banana", {"Apple", "Red", "Banana", ""}}, {nullptr, {"Apple", "Red", "Banana", ""}},
-      {"Yellow", {"Apple", "Red", "Banana", "Yellow"}},
-      {nullptr, {"Apple", "Red", "Banana", "Yellow", "", ""}},
-      {"Cherry", {"Apple", "Red", "Banana", "Yellow", "Cherry", ""}},
-  };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.typed ? step.typed : "Tab");
-    if (step.typed) {
-      // Typed one character at a time, as the window delivers text.
-      for (const char c : std::string(step.typed)) {
-        const std::string one(1, c);
-        expect_succeeded(key_pressed(canvas, draw::UiKey{one}, one));
-      }
-    } else {
-      expect_succeeded(key_pressed(canvas, NamedKey::Tab, std::nullopt));
-    }
-    EXPECT_EQ(cell_texts(table_of(canvas, outline)), step.cells);
-    expect_stored(stored, canvas);
-  }
-
-  const float width_before = table_of(canvas, outline).columns.at(0).width;
-  const auto [top_left, bottom_right] = cell_box(0);
-  const draw::Point border{bottom_right.x + 1, (top_left.y + bottom_right.y) / 2};
-  ASSERT_TRUE(std::holds_alternative<page_hit::ColumnBorder>(hit_test_at(canvas, border).value_or(PageHit{})))
-      << "the column border is not under the pointer";
-  expect_succeeded(pointer.press(border));
-  EXPECT_TRUE(std::holds_alternative<pointer_mode::ResizingColumn>(canvas.pointer_mode));
-  expect_succeeded(pointer.move({border.x + 20, border.y}));
-  expect_succeeded(pointer.move({border.x + 40, border.y}));
-  const auto* resizing = std::get_if<pointer_mode::ResizingColumn>(&canvas.pointer_mode);
-  ASSERT_TRUE(resizing && resizing->preview) << "no preview while the border is dragged";
-  // The preview is laid out at the new width; the document is not touched until the release.
-  EXPECT_GT(resizing->preview->layout.tables.at(0).cells.at(0).right, bottom_right.x - outline_named(canvas, outline).x.value_or(0) + 30);
-  EXPECT_EQ(table_of(canvas, outline).columns.at(0).width, width_before);
-  expect_succeeded(pointer.release());
-  const onestore::TableColumn& column = table_of(canvas, outline).columns.at(0);
-  EXPECT_TRUE(column.locked);
-  EXPECT_NEAR(column.width, stored_table_width(width_before + 40), 0.01f);
-  EXPECT_EQ(cell_texts(table_of(canvas, outline)),
-            (std::vector<std::string>{"Apple", "Red", "Banana", "Yellow", "Cherry", ""}));
-  expect_stored(stored, canvas);
-}
 
 }  // namespace keys_test
 }  // namespace

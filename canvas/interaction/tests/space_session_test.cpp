@@ -1,7 +1,16 @@
 // The space tool driven through the canvas's entry points only: armed by its command, pressed, dragged
-// and released. Space opened between two outlines, an outline cut by a line through it, and the space
-// taken away again; after each step the page operations the canvas hands over reach the stored page,
-// which then shows what the editor shows.
+// and released. Space opened between two outlines, an outline cut by a line through it, the space
+// taken away again, then both undone through the canvas's undo command, which joins the cut outline up
+// again, and the join redone. After each step the page is drawn headless and compared with
+// testdata/canvas/, and the page operations the canvas hands over reach the stored page, which then shows
+// what the editor shows:
+//   space_session_opened: the other outline and the free file 60 points lower; the free picture beside the
+//     body and the unsupported box (which cannot be moved) where they were;
+//   space_session_cut: the body's first line alone in its frame, the rest of it 30 points below;
+//   space_session_taken_away: the other outline pulled up to 5 points under the unsupported box;
+//   space_session_rejoined: the body whole again and the other outline where the opening left it (the
+//     undone move leaves it the active outline);
+//   space_session_cut_again: the cut redone, as in space_session_cut with the other outline still active.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +20,11 @@
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/space/space.hpp"
+#include "canvas/interaction/commands.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/interaction/pointer.hpp"
+#include "canvas/interaction/tests/canvas_snapshot.hpp"
+#include "canvas/interaction/tests/layers_page.hpp"
 #include "canvas/interaction/tests/pointer_fixture.hpp"
 
 namespace {
@@ -51,8 +63,21 @@ float top_of(const PageCanvas& canvas, const ExGuid& identity) {
   return p ? p->y.value_or(0.0f) : -1.0f;
 }
 
-TEST(SpaceSession, SpaceOpenedBetweenOutlinesAnOutlineCutAndTheSpaceTakenAway) {
+// The body, the other outline and the free objects right of them, as far down as the space moves them.
+const PageRect kWindow{0, 100, 750, 700};
+
+TEST(SpaceSession, SpaceOpenedAnOutlineCutTheSpaceTakenAwayBothUndoneAndTheCutRedone) {
   PointerPage s = pointer_page();
+  // Banded pictures in place of the white ones, so the drawn page shows where they went.
+  const onestore::SharedBytes banded(draw::testing::encode_png_rgba(24, 16, banded_picture(24, 16)));
+  for (onestore::PageObject& object : s.page.objects) {
+    if (auto* picture = std::get_if<onestore::Image>(&object); picture && picture->id == s.picture) picture->bytes = banded;
+    if (auto* body = std::get_if<onestore::Outline>(&object); body && body->id == s.body) {
+      for (PageParagraph& paragraph : body->paragraphs) {
+        if (auto* picture = std::get_if<onestore::Image>(&paragraph.content)) picture->bytes = banded;
+      }
+    }
+  }
   auto canvas = canvas_of(s.page, {1000, 1000});
   ASSERT_TRUE(canvas);
   (void)take_page_changes(*canvas);
@@ -74,6 +99,7 @@ TEST(SpaceSession, SpaceOpenedBetweenOutlinesAnOutlineCutAndTheSpaceTakenAway) {
       // Objects above the line stay, those beyond it move with the outline.
       EXPECT_FLOAT_EQ(top_of(*canvas, thing), top >= line ? top + 60.0f : top);
     }
+    EXPECT_TRUE(matches_canvas_snapshot(*canvas, "space_session_opened", kWindow));
     expect_stored(s.page, *canvas);
   }
 
@@ -98,6 +124,7 @@ TEST(SpaceSession, SpaceOpenedBetweenOutlinesAnOutlineCutAndTheSpaceTakenAway) {
     EXPECT_EQ(part.x, kept.x);
     EXPECT_NEAR(part.y.value_or(0.0f), body.y0 + kept.layout.height + 30.0f, 0.01f);
     EXPECT_FLOAT_EQ(top_of(*canvas, s.other), other_top + 90.0f);
+    EXPECT_TRUE(matches_canvas_snapshot(*canvas, "space_session_cut", kWindow));
     expect_stored(s.page, *canvas);
   }
   {
@@ -119,6 +146,7 @@ TEST(SpaceSession, SpaceOpenedBetweenOutlinesAnOutlineCutAndTheSpaceTakenAway) {
     drag_space(*canvas, 300.0f, line, line - 400.0f);
     EXPECT_NEAR(top_of(*canvas, s.other), lowest + 5.0f, 0.01f);
     EXPECT_FLOAT_EQ(top_of(*canvas, *lower), part_top);
+    EXPECT_TRUE(matches_canvas_snapshot(*canvas, "space_session_taken_away", kWindow));
     expect_stored(s.page, *canvas);
   }
   {
@@ -127,6 +155,44 @@ TEST(SpaceSession, SpaceOpenedBetweenOutlinesAnOutlineCutAndTheSpaceTakenAway) {
     drag_space(*canvas, 300.0f, part_top - 5.0f, part_top - 100.0f);
     EXPECT_FLOAT_EQ(top_of(*canvas, *lower), part_top);
     EXPECT_TRUE(taken_ops(canvas->editor).empty());
+  }
+  const float cut_other_top = other_top + 90.0f;
+  {
+    // The taking away undone, then the cut: the lower part's paragraphs go back to the body and the
+    // lower outline leaves the page, in the editor and in the store.
+    SCOPED_TRACE("the space taken away and the cut undone");
+    expect_succeeded(undo_redo(*canvas, false));
+    EXPECT_FLOAT_EQ(top_of(*canvas, s.other), cut_other_top);
+    expect_stored(s.page, *canvas);
+    expect_succeeded(undo_redo(*canvas, false));
+    ASSERT_EQ(canvas->editor.outlines.size(), outlines);
+    EXPECT_FALSE(outline_by_identity(canvas->editor, *lower));
+    std::vector<ExGuid> rejoined, original;
+    for (const PageParagraph& p : outline_named(*canvas, s.body).document.paragraphs) rejoined.push_back(p.id);
+    for (const PageParagraph& p : paragraphs) original.push_back(p.id);
+    EXPECT_EQ(rejoined, original);
+    EXPECT_FLOAT_EQ(top_of(*canvas, s.other), other_top + 60.0f);
+    EXPECT_TRUE(matches_canvas_snapshot(*canvas, "space_session_rejoined", kWindow));
+    expect_stored(s.page, *canvas);
+    for (const onestore::PageObject& object : s.page.objects) {
+      const auto* outline = std::get_if<onestore::Outline>(&object);
+      EXPECT_FALSE(outline && outline->id == *lower) << "the stored page keeps the joined-up outline";
+    }
+  }
+  {
+    SCOPED_TRACE("the cut redone");
+    expect_succeeded(undo_redo(*canvas, true));
+    ASSERT_EQ(canvas->editor.outlines.size(), outlines + 1);
+    EXPECT_TRUE(outline_by_identity(canvas->editor, *lower));
+    EXPECT_FLOAT_EQ(top_of(*canvas, s.other), cut_other_top);
+    EXPECT_TRUE(matches_canvas_snapshot(*canvas, "space_session_cut_again", kWindow));
+    expect_stored(s.page, *canvas);
+    std::size_t stored_lower = 0;
+    for (const onestore::PageObject& object : s.page.objects) {
+      const auto* outline = std::get_if<onestore::Outline>(&object);
+      stored_lower += outline && outline->id == *lower;
+    }
+    EXPECT_EQ(stored_lower, 1u) << "the redone cut stores the lower outline once";
   }
 }
 
