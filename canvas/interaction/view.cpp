@@ -76,7 +76,8 @@ std::optional<draw::Rectangle> content_bounds(const PageCanvas& canvas) {
     const PageRect b = outline_bounds(outline);
     // Note: the outline frame (outline_frame_rect) measures the same reach from its own start; once the
     // frame geometry is shared with the page drawing, both edges should come from that one place.
-    const float reach = marker_reach(outline.layout, kMarkerStart, tag_column_shift(outline.layout));
+    const OutlineMargins margins = outline_margins(outline.layout);
+    const float reach = marker_reach(margins, kMarkerStart, -margins.tag_column);
     draw::Rectangle r{b.x0 + reach, b.y0 - kGrabBarHeight, b.x1, b.y1};
     if (listed.contains(outline.identity)) r = {r.x0 + origin.x, r.y0 + origin.y, r.x1 + origin.x, r.y1 + origin.y};
     add(bounds, r);

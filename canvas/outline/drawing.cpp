@@ -44,28 +44,15 @@ const CellBox* cell_holding(const OutlineLayout& layout, std::uint64_t paragraph
   return nullptr;
 }
 
-float tag_column_width(const OutlineLayout& layout, float start) {
-  float k = start;
-  for (const ParagraphLayout& p : layout.paragraphs) k = std::max(k, drawing_detail::overflow(p.tags));
-  for (const TableLayout& t : layout.tables) {
-    if (t.tags) k = std::max(k, drawing_detail::overflow(t.tags->icons));
-  }
-  for (const ObjectLayout& o : layout.objects) {
-    if (o.tags) k = std::max(k, drawing_detail::overflow(o.tags->icons));
-  }
-  return k;
-}
-
-float tag_column_shift(const OutlineLayout& layout) { return -tag_column_width(layout); }
-
-float marker_reach(const OutlineLayout& layout, float start, float tag_offset) {
+OutlineMargins outline_margins(const OutlineLayout& layout) {
   constexpr float kMarkerReach = 7.5f;
-  float m = start;
+  OutlineMargins m;
   const auto tags = [&](const std::vector<TagIcon>& icons) {
-    for (const TagIcon& tag : icons) m = std::min(m, tag_offset + tag.x);
+    m.tag_column = std::max(m.tag_column, drawing_detail::overflow(icons));
+    for (const TagIcon& tag : icons) m.tag_left = std::min(m.tag_left, tag.x);
   };
   for (const ParagraphLayout& p : layout.paragraphs) {
-    for (const ListMarker& marker : p.markers) m = std::min(m, marker.x + kMarkerReach);
+    for (const ListMarker& marker : p.markers) m.marker_left = std::min(m.marker_left, marker.x + kMarkerReach);
     tags(p.tags);
   }
   for (const TableLayout& t : layout.tables) {
@@ -75,6 +62,44 @@ float marker_reach(const OutlineLayout& layout, float start, float tag_offset) {
     if (o.tags) tags(o.tags->icons);
   }
   return m;
+}
+
+float tag_column_width(const OutlineLayout& layout, float start) {
+  return std::max(start, outline_margins(layout).tag_column);
+}
+
+float tag_column_shift(const OutlineLayout& layout) { return -tag_column_width(layout); }
+
+// The least of tag_offset + x over the tags is tag_offset + the least x: adding one number keeps the order.
+float marker_reach(const OutlineMargins& margins, float start, float tag_offset) {
+  return std::min({start, margins.marker_left, tag_offset + margins.tag_left});
+}
+
+float marker_reach(const OutlineLayout& layout, float start, float tag_offset) {
+  return marker_reach(outline_margins(layout), start, tag_offset);
+}
+
+bool paragraph_near_band(const ParagraphLayout& p, float offset_y, float visible_top, float visible_bottom,
+                         float margin) {
+  const float top = offset_y + p.y;
+  // A paragraph below the band is passed over before its lines are read.
+  if (!(visible_bottom >= top - margin)) return false;
+  return visible_top <= top + last_line_bottom(p.text_layout) + margin;
+}
+
+LaidOutRange paragraphs_near_band(const OutlineLayout& layout, float offset_y, float visible_top,
+                                    float visible_bottom, float margin) {
+  const auto& paragraphs = layout.paragraphs;
+  if (!layout.tables.empty()) return {0, paragraphs.size()};
+  // Each paragraph starts where the one before ends, or lower: both tops and bottoms ascend, so those
+  // above the band are a prefix and those below it a suffix.
+  const auto first = std::partition_point(paragraphs.begin(), paragraphs.end(), [&](const ParagraphLayout& p) {
+    return !(visible_top <= offset_y + p.y + last_line_bottom(p.text_layout) + margin);
+  });
+  const auto last = std::partition_point(first, paragraphs.end(), [&](const ParagraphLayout& p) {
+    return visible_bottom >= offset_y + p.y - margin;
+  });
+  return {static_cast<std::size_t>(first - paragraphs.begin()), static_cast<std::size_t>(last - paragraphs.begin())};
 }
 
 void draw_cell_shading(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
@@ -123,14 +148,18 @@ void draw_tag_picture(const TagIcon& tag, std::vector<draw::RenderPrimitive>& ou
 
 void draw_object_tags(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
                       const TagPictureSource& pictures) {
-  const float shift = tag_column_shift(layout);
+  // The shift is measured only when there is a tag to draw: most outlines have none.
+  std::optional<float> shift;
+  const auto draw_tags = [&](const std::vector<TagIcon>& icons) {
+    if (icons.empty()) return;
+    if (!shift) shift = tag_column_shift(layout);
+    for (const TagIcon& tag : icons) draw_tag_picture(tag, out, origin, *shift, pictures);
+  };
   for (const TableLayout& t : layout.tables) {
-    if (!t.tags) continue;
-    for (const TagIcon& tag : t.tags->icons) draw_tag_picture(tag, out, origin, shift, pictures);
+    if (t.tags) draw_tags(t.tags->icons);
   }
   for (const ObjectLayout& o : layout.objects) {
-    if (!o.tags) continue;
-    for (const TagIcon& tag : o.tags->icons) draw_tag_picture(tag, out, origin, shift, pictures);
+    if (o.tags) draw_tags(o.tags->icons);
   }
 }
 
@@ -172,13 +201,12 @@ void draw_outline_highlights(const OutlineLayout& layout, std::vector<draw::Rend
                              float visible_top, float visible_bottom, draw::LinearRgba page_background,
                              draw::LinearRgba theme_highlight) {
   using namespace drawing_detail;
-  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
+  const LaidOutRange near = paragraphs_near_band(layout, 0, visible_top, visible_bottom, kCull);
+  for (std::size_t i = near.first; i < near.last; ++i) {
     const ParagraphLayout& p = layout.paragraphs[i];
+    if (!paragraph_near_band(p, 0, visible_top, visible_bottom, kCull)) continue;
     const float top = p.y;
-    // A paragraph below the band is passed over before its lines are read: a frame tests every one.
-    if (!(visible_bottom >= top - kCull)) continue;
     const float bottom = p.y + last_line_bottom(p.text_layout);
-    if (!(visible_top <= bottom + kCull)) continue;
     std::optional<draw::Rectangle> clip;
     if (const CellBox* cell = cell_holding(layout, i)) {
       clip = draw::Rectangle{origin.x + cell->left - kClipLeft, origin.y + cell->top, origin.x + cell->right + kClipRight,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,32 @@ float tag_column_shift(const OutlineLayout& layout);
 // How far left the list markers and note tags reach: the least of `start`, x + 7.5 of every marker and
 // `tag_offset` + x of every tag of the paragraphs, tables and objects (x in outline points).
 float marker_reach(const OutlineLayout& layout, float start, float tag_offset);
+
+// What the left edge of an outline reads of every paragraph, table and object, gathered in one pass: K
+// (tag_column_width from 0), the least x + 7.5 of the list markers and the least x of the tags (both
+// infinite when there are none). A frame needs K and the reach together; one pass serves both.
+struct OutlineMargins {
+  float tag_column = 0;
+  float marker_left = std::numeric_limits<float>::infinity();
+  float tag_left = std::numeric_limits<float>::infinity();
+};
+OutlineMargins outline_margins(const OutlineLayout& layout);
+// marker_reach over margins already gathered.
+float marker_reach(const OutlineMargins& margins, float start, float tag_offset);
+
+// The paragraphs of the layout, as the index range [first, last), that paragraph_in_band may find in the
+// band [visible_top, visible_bottom] with `margin` when the outline is drawn `offset_y` lower: every
+// paragraph tested outside the range fails. Stacked paragraphs (no tables) are found by binary search
+// over their tops and bottoms, which ascend; cells side by side do not, so there the range is all.
+struct LaidOutRange {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+// Whether the paragraph drawn `offset_y` lower, its extent widened by `margin`, meets the band.
+bool paragraph_near_band(const ParagraphLayout& paragraph, float offset_y, float visible_top, float visible_bottom,
+                         float margin);
+LaidOutRange paragraphs_near_band(const OutlineLayout& layout, float offset_y, float visible_top,
+                                    float visible_bottom, float margin);
 
 // A highlight colour for a background: its OKLab lightness mirrored onto the background's side.
 draw::LinearRgba adapt_highlight_color(std::uint32_t packed, draw::LinearRgba background);

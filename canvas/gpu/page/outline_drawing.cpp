@@ -153,10 +153,8 @@ std::expected<void, EditorError> draw_editing_marks(const PageEditor& editor, co
   return {};
 }
 
-}  // namespace outline_drawing_detail
-
-OutlineFrame outline_frame_rect(const EditableOutline& outline, float px) {
-  using namespace outline_drawing_detail;
+// The frame over margins measured once for the outline's whole frame.
+OutlineFrame frame_rect(const EditableOutline& outline, const OutlineMargins& margins, float px) {
   const PageRect b = outline_bounds(outline);
   if (outline.title) {
     float bottom = b.y1;
@@ -167,10 +165,17 @@ OutlineFrame outline_frame_rect(const EditableOutline& outline, float px) {
     const float y0 = b.y0 - 3.75f;
     return {b.x0 - 8.25f, y0, b.x1 + 2.25f, bottom + 3.75f, y0};
   }
-  const float k = tag_column_width(outline.layout);
-  const float m = marker_reach(outline.layout, 0, kTagOffset - k);
+  const float m = marker_reach(margins, 0, kTagOffset - margins.tag_column);
   const float gap = kFrameGap * px;
   return {b.x0 + m - kMarkerGap - gap, b.y0 - gap - kGrabBar, b.x1 + gap, b.y1 + gap + kGrabBar, b.y0 - gap};
+}
+
+}  // namespace outline_drawing_detail
+
+OutlineFrame outline_frame_rect(const EditableOutline& outline, float px) {
+  using namespace outline_drawing_detail;
+  // A title's frame reads no margins.
+  return frame_rect(outline, outline.title ? OutlineMargins{} : outline_margins(outline.layout), px);
 }
 
 std::vector<draw::Rectangle> squiggle_squares(const RangeBaseline& fragment, draw::Point position,
@@ -196,14 +201,16 @@ std::vector<draw::Rectangle> squiggle_squares(const RangeBaseline& fragment, dra
   return squares;
 }
 
-std::expected<void, EditorError> draw_outline_contents(const PageEditor* editor, bool selected_whole,
-                                                       const EditableOutline& outline, draw::Point position,
-                                                       const OutlineDrawingContext& context,
-                                                       std::vector<draw::RenderPrimitive>& out) {
-  using namespace outline_drawing_detail;
+namespace outline_drawing_detail {
+
+// The contents with K, the outline's tag column, already measured.
+std::expected<void, EditorError> draw_contents(const PageEditor* editor, bool selected_whole,
+                                               const EditableOutline& outline, draw::Point position, float tag_column,
+                                               const OutlineDrawingContext& context,
+                                               std::vector<draw::RenderPrimitive>& out) {
   const OutlineLayout& layout = outline.layout;
   const PageColors& colors = context.colors;
-  const ParagraphDrawing drawing{position, colors.text, tag_column_width(layout), context.tag_pictures};
+  const ParagraphDrawing drawing{position, colors.text, tag_column, context.tag_pictures};
   outline_decorations(layout, drawing, theme_pair(colors), context.visible_top, context.visible_bottom, out);
 
   const bool light = colors.background.r + colors.background.g + colors.background.b >= 1.5f;
@@ -222,7 +229,9 @@ std::expected<void, EditorError> draw_outline_contents(const PageEditor* editor,
     if (!filled) return filled;
   }
 
-  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
+  const LaidOutRange near =
+      paragraphs_near_band(layout, position.y, context.visible_top, context.visible_bottom, kCull);
+  for (std::size_t i = near.first; i < near.last; ++i) {
     const ParagraphLayout& p = layout.paragraphs[i];
     if (paragraph_in_band(p, position, context.visible_top, context.visible_bottom, kCull)) {
       paragraph_primitives(layout, i, p, drawing, out);
@@ -234,6 +243,16 @@ std::expected<void, EditorError> draw_outline_contents(const PageEditor* editor,
   }
   if (editor) return draw_editing_marks(*editor, outline, position, context, out);
   return {};
+}
+
+}  // namespace outline_drawing_detail
+
+std::expected<void, EditorError> draw_outline_contents(const PageEditor* editor, bool selected_whole,
+                                                       const EditableOutline& outline, draw::Point position,
+                                                       const OutlineDrawingContext& context,
+                                                       std::vector<draw::RenderPrimitive>& out) {
+  return outline_drawing_detail::draw_contents(editor, selected_whole, outline, position,
+                                               tag_column_width(outline.layout), context, out);
 }
 
 std::expected<void, EditorError> draw_outline(const OutlineDrawingContext& context, const ExGuid& id,
@@ -261,8 +280,10 @@ std::expected<void, EditorError> draw_outline(const OutlineDrawingContext& conte
                       (resize && resize->copy == found);
   const bool body_highlight = active_whole || (every_selected && !outline.title);
   const ThemeColors theme = theme_pair(context.colors);
+  // One pass over the paragraphs measures the frame's margins and the tag column for both.
+  const OutlineMargins margins = outline_margins(outline.layout);
   if (framed) {
-    OutlineFrame f = outline_frame_rect(outline, context.px);
+    OutlineFrame f = frame_rect(outline, margins, context.px);
     const float dx = at.x - stored.x, dy = at.y - stored.y;
     f = {f.x0 + dx, f.y0 + dy, f.x1 + dx, f.y1 + dy, f.yb + dy};
     if (outline.title) {
@@ -273,7 +294,9 @@ std::expected<void, EditorError> draw_outline(const OutlineDrawingContext& conte
   }
 
   const PageEditor* editing = active && context.text_focus && !resize ? context.editor : nullptr;
-  if (auto drawn = draw_outline_contents(editing, body_highlight, outline, at, context, out); !drawn) return drawn;
+  if (auto drawn = draw_contents(editing, body_highlight, outline, at, margins.tag_column, context, out); !drawn) {
+    return drawn;
+  }
 
   if (context.pictures) {
     std::optional<DragPreview> moved = context.object_move;

@@ -409,8 +409,9 @@ void draw_outline_block(const PageView& view, const OutlineLayout& layout, draw:
   const ParagraphDrawing drawing{o, theme.ink, tag_column_width(layout), nullptr};
   outline_decorations(layout, drawing, theme, visible_top, visible_bottom, out);
   // Paragraph items lie in walk order, which is top to bottom within the outline except for cells beside
-  // each other, so the window is tested item by item.
-  for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
+  // each other, so the window is tested item by item among those the band can reach.
+  const LaidOutRange near = paragraphs_near_band(layout, o.y, visible_top, visible_bottom, kCull);
+  for (std::size_t i = near.first; i < near.last; ++i) {
     const ParagraphLayout& p = layout.paragraphs[i];
     if (paragraph_in_band(p, o, visible_top, visible_bottom, kCull)) paragraph_primitives(layout, i, p, drawing, out);
   }

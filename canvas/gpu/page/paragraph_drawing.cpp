@@ -54,10 +54,7 @@ std::optional<draw::Rectangle> paragraph_clip(const OutlineLayout& layout, std::
 
 bool paragraph_in_band(const ParagraphLayout& p, draw::Point offset, float visible_top, float visible_bottom,
                        float margin) {
-  const float top = offset.y + p.y;
-  // A paragraph below the band is passed over before its lines are read: a frame tests every paragraph.
-  if (!(visible_bottom >= top - margin)) return false;
-  return visible_top <= top + last_line_bottom(p.text_layout) + margin;
+  return paragraph_near_band(p, offset.y, visible_top, visible_bottom, margin);
 }
 
 void paragraph_primitives(const OutlineLayout& layout, std::uint64_t index, const ParagraphLayout& paragraph,

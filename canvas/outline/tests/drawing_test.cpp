@@ -104,6 +104,55 @@ TEST(OutlineDrawing, HighlightColoursFollowThePage) {
   EXPECT_LT(on_black.r + on_black.g + on_black.b, 0.2f);
 }
 
+// The paragraphs the band can reach are those the per-paragraph test accepts, none left out; stacked
+// paragraphs give exactly that run, cells side by side the whole list.
+TEST(OutlineDrawing, TheParagraphsNearABand) {
+  Ids ids;
+  std::vector<PageParagraph> stacked;
+  for (int i = 0; i < 40; ++i) {
+    const std::string text = i % 3 == 0 ? std::string()
+                             : i % 3 == 1 ? "short"
+                                          : "a paragraph long enough to wrap onto a second line and then a third one";
+    stacked.push_back(sized_text(ids, text, text_format(i % 5 == 0 ? 24.0f : 11.0f)));
+  }
+  const OutlineLayout plain = laid_out(outline_of(std::move(stacked)), {}, 200);
+  const OutlineLayout table = laid_out(outline_of(one(table_paragraph(
+      ids, {{one(text_paragraph(ids, "a")), one(text_paragraph(ids, "b"))},
+            {one(text_paragraph(ids, "c")), one(text_paragraph(ids, "d"))}}))));
+  ASSERT_FALSE(table.tables.empty());
+  const float h = plain.height;
+  const struct {
+    float offset, top, bottom, margin;
+  } bands[] = {{0, -INFINITY, INFINITY, 0}, {0, 0, h, 0},          {0, h / 3, h / 2, 0},   {0, h / 3, h / 2, 72},
+               {0, -500, -1, 0},            {0, h + 1, h + 500, 0}, {0, -500, -1, 72},      {250, h / 2, h, 0},
+               {-90, 10, 11, 0},            {0, h / 2, h / 2, 0},   {0, h / 2, h / 3, 0},   {0, 0, 0, 0}};
+  for (const OutlineLayout* layout : {&plain, &table}) {
+    for (const auto& band : bands) {
+      SCOPED_TRACE(::testing::Message() << "band " << band.top << ".." << band.bottom << " at " << band.offset
+                                      << (layout == &table ? " (table)" : ""));
+      const LaidOutRange near = paragraphs_near_band(*layout, band.offset, band.top, band.bottom, band.margin);
+      ASSERT_LE(near.first, near.last);
+      ASSERT_LE(near.last, layout->paragraphs.size());
+      std::vector<std::size_t> accepted;
+      for (std::size_t i = 0; i < layout->paragraphs.size(); ++i) {
+        if (paragraph_near_band(layout->paragraphs[i], band.offset, band.top, band.bottom, band.margin)) {
+          accepted.push_back(i);
+          EXPECT_TRUE(near.first <= i && i < near.last) << "paragraph " << i << " left out";
+        }
+      }
+      if (layout == &table) {
+        EXPECT_EQ(near.first, 0u);
+        EXPECT_EQ(near.last, layout->paragraphs.size());
+      } else if (accepted.empty()) {
+        EXPECT_EQ(near.first, near.last);
+      } else {
+        EXPECT_EQ(near.first, accepted.front());
+        EXPECT_EQ(near.last, accepted.back() + 1);
+      }
+    }
+  }
+}
+
 TEST(OutlineDrawing, TheContentsRightEdge) {
   Ids ids;
   std::vector<PageParagraph> paragraphs;
