@@ -10,7 +10,8 @@
 //               contents, versions, new sections and password changes; commits of prepared writes
 //   pages       the page model, opened from a section, with its text positions, selections, links,
 //               versions, copies and new identities; the edit records and their resolution on a page model
-//   operations  page and section operations applied to a section, pages lowered to operations
+//   operations  page and section operations applied to a section, pages lowered to operations, drawn
+//               shapes made into ink
 //   JSON        the page model and the edit records as JSON values and texts
 #pragma once
 
@@ -67,4 +68,5 @@
 
 #include "onestore/op/apply.hpp"
 #include "onestore/op/equation.hpp"
+#include "onestore/op/lower/ink_shape.hpp"
 #include "onestore/op/lower/lower.hpp"

@@ -332,7 +332,7 @@ EditorStatus remove_link(PageEditor& editor, const LayoutContext& context) {
                    {link->element, start, link->element, end, 0, 0});
 }
 
-void skip_link_address(PageEditor& editor) {
+void settle_caret_at_link(PageEditor& editor) {
   const OutlineSelection& selection = active_outline(editor).selection;
   if (!selection.collapsed()) return;
   const auto link = link_at_position(editor, selection.focus_element, selection.focus_offset);

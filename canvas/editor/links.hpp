@@ -53,8 +53,9 @@ enum class LinkSelected : std::uint8_t { NothingFound, Selected };
 [[nodiscard]] EditResult<LinkSelected> select_link(PageEditor& editor);
 [[nodiscard]] EditorStatus remove_link(PageEditor& editor, const LayoutContext& context);
 // A caret at the end of a link's field (the label's first character) moves in front of the field, so that
-// typing and Enter land before the whole link. Nothing is journaled.
-void skip_link_address(PageEditor& editor);
+// typing and Enter land before the whole link: a split there would cut the field from its label, which
+// the splitter refuses. A caret at the field's start stays. Nothing is journaled.
+void settle_caret_at_link(PageEditor& editor);
 // The link dialog's confirmation: the target becomes a link of that address, labelled `label` (the
 // address when empty), and the caret stands after it.
 [[nodiscard]] EditorStatus apply_link(PageEditor& editor, const LayoutContext& context, std::string_view label,

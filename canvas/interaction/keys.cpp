@@ -177,9 +177,7 @@ CanvasOutcome editing_key(PageCanvas& canvas, const draw::UiKey& key, const std:
     if (std::optional<std::string> address = followed_link(canvas)) {
       return CanvasOutcome::request(canvas_request::FollowLink{std::move(*address)});
     }
-    // A caret at the end of a link's hidden field goes in front of the field first, so that the split
-    // leaves the whole link on the new line.
-    skip_link_address(canvas.editor);
+    // Enter itself settles a caret at a link's label edge in front of the whole link.
     return revealed(canvas, enter_key(canvas.editor, canvas.layout, m.shift));
   }
   if (name == NamedKey::Tab) return revealed(canvas, tab_key(canvas.editor, canvas.layout, m.shift));
@@ -187,7 +185,7 @@ CanvasOutcome editing_key(PageCanvas& canvas, const draw::UiKey& key, const std:
   if (text && printable_text(*text)) {
     // Text typed at a link's label start goes in front of the whole link, never between its hidden
     // field and its label.
-    skip_link_address(canvas.editor);
+    settle_caret_at_link(canvas.editor);
     if (auto typed = insert_text_at_selection(canvas.editor, canvas.layout, *text); !typed) {
       return CanvasOutcome::failed(typed.error());
     }
@@ -264,7 +262,7 @@ CanvasOutcome type_text(PageCanvas& canvas, std::string_view text) {
 CanvasOutcome ime_commit(PageCanvas& canvas, std::string text) {
   if (!std::holds_alternative<object_focus::Text>(canvas.focus)) return CanvasOutcome::unchanged();
   // A composition already open stands where it began; new text keeps off a link's hidden field.
-  if (!canvas.editor.provisional) skip_link_address(canvas.editor);
+  if (!canvas.editor.provisional) settle_caret_at_link(canvas.editor);
   return key_input_detail::revealed(canvas, commit_input_text(canvas.editor, canvas.layout, std::move(text)));
 }
 

@@ -132,6 +132,16 @@ void draw_ink_gesture(const PageCanvas& canvas, const PageColors& colors, float 
     auto stroke = make_ink_stroke(tool->pen.color, tool->pen.width, tool->pen.highlighter, pen->points, pen->pressures);
     if (!stroke) return;
     draw_ink({std::move(*stroke)}, {}, {0, 0}, colors.text, out);
+  } else if (const auto* shape = std::get_if<tool_stroke::Shape>(&*canvas.stroke)) {
+    const auto* tool = std::get_if<canvas_tool::Shape>(&canvas.tool);
+    if (!tool) return;
+    // The drawing the release would add, ending at the snapped pointer; nothing while it is at the start.
+    const draw::Point end = snap_point(canvas, pointer_page_point(canvas));
+    if (end == shape->start) return;
+    const ShapeRecord& record = tool->shape;
+    auto ink = shape_ink(record.kind, record.color, record.width, record.highlighter, shape->start, end);
+    if (!ink) return;
+    draw_ink(ink->strokes, ink->groups, {0, 0}, colors.text, out);
   } else if (const auto* lasso = std::get_if<tool_stroke::Lasso>(&*canvas.stroke)) {
     lasso_primitives(lasso->points, px, out);
   }

@@ -289,11 +289,14 @@ CanvasOutcome release_stroke(PageCanvas& canvas, ToolStroke stroke, draw::Point 
             return clamp_scroll(canvas);
           },
           [&](tool_stroke::Shape& shape) {
-            if (!std::holds_alternative<canvas_tool::Shape>(canvas.tool)) return CanvasOutcome::unchanged();
+            const auto* tool = std::get_if<canvas_tool::Shape>(&canvas.tool);
+            if (!tool) return CanvasOutcome::unchanged();
             const draw::Point end = snap_point(canvas, p);
             if (end == shape.start) return CanvasOutcome::unchanged(kRedraw);
-            // Missing step: shape_ink and add_drawing (ink on the page) make the shape's drawing from the
-            // stroke template between start and end and append it.
+            const ShapeRecord& record = tool->shape;
+            auto ink = shape_ink(record.kind, record.color, record.width, record.highlighter, shape.start, end);
+            if (!ink) return failed(ink.error());
+            if (auto added = add_drawing(canvas.editor, std::move(*ink)); !added) return failed(added.error());
             return clamp_scroll(canvas);
           },
           [&](tool_stroke::Erase&) { return CanvasOutcome::unchanged(kRedraw); },

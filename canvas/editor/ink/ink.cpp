@@ -108,21 +108,36 @@ std::expected<onestore::InkStroke, EditError> make_ink_stroke(std::optional<std:
                                                               std::span<const float> pressures) {
   auto identity = onestore::new_ex_guid();
   if (!identity) return std::unexpected(identity.error());
-  onestore::InkStroke stroke;
+  onestore::InkStroke stroke = stroke_pen(color, width_himetric, highlighter);
   stroke.id = *identity;
   for (const draw::Point& p : points) stroke.points.emplace_back(p.x, p.y);
   stroke.pressure.assign(pressures.begin(), pressures.end());
   // The store's own rounding of coordinates and pressures, so that what is stored reads back equal.
-  stroke = onestore::normalized_stroke(stroke);
-  stroke.width = in_stroke_units(width_himetric * 72.0f / 2540.0f);
-  stroke.height = highlighter ? kHighlighterTipHeight : stroke.width;
-  stroke.color = color;
+  return onestore::normalized_stroke(stroke);
+}
+
+onestore::InkStroke stroke_pen(std::optional<std::uint32_t> color, float width_himetric, bool highlighter) {
+  onestore::InkStroke pen;
+  pen.width = in_stroke_units(width_himetric * 72.0f / 2540.0f);
+  pen.height = highlighter ? kHighlighterTipHeight : pen.width;
+  pen.color = color;
   if (highlighter) {
-    stroke.transparency = 127;
-    stroke.pen_tip = 1;
-    stroke.raster_operation = 9;
+    pen.transparency = 127;
+    pen.pen_tip = 1;
+    pen.raster_operation = 9;
   }
-  return stroke;
+  return pen;
+}
+
+std::expected<onestore::Ink, EditError> shape_ink(std::uint8_t kind, std::optional<std::uint32_t> color,
+                                                  float width_himetric, bool highlighter, draw::Point start,
+                                                  draw::Point end) {
+  // The store's builder rounds the paths and the shape as it stores them; its one failure is an identity
+  // that cannot be drawn.
+  auto ink = onestore::shape_ink(onestore::shape_kind_from_number(kind), {start.x, start.y}, {end.x, end.y},
+                                 stroke_pen(color, width_himetric, highlighter));
+  if (!ink) return std::unexpected(EditError::Identity);
+  return std::move(*ink);
 }
 
 // ---- 3. Edits -----------------------------------------------------------------------------------------------

@@ -43,6 +43,18 @@ inline constexpr float kHighlighterTipHeight = 11.338583f;
                                                                           std::span<const draw::Point> points,
                                                                           std::span<const float> pressures);
 
+// The pen a stroke is drawn with, before it has an identity or points: the width (`width_himetric`) in
+// points and stroke units, the tip, colour and highlighter fields as `make_ink_stroke` gives them.
+onestore::InkStroke stroke_pen(std::optional<std::uint32_t> color, float width_himetric, bool highlighter);
+
+// A drawn shape's drawing from `start` to `end` (page points) with the shape tool's pen: the kind numbered
+// as the store's shape builder numbers it (0 line, 1 arrow, 2 rectangle, 3 ellipse, anything larger an
+// ellipse), its strokes in stroke units and its shape at the precision the store keeps, so that what is
+// stored reads back equal. The caller adds it with `add_drawing`. Fails only when no identity can be drawn.
+[[nodiscard]] std::expected<onestore::Ink, EditError> shape_ink(std::uint8_t kind, std::optional<std::uint32_t> color,
+                                                                float width_himetric, bool highlighter,
+                                                                draw::Point start, draw::Point end);
+
 // --- Edits ---
 
 // A finished pen drawing appended on top of the page as one undo step (after an open pre-edit is

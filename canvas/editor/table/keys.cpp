@@ -376,6 +376,9 @@ TableStatus tab_key(PageEditor& editor, const LayoutContext& context, bool shift
 
 TableStatus enter_key(PageEditor& editor, const LayoutContext& context, bool shift) {
   using namespace table_keys_detail;
+  // A caret at a link's label start goes in front of the whole link first, so that the split (or the
+  // line break) leaves the link whole on one line.
+  settle_caret_at_link(editor);
   {
     // Inside a link, between its start and its end, Enter does nothing.
     const OutlineSelection& selection = active_outline(editor).selection;

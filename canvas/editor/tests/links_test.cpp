@@ -6,6 +6,7 @@
 
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
 #include "canvas/editor/equations.hpp"
+#include "canvas/editor/table/table.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/typing.hpp"
 
@@ -230,7 +231,7 @@ TEST(RemoveLink, TheFieldGoesAndTheLabelStaysSelectedAsPlainText) {
   }
 }
 
-TEST(SkipLinkAddress, OnlyACaretAtTheLabelsFirstCharacterMovesInFrontOfTheField) {
+TEST(SettleCaretAtLink, OnlyACaretAtTheLabelsFirstCharacterMovesInFrontOfTheField) {
   struct Case {
     OutlineSelection selection;
     OutlineSelection after;
@@ -245,9 +246,49 @@ TEST(SkipLinkAddress, OnlyACaretAtTheLabelsFirstCharacterMovesInFrontOfTheField)
     Ids ids;
     PageEditor editor = opened_paragraphs(ids, one(text_paragraph(ids, linked_text())));
     select(editor, c.selection);
-    skip_link_address(editor);
+    settle_caret_at_link(editor);
     EXPECT_EQ(active_outline(editor).selection, c.after);
     EXPECT_TRUE(editor.undo.empty());
+  }
+}
+
+// Enter at either edge of a link's hidden field, or after its label, keeps the link whole on one line;
+// a line break at the label's start goes in front of the field.
+TEST(SettleCaretAtLink, EnterAtALinksEdgesLeavesTheLinkWhole) {
+  struct Case {
+    const char* name;
+    std::uint32_t offset;
+    bool shift;
+    std::size_t paragraphs;
+    std::uint64_t linked;     // the element holding the link afterwards
+    std::uint32_t link_start; // where its field starts there
+  };
+  const Case cases[] = {
+      {"the label's start", kLabelStart, false, 2, 1, 0},
+      {"the field's start", kFieldStart, false, 2, 1, 0},
+      {"the label's end", kLabelEnd, false, 2, 0, kFieldStart},
+      {"a line break at the label's start", kLabelStart, true, 1, 0, kFieldStart + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ids ids;
+    PageEditor editor = opened_paragraphs(ids, one(text_paragraph(ids, linked_text())));
+    // Undo gives back the text and the caret where Enter settled it (the settling is not journaled).
+    select(editor, caret_at(0, c.offset == kLabelStart ? kFieldStart : c.offset));
+    const EditorSnapshot before = snapshot(editor);
+    select(editor, caret_at(0, c.offset));
+    auto entered = enter_key(editor, editor_context(), c.shift);
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(*entered, TableOutcome::Changed);
+    ASSERT_EQ(active_outline(editor).document.paragraphs.size(), c.paragraphs);
+    const auto links = links_of(editor, c.linked);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].address, "https://a.example");
+    ASSERT_TRUE(links[0].field_range);
+    EXPECT_EQ(links[0].field_range->first, c.link_start);
+    EXPECT_EQ(links[0].label_end - links[0].label_start, 4u) << "the label stays with its field";
+    undo_once(editor);
+    expect_restored(editor, before);
   }
 }
 

@@ -23,14 +23,6 @@ namespace ink_session_test {
 using namespace canvas;
 using namespace canvas::testing;
 
-std::vector<const onestore::Ink*> drawings(const PageCanvas& canvas) {
-  std::vector<const onestore::Ink*> out;
-  for (const CanvasObject& object : canvas.editor.objects) {
-    if (const auto* drawing = std::get_if<canvas_object::Drawing>(&object)) out.push_back(&drawing->ink);
-  }
-  return out;
-}
-
 // A stroke from `from` rightwards in ten steps, the pressure rising from 0.1 to 0.9.
 void stroke_with_pressure(PageCanvas& canvas, Pointer& pointer, draw::Point from) {
   canvas.pressure = 0.1f;
@@ -52,9 +44,9 @@ TEST(InkSession, DrawnWithPressureErasedLassoedAndMoved) {
   (void)set_tool(*canvas, canvas_tool::Pen{PenRecord{0xC05030, 150.0f, false}});
   stroke_with_pressure(*canvas, pointer, {80, 430});
   stroke_with_pressure(*canvas, pointer, {80, 500});
-  ASSERT_EQ(drawings(*canvas).size(), 2u);
-  const ExGuid upper = drawings(*canvas)[0]->id, lower = drawings(*canvas)[1]->id;
-  for (const onestore::Ink* ink : drawings(*canvas)) {
+  ASSERT_EQ(drawings_of(*canvas).size(), 2u);
+  const ExGuid upper = drawings_of(*canvas)[0]->id, lower = drawings_of(*canvas)[1]->id;
+  for (const onestore::Ink* ink : drawings_of(*canvas)) {
     ASSERT_EQ(ink->strokes.size(), 1u);
     EXPECT_EQ(ink->strokes[0].pressure.size(), ink->strokes[0].points.size());
   }
@@ -65,9 +57,9 @@ TEST(InkSession, DrawnWithPressureErasedLassoedAndMoved) {
   expect_succeeded(pointer.press({140, 425}));
   (void)pointer.move({140, 445});
   expect_succeeded(pointer.release());
-  ASSERT_EQ(drawings(*canvas).size(), 1u);
-  EXPECT_EQ(drawings(*canvas)[0]->id, lower);
-  EXPECT_NE(drawings(*canvas)[0]->id, upper);
+  ASSERT_EQ(drawings_of(*canvas).size(), 1u);
+  EXPECT_EQ(drawings_of(*canvas)[0]->id, lower);
+  EXPECT_NE(drawings_of(*canvas)[0]->id, upper);
   EXPECT_TRUE(matches_canvas_snapshot(*canvas, "ink_session_erased"));
   expect_stored(s.page, *canvas);
 

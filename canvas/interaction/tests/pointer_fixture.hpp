@@ -8,6 +8,8 @@
 
 #include <optional>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
@@ -113,6 +115,15 @@ inline draw::Point at_offset(const PageCanvas& canvas, const ExGuid& outline_id,
   const LayoutRect caret = text_layout_caret(paragraph.text_layout, offset, false, 0.0f);
   return {outline.x.value_or(0) + paragraph.x + static_cast<float>(caret.x0) + 0.5f,
           outline.y.value_or(0) + paragraph.y + static_cast<float>(caret.y0) + 3};
+}
+
+// The page's drawings in their order, top last.
+inline std::vector<const onestore::Ink*> drawings_of(const PageCanvas& canvas) {
+  std::vector<const onestore::Ink*> out;
+  for (const CanvasObject& object : canvas.editor.objects) {
+    if (const auto* drawing = std::get_if<canvas_object::Drawing>(&object)) out.push_back(&drawing->ink);
+  }
+  return out;
 }
 
 inline void expect_succeeded(const CanvasOutcome& outcome) {

@@ -505,14 +505,6 @@ TEST(PointerStroke, APenKeepsPointsAHundredthOfAMillimetreApart) {
   EXPECT_FALSE(canvas->stroke);
 }
 
-std::vector<const onestore::Ink*> drawings_of(const PageCanvas& canvas) {
-  std::vector<const onestore::Ink*> out;
-  for (const CanvasObject& object : canvas.editor.objects) {
-    if (const auto* drawing = std::get_if<canvas_object::Drawing>(&object)) out.push_back(&drawing->ink);
-  }
-  return out;
-}
-
 TEST(PointerStroke, InkDrawnLassoedMovedAndErased) {
   PointerPage s = pointer_page();
   auto canvas = canvas_of(s.page, {1000, 1000});
