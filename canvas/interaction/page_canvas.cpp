@@ -182,6 +182,8 @@ CanvasOutcome set_window_focused(PageCanvas& canvas, bool focused) {
     abandon_gesture(canvas.pointer_mode);
     canvas.space_armed = false;
     canvas.stroke.reset();
+    // Drawings dragged when the window went away stay where they were.
+    canvas.editor.drawing_drag.reset();
   }
   return clamp_scroll(canvas);
 }

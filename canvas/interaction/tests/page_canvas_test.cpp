@@ -135,6 +135,7 @@ TEST(WindowFocus, LosingItDuringAnOutlineDragEndsTheDragWithoutMovingTheOutline)
   canvas->pointer = {300, 300};
   canvas->space_armed = true;
   canvas->stroke = tool_stroke::Lasso{{{1, 1}, {2, 2}}};
+  canvas->editor.drawing_drag = DrawingDrag{{}, 5, 5};
 
   // Alt decides a dragged outline's drop place, so modifiers count while dragging.
   EXPECT_EQ(set_modifiers(*canvas, Modifiers{false, false, true, false}).flags(), kEdited);
@@ -146,6 +147,7 @@ TEST(WindowFocus, LosingItDuringAnOutlineDragEndsTheDragWithoutMovingTheOutline)
   EXPECT_FALSE(drag_preview(*canvas));
   EXPECT_FALSE(canvas->space_armed);
   EXPECT_FALSE(canvas->stroke);
+  EXPECT_FALSE(canvas->editor.drawing_drag);
   const EditableOutline& after = canvas->editor.outlines.back();
   EXPECT_EQ(std::pair(after.x, after.y), before);
 }
