@@ -99,7 +99,9 @@ EditorStatus join_leaves(PageEditor& editor, const LayoutContext& context, std::
   const EditableOutline& outline = active_outline(editor);
   const auto found = find_element(outline.document, first);
   if (!found) return std::unexpected(edit_error(EditError::InvalidRange));
-  const auto style = style_format(editor, found->paragraph->style);
+  const auto joined = find_element(outline.document, second);
+  if (!joined) return std::unexpected(edit_error(EditError::InvalidRange));
+  const auto style = joining_style_format(editor, *found->paragraph, *joined->paragraph);
   if (!style) return std::unexpected(edit_error(style.error()));
   const std::uint32_t join_at = leaf_length(leaf_text(*found->paragraph));
   auto splice = join_paragraphs(outline.document, first, second, *style);
@@ -138,13 +140,20 @@ std::expected<onestore::Format, EditError> style_format(const PageEditor& editor
   return found->second.format;
 }
 
+std::expected<onestore::Format, EditError> joining_style_format(const PageEditor& editor, const PageParagraph& first,
+                                                               const PageParagraph& rest) {
+  if (first.style == rest.style) return onestore::Format{};
+  return style_format(editor, first.style);
+}
+
 std::expected<DocumentSplice, EditError> replace_in_outline(const PageEditor& editor, const OutlineDocument& document,
                                                            const TextRange& range, std::vector<FormattedText> texts) {
   onestore::Format start_style;
   if (range.start.element != range.end.element) {
     const auto start = find_element(document, range.start.element);
-    if (!start) return std::unexpected(EditError::InvalidRange);
-    auto style = style_format(editor, start->paragraph->style);
+    const auto end = find_element(document, range.end.element);
+    if (!start || !end) return std::unexpected(EditError::InvalidRange);
+    auto style = joining_style_format(editor, *start->paragraph, *end->paragraph);
     if (!style) return std::unexpected(style.error());
     start_style = std::move(*style);
   }

@@ -40,8 +40,14 @@ namespace canvas {
 // The character format of a paragraph style; InvalidStructure when the reference names no style.
 [[nodiscard]] std::expected<onestore::Format, EditError> style_format(const PageEditor& editor,
                                                                      const std::optional<ExGuid>& style);
-// replace_in_document over one of the editor's outline documents, with the style format of the paragraph
-// where a range over two paragraphs starts (looked up only then, as only then is a rest joined on).
+// The style format whose settings are undone in the rest of paragraph `rest` joined onto `first`: the
+// first's, when the two paragraphs' styles differ; under one style the rest shows as it did, undone nothing.
+[[nodiscard]] std::expected<onestore::Format, EditError> joining_style_format(const PageEditor& editor,
+                                                                             const PageParagraph& first,
+                                                                             const PageParagraph& rest);
+// replace_in_document over one of the editor's outline documents, with joining_style_format for the
+// paragraphs where a range over two paragraphs starts and ends (looked up only then, as only then is a
+// rest joined on).
 [[nodiscard]] std::expected<DocumentSplice, EditError> replace_in_outline(const PageEditor& editor,
                                                                         const OutlineDocument& document,
                                                                         const TextRange& range,

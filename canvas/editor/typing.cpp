@@ -9,6 +9,7 @@
 #include "canvas/document/edits.hpp"
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
+#include "canvas/editor/equations.hpp"
 #include "canvas/editor/format/state.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "onestore/onestore.hpp"
@@ -28,6 +29,22 @@ Caret keystroke_caret(const PageEditor& editor) {
   if (editor.provisional) return {editor.provisional->start, true};
   const OutlineSelection& selection = active_outline(editor).selection;
   return {{selection.focus_element, selection.focus_offset}, selection.collapsed()};
+}
+
+// The store finds typed text by the longest start the texts before and after share: text typed just
+// before a character equal to its first is read as that character, the typed text following it. Typed
+// without a language, it takes that character's, which no operation could take away from it.
+EditResult<onestore::Format> stored_typing_format(const FormattedText& paragraph, std::uint32_t offset,
+                                                  std::string_view text, onestore::Format format) {
+  if (format.language || text.empty()) return format;
+  auto at = onestore::byte_offset(paragraph.text, offset);
+  if (!at) return std::unexpected(at.error());
+  const std::size_t first = onestore::utf8_character(text, 0).bytes;
+  if (std::string_view(paragraph.text).substr(*at, first) != text.substr(0, first)) return format;
+  auto following = char_format_at(paragraph, offset);
+  if (!following) return std::unexpected(following.error());
+  if (*following) format.language = (*following)->language;
+  return format;
 }
 
 // The text cut at every U+000A, each piece in the format.
@@ -133,6 +150,12 @@ EditorStatus insert_text(PageEditor& editor, const LayoutContext& context, std::
   EditorStatus status = [&]() -> EditorStatus {
     auto format = typing_format_at(editor, start.element, start.offset);
     if (!format) return std::unexpected(format.error());
+    const FormattedText* paragraph = paragraph_text(active_outline(editor).document, start.element);
+    if (paragraph && active_outline(editor).selection.collapsed()) {
+      auto stored = typing_detail::stored_typing_format(*paragraph, start.offset, text, std::move(*format));
+      if (!stored) return std::unexpected(typing_detail::edit_error(stored.error()));
+      format = std::move(*stored);
+    }
     return replace_selection_paragraphs(editor, context, typing_detail::paragraph_texts(text, *format), false);
   }();
   if (whole_page) (void)group_journal_since(editor, mark, true);  // whether anything was recorded is not needed

@@ -392,6 +392,44 @@ TEST(StyleFormat, TheParagraphStylesCharacterFormat) {
   EXPECT_EQ(style_format(editor, ids.next()), std::unexpected(EditError::InvalidStructure));
 }
 
+// A rest joined onto a paragraph undoes what the first paragraph's style sets only when the two styles
+// differ: under one style the joined text shows as it did, by Backspace or by typing over the break.
+TEST(JoiningStyleFormat, TheRestShowsAsItDidBeforeTheJoin) {
+  struct JoinCase {
+    const char* name;
+    bool same_style;
+    OutlineSelection selection;
+    std::optional<bool> joined_bold;
+  };
+  const std::vector<JoinCase> cases{
+      {"Backspace between two paragraphs of one style", true, caret_at(1, 0), std::nullopt},
+      {"Backspace onto a styled paragraph from a plain one", false, caret_at(1, 0), false},
+      {"typing over the break of two paragraphs of one style", true, {0, 2, 1, 0, 0, 0}, std::nullopt},
+      {"typing over the break from a styled paragraph", false, {0, 2, 1, 0, 0, 0}, false},
+  };
+  for (const JoinCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ids ids;
+    const ExGuid style = ids.next();
+    std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"Ab", "Cd"});
+    paragraphs[0].style = style;
+    if (c.same_style) paragraphs[1].style = style;
+    PageEditor editor = opened_paragraphs(ids, std::move(paragraphs));
+    onestore::kind::Style heading;
+    heading.name = "h1";
+    editor.definitions[style] = {heading, bold()};
+    select(editor, c.selection);
+    if (c.selection.collapsed()) {
+      ASSERT_TRUE(delete_character(editor, editor_context(), true));
+    } else {
+      ASSERT_TRUE(insert_text_at_selection(editor, editor_context(), "x"));
+    }
+    const FormattedText& joined = leaf_text(active_outline(editor).document.paragraphs[0]);
+    ASSERT_EQ(joined.text.substr(joined.text.size() - 2), "Cd");
+    EXPECT_EQ(joined.spans.back().format.bold, c.joined_bold);
+  }
+}
+
 // --- The whole page selected ---
 
 // A title and three body outlines, the body selected whole as three select-all presses leave it.

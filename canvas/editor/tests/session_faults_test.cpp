@@ -62,6 +62,17 @@ onestore::Page styled_page(Ids& ids) {
   return page;
 }
 
+// A run without a language followed by one in German that starts with a space.
+onestore::Page language_page(Ids& ids) {
+  PageParagraph paragraph = text_paragraph(ids, "ab cd");
+  Format german;
+  german.bold = true;
+  german.language = 1031;
+  const std::vector<onestore::TextPiece> pieces{{"ab", Format{}}, {" cd", german}};
+  std::get<onestore::TextObject>(paragraph.content).text = onestore::formatted_text_from_pieces(pieces);
+  return page_of({body_outline(ids, {std::move(paragraph)})});
+}
+
 onestore::Page file_page(Ids& ids) { return page_of({body_outline(ids, {file_paragraph(ids, "summary ideas")})}); }
 
 // Each command, run on its page.
@@ -100,6 +111,9 @@ TEST(SessionFaults, TheStoredPageAfterTheCommandIsThePageTheEditorShows) {
          if (auto inserted = insert_equation(editor, context); !inserted) return inserted;
          return type({"www.example.org/s", " "})(editor);
        }},
+      // A space typed before a space: the store reads the typed one as the space that was there, and
+      // that one's language cannot be taken away, so the typed text carries it.
+      {"a space typed before a space of a run with a language", language_page, {0, 2, 0, 2, 0, 0}, type({" "})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
