@@ -1,0 +1,19 @@
+// The input trace: with QUILLMERE_TRACE_INPUT set (any value, looked up at each line), a line on
+// standard error for each input, focus and occlusion event and each drawn frame. The window layer's
+// events and the frame's "Draw" line share its form.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// "Input ", the wall-clock time as seconds and nine digits of nanoseconds since the Unix epoch, ": ",
+// the event and a line feed ("Input 1700000000.000000005: Draw\n").
+std::string input_trace_line(std::chrono::system_clock::time_point now, std::string_view event);
+
+// Writes the event's line now, when tracing is on.
+void trace_input(std::string_view event);
+
+}  // namespace quillmere
