@@ -44,8 +44,8 @@ std::expected<draw::gpu::SurfaceConfiguration, std::string> canvas_configuration
 SurfaceSize capped_surface_size(std::uint32_t width, std::uint32_t height, std::uint32_t max_dimension) {
   const std::uint64_t larger = std::max(width, height);
   if (larger <= max_dimension) return {width, height};
-  // In whole numbers: a product with the factor in floating point would make the larger side one short
-  // of the limit as often as not.
+  // In whole numbers: the factor in floating point can leave the larger side one pixel short of the
+  // limit once truncated.
   return {static_cast<std::uint32_t>(std::uint64_t{width} * max_dimension / larger),
           static_cast<std::uint32_t>(std::uint64_t{height} * max_dimension / larger)};
 }
