@@ -1,4 +1,4 @@
-#include "quillmere/store_file.hpp"
+#include "quillmere/start/store_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +9,11 @@
 #include <new>
 
 #include "onestore/onestore.hpp"
+#include "quillmere/start/unique_fd.hpp"
 
 namespace quillmere {
 
-namespace {
+namespace store_file_detail {
 
 using Failure = std::unexpected<StoreFileError>;
 
@@ -23,22 +24,8 @@ Failure not_a_regular_file(mode_t mode) {
   return Failure(FileUnreadable{"Not a regular file"});
 }
 
-Failure changed_while_read() { return Failure(FileUnreadable{"File changed while being read"}); }
-
-// Closes the descriptor on every path out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+constexpr const char* kChangedWhileRead = "File changed while being read";
+Failure changed_while_read() { return Failure(FileUnreadable{kChangedWhileRead}); }
 
 // Reads until `size` bytes are in or the file ends; returns how many came, or -1 with errno set.
 std::int64_t read_fully(int fd, std::uint8_t* out, std::size_t size) {
@@ -55,13 +42,10 @@ std::int64_t read_fully(int fd, std::uint8_t* out, std::size_t size) {
   return static_cast<std::int64_t>(done);
 }
 
-}  // namespace
-
-onestore::Expected<StoreImage, StoreFileError> read_store_file(const char* path) {
-  // Non-blocking, so that opening a FIFO does not wait for a writer before fstat can refuse it; it
-  // changes nothing for the regular files that are read.
-  FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  struct stat status {};
+// Opens `path` for reading when it is a regular file. Non-blocking, so that opening a FIFO does not wait
+// for a writer before fstat can refuse it; it changes nothing for the regular files that are read.
+onestore::Expected<UniqueFd, StoreFileError> open_regular_file(const char* path, struct stat& status) {
+  UniqueFd file(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.get() < 0) {
     // A socket cannot be opened at all (ENXIO); name it as what it is, like the other kinds.
     int open_error = errno;
@@ -70,6 +54,18 @@ onestore::Expected<StoreImage, StoreFileError> read_store_file(const char* path)
   }
   if (::fstat(file.get(), &status) != 0) return system_failure(errno);
   if (!S_ISREG(status.st_mode)) return not_a_regular_file(status.st_mode);
+  return file;
+}
+
+}  // namespace store_file_detail
+
+using namespace store_file_detail;
+
+onestore::Expected<StoreImage, StoreFileError> read_store_file(const char* path) {
+  struct stat status {};
+  auto opened = open_regular_file(path, status);
+  if (!opened) return std::unexpected(opened.error());
+  const UniqueFd& file = *opened;
 
   std::uint8_t header[onestore::kHeaderSize];
   std::int64_t header_read = read_fully(file.get(), header, sizeof header);
@@ -91,6 +87,20 @@ onestore::Expected<StoreImage, StoreFileError> read_store_file(const char* path)
   if (rest_read < 0) return system_failure(errno);
   if (static_cast<std::size_t>(rest_read) != rest) return changed_while_read();
   return StoreImage(std::move(image), length);
+}
+
+onestore::Expected<std::string, FileUnreadable> read_regular_file(const char* path) {
+  struct stat status {};
+  auto opened = open_regular_file(path, status);
+  if (!opened) return std::unexpected(std::get<FileUnreadable>(opened.error()));
+  std::string bytes;
+  auto length = static_cast<std::uint64_t>(status.st_size);
+  if (length > bytes.max_size()) return std::unexpected(FileUnreadable{std::strerror(EFBIG)});
+  bytes.resize(length);
+  std::int64_t got = read_fully(opened->get(), reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+  if (got < 0) return std::unexpected(FileUnreadable{std::strerror(errno)});
+  if (static_cast<std::uint64_t>(got) != length) return std::unexpected(FileUnreadable{kChangedWhileRead});
+  return bytes;
 }
 
 std::string describe_failure(std::string_view path, const StoreFileError& error) {

@@ -1,0 +1,117 @@
+// A replay script drives the window without a user, one command per line:
+//
+//   resize WIDTH HEIGHT    the window's inner size in points
+//   wheel DX DY            a wheel scroll
+//   move X Y               the pointer moves there (points)
+//   press [right]          a button press: the right button when the argument is "right", else the left
+//   release [right]        a button release, likewise
+//   type TEXT              the text typed, as one text input
+//   key NAME               Enter, Space, Tab, Escape, Backspace, Left, Right, Up, Down, F5, F6, F7 are
+//                          named keys; any other text is the key of that text
+//   modifiers [WORD]...    the held modifiers become exactly these: control (or command), shift
+//   pinch FACTOR           a pinch zoom by the factor
+//   pressure VALUE|none    the pen pressure of the following pointer input
+//   appearance light|dark  the desktop's appearance changes
+//   accessibility PATH     the accessibility tree written to the file
+//   snapshot PATH          the next frame written to the file as PNG
+//   wait MILLISECONDS      a pause during which frames keep coming, about 60 a second
+//   quit                   the program ends
+//
+// Lines end at line feeds, a carriage return before one dropped; blank lines are skipped. The command is
+// the text before the first space, compared exactly. Numbers are 32-bit floats in decimal separated by
+// any Unicode white space. The whole script is parsed before anything runs: one bad line and nothing does.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "quillmere/start/start_failure.hpp"
+#include "ui/ui.hpp"
+
+namespace quillmere {
+
+namespace replay_step {
+struct Resize {
+  float width = 0;
+  float height = 0;
+  friend bool operator==(const Resize&, const Resize&) = default;
+};
+// Wheel, move, press, release, type, key and modifiers: the toolkit's event as the window makes it. A
+// press or release is stamped with the time it is posted.
+struct Input {
+  ui::UiEvent event;
+  friend bool operator==(const Input&, const Input&) = default;
+};
+struct Pinch {
+  float factor = 1;
+  friend bool operator==(const Pinch&, const Pinch&) = default;
+};
+struct Pressure {
+  std::optional<float> pressure;
+  friend bool operator==(const Pressure&, const Pressure&) = default;
+};
+struct Appearance {
+  bool dark = false;
+  friend bool operator==(const Appearance&, const Appearance&) = default;
+};
+struct Accessibility {
+  std::string path;
+  friend bool operator==(const Accessibility&, const Accessibility&) = default;
+};
+struct Snapshot {
+  std::string path;
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+struct Wait {
+  std::uint64_t milliseconds = 0;
+  friend bool operator==(const Wait&, const Wait&) = default;
+};
+struct Quit {
+  friend bool operator==(const Quit&, const Quit&) = default;
+};
+}  // namespace replay_step
+
+struct ReplayStep {
+  std::variant<replay_step::Resize, replay_step::Input, replay_step::Pinch, replay_step::Pressure,
+               replay_step::Appearance, replay_step::Accessibility, replay_step::Snapshot, replay_step::Wait,
+               replay_step::Quit>
+      step;
+  friend bool operator==(const ReplayStep&, const ReplayStep&) = default;
+};
+
+// Posted while a wait lasts, so that frames keep coming.
+struct FrameTick {
+  friend bool operator==(const FrameTick&, const FrameTick&) = default;
+};
+
+// What the replay thread posts: every step but a wait, and the ticks of a wait. False once the event
+// loop is gone.
+using ReplayPost = std::variant<FrameTick, ReplayStep>;
+using ReplayPoster = std::function<bool(ReplayPost)>;
+
+// The thread's clock, a fake one in tests.
+struct ReplayClock {
+  std::function<ui::Instant()> now = [] { return ui::Clock::now(); };
+  std::function<void(ui::Instant)> sleep_until = [](ui::Instant until) { std::this_thread::sleep_until(until); };
+};
+
+inline constexpr std::chrono::nanoseconds kReplayTickPeriod{16'667'000};
+
+[[nodiscard]] std::expected<std::vector<ReplayStep>, StartFailure> parse_replay(std::string_view script);
+
+// The replay thread's body: posts the steps in order, a wait as frame ticks every kReplayTickPeriod
+// until its time has passed; ends after the last step or when the poster returns false.
+void run_replay(std::vector<ReplayStep> steps, const ReplayPoster& poster, const ReplayClock& clock = {});
+
+// Parses the script and runs it on an unnamed detached thread.
+[[nodiscard]] std::expected<void, StartFailure> start_replay(std::string_view script, ReplayPoster poster);
+
+}  // namespace quillmere

@@ -1,0 +1,64 @@
+// The user's settings: the few fields the start-up and the window read, and the whole JSON object they
+// came from, so that keys this program does not know (or no longer knows) are written back unchanged.
+//
+// The file is one JSON object; the keys read here, all optional:
+//   "notebooks"     array of strings   notebook folder paths, in the order shown
+//   "current"       string             the notebook shown last
+//   "user_name"     string             the author name of edits
+//   "color_scheme"  "system" | "light" | "dark"
+//   "light_pages"   bool               pages stay light in a dark scheme
+//   "hide_spelling" bool
+//   "default_font"  {"family": string, "size": number}
+// A file that is not such an object, or a key of the wrong type, makes the whole file ignored.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "quillmere/start/environment.hpp"
+
+namespace quillmere {
+
+enum class ColorScheme : std::uint8_t { System, Light, Dark };
+
+struct DefaultFont {
+  std::string family;
+  float size = 11;
+  friend bool operator==(const DefaultFont&, const DefaultFont&) = default;
+};
+
+struct Settings {
+  std::vector<std::string> notebooks;
+  std::optional<std::string> current;
+  std::optional<std::string> user_name;
+  ColorScheme color_scheme = ColorScheme::System;
+  bool light_pages = false;
+  bool hide_spelling = false;
+  std::optional<DefaultFont> default_font;
+  // The object the fields were read from; write_settings puts the fields back into it.
+  nlohmann::json raw = nlohmann::json::object();
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// "system", "light" or "dark".
+const char* color_scheme_name(ColorScheme scheme);
+
+// XDG_CONFIG_HOME (or ~/.config) joined with "quillmere/settings.json"; nothing without a home.
+std::optional<std::filesystem::path> settings_file_path(const EnvLookup& env);
+
+// The settings as the text of a settings file gives them, or why they cannot be.
+[[nodiscard]] std::expected<Settings, std::string> parse_settings(std::string_view text);
+// Never fails: a missing file gives the defaults quietly; any other failure is reported as
+// "Ignoring the settings in " + path + ": " + the failure, and gives the defaults.
+Settings load_settings(const std::filesystem::path& path, const Report& report = report_to_stderr);
+// Writes the settings beside the file with the extension ".partial" and renames that over the file, so
+// a reader sees the old settings or the new, never half; missing folders are made 0700.
+[[nodiscard]] std::expected<void, std::string> write_settings(const std::filesystem::path& path,
+                                                              const Settings& settings);
+
+}  // namespace quillmere

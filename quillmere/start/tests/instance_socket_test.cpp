@@ -1,0 +1,231 @@
+// The single-instance socket over real sockets in a fresh cache folder: later starts hand their paths to
+// the first, byte for byte; a stale socket is replaced; what is not this user's socket is left alone; the
+// listener reads nothing from another user.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "quillmere/start/instance_socket.hpp"
+#include "quillmere/start/tests/start_fixture.hpp"
+
+namespace {
+namespace instance_socket_test {
+
+using namespace quillmere;
+using namespace quillmere::testing;
+using Paths = std::vector<std::string>;
+
+// The listener served on a thread of the test, its posts kept in order; it ends when told to and
+// woken by one more connection.
+class Served {
+ public:
+  explicit Served(InstanceListener listener)
+      : thread_([this, listener = std::move(listener)]() mutable {
+          serve_instance_socket(std::move(listener), [this](Paths paths) { return post(std::move(paths)); });
+        }) {}
+  ~Served() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::optional<Paths> next() {
+    std::unique_lock lock(mutex_);
+    if (!arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return !posts_.empty(); })) return std::nullopt;
+    Paths paths = std::move(posts_.front());
+    posts_.pop_front();
+    return paths;
+  }
+  bool nothing_posted() {
+    std::lock_guard lock(mutex_);
+    return posts_.empty();
+  }
+  // The next post is refused, as by a loop that has ended; the serving thread returns then.
+  void stop_at_next() {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  void join() { thread_.join(); }
+
+ private:
+  bool post(Paths paths) {
+    std::lock_guard lock(mutex_);
+    if (stop_) return false;
+    posts_.push_back(std::move(paths));
+    arrived_.notify_all();
+    return true;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<Paths> posts_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+struct Reports {
+  std::vector<std::string> lines;
+  Report sink() {
+    return [this](const std::string& line) { lines.push_back(line); };
+  }
+};
+
+mode_t mode_of(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode;
+}
+
+TEST(InstanceSocket, MessageForm) {
+  const std::vector<fs::path> paths{"/a/b", "/c d", "/\xFF\xFE"};
+  EXPECT_EQ(encode_instance_message(paths), std::string("/a/b\0/c d\0/\xFF\xFE\0", 14));
+  EXPECT_EQ(encode_instance_message({}), "");
+  struct Case {
+    std::string bytes;
+    Paths paths;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {std::string("\0\0", 2), {}},
+      {std::string("/a\0\0/b\0", 7), {"/a", "/b"}},
+      {"/unterminated", {"/unterminated"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode_instance_message(c.bytes), c.paths);
+}
+
+TEST(InstanceSocket, LaterStartsHandTheirPathsToTheFirst) {
+  TempFolder folder;
+  const fs::path cache = folder / "cache/quillmere";
+  Reports reports;
+  InstanceClaim first = claim_instance_socket(cache, {}, reports.sink());
+  ASSERT_TRUE(first.running_instance);
+  ASSERT_TRUE(first.listener);
+  EXPECT_EQ(first.listener->path, cache / "instance.sock");
+  EXPECT_TRUE(S_ISSOCK(mode_of(cache / "instance.sock")));
+  // Folders made for the socket are the user's alone.
+  EXPECT_EQ(mode_of(folder / "cache") & 0777, 0700u);
+  EXPECT_EQ(mode_of(cache) & 0777, 0700u);
+  // The listener is not passed to programs the instance starts.
+  EXPECT_EQ(::fcntl(first.listener->socket.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+
+  Served served(std::move(*first.listener));
+  const std::vector<fs::path> paths{"/books/Notes", "/books/caf\xE9.one"};
+  InstanceClaim second = claim_instance_socket(cache, paths, reports.sink());
+  EXPECT_FALSE(second.running_instance);
+  EXPECT_FALSE(second.listener);
+  EXPECT_EQ(served.next(), (Paths{"/books/Notes", "/books/caf\xE9.one"}));
+
+  InstanceClaim empty = claim_instance_socket(cache, {}, reports.sink());
+  EXPECT_FALSE(empty.running_instance);
+  EXPECT_EQ(served.next(), Paths{});
+
+  served.stop_at_next();
+  EXPECT_FALSE(claim_instance_socket(cache, {}, reports.sink()).running_instance);
+  served.join();
+  EXPECT_TRUE(served.nothing_posted());
+  EXPECT_TRUE(reports.lines.empty());
+
+  // The listener closed with its thread, so its socket file is stale now and the next start replaces it.
+  InstanceClaim after = claim_instance_socket(cache, {}, reports.sink());
+  EXPECT_TRUE(after.running_instance);
+  EXPECT_TRUE(after.listener);
+}
+
+TEST(InstanceSocket, AStaleSocketIsReplaced) {
+  TempFolder folder;
+  leave_stale_socket(folder / "instance.sock");
+  Reports reports;
+  InstanceClaim claim = claim_instance_socket(folder.path(), {}, reports.sink());
+  EXPECT_TRUE(claim.running_instance);
+  ASSERT_TRUE(claim.listener);
+  EXPECT_TRUE(reports.lines.empty());
+  // The new socket listens.
+  EXPECT_TRUE(connect_instance_socket(folder / "instance.sock"));
+}
+
+TEST(InstanceSocket, WhatIsNotThisUsersSocketIsLeftAlone) {
+  TempFolder folder;
+  const fs::path socket_path = folder / "instance.sock";
+  folder.file("instance.sock", "a file of the user's");
+  Reports reports;
+  InstanceClaim claim = claim_instance_socket(folder.path(), {}, reports.sink());
+  EXPECT_TRUE(claim.running_instance);
+  EXPECT_FALSE(claim.listener);
+  EXPECT_EQ(slurp(socket_path), "a file of the user's");
+  EXPECT_EQ(reports.lines, (std::vector<std::string>{"Cannot listen at " + socket_path.string() + ": Address already in use"}));
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a socket of another user needs root to make";
+  fs::remove(socket_path);
+  leave_stale_socket(socket_path);
+  ASSERT_EQ(::lchown(socket_path.c_str(), 65534, 65534), 0) << std::strerror(errno);
+  reports.lines.clear();
+  InstanceClaim foreign = claim_instance_socket(folder.path(), {}, reports.sink());
+  EXPECT_TRUE(foreign.running_instance);
+  EXPECT_FALSE(foreign.listener);
+  struct stat status {};
+  ASSERT_EQ(::lstat(socket_path.c_str(), &status), 0) << "another user's socket is not removed";
+  EXPECT_TRUE(S_ISSOCK(status.st_mode));
+  EXPECT_EQ(status.st_uid, 65534u);
+}
+
+TEST(InstanceSocket, ACacheFolderThatCannotBeMadeLeavesNoListener) {
+  TempFolder folder;
+  folder.file("taken", "");
+  Reports reports;
+  InstanceClaim claim = claim_instance_socket(folder / "taken/quillmere", {}, reports.sink());
+  EXPECT_TRUE(claim.running_instance);
+  EXPECT_FALSE(claim.listener);
+  EXPECT_EQ(reports.lines,
+            (std::vector<std::string>{"Cannot listen at " + (folder / "taken/quillmere/instance.sock").string() +
+                                      ": Not a directory"}));
+}
+
+// Sends the message as user `uid` from a child process; its exit status is 0 when the message was sent.
+int send_as(uid_t uid, const fs::path& socket_path, std::string_view message) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(2);
+    auto connection = connect_instance_socket(socket_path);
+    if (!connection) ::_exit(3);
+    if (::send(connection->get(), message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) {
+      ::_exit(4);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(InstanceSocket, TheListenerReadsNothingFromAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's connection needs root to make";
+  TempFolder folder;
+  Reports reports;
+  InstanceClaim claim = claim_instance_socket(folder.path(), {}, reports.sink());
+  ASSERT_TRUE(claim.listener);
+  // Opened up so that the other user reaches the socket at all; only the peer check stands then.
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(claim.listener->path.c_str(), 0777), 0);
+  const fs::path socket_path = claim.listener->path;
+  Served served(std::move(*claim.listener));
+
+  ASSERT_EQ(send_as(65534, socket_path, std::string("/from/nobody\0", 13)), 0);
+  InstanceClaim own = claim_instance_socket(folder.path(), std::vector<fs::path>{"/from/me"}, reports.sink());
+  EXPECT_FALSE(own.running_instance);
+  // Connections are served in order: had the other user's been read, it would have come first.
+  EXPECT_EQ(served.next(), Paths{"/from/me"});
+
+  served.stop_at_next();
+  (void)claim_instance_socket(folder.path(), {}, reports.sink());  // wakes the listener to end it
+  served.join();
+  EXPECT_TRUE(served.nothing_posted());
+}
+
+}  // namespace instance_socket_test
+}  // namespace

@@ -1,0 +1,163 @@
+// The settings file: where it is, what its keys read as, that a bad file is ignored with a line naming
+// it, and that writing it back keeps what this program does not know and never leaves half a file.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "quillmere/start/settings.hpp"
+#include "quillmere/start/tests/start_fixture.hpp"
+
+namespace {
+namespace settings_test {
+
+using namespace quillmere;
+using namespace quillmere::testing;
+
+TEST(Settings, FilePath) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::optional<fs::path> path;
+  };
+  const std::vector<Case> cases = {
+      {"the home's config folder", {{"HOME", "/home/ann"}}, "/home/ann/.config/quillmere/settings.json"},
+      {"XDG_CONFIG_HOME", {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}}, "/cfg/quillmere/settings.json"},
+      {"XDG_CONFIG_HOME without a home", {{"XDG_CONFIG_HOME", "/cfg"}}, "/cfg/quillmere/settings.json"},
+      {"a relative XDG_CONFIG_HOME", {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "cfg"}},
+       "/home/ann/.config/quillmere/settings.json"},
+      {"no home", {}, std::nullopt},
+      {"an empty home", {{"HOME", ""}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(settings_file_path(env_of(c.env)), c.path);
+  }
+}
+
+TEST(Settings, ReadsItsKeys) {
+  auto settings = parse_settings(R"({
+    "notebooks": ["/a", "/b"], "current": "/b", "user_name": "Ann", "color_scheme": "light",
+    "light_pages": true, "hide_spelling": true, "default_font": {"family": "Carlito", "size": 12.5},
+    "keys": {"Ctrl+B": "bold"}
+  })");
+  ASSERT_TRUE(settings) << settings.error();
+  EXPECT_EQ(settings->notebooks, (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(settings->current, "/b");
+  EXPECT_EQ(settings->user_name, "Ann");
+  EXPECT_EQ(settings->color_scheme, ColorScheme::Light);
+  EXPECT_TRUE(settings->light_pages);
+  EXPECT_TRUE(settings->hide_spelling);
+  EXPECT_EQ(settings->default_font, (DefaultFont{"Carlito", 12.5f}));
+  EXPECT_EQ(settings->raw["keys"]["Ctrl+B"], "bold");
+
+  auto empty = parse_settings("{}");
+  ASSERT_TRUE(empty) << empty.error();
+  EXPECT_EQ(empty->color_scheme, ColorScheme::System);
+  EXPECT_FALSE(empty->default_font);
+}
+
+TEST(Settings, RefusesKeysOfTheWrongShape) {
+  struct Case {
+    const char* text;
+    const char* failure;
+  };
+  const std::vector<Case> cases = {
+      {"", "not valid JSON"},
+      {"{\"notebooks\": [\"/a\"]", "not valid JSON"},
+      {"[]", "not a JSON object"},
+      {"{\"notebooks\": \"/a\"}", "\"notebooks\" must be an array of strings"},
+      {"{\"notebooks\": [\"/a\", 2]}", "\"notebooks\" must be an array of strings"},
+      {"{\"current\": 1}", "\"current\" must be a string"},
+      {"{\"user_name\": null}", "\"user_name\" must be a string"},
+      {"{\"color_scheme\": \"blue\"}", "\"color_scheme\" must be \"system\", \"light\" or \"dark\""},
+      {"{\"light_pages\": 1}", "\"light_pages\" must be true or false"},
+      {"{\"hide_spelling\": \"yes\"}", "\"hide_spelling\" must be true or false"},
+      {"{\"default_font\": {\"family\": \"Carlito\"}}",
+       "\"default_font\" must be an object with a \"family\" string and a \"size\" number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto settings = parse_settings(c.text);
+    ASSERT_FALSE(settings);
+    EXPECT_EQ(settings.error(), c.failure);
+  }
+}
+
+TEST(Settings, LoadingNeverFails) {
+  TempFolder folder;
+  std::vector<std::string> reports;
+  const Report report = [&](const std::string& line) { reports.push_back(line); };
+
+  EXPECT_EQ(load_settings(folder / "missing.json", report), Settings{});
+  EXPECT_TRUE(reports.empty()) << "a missing file is quiet";
+
+  const fs::path bad = folder.file("bad.json", "{\"current\": 1}");
+  EXPECT_EQ(load_settings(bad, report), Settings{});
+  const fs::path dir = folder.folder("dir.json");
+  EXPECT_EQ(load_settings(dir, report), Settings{});
+  EXPECT_EQ(reports, (std::vector<std::string>{
+                         "Ignoring the settings in " + bad.string() + ": \"current\" must be a string",
+                         "Ignoring the settings in " + dir.string() + ": Is a directory",
+                     }));
+}
+
+TEST(Settings, WritingBackKeepsUnknownKeys) {
+  TempFolder folder;
+  const fs::path path = folder.file("settings.json", R"({"keys": {"Ctrl+B": "bold"}, "user_name": "Ann", "current": "/a"})");
+  Settings settings = load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; });
+  settings.notebooks = {"/a", "/b\xFF"};
+  settings.current.reset();
+  settings.color_scheme = ColorScheme::Dark;
+  settings.default_font = DefaultFont{"Tinos", 14};
+  ASSERT_TRUE(write_settings(path, settings));
+
+  const nlohmann::json written = nlohmann::json::parse(slurp(path));
+  EXPECT_EQ(written["keys"]["Ctrl+B"], "bold");
+  EXPECT_FALSE(written.contains("current"));
+  EXPECT_EQ(written["color_scheme"], "dark");
+  Settings again = load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; });
+  EXPECT_EQ(again.user_name, "Ann");
+  EXPECT_EQ(again.default_font, (DefaultFont{"Tinos", 14}));
+  // A text that is not UTF-8 is written with its bad bytes replaced rather than lost whole.
+  EXPECT_EQ(again.notebooks, (std::vector<std::string>{"/a", "/b\xEF\xBF\xBD"}));
+  EXPECT_FALSE(fs::exists(folder / "settings.partial"));
+}
+
+TEST(Settings, WritingMakesPrivateFoldersAndNeverLeavesHalfAFile) {
+  TempFolder folder;
+  const fs::path path = folder / "config/quillmere/settings.json";
+  Settings settings;
+  settings.user_name = "Ann";
+  ASSERT_TRUE(write_settings(path, settings));
+  for (const fs::path& made : {folder / "config", folder / "config/quillmere"}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(made.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u) << made;
+  }
+  // A folder that exists keeps its mode.
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  ASSERT_TRUE(write_settings(folder / "settings.json", settings));
+  struct stat status {};
+  ASSERT_EQ(::stat(folder.path().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0755u);
+
+  // A failed write leaves the old file whole.
+  const std::string before = slurp(path);
+  const fs::path blocked = folder / "config/quillmere/settings.partial";
+  fs::create_directory(blocked);  // the partial file cannot be made
+  fs::create_directory(blocked / "inside");
+  auto failed = write_settings(path, settings);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("Couldn't write the settings to " + path.string() + ": ")) << failed.error();
+  EXPECT_EQ(slurp(path), before);
+
+  // A file where a folder should be.
+  folder.file("plain", "");
+  auto no_folder = write_settings(folder / "plain/settings.json", settings);
+  ASSERT_FALSE(no_folder);
+  EXPECT_EQ(no_folder.error(), "Couldn't write the settings to " + (folder / "plain/settings.json").string() + ": " +
+                                   (folder / "plain").string() + ": Not a directory");
+}
+
+}  // namespace settings_test
+}  // namespace
