@@ -1,0 +1,78 @@
+// SDL's events into the window events of window_event.hpp, one queued batch at a time.
+//
+// Keys. The toolkit wants one key press carrying both its logical key and the text it types; SDL sends
+// a key-down and, for a key that types, a text-input event straight after it (both come from the one
+// window-system key event, so they sit next to each other in the batch). The pairing:
+// - a named key (Enter, Tab, Space, the arrows, Backspace, ...) is its key-down, with the text the
+//   toolkit reads from it: " " for Space (unless Control, Alt or Super is held), "\r" for Enter, "\t"
+//   for Tab; the text-input that answers it is dropped;
+// - a character key held with Control, Alt or Super is a shortcut: its key-down, the character as the
+//   key (upper case with Shift, as the logical key is), no text; an answering text-input is dropped;
+// - any other character key is the text-input that answers its key-down: key and text are both the
+//   typed text, so "H" with Shift and "é" from a dead key or a remapped key arrive as typed;
+// - a text-input with no key-down before it (text from a key the library cannot name) is a press of
+//   its text; one that ends an input-method composition is the composition's commit instead;
+// - a character key-down that nothing answers (a dead key) is its character without text.
+// Nothing is typed twice. A release reports the key its press reported.
+//
+// Synthetic keys: SDL lets go of every held key just before it reports a lost focus, and presses the
+// keys it finds held just after it reports a regained one; both runs are marked synthetic.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "quillmere/window/window_event.hpp"
+
+namespace quillmere {
+
+// A window's size in pixels and pixels per SDL window unit (1 on X11, the buffer scale on Wayland).
+struct WindowMetrics {
+  std::uint32_t pixel_width = 0, pixel_height = 0;
+  float pixel_ratio = 1;
+};
+using MetricsLookup = std::function<WindowMetrics(std::uint32_t window)>;
+
+// The toolkit's modifier bits of SDL's modifier state.
+std::uint32_t modifier_bits(std::uint16_t sdl_modifiers);
+
+class EventTranslator {
+ public:
+  // `wake_type` is the event type that Wakers push.
+  explicit EventTranslator(std::uint32_t wake_type) : wake_type_(wake_type) {}
+
+  // One batch, in order. `redraws` are the windows whose redraw was asked for since the last batch:
+  // each window's RedrawRequested is reported once, at its first place or at the end.
+  std::vector<WindowEvent> translate(std::span<const SDL_Event> events, const MetricsLookup& metrics,
+                                     std::span<const std::uint32_t> redraws = {});
+
+  // Without permission the input method's compositions are not reported.
+  void set_ime_allowed(bool allowed) { ime_allowed_ = allowed; }
+
+  // Whether the batch ends on a key-down whose text-input may not be queued yet.
+  static bool awaits_text(std::span<const SDL_Event> events);
+
+ private:
+  void key_down(std::span<const SDL_Event> events, std::size_t& index, bool synthetic,
+                std::vector<WindowEvent>& out);
+  void key_up(std::span<const SDL_Event> events, std::size_t index, std::vector<WindowEvent>& out);
+  void modifiers(const SDL_KeyboardEvent& key, std::vector<WindowEvent>& out);
+  void window(const SDL_WindowEvent& event, const MetricsLookup& metrics, std::vector<WindowEvent>& out);
+
+  std::uint32_t wake_type_;
+  bool ime_allowed_ = true;
+  bool composing_ = false;
+  std::uint32_t modifiers_ = 0;
+  std::map<std::uint32_t, ui::UiKey> held_;  // by scancode: what each held key's press reported
+  std::map<std::uint32_t, float> ratios_;    // by window
+  std::map<std::uint32_t, bool> occluded_;   // by window
+};
+
+}  // namespace quillmere

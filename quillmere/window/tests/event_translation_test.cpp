@@ -1,0 +1,264 @@
+// SDL's event batches into window events: the pairing of key-downs with their text, synthetic keys,
+// the input method, and the pointer, wheel and window events, on hand-made batches.
+#include "quillmere/window/event_translation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+namespace event_translation_test {
+
+using namespace quillmere;
+using namespace quillmere::window_event;
+using draw::NamedKey;
+
+constexpr std::uint32_t kWindow = 7;
+constexpr std::uint32_t kWake = SDL_USEREVENT + 3;
+
+// Any distinct physical key per symbol will do here.
+std::uint32_t scan(SDL_Keycode sym) { return static_cast<std::uint32_t>(sym) % 512; }
+
+SDL_Event key(std::uint32_t type, SDL_Keycode sym, std::uint16_t mod = KMOD_NONE, std::uint8_t repeat = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.windowID = kWindow;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = repeat;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = static_cast<SDL_Scancode>(scan(sym));
+  e.key.keysym.mod = mod;
+  return e;
+}
+SDL_Event down(SDL_Keycode sym, std::uint16_t mod = KMOD_NONE, std::uint8_t repeat = 0) {
+  return key(SDL_KEYDOWN, sym, mod, repeat);
+}
+SDL_Event up(SDL_Keycode sym, std::uint16_t mod = KMOD_NONE) { return key(SDL_KEYUP, sym, mod); }
+
+SDL_Event text(const char* typed) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = kWindow;
+  std::strncpy(e.text.text, typed, sizeof e.text.text - 1);
+  return e;
+}
+
+SDL_Event editing(const char* shown, int start, int length) {
+  SDL_Event e{};
+  e.type = SDL_TEXTEDITING;
+  e.edit.windowID = kWindow;
+  std::strncpy(e.edit.text, shown, sizeof e.edit.text - 1);
+  e.edit.start = start;
+  e.edit.length = length;
+  return e;
+}
+
+SDL_Event window(SDL_WindowEventID id) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = kWindow;
+  e.window.event = id;
+  return e;
+}
+
+SDL_Event motion(int x, int y, std::uint32_t which = 0) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = kWindow;
+  e.motion.which = which;
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+
+SDL_Event button(std::uint8_t which_button, bool pressed, std::uint32_t which = 0) {
+  SDL_Event e{};
+  e.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = kWindow;
+  e.button.which = which;
+  e.button.button = which_button;
+  return e;
+}
+
+SDL_Event wheel(float x, float y, bool flipped = false) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = kWindow;
+  e.wheel.preciseX = x;
+  e.wheel.preciseY = y;
+  e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+  return e;
+}
+
+SDL_Event of_type(std::uint32_t type) {
+  SDL_Event e{};
+  e.type = type;
+  return e;
+}
+
+KeyInput pressed(ui::UiKey k, std::optional<std::string> typed, SDL_Keycode sym, bool synthetic = false) {
+  return KeyInput{kWindow, ui::event::Key{std::move(typed), std::move(k), false}, true, synthetic,
+                  scan(sym)};
+}
+KeyInput released(ui::UiKey k, SDL_Keycode sym, bool synthetic = false) {
+  return KeyInput{kWindow, ui::event::Key{std::nullopt, std::move(k), false}, false, synthetic,
+                  scan(sym)};
+}
+// Text with no key-down before it has no physical key.
+KeyInput typed_alone(const std::string& t) { return KeyInput{kWindow, ui::event::Key{t, t, false}, true, false, 0}; }
+
+ModifiersChanged mods(std::uint32_t bits) { return {kWindow, bits}; }
+InputMethod ime(ui::event::InputMethodKind kind, std::string t,
+                std::optional<std::pair<std::size_t, std::size_t>> cursor = std::nullopt) {
+  return {kWindow, {kind, std::move(t), cursor}};
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::vector<SDL_Event>> batches;  // translated in turn by one translator
+  std::vector<WindowEvent> expected;            // every batch's events, in order
+  float ratio = 1;
+};
+
+TEST(EventTranslation, BatchesBecomeTheEventsTheToolkitReads) {
+  using ui::kModifierControl;
+  using ui::kModifierShift;
+  using enum ui::event::InputMethodKind;
+  const std::vector<Case> cases = {
+      {"a character key is the text that answers it, once",
+       {{down(SDLK_h, KMOD_LSHIFT), text("H")}},
+       {mods(kModifierShift), pressed("H", "H", SDLK_h)}},
+      {"a key-down nothing answers (a dead key) types nothing",
+       {{down(SDLK_a)}},
+       {pressed("a", std::nullopt, SDLK_a)}},
+      {"a repeated key says so",
+       {{down(SDLK_a, KMOD_NONE, 1), text("a")}},
+       {KeyInput{kWindow, {"a", "a", true}, true, false, scan(SDLK_a)}}},
+      {"Control with a character is a shortcut without text; its text-input is dropped",
+       {{down(SDLK_LCTRL, KMOD_LCTRL), down(SDLK_a, KMOD_LCTRL), text("a")}},
+       {mods(kModifierControl), pressed(NamedKey::Modifier, std::nullopt, SDLK_LCTRL),
+        pressed("a", std::nullopt, SDLK_a)}},
+      {"a shortcut with Shift names the upper-case letter",
+       {{down(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT)}},
+       {mods(kModifierControl | kModifierShift), pressed("Z", std::nullopt, SDLK_z)}},
+      {"Alt with a character is a shortcut too",
+       {{down(SDLK_f, KMOD_LALT), text("f")}},
+       {mods(ui::kModifierAlt), pressed("f", std::nullopt, SDLK_f)}},
+      {"AltGr types what it types",
+       {{down(SDLK_e, KMOD_MODE), text("€")}},
+       {pressed("€", "€", SDLK_e)}},
+      {"Space is the named key with its text; the text-input is dropped",
+       {{down(SDLK_SPACE), text(" ")}},
+       {pressed(NamedKey::Space, " ", SDLK_SPACE)}},
+      {"Control-Space types nothing",
+       {{down(SDLK_SPACE, KMOD_LCTRL), text(" ")}},
+       {mods(kModifierControl), pressed(NamedKey::Space, std::nullopt, SDLK_SPACE)}},
+      {"Enter, Tab and the keypad's Enter carry their control texts; arrows and F6 none",
+       {{down(SDLK_RETURN), down(SDLK_TAB), down(SDLK_KP_ENTER), down(SDLK_LEFT), down(SDLK_F6), down(SDLK_F1)}},
+       {pressed(NamedKey::Enter, "\r", SDLK_RETURN), pressed(NamedKey::Tab, "\t", SDLK_TAB),
+        pressed(NamedKey::Enter, "\r", SDLK_KP_ENTER), pressed(NamedKey::ArrowLeft, std::nullopt, SDLK_LEFT),
+        pressed(NamedKey::F6, std::nullopt, SDLK_F6), pressed(NamedKey::Other, std::nullopt, SDLK_F1)}},
+      {"text with no key-down before it is a press of that text",
+       {{text("日")}},
+       {typed_alone("日")}},
+      {"a release reports what its press reported",
+       {{down(SDLK_h, KMOD_LSHIFT), text("H")}, {up(SDLK_h)}},
+       {mods(kModifierShift), pressed("H", "H", SDLK_h), mods(0), released("H", SDLK_h)}},
+      {"keys found held when the focus comes back are synthetic and type nothing",
+       {{window(SDL_WINDOWEVENT_FOCUS_GAINED), down(SDLK_LCTRL, KMOD_LCTRL), down(SDLK_w, KMOD_LCTRL),
+         motion(1, 1), down(SDLK_x, KMOD_LCTRL)}},
+       {FocusChanged{kWindow, true}, mods(kModifierControl),
+        pressed(NamedKey::Modifier, std::nullopt, SDLK_LCTRL, true), pressed("w", std::nullopt, SDLK_w, true),
+        PointerMoved{kWindow, 1, 1}, pressed("x", std::nullopt, SDLK_x)}},
+      {"keys let go just before the focus leaves are synthetic",
+       {{up(SDLK_a), up(SDLK_b), window(SDL_WINDOWEVENT_FOCUS_LOST), up(SDLK_c)}},
+       {released("a", SDLK_a, true), released("b", SDLK_b, true), FocusChanged{kWindow, false},
+        released("c", SDLK_c)}},
+      {"a composition's pre-edit counts its cursor in bytes, and its text-input commits it",
+       {{editing("にほ", 1, 1)}, {text("日本")}},
+       {ime(Preedit, "にほ", std::pair<std::size_t, std::size_t>{3, 6}), ime(Preedit, ""), ime(Commit, "日本")}},
+      {"a composition emptied ends it: the next text is typed",
+       {{editing("に", 1, 0), editing("", 0, 0), text("n")}},
+       {ime(Preedit, "に", std::pair<std::size_t, std::size_t>{3, 3}), ime(Preedit, ""), typed_alone("n")}},
+      {"pointer positions are pixels; touches are not the pointer's",
+       {{motion(10, 20), motion(5, 5, SDL_TOUCH_MOUSEID), button(SDL_BUTTON_RIGHT, true),
+         button(SDL_BUTTON_LEFT, false), button(SDL_BUTTON_MIDDLE, true), button(SDL_BUTTON_X1, true),
+         button(SDL_BUTTON_LEFT, true, SDL_TOUCH_MOUSEID)}},
+       {PointerMoved{kWindow, 20, 40}, PointerButton{kWindow, ui::event::kSecondaryButton, true},
+        PointerButton{kWindow, ui::event::kPrimaryButton, false}, PointerButton{kWindow, kMiddleButton, true},
+        PointerButton{kWindow, kBackButton, true}},
+       2},
+      {"a wheel turned towards the user, one to the right, and a flipped one",
+       {{wheel(0, -1), wheel(1, 0), wheel(0, 2, true)}},
+       {WheelLines{kWindow, -0.0f, -1}, WheelLines{kWindow, -1, 0}, WheelLines{kWindow, 0, -2}}},
+      {"window events; a hidden window is occluded once; one redraw however often exposed",
+       {{window(SDL_WINDOWEVENT_SIZE_CHANGED), window(SDL_WINDOWEVENT_EXPOSED), window(SDL_WINDOWEVENT_CLOSE),
+         window(SDL_WINDOWEVENT_LEAVE), window(SDL_WINDOWEVENT_HIDDEN), window(SDL_WINDOWEVENT_MINIMIZED),
+         window(SDL_WINDOWEVENT_EXPOSED), window(SDL_WINDOWEVENT_RESTORED), window(SDL_WINDOWEVENT_MOVED),
+         window(SDL_WINDOWEVENT_SHOWN)}},
+       {Resized{kWindow, 200, 100}, RedrawRequested{kWindow}, CloseRequested{kWindow}, PointerLeft{kWindow},
+        Occluded{kWindow, true}, Occluded{kWindow, false}},
+       2},
+      {"wakes are reported once, after the rest; SDL's quit is not the application's",
+       {{of_type(kWake), of_type(SDL_QUIT), of_type(kWake), motion(3, 4)}},
+       {PointerMoved{kWindow, 3, 4}, Woken{}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventTranslator translator(kWake);
+    const MetricsLookup metrics = [&](std::uint32_t) {
+      return WindowMetrics{static_cast<std::uint32_t>(100 * c.ratio), static_cast<std::uint32_t>(50 * c.ratio),
+                           c.ratio};
+    };
+    std::vector<WindowEvent> got;
+    for (const auto& batch : c.batches) {
+      std::vector<WindowEvent> some = translator.translate(batch, metrics);
+      got.insert(got.end(), some.begin(), some.end());
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST(EventTranslation, AskedRedrawsJoinTheExposedOnesOnce) {
+  EventTranslator translator(kWake);
+  const MetricsLookup metrics = [](std::uint32_t) { return WindowMetrics{}; };
+  const std::vector<SDL_Event> batch = {window(SDL_WINDOWEVENT_EXPOSED), motion(1, 2)};
+  const std::vector<std::uint32_t> asked = {kWindow, 9, 9};
+  const std::vector<WindowEvent> expected = {RedrawRequested{kWindow}, PointerMoved{kWindow, 1, 2},
+                                             RedrawRequested{9}};
+  EXPECT_EQ(translator.translate(batch, metrics, asked), expected);
+}
+
+TEST(EventTranslation, AChangedPixelRatioIsAScaleChange) {
+  EventTranslator translator(kWake);
+  WindowMetrics now{800, 600, 1};
+  const MetricsLookup metrics = [&](std::uint32_t) { return now; };
+  const std::vector<SDL_Event> resized = {window(SDL_WINDOWEVENT_SIZE_CHANGED)};
+  const std::vector<SDL_Event> moved = {window(SDL_WINDOWEVENT_DISPLAY_CHANGED)};
+  EXPECT_EQ(translator.translate(resized, metrics), (std::vector<WindowEvent>{Resized{kWindow, 800, 600}}));
+  now = {1600, 1200, 2};
+  EXPECT_EQ(translator.translate(moved, metrics), (std::vector<WindowEvent>{ScaleChanged{kWindow, 2}}));
+  EXPECT_EQ(translator.translate(resized, metrics), (std::vector<WindowEvent>{Resized{kWindow, 1600, 1200}}));
+}
+
+TEST(EventTranslation, WithoutPermissionTheInputMethodComposesNothing) {
+  EventTranslator translator(kWake);
+  translator.set_ime_allowed(false);
+  const MetricsLookup metrics = [](std::uint32_t) { return WindowMetrics{}; };
+  const std::vector<SDL_Event> batch = {editing("に", 1, 0), text("に")};
+  EXPECT_EQ(translator.translate(batch, metrics), (std::vector<WindowEvent>{typed_alone("に")}));
+}
+
+TEST(EventTranslation, OnlyACharacterKeyDownLeftLastAwaitsItsText) {
+  const std::vector<std::pair<std::vector<SDL_Event>, bool>> cases = {
+      {{}, false},
+      {{down(SDLK_a)}, true},
+      {{down(SDLK_a), text("a")}, false},
+      {{down(SDLK_RETURN)}, false},
+      {{up(SDLK_a)}, false},
+  };
+  for (const auto& [batch, awaits] : cases) EXPECT_EQ(EventTranslator::awaits_text(batch), awaits);
+}
+
+}  // namespace event_translation_test
+}  // namespace

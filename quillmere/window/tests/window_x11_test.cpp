@@ -1,0 +1,312 @@
+// The event loop and its window on a real X server (the GPU tests' Xvfb): sizes and identity as the
+// server sees them, typing and clicking with xdotool, the clipboard with xclip, waking and redraws.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "draw/render/gpu/tests/test_window.hpp"
+#include "quillmere/window/clipboard.hpp"
+#include "quillmere/window/event_loop.hpp"
+#include "quillmere/window/tests/programs.hpp"
+#include "quillmere/window/window.hpp"
+
+namespace {
+namespace window_x11_test {
+
+using namespace quillmere;
+using namespace quillmere::window_event;
+using namespace std::chrono_literals;
+using window_testing::collect;
+using window_testing::run;
+
+struct Session {
+  std::string failure;          // why there is no loop
+  std::string wayland_failure;  // what a Wayland start said with no compositor there
+  std::string display;
+  std::optional<EventLoop> loop;
+};
+
+// The process's one loop, on the virtual screen; a Wayland start with no compositor is tried first.
+Session& session() {
+  static Session made = [] {
+    Session s;
+    auto display = draw::testing::virtual_screen();
+    if (!display) {
+      s.failure = display.error();
+      return s;
+    }
+    s.display = *display;
+    std::string runtime = (std::filesystem::temp_directory_path() / "quillmere-loop-XXXXXX").string();
+    if (::mkdtemp(runtime.data()) == nullptr) {
+      s.failure = "no runtime folder";
+      return s;
+    }
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("DISPLAY", s.display.c_str(), 1);
+    ::unsetenv("WAYLAND_SOCKET");
+    ::setenv("WAYLAND_DISPLAY", "quillmere-no-compositor", 1);
+    auto wayland = EventLoop::start(Backend::Wayland);
+    s.wayland_failure = wayland ? "a Wayland loop started" : wayland.error();
+    ::unsetenv("WAYLAND_DISPLAY");
+    auto started = EventLoop::start(Backend::X11);
+    if (!started) s.failure = started.error();
+    else s.loop.emplace(std::move(*started));
+    return s;
+  }();
+  return made;
+}
+
+#define X11_LOOP_OR_FAIL()                                   \
+  Session& s = session();                                \
+  ASSERT_TRUE(s.loop.has_value()) << s.failure;          \
+  EventLoop& loop = *s.loop
+
+std::uint64_t xid(const quillmere::Window& window) { return std::get<draw::gpu::X11Window>(window.native()).window; }
+
+template <class E>
+std::vector<E> only(const std::vector<WindowEvent>& events) {
+  std::vector<E> kept;
+  for (const WindowEvent& e : events)
+    if (const auto* one = std::get_if<E>(&e)) kept.push_back(*one);
+  return kept;
+}
+
+bool focused(const std::vector<WindowEvent>& events) {
+  for (const auto& f : only<FocusChanged>(events))
+    if (f.focused) return true;
+  return false;
+}
+
+// The text of the presses that type, in order.
+std::string typed(const std::vector<WindowEvent>& events) {
+  std::string text;
+  for (const KeyInput& k : only<KeyInput>(events))
+    if (k.pressed && !k.synthetic && k.key.text && *k.key.text != "\r") text += *k.key.text;
+  return text;
+}
+
+std::expected<quillmere::Window, std::string> shown_window(EventLoop& loop, const std::string& title) {
+  WindowAttributes attributes;
+  attributes.title = title;
+  attributes.width = 320;
+  attributes.height = 200;
+  attributes.visible = true;
+  return quillmere::Window::create(loop, attributes);
+}
+
+TEST(WindowX11, WaylandWithoutItsCompositorFailsRatherThanFallingBack) {
+  X11_LOOP_OR_FAIL();
+  EXPECT_EQ(loop.backend(), Backend::X11);
+  EXPECT_TRUE(s.wayland_failure.starts_with("Cannot start the Wayland display connection: ")) << s.wayland_failure;
+}
+
+TEST(WindowX11, OpensWithTheSizesTitleAndClassAsked) {
+  X11_LOOP_OR_FAIL();
+  auto window = quillmere::Window::create(loop, {.title = "Plan · Notes", .width = 640, .height = 480,
+                                                .min_width = 300, .min_height = 200, .visible = false});
+  ASSERT_TRUE(window.has_value()) << window.error();
+  EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{640, 480}));
+  EXPECT_EQ(window->scale_factor(), 1.0f);
+  EXPECT_EQ(window->title(), "Plan · Notes");
+
+  Display* server = XOpenDisplay(s.display.c_str());
+  ASSERT_NE(server, nullptr);
+  const auto id = static_cast<::Window>(xid(*window));
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(server, id, &hint), 0);
+  EXPECT_STREQ(hint.res_class, "quillmere");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  XSizeHints sizes{};
+  long supplied = 0;
+  ASSERT_NE(XGetWMNormalHints(server, id, &sizes, &supplied), 0);
+  EXPECT_EQ(sizes.min_width, 300);
+  EXPECT_EQ(sizes.min_height, 200);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(server, id, &attributes);
+  EXPECT_EQ(attributes.map_state, IsUnmapped) << "made invisible";
+
+  window->show();
+  (void)collect(loop, 300ms, [](const auto&) { return false; });
+  XGetWindowAttributes(server, id, &attributes);
+  EXPECT_EQ(attributes.map_state, IsViewable);
+
+  window->set_inner_size(800, 500);
+  const auto events = collect(loop, 3s, [](const auto& got) { return !only<Resized>(got).empty(); });
+  ASSERT_FALSE(only<Resized>(events).empty());
+  EXPECT_EQ(only<Resized>(events).back(), (Resized{window->id(), 800, 500}));
+  EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{800, 500}));
+  XCloseDisplay(server);
+}
+
+TEST(WindowX11, AWindowCannotTakeAnotherApplicationIdThanItsLoop) {
+  X11_LOOP_OR_FAIL();
+  auto window = quillmere::Window::create(loop, {.title = "Other", .app_id = "other"});
+  ASSERT_FALSE(window.has_value());
+  EXPECT_EQ(window.error(), "The window's application id other is not the event loop's, quillmere");
+}
+
+TEST(WindowX11, TypedTextArrivesOnceAsKeysWithTextAndShortcutsWithout) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Typing");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  const std::string id = std::to_string(xid(*window));
+  ASSERT_EQ(run({"xdotool", "windowfocus", "--sync", id}), 0);
+  ASSERT_TRUE(focused(collect(loop, 3s, focused))) << "the window never had the focus";
+
+  const std::string text = "Héllo 日本";
+  std::vector<WindowEvent> typing;
+  ASSERT_EQ(run({"xdotool", "type", "--delay", "30", text}, &loop, &typing), 0);
+  const auto rest = collect(loop, 5s, [&](const auto& got) { return typed(typing).size() + typed(got).size() >= text.size(); });
+  typing.insert(typing.end(), rest.begin(), rest.end());
+  EXPECT_EQ(typed(typing), text);
+  for (const KeyInput& k : only<KeyInput>(typing)) {
+    if (!k.pressed || !k.key.text) continue;
+    EXPECT_EQ(k.window, window->id());
+    if (*k.key.text == " ") EXPECT_EQ(k.key.key, ui::UiKey(draw::NamedKey::Space));
+    else EXPECT_EQ(k.key.key, ui::UiKey(*k.key.text));
+  }
+
+  std::vector<WindowEvent> keys;
+  ASSERT_EQ(run({"xdotool", "key", "ctrl+a", "Return"}, &loop, &keys), 0);
+  const auto entered = [](const std::vector<WindowEvent>& got) {
+    for (const KeyInput& k : only<KeyInput>(got))
+      if (k.key.key == ui::UiKey(draw::NamedKey::Enter)) return true;
+    return false;
+  };
+  if (!entered(keys)) {
+    const auto later = collect(loop, 5s, entered);
+    keys.insert(keys.end(), later.begin(), later.end());
+  }
+  EXPECT_EQ(typed(keys), "") << "a shortcut types nothing";
+  bool control_held = false, shortcut = false, enter = false;
+  for (const WindowEvent& e : keys) {
+    if (const auto* m = std::get_if<ModifiersChanged>(&e)) control_held = (m->bits & ui::kModifierControl) != 0;
+    const auto* k = std::get_if<KeyInput>(&e);
+    if (k == nullptr || !k->pressed) continue;
+    if (k->key.key == ui::UiKey(std::string("a"))) {
+      shortcut = true;
+      EXPECT_TRUE(control_held);
+      EXPECT_FALSE(k->key.text.has_value());
+    }
+    if (k->key.key == ui::UiKey(draw::NamedKey::Enter)) {
+      enter = true;
+      EXPECT_EQ(k->key.text, std::optional<std::string>("\r"));
+    }
+  }
+  EXPECT_TRUE(shortcut);
+  EXPECT_TRUE(enter);
+}
+
+TEST(WindowX11, PressesAndMovesArriveInPixelsInOrder) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Pointer");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  const std::string id = std::to_string(xid(*window));
+  (void)collect(loop, 200ms, [](const auto&) { return false; });
+  ASSERT_EQ(run({"xdotool", "mousemove", "--window", id, "30", "40", "mousedown", "1", "mousemove", "--window", id,
+                 "50", "60", "mouseup", "1", "click", "3"}),
+            0);
+  const std::uint32_t w = window->id();
+  const std::vector<WindowEvent> wanted = {PointerMoved{w, 30, 40}, PointerButton{w, ui::event::kPrimaryButton, true},
+                                           PointerMoved{w, 50, 60}, PointerButton{w, ui::event::kPrimaryButton, false},
+                                           PointerButton{w, ui::event::kSecondaryButton, true},
+                                           PointerButton{w, ui::event::kSecondaryButton, false}};
+  // The wanted events, in order, among whatever else came.
+  const auto matched = [&](const std::vector<WindowEvent>& got) {
+    std::size_t next = 0;
+    for (const WindowEvent& e : got)
+      if (next < wanted.size() && e == wanted[next]) ++next;
+    return next;
+  };
+  const auto events = collect(loop, 5s, [&](const auto& got) { return matched(got) == wanted.size(); });
+  EXPECT_EQ(matched(events), wanted.size());
+}
+
+TEST(WindowX11, ClipboardTextGoesBothWaysWithAnotherClient) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Clipboard");
+  ASSERT_TRUE(window.has_value()) << window.error();
+
+  // Another client owns the clipboard: we read its text.
+  const std::string theirs = "from xclip ✓\nsecond line";
+  auto xclip = window_testing::spawn({"xclip", "-quiet", "-selection", "clipboard", "-in"}, true, false);
+  ASSERT_TRUE(xclip.has_value());
+  ASSERT_EQ(::write(xclip->input, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
+  ::close(std::exchange(xclip->input, -1));
+  std::expected<std::string, std::string> read = std::unexpected(std::string("not read"));
+  for (int attempt = 0; attempt < 100 && read.value_or("") != theirs; ++attempt) {
+    read = clipboard_text(loop);
+    (void)loop.wait(std::chrono::steady_clock::now() + 30ms);
+  }
+  EXPECT_EQ(read.value_or(read.error()), theirs);
+
+  // We own it: another client reads ours while the loop runs. xclip ends on losing the clipboard.
+  const std::string ours = "from us ✓ 日本";
+  ASSERT_TRUE(set_clipboard_text(loop, ours).has_value());
+  EXPECT_NE(window_testing::finish(*xclip, 5s, &loop), -1) << "xclip kept the clipboard";
+  auto reader = window_testing::spawn({"xclip", "-out", "-selection", "clipboard"}, false, true);
+  ASSERT_TRUE(reader.has_value());
+  std::string out;
+  EXPECT_EQ(window_testing::finish(*reader, 10s, &loop, &out), 0);
+  EXPECT_EQ(out, ours);
+
+  ASSERT_TRUE(set_clipboard_text(loop, "").has_value());
+  const auto empty = clipboard_text(loop);
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error(), "The clipboard holds no text");
+}
+
+TEST(WindowX11, AnotherThreadWakesTheWaitOnceAndRedrawsAreCoalesced) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Waking");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  (void)collect(loop, 200ms, [](const auto&) { return false; });
+
+  const Waker waker = loop.waker();
+  const auto began = std::chrono::steady_clock::now();
+  std::thread other([waker] {
+    std::this_thread::sleep_for(80ms);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(waker.wake());
+  });
+  const auto events = collect(loop, 5s, [](const auto& got) { return !only<Woken>(got).empty(); });
+  other.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - began, 70ms) << "the wait returned before the wake";
+  const auto rest = collect(loop, 100ms, [](const auto&) { return false; });
+  EXPECT_EQ(only<Woken>(events).size() + only<Woken>(rest).size(), 1u);
+
+  // A deadline ends a wait with nothing to report.
+  const auto waited_from = std::chrono::steady_clock::now();
+  (void)loop.wait(waited_from + 50ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - waited_from, 45ms);
+
+  window->request_redraw();
+  window->request_redraw();
+  const auto redrawn = loop.wait(std::nullopt);  // returns at once: a redraw is due
+  EXPECT_EQ(only<RedrawRequested>(redrawn), (std::vector<RedrawRequested>{{window->id()}}));
+}
+
+TEST(WindowX11, InputMethodPermissionIsReportedWhenItChanges) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Input method");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  window->set_ime_allowed(false);
+  window->set_ime_allowed(false);
+  window->set_ime_area(10, 20, 2, 18);
+  window->set_ime_allowed(true);
+  using enum ui::event::InputMethodKind;
+  const auto events = loop.wait(std::chrono::steady_clock::now());
+  EXPECT_EQ(only<InputMethod>(events),
+            (std::vector<InputMethod>{{window->id(), {Disabled, {}, std::nullopt}},
+                                      {window->id(), {Enabled, {}, std::nullopt}}}));
+}
+
+#undef X11_LOOP_OR_FAIL
+
+}  // namespace window_x11_test
+}  // namespace

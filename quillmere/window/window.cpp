@@ -1,0 +1,149 @@
+// The main window over SDL: creation with the application's identity, native handles for the GPU
+// layer, and the window operations the frame cycle asks for.
+#include "quillmere/window/window.hpp"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "quillmere/window/loop_state.hpp"
+
+namespace quillmere {
+
+namespace window_detail {
+
+int units(float logical) { return static_cast<int>(std::lround(std::max(logical, 1.0f))); }
+
+SDL_SystemCursor system_cursor(CursorKind kind) {
+  switch (kind) {
+    case CursorKind::Default: return SDL_SYSTEM_CURSOR_ARROW;
+    case CursorKind::Text: return SDL_SYSTEM_CURSOR_IBEAM;
+    case CursorKind::Hand: return SDL_SYSTEM_CURSOR_HAND;
+    case CursorKind::Move: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case CursorKind::EastWest:
+    case CursorKind::ColumnResize:
+    case CursorKind::EastEdge:
+    case CursorKind::WestEdge: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case CursorKind::NorthSouth:
+    case CursorKind::RowResize:
+    case CursorKind::NorthEdge:
+    case CursorKind::SouthEdge: return SDL_SYSTEM_CURSOR_SIZENS;
+    case CursorKind::NwSe:
+    case CursorKind::NorthWestCorner:
+    case CursorKind::SouthEastCorner: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case CursorKind::NeSw:
+    case CursorKind::NorthEastCorner:
+    case CursorKind::SouthWestCorner: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case CursorKind::Crosshair: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case CursorKind::NotAllowed: return SDL_SYSTEM_CURSOR_NO;
+    case CursorKind::Wait: return SDL_SYSTEM_CURSOR_WAIT;
+    case CursorKind::Progress: return SDL_SYSTEM_CURSOR_WAITARROW;
+  }
+  return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+}  // namespace window_detail
+
+std::expected<Window, std::string> Window::create(EventLoop& loop, const WindowAttributes& a) {
+  if (a.app_id != loop.app_id())
+    return std::unexpected("The window's application id " + a.app_id + " is not the event loop's, " + loop.app_id());
+  const std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                              (a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+  SDL_Window* window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        window_detail::units(a.width), window_detail::units(a.height), flags);
+  if (window == nullptr) return std::unexpected(std::string("Cannot create the window: ") + SDL_GetError());
+  SDL_SetWindowMinimumSize(window, window_detail::units(a.min_width), window_detail::units(a.min_height));
+  return Window(window, loop.state_.get(), a.title);
+}
+
+Window::Window(Window&& other) noexcept
+    : window_(std::exchange(other.window_, nullptr)),
+      loop_(other.loop_),
+      title_(std::move(other.title_)),
+      theme_(other.theme_) {}
+
+Window::~Window() {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+std::uint32_t Window::id() const { return SDL_GetWindowID(window_); }
+
+draw::gpu::NativeWindow Window::native() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE) {
+    std::fputs("The window library gives no native handles of its window\n", stderr);
+    std::abort();
+  }
+  if (info.subsystem == SDL_SYSWM_WAYLAND)
+    return draw::gpu::WaylandWindow{.display = info.info.wl.display, .surface = info.info.wl.surface};
+  return draw::gpu::X11Window{.display = info.info.x11.display, .window = info.info.x11.window};
+}
+
+Window::PhysicalSize Window::inner_size() const {
+  const WindowMetrics m = event_loop_detail::metrics_of(id());
+  return {m.pixel_width, m.pixel_height};
+}
+
+float Window::scale_factor() const { return event_loop_detail::metrics_of(id()).pixel_ratio; }
+
+void Window::show() { SDL_ShowWindow(window_); }
+
+void Window::set_title(const std::string& title) {
+  if (title == title_) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void Window::set_inner_size(float width, float height) {
+  SDL_SetWindowSize(window_, window_detail::units(width), window_detail::units(height));
+}
+
+void Window::set_min_size(float width, float height) {
+  SDL_SetWindowMinimumSize(window_, window_detail::units(width), window_detail::units(height));
+}
+
+void Window::set_cursor(CursorKind kind) {
+  SDL_Cursor*& cursor = loop_->cursors[static_cast<std::size_t>(kind)];
+  if (cursor == nullptr) cursor = SDL_CreateSystemCursor(window_detail::system_cursor(kind));
+  if (cursor != nullptr && SDL_GetCursor() != cursor) SDL_SetCursor(cursor);
+}
+
+void Window::set_ime_allowed(bool allowed) {
+  if (loop_->ime_allowed == allowed) return;
+  loop_->ime_allowed = allowed;
+  loop_->translator.set_ime_allowed(allowed);
+  using ui::event::InputMethodKind;
+  loop_->queued.push_back(window_event::InputMethod{
+      id(), {allowed ? InputMethodKind::Enabled : InputMethodKind::Disabled, {}, std::nullopt}});
+}
+
+void Window::set_ime_area(float x, float y, float width, float height) {
+  SDL_Rect area{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), window_detail::units(width),
+                window_detail::units(height)};
+  SDL_SetTextInputRect(&area);
+}
+
+void Window::request_redraw() {
+  const std::uint32_t window = id();
+  if (std::ranges::find(loop_->redraws, window) == loop_->redraws.end()) loop_->redraws.push_back(window);
+}
+
+bool Window::has_focus() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+void Window::focus() { SDL_RaiseWindow(window_); }
+void Window::restore() { SDL_RestoreWindow(window_); }
+bool Window::maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
+
+void Window::toggle_maximized() {
+  if (maximized()) SDL_RestoreWindow(window_);
+  else SDL_MaximizeWindow(window_);
+}
+
+void Window::minimize() { SDL_MinimizeWindow(window_); }
+
+}  // namespace quillmere

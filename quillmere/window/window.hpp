@@ -1,0 +1,107 @@
+// The application's window: made on the event loop, handed to the GPU layer by its native handles, and
+// steered by the frame cycle (title, sizes, cursor, input method, focus and maximizing).
+//
+// Sizes given to it are logical units (points of the desktop's scale); sizes it reports are physical
+// pixels. A window must not outlive its event loop.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "draw/draw.hpp"
+#include "quillmere/window/event_loop.hpp"
+
+struct SDL_Window;
+
+namespace quillmere {
+
+struct WindowAttributes {
+  std::string title;
+  float width = 1180, height = 760;
+  float min_width = 600, min_height = 400;
+  bool visible = false;
+  std::string app_id = "quillmere";  // the Wayland application id and X11 class: the event loop's
+};
+
+enum class CursorKind : std::uint8_t {
+  Default,
+  Text,
+  Hand,
+  Move,
+  EastWest,
+  NorthSouth,
+  NwSe,
+  NeSw,
+  RowResize,
+  ColumnResize,
+  Crosshair,
+  NotAllowed,
+  Wait,
+  Progress,
+  // The edges and corners of a window that draws its own frame.
+  NorthEdge,
+  SouthEdge,
+  EastEdge,
+  WestEdge,
+  NorthEastCorner,
+  NorthWestCorner,
+  SouthEastCorner,
+  SouthWestCorner,
+};
+inline constexpr std::size_t kCursorKinds = 22;
+
+class Window {
+ public:
+  struct PhysicalSize {
+    std::uint32_t width = 0, height = 0;
+    friend bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
+  };
+
+  [[nodiscard]] static std::expected<Window, std::string> create(EventLoop& loop, const WindowAttributes& attributes);
+
+  Window(Window&& other) noexcept;
+  Window& operator=(Window&&) = delete;
+  ~Window();
+
+  std::uint32_t id() const;
+  draw::gpu::NativeWindow native() const;
+  PhysicalSize inner_size() const;
+  // Physical pixels per logical unit.
+  float scale_factor() const;
+
+  void show();
+  void set_title(const std::string& title);
+  const std::string& title() const { return title_; }
+  void set_inner_size(float width, float height);
+  void set_min_size(float width, float height);
+  void set_cursor(CursorKind kind);
+  // Whether the input method may compose; typed text arrives either way.
+  void set_ime_allowed(bool allowed);
+  // Where the caret is, for the input method's candidate window (logical units in the window).
+  void set_ime_area(float x, float y, float width, float height);
+  // The next wait() reports RedrawRequested for this window, once however often it was asked.
+  void request_redraw();
+
+  bool has_focus() const;
+  void focus();
+  void restore();
+  bool maximized() const;
+  void toggle_maximized();
+  void minimize();
+  // The window's own light or dark look; none leaves it to the desktop. The present window library
+  // cannot pass it on to the window system, so it is only kept for the frame to read.
+  void set_theme(std::optional<bool> dark) { theme_ = dark; }
+  std::optional<bool> theme() const { return theme_; }
+
+ private:
+  Window(SDL_Window* window, event_loop_detail::LoopState* loop, std::string title)
+      : window_(window), loop_(loop), title_(std::move(title)) {}
+  SDL_Window* window_ = nullptr;
+  event_loop_detail::LoopState* loop_ = nullptr;
+  std::string title_;
+  std::optional<bool> theme_;
+};
+
+}  // namespace quillmere
