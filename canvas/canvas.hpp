@@ -32,6 +32,7 @@
 #include "canvas/layout/text_layout.hpp"
 
 #include "canvas/outline/drawing.hpp"
+#include "canvas/outline/equation_content.hpp"
 #include "canvas/outline/numbering.hpp"
 #include "canvas/outline/outline.hpp"
 #include "canvas/outline/paragraph.hpp"
@@ -45,6 +46,7 @@
 #include "canvas/template/designs.hpp"
 #include "canvas/template/template_art.hpp"
 
+#include "canvas/editor/object_identities.hpp"
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/caret_layout.hpp"
 #include "canvas/editor/deletion.hpp"

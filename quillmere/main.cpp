@@ -1,86 +1,84 @@
-// Quillmere's entry point. Until the application exists it reads each store named on the command line
-// through the whole reading path (parse, revisions, object-space checks, every revision loaded) and
-// reports the first failure on standard error as "Error: " and a text naming the file.
-// Exit status: 0 when every file reads, 1 when one fails, 2 for a wrong command line.
-#include <cerrno>
+// Quillmere's entry point: the command line read into a start request, the single-instance socket
+// claimed when the notebook library is to be shown, the event loop built on Wayland or X11, the replay
+// script started when QUILLMERE_REPLAY names one, and the loop run with the application handler.
+// Exit status: 0, also after handing the paths to a running instance; 1 after "Error: " and the
+// failure on standard error.
 #include <cstdio>
-#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "onestore/onestore.hpp"
-#include "quillmere/store_file.hpp"
+#include "quillmere/app/application.hpp"
+#include "quillmere/start/command_line.hpp"
+#include "quillmere/start/environment.hpp"
+#include "quillmere/start/instance_socket.hpp"
+#include "quillmere/start/replay.hpp"
+#include "quillmere/window/event_loop.hpp"
+
+// The window library starts D-Bus, whose library keeps a buffer it never frees; the leak check of the
+// sanitizer build is told so here, where the program comes in.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
-constexpr const char* kUsageLine = "Usage: quillmere [-h] [--] FILE...\n";
-constexpr const char* kUsageBody =
-    "Reads each notebook section (.one) or table of contents (.onetoc2) through the whole store\n"
-    "reading path, and stops at the first file that fails, naming it and what is wrong.\n"
-    "\n"
-    "  -h, --help  show this text and exit\n"
-    "  --          take every later argument as a file name\n"
-    "\n"
-    "Exit status: 0 when every file reads, 1 when one fails, 2 for a wrong command line.\n";
-
-onestore::Result<void> read_whole_store(onestore::ByteView image) {
-  auto store = onestore::parse_store(image);
-  if (!store) return std::unexpected(store.error());
-  auto revisions = onestore::read_revisions(*store);
-  if (!revisions) return std::unexpected(revisions.error());
-  if (auto checked = onestore::resolve_object_spaces(*revisions); !checked) return checked;
-  for (const auto& [space_id, space] : revisions->object_spaces) {
-    for (const auto& [revision_id, manifest] : space.revisions) {
-      auto loaded = onestore::load_revision(*revisions, space_id, revision_id);
-      if (!loaded) return std::unexpected(loaded.error());
-    }
-  }
-  return {};
-}
-
-int print_usage(std::FILE* to) {
-  std::fputs(kUsageLine, to);
-  std::fputs(kUsageBody, to);
-  return std::fflush(to);
-}
-
-int fail(std::string_view path, const quillmere::StoreFileError& error) {
-  std::fprintf(stderr, "Error: %s\n", quillmere::describe_failure(path, error).c_str());
+int fail(const std::string& diagnostic) {
+  std::fprintf(stderr, "Error: %s\n", diagnostic.c_str());
   return 1;
 }
+
+int fail(const quillmere::StartFailure& failure) { return fail(quillmere::diagnostic(failure)); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<const char*> files;
-  bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    // A lone "-" is a file name, as is everything after "--".
-    if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      files.push_back(argv[i]);
-    } else if (arg == "--") {
-      options_ended = true;
-    } else if (arg == "-h" || arg == "--help") {
-      if (print_usage(stdout) != 0) {
-        std::fprintf(stderr, "Error: Couldn't write the usage text: %s\n", std::strerror(errno));
-        return 1;
-      }
-      return 0;
-    } else {
-      std::fprintf(stderr, "Error: Unknown option %s\n%s", argv[i], kUsageLine);
-      return 2;
-    }
+  using namespace quillmere;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  auto parsed = parse_command_line(arguments, process_env);
+  if (!parsed) return fail(parsed.error());
+  CommandLine& command = *parsed;
+  if (command.finish_update) return fail(StartFailure{"This build has no update installer."});
+
+  // Only a start that shows the notebook library, and takes no snapshots, is the one running instance.
+  std::optional<InstanceListener> listener;
+  if (std::holds_alternative<NotebookListStart>(command.start) && !command.screenshot_prefix) {
+    InstanceClaim claim = claim_instance_socket(command.cache_dir, command.open_paths);
+    if (!claim.running_instance) return 0;
+    listener = std::move(claim.listener);
   }
-  if (files.empty()) {
-    (void)print_usage(stderr);  // nowhere left to report a failure to write it
-    return 2;
+
+  auto backend = choose_backend(process_env);
+  if (!backend) return fail(backend.error());
+  auto loop = EventLoop::start(*backend);
+  if (!loop) return fail(loop.error());
+  EventProxy proxy(loop->waker());
+
+  if (auto listening = start_instance_listener(std::move(listener), [proxy](std::vector<std::string> paths) {
+        return proxy.post(user_event::OpenPaths{std::move(paths)});
+      });
+      !listening)
+    return fail(listening.error());
+
+  if (const auto script = process_env("QUILLMERE_REPLAY")) {
+    std::ifstream in(*script, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return fail("Couldn't read the replay script " + *script);
+    if (!in.is_open()) return fail("Couldn't read the replay script " + *script);
+    auto started = start_replay(text, [proxy](ReplayPost post) { return proxy.post(user_event::Replay{std::move(post)}); });
+    if (!started) return fail(started.error());
   }
-  for (const char* path : files) {
-    auto image = quillmere::read_store_file(path);
-    if (!image) return fail(path, image.error());
-    if (auto read = read_whole_store(image->bytes()); !read) return fail(path, read.error());
-  }
+
+  AppHandler handler;
+  handler.loop = &*loop;
+  handler.proxy = proxy;
+  handler.launch = LaunchBundle{std::move(command.settings), command.cache_dir, std::move(command.substitute_fonts)};
+  handler.start = std::move(command.start);
+  // Snapshots never write the settings back.
+  if (!command.screenshot_prefix) handler.settings_path = command.settings_path;
+  for (const std::filesystem::path& path : command.open_paths) handler.open_paths.push_back(path.string());
+  handler.screenshot_prefix = command.screenshot_prefix;
+  run_event_loop(handler);
+  handler.state.reset();
+  if (handler.failure) return fail(*handler.failure);
   return 0;
 }

@@ -1,5 +1,6 @@
-// Runs the built program over tables of inputs (paths that are not regular files, files that are not
-// stores, command lines, the sample stores) and checks its exit status and everything it writes. Made
+// Runs the built program over tables of inputs that end it before a window opens (section files that
+// are not regular files or not stores, command lines) and checks its exit status and everything it
+// writes. Made
 // inputs live in a fresh directory under /tmp, which is also the program's working directory, so the test
 // runs from anywhere.
 #include <fcntl.h>
@@ -32,8 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kHugeLength = std::uint64_t{4} << 30;
-// Reading a huge file whole makes it resident; its header alone, with the sanitizers' own memory, stays
-// far below this.
+// Reading a huge file whole makes it resident; its header alone stays far below this much more than the
+// program takes when it fails at once (its libraries and the sanitizers' own memory).
 constexpr long kHeaderOnlyRssKib = 256 * 1024;
 
 // An expected output: the whole text, or how it starts.
@@ -130,6 +131,13 @@ class QuillmereProgram : public ::testing::Test {
           ::chdir(dir_.c_str()) != 0) {
         ::_exit(126);
       }
+      // No window: every case here ends before one would open.
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::unsetenv("WAYLAND_SOCKET");
+      ::setenv("HOME", dir_.c_str(), 1);
+      ::unsetenv("XDG_CACHE_HOME");
+      ::unsetenv("XDG_CONFIG_HOME");
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -182,16 +190,6 @@ class QuillmereProgram : public ::testing::Test {
 
 std::string sample(const std::string& name) { return slurp(std::string(QUILLMERE_TESTDATA) + "/" + name); }
 
-std::vector<std::string> sample_stores() {
-  std::vector<std::string> stores;
-  for (const auto& entry : fs::directory_iterator(QUILLMERE_TESTDATA)) {
-    auto extension = entry.path().extension();
-    if (extension == ".one" || extension == ".onetoc2") stores.push_back(entry.path().string());
-  }
-  std::sort(stores.begin(), stores.end());
-  return stores;
-}
-
 // `image` with the header's expected file length set to `length`.
 std::string with_expected_length(std::string image, std::uint64_t length) {
   onestore::put_le(reinterpret_cast<std::uint8_t*>(image.data()) + onestore::header_offset::cbExpectedFileLength,
@@ -203,6 +201,8 @@ std::string couldnt_read(const std::string& path, const std::string& reason) {
   return "Error: Couldn't read " + path + ": " + reason + "\n";
 }
 
+// A page is read from its section file before anything else starts, so a file that is not a readable
+// store ends the program with a line naming it, whatever it is.
 TEST_F(QuillmereProgram, RefusesWhatIsNotAReadableStore) {
   const std::string store = sample("sample-section.one");
   ASSERT_GT(store.size(), 2048u);
@@ -219,69 +219,61 @@ TEST_F(QuillmereProgram, RefusesWhatIsNotAReadableStore) {
   const std::string long_text = make_file("long.one", text);
   const std::string sparse_zeros = make_sparse("zeros.one", "", kHugeLength);
   const std::string truncated = make_file("truncated.one", store.substr(0, 2048));
-  const std::string extended = make_file("extended.one", store + '\0');
+  const std::string extended = make_file("extended.one", sample("sample-notebook-section.one") + '\0');
   const std::string cut_short = make_file("cut-short.one", with_expected_length(store.substr(0, 2048), 2048));
   const std::string missing = path("missing.one");
 
+  const long baseline_kib = run({"--cache"}).max_rss_kib;
   std::vector<Case> cases = {
-      {"directory", {dir}, 1, exactly(""), exactly(couldnt_read(dir, "Is a directory"))},
-      {"FIFO without a writer", {fifo}, 1, exactly(""), exactly(couldnt_read(fifo, "Not a regular file"))},
-      {"socket", {socket}, 1, exactly(""), exactly(couldnt_read(socket, "Not a regular file"))},
-      {"endless device", {"/dev/zero"}, 1, exactly(""), exactly(couldnt_read("/dev/zero", "Not a regular file"))},
-      {"missing path", {missing}, 1, exactly(""), exactly(couldnt_read(missing, "No such file or directory"))},
-      {"empty file", {empty}, 1, exactly(""), exactly("Error: " + empty + ": Truncated structure at byte 0\n")},
-      {"one byte", {one_byte}, 1, exactly(""), exactly("Error: " + one_byte + ": Truncated structure at byte 0\n")},
-      {"short text", {short_text}, 1, exactly(""),
+      {"directory", {"--page", dir, "Title"}, 1, exactly(""), exactly(couldnt_read(dir, "Is a directory"))},
+      {"FIFO without a writer", {"--page", fifo, "Title"}, 1, exactly(""), exactly(couldnt_read(fifo, "Not a regular file"))},
+      {"socket", {"--page", socket, "Title"}, 1, exactly(""), exactly(couldnt_read(socket, "Not a regular file"))},
+      {"endless device", {"--page", "/dev/zero", "Title"}, 1, exactly(""), exactly(couldnt_read("/dev/zero", "Not a regular file"))},
+      {"missing path", {"--page", missing, "Title"}, 1, exactly(""), exactly(couldnt_read(missing, "No such file or directory"))},
+      {"empty file", {"--page", empty, "Title"}, 1, exactly(""), exactly("Error: " + empty + ": Truncated structure at byte 0\n")},
+      {"one byte", {"--page", one_byte, "Title"}, 1, exactly(""), exactly("Error: " + one_byte + ": Truncated structure at byte 0\n")},
+      {"short text", {"--page", short_text, "Title"}, 1, exactly(""),
        exactly("Error: " + short_text + ": Truncated structure at byte 0\n")},
-      {"text longer than a header", {long_text}, 1, exactly(""),
+      {"text longer than a header", {"--page", long_text, "Title"}, 1, exactly(""),
        exactly("Error: " + long_text + ": Unrecognized revision-store file type at byte 0\n")},
-      {"4 GiB sparse file of zeros", {sparse_zeros}, 1, exactly(""),
-       exactly("Error: " + sparse_zeros + ": Unrecognized revision-store file type at byte 0\n"), kHeaderOnlyRssKib},
-      {"store cut short", {truncated}, 1, exactly(""), starts_with("Error: " + truncated + ": ")},
-      // The header's expected length is not checked against the file's, as in the store itself.
-      {"store with a byte after its end", {extended}, 0, exactly(""), exactly("")},
-      {"store cut short with a header that agrees", {cut_short}, 1, exactly(""),
+      {"4 GiB sparse file of zeros", {"--page", sparse_zeros, "Title"}, 1, exactly(""),
+       exactly("Error: " + sparse_zeros + ": Unrecognized revision-store file type at byte 0\n"), baseline_kib + kHeaderOnlyRssKib},
+      {"store cut short", {"--page", truncated, "Title"}, 1, exactly(""), starts_with("Error: " + truncated + ": ")},
+      // The header's expected length is not checked against the file's, as in the store itself: the store
+      // reads, and the page is what is missing.
+      {"store with a byte after its end", {"--page", extended, "Title"}, 1, exactly(""),
+       exactly("Error: \"No active page has the requested title\"\n")},
+      {"store cut short with a header that agrees", {"--page", cut_short, "Title"}, 1, exactly(""),
        starts_with("Error: " + cut_short + ": ")},
   };
   // Root reads a file whatever its permissions.
   if (::geteuid() != 0) {
     const std::string unreadable = make_file("unreadable.one", store);
     ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
-    cases.push_back({"no read permission", {unreadable}, 1, exactly(""),
+    cases.push_back({"no read permission", {"--page", unreadable, "Title"}, 1, exactly(""),
                      exactly(couldnt_read(unreadable, "Permission denied"))});
   }
   check(cases);
 }
 
 TEST_F(QuillmereProgram, CommandLine) {
-  const std::string dash_x = make_file("-x", "");
+  const std::string notes = make_file("notes.txt", "a line\n");
+  const std::string section = path("sample.one");
+  std::ofstream(section, std::ios::binary) << sample("sample-notebook-section.one");
   std::vector<Case> cases = {
-      {"--help", {"--help"}, 0, starts_with("Usage: quillmere "), exactly("")},
-      {"-h", {"-h"}, 0, starts_with("Usage: quillmere "), exactly("")},
-      {"help after a file", {"missing.one", "--help"}, 0, starts_with("Usage: quillmere "), exactly("")},
-      {"no arguments", {}, 2, exactly(""), starts_with("Usage: quillmere ")},
-      {"only the end of options", {"--"}, 2, exactly(""), starts_with("Usage: quillmere ")},
-      {"unknown short option", {"-x"}, 2, exactly(""), starts_with("Error: Unknown option -x\nUsage: quillmere ")},
-      {"unknown long option", {"--frobnicate", "missing.one"}, 2, exactly(""),
-       starts_with("Error: Unknown option --frobnicate\nUsage: quillmere ")},
-      {"option-like name after --", {"--", "-x"}, 1, exactly(""),
-       exactly("Error: -x: Truncated structure at byte 0\n")},
-      {"lone - is a file name", {"-"}, 1, exactly(""), exactly(couldnt_read("-", "No such file or directory"))},
+      {"a directory missing after --cache", {"--cache"}, 1, exactly(""),
+       exactly("Error: \"Provide a directory after --cache.\"\n")},
+      {"too many plain arguments", {notes, "300", "extra"}, 1, exactly(""), starts_with("Error: \"Usage: quillmere ")},
+      {"a notebook and a text file", {"--notebook", dir_, notes}, 1, exactly(""),
+       exactly("Error: \"Use one of --notebook, --page or --section, without a text file or width.\"\n")},
+      {"two pages", {"--page", section, "Page 1: launch report data", "--page", section, "Page 2: status risks plan"}, 1,
+       exactly(""), exactly("Error: \"Only one page can be opened.\"\n")},
+      {"a width that is no number", {notes, "wide"}, 1, exactly(""), starts_with("Error: ")},
+      {"no display at all", {"--page", section, "Page 1: launch report data"}, 1, exactly(""),
+       exactly("Error: neither WAYLAND_DISPLAY nor WAYLAND_SOCKET nor DISPLAY is set.\n")},
+      {"an update hand-over without an installer", {"--finish-update", "1", "a", "b"}, 1, exactly(""),
+       exactly("Error: \"This build has no update installer.\"\n")},
   };
-  check(cases);
-}
-
-TEST_F(QuillmereProgram, ReadsTheSampleStoresAndStopsAtTheFirstFailure) {
-  const std::vector<std::string> stores = sample_stores();
-  ASSERT_FALSE(stores.empty());
-  const std::string missing = path("missing.one");
-  std::vector<Case> cases;
-  for (const auto& store : stores) cases.push_back({store, {store}, 0, exactly(""), exactly("")});
-  cases.push_back({"every sample store at once", stores, 0, exactly(""), exactly("")});
-  cases.push_back({"a failure after a store", {stores.front(), missing, dir_}, 1, exactly(""),
-                   exactly(couldnt_read(missing, "No such file or directory"))});
-  cases.push_back({"nothing read after a failure", {dir_, stores.front(), missing}, 1, exactly(""),
-                   exactly(couldnt_read(dir_, "Is a directory"))});
   check(cases);
 }
 

@@ -1,0 +1,59 @@
+#include "quillmere/app/app_state.hpp"
+
+#include <cstdio>
+
+#include "quillmere/app/failure_text.hpp"
+
+namespace quillmere {
+
+EventProxy::EventProxy(Waker waker) : channel_(std::make_shared<Channel>()) {
+  channel_->waker.emplace(std::move(waker));
+}
+
+bool EventProxy::post(UserEvent event) const {
+  if (!channel_) return false;
+  {
+    std::lock_guard lock(channel_->mutex);
+    if (channel_->closed) return false;
+    channel_->queue.push_back(std::move(event));
+  }
+  // The loop drains the whole queue on a wake, so a failed wake after a successful push loses nothing
+  // while the loop lives; once it has gone the channel is closed.
+  (void)channel_->waker->wake();
+  return true;
+}
+
+std::vector<UserEvent> EventProxy::take() const {
+  std::vector<UserEvent> events;
+  if (!channel_) return events;
+  std::lock_guard lock(channel_->mutex);
+  events.reserve(channel_->queue.size());
+  for (UserEvent& event : channel_->queue) events.push_back(std::move(event));
+  channel_->queue.clear();
+  return events;
+}
+
+void EventProxy::close() const {
+  if (!channel_) return;
+  std::lock_guard lock(channel_->mutex);
+  channel_->closed = true;
+  channel_->queue.clear();
+}
+
+void record_outcome(AppState& state, const canvas::CanvasOutcome& outcome) {
+  if (const canvas::CanvasFailure* failure = outcome.failure()) {
+    std::fprintf(stderr, "%s\n", failure_text(*failure).c_str());
+    return;
+  }
+  state.page_changed = state.page_changed || outcome.changed();
+  state.caret_moved = state.caret_moved || outcome.view_moved() || outcome.changed();
+  if (const auto* request = std::get_if<canvas::canvas_result::Request>(&outcome.result()))
+    state.outcomes.emplace_back(action::Canvas{request->request});
+  if (outcome.redraw()) request_redraw(state);
+}
+
+void request_redraw(AppState& state) {
+  if (state.window) state.window->request_redraw();
+}
+
+}  // namespace quillmere

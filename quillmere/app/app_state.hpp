@@ -1,0 +1,138 @@
+// The application's one record: the window and its GPU surface, the renderer, the toolkit's context,
+// the page canvas, the shown section, the mirrored settings and the frame's queues. It is built once,
+// when the event loop first lets the program make its window, and only the UI thread touches it; other
+// threads reach it by posting user events (user_event.hpp).
+//
+// Outcomes: a canvas call made for the user does not act at once. `record_outcome` ORs its flags into
+// the state and queues its action record; the frame runs the records after presenting, then the save
+// step (the page changed) or the caret step (only the caret moved).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "canvas/canvas.hpp"
+#include "draw/draw.hpp"
+#include "notebook/notebook.hpp"
+#include "quillmere/app/commands.hpp"
+#include "quillmere/app/user_event.hpp"
+#include "quillmere/start/command_line.hpp"
+#include "quillmere/surface/canvas_surface.hpp"
+#include "quillmere/window/window.hpp"
+#include "ui/ui.hpp"
+
+namespace quillmere {
+
+using Clock = std::chrono::steady_clock;
+using Instant = Clock::time_point;
+
+// What a frame runs after it has presented: a request the canvas made of the application, or a command.
+namespace action {
+struct Canvas {
+  canvas::CanvasRequest request;
+};
+struct Run {
+  Command command;
+};
+}  // namespace action
+using ActionRecord = std::variant<action::Canvas, action::Run>;
+
+// The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
+// handle, its page list and the page shown.
+struct SectionView {
+  std::string path;
+  std::string notebook;
+  std::shared_ptr<notebook::Section> section;
+  std::vector<onestore::PageListEntry> pages;
+  std::optional<onestore::ExGuid> current_page;
+};
+
+// Every frame written as a PNG into `folder`, named by the milliseconds since `started`.
+struct FrameDump {
+  std::filesystem::path folder;
+  Instant started;
+};
+
+// The clipboard the window pastes from. The window system's text clipboard serves both back ends; a
+// scripted or snapshot run opens none, so a test never reads or changes the user's clipboard.
+namespace clipboard_access {
+struct System {};
+struct Wayland {};
+struct Unavailable {
+  std::string text;
+};
+}  // namespace clipboard_access
+using ClipboardAccess =
+    std::variant<clipboard_access::Wayland, clipboard_access::System, clipboard_access::Unavailable>;
+
+// The outlines of a temporary page as they were made, to tell at closing whether it was edited.
+struct TemporaryOutline {
+  onestore::ExGuid id;
+  std::optional<float> x, y;
+  std::vector<onestore::Paragraph> texts;
+  friend bool operator==(const TemporaryOutline&, const TemporaryOutline&) = default;
+};
+struct TemporaryPage {
+  std::vector<onestore::ExGuid> objects;
+  std::vector<TemporaryOutline> outlines;
+};
+
+struct AppState {
+  // --- Window, GPU and platform ---
+  EventLoop* loop = nullptr;  // the loop outlives the state
+  std::shared_ptr<Window> window;
+  EventProxy proxy;
+  ui::UiContext ui{ui::theme_light(), std::chrono::milliseconds(400)};
+  CanvasSurface surface;
+  draw::Renderer renderer;
+  std::unique_ptr<canvas::CanvasFonts> fonts;  // the canvas's layout context refers to it
+  std::optional<canvas::PageCanvas> canvas;  // made last, from the opened page and the fonts
+  ClipboardAccess clipboard;
+
+  // --- Open content ---
+  std::optional<SectionView> section_view;
+  bool single_page = false;
+  std::optional<TemporaryPage> temporary;
+  std::filesystem::path cache_dir;
+
+  // --- Settings mirrored here ---
+  std::optional<std::filesystem::path> settings_path;  // none in snapshot mode: nothing is written back
+  Settings settings;
+  std::string user_name;
+  bool dark = false;  // the interface theme in use
+
+  // --- Frame, queue and view state ---
+  std::vector<ActionRecord> outcomes;
+  bool page_changed = false;
+  bool caret_moved = false;
+  std::optional<std::string> snapshot_request;
+  std::optional<FrameDump> frame_dump;
+  bool focused = true;
+  bool occluded = false;
+  std::optional<Instant> wake_deadline;
+  float min_width = 600;
+  float frame_scale = 0;  // the scale of the previous frame; 0 before the first
+  // While the automatic snapshots are taken: their size in pixels and scale, in place of the window's.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> snapshot_size;
+  std::optional<float> snapshot_scale;
+
+  // --- Window input ---
+  draw::Point pointer;  // logical units
+  bool ime_allowed = false;
+};
+
+// The page colours of the theme in use: a dark page in a dark theme unless pages are kept light.
+canvas::PageColors page_colors(const AppState& state);
+
+// ORs the outcome's flags into the state and queues its request. A failed outcome is written to
+// standard error instead; it carries no flags.
+void record_outcome(AppState& state, const canvas::CanvasOutcome& outcome);
+void request_redraw(AppState& state);
+
+}  // namespace quillmere

@@ -1,0 +1,54 @@
+#include "quillmere/app/appearance.hpp"
+
+#include <cstdlib>
+#include <string>
+
+namespace quillmere {
+
+ui::UiTheme make_ui_theme(bool dark, bool /*light_pages*/) {
+  // The page area's colours are the canvas's (page_colors); the toolkit theme is the window's alone.
+  return dark ? ui::theme_dark() : ui::theme_light();
+}
+
+canvas::PageColors page_colors_for(bool dark_page) {
+  if (dark_page)
+    return {{0.012f, 0.013f, 0.016f, 1}, {0.8f, 0.8f, 0.8f, 1}, {0.3f, 0.6f, 1, 1}, {0.08f, 0.16f, 0.35f, 1}};
+  return {{1, 1, 1, 1}, {0, 0, 0, 1}, {0.05f, 0.35f, 0.9f, 1}, {0.6f, 0.75f, 1, 1}};
+}
+
+bool desktop_prefers_dark() {
+  const char* theme = std::getenv("GTK_THEME");
+  if (theme == nullptr) return false;
+  const std::string_view name(theme);
+  return name.size() >= 5 && name.substr(name.size() - 5) == ":dark";
+}
+
+bool scheme_is_dark(ColorScheme scheme) {
+  if (scheme == ColorScheme::Light) return false;
+  if (scheme == ColorScheme::Dark) return true;
+  return desktop_prefers_dark();
+}
+
+void apply_theme(AppState& state, bool dark) {
+  state.dark = dark;
+  state.ui.theme = make_ui_theme(dark, state.settings.light_pages);
+}
+
+void apply_color_scheme(AppState& state) {
+  const ColorScheme scheme = state.settings.color_scheme;
+  if (state.window) {
+    if (scheme == ColorScheme::Light)
+      state.window->set_theme(false);
+    else if (scheme == ColorScheme::Dark)
+      state.window->set_theme(true);
+    else
+      state.window->set_theme(std::nullopt);
+  }
+  apply_theme(state, scheme_is_dark(scheme));
+}
+
+canvas::PageColors page_colors(const AppState& state) {
+  return page_colors_for(state.dark && !state.settings.light_pages);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,397 @@
+// The application handler.
+//
+// Index
+//   the first resume and the automatic snapshots
+//   window events
+//   user events
+//   waiting and closing
+//   the loop
+#include "quillmere/app/application.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "quillmere/app/appearance.hpp"
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/frame.hpp"
+#include "quillmere/app/window_title.hpp"
+#include "quillmere/start/open_target.hpp"
+#include "quillmere/surface/input_trace.hpp"
+
+namespace quillmere {
+
+namespace application_detail {
+
+template <class... F>
+struct overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+overloaded(F...) -> overloaded<F...>;
+
+void report(const std::expected<void, std::string>& result) {
+  if (!result) std::fprintf(stderr, "%s\n", result.error().c_str());
+}
+
+// Every picture of the shown page has its result and every art entry a render for the theme.
+bool pictures_settled(const canvas::PageCanvas& canvas, bool dark) {
+  if (!canvas.pictures) return true;
+  for (const auto& [id, picture] : canvas.pictures->set.pictures)
+    if (picture.pending) return false;
+  for (const auto& [id, entry] : canvas.pictures->set.template_art) {
+    const canvas::ArtSlot& slot = dark ? entry.dark : entry.light;
+    if (slot.pending || !slot.ready) return false;
+  }
+  return true;
+}
+
+// Builds frames until nothing moves and the page's pictures are in, or two seconds have passed.
+std::expected<void, std::string> settle_frames(AppState& state) {
+  const Instant until = Clock::now() + std::chrono::seconds(2);
+  const canvas::PageColors colors = page_colors(state);
+  for (;;) {
+    if (auto built = frame_update(state); !built) return built;
+    canvas::request_visible_pictures(*state.canvas, colors.background, colors.text, canvas::WakeHandle{});
+    const bool settled = !state.ui.animating && pictures_settled(*state.canvas, colors.background.r < 0.5f);
+    if (settled || Clock::now() >= until) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+}
+
+void focus_title_outline(AppState& state) {
+  for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
+    if (outline.title) {
+      (void)canvas::focus_outline(state.canvas->editor, outline.identity);
+      return;
+    }
+}
+
+}  // namespace application_detail
+
+// --- The first resume ---
+
+std::optional<std::pair<float, float>> parse_screenshot_size(std::string_view text) {
+  const auto x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto number = [](std::string_view part) -> std::optional<float> {
+    if (part.empty()) return std::nullopt;
+    std::string owned(part);
+    char* end = nullptr;
+    const float value = std::strtof(owned.c_str(), &end);
+    if (end != owned.c_str() + owned.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+  };
+  const auto width = number(text.substr(0, x));
+  const auto height = number(text.substr(x + 1));
+  if (!width || !height) return std::nullopt;
+  return std::pair{*width, *height};
+}
+
+std::expected<void, std::string> automatic_snapshots(AppState& state, const std::string& prefix) {
+  using namespace application_detail;
+  float width = 1440, height = 900;
+  if (const char* size = std::getenv("QUILLMERE_SCREENSHOT_SIZE")) {
+    const auto parsed = parse_screenshot_size(size);
+    if (!parsed) return std::unexpected(std::string("QUILLMERE_SCREENSHOT_SIZE must be WIDTHxHEIGHT in points."));
+    std::tie(width, height) = *parsed;
+  }
+  if (!(width > 0) || !(height > 0))
+    return std::unexpected(std::string("QUILLMERE_SCREENSHOT_SIZE must be WIDTHxHEIGHT in points."));
+  const float scale = std::min(static_cast<float>(max_texture_dimension(state.surface)) / std::max(width, height), 2.0f);
+  const auto pixels = [&](float points) { return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(points * scale)); };
+  state.snapshot_size = std::pair{pixels(width), pixels(height)};
+  state.snapshot_scale = scale;
+  state.surface.size = {state.snapshot_size->first, state.snapshot_size->second};
+  draw::reset_atlas(state.renderer);
+  record_outcome(state, canvas::set_scale_factor(*state.canvas, scale));
+  state.frame_scale = scale;
+  focus_title_outline(state);
+  for (const bool dark : {false, true}) {
+    state.window->set_theme(dark);
+    apply_theme(state, dark);
+    if (auto settled = settle_frames(state); !settled) return settled;
+    if (auto saved = save_snapshot(state, prefix + (dark ? "-dark.png" : "-light.png")); !saved) return saved;
+  }
+  return {};
+}
+
+void resumed_handler(AppHandler& handler) {
+  if (handler.state) return;
+  if (!handler.start || !handler.launch) {
+    std::fprintf(stderr, "The window opens once\n");
+    std::abort();
+  }
+  StartState start = std::move(*handler.start);
+  handler.start.reset();
+  LaunchBundle launch = std::move(*handler.launch);
+  handler.launch.reset();
+  const bool snapshot_mode = handler.screenshot_prefix.has_value();
+  auto built = create_main_window(std::move(start), std::move(launch), handler.settings_path, snapshot_mode,
+                                  *handler.loop, handler.proxy);
+  if (!built) {
+    handler.failure = built.error();
+    handler.loop->request_exit();
+    return;
+  }
+  const bool replaying = std::getenv("QUILLMERE_REPLAY") != nullptr;
+  if (!snapshot_mode || replaying) {
+    handler.state = std::move(*built);
+    std::vector<std::string> paths = std::move(handler.open_paths);
+    handler.open_paths.clear();
+    for (const std::string& path : paths) open_path(*handler.state, path);
+    return;
+  }
+  if (auto taken = automatic_snapshots(**built, *handler.screenshot_prefix); !taken) handler.failure = taken.error();
+  handler.loop->request_exit();
+}
+
+// --- Window events ---
+
+namespace application_detail {
+
+void run_frame(AppState& state) { report(frame_update(state)); }
+
+// The window's input before the toolkit sees it: the pointer remembered, then handed on.
+void handle_window_input(AppState& state, ui::UiEvent event) {
+  if (const auto* move = std::get_if<ui::event::PointerMoved>(&event)) state.pointer = move->position;
+  // A chord of the key map runs its command after the frame; the key goes no further.
+  if (const auto* key = std::get_if<ui::event::Key>(&event)) {
+    if (const std::optional<Command> command = command_for_key(key->key, state.ui.modifiers)) {
+      state.outcomes.emplace_back(action::Run{*command});
+      request_redraw(state);
+      return;
+    }
+  }
+  ui::ui_push_event(state.ui, std::move(event));
+  request_redraw(state);
+}
+
+}  // namespace application_detail
+
+void window_event_handler(AppHandler& handler, const WindowEvent& event) {
+  using namespace application_detail;
+  if (std::holds_alternative<window_event::Woken>(event)) {
+    for (UserEvent& posted : handler.proxy.take()) user_event_handler(handler, std::move(posted));
+    return;
+  }
+  if (!handler.state) {
+    if (std::holds_alternative<window_event::CloseRequested>(event)) close_application(handler);
+    return;
+  }
+  AppState& state = *handler.state;
+  const float scale = state.window->scale_factor();
+  const ui::event::Pressure no_pressure{};
+  std::visit(
+      overloaded{
+          [&](const window_event::Resized& resized) {
+            if (resized.width != 0 && resized.height != 0) resize_surface(state.surface, resized.width, resized.height);
+            run_frame(state);
+          },
+          [&](const window_event::CloseRequested&) { close_application(handler); },
+          [&](const window_event::FocusChanged& focus) {
+            trace_input(focus.focused ? "Focused(true)" : "Focused(false)");
+            state.focused = focus.focused;
+            state.ui.window_active = focus.focused;
+            record_outcome(state, canvas::set_window_focused(*state.canvas, focus.focused));
+            if (!focus.focused) flush_section_queue(state, std::chrono::milliseconds(0));
+            request_redraw(state);
+          },
+          [&](const window_event::KeyInput& key) {
+            trace_input("KeyboardInput");
+            if (key.synthetic || !key.pressed) return;
+            handle_window_input(state, key.key);
+          },
+          [&](const window_event::ModifiersChanged& modifiers) {
+            handle_window_input(state, ui::event::Modifiers{modifiers.bits});
+          },
+          [&](const window_event::InputMethod& input) { handle_window_input(state, input.event); },
+          [&](const window_event::PointerMoved& move) {
+            handle_window_input(state, no_pressure);
+            handle_window_input(state, ui::event::PointerMoved{{static_cast<float>(move.x / scale),
+                                                                static_cast<float>(move.y / scale)}});
+          },
+          [&](const window_event::PointerLeft&) { handle_window_input(state, ui::event::PointerLeft{}); },
+          [&](const window_event::WheelLines& wheel) {
+            handle_window_input(state, ui::event::Wheel{wheel.dx * 32, wheel.dy * 32});
+          },
+          [&](const window_event::WheelPixels& wheel) {
+            handle_window_input(state, ui::event::Wheel{static_cast<float>(wheel.dx / scale),
+                                                        static_cast<float>(wheel.dy / scale)});
+          },
+          [&](const window_event::PointerButton& button) {
+            handle_window_input(state, no_pressure);
+            handle_window_input(state, ui::event::PointerButton{Clock::now(), button.button, button.pressed});
+          },
+          [&](const window_event::ScaleChanged&) {
+            draw::reset_atlas(state.renderer);
+            request_redraw(state);
+          },
+          [&](const window_event::ThemeChanged& theme) {
+            const ColorScheme scheme = state.settings.color_scheme;
+            apply_theme(state, scheme == ColorScheme::Light ? false : scheme == ColorScheme::Dark ? true : theme.dark);
+            request_redraw(state);
+          },
+          [&](const window_event::Occluded& occluded) {
+            trace_input(occluded.occluded ? "(\"Window occluded\", true)" : "(\"Window occluded\", false)");
+            state.occluded = occluded.occluded;
+            if (!occluded.occluded) {
+              state.caret_moved = true;
+              request_redraw(state);
+            }
+          },
+          [&](const window_event::RedrawRequested&) { run_frame(state); },
+          [](const auto&) {},
+      },
+      event);
+}
+
+// --- User events ---
+
+namespace application_detail {
+
+// The page zoomed by the factor about the pointer, when the pointer is over the page area.
+void zoom_at_pointer(AppState& state, float factor) {
+  const auto area = ui::ui_last_rect(state.ui, ui::ui_id_with(ui::kRootId, kPageNode));
+  if (!area) return;
+  const draw::Point p = state.pointer;
+  if (p.x < area->x0 || p.y < area->y0 || p.x >= area->x1 || p.y >= area->y1) return;
+  const float scale = state.frame_scale > 0 ? state.frame_scale : 1.0f;
+  record_outcome(state, canvas::zoom_at(*state.canvas, {(p.x - area->x0) * scale, (p.y - area->y0) * scale}, factor));
+}
+
+// A scripted step applied as the window system's event would be, then one frame.
+void apply_replay(AppHandler& handler, ReplayPost post) {
+  AppState& state = *handler.state;
+  if (auto* step = std::get_if<ReplayStep>(&post)) {
+    bool quit = false;
+    std::visit(overloaded{
+                   [&](replay_step::Resize& resize) {
+                     // The window library reports no resize it was asked for itself: the surface follows here.
+                     state.window->set_inner_size(resize.width, resize.height);
+                     const Window::PhysicalSize size = state.window->inner_size();
+                     if (size.width != 0 && size.height != 0) resize_surface(state.surface, size.width, size.height);
+                   },
+                   [&](replay_step::Input& input) { handle_window_input(state, std::move(input.event)); },
+                   [&](replay_step::Pinch& pinch) { zoom_at_pointer(state, pinch.factor); },
+                   [&](replay_step::Pressure& pressure) { state.canvas->pressure = pressure.pressure; },
+                   [&](replay_step::Appearance& appearance) {
+                     state.window->set_theme(appearance.dark);
+                     apply_theme(state, appearance.dark);
+                   },
+                   [&](replay_step::Accessibility& dump) {
+                     std::fprintf(stderr, "Couldn't write the accessibility tree to %s: it is not kept yet\n",
+                                  dump.path.c_str());
+                   },
+                   [&](replay_step::Snapshot& snapshot) { state.snapshot_request = std::move(snapshot.path); },
+                   [&](replay_step::Wait&) {},
+                   [&](replay_step::Quit&) { quit = true; },
+               },
+               step->step);
+    if (quit) {
+      close_application(handler);
+      return;
+    }
+  }
+  run_frame(state);
+}
+
+}  // namespace application_detail
+
+void user_event_handler(AppHandler& handler, UserEvent event) {
+  using namespace application_detail;
+  if (!handler.state) {
+    if (std::holds_alternative<user_event::Quit>(event)) close_application(handler);
+    if (auto* open = std::get_if<user_event::OpenPaths>(&event))
+      for (std::string& path : open->paths) handler.open_paths.push_back(std::move(path));
+    return;
+  }
+  AppState& state = *handler.state;
+  std::visit(overloaded{
+                 [&](user_event::Quit&) { close_application(handler); },
+                 [&](user_event::Replay& replay) { apply_replay(handler, std::move(replay.post)); },
+                 [&](user_event::JobDone& job) {
+                   if (job.work) report(job.work(state));
+                   request_redraw(state);
+                 },
+                 [&](user_event::OpenPaths& open) {
+                   for (const std::string& path : open.paths) open_path(state, path);
+                   state.window->restore();
+                   state.window->focus();
+                   request_redraw(state);
+                 },
+                 [&](user_event::AppearanceChanged&) {
+                   apply_color_scheme(state);
+                   request_redraw(state);
+                 },
+                 [&](auto&) { request_redraw(state); },
+             },
+             event);
+}
+
+// --- Waiting and closing ---
+
+std::optional<Instant> about_to_wait(AppHandler& handler) {
+  if (!handler.state) return std::nullopt;
+  AppState& state = *handler.state;
+  if (state.occluded) return std::nullopt;
+  const Instant now = Clock::now();
+  const canvas::CaretTick tick = canvas::caret_tick(*state.canvas, now);
+  if (tick.redraw) request_redraw(state);
+  std::optional<Instant> deadline;
+  if (state.wake_deadline) {
+    if (*state.wake_deadline <= now)
+      request_redraw(state);
+    else
+      deadline = state.wake_deadline;
+  }
+  if (state.ui.repaint_deadline) {
+    if (*state.ui.repaint_deadline <= now) {
+      state.ui.repaint_deadline.reset();
+      request_redraw(state);
+    } else if (!deadline || *state.ui.repaint_deadline < *deadline) {
+      deadline = state.ui.repaint_deadline;
+    }
+  }
+  if (tick.next && (!deadline || *tick.next < *deadline)) deadline = tick.next;
+  return deadline;
+}
+
+void flush_section_queue(AppState& state, std::chrono::milliseconds wait) {
+  if (!state.section_view || !state.section_view->section) return;
+  notebook::Section& section = *state.section_view->section;
+  const Instant deadline = Clock::now() + wait;
+  for (;;) {
+    notebook::section_request_wake(section);
+    if (Clock::now() >= deadline) return;
+    auto queued = notebook::queued_edits(section);
+    if (queued && queued->empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+void close_application(AppHandler& handler) {
+  if (handler.state) {
+    // What the user typed last is queued before the section is given its time to publish.
+    application_detail::report(commit_page_edit(*handler.state));
+    flush_section_queue(*handler.state, std::chrono::seconds(3));
+  }
+  handler.loop->request_exit();
+}
+
+// --- The loop ---
+
+void run_event_loop(AppHandler& handler) {
+  resumed_handler(handler);
+  while (!handler.loop->exit_requested()) {
+    const std::optional<Instant> deadline = about_to_wait(handler);
+    for (const WindowEvent& event : handler.loop->wait(deadline)) {
+      window_event_handler(handler, event);
+      if (handler.loop->exit_requested()) break;
+    }
+  }
+  handler.proxy.close();
+}
+
+}  // namespace quillmere

@@ -1,0 +1,134 @@
+#include "quillmere/app/content.hpp"
+
+#include <cstdio>
+
+#include "quillmere/app/frame.hpp"
+#include "quillmere/app/window_title.hpp"
+#include "quillmere/start/open_target.hpp"
+
+namespace quillmere {
+
+namespace content_detail {
+
+std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventProxy& proxy) {
+  return std::make_shared<const notebook::SectionNotifier>([proxy] { (void)proxy.post(user_event::Refresh{}); });
+}
+
+// The section's page of that title, or its first page; an error naming what is missing.
+std::expected<OpenedContent, std::string> page_of(std::shared_ptr<notebook::Section> section, std::string path,
+                                                  std::string notebook, const std::optional<std::string>& title) {
+  auto pages = notebook::list_section_pages(*section);
+  if (!pages) return std::unexpected(notebook::to_string(pages.error()));
+  const onestore::PageListEntry* found = nullptr;
+  for (const onestore::PageListEntry& entry : *pages)
+    if (!title || entry.title == *title) {
+      found = &entry;
+      break;
+    }
+  if (found == nullptr) {
+    if (title) return std::unexpected("No page titled " + *title + " in " + path);
+    return std::unexpected(std::string("The section has no pages"));
+  }
+  const onestore::ExGuid page_id = found->page;
+  auto page = notebook::load_page(*section, page_id);
+  if (!page) return std::unexpected(notebook::to_string(page.error()));
+  SectionView view{std::move(path), std::move(notebook), std::move(section), std::move(*pages), page_id};
+  return OpenedContent{std::move(*page), std::move(view), false};
+}
+
+}  // namespace content_detail
+
+std::expected<OpenedContent, std::string> open_section_content(const std::string& file,
+                                                               const std::optional<std::string>& title,
+                                                               const std::filesystem::path& cache_dir,
+                                                               const EventProxy& proxy) {
+  std::error_code ignored;
+  std::filesystem::create_directories(cache_dir, ignored);
+  const std::string path = std::filesystem::absolute(file, ignored).lexically_normal().string();
+  auto section = notebook::retry_opening([&] {
+    return notebook::open_standalone_section(path, cache_dir.string(), std::nullopt,
+                                             content_detail::refresh_notifier(proxy));
+  });
+  if (!section) return std::unexpected(notebook::to_string(section.error()));
+  auto opened = content_detail::page_of(std::make_shared<notebook::Section>(std::move(*section)), path, "", title);
+  if (!opened && title) return std::unexpected(opened.error() == "No page titled " + *title + " in " + path
+                                                   ? "No page titled " + *title + " in " + file
+                                                   : opened.error());
+  return opened;
+}
+
+std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(const std::string& folder,
+                                                                               const std::optional<std::string>& section,
+                                                                               const std::filesystem::path& cache_dir,
+                                                                               const EventProxy& proxy) {
+  std::error_code ignored;
+  std::filesystem::create_directories(cache_dir, ignored);
+  auto notebook = notebook::list_notebook_folder(folder, cache_dir.string());
+  if (!notebook) return std::unexpected(notebook::to_string(notebook.error()));
+  std::vector<std::string> paths;
+  if (section) {
+    paths.push_back(*section);
+  } else {
+    const auto walk = [&](const auto& self, const notebook::DiscoveredFolder& group) -> void {
+      for (const notebook::DiscoveredSection& entry : group.sections) paths.push_back(entry.path);
+      for (const notebook::DiscoveredFolder& child : group.groups) self(self, child);
+    };
+    walk(walk, notebook->tree);
+  }
+  std::string last_failure;
+  for (const std::string& entry : paths) {
+    auto opened = notebook::retry_opening([&] {
+      return notebook::open_notebook_section(*notebook, entry, std::nullopt, content_detail::refresh_notifier(proxy));
+    });
+    if (!opened) {
+      last_failure = notebook::to_string(opened.error());
+      continue;
+    }
+    const std::string path = notebook->local_folder.value_or(folder) + "/" + entry;
+    auto content =
+        content_detail::page_of(std::make_shared<notebook::Section>(std::move(*opened)), path, folder, std::nullopt);
+    if (content) return std::optional<OpenedContent>(std::move(*content));
+    last_failure = content.error();
+  }
+  if (section) return std::unexpected(last_failure);
+  return std::optional<OpenedContent>{};
+}
+
+std::expected<void, std::string> show_content(AppState& state, OpenedContent content) {
+  if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
+  const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
+  auto opened = canvas::open_page_view(std::move(content.page), layout);
+  if (!opened) return std::unexpected(canvas::debug_text(opened.error()));
+  (void)canvas::replace_page(*state.canvas, std::move(opened->editor), std::move(opened->pictures), {0, 0}, std::nullopt);
+  state.section_view = std::move(content.section);
+  state.single_page = content.single_page;
+  state.temporary.reset();
+  update_window_title(state);
+  request_redraw(state);
+  return {};
+}
+
+void open_path(AppState& state, const std::string& path) {
+  const auto report = [&](const std::string& failure) {
+    std::fprintf(stderr, "Cannot open %s: %s\n", path.c_str(), failure.c_str());
+  };
+  const std::optional<OpenTarget> target = classify_open_path(path);
+  if (!target) return report("not a notebook, section or package");
+  std::expected<std::optional<OpenedContent>, std::string> opened = std::optional<OpenedContent>{};
+  if (const auto* folder = std::get_if<open_target::NotebookFolder>(&*target)) {
+    // A folder already shown stays as it is unless a section of it is asked for.
+    if (!folder->section && state.section_view && state.section_view->notebook == folder->folder.string()) return;
+    opened = open_notebook_content(folder->folder.string(), folder->section, state.cache_dir, state.proxy);
+  } else if (std::holds_alternative<open_target::LooseSection>(*target)) {
+    auto section = open_section_content(path, std::nullopt, state.cache_dir, state.proxy);
+    if (!section) return report(section.error());
+    opened = std::optional<OpenedContent>(std::move(*section));
+  } else {
+    return report("a notebook package is unpacked into a folder before it opens");
+  }
+  if (!opened) return report(opened.error());
+  if (!*opened) return report("no section of it has a page");
+  if (auto shown = show_content(state, std::move(**opened)); !shown) report(shown.error());
+}
+
+}  // namespace quillmere

@@ -1,0 +1,39 @@
+// What the window shows: a page of a section, of a notebook's section, or of no section at all, opened
+// and put into the canvas. Sections are opened with their cache in the cache folder; their workers post
+// a refresh when they have published.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "quillmere/app/app_state.hpp"
+
+namespace quillmere {
+
+struct OpenedContent {
+  onestore::Page page;
+  std::optional<SectionView> section;
+  bool single_page = false;
+};
+
+// A section file on its own and its page of that title, or its first page without a title.
+[[nodiscard]] std::expected<OpenedContent, std::string> open_section_content(const std::string& file,
+                                                                           const std::optional<std::string>& title,
+                                                                           const std::filesystem::path& cache_dir,
+                                                                           const EventProxy& proxy);
+// A notebook folder's section (the first that opens with a page when none is named) and its first
+// page; none when no section has a page.
+[[nodiscard]] std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(
+    const std::string& folder, const std::optional<std::string>& section, const std::filesystem::path& cache_dir,
+    const EventProxy& proxy);
+
+// Puts the content's page into the canvas in place of the shown one, whose pending changes are queued
+// first.
+[[nodiscard]] std::expected<void, std::string> show_content(AppState& state, OpenedContent content);
+// Opens what a path names: a notebook folder or one of its sections, or a section file on its own. A
+// failure is written to standard error.
+void open_path(AppState& state, const std::string& path);
+
+}  // namespace quillmere

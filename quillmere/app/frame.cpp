@@ -1,0 +1,396 @@
+// The frame cycle.
+//
+// Index
+//   profile lines and the frame scale
+//   the interface: the page area and its input
+//   drawing: the interface's batches with the page in its placeholder
+//   the save step and the caret step
+//   snapshots
+//   frame_update
+#include "quillmere/app/frame.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/window_title.hpp"
+#include "quillmere/surface/input_trace.hpp"
+#include "quillmere/window/clipboard.hpp"
+#include "quillmere/surface/snapshot.hpp"
+
+namespace quillmere {
+
+namespace frame_detail {
+
+template <class... F>
+struct overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+overloaded(F...) -> overloaded<F...>;
+
+ui::Id page_id() { return ui::ui_id_with(ui::kRootId, kPageNode); }
+
+bool profiling() {
+  static const bool on = std::getenv("QUILLMERE_PROFILE") != nullptr;
+  return on;
+}
+
+canvas::Modifiers canvas_modifiers(std::uint32_t bits) {
+  const bool control = (bits & ui::kModifierControl) != 0;
+  return {(bits & ui::kModifierShift) != 0, control, (bits & ui::kModifierAlt) != 0, control};
+}
+
+// The page area's input, in the canvas's terms: positions in pixels from the area's top-left corner.
+void route_page_input(AppState& state, const ui::UiResponse& response, const ui::Rect& area, float scale) {
+  canvas::PageCanvas& canvas = (*state.canvas);
+  for (const ui::UiEvent& event : response.events) {
+    std::visit(overloaded{
+                   [&](const ui::event::PointerMoved& move) {
+                     record_outcome(state, canvas::pointer_moved(canvas, {(move.position.x - area.x0) * scale,
+                                                                          (move.position.y - area.y0) * scale}));
+                   },
+                   [&](const ui::event::PointerButton& button) {
+                     if (button.button != ui::event::kPrimaryButton) return;
+                     record_outcome(state, button.pressed ? canvas::pointer_pressed(canvas, button.time)
+                                                          : canvas::pointer_released(canvas));
+                   },
+                   [&](const ui::event::Wheel& turn) {
+                     record_outcome(state, canvas::scroll_by(canvas, {turn.dx * scale, turn.dy * scale}));
+                   },
+                   [&](const ui::event::Key& press) {
+                     record_outcome(state, canvas::key_pressed(canvas, press.key, press.text));
+                   },
+                   [&](const ui::event::InputMethod& input) {
+                     switch (input.kind) {
+                       case ui::event::InputMethodKind::Preedit: {
+                         std::optional<canvas::PreeditCursor> cursor;
+                         if (input.cursor) cursor = canvas::PreeditCursor{input.cursor->first, input.cursor->second};
+                         record_outcome(state, canvas::ime_preedit(canvas, input.text, cursor));
+                         break;
+                       }
+                       case ui::event::InputMethodKind::Commit:
+                         record_outcome(state, canvas::ime_commit(canvas, input.text));
+                         break;
+                       case ui::event::InputMethodKind::Disabled:
+                         record_outcome(state, canvas::ime_disabled(canvas));
+                         break;
+                       case ui::event::InputMethodKind::Enabled:
+                         break;
+                     }
+                   },
+                   [&](const ui::event::Modifiers& bits) {
+                     record_outcome(state, canvas::set_modifiers(canvas, canvas_modifiers(bits.bits)));
+                   },
+                   [&](const ui::event::Pressure& pressure) {
+                     canvas.pressure = pressure.pressure > 0 ? std::optional<float>(pressure.pressure) : std::nullopt;
+                   },
+                   [](const auto&) {},
+               },
+               event);
+  }
+}
+
+// The wall clock as a FILETIME: 100-nanosecond steps since 1601-01-01 UTC.
+std::uint64_t filetime_now() {
+  constexpr std::uint64_t kUnixEpochInFiletime = 116444736000000000ull;
+  const auto since_unix = std::chrono::system_clock::now().time_since_epoch();
+  return kUnixEpochInFiletime +
+         static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since_unix).count() / 100);
+}
+
+draw::ClearColor clear_of(const ui::Rgba& colour) { return {colour.r, colour.g, colour.b, 1}; }
+
+}  // namespace frame_detail
+
+void profile_log(std::string_view label, Instant start) {
+  if (!frame_detail::profiling()) return;
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  std::fprintf(stderr, "profile\t%.*s\t%lld\n", static_cast<int>(label.size()), label.data(),
+               static_cast<long long>(micros));
+}
+
+float frame_scale(std::uint32_t width, std::uint32_t height, float scale_factor, std::uint32_t max_texture) {
+  const std::uint32_t larger = std::max(width, height);
+  const float reduction = larger == 0 ? 1.0f : std::min(static_cast<float>(max_texture) / static_cast<float>(larger), 1.0f);
+  return reduction * scale_factor;
+}
+
+// --- The interface ---
+
+std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui::WindowSize size) {
+  using namespace frame_detail;
+  ui::UiContext& ui = state.ui;
+  ui::ui_begin_frame(ui, size, Clock::now(), scale);
+  const ui::Id page = page_id();
+  ui::NodeStyle style;
+  style.width = ui::SizeSpec::fill(1);
+  style.height = ui::SizeSpec::fill(1);
+  style.flags = ui::node_flag::surface | ui::node_flag::focusable | ui::node_flag::clickable;
+  ui::ui_add_node(ui, page, style);
+  const ui::UiResponse response = ui::ui_response(ui, page);
+  ui::ui_pop(ui);
+  ui::ui_end_frame(ui);
+
+  // The canvas follows the page area laid out last.
+  const ui::Rect area = ui::ui_last_rect(ui, page).value_or(ui::Rect{0, 0, size.width, size.height});
+  const canvas::ViewportSize viewport{static_cast<std::uint32_t>(std::lround((area.x1 - area.x0) * scale)),
+                                      static_cast<std::uint32_t>(std::lround((area.y1 - area.y0) * scale))};
+  if (viewport != state.canvas->viewport && viewport.width > 0 && viewport.height > 0)
+    record_outcome(state, canvas::set_viewport_size(*state.canvas, viewport));
+  route_page_input(state, response, area, scale);
+  if (ui.focused == page && !response.events.empty()) request_redraw(state);
+  return {};
+}
+
+// --- Drawing ---
+
+std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target, draw::TargetSize size) {
+  using namespace frame_detail;
+  const canvas::PageColors colors = page_colors(state);
+  canvas::request_visible_pictures(*state.canvas, colors.background, colors.text, canvas::WakeHandle{});
+  const float scale = state.frame_scale > 0 ? state.frame_scale : 1.0f;
+  const ui::Id page = page_id();
+
+  std::vector<draw::RenderLayer> layers;
+  const Instant primitives_start = Clock::now();
+  for (ui::RenderBatch& batch : ui::ui_batches(state.ui)) {
+    if (auto* primitives = std::get_if<ui::PrimitiveBatch>(&batch)) {
+      layers.push_back(ui::ui_batch_to_layer(std::move(*primitives), scale));
+      continue;
+    }
+    const ui::Placeholder& place = std::get<ui::Placeholder>(batch);
+    if (place.id != page) continue;
+    auto drawn = canvas::page_primitives(*state.canvas, colors);
+    if (!drawn) return std::unexpected(canvas::display_text(drawn.error()));
+    profile_log("page primitives", primitives_start);
+    // The page's points under the canvas transform, cut to the page area, over the page's colour.
+    draw::RenderLayer layer;
+    const draw::Point origin{place.rect.x0 * scale, place.rect.y0 * scale};
+    layer.scale = state.canvas->zoom;
+    layer.translation = {origin.x + state.canvas->scroll.x, origin.y + state.canvas->scroll.y};
+    layer.scissor = draw::Rectangle{origin.x, origin.y, place.rect.x1 * scale, place.rect.y1 * scale};
+    layer.background = colors.background;
+    const float z = layer.scale;
+    layer.primitives.emplace_back(draw::primitive::Rect{
+        {(origin.x - layer.translation.x) / z, (origin.y - layer.translation.y) / z,
+         (place.rect.x1 * scale - layer.translation.x) / z, (place.rect.y1 * scale - layer.translation.y) / z},
+        colors.background});
+    for (draw::RenderPrimitive& p : *drawn) layer.primitives.push_back(std::move(p));
+    layers.push_back(std::move(layer));
+  }
+  trace_input("Draw");
+  const Instant render_start = Clock::now();
+  auto rendered = draw::render_frame(state.renderer, target, size, clear_of(state.ui.theme.background), layers);
+  if (!rendered) return std::unexpected("Canvas drawing failed: " + draw::to_string(rendered.error()));
+  profile_log("render", render_start);
+  return {};
+}
+
+// --- The save step and the caret step ---
+
+std::expected<void, std::string> commit_page_edit(AppState& state) {
+  canvas::PendingPageChanges changes = canvas::take_page_changes(*state.canvas);
+  if (auto* failed = std::get_if<canvas::pending_changes::Failed>(&changes))
+    return std::unexpected("Couldn't save the change: " + failed->message);
+  auto& ops = std::get<canvas::pending_changes::Ok>(changes).ops;
+  if (ops.empty() || !state.section_view || !state.section_view->current_page) return {};
+  onestore::Edit edit;
+  edit.at = frame_detail::filetime_now();
+  const onestore::ExGuid space = *state.section_view->current_page;
+  for (onestore::PageOp& op : ops) edit.ops.emplace_back(onestore::op::Page{space, std::move(op)});
+  auto submitted = notebook::submit_edit(*state.section_view->section, state.user_name, std::move(edit));
+  if (!submitted) return std::unexpected("Couldn't save the change: " + notebook::to_string(submitted.error()));
+  return {};
+}
+
+std::expected<void, std::string> sync_caret(AppState& state) {
+  auto caret = canvas::caret_rect(*state.canvas);
+  if (!caret) return {};  // no caret: nothing for the input method to follow
+  const ui::Rect area = ui::ui_last_rect(state.ui, frame_detail::page_id()).value_or(ui::Rect{});
+  const float s = state.frame_scale > 0 ? state.frame_scale : 1.0f;
+  if (state.window)
+    state.window->set_ime_area(area.x0 + caret->x0 / s, area.y0 + caret->y0 / s, (caret->x1 - caret->x0) / s,
+                               (caret->y1 - caret->y0) / s);
+  return {};
+}
+
+std::expected<void, std::string> save_page_changes(AppState& state) {
+  const Instant start = Clock::now();
+  auto committed = commit_page_edit(state);
+  profile_log("save", start);
+  update_window_title(state);
+  if (auto caret = sync_caret(state); !caret) return caret;
+  return committed;
+}
+
+// --- Snapshots ---
+
+std::expected<RgbaImage, std::string> render_snapshot(AppState& state) {
+  if (state.surface.size.width == 0 || state.surface.size.height == 0)
+    return std::unexpected(std::string("The window has no size to take a snapshot of"));
+  SnapshotTarget target = create_snapshot_target(state.surface);
+  if (auto drawn = draw_frame(state, target.view, {state.surface.size.width, state.surface.size.height}); !drawn)
+    return std::unexpected(drawn.error());
+  return snapshot_readback(state.surface, std::move(target));
+}
+
+std::expected<void, std::string> save_snapshot(AppState& state, const std::string& path) {
+  auto image = render_snapshot(state);
+  if (!image) return std::unexpected(image.error());
+  return write_file_atomically(path, *image);
+}
+
+// --- frame_update ---
+
+namespace frame_detail {
+
+// The user's language as a tag ("en-US") from the locale's environment; "en-US" when none is set.
+std::string user_language_tag() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == 0) continue;
+    std::string tag(value);
+    tag = tag.substr(0, tag.find_first_of(".@"));
+    if (tag == "C" || tag == "POSIX") break;
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    return tag;
+  }
+  return "en-US";
+}
+
+void run_command(AppState& state, Command command) {
+  canvas::PageCanvas& canvas = (*state.canvas);
+  switch (command) {
+    case Command::Copy:
+    case Command::Cut:
+      record_outcome(state, canvas::copy_selection(canvas, command == Command::Cut));
+      break;
+    case Command::Paste:
+      state.outcomes.emplace_back(action::Canvas{canvas::canvas_request::Paste{}});
+      break;
+    case Command::Undo:
+    case Command::Redo:
+      record_outcome(state, canvas::undo_redo(canvas, command == Command::Redo));
+      break;
+    case Command::SelectAll:
+      record_outcome(state, canvas::select_all(canvas));
+      break;
+  }
+}
+
+std::expected<void, std::string> run_action(AppState& state, ActionRecord& record) {
+  if (auto* run = std::get_if<action::Run>(&record)) {
+    run_command(state, run->command);
+    return {};
+  }
+  auto& request = std::get<action::Canvas>(record).request;
+  if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
+    if (std::holds_alternative<clipboard_access::Unavailable>(state.clipboard)) return {};
+    if (auto set = set_clipboard_text(*state.loop, copy->text); !set) return std::unexpected(set.error());
+    return {};
+  }
+  if (std::holds_alternative<canvas::canvas_request::Paste>(request)) {
+    if (std::holds_alternative<clipboard_access::Unavailable>(state.clipboard)) return {};
+    auto text = clipboard_text(*state.loop);
+    if (!text) return {};  // nothing of that kind on the clipboard
+    record_outcome(state, canvas::paste_text(*state.canvas, *text, canvas::language_id_for_tag(user_language_tag())));
+    return {};
+  }
+  return {};
+}
+
+}  // namespace frame_detail
+
+std::expected<void, std::string> frame_update(AppState& state) {
+  using namespace frame_detail;
+  const Instant start = Clock::now();
+
+  // Scale: the window's, reduced so that the surface never needs a larger texture than the device makes.
+  const Window::PhysicalSize inner = state.window->inner_size();
+  const std::uint32_t width = state.snapshot_size ? state.snapshot_size->first : inner.width;
+  const std::uint32_t height = state.snapshot_size ? state.snapshot_size->second : inner.height;
+  const float factor = state.snapshot_scale.value_or(state.window->scale_factor());
+  const float scale = state.snapshot_size ? factor : frame_scale(width, height, factor, max_texture_dimension(state.surface));
+  if (scale != state.frame_scale) {
+    draw::reset_atlas(state.renderer);
+    record_outcome(state, canvas::set_scale_factor(*state.canvas, scale));
+    state.frame_scale = scale;
+  }
+
+  const float base = state.snapshot_size ? factor : state.window->scale_factor();
+  const ui::WindowSize logical{static_cast<float>(width) / (base > 0 ? base : 1),
+                               static_cast<float>(height) / (base > 0 ? base : 1)};
+  if (auto built = build_frame_ui(state, scale, logical); !built) return built;
+  profile_log("build", start);
+
+  // Cursor and input method.
+  static constexpr CursorKind kCursors[] = {
+      CursorKind::Default,    CursorKind::Text,       CursorKind::Hand,
+      CursorKind::Move,       CursorKind::EastWest,   CursorKind::NorthSouth,
+      CursorKind::NwSe,       CursorKind::NeSw,       CursorKind::RowResize,
+      CursorKind::ColumnResize, CursorKind::Crosshair};
+  const auto cursor = static_cast<std::size_t>(canvas::pointer_cursor(*state.canvas));
+  state.window->set_cursor(cursor < std::size(kCursors) ? kCursors[cursor] : CursorKind::Default);
+  const bool ime = state.ui.focused == page_id() && std::holds_alternative<canvas::object_focus::Text>(state.canvas->focus);
+  if (ime != state.ime_allowed) {
+    state.ime_allowed = ime;
+    state.window->set_ime_allowed(ime);
+  }
+
+  // A requested snapshot, then the frame dump.
+  if (state.snapshot_request) {
+    const std::string path = std::move(*state.snapshot_request);
+    state.snapshot_request.reset();
+    if (auto saved = save_snapshot(state, path); !saved) return saved;
+  }
+  if (state.frame_dump && state.surface.size.width != 0 && state.surface.size.height != 0) {
+    auto image = render_snapshot(state);
+    if (!image) return std::unexpected(image.error());
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - state.frame_dump->started).count();
+    write_frame_dump(state.frame_dump->folder, ms, std::move(*image));
+  }
+
+  // Acquire, draw, present.
+  if (!state.occluded && !state.snapshot_size) {
+    const Instant acquire_start = Clock::now();
+    auto acquired = acquire_frame(state.surface, [&] { request_redraw(state); });
+    if (!acquired) return std::unexpected(acquired.error());
+    profile_log("acquire", acquire_start);
+    if (auto* frame = std::get_if<SurfaceFrame>(&*acquired)) {
+      if (auto drawn = draw_frame(state, frame->view, {state.surface.size.width, state.surface.size.height}); !drawn)
+        return drawn;
+      const Instant present_start = Clock::now();
+      present_frame(state.surface, std::move(*frame));
+      profile_log("present", present_start);
+    }
+  }
+  profile_log("drawn", start);
+
+  // The actions queued during the frame, then the save or caret step.
+  // A command's own requests (Copy's text, Paste's reading) are run in the same pass.
+  bool ran_actions = false;
+  for (int pass = 0; pass < 4 && !state.outcomes.empty(); ++pass) {
+    std::vector<ActionRecord> records = std::move(state.outcomes);
+    state.outcomes.clear();
+    ran_actions = true;
+    for (ActionRecord& record : records)
+      if (auto ran = run_action(state, record); !ran) return ran;
+  }
+  if (state.page_changed) {
+    state.page_changed = false;
+    state.caret_moved = false;
+    if (auto saved = save_page_changes(state); !saved) return saved;
+  } else if (state.caret_moved) {
+    state.caret_moved = false;
+    if (auto synced = sync_caret(state); !synced) return synced;
+  }
+
+  if (!state.occluded && (ran_actions || state.ui.animating || !state.outcomes.empty())) request_redraw(state);
+  profile_log("frame", start);
+  return {};
+}
+
+}  // namespace quillmere

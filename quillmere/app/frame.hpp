@@ -1,0 +1,45 @@
+// One frame of the main window, in a fixed order: the scale, the interface built, the cursor and the
+// input method's permission, a requested snapshot or frame dump, the frame acquired, drawn and
+// presented, then the actions queued during the frame, the save or caret step, and last a request for
+// another frame while anything still moves. A failing step ends the frame; the caller reports it.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/surface/snapshot.hpp"
+
+namespace quillmere {
+
+inline const std::string kPageNode = "page";
+
+// Writes "profile", the label and the microseconds since `start` to standard error when profiling.
+void profile_log(std::string_view label, Instant start);
+
+// The frame's scale: the window's scale factor, reduced so that the larger side of the surface never
+// exceeds the largest texture the device makes.
+float frame_scale(std::uint32_t width, std::uint32_t height, float scale_factor, std::uint32_t max_texture);
+
+// Declares this frame's interface at the scale and logical size, routing the page area's input to
+// the canvas.
+[[nodiscard]] std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui::WindowSize size);
+// Draws the built frame and the page into `target`, `size` pixels large.
+[[nodiscard]] std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target,
+                                                          draw::TargetSize size);
+[[nodiscard]] std::expected<void, std::string> frame_update(AppState& state);
+
+// The save step: the canvas's page changes queued for the shown section, the title and the caret
+// followed.
+[[nodiscard]] std::expected<void, std::string> save_page_changes(AppState& state);
+// The caret step: the input method's cursor area follows the caret.
+[[nodiscard]] std::expected<void, std::string> sync_caret(AppState& state);
+// Commits the canvas's pending changes to the shown section's queue; a temporary page keeps none.
+[[nodiscard]] std::expected<void, std::string> commit_page_edit(AppState& state);
+
+// Renders the frame off screen and reads it back.
+[[nodiscard]] std::expected<RgbaImage, std::string> render_snapshot(AppState& state);
+// Renders the frame off screen and writes it as a PNG file at `path`.
+[[nodiscard]] std::expected<void, std::string> save_snapshot(AppState& state, const std::string& path);
+
+}  // namespace quillmere

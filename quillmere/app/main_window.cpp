@@ -1,0 +1,190 @@
+#include "quillmere/app/main_window.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "quillmere/app/appearance.hpp"
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/window_title.hpp"
+
+namespace quillmere {
+
+namespace main_window_detail {
+
+constexpr std::chrono::milliseconds kClickInterval{400};
+
+std::string page_failure(const canvas::PageError& error) { return canvas::debug_text(error); }
+
+}  // namespace main_window_detail
+
+std::string start_title(const StartState& start) {
+  return std::visit(
+      [](const auto& s) -> std::string {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, TextLayoutStart>) {
+          if (s.reference) return s.reference->title + " \xC2\xB7 Reference and temporary notes";
+          return "Untitled \xC2\xB7 Temporary page";
+        } else if constexpr (std::is_same_v<S, SinglePageStart>) {
+          return s.page.title + " \xC2\xB7 Temporary page";
+        } else if constexpr (std::is_same_v<S, SectionPageStart>) {
+          return s.title;
+        } else {
+          return "Quillmere";
+        }
+      },
+      start);
+}
+
+std::expected<onestore::Page, std::string> temporary_page(std::vector<onestore::PageParagraph> paragraphs, float width,
+                                                          float offset) {
+  auto guid = onestore::random_guid();
+  if (!guid) return std::unexpected(std::string("System random source failed"));
+  onestore::Page page;
+  onestore::Outline outline;
+  outline.id = onestore::ExGuid{*guid, 1};
+  outline.layout.x = page.margin_origin.first + offset;
+  outline.layout.y = page.margin_origin.second + 43.2f;
+  outline.layout.max_width = width;
+  outline.paragraphs = std::move(paragraphs);
+  page.objects.emplace_back(std::move(outline));
+  return page;
+}
+
+std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
+    StartState start, LaunchBundle launch, std::optional<std::filesystem::path> settings_path, bool snapshot_mode,
+    EventLoop& loop, EventProxy proxy) {
+  using namespace main_window_detail;
+  // 1-2. The window, invisible until the GPU can draw into it.
+  WindowAttributes attributes;
+  attributes.title = start_title(start);
+  auto made = Window::create(loop, attributes);
+  if (!made) return std::unexpected(made.error());
+  auto app = std::make_unique<AppState>();
+  app->loop = &loop;
+  app->window = std::make_shared<Window>(std::move(*made));
+  app->proxy = proxy;
+  AppState& state = *app;
+  state.window->show();
+
+  // 6. The GPU surface and the renderer.
+  const Window::PhysicalSize size = state.window->inner_size();
+  auto surface = create_canvas_surface(state.window->native(), size.width, size.height, false);
+  if (!surface) return std::unexpected(surface.error());
+  state.surface = std::move(*surface);
+  state.renderer = draw::create_renderer(state.surface.device, state.surface.queue, state.surface.config.format);
+
+  // 7. Canvas fonts with the substitutes, then the user's substitute files.
+  state.fonts = std::make_unique<canvas::CanvasFonts>(canvas::register_font_substitutes());
+  for (const std::filesystem::path& file : launch.substitute_fonts) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::unexpected("Couldn't read the font file " + file.string());
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                             std::istreambuf_iterator<char>());
+    if (in.bad()) return std::unexpected("Couldn't read the font file " + file.string());
+    auto family = canvas::register_substitute_font(*state.fonts, std::move(bytes));
+    if (!family) return std::unexpected("The font file " + file.string() + " holds no usable family");
+    std::fprintf(stderr, "Using %s for %s\n", file.string().c_str(), family->c_str());
+  }
+  const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
+
+  // 9. The content of the start request.
+  state.cache_dir = launch.cache_dir;
+  std::optional<OpenedContent> content;
+  if (auto* text = std::get_if<TextLayoutStart>(&start)) {
+    const float offset = text->reference ? text->width + 24 : 0;
+    auto page = temporary_page(std::move(text->document.paragraphs), text->width, offset);
+    if (!page) return std::unexpected(page.error());
+    // The reference page is shown beside the temporary notes, on the one page the user edits and never
+    // saves.
+    if (text->reference)
+      for (onestore::PageObject& object : text->reference->objects) page->objects.push_back(std::move(object));
+    content = OpenedContent{std::move(*page), std::nullopt, true};
+  } else if (auto* single = std::get_if<SinglePageStart>(&start)) {
+    content = OpenedContent{std::move(single->page), std::nullopt, true};
+  } else if (auto* section = std::get_if<SectionPageStart>(&start)) {
+    auto opened = open_section_content(section->section.string(), section->title, launch.cache_dir, proxy);
+    if (!opened) return std::unexpected(opened.error());
+    content = std::move(*opened);
+  } else if (auto* list = std::get_if<NotebookListStart>(&start)) {
+    std::vector<std::string> order;
+    if (list->current) order.push_back(*list->current);
+    for (const std::string& path : list->notebooks)
+      if (!list->current || path != *list->current) order.push_back(path);
+    for (const std::string& path : order) {
+      auto opened = open_notebook_content(path, std::nullopt, launch.cache_dir, proxy);
+      if (!opened) {
+        std::fprintf(stderr, "Cannot open the notebook at %s: %s\n", path.c_str(), opened.error().c_str());
+        continue;
+      }
+      if (*opened) {
+        content = std::move(**opened);
+        break;
+      }
+    }
+  }
+  if (!content) {
+    // An empty temporary page: one empty paragraph in the default format, 480 points wide.
+    auto paragraph = canvas::with_new_identity(onestore::rich_text_with_format("", onestore::Format{}), onestore::Format{});
+    if (!paragraph) return std::unexpected(std::string("The empty page could not be made"));
+    std::vector<onestore::PageParagraph> paragraphs;
+    paragraphs.push_back(std::move(*paragraph));
+    auto page = temporary_page(std::move(paragraphs), 480, 0);
+    if (!page) return std::unexpected(page.error());
+    content = OpenedContent{std::move(*page), std::nullopt, true};
+  }
+
+  // 10-11. Scale, input method, theme.
+  const float scale = state.window->scale_factor();
+  std::fprintf(stderr, "Scale factor %g\n", static_cast<double>(scale));
+  state.settings = std::move(launch.settings);
+  state.settings_path = snapshot_mode ? std::nullopt : std::move(settings_path);
+  apply_color_scheme(state);
+  state.ui.window_active = snapshot_mode || state.window->has_focus();
+  state.focused = state.ui.window_active;
+
+  // 14. The clipboard: none in snapshot mode or under a replay script.
+  if (snapshot_mode || std::getenv("QUILLMERE_REPLAY") != nullptr)
+    state.clipboard = clipboard_access::Unavailable{};
+  else if (loop.backend() == Backend::Wayland)
+    state.clipboard = clipboard_access::Wayland{};
+  else
+    state.clipboard = clipboard_access::System{};
+
+  // 18. The author of the edits.
+  if (state.settings.user_name && !state.settings.user_name->empty())
+    state.user_name = *state.settings.user_name;
+  else if (const char* user = std::getenv("USER"))
+    state.user_name = user;
+
+  // 19. The page canvas.
+  state.single_page = content->single_page;
+  state.section_view = std::move(content->section);
+  auto opened = canvas::open_page_view(std::move(content->page), layout);
+  if (!opened) return std::unexpected(page_failure(opened.error()));
+  state.canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
+                                          {size.width, size.height}, kClickInterval, scale));
+  if (state.single_page) {
+    TemporaryPage record;
+    for (const canvas::CanvasObject& object : state.canvas->editor.objects)
+      if (auto id = canvas::page_object_identity(object)) record.objects.push_back(*id);
+    for (const canvas::EditableOutline& outline : state.canvas->editor.outlines) {
+      TemporaryOutline kept{outline.identity, outline.x, outline.y, {}};
+      for (const onestore::PageParagraph& paragraph : outline.document.paragraphs)
+        if (const auto* leaf = std::get_if<onestore::TextObject>(&paragraph.content)) kept.texts.push_back(leaf->text);
+      record.outlines.push_back(std::move(kept));
+    }
+    state.temporary = std::move(record);
+  }
+
+  // 21. Every frame dumped when asked for.
+  if (const char* folder = std::getenv("QUILLMERE_FRAMES"); folder != nullptr && *folder != 0)
+    state.frame_dump = FrameDump{folder, Clock::now()};
+
+  update_window_title(state);
+  request_redraw(state);
+  return app;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,35 @@
+// Building the application state the first time the event loop lets the program make its window: the
+// window, its GPU surface and renderer, the canvas fonts, the content the start request asks for, the
+// toolkit's context with its theme, the page canvas and the clipboard. Nothing is drawn yet.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quillmere/app/app_state.hpp"
+
+namespace quillmere {
+
+struct LaunchBundle {
+  Settings settings;
+  std::filesystem::path cache_dir;
+  std::vector<std::filesystem::path> substitute_fonts;
+};
+
+// The title the window opens with for the start request.
+std::string start_title(const StartState& start);
+
+[[nodiscard]] std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
+    StartState start, LaunchBundle launch, std::optional<std::filesystem::path> settings_path, bool snapshot_mode,
+    EventLoop& loop, EventProxy proxy);
+
+// A page of one outline holding the paragraphs, `width` points wide at the margin origin, moved right by
+// `offset` points; not stored anywhere.
+[[nodiscard]] std::expected<onestore::Page, std::string> temporary_page(std::vector<onestore::PageParagraph> paragraphs,
+                                                                        float width, float offset);
+
+}  // namespace quillmere

@@ -1,0 +1,88 @@
+// The application's own small rules: window titles, the snapshot size, the frame scale, the key map and
+// the user-event channel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "quillmere/app/application.hpp"
+#include "quillmere/app/commands.hpp"
+#include "quillmere/app/frame.hpp"
+#include "quillmere/app/window_title.hpp"
+
+namespace {
+namespace app_test {
+
+using namespace quillmere;
+
+TEST(WindowTitle, SectionTitles) {
+  struct Case {
+    const char* section;
+    const char* page;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"/home/ann/Notes/Work.one", "Plan", "Plan \xC2\xB7 Work.one"},
+      {"/home/ann/Notes/OneNote_RecycleBin/Notes.one", "Plan", "Plan (Read-Only - Recycle Bin) \xC2\xB7 Notes.one"},
+      {"/home/ann/Notes/Work.one", "", " \xC2\xB7 Work.one"},
+      // Only a whole component names the recycle bin.
+      {"/home/ann/OneNote_RecycleBinX/Work.one", "Plan", "Plan \xC2\xB7 Work.one"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(section_title(c.section, c.page), c.title) << c.section;
+}
+
+TEST(WindowTitle, TemporaryPageTitles) {
+  struct Case {
+    const char* text;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"  Minutes\nmore", "Minutes \xC2\xB7 Temporary page"},
+      {"", "Untitled \xC2\xB7 Temporary page"},
+      {"   ", "Untitled \xC2\xB7 Temporary page"},
+      {"Draft\r\nsecond", "Draft \xC2\xB7 Temporary page"},
+      {"Line\vtab", "Line \xC2\xB7 Temporary page"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(temporary_page_title(c.text), c.title) << c.text;
+}
+
+TEST(Snapshots, ScreenshotSizes) {
+  EXPECT_EQ(parse_screenshot_size("800x600"), (std::pair{800.0f, 600.0f}));
+  EXPECT_EQ(parse_screenshot_size("1440.5x900"), (std::pair{1440.5f, 900.0f}));
+  for (const char* bad : {"800", "800xabc", "x600", "800x", "800x600x2", ""})
+    EXPECT_FALSE(parse_screenshot_size(bad).has_value()) << bad;
+}
+
+TEST(Frame, ScaleKeepsTheSurfaceWithinTheLargestTexture) {
+  EXPECT_FLOAT_EQ(frame_scale(1180, 760, 1.0f, 8192), 1.0f);
+  EXPECT_FLOAT_EQ(frame_scale(5000, 1000, 1.0f, 4096), 4096.0f / 5000.0f);
+  EXPECT_FLOAT_EQ(frame_scale(5000, 1000, 2.0f, 4096), 2.0f * 4096.0f / 5000.0f);
+  EXPECT_FLOAT_EQ(frame_scale(0, 0, 1.5f, 4096), 1.5f);
+}
+
+TEST(Commands, DefaultChords) {
+  struct Case {
+    const char* key;
+    std::uint32_t modifiers;
+    std::optional<Command> command;
+  };
+  const std::uint32_t ctrl = ui::kModifierControl;
+  const Case cases[] = {
+      {"c", ctrl, Command::Copy},
+      {"C", ctrl, Command::Copy},
+      {"x", ctrl, Command::Cut},
+      {"v", ctrl, Command::Paste},
+      {"z", ctrl, Command::Undo},
+      {"Z", ctrl | ui::kModifierShift, Command::Redo},
+      {"y", ctrl, Command::Redo},
+      {"a", ctrl, Command::SelectAll},
+      {"c", 0, std::nullopt},                           // typing
+      {"c", ctrl | ui::kModifierAlt, std::nullopt},     // another chord
+      {"q", ctrl, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(command_for_key(std::string(c.key), c.modifiers), c.command) << c.key;
+  EXPECT_EQ(command_for_key(draw::NamedKey::Enter, ctrl), std::nullopt);
+}
+
+}  // namespace app_test
+}  // namespace

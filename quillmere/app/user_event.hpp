@@ -1,0 +1,69 @@
+// The events other threads post to the UI thread: the instance socket's paths, the replay script's
+// steps, repaints and refreshes of background work, and units of work that need the application state.
+// Posting is possible from any thread and keeps the posting order; the channel wakes the event loop,
+// which hands the events to the user-event handler one at a time.
+#pragma once
+
+#include <deque>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "quillmere/start/replay.hpp"
+#include "quillmere/window/event_loop.hpp"
+
+namespace quillmere {
+
+struct AppState;
+
+namespace user_event {
+struct Quit {};
+struct Refresh {};
+struct UpdateNotice {};
+// A step of the replay script, or a tick while one of its waits lasts.
+struct Replay {
+  ReplayPost post;
+};
+struct Repaint {};
+struct AppearanceChanged {};
+// Called once with the application state on the UI thread.
+struct JobDone {
+  std::function<std::expected<void, std::string>(AppState&)> work;
+};
+struct OpenPaths {
+  std::vector<std::string> paths;
+};
+}  // namespace user_event
+
+using UserEvent = std::variant<user_event::Quit, user_event::Refresh, user_event::UpdateNotice, user_event::Replay,
+                               user_event::Repaint, user_event::AppearanceChanged, user_event::JobDone,
+                               user_event::OpenPaths>;
+
+// A handle for posting; copies share one channel.
+class EventProxy {
+ public:
+  EventProxy() = default;
+  explicit EventProxy(Waker waker);
+  // False once the loop has gone (the event is dropped then).
+  bool post(UserEvent event) const;
+  // Everything posted so far, oldest first.
+  std::vector<UserEvent> take() const;
+  // After this every post fails.
+  void close() const;
+
+ private:
+  struct Channel {
+    std::mutex mutex;
+    std::deque<UserEvent> queue;
+    bool closed = false;
+    std::optional<Waker> waker;
+  };
+  std::shared_ptr<Channel> channel_;
+};
+
+}  // namespace quillmere

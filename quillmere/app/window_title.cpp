@@ -1,0 +1,62 @@
+#include "quillmere/app/window_title.hpp"
+
+#include <filesystem>
+
+namespace quillmere {
+
+bool is_recycle_bin_path(std::string_view path) {
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    if (path.substr(0, slash) == "OneNote_RecycleBin") return true;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return false;
+}
+
+std::string section_title(std::string_view section_path, std::string_view page_title) {
+  const std::string name = std::filesystem::path(section_path).filename().string();
+  std::string title(page_title);
+  if (is_recycle_bin_path(section_path)) title += " (Read-Only - Recycle Bin)";
+  title += " \xC2\xB7 ";
+  title += name;
+  return title;
+}
+
+std::string temporary_page_title(std::string_view title_text) {
+  const auto end = title_text.find_first_of("\r\n\v");
+  std::string_view first = title_text.substr(0, end);
+  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\f'; };
+  while (!first.empty() && is_space(first.front())) first.remove_prefix(1);
+  while (!first.empty() && is_space(first.back())) first.remove_suffix(1);
+  std::string title = first.empty() ? std::string("Untitled") : std::string(first);
+  return title + " \xC2\xB7 Temporary page";
+}
+
+std::optional<std::string> window_title(const AppState& state) {
+  if (state.section_view) {
+    const SectionView& view = *state.section_view;
+    std::string page_title;
+    if (view.current_page)
+      for (const onestore::PageListEntry& entry : view.pages)
+        if (entry.page == *view.current_page) page_title = entry.title;
+    return section_title(view.path, page_title);
+  }
+  if (!state.single_page) return std::string("Quillmere");
+  const canvas::EditableOutline& active = canvas::active_outline(state.canvas->editor);
+  if (!active.title) return std::nullopt;
+  std::string text;
+  if (!active.document.paragraphs.empty()) {
+    const onestore::PageParagraph& first = active.document.paragraphs.front();
+    if (const auto* leaf = std::get_if<onestore::TextObject>(&first.content)) text = leaf->text.text;
+  }
+  return temporary_page_title(text);
+}
+
+void update_window_title(AppState& state) {
+  if (!state.window) return;
+  const std::optional<std::string> title = window_title(state);
+  if (title && *title != state.window->title()) state.window->set_title(*title);
+}
+
+}  // namespace quillmere

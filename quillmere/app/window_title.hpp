@@ -1,0 +1,27 @@
+// The window's title, kept in step with the shown section and page.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quillmere/app/app_state.hpp"
+
+namespace quillmere {
+
+// A '/'-separated path with a component "OneNote_RecycleBin".
+bool is_recycle_bin_path(std::string_view path);
+
+// The title of a shown section: page title, the recycle-bin suffix, " · " and the section's file name.
+std::string section_title(std::string_view section_path, std::string_view page_title);
+// A temporary page's title from its title outline's text: the first line trimmed ("Untitled" when
+// empty) and " · Temporary page".
+std::string temporary_page_title(std::string_view title_text);
+
+// The title the window should have now; none when it is to stay as it is (a temporary page whose
+// title outline is not the active one).
+std::optional<std::string> window_title(const AppState& state);
+// Sets the title when it differs from the window's.
+void update_window_title(AppState& state);
+
+}  // namespace quillmere

@@ -1,0 +1,165 @@
+// Running the built program as a user would: in a fresh folder under /tmp (its working folder, its home
+// and its cache), with standard input empty, its output kept, and the environment the case gives. The
+// window tests put it on the tests' own virtual X screen.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace quillmere::testing {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+  long max_rss_kib = 0;
+};
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A running program: started by `Program::start`, waited for by `finish`.
+struct Running {
+  pid_t pid = -1;
+  std::string out_path, err_path;
+};
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quillmere_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr) << std::strerror(errno);
+    dir_ = name;
+    fs::create_directories(dir_ + "/runtime");
+    fs::permissions(dir_ + "/runtime", fs::perms::owner_all);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string make_file(const std::string& name, const std::string& bytes) {
+    std::string p = path(name);
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+
+  // The environment of every run: this one's, with the home, the runtime and cache folders in the made
+  // folder, no display unless a case gives one, and the GPU in software with two threads.
+  std::map<std::string, std::string> base_environment() const {
+    std::map<std::string, std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text(*entry);
+      const auto eq = text.find('=');
+      if (eq != std::string::npos) env[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QUILLMERE_REPLAY", "QUILLMERE_FRAMES",
+                             "QUILLMERE_SCREENSHOT_SIZE", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "SDL_VIDEODRIVER"})
+      env.erase(name);
+    env["HOME"] = dir_;
+    env["XDG_RUNTIME_DIR"] = dir_ + "/runtime";
+    env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    env["LP_NUM_THREADS"] = "2";
+    return env;
+  }
+
+  Running start(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& changes = {}) {
+    static int runs = 0;
+    ++runs;
+    Running running{-1, path(".stdout" + std::to_string(runs)), path(".stderr" + std::to_string(runs))};
+    std::map<std::string, std::string> env = base_environment();
+    for (const auto& [name, value] : changes) {
+      if (value)
+        env[name] = *value;
+      else
+        env.erase(name);
+    }
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(QUILLMERE_EXE)};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(running.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open(running.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+          ::chdir(dir_.c_str()) != 0) {
+        ::_exit(126);
+      }
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+    running.pid = pid;
+    return running;
+  }
+
+  // Waits for the program; one that runs past `limit` is killed and fails the test.
+  Outcome finish(const Running& running, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    Outcome outcome;
+    if (running.pid < 0) return outcome;
+    int status = 0;
+    rusage usage{};
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const pid_t done = ::wait4(running.pid, &status, WNOHANG, &usage);
+      if (done == running.pid) break;
+      if (done < 0 && errno != EINTR) {
+        ADD_FAILURE() << "wait4: " << std::strerror(errno);
+        return outcome;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "did not finish in time";
+        ::kill(running.pid, SIGKILL);
+        ::wait4(running.pid, &status, 0, &usage);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.max_rss_kib = usage.ru_maxrss;
+    outcome.out = slurp(running.out_path);
+    outcome.err = slurp(running.err_path);
+    return outcome;
+  }
+
+  Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& changes = {},
+              std::chrono::seconds limit = std::chrono::seconds(60)) {
+    return finish(start(args, changes), limit);
+  }
+
+  std::string dir_;
+};
+
+}  // namespace quillmere::testing

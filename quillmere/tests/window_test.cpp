@@ -1,0 +1,177 @@
+// The program in a real window on the tests' own virtual X screen: snapshots of a page as the window
+// shows it, light and dark; a replay script that types into a section's page, scrolls, zooms and takes a
+// snapshot, the typed line then in the section; and a second start handing its paths to the first.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "draw/render/gpu/tests/gpu_fixture.hpp"
+#include "draw/render/gpu/tests/png_file.hpp"
+#include "draw/render/gpu/tests/test_window.hpp"
+#include "notebook/notebook.hpp"
+#include "quillmere/tests/program_fixture.hpp"
+
+namespace {
+namespace window_test {
+
+using namespace quillmere::testing;
+
+const std::string kSection = std::string(QUILLMERE_TESTDATA) + "/sample-notebook-section.one";
+const std::string kFirstPage = "Page 1: launch report data";
+// Differing pixels a snapshot may have against its reference: text edges that round differently.
+constexpr std::size_t kAllowed = 400;
+
+class WindowProgram : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    auto screen = draw::testing::virtual_screen();
+    ASSERT_TRUE(screen.has_value()) << screen.error();
+    display_ = *screen;
+  }
+
+  std::map<std::string, std::optional<std::string>> on_screen(std::map<std::string, std::optional<std::string>> more = {}) {
+    more["DISPLAY"] = display_;
+    if (!more.contains("QUILLMERE_SCREENSHOT_SIZE")) more["QUILLMERE_SCREENSHOT_SIZE"] = "640x400";
+    return more;
+  }
+
+  // A copy of the sample section in the made folder, so that edits never reach the test data.
+  std::string section_copy(const std::string& name) {
+    const std::string copy = path(name);
+    fs::copy_file(kSection, copy);
+    return copy;
+  }
+
+  static draw::testing::Image png(const std::string& file) {
+    auto image = draw::testing::read_png(file);
+    if (!image) {
+      ADD_FAILURE() << "no PNG at " << file;
+      return {};
+    }
+    return *image;
+  }
+
+  std::string display_;
+};
+
+TEST_F(WindowProgram, PageSnapshotsLightAndDark) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::string section = section_copy("pages.one");
+  const Case cases[] = {
+      {"page", {"--page", section, kFirstPage, "--screenshot", path("page")}},
+      {"section", {"--section", section, kFirstPage, "--cache", path("cache"), "--screenshot", path("section")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = run(c.args, on_screen());
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    for (const char* appearance : {"light", "dark"}) {
+      const std::string file = path(std::string(c.name) + "-" + appearance + ".png");
+      const draw::testing::Image image = png(file);
+      // 640 × 400 points at the largest scale the device allows, at most 2.
+      EXPECT_EQ(image.width, 1280u);
+      EXPECT_EQ(image.height, 800u);
+      // Both starts show the same page the same way.
+      EXPECT_TRUE(draw::testing::matches_reference(std::string("window-page-") + appearance, image, kAllowed, "../app"));
+      EXPECT_FALSE(fs::exists(path(std::string(c.name) + "-" + appearance + ".partial")));
+    }
+  }
+}
+
+TEST_F(WindowProgram, TextLayoutSnapshot) {
+  const std::string notes = make_file("notes.txt", "Shopping\nMilk and bread\n\nCall the plumber\n");
+  const Outcome outcome = run({notes, "300", "--screenshot", path("notes")}, on_screen());
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(draw::testing::matches_reference("window-text-light", png(path("notes-light.png")), kAllowed, "../app"));
+}
+
+TEST_F(WindowProgram, SnapshotSizeMustBeWidthByHeight) {
+  const std::string section = section_copy("size.one");
+  for (const char* size : {"800", "800xabc"}) {
+    const Outcome outcome =
+        run({"--page", section, kFirstPage, "--screenshot", path("bad")}, on_screen({{"QUILLMERE_SCREENSHOT_SIZE", size}}));
+    EXPECT_EQ(outcome.status, 1) << size;
+    EXPECT_NE(outcome.err.find("Error: QUILLMERE_SCREENSHOT_SIZE must be WIDTHxHEIGHT in points."), std::string::npos)
+        << outcome.err;
+  }
+}
+
+TEST_F(WindowProgram, AMissingPageTitleEndsTheStart) {
+  const std::string section = section_copy("missing.one");
+  const Outcome outcome =
+      run({"--section", section, "No such page", "--cache", path("cache"), "--screenshot", path("x")}, on_screen());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("Error: No page titled No such page in " + section), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fs::exists(path("x-light.png")));
+}
+
+// The section's page as the notebook library reads it: the base with every queued edit.
+std::string page_text(const std::string& section, const std::string& cache, const std::string& title) {
+  auto opened = notebook::open_standalone_section(section, cache, std::nullopt, nullptr);
+  if (!opened) return "cannot open: " + notebook::to_string(opened.error());
+  auto pages = notebook::list_section_pages(*opened);
+  if (!pages) return "no pages";
+  for (const onestore::PageListEntry& entry : *pages) {
+    if (entry.title != title) continue;
+    auto page = notebook::load_page(*opened, entry.page);
+    if (!page) return "cannot load";
+    std::string text;
+    for (const onestore::PageObject& object : page->objects)
+      if (const auto* outline = std::get_if<onestore::Outline>(&object))
+        for (const onestore::PageParagraph& paragraph : outline->paragraphs)
+          if (const auto* leaf = std::get_if<onestore::TextObject>(&paragraph.content)) text += leaf->text.text + "\n";
+    return text;
+  }
+  return "no page titled " + title;
+}
+
+TEST_F(WindowProgram, ReplayTypesALineScrollsZoomsAndSnapshots) {
+  const std::string section = section_copy("replayed.one");
+  const std::string script = make_file("script.txt",
+                                       "resize 800 600\n"
+                                       "move 400 158\n"
+                                       "press\n"
+                                       "release\n"
+                                       "type  typed by the replay\r\n"
+                                       "wait 100\n"
+                                       "wheel 0 -2\n"
+                                       "move 300 300\n"
+                                       "pinch 1.25\n"
+                                       "wait 100\n"
+                                       "snapshot " + path("replay.png") + "\n"
+                                       "quit\n");
+  const Outcome outcome = run({"--section", section, kFirstPage, "--cache", path("cache")},
+                              on_screen({{"QUILLMERE_REPLAY", script}}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const draw::testing::Image image = png(path("replay.png"));
+  EXPECT_EQ(image.width, 800u);
+  EXPECT_EQ(image.height, 600u);
+  EXPECT_TRUE(draw::testing::matches_reference("window-replay", image, kAllowed, "../app"));
+  EXPECT_NE(page_text(section, path("cache"), kFirstPage).find("typed by the replay"), std::string::npos)
+      << page_text(section, path("cache"), kFirstPage);
+}
+
+TEST_F(WindowProgram, ASecondStartHandsItsPathsToTheRunningOne) {
+  const std::string script = make_file("wait.txt", "wait 3000\nquit\n");
+  auto env = on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}});
+  const Running first = start({}, env);
+  // The first start claims the socket before its window opens; give it a moment.
+  const std::string socket = path("cache/quillmere/instance.sock");
+  for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(socket));
+  env.erase("QUILLMERE_REPLAY");
+  const auto began = std::chrono::steady_clock::now();
+  const Outcome second = run({path("")}, env, std::chrono::seconds(10));
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << "the second start opened a window";
+  const Outcome outcome = finish(first);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+}  // namespace window_test
+}  // namespace
