@@ -1,4 +1,5 @@
-# Quillmere: `make run` builds and runs the program on the sample stores; `make test` runs every test.
+# Quillmere: `make run` builds the program and opens its window on a copy of a sample section (edits go to
+# the copy); `make test` runs every test.
 # One job a core, but no more than the free memory holds: a sanitizer compile of a unity batch takes up
 # to 1.5 GB, and a machine that swaps or kills compilers is slower than one that waits.
 JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemAvailable/ {print int($$2 / 1600000)}' /proc/meminfo); \
@@ -29,7 +30,9 @@ $(RELEASE_DIR)/build.ninja: | deps
 
 run: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) --target quillmere -j $(JOBS)
-	./$(RELEASE_DIR)/quillmere/quillmere testdata/*.one testdata/*.onetoc2
+	mkdir -p $(RELEASE_DIR)/sample
+	[ -e $(RELEASE_DIR)/sample/Sample.one ] || cp testdata/sample-notebook-section.one $(RELEASE_DIR)/sample/Sample.one
+	./$(RELEASE_DIR)/quillmere/quillmere $(RELEASE_DIR)/sample/Sample.one
 
 test: deps
 	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQUILLMERE_SANITIZE=ON -DQUILLMERE_WERROR=ON

@@ -13,13 +13,11 @@
 
 #include "draw/render/gpu/gpu.hpp"
 #include "draw/render/gpu/tests/png_file.hpp"
+#include "draw/render/gpu/tests/virtual_screen.hpp"
 
 struct SDL_Window;
 
 namespace draw::testing {
-
-// The screen's display name (":N"), started on first use; or why it could not start.
-std::expected<std::string, std::string> virtual_screen();
 
 class TestWindow {
  public:

@@ -1,0 +1,113 @@
+// Starting the virtual X screen of a test or benchmark program.
+#include "draw/render/gpu/tests/virtual_screen.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace draw::testing {
+
+namespace virtual_screen_detail {
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    const auto colon = rest.find(':');
+    const std::string folder(rest.substr(0, colon));
+    if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+  }
+  return false;
+}
+
+// The server, stopped when the program ends.
+struct Screen {
+  Screen() = default;
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  pid_t pid = -1;
+  std::string display;
+  std::string failure;
+
+  ~Screen() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
+  }
+};
+
+// Starts Xvfb with its display number written to a pipe of ours, and reads the number.
+void start(Screen& screen) {
+  if (!on_path("Xvfb")) {
+    screen.failure = "Xvfb is not installed (scripts/install-deps installs xvfb); the window tests need it";
+    return;
+  }
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    screen.failure = "no pipe for Xvfb's display number";
+    return;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The server goes with the test program, however that ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    ::dup2(pipe_ends[1], 3);  // without close-on-exec
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 1);
+    ::dup2(quiet, 2);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr);
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  if (pid < 0) {
+    ::close(pipe_ends[0]);
+    screen.failure = "Xvfb could not be started";
+    return;
+  }
+  screen.pid = pid;
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd wait{.fd = pipe_ends[0], .events = POLLIN, .revents = 0};
+    if (::poll(&wait, 1, 100) <= 0) continue;
+    char bytes[16];
+    const ssize_t got = ::read(pipe_ends[0], bytes, sizeof bytes);
+    if (got <= 0) break;
+    number.append(bytes, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_ends[0]);
+  if (number.find('\n') == std::string::npos) {
+    screen.failure = "Xvfb did not report its display number";
+    return;
+  }
+  screen.display = ":" + number.substr(0, number.find('\n'));
+}
+
+Screen& screen() {
+  static Screen made;
+  static const bool started = (start(made), true);
+  (void)started;  // started once, whatever came of it
+  return made;
+}
+
+}  // namespace virtual_screen_detail
+
+std::expected<std::string, std::string> virtual_screen() {
+  auto& s = virtual_screen_detail::screen();
+  if (!s.failure.empty()) return std::unexpected(s.failure);
+  return s.display;
+}
+
+}  // namespace draw::testing
