@@ -30,10 +30,19 @@ std::expected<sockaddr_un, int> socket_address(const std::filesystem::path& path
   return address;
 }
 
-std::expected<UniqueFd, int> new_socket() {
+// A new close-on-exec Unix stream socket and the address of the path for it.
+struct AddressedSocket {
+  UniqueFd fd;
+  sockaddr_un address;
+  const sockaddr* name() const { return reinterpret_cast<const sockaddr*>(&address); }
+};
+
+std::expected<AddressedSocket, int> addressed_socket(const std::filesystem::path& path) {
+  auto address = socket_address(path);
+  if (!address) return std::unexpected(address.error());
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return std::unexpected(errno);
-  return fd;
+  return AddressedSocket{std::move(fd), *address};
 }
 
 bool send_all(int fd, std::string_view bytes) {
@@ -109,26 +118,18 @@ std::vector<std::string> decode_instance_message(std::string_view bytes) {
 }
 
 std::expected<UniqueFd, int> connect_instance_socket(const std::filesystem::path& path) {
-  auto address = socket_address(path);
-  if (!address) return std::unexpected(address.error());
-  auto fd = new_socket();
-  if (!fd) return fd;
-  while (::connect(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
-    if (errno != EINTR) return std::unexpected(errno);
-  }
-  return fd;
+  auto socket = addressed_socket(path);
+  if (!socket) return std::unexpected(socket.error());
+  if (::connect(socket->fd.get(), socket->name(), sizeof socket->address) != 0) return std::unexpected(errno);
+  return std::move(socket->fd);
 }
 
 std::expected<UniqueFd, int> listen_instance_socket(const std::filesystem::path& path) {
-  auto address = socket_address(path);
-  if (!address) return std::unexpected(address.error());
-  auto fd = new_socket();
-  if (!fd) return fd;
-  if (::bind(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
-    return std::unexpected(errno);
-  }
-  if (::listen(fd->get(), SOMAXCONN) != 0) return std::unexpected(errno);
-  return fd;
+  auto socket = addressed_socket(path);
+  if (!socket) return std::unexpected(socket.error());
+  if (::bind(socket->fd.get(), socket->name(), sizeof socket->address) != 0) return std::unexpected(errno);
+  if (::listen(socket->fd.get(), SOMAXCONN) != 0) return std::unexpected(errno);
+  return std::move(socket->fd);
 }
 
 InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir, std::span<const std::filesystem::path> paths,
