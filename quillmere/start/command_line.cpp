@@ -151,10 +151,8 @@ std::expected<TextArguments, StartFailure> read_text_arguments(const Options& op
   if (options.plain.size() > 2) return message(kUsage);
   TextArguments read;
   if (text_given) {
-    const std::string& path = options.plain[0];
-    auto text = read_regular_file(path.c_str());
-    if (!text) return plain(describe_failure(path, StoreFileError{text.error()}));
-    if (!onestore::is_valid_utf8(*text)) return plain("Couldn't read " + path + ": Not valid UTF-8 text");
+    auto text = read_text_file(options.plain[0]);
+    if (!text) return std::unexpected(text.error());
     read.text = std::move(*text);
   }
   if (options.plain.size() == 2) {
@@ -186,6 +184,13 @@ std::expected<StartState, StartFailure> start_request(Options& options, TextArgu
 }  // namespace command_line_detail
 
 using namespace command_line_detail;
+
+std::expected<std::string, StartFailure> read_text_file(const std::string& path) {
+  auto text = read_regular_file(path.c_str());
+  if (!text) return plain(describe_failure(path, StoreFileError{text.error()}));
+  if (!onestore::is_valid_utf8(*text)) return plain("Couldn't read " + path + ": Not valid UTF-8 text");
+  return std::move(*text);
+}
 
 std::expected<fs::path, StartFailure> absolute_path(const fs::path& path) {
   std::error_code error;

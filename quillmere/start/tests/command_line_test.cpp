@@ -49,6 +49,8 @@ TEST_F(CommandLineTest, RefusesWhatItCannotStartWith) {
   const std::string missing = (folder / "missing.one").string();
   const std::string bad_utf8_text = folder.file("latin1.txt", "caf\xE9\n").string();
   const std::string nb = folder.folder("NB").string();
+  const std::string fifo = (folder / "text-fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string use_one = "Use one of --notebook, --page or --section, without a text file or width.";
   const std::vector<FailureCase> cases = {
       {"--cache without a directory", {"--cache"}, quoted("Provide a directory after --cache.")},
@@ -87,6 +89,7 @@ TEST_F(CommandLineTest, RefusesWhatItCannotStartWith) {
       {"three plain arguments", {notes, "500", "extra"}, quoted(kUsage)},
       {"a missing text file", {(folder / "missing.txt").string()},
        as_is("Couldn't read " + (folder / "missing.txt").string() + ": No such file or directory")},
+      {"a FIFO as the text file", {fifo}, as_is("Couldn't read " + fifo + ": Not a regular file")},
       {"a text file that is not UTF-8", {bad_utf8_text}, as_is("Couldn't read " + bad_utf8_text + ": Not valid UTF-8 text")},
       {"a width that is not a number", {notes, "wide"}, as_is("The width \"wide\" is not a number")},
       {"a width with a unit", {notes, "300pt"}, as_is("The width \"300pt\" is not a number")},
