@@ -41,7 +41,7 @@ struct InstanceClaim {
 
 // The message bytes for the paths.
 std::string encode_instance_message(std::span<const std::filesystem::path> paths);
-// The paths of a received message: the pieces between zero bytes, empty ones dropped.
+// The paths of a received message: the runs of bytes between zero bytes, empty ones dropped.
 std::vector<std::string> decode_instance_message(std::string_view bytes);
 
 // Close-on-exec Unix stream sockets connected to, or bound and listening at, the path; the failure is

@@ -23,7 +23,7 @@ bool is_white_space(char32_t c) {
          c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The pieces of the text between runs of white space.
+// The words of the text: what lies between runs of white space.
 std::vector<std::string_view> words(std::string_view text) {
   std::vector<std::string_view> found;
   std::size_t at = 0;
