@@ -196,10 +196,11 @@ TEST(Replay, StartingParsesFirst) {
   EXPECT_EQ(refused.error().text, "resize takes WIDTH HEIGHT");
 
   // A script that parses runs on a thread of its own.
-  std::promise<ReplayPost> first;
-  auto posted = first.get_future();
-  ASSERT_TRUE(start_replay("quit\n", [&first](ReplayPost post) {
-    first.set_value(std::move(post));
+  // Shared with the thread, which may still be returning from set_value when the test ends.
+  auto first = std::make_shared<std::promise<ReplayPost>>();
+  auto posted = first->get_future();
+  ASSERT_TRUE(start_replay("quit\n", [first](ReplayPost post) {
+    first->set_value(std::move(post));
     return false;
   }));
   ASSERT_EQ(posted.wait_for(std::chrono::seconds(10)), std::future_status::ready);
