@@ -142,7 +142,11 @@ InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir, std:
   int listen_error = 0;
   for (int round = 0; round < kRounds; ++round) {
     if (auto connection = connect_instance_socket(socket_path)) {
-      if (send_all(connection->get(), message)) return InstanceClaim{false, std::nullopt};
+      // Paths go only to an instance of this user: a listener of anyone else is passed over as if
+      // the connection had failed.
+      if (peer_is_this_user(connection->get()) && send_all(connection->get(), message)) {
+        return InstanceClaim{false, std::nullopt};
+      }
     } else if (connection.error() == ECONNREFUSED) {
       remove_stale_socket(socket_path);
     }

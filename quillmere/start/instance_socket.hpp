@@ -7,7 +7,8 @@
 // paths sends an empty message.
 //
 // The socket is reachable only by its owner: the cache folder is made 0700 when it is missing, and the
-// listener drops, unread, a connection from any other user. A socket file that nobody listens on is
+// listener drops, unread, a connection from any other user; a start hands its paths to no listener of
+// another user either. A socket file that nobody listens on is
 // removed only when it is a socket of this user; anything else at that path is left alone.
 #pragma once
 

@@ -227,5 +227,42 @@ TEST(InstanceSocket, TheListenerReadsNothingFromAnotherUser) {
   EXPECT_TRUE(served.nothing_posted());
 }
 
+// The paths of a start go to no listener of another user.
+TEST(InstanceSocket, PathsGoToNoOtherUsersListener) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's listener needs root to make";
+  TempFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+  const fs::path socket_path = folder / "instance.sock";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);  // ends the child if nobody connects
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    auto listener = listen_instance_socket(socket_path);
+    if (!listener) ::_exit(3);
+    (void)::write(ready[1], "r", 1);
+    UniqueFd connection(::accept(listener->get(), nullptr, nullptr));
+    if (!connection) ::_exit(4);
+    char byte = 0;
+    // Exit status 0 only when the connection closes without a byte.
+    ::_exit(::recv(connection.get(), &byte, 1, 0) == 0 ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+
+  Reports reports;
+  InstanceClaim claim = claim_instance_socket(folder.path(), std::vector<fs::path>{"/mine"}, reports.sink());
+  EXPECT_TRUE(claim.running_instance);
+  EXPECT_FALSE(claim.listener);
+  EXPECT_EQ(reports.lines, (std::vector<std::string>{"Cannot listen at " + socket_path.string() + ": Address already in use"}));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's listener read the paths";
+}
+
 }  // namespace instance_socket_test
 }  // namespace
