@@ -40,7 +40,8 @@ std::expected<onestore::Page, StartFailure> read_page(const std::string& section
   if (!page) {
     // The two failures of the title itself are messages of their own; any other is the store's.
     const std::string_view what = page.error().message;
-    if (what == "No active page has the requested title" || what == "More than one active page has the requested title") {
+    if (what == "No active page has the requested title" ||
+        what == "More than one active page has the requested title") {
       return message(std::string(what));
     }
     return store_failure(section, page.error());
@@ -86,7 +87,8 @@ struct ValueOption {
 
 const ValueOption* value_option(std::string_view argument) {
   static constexpr ValueOption kOptions[] = {
-      {"--cache", "Provide a directory after --cache.", [](Options& o, std::string v) { o.cache = fs::path(std::move(v)); }},
+      {"--cache", "Provide a directory after --cache.",
+       [](Options& o, std::string v) { o.cache = fs::path(std::move(v)); }},
       {"--settings", "Provide a settings file after --settings.",
        [](Options& o, std::string v) { o.settings = fs::path(std::move(v)); }},
       {"--notebook", "Provide a notebook folder after --notebook.",
@@ -218,7 +220,7 @@ std::expected<void, StartFailure> remember_path(StartState& start, const fs::pat
 }
 
 std::expected<CommandLine, StartFailure> parse_command_line(std::span<const std::string> arguments,
-                                                           const EnvLookup& env, const Report& report) {
+                                                            const EnvLookup& env, const Report& report) {
   CommandLine line;
   if (!arguments.empty() && arguments.front() == "--finish-update") {
     line.finish_update = true;

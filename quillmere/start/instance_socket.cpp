@@ -132,8 +132,8 @@ std::expected<UniqueFd, int> listen_instance_socket(const std::filesystem::path&
   return std::move(socket->fd);
 }
 
-InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir, std::span<const std::filesystem::path> paths,
-                                    const Report& report) {
+InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir,
+                                    std::span<const std::filesystem::path> paths, const Report& report) {
   const std::filesystem::path socket_path = cache_dir / kInstanceSocketName;
   const std::string message = encode_instance_message(paths);
   // Two starts at once are settled by the bind: the loser finds the address in use and offers its paths
@@ -178,7 +178,8 @@ void serve_instance_socket(InstanceListener listener, const InstancePoster& post
   }
 }
 
-std::expected<void, StartFailure> start_instance_listener(std::optional<InstanceListener> listener, InstancePoster poster) {
+std::expected<void, StartFailure> start_instance_listener(std::optional<InstanceListener> listener,
+                                                          InstancePoster poster) {
   if (!listener) return {};
   try {
     std::thread(serve_instance_socket, std::move(*listener), std::move(poster)).detach();

@@ -36,8 +36,8 @@ struct InstanceListener {
 };
 
 struct InstanceClaim {
-  bool running_instance = true;                  // false: a running instance took the paths
-  std::optional<InstanceListener> listener;      // none when listening failed
+  bool running_instance = true;              // false: a running instance took the paths
+  std::optional<InstanceListener> listener;  // none when listening failed
 };
 
 // The message bytes for the paths.
@@ -53,8 +53,9 @@ std::vector<std::string> decode_instance_message(std::string_view bytes);
 // At most three rounds of: offer the paths to a listener (done when one takes them); make the cache
 // folder; listen. Never fails: when it cannot listen it reports "Cannot listen at " + the socket path +
 // ": " + the reason and this process runs without a listener.
-InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir, std::span<const std::filesystem::path> paths,
-                                    const Report& report = report_to_stderr);
+[[nodiscard]] InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir,
+                                                  std::span<const std::filesystem::path> paths,
+                                                  const Report& report = report_to_stderr);
 
 // Hands the paths of one received message to the event loop; false once the loop is gone.
 using InstancePoster = std::function<bool(std::vector<std::string> paths)>;

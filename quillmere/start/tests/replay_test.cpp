@@ -1,11 +1,11 @@
 // The replay script: each command's step and each failure, the script's lines, and the thread's posts
 // with a fake clock (ticks through a wait, press and release stamped when posted, the end when the
 // loop has gone).
+#include "quillmere/start/replay.hpp"
+
 #include <gtest/gtest.h>
 
 #include <future>
-
-#include "quillmere/start/replay.hpp"
 
 namespace {
 namespace replay_test {
@@ -15,8 +15,12 @@ using namespace quillmere::replay_step;
 using draw::NamedKey;
 
 ReplayStep input(ui::UiEvent event) { return ReplayStep{Input{std::move(event)}}; }
-ReplayStep key(std::optional<std::string> text, ui::UiKey key) { return input(ui::event::Key{std::move(text), std::move(key), false}); }
-ReplayStep button(std::uint16_t which, bool pressed) { return input(ui::event::PointerButton{ui::Instant{}, which, pressed}); }
+ReplayStep key(std::optional<std::string> text, ui::UiKey key) {
+  return input(ui::event::Key{std::move(text), std::move(key), false});
+}
+ReplayStep button(std::uint16_t which, bool pressed) {
+  return input(ui::event::PointerButton{ui::Instant{}, which, pressed});
+}
 
 TEST(Replay, EachCommandsStep) {
   struct Case {
@@ -115,8 +119,9 @@ TEST(Replay, Failures) {
 
 TEST(Replay, ScriptLines) {
   const std::vector<ReplayStep> expected{{Resize{800, 600}}, {Snapshot{"/tmp/a.png"}}, {Quit{}}};
-  for (const char* script : {"resize 800 600\nsnapshot /tmp/a.png\nquit\n", "resize 800 600\r\nsnapshot /tmp/a.png\r\nquit",
-                             "\n  \t\nresize 800 600\n\r\n\u2003\nsnapshot /tmp/a.png\nquit\n\n"}) {
+  for (const char* script :
+       {"resize 800 600\nsnapshot /tmp/a.png\nquit\n", "resize 800 600\r\nsnapshot /tmp/a.png\r\nquit",
+        "\n  \t\nresize 800 600\n\r\n\u2003\nsnapshot /tmp/a.png\nquit\n\n"}) {
     SCOPED_TRACE(script);
     auto steps = parse_replay(script);
     ASSERT_TRUE(steps) << steps.error().text;
@@ -153,13 +158,14 @@ TEST(Replay, TheThreadTicksThroughWaitsAndStampsButtons) {
     FakeClock fake;
     const ui::Instant start = fake.time;
     Posted posted;
-    run_replay({{Wait{c.milliseconds}}, button(ui::event::kPrimaryButton, true), {Quit{}}},
-               [&](ReplayPost post) {
-                 posted.posts.push_back(std::move(post));
-                 posted.at.push_back(fake.time);
-                 return true;
-               },
-               fake.clock());
+    run_replay(
+        {{Wait{c.milliseconds}}, button(ui::event::kPrimaryButton, true), {Quit{}}},
+        [&](ReplayPost post) {
+          posted.posts.push_back(std::move(post));
+          posted.at.push_back(fake.time);
+          return true;
+        },
+        fake.clock());
     ASSERT_EQ(posted.posts.size(), c.ticks + 2);
     for (std::size_t i = 0; i < c.ticks; ++i) {
       EXPECT_TRUE(std::holds_alternative<FrameTick>(posted.posts[i]));
@@ -178,12 +184,14 @@ TEST(Replay, TheThreadTicksThroughWaitsAndStampsButtons) {
 TEST(Replay, TheThreadEndsWhenTheLoopHasGone) {
   FakeClock fake;
   std::size_t posts = 0;
-  run_replay({{Resize{1, 1}}, {Wait{1000}}, {Quit{}}},
-             [&](const ReplayPost&) { return ++posts < 3; },  // the resize, one tick, then refused
-             fake.clock());
+  run_replay(
+      {{Resize{1, 1}}, {Wait{1000}}, {Quit{}}},
+      [&](const ReplayPost&) { return ++posts < 3; },  // the resize, one tick, then refused
+      fake.clock());
   EXPECT_EQ(posts, 3u);
   posts = 0;
-  run_replay({{Resize{1, 1}}, {Quit{}}}, [&](const ReplayPost&) { return ++posts < 1; }, fake.clock());
+  run_replay(
+      {{Resize{1, 1}}, {Quit{}}}, [&](const ReplayPost&) { return ++posts < 1; }, fake.clock());
   EXPECT_EQ(posts, 1u);
 }
 

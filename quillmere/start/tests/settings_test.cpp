@@ -1,10 +1,10 @@
 // The settings file: where it is, what its keys read as, that a bad file is ignored with a line naming
 // it, and that writing it back keeps what this program does not know and never leaves half a file.
-#include <sys/stat.h>
+#include "quillmere/start/settings.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include "quillmere/start/settings.hpp"
 #include "quillmere/start/tests/start_fixture.hpp"
 
 namespace {
@@ -23,7 +23,8 @@ TEST(Settings, FilePath) {
       {"the home's config folder", {{"HOME", "/home/ann"}}, "/home/ann/.config/quillmere/settings.json"},
       {"XDG_CONFIG_HOME", {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}}, "/cfg/quillmere/settings.json"},
       {"XDG_CONFIG_HOME without a home", {{"XDG_CONFIG_HOME", "/cfg"}}, "/cfg/quillmere/settings.json"},
-      {"a relative XDG_CONFIG_HOME", {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "cfg"}},
+      {"a relative XDG_CONFIG_HOME",
+       {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "cfg"}},
        "/home/ann/.config/quillmere/settings.json"},
       {"no home", {}, std::nullopt},
       {"an empty home", {{"HOME", ""}}, std::nullopt},
@@ -103,7 +104,8 @@ TEST(Settings, LoadingNeverFails) {
 
 TEST(Settings, WritingBackKeepsUnknownKeys) {
   TempFolder folder;
-  const fs::path path = folder.file("settings.json", R"({"keys": {"Ctrl+B": "bold"}, "user_name": "Ann", "current": "/a"})");
+  const fs::path path =
+      folder.file("settings.json", R"({"keys": {"Ctrl+B": "bold"}, "user_name": "Ann", "current": "/a"})");
   Settings settings = load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; });
   settings.notebooks = {"/a", "/b\xFF"};
   settings.current.reset();
