@@ -9,7 +9,8 @@
 //   "light_pages"   bool               pages stay light in a dark scheme
 //   "hide_spelling" bool
 //   "default_font"  {"family": string, "size": number}
-// A file that is not such an object, or a key of the wrong type, makes the whole file ignored.
+// A file that is not such an object, or a key of the wrong type, makes the fields the defaults; the keys
+// of an object are still kept for writing back.
 #pragma once
 
 #include <expected>

@@ -93,7 +93,9 @@ TEST(Settings, LoadingNeverFails) {
   EXPECT_TRUE(reports.empty()) << "a missing file is quiet";
 
   const fs::path bad = folder.file("bad.json", "{\"current\": 1}");
-  EXPECT_EQ(load_settings(bad, report), Settings{});
+  Settings from_bad = load_settings(bad, report);
+  EXPECT_EQ(from_bad.current, std::nullopt);
+  EXPECT_EQ(from_bad.raw, nlohmann::json::parse("{\"current\": 1}")) << "its keys are kept for writing back";
   const fs::path dir = folder.folder("dir.json");
   EXPECT_EQ(load_settings(dir, report), Settings{});
   EXPECT_EQ(reports, (std::vector<std::string>{
@@ -123,6 +125,13 @@ TEST(Settings, WritingBackKeepsUnknownKeys) {
   // A text that is not UTF-8 is written with its bad bytes replaced rather than lost whole.
   EXPECT_EQ(again.notebooks, (std::vector<std::string>{"/a", "/b\xEF\xBF\xBD"}));
   EXPECT_FALSE(fs::exists(folder / "settings.partial"));
+
+  // A file ignored for one bad value keeps its other keys when the defaults are written over it.
+  const fs::path bad = folder.file("bad.json", R"({"keys": {"Ctrl+B": "bold"}, "light_pages": "yes"})");
+  ASSERT_TRUE(write_settings(bad, load_settings(bad, [](const std::string&) {})));
+  const nlohmann::json rewritten = nlohmann::json::parse(slurp(bad));
+  EXPECT_EQ(rewritten["keys"]["Ctrl+B"], "bold");
+  EXPECT_EQ(rewritten["light_pages"], false);
 }
 
 TEST(Settings, WritingMakesPrivateFoldersAndNeverLeavesHalfAFile) {
