@@ -40,7 +40,8 @@ std::expected<onestore::Page, StartFailure> read_page(const std::string& section
   if (!page) {
     // The two failures of the title itself are messages of their own; any other is the store's.
     const std::string_view what = page.error().message;
-    if (what == "No active page has the requested title" || what == "More than one active page has the requested title") {
+    if (what == "No active page has the requested title" ||
+        what == "More than one active page has the requested title") {
       return message(std::string(what));
     }
     return store_failure(section, page.error());
@@ -77,6 +78,32 @@ class ArgumentReader {
   std::size_t at_ = 0;
 };
 
+// The options that take one value: a later one replaces an earlier one, except the fonts, which add up.
+struct ValueOption {
+  std::string_view name;
+  const char* missing;
+  void (*store)(Options&, std::string value);
+};
+
+const ValueOption* value_option(std::string_view argument) {
+  static constexpr ValueOption kOptions[] = {
+      {"--cache", "Provide a directory after --cache.",
+       [](Options& o, std::string v) { o.cache = fs::path(std::move(v)); }},
+      {"--settings", "Provide a settings file after --settings.",
+       [](Options& o, std::string v) { o.settings = fs::path(std::move(v)); }},
+      {"--notebook", "Provide a notebook folder after --notebook.",
+       [](Options& o, std::string v) { o.notebook = fs::path(std::move(v)); }},
+      {"--screenshot", "Provide a PNG path prefix after --screenshot.",
+       [](Options& o, std::string v) { o.screenshot = std::move(v); }},
+      {"--substitute-font", "Provide a font file after --substitute-font.",
+       [](Options& o, std::string v) { o.substitute_fonts.emplace_back(std::move(v)); }},
+  };
+  for (const ValueOption& option : kOptions) {
+    if (option.name == argument) return &option;
+  }
+  return nullptr;
+}
+
 std::expected<void, StartFailure> read_options(std::span<const std::string> arguments, Options& options) {
   ArgumentReader reader(arguments);
   while (const std::string* argument = reader.next()) {
@@ -98,26 +125,10 @@ std::expected<void, StartFailure> read_options(std::span<const std::string> argu
       if (options.page || options.section) return message(kOnlyOnePage);
       if (!onestore::is_valid_utf8(*title)) return message(kTitleNotUnicode);
       options.section.emplace(fs::path(*section), std::move(*title));
-    } else if (*argument == "--cache") {
-      auto dir = reader.value("Provide a directory after --cache.");
-      if (!dir) return std::unexpected(dir.error());
-      options.cache = fs::path(*dir);
-    } else if (*argument == "--settings") {
-      auto file = reader.value("Provide a settings file after --settings.");
-      if (!file) return std::unexpected(file.error());
-      options.settings = fs::path(*file);
-    } else if (*argument == "--notebook") {
-      auto folder = reader.value("Provide a notebook folder after --notebook.");
-      if (!folder) return std::unexpected(folder.error());
-      options.notebook = fs::path(*folder);
-    } else if (*argument == "--screenshot") {
-      auto prefix = reader.value("Provide a PNG path prefix after --screenshot.");
-      if (!prefix) return std::unexpected(prefix.error());
-      options.screenshot = std::move(*prefix);
-    } else if (*argument == "--substitute-font") {
-      auto font = reader.value("Provide a font file after --substitute-font.");
-      if (!font) return std::unexpected(font.error());
-      options.substitute_fonts.emplace_back(*font);
+    } else if (const ValueOption* option = value_option(*argument)) {
+      auto value = reader.value(option->missing);
+      if (!value) return std::unexpected(value.error());
+      option->store(options, std::move(*value));
     } else if (classify_open_path(*argument)) {
       auto absolute = absolute_path(*argument);
       if (!absolute) return std::unexpected(absolute.error());
@@ -142,10 +153,8 @@ std::expected<TextArguments, StartFailure> read_text_arguments(const Options& op
   if (options.plain.size() > 2) return message(kUsage);
   TextArguments read;
   if (text_given) {
-    const std::string& path = options.plain[0];
-    auto text = read_regular_file(path.c_str());
-    if (!text) return plain(describe_failure(path, StoreFileError{text.error()}));
-    if (!onestore::is_valid_utf8(*text)) return plain("Couldn't read " + path + ": Not valid UTF-8 text");
+    auto text = read_text_file(options.plain[0]);
+    if (!text) return std::unexpected(text.error());
     read.text = std::move(*text);
   }
   if (options.plain.size() == 2) {
@@ -178,6 +187,13 @@ std::expected<StartState, StartFailure> start_request(Options& options, TextArgu
 
 using namespace command_line_detail;
 
+std::expected<std::string, StartFailure> read_text_file(const std::string& path) {
+  auto text = read_regular_file(path.c_str());
+  if (!text) return plain(describe_failure(path, StoreFileError{text.error()}));
+  if (!onestore::is_valid_utf8(*text)) return plain("Couldn't read " + path + ": Not valid UTF-8 text");
+  return std::move(*text);
+}
+
 std::expected<fs::path, StartFailure> absolute_path(const fs::path& path) {
   std::error_code error;
   const fs::path absolute = fs::absolute(path, error);
@@ -204,7 +220,7 @@ std::expected<void, StartFailure> remember_path(StartState& start, const fs::pat
 }
 
 std::expected<CommandLine, StartFailure> parse_command_line(std::span<const std::string> arguments,
-                                                           const EnvLookup& env, const Report& report) {
+                                                            const EnvLookup& env, const Report& report) {
   CommandLine line;
   if (!arguments.empty() && arguments.front() == "--finish-update") {
     line.finish_update = true;

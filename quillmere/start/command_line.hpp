@@ -75,6 +75,10 @@ inline constexpr const char* kUsage =
     std::span<const std::string> arguments_after_program, const EnvLookup& env,
     const Report& report = report_to_stderr);
 
+// A whole file as UTF-8 text (the text to lay out, the replay script), refused like a section file when
+// it is not a regular file: "Couldn't read PATH: why", unquoted.
+[[nodiscard]] std::expected<std::string, StartFailure> read_text_file(const std::string& path);
+
 // The path made absolute against the current folder with its "." components dropped ("..", which may
 // cross a link, is kept).
 [[nodiscard]] std::expected<std::filesystem::path, StartFailure> absolute_path(const std::filesystem::path& path);

@@ -30,10 +30,19 @@ std::expected<sockaddr_un, int> socket_address(const std::filesystem::path& path
   return address;
 }
 
-std::expected<UniqueFd, int> new_socket() {
+// A new close-on-exec Unix stream socket and the address of the path for it.
+struct AddressedSocket {
+  UniqueFd fd;
+  sockaddr_un address;
+  const sockaddr* name() const { return reinterpret_cast<const sockaddr*>(&address); }
+};
+
+std::expected<AddressedSocket, int> addressed_socket(const std::filesystem::path& path) {
+  auto address = socket_address(path);
+  if (!address) return std::unexpected(address.error());
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return std::unexpected(errno);
-  return fd;
+  return AddressedSocket{std::move(fd), *address};
 }
 
 bool send_all(int fd, std::string_view bytes) {
@@ -109,30 +118,22 @@ std::vector<std::string> decode_instance_message(std::string_view bytes) {
 }
 
 std::expected<UniqueFd, int> connect_instance_socket(const std::filesystem::path& path) {
-  auto address = socket_address(path);
-  if (!address) return std::unexpected(address.error());
-  auto fd = new_socket();
-  if (!fd) return fd;
-  while (::connect(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
-    if (errno != EINTR) return std::unexpected(errno);
-  }
-  return fd;
+  auto socket = addressed_socket(path);
+  if (!socket) return std::unexpected(socket.error());
+  if (::connect(socket->fd.get(), socket->name(), sizeof socket->address) != 0) return std::unexpected(errno);
+  return std::move(socket->fd);
 }
 
 std::expected<UniqueFd, int> listen_instance_socket(const std::filesystem::path& path) {
-  auto address = socket_address(path);
-  if (!address) return std::unexpected(address.error());
-  auto fd = new_socket();
-  if (!fd) return fd;
-  if (::bind(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
-    return std::unexpected(errno);
-  }
-  if (::listen(fd->get(), SOMAXCONN) != 0) return std::unexpected(errno);
-  return fd;
+  auto socket = addressed_socket(path);
+  if (!socket) return std::unexpected(socket.error());
+  if (::bind(socket->fd.get(), socket->name(), sizeof socket->address) != 0) return std::unexpected(errno);
+  if (::listen(socket->fd.get(), SOMAXCONN) != 0) return std::unexpected(errno);
+  return std::move(socket->fd);
 }
 
-InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir, std::span<const std::filesystem::path> paths,
-                                    const Report& report) {
+InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir,
+                                    std::span<const std::filesystem::path> paths, const Report& report) {
   const std::filesystem::path socket_path = cache_dir / kInstanceSocketName;
   const std::string message = encode_instance_message(paths);
   // Two starts at once are settled by the bind: the loser finds the address in use and offers its paths
@@ -141,7 +142,11 @@ InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir, std:
   int listen_error = 0;
   for (int round = 0; round < kRounds; ++round) {
     if (auto connection = connect_instance_socket(socket_path)) {
-      if (send_all(connection->get(), message)) return InstanceClaim{false, std::nullopt};
+      // Paths go only to an instance of this user: a listener of anyone else is passed over as if
+      // the connection had failed.
+      if (peer_is_this_user(connection->get()) && send_all(connection->get(), message)) {
+        return InstanceClaim{false, std::nullopt};
+      }
     } else if (connection.error() == ECONNREFUSED) {
       remove_stale_socket(socket_path);
     }
@@ -173,7 +178,8 @@ void serve_instance_socket(InstanceListener listener, const InstancePoster& post
   }
 }
 
-std::expected<void, StartFailure> start_instance_listener(std::optional<InstanceListener> listener, InstancePoster poster) {
+std::expected<void, StartFailure> start_instance_listener(std::optional<InstanceListener> listener,
+                                                          InstancePoster poster) {
   if (!listener) return {};
   try {
     std::thread(serve_instance_socket, std::move(*listener), std::move(poster)).detach();

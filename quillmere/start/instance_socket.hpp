@@ -7,7 +7,8 @@
 // paths sends an empty message.
 //
 // The socket is reachable only by its owner: the cache folder is made 0700 when it is missing, and the
-// listener drops, unread, a connection from any other user. A socket file that nobody listens on is
+// listener drops, unread, a connection from any other user; a start hands its paths to no listener of
+// another user either. A socket file that nobody listens on is
 // removed only when it is a socket of this user; anything else at that path is left alone.
 #pragma once
 
@@ -35,13 +36,13 @@ struct InstanceListener {
 };
 
 struct InstanceClaim {
-  bool running_instance = true;                  // false: a running instance took the paths
-  std::optional<InstanceListener> listener;      // none when listening failed
+  bool running_instance = true;              // false: a running instance took the paths
+  std::optional<InstanceListener> listener;  // none when listening failed
 };
 
 // The message bytes for the paths.
 std::string encode_instance_message(std::span<const std::filesystem::path> paths);
-// The paths of a received message: the pieces between zero bytes, empty ones dropped.
+// The paths of a received message: the runs of bytes between zero bytes, empty ones dropped.
 std::vector<std::string> decode_instance_message(std::string_view bytes);
 
 // Close-on-exec Unix stream sockets connected to, or bound and listening at, the path; the failure is
@@ -52,8 +53,9 @@ std::vector<std::string> decode_instance_message(std::string_view bytes);
 // At most three rounds of: offer the paths to a listener (done when one takes them); make the cache
 // folder; listen. Never fails: when it cannot listen it reports "Cannot listen at " + the socket path +
 // ": " + the reason and this process runs without a listener.
-InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir, std::span<const std::filesystem::path> paths,
-                                    const Report& report = report_to_stderr);
+[[nodiscard]] InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir,
+                                                  std::span<const std::filesystem::path> paths,
+                                                  const Report& report = report_to_stderr);
 
 // Hands the paths of one received message to the event loop; false once the loop is gone.
 using InstancePoster = std::function<bool(std::vector<std::string> paths)>;

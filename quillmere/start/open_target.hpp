@@ -37,7 +37,7 @@ using OpenTarget = std::variant<open_target::NotebookFolder, open_target::LooseS
 // ".onetoc2" entry, else a loose section; ".onetoc2" names its folder as a notebook; ".onepkg" is a
 // package. Anything else is none: a text file or a width. The climb is over the path's own components,
 // so a relative path stops at its first component.
-std::optional<OpenTarget> classify_open_path(const std::filesystem::path& path);
+[[nodiscard]] std::optional<OpenTarget> classify_open_path(const std::filesystem::path& path);
 
 // The components joined by "/" (a root as "/"), each converted lossily to UTF-8.
 std::string section_path_text(const std::filesystem::path& relative);

@@ -130,7 +130,11 @@ Settings load_settings(const std::filesystem::path& path, const Report& report) 
   auto settings = parse_settings(*text);
   if (!settings) {
     report("Ignoring the settings in " + path.string() + ": " + settings.error());
-    return Settings{};
+    // An object with a key of the wrong type still keeps its other keys for writing back; only the
+    // unusable values give way to the defaults.
+    Settings defaults;
+    if (Json raw = Json::parse(*text, nullptr, false); raw.is_object()) defaults.raw = std::move(raw);
+    return defaults;
   }
   return std::move(*settings);
 }

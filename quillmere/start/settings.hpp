@@ -9,16 +9,16 @@
 //   "light_pages"   bool               pages stay light in a dark scheme
 //   "hide_spelling" bool
 //   "default_font"  {"family": string, "size": number}
-// A file that is not such an object, or a key of the wrong type, makes the whole file ignored.
+// A file that is not such an object, or a key of the wrong type, makes the fields the defaults; the keys
+// of an object are still kept for writing back.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "quillmere/start/environment.hpp"
 
@@ -55,7 +55,7 @@ std::optional<std::filesystem::path> settings_file_path(const EnvLookup& env);
 [[nodiscard]] std::expected<Settings, std::string> parse_settings(std::string_view text);
 // Never fails: a missing file gives the defaults quietly; any other failure is reported as
 // "Ignoring the settings in " + path + ": " + the failure, and gives the defaults.
-Settings load_settings(const std::filesystem::path& path, const Report& report = report_to_stderr);
+[[nodiscard]] Settings load_settings(const std::filesystem::path& path, const Report& report = report_to_stderr);
 // Writes the settings beside the file with the extension ".partial" and renames that over the file, so
 // a reader sees the old settings or the new, never half; missing folders are made 0700.
 [[nodiscard]] std::expected<void, std::string> write_settings(const std::filesystem::path& path,

@@ -2,6 +2,8 @@
 
 namespace quillmere {
 
-std::string diagnostic(const StartFailure& failure) { return failure.quoted ? "\"" + failure.text + "\"" : failure.text; }
+std::string diagnostic(const StartFailure& failure) {
+  return failure.quoted ? "\"" + failure.text + "\"" : failure.text;
+}
 
 }  // namespace quillmere

@@ -5,7 +5,7 @@
 // so nothing blocks waiting for a writer and nothing endless is read. The 1024-byte header comes first
 // and is checked, so a file that is not a store, such as a large sparse file of zeros, is refused after
 // 1024 bytes instead of after reading the whole thing. Only then is the rest read, in one read of the known
-// size into one allocation; reading it piece by piece was most of the time spent on a large store.
+// size into one allocation; reading it a little at a time was most of the time spent on a large store.
 #pragma once
 
 #include <cstddef>

@@ -1,12 +1,12 @@
 // The command line read into a start request: every option's missing-argument message, the checks after
 // the options, the page read by --page and --reference (with bad section files refused by name), the
 // text layout's width, the cache folder and the settings found, and the paths to open.
+#include "quillmere/start/command_line.hpp"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include "quillmere/start/command_line.hpp"
 #include "quillmere/start/tests/start_fixture.hpp"
 
 namespace {
@@ -26,7 +26,8 @@ class CommandLineTest : public ::testing::Test {
   }
 
   std::expected<CommandLine, StartFailure> parse(std::vector<std::string> arguments) const {
-    return parse_command_line(arguments, env_of({{"HOME", home}}), [&](const std::string& line) { reports.push_back(line); });
+    return parse_command_line(arguments, env_of({{"HOME", home}}),
+                              [&](const std::string& line) { reports.push_back(line); });
   }
 
   TempFolder folder;
@@ -49,45 +50,66 @@ TEST_F(CommandLineTest, RefusesWhatItCannotStartWith) {
   const std::string missing = (folder / "missing.one").string();
   const std::string bad_utf8_text = folder.file("latin1.txt", "caf\xE9\n").string();
   const std::string nb = folder.folder("NB").string();
+  const std::string fifo = (folder / "text-fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string use_one = "Use one of --notebook, --page or --section, without a text file or width.";
   const std::vector<FailureCase> cases = {
       {"--cache without a directory", {"--cache"}, quoted("Provide a directory after --cache.")},
       {"--settings without a file", {"--settings"}, quoted("Provide a settings file after --settings.")},
       {"--notebook without a folder", {"--notebook"}, quoted("Provide a notebook folder after --notebook.")},
       {"--screenshot without a prefix", {"--screenshot"}, quoted("Provide a PNG path prefix after --screenshot.")},
-      {"--substitute-font without a file", {"--substitute-font"}, quoted("Provide a font file after --substitute-font.")},
+      {"--substitute-font without a file",
+       {"--substitute-font"},
+       quoted("Provide a font file after --substitute-font.")},
       {"--page without a section", {"--page"}, quoted("Provide a section file and page title after the page option.")},
-      {"--reference without a section", {"--reference"},
+      {"--reference without a section",
+       {"--reference"},
        quoted("Provide a section file and page title after the page option.")},
       {"--page without a title", {"--page", section}, quoted("Provide a page title after the section file.")},
       {"--section without a section", {"--section"}, quoted("Provide a section file and page title after --section.")},
       {"--section without a title", {"--section", section}, quoted("Provide a page title after the section file.")},
-      {"--section with a title that is not UTF-8", {"--section", section, "\xFF"},
+      {"--section with a title that is not UTF-8",
+       {"--section", section, "\xFF"},
        quoted("The page title must be valid Unicode.")},
-      {"--page with a title that is not UTF-8", {"--page", section, "\xFF"}, quoted("The page title must be valid Unicode.")},
-      {"--page with a title no page has", {"--page", section, "Nobody"}, quoted("No active page has the requested title")},
-      {"--page with a title two pages have", {"--page", section, "Twin"},
+      {"--page with a title that is not UTF-8",
+       {"--page", section, "\xFF"},
+       quoted("The page title must be valid Unicode.")},
+      {"--page with a title no page has",
+       {"--page", section, "Nobody"},
+       quoted("No active page has the requested title")},
+      {"--page with a title two pages have",
+       {"--page", section, "Twin"},
        quoted("More than one active page has the requested title")},
       {"two pages", {"--page", section, "Alpha", "--page", section, "Beta"}, quoted("Only one page can be opened.")},
       // The first page is read before the second is refused, and the second is never read.
-      {"the first of two pages unreadable", {"--page", missing, "Alpha", "--page", section, "Beta"},
+      {"the first of two pages unreadable",
+       {"--page", missing, "Alpha", "--page", section, "Beta"},
        as_is("Couldn't read " + missing + ": No such file or directory")},
-      {"the second of two pages unreadable", {"--page", section, "Alpha", "--page", missing, "Beta"},
+      {"the second of two pages unreadable",
+       {"--page", section, "Alpha", "--page", missing, "Beta"},
        quoted("Only one page can be opened.")},
-      {"a reference and a page", {"--reference", section, "Alpha", "--page", section, "Beta"},
+      {"a reference and a page",
+       {"--reference", section, "Alpha", "--page", section, "Beta"},
        quoted("Only one page can be opened.")},
-      {"a page and then a section", {"--page", section, "Alpha", "--section", section, "Beta"},
+      {"a page and then a section",
+       {"--page", section, "Alpha", "--section", section, "Beta"},
        quoted("Only one page can be opened.")},
-      {"two sections", {"--section", section, "Alpha", "--section", section, "Beta"}, quoted("Only one page can be opened.")},
+      {"two sections",
+       {"--section", section, "Alpha", "--section", section, "Beta"},
+       quoted("Only one page can be opened.")},
       {"a notebook and a text file", {"--notebook", nb, notes}, quoted(use_one)},
       {"a notebook and a section", {"--notebook", nb, "--section", section, "Alpha"}, quoted(use_one)},
       {"a notebook and a reference page", {"--notebook", nb, "--reference", section, "Alpha"}, quoted(use_one)},
       {"a section and a text file", {"--section", section, "Alpha", notes}, quoted(use_one)},
       {"a single page and a width", {"--page", section, "Alpha", "300"}, quoted(use_one)},
       {"three plain arguments", {notes, "500", "extra"}, quoted(kUsage)},
-      {"a missing text file", {(folder / "missing.txt").string()},
+      {"a missing text file",
+       {(folder / "missing.txt").string()},
        as_is("Couldn't read " + (folder / "missing.txt").string() + ": No such file or directory")},
-      {"a text file that is not UTF-8", {bad_utf8_text}, as_is("Couldn't read " + bad_utf8_text + ": Not valid UTF-8 text")},
+      {"a FIFO as the text file", {fifo}, as_is("Couldn't read " + fifo + ": Not a regular file")},
+      {"a text file that is not UTF-8",
+       {bad_utf8_text},
+       as_is("Couldn't read " + bad_utf8_text + ": Not valid UTF-8 text")},
       {"a width that is not a number", {notes, "wide"}, as_is("The width \"wide\" is not a number")},
       {"a width with a unit", {notes, "300pt"}, as_is("The width \"300pt\" is not a number")},
   };
@@ -143,7 +165,8 @@ TEST_F(CommandLineTest, RefusesSectionFilesThatAreNotReadableStores) {
   ASSERT_EQ(::truncate(sparse_zeros.c_str(), static_cast<off_t>(kHugeLength)), 0) << std::strerror(errno);
   const std::string truncated = folder.file("truncated.one", store.substr(0, 2048)).string();
   std::string agreeing = store.substr(0, 2048);
-  onestore::put_le(reinterpret_cast<std::uint8_t*>(agreeing.data()) + onestore::header_offset::cbExpectedFileLength, 2048, 8);
+  onestore::put_le(reinterpret_cast<std::uint8_t*>(agreeing.data()) + onestore::header_offset::cbExpectedFileLength,
+                   2048, 8);
   const std::string cut_short = folder.file("cut-short.one", agreeing).string();
   const std::string missing = (folder / "missing.one").string();
 
@@ -315,7 +338,11 @@ TEST_F(CommandLineTest, FindsTheCacheFolderAndTheSettings) {
   const std::string cache_home = folder.folder("cache-home").string();
   const std::string config_home = folder.folder("config-home").string();
   const std::vector<Case> cases = {
-      {"the home's folders", {}, {{"HOME", home}}, home + "/.cache/quillmere", home + "/.config/quillmere/settings.json"},
+      {"the home's folders",
+       {},
+       {{"HOME", home}},
+       home + "/.cache/quillmere",
+       home + "/.config/quillmere/settings.json"},
       {"the XDG folders",
        {},
        {{"HOME", home}, {"XDG_CACHE_HOME", cache_home}, {"XDG_CONFIG_HOME", config_home}},
@@ -336,7 +363,10 @@ TEST_F(CommandLineTest, FindsTheCacheFolderAndTheSettings) {
        {{"HOME", home}},
        "/c2",
        "/s2"},
-      {"a cache folder is taken as given", {"--cache", "relative/cache"}, {{"HOME", home}}, "relative/cache",
+      {"a cache folder is taken as given",
+       {"--cache", "relative/cache"},
+       {{"HOME", home}},
+       "relative/cache",
        home + "/.config/quillmere/settings.json"},
   };
   for (const Case& c : cases) {
@@ -392,7 +422,8 @@ TEST_F(CommandLineTest, MakesPathsToOpenAbsolute) {
   fs::current_path(before);
   ASSERT_TRUE(parsed) << parsed.error().text;
   // The file need not exist: its extension names it.
-  EXPECT_EQ(parsed->open_paths, (std::vector<fs::path>{folder / "NB/sect.one", folder / "NB/Book.ONETOC2", folder / "NB"}));
+  EXPECT_EQ(parsed->open_paths,
+            (std::vector<fs::path>{folder / "NB/sect.one", folder / "NB/Book.ONETOC2", folder / "NB"}));
   EXPECT_TRUE(std::holds_alternative<TextLayoutStart>(parsed->start));
 }
 

@@ -1,19 +1,19 @@
 // The single-instance socket over real sockets in a fresh cache folder: later starts hand their paths to
 // the first, byte for byte; a stale socket is replaced; what is not this user's socket is left alone; the
 // listener reads nothing from another user.
+#include "quillmere/start/instance_socket.hpp"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 
-#include "quillmere/start/instance_socket.hpp"
 #include "quillmere/start/tests/start_fixture.hpp"
 
 namespace {
@@ -158,7 +158,8 @@ TEST(InstanceSocket, WhatIsNotThisUsersSocketIsLeftAlone) {
   EXPECT_TRUE(claim.running_instance);
   EXPECT_FALSE(claim.listener);
   EXPECT_EQ(slurp(socket_path), "a file of the user's");
-  EXPECT_EQ(reports.lines, (std::vector<std::string>{"Cannot listen at " + socket_path.string() + ": Address already in use"}));
+  EXPECT_EQ(reports.lines,
+            (std::vector<std::string>{"Cannot listen at " + socket_path.string() + ": Address already in use"}));
 
   if (::geteuid() != 0) GTEST_SKIP() << "a socket of another user needs root to make";
   fs::remove(socket_path);
@@ -193,7 +194,8 @@ int send_as(uid_t uid, const fs::path& socket_path, std::string_view message) {
     if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(2);
     auto connection = connect_instance_socket(socket_path);
     if (!connection) ::_exit(3);
-    if (::send(connection->get(), message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) {
+    if (::send(connection->get(), message.data(), message.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(message.size())) {
       ::_exit(4);
     }
     ::_exit(0);
@@ -225,6 +227,44 @@ TEST(InstanceSocket, TheListenerReadsNothingFromAnotherUser) {
   (void)claim_instance_socket(folder.path(), {}, reports.sink());  // wakes the listener to end it
   served.join();
   EXPECT_TRUE(served.nothing_posted());
+}
+
+// The paths of a start go to no listener of another user.
+TEST(InstanceSocket, PathsGoToNoOtherUsersListener) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's listener needs root to make";
+  TempFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+  const fs::path socket_path = folder / "instance.sock";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);  // ends the child if nobody connects
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    auto listener = listen_instance_socket(socket_path);
+    if (!listener) ::_exit(3);
+    (void)::write(ready[1], "r", 1);
+    UniqueFd connection(::accept(listener->get(), nullptr, nullptr));
+    if (!connection) ::_exit(4);
+    char byte = 0;
+    // Exit status 0 only when the connection closes without a byte.
+    ::_exit(::recv(connection.get(), &byte, 1, 0) == 0 ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+
+  Reports reports;
+  InstanceClaim claim = claim_instance_socket(folder.path(), std::vector<fs::path>{"/mine"}, reports.sink());
+  EXPECT_TRUE(claim.running_instance);
+  EXPECT_FALSE(claim.listener);
+  EXPECT_EQ(reports.lines,
+            (std::vector<std::string>{"Cannot listen at " + socket_path.string() + ": Address already in use"}));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's listener read the paths";
 }
 
 }  // namespace instance_socket_test

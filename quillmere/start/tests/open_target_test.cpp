@@ -1,7 +1,8 @@
 // What a command-line path names, the section path text, and the paragraphs of a text file.
+#include "quillmere/start/open_target.hpp"
+
 #include <gtest/gtest.h>
 
-#include "quillmere/start/open_target.hpp"
 #include "quillmere/start/tests/start_fixture.hpp"
 
 namespace {
@@ -70,7 +71,10 @@ TEST(OpenTarget, SectionPathText) {
       {"/abs/sect.one", "/abs/sect.one"},
       {"./a/../b.one", "./a/../b.one"},
       {"Group/", "Group"},
-      {"Gr\xFF" "oup/s.one", "Gr\xEF\xBF\xBD" "oup/s.one"},
+      {"Gr\xFF"
+       "oup/s.one",
+       "Gr\xEF\xBF\xBD"
+       "oup/s.one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());

@@ -1,10 +1,10 @@
 // The settings file: where it is, what its keys read as, that a bad file is ignored with a line naming
 // it, and that writing it back keeps what this program does not know and never leaves half a file.
-#include <sys/stat.h>
+#include "quillmere/start/settings.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include "quillmere/start/settings.hpp"
 #include "quillmere/start/tests/start_fixture.hpp"
 
 namespace {
@@ -23,7 +23,8 @@ TEST(Settings, FilePath) {
       {"the home's config folder", {{"HOME", "/home/ann"}}, "/home/ann/.config/quillmere/settings.json"},
       {"XDG_CONFIG_HOME", {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}}, "/cfg/quillmere/settings.json"},
       {"XDG_CONFIG_HOME without a home", {{"XDG_CONFIG_HOME", "/cfg"}}, "/cfg/quillmere/settings.json"},
-      {"a relative XDG_CONFIG_HOME", {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "cfg"}},
+      {"a relative XDG_CONFIG_HOME",
+       {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "cfg"}},
        "/home/ann/.config/quillmere/settings.json"},
       {"no home", {}, std::nullopt},
       {"an empty home", {{"HOME", ""}}, std::nullopt},
@@ -92,7 +93,9 @@ TEST(Settings, LoadingNeverFails) {
   EXPECT_TRUE(reports.empty()) << "a missing file is quiet";
 
   const fs::path bad = folder.file("bad.json", "{\"current\": 1}");
-  EXPECT_EQ(load_settings(bad, report), Settings{});
+  Settings from_bad = load_settings(bad, report);
+  EXPECT_EQ(from_bad.current, std::nullopt);
+  EXPECT_EQ(from_bad.raw, nlohmann::json::parse("{\"current\": 1}")) << "its keys are kept for writing back";
   const fs::path dir = folder.folder("dir.json");
   EXPECT_EQ(load_settings(dir, report), Settings{});
   EXPECT_EQ(reports, (std::vector<std::string>{
@@ -103,7 +106,8 @@ TEST(Settings, LoadingNeverFails) {
 
 TEST(Settings, WritingBackKeepsUnknownKeys) {
   TempFolder folder;
-  const fs::path path = folder.file("settings.json", R"({"keys": {"Ctrl+B": "bold"}, "user_name": "Ann", "current": "/a"})");
+  const fs::path path =
+      folder.file("settings.json", R"({"keys": {"Ctrl+B": "bold"}, "user_name": "Ann", "current": "/a"})");
   Settings settings = load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; });
   settings.notebooks = {"/a", "/b\xFF"};
   settings.current.reset();
@@ -121,6 +125,13 @@ TEST(Settings, WritingBackKeepsUnknownKeys) {
   // A text that is not UTF-8 is written with its bad bytes replaced rather than lost whole.
   EXPECT_EQ(again.notebooks, (std::vector<std::string>{"/a", "/b\xEF\xBF\xBD"}));
   EXPECT_FALSE(fs::exists(folder / "settings.partial"));
+
+  // A file ignored for one bad value keeps its other keys when the defaults are written over it.
+  const fs::path bad = folder.file("bad.json", R"({"keys": {"Ctrl+B": "bold"}, "light_pages": "yes"})");
+  ASSERT_TRUE(write_settings(bad, load_settings(bad, [](const std::string&) {})));
+  const nlohmann::json rewritten = nlohmann::json::parse(slurp(bad));
+  EXPECT_EQ(rewritten["keys"]["Ctrl+B"], "bold");
+  EXPECT_EQ(rewritten["light_pages"], false);
 }
 
 TEST(Settings, WritingMakesPrivateFoldersAndNeverLeavesHalfAFile) {
