@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "quillmere/app/appearance.hpp"
@@ -127,7 +128,29 @@ void resumed_handler(AppHandler& handler) {
   handler.start.reset();
   LaunchBundle launch = std::move(*handler.launch);
   handler.launch.reset();
+  // A notebook folder on the command line joins the notebook list and becomes its current notebook.
+  for (const std::string& path : handler.open_paths) {
+    const std::optional<OpenTarget> target = classify_open_path(path);
+    const auto* folder = target ? std::get_if<open_target::NotebookFolder>(&*target) : nullptr;
+    if (folder == nullptr) continue;
+    if (auto remembered = remember_path(start, folder->folder); !remembered)
+      std::fprintf(stderr, "Cannot open %s: %s\n", folder->folder.string().c_str(), diagnostic(remembered.error()).c_str());
+  }
   const bool snapshot_mode = handler.screenshot_prefix.has_value();
+  const bool replaying = std::getenv("QUILLMERE_REPLAY") != nullptr;
+  // The command line's sections open while the window is made. A notebook folder is the start request's
+  // own (it was made the current notebook), so only a section named in it, or alone, is opened here.
+  std::vector<std::future<std::expected<std::optional<OpenedContent>, std::string>>> opening;
+  const bool opens_paths = !snapshot_mode || replaying;
+  if (opens_paths) {
+    for (const std::string& path : handler.open_paths) {
+      std::optional<std::string> shown;
+      if (const auto* list = std::get_if<NotebookListStart>(&start)) shown = list->current;
+      opening.push_back(std::async(std::launch::async, [path, shown, cache = launch.cache_dir, proxy = handler.proxy] {
+        return open_path_content(path, cache, proxy, shown);
+      }));
+    }
+  }
   auto built = create_main_window(std::move(start), std::move(launch), handler.settings_path, snapshot_mode,
                                   *handler.loop, handler.proxy);
   if (!built) {
@@ -135,12 +158,11 @@ void resumed_handler(AppHandler& handler) {
     handler.loop->request_exit();
     return;
   }
-  const bool replaying = std::getenv("QUILLMERE_REPLAY") != nullptr;
-  if (!snapshot_mode || replaying) {
+  if (opens_paths) {
     handler.state = std::move(*built);
     std::vector<std::string> paths = std::move(handler.open_paths);
     handler.open_paths.clear();
-    for (const std::string& path : paths) open_path(*handler.state, path);
+    for (std::size_t i = 0; i < paths.size(); ++i) show_opened_path(*handler.state, paths[i], opening[i].get());
     return;
   }
   if (auto taken = automatic_snapshots(**built, *handler.screenshot_prefix); !taken) handler.failure = taken.error();

@@ -108,27 +108,41 @@ std::expected<void, std::string> show_content(AppState& state, OpenedContent con
   return {};
 }
 
-void open_path(AppState& state, const std::string& path) {
+std::expected<std::optional<OpenedContent>, std::string> open_path_content(const std::string& path,
+                                                                           const std::filesystem::path& cache_dir,
+                                                                           const EventProxy& proxy,
+                                                                           const std::optional<std::string>& shown_notebook) {
+  const std::optional<OpenTarget> target = classify_open_path(path);
+  if (!target) return std::unexpected(std::string("not a notebook, section or package"));
+  if (const auto* folder = std::get_if<open_target::NotebookFolder>(&*target)) {
+    // A folder already shown stays as it is unless a section of it is asked for.
+    if (!folder->section && shown_notebook == folder->folder.string()) return std::optional<OpenedContent>{};
+    auto opened = open_notebook_content(folder->folder.string(), folder->section, cache_dir, proxy);
+    if (opened && !*opened) return std::unexpected(std::string("no section of it has a page"));
+    return opened;
+  }
+  if (std::holds_alternative<open_target::LooseSection>(*target)) {
+    auto section = open_section_content(path, std::nullopt, cache_dir, proxy);
+    if (!section) return std::unexpected(section.error());
+    return std::optional<OpenedContent>(std::move(*section));
+  }
+  return std::unexpected(std::string("a notebook package is unpacked into a folder before it opens"));
+}
+
+void show_opened_path(AppState& state, const std::string& path,
+                      std::expected<std::optional<OpenedContent>, std::string> opened) {
   const auto report = [&](const std::string& failure) {
     std::fprintf(stderr, "Cannot open %s: %s\n", path.c_str(), failure.c_str());
   };
-  const std::optional<OpenTarget> target = classify_open_path(path);
-  if (!target) return report("not a notebook, section or package");
-  std::expected<std::optional<OpenedContent>, std::string> opened = std::optional<OpenedContent>{};
-  if (const auto* folder = std::get_if<open_target::NotebookFolder>(&*target)) {
-    // A folder already shown stays as it is unless a section of it is asked for.
-    if (!folder->section && state.section_view && state.section_view->notebook == folder->folder.string()) return;
-    opened = open_notebook_content(folder->folder.string(), folder->section, state.cache_dir, state.proxy);
-  } else if (std::holds_alternative<open_target::LooseSection>(*target)) {
-    auto section = open_section_content(path, std::nullopt, state.cache_dir, state.proxy);
-    if (!section) return report(section.error());
-    opened = std::optional<OpenedContent>(std::move(*section));
-  } else {
-    return report("a notebook package is unpacked into a folder before it opens");
-  }
   if (!opened) return report(opened.error());
-  if (!*opened) return report("no section of it has a page");
+  if (!*opened) return;
   if (auto shown = show_content(state, std::move(**opened)); !shown) report(shown.error());
+}
+
+void open_path(AppState& state, const std::string& path) {
+  std::optional<std::string> shown;
+  if (state.section_view) shown = state.section_view->notebook;
+  show_opened_path(state, path, open_path_content(path, state.cache_dir, state.proxy, shown));
 }
 
 }  // namespace quillmere

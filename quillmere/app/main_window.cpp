@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "quillmere/app/appearance.hpp"
@@ -56,6 +57,17 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     StartState start, LaunchBundle launch, std::optional<std::filesystem::path> settings_path, bool snapshot_mode,
     EventLoop& loop, EventProxy proxy) {
   using namespace main_window_detail;
+  // What does not need the window starts at once on threads of its own, so that the window system and the
+  // GPU's set-up (most of it compiling shaders) hide their time: the canvas fonts, and a section page's
+  // opening.
+  auto fonts = std::async(std::launch::async, [] { return canvas::register_font_substitutes(); });
+  std::optional<std::future<std::expected<OpenedContent, std::string>>> section_page;
+  if (const auto* section = std::get_if<SectionPageStart>(&start))
+    section_page = std::async(std::launch::async, [file = section->section.string(), title = section->title,
+                                                   cache = launch.cache_dir, proxy] {
+      return open_section_content(file, title, cache, proxy);
+    });
+
   // 1-2. The window, invisible until the GPU can draw into it.
   WindowAttributes attributes;
   attributes.title = start_title(start);
@@ -76,7 +88,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   state.renderer = draw::create_renderer(state.surface.device, state.surface.queue, state.surface.config.format);
 
   // 7. Canvas fonts with the substitutes, then the user's substitute files.
-  state.fonts = std::make_unique<canvas::CanvasFonts>(canvas::register_font_substitutes());
+  state.fonts = std::make_unique<canvas::CanvasFonts>(fonts.get());
   for (const std::filesystem::path& file : launch.substitute_fonts) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::unexpected("Couldn't read the font file " + file.string());
@@ -103,8 +115,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     content = OpenedContent{std::move(*page), std::nullopt, true};
   } else if (auto* single = std::get_if<SinglePageStart>(&start)) {
     content = OpenedContent{std::move(single->page), std::nullopt, true};
-  } else if (auto* section = std::get_if<SectionPageStart>(&start)) {
-    auto opened = open_section_content(section->section.string(), section->title, launch.cache_dir, proxy);
+  } else if (section_page) {
+    auto opened = section_page->get();
     if (!opened) return std::unexpected(opened.error());
     content = std::move(*opened);
   } else if (auto* list = std::get_if<NotebookListStart>(&start)) {

@@ -89,6 +89,14 @@ class Program : public ::testing::Test {
   }
 
   Running start(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& changes = {}) {
+    std::vector<std::string> command{QUILLMERE_EXE};
+    command.insert(command.end(), args.begin(), args.end());
+    return start_command(command, changes);
+  }
+
+  // Any program, with the environment of the runs; `command` starts with the program's path or name.
+  Running start_command(const std::vector<std::string>& command,
+                        const std::map<std::string, std::optional<std::string>>& changes = {}) {
     static int runs = 0;
     ++runs;
     Running running{-1, path(".stdout" + std::to_string(runs)), path(".stderr" + std::to_string(runs))};
@@ -104,8 +112,8 @@ class Program : public ::testing::Test {
     std::vector<char*> envp;
     for (std::string& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::vector<char*> argv{const_cast<char*>(QUILLMERE_EXE)};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    std::vector<char*> argv;
+    for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     const pid_t pid = ::fork();
@@ -117,7 +125,7 @@ class Program : public ::testing::Test {
           ::chdir(dir_.c_str()) != 0) {
         ::_exit(126);
       }
-      ::execve(argv[0], argv.data(), envp.data());
+      ::execvpe(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);

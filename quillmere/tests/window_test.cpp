@@ -2,6 +2,8 @@
 // shows it, light and dark; a replay script that types into a section's page, scrolls, zooms and takes a
 // snapshot, the typed line then in the section; and a second start handing its paths to the first.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -21,6 +23,21 @@ const std::string kSection = std::string(QUILLMERE_TESTDATA) + "/sample-notebook
 const std::string kFirstPage = "Page 1: launch report data";
 // Differing pixels a snapshot may have against its reference: text edges that round differently.
 constexpr std::size_t kAllowed = 400;
+
+bool installed(const std::string& program) {
+  for (const char* folder : {"/usr/bin/", "/usr/sbin/", "/bin/", "/usr/local/bin/"})
+    if (::access((folder + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+draw::testing::Image png(const std::string& file) {
+  auto image = draw::testing::read_png(file);
+  if (!image) {
+    ADD_FAILURE() << "no PNG at " << file;
+    return {};
+  }
+  return *image;
+}
 
 class WindowProgram : public Program {
  protected:
@@ -42,15 +59,6 @@ class WindowProgram : public Program {
     const std::string copy = path(name);
     fs::copy_file(kSection, copy);
     return copy;
-  }
-
-  static draw::testing::Image png(const std::string& file) {
-    auto image = draw::testing::read_png(file);
-    if (!image) {
-      ADD_FAILURE() << "no PNG at " << file;
-      return {};
-    }
-    return *image;
   }
 
   std::string display_;
@@ -171,6 +179,102 @@ TEST_F(WindowProgram, ASecondStartHandsItsPathsToTheRunningOne) {
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << "the second start opened a window";
   const Outcome outcome = finish(first);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+// Another X client of the clipboard: what it reads and what it sets are the window's.
+TEST_F(WindowProgram, TheClipboardIsSharedWithOtherClients) {
+  if (!installed("xdotool") || !installed("xclip")) GTEST_SKIP() << "xdotool or xclip is missing (scripts/install-deps)";
+  const std::string section = section_copy("clipboard.one");
+  const auto env = on_screen();
+  const Running program = start({"--section", section, kFirstPage, "--cache", path("cache")}, env);
+  const auto tool = [&](const std::vector<std::string>& command) {
+    return finish(start_command(command, env), std::chrono::seconds(20));
+  };
+  const Outcome found = tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "launch report data"});
+  ASSERT_EQ(found.status, 0) << found.err;
+  const std::string window = found.out.substr(0, found.out.find('\n'));
+  // Into the bullet paragraph, all of it selected, copied.
+  ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "400", "158", "click", "1"}).status, 0);
+  ASSERT_EQ(tool({"xdotool", "key", "--window", window, "ctrl+a", "ctrl+c"}).status, 0);
+  std::string copied;
+  for (int i = 0; i < 50 && copied.find("lunch") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    copied = tool({"xclip", "-selection", "clipboard", "-o"}).out;
+  }
+  EXPECT_NE(copied.find("lunch summary ideas report"), std::string::npos) << copied;
+  // Text another client set, pasted at the caret.
+  ASSERT_EQ(tool({"sh", "-c", "printf 'pasted from xclip' | xclip -selection clipboard -i"}).status, 0);
+  ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "400", "158", "click", "1"}).status, 0);
+  ASSERT_EQ(tool({"xdotool", "key", "--window", window, "ctrl+v"}).status, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ::kill(program.pid, SIGTERM);
+  const Outcome outcome = finish(program);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(page_text(section, path("cache"), kFirstPage).find("pasted from xclip"), std::string::npos);
+}
+
+// The compositor's socket once it listens in `folder`.
+std::optional<std::string> wayland_socket_in(const fs::path& folder) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored))
+    if (entry.is_socket(ignored) && entry.path().filename().string().starts_with("wayland-"))
+      return entry.path().filename().string();
+  return std::nullopt;
+}
+
+
+// One window on Wayland: a headless sway of the test's own (run as nobody when we are root, since sway
+// refuses root) and the program's snapshot on it.
+TEST_F(Program, OpensItsWindowOnWaylandToo) {
+  if (!installed("sway")) GTEST_SKIP() << "sway is not installed (scripts/install-deps installs it)";
+  const bool root = ::getuid() == 0;
+  if (root && !installed("setpriv")) GTEST_SKIP() << "sway refuses root and setpriv is missing";
+  // Outside the made folder, which nobody else may enter.
+  std::string folder = (fs::temp_directory_path() / "quillmere-wayland-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  struct Removed {
+    std::string folder;
+    ~Removed() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } removed{folder};
+  std::ofstream(folder + "/config") << "output HEADLESS-1 resolution 1280x800\nfor_window [title=\".*\"] floating enable\n";
+  if (root) {
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((folder + "/config").c_str(), 65534, 65534), 0);
+  }
+  std::vector<std::string> sway{"sway", "-c", folder + "/config"};
+  if (root) sway.insert(sway.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  const Running compositor = start_command(sway, {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"},
+                                                  {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"XDG_RUNTIME_DIR", folder}});
+  std::optional<std::string> name;
+  for (int i = 0; i < 300 && !name; ++i) {
+    if (::waitpid(compositor.pid, nullptr, WNOHANG) == compositor.pid)
+      GTEST_SKIP() << "sway did not start here: " << slurp(compositor.err_path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    name = wayland_socket_in(folder);
+  }
+  if (!name) {
+    ::kill(compositor.pid, SIGKILL);
+    (void)finish(compositor, std::chrono::seconds(5));
+    GTEST_SKIP() << "sway did not start here";
+  }
+  const std::string section = path("wayland.one");
+  fs::copy_file(kSection, section);
+  const Outcome outcome = run({"--page", section, kFirstPage, "--screenshot", path("wayland")},
+                              {{"WAYLAND_DISPLAY", *name}, {"XDG_RUNTIME_DIR", folder},
+                               {"QUILLMERE_SCREENSHOT_SIZE", "640x400"},
+                               // The window library's Wayland side keeps buffers it never frees (none of
+                               // ours), and telling them apart takes whole stacks, which makes the exit's
+                               // check last minutes; the X11 runs keep the check.
+                               {"ASAN_OPTIONS", "detect_leaks=0"}});
+  ::kill(compositor.pid, SIGTERM);
+  (void)finish(compositor, std::chrono::seconds(10));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("on Wayland"), std::string::npos) << outcome.err;
+  // The same page as on X11: the snapshot is drawn off screen, whatever the window system.
+  EXPECT_TRUE(draw::testing::matches_reference("window-page-light", png(path("wayland-light.png")), kAllowed, "../app"));
 }
 
 }  // namespace window_test
