@@ -27,10 +27,12 @@
 #include <vector>
 
 #include "onestore/onestore.hpp"
+#include "quillmere/tests/program_fixture.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quillmere::testing::slurp;
 
 constexpr std::uint64_t kHugeLength = std::uint64_t{4} << 30;
 // Reading a huge file whole makes it resident; its header alone stays far below this much more than the
@@ -54,18 +56,6 @@ struct Case {
   long max_rss_kib = 0;  // 0: not checked
 };
 
-struct Outcome {
-  int status = -1;  // the exit status, or 128 + the signal that ended it
-  std::string out;
-  std::string err;
-  long max_rss_kib = 0;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void expect_text(const char* stream, const std::string& actual, const Text& expected) {
   if (expected.prefix) {
     EXPECT_TRUE(actual.starts_with(expected.text)) << stream << " is \"" << actual << "\", expected to start with \""
@@ -75,26 +65,8 @@ void expect_text(const char* stream, const std::string& actual, const Text& expe
   }
 }
 
-class QuillmereProgram : public ::testing::Test {
+class QuillmereProgram : public quillmere::testing::Program {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quillmere_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr) << std::strerror(errno);
-    dir_ = name;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string make_file(const std::string& name, const std::string& bytes) {
-    std::string p = path(name);
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-
   // A file of `length` bytes that begins with `head` and is a hole after it.
   std::string make_sparse(const std::string& name, const std::string& head, std::uint64_t length) {
     std::string p = make_file(name, head);
@@ -114,68 +86,11 @@ class QuillmereProgram : public ::testing::Test {
     return p;
   }
 
-  // Runs the program with `args` (no shell), standard input empty, in the made directory.
-  Outcome run(const std::vector<std::string>& args) {
-    const std::string out_path = path(".stdout");
-    const std::string err_path = path(".stderr");
-    std::vector<char*> argv{const_cast<char*>(QUILLMERE_EXE)};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int in = ::open("/dev/null", O_RDONLY);
-      int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-          ::chdir(dir_.c_str()) != 0) {
-        ::_exit(126);
-      }
-      // No window: every case here ends before one would open.
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-      ::unsetenv("WAYLAND_SOCKET");
-      ::setenv("HOME", dir_.c_str(), 1);
-      ::unsetenv("XDG_CACHE_HOME");
-      ::unsetenv("XDG_CONFIG_HOME");
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    Outcome outcome;
-    if (pid < 0) {
-      ADD_FAILURE() << "fork: " << std::strerror(errno);
-      return outcome;
-    }
-    // A program that hangs is ended, so that one bad case does not take the whole test's time.
-    int status = 0;
-    rusage usage{};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    for (;;) {
-      pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-      if (done == pid) break;
-      if (done < 0 && errno != EINTR) {
-        ADD_FAILURE() << "wait4: " << std::strerror(errno);
-        return outcome;
-      }
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "did not finish in time";
-        ::kill(pid, SIGKILL);
-        ::wait4(pid, &status, 0, &usage);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.max_rss_kib = usage.ru_maxrss;
-    outcome.out = slurp(out_path);
-    outcome.err = slurp(err_path);
-    return outcome;
-  }
-
+  // Every case without a display: each ends before a window would open.
   void check(const std::vector<Case>& cases) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
-      Outcome outcome = run(c.args);
+      quillmere::testing::Outcome outcome = run(c.args, {}, std::chrono::seconds(8));
       EXPECT_EQ(outcome.status, c.status) << "stderr: " << outcome.err;
       expect_text("stdout", outcome.out, c.out);
       expect_text("stderr", outcome.err, c.err);
@@ -185,7 +100,6 @@ class QuillmereProgram : public ::testing::Test {
     }
   }
 
-  std::string dir_;
 };
 
 std::string sample(const std::string& name) { return slurp(std::string(QUILLMERE_TESTDATA) + "/" + name); }
