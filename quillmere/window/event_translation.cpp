@@ -36,31 +36,13 @@ std::optional<NamedKey> named_key(SDL_Keycode code) {
   return std::nullopt;
 }
 
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// A character key's logical key: SDL names it by the unshifted character.
+// A character key's logical key. SDL's key code is the unshifted character, and its key name that
+// character in UTF-8 with a to z in upper case; they are lower case here unless Shift is held.
 ui::UiKey character_key(SDL_Keycode code, std::uint32_t bits) {
   if (std::optional<NamedKey> named = named_key(code)) return *named;
-  std::uint32_t c = static_cast<std::uint32_t>(code);
-  if ((bits & ui::kModifierShift) != 0 && c >= 'a' && c <= 'z') c -= 'a' - 'A';
-  std::string text;
-  append_utf8(text, c);
+  std::string text = SDL_GetKeyName(code);
+  const bool letter = code >= 'a' && code <= 'z';
+  if (letter && (bits & ui::kModifierShift) == 0) text[0] = static_cast<char>(code);
   return text;
 }
 

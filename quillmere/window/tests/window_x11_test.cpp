@@ -105,6 +105,12 @@ TEST(WindowX11, WaylandWithoutItsCompositorFailsRatherThanFallingBack) {
   EXPECT_TRUE(s.wayland_failure.starts_with("Cannot start the Wayland display connection: ")) << s.wayland_failure;
 }
 
+TEST(WindowX11, ASecondLoopEndsTheProgram) {
+  X11_LOOP_OR_FAIL();
+  (void)loop;
+  EXPECT_DEATH((void)EventLoop::start(Backend::X11), "Only one application event loop is created");
+}
+
 TEST(WindowX11, OpensWithTheSizesTitleAndClassAsked) {
   X11_LOOP_OR_FAIL();
   auto window = quillmere::Window::create(loop, {.title = "Plan · Notes", .width = 640, .height = 480,
