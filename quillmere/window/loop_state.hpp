@@ -26,6 +26,9 @@ struct LoopState {
       : backend(backend_), wake(std::move(wake_)), translator(wake->type) {}
   Backend backend = Backend::X11;
   std::string app_id;
+  // SDL's window units per logical unit: on X11 they are pixels, and the desktop's scale is the X
+  // resources' Xft.dpi over 96; on Wayland SDL works in logical units itself.
+  float unit_scale = 1;
   std::shared_ptr<WakeState> wake;
   EventTranslator translator;
   std::vector<std::uint32_t> redraws;       // windows whose redraw was asked for

@@ -17,7 +17,10 @@ namespace quillmere {
 
 namespace window_detail {
 
-int units(float logical) { return static_cast<int>(std::lround(std::max(logical, 1.0f))); }
+// SDL's window units of a logical length (at least one).
+int units(float logical, float unit_scale) {
+  return static_cast<int>(std::lround(std::max(logical * unit_scale, 1.0f)));
+}
 
 SDL_SystemCursor system_cursor(CursorKind kind) {
   switch (kind) {
@@ -55,9 +58,11 @@ std::expected<Window, std::string> Window::create(EventLoop& loop, const WindowA
   const std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                               (a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
   SDL_Window* window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        window_detail::units(a.width), window_detail::units(a.height), flags);
+                                        window_detail::units(a.width, loop.state_->unit_scale),
+                                        window_detail::units(a.height, loop.state_->unit_scale), flags);
   if (window == nullptr) return std::unexpected(std::string("Cannot create the window: ") + SDL_GetError());
-  SDL_SetWindowMinimumSize(window, window_detail::units(a.min_width), window_detail::units(a.min_height));
+  SDL_SetWindowMinimumSize(window, window_detail::units(a.min_width, loop.state_->unit_scale),
+                           window_detail::units(a.min_height, loop.state_->unit_scale));
   return Window(window, loop.state_.get(), a.title);
 }
 
@@ -90,7 +95,7 @@ Window::PhysicalSize Window::inner_size() const {
   return {m.pixel_width, m.pixel_height};
 }
 
-float Window::scale_factor() const { return event_loop_detail::metrics_of(id()).pixel_ratio; }
+float Window::scale_factor() const { return event_loop_detail::metrics_of(id()).pixel_ratio * loop_->unit_scale; }
 
 void Window::show() { SDL_ShowWindow(window_); }
 
@@ -101,11 +106,12 @@ void Window::set_title(const std::string& title) {
 }
 
 void Window::set_inner_size(float width, float height) {
-  SDL_SetWindowSize(window_, window_detail::units(width), window_detail::units(height));
+  SDL_SetWindowSize(window_, window_detail::units(width, loop_->unit_scale), window_detail::units(height, loop_->unit_scale));
 }
 
 void Window::set_min_size(float width, float height) {
-  SDL_SetWindowMinimumSize(window_, window_detail::units(width), window_detail::units(height));
+  SDL_SetWindowMinimumSize(window_, window_detail::units(width, loop_->unit_scale),
+                           window_detail::units(height, loop_->unit_scale));
 }
 
 void Window::set_cursor(CursorKind kind) {
@@ -124,8 +130,9 @@ void Window::set_ime_allowed(bool allowed) {
 }
 
 void Window::set_ime_area(float x, float y, float width, float height) {
-  SDL_Rect area{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), window_detail::units(width),
-                window_detail::units(height)};
+  const float k = loop_->unit_scale;
+  SDL_Rect area{static_cast<int>(std::lround(x * k)), static_cast<int>(std::lround(y * k)),
+                window_detail::units(width, k), window_detail::units(height, k)};
   SDL_SetTextInputRect(&area);
 }
 

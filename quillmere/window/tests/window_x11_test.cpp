@@ -1,5 +1,6 @@
 // The event loop and its window on a real X server (the GPU tests' Xvfb): sizes and identity as the
 // server sees them, typing and clicking with xdotool, the clipboard with xclip, waking and redraws.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
@@ -29,41 +30,75 @@ struct Session {
   std::string wayland_failure;  // what a Wayland start said with no compositor there
   std::string display;
   std::optional<EventLoop> loop;
+  // Kept open while the tests run: the server forgets its root's properties when its last client leaves.
+  Display* resources = nullptr;
+  std::string runtime;  // the loop's XDG_RUNTIME_DIR
+
+  ~Session() {
+    loop.reset();
+    if (resources != nullptr) XCloseDisplay(resources);
+    std::error_code ignored;
+    if (!runtime.empty()) std::filesystem::remove_all(runtime, ignored);
+  }
 };
 
-// The process's one loop, on the virtual screen; a Wayland start with no compositor is tried first.
+// The desktop's scale on the virtual screen: 144 dpi, so that logical and physical sizes differ.
+constexpr float kScale = 1.5f;
+
+Display* set_desktop_dpi(const std::string& display) {
+  Display* server = XOpenDisplay(display.c_str());
+  if (server == nullptr) return nullptr;
+  const std::string resources = "Xft.dpi:\t144\n";
+  XChangeProperty(server, DefaultRootWindow(server), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XSync(server, False);
+  return server;
+}
+
+// The process's one loop, on the virtual screen at 144 dpi; a Wayland start with no compositor is
+// tried first.
+void open_session(Session& s) {
+  auto display = draw::testing::virtual_screen();
+  if (!display) {
+    s.failure = display.error();
+    return;
+  }
+  s.display = *display;
+  s.resources = set_desktop_dpi(s.display);
+  if (s.resources == nullptr) {
+    s.failure = "no connection to the virtual screen";
+    return;
+  }
+  std::string runtime = (std::filesystem::temp_directory_path() / "quillmere-loop-XXXXXX").string();
+  if (::mkdtemp(runtime.data()) == nullptr) {
+    s.failure = "no runtime folder";
+    return;
+  }
+  s.runtime = runtime;
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::setenv("DISPLAY", s.display.c_str(), 1);
+  ::unsetenv("WAYLAND_SOCKET");
+  ::setenv("WAYLAND_DISPLAY", "quillmere-no-compositor", 1);
+  auto wayland = EventLoop::start(Backend::Wayland);
+  s.wayland_failure = wayland ? "a Wayland loop started" : wayland.error();
+  ::unsetenv("WAYLAND_DISPLAY");
+  auto started = EventLoop::start(Backend::X11);
+  if (!started) s.failure = started.error();
+  else s.loop.emplace(std::move(*started));
+}
+
 Session& session() {
-  static Session made = [] {
-    Session s;
-    auto display = draw::testing::virtual_screen();
-    if (!display) {
-      s.failure = display.error();
-      return s;
-    }
-    s.display = *display;
-    std::string runtime = (std::filesystem::temp_directory_path() / "quillmere-loop-XXXXXX").string();
-    if (::mkdtemp(runtime.data()) == nullptr) {
-      s.failure = "no runtime folder";
-      return s;
-    }
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::setenv("DISPLAY", s.display.c_str(), 1);
-    ::unsetenv("WAYLAND_SOCKET");
-    ::setenv("WAYLAND_DISPLAY", "quillmere-no-compositor", 1);
-    auto wayland = EventLoop::start(Backend::Wayland);
-    s.wayland_failure = wayland ? "a Wayland loop started" : wayland.error();
-    ::unsetenv("WAYLAND_DISPLAY");
-    auto started = EventLoop::start(Backend::X11);
-    if (!started) s.failure = started.error();
-    else s.loop.emplace(std::move(*started));
-    return s;
-  }();
+  // The screen first, so that it outlives the session's connections to it.
+  (void)draw::testing::virtual_screen();
+  static Session made;
+  static const bool opened = (open_session(made), true);
+  (void)opened;
   return made;
 }
 
-#define X11_LOOP_OR_FAIL()                                   \
-  Session& s = session();                                \
-  ASSERT_TRUE(s.loop.has_value()) << s.failure;          \
+#define X11_LOOP_OR_FAIL()                        \
+  Session& s = session();                     \
+  ASSERT_TRUE(s.loop.has_value()) << s.failure; \
   EventLoop& loop = *s.loop
 
 std::uint64_t xid(const quillmere::Window& window) { return std::get<draw::gpu::X11Window>(window.native()).window; }
@@ -111,13 +146,13 @@ TEST(WindowX11, ASecondLoopEndsTheProgram) {
   EXPECT_DEATH((void)EventLoop::start(Backend::X11), "Only one application event loop is created");
 }
 
-TEST(WindowX11, OpensWithTheSizesTitleAndClassAsked) {
+TEST(WindowX11, OpensWithTheLogicalSizesAskedAtTheDesktopsScale) {
   X11_LOOP_OR_FAIL();
   auto window = quillmere::Window::create(loop, {.title = "Plan · Notes", .width = 640, .height = 480,
                                                 .min_width = 300, .min_height = 200, .visible = false});
   ASSERT_TRUE(window.has_value()) << window.error();
-  EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{640, 480}));
-  EXPECT_EQ(window->scale_factor(), 1.0f);
+  EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{960, 720}));
+  EXPECT_EQ(window->scale_factor(), kScale);
   EXPECT_EQ(window->title(), "Plan · Notes");
 
   Display* server = XOpenDisplay(s.display.c_str());
@@ -131,8 +166,8 @@ TEST(WindowX11, OpensWithTheSizesTitleAndClassAsked) {
   XSizeHints sizes{};
   long supplied = 0;
   ASSERT_NE(XGetWMNormalHints(server, id, &sizes, &supplied), 0);
-  EXPECT_EQ(sizes.min_width, 300);
-  EXPECT_EQ(sizes.min_height, 200);
+  EXPECT_EQ(sizes.min_width, 450);
+  EXPECT_EQ(sizes.min_height, 300);
   XWindowAttributes attributes{};
   XGetWindowAttributes(server, id, &attributes);
   EXPECT_EQ(attributes.map_state, IsUnmapped) << "made invisible";
@@ -145,8 +180,8 @@ TEST(WindowX11, OpensWithTheSizesTitleAndClassAsked) {
   window->set_inner_size(800, 500);
   const auto events = collect(loop, 3s, [](const auto& got) { return !only<Resized>(got).empty(); });
   ASSERT_FALSE(only<Resized>(events).empty());
-  EXPECT_EQ(only<Resized>(events).back(), (Resized{window->id(), 800, 500}));
-  EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{800, 500}));
+  EXPECT_EQ(only<Resized>(events).back(), (Resized{window->id(), 1200, 750}));
+  EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{1200, 750}));
   XCloseDisplay(server);
 }
 
