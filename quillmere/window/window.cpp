@@ -50,6 +50,22 @@ SDL_SystemCursor system_cursor(CursorKind kind) {
   return SDL_SYSTEM_CURSOR_ARROW;
 }
 
+SDL_HitTestResult hit_result(HitArea area) {
+  switch (area) {
+    case HitArea::Normal: return SDL_HITTEST_NORMAL;
+    case HitArea::Draggable: return SDL_HITTEST_DRAGGABLE;
+    case HitArea::ResizeTopLeft: return SDL_HITTEST_RESIZE_TOPLEFT;
+    case HitArea::ResizeTop: return SDL_HITTEST_RESIZE_TOP;
+    case HitArea::ResizeTopRight: return SDL_HITTEST_RESIZE_TOPRIGHT;
+    case HitArea::ResizeRight: return SDL_HITTEST_RESIZE_RIGHT;
+    case HitArea::ResizeBottomRight: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    case HitArea::ResizeBottom: return SDL_HITTEST_RESIZE_BOTTOM;
+    case HitArea::ResizeBottomLeft: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    case HitArea::ResizeLeft: return SDL_HITTEST_RESIZE_LEFT;
+  }
+  return SDL_HITTEST_NORMAL;
+}
+
 }  // namespace window_detail
 
 std::expected<Window, std::string> Window::create(EventLoop& loop, const WindowAttributes& a) {
@@ -70,7 +86,8 @@ Window::Window(Window&& other) noexcept
     : window_(std::exchange(other.window_, nullptr)),
       loop_(other.loop_),
       title_(std::move(other.title_)),
-      theme_(other.theme_) {}
+      theme_(other.theme_),
+      hit_testing_(std::move(other.hit_testing_)) {}
 
 Window::~Window() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -152,5 +169,25 @@ void Window::toggle_maximized() {
 }
 
 void Window::minimize() { SDL_MinimizeWindow(window_); }
+
+std::expected<void, std::string> Window::set_hit_test(HitTest test) {
+  if (!test) {
+    (void)SDL_SetWindowHitTest(window_, nullptr, nullptr);  // taking none away cannot fail
+    hit_testing_.reset();
+    return {};
+  }
+  hit_testing_ = std::make_unique<HitTesting>(HitTesting{std::move(test), loop_->unit_scale});
+  const SDL_HitTest callback = [](SDL_Window*, const SDL_Point* at, void* data) {
+    const auto& testing = *static_cast<const HitTesting*>(data);
+    return window_detail::hit_result(
+        testing.test(static_cast<float>(at->x) / testing.unit_scale, static_cast<float>(at->y) / testing.unit_scale));
+  };
+  if (SDL_SetWindowHitTest(window_, callback, hit_testing_.get()) != 0) {
+    hit_testing_.reset();
+    return std::unexpected(std::string("The window system cannot move or resize this window from its presses: ") +
+                           SDL_GetError());
+  }
+  return {};
+}
 
 }  // namespace quillmere

@@ -269,6 +269,54 @@ TEST(WindowX11, PressesAndMovesArriveInPixelsInOrder) {
   EXPECT_EQ(matched(events), wanted.size());
 }
 
+// Presses the hit test calls draggable go to the window manager as a move (we stand in for it, taking
+// what is sent to the root window), and never reach the application; the others do.
+TEST(WindowX11, PressesOnADraggableAreaMoveTheWindowInsteadOfArriving) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Dragging");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  // Only now: a window manager is asked to map new windows, which a shown window waits for.
+  Display* manager = XOpenDisplay(s.display.c_str());
+  ASSERT_NE(manager, nullptr);
+  const Atom move_resize = XInternAtom(manager, "_NET_WM_MOVERESIZE", False);
+  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+  XSync(manager, False);
+  std::vector<std::pair<float, float>> asked;
+  ASSERT_TRUE(window->set_hit_test([&](float x, float y) {
+                       asked.emplace_back(x, y);
+                       return y < 40 ? quillmere::HitArea::Draggable : quillmere::HitArea::Normal;
+                     }).has_value());
+  const std::string id = std::to_string(xid(*window));
+  std::vector<WindowEvent> events;
+  ASSERT_EQ(run({"xdotool", "mousemove", "--window", id, "30", "15", "click", "1", "mousemove", "--window", id, "30",
+                 "300", "click", "1"},
+                &loop, &events),
+            0);
+  const auto rest = collect(loop, 3s, [&](const auto& got) { return only<PointerButton>(got).size() >= 2; });
+  events.insert(events.end(), rest.begin(), rest.end());
+  EXPECT_EQ(only<PointerButton>(events),
+            (std::vector<PointerButton>{{window->id(), ui::event::kPrimaryButton, true},
+                                        {window->id(), ui::event::kPrimaryButton, false}}))
+      << "only the press below the draggable strip arrives (with its release)";
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[0], (std::pair<float, float>{30 / kScale, 15 / kScale})) << "asked in logical units";
+
+  // What the window manager was sent: a move of our window.
+  bool moved = false;
+  while (XPending(manager) > 0) {
+    XEvent e;
+    XNextEvent(manager, &e);
+    if (e.type == ClientMessage && e.xclient.message_type == move_resize) {
+      moved = true;
+      EXPECT_EQ(e.xclient.window, static_cast<::Window>(xid(*window)));
+      EXPECT_EQ(e.xclient.data.l[2], 8) << "_NET_WM_MOVERESIZE_MOVE";
+    }
+  }
+  EXPECT_TRUE(moved);
+  XCloseDisplay(manager);
+  ASSERT_TRUE(window->set_hit_test({}).has_value());
+}
+
 TEST(WindowX11, ClipboardTextGoesBothWaysWithAnotherClient) {
   X11_LOOP_OR_FAIL();
   auto window = shown_window(loop, "Clipboard");
