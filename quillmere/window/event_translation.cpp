@@ -98,8 +98,7 @@ std::uint32_t modifier_bits(std::uint16_t m) {
 }
 
 bool EventTranslator::awaits_text(std::span<const SDL_Event> events) {
-  return !events.empty() && events.back().type == SDL_KEYDOWN &&
-         !event_translation_detail::named_key(events.back().key.keysym.sym);
+  return !events.empty() && events.back().type == SDL_KEYDOWN;
 }
 
 void EventTranslator::modifiers(const SDL_KeyboardEvent& key, std::vector<WindowEvent>& out) {
@@ -120,12 +119,16 @@ void EventTranslator::key_down(std::span<const SDL_Event> events, std::size_t& i
                                .scancode = static_cast<std::uint32_t>(down.keysym.scancode)};
   input.key.repeat = down.repeat != 0;
   const bool shortcut = (modifiers_ & (ui::kModifierControl | ui::kModifierAlt | ui::kModifierSuper)) != 0;
+  last_down_takes_no_text_ = true;
   if (std::optional<NamedKey> named = named_key(code)) {
     input.key.key = *named;
     if (!synthetic) input.key.text = named_key_text(*named, modifiers_);
   } else if (shortcut || synthetic || !answered) {
+    // A plain key-down without its text yet takes a late one as typed.
+    last_down_takes_no_text_ = shortcut || synthetic;
     input.key.key = character_key(code, modifiers_);
   } else {
+    last_down_takes_no_text_ = false;
     std::string typed = events[index + 1].text.text;
     input.key.text = typed;
     input.key.key = std::move(typed);
@@ -196,7 +199,9 @@ std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> e
   std::vector<WindowEvent> out;
   bool woken = false;
   bool regained = false;  // inside the run of key-downs right after a regained focus
-  for (std::size_t i = 0; i < events.size(); ++i) {
+  std::size_t i = 0;
+  if (std::exchange(drop_leading_text_, false) && !events.empty() && events[0].type == SDL_TEXTINPUT) i = 1;
+  for (; i < events.size(); ++i) {
     const SDL_Event& e = events[i];
     if (e.type != SDL_KEYDOWN) regained = false;
     switch (e.type) {
@@ -255,6 +260,7 @@ std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> e
         break;  // SDL's quit (the application decides when to end), clipboard updates, devices
     }
   }
+  drop_leading_text_ = !events.empty() && events.back().type == SDL_KEYDOWN && last_down_takes_no_text_;
   // One redraw per window, at its first place.
   std::vector<std::uint32_t> drawn;
   std::erase_if(out, [&](const WindowEvent& event) {

@@ -56,7 +56,8 @@ class EventTranslator {
   // Without permission the input method's compositions are not reported.
   void set_ime_allowed(bool allowed) { ime_allowed_ = allowed; }
 
-  // Whether the batch ends on a key-down whose text-input may not be queued yet.
+  // Whether the batch ends on a key-down, whose text-input may not be queued yet. Should it still come
+  // first in the next batch, it goes to that key-down as it would have in one batch.
   static bool awaits_text(std::span<const SDL_Event> events);
 
  private:
@@ -70,6 +71,8 @@ class EventTranslator {
   bool ime_allowed_ = true;
   bool composing_ = false;
   std::uint32_t modifiers_ = 0;
+  bool last_down_takes_no_text_ = false;  // the last key-down was a named key, a shortcut or synthetic
+  bool drop_leading_text_ = false;        // the last batch ended on such a key-down
   std::map<std::uint32_t, ui::UiKey> held_;  // by scancode: what each held key's press reported
   std::map<std::uint32_t, float> ratios_;    // by window
   std::map<std::uint32_t, bool> occluded_;   // by window

@@ -159,6 +159,13 @@ TEST(EventTranslation, BatchesBecomeTheEventsTheToolkitReads) {
        {pressed(NamedKey::Enter, "\r", SDLK_RETURN), pressed(NamedKey::Tab, "\t", SDLK_TAB),
         pressed(NamedKey::Enter, "\r", SDLK_KP_ENTER), pressed(NamedKey::ArrowLeft, std::nullopt, SDLK_LEFT),
         pressed(NamedKey::F6, std::nullopt, SDLK_F6), pressed(NamedKey::Other, std::nullopt, SDLK_F1)}},
+      {"a text-input late for its named key or shortcut, first in the next batch, is still theirs",
+       {{down(SDLK_SPACE)}, {text(" "), text("x")}, {down(SDLK_q, KMOD_LCTRL)}, {text("q")}},
+       {pressed(NamedKey::Space, " ", SDLK_SPACE), typed_alone("x"), mods(kModifierControl),
+        pressed("q", std::nullopt, SDLK_q)}},
+      {"a character key-down left at a batch's end types once, by its late text",
+       {{down(SDLK_k)}, {text("k")}},
+       {pressed("k", std::nullopt, SDLK_k), typed_alone("k")}},
       {"text with no key-down before it is a press of that text",
        {{text("日")}},
        {typed_alone("日")}},
@@ -250,12 +257,12 @@ TEST(EventTranslation, WithoutPermissionTheInputMethodComposesNothing) {
   EXPECT_EQ(translator.translate(batch, metrics), (std::vector<WindowEvent>{typed_alone("に")}));
 }
 
-TEST(EventTranslation, OnlyACharacterKeyDownLeftLastAwaitsItsText) {
+TEST(EventTranslation, AKeyDownLeftLastAwaitsItsText) {
   const std::vector<std::pair<std::vector<SDL_Event>, bool>> cases = {
       {{}, false},
       {{down(SDLK_a)}, true},
       {{down(SDLK_a), text("a")}, false},
-      {{down(SDLK_RETURN)}, false},
+      {{down(SDLK_RETURN)}, true},
       {{up(SDLK_a)}, false},
   };
   for (const auto& [batch, awaits] : cases) EXPECT_EQ(EventTranslator::awaits_text(batch), awaits);
