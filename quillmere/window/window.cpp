@@ -68,14 +68,16 @@ SDL_HitTestResult hit_result(HitArea area) {
 
 }  // namespace window_detail
 
+// Made no smaller than its minimum, so that the window system never has to grow it at once.
 std::expected<Window, std::string> Window::create(EventLoop& loop, const WindowAttributes& a) {
   if (a.app_id != loop.app_id())
     return std::unexpected("The window's application id " + a.app_id + " is not the event loop's, " + loop.app_id());
   const std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                               (a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
   SDL_Window* window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        window_detail::units(a.width, loop.state_->unit_scale),
-                                        window_detail::units(a.height, loop.state_->unit_scale), flags);
+                                        window_detail::units(std::max(a.width, a.min_width), loop.state_->unit_scale),
+                                        window_detail::units(std::max(a.height, a.min_height), loop.state_->unit_scale),
+                                        flags);
   if (window == nullptr) return std::unexpected(std::string("Cannot create the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window, window_detail::units(a.min_width, loop.state_->unit_scale),
                            window_detail::units(a.min_height, loop.state_->unit_scale));

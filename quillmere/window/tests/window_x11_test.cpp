@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "draw/render/gpu/gpu.hpp"
 #include "draw/render/gpu/tests/test_window.hpp"
 #include "quillmere/window/clipboard.hpp"
 #include "quillmere/window/event_loop.hpp"
@@ -125,6 +126,7 @@ std::string typed(const std::vector<WindowEvent>& events) {
   return text;
 }
 
+// At its least size: 600 × 400 points, 900 × 600 pixels.
 std::expected<quillmere::Window, std::string> shown_window(EventLoop& loop, const std::string& title) {
   WindowAttributes attributes;
   attributes.title = title;
@@ -182,6 +184,53 @@ TEST(WindowX11, OpensWithTheLogicalSizesAskedAtTheDesktopsScale) {
   ASSERT_FALSE(only<Resized>(events).empty());
   EXPECT_EQ(only<Resized>(events).back(), (Resized{window->id(), 1200, 750}));
   EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{1200, 750}));
+  XCloseDisplay(server);
+}
+
+// The GPU layer takes the window by its native handles: a cleared and presented frame is what the
+// server shows, over the window's whole pixel size.
+TEST(WindowX11, TheGpuLayerDrawsIntoTheWindow) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Drawn");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  const quillmere::Window::PhysicalSize size = window->inner_size();
+  EXPECT_EQ(size, (quillmere::Window::PhysicalSize{900, 600})) << "made at its minimum size";
+  auto device = draw::gpu::Device::create_for_window(window->native());
+  ASSERT_TRUE(device.has_value()) << draw::gpu::to_string(device.error());
+  auto surface = device->create_surface(window->native());
+  ASSERT_TRUE(surface.has_value()) << draw::gpu::to_string(surface.error());
+  surface->configure(*device, {.usage = draw::gpu::texture_usage::kRenderAttachment,
+                               .format = draw::gpu::TextureFormat::Rgba8Unorm,
+                               .width = size.width,
+                               .height = size.height,
+                               .present_mode = draw::gpu::PresentMode::Fifo,
+                               .alpha_mode = draw::gpu::CompositeAlphaMode::Auto,
+                               .desired_maximum_frame_latency = 2});
+  auto frame = surface->get_current_texture();
+  ASSERT_TRUE(frame.has_value()) << draw::gpu::to_string(frame.error());
+  draw::gpu::CommandEncoder encoder = device->create_command_encoder();
+  draw::gpu::RenderPass pass = encoder.begin_render_pass(
+      {.label = "clear", .color_attachments = {{.view = frame->texture.create_view(), .resolve_target = {},
+                                                .clear = draw::gpu::Color{0, 0, 1, 1}}}});
+  pass.end();
+  device->queue().submit(encoder.finish());
+  surface->present();
+
+  Display* server = XOpenDisplay(s.display.c_str());
+  ASSERT_NE(server, nullptr);
+  const auto id = static_cast<::Window>(xid(*window));
+  unsigned long corner = 0, middle = 0;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    XImage* shot = XGetImage(server, id, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    corner = XGetPixel(shot, static_cast<int>(size.width) - 1, static_cast<int>(size.height) - 1) & 0xffffff;
+    middle = XGetPixel(shot, static_cast<int>(size.width / 2), static_cast<int>(size.height / 2)) & 0xffffff;
+    XDestroyImage(shot);
+    if (corner == 0x0000ff && middle == 0x0000ff) break;
+    (void)loop.wait(std::chrono::steady_clock::now() + 20ms);
+  }
+  EXPECT_EQ(corner, 0x0000ffu);
+  EXPECT_EQ(middle, 0x0000ffu);
   XCloseDisplay(server);
 }
 
