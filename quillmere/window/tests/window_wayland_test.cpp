@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "draw/render/gpu/gpu.hpp"
 #include "quillmere/window/event_loop.hpp"
+#include "quillmere/window/tests/drawn_frame.hpp"
 #include "quillmere/window/tests/programs.hpp"
 #include "quillmere/window/window.hpp"
 
@@ -105,27 +105,8 @@ TEST(WaylandClient, WindowOpensAndReportsItsSize) {
                                                           static_cast<std::uint32_t>(500 * scale)}));
 
     // The GPU layer takes the Wayland surface: a frame is acquired, cleared and presented.
-    auto device = draw::gpu::Device::create_for_window(handles);
-    ASSERT_TRUE(device.has_value()) << draw::gpu::to_string(device.error());
-    auto surface = device->create_surface(handles);
-    ASSERT_TRUE(surface.has_value()) << draw::gpu::to_string(surface.error());
-    const Window::PhysicalSize size = window->inner_size();
-    surface->configure(*device, {.usage = draw::gpu::texture_usage::kRenderAttachment,
-                                 .format = draw::gpu::TextureFormat::Rgba8Unorm,
-                                 .width = size.width,
-                                 .height = size.height,
-                                 .present_mode = draw::gpu::PresentMode::Fifo,
-                                 .alpha_mode = draw::gpu::CompositeAlphaMode::Auto,
-                                 .desired_maximum_frame_latency = 2});
-    auto frame = surface->get_current_texture();
-    ASSERT_TRUE(frame.has_value()) << draw::gpu::to_string(frame.error());
-    draw::gpu::CommandEncoder encoder = device->create_command_encoder();
-    draw::gpu::RenderPass pass = encoder.begin_render_pass(
-        {.label = "clear", .color_attachments = {{.view = frame->texture.create_view(), .resolve_target = {},
-                                                  .clear = draw::gpu::Color{0, 0, 1, 1}}}});
-    pass.end();
-    device->queue().submit(encoder.finish());
-    surface->present();
+    const auto drawn = window_testing::clear_and_present(*window, {0, 0, 1, 1});
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
 
     window->request_redraw();
     const auto events = loop->wait(std::nullopt);

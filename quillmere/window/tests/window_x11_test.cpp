@@ -3,17 +3,19 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
-#include "draw/render/gpu/gpu.hpp"
 #include "draw/render/gpu/tests/test_window.hpp"
 #include "quillmere/window/clipboard.hpp"
 #include "quillmere/window/event_loop.hpp"
+#include "quillmere/window/tests/drawn_frame.hpp"
 #include "quillmere/window/tests/programs.hpp"
 #include "quillmere/window/window.hpp"
 
@@ -127,6 +129,26 @@ std::string typed(const std::vector<WindowEvent>& events) {
 }
 
 // At its least size: 600 × 400 points, 900 × 600 pixels.
+// Gives each key symbol a key of its own among those with none, as a keyboard layout holding them
+// would. xdotool then types them on those keys; otherwise it maps a spare key for each character for a
+// moment, and a client that reads the key after the mapping is undone gets no text.
+bool map_spare_keys(Display* server, const std::vector<KeySym>& symbols) {
+  int low = 0, high = 0, per_key = 0;
+  XDisplayKeycodes(server, &low, &high);
+  KeySym* map = XGetKeyboardMapping(server, static_cast<KeyCode>(low), high - low + 1, &per_key);
+  if (map == nullptr) return false;
+  std::size_t next = 0;
+  for (int code = high; code >= low && next < symbols.size(); --code) {
+    const KeySym* row = map + static_cast<std::ptrdiff_t>(code - low) * per_key;
+    if (std::any_of(row, row + per_key, [](KeySym k) { return k != NoSymbol; })) continue;
+    KeySym one = symbols[next++];
+    XChangeKeyboardMapping(server, code, 1, &one, 1);
+  }
+  XFree(map);
+  XSync(server, False);
+  return next == symbols.size();
+}
+
 std::expected<quillmere::Window, std::string> shown_window(EventLoop& loop, const std::string& title) {
   WindowAttributes attributes;
   attributes.title = title;
@@ -195,26 +217,8 @@ TEST(WindowX11, TheGpuLayerDrawsIntoTheWindow) {
   ASSERT_TRUE(window.has_value()) << window.error();
   const quillmere::Window::PhysicalSize size = window->inner_size();
   EXPECT_EQ(size, (quillmere::Window::PhysicalSize{900, 600})) << "made at its minimum size";
-  auto device = draw::gpu::Device::create_for_window(window->native());
-  ASSERT_TRUE(device.has_value()) << draw::gpu::to_string(device.error());
-  auto surface = device->create_surface(window->native());
-  ASSERT_TRUE(surface.has_value()) << draw::gpu::to_string(surface.error());
-  surface->configure(*device, {.usage = draw::gpu::texture_usage::kRenderAttachment,
-                               .format = draw::gpu::TextureFormat::Rgba8Unorm,
-                               .width = size.width,
-                               .height = size.height,
-                               .present_mode = draw::gpu::PresentMode::Fifo,
-                               .alpha_mode = draw::gpu::CompositeAlphaMode::Auto,
-                               .desired_maximum_frame_latency = 2});
-  auto frame = surface->get_current_texture();
-  ASSERT_TRUE(frame.has_value()) << draw::gpu::to_string(frame.error());
-  draw::gpu::CommandEncoder encoder = device->create_command_encoder();
-  draw::gpu::RenderPass pass = encoder.begin_render_pass(
-      {.label = "clear", .color_attachments = {{.view = frame->texture.create_view(), .resolve_target = {},
-                                                .clear = draw::gpu::Color{0, 0, 1, 1}}}});
-  pass.end();
-  device->queue().submit(encoder.finish());
-  surface->present();
+  const auto drawn = window_testing::clear_and_present(*window, {0, 0, 1, 1});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
 
   Display* server = XOpenDisplay(s.display.c_str());
   ASSERT_NE(server, nullptr);
@@ -249,6 +253,8 @@ TEST(WindowX11, TypedTextArrivesOnceAsKeysWithTextAndShortcutsWithout) {
   ASSERT_EQ(run({"xdotool", "windowfocus", "--sync", id}), 0);
   ASSERT_TRUE(focused(collect(loop, 3s, focused))) << "the window never had the focus";
 
+  ASSERT_TRUE(map_spare_keys(s.resources, {XK_eacute, 0x1000000 | 0x65e5, 0x1000000 | 0x672c}));
+  (void)collect(loop, 200ms, [](const auto&) { return false; });  // SDL reads the new key map
   const std::string text = "Héllo 日本";
   std::vector<WindowEvent> typing;
   ASSERT_EQ(run({"xdotool", "type", "--delay", "30", text}, &loop, &typing), 0);
