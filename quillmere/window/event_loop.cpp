@@ -40,8 +40,8 @@ WindowMetrics metrics_of(std::uint32_t id) {
 void drain(std::vector<SDL_Event>& batch) {
   std::array<SDL_Event, 64> taken;
   for (;;) {
-    const int got = SDL_PeepEvents(taken.data(), static_cast<int>(taken.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
-                                   SDL_LASTEVENT);
+    const int got =
+        SDL_PeepEvents(taken.data(), static_cast<int>(taken.size()), SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (got <= 0) return;
     batch.insert(batch.end(), taken.begin(), taken.begin() + got);
   }

@@ -14,20 +14,34 @@ using draw::NamedKey;
 
 std::optional<NamedKey> named_key(SDL_Keycode code) {
   static constexpr std::array<std::pair<SDL_Keycode, NamedKey>, 28> kNamed = {{
-      {SDLK_ESCAPE, NamedKey::Escape},    {SDLK_TAB, NamedKey::Tab},
-      {SDLK_SPACE, NamedKey::Space},      {SDLK_RETURN, NamedKey::Enter},
-      {SDLK_KP_ENTER, NamedKey::Enter},   {SDLK_RETURN2, NamedKey::Enter},
-      {SDLK_BACKSPACE, NamedKey::Backspace}, {SDLK_DELETE, NamedKey::Delete},
-      {SDLK_LEFT, NamedKey::ArrowLeft},   {SDLK_RIGHT, NamedKey::ArrowRight},
-      {SDLK_UP, NamedKey::ArrowUp},       {SDLK_DOWN, NamedKey::ArrowDown},
-      {SDLK_HOME, NamedKey::Home},        {SDLK_END, NamedKey::End},
-      {SDLK_PAGEUP, NamedKey::PageUp},    {SDLK_PAGEDOWN, NamedKey::PageDown},
-      {SDLK_F6, NamedKey::F6},            {SDLK_F7, NamedKey::F7},
-      {SDLK_F11, NamedKey::F11},          {SDLK_LCTRL, NamedKey::Modifier},
-      {SDLK_RCTRL, NamedKey::Modifier},   {SDLK_LSHIFT, NamedKey::Modifier},
-      {SDLK_RSHIFT, NamedKey::Modifier},  {SDLK_LALT, NamedKey::Modifier},
-      {SDLK_RALT, NamedKey::Modifier},    {SDLK_LGUI, NamedKey::Modifier},
-      {SDLK_RGUI, NamedKey::Modifier},    {SDLK_MODE, NamedKey::Modifier},
+      {SDLK_ESCAPE, NamedKey::Escape},
+      {SDLK_TAB, NamedKey::Tab},
+      {SDLK_SPACE, NamedKey::Space},
+      {SDLK_RETURN, NamedKey::Enter},
+      {SDLK_KP_ENTER, NamedKey::Enter},
+      {SDLK_RETURN2, NamedKey::Enter},
+      {SDLK_BACKSPACE, NamedKey::Backspace},
+      {SDLK_DELETE, NamedKey::Delete},
+      {SDLK_LEFT, NamedKey::ArrowLeft},
+      {SDLK_RIGHT, NamedKey::ArrowRight},
+      {SDLK_UP, NamedKey::ArrowUp},
+      {SDLK_DOWN, NamedKey::ArrowDown},
+      {SDLK_HOME, NamedKey::Home},
+      {SDLK_END, NamedKey::End},
+      {SDLK_PAGEUP, NamedKey::PageUp},
+      {SDLK_PAGEDOWN, NamedKey::PageDown},
+      {SDLK_F6, NamedKey::F6},
+      {SDLK_F7, NamedKey::F7},
+      {SDLK_F11, NamedKey::F11},
+      {SDLK_LCTRL, NamedKey::Modifier},
+      {SDLK_RCTRL, NamedKey::Modifier},
+      {SDLK_LSHIFT, NamedKey::Modifier},
+      {SDLK_RSHIFT, NamedKey::Modifier},
+      {SDLK_LALT, NamedKey::Modifier},
+      {SDLK_RALT, NamedKey::Modifier},
+      {SDLK_LGUI, NamedKey::Modifier},
+      {SDLK_RGUI, NamedKey::Modifier},
+      {SDLK_MODE, NamedKey::Modifier},
   }};
   for (const auto& [sdl, named] : kNamed)
     if (sdl == code) return named;
@@ -115,7 +129,10 @@ void EventTranslator::key_down(std::span<const SDL_Event> events, std::size_t& i
   modifiers(down, out);
   const bool answered = index + 1 < events.size() && events[index + 1].type == SDL_TEXTINPUT;
   const SDL_Keycode code = down.keysym.sym;
-  window_event::KeyInput input{.window = down.windowID, .key = {}, .pressed = true, .synthetic = synthetic,
+  window_event::KeyInput input{.window = down.windowID,
+                               .key = {},
+                               .pressed = true,
+                               .synthetic = synthetic,
                                .scancode = static_cast<std::uint32_t>(down.keysym.scancode)};
   input.key.repeat = down.repeat != 0;
   const bool shortcut = (modifiers_ & (ui::kModifierControl | ui::kModifierAlt | ui::kModifierSuper)) != 0;
@@ -145,7 +162,10 @@ void EventTranslator::key_up(std::span<const SDL_Event> events, std::size_t inde
   std::size_t next = index + 1;
   while (next < events.size() && events[next].type == SDL_KEYUP) ++next;
   const bool synthetic = next < events.size() && is_window_event(events[next], SDL_WINDOWEVENT_FOCUS_LOST);
-  window_event::KeyInput input{.window = up.windowID, .key = {}, .pressed = false, .synthetic = synthetic,
+  window_event::KeyInput input{.window = up.windowID,
+                               .key = {},
+                               .pressed = false,
+                               .synthetic = synthetic,
                                .scancode = static_cast<std::uint32_t>(up.keysym.scancode)};
   if (auto held = held_.find(input.scancode); held != held_.end()) {
     input.key.key = std::move(held->second);
@@ -211,8 +231,10 @@ std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> e
         std::string text = e.text.text;
         if (composing_) {
           composing_ = false;
-          out.push_back(window_event::InputMethod{e.text.windowID, {ui::event::InputMethodKind::Preedit, {}, std::nullopt}});
-          out.push_back(window_event::InputMethod{e.text.windowID, {ui::event::InputMethodKind::Commit, std::move(text), std::nullopt}});
+          out.push_back(
+              window_event::InputMethod{e.text.windowID, {ui::event::InputMethodKind::Preedit, {}, std::nullopt}});
+          out.push_back(window_event::InputMethod{e.text.windowID,
+                                                  {ui::event::InputMethodKind::Commit, std::move(text), std::nullopt}});
         } else {
           ui::event::Key key{.text = text, .key = text, .repeat = false};
           out.push_back(window_event::KeyInput{e.text.windowID, std::move(key), true, false, 0});
@@ -225,8 +247,8 @@ std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> e
         composing_ = !text.empty();
         std::optional<std::pair<std::size_t, std::size_t>> cursor;
         if (composing_) cursor = {byte_offset(text, e.edit.start), byte_offset(text, e.edit.start + e.edit.length)};
-        out.push_back(window_event::InputMethod{
-            e.edit.windowID, {ui::event::InputMethodKind::Preedit, std::string(text), cursor}});
+        out.push_back(window_event::InputMethod{e.edit.windowID,
+                                                {ui::event::InputMethodKind::Preedit, std::string(text), cursor}});
         break;
       }
       case SDL_MOUSEMOTION: {
@@ -238,8 +260,8 @@ std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> e
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        out.push_back(window_event::PointerButton{e.button.windowID, button_of(e.button.button),
-                                                  e.type == SDL_MOUSEBUTTONDOWN});
+        out.push_back(
+            window_event::PointerButton{e.button.windowID, button_of(e.button.button), e.type == SDL_MOUSEBUTTONDOWN});
         break;
       case SDL_MOUSEWHEEL: {
         if (e.wheel.which == SDL_TOUCH_MOUSEID) break;

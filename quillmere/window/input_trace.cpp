@@ -42,8 +42,8 @@ const char* flag(bool value) { return value ? "true" : "false"; }
 std::string key_form(const ui::UiKey& key) {
   // In the order of draw::NamedKey's codes.
   static constexpr std::array<const char*, 19> kNames = {
-      "Escape", "Tab",      "Space", "Enter",    "Backspace", "Delete", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown",
-      "Home",   "End",      "PageUp", "PageDown", "F7",       "F11",    "Modifier",  "Other",      "F6"};
+      "Escape", "Tab", "Space",  "Enter",    "Backspace", "Delete", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown",
+      "Home",   "End", "PageUp", "PageDown", "F7",        "F11",    "Modifier",  "Other",      "F6"};
   if (const auto* text = std::get_if<std::string>(&key)) return "Character(" + debug_quoted(*text) + ")";
   const auto code = static_cast<std::size_t>(std::get<draw::NamedKey>(key));
   return std::string("Named(") + (code < kNames.size() ? kNames[code] : "Other") + ")";
@@ -76,20 +76,22 @@ std::optional<std::string> event_form(const WindowEvent& event) {
   if (const auto* e = std::get_if<FocusChanged>(&event)) return std::string("Focused(") + flag(e->focused) + ")";
   if (const auto* e = std::get_if<KeyInput>(&event)) {
     return "KeyboardInput { key: " + key_form(e->key.key) + ", text: " + optional_text(e->key.text) +
-           ", pressed: " + flag(e->pressed) + ", repeat: " + flag(e->key.repeat) + ", synthetic: " +
-           flag(e->synthetic) + ", scancode: " + std::to_string(e->scancode) + " }";
+           ", pressed: " + flag(e->pressed) + ", repeat: " + flag(e->key.repeat) +
+           ", synthetic: " + flag(e->synthetic) + ", scancode: " + std::to_string(e->scancode) + " }";
   }
   if (const auto* e = std::get_if<ModifiersChanged>(&event)) {
     return std::string("ModifiersChanged { shift: ") + flag((e->bits & ui::kModifierShift) != 0) +
-           ", control: " + flag((e->bits & ui::kModifierControl) != 0) + ", alt: " +
-           flag((e->bits & ui::kModifierAlt) != 0) + ", super: " + flag((e->bits & ui::kModifierSuper) != 0) + " }";
+           ", control: " + flag((e->bits & ui::kModifierControl) != 0) +
+           ", alt: " + flag((e->bits & ui::kModifierAlt) != 0) +
+           ", super: " + flag((e->bits & ui::kModifierSuper) != 0) + " }";
   }
   if (const auto* e = std::get_if<InputMethod>(&event)) return ime_form(e->event);
   if (const auto* e = std::get_if<PointerMoved>(&event))
     return "CursorMoved { position: (" + number(e->x) + ", " + number(e->y) + ") }";
   if (const auto* e = std::get_if<PointerButton>(&event))
     return "MouseInput { button: " + std::to_string(e->button) + ", pressed: " + flag(e->pressed) + " }";
-  if (const auto* e = std::get_if<Occluded>(&event)) return std::string("(\"Window occluded\", ") + flag(e->occluded) + ")";
+  if (const auto* e = std::get_if<Occluded>(&event))
+    return std::string("(\"Window occluded\", ") + flag(e->occluded) + ")";
   return std::nullopt;
 }
 
@@ -101,8 +103,8 @@ std::optional<std::string> input_trace_line(const WindowEvent& event, std::chron
   const auto since = now.time_since_epoch();
   const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
   const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
-  return "Input SystemTime { tv_sec: " + std::to_string(seconds.count()) + ", tv_nsec: " +
-         std::to_string(nanoseconds.count()) + " }: " + *form;
+  return "Input SystemTime { tv_sec: " + std::to_string(seconds.count()) +
+         ", tv_nsec: " + std::to_string(nanoseconds.count()) + " }: " + *form;
 }
 
 }  // namespace quillmere

@@ -72,15 +72,17 @@ SDL_HitTestResult hit_result(HitArea area) {
 std::expected<Window, std::string> Window::create(EventLoop& loop, const WindowAttributes& a) {
   if (a.app_id != loop.app_id())
     return std::unexpected("The window's application id " + a.app_id + " is not the event loop's, " + loop.app_id());
-  const std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                              (a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-  SDL_Window* window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        window_detail::units(std::max(a.width, a.min_width), loop.state_->unit_scale),
-                                        window_detail::units(std::max(a.height, a.min_height), loop.state_->unit_scale),
-                                        flags);
+  const std::uint32_t flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+  SDL_Window* window =
+      SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                       window_detail::units(std::max(a.width, a.min_width), loop.state_->unit_scale),
+                       window_detail::units(std::max(a.height, a.min_height), loop.state_->unit_scale), flags);
   if (window == nullptr) return std::unexpected(std::string("Cannot create the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window, window_detail::units(a.min_width, loop.state_->unit_scale),
                            window_detail::units(a.min_height, loop.state_->unit_scale));
+  const std::uint32_t id = SDL_GetWindowID(window);
+  loop.state_->translator.add_window(id, event_loop_detail::metrics_of(id).pixel_ratio);
   return Window(window, loop.state_.get(), a.title);
 }
 
@@ -125,7 +127,8 @@ void Window::set_title(const std::string& title) {
 }
 
 void Window::set_inner_size(float width, float height) {
-  SDL_SetWindowSize(window_, window_detail::units(width, loop_->unit_scale), window_detail::units(height, loop_->unit_scale));
+  SDL_SetWindowSize(window_, window_detail::units(width, loop_->unit_scale),
+                    window_detail::units(height, loop_->unit_scale));
 }
 
 void Window::set_min_size(float width, float height) {
@@ -166,8 +169,10 @@ void Window::restore() { SDL_RestoreWindow(window_); }
 bool Window::maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
 
 void Window::toggle_maximized() {
-  if (maximized()) SDL_RestoreWindow(window_);
-  else SDL_MaximizeWindow(window_);
+  if (maximized())
+    SDL_RestoreWindow(window_);
+  else
+    SDL_MaximizeWindow(window_);
 }
 
 void Window::minimize() { SDL_MinimizeWindow(window_); }

@@ -97,12 +97,10 @@ SDL_Event of_type(std::uint32_t type) {
 }
 
 KeyInput pressed(ui::UiKey k, std::optional<std::string> typed, SDL_Keycode sym, bool synthetic = false) {
-  return KeyInput{kWindow, ui::event::Key{std::move(typed), std::move(k), false}, true, synthetic,
-                  scan(sym)};
+  return KeyInput{kWindow, ui::event::Key{std::move(typed), std::move(k), false}, true, synthetic, scan(sym)};
 }
 KeyInput released(ui::UiKey k, SDL_Keycode sym, bool synthetic = false) {
-  return KeyInput{kWindow, ui::event::Key{std::nullopt, std::move(k), false}, false, synthetic,
-                  scan(sym)};
+  return KeyInput{kWindow, ui::event::Key{std::nullopt, std::move(k), false}, false, synthetic, scan(sym)};
 }
 // Text with no key-down before it has no physical key.
 KeyInput typed_alone(const std::string& t) { return KeyInput{kWindow, ui::event::Key{t, t, false}, true, false, 0}; }
@@ -145,9 +143,7 @@ TEST(EventTranslation, BatchesBecomeTheEventsTheToolkitReads) {
       {"Alt with a character is a shortcut too",
        {{down(SDLK_f, KMOD_LALT), text("f")}},
        {mods(ui::kModifierAlt), pressed("f", std::nullopt, SDLK_f)}},
-      {"AltGr types what it types",
-       {{down(SDLK_e, KMOD_MODE), text("€")}},
-       {pressed("€", "€", SDLK_e)}},
+      {"AltGr types what it types", {{down(SDLK_e, KMOD_MODE), text("€")}}, {pressed("€", "€", SDLK_e)}},
       {"Space is the named key with its text; the text-input is dropped",
        {{down(SDLK_SPACE), text(" ")}},
        {pressed(NamedKey::Space, " ", SDLK_SPACE)}},
@@ -166,22 +162,19 @@ TEST(EventTranslation, BatchesBecomeTheEventsTheToolkitReads) {
       {"a character key-down left at a batch's end types once, by its late text",
        {{down(SDLK_k)}, {text("k")}},
        {pressed("k", std::nullopt, SDLK_k), typed_alone("k")}},
-      {"text with no key-down before it is a press of that text",
-       {{text("日")}},
-       {typed_alone("日")}},
+      {"text with no key-down before it is a press of that text", {{text("日")}}, {typed_alone("日")}},
       {"a release reports what its press reported",
        {{down(SDLK_h, KMOD_LSHIFT), text("H")}, {up(SDLK_h)}},
        {mods(kModifierShift), pressed("H", "H", SDLK_h), mods(0), released("H", SDLK_h)}},
       {"keys found held when the focus comes back are synthetic and type nothing",
-       {{window(SDL_WINDOWEVENT_FOCUS_GAINED), down(SDLK_LCTRL, KMOD_LCTRL), down(SDLK_w, KMOD_LCTRL),
-         motion(1, 1), down(SDLK_x, KMOD_LCTRL)}},
+       {{window(SDL_WINDOWEVENT_FOCUS_GAINED), down(SDLK_LCTRL, KMOD_LCTRL), down(SDLK_w, KMOD_LCTRL), motion(1, 1),
+         down(SDLK_x, KMOD_LCTRL)}},
        {FocusChanged{kWindow, true}, mods(kModifierControl),
         pressed(NamedKey::Modifier, std::nullopt, SDLK_LCTRL, true), pressed("w", std::nullopt, SDLK_w, true),
         PointerMoved{kWindow, 1, 1}, pressed("x", std::nullopt, SDLK_x)}},
       {"keys let go just before the focus leaves are synthetic",
        {{up(SDLK_a), up(SDLK_b), window(SDL_WINDOWEVENT_FOCUS_LOST), up(SDLK_c)}},
-       {released("a", SDLK_a, true), released("b", SDLK_b, true), FocusChanged{kWindow, false},
-        released("c", SDLK_c)}},
+       {released("a", SDLK_a, true), released("b", SDLK_b, true), FocusChanged{kWindow, false}, released("c", SDLK_c)}},
       {"a composition's pre-edit counts its cursor in bytes, and its text-input commits it",
        {{editing("にほ", 1, 1)}, {text("日本")}},
        {ime(Preedit, "にほ", std::pair<std::size_t, std::size_t>{3, 6}), ime(Preedit, ""), ime(Commit, "日本")}},
@@ -232,8 +225,7 @@ TEST(EventTranslation, AskedRedrawsJoinTheExposedOnesOnce) {
   const MetricsLookup metrics = [](std::uint32_t) { return WindowMetrics{}; };
   const std::vector<SDL_Event> batch = {window(SDL_WINDOWEVENT_EXPOSED), motion(1, 2)};
   const std::vector<std::uint32_t> asked = {kWindow, 9, 9};
-  const std::vector<WindowEvent> expected = {RedrawRequested{kWindow}, PointerMoved{kWindow, 1, 2},
-                                             RedrawRequested{9}};
+  const std::vector<WindowEvent> expected = {RedrawRequested{kWindow}, PointerMoved{kWindow, 1, 2}, RedrawRequested{9}};
   EXPECT_EQ(translator.translate(batch, metrics, asked), expected);
 }
 
@@ -247,6 +239,12 @@ TEST(EventTranslation, AChangedPixelRatioIsAScaleChange) {
   now = {1600, 1200, 2};
   EXPECT_EQ(translator.translate(moved, metrics), (std::vector<WindowEvent>{ScaleChanged{kWindow, 2}}));
   EXPECT_EQ(translator.translate(resized, metrics), (std::vector<WindowEvent>{Resized{kWindow, 1600, 1200}}));
+
+  // A window made at one ratio whose first size change comes at another.
+  EventTranslator fresh(kWake);
+  fresh.add_window(kWindow, 1);
+  EXPECT_EQ(fresh.translate(resized, metrics),
+            (std::vector<WindowEvent>{ScaleChanged{kWindow, 2}, Resized{kWindow, 1600, 1200}}));
 }
 
 TEST(EventTranslation, WithoutPermissionTheInputMethodComposesNothing) {
@@ -259,10 +257,7 @@ TEST(EventTranslation, WithoutPermissionTheInputMethodComposesNothing) {
 
 TEST(EventTranslation, AKeyDownLeftLastAwaitsItsText) {
   const std::vector<std::pair<std::vector<SDL_Event>, bool>> cases = {
-      {{}, false},
-      {{down(SDLK_a)}, true},
-      {{down(SDLK_a), text("a")}, false},
-      {{down(SDLK_RETURN)}, true},
+      {{}, false},           {{down(SDLK_a)}, true}, {{down(SDLK_a), text("a")}, false}, {{down(SDLK_RETURN)}, true},
       {{up(SDLK_a)}, false},
   };
   for (const auto& [batch, awaits] : cases) EXPECT_EQ(EventTranslator::awaits_text(batch), awaits);

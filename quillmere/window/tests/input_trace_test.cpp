@@ -12,7 +12,8 @@ using draw::NamedKey;
 using enum ui::event::InputMethodKind;
 
 TEST(InputTrace, EachTracedKindHasItsLineAndTheOthersNone) {
-  const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1700000000) + std::chrono::nanoseconds(5));
+  const auto now =
+      std::chrono::system_clock::time_point(std::chrono::seconds(1700000000) + std::chrono::nanoseconds(5));
   const std::string time = "Input SystemTime { tv_sec: 1700000000, tv_nsec: 5 }: ";
   const std::vector<std::pair<WindowEvent, std::optional<std::string>>> cases = {
       {FocusChanged{1, true}, "Focused(true)"},
@@ -26,7 +27,8 @@ TEST(InputTrace, EachTracedKindHasItsLineAndTheOthersNone) {
        "KeyboardInput { key: Named(F6), text: None, pressed: true, repeat: false, synthetic: false, scancode: 63 }"},
       {ModifiersChanged{1, ui::kModifierControl | ui::kModifierSuper},
        "ModifiersChanged { shift: false, control: true, alt: false, super: true }"},
-      {InputMethod{1, {Preedit, "にほ", std::pair<std::size_t, std::size_t>{3, 6}}}, "Ime(Preedit(\"にほ\", Some((3, 6))))"},
+      {InputMethod{1, {Preedit, "にほ", std::pair<std::size_t, std::size_t>{3, 6}}},
+       "Ime(Preedit(\"にほ\", Some((3, 6))))"},
       {InputMethod{1, {Preedit, "", std::nullopt}}, "Ime(Preedit(\"\", None))"},
       {InputMethod{1, {Commit, "日本\x01", std::nullopt}}, "Ime(Commit(\"日本\\u{1}\"))"},
       {InputMethod{1, {Commit, std::string("a\0b\n", 4), std::nullopt}}, "Ime(Commit(\"a\\0b\\n\"))"},

@@ -86,8 +86,10 @@ void open_session(Session& s) {
   s.wayland_failure = wayland ? "a Wayland loop started" : wayland.error();
   ::unsetenv("WAYLAND_DISPLAY");
   auto started = EventLoop::start(Backend::X11);
-  if (!started) s.failure = started.error();
-  else s.loop.emplace(std::move(*started));
+  if (!started)
+    s.failure = started.error();
+  else
+    s.loop.emplace(std::move(*started));
 }
 
 Session& session() {
@@ -99,8 +101,8 @@ Session& session() {
   return made;
 }
 
-#define X11_LOOP_OR_FAIL()                        \
-  Session& s = session();                     \
+#define X11_LOOP_OR_FAIL()                      \
+  Session& s = session();                       \
   ASSERT_TRUE(s.loop.has_value()) << s.failure; \
   EventLoop& loop = *s.loop
 
@@ -172,8 +174,9 @@ TEST(WindowX11, ASecondLoopEndsTheProgram) {
 
 TEST(WindowX11, OpensWithTheLogicalSizesAskedAtTheDesktopsScale) {
   X11_LOOP_OR_FAIL();
-  auto window = quillmere::Window::create(loop, {.title = "Plan · Notes", .width = 640, .height = 480,
-                                                .min_width = 300, .min_height = 200, .visible = false});
+  auto window = quillmere::Window::create(
+      loop,
+      {.title = "Plan · Notes", .width = 640, .height = 480, .min_width = 300, .min_height = 200, .visible = false});
   ASSERT_TRUE(window.has_value()) << window.error();
   EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{960, 720}));
   EXPECT_EQ(window->scale_factor(), kScale);
@@ -258,14 +261,17 @@ TEST(WindowX11, TypedTextArrivesOnceAsKeysWithTextAndShortcutsWithout) {
   const std::string text = "Héllo 日本";
   std::vector<WindowEvent> typing;
   ASSERT_EQ(run({"xdotool", "type", "--delay", "30", text}, &loop, &typing), 0);
-  const auto rest = collect(loop, 5s, [&](const auto& got) { return typed(typing).size() + typed(got).size() >= text.size(); });
+  const auto rest =
+      collect(loop, 5s, [&](const auto& got) { return typed(typing).size() + typed(got).size() >= text.size(); });
   typing.insert(typing.end(), rest.begin(), rest.end());
   EXPECT_EQ(typed(typing), text);
   for (const KeyInput& k : only<KeyInput>(typing)) {
     if (!k.pressed || !k.key.text) continue;
     EXPECT_EQ(k.window, window->id());
-    if (*k.key.text == " ") EXPECT_EQ(k.key.key, ui::UiKey(draw::NamedKey::Space));
-    else EXPECT_EQ(k.key.key, ui::UiKey(*k.key.text));
+    if (*k.key.text == " ")
+      EXPECT_EQ(k.key.key, ui::UiKey(draw::NamedKey::Space));
+    else
+      EXPECT_EQ(k.key.key, ui::UiKey(*k.key.text));
   }
 
   std::vector<WindowEvent> keys;
@@ -309,8 +315,10 @@ TEST(WindowX11, PressesAndMovesArriveInPixelsInOrder) {
                  "50", "60", "mouseup", "1", "click", "3"}),
             0);
   const std::uint32_t w = window->id();
-  const std::vector<WindowEvent> wanted = {PointerMoved{w, 30, 40}, PointerButton{w, ui::event::kPrimaryButton, true},
-                                           PointerMoved{w, 50, 60}, PointerButton{w, ui::event::kPrimaryButton, false},
+  const std::vector<WindowEvent> wanted = {PointerMoved{w, 30, 40},
+                                           PointerButton{w, ui::event::kPrimaryButton, true},
+                                           PointerMoved{w, 50, 60},
+                                           PointerButton{w, ui::event::kPrimaryButton, false},
                                            PointerButton{w, ui::event::kSecondaryButton, true},
                                            PointerButton{w, ui::event::kSecondaryButton, false}};
   // The wanted events, in order, among whatever else came.
@@ -337,10 +345,12 @@ TEST(WindowX11, PressesOnADraggableAreaMoveTheWindowInsteadOfArriving) {
   XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
   XSync(manager, False);
   std::vector<std::pair<float, float>> asked;
-  ASSERT_TRUE(window->set_hit_test([&](float x, float y) {
-                       asked.emplace_back(x, y);
-                       return y < 40 ? quillmere::HitArea::Draggable : quillmere::HitArea::Normal;
-                     }).has_value());
+  ASSERT_TRUE(window
+                  ->set_hit_test([&](float x, float y) {
+                    asked.emplace_back(x, y);
+                    return y < 40 ? quillmere::HitArea::Draggable : quillmere::HitArea::Normal;
+                  })
+                  .has_value());
   const std::string id = std::to_string(xid(*window));
   std::vector<WindowEvent> events;
   ASSERT_EQ(run({"xdotool", "mousemove", "--window", id, "30", "15", "click", "1", "mousemove", "--window", id, "30",
@@ -349,9 +359,8 @@ TEST(WindowX11, PressesOnADraggableAreaMoveTheWindowInsteadOfArriving) {
             0);
   const auto rest = collect(loop, 3s, [&](const auto& got) { return only<PointerButton>(got).size() >= 2; });
   events.insert(events.end(), rest.begin(), rest.end());
-  EXPECT_EQ(only<PointerButton>(events),
-            (std::vector<PointerButton>{{window->id(), ui::event::kPrimaryButton, true},
-                                        {window->id(), ui::event::kPrimaryButton, false}}))
+  EXPECT_EQ(only<PointerButton>(events), (std::vector<PointerButton>{{window->id(), ui::event::kPrimaryButton, true},
+                                                                     {window->id(), ui::event::kPrimaryButton, false}}))
       << "only the press below the draggable strip arrives (with its release)";
   ASSERT_GE(asked.size(), 2u);
   EXPECT_EQ(asked[0], (std::pair<float, float>{30 / kScale, 15 / kScale})) << "asked in logical units";
@@ -445,9 +454,8 @@ TEST(WindowX11, InputMethodPermissionIsReportedWhenItChanges) {
   window->set_ime_allowed(true);
   using enum ui::event::InputMethodKind;
   const auto events = loop.wait(std::chrono::steady_clock::now());
-  EXPECT_EQ(only<InputMethod>(events),
-            (std::vector<InputMethod>{{window->id(), {Disabled, {}, std::nullopt}},
-                                      {window->id(), {Enabled, {}, std::nullopt}}}));
+  EXPECT_EQ(only<InputMethod>(events), (std::vector<InputMethod>{{window->id(), {Disabled, {}, std::nullopt}},
+                                                                 {window->id(), {Enabled, {}, std::nullopt}}}));
 }
 
 #undef X11_LOOP_OR_FAIL
