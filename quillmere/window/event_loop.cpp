@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "quillmere/window/loop_state.hpp"
+#include "quillmere/window/x11_scale.hpp"
 
 namespace quillmere {
 
@@ -39,8 +40,8 @@ WindowMetrics metrics_of(std::uint32_t id) {
 void drain(std::vector<SDL_Event>& batch) {
   std::array<SDL_Event, 64> taken;
   for (;;) {
-    const int got = SDL_PeepEvents(taken.data(), static_cast<int>(taken.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
-                                   SDL_LASTEVENT);
+    const int got =
+        SDL_PeepEvents(taken.data(), static_cast<int>(taken.size()), SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (got <= 0) return;
     batch.insert(batch.end(), taken.begin(), taken.begin() + got);
   }
@@ -109,6 +110,7 @@ std::expected<EventLoop, std::string> EventLoop::start(Backend backend, const st
   wake->type = wake_type;
   auto state = std::make_unique<event_loop_detail::LoopState>(backend, std::move(wake));
   state->app_id = app_id;
+  if (backend == Backend::X11) state->unit_scale = event_loop_detail::x11_desktop_scale();
   event_loop_detail::loop_started() = true;
   return EventLoop(std::move(state));
 }

@@ -42,6 +42,7 @@ class Waker {
   std::shared_ptr<event_loop_detail::WakeState> state_;
 };
 
+// Everything but its Waker is for the UI thread alone.
 class EventLoop {
  public:
   using Clock = std::chrono::steady_clock;

@@ -14,20 +14,34 @@ using draw::NamedKey;
 
 std::optional<NamedKey> named_key(SDL_Keycode code) {
   static constexpr std::array<std::pair<SDL_Keycode, NamedKey>, 28> kNamed = {{
-      {SDLK_ESCAPE, NamedKey::Escape},    {SDLK_TAB, NamedKey::Tab},
-      {SDLK_SPACE, NamedKey::Space},      {SDLK_RETURN, NamedKey::Enter},
-      {SDLK_KP_ENTER, NamedKey::Enter},   {SDLK_RETURN2, NamedKey::Enter},
-      {SDLK_BACKSPACE, NamedKey::Backspace}, {SDLK_DELETE, NamedKey::Delete},
-      {SDLK_LEFT, NamedKey::ArrowLeft},   {SDLK_RIGHT, NamedKey::ArrowRight},
-      {SDLK_UP, NamedKey::ArrowUp},       {SDLK_DOWN, NamedKey::ArrowDown},
-      {SDLK_HOME, NamedKey::Home},        {SDLK_END, NamedKey::End},
-      {SDLK_PAGEUP, NamedKey::PageUp},    {SDLK_PAGEDOWN, NamedKey::PageDown},
-      {SDLK_F6, NamedKey::F6},            {SDLK_F7, NamedKey::F7},
-      {SDLK_F11, NamedKey::F11},          {SDLK_LCTRL, NamedKey::Modifier},
-      {SDLK_RCTRL, NamedKey::Modifier},   {SDLK_LSHIFT, NamedKey::Modifier},
-      {SDLK_RSHIFT, NamedKey::Modifier},  {SDLK_LALT, NamedKey::Modifier},
-      {SDLK_RALT, NamedKey::Modifier},    {SDLK_LGUI, NamedKey::Modifier},
-      {SDLK_RGUI, NamedKey::Modifier},    {SDLK_MODE, NamedKey::Modifier},
+      {SDLK_ESCAPE, NamedKey::Escape},
+      {SDLK_TAB, NamedKey::Tab},
+      {SDLK_SPACE, NamedKey::Space},
+      {SDLK_RETURN, NamedKey::Enter},
+      {SDLK_KP_ENTER, NamedKey::Enter},
+      {SDLK_RETURN2, NamedKey::Enter},
+      {SDLK_BACKSPACE, NamedKey::Backspace},
+      {SDLK_DELETE, NamedKey::Delete},
+      {SDLK_LEFT, NamedKey::ArrowLeft},
+      {SDLK_RIGHT, NamedKey::ArrowRight},
+      {SDLK_UP, NamedKey::ArrowUp},
+      {SDLK_DOWN, NamedKey::ArrowDown},
+      {SDLK_HOME, NamedKey::Home},
+      {SDLK_END, NamedKey::End},
+      {SDLK_PAGEUP, NamedKey::PageUp},
+      {SDLK_PAGEDOWN, NamedKey::PageDown},
+      {SDLK_F6, NamedKey::F6},
+      {SDLK_F7, NamedKey::F7},
+      {SDLK_F11, NamedKey::F11},
+      {SDLK_LCTRL, NamedKey::Modifier},
+      {SDLK_RCTRL, NamedKey::Modifier},
+      {SDLK_LSHIFT, NamedKey::Modifier},
+      {SDLK_RSHIFT, NamedKey::Modifier},
+      {SDLK_LALT, NamedKey::Modifier},
+      {SDLK_RALT, NamedKey::Modifier},
+      {SDLK_LGUI, NamedKey::Modifier},
+      {SDLK_RGUI, NamedKey::Modifier},
+      {SDLK_MODE, NamedKey::Modifier},
   }};
   for (const auto& [sdl, named] : kNamed)
     if (sdl == code) return named;
@@ -36,31 +50,13 @@ std::optional<NamedKey> named_key(SDL_Keycode code) {
   return std::nullopt;
 }
 
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// A character key's logical key: SDL names it by the unshifted character.
+// A character key's logical key. SDL's key code is the unshifted character, and its key name that
+// character in UTF-8 with a to z in upper case; they are lower case here unless Shift is held.
 ui::UiKey character_key(SDL_Keycode code, std::uint32_t bits) {
   if (std::optional<NamedKey> named = named_key(code)) return *named;
-  std::uint32_t c = static_cast<std::uint32_t>(code);
-  if ((bits & ui::kModifierShift) != 0 && c >= 'a' && c <= 'z') c -= 'a' - 'A';
-  std::string text;
-  append_utf8(text, c);
+  std::string text = SDL_GetKeyName(code);
+  const bool letter = code >= 'a' && code <= 'z';
+  if (letter && (bits & ui::kModifierShift) == 0) text[0] = static_cast<char>(code);
   return text;
 }
 
@@ -116,8 +112,7 @@ std::uint32_t modifier_bits(std::uint16_t m) {
 }
 
 bool EventTranslator::awaits_text(std::span<const SDL_Event> events) {
-  return !events.empty() && events.back().type == SDL_KEYDOWN &&
-         !event_translation_detail::named_key(events.back().key.keysym.sym);
+  return !events.empty() && events.back().type == SDL_KEYDOWN;
 }
 
 void EventTranslator::modifiers(const SDL_KeyboardEvent& key, std::vector<WindowEvent>& out) {
@@ -134,16 +129,23 @@ void EventTranslator::key_down(std::span<const SDL_Event> events, std::size_t& i
   modifiers(down, out);
   const bool answered = index + 1 < events.size() && events[index + 1].type == SDL_TEXTINPUT;
   const SDL_Keycode code = down.keysym.sym;
-  window_event::KeyInput input{.window = down.windowID, .key = {}, .pressed = true, .synthetic = synthetic,
+  window_event::KeyInput input{.window = down.windowID,
+                               .key = {},
+                               .pressed = true,
+                               .synthetic = synthetic,
                                .scancode = static_cast<std::uint32_t>(down.keysym.scancode)};
   input.key.repeat = down.repeat != 0;
   const bool shortcut = (modifiers_ & (ui::kModifierControl | ui::kModifierAlt | ui::kModifierSuper)) != 0;
+  last_down_takes_no_text_ = true;
   if (std::optional<NamedKey> named = named_key(code)) {
     input.key.key = *named;
     if (!synthetic) input.key.text = named_key_text(*named, modifiers_);
   } else if (shortcut || synthetic || !answered) {
+    // A plain key-down without its text yet takes a late one as typed.
+    last_down_takes_no_text_ = shortcut || synthetic;
     input.key.key = character_key(code, modifiers_);
   } else {
+    last_down_takes_no_text_ = false;
     std::string typed = events[index + 1].text.text;
     input.key.text = typed;
     input.key.key = std::move(typed);
@@ -160,7 +162,10 @@ void EventTranslator::key_up(std::span<const SDL_Event> events, std::size_t inde
   std::size_t next = index + 1;
   while (next < events.size() && events[next].type == SDL_KEYUP) ++next;
   const bool synthetic = next < events.size() && is_window_event(events[next], SDL_WINDOWEVENT_FOCUS_LOST);
-  window_event::KeyInput input{.window = up.windowID, .key = {}, .pressed = false, .synthetic = synthetic,
+  window_event::KeyInput input{.window = up.windowID,
+                               .key = {},
+                               .pressed = false,
+                               .synthetic = synthetic,
                                .scancode = static_cast<std::uint32_t>(up.keysym.scancode)};
   if (auto held = held_.find(input.scancode); held != held_.end()) {
     input.key.key = std::move(held->second);
@@ -214,7 +219,9 @@ std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> e
   std::vector<WindowEvent> out;
   bool woken = false;
   bool regained = false;  // inside the run of key-downs right after a regained focus
-  for (std::size_t i = 0; i < events.size(); ++i) {
+  std::size_t i = 0;
+  if (std::exchange(drop_leading_text_, false) && !events.empty() && events[0].type == SDL_TEXTINPUT) i = 1;
+  for (; i < events.size(); ++i) {
     const SDL_Event& e = events[i];
     if (e.type != SDL_KEYDOWN) regained = false;
     switch (e.type) {
@@ -224,8 +231,10 @@ std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> e
         std::string text = e.text.text;
         if (composing_) {
           composing_ = false;
-          out.push_back(window_event::InputMethod{e.text.windowID, {ui::event::InputMethodKind::Preedit, {}, std::nullopt}});
-          out.push_back(window_event::InputMethod{e.text.windowID, {ui::event::InputMethodKind::Commit, std::move(text), std::nullopt}});
+          out.push_back(
+              window_event::InputMethod{e.text.windowID, {ui::event::InputMethodKind::Preedit, {}, std::nullopt}});
+          out.push_back(window_event::InputMethod{e.text.windowID,
+                                                  {ui::event::InputMethodKind::Commit, std::move(text), std::nullopt}});
         } else {
           ui::event::Key key{.text = text, .key = text, .repeat = false};
           out.push_back(window_event::KeyInput{e.text.windowID, std::move(key), true, false, 0});
@@ -238,8 +247,8 @@ std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> e
         composing_ = !text.empty();
         std::optional<std::pair<std::size_t, std::size_t>> cursor;
         if (composing_) cursor = {byte_offset(text, e.edit.start), byte_offset(text, e.edit.start + e.edit.length)};
-        out.push_back(window_event::InputMethod{
-            e.edit.windowID, {ui::event::InputMethodKind::Preedit, std::string(text), cursor}});
+        out.push_back(window_event::InputMethod{e.edit.windowID,
+                                                {ui::event::InputMethodKind::Preedit, std::string(text), cursor}});
         break;
       }
       case SDL_MOUSEMOTION: {
@@ -251,8 +260,8 @@ std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> e
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        out.push_back(window_event::PointerButton{e.button.windowID, button_of(e.button.button),
-                                                  e.type == SDL_MOUSEBUTTONDOWN});
+        out.push_back(
+            window_event::PointerButton{e.button.windowID, button_of(e.button.button), e.type == SDL_MOUSEBUTTONDOWN});
         break;
       case SDL_MOUSEWHEEL: {
         if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
@@ -273,6 +282,7 @@ std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> e
         break;  // SDL's quit (the application decides when to end), clipboard updates, devices
     }
   }
+  drop_leading_text_ = !events.empty() && events.back().type == SDL_KEYDOWN && last_down_takes_no_text_;
   // One redraw per window, at its first place.
   std::vector<std::uint32_t> drawn;
   std::erase_if(out, [&](const WindowEvent& event) {

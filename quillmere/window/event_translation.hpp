@@ -53,15 +53,18 @@ class EventTranslator {
   std::vector<WindowEvent> translate(std::span<const SDL_Event> events, const MetricsLookup& metrics,
                                      std::span<const std::uint32_t> redraws = {});
 
+  // A new window and its pixels per unit now, against which a later size change tells a scale change.
+  void add_window(std::uint32_t window, float pixel_ratio) { ratios_[window] = pixel_ratio; }
+
   // Without permission the input method's compositions are not reported.
   void set_ime_allowed(bool allowed) { ime_allowed_ = allowed; }
 
-  // Whether the batch ends on a key-down whose text-input may not be queued yet.
+  // Whether the batch ends on a key-down, whose text-input may not be queued yet. Should it still come
+  // first in the next batch, it goes to that key-down as it would have in one batch.
   static bool awaits_text(std::span<const SDL_Event> events);
 
  private:
-  void key_down(std::span<const SDL_Event> events, std::size_t& index, bool synthetic,
-                std::vector<WindowEvent>& out);
+  void key_down(std::span<const SDL_Event> events, std::size_t& index, bool synthetic, std::vector<WindowEvent>& out);
   void key_up(std::span<const SDL_Event> events, std::size_t index, std::vector<WindowEvent>& out);
   void modifiers(const SDL_KeyboardEvent& key, std::vector<WindowEvent>& out);
   void window(const SDL_WindowEvent& event, const MetricsLookup& metrics, std::vector<WindowEvent>& out);
@@ -70,6 +73,8 @@ class EventTranslator {
   bool ime_allowed_ = true;
   bool composing_ = false;
   std::uint32_t modifiers_ = 0;
+  bool last_down_takes_no_text_ = false;     // the last key-down was a named key, a shortcut or synthetic
+  bool drop_leading_text_ = false;           // the last batch ended on such a key-down
   std::map<std::uint32_t, ui::UiKey> held_;  // by scancode: what each held key's press reported
   std::map<std::uint32_t, float> ratios_;    // by window
   std::map<std::uint32_t, bool> occluded_;   // by window

@@ -26,13 +26,16 @@ struct LoopState {
       : backend(backend_), wake(std::move(wake_)), translator(wake->type) {}
   Backend backend = Backend::X11;
   std::string app_id;
+  // SDL's window units per logical unit: on X11 they are pixels, and the desktop's scale is the X
+  // resources' Xft.dpi over 96; on Wayland SDL works in logical units itself.
+  float unit_scale = 1;
   std::shared_ptr<WakeState> wake;
   EventTranslator translator;
-  std::vector<std::uint32_t> redraws;       // windows whose redraw was asked for
-  std::vector<WindowEvent> queued;          // reported by the next wait before SDL's events
+  std::vector<std::uint32_t> redraws;  // windows whose redraw was asked for
+  std::vector<WindowEvent> queued;     // reported by the next wait before SDL's events
   bool ime_allowed = true;
   bool exit = false;
-  std::array<SDL_Cursor*, 22> cursors{};    // made on first use, by CursorKind
+  std::array<SDL_Cursor*, 22> cursors{};  // made on first use, by CursorKind
 };
 
 // The window's size in pixels and its pixels per SDL unit; zeros for a window that is gone.

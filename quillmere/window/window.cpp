@@ -17,7 +17,10 @@ namespace quillmere {
 
 namespace window_detail {
 
-int units(float logical) { return static_cast<int>(std::lround(std::max(logical, 1.0f))); }
+// SDL's window units of a logical length (at least one).
+int units(float logical, float unit_scale) {
+  return static_cast<int>(std::lround(std::max(logical * unit_scale, 1.0f)));
+}
 
 SDL_SystemCursor system_cursor(CursorKind kind) {
   switch (kind) {
@@ -47,17 +50,39 @@ SDL_SystemCursor system_cursor(CursorKind kind) {
   return SDL_SYSTEM_CURSOR_ARROW;
 }
 
+SDL_HitTestResult hit_result(HitArea area) {
+  switch (area) {
+    case HitArea::Normal: return SDL_HITTEST_NORMAL;
+    case HitArea::Draggable: return SDL_HITTEST_DRAGGABLE;
+    case HitArea::ResizeTopLeft: return SDL_HITTEST_RESIZE_TOPLEFT;
+    case HitArea::ResizeTop: return SDL_HITTEST_RESIZE_TOP;
+    case HitArea::ResizeTopRight: return SDL_HITTEST_RESIZE_TOPRIGHT;
+    case HitArea::ResizeRight: return SDL_HITTEST_RESIZE_RIGHT;
+    case HitArea::ResizeBottomRight: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    case HitArea::ResizeBottom: return SDL_HITTEST_RESIZE_BOTTOM;
+    case HitArea::ResizeBottomLeft: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    case HitArea::ResizeLeft: return SDL_HITTEST_RESIZE_LEFT;
+  }
+  return SDL_HITTEST_NORMAL;
+}
+
 }  // namespace window_detail
 
+// Made no smaller than its minimum, so that the window system never has to grow it at once.
 std::expected<Window, std::string> Window::create(EventLoop& loop, const WindowAttributes& a) {
   if (a.app_id != loop.app_id())
     return std::unexpected("The window's application id " + a.app_id + " is not the event loop's, " + loop.app_id());
-  const std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                              (a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-  SDL_Window* window = SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        window_detail::units(a.width), window_detail::units(a.height), flags);
+  const std::uint32_t flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+  SDL_Window* window =
+      SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                       window_detail::units(std::max(a.width, a.min_width), loop.state_->unit_scale),
+                       window_detail::units(std::max(a.height, a.min_height), loop.state_->unit_scale), flags);
   if (window == nullptr) return std::unexpected(std::string("Cannot create the window: ") + SDL_GetError());
-  SDL_SetWindowMinimumSize(window, window_detail::units(a.min_width), window_detail::units(a.min_height));
+  SDL_SetWindowMinimumSize(window, window_detail::units(a.min_width, loop.state_->unit_scale),
+                           window_detail::units(a.min_height, loop.state_->unit_scale));
+  const std::uint32_t id = SDL_GetWindowID(window);
+  loop.state_->translator.add_window(id, event_loop_detail::metrics_of(id).pixel_ratio);
   return Window(window, loop.state_.get(), a.title);
 }
 
@@ -65,7 +90,8 @@ Window::Window(Window&& other) noexcept
     : window_(std::exchange(other.window_, nullptr)),
       loop_(other.loop_),
       title_(std::move(other.title_)),
-      theme_(other.theme_) {}
+      theme_(other.theme_),
+      hit_testing_(std::move(other.hit_testing_)) {}
 
 Window::~Window() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -90,7 +116,7 @@ Window::PhysicalSize Window::inner_size() const {
   return {m.pixel_width, m.pixel_height};
 }
 
-float Window::scale_factor() const { return event_loop_detail::metrics_of(id()).pixel_ratio; }
+float Window::scale_factor() const { return event_loop_detail::metrics_of(id()).pixel_ratio * loop_->unit_scale; }
 
 void Window::show() { SDL_ShowWindow(window_); }
 
@@ -101,11 +127,13 @@ void Window::set_title(const std::string& title) {
 }
 
 void Window::set_inner_size(float width, float height) {
-  SDL_SetWindowSize(window_, window_detail::units(width), window_detail::units(height));
+  SDL_SetWindowSize(window_, window_detail::units(width, loop_->unit_scale),
+                    window_detail::units(height, loop_->unit_scale));
 }
 
 void Window::set_min_size(float width, float height) {
-  SDL_SetWindowMinimumSize(window_, window_detail::units(width), window_detail::units(height));
+  SDL_SetWindowMinimumSize(window_, window_detail::units(width, loop_->unit_scale),
+                           window_detail::units(height, loop_->unit_scale));
 }
 
 void Window::set_cursor(CursorKind kind) {
@@ -124,8 +152,9 @@ void Window::set_ime_allowed(bool allowed) {
 }
 
 void Window::set_ime_area(float x, float y, float width, float height) {
-  SDL_Rect area{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), window_detail::units(width),
-                window_detail::units(height)};
+  const float k = loop_->unit_scale;
+  SDL_Rect area{static_cast<int>(std::lround(x * k)), static_cast<int>(std::lround(y * k)),
+                window_detail::units(width, k), window_detail::units(height, k)};
   SDL_SetTextInputRect(&area);
 }
 
@@ -140,10 +169,32 @@ void Window::restore() { SDL_RestoreWindow(window_); }
 bool Window::maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
 
 void Window::toggle_maximized() {
-  if (maximized()) SDL_RestoreWindow(window_);
-  else SDL_MaximizeWindow(window_);
+  if (maximized())
+    SDL_RestoreWindow(window_);
+  else
+    SDL_MaximizeWindow(window_);
 }
 
 void Window::minimize() { SDL_MinimizeWindow(window_); }
+
+std::expected<void, std::string> Window::set_hit_test(HitTest test) {
+  if (!test) {
+    (void)SDL_SetWindowHitTest(window_, nullptr, nullptr);  // taking none away cannot fail
+    hit_testing_.reset();
+    return {};
+  }
+  hit_testing_ = std::make_unique<HitTesting>(HitTesting{std::move(test), loop_->unit_scale});
+  const SDL_HitTest callback = [](SDL_Window*, const SDL_Point* at, void* data) {
+    const auto& testing = *static_cast<const HitTesting*>(data);
+    return window_detail::hit_result(
+        testing.test(static_cast<float>(at->x) / testing.unit_scale, static_cast<float>(at->y) / testing.unit_scale));
+  };
+  if (SDL_SetWindowHitTest(window_, callback, hit_testing_.get()) != 0) {
+    hit_testing_.reset();
+    return std::unexpected(std::string("The window system cannot move or resize this window from its presses: ") +
+                           SDL_GetError());
+  }
+  return {};
+}
 
 }  // namespace quillmere

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -52,6 +54,24 @@ enum class CursorKind : std::uint8_t {
 };
 inline constexpr std::size_t kCursorKinds = 22;
 
+// What a press of the primary button at a place of the window does before the application sees it:
+// nothing (Normal: the press is reported), or the window system moves the window with the pointer, or
+// resizes it from that edge or corner; those presses are not reported.
+enum class HitArea : std::uint8_t {
+  Normal,
+  Draggable,
+  ResizeTopLeft,
+  ResizeTop,
+  ResizeTopRight,
+  ResizeRight,
+  ResizeBottomRight,
+  ResizeBottom,
+  ResizeBottomLeft,
+  ResizeLeft,
+};
+// Asked with the press's position in logical units, on the UI thread, while the loop waits.
+using HitTest = std::function<HitArea(float x, float y)>;
+
 class Window {
  public:
   struct PhysicalSize {
@@ -94,14 +114,25 @@ class Window {
   // cannot pass it on to the window system, so it is only kept for the frame to read.
   void set_theme(std::optional<bool> dark) { theme_ = dark; }
   std::optional<bool> theme() const { return theme_; }
+  // Where presses move or resize the window (a window that draws its own frame); none: nowhere. This
+  // is the one way the window library starts an interactive move or resize, on X11 and Wayland alike:
+  // the window system needs the press itself. A double press that should maximize is told by the
+  // hit test (it sees every press) rather than by the application's pointer events.
+  [[nodiscard]] std::expected<void, std::string> set_hit_test(HitTest test);
 
  private:
+  struct HitTesting {
+    HitTest test;
+    float unit_scale = 1;
+  };
+
   Window(SDL_Window* window, event_loop_detail::LoopState* loop, std::string title)
       : window_(window), loop_(loop), title_(std::move(title)) {}
   SDL_Window* window_ = nullptr;
   event_loop_detail::LoopState* loop_ = nullptr;
   std::string title_;
   std::optional<bool> theme_;
+  std::unique_ptr<HitTesting> hit_testing_;  // where SDL's callback finds it, however the window moves
 };
 
 }  // namespace quillmere

@@ -120,12 +120,11 @@ struct Woken {
 
 }  // namespace window_event
 
-using WindowEvent =
-    std::variant<window_event::Resized, window_event::CloseRequested, window_event::DroppedFile,
-                 window_event::FocusChanged, window_event::KeyInput, window_event::ModifiersChanged,
-                 window_event::InputMethod, window_event::PointerMoved, window_event::PointerLeft,
-                 window_event::WheelLines, window_event::WheelPixels, window_event::PointerButton,
-                 window_event::ScaleChanged, window_event::ThemeChanged, window_event::Occluded,
-                 window_event::RedrawRequested, window_event::Woken>;
+using WindowEvent = std::variant<window_event::Resized, window_event::CloseRequested, window_event::DroppedFile,
+                                 window_event::FocusChanged, window_event::KeyInput, window_event::ModifiersChanged,
+                                 window_event::InputMethod, window_event::PointerMoved, window_event::PointerLeft,
+                                 window_event::WheelLines, window_event::WheelPixels, window_event::PointerButton,
+                                 window_event::ScaleChanged, window_event::ThemeChanged, window_event::Occluded,
+                                 window_event::RedrawRequested, window_event::Woken>;
 
 }  // namespace quillmere

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "quillmere/window/event_loop.hpp"
+#include "quillmere/window/x11_scale.hpp"
 
 namespace {
 namespace backend_test {
@@ -39,6 +40,24 @@ TEST(ChooseBackend, WaylandFirstThenX11AndNoFallBackToNothing) {
       EXPECT_EQ(chosen.error(), "neither WAYLAND_DISPLAY nor WAYLAND_SOCKET nor DISPLAY is set.");
     }
   }
+}
+
+TEST(DesktopScale, XftDpiOverNinetySixOrOne) {
+  const std::vector<std::pair<std::string, float>> cases = {
+      {"Xft.dpi:\t144\n", 1.5f},
+      {"Xcursor.size:\t24\nXft.dpi: 192\nXft.hinting:\t1\n", 2},
+      {"Xft.dpi:\t96", 1},
+      {"Xft.dpi:\t120.0\n", 1.25f},
+      {"", 1},
+      {"Xft.hinting:\t1\n", 1},
+      {"Xft.dpi:\t0\n", 1},
+      {"Xft.dpi:\t-96\n", 1},
+      {"Xft.dpi:\tmany\n", 1},
+      {"Xft.dpi:\t100000\n", 1},
+      {"Xft.dpis:\t144\n", 1},
+  };
+  for (const auto& [resources, scale] : cases)
+    EXPECT_EQ(quillmere::event_loop_detail::xft_scale(resources), scale) << resources;
 }
 
 }  // namespace backend_test

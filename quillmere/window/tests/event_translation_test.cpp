@@ -97,12 +97,10 @@ SDL_Event of_type(std::uint32_t type) {
 }
 
 KeyInput pressed(ui::UiKey k, std::optional<std::string> typed, SDL_Keycode sym, bool synthetic = false) {
-  return KeyInput{kWindow, ui::event::Key{std::move(typed), std::move(k), false}, true, synthetic,
-                  scan(sym)};
+  return KeyInput{kWindow, ui::event::Key{std::move(typed), std::move(k), false}, true, synthetic, scan(sym)};
 }
 KeyInput released(ui::UiKey k, SDL_Keycode sym, bool synthetic = false) {
-  return KeyInput{kWindow, ui::event::Key{std::nullopt, std::move(k), false}, false, synthetic,
-                  scan(sym)};
+  return KeyInput{kWindow, ui::event::Key{std::nullopt, std::move(k), false}, false, synthetic, scan(sym)};
 }
 // Text with no key-down before it has no physical key.
 KeyInput typed_alone(const std::string& t) { return KeyInput{kWindow, ui::event::Key{t, t, false}, true, false, 0}; }
@@ -129,8 +127,9 @@ TEST(EventTranslation, BatchesBecomeTheEventsTheToolkitReads) {
        {{down(SDLK_h, KMOD_LSHIFT), text("H")}},
        {mods(kModifierShift), pressed("H", "H", SDLK_h)}},
       {"a key-down nothing answers (a dead key) types nothing",
-       {{down(SDLK_a)}},
-       {pressed("a", std::nullopt, SDLK_a)}},
+       {{down(SDLK_a), down(0xe9), down(SDLK_1, KMOD_LSHIFT)}},
+       {pressed("a", std::nullopt, SDLK_a), pressed("é", std::nullopt, 0xe9), mods(kModifierShift),
+        pressed("1", std::nullopt, SDLK_1)}},
       {"a repeated key says so",
        {{down(SDLK_a, KMOD_NONE, 1), text("a")}},
        {KeyInput{kWindow, {"a", "a", true}, true, false, scan(SDLK_a)}}},
@@ -144,9 +143,7 @@ TEST(EventTranslation, BatchesBecomeTheEventsTheToolkitReads) {
       {"Alt with a character is a shortcut too",
        {{down(SDLK_f, KMOD_LALT), text("f")}},
        {mods(ui::kModifierAlt), pressed("f", std::nullopt, SDLK_f)}},
-      {"AltGr types what it types",
-       {{down(SDLK_e, KMOD_MODE), text("€")}},
-       {pressed("€", "€", SDLK_e)}},
+      {"AltGr types what it types", {{down(SDLK_e, KMOD_MODE), text("€")}}, {pressed("€", "€", SDLK_e)}},
       {"Space is the named key with its text; the text-input is dropped",
        {{down(SDLK_SPACE), text(" ")}},
        {pressed(NamedKey::Space, " ", SDLK_SPACE)}},
@@ -158,22 +155,26 @@ TEST(EventTranslation, BatchesBecomeTheEventsTheToolkitReads) {
        {pressed(NamedKey::Enter, "\r", SDLK_RETURN), pressed(NamedKey::Tab, "\t", SDLK_TAB),
         pressed(NamedKey::Enter, "\r", SDLK_KP_ENTER), pressed(NamedKey::ArrowLeft, std::nullopt, SDLK_LEFT),
         pressed(NamedKey::F6, std::nullopt, SDLK_F6), pressed(NamedKey::Other, std::nullopt, SDLK_F1)}},
-      {"text with no key-down before it is a press of that text",
-       {{text("日")}},
-       {typed_alone("日")}},
+      {"a text-input late for its named key or shortcut, first in the next batch, is still theirs",
+       {{down(SDLK_SPACE)}, {text(" "), text("x")}, {down(SDLK_q, KMOD_LCTRL)}, {text("q")}},
+       {pressed(NamedKey::Space, " ", SDLK_SPACE), typed_alone("x"), mods(kModifierControl),
+        pressed("q", std::nullopt, SDLK_q)}},
+      {"a character key-down left at a batch's end types once, by its late text",
+       {{down(SDLK_k)}, {text("k")}},
+       {pressed("k", std::nullopt, SDLK_k), typed_alone("k")}},
+      {"text with no key-down before it is a press of that text", {{text("日")}}, {typed_alone("日")}},
       {"a release reports what its press reported",
        {{down(SDLK_h, KMOD_LSHIFT), text("H")}, {up(SDLK_h)}},
        {mods(kModifierShift), pressed("H", "H", SDLK_h), mods(0), released("H", SDLK_h)}},
       {"keys found held when the focus comes back are synthetic and type nothing",
-       {{window(SDL_WINDOWEVENT_FOCUS_GAINED), down(SDLK_LCTRL, KMOD_LCTRL), down(SDLK_w, KMOD_LCTRL),
-         motion(1, 1), down(SDLK_x, KMOD_LCTRL)}},
+       {{window(SDL_WINDOWEVENT_FOCUS_GAINED), down(SDLK_LCTRL, KMOD_LCTRL), down(SDLK_w, KMOD_LCTRL), motion(1, 1),
+         down(SDLK_x, KMOD_LCTRL)}},
        {FocusChanged{kWindow, true}, mods(kModifierControl),
         pressed(NamedKey::Modifier, std::nullopt, SDLK_LCTRL, true), pressed("w", std::nullopt, SDLK_w, true),
         PointerMoved{kWindow, 1, 1}, pressed("x", std::nullopt, SDLK_x)}},
       {"keys let go just before the focus leaves are synthetic",
        {{up(SDLK_a), up(SDLK_b), window(SDL_WINDOWEVENT_FOCUS_LOST), up(SDLK_c)}},
-       {released("a", SDLK_a, true), released("b", SDLK_b, true), FocusChanged{kWindow, false},
-        released("c", SDLK_c)}},
+       {released("a", SDLK_a, true), released("b", SDLK_b, true), FocusChanged{kWindow, false}, released("c", SDLK_c)}},
       {"a composition's pre-edit counts its cursor in bytes, and its text-input commits it",
        {{editing("にほ", 1, 1)}, {text("日本")}},
        {ime(Preedit, "にほ", std::pair<std::size_t, std::size_t>{3, 6}), ime(Preedit, ""), ime(Commit, "日本")}},
@@ -224,8 +225,7 @@ TEST(EventTranslation, AskedRedrawsJoinTheExposedOnesOnce) {
   const MetricsLookup metrics = [](std::uint32_t) { return WindowMetrics{}; };
   const std::vector<SDL_Event> batch = {window(SDL_WINDOWEVENT_EXPOSED), motion(1, 2)};
   const std::vector<std::uint32_t> asked = {kWindow, 9, 9};
-  const std::vector<WindowEvent> expected = {RedrawRequested{kWindow}, PointerMoved{kWindow, 1, 2},
-                                             RedrawRequested{9}};
+  const std::vector<WindowEvent> expected = {RedrawRequested{kWindow}, PointerMoved{kWindow, 1, 2}, RedrawRequested{9}};
   EXPECT_EQ(translator.translate(batch, metrics, asked), expected);
 }
 
@@ -239,6 +239,12 @@ TEST(EventTranslation, AChangedPixelRatioIsAScaleChange) {
   now = {1600, 1200, 2};
   EXPECT_EQ(translator.translate(moved, metrics), (std::vector<WindowEvent>{ScaleChanged{kWindow, 2}}));
   EXPECT_EQ(translator.translate(resized, metrics), (std::vector<WindowEvent>{Resized{kWindow, 1600, 1200}}));
+
+  // A window made at one ratio whose first size change comes at another.
+  EventTranslator fresh(kWake);
+  fresh.add_window(kWindow, 1);
+  EXPECT_EQ(fresh.translate(resized, metrics),
+            (std::vector<WindowEvent>{ScaleChanged{kWindow, 2}, Resized{kWindow, 1600, 1200}}));
 }
 
 TEST(EventTranslation, WithoutPermissionTheInputMethodComposesNothing) {
@@ -249,12 +255,9 @@ TEST(EventTranslation, WithoutPermissionTheInputMethodComposesNothing) {
   EXPECT_EQ(translator.translate(batch, metrics), (std::vector<WindowEvent>{typed_alone("に")}));
 }
 
-TEST(EventTranslation, OnlyACharacterKeyDownLeftLastAwaitsItsText) {
+TEST(EventTranslation, AKeyDownLeftLastAwaitsItsText) {
   const std::vector<std::pair<std::vector<SDL_Event>, bool>> cases = {
-      {{}, false},
-      {{down(SDLK_a)}, true},
-      {{down(SDLK_a), text("a")}, false},
-      {{down(SDLK_RETURN)}, false},
+      {{}, false},           {{down(SDLK_a)}, true}, {{down(SDLK_a), text("a")}, false}, {{down(SDLK_RETURN)}, true},
       {{up(SDLK_a)}, false},
   };
   for (const auto& [batch, awaits] : cases) EXPECT_EQ(EventTranslator::awaits_text(batch), awaits);

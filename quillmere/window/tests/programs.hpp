@@ -39,8 +39,10 @@ inline std::optional<Child> spawn(const std::vector<std::string>& argv, bool pip
     if (equals != std::string::npos) env[entry.substr(0, equals)] = entry.substr(equals + 1);
   }
   for (const auto& [name, value] : changes) {
-    if (value) env[name] = *value;
-    else env.erase(name);
+    if (value)
+      env[name] = *value;
+    else
+      env.erase(name);
   }
   std::vector<std::string> entries;
   for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
@@ -56,8 +58,10 @@ inline std::optional<Child> spawn(const std::vector<std::string>& argv, bool pip
   if (pipe_output && ::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (pipe_input) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (pipe_input)
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (pipe_output) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   Child child;
   const int failed = ::posix_spawnp(&child.pid, args[0], &actions, nullptr, args.data(), envp.data());
@@ -99,8 +103,8 @@ inline int finish(Child& child, std::chrono::milliseconds timeout, EventLoop* lo
     if (loop != nullptr) {
       std::vector<WindowEvent> some = loop->wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
       if (events != nullptr) events->insert(events->end(), some.begin(), some.end());
-    }
-    else if (child.output < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else if (child.output < 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (child.output >= 0) {
     char bytes[4096];

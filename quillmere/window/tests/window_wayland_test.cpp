@@ -1,5 +1,6 @@
-// A window on Wayland: a headless sway, floating its windows so they keep the size they ask, of the test's own (run as nobody when we are root, since sway
-// refuses root), and this test binary run again as its client, since a process has one event loop.
+// A window on Wayland: a headless sway of the test's own (run as nobody when we are root, since sway
+// refuses root; floating its windows, so that they keep the size they ask), and this test binary run
+// again as its client, since a process has one event loop.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "quillmere/window/event_loop.hpp"
+#include "quillmere/window/tests/drawn_frame.hpp"
 #include "quillmere/window/tests/programs.hpp"
 #include "quillmere/window/window.hpp"
 
@@ -20,7 +22,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kChildMark = "QUILLMERE_WAYLAND_CLIENT";
 
-bool installed(const char* program) { return window_testing::run({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}) == 0; }
+bool installed(const char* program) {
+  return window_testing::run({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}) == 0;
+}
 
 // The compositor's socket name once it listens.
 std::optional<std::string> socket_in(const fs::path& folder) {
@@ -37,7 +41,10 @@ TEST(WindowWayland, OpensUnderAHeadlessCompositor) {
   if (root && !installed("setpriv")) GTEST_SKIP() << "sway refuses root and setpriv is missing";
   std::string folder = (fs::temp_directory_path() / "quillmere-wayland-XXXXXX").string();
   ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  { std::ofstream(fs::path(folder) / "config") << "output HEADLESS-1 resolution 1280x800\nfor_window [title=\".*\"] floating enable\n"; }
+  {
+    std::ofstream(fs::path(folder) / "config")
+        << "output HEADLESS-1 resolution 1280x800\nfor_window [title=\".*\"] floating enable\n";
+  }
   if (root) {
     ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chown((folder + "/config").c_str(), 65534, 65534), 0);
@@ -45,9 +52,12 @@ TEST(WindowWayland, OpensUnderAHeadlessCompositor) {
   std::vector<std::string> sway = {"sway", "-c", folder + "/config"};
   if (root) sway.insert(sway.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   auto compositor = window_testing::spawn(sway, false, false,
-                                          {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"},
-                                           {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"XDG_RUNTIME_DIR", folder},
-                                           {"WAYLAND_DISPLAY", std::nullopt}, {"DISPLAY", std::nullopt}});
+                                          {{"WLR_BACKENDS", "headless"},
+                                           {"WLR_RENDERER", "pixman"},
+                                           {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                                           {"XDG_RUNTIME_DIR", folder},
+                                           {"WAYLAND_DISPLAY", std::nullopt},
+                                           {"DISPLAY", std::nullopt}});
   ASSERT_TRUE(compositor.has_value());
   std::optional<std::string> name;
   for (int i = 0; i < 300 && !name; ++i) {
@@ -64,10 +74,14 @@ TEST(WindowWayland, OpensUnderAHeadlessCompositor) {
   // SDL's Wayland back end keeps a few buffers it never frees (none of ours): the client's leak check
   // is told so, with whole stacks so that the library shows in them.
   { std::ofstream(fs::path(folder) / "leaks") << "leak:libSDL2-2.0.so\nleak:libwayland-client.so\n"; }
-  auto client = window_testing::spawn(
-      {"/proc/self/exe", "--gtest_filter=WaylandClient.*"}, false, true,
-      {{kChildMark, "1"}, {"LSAN_OPTIONS", "fast_unwind_on_malloc=0:suppressions=" + folder + "/leaks"}, {"WAYLAND_DISPLAY", *name}, {"XDG_RUNTIME_DIR", folder}, {"DISPLAY", std::nullopt},
-       {"GTEST_TOTAL_SHARDS", std::nullopt}, {"GTEST_SHARD_INDEX", std::nullopt}});
+  auto client = window_testing::spawn({"/proc/self/exe", "--gtest_filter=WaylandClient.*"}, false, true,
+                                      {{kChildMark, "1"},
+                                       {"LSAN_OPTIONS", "fast_unwind_on_malloc=0:suppressions=" + folder + "/leaks"},
+                                       {"WAYLAND_DISPLAY", *name},
+                                       {"XDG_RUNTIME_DIR", folder},
+                                       {"DISPLAY", std::nullopt},
+                                       {"GTEST_TOTAL_SHARDS", std::nullopt},
+                                       {"GTEST_SHARD_INDEX", std::nullopt}});
   ASSERT_TRUE(client.has_value());
   std::string report;
   const int status = window_testing::finish(*client, 60s, nullptr, &report);
@@ -100,8 +114,29 @@ TEST(WaylandClient, WindowOpensAndReportsItsSize) {
     EXPECT_NE(native->surface, nullptr);
     (void)window_testing::collect(*loop, 500ms, [](const auto&) { return false; });
     const float scale = window->scale_factor();
-    EXPECT_EQ(window->inner_size(), (Window::PhysicalSize{static_cast<std::uint32_t>(700 * scale),
-                                                          static_cast<std::uint32_t>(500 * scale)}));
+    EXPECT_EQ(window->inner_size(),
+              (Window::PhysicalSize{static_cast<std::uint32_t>(700 * scale), static_cast<std::uint32_t>(500 * scale)}));
+
+    // The GPU layer takes the Wayland surface: a frame is acquired, cleared and presented.
+    const auto drawn = window_testing::clear_and_present(*window, {0, 0, 1, 1});
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+
+    // The output's scale doubled: the window keeps its logical size in twice the pixels.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(runtime, nullptr);
+    std::optional<std::string> ipc;
+    for (const auto& entry : fs::directory_iterator(runtime))
+      if (entry.path().filename().string().starts_with("sway-ipc.")) ipc = entry.path().string();
+    ASSERT_TRUE(ipc.has_value()) << "no sway socket in " << runtime;
+    ASSERT_EQ(window_testing::run({"swaymsg", "-s", *ipc, "output", "HEADLESS-1", "scale", "2"}), 0);
+    const auto scaled = window_testing::collect(*loop, 5s, [](const std::vector<WindowEvent>& got) {
+      return std::ranges::any_of(
+          got, [](const WindowEvent& e) { return std::holds_alternative<window_event::ScaleChanged>(e); });
+    });
+    EXPECT_NE(std::ranges::find(scaled, WindowEvent(window_event::ScaleChanged{window->id(), 2})), scaled.end());
+    EXPECT_EQ(window->scale_factor(), 2.0f);
+    EXPECT_EQ(window->inner_size(), (Window::PhysicalSize{1400, 1000}));
+
     window->request_redraw();
     const auto events = loop->wait(std::nullopt);
     EXPECT_NE(std::ranges::find(events, WindowEvent(window_event::RedrawRequested{window->id()})), events.end());

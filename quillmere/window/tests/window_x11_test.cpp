@@ -1,10 +1,13 @@
 // The event loop and its window on a real X server (the GPU tests' Xvfb): sizes and identity as the
 // server sees them, typing and clicking with xdotool, the clipboard with xclip, waking and redraws.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -12,6 +15,7 @@
 #include "draw/render/gpu/tests/test_window.hpp"
 #include "quillmere/window/clipboard.hpp"
 #include "quillmere/window/event_loop.hpp"
+#include "quillmere/window/tests/drawn_frame.hpp"
 #include "quillmere/window/tests/programs.hpp"
 #include "quillmere/window/window.hpp"
 
@@ -29,41 +33,77 @@ struct Session {
   std::string wayland_failure;  // what a Wayland start said with no compositor there
   std::string display;
   std::optional<EventLoop> loop;
+  // Kept open while the tests run: the server forgets its root's properties when its last client leaves.
+  Display* resources = nullptr;
+  std::string runtime;  // the loop's XDG_RUNTIME_DIR
+
+  ~Session() {
+    loop.reset();
+    if (resources != nullptr) XCloseDisplay(resources);
+    std::error_code ignored;
+    if (!runtime.empty()) std::filesystem::remove_all(runtime, ignored);
+  }
 };
 
-// The process's one loop, on the virtual screen; a Wayland start with no compositor is tried first.
+// The desktop's scale on the virtual screen: 144 dpi, so that logical and physical sizes differ.
+constexpr float kScale = 1.5f;
+
+Display* set_desktop_dpi(const std::string& display) {
+  Display* server = XOpenDisplay(display.c_str());
+  if (server == nullptr) return nullptr;
+  const std::string resources = "Xft.dpi:\t144\n";
+  XChangeProperty(server, DefaultRootWindow(server), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XSync(server, False);
+  return server;
+}
+
+// The process's one loop, on the virtual screen at 144 dpi; a Wayland start with no compositor is
+// tried first.
+void open_session(Session& s) {
+  auto display = draw::testing::virtual_screen();
+  if (!display) {
+    s.failure = display.error();
+    return;
+  }
+  s.display = *display;
+  s.resources = set_desktop_dpi(s.display);
+  if (s.resources == nullptr) {
+    s.failure = "no connection to the virtual screen";
+    return;
+  }
+  std::string runtime = (std::filesystem::temp_directory_path() / "quillmere-loop-XXXXXX").string();
+  if (::mkdtemp(runtime.data()) == nullptr) {
+    s.failure = "no runtime folder";
+    return;
+  }
+  s.runtime = runtime;
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::setenv("DISPLAY", s.display.c_str(), 1);
+  ::unsetenv("WAYLAND_SOCKET");
+  ::setenv("WAYLAND_DISPLAY", "quillmere-no-compositor", 1);
+  auto wayland = EventLoop::start(Backend::Wayland);
+  s.wayland_failure = wayland ? "a Wayland loop started" : wayland.error();
+  ::unsetenv("WAYLAND_DISPLAY");
+  auto started = EventLoop::start(Backend::X11);
+  if (!started)
+    s.failure = started.error();
+  else
+    s.loop.emplace(std::move(*started));
+}
+
 Session& session() {
-  static Session made = [] {
-    Session s;
-    auto display = draw::testing::virtual_screen();
-    if (!display) {
-      s.failure = display.error();
-      return s;
-    }
-    s.display = *display;
-    std::string runtime = (std::filesystem::temp_directory_path() / "quillmere-loop-XXXXXX").string();
-    if (::mkdtemp(runtime.data()) == nullptr) {
-      s.failure = "no runtime folder";
-      return s;
-    }
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::setenv("DISPLAY", s.display.c_str(), 1);
-    ::unsetenv("WAYLAND_SOCKET");
-    ::setenv("WAYLAND_DISPLAY", "quillmere-no-compositor", 1);
-    auto wayland = EventLoop::start(Backend::Wayland);
-    s.wayland_failure = wayland ? "a Wayland loop started" : wayland.error();
-    ::unsetenv("WAYLAND_DISPLAY");
-    auto started = EventLoop::start(Backend::X11);
-    if (!started) s.failure = started.error();
-    else s.loop.emplace(std::move(*started));
-    return s;
-  }();
+  // The screen first, so that it outlives the session's connections to it.
+  (void)draw::testing::virtual_screen();
+  static Session made;
+  static const bool opened = (open_session(made), true);
+  (void)opened;
   return made;
 }
 
-#define X11_LOOP_OR_FAIL()                                   \
-  Session& s = session();                                \
-  ASSERT_TRUE(s.loop.has_value()) << s.failure;          \
+#define X11_LOOP_OR_FAIL()                      \
+  Session& s = session();                       \
+  ASSERT_TRUE(s.loop.has_value()) << s.failure; \
   EventLoop& loop = *s.loop
 
 std::uint64_t xid(const quillmere::Window& window) { return std::get<draw::gpu::X11Window>(window.native()).window; }
@@ -90,6 +130,27 @@ std::string typed(const std::vector<WindowEvent>& events) {
   return text;
 }
 
+// At its least size: 600 × 400 points, 900 × 600 pixels.
+// Gives each key symbol a key of its own among those with none, as a keyboard layout holding them
+// would. xdotool then types them on those keys; otherwise it maps a spare key for each character for a
+// moment, and a client that reads the key after the mapping is undone gets no text.
+bool map_spare_keys(Display* server, const std::vector<KeySym>& symbols) {
+  int low = 0, high = 0, per_key = 0;
+  XDisplayKeycodes(server, &low, &high);
+  KeySym* map = XGetKeyboardMapping(server, static_cast<KeyCode>(low), high - low + 1, &per_key);
+  if (map == nullptr) return false;
+  std::size_t next = 0;
+  for (int code = high; code >= low && next < symbols.size(); --code) {
+    const KeySym* row = map + static_cast<std::ptrdiff_t>(code - low) * per_key;
+    if (std::any_of(row, row + per_key, [](KeySym k) { return k != NoSymbol; })) continue;
+    KeySym one = symbols[next++];
+    XChangeKeyboardMapping(server, code, 1, &one, 1);
+  }
+  XFree(map);
+  XSync(server, False);
+  return next == symbols.size();
+}
+
 std::expected<quillmere::Window, std::string> shown_window(EventLoop& loop, const std::string& title) {
   WindowAttributes attributes;
   attributes.title = title;
@@ -105,13 +166,20 @@ TEST(WindowX11, WaylandWithoutItsCompositorFailsRatherThanFallingBack) {
   EXPECT_TRUE(s.wayland_failure.starts_with("Cannot start the Wayland display connection: ")) << s.wayland_failure;
 }
 
-TEST(WindowX11, OpensWithTheSizesTitleAndClassAsked) {
+TEST(WindowX11, ASecondLoopEndsTheProgram) {
   X11_LOOP_OR_FAIL();
-  auto window = quillmere::Window::create(loop, {.title = "Plan · Notes", .width = 640, .height = 480,
-                                                .min_width = 300, .min_height = 200, .visible = false});
+  (void)loop;
+  EXPECT_DEATH((void)EventLoop::start(Backend::X11), "Only one application event loop is created");
+}
+
+TEST(WindowX11, OpensWithTheLogicalSizesAskedAtTheDesktopsScale) {
+  X11_LOOP_OR_FAIL();
+  auto window = quillmere::Window::create(
+      loop,
+      {.title = "Plan · Notes", .width = 640, .height = 480, .min_width = 300, .min_height = 200, .visible = false});
   ASSERT_TRUE(window.has_value()) << window.error();
-  EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{640, 480}));
-  EXPECT_EQ(window->scale_factor(), 1.0f);
+  EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{960, 720}));
+  EXPECT_EQ(window->scale_factor(), kScale);
   EXPECT_EQ(window->title(), "Plan · Notes");
 
   Display* server = XOpenDisplay(s.display.c_str());
@@ -125,8 +193,8 @@ TEST(WindowX11, OpensWithTheSizesTitleAndClassAsked) {
   XSizeHints sizes{};
   long supplied = 0;
   ASSERT_NE(XGetWMNormalHints(server, id, &sizes, &supplied), 0);
-  EXPECT_EQ(sizes.min_width, 300);
-  EXPECT_EQ(sizes.min_height, 200);
+  EXPECT_EQ(sizes.min_width, 450);
+  EXPECT_EQ(sizes.min_height, 300);
   XWindowAttributes attributes{};
   XGetWindowAttributes(server, id, &attributes);
   EXPECT_EQ(attributes.map_state, IsUnmapped) << "made invisible";
@@ -139,8 +207,37 @@ TEST(WindowX11, OpensWithTheSizesTitleAndClassAsked) {
   window->set_inner_size(800, 500);
   const auto events = collect(loop, 3s, [](const auto& got) { return !only<Resized>(got).empty(); });
   ASSERT_FALSE(only<Resized>(events).empty());
-  EXPECT_EQ(only<Resized>(events).back(), (Resized{window->id(), 800, 500}));
-  EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{800, 500}));
+  EXPECT_EQ(only<Resized>(events).back(), (Resized{window->id(), 1200, 750}));
+  EXPECT_EQ(window->inner_size(), (quillmere::Window::PhysicalSize{1200, 750}));
+  XCloseDisplay(server);
+}
+
+// The GPU layer takes the window by its native handles: a cleared and presented frame is what the
+// server shows, over the window's whole pixel size.
+TEST(WindowX11, TheGpuLayerDrawsIntoTheWindow) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Drawn");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  const quillmere::Window::PhysicalSize size = window->inner_size();
+  EXPECT_EQ(size, (quillmere::Window::PhysicalSize{900, 600})) << "made at its minimum size";
+  const auto drawn = window_testing::clear_and_present(*window, {0, 0, 1, 1});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+
+  Display* server = XOpenDisplay(s.display.c_str());
+  ASSERT_NE(server, nullptr);
+  const auto id = static_cast<::Window>(xid(*window));
+  unsigned long corner = 0, middle = 0;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    XImage* shot = XGetImage(server, id, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    corner = XGetPixel(shot, static_cast<int>(size.width) - 1, static_cast<int>(size.height) - 1) & 0xffffff;
+    middle = XGetPixel(shot, static_cast<int>(size.width / 2), static_cast<int>(size.height / 2)) & 0xffffff;
+    XDestroyImage(shot);
+    if (corner == 0x0000ff && middle == 0x0000ff) break;
+    (void)loop.wait(std::chrono::steady_clock::now() + 20ms);
+  }
+  EXPECT_EQ(corner, 0x0000ffu);
+  EXPECT_EQ(middle, 0x0000ffu);
   XCloseDisplay(server);
 }
 
@@ -159,17 +256,22 @@ TEST(WindowX11, TypedTextArrivesOnceAsKeysWithTextAndShortcutsWithout) {
   ASSERT_EQ(run({"xdotool", "windowfocus", "--sync", id}), 0);
   ASSERT_TRUE(focused(collect(loop, 3s, focused))) << "the window never had the focus";
 
+  ASSERT_TRUE(map_spare_keys(s.resources, {XK_eacute, 0x1000000 | 0x65e5, 0x1000000 | 0x672c}));
+  (void)collect(loop, 200ms, [](const auto&) { return false; });  // SDL reads the new key map
   const std::string text = "Héllo 日本";
   std::vector<WindowEvent> typing;
   ASSERT_EQ(run({"xdotool", "type", "--delay", "30", text}, &loop, &typing), 0);
-  const auto rest = collect(loop, 5s, [&](const auto& got) { return typed(typing).size() + typed(got).size() >= text.size(); });
+  const auto rest =
+      collect(loop, 5s, [&](const auto& got) { return typed(typing).size() + typed(got).size() >= text.size(); });
   typing.insert(typing.end(), rest.begin(), rest.end());
   EXPECT_EQ(typed(typing), text);
   for (const KeyInput& k : only<KeyInput>(typing)) {
     if (!k.pressed || !k.key.text) continue;
     EXPECT_EQ(k.window, window->id());
-    if (*k.key.text == " ") EXPECT_EQ(k.key.key, ui::UiKey(draw::NamedKey::Space));
-    else EXPECT_EQ(k.key.key, ui::UiKey(*k.key.text));
+    if (*k.key.text == " ")
+      EXPECT_EQ(k.key.key, ui::UiKey(draw::NamedKey::Space));
+    else
+      EXPECT_EQ(k.key.key, ui::UiKey(*k.key.text));
   }
 
   std::vector<WindowEvent> keys;
@@ -213,8 +315,10 @@ TEST(WindowX11, PressesAndMovesArriveInPixelsInOrder) {
                  "50", "60", "mouseup", "1", "click", "3"}),
             0);
   const std::uint32_t w = window->id();
-  const std::vector<WindowEvent> wanted = {PointerMoved{w, 30, 40}, PointerButton{w, ui::event::kPrimaryButton, true},
-                                           PointerMoved{w, 50, 60}, PointerButton{w, ui::event::kPrimaryButton, false},
+  const std::vector<WindowEvent> wanted = {PointerMoved{w, 30, 40},
+                                           PointerButton{w, ui::event::kPrimaryButton, true},
+                                           PointerMoved{w, 50, 60},
+                                           PointerButton{w, ui::event::kPrimaryButton, false},
                                            PointerButton{w, ui::event::kSecondaryButton, true},
                                            PointerButton{w, ui::event::kSecondaryButton, false}};
   // The wanted events, in order, among whatever else came.
@@ -226,6 +330,55 @@ TEST(WindowX11, PressesAndMovesArriveInPixelsInOrder) {
   };
   const auto events = collect(loop, 5s, [&](const auto& got) { return matched(got) == wanted.size(); });
   EXPECT_EQ(matched(events), wanted.size());
+}
+
+// Presses the hit test calls draggable go to the window manager as a move (we stand in for it, taking
+// what is sent to the root window), and never reach the application; the others do.
+TEST(WindowX11, PressesOnADraggableAreaMoveTheWindowInsteadOfArriving) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Dragging");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  // Only now: a window manager is asked to map new windows, which a shown window waits for.
+  Display* manager = XOpenDisplay(s.display.c_str());
+  ASSERT_NE(manager, nullptr);
+  const Atom move_resize = XInternAtom(manager, "_NET_WM_MOVERESIZE", False);
+  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+  XSync(manager, False);
+  std::vector<std::pair<float, float>> asked;
+  ASSERT_TRUE(window
+                  ->set_hit_test([&](float x, float y) {
+                    asked.emplace_back(x, y);
+                    return y < 40 ? quillmere::HitArea::Draggable : quillmere::HitArea::Normal;
+                  })
+                  .has_value());
+  const std::string id = std::to_string(xid(*window));
+  std::vector<WindowEvent> events;
+  ASSERT_EQ(run({"xdotool", "mousemove", "--window", id, "30", "15", "click", "1", "mousemove", "--window", id, "30",
+                 "300", "click", "1"},
+                &loop, &events),
+            0);
+  const auto rest = collect(loop, 3s, [&](const auto& got) { return only<PointerButton>(got).size() >= 2; });
+  events.insert(events.end(), rest.begin(), rest.end());
+  EXPECT_EQ(only<PointerButton>(events), (std::vector<PointerButton>{{window->id(), ui::event::kPrimaryButton, true},
+                                                                     {window->id(), ui::event::kPrimaryButton, false}}))
+      << "only the press below the draggable strip arrives (with its release)";
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[0], (std::pair<float, float>{30 / kScale, 15 / kScale})) << "asked in logical units";
+
+  // What the window manager was sent: a move of our window.
+  bool moved = false;
+  while (XPending(manager) > 0) {
+    XEvent e;
+    XNextEvent(manager, &e);
+    if (e.type == ClientMessage && e.xclient.message_type == move_resize) {
+      moved = true;
+      EXPECT_EQ(e.xclient.window, static_cast<::Window>(xid(*window)));
+      EXPECT_EQ(e.xclient.data.l[2], 8) << "_NET_WM_MOVERESIZE_MOVE";
+    }
+  }
+  EXPECT_TRUE(moved);
+  XCloseDisplay(manager);
+  ASSERT_TRUE(window->set_hit_test({}).has_value());
 }
 
 TEST(WindowX11, ClipboardTextGoesBothWaysWithAnotherClient) {
@@ -301,9 +454,8 @@ TEST(WindowX11, InputMethodPermissionIsReportedWhenItChanges) {
   window->set_ime_allowed(true);
   using enum ui::event::InputMethodKind;
   const auto events = loop.wait(std::chrono::steady_clock::now());
-  EXPECT_EQ(only<InputMethod>(events),
-            (std::vector<InputMethod>{{window->id(), {Disabled, {}, std::nullopt}},
-                                      {window->id(), {Enabled, {}, std::nullopt}}}));
+  EXPECT_EQ(only<InputMethod>(events), (std::vector<InputMethod>{{window->id(), {Disabled, {}, std::nullopt}},
+                                                                 {window->id(), {Enabled, {}, std::nullopt}}}));
 }
 
 #undef X11_LOOP_OR_FAIL
