@@ -3,10 +3,14 @@
 // script started when QUILLMERE_REPLAY names one, and the loop run with the application handler.
 // Exit status: 0, also after handing the paths to a running instance; 1 after "Error: " and the
 // failure on standard error.
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quillmere/app/application.hpp"
@@ -29,6 +33,31 @@ int fail(const std::string& diagnostic) {
 
 int fail(const quillmere::StartFailure& failure) { return fail(quillmere::diagnostic(failure)); }
 
+// SIGTERM and SIGINT end the program as the window's close button does, so that the last edit is queued
+// and given its time to be published: they are blocked in every thread, and one thread waits for them
+// and posts a quit.
+void block_termination_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void quit_on_termination_signals(const quillmere::EventProxy& proxy) {
+  std::thread([proxy] {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    for (;;) {
+      int received = 0;
+      if (sigwait(&signals, &received) != 0) continue;
+      if (!proxy.post(quillmere::user_event::Quit{})) return;
+    }
+  }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,11 +76,13 @@ int main(int argc, char** argv) {
     listener = std::move(claim.listener);
   }
 
+  block_termination_signals();  // before any thread starts, so that every thread inherits it
   auto backend = choose_backend(process_env);
   if (!backend) return fail(backend.error());
   auto loop = EventLoop::start(*backend);
   if (!loop) return fail(loop.error());
   EventProxy proxy(loop->waker());
+  quit_on_termination_signals(proxy);
 
   if (auto listening = start_instance_listener(std::move(listener), [proxy](std::vector<std::string> paths) {
         return proxy.post(user_event::OpenPaths{std::move(paths)});

@@ -20,6 +20,7 @@
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/start/open_target.hpp"
 #include "quillmere/surface/input_trace.hpp"
+#include "quillmere/window/input_trace.hpp"
 
 namespace quillmere {
 
@@ -202,6 +203,8 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
     if (std::holds_alternative<window_event::CloseRequested>(event)) close_application(handler);
     return;
   }
+  if (std::getenv("QUILLMERE_TRACE_INPUT") != nullptr)
+    if (const std::optional<std::string> traced = traced_event(event)) trace_input(*traced);
   AppState& state = *handler.state;
   const float scale = state.window->scale_factor();
   const ui::event::Pressure no_pressure{};
@@ -213,7 +216,6 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
           },
           [&](const window_event::CloseRequested&) { close_application(handler); },
           [&](const window_event::FocusChanged& focus) {
-            trace_input(focus.focused ? "Focused(true)" : "Focused(false)");
             state.focused = focus.focused;
             state.ui.window_active = focus.focused;
             record_outcome(state, canvas::set_window_focused(*state.canvas, focus.focused));
@@ -221,7 +223,6 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
             request_redraw(state);
           },
           [&](const window_event::KeyInput& key) {
-            trace_input("KeyboardInput");
             if (key.synthetic || !key.pressed) return;
             handle_window_input(state, key.key);
           },
@@ -256,7 +257,6 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
             request_redraw(state);
           },
           [&](const window_event::Occluded& occluded) {
-            trace_input(occluded.occluded ? "(\"Window occluded\", true)" : "(\"Window occluded\", false)");
             state.occluded = occluded.occluded;
             if (!occluded.occluded) {
               state.caret_moved = true;

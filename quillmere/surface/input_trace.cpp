@@ -7,13 +7,11 @@
 namespace quillmere {
 
 std::string input_trace_line(std::chrono::system_clock::time_point now, std::string_view event) {
-  const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-  char time[48];
-  std::snprintf(time, sizeof time, "%lld.%09lld", static_cast<long long>(since / 1'000'000'000),
-                static_cast<long long>(since % 1'000'000'000));
-  std::string line = "Input ";
-  line += time;
-  line += ": ";
+  const auto since = now.time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+  std::string line = "Input SystemTime { tv_sec: " + std::to_string(seconds.count()) +
+                     ", tv_nsec: " + std::to_string(nanoseconds.count()) + " }: ";
   line += event;
   line += '\n';
   return line;

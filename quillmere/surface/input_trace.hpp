@@ -9,8 +9,9 @@
 
 namespace quillmere {
 
-// "Input ", the wall-clock time as seconds and nine digits of nanoseconds since the Unix epoch, ": ",
-// the event and a line feed ("Input 1700000000.000000005: Draw\n").
+// "Input ", the wall-clock time in the debug form of a system time (seconds and nanoseconds since the
+// Unix epoch), ": ", the event and a line feed ("Input SystemTime { tv_sec: 1700000000, tv_nsec: 5 }:
+// Draw\n").
 std::string input_trace_line(std::chrono::system_clock::time_point now, std::string_view event);
 
 // Writes the event's line now, when tracing is on.

@@ -97,14 +97,6 @@ std::optional<std::string> event_form(const WindowEvent& event) {
 
 }  // namespace input_trace_detail
 
-std::optional<std::string> input_trace_line(const WindowEvent& event, std::chrono::system_clock::time_point now) {
-  std::optional<std::string> form = input_trace_detail::event_form(event);
-  if (!form) return std::nullopt;
-  const auto since = now.time_since_epoch();
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
-  return "Input SystemTime { tv_sec: " + std::to_string(seconds.count()) +
-         ", tv_nsec: " + std::to_string(nanoseconds.count()) + " }: " + *form;
-}
+std::optional<std::string> traced_event(const WindowEvent& event) { return input_trace_detail::event_form(event); }
 
 }  // namespace quillmere

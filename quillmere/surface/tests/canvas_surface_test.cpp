@@ -270,7 +270,7 @@ TEST(CanvasSurface, SuboptimalFrameIsPresentedThenConfiguredAgain) {
   EXPECT_EQ(redraws.count, 0);
 }
 
-TEST(InputTrace, LineHasSecondsAndNineDigitsOfNanoseconds) {
+TEST(InputTrace, LineHasTheSystemTimeInSecondsAndNanoseconds) {
   using std::chrono::nanoseconds;
   using std::chrono::seconds;
   struct Case {
@@ -279,9 +279,9 @@ TEST(InputTrace, LineHasSecondsAndNineDigitsOfNanoseconds) {
     const char* expected;
   };
   const Case cases[] = {
-      {std::chrono::duration_cast<std::chrono::system_clock::duration>(nanoseconds(5)), "Draw", "Input 0.000000005: Draw\n"},
+      {std::chrono::duration_cast<std::chrono::system_clock::duration>(nanoseconds(5)), "Draw", "Input SystemTime { tv_sec: 0, tv_nsec: 5 }: Draw\n"},
       {std::chrono::duration_cast<std::chrono::system_clock::duration>(seconds(1'700'000'000) + nanoseconds(123'456'789)),
-       "Surface timeout", "Input 1700000000.123456789: Surface timeout\n"},
+       "Surface timeout", "Input SystemTime { tv_sec: 1700000000, tv_nsec: 123456789 }: Surface timeout\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(input_trace_line(std::chrono::system_clock::time_point(c.since_epoch), c.event), c.expected);

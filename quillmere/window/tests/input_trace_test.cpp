@@ -12,9 +12,6 @@ using draw::NamedKey;
 using enum ui::event::InputMethodKind;
 
 TEST(InputTrace, EachTracedKindHasItsLineAndTheOthersNone) {
-  const auto now =
-      std::chrono::system_clock::time_point(std::chrono::seconds(1700000000) + std::chrono::nanoseconds(5));
-  const std::string time = "Input SystemTime { tv_sec: 1700000000, tv_nsec: 5 }: ";
   const std::vector<std::pair<WindowEvent, std::optional<std::string>>> cases = {
       {FocusChanged{1, true}, "Focused(true)"},
       {KeyInput{1, {"\r", NamedKey::Enter, false}, true, false, 40},
@@ -42,11 +39,11 @@ TEST(InputTrace, EachTracedKindHasItsLineAndTheOthersNone) {
       {Woken{}, std::nullopt},
   };
   for (const auto& [event, form] : cases) {
-    const std::optional<std::string> line = input_trace_line(event, now);
+    const std::optional<std::string> line = traced_event(event);
     if (!form) {
       EXPECT_FALSE(line.has_value()) << *line;
     } else {
-      EXPECT_EQ(line, time + *form);
+      EXPECT_EQ(line, *form);
     }
   }
 }

@@ -18,10 +18,6 @@
 #include <filesystem>
 #include <optional>
 
-// SDL's video starts D-Bus, whose library keeps a buffer it never frees; the leak check of the sanitizer
-// build is told so here, where the library comes in.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace draw::testing {
 
 namespace test_window_detail {

@@ -11,6 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 
+// The programs on the screen start SDL's video, which starts D-Bus, whose library keeps a buffer it never
+// frees; the leak check of the sanitizer build is told so here, where every such program comes in.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace draw::testing {
 
 namespace virtual_screen_detail {
