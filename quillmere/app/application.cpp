@@ -343,6 +343,10 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
                    state.window->focus();
                    request_redraw(state);
                  },
+                 [&](user_event::Refresh&) {
+                   refresh_shown_section(state);
+                   request_redraw(state);
+                 },
                  [&](user_event::AppearanceChanged&) {
                    apply_color_scheme(state);
                    request_redraw(state);

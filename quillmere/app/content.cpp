@@ -1,5 +1,6 @@
 #include "quillmere/app/content.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "quillmere/app/frame.hpp"
@@ -35,6 +36,13 @@ std::expected<OpenedContent, std::string> page_of(std::shared_ptr<notebook::Sect
   SectionView view{std::move(path), std::move(notebook), std::move(section), std::move(*pages), page_id};
   return OpenedContent{std::move(*page), std::move(view), false};
 }
+
+template <class... F>
+struct overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+overloaded(F...) -> overloaded<F...>;
 
 }  // namespace content_detail
 
@@ -137,6 +145,73 @@ void show_opened_path(AppState& state, const std::string& path,
   if (!opened) return report(opened.error());
   if (!*opened) return;
   if (auto shown = show_content(state, std::move(**opened)); !shown) report(shown.error());
+}
+
+void refresh_shown_section(AppState& state) {
+  if (!state.section_view || !state.section_view->section) return;
+  SectionView& view = *state.section_view;
+  bool pages_changed = false;
+  bool current_changed = false;
+  while (std::optional<notebook::SectionEvent> event = view.section->events_rx.try_receive()) {
+    std::visit(content_detail::overloaded{
+                   [&](const notebook::section_event::ChangedPages& changed) {
+                     pages_changed = true;
+                     if (view.current_page && std::find(changed.pages.begin(), changed.pages.end(), *view.current_page) !=
+                                                  changed.pages.end())
+                       current_changed = true;
+                   },
+                   [](const notebook::section_event::StorageFailed& failed) {
+                     std::fprintf(stderr, "Synchronization stopped: %s\n", notebook::to_string(failed.error).c_str());
+                   },
+                   [](const notebook::section_event::SyncFailed& failed) {
+                     std::fprintf(stderr, "Synchronization stopped: %s\n", failed.text.c_str());
+                   },
+                   [](const notebook::section_event::ChangesSetAside& set_aside) {
+                     std::fprintf(stderr, "%s\n", set_aside.text.c_str());
+                   },
+                   [](const auto&) {},
+               },
+               *event);
+  }
+  if (!pages_changed) return;
+  auto pages = notebook::list_section_pages(*view.section);
+  if (!pages) {
+    std::fprintf(stderr, "%s\n", notebook::to_string(pages.error()).c_str());
+    return;
+  }
+  view.pages = std::move(*pages);
+  const bool listed = view.current_page && std::any_of(view.pages.begin(), view.pages.end(), [&](const auto& entry) {
+                        return entry.page == *view.current_page;
+                      });
+  if (!listed) {
+    // The shown page went: the section's first page in its place.
+    if (view.pages.empty()) {
+      std::fprintf(stderr, "The section has no pages\n");
+      return;
+    }
+    const onestore::ExGuid first = view.pages.front().page;
+    auto page = notebook::load_page(*view.section, first);
+    if (!page) {
+      std::fprintf(stderr, "%s\n", notebook::to_string(page.error()).c_str());
+      return;
+    }
+    SectionView shown = view;
+    shown.current_page = first;
+    if (auto done = show_content(state, OpenedContent{std::move(*page), std::move(shown), false}); !done)
+      std::fprintf(stderr, "%s\n", done.error().c_str());
+    return;
+  }
+  if (current_changed) {
+    // What the user typed last goes first, so that the merge sees it in the stored page.
+    if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
+    auto page = notebook::load_page(*view.section, *view.current_page);
+    if (!page) {
+      std::fprintf(stderr, "%s\n", notebook::to_string(page.error()).c_str());
+      return;
+    }
+    record_outcome(state, canvas::reload_page(*state.canvas, std::move(*page)));
+  }
+  update_window_title(state);
 }
 
 void open_path(AppState& state, const std::string& path) {

@@ -44,4 +44,9 @@ void show_opened_path(AppState& state, const std::string& path,
 // Opens what a path names and shows it.
 void open_path(AppState& state, const std::string& path);
 
+// What the shown section's worker reported since the last call: pages another program changed (the page
+// list read again; the shown page merged with its newer stored version, the first page shown when it is
+// gone) and failures of its passes, each one line on standard error.
+void refresh_shown_section(AppState& state);
+
 }  // namespace quillmere

@@ -164,6 +164,60 @@ TEST_F(WindowProgram, ReplayTypesALineScrollsZoomsAndSnapshots) {
       << page_text(section, path("cache"), kFirstPage);
 }
 
+// Another program's change of the shown page, published to the file while the window shows it, is merged
+// into the page without losing what the user types there.
+TEST_F(WindowProgram, AnotherProgramsChangeIsMergedIntoTheShownPage) {
+  const std::string section = section_copy("shared.one");
+  const std::string script = make_file("shared.txt",
+                                       "resize 800 600\n"
+                                       "wait 2500\n"
+                                       "move 400 158\n"
+                                       "press\n"
+                                       "release\n"
+                                       "type  typed in the window\n"
+                                       "wait 3000\n"
+                                       "snapshot " + path("shared.png") + "\n"
+                                       "quit\n");
+  const Running program = start({"--section", section, kFirstPage, "--cache", path("cache")},
+                                on_screen({{"QUILLMERE_REPLAY", script}}));
+  {
+    // The other program: the notebook library with a cache of its own, adding a word at the start of the
+    // page's first paragraph, published before it lets go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto other = notebook::open_standalone_section(section, path("other-cache"), std::nullopt, nullptr);
+    ASSERT_TRUE(other.has_value()) << notebook::to_string(other.error());
+    auto pages = notebook::list_section_pages(*other);
+    ASSERT_TRUE(pages.has_value());
+    const auto entry = std::find_if(pages->begin(), pages->end(), [](const auto& e) { return e.title == kFirstPage; });
+    ASSERT_NE(entry, pages->end());
+    auto page = notebook::load_page(*other, entry->page);
+    ASSERT_TRUE(page.has_value());
+    std::optional<onestore::ExGuid> first_text;
+    for (const onestore::PageObject& object : page->objects)
+      if (const auto* outline = std::get_if<onestore::Outline>(&object); outline && !outline->title && !first_text)
+        for (const onestore::PageParagraph& paragraph : outline->paragraphs)
+          if (const auto* leaf = std::get_if<onestore::TextObject>(&paragraph.content); leaf && !first_text)
+            first_text = leaf->id;
+    ASSERT_TRUE(first_text.has_value());
+    onestore::Edit edit;
+    edit.at = 133'000'000'000'000'000ull;
+    edit.ops.emplace_back(onestore::op::Page{entry->page, onestore::page_op::Text{*first_text, {0, 0}, "Outside "}});
+    ASSERT_TRUE(notebook::submit_edit(*other, "Bo", std::move(edit)).has_value());
+    for (int i = 0; i < 100; ++i) {
+      notebook::section_request_wake(*other);
+      auto queued = notebook::queued_edits(*other);
+      if (queued && queued->empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  const Outcome outcome = finish(program);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string text = page_text(section, path("cache"), kFirstPage);
+  EXPECT_NE(text.find("Outside "), std::string::npos) << text;
+  EXPECT_NE(text.find("typed in the window"), std::string::npos) << text;
+  EXPECT_TRUE(draw::testing::matches_reference("window-shared", png(path("shared.png")), kAllowed, "../app"));
+}
+
 TEST_F(WindowProgram, ASecondStartHandsItsPathsToTheRunningOne) {
   const std::string script = make_file("wait.txt", "wait 3000\nquit\n");
   auto env = on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}});
