@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "quillmere/desktop/appearance.hpp"
+#include "quillmere/desktop/desktop_start.hpp"
 #include "quillmere/desktop/desktop_watch.hpp"
 #include "quillmere/desktop/tests/private_bus.hpp"
 
@@ -302,6 +303,71 @@ TEST(KWin, ReloadsArePosted) {
   kwin.emit_kwin_reload();
   kwin.emit_kwin_reload();
   EXPECT_EQ(received.wait_for(2).size(), 2u);
+}
+
+TEST(DesktopListeners, WhatStartsOnWhichDesktop) {
+  const PrivateBus daemon;
+  FakePortal desktop(daemon.address(), {}, true, {"org.freedesktop.portal.Desktop", "org.kde.KWin"});
+  struct Case {
+    std::string name;
+    bool wayland;
+    bool kde;
+    bool bus;
+    bool draws_own_frame;
+    float border;
+  };
+  const std::vector<Case> cases = {
+      {"Wayland elsewhere than KDE", true, false, true, true, 0},
+      {"Wayland on KDE", true, true, true, false, 4},
+      {"X11 on KDE", false, true, true, false, 4},
+      {"X11 elsewhere", false, false, true, false, 0},
+      {"KDE without a bus", true, true, false, false, 0},
+      {"Wayland without a bus", true, false, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    const auto config = daemon.folder() / "empty-config";
+    std::filesystem::create_directories(config);
+    const auto env = c.bus ? daemon.env({{"XDG_CONFIG_HOME", config.string()}})
+                           : environment({{"XDG_CONFIG_HOME", config.string()}});
+    Received received;
+    auto listeners = quillmere::start_desktop_listeners(
+        c.wayland, c.kde, env, [&](AppearanceChange change) { return received.post(change); },
+        [&] { return received.post(AppearanceChange::Font); });
+    EXPECT_EQ(listeners.draws_own_frame, c.draws_own_frame) << c.name;
+    EXPECT_EQ(listeners.kwin_border_size, c.border) << c.name;
+    EXPECT_EQ(listeners.appearance.has_value(), c.bus) << c.name;
+    EXPECT_EQ(listeners.kwin_reload.has_value(), c.bus && c.kde) << c.name;
+    if (!c.bus) continue;
+    desktop.emit_setting_changed("org.freedesktop.appearance", "color-scheme", 1u);
+    std::vector<AppearanceChange> expected = {AppearanceChange::ColorScheme};
+    if (c.kde) {
+      EXPECT_EQ(received.wait_for(1), expected) << c.name;  // the order of the two signals stays
+      desktop.emit_kwin_reload();
+      expected.push_back(AppearanceChange::Font);
+    }
+    EXPECT_EQ(received.wait_for(expected.size()), expected) << c.name;
+    quillmere::shutdown_desktop_helpers(listeners);
+    desktop.emit_setting_changed("org.freedesktop.appearance", "color-scheme", 2u);
+    desktop.emit_kwin_reload();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(received.wait_for(expected.size()), expected) << c.name << ": posted after the shut-down";
+  }
+}
+
+TEST(WindowInset, OwnFrameOrKWinsBorderInWholePixels) {
+  struct Case {
+    bool draws_own_frame;
+    float border;
+    float scale;
+    float inset;
+  };
+  const std::vector<Case> cases = {
+      {true, 4, 1, 15},        {true, 0, 2, 15},     {false, 4, 1, 4}, {false, 4, 1.5f, 4},
+      {false, 3, 1.25f, 3.2f}, {false, 0, 1.25f, 0}, {false, 4, 0, 4},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(quillmere::window_inset(c.draws_own_frame, c.border, c.scale), c.inset)
+        << c.draws_own_frame << " " << c.border << " " << c.scale;
 }
 
 }  // namespace desktop_bus_test
