@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +66,11 @@ class PrivateBus {
   PrivateBus& operator=(const PrivateBus&) = delete;
   ~PrivateBus() {
     ::kill(pid_, SIGTERM);
+    // The daemon unlinks its socket as it ends; removing the folder meanwhile would trip over it.
+    for (int i = 0; i < 200 && std::filesystem::exists(folder_ / "bus"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
     std::filesystem::remove_all(folder_, ignored);
   }
   std::string address() const { return "unix:path=" + (folder_ / "bus").string(); }
