@@ -1,0 +1,219 @@
+// A session bus of the tests' own (a dbus-daemon on a socket in a temporary folder, stopped by its
+// process id) and a small desktop portal on it that answers the Settings interface from a table and
+// emits its change signals on request.
+#pragma once
+
+#include <signal.h>
+#include <stdlib.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "quillmere/desktop/session_bus.hpp"
+
+namespace quillmere::desktop_testing {
+
+inline std::filesystem::path make_temporary_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-desktop-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+// An environment of a few variables.
+inline EnvLookup environment(std::map<std::string, std::string> variables) {
+  return [variables = std::move(variables)](const char* name) -> std::optional<std::string> {
+    const auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+class PrivateBus {
+ public:
+  // Any user may connect (the daemon refuses root otherwise): the socket lies in a folder only this
+  // user can enter.
+  PrivateBus() : folder_(make_temporary_folder()) {
+    std::ofstream(folder_ / "bus.conf")
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>session</type><listen>unix:path="
+        << (folder_ / "bus").string()
+        << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/><allow "
+           "user=\"*\"/></policy></busconfig>\n";
+    const std::string command = "dbus-daemon --config-file=" + (folder_ / "bus.conf").string() +
+                                " --fork --nopidfile --print-pid=3 3>" + (folder_ / "pid").string() +
+                                " </dev/null >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("dbus-daemon did not start");
+    std::ifstream(folder_ / "pid") >> pid_;
+    if (pid_ <= 0) throw std::runtime_error("dbus-daemon gave no process id");
+  }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+  ~PrivateBus() {
+    ::kill(pid_, SIGTERM);
+    // The daemon unlinks its socket as it ends; removing the folder meanwhile would trip over it.
+    for (int i = 0; i < 200 && std::filesystem::exists(folder_ / "bus"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::string address() const { return "unix:path=" + (folder_ / "bus").string(); }
+  EnvLookup env(std::map<std::string, std::string> more = {}) const {
+    more["DBUS_SESSION_BUS_ADDRESS"] = address();
+    return environment(std::move(more));
+  }
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+  pid_t pid_ = 0;
+};
+
+struct PortalSetting {
+  std::string name_space;
+  std::string key;
+  PortalValue value;
+};
+
+// The portal's Settings interface on /org/freedesktop/portal/desktop: ReadOne, and Read with its
+// doubled variant; an older portal without ReadOne when `read_one` is false. Also owns the other names
+// asked for (KWin's, say) and emits signals on request.
+class FakePortal {
+ public:
+  FakePortal(const std::string& address, std::vector<PortalSetting> settings, bool read_one = true,
+             std::vector<std::string> names = {"org.freedesktop.portal.Desktop"})
+      : settings_(std::move(settings)) {
+    check(sd_bus_new(&bus_), "sd_bus_new");
+    check(sd_bus_set_address(bus_, address.c_str()), "sd_bus_set_address");
+    check(sd_bus_set_bus_client(bus_, 1), "sd_bus_set_bus_client");
+    check(sd_bus_start(bus_), "sd_bus_start");
+    check(sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                   read_one ? kVtable : kOldVtable, this),
+          "sd_bus_add_object_vtable");
+    for (const std::string& name : names) check(sd_bus_request_name(bus_, name.c_str(), 0), "sd_bus_request_name");
+    thread_ = std::thread([this] { serve(); });
+  }
+  FakePortal(const FakePortal&) = delete;
+  FakePortal& operator=(const FakePortal&) = delete;
+  ~FakePortal() {
+    stop_ = true;
+    thread_.join();
+    sd_bus_flush_close_unref(bus_);
+  }
+
+  // Emitted by the portal's own thread within its next turn (about 10 ms), in the order asked.
+  void emit_setting_changed(const std::string& name_space, const std::string& key, const PortalValue& value) {
+    queue([name_space, key, value](sd_bus* bus) {
+      if (const auto* number = std::get_if<std::uint32_t>(&value))
+        return sd_bus_emit_signal(bus, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                  "SettingChanged", "ssv", name_space.c_str(), key.c_str(), "u", *number);
+      return sd_bus_emit_signal(bus, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                "SettingChanged", "ssv", name_space.c_str(), key.c_str(), "s",
+                                std::get<std::string>(value).c_str());
+    });
+  }
+
+  void emit_kwin_reload() {
+    queue([](sd_bus* bus) { return sd_bus_emit_signal(bus, "/KWin", "org.kde.KWin", "reloadConfig", ""); });
+  }
+
+ private:
+  static void check(int r, const char* what) {
+    if (r < 0) throw std::runtime_error(std::string(what) + " failed");
+  }
+
+  void queue(std::function<int(sd_bus*)> emit) {
+    const std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(emit));
+  }
+
+  // The connection is this thread's alone; other threads hand it signals to send through `pending_`.
+  void serve() {
+    while (!stop_) {
+      std::vector<std::function<int(sd_bus*)>> emits;
+      {
+        const std::lock_guard lock(mutex_);
+        emits.swap(pending_);
+      }
+      for (const auto& emit : emits) check(emit(bus_), "emitting a signal");
+      while (sd_bus_process(bus_, nullptr) > 0) {
+      }
+      sd_bus_wait(bus_, 10'000);
+    }
+    (void)sd_bus_flush(bus_);
+  }
+
+  const PortalSetting* find(const char* name_space, const char* key) const {
+    for (const PortalSetting& setting : settings_)
+      if (setting.name_space == name_space && setting.key == key) return &setting;
+    return nullptr;
+  }
+
+  static int append_value(sd_bus_message* reply, const PortalValue& value) {
+    if (const auto* number = std::get_if<std::uint32_t>(&value)) return sd_bus_message_append(reply, "v", "u", *number);
+    return sd_bus_message_append(reply, "v", "s", std::get<std::string>(value).c_str());
+  }
+
+  static int answer(sd_bus_message* call, void* userdata, bool doubled) {
+    const char* name_space = nullptr;
+    const char* key = nullptr;
+    int r = sd_bus_message_read(call, "ss", &name_space, &key);
+    if (r < 0) return r;
+    const PortalSetting* setting = static_cast<FakePortal*>(userdata)->find(name_space, key);
+    if (setting == nullptr)
+      return sd_bus_reply_method_errorf(call, "org.freedesktop.portal.Error.NotFound", "Requested setting not found");
+    sd_bus_message* reply = nullptr;
+    if ((r = sd_bus_message_new_method_return(call, &reply)) < 0) return r;
+    if (doubled) {
+      r = sd_bus_message_open_container(reply, SD_BUS_TYPE_VARIANT, "v");
+      if (r >= 0) r = append_value(reply, setting->value);
+      if (r >= 0) r = sd_bus_message_close_container(reply);
+    } else {
+      r = append_value(reply, setting->value);
+    }
+    if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+    sd_bus_message_unref(reply);
+    return r;
+  }
+  static int read_one(sd_bus_message* call, void* userdata, sd_bus_error*) { return answer(call, userdata, false); }
+  static int read(sd_bus_message* call, void* userdata, sd_bus_error*) { return answer(call, userdata, true); }
+
+  static constexpr sd_bus_vtable kVtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_METHOD("ReadOne", "ss", "v", read_one, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("Read", "ss", "v", read, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_SIGNAL("SettingChanged", "ssv", 0),
+      SD_BUS_VTABLE_END,
+  };
+  static constexpr sd_bus_vtable kOldVtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_METHOD("Read", "ss", "v", read, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_SIGNAL("SettingChanged", "ssv", 0),
+      SD_BUS_VTABLE_END,
+  };
+
+  sd_bus* bus_ = nullptr;
+  std::vector<PortalSetting> settings_;
+  std::mutex mutex_;
+  std::vector<std::function<int(sd_bus*)>> pending_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace quillmere::desktop_testing
