@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quillmere/app/application.hpp"
+#include "quillmere/desktop/desktop_start.hpp"
 #include "quillmere/start/command_line.hpp"
 #include "quillmere/start/environment.hpp"
 #include "quillmere/start/instance_socket.hpp"
@@ -83,6 +84,11 @@ int main(int argc, char** argv) {
   if (!loop) return fail(loop.error());
   EventProxy proxy(loop->waker());
   quit_on_termination_signals(proxy);
+  // The desktop's appearance changes and KWin's reloads reach the loop as appearance events.
+  DesktopListeners desktop = start_desktop_listeners(
+      loop->backend() == Backend::Wayland,
+      [proxy](AppearanceChange) { return proxy.post(user_event::AppearanceChanged{}); },
+      [proxy] { return proxy.post(user_event::AppearanceChanged{}); });
 
   if (auto listening = start_instance_listener(std::move(listener), [proxy](std::vector<std::string> paths) {
         return proxy.post(user_event::OpenPaths{std::move(paths)});
@@ -102,13 +108,15 @@ int main(int argc, char** argv) {
   AppHandler handler;
   handler.loop = &*loop;
   handler.proxy = proxy;
-  handler.launch = LaunchBundle{std::move(command.settings), command.cache_dir, std::move(command.substitute_fonts)};
+  handler.launch = LaunchBundle{std::move(command.settings), command.cache_dir, std::move(command.substitute_fonts),
+                                desktop.draws_own_frame};
   handler.start = std::move(command.start);
   // Snapshots never write the settings back.
   if (!command.screenshot_prefix) handler.settings_path = command.settings_path;
   for (const std::filesystem::path& path : command.open_paths) handler.open_paths.push_back(path.string());
   handler.screenshot_prefix = command.screenshot_prefix;
   run_event_loop(handler);
+  shutdown_desktop_helpers(desktop);
   handler.state.reset();
   if (handler.failure) return fail(*handler.failure);
   return 0;

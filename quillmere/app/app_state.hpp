@@ -22,6 +22,7 @@
 #include "notebook/notebook.hpp"
 #include "quillmere/app/commands.hpp"
 #include "quillmere/app/user_event.hpp"
+#include "quillmere/desktop/kde_config.hpp"
 #include "quillmere/start/command_line.hpp"
 #include "quillmere/surface/canvas_surface.hpp"
 #include "quillmere/window/window.hpp"
@@ -106,6 +107,8 @@ struct AppState {
   Settings settings;
   std::string user_name;
   bool dark = false;  // the interface theme in use
+  TitlebarColors titlebar;  // the window strip's colours, active and inactive
+  bool draws_own_frame = false;  // the window draws its own frame (Wayland outside KDE)
 
   // --- Frame, queue and view state ---
   std::vector<ActionRecord> outcomes;

@@ -1,5 +1,7 @@
 #include "quillmere/app/appearance.hpp"
 
+#include "quillmere/desktop/appearance.hpp"
+
 #include <cstdlib>
 #include <string>
 
@@ -16,13 +18,6 @@ canvas::PageColors page_colors_for(bool dark_page) {
   return {{1, 1, 1, 1}, {0, 0, 0, 1}, {0.05f, 0.35f, 0.9f, 1}, {0.6f, 0.75f, 1, 1}};
 }
 
-bool desktop_prefers_dark() {
-  const char* theme = std::getenv("GTK_THEME");
-  if (theme == nullptr) return false;
-  const std::string_view name(theme);
-  return name.size() >= 5 && name.substr(name.size() - 5) == ":dark";
-}
-
 bool scheme_is_dark(ColorScheme scheme) {
   if (scheme == ColorScheme::Light) return false;
   if (scheme == ColorScheme::Dark) return true;
@@ -32,6 +27,12 @@ bool scheme_is_dark(ColorScheme scheme) {
 void apply_theme(AppState& state, bool dark) {
   state.dark = dark;
   state.ui.theme = make_ui_theme(dark, state.settings.light_pages);
+  if (const std::optional<TitlebarColors> colors = kde_titlebar_colors(dark)) {
+    state.titlebar = *colors;
+  } else {
+    const ui::Rgba tone = state.ui.theme.background_tone3;
+    state.titlebar = TitlebarColors{{tone.r, tone.g, tone.b, tone.a}, {tone.r, tone.g, tone.b, tone.a}};
+  }
 }
 
 void apply_color_scheme(AppState& state) {

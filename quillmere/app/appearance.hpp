@@ -14,14 +14,11 @@ ui::UiTheme make_ui_theme(bool dark, bool light_pages);
 // The page colours for a dark or a light page.
 canvas::PageColors page_colors_for(bool dark_page);
 
-// Whether the desktop prefers a dark appearance: a GTK theme name ending in ":dark"; false when the
-// desktop says nothing.
-bool desktop_prefers_dark();
-
 // "system" asks the desktop, "light" and "dark" decide.
 bool scheme_is_dark(ColorScheme scheme);
 
-// Rebuilds the theme for the mode.
+// Rebuilds the theme for the mode, with the desktop's title-bar colours for it (the theme's third
+// background tone without them).
 void apply_theme(AppState& state, bool dark);
 // Sets the window's theme from the setting, decides dark, then applies the theme.
 void apply_color_scheme(AppState& state);

@@ -82,7 +82,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
 
   // 6. The GPU surface and the renderer.
   const Window::PhysicalSize size = state.window->inner_size();
-  auto surface = create_canvas_surface(state.window->native(), size.width, size.height, false);
+  state.draws_own_frame = launch.draws_own_frame;
+  auto surface = create_canvas_surface(state.window->native(), size.width, size.height, launch.draws_own_frame);
   if (!surface) return std::unexpected(surface.error());
   state.surface = std::move(*surface);
   state.renderer = draw::create_renderer(state.surface.device, state.surface.queue, state.surface.config.format);
