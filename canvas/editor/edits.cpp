@@ -182,7 +182,8 @@ std::expected<void, EditError> stamp_recording_media(const PageEditor& editor, D
   return {};
 }
 
-std::expected<void, EditError> equations_as_stored(const PageEditor& editor, DocumentSplice& splice) {
+std::expected<void, EditError> paragraphs_as_stored(const PageEditor& editor, DocumentSplice& splice,
+                                                    bool equations) {
   auto replaced = edits_detail::replaced_paragraphs(active_outline(editor).document, splice);
   if (!replaced) return std::unexpected(replaced.error());
   // The replaced text paragraphs, those of their tables' cells included, by text identity.
@@ -198,17 +199,15 @@ std::expected<void, EditError> equations_as_stored(const PageEditor& editor, Doc
     const auto old = replaced_texts.find(text->id);
     if (old == replaced_texts.end()) return true;
     const FormattedText& was = leaf_text(*old->second);
-    if (was == text->text || !(onestore::is_equation_text(text->text) || onestore::is_equation_text(was))) return true;
-    // The store's equation step comes before its style step, so the paragraph's style is the one it had.
-    const PageParagraph& before = *old->second;
-    Format style;
-    if (before.style) {
-      if (const auto found = editor.definitions.find(*before.style); found != editor.definitions.end()) {
-        style = found->second.format;
-      }
+    if (was == text->text) return true;
+    const bool equation = onestore::is_equation_text(was) || onestore::is_equation_text(text->text);
+    if (equation && !equations) return true;
+    // A change of formatting alone is made as the store makes it by the formatting commands themselves.
+    if (was.text == text->text.text && !equation) return true;
+    // A change the store refuses keeps the editor's text: the lowering of the edit says why.
+    if (auto stored = onestore::stored_paragraph_text(*old->second, paragraph, editor.definitions, true)) {
+      text->text = std::move(*stored);
     }
-    text->text = onestore::equation_paragraph_text(text->text, onestore::merge_format(style, before.format),
-                                                   was.spans.front().format);
     return true;
   });
   return {};
@@ -567,7 +566,7 @@ EditorStatus perform_edit(PageEditor& editor, const LayoutContext& context, Docu
   if (auto stamped = stamp_recording_media(editor, splice, std::chrono::steady_clock::now()); !stamped) {
     return refuse(editor_error::Edit{stamped.error()});
   }
-  if (auto stored = equations_as_stored(editor, splice); !stored) return refuse(editor_error::Edit{stored.error()});
+  if (auto stored = paragraphs_as_stored(editor, splice, true); !stored) return refuse(editor_error::Edit{stored.error()});
   if (auto fitted = fit_columns_for_edit(editor, context, splice); !fitted) return refuse(fitted.error());
   if (auto fits = layout_precheck(editor, context, splice); !fits) return refuse(fits.error());
   auto inverse = apply_change(editor, context, std::move(splice), selection, true, std::nullopt);

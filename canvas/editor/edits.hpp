@@ -45,11 +45,15 @@ float outline_bottom(const PageEditor& editor, const ExGuid& outline, float base
 
 [[nodiscard]] std::expected<void, EditError> stamp_recording_media(const PageEditor& editor, DocumentSplice& splice,
                                                                   std::chrono::steady_clock::time_point now);
-// The store writes a changed paragraph that holds an equation, before or after the change, through its
-// equation operation (every run laid over the paragraph's style and format, a language on each): each
-// such paragraph of the splice takes that text here, so that the editor and the store hold one page.
-// Paragraphs the splice brings in new are stored as they are and stay so.
-[[nodiscard]] std::expected<void, EditError> equations_as_stored(const PageEditor& editor, DocumentSplice& splice);
+// Every paragraph whose text the splice changes takes the text the store keeps after the change
+// (onestore::stored_paragraph_text: an equation written whole, else the changed middle replaced and the
+// runs formatted over the style, no language taken away), so that the editor and the store hold one page.
+// A run left without a language stays so: the store's reader lends it the one the store defaulted.
+// Formatting alone is changed by the formatting commands as the store changes it; an undo (`equations`
+// false) gives a paragraph that holds an equation back as it was. Paragraphs the splice brings in new
+// are stored as they are and stay so.
+[[nodiscard]] std::expected<void, EditError> paragraphs_as_stored(const PageEditor& editor, DocumentSplice& splice,
+                                                                bool equations);
 [[nodiscard]] EditorStatus layout_precheck(const PageEditor& editor, const LayoutContext& context,
                                            const DocumentSplice& splice);
 [[nodiscard]] std::expected<std::vector<ObjectPosition>, EditorError> present_positions(

@@ -25,7 +25,7 @@ namespace canvas {
 
 // The UTF-16 range [start, end) of the paragraph at the element becomes `with`, and the caret stands at
 // `caret` of it, as one journaled edit (whose paragraph, holding an equation, perform_edit writes as the
-// store does: equations_as_stored).
+// store does: paragraphs_as_stored).
 [[nodiscard]] EditorStatus replace_paragraph_range(PageEditor& editor, const LayoutContext& context,
                                                    std::uint64_t element, std::uint32_t start, std::uint32_t end,
                                                    FormattedText with, std::uint32_t caret);

@@ -111,8 +111,14 @@ Replay replay_inverse_edit(PageEditor& editor, const LayoutContext& context, jou
   const auto index = outline_index(editor, entry.outline);
   if (!entry.edit || !index) return not_applicable(std::move(entry));
   ActiveOutline previous = std::exchange(editor.active, active_outline_kind::Listed{*index});
-  // The splice is applied from a copy, so that a refused entry goes back whole.
-  auto inverse = apply_change(editor, context, entry.edit->splice, entry.edit->selection, false, entry.edit->positions);
+  // The splice is applied from a copy, so that a refused entry goes back whole. What the edit changed may
+  // not come back as it was (a language a formatted run took stays), so the copy takes the stored form.
+  DocumentSplice splice = entry.edit->splice;
+  if (auto stored = paragraphs_as_stored(editor, splice, false); !stored) {
+    editor.active = std::move(previous);
+    return refused(std::move(entry), editor_error::Edit{stored.error()});
+  }
+  auto inverse = apply_change(editor, context, std::move(splice), entry.edit->selection, false, entry.edit->positions);
   if (!inverse) {
     editor.active = std::move(previous);
     return refused(std::move(entry), inverse.error());

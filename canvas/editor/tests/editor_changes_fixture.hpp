@@ -63,11 +63,28 @@ inline std::vector<PageParagraph> as_kept(std::vector<PageParagraph> paragraphs,
       text->text = merged_runs(text->text);
       const auto found = stored.find(text->id);
       if (found == stored.end()) continue;
-      const FormattedText there = merged_runs(found->second->text);
-      if (there.spans.size() != text->text.spans.size()) continue;
-      for (std::size_t i = 0; i < there.spans.size(); ++i) {
-        auto& language = text->text.spans[i].format.language;
-        if (!language) language = there.spans[i].format.language;
+      const FormattedText& there = found->second->text;
+      if (there.text != text->text.text || there.spans.empty()) continue;
+      // Stretch by stretch, so that a run whose borrowed language equals its neighbour's merges with it.
+      onestore::PieceBuilder builder;
+      const std::string_view all = text->text.text;
+      std::uint64_t at = 0;
+      std::size_t i = 0;
+      std::size_t j = 0;
+      while (at < all.size() && i < text->text.spans.size() && j < there.spans.size()) {
+        const std::uint64_t end = std::min(text->text.spans[i].end, there.spans[j].end);
+        Format format = text->text.spans[i].format;
+        if (!format.language) format.language = there.spans[j].format.language;
+        if (end > at) builder.add(all.substr(at, end - at), std::move(format));
+        at = std::max(at, end);
+        if (text->text.spans[i].end == end) ++i;
+        if (there.spans[j].end == end) ++j;
+      }
+      if (all.empty()) {
+        auto& language = text->text.spans.front().format.language;
+        if (!language) language = there.spans.front().format.language;
+      } else {
+        text->text = std::move(builder).finish();
       }
       text->text = merged_runs(text->text);
     }

@@ -73,6 +73,27 @@ onestore::Page language_page(Ids& ids) {
   return page_of({body_outline(ids, {std::move(paragraph)})});
 }
 
+// A paragraph in a style that sets a colour, an italic run followed by a coloured one that starts with a
+// space.
+onestore::Page styled_runs_page(Ids& ids) {
+  const ExGuid style = ids.next();
+  PageParagraph paragraph = text_paragraph(ids, "ab cd");
+  paragraph.style = style;
+  Format italic;
+  italic.italic = true;
+  italic.language = 1033;
+  Format coloured;
+  coloured.color = 0x00C000;
+  coloured.language = 1033;
+  const std::vector<onestore::TextPiece> pieces{{"ab", italic}, {" cd", coloured}};
+  std::get<onestore::TextObject>(paragraph.content).text = onestore::formatted_text_from_pieces(pieces);
+  onestore::Page page = page_of({body_outline(ids, {std::move(paragraph)})});
+  Format format;
+  format.color = 0x0000FF;
+  page.definitions[style] = onestore::Definition{onestore::kind::Style{"h2", std::nullopt}, format};
+  return page;
+}
+
 onestore::Page file_page(Ids& ids) { return page_of({body_outline(ids, {file_paragraph(ids, "summary ideas")})}); }
 
 // Each command, run on its page.
@@ -114,6 +135,11 @@ TEST(SessionFaults, TheStoredPageAfterTheCommandIsThePageTheEditorShows) {
       // A space typed before a space: the store reads the typed one as the space that was there, and
       // that one's language cannot be taken away, so the typed text carries it.
       {"a space typed before a space of a run with a language", language_page, {0, 2, 0, 2, 0, 0}, type({" "})},
+      // The same under a style, the runs differing in italic and colour: the store formats the space it
+      // reads as typed over the style, so the typed space shows the style's colour where the editor's
+      // italic run left it open.
+      {"a space typed before a space of a run in another format under a style", styled_runs_page,
+       {0, 2, 0, 2, 0, 0}, type({" "})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -113,6 +113,17 @@ Result<std::vector<PageOp>> lower_outline_change(const ExGuid& outline, std::spa
                                                  const PageParagraph* anchor,
                                                  const std::map<ExGuid, Definition>& definitions);
 
+// The text a paragraph holds once the phases turned `before` into `after` (the same paragraph, its text
+// object kept): an equation written whole under the style and format it had (the equation phase); else
+// the Text operation of the changed middle (the inserted text takes the run at its start), the style
+// change, then the Format operations that make the runs agree, each laid over the paragraph's style with
+// an unset language made 1033. A language `after` leaves unset where the text has one stays, since no
+// operation takes one away. `definitions` holds the styles of both. With `open_languages`, a run of
+// plain text keeps no language where neither text gave it one, for a caller that reads such a run as the
+// store's, whose 1033 the Format operations only defaulted. Paragraph properties must already agree.
+Result<Paragraph> stored_paragraph_text(const PageParagraph& before, const PageParagraph& after,
+                                        const std::map<ExGuid, Definition>& definitions, bool open_languages);
+
 // The phases in their order; consumes the context, whose working page it makes of `before`.
 Result<std::vector<PageOp>> lower_page_edits(LoweringContext context, const Page& before, const Page& after,
                                              const IndexedPage& before_index, const IndexedPage& after_index);

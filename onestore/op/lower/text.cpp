@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "onestore/document/rich_text.hpp"
 #include "onestore/page/error.hpp"
 #include "onestore/page/math/math.hpp"
 #include "onestore/page/op/resolve.hpp"
@@ -282,6 +283,99 @@ Result<std::vector<FormatRange>> format_ranges(const Paragraph& current, const P
   return out;
 }
 
+Result<std::optional<page_op::Text>> text_difference(const ExGuid& text, std::string_view was, std::string_view now) {
+  if (was == now) return std::nullopt;
+  const TextSplice splice = text_splice(was, now);
+  const std::uint64_t start = splice.prefix_units;
+  const std::uint64_t end = start + utf16_length(was.substr(splice.prefix, splice.working_end - splice.prefix));
+  if (start > kMaxOffset || end > kMaxOffset) return fail("Text exceeds UTF-16 offset range", 0);
+  return page_op::Text{text,
+                       {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)},
+                       std::string(now.substr(splice.prefix, splice.after_end - splice.prefix))};
+}
+
+namespace lower_text_detail {
+
+// `b` with each stretch's format f(format of `a` there, format of `b` there); the two have equal strings.
+template <class F>
+Paragraph combined_runs(const Paragraph& a, const Paragraph& b, F&& f) {
+  if (b.text.empty()) return rich_text_with_format(std::string(), f(a.spans.front().format, b.spans.front().format));
+  PieceBuilder builder;
+  const std::string_view all = b.text;
+  std::uint64_t at = 0;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (at < all.size() && i < a.spans.size() && j < b.spans.size()) {
+    const std::uint64_t end = std::min(a.spans[i].end, b.spans[j].end);
+    if (end > at) builder.add(all.substr(at, end - at), f(a.spans[i].format, b.spans[j].format));
+    at = std::max(at, end);
+    if (a.spans[i].end == end) ++i;
+    if (b.spans[j].end == end) ++j;
+  }
+  return std::move(builder).finish();
+}
+
+// `target` with the language of `current` wherever it has none and `current` has one: no operation takes
+// a language away.
+Paragraph languages_kept(const Paragraph& current, const Paragraph& target) {
+  return combined_runs(current, target, [](const Format& was, const Format& now) {
+    Format f = now;
+    if (!f.language) f.language = was.language;
+    return f;
+  });
+}
+
+const Format& style_of(const PageParagraph& paragraph, const std::map<ExGuid, Definition>& definitions) {
+  static const Format kNoStyle;
+  if (!paragraph.style) return kNoStyle;
+  const auto found = definitions.find(*paragraph.style);
+  return found == definitions.end() ? kNoStyle : found->second.format;
+}
+
+}  // namespace lower_text_detail
+
+Result<Paragraph> stored_paragraph_text(const PageParagraph& before, const PageParagraph& after,
+                                        const std::map<ExGuid, Definition>& definitions, bool open_languages) {
+  using lower_text_detail::combined_runs;
+  using lower_text_detail::languages_kept;
+  using lower_text_detail::style_of;
+  const auto* was = std::get_if<TextObject>(&before.content);
+  const auto* now = std::get_if<TextObject>(&after.content);
+  if (!was || !now) return fail("Paragraph formatting belongs to text", 0);
+  if (was->text == now->text) return now->text;
+  const Format& old_style = style_of(before, definitions);
+  // The equation phase writes the paragraph whole, under the style and format it had.
+  if (is_equation_text(now->text) || is_equation_text(was->text)) {
+    return equation_paragraph_text(now->text, merge_format(old_style, before.format), was->text.spans.front().format);
+  }
+  auto op = text_difference(was->id, was->text.text, now->text.text);
+  if (!op) return std::unexpected(op.error());
+  Paragraph current = was->text;
+  if (*op) {
+    auto replaced = replace_text(current, (*op)->range.start, (*op)->range.end, (*op)->with);
+    if (!replaced) return std::unexpected(replaced.error());
+    current = std::move(*replaced);
+  }
+  const Format& style = style_of(after, definitions);
+  if (before.style != after.style) current = restyle_runs(current, old_style, style);
+  if (current.spans == now->text.spans) return current;
+  const Paragraph target = languages_kept(current, now->text);
+  auto ranges = format_ranges(current, target, false);
+  if (!ranges) return std::unexpected(ranges.error());
+  // Each range was found on the text before any of them applied, as the Format operations are.
+  for (const FormatRange& range : *ranges) {
+    auto formatted = apply_format_to_range(current, range.range.start, range.range.end, range.set, range.clear, style);
+    if (!formatted) return std::unexpected(formatted.error());
+    current = std::move(*formatted);
+  }
+  if (!open_languages) return current;
+  return combined_runs(target, current, [](const Format& wanted, const Format& kept) {
+    Format f = kept;
+    if (!wanted.language) f.language.reset();
+    return f;
+  });
+}
+
 // --- The phases ---
 
 Result<void> lower_equations(LoweringContext& context, const IndexedPage& after) {
@@ -308,17 +402,10 @@ Result<void> lower_text_changes(LoweringContext& context, const IndexedPage& aft
     const TextObject* current = working_text(working, id);
     if (!current) return fail("A paragraph is missing after structural edits", 0);
     if (current->id != target->id) return fail("Text object identities cannot change", 0);
-    const std::string_view was = current->text.text;
-    const std::string_view now = target->text.text;
-    if (was == now) continue;
-    const TextSplice splice = text_splice(was, now);
-    const std::uint64_t start = splice.prefix_units;
-    const std::uint64_t end = start + utf16_length(was.substr(splice.prefix, splice.working_end - splice.prefix));
-    if (start > kMaxOffset || end > kMaxOffset) return fail("Text exceeds UTF-16 offset range", 0);
-    page_op::Text op{current->id,
-                     {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)},
-                     std::string(now.substr(splice.prefix, splice.after_end - splice.prefix))};
-    if (auto r = push_page_op(context, std::move(op)); !r) return r;
+    auto op = text_difference(current->id, current->text.text, target->text.text);
+    if (!op) return std::unexpected(op.error());
+    if (!*op) continue;
+    if (auto r = push_page_op(context, std::move(**op)); !r) return r;
   }
   return {};
 }

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "onestore/op/lower/lower.hpp"
@@ -56,5 +58,9 @@ Result<FormatDelta> format_delta(const Format& before, const Format& after, bool
 // offset inside a character or past the end fails with "Text range is outside the paragraph or splits a
 // surrogate pair".
 Result<Format> format_at(const Paragraph& text, std::uint32_t offset);
+
+// The Text operation on text object `text` that turns the string `was` into `now`: the middle between
+// their common prefix and suffix replaced; none when they are equal.
+Result<std::optional<page_op::Text>> text_difference(const ExGuid& text, std::string_view was, std::string_view now);
 
 }  // namespace onestore

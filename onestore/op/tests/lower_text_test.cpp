@@ -296,6 +296,44 @@ TEST(LowerText, NewTextObjectsMayGoWithoutALanguage) {
             (std::vector<PageOp>{page_op::Format{lid(1002), {0, 2}, {}, {FormatAttribute::Bold}}}));
 }
 
+// The text stored_paragraph_text gives is the text the lowering's operations, resolved on the page before,
+// leave; where the change asks for a language to go, it is the text of a change that keeps it.
+TEST(StoredText, IsWhatTheResolvedOperationsLeave) {
+  const Format italic = with(&Format::italic, true);
+  const Format coloured = with(&Format::color, 0x00C000u);
+  const Format bold = with(&Format::bold, true);
+  Format open_italic;
+  open_italic.italic = true;
+  struct Case {
+    std::string name;
+    Paragraph before;
+    Paragraph after;
+    Paragraph reachable;  // what the lowering is asked for: `after`, its languages kept
+  };
+  const std::vector<Case> cases = {
+      {"typed in the middle", runs({{"abc", plain()}}), runs({{"abXc", plain()}}), runs({{"abXc", plain()}})},
+      // The typed space is read as the one that was there, so the next run's format is what is changed.
+      {"a space typed before a space", runs({{"ab", italic}, {" cd", coloured}}),
+       runs({{"ab ", italic}, {" cd", coloured}}), runs({{"ab ", italic}, {" cd", coloured}})},
+      {"text and formatting", runs({{"one two", plain()}}), runs({{"one ", plain()}, {"twos", bold}}),
+       runs({{"one ", plain()}, {"twos", bold}})},
+      {"a language left out", runs({{"ab", italic}, {" cd", coloured}}),
+       runs({{"ab ", open_italic}, {" cd", coloured}}), runs({{"ab ", italic}, {" cd", coloured}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Page before = one_paragraph(c.before);
+    const Page reachable = one_paragraph(c.reachable);
+    auto ops = lower_page_change(before, reachable);
+    ASSERT_TRUE(ops) << ops.error().message;
+    Page working = before;
+    for (const PageOp& op : *ops) ASSERT_TRUE(resolve_page_op(working, op));
+    auto stored = stored_paragraph_text(formatted_para(2, c.before), formatted_para(2, c.after), {}, false);
+    ASSERT_TRUE(stored) << stored.error().message;
+    EXPECT_EQ(*stored, std::get<TextObject>(first_paragraphs(working).front().content).text);
+  }
+}
+
 TEST(FormatServices, FormatAtTakesTheRunEndingAfterTheOffset) {
   const Format bold = with(&Format::bold, true);
   const Format italic = with(&Format::italic, true);
