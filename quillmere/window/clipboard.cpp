@@ -1,9 +1,67 @@
-// Clipboard text through SDL, which needs its video (the loop) running.
+// Clipboard text through SDL, which needs its video (the loop) running; files, HTML and pictures
+// through our own X11 selection reader.
 #include "quillmere/window/clipboard.hpp"
 
 #include <SDL2/SDL.h>
 
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+#include "draw/draw.hpp"
+#include "quillmere/window/clipboard_formats.hpp"
+#include "quillmere/window/x11_selection.hpp"
+
 namespace quillmere {
+namespace clipboard_read_detail {
+
+using clipboard_detail::X11Selection;
+
+// Lets SDL answer a request for a clipboard this program owns while a read waits for it.
+void pump_window_library() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_PumpEvents();
+}
+
+// The held connection, or one opened for this read (on Wayland the X server beside the compositor).
+struct Reader {
+  X11Selection* selection = nullptr;
+  std::unique_ptr<X11Selection> owned;
+};
+
+std::expected<Reader, std::string> reader_for(X11Selection* held) {
+  if (held != nullptr) return Reader{held, nullptr};
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0')
+    return std::unexpected(std::string("Cannot open the system clipboard: DISPLAY is not set"));
+  auto opened = X11Selection::open(display);
+  if (!opened) return std::unexpected(opened.error());
+  Reader reader;
+  reader.owned = std::move(*opened);
+  reader.selection = reader.owned.get();
+  return reader;
+}
+
+struct Taken {
+  std::string_view target;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The content of the first of `targets` the owner offers, non-empty; else `none`.
+std::expected<Taken, std::string> take_first(X11Selection* held, std::span<const std::string_view> targets,
+                                             const std::string& none) {
+  auto reader = reader_for(held);
+  if (!reader) return std::unexpected(reader.error());
+  auto offered = reader->selection->offered(targets, pump_window_library);
+  if (!offered) return std::unexpected(offered.error());
+  for (const std::string_view target : *offered) {
+    auto bytes = reader->selection->read(target, pump_window_library);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes->empty()) return Taken{target, std::move(*bytes)};
+  }
+  return std::unexpected(none);
+}
+
+}  // namespace clipboard_read_detail
 
 std::expected<void, std::string> set_clipboard_text(const EventLoop& loop, const std::string& text) {
   (void)loop;  // only proves that SDL's video runs
@@ -21,6 +79,81 @@ std::expected<std::string, std::string> clipboard_text(const EventLoop& loop) {
   SDL_free(held);
   if (text.empty()) return std::unexpected(std::string("The clipboard holds no text"));
   return text;
+}
+
+ClipboardAccess::ClipboardAccess(Kind kind, std::unique_ptr<clipboard_detail::X11Selection> selection)
+    : kind_(kind), selection_(std::move(selection)) {}
+ClipboardAccess::ClipboardAccess(ClipboardAccess&&) noexcept = default;
+ClipboardAccess& ClipboardAccess::operator=(ClipboardAccess&&) noexcept = default;
+ClipboardAccess::~ClipboardAccess() = default;
+
+ClipboardAccess ClipboardAccess::unavailable() { return ClipboardAccess(Kind::Unavailable, nullptr); }
+
+clipboard_detail::X11Selection* held_selection(const ClipboardAccess& access) { return access.selection_.get(); }
+
+std::expected<ClipboardAccess, std::string> open_clipboard(const Window& window) {
+  const draw::gpu::NativeWindow native = window.native();
+  const auto* x11 = std::get_if<draw::gpu::X11Window>(&native);
+  if (x11 == nullptr) return ClipboardAccess(ClipboardAccess::Kind::Wayland, nullptr);
+  auto selection = clipboard_detail::X11Selection::open(clipboard_detail::display_name(x11->display));
+  if (!selection) return std::unexpected(selection.error());
+  return ClipboardAccess(ClipboardAccess::Kind::System, std::move(*selection));
+}
+
+std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_files(const ClipboardAccess& access) {
+  static constexpr std::array<std::string_view, 2> kTargets = {"text/uri-list", "x-special/gnome-copied-files"};
+  const std::string none = "The clipboard holds no files";
+  auto taken = clipboard_read_detail::take_first(held_selection(access), kTargets, none);
+  if (!taken) return std::unexpected(taken.error());
+  const std::string_view listed(reinterpret_cast<const char*>(taken->bytes.data()), taken->bytes.size());
+  auto paths = paths_from_file_list(listed, taken->target == kTargets[0] ? FileListForm::UriList
+                                                                          : FileListForm::CopiedFiles);
+  if (paths.empty()) return std::unexpected(none);
+  return paths;
+}
+
+std::expected<std::string, std::string> read_clipboard_html(const ClipboardAccess& access) {
+  static constexpr std::array<std::string_view, 1> kTargets = {"text/html"};
+  const std::string none = "The clipboard holds no HTML";
+  auto taken = clipboard_read_detail::take_first(held_selection(access), kTargets, none);
+  if (!taken) return std::unexpected(taken.error());
+  auto html = html_from_clipboard_bytes(taken->bytes);
+  if (html && html->empty()) return std::unexpected(none);
+  return html;
+}
+
+std::expected<std::string, std::string> read_clipboard_text(const ClipboardAccess& access, const EventLoop& loop) {
+  if (access.kind() == ClipboardAccess::Kind::Unavailable)
+    return std::unexpected(std::string("The clipboard is not open"));
+  return clipboard_text(loop);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_clipboard_image(const ClipboardAccess& access) {
+  // PNG first, taken as it is; the others are the formats the picture decoder reads.
+  static constexpr std::array<std::string_view, 4> kTargets = {"image/png", "image/jpeg", "image/gif",
+                                                               "image/tiff"};
+  auto taken = clipboard_read_detail::take_first(held_selection(access), kTargets, "The clipboard holds no picture");
+  if (!taken) return std::unexpected(taken.error());
+  if (taken->target == kTargets[0]) return std::move(taken->bytes);
+  const auto unreadable = [](const draw::RenderError& e) {
+    return "Cannot read the clipboard's picture: " + draw::to_string(e);
+  };
+  auto decoder = draw::open_image_decoder(taken->bytes);
+  if (!decoder) return std::unexpected(unreadable(decoder.error()));
+  const draw::PictureSize size = decoder->size();
+  auto rgba = std::move(*decoder).decode_rgba8();
+  if (!rgba) return std::unexpected(unreadable(rgba.error()));
+  return clipboard_image_png(size.width, size.height, *rgba);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> clipboard_image_png(std::uint32_t width, std::uint32_t height,
+                                                                           std::span<const std::uint8_t> rgba) {
+  const auto failed = [] { return std::unexpected(std::string("Cannot encode the clipboard's picture as PNG")); };
+  if (width == 0 || height == 0 || rgba.size() / 4 / width != height || rgba.size() % (std::size_t{4} * width) != 0)
+    return failed();
+  auto png = draw::encode_rgba_png(width, height, rgba);
+  if (!png) return failed();
+  return std::move(*png);
 }
 
 }  // namespace quillmere

@@ -1,17 +1,81 @@
-// The system clipboard's text, through the event loop's window library (the regular selection, never
-// the primary one). On X11 the text we set is served while the loop runs: a program that asks for it
-// gets it when the loop next waits.
+// The system clipboard, through the event loop's window library for text and through a connection of
+// our own to the X server for files, HTML and pictures (the regular selection, never the primary
+// one). On X11 the text we set is served while the loop runs: a program that asks for it gets it when
+// the loop next waits.
+//
+// The application opens one ClipboardAccess for its window. On Wayland the files, HTML and pictures
+// are read from the X server beside the compositor (DISPLAY), which the compositor keeps in step with
+// its own clipboard; without one those reads fail. Reads are for the UI thread: while one waits for
+// the clipboard's owner it pumps the window library's events (they stay queued for the loop), so that
+// a clipboard this program owns is answered.
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "quillmere/window/event_loop.hpp"
+#include "quillmere/window/window.hpp"
 
 namespace quillmere {
 
 [[nodiscard]] std::expected<void, std::string> set_clipboard_text(const EventLoop& loop, const std::string& text);
 // The clipboard's text; a failure when it holds none.
 [[nodiscard]] std::expected<std::string, std::string> clipboard_text(const EventLoop& loop);
+
+namespace clipboard_detail {
+class X11Selection;
+}
+
+class ClipboardAccess {
+ public:
+  enum class Kind : std::uint8_t {
+    Wayland,      // a window on a Wayland display: text through the window library, the rest per read
+    System,       // a window on X11: a connection to its server held open
+    Unavailable,  // none was opened (snapshots, replays): text fails, the rest opens a connection per read
+  };
+
+  static ClipboardAccess unavailable();
+
+  ClipboardAccess(ClipboardAccess&&) noexcept;
+  ClipboardAccess& operator=(ClipboardAccess&&) noexcept;
+  ~ClipboardAccess();
+
+  Kind kind() const { return kind_; }
+
+ private:
+  friend std::expected<ClipboardAccess, std::string> open_clipboard(const Window& window);
+  friend clipboard_detail::X11Selection* held_selection(const ClipboardAccess& access);
+  ClipboardAccess(Kind kind, std::unique_ptr<clipboard_detail::X11Selection> selection);
+
+  Kind kind_;
+  std::unique_ptr<clipboard_detail::X11Selection> selection_;  // System only
+};
+
+// A failure to connect to the window's X server is the only failure.
+[[nodiscard]] std::expected<ClipboardAccess, std::string> open_clipboard(const Window& window);
+
+// Each read fails with a display text when the clipboard holds nothing of its kind ("The clipboard
+// holds no files", "... no HTML", "... no text", "... no picture") or cannot be read; a paste takes a
+// failure as nothing of that kind and goes on to the next.
+//
+// The local files of a "text/uri-list" or "x-special/gnome-copied-files" list, in its order.
+[[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_files(
+    const ClipboardAccess& access);
+// "text/html" as UTF-8.
+[[nodiscard]] std::expected<std::string, std::string> read_clipboard_html(const ClipboardAccess& access);
+[[nodiscard]] std::expected<std::string, std::string> read_clipboard_text(const ClipboardAccess& access,
+                                                                          const EventLoop& loop);
+// PNG bytes: "image/png" as it is, else a JPEG, GIF or TIFF picture decoded and written as PNG.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read_clipboard_image(
+    const ClipboardAccess& access);
+
+// Straight RGBA pixels (4 × width × height bytes, rows top to bottom) as an 8-bit RGBA PNG.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> clipboard_image_png(
+    std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 
 }  // namespace quillmere
