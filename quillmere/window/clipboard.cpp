@@ -81,26 +81,26 @@ std::expected<std::string, std::string> clipboard_text(const EventLoop& loop) {
   return text;
 }
 
-ClipboardAccess::ClipboardAccess(Kind kind, std::unique_ptr<clipboard_detail::X11Selection> selection)
+ClipboardReader::ClipboardReader(Kind kind, std::unique_ptr<clipboard_detail::X11Selection> selection)
     : kind_(kind), selection_(std::move(selection)) {}
-ClipboardAccess::ClipboardAccess(ClipboardAccess&&) noexcept = default;
-ClipboardAccess& ClipboardAccess::operator=(ClipboardAccess&&) noexcept = default;
-ClipboardAccess::~ClipboardAccess() = default;
+ClipboardReader::ClipboardReader(ClipboardReader&&) noexcept = default;
+ClipboardReader& ClipboardReader::operator=(ClipboardReader&&) noexcept = default;
+ClipboardReader::~ClipboardReader() = default;
 
-ClipboardAccess ClipboardAccess::unavailable() { return ClipboardAccess(Kind::Unavailable, nullptr); }
+ClipboardReader ClipboardReader::unavailable() { return ClipboardReader(Kind::Unavailable, nullptr); }
 
-clipboard_detail::X11Selection* held_selection(const ClipboardAccess& access) { return access.selection_.get(); }
+clipboard_detail::X11Selection* held_selection(const ClipboardReader& access) { return access.selection_.get(); }
 
-std::expected<ClipboardAccess, std::string> open_clipboard(const Window& window) {
+std::expected<ClipboardReader, std::string> open_clipboard_reader(const Window& window) {
   const draw::gpu::NativeWindow native = window.native();
   const auto* x11 = std::get_if<draw::gpu::X11Window>(&native);
-  if (x11 == nullptr) return ClipboardAccess(ClipboardAccess::Kind::Wayland, nullptr);
+  if (x11 == nullptr) return ClipboardReader(ClipboardReader::Kind::Wayland, nullptr);
   auto selection = clipboard_detail::X11Selection::open(clipboard_detail::display_name(x11->display));
   if (!selection) return std::unexpected(selection.error());
-  return ClipboardAccess(ClipboardAccess::Kind::System, std::move(*selection));
+  return ClipboardReader(ClipboardReader::Kind::System, std::move(*selection));
 }
 
-std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_files(const ClipboardAccess& access) {
+std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_files(const ClipboardReader& access) {
   static constexpr std::array<std::string_view, 2> kTargets = {"text/uri-list", "x-special/gnome-copied-files"};
   const std::string none = "The clipboard holds no files";
   auto taken = clipboard_read_detail::take_first(held_selection(access), kTargets, none);
@@ -112,7 +112,7 @@ std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_fi
   return paths;
 }
 
-std::expected<std::string, std::string> read_clipboard_html(const ClipboardAccess& access) {
+std::expected<std::string, std::string> read_clipboard_html(const ClipboardReader& access) {
   static constexpr std::array<std::string_view, 1> kTargets = {"text/html"};
   const std::string none = "The clipboard holds no HTML";
   auto taken = clipboard_read_detail::take_first(held_selection(access), kTargets, none);
@@ -122,13 +122,13 @@ std::expected<std::string, std::string> read_clipboard_html(const ClipboardAcces
   return html;
 }
 
-std::expected<std::string, std::string> read_clipboard_text(const ClipboardAccess& access, const EventLoop& loop) {
-  if (access.kind() == ClipboardAccess::Kind::Unavailable)
+std::expected<std::string, std::string> read_clipboard_text(const ClipboardReader& access, const EventLoop& loop) {
+  if (access.kind() == ClipboardReader::Kind::Unavailable)
     return std::unexpected(std::string("The clipboard is not open"));
   return clipboard_text(loop);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_clipboard_image(const ClipboardAccess& access) {
+std::expected<std::vector<std::uint8_t>, std::string> read_clipboard_image(const ClipboardReader& access) {
   // PNG first, taken as it is; the others are the formats the picture decoder reads.
   static constexpr std::array<std::string_view, 4> kTargets = {"image/png", "image/jpeg", "image/gif",
                                                                "image/tiff"};

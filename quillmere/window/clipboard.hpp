@@ -3,11 +3,11 @@
 // one). On X11 the text we set is served while the loop runs: a program that asks for it gets it when
 // the loop next waits.
 //
-// The application opens one ClipboardAccess for its window. On Wayland the files, HTML and pictures
-// are read from the X server beside the compositor (DISPLAY), which the compositor keeps in step with
-// its own clipboard; without one those reads fail. Reads are for the UI thread: while one waits for
-// the clipboard's owner it pumps the window library's events (they stay queued for the loop), so that
-// a clipboard this program owns is answered.
+// The application opens one ClipboardReader for its window and keeps it with its clipboard access.
+// On Wayland the files, HTML and pictures are read from the X server beside the compositor (DISPLAY),
+// which the compositor keeps in step with its own clipboard; without one those reads fail. Reads are
+// for the UI thread: while one waits for the clipboard's owner it pumps the window library's events
+// (they stay queued for the loop), so that a clipboard this program owns is answered.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@ namespace clipboard_detail {
 class X11Selection;
 }
 
-class ClipboardAccess {
+class ClipboardReader {
  public:
   enum class Kind : std::uint8_t {
     Wayland,      // a window on a Wayland display: text through the window library, the rest per read
@@ -39,25 +39,25 @@ class ClipboardAccess {
     Unavailable,  // none was opened (snapshots, replays): text fails, the rest opens a connection per read
   };
 
-  static ClipboardAccess unavailable();
+  static ClipboardReader unavailable();
 
-  ClipboardAccess(ClipboardAccess&&) noexcept;
-  ClipboardAccess& operator=(ClipboardAccess&&) noexcept;
-  ~ClipboardAccess();
+  ClipboardReader(ClipboardReader&&) noexcept;
+  ClipboardReader& operator=(ClipboardReader&&) noexcept;
+  ~ClipboardReader();
 
   Kind kind() const { return kind_; }
 
  private:
-  friend std::expected<ClipboardAccess, std::string> open_clipboard(const Window& window);
-  friend clipboard_detail::X11Selection* held_selection(const ClipboardAccess& access);
-  ClipboardAccess(Kind kind, std::unique_ptr<clipboard_detail::X11Selection> selection);
+  friend std::expected<ClipboardReader, std::string> open_clipboard_reader(const Window& window);
+  friend clipboard_detail::X11Selection* held_selection(const ClipboardReader& access);
+  ClipboardReader(Kind kind, std::unique_ptr<clipboard_detail::X11Selection> selection);
 
   Kind kind_;
   std::unique_ptr<clipboard_detail::X11Selection> selection_;  // System only
 };
 
 // A failure to connect to the window's X server is the only failure.
-[[nodiscard]] std::expected<ClipboardAccess, std::string> open_clipboard(const Window& window);
+[[nodiscard]] std::expected<ClipboardReader, std::string> open_clipboard_reader(const Window& window);
 
 // Each read fails with a display text when the clipboard holds nothing of its kind ("The clipboard
 // holds no files", "... no HTML", "... no text", "... no picture") or cannot be read; a paste takes a
@@ -65,14 +65,14 @@ class ClipboardAccess {
 //
 // The local files of a "text/uri-list" or "x-special/gnome-copied-files" list, in its order.
 [[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_files(
-    const ClipboardAccess& access);
+    const ClipboardReader& access);
 // "text/html" as UTF-8.
-[[nodiscard]] std::expected<std::string, std::string> read_clipboard_html(const ClipboardAccess& access);
-[[nodiscard]] std::expected<std::string, std::string> read_clipboard_text(const ClipboardAccess& access,
+[[nodiscard]] std::expected<std::string, std::string> read_clipboard_html(const ClipboardReader& access);
+[[nodiscard]] std::expected<std::string, std::string> read_clipboard_text(const ClipboardReader& access,
                                                                           const EventLoop& loop);
 // PNG bytes: "image/png" as it is, else a JPEG, GIF or TIFF picture decoded and written as PNG.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read_clipboard_image(
-    const ClipboardAccess& access);
+    const ClipboardReader& access);
 
 // Straight RGBA pixels (4 × width × height bytes, rows top to bottom) as an 8-bit RGBA PNG.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> clipboard_image_png(
