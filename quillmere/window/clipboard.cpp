@@ -1,5 +1,5 @@
 // Clipboard text through SDL, which needs its video (the loop) running; files, HTML and pictures
-// through our own X11 selection reader.
+// through our own X11 and Wayland selection readers.
 #include "quillmere/window/clipboard.hpp"
 
 #include <SDL2/SDL.h>
@@ -10,35 +10,40 @@
 
 #include "draw/draw.hpp"
 #include "quillmere/window/clipboard_formats.hpp"
+#include "quillmere/window/wayland_selection.hpp"
 #include "quillmere/window/x11_selection.hpp"
 
 namespace quillmere {
+namespace clipboard_detail {
+
+// The source a read uses: the held one, or one opened for this read.
+struct ReaderAccess {
+  static std::expected<std::unique_ptr<SelectionSource>, std::string> open_for_read(const ClipboardReader& reader) {
+    if (reader.wayland_display_ != nullptr) {
+      auto opened = WaylandSelection::open(reader.wayland_display_);
+      if (!opened) return std::unexpected(opened.error());
+      return std::unique_ptr<SelectionSource>(std::move(*opened));
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+      return std::unexpected(std::string("Cannot open the system clipboard: DISPLAY is not set"));
+    auto opened = X11Selection::open(display);
+    if (!opened) return std::unexpected(opened.error());
+    return std::unique_ptr<SelectionSource>(std::move(*opened));
+  }
+  static SelectionSource* held(const ClipboardReader& reader) { return reader.selection_.get(); }
+};
+
+}  // namespace clipboard_detail
+
 namespace clipboard_read_detail {
 
-using clipboard_detail::X11Selection;
+using clipboard_detail::ReaderAccess;
+using clipboard_detail::SelectionSource;
 
 // Lets SDL answer a request for a clipboard this program owns while a read waits for it.
 void pump_window_library() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_PumpEvents();
-}
-
-// The held connection, or one opened for this read (on Wayland the X server beside the compositor).
-struct Reader {
-  X11Selection* selection = nullptr;
-  std::unique_ptr<X11Selection> owned;
-};
-
-std::expected<Reader, std::string> reader_for(X11Selection* held) {
-  if (held != nullptr) return Reader{held, nullptr};
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0')
-    return std::unexpected(std::string("Cannot open the system clipboard: DISPLAY is not set"));
-  auto opened = X11Selection::open(display);
-  if (!opened) return std::unexpected(opened.error());
-  Reader reader;
-  reader.owned = std::move(*opened);
-  reader.selection = reader.owned.get();
-  return reader;
 }
 
 struct Taken {
@@ -47,14 +52,20 @@ struct Taken {
 };
 
 // The content of the first of `targets` the owner offers, non-empty; else `none`.
-std::expected<Taken, std::string> take_first(X11Selection* held, std::span<const std::string_view> targets,
+std::expected<Taken, std::string> take_first(const ClipboardReader& reader, std::span<const std::string_view> targets,
                                              const std::string& none) {
-  auto reader = reader_for(held);
-  if (!reader) return std::unexpected(reader.error());
-  auto offered = reader->selection->offered(targets, pump_window_library);
+  std::unique_ptr<SelectionSource> opened;
+  SelectionSource* source = ReaderAccess::held(reader);
+  if (source == nullptr) {
+    auto made = ReaderAccess::open_for_read(reader);
+    if (!made) return std::unexpected(made.error());
+    opened = std::move(*made);
+    source = opened.get();
+  }
+  auto offered = source->offered(targets, pump_window_library);
   if (!offered) return std::unexpected(offered.error());
   for (const std::string_view target : *offered) {
-    auto bytes = reader->selection->read(target, pump_window_library);
+    auto bytes = source->read(target, pump_window_library);
     if (!bytes) return std::unexpected(bytes.error());
     if (!bytes->empty()) return Taken{target, std::move(*bytes)};
   }
@@ -81,29 +92,29 @@ std::expected<std::string, std::string> clipboard_text(const EventLoop& loop) {
   return text;
 }
 
-ClipboardReader::ClipboardReader(Kind kind, std::unique_ptr<clipboard_detail::X11Selection> selection)
-    : kind_(kind), selection_(std::move(selection)) {}
+ClipboardReader::ClipboardReader(Kind kind, std::unique_ptr<clipboard_detail::SelectionSource> selection,
+                                 void* wayland_display)
+    : kind_(kind), selection_(std::move(selection)), wayland_display_(wayland_display) {}
 ClipboardReader::ClipboardReader(ClipboardReader&&) noexcept = default;
 ClipboardReader& ClipboardReader::operator=(ClipboardReader&&) noexcept = default;
 ClipboardReader::~ClipboardReader() = default;
 
-ClipboardReader ClipboardReader::unavailable() { return ClipboardReader(Kind::Unavailable, nullptr); }
-
-clipboard_detail::X11Selection* held_selection(const ClipboardReader& access) { return access.selection_.get(); }
+ClipboardReader ClipboardReader::unavailable() { return ClipboardReader(Kind::Unavailable, nullptr, nullptr); }
 
 std::expected<ClipboardReader, std::string> open_clipboard_reader(const Window& window) {
   const draw::gpu::NativeWindow native = window.native();
-  const auto* x11 = std::get_if<draw::gpu::X11Window>(&native);
-  if (x11 == nullptr) return ClipboardReader(ClipboardReader::Kind::Wayland, nullptr);
-  auto selection = clipboard_detail::X11Selection::open(clipboard_detail::display_name(x11->display));
+  if (const auto* wayland = std::get_if<draw::gpu::WaylandWindow>(&native))
+    return ClipboardReader(ClipboardReader::Kind::Wayland, nullptr, wayland->display);
+  const auto& x11 = std::get<draw::gpu::X11Window>(native);
+  auto selection = clipboard_detail::X11Selection::open(clipboard_detail::display_name(x11.display));
   if (!selection) return std::unexpected(selection.error());
-  return ClipboardReader(ClipboardReader::Kind::System, std::move(*selection));
+  return ClipboardReader(ClipboardReader::Kind::System, std::move(*selection), nullptr);
 }
 
 std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_files(const ClipboardReader& access) {
   static constexpr std::array<std::string_view, 2> kTargets = {"text/uri-list", "x-special/gnome-copied-files"};
   const std::string none = "The clipboard holds no files";
-  auto taken = clipboard_read_detail::take_first(held_selection(access), kTargets, none);
+  auto taken = clipboard_read_detail::take_first(access, kTargets, none);
   if (!taken) return std::unexpected(taken.error());
   const std::string_view listed(reinterpret_cast<const char*>(taken->bytes.data()), taken->bytes.size());
   auto paths = paths_from_file_list(listed, taken->target == kTargets[0] ? FileListForm::UriList
@@ -115,7 +126,7 @@ std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_fi
 std::expected<std::string, std::string> read_clipboard_html(const ClipboardReader& access) {
   static constexpr std::array<std::string_view, 1> kTargets = {"text/html"};
   const std::string none = "The clipboard holds no HTML";
-  auto taken = clipboard_read_detail::take_first(held_selection(access), kTargets, none);
+  auto taken = clipboard_read_detail::take_first(access, kTargets, none);
   if (!taken) return std::unexpected(taken.error());
   auto html = html_from_clipboard_bytes(taken->bytes);
   if (html && html->empty()) return std::unexpected(none);
@@ -132,7 +143,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_clipboard_image(const
   // PNG first, taken as it is; the others are the formats the picture decoder reads.
   static constexpr std::array<std::string_view, 4> kTargets = {"image/png", "image/jpeg", "image/gif",
                                                                "image/tiff"};
-  auto taken = clipboard_read_detail::take_first(held_selection(access), kTargets, "The clipboard holds no picture");
+  auto taken = clipboard_read_detail::take_first(access, kTargets, "The clipboard holds no picture");
   if (!taken) return std::unexpected(taken.error());
   if (taken->target == kTargets[0]) return std::move(taken->bytes);
   const auto unreadable = [](const draw::RenderError& e) {

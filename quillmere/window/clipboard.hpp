@@ -4,9 +4,8 @@
 // the loop next waits.
 //
 // The application opens one ClipboardReader for its window and keeps it with its clipboard access.
-// On Wayland the files, HTML and pictures are read from the X server beside the compositor (DISPLAY),
-// which the compositor keeps in step with its own clipboard; without one those reads fail. Reads are
-// for the UI thread: while one waits for the clipboard's owner it pumps the window library's events
+// On Wayland they are read through the window library's display connection, which the compositor
+// tells the selection only while the window has the keyboard focus. Reads are for the UI thread: while one waits for the clipboard's owner it pumps the window library's events
 // (they stay queued for the loop), so that a clipboard this program owns is answered.
 #pragma once
 
@@ -28,15 +27,16 @@ namespace quillmere {
 [[nodiscard]] std::expected<std::string, std::string> clipboard_text(const EventLoop& loop);
 
 namespace clipboard_detail {
-class X11Selection;
-}
+class SelectionSource;
+struct ReaderAccess;
+}  // namespace clipboard_detail
 
 class ClipboardReader {
  public:
   enum class Kind : std::uint8_t {
-    Wayland,      // a window on a Wayland display: text through the window library, the rest per read
-    System,       // a window on X11: a connection to its server held open
-    Unavailable,  // none was opened (snapshots, replays): text fails, the rest opens a connection per read
+    Wayland,      // a window on a Wayland display: its connection, with a data device made per read
+    System,       // a window on X11: a connection of our own to its server held open
+    Unavailable,  // none was opened (snapshots, replays): text fails, the rest reads X11's DISPLAY
   };
 
   static ClipboardReader unavailable();
@@ -49,11 +49,12 @@ class ClipboardReader {
 
  private:
   friend std::expected<ClipboardReader, std::string> open_clipboard_reader(const Window& window);
-  friend clipboard_detail::X11Selection* held_selection(const ClipboardReader& access);
-  ClipboardReader(Kind kind, std::unique_ptr<clipboard_detail::X11Selection> selection);
+  friend struct clipboard_detail::ReaderAccess;
+  ClipboardReader(Kind kind, std::unique_ptr<clipboard_detail::SelectionSource> selection, void* wayland_display);
 
   Kind kind_;
-  std::unique_ptr<clipboard_detail::X11Selection> selection_;  // System only
+  std::unique_ptr<clipboard_detail::SelectionSource> selection_;  // System only
+  void* wayland_display_ = nullptr;                               // Wayland only: the window library's
 };
 
 // A failure to connect to the window's X server is the only failure.

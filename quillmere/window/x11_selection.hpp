@@ -18,28 +18,25 @@
 #include <string_view>
 #include <vector>
 
-namespace quillmere::clipboard_detail {
+#include "quillmere/window/selection_source.hpp"
 
-// The most a read takes: a larger content fails rather than filling memory.
-inline constexpr std::size_t kMaxSelectionBytes = std::size_t{256} << 20;
+namespace quillmere::clipboard_detail {
 
 // The name of the server an Xlib Display* (as void*) is connected to, for a connection of our own to it.
 std::string display_name(void* display);
 
-class X11Selection {
+class X11Selection final : public SelectionSource {
  public:
   // `display_name` as XOpenDisplay takes it.
   [[nodiscard]] static std::expected<std::unique_ptr<X11Selection>, std::string> open(const std::string& display_name);
-  ~X11Selection();
+  ~X11Selection() override;
   X11Selection(const X11Selection&) = delete;
   X11Selection& operator=(const X11Selection&) = delete;
 
-  // Those of `wanted` the owner offers, in `wanted`'s order; none when the clipboard has no owner.
   [[nodiscard]] std::expected<std::vector<std::string_view>, std::string> offered(
-      std::span<const std::string_view> wanted, const std::function<void()>& pump);
-  // The selection converted to `target`.
-  [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read(std::string_view target,
-                                                                           const std::function<void()>& pump);
+      std::span<const std::string_view> wanted, const std::function<void()>& pump) override;
+  [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read(
+      std::string_view target, const std::function<void()>& pump) override;
 
   struct Connection;  // Xlib's, in the source file alone
 

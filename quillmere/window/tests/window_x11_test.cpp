@@ -16,6 +16,7 @@
 
 #include "draw/render/gpu/tests/test_window.hpp"
 #include "quillmere/window/clipboard.hpp"
+#include "quillmere/window/tests/clipboard_reads.hpp"
 #include "quillmere/window/event_loop.hpp"
 #include "quillmere/window/tests/drawn_frame.hpp"
 #include "quillmere/window/tests/programs.hpp"
@@ -464,32 +465,11 @@ TEST(WindowX11, InputMethodPermissionIsReportedWhenItChanges) {
 
 // xclip owning the clipboard with `bytes` as `target` alone; it ends when another client takes it.
 std::optional<window_testing::Child> xclip_owns(const std::string& target, std::span<const std::uint8_t> bytes) {
-  auto xclip = window_testing::spawn({"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-in"}, true, false);
-  if (!xclip) return std::nullopt;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t put = ::write(xclip->input, bytes.data() + done, bytes.size() - done);
-    if (put <= 0) break;
-    done += static_cast<std::size_t>(put);
-  }
-  ::close(std::exchange(xclip->input, -1));
-  return xclip;
+  return window_testing::fed({"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-in"}, bytes);
 }
 
-void stop(window_testing::Child& child) {
-  ::kill(child.pid, SIGKILL);
-  ::waitpid(child.pid, nullptr, 0);
-}
-
-// The read, again while it fails, until xclip has taken the clipboard.
-template <class Read>
-auto eventually(EventLoop& loop, Read read) {
-  auto got = read();
-  for (int attempt = 0; attempt < 150 && !got; ++attempt) {
-    (void)loop.wait(std::chrono::steady_clock::now() + 30ms);
-    got = read();
-  }
-  return got;
-}
+using window_testing::eventually;
+using window_testing::stop;
 
 std::vector<std::uint8_t> as_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -497,15 +477,6 @@ std::vector<std::uint8_t> solid_rgba(std::uint32_t width, std::uint32_t height) 
   std::vector<std::uint8_t> rgba;
   for (std::uint32_t i = 0; i < width * height; ++i) rgba.insert(rgba.end(), {200, 40, 90, 255});
   return rgba;
-}
-
-// What a read gave, as text to compare: paths a line each, the HTML, or a PNG's size.
-std::string picture_summary(const std::vector<std::uint8_t>& png, std::span<const std::uint8_t> put) {
-  if (std::ranges::equal(png, put)) return "the same bytes";
-  const auto format = draw::guess_image_format(png);
-  const auto size = draw::image_dimensions(png);
-  if (!format || *format != draw::ImageFormat::Png || !size) return "not a PNG";
-  return "PNG " + std::to_string(size->width) + "x" + std::to_string(size->height);
 }
 
 TEST(WindowX11, ClipboardFilesHtmlAndPicturesOfAnotherClientAreRead) {
@@ -519,26 +490,13 @@ TEST(WindowX11, ClipboardFilesHtmlAndPicturesOfAnotherClientAreRead) {
   const auto png = draw::encode_rgba_png(3, 2, solid_rgba(3, 2)).value();
   const std::vector<std::uint8_t> rgb(5 * 4 * 3, 128);
   const auto jpeg = draw::encode_rgb_jpeg(5, 4, rgb, 90).value();
-  using Read = std::function<std::expected<std::string, std::string>()>;
-  const Read files = [&]() -> std::expected<std::string, std::string> {
-    const auto paths = read_clipboard_files(*access);
-    if (!paths) return std::unexpected(paths.error());
-    std::string lines;
-    for (const auto& p : *paths) lines += p.string() + "\n";
-    return lines;
-  };
-  const Read html = [&] { return read_clipboard_html(*access); };
-  const auto picture = [&](std::span<const std::uint8_t> put) -> Read {
-    return [&access, put]() -> std::expected<std::string, std::string> {
-      const auto read = read_clipboard_image(*access);
-      if (!read) return std::unexpected(read.error());
-      return picture_summary(*read, put);
-    };
-  };
+  using window_testing::ClipboardRead;
+  const ClipboardRead files = window_testing::file_lines(*access);
+  const ClipboardRead html = window_testing::html_text(*access);
   struct Case {
     const char* target;
     std::vector<std::uint8_t> put;
-    Read read;
+    ClipboardRead read;
     std::string got;
   };
   const std::vector<Case> cases = {
@@ -547,8 +505,8 @@ TEST(WindowX11, ClipboardFilesHtmlAndPicturesOfAnotherClientAreRead) {
       {"x-special/gnome-copied-files", as_bytes("copy\nfile:///tmp/four"), files, "/tmp/four\n"},
       {"text/html", as_bytes("<p>Grüße</p>"), html, "<p>Grüße</p>"},
       {"text/html", {0xFF, 0xFE, '<', 0, 'b', 0, '>', 0, 0xE5, 0x65}, html, "<b>日"},
-      {"image/png", png, picture(png), "the same bytes"},
-      {"image/jpeg", jpeg, picture(jpeg), "PNG 5x4"},
+      {"image/png", png, window_testing::picture_summary(*access, png), "the same bytes"},
+      {"image/jpeg", jpeg, window_testing::picture_summary(*access, jpeg), "PNG 5x4"},
   };
   for (const Case& c : cases) {
     auto xclip = xclip_owns(c.target, c.put);
