@@ -16,21 +16,8 @@
 namespace quillmere {
 namespace clipboard_detail {
 
-// The source a read uses: the held one, or one opened for this read.
+// What the reads see of a reader.
 struct ReaderAccess {
-  static std::expected<std::unique_ptr<SelectionSource>, std::string> open_for_read(const ClipboardReader& reader) {
-    if (reader.wayland_display_ != nullptr) {
-      auto opened = WaylandSelection::open(reader.wayland_display_);
-      if (!opened) return std::unexpected(opened.error());
-      return std::unique_ptr<SelectionSource>(std::move(*opened));
-    }
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-      return std::unexpected(std::string("Cannot open the system clipboard: DISPLAY is not set"));
-    auto opened = X11Selection::open(display);
-    if (!opened) return std::unexpected(opened.error());
-    return std::unique_ptr<SelectionSource>(std::move(*opened));
-  }
   static SelectionSource* held(const ClipboardReader& reader) { return reader.selection_.get(); }
 };
 
@@ -40,6 +27,17 @@ namespace clipboard_read_detail {
 
 using clipboard_detail::ReaderAccess;
 using clipboard_detail::SelectionSource;
+using clipboard_detail::X11Selection;
+
+// For a reader that holds none: a connection to DISPLAY for one read.
+std::expected<std::unique_ptr<SelectionSource>, std::string> open_on_display() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0')
+    return std::unexpected(std::string("Cannot open the system clipboard: DISPLAY is not set"));
+  auto opened = X11Selection::open(display);
+  if (!opened) return std::unexpected(opened.error());
+  return std::unique_ptr<SelectionSource>(std::move(*opened));
+}
 
 // Lets SDL answer a request for a clipboard this program owns while a read waits for it.
 void pump_window_library() {
@@ -57,7 +55,7 @@ std::expected<Taken, std::string> take_first(const ClipboardReader& reader, std:
   std::unique_ptr<SelectionSource> opened;
   SelectionSource* source = ReaderAccess::held(reader);
   if (source == nullptr) {
-    auto made = ReaderAccess::open_for_read(reader);
+    auto made = open_on_display();
     if (!made) return std::unexpected(made.error());
     opened = std::move(*made);
     source = opened.get();
@@ -92,23 +90,25 @@ std::expected<std::string, std::string> clipboard_text(const EventLoop& loop) {
   return text;
 }
 
-ClipboardReader::ClipboardReader(Kind kind, std::unique_ptr<clipboard_detail::SelectionSource> selection,
-                                 void* wayland_display)
-    : kind_(kind), selection_(std::move(selection)), wayland_display_(wayland_display) {}
+ClipboardReader::ClipboardReader(Kind kind, std::unique_ptr<clipboard_detail::SelectionSource> selection)
+    : kind_(kind), selection_(std::move(selection)) {}
 ClipboardReader::ClipboardReader(ClipboardReader&&) noexcept = default;
 ClipboardReader& ClipboardReader::operator=(ClipboardReader&&) noexcept = default;
 ClipboardReader::~ClipboardReader() = default;
 
-ClipboardReader ClipboardReader::unavailable() { return ClipboardReader(Kind::Unavailable, nullptr, nullptr); }
+ClipboardReader ClipboardReader::unavailable() { return ClipboardReader(Kind::Unavailable, nullptr); }
 
 std::expected<ClipboardReader, std::string> open_clipboard_reader(const Window& window) {
   const draw::gpu::NativeWindow native = window.native();
-  if (const auto* wayland = std::get_if<draw::gpu::WaylandWindow>(&native))
-    return ClipboardReader(ClipboardReader::Kind::Wayland, nullptr, wayland->display);
+  if (const auto* wayland = std::get_if<draw::gpu::WaylandWindow>(&native)) {
+    auto selection = clipboard_detail::WaylandSelection::open(wayland->display);
+    if (!selection) return std::unexpected(selection.error());
+    return ClipboardReader(ClipboardReader::Kind::Wayland, std::move(*selection));
+  }
   const auto& x11 = std::get<draw::gpu::X11Window>(native);
   auto selection = clipboard_detail::X11Selection::open(clipboard_detail::display_name(x11.display));
   if (!selection) return std::unexpected(selection.error());
-  return ClipboardReader(ClipboardReader::Kind::System, std::move(*selection), nullptr);
+  return ClipboardReader(ClipboardReader::Kind::System, std::move(*selection));
 }
 
 std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_files(const ClipboardReader& access) {

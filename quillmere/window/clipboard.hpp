@@ -34,7 +34,7 @@ struct ReaderAccess;
 class ClipboardReader {
  public:
   enum class Kind : std::uint8_t {
-    Wayland,      // a window on a Wayland display: its connection, with a data device made per read
+    Wayland,      // a window on a Wayland display: a data device of ours on its connection
     System,       // a window on X11: a connection of our own to its server held open
     Unavailable,  // none was opened (snapshots, replays): text fails, the rest reads X11's DISPLAY
   };
@@ -50,14 +50,14 @@ class ClipboardReader {
  private:
   friend std::expected<ClipboardReader, std::string> open_clipboard_reader(const Window& window);
   friend struct clipboard_detail::ReaderAccess;
-  ClipboardReader(Kind kind, std::unique_ptr<clipboard_detail::SelectionSource> selection, void* wayland_display);
+  ClipboardReader(Kind kind, std::unique_ptr<clipboard_detail::SelectionSource> selection);
 
   Kind kind_;
-  std::unique_ptr<clipboard_detail::SelectionSource> selection_;  // System only
-  void* wayland_display_ = nullptr;                               // Wayland only: the window library's
+  std::unique_ptr<clipboard_detail::SelectionSource> selection_;  // none when Unavailable
 };
 
-// A failure to connect to the window's X server is the only failure.
+// Fails when no connection to the window's X server can be made, or the Wayland compositor offers no
+// clipboard.
 [[nodiscard]] std::expected<ClipboardReader, std::string> open_clipboard_reader(const Window& window);
 
 // Each read fails with a display text when the clipboard holds nothing of its kind ("The clipboard

@@ -80,13 +80,23 @@ void source_actions(void*, wl_data_offer*, std::uint32_t) {}
 void action(void*, wl_data_offer*, std::uint32_t) {}
 constexpr wl_data_offer_listener kOffer = {offered_type, source_actions, action};
 
+// Offers of drags over our window come too: every offer but the selection's is let go once it is
+// not needed.
+void forget_other_offers(State& s) {
+  std::erase_if(s.offers, [&](const std::unique_ptr<Offer>& o) {
+    if (o.get() == s.selection) return false;
+    wl_data_offer_destroy(o->offer);
+    return true;
+  });
+}
+
 void data_offer(void* data, wl_data_device*, wl_data_offer* offer) {
   auto& s = *static_cast<State*>(data);
   s.offers.push_back(std::make_unique<Offer>(Offer{offer, {}}));
   wl_data_offer_add_listener(offer, &kOffer, s.offers.back().get());
 }
 void enter(void*, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t, wl_data_offer*) {}
-void leave(void*, wl_data_device*) {}
+void leave(void* data, wl_data_device*) { forget_other_offers(*static_cast<State*>(data)); }
 void motion(void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
 void drop(void*, wl_data_device*) {}
 void selection(void* data, wl_data_device*, wl_data_offer* offer) {
@@ -94,6 +104,7 @@ void selection(void* data, wl_data_device*, wl_data_offer* offer) {
   s.selection = nullptr;
   for (const auto& o : s.offers)
     if (o->offer == offer) s.selection = o.get();
+  forget_other_offers(s);
 }
 constexpr wl_data_device_listener kDevice = {data_offer, enter, leave, motion, drop, selection};
 
@@ -132,13 +143,15 @@ std::expected<std::unique_ptr<WaylandSelection>, std::string> WaylandSelection::
     return std::unexpected(std::string("The Wayland compositor offers no clipboard"));
   s->device = wl_data_device_manager_get_data_device(s->manager, s->seat);
   wl_data_device_add_listener(s->device, &kDevice, s.get());
-  // The device's selection, sent when one of our surfaces has the focus.
+  // The selection of the moment, sent when one of our surfaces has the focus.
   if (auto done = round_trip(*s); !done) return std::unexpected(done.error());
   return std::unique_ptr<WaylandSelection>(new WaylandSelection(std::move(s)));
 }
 
 std::expected<std::vector<std::string_view>, std::string> WaylandSelection::offered(
     std::span<const std::string_view> wanted, const std::function<void()>&) {
+  // The selection events sent since the last read.
+  if (auto done = wayland_selection_detail::round_trip(*s_); !done) return std::unexpected(done.error());
   std::vector<std::string_view> found;
   if (s_->selection == nullptr) return found;
   for (const std::string_view type : wanted)

@@ -3,8 +3,10 @@
 // library's objects and events are left alone. The compositor tells a client the selection only while
 // one of its surfaces has the keyboard focus.
 //
-// Each read makes its data device afresh, so the offer it sees is the selection of that moment, and
-// takes the content through a pipe the owner writes into and closes. A wait for the owner lasts at
+// The data device lives as long as the reader: the compositor may be sending it a new offer at any
+// moment, and an offer sent to a device already let go would break the connection's numbering of
+// objects (libwayland then fails the whole connection). Each read first takes the events sent since
+// the last one, then takes the content through a pipe the owner writes into and closes. A wait for the owner lasts at
 // most a second without a byte; while waiting, `pump` is called every few milliseconds, so that the
 // window library answers when this process owns the clipboard.
 #pragma once
