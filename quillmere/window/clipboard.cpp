@@ -111,10 +111,10 @@ std::expected<ClipboardReader, std::string> open_clipboard_reader(const Window& 
   return ClipboardReader(ClipboardReader::Kind::System, std::move(*selection));
 }
 
-std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_files(const ClipboardReader& access) {
+std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_files(const ClipboardReader& reader) {
   static constexpr std::array<std::string_view, 2> kTargets = {"text/uri-list", "x-special/gnome-copied-files"};
   const std::string none = "The clipboard holds no files";
-  auto taken = clipboard_read_detail::take_first(access, kTargets, none);
+  auto taken = clipboard_read_detail::take_first(reader, kTargets, none);
   if (!taken) return std::unexpected(taken.error());
   const std::string_view listed(reinterpret_cast<const char*>(taken->bytes.data()), taken->bytes.size());
   auto paths = paths_from_file_list(listed, taken->target == kTargets[0] ? FileListForm::UriList
@@ -123,27 +123,27 @@ std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_fi
   return paths;
 }
 
-std::expected<std::string, std::string> read_clipboard_html(const ClipboardReader& access) {
+std::expected<std::string, std::string> read_clipboard_html(const ClipboardReader& reader) {
   static constexpr std::array<std::string_view, 1> kTargets = {"text/html"};
   const std::string none = "The clipboard holds no HTML";
-  auto taken = clipboard_read_detail::take_first(access, kTargets, none);
+  auto taken = clipboard_read_detail::take_first(reader, kTargets, none);
   if (!taken) return std::unexpected(taken.error());
   auto html = html_from_clipboard_bytes(taken->bytes);
   if (html && html->empty()) return std::unexpected(none);
   return html;
 }
 
-std::expected<std::string, std::string> read_clipboard_text(const ClipboardReader& access, const EventLoop& loop) {
-  if (access.kind() == ClipboardReader::Kind::Unavailable)
+std::expected<std::string, std::string> read_clipboard_text(const ClipboardReader& reader, const EventLoop& loop) {
+  if (reader.kind() == ClipboardReader::Kind::Unavailable)
     return std::unexpected(std::string("The clipboard is not open"));
   return clipboard_text(loop);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_clipboard_image(const ClipboardReader& access) {
+std::expected<std::vector<std::uint8_t>, std::string> read_clipboard_image(const ClipboardReader& reader) {
   // PNG first, taken as it is; the others are the formats the picture decoder reads.
   static constexpr std::array<std::string_view, 4> kTargets = {"image/png", "image/jpeg", "image/gif",
                                                                "image/tiff"};
-  auto taken = clipboard_read_detail::take_first(access, kTargets, "The clipboard holds no picture");
+  auto taken = clipboard_read_detail::take_first(reader, kTargets, "The clipboard holds no picture");
   if (!taken) return std::unexpected(taken.error());
   if (taken->target == kTargets[0]) return std::move(taken->bytes);
   const auto unreadable = [](const draw::RenderError& e) {

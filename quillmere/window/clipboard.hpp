@@ -66,14 +66,14 @@ class ClipboardReader {
 //
 // The local files of a "text/uri-list" or "x-special/gnome-copied-files" list, in its order.
 [[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> read_clipboard_files(
-    const ClipboardReader& access);
+    const ClipboardReader& reader);
 // "text/html" as UTF-8.
-[[nodiscard]] std::expected<std::string, std::string> read_clipboard_html(const ClipboardReader& access);
-[[nodiscard]] std::expected<std::string, std::string> read_clipboard_text(const ClipboardReader& access,
+[[nodiscard]] std::expected<std::string, std::string> read_clipboard_html(const ClipboardReader& reader);
+[[nodiscard]] std::expected<std::string, std::string> read_clipboard_text(const ClipboardReader& reader,
                                                                           const EventLoop& loop);
 // PNG bytes: "image/png" as it is, else a JPEG, GIF or TIFF picture decoded and written as PNG.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read_clipboard_image(
-    const ClipboardReader& access);
+    const ClipboardReader& reader);
 
 // Straight RGBA pixels (4 × width × height bytes, rows top to bottom) as an 8-bit RGBA PNG.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> clipboard_image_png(
