@@ -51,7 +51,7 @@ std::expected<XEvent, std::string> wait_for(X11Selection::Connection& c, const s
   }
 }
 
-// Takes the whole property and deletes it, which asks an INCR sender for its next piece.
+// Takes the whole property and deletes it, which asks an INCR sender for its next chunk.
 std::expected<Property, std::string> take_property(X11Selection::Connection& c) {
   Property got;
   long offset = 0;
@@ -82,7 +82,7 @@ std::expected<Property, std::string> take_property(X11Selection::Connection& c) 
   return got;
 }
 
-// Asks for the selection as `target` and takes the answer whole, in pieces when the owner sends it so.
+// Asks for the selection as `target` and takes the answer whole, in chunks when the owner sends it so.
 std::expected<Property, std::string> convert(X11Selection::Connection& c, Atom target,
                                              const std::function<void()>& pump) {
   // A late answer to an earlier read must not be taken for this one's.
@@ -105,17 +105,17 @@ std::expected<Property, std::string> convert(X11Selection::Connection& c, Atom t
 
   Property whole;
   for (;;) {
-    auto piece_ready = wait_for(c, pump, [&](const XEvent& e) {
+    auto chunk_ready = wait_for(c, pump, [&](const XEvent& e) {
       return e.type == PropertyNotify && e.xproperty.window == c.window && e.xproperty.atom == c.property &&
              e.xproperty.state == PropertyNewValue;
     });
-    if (!piece_ready) return std::unexpected(piece_ready.error());
-    auto piece = take_property(c);
-    if (!piece) return piece;
-    if (piece->bytes.empty()) return whole;
-    whole.type = piece->type;
-    whole.format = piece->format;
-    whole.bytes.insert(whole.bytes.end(), piece->bytes.begin(), piece->bytes.end());
+    if (!chunk_ready) return std::unexpected(chunk_ready.error());
+    auto chunk = take_property(c);
+    if (!chunk) return chunk;
+    if (chunk->bytes.empty()) return whole;
+    whole.type = chunk->type;
+    whole.format = chunk->format;
+    whole.bytes.insert(whole.bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
     if (whole.bytes.size() > kMaxSelectionBytes)
       return std::unexpected(std::string("The clipboard's content is larger than 256 MiB"));
   }

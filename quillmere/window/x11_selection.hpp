@@ -2,8 +2,8 @@
 // of our own, so that SDL's connection and its events are left alone.
 //
 // A read asks the selection's owner to convert it to a target into a property of our window, waits for
-// the answer, and takes the property. Large contents come in pieces (INCR): the owner first puts a
-// property of type INCR, then after each deletion of ours a further piece, ending with an empty one.
+// the answer, and takes the property. Large contents come in chunks (INCR): the owner first puts a
+// property of type INCR, then after each deletion of ours a further chunk, ending with an empty one.
 // Each wait lasts at most a second; an owner that sends nothing for that long fails the read. While
 // waiting, `pump` is called every few milliseconds: when this process's own window owns the
 // clipboard, the window library answers only while its events are pumped.

@@ -551,13 +551,13 @@ TEST(WindowX11, AClipboardOfTextAloneHoldsNoFilesHtmlOrPicture) {
   EXPECT_EQ(none ? "text" : none.error(), "The clipboard is not open");
 }
 
-TEST(WindowX11, ALargePictureComesInPieces) {
+TEST(WindowX11, ALargePictureComesInChunks) {
   X11_LOOP_OR_FAIL();
   auto window = shown_window(loop, "Clipboard picture");
   ASSERT_TRUE(window.has_value()) << window.error();
   auto access = open_clipboard_reader(*window);
   ASSERT_TRUE(access.has_value()) << access.error();
-  // Noise does not compress: a PNG larger than xclip's largest single property, which it sends in pieces.
+  // Noise does not compress: a PNG larger than xclip's largest single property, which it sends in chunks.
   constexpr std::uint32_t kSide = 800;
   std::vector<std::uint8_t> rgba(std::size_t{4} * kSide * kSide);
   std::uint32_t state = 12345;
