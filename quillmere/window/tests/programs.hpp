@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +133,36 @@ inline std::vector<WindowEvent> collect(EventLoop& loop, std::chrono::millisecon
   while (!done(got) && std::chrono::steady_clock::now() < deadline) {
     std::vector<WindowEvent> some = loop.wait(deadline);
     got.insert(got.end(), some.begin(), some.end());
+  }
+  return got;
+}
+
+// A program given `bytes` on its standard input, which is then closed (a clipboard owner, say).
+inline std::optional<Child> fed(const std::vector<std::string>& argv, std::span<const std::uint8_t> bytes) {
+  auto child = spawn(argv, true, false);
+  if (!child) return std::nullopt;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t put = ::write(child->input, bytes.data() + done, bytes.size() - done);
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  ::close(std::exchange(child->input, -1));
+  return child;
+}
+
+inline void stop(Child& child) {
+  ::kill(child.pid, SIGKILL);
+  ::waitpid(child.pid, nullptr, 0);
+}
+
+// The read, again while it fails (with the loop pumped between), until another program has taken the
+// clipboard.
+template <class Read>
+auto eventually(EventLoop& loop, Read read) {
+  auto got = read();
+  for (int attempt = 0; attempt < 150 && !got; ++attempt) {
+    (void)loop.wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(30));
+    got = read();
   }
   return got;
 }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "quillmere/window/clipboard.hpp"
 #include "quillmere/window/event_loop.hpp"
+#include "quillmere/window/tests/clipboard_reads.hpp"
 #include "quillmere/window/tests/drawn_frame.hpp"
 #include "quillmere/window/tests/programs.hpp"
 #include "quillmere/window/window.hpp"
@@ -35,20 +37,27 @@ std::optional<std::string> socket_in(const fs::path& folder) {
   return std::nullopt;
 }
 
-TEST(WindowWayland, OpensUnderAHeadlessCompositor) {
-  if (!installed("sway")) GTEST_SKIP() << "sway is not installed (scripts/install-deps installs it)";
+struct ClientRun {
+  std::string skipped;  // why it could not run here
+  int status = -1;
+  std::string report;
+};
+
+ClientRun skipped(std::string why) { return {.skipped = std::move(why), .status = -1, .report = {}}; }
+
+// Starts the compositor and runs the client tests `filter` names under it.
+ClientRun run_under_sway(const std::string& filter) {
+  if (!installed("sway")) return skipped("sway is not installed (scripts/install-deps installs it)");
   const bool root = ::getuid() == 0;
-  if (root && !installed("setpriv")) GTEST_SKIP() << "sway refuses root and setpriv is missing";
+  if (root && !installed("setpriv")) return skipped("sway refuses root and setpriv is missing");
   std::string folder = (fs::temp_directory_path() / "quillmere-wayland-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  if (::mkdtemp(folder.data()) == nullptr) return skipped("no temporary folder");
   {
     std::ofstream(fs::path(folder) / "config")
         << "output HEADLESS-1 resolution 1280x800\nfor_window [title=\".*\"] floating enable\n";
   }
-  if (root) {
-    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::chown((folder + "/config").c_str(), 65534, 65534), 0);
-  }
+  if (root && (::chown(folder.c_str(), 65534, 65534) != 0 || ::chown((folder + "/config").c_str(), 65534, 65534) != 0))
+    return skipped("cannot hand the compositor's folder to nobody");
   std::vector<std::string> sway = {"sway", "-c", folder + "/config"};
   if (root) sway.insert(sway.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   auto compositor = window_testing::spawn(sway, false, false,
@@ -58,7 +67,7 @@ TEST(WindowWayland, OpensUnderAHeadlessCompositor) {
                                            {"XDG_RUNTIME_DIR", folder},
                                            {"WAYLAND_DISPLAY", std::nullopt},
                                            {"DISPLAY", std::nullopt}});
-  ASSERT_TRUE(compositor.has_value());
+  if (!compositor) return skipped("sway could not be started");
   std::optional<std::string> name;
   for (int i = 0; i < 300 && !name; ++i) {
     if (::waitpid(compositor->pid, nullptr, WNOHANG) == compositor->pid) break;
@@ -69,12 +78,12 @@ TEST(WindowWayland, OpensUnderAHeadlessCompositor) {
     ::kill(compositor->pid, SIGKILL);
     (void)window_testing::finish(*compositor, 5s);
     fs::remove_all(folder);
-    GTEST_SKIP() << "sway did not start here";
+    return skipped("sway did not start here");
   }
   // SDL's Wayland back end keeps a few buffers it never frees (none of ours): the client's leak check
   // is told so, with whole stacks so that the library shows in them.
   { std::ofstream(fs::path(folder) / "leaks") << "leak:libSDL2-2.0.so\nleak:libwayland-client.so\n"; }
-  auto client = window_testing::spawn({"/proc/self/exe", "--gtest_filter=WaylandClient.*"}, false, true,
+  auto client = window_testing::spawn({"/proc/self/exe", "--gtest_filter=" + filter}, false, true,
                                       {{kChildMark, "1"},
                                        {"LSAN_OPTIONS", "fast_unwind_on_malloc=0:suppressions=" + folder + "/leaks"},
                                        {"WAYLAND_DISPLAY", *name},
@@ -82,14 +91,28 @@ TEST(WindowWayland, OpensUnderAHeadlessCompositor) {
                                        {"DISPLAY", std::nullopt},
                                        {"GTEST_TOTAL_SHARDS", std::nullopt},
                                        {"GTEST_SHARD_INDEX", std::nullopt}});
-  ASSERT_TRUE(client.has_value());
-  std::string report;
-  const int status = window_testing::finish(*client, 60s, nullptr, &report);
+  ClientRun run;
+  if (client) run.status = window_testing::finish(*client, 60s, nullptr, &run.report);
   ::kill(compositor->pid, SIGTERM);
   (void)window_testing::finish(*compositor, 10s);
   fs::remove_all(folder);
-  EXPECT_EQ(status, 0) << report;
-  EXPECT_NE(report.find("[  PASSED  ] 1 test"), std::string::npos) << report;
+  return run;
+}
+
+// Each client test runs in a process of its own: a process has one event loop.
+TEST(WindowWayland, OpensUnderAHeadlessCompositor) {
+  const ClientRun run = run_under_sway("WaylandClient.WindowOpensAndReportsItsSize");
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  EXPECT_EQ(run.status, 0) << run.report;
+  EXPECT_NE(run.report.find("[  PASSED  ] 1 test"), std::string::npos) << run.report;
+}
+
+TEST(WindowWayland, ClipboardIsReadUnderAHeadlessCompositor) {
+  if (!installed("wl-copy")) GTEST_SKIP() << "wl-copy is not installed (scripts/install-deps installs it)";
+  const ClientRun run = run_under_sway("WaylandClient.ClipboardFilesHtmlAndPicturesAreRead");
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  EXPECT_EQ(run.status, 0) << run.report;
+  EXPECT_NE(run.report.find("[  PASSED  ] 1 test"), std::string::npos) << run.report;
 }
 
 // Run only as the client of the test above.
@@ -147,6 +170,54 @@ TEST(WaylandClient, WindowOpensAndReportsItsSize) {
     EXPECT_TRUE(loop->exit_requested());
   }
   EXPECT_FALSE(waker->wake()) << "a wake after the loop ended";
+}
+
+// Run only as the client of the clipboard test above: wl-copy owns the clipboard, our window has the
+// keyboard focus, so the compositor tells it the selection.
+TEST(WaylandClient, ClipboardFilesHtmlAndPicturesAreRead) {
+  if (std::getenv(kChildMark) == nullptr) GTEST_SKIP() << "the Wayland clipboard test runs this itself";
+  auto loop = EventLoop::start(Backend::Wayland);
+  ASSERT_TRUE(loop.has_value()) << loop.error();
+  auto window = Window::create(*loop, {.title = "Clipboard", .width = 400, .height = 300, .visible = true});
+  ASSERT_TRUE(window.has_value()) << window.error();
+  // A surface is shown, and can take the focus, once it has a frame.
+  const auto drawn = window_testing::clear_and_present(*window, {1, 1, 1, 1});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  (void)window_testing::collect(*loop, 500ms, [](const auto&) { return false; });
+  auto reader = open_clipboard_reader(*window);
+  ASSERT_TRUE(reader.has_value()) << reader.error();
+  EXPECT_EQ(reader->kind(), ClipboardReader::Kind::Wayland);
+
+  const std::vector<std::uint8_t> png = draw::encode_rgba_png(1, 1, std::vector<std::uint8_t>{9, 8, 7, 255}).value();
+  using window_testing::ClipboardRead;
+  const auto text = [](std::string_view t) { return std::vector<std::uint8_t>(t.begin(), t.end()); };
+  struct Case {
+    const char* type;
+    std::vector<std::uint8_t> put;
+    ClipboardRead read;
+    std::string got;
+  };
+  const std::vector<Case> cases = {
+      {"text/uri-list", text("file:///tmp/a%20b\r\nfile:///tmp/c\r\n"), window_testing::file_lines(*reader),
+       "/tmp/a b\n/tmp/c\n"},
+      {"text/html", text("<p>Grüße</p>"), window_testing::html_text(*reader), "<p>Grüße</p>"},
+      {"image/png", png, window_testing::picture_summary(*reader, png), "the same bytes"},
+  };
+  for (const Case& c : cases) {
+    auto owner = window_testing::fed({"wl-copy", "--foreground", "--type", c.type}, c.put);
+    ASSERT_TRUE(owner.has_value());
+    const auto got = window_testing::eventually(*loop, c.read);
+    EXPECT_EQ(got.value_or("failed: " + got.error()), c.got) << c.type;
+    window_testing::stop(*owner);
+  }
+
+  // Our own text: the reads see only text offered.
+  ASSERT_TRUE(set_clipboard_text(*loop, "ours").has_value());
+  (void)window_testing::collect(*loop, 200ms, [](const auto&) { return false; });
+  const auto none = read_clipboard_files(*reader);
+  EXPECT_EQ(none ? "files" : none.error(), "The clipboard holds no files");
+  const auto ours = read_clipboard_text(*reader, *loop);
+  EXPECT_EQ(ours.value_or(ours.error()), "ours");
 }
 
 }  // namespace window_wayland_test

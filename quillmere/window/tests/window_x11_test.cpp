@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <span>
+#include <tuple>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "draw/render/gpu/tests/test_window.hpp"
 #include "quillmere/window/clipboard.hpp"
+#include "quillmere/window/tests/clipboard_reads.hpp"
 #include "quillmere/window/event_loop.hpp"
 #include "quillmere/window/tests/drawn_frame.hpp"
 #include "quillmere/window/tests/programs.hpp"
@@ -456,6 +459,134 @@ TEST(WindowX11, InputMethodPermissionIsReportedWhenItChanges) {
   const auto events = loop.wait(std::chrono::steady_clock::now());
   EXPECT_EQ(only<InputMethod>(events), (std::vector<InputMethod>{{window->id(), {Disabled, {}, std::nullopt}},
                                                                  {window->id(), {Enabled, {}, std::nullopt}}}));
+}
+
+// ---- The clipboard's files, HTML and pictures, put there by xclip
+
+// xclip owning the clipboard with `bytes` as `target` alone; it ends when another client takes it.
+std::optional<window_testing::Child> xclip_owns(const std::string& target, std::span<const std::uint8_t> bytes) {
+  return window_testing::fed({"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-in"}, bytes);
+}
+
+using window_testing::eventually;
+using window_testing::stop;
+
+std::vector<std::uint8_t> as_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::vector<std::uint8_t> solid_rgba(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t i = 0; i < width * height; ++i) rgba.insert(rgba.end(), {200, 40, 90, 255});
+  return rgba;
+}
+
+TEST(WindowX11, ClipboardFilesHtmlAndPicturesOfAnotherClientAreRead) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Clipboard reads");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  auto access = open_clipboard_reader(*window);
+  ASSERT_TRUE(access.has_value()) << access.error();
+  EXPECT_EQ(access->kind(), ClipboardReader::Kind::System);
+
+  const auto png = draw::encode_rgba_png(3, 2, solid_rgba(3, 2)).value();
+  const std::vector<std::uint8_t> rgb(5 * 4 * 3, 128);
+  const auto jpeg = draw::encode_rgb_jpeg(5, 4, rgb, 90).value();
+  using window_testing::ClipboardRead;
+  const ClipboardRead files = window_testing::file_lines(*access);
+  const ClipboardRead html = window_testing::html_text(*access);
+  struct Case {
+    const char* target;
+    std::vector<std::uint8_t> put;
+    ClipboardRead read;
+    std::string got;
+  };
+  const std::vector<Case> cases = {
+      {"text/uri-list", as_bytes("file:///tmp/one%20two.png\r\nfile:///tmp/three\r\n"), files,
+       "/tmp/one two.png\n/tmp/three\n"},
+      {"x-special/gnome-copied-files", as_bytes("copy\nfile:///tmp/four"), files, "/tmp/four\n"},
+      {"text/html", as_bytes("<p>Grüße</p>"), html, "<p>Grüße</p>"},
+      {"text/html", {0xFF, 0xFE, '<', 0, 'b', 0, '>', 0, 0xE5, 0x65}, html, "<b>日"},
+      {"image/png", png, window_testing::picture_summary(*access, png), "the same bytes"},
+      {"image/jpeg", jpeg, window_testing::picture_summary(*access, jpeg), "PNG 5x4"},
+  };
+  for (const Case& c : cases) {
+    auto xclip = xclip_owns(c.target, c.put);
+    ASSERT_TRUE(xclip.has_value());
+    const auto got = eventually(loop, c.read);
+    EXPECT_EQ(got.value_or("failed: " + got.error()), c.got) << c.target;
+    stop(*xclip);
+  }
+}
+
+TEST(WindowX11, AClipboardOfTextAloneHoldsNoFilesHtmlOrPicture) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Clipboard of text");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  auto access = open_clipboard_reader(*window);
+  ASSERT_TRUE(access.has_value()) << access.error();
+  const auto expect_none = [&](const std::string& when) {
+    const auto files = read_clipboard_files(*access);
+    const auto html = read_clipboard_html(*access);
+    const auto picture = read_clipboard_image(*access);
+    EXPECT_EQ(files ? "files" : files.error(), "The clipboard holds no files") << when;
+    EXPECT_EQ(html ? "html" : html.error(), "The clipboard holds no HTML") << when;
+    EXPECT_EQ(picture ? "picture" : picture.error(), "The clipboard holds no picture") << when;
+  };
+
+  auto xclip = xclip_owns("UTF8_STRING", as_bytes("just text"));
+  ASSERT_TRUE(xclip.has_value());
+  const auto text = eventually(loop, [&] { return read_clipboard_text(*access, loop); });
+  EXPECT_EQ(text.value_or(text.error()), "just text");
+  expect_none("another client's text");
+  stop(*xclip);
+  expect_none("no owner");
+
+  // Our own window owns it: the window library answers while the read waits, at once.
+  ASSERT_TRUE(set_clipboard_text(loop, "ours").has_value());
+  const auto started = std::chrono::steady_clock::now();
+  expect_none("our own text");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms) << "a read waited for our own answer";
+
+  const auto unopened = ClipboardReader::unavailable();
+  const auto none = read_clipboard_text(unopened, loop);
+  EXPECT_EQ(none ? "text" : none.error(), "The clipboard is not open");
+}
+
+TEST(WindowX11, ALargePictureComesInChunks) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Clipboard picture");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  auto access = open_clipboard_reader(*window);
+  ASSERT_TRUE(access.has_value()) << access.error();
+  // Noise does not compress: a PNG larger than xclip's largest single property, which it sends in chunks.
+  constexpr std::uint32_t kSide = 800;
+  std::vector<std::uint8_t> rgba(std::size_t{4} * kSide * kSide);
+  std::uint32_t state = 12345;
+  for (auto& b : rgba) b = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+  const auto png = draw::encode_rgba_png(kSide, kSide, rgba).value();
+  long units = XExtendedMaxRequestSize(s.resources);
+  if (units == 0) units = XMaxRequestSize(s.resources);
+  ASSERT_GT(png.size(), static_cast<std::size_t>(units / 4));
+
+  auto xclip = xclip_owns("image/png", png);
+  ASSERT_TRUE(xclip.has_value());
+  const auto got = eventually(loop, [&] { return read_clipboard_image(*access); });
+  ASSERT_TRUE(got.has_value()) << got.error();
+  EXPECT_TRUE(*got == png) << got->size() << " bytes of " << png.size();
+  stop(*xclip);
+}
+
+TEST(ClipboardPicture, PixelsBecomeAPngOrAFailure) {
+  const auto png = clipboard_image_png(2, 1, std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8});
+  ASSERT_TRUE(png.has_value()) << png.error();
+  auto decoder = draw::open_image_decoder(*png);
+  ASSERT_TRUE(decoder.has_value());
+  EXPECT_EQ(std::move(*decoder).decode_rgba8().value(), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  // No pixels, one byte short, more bytes than its rows hold.
+  using Bad = std::tuple<std::uint32_t, std::uint32_t, std::size_t>;
+  for (const auto& [w, h, n] : std::vector<Bad>{{0, 1, 0}, {2, 1, 7}, {1, 2, 12}}) {
+    const auto bad = clipboard_image_png(w, h, std::vector<std::uint8_t>(n, 0));
+    EXPECT_EQ(bad ? "png" : bad.error(), "Cannot encode the clipboard's picture as PNG") << w << "x" << h << " " << n;
+  }
 }
 
 #undef X11_LOOP_OR_FAIL
