@@ -101,8 +101,8 @@ void move_tags_down(PageParagraph& first, PageParagraph& second) {
 
 OutlineSelection caret_at(std::uint64_t element) { return OutlineSelection{element, 0, element, 0, 1, 1}; }
 
-// A paragraph holding `content` in the place of `source`: its parent, level, style, format and media, a
-// fresh identity, no lists or tags.
+// A paragraph holding `content` in the place of `source`: its parent, level, format and media, a fresh
+// identity, no lists or tags, and no style: only text paragraphs take one.
 std::expected<PageParagraph, EditorError> object_paragraph(const PageParagraph& source,
                                                            onestore::ParagraphContent content) {
   auto identity = onestore::new_ex_guid();
@@ -111,7 +111,6 @@ std::expected<PageParagraph, EditorError> object_paragraph(const PageParagraph& 
   out.id = *identity;
   out.parent = source.parent;
   out.level = source.level;
-  out.style = source.style;
   out.format = source.format;
   out.media = source.media;
   out.content = std::move(content);

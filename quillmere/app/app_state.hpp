@@ -25,6 +25,7 @@
 #include "quillmere/desktop/kde_config.hpp"
 #include "quillmere/start/command_line.hpp"
 #include "quillmere/surface/canvas_surface.hpp"
+#include "quillmere/window/clipboard.hpp"
 #include "quillmere/window/window.hpp"
 #include "ui/ui.hpp"
 
@@ -60,17 +61,6 @@ struct FrameDump {
   Instant started;
 };
 
-// The clipboard the window pastes from. The window system's text clipboard serves both back ends; a
-// scripted or snapshot run opens none, so a test never reads or changes the user's clipboard.
-namespace clipboard_access {
-struct System {};
-struct Wayland {};
-struct Unavailable {
-  std::string text;
-};
-}  // namespace clipboard_access
-using ClipboardAccess =
-    std::variant<clipboard_access::Wayland, clipboard_access::System, clipboard_access::Unavailable>;
 
 // The outlines of a temporary page as they were made, to tell at closing whether it was edited.
 struct TemporaryOutline {
@@ -94,7 +84,9 @@ struct AppState {
   draw::Renderer renderer;
   std::unique_ptr<canvas::CanvasFonts> fonts;  // the canvas's layout context refers to it
   std::optional<canvas::PageCanvas> canvas;  // made last, from the opened page and the fonts
-  ClipboardAccess clipboard;
+  // The clipboard the window pastes from: none in snapshot mode or under a replay script, so that a test
+  // never reads or changes the user's clipboard.
+  ClipboardReader clipboard = ClipboardReader::unavailable();
 
   // --- Open content ---
   std::optional<SectionView> section_view;

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -281,6 +284,61 @@ void run_command(AppState& state, Command command) {
   }
 }
 
+// A new object identity for a pasted file.
+std::optional<onestore::ExGuid> fresh_identity() {
+  auto guid = onestore::random_guid();
+  if (!guid) return std::nullopt;
+  return onestore::ExGuid{*guid, 1};
+}
+
+// A file from the clipboard at the selection: a picture when its bytes are one, else an attached file.
+void paste_file(AppState& state, const std::filesystem::path& path) {
+  constexpr std::uintmax_t kLargestFile = std::uintmax_t{1} << 30;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kLargestFile || !std::filesystem::is_regular_file(path, error)) {
+    std::fprintf(stderr, "Couldn't paste %s: not a readable file\n", path.string().c_str());
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const onestore::SharedBytes bytes(std::move(read));
+  if (in.bad()) {
+    std::fprintf(stderr, "Couldn't paste %s: it could not be read\n", path.string().c_str());
+    return;
+  }
+  if (auto dimensions = draw::image_dimensions(bytes.view())) {
+    record_outcome(state, canvas::insert_picture(*state.canvas, bytes, dimensions->width, dimensions->height));
+    return;
+  }
+  const std::optional<onestore::ExGuid> id = fresh_identity();
+  if (!id) return;
+  onestore::Attachment file;
+  file.id = *id;
+  file.filename = path.filename().string();
+  file.source_path = path.string();
+  file.bytes = bytes;
+  record_outcome(state, canvas::insert_attachment(*state.canvas, std::move(file)));
+}
+
+// The clipboard's content pasted in the order files, HTML, text, picture: the first kind it holds.
+// HTML is taken as the text beside it, which every program that sets HTML also sets.
+void paste_clipboard(AppState& state) {
+  if (auto files = read_clipboard_files(state.clipboard); files && !files->empty()) {
+    for (const std::filesystem::path& file : *files) paste_file(state, file);
+    return;
+  }
+  if (auto text = read_clipboard_text(state.clipboard, *state.loop); text && !text->empty()) {
+    record_outcome(state, canvas::paste_text(*state.canvas, *text, canvas::language_id_for_tag(user_language_tag())));
+    return;
+  }
+  if (auto picture = read_clipboard_image(state.clipboard)) {
+    const onestore::SharedBytes bytes(std::move(*picture));
+    if (auto dimensions = draw::image_dimensions(bytes.view()))
+      record_outcome(state, canvas::insert_picture(*state.canvas, bytes, dimensions->width, dimensions->height));
+  }
+}
+
 std::expected<void, std::string> run_action(AppState& state, ActionRecord& record) {
   if (auto* run = std::get_if<action::Run>(&record)) {
     run_command(state, run->command);
@@ -288,15 +346,13 @@ std::expected<void, std::string> run_action(AppState& state, ActionRecord& recor
   }
   auto& request = std::get<action::Canvas>(record).request;
   if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
-    if (std::holds_alternative<clipboard_access::Unavailable>(state.clipboard)) return {};
+    if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};
     if (auto set = set_clipboard_text(*state.loop, copy->text); !set) return std::unexpected(set.error());
     return {};
   }
   if (std::holds_alternative<canvas::canvas_request::Paste>(request)) {
-    if (std::holds_alternative<clipboard_access::Unavailable>(state.clipboard)) return {};
-    auto text = clipboard_text(*state.loop);
-    if (!text) return {};  // nothing of that kind on the clipboard
-    record_outcome(state, canvas::paste_text(*state.canvas, *text, canvas::language_id_for_tag(user_language_tag())));
+    if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};
+    paste_clipboard(state);
     return {};
   }
   return {};

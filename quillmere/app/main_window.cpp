@@ -158,12 +158,11 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   state.focused = state.ui.window_active;
 
   // 14. The clipboard: none in snapshot mode or under a replay script.
-  if (snapshot_mode || std::getenv("QUILLMERE_REPLAY") != nullptr)
-    state.clipboard = clipboard_access::Unavailable{};
-  else if (loop.backend() == Backend::Wayland)
-    state.clipboard = clipboard_access::Wayland{};
-  else
-    state.clipboard = clipboard_access::System{};
+  if (!snapshot_mode && std::getenv("QUILLMERE_REPLAY") == nullptr) {
+    auto clipboard = open_clipboard_reader(*state.window);
+    if (!clipboard) return std::unexpected(clipboard.error());
+    state.clipboard = std::move(*clipboard);
+  }
 
   // 18. The author of the edits.
   if (state.settings.user_name && !state.settings.user_name->empty())

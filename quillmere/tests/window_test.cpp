@@ -235,6 +235,27 @@ TEST_F(WindowProgram, ASecondStartHandsItsPathsToTheRunningOne) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
+// How many pictures the section's page holds, in its outlines or on the page.
+std::size_t page_pictures(const std::string& section, const std::string& cache, const std::string& title) {
+  auto opened = notebook::open_standalone_section(section, cache, std::nullopt, nullptr);
+  if (!opened) return 0;
+  auto pages = notebook::list_section_pages(*opened);
+  if (!pages) return 0;
+  std::size_t count = 0;
+  for (const onestore::PageListEntry& entry : *pages) {
+    if (entry.title != title) continue;
+    auto page = notebook::load_page(*opened, entry.page);
+    if (!page) return 0;
+    for (const onestore::PageObject& object : page->objects) {
+      if (std::holds_alternative<onestore::Image>(object)) ++count;
+      if (const auto* outline = std::get_if<onestore::Outline>(&object))
+        for (const onestore::PageParagraph& paragraph : outline->paragraphs)
+          if (std::holds_alternative<onestore::Image>(paragraph.content)) ++count;
+    }
+  }
+  return count;
+}
+
 // Another X client of the clipboard: what it reads and what it sets are the window's.
 TEST_F(WindowProgram, TheClipboardIsSharedWithOtherClients) {
   if (!installed("xdotool") || !installed("xclip")) GTEST_SKIP() << "xdotool or xclip is missing (scripts/install-deps)";
@@ -260,11 +281,18 @@ TEST_F(WindowProgram, TheClipboardIsSharedWithOtherClients) {
   ASSERT_EQ(tool({"sh", "-c", "printf 'pasted from xclip' | xclip -selection clipboard -i"}).status, 0);
   ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "400", "158", "click", "1"}).status, 0);
   ASSERT_EQ(tool({"xdotool", "key", "--window", window, "ctrl+v"}).status, 0);
+  // A picture another client set, pasted as a picture.
+  draw::testing::Image square{24, 16, std::vector<std::uint8_t>(24 * 16 * 4, 200)};
+  ASSERT_TRUE(draw::testing::write_png(path("square.png"), square));
+  ASSERT_EQ(tool({"sh", "-c", "xclip -selection clipboard -t image/png -i < " + path("square.png")}).status, 0);
+  ASSERT_EQ(tool({"xdotool", "key", "--window", window, "ctrl+v"}).status, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ::kill(program.pid, SIGTERM);
   const Outcome outcome = finish(program);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(page_text(section, path("cache"), kFirstPage).find("pasted from xclip"), std::string::npos);
+  EXPECT_EQ(page_pictures(section, path("cache"), kFirstPage),
+            page_pictures(section_copy("unchanged.one"), path("cache-unchanged"), kFirstPage) + 1);
 }
 
 // The compositor's socket once it listens in `folder`.

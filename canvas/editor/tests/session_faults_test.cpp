@@ -140,6 +140,15 @@ TEST(SessionFaults, TheStoredPageAfterTheCommandIsThePageTheEditorShows) {
       // italic run left it open.
       {"a space typed before a space of a run in another format under a style", styled_runs_page,
        {0, 2, 0, 2, 0, 0}, type({" "})},
+      // A picture put into a styled paragraph: only text paragraphs take a style, so the picture's own
+      // paragraph has none (with one, the store refused the change and every later one of the page).
+      {"a picture put into a styled paragraph", styled_page, {0, 4, 0, 4, 0, 0},
+       [&](PageEditor& editor) -> EditorStatus {
+         Ids more;
+         onestore::Image picture = picture_object(more, 0, 0, 24, 16);
+         picture.id = *onestore::new_ex_guid();  // apart from the page's numbered identities
+         return insert_picture(editor, context, std::move(picture));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
