@@ -17,7 +17,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <utility>
 
 #include "canvas/editor/caret.hpp"
@@ -27,6 +30,7 @@
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/outline_split.hpp"
 #include "canvas/editor/page_changes.hpp"
+#include "canvas/editor/queries.hpp"
 #include "onestore/onestore.hpp"
 
 namespace canvas {
@@ -399,6 +403,92 @@ void withdraw_deferred_paragraphs(PageEditor& editor) {
   }
 }
 
+// The store keeps a paragraph an undo took away (a join or a delete only unlinks it) and refuses its
+// identities when a redo brings the paragraph back. So a redo's text paragraphs that the store was handed
+// (by operations taken since the stored page) and no outline holds now take fresh identities (their lists
+// fresh copies), as the edit's new paragraphs did when it was first made, and every inverse edit of both
+// journals follows them. Identities the store never had stay as they were.
+using Renewed = std::map<ExGuid, ExGuid>;
+
+void renew_paragraphs(std::vector<PageParagraph>& paragraphs, const Renewed& renewed) {
+  const auto renew = [&](ExGuid& id) {
+    if (const auto found = renewed.find(id); found != renewed.end()) id = found->second;
+  };
+  for (PageParagraph& paragraph : paragraphs) {
+    renew(paragraph.id);
+    if (paragraph.parent) renew(*paragraph.parent);
+    for (ExGuid& list : paragraph.lists) renew(list);
+    if (auto* text = std::get_if<onestore::TextObject>(&paragraph.content)) renew(text->id);
+  }
+}
+
+// Visits the splices of the inverse edits among the entries, group members included.
+template <class Visit>
+void visit_splices(std::span<JournalEntry> entries, const Visit& visit) {
+  for (JournalEntry& entry : entries) {
+    if (auto* edit = std::get_if<journal::InverseEdit>(&entry.kind); edit && edit->edit) {
+      visit(edit->edit->splice);
+    } else if (auto* group = std::get_if<journal::Group>(&entry.kind)) {
+      visit_splices(group->entries, visit);
+    }
+  }
+}
+
+// The identities of the paragraphs the taken operations split off or inserted.
+std::set<ExGuid> handed_paragraphs(const PageBase& base) {
+  std::set<ExGuid> out;
+  for (const onestore::PageOp& op : base.ops) {
+    if (const auto* split = std::get_if<onestore::page_op::Split>(&op)) {
+      out.insert({split->paragraph, split->right});
+      out.insert(split->lists.begin(), split->lists.end());
+    } else if (const auto* insert = std::get_if<onestore::page_op::Insert>(&op)) {
+      for (const ExGuid& id : onestore::paragraph_object_ids(insert->paragraphs)) out.insert(id);
+    }
+  }
+  return out;
+}
+
+EditorStatus renew_returning_paragraphs(PageEditor& editor) {
+  if (!editor.base) return {};
+  const std::set<ExGuid> handed = handed_paragraphs(*editor.base);
+  if (handed.empty()) return {};
+  std::set<ExGuid> held;
+  for (const EditableOutline* outline : editor_outlines(editor)) {
+    for (const ExGuid& id : onestore::paragraph_object_ids(outline->document.paragraphs)) held.insert(id);
+  }
+  Renewed renewed;
+  Definitions copies;
+  std::optional<EditError> failure;
+  const auto renew = [&](const ExGuid& id) {
+    if (failure || renewed.contains(id)) return;
+    auto fresh = onestore::new_ex_guid();
+    if (!fresh) {
+      failure = fresh.error();
+      return;
+    }
+    renewed.emplace(id, *fresh);
+    if (const auto list = editor.definitions.find(id); list != editor.definitions.end()) {
+      copies.insert_or_assign(*fresh, list->second);
+    }
+  };
+  visit_splices(std::span(&editor.redo.back(), 1), [&](const DocumentSplice& splice) {
+    for (const PageParagraph& paragraph : splice.paragraphs) {
+      const auto* text = std::get_if<onestore::TextObject>(&paragraph.content);
+      if (!text || !handed.contains(paragraph.id) || held.contains(paragraph.id)) continue;
+      renew(paragraph.id);
+      renew(text->id);
+      for (const ExGuid& list : paragraph.lists) renew(list);
+    }
+  });
+  if (failure) return std::unexpected(EditorError{editor_error::Edit{*failure}});
+  if (renewed.empty()) return {};
+  editor.definitions.merge(copies);
+  for (std::vector<JournalEntry>* journal : {&editor.undo, &editor.redo}) {
+    visit_splices(*journal, [&](DocumentSplice& splice) { renew_paragraphs(splice.paragraphs, renewed); });
+  }
+  return {};
+}
+
 // Replays the newest entry of a journal: its inverse, or the failure with the entry back on the journal.
 std::expected<JournalEntry, EditorError> replay_newest(PageEditor& editor, const LayoutContext& context,
                                                        std::vector<JournalEntry>& journal) {
@@ -440,6 +530,9 @@ std::expected<Replayed, EditorError> redo_edit(PageEditor& editor, const LayoutC
     apply_edit(editor, std::move(open));
   }
   if (editor.redo.empty()) return Replayed::Nothing;
+  if (auto renewed = journal_detail::renew_returning_paragraphs(editor); !renewed) {
+    return std::unexpected(renewed.error());
+  }
   auto inverse = journal_detail::replay_newest(editor, context, editor.redo);
   if (!inverse) return std::unexpected(inverse.error());
   push_journal_entry(editor.undo, std::move(*inverse));

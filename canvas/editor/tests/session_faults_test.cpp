@@ -1,17 +1,23 @@
 // Faults the generated editing session found, each on a small page: the operations taken after the
-// command, resolved on the stored page, give the page the editor shows.
+// command, resolved on the stored page, give the page the editor shows. And sequences the program saves
+// after every step: the store takes each step's operations into its working section, which keeps what an
+// operation unlinks, and its page then shows what the editor shows.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "canvas/editor/caret.hpp"
+#include "canvas/editor/deletion.hpp"
 #include "canvas/editor/equations.hpp"
 #include "canvas/editor/insert.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
+#include "canvas/editor/journal.hpp"
 #include "canvas/editor/typing.hpp"
+#include "canvas/layout/tests/sample_pages.hpp"
 
 namespace {
 namespace session_faults_test {
@@ -158,6 +164,95 @@ TEST(SessionFaults, TheStoredPageAfterTheCommandIsThePageTheEditorShows) {
     select(editor, c.selection);
     ASSERT_TRUE(c.command(editor));
     expect_shows(resolved(page, taken_ops(editor)), editor);
+  }
+}
+
+
+// The sample notebook's page "Page 1: launch report data", open in its section, with the caret in its
+// list paragraph "テスト of café and for lunch summary ideas…" after "テスト of".
+struct SamplePage {
+  onestore::OpenSection section;
+  ExGuid page;
+  PageEditor editor;
+};
+
+std::optional<SamplePage> sample_page() {
+  auto section = onestore::open_section_image(
+      std::make_shared<onestore::ClearArena>(),
+      read_sample_file(std::string(QUILLMERE_TESTDATA) + "/sample-notebook-section.one"));
+  if (!section) return std::nullopt;
+  auto pages = onestore::list_pages(*section);
+  if (!pages) return std::nullopt;
+  for (const onestore::PageListEntry& entry : *pages) {
+    if (entry.title != "Page 1: launch report data") continue;
+    auto model = onestore::open_page_model(*section, entry.page);
+    if (!model) return std::nullopt;
+    SamplePage sample{std::move(*section), entry.page, opened(std::move(*model))};
+    for (const EditableOutline& outline : sample.editor.outlines) {
+      for (std::uint64_t element = 0; element < outline.document.leaf_starts.back(); ++element) {
+        const FormattedText* text = paragraph_text(outline.document, element);
+        if (!text || !text->text.starts_with("テスト of café")) continue;
+        const ExGuid identity = outline.identity;
+        if (!focus_outline(sample.editor, identity)) return std::nullopt;
+        select(sample.editor, {element, 6, element, 6, 0, 0});
+        return sample;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+struct Sequence {
+  const char* name;
+  std::vector<std::function<EditorStatus(PageEditor&)>> steps;
+};
+
+TEST(SessionFaults, TheStoreTakesEveryStepOfASequenceInItsWorkingSection) {
+  const LayoutContext& c = editor_context();
+  const auto type = [&c](const char* text) {
+    return [&c, text](PageEditor& editor) { return insert_typed_text(editor, c, text); };
+  };
+  const auto enter = [&c](PageEditor& editor) { return split_paragraph(editor, c); };
+  const auto backspace = [&c](PageEditor& editor) { return delete_character(editor, c, true); };
+  const auto undo = [&c](PageEditor& editor) -> EditorStatus {
+    if (auto replayed = undo_edit(editor, c); !replayed) return std::unexpected(replayed.error());
+    return {};
+  };
+  const auto redo = [&c](PageEditor& editor) -> EditorStatus {
+    if (auto replayed = redo_edit(editor, c); !replayed) return std::unexpected(replayed.error());
+    return {};
+  };
+  const auto select_all = [](PageEditor& editor) -> EditorStatus {
+    if (!select_page_body(editor)) return std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}});
+    return {};
+  };
+  const std::vector<Sequence> sequences{
+      // The undo joins the new paragraph away, and the store keeps it unlinked: the redo's split brings
+      // it back under identities the store no longer takes.
+      {"Enter undone and redone", {type("Hello"), enter, undo, redo, type("more")}},
+      {"typing after Enter undone and redone",
+       {type("Hello"), enter, type("second line"), backspace, backspace, undo, undo, redo, select_all, redo,
+        type("x")}},
+      {"Enter redone twice", {enter, undo, redo, undo, redo, backspace}},
+  };
+  for (const Sequence& sequence : sequences) {
+    SCOPED_TRACE(sequence.name);
+    std::optional<SamplePage> sample = sample_page();
+    ASSERT_TRUE(sample);
+    std::uint64_t time = kEditTime;
+    for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      ASSERT_TRUE(sequence.steps[i](sample->editor));
+      onestore::Edit edit{time += 10'000'000ull, {}};
+      for (onestore::PageOp& op : taken_ops(sample->editor)) {
+        edit.ops.emplace_back(onestore::op::Page{sample->page, std::move(op)});
+      }
+      auto applied = onestore::apply_ops(sample->section, "Ann", edit);
+      ASSERT_TRUE(applied) << "the store refuses the step: " << onestore::to_string(applied.error());
+      auto stored = onestore::open_page_model(sample->section, sample->page);
+      ASSERT_TRUE(stored) << onestore::to_string(stored.error());
+      expect_shows(*stored, sample->editor);
+    }
   }
 }
 

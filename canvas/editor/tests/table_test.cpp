@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -440,6 +441,27 @@ Step typed(std::string text) {
   };
 }
 
+// The documents with the identities of their text paragraphs cleared (the paragraph's, its text's and its
+// lists'), and every paragraph's parent.
+using Documents = std::map<ExGuid, std::vector<PageParagraph>>;
+Documents paragraph_identities_cleared(Documents documents) {
+  const auto clear = [](auto& self, std::vector<PageParagraph>& paragraphs) -> void {
+    for (PageParagraph& paragraph : paragraphs) {
+      if (auto* table = std::get_if<onestore::Table>(&paragraph.content)) {
+        for (onestore::TableRow& row : table->rows)
+          for (onestore::TableCell& cell : row.cells) self(self, cell.paragraphs);
+      }
+      if (paragraph.parent) paragraph.parent = ExGuid{};
+      auto* text = std::get_if<onestore::TextObject>(&paragraph.content);
+      if (!text) continue;
+      paragraph.id = text->id = ExGuid{};
+      for (ExGuid& list : paragraph.lists) list = ExGuid{};
+    }
+  };
+  for (auto& [outline, paragraphs] : documents) clear(clear, paragraphs);
+  return documents;
+}
+
 TEST(Table, ASessionUndoesAndRedoesExactlyWithTheStoreFollowing) {
   Ids ids;
   onestore::Page page = page_of({title_object(ids, "Tables"), text_outline(ids, {"Shopping", "Notes after"})});
@@ -499,7 +521,10 @@ TEST(Table, ASessionUndoesAndRedoesExactlyWithTheStoreFollowing) {
   EXPECT_EQ(outline_documents(editor), as_opened);
   for (std::size_t i = 1; i < states.size(); ++i) {
     ASSERT_EQ(redo_edit(editor, editor_context()), Replayed::Entry);
-    EXPECT_EQ(outline_documents(editor), states[i]) << "redoing step " << i;
+    // A redo brings back the paragraphs the store was handed under fresh identities (the store keeps
+    // what the undo unlinked): the same page up to those.
+    EXPECT_EQ(paragraph_identities_cleared(outline_documents(editor)), paragraph_identities_cleared(states[i]))
+        << "redoing step " << i;
     stored = resolved(std::move(stored), taken_ops(editor));
     expect_shows(stored, editor);
   }
