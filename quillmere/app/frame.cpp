@@ -196,17 +196,26 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
 
 std::expected<void, std::string> commit_page_edit(AppState& state) {
   canvas::PendingPageChanges changes = canvas::take_page_changes(*state.canvas);
-  if (auto* failed = std::get_if<canvas::pending_changes::Failed>(&changes))
-    return std::unexpected("Couldn't save the change: " + failed->message);
-  auto& ops = std::get<canvas::pending_changes::Ok>(changes).ops;
-  if (ops.empty() || !state.section_view || !state.section_view->current_page) return {};
-  onestore::Edit edit;
-  edit.at = frame_detail::filetime_now();
-  const onestore::ExGuid space = *state.section_view->current_page;
-  for (onestore::PageOp& op : ops) edit.ops.emplace_back(onestore::op::Page{space, std::move(op)});
-  auto submitted = notebook::submit_edit(*state.section_view->section, state.user_name, std::move(edit));
-  if (!submitted) return std::unexpected("Couldn't save the change: " + notebook::to_string(submitted.error()));
-  return {};
+  std::optional<std::string> refused;
+  if (auto* failed = std::get_if<canvas::pending_changes::Failed>(&changes)) {
+    refused = failed->message;
+  } else {
+    auto& ops = std::get<canvas::pending_changes::Ok>(changes).ops;
+    if (ops.empty() || !state.section_view || !state.section_view->current_page) return {};
+    onestore::Edit edit;
+    edit.at = frame_detail::filetime_now();
+    const onestore::ExGuid space = *state.section_view->current_page;
+    for (onestore::PageOp& op : ops) edit.ops.emplace_back(onestore::op::Page{space, std::move(op)});
+    auto submitted = notebook::submit_edit(*state.section_view->section, state.user_name, std::move(edit));
+    if (submitted) return {};
+    refused = notebook::to_string(submitted.error());
+  }
+  if (!state.section_view || !state.section_view->current_page) return std::unexpected("Couldn't save the change: " + *refused);
+  // The page goes back to what is saved, so that later changes are made against the stored page rather
+  // than against one the section never took (each of them would be refused in turn).
+  auto stored = notebook::load_page(*state.section_view->section, *state.section_view->current_page);
+  if (stored) record_outcome(state, canvas::reload_page(*state.canvas, std::move(*stored)));
+  return std::unexpected("Couldn't save the change: " + *refused + "; the page shows what is saved");
 }
 
 std::expected<void, std::string> sync_caret(AppState& state) {

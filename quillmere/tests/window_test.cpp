@@ -164,6 +164,32 @@ TEST_F(WindowProgram, ReplayTypesALineScrollsZoomsAndSnapshots) {
       << page_text(section, path("cache"), kFirstPage);
 }
 
+// A change the section refuses is reported and the page goes back to what is saved, so that the changes
+// after it are saved rather than refused in turn. (Any session of the editor's may be the one refused; this
+// one typed after undoing a whole outline's deletion.)
+TEST_F(WindowProgram, ChangesAfterARefusedOneAreSaved) {
+  const std::string section = section_copy("refused.one");
+  const std::string script = make_file("refused.txt",
+                                       "resize 800 600\n"
+                                       "move 400 158\n"
+                                       "press\n"
+                                       "release\n"
+                                       "modifiers control\n"
+                                       "key a\n"
+                                       "modifiers\n"
+                                       "key Backspace\n"
+                                       "modifiers control\n"
+                                       "key z\n"
+                                       "modifiers\n"
+                                       "type after the refusal\n"
+                                       "wait 200\n"
+                                       "quit\n");
+  const Outcome outcome = run({"--section", section, kFirstPage, "--cache", path("cache")},
+                              on_screen({{"QUILLMERE_REPLAY", script}}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(page_text(section, path("cache"), kFirstPage).find("after the refusal"), std::string::npos) << outcome.err;
+}
+
 // Another program's change of the shown page, published to the file while the window shows it, is merged
 // into the page without losing what the user types there.
 TEST_F(WindowProgram, AnotherProgramsChangeIsMergedIntoTheShownPage) {
