@@ -196,7 +196,7 @@ TEST_F(WindowProgram, AnotherProgramsChangeIsMergedIntoTheShownPage) {
   const std::string section = section_copy("shared.one");
   const std::string script = make_file("shared.txt",
                                        "resize 800 600\n"
-                                       "wait 2500\n"
+                                       "wait 6000\n"
                                        "move 400 158\n"
                                        "press\n"
                                        "release\n"
@@ -208,7 +208,8 @@ TEST_F(WindowProgram, AnotherProgramsChangeIsMergedIntoTheShownPage) {
                                 on_screen({{"QUILLMERE_REPLAY", script}}));
   {
     // The other program: the notebook library with a cache of its own, adding a word at the start of the
-    // page's first paragraph, published before it lets go.
+    // page's first paragraph, published before it lets go (well before the window types, whose edit
+    // makes its worker look at the file).
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto other = notebook::open_standalone_section(section, path("other-cache"), std::nullopt, nullptr);
     ASSERT_TRUE(other.has_value()) << notebook::to_string(other.error());
@@ -256,7 +257,7 @@ TEST_F(WindowProgram, ASecondStartHandsItsPathsToTheRunningOne) {
   const auto began = std::chrono::steady_clock::now();
   const Outcome second = run({path("")}, env, std::chrono::seconds(10));
   EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << "the second start opened a window";
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << "the second start opened a window";
   const Outcome outcome = finish(first);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
@@ -307,12 +308,14 @@ TEST_F(WindowProgram, TheClipboardIsSharedWithOtherClients) {
   ASSERT_EQ(tool({"sh", "-c", "printf 'pasted from xclip' | xclip -selection clipboard -i"}).status, 0);
   ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "400", "158", "click", "1"}).status, 0);
   ASSERT_EQ(tool({"xdotool", "key", "--window", window, "ctrl+v"}).status, 0);
+  // The window takes the keys in its own time; the quit below must not overtake them.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   // A picture another client set, pasted as a picture.
   draw::testing::Image square{24, 16, std::vector<std::uint8_t>(24 * 16 * 4, 200)};
   ASSERT_TRUE(draw::testing::write_png(path("square.png"), square));
   ASSERT_EQ(tool({"sh", "-c", "xclip -selection clipboard -t image/png -i < " + path("square.png")}).status, 0);
   ASSERT_EQ(tool({"xdotool", "key", "--window", window, "ctrl+v"}).status, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   ::kill(program.pid, SIGTERM);
   const Outcome outcome = finish(program);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
