@@ -85,6 +85,11 @@ struct UiTheme {
   std::array<PaletteStep, 5> palette;
   float text_size = 13.0f;  // base text size, points
   bool alternate_style = false;
+  // Ribbon group panels: transparent (the built-in themes) draws dividers between groups instead; with
+  // `plain_groups` the groups stay unboxed and the whole ribbon row is boxed in the group colour.
+  Rgba group{0, 0, 0, 0};
+  Rgba group_border{0, 0, 0, 0};
+  bool plain_groups = false;
   friend bool operator==(const UiTheme&, const UiTheme&) = default;
 };
 
