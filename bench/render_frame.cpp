@@ -13,14 +13,13 @@
 // about as often as a page's would, and more than a toolkit layer's).
 #include <benchmark/benchmark.h>
 
-#include <GLES3/gl3.h>
-
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/bare_quads.hpp"
 #include "bench/time_reporter.hpp"
 #include "draw/render/icon/builtin_icons.hpp"
 #include "draw/render/render_frame.hpp"
@@ -211,116 +210,12 @@ void BuildVertices(benchmark::State& state) {
 }
 BENCHMARK(BuildVertices)->Unit(benchmark::kMillisecond);
 
-// The baseline's own GL objects on the device's context, released before the renderer's next pass.
-struct BareGl {
-  GLuint program = 0, vertex_array = 0, buffer = 0, texture = 0, framebuffer = 0;
-  GLsizei vertices = 0;
-};
-
-GLuint compiled(GLenum stage, const char* text) {
-  const GLuint shader = glCreateShader(stage);
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok != GL_TRUE) {
-    std::fprintf(stderr, "the baseline's shader does not compile\n");
-    std::exit(1);
-  }
-  return shader;
-}
-
-BareGl make_bare_gl() {
-  BareGl gl;
-  const GLuint vertex = compiled(GL_VERTEX_SHADER,
-                                 "#version 300 es\n"
-                                 "layout(location = 0) in vec2 position;\n"
-                                 "layout(location = 1) in vec4 colour;\n"
-                                 "out vec4 v_colour;\n"
-                                 "void main() { v_colour = colour; gl_Position = vec4(position, 0.0, 1.0); }\n");
-  const GLuint fragment = compiled(GL_FRAGMENT_SHADER,
-                                   "#version 300 es\nprecision mediump float;\n"
-                                   "in vec4 v_colour;\nout vec4 out_colour;\n"
-                                   "void main() { out_colour = v_colour; }\n");
-  gl.program = glCreateProgram();
-  glAttachShader(gl.program, vertex);
-  glAttachShader(gl.program, fragment);
-  glLinkProgram(gl.program);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
-  glGenTextures(1, &gl.texture);
-  glBindTexture(GL_TEXTURE_2D, gl.texture);
-  glTexStorage2D(GL_TEXTURE_2D, 1, GL_SRGB8_ALPHA8, kSize.width, kSize.height);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glGenFramebuffers(1, &gl.framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl.texture, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glGenVertexArrays(1, &gl.vertex_array);
-  glGenBuffers(1, &gl.buffer);
-  glBindVertexArray(gl.vertex_array);
-  glBindBuffer(GL_ARRAY_BUFFER, gl.buffer);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 12, nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 12, reinterpret_cast<const void*>(8));
-  glBindVertexArray(0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  return gl;
-}
-
-struct BareVertex {
-  float x, y;
-  std::uint8_t colour[4];
-};
-
-std::vector<BareVertex> bare_vertices() {
-  std::vector<BareVertex> vertices;
-  auto clip_x = [](float px) { return 2 * px / static_cast<float>(kSize.width) - 1; };
-  auto clip_y = [](float py) { return 1 - 2 * py / static_cast<float>(kSize.height); };
-  for (const Shape& s : scene().shapes) {
-    const auto byte = [](float c) { return static_cast<std::uint8_t>(c * 255); };
-    const BareVertex corner[4] = {
-        {clip_x(s.rect.x0), clip_y(s.rect.y0), {byte(s.colour.r), byte(s.colour.g), byte(s.colour.b), byte(s.colour.a)}},
-        {clip_x(s.rect.x0), clip_y(s.rect.y1), {byte(s.colour.r), byte(s.colour.g), byte(s.colour.b), byte(s.colour.a)}},
-        {clip_x(s.rect.x1), clip_y(s.rect.y1), {byte(s.colour.r), byte(s.colour.g), byte(s.colour.b), byte(s.colour.a)}},
-        {clip_x(s.rect.x1), clip_y(s.rect.y0), {byte(s.colour.r), byte(s.colour.g), byte(s.colour.b), byte(s.colour.a)}},
-    };
-    vertices.insert(vertices.end(), {corner[0], corner[1], corner[2], corner[0], corner[2], corner[3]});
-  }
-  return vertices;
-}
-
 void BareQuads(benchmark::State& state) {
   (void)gpu_setup();  // its context is current on this thread
-  const BareGl gl = make_bare_gl();
-  const std::vector<BareVertex> vertices = bare_vertices();
-  glBindBuffer(GL_ARRAY_BUFFER, gl.buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(BareVertex)), nullptr, GL_DYNAMIC_DRAW);
-  for (auto _ : state) {
-    glBindBuffer(GL_ARRAY_BUFFER, gl.buffer);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(BareVertex)), vertices.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
-    glViewport(0, 0, kSize.width, kSize.height);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(kClear.r, kClear.g, kClear.b, kClear.a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(gl.program);
-    glBindVertexArray(gl.vertex_array);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-    glFinish();
-  }
-  glBindVertexArray(0);
-  glUseProgram(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glDeleteFramebuffers(1, &gl.framebuffer);
-  glDeleteTextures(1, &gl.texture);
-  glDeleteBuffers(1, &gl.buffer);
-  glDeleteVertexArrays(1, &gl.vertex_array);
-  glDeleteProgram(gl.program);
+  std::vector<onestore::bench::BareQuad> quads;
+  for (const Shape& s : scene().shapes) quads.push_back({s.rect, s.colour});
+  onestore::bench::BareQuadLoop loop(kSize, quads);
+  for (auto _ : state) loop.draw(kClear);
 }
 BENCHMARK(BareQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 

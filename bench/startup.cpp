@@ -25,10 +25,8 @@
 #include <vector>
 
 #include "bench/time_reporter.hpp"
-#include "draw/render/gpu/tests/virtual_screen.hpp"
+#include "bench/program_run.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -37,87 +35,29 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kPages = 200;
 
-[[noreturn]] void give_up(const std::string& what) {
-  std::fprintf(stderr, "startup: %s\n", what.c_str());
-  std::exit(1);
-}
+[[noreturn]] void give_up(const std::string& what) { onestore::bench::give_up("startup", what); }
 
 struct Setup {
-  std::string folder;
+  onestore::bench::ProgramSandbox sandbox;
   std::string section;
-  std::vector<std::string> environment;
 };
 
 const Setup& setup() {
   static const Setup made = [] {
-    Setup s;
-    auto display = draw::testing::virtual_screen();
-    if (!display) give_up(display.error());
-    char name[] = "/tmp/quillmere_startup.XXXXXX";
-    if (::mkdtemp(name) == nullptr) give_up("no scratch folder");
-    s.folder = name;
-    s.section = s.folder + "/Section.one";
+    Setup s{onestore::bench::ProgramSandbox::make("startup"), {}};
+    s.section = s.sandbox.folder + "/Section.one";
     const auto image = onestore::testing::build_section(onestore::testing::varied_section_spec(kPages)).image;
     std::ofstream(s.section, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    fs::create_directories(s.folder + "/runtime");
-    fs::permissions(s.folder + "/runtime", fs::perms::owner_all);
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string text(*entry);
-      if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_") || text.starts_with("HOME=") ||
-          text.starts_with("XDG_") || text.starts_with("QUILLMERE_"))
-        continue;
-      s.environment.push_back(text);
-    }
-    s.environment.push_back("DISPLAY=" + *display);
-    s.environment.push_back("HOME=" + s.folder);
-    s.environment.push_back("XDG_RUNTIME_DIR=" + s.folder + "/runtime");
-    s.environment.push_back("XDG_CACHE_HOME=" + s.folder + "/cache");
-    s.environment.push_back("XDG_CONFIG_HOME=" + s.folder + "/config");
-    s.environment.push_back("QUILLMERE_PROFILE=1");
     return s;
   }();
   return made;
 }
 
-// Starts the program with its standard error on a pipe; returns the pid and the pipe's reading end.
 std::pair<pid_t, int> spawn(const std::string& program, const std::vector<std::string>& args) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) give_up("no pipe");
-  std::vector<std::string> env = setup().environment;
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> owned{program};
-  owned.insert(owned.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : owned) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(ends[1], 2);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, 1);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(ends[1]);
-  if (pid < 0) give_up("fork failed");
-  return {pid, ends[0]};
+  return setup().sandbox.spawn("startup", program, args);
 }
-
-// Reads the pipe until a line starts with `marker`; false at its end without one.
-bool wait_for_line(int fd, const std::string& marker) {
-  std::string seen;
-  char bytes[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, bytes, sizeof bytes);
-    if (got <= 0) return false;
-    seen.append(bytes, static_cast<std::size_t>(got));
-    for (std::size_t at = 0; (at = seen.find(marker, at)) != std::string::npos; ++at)
-      if (at == 0 || seen[at - 1] == '\n') return true;
-  }
-}
+using onestore::bench::wait_for_line;
 
 double program_first_frame() {
   const auto began = Clock::now();
@@ -159,7 +99,6 @@ BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv) {
   const int result = onestore::bench::run_with_ratios(argc, argv, {{"FirstFrame", "BareWindow"}});
-  std::error_code ignored;
-  fs::remove_all(setup().folder, ignored);
+  setup().sandbox.remove();
   return result;
 }

@@ -185,6 +185,12 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
     layers.push_back(std::move(layer));
   }
   trace_input("Draw");
+  if (frame_detail::profiling()) {
+    std::size_t count = 0;
+    for (const draw::RenderLayer& layer : layers) count += layer.primitives.size();
+    // A count rather than a time: what a frame of this window asks of the renderer.
+    std::fprintf(stderr, "profile\tprimitives\t%zu\n", count);
+  }
   const Instant render_start = Clock::now();
   auto rendered = draw::render_frame(state.renderer, target, size, clear_of(state.ui.theme.background), layers);
   if (!rendered) return std::unexpected("Canvas drawing failed: " + draw::to_string(rendered.error()));

@@ -1,0 +1,166 @@
+// One frame of the whole window: the program shows a page of 500 paragraphs at 1180 × 760 on the
+// benchmark's virtual X screen, drawn by Mesa's software rasterizer with two threads, while a replay
+// script scrolls it down and up again, so every frame builds, lays out and paints the interface, renders
+// the page and presents. The program's own profile lines give each frame's time ("frame": from the start
+// of the frame to its end, present included) and the primitives it drew; the benchmark's time is the
+// median frame of a run, after the first ten.
+//
+// BareQuads is the baseline, beside it in the same run: as many untextured quads as the window's frame
+// has primitives, drawn by the renderer benchmark's bare GLES loop on a headless context of the same
+// rasterizer. The ratio is printed after the runs; the aim is a frame under 16 ms.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bare_quads.hpp"
+#include "bench/program_run.hpp"
+#include "bench/time_reporter.hpp"
+#include "draw/render/gpu/gpu.hpp"
+#include "onestore/read/tests/section_fixture.hpp"
+
+namespace {
+
+constexpr const char* kWho = "window_frame";
+constexpr std::size_t kParagraphs = 500;
+constexpr int kScrolls = 60;
+constexpr draw::TargetSize kSize{1180, 760};
+constexpr const char* kTitle = "Five hundred paragraphs";
+
+onestore::testing::SectionSpec long_section() {
+  using namespace onestore::testing;
+  SectionSpec spec;
+  PageSpec page;
+  page.title = kTitle;
+  for (std::size_t o = 0; o < 5; ++o) {
+    OutlineSpec outline;
+    outline.y = 2.0f + static_cast<float>(o) * 60.0f;
+    for (std::size_t p = 0; p < kParagraphs / 5; ++p) {
+      ParagraphSpec paragraph;
+      RunStyle bold;
+      bold.bold = true;
+      paragraph.runs = {{"Paragraph " + std::to_string(o * 100 + p) + ": ", bold, std::nullopt},
+                        {"the quick brown fox jumps over the lazy dog, and a second clause follows it.", {}, std::nullopt}};
+      paragraph.list = p % 7 == 0 ? ListKind::Bullet : ListKind::None;
+      paragraph.level = p % 5 == 4 ? 2 : 1;
+      outline.paragraphs.push_back(std::move(paragraph));
+    }
+    page.outlines.push_back(std::move(outline));
+  }
+  spec.pages.push_back(std::move(page));
+  return spec;
+}
+
+struct Setup {
+  onestore::bench::ProgramSandbox sandbox;
+  std::string section;
+  std::string script;
+};
+
+const Setup& setup() {
+  static const Setup made = [] {
+    Setup s{onestore::bench::ProgramSandbox::make(kWho, {"LIBGL_ALWAYS_SOFTWARE=1", "LP_NUM_THREADS=2"}), {}, {}};
+    s.section = s.sandbox.folder + "/Long.one";
+    const auto image = onestore::testing::build_section(long_section()).image;
+    std::ofstream(s.section, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    s.script = s.sandbox.folder + "/scroll.txt";
+    std::ofstream script(s.script);
+    script << "resize " << kSize.width << ' ' << kSize.height << "\nmove 700 450\nwait 300\n";
+    for (int i = 0; i < kScrolls; ++i) script << "wheel 0 -2\nwait 20\nwheel 0 2\nwait 20\n";
+    script << "quit\n";
+    return s;
+  }();
+  return made;
+}
+
+struct Frames {
+  double median_seconds = 0;
+  std::size_t primitives = 0;
+  std::size_t count = 0;
+};
+
+// One run of the program; its frames after the first ten.
+Frames run_program() {
+  const Setup& s = setup();
+  std::vector<std::string> args{"--section", s.section, kTitle, "--cache", s.sandbox.folder + "/sections"};
+  onestore::bench::ProgramSandbox sandbox = s.sandbox;
+  sandbox.environment.push_back("QUILLMERE_REPLAY=" + s.script);
+  auto [pid, fd] = sandbox.spawn(kWho, QUILLMERE_EXE, args);
+  const std::string err = onestore::bench::read_all(fd);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(fd);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) onestore::bench::give_up(kWho, "the program failed:\n" + err);
+  Frames frames;
+  std::vector<double> times;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("profile\tframe\t")) times.push_back(std::stod(line.substr(14)) * 1e-6);
+    if (line.starts_with("profile\tprimitives\t")) frames.primitives = std::stoul(line.substr(19));
+  }
+  if (times.size() <= 20) onestore::bench::give_up(kWho, "too few frames:\n" + err);
+  times.erase(times.begin(), times.begin() + 10);
+  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+  frames.median_seconds = times[times.size() / 2];
+  frames.count = times.size();
+  return frames;
+}
+
+std::size_t g_primitives = 0;
+
+void WindowFrame(benchmark::State& state) {
+  Frames last;
+  for (auto _ : state) {
+    last = run_program();
+    state.SetIterationTime(last.median_seconds);
+  }
+  g_primitives = last.primitives;
+  state.counters["primitives"] = static_cast<double>(last.primitives);
+  state.counters["frames"] = static_cast<double>(last.count);
+}
+BENCHMARK(WindowFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BareQuads(benchmark::State& state) {
+  static auto device = draw::gpu::Device::create_headless();
+  if (!device) {
+    state.SkipWithError("no headless GPU device");
+    return;
+  }
+  const std::size_t count = g_primitives != 0 ? g_primitives : run_program().primitives;
+  std::mt19937 random(20261219);
+  std::uniform_real_distribution<float> x(0, static_cast<float>(kSize.width) - 60);
+  std::uniform_real_distribution<float> y(0, static_cast<float>(kSize.height) - 60);
+  std::uniform_real_distribution<float> extent(10, 60);
+  std::vector<onestore::bench::BareQuad> quads;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float x0 = x(random), y0 = y(random);
+    quads.push_back({{x0, y0, x0 + extent(random), y0 + extent(random)}, {0.3f, 0.4f, 0.5f, 0.9f}});
+  }
+  onestore::bench::BareQuadLoop loop(kSize, quads);
+  for (auto _ : state) loop.draw({1, 1, 1, 1});
+  state.counters["primitives"] = static_cast<double>(count);
+}
+BENCHMARK(BareQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before the first EGL display: the software rasterizer with two threads, whatever the machine has.
+  ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  ::setenv("LP_NUM_THREADS", "2", 1);
+  const int result = onestore::bench::run_with_ratio(argc, argv, "WindowFrame", "BareQuads");
+  setup().sandbox.remove();
+  return result;
+}
