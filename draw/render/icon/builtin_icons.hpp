@@ -84,21 +84,21 @@ inline constexpr std::string_view kPaste =
     R"svg(a0.5 0.5 0 0 1 0.5 -0.5z" fill="#ffffff" stroke="currentColor" stroke-width="1.25"/>)svg"
     R"svg(<path d="M9.5 10H11.5M9.5 12H11.5" fill="none" stroke="currentColor" stroke-width="1"/></svg>)svg";
 
-// Format painter: a paint brush, its bristles yellow.
+// Format painter: a paint roller, its roller yellow.
 inline constexpr std::string_view kFormatPainter =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
-    R"svg(<defs><linearGradient id="bristles" x1="0" y1="0" x2="0" y2="100%"><stop offset="0")svg"
+    R"svg(<defs><linearGradient id="roller" x1="0" y1="0" x2="0" y2="100%"><stop offset="0")svg"
     R"svg( stop-color="#fff06a"/><stop offset="1" stop-color="#f6c915"/></linearGradient></defs>)svg"
     R"svg(<path d="M3.5 2.5h7a1 1 0 0 1 1 1v2a1 1 0 0 1 -1 1h-7a1 1 0 0 1 -1 -1v-2a1 1 0 0 1 1 -1z")svg"
-    R"svg( fill="url(#bristles)" stroke="currentColor" stroke-width="1.25"/>)svg"
+    R"svg( fill="url(#roller)" stroke="currentColor" stroke-width="1.25"/>)svg"
     R"svg(<path d="M11.5 4.5H13.5V8.5H7.5V10.5" fill="none" stroke="currentColor" stroke-width="1.25"/>)svg"
     R"svg(<path d="M6.5 10.5H8.5V14.5H6.5z" fill="currentColor" stroke="currentColor" stroke-width="1.25"/></svg>)svg";
 
 // Spelling: a letter with a green check mark.
 inline constexpr std::string_view kSpelling =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
-    R"svg(<path d="M2 10L5 2.5L8 10M3.1 7.4H6.9" fill="none" stroke="currentColor" stroke-width="1.25"/>)svg"
-    R"svg(<path d="M7.5 11L10 13.5L14.5 7.5" fill="none" stroke="#23913f" stroke-width="1.75"/></svg>)svg";
+    R"svg(<path d="M1.5 9.5L4.5 2L7.5 9.5M2.7 6.75H6.3" fill="none" stroke="currentColor" stroke-width="1.25"/>)svg"
+    R"svg(<path d="M7 11.25L9.5 13.75L14.5 7.75" fill="none" stroke="#23913f" stroke-width="1.75"/></svg>)svg";
 
 // Clear formatting: a letter and an eraser.
 inline constexpr std::string_view kClearFormatting =
@@ -166,10 +166,14 @@ inline constexpr std::string_view kView =
 inline constexpr std::string_view kPageColor =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
     R"svg(<defs><linearGradient id="face" x1="0" y1="0" x2="0" y2="100%"><stop offset="0" stop-color="#ffe9a8"/>)svg"
-    R"svg(<stop offset="1" stop-color="#f7a86b"/></linearGradient></defs>)svg"
+    R"svg(<stop offset="1" stop-color="#f7a86b"/></linearGradient><linearGradient)svg"
+    R"svg( id="drop" x1="0" y1="0" x2="0" y2="100%"><stop offset="0" stop-color="#62a8f0"/><stop offset="1")svg"
+    R"svg( stop-color="#2a6cc4"/></linearGradient></defs>)svg"
     R"svg(<path d="M4.5 1.5H9.5L12.5 4.5V13.5a1 1 0 0 1 -1 1H4.5a1 1 0 0 1 -1 -1V2.5a1 1 0 0 1 1 -1z")svg"
     R"svg( fill="url(#face)" stroke="currentColor" stroke-width="1.25"/>)svg"
-    R"svg(<path d="M9.5 1.5V4.5H12.5" fill="none" stroke="currentColor" stroke-width="1.25"/></svg>)svg";
+    R"svg(<path d="M9.5 1.5V4.5H12.5" fill="none" stroke="currentColor" stroke-width="1.25"/>)svg"
+    R"svg(<path d="M12 8C12 8 14.25 10.6 14.25 12.25a2.25 2.25 0 0 1 -4.5 0C9.75 10.6 12 8 12 8Z")svg"
+    R"svg( fill="url(#drop)" stroke="currentColor" stroke-width="1.25"/></svg>)svg";
 
 // ---------------------------------------------------------------------------------------------
 // Insert
