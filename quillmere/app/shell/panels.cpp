@@ -5,25 +5,12 @@
 #include <vector>
 
 #include "draw/render/icon/builtin_icons.hpp"
+#include "notebook/notebook.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 
 namespace quillmere {
 
 namespace panels_detail {
-
-constexpr std::array<StyleName, 11> kStyles{{
-    {"p", "Normal"},
-    {"h1", "Heading 1"},
-    {"h2", "Heading 2"},
-    {"h3", "Heading 3"},
-    {"h4", "Heading 4"},
-    {"h5", "Heading 5"},
-    {"h6", "Heading 6"},
-    {"PageTitle", "Page Title"},
-    {"blockquote", "Quote"},
-    {"code", "Code"},
-    {"cite", "Citation"},
-}};
 
 // #RRGGBB written as COLORREF.
 constexpr std::uint32_t rgb(std::uint32_t hex) {
@@ -81,11 +68,9 @@ void rule_thumbnail(ui::UiContext& ctx, std::size_t preset) {
 
 using namespace panels_detail;
 
-std::span<const StyleName> style_names() { return kStyles; }
-
 std::optional<std::string_view> style_name(std::string_view key) {
-  for (const StyleName& s : kStyles)
-    if (s.key == key) return s.name;
+  for (const notebook::StyleSlot& s : notebook::kStyleSlots)
+    if (s.key == key) return s.label;
   return std::nullopt;
 }
 
@@ -93,9 +78,9 @@ std::optional<RibbonAction> styles_palette(ui::UiContext& ctx, ui::Id popup, con
                                            std::optional<std::string_view> current_style) {
   if (!ui::ui_popup_is_open(ctx, popup)) return std::nullopt;
   std::vector<ui::MenuItem> rows;
-  for (const StyleName& s : kStyles) {
+  for (const notebook::StyleSlot& s : notebook::kStyleSlots) {
     const bool current = current_style == s.key;
-    rows.push_back(ui::MenuItem{.label = s.name,
+    rows.push_back(ui::MenuItem{.label = s.label,
                                 .checked = current ? ui::CheckState::Checked : ui::CheckState::Unchecked,
                                 .current = current});
   }

@@ -13,16 +13,11 @@
 
 namespace quillmere {
 
-struct StyleName {
-  std::string_view key;   // as the page model keeps it
-  std::string_view name;  // as the user reads it
-};
-// The named paragraph styles in palette order; a style command's index is a place in this list.
-std::span<const StyleName> style_names();
 // The name of a style key, or none for a key that is not one of the named styles.
 std::optional<std::string_view> style_name(std::string_view key);
 
-// The style palette while `popup` is open: the named styles, the current one checked. Answers the
+// The style palette while `popup` is open: the named styles in the themes' slot order (a style
+// command's index is its slot), the current one checked. Answers the
 // style command chosen.
 std::optional<RibbonAction> styles_palette(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
                                            std::optional<std::string_view> current_style);
