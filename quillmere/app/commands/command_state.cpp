@@ -24,7 +24,7 @@ struct Inputs {
   bool field_focus = false;
   bool selection = false;
   bool nothing_open = false;
-  std::size_t tag_count = 0;  // the user's tag list is not kept yet
+  std::size_t tag_count = 0;
   const canvas::PageCanvas* canvas = nullptr;
 };
 
@@ -43,6 +43,7 @@ Inputs gather(const AppState& app) {
     in.editable = !in.dialog_open && !in.in_recycle_bin;
   }
   in.field_focus = ui::ui_focused_editable(app.ui);
+  in.tag_count = app.settings.tags ? app.settings.tags->size() : canvas::default_note_tags().size();
   if (app.canvas) {
     in.canvas = &*app.canvas;
     in.text_focus =
@@ -204,9 +205,13 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     }
     case Command::Theme:
       return enabled_if(false);
-    case Command::Tag:
+    case Command::Tag: {
+      const bool carried = std::any_of(format.tags.begin(), format.tags.end(), [&](const canvas::TagChoice& tag) {
+        return tag.action_type == command.index();
+      });
       return enabled_if(command.index() < in.tag_count && in.editable && (in.text_focus || in.object_focus),
-                        Tick::Clear);
+                        tick_if(carried));
+    }
     case Command::RemoveTags:
       return enabled_if(in.editable && (in.text_focus || in.object_focus));
     case Command::Table:
