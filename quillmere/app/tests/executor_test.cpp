@@ -381,6 +381,32 @@ TEST(CommandRuns, NoteTags) {
   EXPECT_TRUE(format_of(*state).tags.empty());
 }
 
+TEST(CommandRuns, SwitchesFlip) {
+  const auto state = page_state();
+  ASSERT_TRUE(execute_command(*state, Command::SnapToGrid));
+  EXPECT_FALSE(state->canvas->snap_to_grid);
+  EXPECT_EQ(state_of(*state, Command::SnapToGrid).tick, Tick::Clear);
+  ASSERT_TRUE(execute_command(*state, Command::HideSpelling));  // disabled without a spell checker
+  EXPECT_FALSE(state->settings.hide_spelling);
+}
+
+TEST(CommandRuns, ToolbarChoicesAreWrittenAsTheSettingsReadThem) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  run(*state, ribbon_action::HighlightChoice{std::nullopt});
+  run(*state, ribbon_action::FontColorChoice{0x00336699});
+  run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::Number, 4});
+  run(*state, ribbon_action::FontName{"Georgia"});
+  run(*state, ribbon_action::PenChoice{7});
+  auto read = parse_settings(state->settings.raw.dump());
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(read->toolbar, state->settings.toolbar);
+  EXPECT_EQ(read->toolbar.highlight, std::nullopt);
+  EXPECT_EQ(read->toolbar.pen, 7u);
+  EXPECT_EQ(read->toolbar.numbering, std::vector<std::uint64_t>{4});
+  EXPECT_EQ(read->recent_fonts, std::vector<std::string>{"Georgia"});
+}
+
 TEST(CommandRuns, ClearFormatting) {
   const auto state = page_state();
   select(*state, 0, 5);
