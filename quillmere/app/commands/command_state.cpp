@@ -281,9 +281,11 @@ CommandState command_state(const AppState& app, const RibbonAction& item, const 
 void command_state(const AppState& app, CommandStates& list, const canvas::SelectionFormat& format) {
   const command_state_detail::Inputs in = command_state_detail::gather(app);
   list.clear();
-  list.reserve(kCommandRowCount);
+  list.reserve(kCommandRowCount + in.tag_count);
   for (const CommandRow& row : command_table())
     list.push_back({row.command, command_state_detail::state_of(app, in, row.command, format)});
+  for (std::uint64_t tag = 0; tag < in.tag_count; ++tag)
+    list.push_back({Command::note_tag(tag), command_state_detail::state_of(app, in, Command::note_tag(tag), format)});
 }
 
 CommandState cached_command_state(const CommandStates& list, const Command& command) {

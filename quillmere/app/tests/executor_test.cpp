@@ -182,10 +182,13 @@ TEST(CommandStates, TheFramesListAnswersPerControl) {
   select(*state, 0, 5);
   CommandStates list;
   command_state(*state, list, format_of(*state));
-  ASSERT_EQ(list.size(), kCommandRowCount);
+  const std::size_t tags = user_tags(state->settings).size();
+  ASSERT_EQ(list.size(), kCommandRowCount + tags);
   for (const CommandRow& row : command_table())
     EXPECT_EQ(cached_command_state(list, row.command), state_of(*state, row.command)) << command_text(row.command);
-  EXPECT_EQ(cached_command_state(list, Command::note_tag(0)), CommandState{});
+  EXPECT_EQ(cached_command_state(list, Command::note_tag(0)), state_of(*state, Command::note_tag(0)));
+  EXPECT_TRUE(cached_command_state(list, Command::note_tag(0)).enabled);
+  EXPECT_EQ(cached_command_state(list, Command::note_tag(tags)), CommandState{});
   EXPECT_EQ(cached_command_state(list, Command::Copy).checked(), std::nullopt);
   EXPECT_EQ(cached_command_state(list, Command::toggle(ToggleKind::Bold)).checked(), false);
 }
