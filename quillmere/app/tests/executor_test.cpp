@@ -11,6 +11,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/main_window.hpp"
+#include "quillmere/app/menus/dropdown.hpp"
 
 namespace {
 namespace executor_test {
@@ -448,6 +449,16 @@ TEST(CommandRuns, DateAndTimeAreTypedAtTheCaret) {
   ASSERT_FALSE(typed.empty());
   EXPECT_EQ(typed.back(), ' ');
   EXPECT_NE(typed.find(' '), typed.size() - 1);  // the date, a space, the time, a space
+}
+
+TEST(CommandRuns, PopupsOfTheRibbonOpen) {
+  const auto state = section_state();
+  for (const auto& [command, key] :
+       {std::pair{Command(Command::Table), "table"}, std::pair{Command(Command::PageColor), "page color"},
+        std::pair{Command(Command::Styles), "styles"}}) {
+    ASSERT_TRUE(execute_command(*state, command));
+    EXPECT_TRUE(ui::ui_popup_is_open(state->ui, popup_id(key))) << key;
+  }
 }
 
 TEST(CommandRuns, AMissingSubsystemSaysSoOnce) {
