@@ -292,11 +292,16 @@ TEST(RibbonActions, RuleLinePresets) {
   EXPECT_FLOAT_EQ(rule_lines_preset(7)->spacing, 1.5748f);
 }
 
-TEST(RibbonActions, AnUnknownDesignKeepsThePageSetUp) {
+TEST(RibbonActions, DesignsKeepThePageSetUp) {
   const auto state = section_state();
   run(*state, ribbon_action::PageColorChoice{0x00CCEEFF});
   run(*state, ribbon_action::RuleLinesChoice{4});
+  ASSERT_FALSE(canvas::template_designs().empty());
+  ::testing::internal::CaptureStderr();
   run(*state, ribbon_action::DesignChoice{"No such design"});
+  run(*state, ribbon_action::DesignChoice{canvas::template_designs().front().name});
+  run(*state, ribbon_action::DesignChoice{canvas::template_designs().front().name});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Page designs are not available yet\n");
   EXPECT_EQ(state->canvas->editor.color, 0x00CCEEFFu);
   EXPECT_EQ(state->canvas->editor.rule_lines, rule_lines_preset(4));
 }
