@@ -21,6 +21,7 @@
 #include "draw/draw.hpp"
 #include "notebook/notebook.hpp"
 #include "quillmere/app/commands.hpp"
+#include "quillmere/app/commands/command_memory.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/desktop/kde_config.hpp"
 #include "quillmere/start/command_line.hpp"
@@ -34,7 +35,8 @@ namespace quillmere {
 using Clock = std::chrono::steady_clock;
 using Instant = Clock::time_point;
 
-// What a frame runs after it has presented: a request the canvas made of the application, or a command.
+// What a frame runs after it has presented: a request the canvas made of the application, a command, or
+// the ribbon's choice.
 namespace action {
 struct Canvas {
   canvas::CanvasRequest request;
@@ -42,8 +44,12 @@ struct Canvas {
 struct Run {
   Command command;
 };
+// The ribbon's choice of the frame.
+struct Ribbon {
+  RibbonAction action;
+};
 }  // namespace action
-using ActionRecord = std::variant<action::Canvas, action::Run>;
+using ActionRecord = std::variant<action::Canvas, action::Run, action::Ribbon>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.
@@ -116,6 +122,9 @@ struct AppState {
   // While the automatic snapshots are taken: their size in pixels and scale, in place of the window's.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> snapshot_size;
   std::optional<float> snapshot_scale;
+
+  // --- Commands ---
+  CommandMemory commands;
 
   // --- Window input ---
   draw::Point pointer;  // logical units
