@@ -89,11 +89,9 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
 
 // --- Drawing ---
 
-std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target, draw::TargetSize size) {
+std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState& state, float scale) {
   using namespace frame_detail;
   const canvas::PageColors colors = page_colors(state);
-  canvas::request_visible_pictures(*state.canvas, colors.background, colors.text, canvas::WakeHandle{});
-  const float scale = state.frame_scale > 0 ? state.frame_scale : 1.0f;
   const ui::Id page = page_id();
 
   std::vector<draw::RenderLayer> layers;
@@ -123,9 +121,19 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
     for (draw::RenderPrimitive& p : *drawn) layer.primitives.push_back(std::move(p));
     layers.push_back(std::move(layer));
   }
+  return layers;
+}
+
+std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target, draw::TargetSize size) {
+  using namespace frame_detail;
+  const canvas::PageColors colors = page_colors(state);
+  canvas::request_visible_pictures(*state.canvas, colors.background, colors.text, canvas::WakeHandle{});
+  const float scale = state.frame_scale > 0 ? state.frame_scale : 1.0f;
+  auto layers = frame_layers(state, scale);
+  if (!layers) return std::unexpected(layers.error());
   trace_input("Draw");
   const Instant render_start = Clock::now();
-  auto rendered = draw::render_frame(state.renderer, target, size, clear_of(state.ui.theme.background), layers);
+  auto rendered = draw::render_frame(state.renderer, target, size, clear_of(state.ui.theme.background), *layers);
   if (!rendered) return std::unexpected("Canvas drawing failed: " + draw::to_string(rendered.error()));
   profile_log("render", render_start);
   return {};

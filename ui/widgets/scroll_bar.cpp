@@ -28,8 +28,9 @@ ScrollBarAnswer declare(UiContext& ctx, Id thumb, bool vertical, float lowest, f
   const UiResponse response = ui_response(ctx, thumb);
   if (ctx.pointer_present) {
     const float p = vertical ? ctx.pointer_position.y - area->y0 : ctx.pointer_position.x - area->x0;
+    // The grab offset lives in the thumb's scroll pair, which never eases while both hold the same value.
     NodeState& kept = ui_node_state(ctx, thumb);
-    if (response.press_began) kept.scroll = p - place->offset;
+    if (response.press_began) kept.scroll = kept.scroll_target = p - place->offset;
     if (response.pressed) {
       const float f = std::clamp((p - kept.scroll - kInset) / std::max(place->travel, std::numeric_limits<float>::epsilon()),
                                  0.0f, 1.0f);

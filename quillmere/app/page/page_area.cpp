@@ -172,6 +172,18 @@ std::expected<void, std::string> route_page_input(AppState& state, const ui::UiR
 
 // --- The template offer ---
 
+TemplateOfferStep template_offer_step(TemplateMode mode, const TemplateChoice& choice) {
+  if (is_template(choice)) return {TemplateMode::Band, false, true};
+  if (mode == TemplateMode::GalleryAlone)
+    return {std::holds_alternative<template_choice::Dismiss>(choice) ? TemplateMode::Band : mode, false, false};
+  if (std::holds_alternative<template_choice::SolidColor>(choice))
+    return {mode == TemplateMode::BandWithColours ? TemplateMode::Band : TemplateMode::BandWithColours, false, false};
+  if (std::holds_alternative<template_choice::More>(choice)) return {TemplateMode::Gallery, false, false};
+  // Dismissing the gallery goes back to the band; dismissing the band hides the offer for the page.
+  if (mode == TemplateMode::Gallery) return {TemplateMode::Band, false, false};
+  return {mode, true, false};
+}
+
 namespace page_area_detail {
 
 TemplateLook template_look(const AppState& state) {
@@ -190,6 +202,16 @@ std::optional<onestore::ExGuid> offered_page(const AppState& state, bool read_on
   return page;
 }
 
+void take_offer_step(AppState& state, const TemplateOfferStep& step, const TemplateChoice& choice,
+                     std::optional<onestore::ExGuid> page) {
+  state.page_area.template_mode = step.mode;
+  if (step.dismiss && page) state.page_area.dismissed_templates.insert(*page);
+  if (step.apply) {
+    state.outcomes.emplace_back(action::Template{choice});
+    request_redraw(state);
+  }
+}
+
 void template_offer(AppState& state, const FramePalette& palette, const ui::Rect& rect, bool read_only) {
   PageAreaState& area = state.page_area;
   const TemplateLook look = template_look(state);
@@ -197,14 +219,7 @@ void template_offer(AppState& state, const FramePalette& palette, const ui::Rect
   if (area.template_mode == TemplateMode::GalleryAlone) {
     if (!state.section_view) return;
     const std::optional<TemplateChoice> choice = template_gallery(state.ui, palette, look, size, true);
-    if (!choice) return;
-    if (is_template(*choice)) {
-      area.template_mode = TemplateMode::Band;
-      state.outcomes.emplace_back(action::Template{*choice});
-      request_redraw(state);
-    } else if (std::holds_alternative<template_choice::Dismiss>(*choice)) {
-      area.template_mode = TemplateMode::Band;
-    }
+    if (choice) take_offer_step(state, template_offer_step(area.template_mode, *choice), *choice, std::nullopt);
     return;
   }
 
@@ -226,21 +241,7 @@ void template_offer(AppState& state, const FramePalette& palette, const ui::Rect
     choice = template_band(state.ui, palette, look, at, size.x - at.x - 24,
                            area.template_mode == TemplateMode::BandWithColours);
   }
-  if (!choice) return;
-  if (is_template(*choice)) {
-    area.template_mode = TemplateMode::Band;
-    state.outcomes.emplace_back(action::Template{*choice});
-    request_redraw(state);
-  } else if (std::holds_alternative<template_choice::SolidColor>(*choice)) {
-    area.template_mode =
-        area.template_mode == TemplateMode::BandWithColours ? TemplateMode::Band : TemplateMode::BandWithColours;
-  } else if (std::holds_alternative<template_choice::More>(*choice)) {
-    area.template_mode = TemplateMode::Gallery;
-  } else if (area.template_mode == TemplateMode::Gallery) {
-    area.template_mode = TemplateMode::Band;
-  } else {
-    area.dismissed_templates.insert(*page);
-  }
+  if (choice) take_offer_step(state, template_offer_step(area.template_mode, *choice), *choice, page);
 }
 
 // The page's scroll bars, in pixels as the canvas keeps its offsets.

@@ -37,6 +37,16 @@ bool moves_about(const draw::UiKey& key);
 [[nodiscard]] std::expected<void, std::string> route_page_input(AppState& state, const ui::UiResponse& response,
                                                                 ui::Point origin, bool read_only);
 
+// What a choice of the template offer does in a mode: the next mode, whether the page's offer is
+// dismissed, and whether the choice goes onto the page.
+struct TemplateOfferStep {
+  TemplateMode mode = TemplateMode::Band;
+  bool dismiss = false;
+  bool apply = false;
+  friend bool operator==(const TemplateOfferStep&, const TemplateOfferStep&) = default;
+};
+TemplateOfferStep template_offer_step(TemplateMode mode, const TemplateChoice& choice);
+
 // Where the blank-page offer hangs: a point in page units below the page's one blank outline; none
 // when the page has text or the offer has no place.
 std::optional<draw::Point> blank_page_anchor(const canvas::PageCanvas& canvas);
