@@ -292,6 +292,8 @@ std::expected<void, std::string> build_page_area(AppState& state, const FramePal
     }
   }
 
+  // The shown page takes the keyboard focus when nothing else holds it.
+  if (!ui.focused && ui.popups.empty()) ui::ui_focus(ui, page);
   const bool focused = state.focused && ui.focused == page;
   if (state.page_area.canvas_focused != focused) {
     state.page_area.canvas_focused = focused;
