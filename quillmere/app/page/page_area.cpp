@@ -29,12 +29,8 @@ canvas::Modifiers canvas_modifiers(std::uint32_t bits) {
   return {(bits & ui::kModifierShift) != 0, control, (bits & ui::kModifierAlt) != 0, control};
 }
 
-// The active outline and its selection, to tell whether a release changed the selection.
-struct SelectionMark {
-  onestore::ExGuid outline;
-  canvas::OutlineSelection selection;
-  friend bool operator==(const SelectionMark&, const SelectionMark&) = default;
-};
+// The active outline and its selection, to tell whether a press and its release made a selection.
+using SelectionMark = std::pair<onestore::ExGuid, canvas::OutlineSelection>;
 SelectionMark selection_mark(const canvas::PageCanvas& canvas) {
   const canvas::EditableOutline& active = canvas::active_outline(canvas);
   return {active.identity, active.selection};
@@ -108,23 +104,23 @@ std::expected<void, std::string> route_page_input(AppState& state, const ui::UiR
                    },
                    [&](const ui::event::PointerButton& button) {
                      if (!button.pressed) {
-                       const SelectionMark before = selection_mark(canvas);
+                       const SelectionMark before = area.selection_at_press.value_or(selection_mark(canvas));
+                       area.selection_at_press.reset();
                        record_outcome(state, canvas::pointer_released(canvas));
-                       if (!area.painter.armed || area.painter.copied.empty() || selection_mark(canvas) == before)
-                         return;
+                       if (!area.painter.armed || !area.painter.copied || selection_mark(canvas) == before) return;
                        // The painter is used once: the copied format goes onto the new selection.
                        area.painter.armed = false;
-                       for (const canvas::FormatCommand& command : area.painter.copied) {
-                         const canvas::CanvasOutcome painted = canvas::format_selection(canvas, command);
-                         if (const canvas::CanvasFailure* failure = painted.failure()) {
-                           if (result) result = std::unexpected("Couldn't paint the format: " + failure_text(*failure));
-                           return;
-                         }
-                         record_outcome(state, painted);
+                       const canvas::CanvasOutcome painted =
+                           canvas::format_selection(canvas, canvas::format_command::PasteFormat{*area.painter.copied});
+                       if (const canvas::CanvasFailure* failure = painted.failure()) {
+                         result = std::unexpected("Couldn't paint the format: " + failure_text(*failure));
+                         return;
                        }
+                       record_outcome(state, painted);
                        return;
                      }
                      if (button.button == ui::event::kPrimaryButton) {
+                       area.selection_at_press = selection_mark(canvas);
                        record_outcome(state, canvas::pointer_pressed(canvas, button.time));
                        return;
                      }

@@ -20,10 +20,9 @@
 
 namespace quillmere {
 
-// The format painter: a copied format waiting for the next selection. It holds the format as the
-// commands that give a selection that format.
+// The format painter: a format copied from the selection, waiting for the next selection it goes onto.
 struct FormatPainter {
-  std::vector<canvas::FormatCommand> copied;
+  std::optional<onestore::Format> copied;
   bool armed = false;
 };
 
@@ -43,6 +42,9 @@ struct PageAreaState {
   // The window focus last given to the canvas; none before the first.
   std::optional<bool> canvas_focused;
   FormatPainter painter;
+  // The active outline and its selection when the primary button last went down: a release that leaves
+  // another selection has made one.
+  std::optional<std::pair<onestore::ExGuid, canvas::OutlineSelection>> selection_at_press;
   TemplateMode template_mode = TemplateMode::Band;
   std::set<onestore::ExGuid> dismissed_templates;
   // The earlier versions and conflict pages of the shown page list: such a page is shown read-only.

@@ -149,6 +149,58 @@ TEST(PageRouting, WheelScrollsByTheDeltaTimesTheInputScale) {
   }
 }
 
+TEST(FormatPainter, PaintsTheNextSelectionOnce) {
+  PageWindow window(page_of_lines({"First line of the page", "Second line"}));
+  window.frame();
+  window.frame();
+  window.focus_text();
+  onestore::Format bold;
+  bold.bold = true;
+  window.state.page_area.painter = {bold, true};
+  const PageMark before = mark(*window.state.canvas);
+  // A double click selects a word: a new selection, which takes the copied format.
+  window.button(true);
+  window.button(false);
+  window.button(true);
+  window.button(false);
+  window.frame();
+  const PageMark painted = mark(*window.state.canvas);
+  EXPECT_FALSE(window.state.page_area.painter.armed);
+  EXPECT_NE(painted.texts, before.texts);
+  // Disarmed, the next selection keeps its format.
+  window.focus_text();
+  window.button(true);
+  window.button(false);
+  window.button(true);
+  window.button(false);
+  window.frame();
+  EXPECT_EQ(mark(*window.state.canvas).texts, painted.texts);
+}
+
+TEST(TemplateOffer, AChosenTemplateGoesOntoThePage) {
+  struct Case {
+    const char* name;
+    TemplateChoice choice;
+    bool changes;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"design", template_choice::Design{"Ivy"}, true, false},
+      {"page colour", template_choice::PageColor{2}, true, false},
+      {"unknown design", template_choice::Design{"No Such Design"}, false, true},
+      {"page colour past the table", template_choice::PageColor{16}, false, true},
+      {"more templates", template_choice::More{}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageWindow window(page_of_lines({}));
+    window.state.page_changed = false;
+    const auto applied = apply_template_choice(window.state, c.choice);
+    EXPECT_EQ(applied.has_value(), !c.fails);
+    EXPECT_EQ(window.state.page_changed, c.changes);
+  }
+}
+
 // --- The first frame, the scroll bars ---
 
 TEST(PageArea, FirstFrameOfAPageHasNoOfferAndNoScrollBars) {

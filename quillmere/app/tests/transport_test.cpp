@@ -29,7 +29,8 @@ class FakePlayer final : public Player {
   std::optional<std::uint64_t> duration_ms() const override { return duration; }
   bool playing() const override { return is_playing; }
   bool has_video() const override { return video; }
-  std::optional<VideoPicture> picture() const override { return std::nullopt; }
+  std::optional<VideoPicture> frame;
+  std::optional<VideoPicture> picture() const override { return frame; }
   void pause() override { is_playing = false; }
   void resume() override { is_playing = true; }
   void seek(std::uint64_t ms) override {
@@ -134,6 +135,22 @@ TEST(TransportCard, TextsAndButtonsPerState) {
     EXPECT_FLOAT_EQ(shown->rect.x0 - window.page_rect().x0, 16);
     EXPECT_FLOAT_EQ(window.page_rect().y1 - shown->rect.y1, 16);
   }
+}
+
+TEST(TransportCard, AVideoPlaybackShowsItsPictureAboveTheControls) {
+  PageWindow window(page_of_lines({"Notes"}));
+  auto player = playing(window);
+  player->video = true;
+  player->frame = draw::testing::solid_picture(160, 90, {40, 80, 120, 255});
+  window.frame();
+  window.frame();
+  const ui::UiNode* shown = node_of(window.state.ui, card());
+  const ui::UiNode* picture = node_of(window.state.ui, ui::ui_id_with(card(), "picture"));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_FLOAT_EQ(shown->rect.y1 - shown->rect.y0, 2 * window.state.ui.theme.text_size + 16 + 90 + 6);
+  EXPECT_FLOAT_EQ(picture->rect.x1 - picture->rect.x0, 160);
+  EXPECT_LT(picture->rect.y1, node_of(window.state.ui, controls())->rect.y0 + 0.5f);
 }
 
 TEST(TransportCard, APausedRecordingShowsPausedAndResumes) {
