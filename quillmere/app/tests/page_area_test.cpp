@@ -243,6 +243,41 @@ TEST(PageArea, DraggingTheVerticalBarScrollsOnlyVertically) {
   EXPECT_FLOAT_EQ(window.state.canvas->scroll.x, before.x);
 }
 
+TEST(PageArea, TheMailTaskNoteStandsAtTheTaskIconInWindowPoints) {
+  onestore::Tag task;
+  task.status = 4;
+  task.shape = 106;  // a mail task
+  PageWindow window(page_of_lines({"Send the report", "Plain"}, 300, task), 2);
+  window.frame();
+  window.frame();
+  const ui::Id note = ui::ui_id_with(ui::kRootId, "note");
+  EXPECT_EQ(node_of(window.state.ui, note), nullptr);
+
+  // The pointer resting on the task's icon.
+  canvas::PageCanvas& canvas = *window.state.canvas;
+  const canvas::EditableOutline& outline = *canvas::editor_outlines(canvas.editor).front();
+  ASSERT_FALSE(outline.layout.paragraphs.at(0).tags.empty());
+  const canvas::TagIcon& icon = outline.layout.paragraphs[0].tags[0];
+  const draw::Point centre{outline.x.value_or(0) - canvas::tag_column_width(outline.layout) + icon.x + icon.size / 2,
+                           outline.y.value_or(0) + outline.layout.paragraphs[0].y + icon.y + icon.size / 2};
+  canvas.pointer = {centre.x * canvas.zoom + canvas.scroll.x, centre.y * canvas.zoom + canvas.scroll.y};
+  canvas.hovering = true;
+  const std::optional<draw::Rectangle> rect = canvas::mail_task_rect(canvas);
+  ASSERT_TRUE(rect.has_value());
+  window.frame();
+  window.frame();
+  const ui::UiNode* shown = node_of(window.state.ui, note);
+  ASSERT_NE(shown, nullptr);
+  const ui::Rect page = window.page_rect();
+  // Below the icon's rectangle, in points: pixels over the scale from the page's corner.
+  EXPECT_NEAR(shown->rect.x0, page.x0 + rect->x0 / 2, 1);
+  EXPECT_NEAR(shown->rect.y0, page.y0 + rect->y1 / 2 + 4, 1);
+  EXPECT_EQ(shown->children.size(), 2u);  // the title and the text
+  canvas.hovering = false;
+  window.frame();
+  EXPECT_EQ(node_of(window.state.ui, note), nullptr);
+}
+
 // --- The template offer ---
 
 TEST(TemplateOffer, ModeSteps) {

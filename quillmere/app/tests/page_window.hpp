@@ -24,8 +24,10 @@ inline canvas::CanvasFonts& page_fonts() {
   return fonts;
 }
 
-// A page of one outline holding the lines; no lines makes one empty paragraph.
-inline onestore::Page page_of_lines(std::vector<std::string> lines, float width = 400) {
+// A page of one outline holding the lines; no lines makes one empty paragraph. A tag given goes on the
+// first line.
+inline onestore::Page page_of_lines(std::vector<std::string> lines, float width = 400,
+                                    std::optional<onestore::Tag> first_tag = std::nullopt) {
   if (lines.empty()) lines.emplace_back();
   std::vector<onestore::PageParagraph> paragraphs;
   for (const std::string& line : lines) {
@@ -33,6 +35,7 @@ inline onestore::Page page_of_lines(std::vector<std::string> lines, float width 
     EXPECT_TRUE(paragraph.has_value());
     if (paragraph) paragraphs.push_back(std::move(*paragraph));
   }
+  if (first_tag && !paragraphs.empty()) paragraphs.front().tags.push_back(*first_tag);
   auto page = temporary_page(std::move(paragraphs), width, 0);
   EXPECT_TRUE(page.has_value());
   return page ? std::move(*page) : onestore::Page{};
