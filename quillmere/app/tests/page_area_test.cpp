@@ -376,5 +376,22 @@ TEST(PageArea, DrawnWithScrollBars) {
   }
 }
 
+TEST(PageArea, DrawnWithTheTemplateBand) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    PageWindow window(page_of_lines({}));
+    window.size = {900, 360};
+    window.in_section();
+    window.state.dark = dark;
+    window.state.ui.theme = dark ? ui::theme_dark() : ui::theme_light();
+    window.state.page_area.template_mode = TemplateMode::BandWithColours;
+    window.frame();
+    window.frame();
+    window.frame();
+    EXPECT_TRUE(draw::testing::matches_reference(std::string("page-template-band-") + (dark ? "dark" : "light"),
+                                                 window.drawn(), 300, "../app"));
+  }
+}
+
 }  // namespace page_area_test
 }  // namespace
