@@ -18,6 +18,9 @@ using namespace quillmere::testing;
 
 ui::Id under_page(std::string_view key) { return ui::ui_id_with(page_node_id(), key); }
 
+// A section of the notebook's recycle bin.
+std::string bin_section() { return std::string(notebook::kRecycleBinFolder) + "/" + std::string(notebook::kDeletedPagesFile); }
+
 // --- Routing ---
 
 enum class ReadOnlyBy { Nothing, RecycleBin, EarlierVersion };
@@ -45,7 +48,7 @@ PageMark mark(const canvas::PageCanvas& canvas) {
 // One input on a focused page of text, the frame after it, and what it did.
 Routed route(const std::vector<ui::UiEvent>& input, ReadOnlyBy read_only) {
   PageWindow window(page_of_lines({"First line of the page", "Second line"}));
-  window.in_section(read_only == ReadOnlyBy::RecycleBin ? "OneNote_RecycleBin/OneNote_DeletedPages.one" : "Notes.one");
+  window.in_section(read_only == ReadOnlyBy::RecycleBin ? bin_section() : "Notes.one");
   if (read_only == ReadOnlyBy::EarlierVersion)
     window.state.page_area.earlier_pages.push_back(*window.state.section_view->current_page);
   window.frame();
@@ -115,7 +118,7 @@ TEST(PageRouting, SecondaryClickOpensTheTextMenuOnlyOnEditablePages) {
   EXPECT_TRUE(opened);
 
   PageWindow bin(page_of_lines({"Some text"}));
-  bin.in_section("OneNote_RecycleBin/OneNote_DeletedPages.one");
+  bin.in_section(bin_section());
   bin.frame();
   bin.frame();
   bin.focus_page();
@@ -350,7 +353,7 @@ TEST(TemplateOffer, NoOfferOnADismissedOrReadOnlyPage) {
   dismissed.in_section();
   dismissed.state.page_area.dismissed_templates.insert(*dismissed.state.section_view->current_page);
   PageWindow bin(page_of_lines({}));
-  bin.in_section("OneNote_RecycleBin/Old.one");
+  bin.in_section(bin_section());
   PageWindow loose(page_of_lines({}));  // a temporary page, in no section
   for (PageWindow* window : {&dismissed, &bin, &loose}) {
     window->frame();
