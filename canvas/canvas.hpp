@@ -70,6 +70,7 @@
 #include "canvas/editor/pointer.hpp"
 #include "canvas/editor/queries.hpp"
 #include "canvas/editor/records.hpp"
+#include "canvas/editor/recording/recording.hpp"
 #include "canvas/editor/reload.hpp"
 #include "canvas/editor/typing.hpp"
 #include "canvas/editor/widening.hpp"

@@ -22,6 +22,8 @@
 #include "notebook/notebook.hpp"
 #include "quillmere/app/commands.hpp"
 #include "quillmere/app/commands/command_memory.hpp"
+#include "quillmere/app/page/page_state.hpp"
+#include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/desktop/kde_config.hpp"
 #include "quillmere/start/command_line.hpp"
@@ -48,8 +50,12 @@ struct Run {
 struct Ribbon {
   RibbonAction action;
 };
+// A page template or colour chosen from the template offer, put on the page.
+struct Template {
+  TemplateChoice choice;
+};
 }  // namespace action
-using ActionRecord = std::variant<action::Canvas, action::Run, action::Ribbon>;
+using ActionRecord = std::variant<action::Canvas, action::Run, action::Ribbon, action::Template>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.
@@ -129,6 +135,10 @@ struct AppState {
   // --- Window input ---
   draw::Point pointer;  // logical units
   bool ime_allowed = false;
+
+  // --- The page area and the recording card ---
+  PageAreaState page_area;
+  TransportState transport;
 };
 
 // The page colours of the theme in use: a dark page in a dark theme unless pages are kept light.

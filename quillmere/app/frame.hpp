@@ -24,6 +24,8 @@ float frame_scale(std::uint32_t width, std::uint32_t height, float scale_factor,
 // Declares this frame's interface at the scale and logical size, routing the page area's input to
 // the canvas.
 [[nodiscard]] std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui::WindowSize size);
+// The built frame as the renderer's layers at `scale`, the page's own drawing in the page's place.
+[[nodiscard]] std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState& state, float scale);
 // Draws the built frame and the page into `target`, `size` pixels large.
 [[nodiscard]] std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target,
                                                           draw::TargetSize size);

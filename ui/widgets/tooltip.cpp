@@ -51,6 +51,22 @@ bool owner_hovered(const UiContext& ctx, std::size_t owner) {
 
 }  // namespace tooltip_detail
 
+NodeStyle tooltip_panel_style(const UiTheme& theme, Rect anchor) {
+  anchor.y1 += 4;
+  NodeStyle panel;
+  panel.placement = {placement_kind::Below, anchor};
+  panel.width = SizeSpec::fit_children(1);
+  panel.height = SizeSpec::fit_children(1);
+  panel.direction = kDirectionColumn;
+  panel.padding = {8, 5};
+  panel.gap = 3;
+  panel.radius = 4;
+  panel.background = theme.popup_background;
+  panel.border_color = theme.border;
+  panel.shadow_color = theme.shadow;
+  return panel;
+}
+
 void ui_tooltip_with(UiContext& ctx, std::optional<Rect> anchor, std::string_view title, std::string_view shortcut,
                      std::optional<std::string_view> description) {
   using namespace tooltip_detail;
@@ -91,19 +107,7 @@ void ui_tooltip_with(UiContext& ctx, std::optional<Rect> anchor, std::string_vie
   Rect at = anchor ? *anchor : Rect{};
   if (!anchor)
     if (const NodeState* state = ui_find_state(ctx, owner_id)) at = state->rect;
-  at.y1 += 4;
-  NodeStyle panel;
-  panel.placement = {placement_kind::Below, at};
-  panel.width = SizeSpec::fit_children(1);
-  panel.height = SizeSpec::fit_children(1);
-  panel.direction = kDirectionColumn;
-  panel.padding = {8, 5};
-  panel.gap = 3;
-  panel.radius = 4;
-  panel.background = ctx.theme.popup_background;
-  panel.border_color = ctx.theme.border;
-  panel.shadow_color = ctx.theme.shadow;
-  ui_add_node(ctx, ui_id_with(owner_id, "tooltip"), panel);
+  ui_add_node(ctx, ui_id_with(owner_id, "tooltip"), tooltip_panel_style(ctx.theme, at));
 
   // 8. The title.
   const std::string heading = shortcut.empty() ? std::string(title) : std::string(title) + " (" + std::string(shortcut) + ")";

@@ -25,4 +25,7 @@ void ui_tooltip_with(UiContext& ctx, std::optional<Rect> anchor, std::string_vie
 
 inline constexpr float kTooltipWrapWidth = 280;
 
+// The tooltip's panel: a column 4 points below the anchor, in the theme's popup colours. Notes share it.
+NodeStyle tooltip_panel_style(const UiTheme& theme, Rect anchor);
+
 }  // namespace ui

@@ -1,0 +1,117 @@
+// What the page area, the template offer and the recording card keep in the application state between
+// frames. The records are plain data; the page area (page_area.hpp) and the transport card
+// (transport.hpp) read and change them while the frame is built.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "canvas/canvas.hpp"
+#include "onestore/onestore.hpp"
+#include "ui/ui.hpp"
+
+namespace quillmere {
+
+// The format painter: a format copied from the selection, waiting for the next selection it goes onto.
+struct FormatPainter {
+  std::optional<onestore::Format> copied;
+  bool armed = false;
+};
+
+// The template offer's mode.
+enum class TemplateMode : std::uint8_t {
+  Band = 0,
+  BandWithColours = 1,  // the band's toggle shows the page colours
+  Gallery = 2,          // "More templates": the gallery in the band's place
+  GalleryAlone = 3,     // the gallery opened on its own from the page colour menu
+};
+
+struct PageAreaState {
+  // Positions of the page's input are multiplied by this (the frame's scale: points to pixels).
+  float input_scale = 1;
+  bool pen_pressure = true;  // the pen's pressure reaches the canvas
+  bool pointer_inside = false;
+  // The window focus last given to the canvas; none before the first.
+  std::optional<bool> canvas_focused;
+  FormatPainter painter;
+  // The active outline and its selection when the primary button last went down: a release that leaves
+  // another selection has made one.
+  std::optional<std::pair<onestore::ExGuid, canvas::OutlineSelection>> selection_at_press;
+  TemplateMode template_mode = TemplateMode::Band;
+  std::set<onestore::ExGuid> dismissed_templates;
+  // The earlier versions and conflict pages of the shown page list: such a page is shown read-only.
+  std::vector<onestore::ExGuid> earlier_pages;
+  // What the text menu acts on, copied from the canvas's context click, and where it opened.
+  canvas::ContextTarget text_menu_target;
+  ui::Point text_menu_at;
+};
+
+// --- Recording and playback ---
+
+// A decoded video frame as the card shows it.
+using VideoPicture = ui::ImageRef;
+
+// The media player of a playback. The recording subsystem provides it; times are milliseconds.
+class Player {
+ public:
+  virtual ~Player() = default;
+  virtual std::uint64_t position_ms() const = 0;
+  virtual std::optional<std::uint64_t> duration_ms() const = 0;  // none while the player cannot tell
+  virtual bool playing() const = 0;
+  virtual bool has_video() const = 0;
+  // The latest decoded frame of a video, at most 320 × 240; none for audio.
+  virtual std::optional<VideoPicture> picture() const = 0;
+  virtual void pause() = 0;
+  virtual void resume() = 0;
+  virtual void seek(std::uint64_t ms) = 0;
+  virtual void stop() = 0;
+};
+
+namespace recorder {
+struct Idle {};
+// A recording being made; whether it runs is the canvas's recording clock.
+struct Recording {
+  bool video = false;
+};
+// The pipeline finishing the file. `finish` completes it: true once the file is done, or the failure.
+struct Saving {
+  bool video = false;
+  std::function<std::expected<bool, std::string>()> finish;
+};
+struct Playback {
+  std::shared_ptr<Player> player;
+  bool follow = true;  // the page follows the playback position ("See Playback")
+};
+}  // namespace recorder
+using RecorderState = std::variant<recorder::Idle, recorder::Recording, recorder::Saving, recorder::Playback>;
+
+namespace transport_action {
+struct Pause {};  // pauses or resumes
+struct Skip {
+  std::int64_t seconds = 0;
+};
+struct SeekTo {};  // the clock becomes the seek field
+struct Seek {
+  std::uint64_t ms = 0;
+};
+struct SeePlayback {};
+struct Stop {};
+}  // namespace transport_action
+using TransportAction = std::variant<transport_action::Pause, transport_action::Skip, transport_action::SeekTo,
+                                     transport_action::Seek, transport_action::SeePlayback, transport_action::Stop>;
+
+struct TransportState {
+  RecorderState recorder;
+  bool seeking = false;  // the clock is the seek field
+  std::string seek_text;
+};
+
+}  // namespace quillmere

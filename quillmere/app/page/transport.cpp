@@ -1,0 +1,380 @@
+// Index
+//   clock texts
+//   actions and the saving step
+//   the card
+#include "quillmere/app/page/transport.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "quillmere/app/page/controls.hpp"
+#include "quillmere/app/page/page_area.hpp"
+
+namespace quillmere {
+
+namespace transport_detail {
+
+template <class... F>
+struct overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+overloaded(F...) -> overloaded<F...>;
+
+using namespace std::chrono_literals;
+
+std::optional<std::uint64_t> digits(std::string_view text, std::size_t most) {
+  if (text.empty() || text.size() > most) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool recording_runs(const AppState& state) {
+  if (!state.canvas || !state.canvas->editor.recording) return true;
+  return !state.canvas->editor.recording->paused.has_value();
+}
+
+std::uint64_t recording_ms(const AppState& state, std::chrono::steady_clock::time_point now) {
+  if (!state.canvas) return 0;
+  return canvas::recording_elapsed_ms(state.canvas->editor, now).value_or(0);
+}
+
+ui::Id card_id() { return ui::ui_id_with(page_node_id(), "transport"); }
+ui::Id seek_id() { return ui::ui_id_with(card_id(), "seek"); }
+
+}  // namespace transport_detail
+
+// --- Clock texts ---
+
+std::string duration_text(std::uint64_t ms) {
+  const std::uint64_t seconds = ms / 1000;
+  const std::uint64_t hours = seconds / 3600;
+  char text[40];
+  if (hours > 0)
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(hours),
+                  static_cast<unsigned long long>(seconds / 60 % 60), static_cast<unsigned long long>(seconds % 60));
+  else
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+  return text;
+}
+
+std::optional<std::uint64_t> parse_clock(std::string_view text) {
+  using namespace transport_detail;
+  text = trimmed(text);
+  const std::size_t last = text.rfind(':');
+  if (last == std::string_view::npos || text.size() - last != 3) return std::nullopt;
+  const std::optional<std::uint64_t> seconds = digits(text.substr(last + 1), 2);
+  if (!seconds || *seconds >= 60) return std::nullopt;
+  const std::string_view front = text.substr(0, last);
+  std::optional<std::uint64_t> minutes;
+  std::uint64_t hours = 0;
+  if (const std::size_t first = front.find(':'); first != std::string_view::npos) {
+    const std::optional<std::uint64_t> h = digits(front.substr(0, first), 6);
+    minutes = digits(front.substr(first + 1), 2);
+    if (!h || !minutes || front.size() - first != 3 || *minutes >= 60) return std::nullopt;
+    hours = *h;
+  } else {
+    minutes = digits(front, 6);
+  }
+  if (!minutes) return std::nullopt;
+  return ((hours * 60 + *minutes) * 60 + *seconds) * 1000;
+}
+
+std::optional<std::chrono::milliseconds> transport_repaint_interval(const AppState& state) {
+  using namespace std::chrono_literals;
+  return std::visit(transport_detail::overloaded{
+                        [](const recorder::Idle&) -> std::optional<std::chrono::milliseconds> { return std::nullopt; },
+                        [](const recorder::Recording&) -> std::optional<std::chrono::milliseconds> { return 250ms; },
+                        [](const recorder::Saving&) -> std::optional<std::chrono::milliseconds> { return 100ms; },
+                        [](const recorder::Playback& playback) -> std::optional<std::chrono::milliseconds> {
+                          if (!playback.player || !playback.player->playing()) return std::nullopt;
+                          return playback.player->has_video() ? 66ms : 250ms;
+                        },
+                    },
+                    state.transport.recorder);
+}
+
+std::string transport_status(const AppState& state, std::chrono::steady_clock::time_point now) {
+  using namespace transport_detail;
+  return std::visit(overloaded{
+                        [](const recorder::Idle&) { return std::string(); },
+                        [&](const recorder::Recording& recording) {
+                          const char* status = !recording_runs(state) ? "Paused"
+                                               : recording.video     ? "Recording video"
+                                                                     : "Recording";
+                          return std::string(status) + "  " + duration_text(recording_ms(state, now));
+                        },
+                        [&](const recorder::Saving& saving) {
+                          return std::string(saving.video ? "Saving video\u2026" : "Saving audio\u2026") + "  " +
+                                 duration_text(recording_ms(state, now));
+                        },
+                        [](const recorder::Playback& playback) {
+                          if (!playback.player) return std::string();
+                          return duration_text(playback.player->position_ms()) + " / " +
+                                 duration_text(playback.player->duration_ms().value_or(0));
+                        },
+                    },
+                    state.transport.recorder);
+}
+
+// --- Actions and the saving step ---
+
+void run_transport_action(AppState& state, const TransportAction& action) {
+  using namespace transport_detail;
+  TransportState& transport = state.transport;
+  recorder::Playback* playback = std::get_if<recorder::Playback>(&transport.recorder);
+  Player* player = playback ? playback->player.get() : nullptr;
+  std::visit(overloaded{
+                 [&](const transport_action::Pause&) {
+                   if (std::holds_alternative<recorder::Recording>(transport.recorder) && state.canvas) {
+                     canvas::pause_recording(state.canvas->editor, recording_runs(state), state.ui.now);
+                   } else if (player) {
+                     if (player->playing()) player->pause();
+                     else player->resume();
+                   }
+                 },
+                 [&](const transport_action::Skip& skip) {
+                   if (!player) return;
+                   const std::int64_t at = static_cast<std::int64_t>(player->position_ms()) + skip.seconds * 1000;
+                   std::uint64_t to = static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0));
+                   if (const std::optional<std::uint64_t> duration = player->duration_ms()) to = std::min(to, *duration);
+                   player->seek(to);
+                 },
+                 [&](const transport_action::SeekTo&) {
+                   if (!player) return;
+                   transport.seeking = true;
+                   transport.seek_text.clear();
+                   ui::ui_focus(state.ui, seek_id());
+                 },
+                 [&](const transport_action::Seek& seek) {
+                   if (player) player->seek(seek.ms);
+                 },
+                 [&](const transport_action::SeePlayback&) {
+                   if (playback) playback->follow = !playback->follow;
+                 },
+                 [&](const transport_action::Stop&) {
+                   if (auto* recording = std::get_if<recorder::Recording>(&transport.recorder)) {
+                     transport.recorder = recorder::Saving{recording->video, nullptr};
+                     return;
+                   }
+                   if (player) player->stop();
+                   if (playback) {
+                     transport.recorder = recorder::Idle{};
+                     transport.seeking = false;
+                   }
+                 },
+             },
+             action);
+}
+
+std::expected<void, std::string> finish_recording(AppState& state, bool force) {
+  auto* saving = std::get_if<recorder::Saving>(&state.transport.recorder);
+  if (!saving) return {};
+  if (!saving->finish) {
+    state.transport.recorder = recorder::Idle{};
+    return {};
+  }
+  auto done = saving->finish();
+  if (!done) {
+    state.transport.recorder = recorder::Idle{};
+    return std::unexpected("Couldn't finish the recording: " + done.error());
+  }
+  if (*done || force) state.transport.recorder = recorder::Idle{};
+  return {};
+}
+
+// --- The card ---
+
+namespace transport_detail {
+
+struct CardParts {
+  std::optional<TransportAction> clicked;  // the last one clicked wins
+};
+
+void skip_button(ui::UiContext& ui, std::string_view face, std::string_view label, std::int64_t seconds, CardParts& parts) {
+  if (transport_button(ui, face, label)) parts.clicked = transport_action::Skip{seconds};
+}
+
+// "See Playback": a box and its label, one clickable row.
+bool see_playback_box(ui::UiContext& ui, bool checked) {
+  const ui::Id id = ui::ui_id(ui, "see");
+  const ui::UiResponse response = ui::ui_response(ui, id);
+  ui::NodeStyle row;
+  row.width = ui::SizeSpec::fit_children(1);
+  row.height = ui::SizeSpec::fixed(24);
+  row.gap = 6;
+  row.padding = {4, 5};
+  row.radius = 4;
+  row.hover_background = ui.theme.background_tone1;
+  row.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+  row.role = ui::access_role::CheckBox;
+  ui::ui_add_node(ui, id, row);
+  if (ui::AccessNode* node = ui::ui_node_access(ui, id)) node->label = "See Playback";
+  ui::ui_set_toggled(ui, id, checked);
+  ui::NodeStyle box;
+  box.width = ui::SizeSpec::fixed(14);
+  box.height = ui::SizeSpec::fixed(14);
+  box.radius = 3;
+  box.border_color = ui.theme.border;
+  box.background = checked ? ui.theme.focus : ui.theme.field_background;
+  ui::ui_leaf(ui, ui::IdKey::of("box"), box);
+  ui::NodeStyle label;
+  label.text = "See Playback";
+  label.width = ui::SizeSpec::content(1);
+  label.height = ui::SizeSpec::content(1);
+  ui::ui_leaf(ui, ui::IdKey::of("label"), label);
+  ui::ui_pop(ui);
+  return response.clicked;
+}
+
+// The seek field in the clock's place. Enter and Escape end it and go no further; Enter seeks first.
+void seek_field(AppState& state) {
+  ui::UiContext& ui = state.ui;
+  TransportState& transport = state.transport;
+  const ui::Id id = seek_id();
+  const std::optional<draw::NamedKey> ended = take_field_end(ui, id);
+  const float size = ui.theme.text_size;
+  ui::NodeStyle style;
+  style.width = ui::SizeSpec::fixed(6 * size);
+  style.height = ui::SizeSpec::fixed(2 * size);
+  style.padding = {6, 0};
+  style.radius = 4;
+  style.background = ui.theme.field_background;
+  style.border_color = ui.theme.border;
+  (void)ui::ui_text_field(ui, id, transport.seek_text, "m:ss", style);
+  if (!ended) return;
+  if (*ended == draw::NamedKey::Enter)
+    if (const std::optional<std::uint64_t> ms = parse_clock(transport.seek_text))
+      run_transport_action(state, transport_action::Seek{*ms});
+  transport.seeking = false;
+  transport.seek_text.clear();
+  ui::ui_focus(ui, page_node_id());
+}
+
+void clock(AppState& state, const std::string& text, bool playback) {
+  ui::UiContext& ui = state.ui;
+  const ui::Id id = ui::ui_id(ui, "clock");
+  const ui::UiResponse response = ui::ui_response(ui, id);
+  if (playback && response.clicked) run_transport_action(state, transport_action::SeekTo{});
+  if (playback && state.transport.seeking) {
+    seek_field(state);
+    return;
+  }
+  ui::NodeStyle style;
+  style.text = text;
+  style.width = ui::SizeSpec::content(1);
+  style.height = ui::SizeSpec::fixed(24);
+  style.padding = {6, 0};
+  style.radius = 4;
+  style.role = ui::access_role::Button;
+  if (playback) {
+    style.flags = ui::node_flag::clickable;
+    style.hover_background = ui.theme.background_tone1;
+  }
+  ui::ui_add_node(ui, id, style);
+  if (ui::AccessNode* node = ui::ui_node_access(ui, id)) {
+    node->label = "Seek To";
+    node->value = text;
+  }
+  ui::ui_pop(ui);
+}
+
+}  // namespace transport_detail
+
+bool transport_button(ui::UiContext& ui, std::string_view face, std::string_view access_label) {
+  TextButtonLook look = card_button_look(ui.theme);
+  look.access_label = access_label;
+  return text_button(ui, ui::ui_id(ui, face), face, look);
+}
+
+void build_transport_card(AppState& state, const FramePalette&) {
+  using namespace transport_detail;
+  TransportState& transport = state.transport;
+  if (std::holds_alternative<recorder::Idle>(transport.recorder)) {
+    transport.seeking = false;
+    return;
+  }
+  ui::UiContext& ui = state.ui;
+  if (const std::optional<std::chrono::milliseconds> every = transport_repaint_interval(state))
+    ui::ui_repaint_after(ui, *every);
+  const std::optional<ui::Rect> area = ui::ui_last_rect(ui, page_node_id());
+  if (!area) return;
+
+  const auto* playback = std::get_if<recorder::Playback>(&transport.recorder);
+  const Player* player = playback ? playback->player.get() : nullptr;
+  const std::optional<VideoPicture> picture = player ? player->picture() : std::nullopt;
+  const float text_size = ui.theme.text_size;
+  const float height = 2 * text_size + 16 + (picture ? static_cast<float>(picture->height()) + 6 : 0);
+  // A seek field that lost the keyboard focus ends the seeking.
+  if (transport.seeking && ui.focused != seek_id()) transport.seeking = false;
+
+  ui::NodeStyle card;
+  card.width = ui::SizeSpec::fit_children(1);
+  card.height = ui::SizeSpec::fixed(height);
+  card.direction = ui::kDirectionColumn;
+  card.padding = {8, 8};
+  card.gap = 6;
+  card.radius = 8;
+  card.background = ui.theme.popup_background;
+  card.shadow_color = ui.theme.shadow;
+  card.overlay_offset = {16, (area->y1 - area->y0) - 16 - height};
+  card.flags = ui::node_flag::clickable | ui::node_flag::overlay;
+  ui::ui_add_node(ui, card_id(), card);
+
+  if (picture) {
+    ui::NodeStyle frame;
+    frame.image = &*picture;
+    frame.width = ui::SizeSpec::fixed(static_cast<float>(picture->width()));
+    frame.height = ui::SizeSpec::fixed(static_cast<float>(picture->height()));
+    ui::ui_leaf(ui, ui::IdKey::of("picture"), frame);
+  }
+
+  ui::NodeStyle controls;
+  controls.width = ui::SizeSpec::fit_children(1);
+  controls.height = ui::SizeSpec::fixed(2 * text_size);
+  controls.gap = 6;
+  ui::ui_add_node(ui, ui::ui_id(ui, "controls"), controls);
+  CardParts parts;
+  const bool recording = std::holds_alternative<recorder::Recording>(transport.recorder);
+  std::optional<std::string_view> first;
+  if (recording) first = recording_runs(state) ? "Pause" : "Resume";
+  else if (player) first = player->playing() ? "Pause" : "Play";
+  if (first && transport_button(ui, *first, *first)) parts.clicked = transport_action::Pause{};
+  const std::string status = transport_status(state, ui.now);
+  if (player) {
+    skip_button(ui, "\u221210 min", "Skip Back 10 Minutes", -600, parts);
+    skip_button(ui, "\u221210 s", "Skip Back 10 Seconds", -10, parts);
+  }
+  clock(state, status, player != nullptr);
+  if (player) {
+    skip_button(ui, "+10 s", "Skip Forward 10 Seconds", 10, parts);
+    skip_button(ui, "+10 min", "Skip Forward 10 Minutes", 600, parts);
+    if (see_playback_box(ui, playback->follow)) parts.clicked = transport_action::SeePlayback{};
+  }
+  if (transport_button(ui, "Stop", "Stop")) parts.clicked = transport_action::Stop{};
+  ui::ui_pop(ui);
+  ui::ui_pop(ui);
+
+  if (parts.clicked) run_transport_action(state, *parts.clicked);
+}
+
+std::expected<void, std::string> run_transport_frame(AppState& state) {
+  if (!state.canvas) return {};
+  // The marked passage needs the recording's text positions, which the canvas does not keep yet: the
+  // mark is only taken away when nothing plays or the page does not follow.
+  const auto* playback = std::get_if<recorder::Playback>(&state.transport.recorder);
+  if (!playback || !playback->follow) record_outcome(state, canvas::set_playback_highlight(*state.canvas, std::nullopt));
+  return {};
+}
+
+}  // namespace quillmere

@@ -1,0 +1,159 @@
+#include "quillmere/app/templates/templates.hpp"
+
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/page/controls.hpp"
+
+namespace quillmere {
+
+namespace templates_detail {
+
+// The band's designs: (design name, tile label).
+constexpr std::pair<const char*, const char*> kQuickDesigns[] = {
+    {"Ivy", "Ivy"}, {"Purple Clouds", "Purple Clouds"}, {"Notebook", "Notebook"}};
+constexpr std::pair<const char*, const char*> kMeetingDesign{"Informal Meeting Notes", "Meeting"};
+
+TextButtonLook tile_look(const ui::UiTheme& theme, const TemplateLook& look) {
+  TextButtonLook tile;
+  tile.fill = look.page;
+  tile.hover = ui::color_mix(look.page, theme.focus, 0.15f);
+  tile.text = look.page_text;
+  tile.height = 28;
+  return tile;
+}
+
+void begin_card(ui::UiContext& ui, ui::Id id, ui::Point at, ui::SizeSpec width, ui::SizeSpec height) {
+  ui::NodeStyle card;
+  card.width = width;
+  card.height = height;
+  card.overlay_offset = at;
+  card.direction = ui::kDirectionColumn;
+  card.padding = {8, 8};
+  card.gap = 6;
+  card.radius = 6;
+  card.background = ui.theme.popup_background;
+  card.border_color = ui.theme.border;
+  card.shadow_color = ui.theme.shadow;
+  card.flags = ui::node_flag::overlay | ui::node_flag::clickable | ui::node_flag::clip_children;
+  ui::ui_add_node(ui, id, card);
+}
+
+void begin_row(ui::UiContext& ui, std::string_view key) {
+  ui::NodeStyle row;
+  row.width = ui::SizeSpec::fill(1);
+  row.height = ui::SizeSpec::fit_children(1);
+  row.gap = 6;
+  ui::ui_add_node(ui, ui::ui_id(ui, key), row);
+}
+
+void colour_row(ui::UiContext& ui, const TemplateLook& look, std::optional<TemplateChoice>& choice) {
+  begin_row(ui, "colours");
+  const ui::Id row = ui::ui_current_parent(ui);
+  for (std::size_t i = 0; i < std::size(kPageColors); ++i) {
+    const std::uint32_t c = kPageColors[i].colorref;
+    TextButtonLook swatch = tile_look(ui.theme, look);
+    swatch.fill = draw::srgb8_to_linear(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                                        static_cast<std::uint8_t>(c >> 16));
+    swatch.hover = ui::color_mix(swatch.fill, ui.theme.focus, 0.3f);
+    swatch.text = draw::LinearRgba{0, 0, 0, 0};
+    swatch.width = 24;
+    swatch.height = 24;
+    swatch.access_label = kPageColors[i].name;
+    if (text_button(ui, ui::ui_id_indexed(row, "colour", i), " ", swatch)) choice = template_choice::PageColor{i};
+  }
+  ui::ui_pop(ui);
+}
+
+bool close_button(ui::UiContext& ui) {
+  TextButtonLook close = card_button_look(ui.theme);
+  close.access_label = "Close";
+  return text_button(ui, ui::ui_id(ui, "close"), "\u00D7", close);
+}
+
+}  // namespace templates_detail
+
+bool is_template(const TemplateChoice& choice) {
+  return std::holds_alternative<template_choice::Design>(choice) || std::holds_alternative<template_choice::PageColor>(choice);
+}
+
+std::optional<TemplateChoice> template_band(ui::UiContext& ui, const FramePalette&, const TemplateLook& look,
+                                            ui::Point position, float width, bool colours) {
+  using namespace templates_detail;
+  std::optional<TemplateChoice> choice;
+  begin_card(ui, ui::ui_id_with(ui::ui_current_parent(ui), "templates"), position, ui::SizeSpec::fixed(std::max(width, 0.0f)),
+             ui::SizeSpec::fit_children(1));
+  begin_row(ui, "tiles");
+  const ui::Id row = ui::ui_current_parent(ui);
+  const TextButtonLook tile = tile_look(ui.theme, look);
+  std::size_t index = 0;
+  for (const auto& [design, label] : kQuickDesigns)
+    if (text_button(ui, ui::ui_id_indexed(row, label, index++), label, tile)) choice = template_choice::Design{design};
+  if (text_button(ui, ui::ui_id_indexed(row, "Solid Color", index++), "Solid Color", tile)) choice = template_choice::SolidColor{};
+  if (text_button(ui, ui::ui_id_indexed(row, kMeetingDesign.second, index++), kMeetingDesign.second, tile))
+    choice = template_choice::Design{kMeetingDesign.first};
+  if (text_button(ui, ui::ui_id_indexed(row, "More templates", index++), "More templates", tile)) choice = template_choice::More{};
+  if (close_button(ui)) choice = template_choice::Dismiss{};
+  ui::ui_pop(ui);
+  if (colours) colour_row(ui, look, choice);
+  ui::ui_pop(ui);
+  return choice;
+}
+
+std::optional<TemplateChoice> template_gallery(ui::UiContext& ui, const FramePalette&, const TemplateLook& look,
+                                               ui::Point size, bool alone) {
+  using namespace templates_detail;
+  std::optional<TemplateChoice> choice;
+  begin_card(ui, ui::ui_id_with(ui::ui_current_parent(ui), "gallery"), {0, 0}, ui::SizeSpec::fixed(size.x),
+             ui::SizeSpec::fixed(size.y));
+  begin_row(ui, "heading");
+  ui::NodeStyle title;
+  title.text = alone ? "Backgrounds" : "Page Templates";
+  title.bold = 1;
+  title.width = ui::SizeSpec::fill(1);
+  title.height = ui::SizeSpec::fixed(24);
+  ui::ui_leaf(ui, ui::IdKey::of("title"), title);
+  if (close_button(ui)) choice = template_choice::Dismiss{};
+  ui::ui_pop(ui);
+  if (!alone) colour_row(ui, look, choice);
+
+  // Every design, as many to a row as fit at 150 points each.
+  const std::span<const canvas::TemplateDesign> designs = canvas::template_designs();
+  const std::size_t per_row = std::max<std::size_t>(1, static_cast<std::size_t>((size.x - 16) / 156));
+  TextButtonLook tile = tile_look(ui.theme, look);
+  tile.width = 150;
+  for (std::size_t first = 0; first < designs.size(); first += per_row) {
+    ui::NodeStyle row;
+    row.width = ui::SizeSpec::fill(1);
+    row.height = ui::SizeSpec::fit_children(1);
+    row.gap = 6;
+    const ui::Id row_id = ui::ui_add_node(ui, ui::ui_id_indexed(ui::ui_current_parent(ui), "row", first), row);
+    for (std::size_t i = first; i < std::min(first + per_row, designs.size()); ++i)
+      if (text_button(ui, ui::ui_id_indexed(row_id, "design", i), designs[i].name, tile))
+        choice = template_choice::Design{designs[i].name};
+    ui::ui_pop(ui);
+  }
+  ui::ui_pop(ui);
+  return choice;
+}
+
+std::expected<void, std::string> apply_template_choice(AppState& state, const TemplateChoice& choice) {
+  if (!state.canvas) return {};
+  if (const auto* colour = std::get_if<template_choice::PageColor>(&choice)) {
+    if (colour->index >= std::size(kPageColors)) return std::unexpected(std::string("No such page colour"));
+    record_outcome(state, canvas::set_page_setup(*state.canvas, kPageColors[colour->index].colorref, std::nullopt, std::nullopt));
+    return {};
+  }
+  const auto* design = std::get_if<template_choice::Design>(&choice);
+  if (!design) return {};
+  const std::optional<canvas::TemplateDesign> found = canvas::find_template_design(design->name);
+  if (!found) return std::unexpected("No page template is named " + design->name);
+  auto pictures = canvas::template_art_images(*found, canvas::encode_template_art);
+  if (!pictures) return std::unexpected("Couldn't make the template " + design->name + ": " + onestore::message(pictures.error()));
+  record_outcome(state, canvas::set_page_setup(*state.canvas, std::nullopt, std::nullopt, std::move(*pictures)));
+  return {};
+}
+
+}  // namespace quillmere

@@ -1,0 +1,76 @@
+// The template offer of a blank page: a band of a few designs with a toggle for the page colours, and a
+// gallery of every design (in the band's place, or on its own as "Backgrounds"). Each reports what the
+// user chose this frame; the page area decides what the choice does to the offer, and
+// `apply_template_choice` carries a chosen template out on the page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "quillmere/app/body/frame_palette.hpp"
+#include "ui/ui.hpp"
+
+namespace quillmere {
+
+struct AppState;
+
+namespace template_choice {
+struct Design {
+  std::string name;  // a display name of the design table
+  friend bool operator==(const Design&, const Design&) = default;
+};
+struct PageColor {
+  std::size_t index = 0;  // into kPageColors
+  friend bool operator==(const PageColor&, const PageColor&) = default;
+};
+struct SolidColor {
+  friend bool operator==(const SolidColor&, const SolidColor&) = default;
+};
+struct More {
+  friend bool operator==(const More&, const More&) = default;
+};
+struct Dismiss {
+  friend bool operator==(const Dismiss&, const Dismiss&) = default;
+};
+}  // namespace template_choice
+// In the order of their kind numbers 0 to 4.
+using TemplateChoice = std::variant<template_choice::Design, template_choice::PageColor, template_choice::SolidColor,
+                                    template_choice::More, template_choice::Dismiss>;
+
+// A template to put on the page: a design or a page colour.
+bool is_template(const TemplateChoice& choice);
+
+struct PageColorEntry {
+  const char* name;
+  std::uint32_t colorref;  // red in the low byte
+};
+inline constexpr PageColorEntry kPageColors[] = {
+    {"Blue", 0xFEF5ED},   {"Red", 0xEFEEFF},    {"Lemon", 0xDDFDFD},       {"Apple", 0xE5F9EC},
+    {"Blue Mist", 0xF3EDE5}, {"Magenta", 0xF6EDFB}, {"Yellow", 0xDFFAFF},   {"Green", 0xE5F0EC},
+    {"Silver", 0xEDE9E9}, {"Purple", 0xFFE9F3},  {"Tan", 0xE7F4F9},         {"Cyan", 0xEBEFE5},
+    {"Purple Mist", 0xEBE3E8}, {"Red Chalk", 0xDEDEEF}, {"Orange", 0xE1F2FB}, {"Teal", 0xF2F9D4},
+};
+
+// What the offer is drawn with: the page's two colours (background, then text) and whether the page is dark.
+struct TemplateLook {
+  ui::Rgba page{};
+  ui::Rgba page_text{};
+  bool dark = false;
+};
+
+// The band at `position` (window points), `width` wide; `colours` shows the page colour row.
+std::optional<TemplateChoice> template_band(ui::UiContext& ui, const FramePalette& palette, const TemplateLook& look,
+                                            ui::Point position, float width, bool colours);
+// The gallery filling `size` at the current parent's origin; `alone` titles it "Backgrounds" and leaves
+// the page colours out, else "Page Templates".
+std::optional<TemplateChoice> template_gallery(ui::UiContext& ui, const FramePalette& palette,
+                                               const TemplateLook& look, ui::Point size, bool alone);
+
+// Puts the chosen design's art or page colour on the page as one edit; the other choices do nothing.
+[[nodiscard]] std::expected<void, std::string> apply_template_choice(AppState& state, const TemplateChoice& choice);
+
+}  // namespace quillmere
