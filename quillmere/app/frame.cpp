@@ -135,7 +135,7 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
   trace_input("Draw");
   if (frame_detail::profiling()) {
     std::size_t count = 0;
-    for (const draw::RenderLayer& layer : layers) count += layer.primitives.size();
+    for (const draw::RenderLayer& layer : *layers) count += layer.primitives.size();
     // A count rather than a time: what a frame of this window asks of the renderer.
     std::fprintf(stderr, "profile\tprimitives\t%zu\n", count);
   }

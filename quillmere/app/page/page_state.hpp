@@ -17,6 +17,7 @@
 #include "canvas/canvas.hpp"
 #include "onestore/onestore.hpp"
 #include "ui/ui.hpp"
+#include "quillmere/app/commands/command.hpp"
 
 namespace quillmere {
 
@@ -92,21 +93,6 @@ struct Playback {
 };
 }  // namespace recorder
 using RecorderState = std::variant<recorder::Idle, recorder::Recording, recorder::Saving, recorder::Playback>;
-
-namespace transport_action {
-struct Pause {};  // pauses or resumes
-struct Skip {
-  std::int64_t seconds = 0;
-};
-struct SeekTo {};  // the clock becomes the seek field
-struct Seek {
-  std::uint64_t ms = 0;
-};
-struct SeePlayback {};
-struct Stop {};
-}  // namespace transport_action
-using TransportAction = std::variant<transport_action::Pause, transport_action::Skip, transport_action::SeekTo,
-                                     transport_action::Seek, transport_action::SeePlayback, transport_action::Stop>;
 
 struct TransportState {
   RecorderState recorder;

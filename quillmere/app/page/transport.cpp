@@ -134,47 +134,49 @@ void run_transport_action(AppState& state, const TransportAction& action) {
   TransportState& transport = state.transport;
   recorder::Playback* playback = std::get_if<recorder::Playback>(&transport.recorder);
   Player* player = playback ? playback->player.get() : nullptr;
-  std::visit(overloaded{
-                 [&](const transport_action::Pause&) {
-                   if (std::holds_alternative<recorder::Recording>(transport.recorder) && state.canvas) {
-                     canvas::pause_recording(state.canvas->editor, recording_runs(state), state.ui.now);
-                   } else if (player) {
-                     if (player->playing()) player->pause();
-                     else player->resume();
-                   }
-                 },
-                 [&](const transport_action::Skip& skip) {
-                   if (!player) return;
-                   const std::int64_t at = static_cast<std::int64_t>(player->position_ms()) + skip.seconds * 1000;
-                   std::uint64_t to = static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0));
-                   if (const std::optional<std::uint64_t> duration = player->duration_ms()) to = std::min(to, *duration);
-                   player->seek(to);
-                 },
-                 [&](const transport_action::SeekTo&) {
-                   if (!player) return;
-                   transport.seeking = true;
-                   transport.seek_text.clear();
-                   ui::ui_focus(state.ui, seek_id());
-                 },
-                 [&](const transport_action::Seek& seek) {
-                   if (player) player->seek(seek.ms);
-                 },
-                 [&](const transport_action::SeePlayback&) {
-                   if (playback) playback->follow = !playback->follow;
-                 },
-                 [&](const transport_action::Stop&) {
-                   if (auto* recording = std::get_if<recorder::Recording>(&transport.recorder)) {
-                     transport.recorder = recorder::Saving{recording->video, nullptr};
-                     return;
-                   }
-                   if (player) player->stop();
-                   if (playback) {
-                     transport.recorder = recorder::Idle{};
-                     transport.seeking = false;
-                   }
-                 },
-             },
-             action);
+  switch (action.kind) {
+    case TransportKind::Pause:
+      if (std::holds_alternative<recorder::Recording>(transport.recorder) && state.canvas) {
+        canvas::pause_recording(state.canvas->editor, recording_runs(state), state.ui.now);
+      } else if (player) {
+        if (player->playing()) player->pause();
+        else player->resume();
+      }
+      return;
+    case TransportKind::Skip: {
+      if (!player) return;
+      const std::int64_t at = static_cast<std::int64_t>(player->position_ms()) + std::int64_t{action.seconds} * 1000;
+      std::uint64_t to = static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0));
+      if (const std::optional<std::uint64_t> duration = player->duration_ms()) to = std::min(to, *duration);
+      player->seek(to);
+      return;
+    }
+    case TransportKind::SeekTo:
+      if (!player) return;
+      transport.seeking = true;
+      transport.seek_text.clear();
+      ui::ui_focus(state.ui, seek_id());
+      return;
+    case TransportKind::SeePlayback:
+      if (playback) playback->follow = !playback->follow;
+      return;
+    case TransportKind::Stop:
+      if (auto* recording = std::get_if<recorder::Recording>(&transport.recorder)) {
+        transport.recorder = recorder::Saving{recording->video, nullptr};
+        return;
+      }
+      if (player) player->stop();
+      if (playback) {
+        transport.recorder = recorder::Idle{};
+        transport.seeking = false;
+      }
+      return;
+  }
+}
+
+void seek_playback(AppState& state, std::uint64_t ms) {
+  if (auto* playback = std::get_if<recorder::Playback>(&state.transport.recorder))
+    if (playback->player) playback->player->seek(ms);
 }
 
 std::expected<void, std::string> finish_recording(AppState& state, bool force) {
@@ -201,8 +203,9 @@ struct CardParts {
   std::optional<TransportAction> clicked;  // the last one clicked wins
 };
 
-void skip_button(ui::UiContext& ui, std::string_view face, std::string_view label, std::int64_t seconds, CardParts& parts) {
-  if (transport_button(ui, face, label)) parts.clicked = transport_action::Skip{seconds};
+void skip_button(ui::UiContext& ui, std::string_view face, std::int32_t seconds, CardParts& parts) {
+  const TransportAction skip{TransportKind::Skip, seconds};
+  if (transport_button(ui, face, skip)) parts.clicked = skip;
 }
 
 // "See Playback": a box and its label, one clickable row.
@@ -255,7 +258,7 @@ void seek_field(AppState& state) {
   if (!ended) return;
   if (*ended == draw::NamedKey::Enter)
     if (const std::optional<std::uint64_t> ms = parse_clock(transport.seek_text))
-      run_transport_action(state, transport_action::Seek{*ms});
+      seek_playback(state, *ms);
   transport.seeking = false;
   transport.seek_text.clear();
   ui::ui_focus(ui, page_node_id());
@@ -265,7 +268,7 @@ void clock(AppState& state, const std::string& text, bool playback) {
   ui::UiContext& ui = state.ui;
   const ui::Id id = ui::ui_id(ui, "clock");
   const ui::UiResponse response = ui::ui_response(ui, id);
-  if (playback && response.clicked) run_transport_action(state, transport_action::SeekTo{});
+  if (playback && response.clicked) run_transport_action(state, {TransportKind::SeekTo, 0});
   if (playback && state.transport.seeking) {
     seek_field(state);
     return;
@@ -283,7 +286,10 @@ void clock(AppState& state, const std::string& text, bool playback) {
   }
   ui::ui_add_node(ui, id, style);
   if (ui::AccessNode* node = ui::ui_node_access(ui, id)) {
-    node->label = "Seek To";
+    // The command's label without its dialog mark.
+    std::string_view label = command_label(Command::transport({TransportKind::SeekTo, 0}));
+    while (label.ends_with("\u2026")) label.remove_suffix(std::string_view("\u2026").size());
+    node->label = std::string(label);
     node->value = text;
   }
   ui::ui_pop(ui);
@@ -291,9 +297,9 @@ void clock(AppState& state, const std::string& text, bool playback) {
 
 }  // namespace transport_detail
 
-bool transport_button(ui::UiContext& ui, std::string_view face, std::string_view access_label) {
+bool transport_button(ui::UiContext& ui, std::string_view face, const TransportAction& action) {
   TextButtonLook look = card_button_look(ui.theme);
-  look.access_label = access_label;
+  look.access_label = command_label(Command::transport(action));
   return text_button(ui, ui::ui_id(ui, face), face, look);
 }
 
@@ -349,19 +355,19 @@ void build_transport_card(AppState& state, const FramePalette&) {
   std::optional<std::string_view> first;
   if (recording) first = recording_runs(state) ? "Pause" : "Resume";
   else if (player) first = player->playing() ? "Pause" : "Play";
-  if (first && transport_button(ui, *first, *first)) parts.clicked = transport_action::Pause{};
+  if (first && transport_button(ui, *first, {TransportKind::Pause, 0})) parts.clicked = TransportAction{TransportKind::Pause, 0};
   const std::string status = transport_status(state, ui.now);
   if (player) {
-    skip_button(ui, "\u221210 min", "Skip Back 10 Minutes", -600, parts);
-    skip_button(ui, "\u221210 s", "Skip Back 10 Seconds", -10, parts);
+    skip_button(ui, "\u221210 min", -600, parts);
+    skip_button(ui, "\u221210 s", -10, parts);
   }
   clock(state, status, player != nullptr);
   if (player) {
-    skip_button(ui, "+10 s", "Skip Forward 10 Seconds", 10, parts);
-    skip_button(ui, "+10 min", "Skip Forward 10 Minutes", 600, parts);
-    if (see_playback_box(ui, playback->follow)) parts.clicked = transport_action::SeePlayback{};
+    skip_button(ui, "+10 s", 10, parts);
+    skip_button(ui, "+10 min", 600, parts);
+    if (see_playback_box(ui, playback->follow)) parts.clicked = TransportAction{TransportKind::SeePlayback, 0};
   }
-  if (transport_button(ui, "Stop", "Stop")) parts.clicked = transport_action::Stop{};
+  if (transport_button(ui, "Stop", {TransportKind::Stop, 0})) parts.clicked = TransportAction{TransportKind::Stop, 0};
   ui::ui_pop(ui);
   ui::ui_pop(ui);
 

@@ -27,11 +27,14 @@ std::optional<std::chrono::milliseconds> transport_repaint_interval(const AppSta
 // The card's status line: the status and the elapsed time, or the position and the duration.
 std::string transport_status(const AppState& state, std::chrono::steady_clock::time_point now);
 
-// A clickable transport button under the current parent, keyed by its face; true when clicked.
-bool transport_button(ui::UiContext& ui, std::string_view face, std::string_view access_label);
+// A clickable transport button under the current parent, keyed by its face and named for accessibility
+// by the command table's label of the action; true when clicked.
+bool transport_button(ui::UiContext& ui, std::string_view face, const TransportAction& action);
 
 // Runs the action on the current recording or playback.
 void run_transport_action(AppState& state, const TransportAction& action);
+// Moves the playback to the position.
+void seek_playback(AppState& state, std::uint64_t ms);
 
 // The saving step: while the recorder is saving, the pipeline is asked to complete the file; the
 // recorder is idle once it has. A failure is the frame's.

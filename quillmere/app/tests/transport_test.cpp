@@ -100,8 +100,8 @@ TEST(TransportCard, TextsAndButtonsPerState) {
     std::string status;
     std::vector<std::string> buttons;
   };
-  const std::vector<std::string> playback_buttons = {"Skip Back 10 Minutes", "Skip Back 10 Seconds", "Seek To",
-                                                     "Skip Forward 10 Seconds", "Skip Forward 10 Minutes",
+  const std::vector<std::string> playback_buttons = {"Rewind 10 Minutes", "Rewind 10 Seconds", "Seek To",
+                                                     "Fast Forward 10 Seconds", "Fast Forward 10 Minutes",
                                                      "See Playback", "Stop"};
   auto with_first = [&](std::string first) {
     std::vector<std::string> out{std::move(first)};
@@ -117,7 +117,7 @@ TEST(TransportCard, TextsAndButtonsPerState) {
          w.state.transport.recorder = recorder::Saving{true, [] { return std::expected<bool, std::string>(false); }};
        }, "Saving video\u2026  0:00", {"Seek To", "Stop"}},
       {"playing", [](PageWindow& w) { playing(w)->position = 61'000; }, "1:01 / 5:00", with_first("Pause")},
-      {"paused playback", [](PageWindow& w) { playing(w)->is_playing = false; }, "0:00 / 5:00", with_first("Play")},
+      {"paused playback", [](PageWindow& w) { playing(w)->is_playing = false; }, "0:00 / 5:00", with_first("Pause")},
       {"unknown duration", [](PageWindow& w) { playing(w)->duration.reset(); }, "0:00 / 0:00", with_first("Pause")},
   };
   for (const Case& c : cases) {
@@ -164,7 +164,9 @@ TEST(TransportCard, APausedRecordingShowsPausedAndResumes) {
   window.frame();
   window.frame();
   EXPECT_TRUE(transport_status(window.state, window.state.ui.now).starts_with("Paused  "));
-  EXPECT_EQ(faces(window.state.ui).front(), "Resume");
+  // The first button's face reads "Resume"; it is named for accessibility by its command, Pause.
+  EXPECT_NE(node_of(window.state.ui, in_controls("Resume")), nullptr);
+  EXPECT_EQ(faces(window.state.ui).front(), "Pause");
   EXPECT_EQ(transport_repaint_interval(window.state), 250ms);
 }
 
