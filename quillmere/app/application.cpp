@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "quillmere/app/appearance.hpp"
+#include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -181,6 +182,8 @@ void handle_window_input(AppState& state, ui::UiEvent event) {
   if (const auto* move = std::get_if<ui::event::PointerMoved>(&event)) state.pointer = move->position;
   // A chord of the key map runs its command after the frame; the key goes no further.
   if (const auto* key = std::get_if<ui::event::Key>(&event)) {
+    // Escape while a section tab is dragged sends it back to its slot.
+    if (key->key == ui::UiKey{ui::NamedKey::Escape} && cancel_tab_drag(state)) return;
     if (const std::optional<Command> command = command_for_key(key->key, state.ui.modifiers)) {
       state.outcomes.emplace_back(action::Run{*command});
       request_redraw(state);

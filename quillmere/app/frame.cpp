@@ -2,7 +2,6 @@
 //
 // Index
 //   profile lines and the frame scale
-//   the interface: the page area and its input
 //   drawing: the interface's batches with the page in its placeholder
 //   the save step and the caret step
 //   snapshots
@@ -17,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/surface/input_trace.hpp"
@@ -27,73 +27,11 @@ namespace quillmere {
 
 namespace frame_detail {
 
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-overloaded(F...) -> overloaded<F...>;
-
 ui::Id page_id() { return ui::ui_id_with(ui::kRootId, kPageNode); }
 
 bool profiling() {
   static const bool on = std::getenv("QUILLMERE_PROFILE") != nullptr;
   return on;
-}
-
-canvas::Modifiers canvas_modifiers(std::uint32_t bits) {
-  const bool control = (bits & ui::kModifierControl) != 0;
-  return {(bits & ui::kModifierShift) != 0, control, (bits & ui::kModifierAlt) != 0, control};
-}
-
-// The page area's input, in the canvas's terms: positions in pixels from the area's top-left corner.
-void route_page_input(AppState& state, const ui::UiResponse& response, const ui::Rect& area, float scale) {
-  canvas::PageCanvas& canvas = (*state.canvas);
-  for (const ui::UiEvent& event : response.events) {
-    std::visit(overloaded{
-                   [&](const ui::event::PointerMoved& move) {
-                     record_outcome(state, canvas::pointer_moved(canvas, {(move.position.x - area.x0) * scale,
-                                                                          (move.position.y - area.y0) * scale}));
-                   },
-                   [&](const ui::event::PointerButton& button) {
-                     if (button.button != ui::event::kPrimaryButton) return;
-                     record_outcome(state, button.pressed ? canvas::pointer_pressed(canvas, button.time)
-                                                          : canvas::pointer_released(canvas));
-                   },
-                   [&](const ui::event::Wheel& turn) {
-                     record_outcome(state, canvas::scroll_by(canvas, {turn.dx * scale, turn.dy * scale}));
-                   },
-                   [&](const ui::event::Key& press) {
-                     record_outcome(state, canvas::key_pressed(canvas, press.key, press.text));
-                   },
-                   [&](const ui::event::InputMethod& input) {
-                     switch (input.kind) {
-                       case ui::event::InputMethodKind::Preedit: {
-                         std::optional<canvas::PreeditCursor> cursor;
-                         if (input.cursor) cursor = canvas::PreeditCursor{input.cursor->first, input.cursor->second};
-                         record_outcome(state, canvas::ime_preedit(canvas, input.text, cursor));
-                         break;
-                       }
-                       case ui::event::InputMethodKind::Commit:
-                         record_outcome(state, canvas::ime_commit(canvas, input.text));
-                         break;
-                       case ui::event::InputMethodKind::Disabled:
-                         record_outcome(state, canvas::ime_disabled(canvas));
-                         break;
-                       case ui::event::InputMethodKind::Enabled:
-                         break;
-                     }
-                   },
-                   [&](const ui::event::Modifiers& bits) {
-                     record_outcome(state, canvas::set_modifiers(canvas, canvas_modifiers(bits.bits)));
-                   },
-                   [&](const ui::event::Pressure& pressure) {
-                     canvas.pressure = pressure.pressure > 0 ? std::optional<float>(pressure.pressure) : std::nullopt;
-                   },
-                   [](const auto&) {},
-               },
-               event);
-  }
 }
 
 // The wall clock as a FILETIME: 100-nanosecond steps since 1601-01-01 UTC.
@@ -121,36 +59,9 @@ float frame_scale(std::uint32_t width, std::uint32_t height, float scale_factor,
   return reduction * scale_factor;
 }
 
-// --- The interface ---
-
-std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui::WindowSize size) {
-  using namespace frame_detail;
-  ui::UiContext& ui = state.ui;
-  ui::ui_begin_frame(ui, size, Clock::now(), scale);
-  const ui::Id page = page_id();
-  ui::NodeStyle style;
-  style.width = ui::SizeSpec::fill(1);
-  style.height = ui::SizeSpec::fill(1);
-  style.flags = ui::node_flag::surface | ui::node_flag::focusable | ui::node_flag::clickable;
-  ui::ui_add_node(ui, page, style);
-  const ui::UiResponse response = ui::ui_response(ui, page);
-  ui::ui_pop(ui);
-  ui::ui_end_frame(ui);
-
-  // The canvas follows the page area laid out last.
-  const ui::Rect area = ui::ui_last_rect(ui, page).value_or(ui::Rect{0, 0, size.width, size.height});
-  const canvas::ViewportSize viewport{static_cast<std::uint32_t>(std::lround((area.x1 - area.x0) * scale)),
-                                      static_cast<std::uint32_t>(std::lround((area.y1 - area.y0) * scale))};
-  if (viewport != state.canvas->viewport && viewport.width > 0 && viewport.height > 0)
-    record_outcome(state, canvas::set_viewport_size(*state.canvas, viewport));
-  route_page_input(state, response, area, scale);
-  if (ui.focused == page && !response.events.empty()) request_redraw(state);
-  return {};
-}
-
 // --- Drawing ---
 
-std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target, draw::TargetSize size) {
+std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState& state) {
   using namespace frame_detail;
   const canvas::PageColors colors = page_colors(state);
   canvas::request_visible_pictures(*state.canvas, colors.background, colors.text, canvas::WakeHandle{});
@@ -184,9 +95,17 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
     for (draw::RenderPrimitive& p : *drawn) layer.primitives.push_back(std::move(p));
     layers.push_back(std::move(layer));
   }
+  return layers;
+}
+
+draw::ClearColor frame_clear_colour(const AppState& state) { return frame_detail::clear_of(state.ui.theme.background); }
+
+std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target, draw::TargetSize size) {
+  auto layers = frame_layers(state);
+  if (!layers) return std::unexpected(layers.error());
   trace_input("Draw");
   const Instant render_start = Clock::now();
-  auto rendered = draw::render_frame(state.renderer, target, size, clear_of(state.ui.theme.background), layers);
+  auto rendered = draw::render_frame(state.renderer, target, size, frame_clear_colour(state), *layers);
   if (!rendered) return std::unexpected("Canvas drawing failed: " + draw::to_string(rendered.error()));
   profile_log("render", render_start);
   return {};
@@ -353,6 +272,7 @@ std::expected<void, std::string> run_action(AppState& state, ActionRecord& recor
     run_command(state, run->command);
     return {};
   }
+  if (!std::holds_alternative<action::Canvas>(record)) return run_body_action(state, record);
   auto& request = std::get<action::Canvas>(record).request;
   if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
     if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};

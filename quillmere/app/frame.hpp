@@ -8,6 +8,7 @@
 #include <string>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/frame_ui.hpp"
 #include "quillmere/surface/snapshot.hpp"
 
 namespace quillmere {
@@ -21,9 +22,10 @@ void profile_log(std::string_view label, Instant start);
 // exceeds the largest texture the device makes.
 float frame_scale(std::uint32_t width, std::uint32_t height, float scale_factor, std::uint32_t max_texture);
 
-// Declares this frame's interface at the scale and logical size, routing the page area's input to
-// the canvas.
-[[nodiscard]] std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui::WindowSize size);
+// The built frame as the renderer's layers, the page's among them in its placeholder.
+[[nodiscard]] std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState& state);
+// What the frame is drawn over.
+draw::ClearColor frame_clear_colour(const AppState& state);
 // Draws the built frame and the page into `target`, `size` pixels large.
 [[nodiscard]] std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target,
                                                           draw::TargetSize size);
