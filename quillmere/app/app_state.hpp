@@ -36,13 +36,18 @@ namespace quillmere {
 using Clock = std::chrono::steady_clock;
 using Instant = Clock::time_point;
 
-// What a frame runs after it has presented: a request the canvas made of the application, or a command.
+// What a frame runs after it has presented: a request the canvas made of the application, a command, or
+// the ribbon's choice.
 namespace action {
 struct Canvas {
   canvas::CanvasRequest request;
 };
 struct Run {
   Command command;
+};
+// The ribbon's choice of the frame.
+struct Ribbon {
+  RibbonAction action;
 };
 struct Library {
   LibraryAction request;
@@ -54,7 +59,8 @@ struct Welcome {
   WelcomeAction request;
 };
 }  // namespace action
-using ActionRecord = std::variant<action::Canvas, action::Run, action::Library, action::Conflict, action::Welcome>;
+using ActionRecord =
+    std::variant<action::Canvas, action::Run, action::Ribbon, action::Library, action::Conflict, action::Welcome>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.

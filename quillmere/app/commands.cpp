@@ -1,38 +1,35 @@
 #include "quillmere/app/commands.hpp"
 
-#include <array>
 #include <string>
-#include <utility>
 
 #include "ui/ui.hpp"
 
 namespace quillmere {
 
-namespace commands_detail {
-
-struct Chord {
-  char key;
-  bool shift;
-  Command command;
-};
-
-constexpr std::array kDefaultChords{
-    Chord{'c', false, Command::Copy}, Chord{'x', false, Command::Cut},  Chord{'v', false, Command::Paste},
-    Chord{'z', false, Command::Undo}, Chord{'y', false, Command::Redo}, Chord{'z', true, Command::Redo},
-    Chord{'a', false, Command::SelectAll},
-};
-
-}  // namespace commands_detail
+// The chord keys are the toolkit's named keys, by code.
+static_assert(static_cast<std::uint8_t>(draw::NamedKey::Tab) == static_cast<std::uint8_t>(ChordKey::Tab));
+static_assert(static_cast<std::uint8_t>(draw::NamedKey::ArrowLeft) == static_cast<std::uint8_t>(ChordKey::Left));
+static_assert(static_cast<std::uint8_t>(draw::NamedKey::F11) == static_cast<std::uint8_t>(ChordKey::F11));
 
 std::optional<Command> command_for_key(const draw::UiKey& key, std::uint32_t modifiers) {
-  const auto* text = std::get_if<std::string>(&key);
-  if (text == nullptr || text->size() != 1) return std::nullopt;
-  if ((modifiers & ui::kModifierControl) == 0 || (modifiers & ui::kModifierAlt) != 0) return std::nullopt;
-  char c = (*text)[0];
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  const bool shift = (modifiers & ui::kModifierShift) != 0;
-  for (const commands_detail::Chord& chord : commands_detail::kDefaultChords)
-    if (chord.key == c && chord.shift == shift) return chord.command;
+  const bool ctrl = (modifiers & ui::kModifierControl) != 0;
+  const KeyModifiers held{.shift = (modifiers & ui::kModifierShift) != 0,
+                          .ctrl = ctrl,
+                          .alt = (modifiers & ui::kModifierAlt) != 0,
+                          .command = ctrl};
+  std::optional<Chord> chord;
+  if (const auto* text = std::get_if<std::string>(&key)) {
+    chord = chord_from_key(std::string_view(*text), held);
+  } else {
+    const auto code = static_cast<std::uint8_t>(std::get<draw::NamedKey>(key));
+    if (code >= static_cast<std::uint8_t>(ChordKey::Tab) && code <= static_cast<std::uint8_t>(ChordKey::F11))
+      chord = chord_from_key(static_cast<ChordKey>(code), held);
+  }
+  if (!chord) return std::nullopt;
+  if (std::optional<Command> bound = command_for_chord(*chord)) return bound;
+  // Ctrl+Y has always redone here, beside the table's Ctrl+Shift+Z.
+  const Chord redo{.key = U'y', .command = true};
+  if (*chord == redo) return Command(Command::Redo);
   return std::nullopt;
 }
 

@@ -1,18 +1,18 @@
-// The commands a key chord runs in the main window, before the toolkit or the canvas sees the key: the
-// clipboard, the page's history and selecting everything. The key map is the default one.
+// The key handler's side of the key map: the command a key press runs in the main window, before the
+// toolkit or the canvas sees the key. The commands, their table and the key map are in commands/.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "draw/model/ui_key.hpp"
+#include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/commands/ribbon_action.hpp"
 
 namespace quillmere {
 
-enum class Command : std::uint8_t { Copy, Cut, Paste, Undo, Redo, SelectAll };
-
-// The command bound to the key with the held modifiers (the toolkit's modifier bits), or none. A
-// character key is matched without regard to case.
+// The command bound to the key with the held modifiers (the toolkit's modifier bits), or none. Ctrl
+// counts as the chord's primary modifier; the logo key is ignored.
 std::optional<Command> command_for_key(const draw::UiKey& key, std::uint32_t modifiers);
 
 }  // namespace quillmere

@@ -194,20 +194,22 @@ std::string user_language_tag() {
 
 void run_command(AppState& state, Command command) {
   canvas::PageCanvas& canvas = (*state.canvas);
-  switch (command) {
+  switch (command.kind()) {
     case Command::Copy:
     case Command::Cut:
-      record_outcome(state, canvas::copy_selection(canvas, command == Command::Cut));
+      record_outcome(state, canvas::copy_selection(canvas, command.kind() == Command::Cut));
       break;
     case Command::Paste:
       state.outcomes.emplace_back(action::Canvas{canvas::canvas_request::Paste{}});
       break;
     case Command::Undo:
     case Command::Redo:
-      record_outcome(state, canvas::undo_redo(canvas, command == Command::Redo));
+      record_outcome(state, canvas::undo_redo(canvas, command.kind() == Command::Redo));
       break;
     case Command::SelectAll:
       record_outcome(state, canvas::select_all(canvas));
+      break;
+    default:
       break;
   }
 }
@@ -270,6 +272,10 @@ void paste_clipboard(AppState& state) {
 std::expected<void, std::string> run_action(AppState& state, ActionRecord& record) {
   if (auto* run = std::get_if<action::Run>(&record)) {
     run_command(state, run->command);
+    return {};
+  }
+  if (auto* ribbon = std::get_if<action::Ribbon>(&record)) {
+    if (const auto* command = std::get_if<ribbon_action::Command>(&ribbon->action)) run_command(state, command->command);
     return {};
   }
   if (!std::holds_alternative<action::Canvas>(record)) return run_body_action(state, record);

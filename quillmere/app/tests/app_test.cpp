@@ -78,10 +78,16 @@ TEST(Commands, DefaultChords) {
       {"a", ctrl, Command::SelectAll},
       {"c", 0, std::nullopt},                           // typing
       {"c", ctrl | ui::kModifierAlt, std::nullopt},     // another chord
-      {"q", ctrl, std::nullopt},
+      {"j", ctrl, std::nullopt},                        // a chord of no command
+      {"q", ctrl, Command::MarkRead},                   // the table's other chords
+      {"=", ctrl | ui::kModifierShift, Command::toggle(ToggleKind::Superscript)},
+      {"+", ctrl | ui::kModifierShift, Command::toggle(ToggleKind::Superscript)},
   };
   for (const Case& c : cases) EXPECT_EQ(command_for_key(std::string(c.key), c.modifiers), c.command) << c.key;
   EXPECT_EQ(command_for_key(draw::NamedKey::Enter, ctrl), std::nullopt);
+  EXPECT_EQ(command_for_key(draw::NamedKey::ArrowLeft, ui::kModifierAlt), Command::Back);
+  EXPECT_EQ(command_for_key(draw::NamedKey::F7, 0), Command::Spelling);
+  EXPECT_EQ(command_for_key(draw::NamedKey::Escape, 0), std::nullopt);
 }
 
 }  // namespace app_test

@@ -1,0 +1,52 @@
+// A key chord: a key and four modifier flags. The key is a character (a Unicode scalar, letters in lower
+// case, a shifted symbol stored as the key that carries it with Shift set) or one of fifteen named keys,
+// numbered as the toolkit numbers them (1 Tab ... 15 F11). The flags are Shift, Alt, the macOS Control
+// key (never set on this system) and the primary modifier, shown as "Ctrl".
+#pragma once
+
+#include <cstdint>
+#include <array>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace quillmere {
+
+// The fifteen keys a chord can name, with the toolkit's codes.
+enum class ChordKey : std::uint8_t {
+  Tab = 1,
+  Space,
+  Enter,
+  Backspace,
+  Delete,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  F7,
+  F11,
+};
+
+// The names chord texts give the named keys, by code (index 0 unused).
+inline constexpr std::array<std::string_view, 16> kChordKeyNames{
+    "",   "Tab",  "Space", "Enter", "Backspace", "Delete",    "Left", "Right",
+    "Up", "Down", "Home",  "End",   "Page Up",   "Page Down", "F7",   "F11"};
+
+struct Chord {
+  std::variant<char32_t, ChordKey> key = U'\0';
+  bool shift = false;
+  bool alt = false;
+  bool control = false;  // the macOS Control key
+  bool command = false;  // the primary modifier: Ctrl here
+  friend constexpr bool operator==(const Chord&, const Chord&) = default;
+};
+
+// "Ctrl+", "Alt+" and "Shift+" for the flags set, in that order, then the key's name or the character in
+// upper case: "Ctrl+Alt+Shift+N", "Alt+Left", "F7", "Ctrl+,".
+std::string chord_text(const Chord& chord);
+
+}  // namespace quillmere
