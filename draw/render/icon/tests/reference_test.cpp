@@ -2,15 +2,12 @@
 // QUILLMERE_WRITE_REFERENCES=1 to write them again (then look at each before committing it).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "draw/picture/decoder.hpp"
-#include "draw/picture/tests/encode.hpp"
 #include "draw/render/icon/icon.hpp"
+#include "draw/render/icon/tests/reference_picture.hpp"
 
 namespace draw {
 namespace {
@@ -19,11 +16,6 @@ namespace reference_test {
 LinearRgb linear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   const LinearRgba c = srgb8_to_linear(r, g, b);
   return {c.r, c.g, c.b};
-}
-
-std::vector<std::uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(IconReferences, MatchTheAcceptedPictures) {
@@ -44,33 +36,16 @@ TEST(IconReferences, MatchTheAcceptedPictures) {
       {"to_do_done_authored_32.png", {icons::kToDoBox, icons::kCheckMark}, 32, {}},
       {"star_blue_highlight_32.png", {icons::kStar}, 32, blue_highlight},
   };
-  const bool write = std::getenv("QUILLMERE_WRITE_REFERENCES") != nullptr;
   for (const Case& c : cases) {
     const IconImage image = parse_icon_svg(c.layers, c.size, linear(0x20, 0x20, 0x20), c.palette);
     const std::string path = std::string(QUILLMERE_ICON_REFERENCES) + "/" + c.file;
-    if (write) {
-      const std::vector<std::uint8_t> png = testing::encode_png_rgba(image.width, image.height, image.pixels);
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                  static_cast<std::streamsize>(png.size()));
+    if (testing::writing_references()) {
+      testing::write_reference(path, image.width, image.height, image.pixels);
       continue;
     }
-    const std::vector<std::uint8_t> encoded = read_file(path);
-    auto decoder = open_image_decoder(encoded);
-    ASSERT_TRUE(decoder) << c.file;
-    ASSERT_EQ(decoder->size(), (PictureSize{c.size, c.size})) << c.file;
-    auto reference = std::move(*decoder).decode_rgba8();
-    ASSERT_TRUE(reference) << c.file;
-    // A path rasterizer of another version may move an edge pixel's coverage a little.
-    std::size_t differing = 0;
-    for (std::size_t at = 0; at < image.pixels.size(); at += 4) {
-      for (std::size_t channel = 0; channel < 4; ++channel) {
-        if (std::abs(int{image.pixels[at + channel]} - int{(*reference)[at + channel]}) > 2) {
-          ++differing;
-          break;
-        }
-      }
-    }
-    EXPECT_LE(differing, std::size_t{c.size} * c.size / 100) << c.file;
+    const std::optional<std::size_t> differing = testing::pixels_off_reference(path, c.size, c.size, image.pixels);
+    ASSERT_TRUE(differing) << c.file;
+    EXPECT_LE(*differing, std::size_t{c.size} * c.size / 100) << c.file;
   }
 }
 
