@@ -139,7 +139,7 @@ struct AppState {
   std::optional<float> snapshot_scale;
 
   // --- The window body ---
-  bool sidebar = true;
+  bool sidebar = false;  // off until the sidebar is built, so that its toggle sits in the tab row's rail
   bool page_tabs_left = false;
   bool navigation_bar_right = false;
   bool full_page_view = false;

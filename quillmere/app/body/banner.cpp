@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quillmere/app/body/body_icons.hpp"
+#include "draw/render/icon/builtin_icons.hpp"
 
 namespace quillmere {
 
@@ -120,7 +120,7 @@ void build_conflict_banner(AppState& state, const FramePalette& palette) {
   ui::ui_add_node(ui, id, banner);
   if (kind != BannerKind::Version) {
     ui::NodeStyle icon;
-    icon.icon = body_icons::kWarning;
+    icon.icon = draw::icons::kWarning;
     icon.width = ui::SizeSpec::content();
     icon.height = ui::SizeSpec::fixed(16);
     icon.text_color = draw::srgb8_to_linear(192, 72, 32);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "quillmere/app/body/body_icons.hpp"
+#include "draw/render/icon/builtin_icons.hpp"
 
 namespace quillmere {
 
@@ -72,7 +72,7 @@ void problem_line(ui::UiContext& ui, std::string_view text, float u) {
   row.gap = 6;
   ui::ui_add_node(ui, ui::ui_id(ui, "problem"), row);
   ui::NodeStyle icon;
-  icon.icon = body_icons::kWarning;
+  icon.icon = draw::icons::kWarning;
   icon.width = ui::SizeSpec::fixed(16);
   icon.height = ui::SizeSpec::fixed(16);
   (void)ui::ui_leaf(ui, ui::IdKey::of("icon"), icon);

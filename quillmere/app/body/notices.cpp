@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quillmere/app/body/body_icons.hpp"
+#include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/body/welcome.hpp"
 
@@ -25,7 +25,7 @@ void build_no_sections(AppState& state, const FramePalette& palette) {
   const SectionlessNotebook& notebook = *state.sectionless;
   std::vector<WelcomeRow> rows;
   if (!notebook.fetching)
-    rows.push_back({"new", body_icons::kNewNotebook, "New Section",
+    rows.push_back({"new", draw::icons::kNewNotebook, "New Section",
                     action::Library{library_action::NewSection{notebook.path, ""}}});
   const std::string_view title =
       notebook.fetching ? "Downloading from iCloud Drive\xE2\x80\xA6" : "No sections in this notebook";
@@ -69,7 +69,7 @@ void build_locked_notice(AppState& state, const FramePalette& palette) {
   if (ui::AccessNode* node = ui::ui_node_access(ui, card))
     node->label = std::string("This section is password protected. Unlock it");
   ui::NodeStyle icon;
-  icon.icon = body_icons::kLock;
+  icon.icon = draw::icons::kLock;
   icon.width = ui::SizeSpec::content();
   icon.height = ui::SizeSpec::content();
   icon.text_color = ui.theme.text;

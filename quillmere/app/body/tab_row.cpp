@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "quillmere/app/body/body_icons.hpp"
+#include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/window_title.hpp"
 
@@ -40,7 +40,7 @@ ui::TabDrag strip_drag(const AppState& state, ui::Id strip) {
 
 void recycle_header(AppState& state, const FramePalette& palette) {
   ui::UiContext& ui = state.ui;
-  (void)body_icon_button(ui, "recycle back", body_icons::kBackArrow, false, palette);
+  (void)body_icon_button(ui, "recycle back", draw::icons::kBackArrow, false, palette);
   if (ui::AccessNode* node = ui::ui_node_access(ui, ui::ui_id(ui, "recycle back")))
     node->label = std::string("Back to the Notebook");
   // Opening the notebook's recycle bin and going back from it belong to the notebook's panels.
@@ -67,23 +67,25 @@ void tools(AppState& state, const FramePalette& palette) {
   if (!state.search_pane) {
     const ui::Id results = ui::ui_id_with(ui::kRootId, "results");
     const bool open = ui::ui_popup_is_open(ui, results);
-    if (body_icon_button(ui, "search", body_icons::kSearch, open, palette).clicked) {
+    if (body_icon_button(ui, "search", draw::icons::kSearch, open, palette).clicked) {
       state.search_pane = false;
       if (!open) {
         ui::ui_open_popup(ui, results);
         state.results_popup = true;
       }
     }
-    command_tooltip(ui, "Search Notebooks", "Ctrl+E");
+    command_tooltip(ui, Command::Search);
   }
-  (void)body_icon_button(ui, "new", body_icons::kNewPage, false, palette);
-  // A new page runs the command table's NewPage once it has one.
-  command_tooltip(ui, "New Page", "Ctrl+N");
-  if (body_icon_button(ui, "toggle", state.page_list_shown ? body_icons::kPageListShown : body_icons::kPageListHidden,
+  if (body_icon_button(ui, "new", draw::icons::kNewPage, false, palette).clicked) {
+    state.outcomes.emplace_back(action::Run{Command::NewPage});
+    request_redraw(state);
+  }
+  command_tooltip(ui, Command::NewPage);
+  if (body_icon_button(ui, "toggle", state.page_list_shown ? draw::icons::kPageListShown : draw::icons::kPageListHidden,
                        false, palette)
           .clicked)
     state.page_list_shown = !state.page_list_shown;
-  command_tooltip(ui, "Page List", "");
+  command_tooltip(ui, Command::PageList);
   ui::ui_pop(ui);
 }
 

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "quillmere/app/body/body_icons.hpp"
+#include "draw/render/icon/builtin_icons.hpp"
 
 namespace quillmere {
 
 std::vector<WelcomeRow> welcome_rows(bool desktop_entry_installed) {
   std::vector<WelcomeRow> rows{
-      {"new", body_icons::kNewNotebook, "New Notebook", action::Welcome{WelcomeAction::NewNotebook}},
-      {"open", body_icons::kOpen, "Open Existing", action::Welcome{WelcomeAction::OpenExisting}},
-      {"server", body_icons::kServer, "Open Notebook from Server\xE2\x80\xA6", action::Welcome{WelcomeAction::OpenServer}},
+      {"new", draw::icons::kNewNotebook, "New Notebook", action::Welcome{WelcomeAction::NewNotebook}},
+      {"open", draw::icons::kOpen, "Open Existing", action::Welcome{WelcomeAction::OpenExisting}},
+      {"server", draw::icons::kServer, "Open Notebook from Server\xE2\x80\xA6", action::Welcome{WelcomeAction::OpenServer}},
   };
   if (!desktop_entry_installed)
-    rows.push_back({"install", body_icons::kInstall, "Install Quillmere",
+    rows.push_back({"install", draw::icons::kInstall, "Install Quillmere",
                     action::Welcome{WelcomeAction::InstallDesktopEntry}});
   return rows;
 }

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "quillmere/app/body/banner.hpp"
-#include "quillmere/app/body/body_icons.hpp"
+#include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/frame_ui.hpp"
 #include "quillmere/app/body/notices.hpp"
 #include "quillmere/app/body/tab_row.hpp"
@@ -55,13 +55,13 @@ void window_controls(AppState& state) {
     std::string_view icon;
     std::string_view label;
     if (name == "minimize") {
-      icon = body_icons::kMinimize;
+      icon = draw::icons::kMinimize;
       label = "Minimize";
     } else if (name == "maximize") {
-      icon = maximized ? body_icons::kRestore : body_icons::kMaximize;
+      icon = maximized ? draw::icons::kRestore : draw::icons::kMaximize;
       label = maximized ? "Restore" : "Maximize";
     } else if (name == "close") {
-      icon = body_icons::kClose;
+      icon = draw::icons::kClose;
       label = "Close";
     } else {
       continue;
@@ -228,8 +228,9 @@ std::string tooltip_title(std::string_view label) {
   return std::string(label);
 }
 
-void command_tooltip(ui::UiContext& ui, std::string_view label, std::string_view shortcut) {
-  const std::string title = tooltip_title(label);
+void command_tooltip(ui::UiContext& ui, const Command& command) {
+  const std::string title = tooltip_title(command_label(command));
+  const std::string shortcut = shortcut_label(command);
   std::optional<std::string_view> description;
   if (!shortcut.empty()) description = shortcut;
   ui::ui_tooltip(ui, title, "", description);
@@ -271,9 +272,10 @@ void sidebar_toggle(AppState& state, const FramePalette& palette, float width) {
   toggle.flags = ui::node_flag::overlay | ui::node_flag::clip_children;
   toggle.overlay_offset = {state.navigation_bar_right ? parent_width - 28 : 0, 0};
   ui::ui_add_node(ui, ui::ui_id(ui, "toggle"), toggle);
-  const ui::UiResponse button = body_icon_button(ui, "button", body_icons::kNotebookList, false, palette);
-  command_tooltip(ui, "Notebook List", "");
+  const ui::UiResponse button = body_icon_button(ui, "button", draw::icons::kNotebookList, false, palette);
+  command_tooltip(ui, Command::Sidebar);
   ui::ui_pop(ui);
+  // The settings do not keep the sidebar's state yet, so nothing is written back.
   if (button.clicked) state.sidebar = !state.sidebar;
 }
 

@@ -42,7 +42,7 @@ float min_window_width(std::optional<float> natural);
 // The tooltip title of a command: its label with every trailing "…" removed.
 std::string tooltip_title(std::string_view label);
 // The tooltip of the control declared last: the command's shortened label and its first shortcut.
-void command_tooltip(ui::UiContext& ui, std::string_view label, std::string_view shortcut);
+void command_tooltip(ui::UiContext& ui, const Command& command);
 
 // The button that shows and hides the sidebar, `width` wide.
 void sidebar_toggle(AppState& state, const FramePalette& palette, float width);

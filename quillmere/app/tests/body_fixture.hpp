@@ -1,0 +1,128 @@
+// What the window body's tests share: input given to a toolkit context as a user gives it, an
+// application state without a window (the page canvas over a real page, the theme applied), notebook
+// folders written by the store's own writer, and frames drawn headless and compared with references.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/render/gpu/tests/gpu_fixture.hpp"
+#include "draw/render/tests/test_renderer.hpp"
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/appearance.hpp"
+#include "quillmere/app/body/frame_ui.hpp"
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/frame.hpp"
+#include "quillmere/app/main_window.hpp"
+#include "quillmere/start/tests/start_fixture.hpp"
+
+namespace quillmere::body_testing {
+
+// The centre of what `id` was laid out as last.
+inline ui::Point centre_of(const ui::UiContext& ui, ui::Id id) {
+  const std::optional<ui::Rect> rect = ui::ui_last_rect(ui, id);
+  EXPECT_TRUE(rect.has_value()) << "not laid out";
+  if (!rect) return {};
+  return {(rect->x0 + rect->x1) / 2, (rect->y0 + rect->y1) / 2};
+}
+
+inline void move_to(ui::UiContext& ui, ui::Point at) { ui::ui_push_event(ui, ui::event::PointerMoved{at}); }
+inline void press(ui::UiContext& ui, bool down, std::uint16_t button = ui::event::kPrimaryButton) {
+  ui::ui_push_event(ui, ui::event::PointerButton{std::chrono::steady_clock::now(), button, down});
+}
+// A press and release over `id`, for the next frame.
+inline void click(ui::UiContext& ui, ui::Id id) {
+  move_to(ui, centre_of(ui, id));
+  press(ui, true);
+  press(ui, false);
+}
+inline void key(ui::UiContext& ui, draw::NamedKey named) {
+  ui::ui_push_event(ui, ui::event::Key{std::nullopt, ui::UiKey{named}, false});
+}
+
+// A state without a window: the theme applied, the canvas over an empty temporary page.
+inline std::unique_ptr<AppState> headless_state(bool dark) {
+  auto state = std::make_unique<AppState>();
+  apply_theme(*state, dark);
+  state->dark = dark;
+  state->fonts = std::make_unique<canvas::CanvasFonts>(canvas::register_font_substitutes());
+  const canvas::LayoutContext layout{*state->fonts, &canvas::equation_content()};
+  auto page = temporary_page({}, 480, 0);
+  EXPECT_TRUE(page.has_value());
+  auto opened = canvas::open_page_view(std::move(*page), layout);
+  EXPECT_TRUE(opened.has_value());
+  state->canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
+                                           {800, 600}, std::chrono::milliseconds(400), 1));
+  return state;
+}
+
+struct NotebookSection {
+  std::string file;  // "Plans.one"
+  std::vector<std::string> pages;
+  std::optional<std::uint32_t> color;  // 0x00BBGGRR
+};
+// A notebook folder of those sections and its table of contents listing them in order, written by the
+// store.
+inline void write_notebook(const testing::TempFolder& folder, const std::string& name,
+                           const std::vector<NotebookSection>& sections) {
+  for (const NotebookSection& section : sections)
+    folder.file(std::filesystem::path(name) / section.file, testing::section_with_pages(section.pages, section.color));
+  auto found = notebook::list_notebook_folder((folder / name).string(), (folder / "listing").string());
+  ASSERT_TRUE(found.has_value()) << notebook::to_string(found.error());
+  std::vector<onestore::NewTocEntry> entries;
+  for (const NotebookSection& section : sections)
+    for (const notebook::DiscoveredSection& discovered : found->tree.sections)
+      if (discovered.path == section.file) entries.push_back({section.file, discovered.identity});
+  auto toc = onestore::create_toc_image("Open Notebook.onetoc2", entries);
+  ASSERT_TRUE(toc.has_value()) << onestore::to_string(toc.error());
+  folder.file(std::filesystem::path(name) / "Open Notebook.onetoc2", std::string(toc->begin(), toc->end()));
+}
+
+// Shows the notebook's first section with a page, as the window shows an opened notebook.
+inline void show_notebook(AppState& state, const std::string& folder) {
+  auto opened = open_notebook_content(folder, std::nullopt, state.cache_dir, state.proxy);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  ASSERT_TRUE(opened->has_value());
+  auto shown = show_content(state, std::move(**opened));
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+}
+
+// Frames at that logical size and scale until nothing moves (at most 60).
+inline void settle(AppState& state, ui::WindowSize size, float scale) {
+  state.frame_scale = scale;
+  for (int i = 0; i < 60; ++i) {
+    auto built = build_frame_ui(state, scale, size);
+    ASSERT_TRUE(built.has_value()) << built.error();
+    if (i > 1 && !state.ui.animating) break;
+  }
+}
+inline void frame(AppState& state, ui::WindowSize size, float scale = 1) {
+  state.frame_scale = scale;
+  auto built = build_frame_ui(state, scale, size);
+  ASSERT_TRUE(built.has_value()) << built.error();
+}
+
+// The last built frame drawn headless.
+inline draw::testing::Image drawn(AppState& state, ui::WindowSize size, float scale) {
+  auto layers = frame_layers(state);
+  EXPECT_TRUE(layers.has_value());
+  if (!layers) return {};
+  const draw::TargetSize target{static_cast<std::uint32_t>(size.width * scale),
+                                static_cast<std::uint32_t>(size.height * scale)};
+  draw::testing::DrawnFrame result = draw::testing::draw_frame(*layers, target, frame_clear_colour(state));
+  EXPECT_TRUE(result.result.has_value());
+  return std::move(result.image);
+}
+
+// The references live in testdata/app.
+inline ::testing::AssertionResult matches_app_reference(const std::string& name, const draw::testing::Image& image) {
+  // Text edges may round differently from one software rasterizer build to the next.
+  constexpr std::size_t kAllowed = 400;
+  return draw::testing::matches_reference(name, image, kAllowed, "../app");
+}
+
+}  // namespace quillmere::body_testing
