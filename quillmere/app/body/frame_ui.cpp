@@ -109,10 +109,9 @@ void follow_shown_section(AppState& state) {
   }
 }
 
-HitArea title_area_hit(AppState& state, float x, float y) {
+HitArea title_area_hit(AppState& state, float x, float y, Instant now) {
   const std::optional<ui::Id> hit = ui::ui_hit_test(state.ui, {x, y});
   if (!hit || (*hit != strip_id() && *hit != tab_row_id())) return HitArea::Normal;
-  const Instant now = Clock::now();
   if (state.title_press && now - *state.title_press <= std::chrono::milliseconds(400)) {
     state.title_press.reset();
     if (state.window) state.window->toggle_maximized();
@@ -128,8 +127,8 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
   if (state.window && !state.hit_test_set) {
     state.hit_test_set = true;
     AppState* held = &state;  // the state owns the window, so it outlives the window's hit test
-    if (auto set = state.window->set_hit_test([held](float x, float y) { return title_area_hit(*held, x, y); }); !set)
-      std::fprintf(stderr, "%s\n", set.error().c_str());
+    auto set = state.window->set_hit_test([held](float x, float y) { return title_area_hit(*held, x, y, Clock::now()); });
+    if (!set) std::fprintf(stderr, "%s\n", set.error().c_str());
   }
   follow_shown_section(state);
   ui::ui_begin_frame(ui, size, Clock::now(), scale);

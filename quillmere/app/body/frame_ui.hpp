@@ -23,6 +23,6 @@ void follow_shown_section(AppState& state);
 
 // What a press at (x, y) in a title area does: the window moves with the pointer, or a second press
 // within 400 ms maximizes or restores it.
-HitArea title_area_hit(AppState& state, float x, float y);
+HitArea title_area_hit(AppState& state, float x, float y, Instant now);
 
 }  // namespace quillmere

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
@@ -91,13 +92,15 @@ inline void show_notebook(AppState& state, const std::string& folder) {
   ASSERT_TRUE(shown.has_value()) << shown.error();
 }
 
-// Frames at that logical size and scale until nothing moves (at most 60).
+// Frames at that logical size and scale until nothing moves (at most 60, a display's frame apart while
+// something eases).
 inline void settle(AppState& state, ui::WindowSize size, float scale) {
   state.frame_scale = scale;
   for (int i = 0; i < 60; ++i) {
     auto built = build_frame_ui(state, scale, size);
     ASSERT_TRUE(built.has_value()) << built.error();
     if (i > 1 && !state.ui.animating) break;
+    if (state.ui.animating) std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
 }
 inline void frame(AppState& state, ui::WindowSize size, float scale = 1) {

@@ -47,6 +47,71 @@ TEST(WindowBody, TheWelcomeStripFollowsTheWindowsFrame) {
   EXPECT_EQ(state->min_width, 600);
 }
 
+TEST(WindowBody, OpeningANotebookBringsTheRibbonRowBack) {
+  quillmere::testing::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  state->draws_own_frame = true;
+  bt::write_notebook(folder, "Work", {{"Plans.one", {"Plan"}, std::nullopt}});
+  bt::settle(*state, {1180, 760}, 1);
+  const ui::Id bar = ui::ui_id_with(strip_id(), "bar");
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, ui::ui_id_with(bar, "tools")).has_value());
+  bt::show_notebook(*state, (folder / "Work").string());
+  bt::frame(*state, {1180, 760});
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, ui::ui_id_with(bar, "tools")).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, ui::ui_id_with(bar, "space")).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, welcome_id()).has_value());
+}
+
+TEST(WindowBody, FullPageViewFoldsTheTabRowAndKeepsTheSidebarSetting) {
+  quillmere::testing::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  bt::write_notebook(folder, "Work", {{"Plans.one", {"Plan"}, std::nullopt}});
+  bt::show_notebook(*state, (folder / "Work").string());
+  state->sidebar = true;
+  bt::settle(*state, {1180, 760}, 1);
+  const auto row_height = [&] {
+    const std::optional<ui::Rect> row = ui::ui_last_rect(state->ui, tab_row_id());
+    return row ? row->y1 - row->y0 : -1.0f;
+  };
+  EXPECT_FLOAT_EQ(row_height(), 28);
+  state->full_page_view = true;
+  bt::settle(*state, {1180, 760}, 1);
+  EXPECT_FLOAT_EQ(row_height(), 0);
+  EXPECT_TRUE(state->sidebar);
+  const std::optional<ui::Rect> rail =
+      ui::ui_last_rect(state->ui, ui::ui_id_with(tab_row_id(), "rail"));
+  ASSERT_TRUE(rail.has_value());
+  EXPECT_FLOAT_EQ(rail->x1 - rail->x0, 19);  // the sidebar glided to 0 with the view
+}
+
+TEST(WindowBody, TitleAreasMoveTheWindowAndADoublePressMaximizes) {
+  quillmere::testing::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  state->draws_own_frame = true;
+  bt::write_notebook(folder, "Work", {{"Plans.one", {"Plan"}, std::nullopt}});
+  bt::show_notebook(*state, (folder / "Work").string());
+  bt::settle(*state, {1180, 760}, 1);
+  const std::optional<ui::Rect> row = ui::ui_last_rect(state->ui, tab_row_id());
+  ASSERT_TRUE(row.has_value());
+  const float x = row->x1 - 300;  // the row's free space, right of the tabs
+  const float y = (row->y0 + row->y1) / 2;
+  const Instant t = Clock::now();
+  using std::chrono::milliseconds;
+  EXPECT_EQ(title_area_hit(*state, x, y, t), HitArea::Draggable);
+  EXPECT_EQ(title_area_hit(*state, x, y, t + milliseconds(400)), HitArea::Normal);  // the second press maximizes
+  EXPECT_EQ(title_area_hit(*state, x, y, t + milliseconds(1000)), HitArea::Draggable);
+  EXPECT_EQ(title_area_hit(*state, x, y, t + milliseconds(1401)), HitArea::Draggable);  // 401 ms: another move
+  // A tab and a button of the strip stay the application's.
+  const ui::Point tab = bt::centre_of(state->ui, ui::ui_tab_id(ui::ui_id_with(ui::kRootId, "sections"), 0));
+  EXPECT_EQ(title_area_hit(*state, tab.x, tab.y, t + milliseconds(5000)), HitArea::Normal);
+  const ui::Point close = bt::centre_of(state->ui, ui::ui_id_with(ui::ui_id_with(strip_id(), "bar"), "close"));
+  EXPECT_EQ(title_area_hit(*state, close.x, close.y, t + milliseconds(6000)), HitArea::Normal);
+  EXPECT_EQ(title_area_hit(*state, 300, 19, t + milliseconds(7000)), HitArea::Draggable);  // the strip
+}
+
 TEST(Welcome, ColumnPosition) {
   struct Case {
     float width, height, x, y;
@@ -138,6 +203,18 @@ TEST(Notices, EnterOpensThePasswordDialogOnlyFromTheCard) {
   EXPECT_EQ(state->password_dialog->section, "Private.one");
   EXPECT_EQ(state->password_dialog->fields.size(), 1u);
   EXPECT_TRUE(ui::ui_popup_is_open(state->ui, ui::ui_id_with(ui::kRootId, "password")));
+}
+
+TEST(Notices, AnUnlockedProtectedSectionShowsItsPage) {
+  quillmere::testing::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  bt::write_notebook(folder, "Work", {{"Private.one", {"Plan"}, std::nullopt}});
+  bt::show_notebook(*state, (folder / "Work").string());
+  state->locked_section = LockedSection{"Private.one", (folder / "Work").string()};
+  bt::settle(*state, {1180, 760}, 1);
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, ui::ui_id_with(ui::kRootId, "page")).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, ui::ui_id_with(ui::kRootId, "locked-notice")).has_value());
 }
 
 TEST(Notices, AnEmptyNotebookOffersANewSection) {
