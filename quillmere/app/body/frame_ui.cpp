@@ -5,11 +5,17 @@
 
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/frame.hpp"
-#include "ui/lib/overloaded.hpp"
 
 namespace quillmere {
 
 namespace frame_ui_detail {
+
+template <class... F>
+struct overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+overloaded(F...) -> overloaded<F...>;
 
 canvas::Modifiers canvas_modifiers(std::uint32_t bits) {
   const bool control = (bits & ui::kModifierControl) != 0;
@@ -20,7 +26,7 @@ canvas::Modifiers canvas_modifiers(std::uint32_t bits) {
 void route_page_input(AppState& state, const ui::UiResponse& response, const ui::Rect& area, float scale) {
   canvas::PageCanvas& canvas = (*state.canvas);
   for (const ui::UiEvent& event : response.events) {
-    std::visit(ui::overloaded{
+    std::visit(overloaded{
                    [&](const ui::event::PointerMoved& move) {
                      record_outcome(state, canvas::pointer_moved(canvas, {(move.position.x - area.x0) * scale,
                                                                           (move.position.y - area.y0) * scale}));

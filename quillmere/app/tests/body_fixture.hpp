@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,7 +22,6 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/main_window.hpp"
-#include "quillmere/start/tests/start_fixture.hpp"
 
 namespace quillmere::body_testing {
 
@@ -61,26 +63,63 @@ inline std::unique_ptr<AppState> headless_state(bool dark) {
   return state;
 }
 
+// A fresh folder under /tmp, removed with everything in it at the end of the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string name = (std::filesystem::temp_directory_path() / "quillmere_body_test.XXXXXX").string();
+    EXPECT_NE(::mkdtemp(name.data()), nullptr);
+    path_ = name;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 struct NotebookSection {
   std::string file;  // "Plans.one"
-  std::vector<std::string> pages;
+  std::string page;  // the title of its one page
   std::optional<std::uint32_t> color;  // 0x00BBGGRR
 };
-// A notebook folder of those sections and its table of contents listing them in order, written by the
-// store.
-inline void write_notebook(const testing::TempFolder& folder, const std::string& name,
+
+inline onestore::PageCreation page_titled(const std::string& title, std::uint8_t serial) {
+  onestore::PageCreation made;
+  made.guid.bytes = {0x57, 0xA7, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
+  made.series_guid.bytes = {0x57, 0xA7, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
+  made.title = title;
+  made.author = "Ann";
+  made.created = 1'400'000'000;
+  return made;
+}
+
+// A notebook folder of those sections in that order, made by the notebook library as the program makes
+// one: its table of contents, the sections and their colours.
+inline void write_notebook(const TempFolder& folder, const std::string& name,
                            const std::vector<NotebookSection>& sections) {
-  for (const NotebookSection& section : sections)
-    folder.file(std::filesystem::path(name) / section.file, testing::section_with_pages(section.pages, section.color));
-  auto found = notebook::list_notebook_folder((folder / name).string(), (folder / "listing").string());
-  ASSERT_TRUE(found.has_value()) << notebook::to_string(found.error());
-  std::vector<onestore::NewTocEntry> entries;
-  for (const NotebookSection& section : sections)
-    for (const notebook::DiscoveredSection& discovered : found->tree.sections)
-      if (discovered.path == section.file) entries.push_back({section.file, discovered.identity});
-  auto toc = onestore::create_toc_image("Open Notebook.onetoc2", entries);
-  ASSERT_TRUE(toc.has_value()) << onestore::to_string(toc.error());
-  folder.file(std::filesystem::path(name) / "Open Notebook.onetoc2", std::string(toc->begin(), toc->end()));
+  ASSERT_FALSE(sections.empty());
+  const std::string cache = (folder / "listing").string();
+  auto made = notebook::create_notebook((folder / name).string(), cache, 0x00E4A88A, page_titled(sections[0].page, 1));
+  ASSERT_TRUE(made.has_value()) << notebook::to_string(made.error());
+  const auto stem = [](const std::string& file) { return file.substr(0, file.size() - 4); };
+  auto renamed = notebook::rename_notebook_item(*made, std::string(notebook::kFirstSectionName) + ".one",
+                                                stem(sections[0].file));
+  ASSERT_TRUE(renamed.has_value()) << notebook::to_string(renamed.error());
+  for (std::size_t i = 1; i < sections.size(); ++i) {
+    auto added = notebook::create_section(*made, "", stem(sections[i].file),
+                                          page_titled(sections[i].page, static_cast<std::uint8_t>(i + 1)));
+    ASSERT_TRUE(added.has_value()) << notebook::to_string(added.error());
+  }
+  for (const NotebookSection& section : sections) {
+    auto coloured = notebook::set_section_file_color(*made, section.file, section.color);
+    ASSERT_TRUE(coloured.has_value()) << notebook::to_string(coloured.error());
+  }
 }
 
 // Shows the notebook's first section with a page, as the window shows an opened notebook.

@@ -48,11 +48,11 @@ TEST(WindowBody, TheWelcomeStripFollowsTheWindowsFrame) {
 }
 
 TEST(WindowBody, OpeningANotebookBringsTheRibbonRowBack) {
-  quillmere::testing::TempFolder folder;
+  bt::TempFolder folder;
   auto state = bt::headless_state(false);
   state->cache_dir = folder / "cache";
   state->draws_own_frame = true;
-  bt::write_notebook(folder, "Work", {{"Plans.one", {"Plan"}, std::nullopt}});
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
   bt::settle(*state, {1180, 760}, 1);
   const ui::Id bar = ui::ui_id_with(strip_id(), "bar");
   EXPECT_FALSE(ui::ui_last_rect(state->ui, ui::ui_id_with(bar, "tools")).has_value());
@@ -64,10 +64,10 @@ TEST(WindowBody, OpeningANotebookBringsTheRibbonRowBack) {
 }
 
 TEST(WindowBody, FullPageViewFoldsTheTabRowAndKeepsTheSidebarSetting) {
-  quillmere::testing::TempFolder folder;
+  bt::TempFolder folder;
   auto state = bt::headless_state(false);
   state->cache_dir = folder / "cache";
-  bt::write_notebook(folder, "Work", {{"Plans.one", {"Plan"}, std::nullopt}});
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
   bt::show_notebook(*state, (folder / "Work").string());
   state->sidebar = true;
   bt::settle(*state, {1180, 760}, 1);
@@ -87,11 +87,11 @@ TEST(WindowBody, FullPageViewFoldsTheTabRowAndKeepsTheSidebarSetting) {
 }
 
 TEST(WindowBody, TitleAreasMoveTheWindowAndADoublePressMaximizes) {
-  quillmere::testing::TempFolder folder;
+  bt::TempFolder folder;
   auto state = bt::headless_state(false);
   state->cache_dir = folder / "cache";
   state->draws_own_frame = true;
-  bt::write_notebook(folder, "Work", {{"Plans.one", {"Plan"}, std::nullopt}});
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
   bt::show_notebook(*state, (folder / "Work").string());
   bt::settle(*state, {1180, 760}, 1);
   const std::optional<ui::Rect> row = ui::ui_last_rect(state->ui, tab_row_id());
@@ -206,10 +206,10 @@ TEST(Notices, EnterOpensThePasswordDialogOnlyFromTheCard) {
 }
 
 TEST(Notices, AnUnlockedProtectedSectionShowsItsPage) {
-  quillmere::testing::TempFolder folder;
+  bt::TempFolder folder;
   auto state = bt::headless_state(false);
   state->cache_dir = folder / "cache";
-  bt::write_notebook(folder, "Work", {{"Private.one", {"Plan"}, std::nullopt}});
+  bt::write_notebook(folder, "Work", {{"Private.one", "Plan", std::nullopt}});
   bt::show_notebook(*state, (folder / "Work").string());
   state->locked_section = LockedSection{"Private.one", (folder / "Work").string()};
   bt::settle(*state, {1180, 760}, 1);
@@ -292,10 +292,10 @@ TEST(Banner, ConflictMenuRows) {
 }
 
 TEST(Banner, AClickShowsThenHidesTheConflictPages) {
-  quillmere::testing::TempFolder folder;
+  bt::TempFolder folder;
   auto state = bt::headless_state(false);
   state->cache_dir = folder / "cache";
-  bt::write_notebook(folder, "Work", {{"Plans.one", {"Plan"}, std::nullopt}});
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
   bt::show_notebook(*state, (folder / "Work").string());
   state->page_standing = PageStanding{key_of(1), {}, {key_of(3)}, {}, {}};
   const ui::WindowSize size{1180, 760};
@@ -342,11 +342,11 @@ TEST(BodySnapshots, Welcome) {
 }
 
 TEST(BodySnapshots, NotebookOfSeveralSections) {
-  quillmere::testing::TempFolder folder;
-  bt::write_notebook(folder, "Work", {{"Plans.one", {"Week plan", "Budget"}, 0x00E4A88A},
-                                       {"Meetings.one", {"Monday"}, 0x0092E7AD},
-                                       {"Ideas.one", {"Garden"}, 0x00D5A4BB},
-                                       {"Reading.one", {"Books"}, 0x0069D8FF}});
+  bt::TempFolder folder;
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Week plan", 0x00E4A88A},
+                                       {"Meetings.one", "Monday", 0x0092E7AD},
+                                       {"Ideas.one", "Garden", 0x00D5A4BB},
+                                       {"Reading.one", "Books", 0x0069D8FF}});
   const Shot shots[] = {
       {"notebook-1440-light", {1440, 900}, 1, false},
       {"notebook-1440-dark", {1440, 900}, 1, true},
@@ -369,10 +369,10 @@ TEST(BodySnapshots, LockedSectionNotice) {
 }
 
 TEST(BodySnapshots, ConflictBanner) {
-  quillmere::testing::TempFolder folder;
+  bt::TempFolder folder;
   auto state = bt::headless_state(false);
   state->cache_dir = folder / "cache";
-  bt::write_notebook(folder, "Work", {{"Plans.one", {"Plan"}, 0x00E4A88A}, {"Ideas.one", {"Garden"}, 0x00D5A4BB}});
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", 0x00E4A88A}, {"Ideas.one", "Garden", 0x00D5A4BB}});
   bt::show_notebook(*state, (folder / "Work").string());
   state->page_standing = PageStanding{key_of(3), {}, {key_of(3)}, {}, {}};
   bt::settle(*state, {1180, 760}, 1);

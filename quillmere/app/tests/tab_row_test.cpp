@@ -145,15 +145,15 @@ TEST(Library, NamesAndColours) {
 
 class NotebookTabs : public ::testing::Test {
  protected:
-  quillmere::testing::TempFolder folder;
+  body_testing::TempFolder folder;
   std::unique_ptr<AppState> state = body_testing::headless_state(false);
   std::string notebook;
   const ui::WindowSize size{1180, 760};
 
   void SetUp() override {
-    body_testing::write_notebook(folder, "Work", {{"Alpha.one", {"One"}, 0x00E4A88A},
-                                                   {"Beta.one", {"Two"}, 0x0092E7AD},
-                                                   {"Gamma.one", {"Three"}, 0x00D5A4BB}});
+    body_testing::write_notebook(folder, "Work", {{"Alpha.one", "One", 0x00E4A88A},
+                                                   {"Beta.one", "Two", 0x0092E7AD},
+                                                   {"Gamma.one", "Three", 0x00D5A4BB}});
     notebook = (folder / "Work").string();
     state->cache_dir = folder / "cache";
     body_testing::show_notebook(*state, notebook);

@@ -62,10 +62,9 @@ inline std::string slurp(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A section written by the store with one new page per title, in order, in the colour given (0x00BBGGRR).
-inline std::string section_with_pages(const std::vector<std::string>& titles,
-                                      std::optional<std::uint32_t> color = std::nullopt) {
-  auto image = onestore::create_section_image("Notes.one", color);
+// A section written by the store with one new page per title, in order.
+inline std::string section_with_pages(const std::vector<std::string>& titles) {
+  auto image = onestore::create_section_image("Notes.one", std::nullopt);
   if (!image) {
     ADD_FAILURE() << onestore::to_string(image.error());
     return {};
