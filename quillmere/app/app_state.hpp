@@ -22,6 +22,7 @@
 #include "notebook/notebook.hpp"
 #include "quillmere/app/body/body_state.hpp"
 #include "quillmere/app/commands.hpp"
+#include "quillmere/app/commands/command_memory.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/desktop/kde_config.hpp"
@@ -156,6 +157,9 @@ struct AppState {
   ui::UiResponse page_response;  // the page node's input of this frame, routed to the canvas after the layout
   bool hit_test_set = false;     // title areas handed to the window
   std::optional<Instant> title_press;  // the last press on a title area
+
+  // --- Commands ---
+  CommandMemory commands;
 
   // --- Window input ---
   draw::Point pointer;  // logical units

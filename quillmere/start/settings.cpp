@@ -35,6 +35,85 @@ std::expected<bool, std::string> flag(const Json& object, const char* key) {
   return found->get<bool>();
 }
 
+// A COLORREF: a whole number from 0 to 0xFFFFFFFF, or null for none.
+std::expected<std::optional<std::uint32_t>, std::string> colour(const Json& value, const char* key) {
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFFFFFFFFu) {
+    return wrong_type(key, "a colour number or null");
+  }
+  return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+}
+
+std::expected<std::vector<std::uint64_t>, std::string> numbers(const Json& value, const char* key) {
+  if (!value.is_array()) return wrong_type(key, "an array of whole numbers");
+  std::vector<std::uint64_t> out;
+  for (const Json& entry : value) {
+    if (!entry.is_number_unsigned()) return wrong_type(key, "an array of whole numbers");
+    out.push_back(entry.get<std::uint64_t>());
+  }
+  return out;
+}
+
+std::expected<std::vector<std::string>, std::string> strings(const Json& value, const char* key) {
+  if (!value.is_array()) return wrong_type(key, "an array of strings");
+  std::vector<std::string> out;
+  for (const Json& entry : value) {
+    if (!entry.is_string()) return wrong_type(key, "an array of strings");
+    out.push_back(entry.get<std::string>());
+  }
+  return out;
+}
+
+std::expected<canvas::NoteTag, std::string> note_tag(const Json& value) {
+  constexpr const char* kTagShape = "an array of objects with a \"label\" string and a \"shape\" number";
+  if (!value.is_object()) return wrong_type("tags", kTagShape);
+  const auto label = value.find("label");
+  const auto shape = value.find("shape");
+  if (label == value.end() || !label->is_string() || shape == value.end() || !shape->is_number_unsigned() ||
+      shape->get<std::uint64_t>() > 0xFFFF) {
+    return wrong_type("tags", kTagShape);
+  }
+  canvas::NoteTag tag{label->get<std::string>(), static_cast<std::uint16_t>(shape->get<std::uint64_t>()), {}, {}, {}};
+  if (const auto c = value.find("color"); c != value.end()) {
+    auto read = colour(*c, "tags");
+    if (!read) return std::unexpected(read.error());
+    tag.color = *read;
+  }
+  if (const auto h = value.find("highlight"); h != value.end()) {
+    auto read = colour(*h, "tags");
+    if (!read) return std::unexpected(read.error());
+    tag.highlight = *read;
+  }
+  if (const auto art = value.find("art"); art != value.end()) {
+    if (!art->is_string()) return wrong_type("tags", kTagShape);
+    tag.art = art->get<std::string>();
+  }
+  return tag;
+}
+
+std::expected<void, std::string> read_toolbar(const Json& value, ToolbarChoices& toolbar) {
+  if (!value.is_object()) return wrong_type("toolbar", "an object");
+  for (const auto& [key, member] : {std::pair{"highlight", &toolbar.highlight}, {"font_color", &toolbar.font_color}}) {
+    if (const auto found = value.find(key); found != value.end()) {
+      auto read = colour(*found, "toolbar");
+      if (!read) return std::unexpected(read.error());
+      *member = *read;
+    }
+  }
+  for (const auto& [key, member] : {std::pair{"bullets", &toolbar.bullets}, {"numbering", &toolbar.numbering}}) {
+    if (const auto found = value.find(key); found != value.end()) {
+      auto read = numbers(*found, "toolbar");
+      if (!read) return std::unexpected(read.error());
+      *member = std::move(*read);
+    }
+  }
+  if (const auto pen = value.find("pen"); pen != value.end()) {
+    if (!pen->is_number_unsigned()) return wrong_type("toolbar", "an object whose \"pen\" is a whole number");
+    toolbar.pen = pen->get<std::uint64_t>();
+  }
+  return {};
+}
+
 std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -114,8 +193,30 @@ std::expected<Settings, std::string> parse_settings(std::string_view text) {
     }
     settings.default_font = DefaultFont{family->get<std::string>(), size->get<float>()};
   }
+  if (const auto recent = raw.find("recent_fonts"); recent != raw.end()) {
+    auto read = strings(*recent, "recent_fonts");
+    if (!read) return std::unexpected(read.error());
+    settings.recent_fonts = std::move(*read);
+  }
+  if (const auto tags = raw.find("tags"); tags != raw.end() && !tags->is_null()) {
+    if (!tags->is_array()) return wrong_type("tags", "an array of tag objects or null");
+    std::vector<canvas::NoteTag> list;
+    for (const Json& entry : *tags) {
+      auto tag = note_tag(entry);
+      if (!tag) return std::unexpected(tag.error());
+      list.push_back(std::move(*tag));
+    }
+    settings.tags = std::move(list);
+  }
+  if (const auto toolbar = raw.find("toolbar"); toolbar != raw.end()) {
+    if (auto read = read_toolbar(*toolbar, settings.toolbar); !read) return std::unexpected(read.error());
+  }
   settings.raw = std::move(raw);
   return settings;
+}
+
+std::vector<canvas::NoteTag> user_tags(const Settings& settings) {
+  return settings.tags ? *settings.tags : canvas::default_note_tags();
 }
 
 Settings load_settings(const std::filesystem::path& path, const Report& report) {

@@ -9,6 +9,15 @@
 //   "light_pages"   bool               pages stay light in a dark scheme
 //   "hide_spelling" bool
 //   "default_font"  {"family": string, "size": number}
+//   "recent_fonts"  array of strings   recently used font names, most recent first
+//   "tags"          array of tag objects, or null   the user's tags; null or absent: the built-in list
+//                   each {"label": string, "shape": number, "color": colour or null,
+//                   "highlight": colour or null, "art": string}, "label" and "shape" required
+//   "toolbar"       {"highlight": colour or null, "font_color": colour or null,
+//                    "bullets": [number], "numbering": [number], "pen": number}
+//                   the formatting buttons' last choices; a missing key keeps its default
+// Colours are 32-bit COLORREF numbers, red in the lowest byte. These last three are only read here;
+// what changes them writes them into `raw`.
 // A file that is not such an object, or a key of the wrong type, makes the fields the defaults; the keys
 // of an object are still kept for writing back.
 #pragma once
@@ -20,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/canvas.hpp"
 #include "quillmere/start/environment.hpp"
 
 namespace quillmere {
@@ -32,6 +42,17 @@ struct DefaultFont {
   friend bool operator==(const DefaultFont&, const DefaultFont&) = default;
 };
 
+// The formatting buttons' last choices. An absent colour is "No Color" for the highlight and
+// "Automatic" for the font colour.
+struct ToolbarChoices {
+  std::optional<std::uint32_t> highlight = 0x00FFFF;   // yellow
+  std::optional<std::uint32_t> font_color = 0x0000FF;  // red
+  std::vector<std::uint64_t> bullets;                  // recently used bullet styles, most recent first
+  std::vector<std::uint64_t> numbering;                // recently used number formats, the same
+  std::uint64_t pen = 0;
+  friend bool operator==(const ToolbarChoices&, const ToolbarChoices&) = default;
+};
+
 struct Settings {
   std::vector<std::string> notebooks;
   std::optional<std::string> current;
@@ -40,10 +61,16 @@ struct Settings {
   bool light_pages = false;
   bool hide_spelling = false;
   std::optional<DefaultFont> default_font;
+  std::vector<std::string> recent_fonts;
+  std::optional<std::vector<canvas::NoteTag>> tags;  // none: the built-in list
+  ToolbarChoices toolbar;
   // The object the fields were read from; write_settings puts the fields back into it.
   nlohmann::json raw = nlohmann::json::object();
   friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// The tags the user applies: the settings' own list, or the built-in one when they hold none.
+std::vector<canvas::NoteTag> user_tags(const Settings& settings);
 
 // "system", "light" or "dark".
 const char* color_scheme_name(ColorScheme scheme);

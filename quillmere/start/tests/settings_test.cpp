@@ -57,6 +57,31 @@ TEST(Settings, ReadsItsKeys) {
   EXPECT_FALSE(empty->default_font);
 }
 
+TEST(Settings, ReadsTheRibbonsChoices) {
+  auto settings = parse_settings(R"({
+    "recent_fonts": ["Carlito", "Arial"],
+    "tags": [{"label": "To Do", "shape": 3}, {"label": "Key", "shape": 0, "color": 0, "highlight": 65535,
+              "art": "star"}],
+    "toolbar": {"pen": 4, "font_color": null, "numbering": [2, 0]}
+  })");
+  ASSERT_TRUE(settings) << settings.error();
+  EXPECT_EQ(settings->recent_fonts, (std::vector<std::string>{"Carlito", "Arial"}));
+  const std::vector<canvas::NoteTag> tags = {{"To Do", 3, {}, {}, {}}, {"Key", 0, 0u, 0xFFFFu, "star"}};
+  EXPECT_EQ(settings->tags, tags);
+  EXPECT_EQ(user_tags(*settings), tags);
+  // A toolbar without a highlight keeps yellow; a null font colour is automatic.
+  EXPECT_EQ(settings->toolbar, (ToolbarChoices{0x00FFFF, std::nullopt, {}, {2, 0}, 4}));
+
+  // Null or no list stands for the built-in tags.
+  for (const char* text : {"{}", "{\"tags\": null}"}) {
+    auto none = parse_settings(text);
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_FALSE(none->tags) << text;
+    EXPECT_EQ(user_tags(*none), canvas::default_note_tags()) << text;
+    EXPECT_EQ(none->toolbar, ToolbarChoices{}) << text;
+  }
+}
+
 TEST(Settings, RefusesKeysOfTheWrongShape) {
   struct Case {
     const char* text;
@@ -75,6 +100,17 @@ TEST(Settings, RefusesKeysOfTheWrongShape) {
       {"{\"hide_spelling\": \"yes\"}", "\"hide_spelling\" must be true or false"},
       {"{\"default_font\": {\"family\": \"Carlito\"}}",
        "\"default_font\" must be an object with a \"family\" string and a \"size\" number"},
+      {"{\"recent_fonts\": [\"Arial\", 1]}", "\"recent_fonts\" must be an array of strings"},
+      {"{\"tags\": {}}", "\"tags\" must be an array of tag objects or null"},
+      {"{\"tags\": [{\"label\": \"To Do\"}]}",
+       "\"tags\" must be an array of objects with a \"label\" string and a \"shape\" number"},
+      {"{\"tags\": [{\"label\": \"To Do\", \"shape\": 70000}]}",
+       "\"tags\" must be an array of objects with a \"label\" string and a \"shape\" number"},
+      {"{\"tags\": [{\"label\": \"X\", \"shape\": 1, \"color\": \"red\"}]}", "\"tags\" must be a colour number or null"},
+      {"{\"toolbar\": []}", "\"toolbar\" must be an object"},
+      {"{\"toolbar\": {\"highlight\": -1}}", "\"toolbar\" must be a colour number or null"},
+      {"{\"toolbar\": {\"bullets\": [1, \"2\"]}}", "\"toolbar\" must be an array of whole numbers"},
+      {"{\"toolbar\": {\"pen\": 1.5}}", "\"toolbar\" must be an object whose \"pen\" is a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,0 +1,39 @@
+// What every ribbon control that stands for a command shares: the command's state this frame, its
+// icon, the label its face shows and its tooltip, and the square command button.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/commands/ribbon_action.hpp"
+#include "quillmere/app/shell/controls.hpp"
+
+namespace quillmere {
+
+// Whether a control's command can run this frame, and whether it is on (none: it is not a toggle).
+struct RibbonCommandState {
+  bool enabled = true;
+  std::optional<bool> checked;
+  friend bool operator==(const RibbonCommandState&, const RibbonCommandState&) = default;
+};
+// The frame's states, recorded once and looked up per control.
+using CommandStateOf = std::function<RibbonCommandState(const Command&)>;
+
+// The command's built-in icon; empty for commands that have none.
+IconLayers command_icon(const Command& command);
+
+// A command label as a face or tooltip shows it: without its trailing "…".
+std::string face_label(std::string_view label);
+
+// The tooltip of the control declared last: the command's face label and its first shortcut.
+void command_tooltip(ui::UiContext& ctx, const Command& command);
+
+// The command's square button, keyed by its place in the command table: lit while checked, greyed
+// while disabled (never clicked). Its toggled state follows the checked flag only when there is one.
+// Answers the command when it was clicked.
+std::optional<RibbonAction> command_button(ui::UiContext& ctx, const Command& command, RibbonCommandState state);
+
+}  // namespace quillmere

@@ -1,0 +1,586 @@
+// The ribbon's groups, their folded menus and the popups their controls open.
+//
+// Index: the lists of the menus; the group frame (panels, dividers, the two forms); the controls of
+// the full forms; the popups; the ribbon in order; gathering the inputs from the application state.
+#include "quillmere/app/menus/ribbon.hpp"
+
+#include <algorithm>
+
+#include "draw/render/icon/builtin_icons.hpp"
+#include "quillmere/app/menus/dropdown.hpp"
+#include "quillmere/app/shell/panels.hpp"
+#include "quillmere/app/shell/tag_icons.hpp"
+
+namespace quillmere {
+
+namespace ribbon_detail {
+
+namespace icons = draw::icons;
+using menu_entry::CommandEntry;
+using menu_entry::PopupEntry;
+using menu_entry::Separator;
+
+// ---------------------------------------------------------------------------------------------------
+// The lists of the menus
+
+void append(std::vector<MenuEntry>& to, std::initializer_list<MenuEntry> entries) {
+  to.insert(to.end(), entries.begin(), entries.end());
+}
+
+void more_insert_list(std::vector<MenuEntry>& to) {
+  append(to, {CommandEntry{Command::ScreenClipping}, CommandEntry{Command::Attachment},
+              CommandEntry{Command::InsertSpace}, CommandEntry{Command::Time}, CommandEntry{Command::DateTime},
+              CommandEntry{Command::Symbol}, CommandEntry{Command::RecordAudio}, CommandEntry{Command::RecordVideo}});
+}
+void drawing_tool_list(std::vector<MenuEntry>& to) {
+  append(to, {CommandEntry{Command::SelectType}, PopupEntry{Command::Pen, "pen"}, CommandEntry{Command::Eraser},
+              CommandEntry{Command::Lasso}});
+}
+void shape_list(std::vector<MenuEntry>& to) {
+  append(to, {CommandEntry{Command::shape(ShapeKind::Line)}, CommandEntry{Command::shape(ShapeKind::Arrow)},
+              CommandEntry{Command::shape(ShapeKind::Rectangle)},
+              CommandEntry{Command::shape(ShapeKind::Ellipse), "Oval"}, Separator{},
+              CommandEntry{Command::SnapToGrid}});
+}
+void view_list(std::vector<MenuEntry>& to) {
+  append(to, {CommandEntry{Command::Sidebar}, CommandEntry{Command::PageList}, CommandEntry{Command::PagesMatchTheme},
+              CommandEntry{Command::FullPageView}, Separator{}, CommandEntry{Command::HideSpelling},
+              CommandEntry{Command::Spelling}});
+}
+void tag_list(std::vector<MenuEntry>& to, std::span<const canvas::NoteTag> tags) {
+  for (std::size_t i = 0; i < tags.size(); ++i) to.push_back(menu_entry::TagEntry{tags[i], i});
+  append(to, {Separator{}, CommandEntry{Command::CustomizeTags}, CommandEntry{Command::RemoveTags}, Separator{},
+              CommandEntry{Command::FindTags}});
+}
+std::vector<MenuEntry> script_list() {
+  return {CommandEntry{Command::toggle(ToggleKind::Strikethrough)}, CommandEntry{Command::toggle(ToggleKind::Subscript)},
+          CommandEntry{Command::toggle(ToggleKind::Superscript)}, Separator{},
+          CommandEntry{Command::ClearFormatting}};
+}
+std::vector<MenuEntry> align_list() {
+  return {CommandEntry{Command::align(AlignKind::Left)}, CommandEntry{Command::align(AlignKind::Center)},
+          CommandEntry{Command::align(AlignKind::Right)}, Separator{}, CommandEntry{Command::Outdent},
+          CommandEntry{Command::Indent}};
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The group frame
+
+// The order groups fold in as the ribbon narrows: the lowest first.
+struct GroupSpec {
+  std::string_view key;
+  std::uint32_t fold_priority;
+};
+
+struct Frame {
+  ui::UiContext& ctx;
+  const RibbonInputs& in;
+  const FramePalette& palette;
+  std::optional<RibbonAction> result;
+  // The controls that open root popups, for anchoring them.
+  std::vector<std::pair<std::string_view, ui::Id>> anchors;
+
+  RibbonCommandState state(const Command& c) const { return in.states(c); }
+  void take(std::optional<RibbonAction> action) {
+    if (action) result = std::move(action);
+  }
+  void take(std::optional<Command> command) {
+    if (command) result = ribbon_action::Command{*command};
+  }
+  void anchor(std::string_view key, ui::Id id) { anchors.emplace_back(key, id); }
+  ui::Placement placement(std::string_view key) const {
+    for (const auto& [k, id] : anchors)
+      if (k == key) {
+        if (const std::optional<ui::Rect> r = ui::ui_last_rect(ctx, id); r && r->x1 > r->x0) return popup_below(ctx, r);
+      }
+    return {ui::placement_kind::Below, {}};
+  }
+};
+
+bool panels(const ui::UiTheme& theme) { return theme.group.a > 0 && !theme.plain_groups; }
+
+void open_group(Frame& f, std::string_view key, std::optional<std::uint32_t> fold_priority) {
+  const ui::UiTheme& theme = f.ctx.theme;
+  ui::NodeStyle s;
+  s.width = ui::SizeSpec::fit_children();
+  s.height = ui::SizeSpec::fixed(kButtonSize + 4);
+  s.padding = {2, 2};
+  s.gap = 2;
+  s.collapse = fold_priority;
+  s.role = ui::access_role::Group;
+  if (panels(theme)) {
+    s.background = theme.group;
+    s.border_color = theme.group_border;
+    s.radius = 4;
+    s.padding = {4, 2};
+  }
+  (void)ui::ui_add_node(f.ctx, ui::ui_id(f.ctx, key), s);
+}
+
+void open_row(Frame& f, std::string_view key) {
+  ui::NodeStyle s;
+  s.width = ui::SizeSpec::fit_children();
+  s.height = ui::SizeSpec::fixed(kButtonSize);
+  s.gap = 2;
+  (void)ui::ui_add_node(f.ctx, ui::ui_id(f.ctx, key), s);
+  group_divider(f.ctx, f.palette);
+}
+
+void close(Frame& f) { ui::ui_pop(f.ctx); }
+
+// The folded form: one drop-down, or nothing for groups that vanish.
+void folded(Frame& f, const std::optional<DropdownFace>& face, std::span<const MenuEntry> entries) {
+  ui::NodeStyle s;
+  s.width = ui::SizeSpec::fit_children();
+  s.height = ui::SizeSpec::fixed(kButtonSize);
+  (void)ui::ui_add_node(f.ctx, ui::ui_id(f.ctx, "folded"), s);
+  if (face) f.take(dropdown_button(f.ctx, "menu", *face, entries, f.in.states));
+  close(f);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The controls of the full forms
+
+void command(Frame& f, const Command& c) { f.take(command_button(f.ctx, c, f.state(c))); }
+
+// The big button with a label's menu part; greyed, a face that opens nothing.
+void big_menu_button(Frame& f, std::string_view key, const Command& c, std::optional<ui::Rgba> bar = std::nullopt,
+                     IconLayers icon = {}) {
+  if (icon.empty()) icon = command_icon(c);
+  const RibbonCommandState st = f.state(c);
+  const ui::Id id = ui::ui_id(f.ctx, key);
+  f.anchor(key, id);
+  if (st.enabled) {
+    if (menu_button(f.ctx, id, face_label(command_label(c)), icon, bar, st.checked.value_or(false), popup_id(key))
+            .clicked) {
+      f.result = ribbon_action::Command{c};
+    }
+    ui::ui_set_toggled(f.ctx, ui::ui_id_with(id, "button"), st.checked);
+  } else {
+    (void)icon_arrow_button(f.ctx, id, icon);
+  }
+  command_tooltip(f.ctx, c);
+}
+
+// The icon-and-arrow face whose whole face opens the popup of `key`.
+void split(Frame& f, std::string_view key, const Command& c, std::optional<std::string_view> tooltip = std::nullopt) {
+  const RibbonCommandState st = f.state(c);
+  const ui::Id id = ui::ui_id(f.ctx, key);
+  f.anchor(key, id);
+  const IconLayers icon = command_icon(c);
+  if (st.enabled) {
+    (void)split_button(f.ctx, id, icon, st.checked.value_or(false), popup_id(key));
+  } else {
+    (void)icon_arrow_button(f.ctx, id, icon);
+  }
+  if (tooltip) {
+    ui::ui_tooltip(f.ctx, *tooltip, "", std::nullopt);
+  } else {
+    command_tooltip(f.ctx, c);
+  }
+}
+
+void tag_buttons(Frame& f) {
+  const std::size_t shown = std::min<std::size_t>(f.in.tags.size(), 3);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const Command c = Command::note_tag(i);
+    const RibbonCommandState st = f.state(c);
+    const IconLayers icon = tag_icon_for(f.in.tags[i]);
+    const ui::Id id = control_id(f.ctx, "tag", i);
+    if (st.enabled) {
+      if (icon_button(f.ctx, id, icon, st.checked.value_or(false)).clicked) f.result = ribbon_action::Command{c};
+      ui::ui_set_toggled(f.ctx, id, st.checked);
+    } else {
+      (void)greyed_icon_button(f.ctx, id, icon, st.checked);
+    }
+    const std::string shortcut = shortcut_label(c);
+    std::optional<std::string_view> description;
+    if (!shortcut.empty()) description = shortcut;
+    ui::ui_tooltip(f.ctx, f.in.tags[i].label, "", description);
+  }
+}
+
+void zoom_level(Frame& f) {
+  const ui::Id id = ui::ui_id(f.ctx, "level");
+  if (text_label(f.ctx, id, f.in.zoom).clicked) f.result = ribbon_action::Command{Command::ActualSize};
+  command_tooltip(f.ctx, Command::ActualSize);
+  if (ui::AccessNode* access = ui::ui_node_access(f.ctx, id)) access->value = f.in.zoom;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The popups
+
+struct NamedColour {
+  std::string_view name;
+  std::uint32_t colour;  // COLORREF
+};
+constexpr NamedColour kHighlights[] = {
+    {"Yellow", 0x00FFFF}, {"Bright Green", 0x00FF00}, {"Turquoise", 0xFFFF00}, {"Pink", 0xFF00FF},
+    {"Blue", 0xFF0000},   {"Red", 0x0000FF},          {"Dark Blue", 0x800000}, {"Teal", 0x808000},
+    {"Green", 0x008000},  {"Violet", 0x800080},       {"Dark Red", 0x000080},  {"Dark Yellow", 0x008080},
+    {"Gray 50%", 0x808080}, {"Gray 25%", 0xC0C0C0},   {"Black", 0x000000},
+};
+constexpr NamedColour kFontColours[] = {
+    {"White, Background 1", 0xFFFFFF}, {"Black, Text 1", 0x000000},   {"Tan, Background 2", 0xE1ECEE},
+    {"Dark Blue, Text 2", 0x7D491F},   {"Blue, Accent 1", 0xBD814F},  {"Red, Accent 2", 0x4D50C0},
+    {"Olive Green, Accent 3", 0x59BB9B}, {"Purple, Accent 4", 0xA26480}, {"Aqua, Accent 5", 0xC6AC4B},
+    {"Orange, Accent 6", 0x4696F7},    {"Dark Red", 0x0000C0},        {"Red", 0x0000FF},
+    {"Orange", 0x00C0FF},              {"Yellow", 0x00FFFF},          {"Light Green", 0x50D092},
+    {"Green", 0x50B000},               {"Light Blue", 0xF0B000},      {"Blue", 0xC07000},
+    {"Dark Blue", 0x602000},           {"Purple", 0xA03070},
+};
+
+// A swatch grid's choice: none for the no-colour cell, else the COLORREF of the swatch chosen.
+std::optional<std::optional<std::uint32_t>> colour_grid(Frame& f, std::string_view key, std::string_view none_label,
+                                                        std::span<const NamedColour> colours) {
+  std::vector<ui::Swatch> swatches;
+  for (const NamedColour& c : colours) swatches.push_back({colorref_to_rgba(c.colour), c.name});
+  const ui::SwatchOutcome outcome = ui::ui_swatch_grid(f.ctx, popup_id(key), f.placement(key), none_label, swatches, 5);
+  if (outcome.kind == ui::SwatchOutcomeKind::LabelChosen) return std::optional<std::uint32_t>{};
+  if (outcome.kind != ui::SwatchOutcomeKind::SwatchChosen) return std::nullopt;
+  for (std::size_t i = 0; i < swatches.size(); ++i)
+    if (swatches[i].color == outcome.color) return std::optional<std::uint32_t>{colours[i].colour};
+  return std::nullopt;
+}
+
+void paste_options(Frame& f) {
+  const ui::MenuItem rows[] = {
+      ui::MenuItem{.label = "Paste Options", .heading = true},
+      ui::MenuItem{.label = "Keep Source Formatting", .disabled = true},
+      ui::MenuItem{.label = "Merge Formatting", .disabled = true},
+      ui::MenuItem{.label = "Keep Text Only"},
+      ui::MenuItem{.label = "Picture", .disabled = true},
+  };
+  if (ui::ui_menu_popup(f.ctx, popup_id("paste"), f.placement("paste"), rows)) {
+    f.result = ribbon_action::Command{Command::Paste};
+  }
+}
+
+void font_list(Frame& f) {
+  const ui::Id popup = popup_id("font");
+  if (!ui::ui_popup_is_open(f.ctx, popup)) return;
+  static constexpr std::string_view kBuiltIn[] = {"Calibri", "Arial", "Times New Roman", "Courier New"};
+  std::vector<std::string_view> families(std::begin(kBuiltIn), std::end(kBuiltIn));
+  std::vector<ui::MenuItem> rows;
+  const auto family_row = [&](std::string_view family) {
+    const bool current = f.in.font && *f.in.font == family;
+    rows.push_back(ui::MenuItem{.font_family = family,
+                                .label = family,
+                                .checked = current ? ui::CheckState::Checked : ui::CheckState::Unchecked,
+                                .current = current});
+  };
+  for (std::string_view family : kBuiltIn) family_row(family);
+  if (!f.in.recent_fonts.empty()) rows.push_back(ui::MenuItem{.label = "Recent", .heading = true});
+  for (const std::string& family : f.in.recent_fonts) family_row(family);
+  for (const std::string& family : f.in.further_fonts) family_row(family);
+  if (const std::optional<std::size_t> chosen = ui::ui_menu_popup(f.ctx, popup, f.placement("font"), rows, "Font")) {
+    if (!rows[*chosen].heading) f.result = ribbon_action::FontName{std::string(rows[*chosen].label)};
+  }
+}
+
+void size_list(Frame& f) {
+  const ui::Id popup = popup_id("size");
+  if (!ui::ui_popup_is_open(f.ctx, popup)) return;
+  const std::vector<float> sizes = offered_sizes(ui::ui_popup_query(f.ctx, popup).value_or(""));
+  std::vector<std::string> labels;
+  for (float s : sizes) labels.push_back(size_text(s));
+  std::vector<ui::MenuItem> rows;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const bool current = f.in.size && *f.in.size == sizes[i];
+    rows.push_back(ui::MenuItem{.label = labels[i], .current = current});
+  }
+  if (const std::optional<std::size_t> chosen =
+          ui::ui_menu_popup(f.ctx, popup, f.placement("size"), rows, "Font Size")) {
+    f.result = ribbon_action::FontSize{sizes[*chosen]};
+  }
+}
+
+// A list gallery's choice as a list style: recent cells name a library row, then None, then the library.
+std::optional<RibbonAction> list_choice(std::optional<std::size_t> item, std::span<const std::uint64_t> recent,
+                                        ribbon_action::ListStyleKind kind) {
+  if (!item) return std::nullopt;
+  if (*item < recent.size()) return ribbon_action::ListStyle{kind, recent[*item]};
+  if (*item == recent.size()) return ribbon_action::ListStyle{ribbon_action::ListStyleKind::None, 0};
+  return ribbon_action::ListStyle{kind, *item - recent.size() - 1};
+}
+
+std::size_t pen_index(const RibbonInputs& in) { return static_cast<std::size_t>(std::min<std::uint64_t>(in.toolbar.pen, 14)); }
+
+void popups(Frame& f) {
+  paste_options(f);
+  f.take(styles_palette(f.ctx, popup_id("styles"), f.placement("styles"), f.in.style));
+  font_list(f);
+  size_list(f);
+  if (const auto chosen = colour_grid(f, "highlight", "No Color", kHighlights)) {
+    f.result = ribbon_action::HighlightChoice{*chosen};
+  }
+  if (const auto chosen = colour_grid(f, "color", "Automatic", kFontColours)) {
+    f.result = ribbon_action::FontColorChoice{*chosen};
+  }
+  const auto& bullets = f.in.toolbar.bullets;
+  f.take(list_choice(bullet_gallery(f.ctx, popup_id("bullets"), f.placement("bullets"), bullets, std::nullopt),
+                     bullets, ribbon_action::ListStyleKind::Bullet));
+  const auto& numbering = f.in.toolbar.numbering;
+  f.take(list_choice(numbering_gallery(f.ctx, popup_id("numbering"), f.placement("numbering"), numbering, std::nullopt),
+                     numbering, ribbon_action::ListStyleKind::Number));
+  if (ui::ui_popup_is_open(f.ctx, popup_id("table"))) {
+    if (const auto size = ui::ui_table_picker(f.ctx, popup_id("table"), f.placement("table"), {10, 8})) {
+      f.result = ribbon_action::InsertTable{size->rows, size->columns};
+    }
+  }
+  if (const auto pen = pen_gallery(f.ctx, popup_id("pen"), f.placement("pen"), f.in.pens, pen_index(f.in))) {
+    f.result = ribbon_action::PenChoice{*pen};
+  }
+  f.take(page_color_popup(f.ctx, popup_id("page color"), f.placement("page color"), f.in.page_colour));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The ribbon in order
+
+void navigate(Frame& f) {
+  open_group(f, "navigate", 10);
+  open_row(f, "full");
+  for (Command c : {Command::Back, Command::Forward, Command::Undo, Command::Redo}) command(f, c);
+  close(f);
+  const MenuEntry entries[] = {CommandEntry{Command::Redo}, Separator{}, CommandEntry{Command::Back},
+                               CommandEntry{Command::Forward}};
+  folded(f, dropdown_face::CommandFace{Command::Undo}, entries);
+  close(f);
+}
+
+void clipboard(Frame& f) {
+  open_group(f, "clipboard", 9);
+  open_row(f, "full");
+  big_menu_button(f, "paste", Command::Paste);
+  for (Command c : {Command::Cut, Command::Copy, Command::FormatPainter}) command(f, c);
+  close(f);
+  const MenuEntry entries[] = {CommandEntry{Command::Cut}, CommandEntry{Command::Copy},
+                               CommandEntry{Command::FormatPainter}, Separator{}, PopupEntry{Command::Paste, "paste"}};
+  folded(f, dropdown_face::CommandFace{Command::Paste}, entries);
+  close(f);
+}
+
+void font(Frame& f) {
+  open_group(f, "font", std::nullopt);
+  group_divider(f.ctx, f.palette);
+  std::string styles_tip = "Styles";
+  if (f.in.style) {
+    if (const std::optional<std::string_view> name = style_name(*f.in.style)) styles_tip = "Styles: " + std::string(*name);
+  }
+  split(f, "styles", Command::Styles, styles_tip);
+  const ui::Id family = ui::ui_id(f.ctx, "font");
+  f.anchor("font", family);
+  font_family_box(f.ctx, family, f.in.font.value_or(""), popup_id("font"));
+  const ui::Id size = ui::ui_id(f.ctx, "size");
+  f.anchor("size", size);
+  combo_box(f.ctx, size, "Font Size", f.in.size ? size_text(*f.in.size) : "", 44, popup_id("size"));
+  for (ToggleKind k : {ToggleKind::Bold, ToggleKind::Italic, ToggleKind::Underline}) command(f, Command::toggle(k));
+  close(f);
+}
+
+void character(Frame& f) {
+  open_group(f, "character", 8);
+  open_row(f, "full");
+  big_menu_button(f, "highlight", Command::Highlight);
+  const std::optional<std::uint32_t> font_colour = f.in.toolbar.font_color;
+  big_menu_button(f, "color", Command::FontColor, font_colour ? colorref_to_rgba(*font_colour) : f.ctx.theme.text);
+  const std::vector<MenuEntry> script = script_list();
+  f.take(dropdown_button(f.ctx, "script", dropdown_face::Labelled{"Text Effects", icons::kTextEffects}, script,
+                         f.in.states));
+  close(f);
+  std::vector<MenuEntry> entries = {PopupEntry{Command::Highlight, "highlight"}, CommandEntry{Command::FontColor},
+                                    PopupEntry{Command::FontColor, "color"}, Separator{}};
+  append(entries, {CommandEntry{Command::toggle(ToggleKind::Strikethrough)},
+                   CommandEntry{Command::toggle(ToggleKind::Subscript)},
+                   CommandEntry{Command::toggle(ToggleKind::Superscript)}, Separator{},
+                   CommandEntry{Command::ClearFormatting}});
+  folded(f, dropdown_face::CommandFace{Command::Highlight}, entries);
+  close(f);
+}
+
+void paragraph(Frame& f) {
+  open_group(f, "paragraph", 7);
+  open_row(f, "full");
+  big_menu_button(f, "bullets", Command::Bullets);
+  big_menu_button(f, "numbering", Command::Numbering);
+  std::string_view align_icon = icons::kAlignLeft;
+  const std::pair<AlignKind, std::string_view> aligns[] = {
+      {AlignKind::Left, icons::kAlignLeft}, {AlignKind::Center, icons::kAlignCenter}, {AlignKind::Right, icons::kAlignRight}};
+  for (const auto& [kind, icon] : aligns) {
+    if (f.state(Command::align(kind)).checked.value_or(false)) {
+      align_icon = icon;
+      break;
+    }
+  }
+  const std::vector<MenuEntry> align = align_list();
+  f.take(dropdown_button(f.ctx, "align", dropdown_face::Labelled{"Alignment", align_icon}, align, f.in.states));
+  close(f);
+  std::vector<MenuEntry> entries = {PopupEntry{Command::Bullets, "bullets"}, CommandEntry{Command::Numbering},
+                                    PopupEntry{Command::Numbering, "numbering"}, Separator{}};
+  for (const MenuEntry& e : align) entries.push_back(e);
+  folded(f, dropdown_face::CommandFace{Command::Bullets}, entries);
+  close(f);
+}
+
+void tags(Frame& f) {
+  open_group(f, "tags", 5);
+  std::vector<MenuEntry> list;
+  tag_list(list, f.in.tags);
+  open_row(f, "full");
+  tag_buttons(f);
+  f.take(dropdown_button(f.ctx, "tags", dropdown_face::Menu{"More Tags"}, list, f.in.states));
+  close(f);
+  if (f.in.tags.empty()) {
+    folded(f, dropdown_face::Menu{"Tags"}, list);
+  } else {
+    folded(f, dropdown_face::TagFace{0, f.in.tags.front()}, list);
+  }
+  close(f);
+}
+
+void insert(Frame& f) {
+  open_group(f, "insert", 4);
+  open_row(f, "full");
+  split(f, "table", Command::Table);
+  for (Command c : {Command::Picture, Command::Link, Command::Date, Command::Equation}) command(f, c);
+  std::vector<MenuEntry> more;
+  more_insert_list(more);
+  more.push_back(Separator{});
+  drawing_tool_list(more);
+  more.push_back(Separator{});
+  shape_list(more);
+  f.take(dropdown_button(f.ctx, "more", dropdown_face::Menu{"More Insert Options"}, more, f.in.states));
+  close(f);
+  std::vector<MenuEntry> entries = {PopupEntry{Command::Table, "table"}, CommandEntry{Command::Picture},
+                                    CommandEntry{Command::Link}, CommandEntry{Command::Date},
+                                    CommandEntry{Command::Equation}, Separator{}};
+  entries.insert(entries.end(), more.begin(), more.end());
+  folded(f, dropdown_face::Labelled{"Insert", icons::kInsert}, entries);
+  close(f);
+}
+
+// "files" and "recording" come from one list; Screen Clipping never stands on the ribbon.
+void files_and_recording(Frame& f) {
+  struct Pair {
+    std::string_view key;
+    Command first, second;
+    std::uint32_t fold_priority;
+  };
+  const Pair pairs[] = {{"files", Command::ScreenClipping, Command::Attachment, 3},
+                        {"recording", Command::RecordAudio, Command::RecordVideo, 2}};
+  for (const Pair& p : pairs) {
+    open_group(f, p.key, p.fold_priority);
+    open_row(f, "full");
+    for (const Command& c : {p.first, p.second})
+      if (!(c == Command::ScreenClipping)) command(f, c);
+    close(f);
+    folded(f, std::nullopt, {});
+    close(f);
+  }
+}
+
+void draw_group(Frame& f) {
+  open_group(f, "draw", 1);
+  open_row(f, "full");
+  command(f, Command::SelectType);
+  const std::size_t pen = pen_index(f.in);
+  const std::optional<std::uint32_t> pen_colour = f.in.pens[pen].colour;
+  big_menu_button(f, "pen", Command::Pen, pen_colour ? std::optional(colorref_to_rgba(*pen_colour)) : std::nullopt);
+  command(f, Command::Eraser);
+  command(f, Command::Lasso);
+  std::vector<MenuEntry> shapes;
+  shape_list(shapes);
+  f.take(dropdown_button(f.ctx, "shapes", dropdown_face::LabelledWithState{"Shapes", icons::kShapes}, shapes,
+                         f.in.states));
+  close(f);
+  folded(f, std::nullopt, {});
+  close(f);
+}
+
+void spacer_and_sync(Frame& f) {
+  ui::NodeStyle space;
+  space.width = ui::SizeSpec::fill(1, 0);
+  space.height = ui::SizeSpec::fixed(1);
+  (void)ui::ui_add_node(f.ctx, ui::ui_id(f.ctx, "space"), space);
+  ui::ui_pop(f.ctx);
+  if (f.in.section_open) sync_status_button(f.ctx);
+}
+
+void view(Frame& f) {
+  open_group(f, "view", 6);
+  open_row(f, "full");
+  split(f, "page color", Command::PageColor);
+  command(f, Command::ZoomOut);
+  zoom_level(f);
+  command(f, Command::ZoomIn);
+  std::vector<MenuEntry> list;
+  view_list(list);
+  f.take(dropdown_button(f.ctx, "view", dropdown_face::Menu{"More View Options"}, list, f.in.states));
+  close(f);
+  std::vector<MenuEntry> entries = {CommandEntry{Command::ZoomIn}, CommandEntry{Command::ZoomOut},
+                                    CommandEntry{Command::ActualSize}, Separator{},
+                                    PopupEntry{Command::PageColor, "page color"}, Separator{}};
+  entries.insert(entries.end(), list.begin(), list.end());
+  folded(f, dropdown_face::Labelled{"View", icons::kView}, entries);
+  close(f);
+}
+
+}  // namespace ribbon_detail
+
+void group_divider(ui::UiContext& ctx, const FramePalette& palette) {
+  (void)palette;
+  if (ribbon_detail::panels(ctx.theme)) return;
+  ui::NodeStyle s;
+  s.width = ui::SizeSpec::fixed(1);
+  s.height = ui::SizeSpec::fixed(16);
+  s.offset = {0, 3};
+  s.inset = {0, 0, 3, 0};
+  s.background = ctx.theme.border;
+  (void)ui::ui_add_node(ctx, ui::ui_id(ctx, "divider"), s);
+  ui::ui_pop(ctx);
+}
+
+std::optional<RibbonAction> declare_ribbon(ui::UiContext& ctx, const RibbonInputs& inputs,
+                                           const FramePalette& palette) {
+  using namespace ribbon_detail;
+  Frame f{ctx, inputs, palette, std::nullopt, {}};
+  navigate(f);
+  clipboard(f);
+  font(f);
+  character(f);
+  paragraph(f);
+  tags(f);
+  insert(f);
+  files_and_recording(f);
+  draw_group(f);
+  spacer_and_sync(f);
+  view(f);
+  popups(f);
+  return f.result;
+}
+
+void build_ribbon(AppState& app, const FramePalette& palette) {
+  RibbonInputs in;
+  if (app.canvas) {
+    if (auto format = canvas::selection_format(app.canvas->editor)) {
+      in.font = format->font;
+      if (format->size_uniform) in.size = format->size;
+      in.style = format->style;
+    }
+    in.zoom = zoom_text(app.canvas->zoom, app.canvas->scale);
+  }
+  // Every command counts as available until the command states are gathered per frame.
+  in.states = [](const Command&) { return RibbonCommandState{}; };
+  constexpr std::uint32_t kDefaultAccent = 0xE4A88A;  // RGB (138, 168, 228)
+  in.pens = section_pens(kDefaultAccent);
+  in.tags = user_tags(app.settings);
+  in.toolbar = app.settings.toolbar;
+  in.recent_fonts = app.settings.recent_fonts;
+  in.section_open = app.section_view.has_value();
+  if (std::optional<RibbonAction> action = declare_ribbon(app.ui, in, palette)) {
+    app.outcomes.push_back(action::Ribbon{std::move(*action)});
+    request_redraw(app);
+  }
+}
+
+}  // namespace quillmere
