@@ -5,6 +5,7 @@
 
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/window_body.hpp"
+#include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {

@@ -14,6 +14,9 @@
 #include "quillmere/app/body/notices.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/welcome.hpp"
+#include "quillmere/app/menus/command_controls.hpp"
+#include "quillmere/app/menus/ribbon.hpp"
+#include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/desktop/appearance.hpp"
 
@@ -89,11 +92,8 @@ void window_controls(AppState& state) {
   }
 }
 
-// Where the ribbon is declared, given the frame palette.
-void build_tools(AppState& state, const FramePalette& palette) {
-  (void)state;
-  (void)palette;
-}
+// The ribbon, given the frame palette.
+void build_tools(AppState& state, const FramePalette& palette) { build_ribbon(state, palette); }
 
 void toolbar_strip(AppState& state, const FramePalette& palette, bool welcome, bool decorated) {
   ui::UiContext& ui = state.ui;
@@ -222,40 +222,15 @@ float min_window_width(std::optional<float> natural) {
   return std::max(std::ceil(*natural), 600.0f);
 }
 
-std::string tooltip_title(std::string_view label) {
-  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-  while (label.ends_with(kEllipsis)) label.remove_suffix(kEllipsis.size());
-  return std::string(label);
-}
-
-void command_tooltip(ui::UiContext& ui, const Command& command) {
-  const std::string title = tooltip_title(command_label(command));
-  const std::string shortcut = shortcut_label(command);
-  std::optional<std::string_view> description;
-  if (!shortcut.empty()) description = shortcut;
-  ui::ui_tooltip(ui, title, "", description);
-}
-
 ui::Rgba palette_icon_colour(const FramePalette& palette, ui::Rgba fallback) {
   if (!palette.contrast.accent) return fallback;
   const draw::LinearRgb& c = *palette.contrast.accent;
   return {c.r, c.g, c.b, 1};
 }
 
-ui::UiResponse body_icon_button(ui::UiContext& ui, std::string_view key, std::string_view icon, bool lit,
+ui::UiResponse body_icon_button(ui::UiContext& ui, std::string_view key, const std::string_view& icon, bool lit,
                                 const FramePalette& palette) {
-  ui::NodeStyle style;
-  style.width = ui::SizeSpec::fixed(22);
-  style.height = ui::SizeSpec::fixed(22);
-  style.padding = {3, 3};
-  style.radius = 4;
-  style.icon = icon;
-  style.text_color = palette_icon_colour(palette, ui.theme.text);
-  if (lit) style.background = ui::color_mix_35(ui.theme);
-  style.hover_background = ui::color_mix_35(ui.theme);
-  style.role = ui::access_role::Button;
-  style.flags = ui::node_flag::clickable | ui::node_flag::focusable;
-  return ui::ui_leaf(ui, ui::IdKey::of(key), style);
+  return icon_button(ui, key, std::span(&icon, 1), lit, palette_icon_colour(palette, ui.theme.text));
 }
 
 void sidebar_toggle(AppState& state, const FramePalette& palette, float width) {

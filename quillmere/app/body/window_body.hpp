@@ -39,19 +39,14 @@ bool system_decorated(const AppState& state);
 // when the toolkit cannot tell.
 float min_window_width(std::optional<float> natural);
 
-// The tooltip title of a command: its label with every trailing "…" removed.
-std::string tooltip_title(std::string_view label);
-// The tooltip of the control declared last: the command's shortened label and its first shortcut.
-void command_tooltip(ui::UiContext& ui, const Command& command);
-
 // The button that shows and hides the sidebar, `width` wide.
 void sidebar_toggle(AppState& state, const FramePalette& palette, float width);
 
 // The icons' colour of the palette, else `fallback`.
 ui::Rgba palette_icon_colour(const FramePalette& palette, ui::Rgba fallback);
 
-// A 22 × 22 point button holding an icon; its response. Stands for the shared icon button.
-ui::UiResponse body_icon_button(ui::UiContext& ui, std::string_view key, std::string_view icon, bool lit,
+// The shared icon button with one icon layer in the palette's icon colour.
+ui::UiResponse body_icon_button(ui::UiContext& ui, std::string_view key, const std::string_view& icon, bool lit,
                                 const FramePalette& palette);
 
 // The identities window input treats as title areas (a press moves the window, a double press

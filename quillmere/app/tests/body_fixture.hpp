@@ -156,7 +156,7 @@ inline draw::testing::Image drawn(AppState& state, ui::WindowSize size, float sc
   const draw::TargetSize target{static_cast<std::uint32_t>(size.width * scale),
                                 static_cast<std::uint32_t>(size.height * scale)};
   draw::testing::DrawnFrame result = draw::testing::draw_frame(*layers, target, frame_clear_colour(state));
-  EXPECT_TRUE(result.result.has_value());
+  EXPECT_TRUE(result.result.has_value()) << (result.result ? "" : draw::to_string(result.result.error()));
   return std::move(result.image);
 }
 

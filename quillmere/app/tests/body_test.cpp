@@ -18,13 +18,6 @@ namespace bt = quillmere::body_testing;
 ui::Id welcome_id() { return ui::ui_id_with(ui::kRootId, "welcome"); }
 ui::Id welcome_row(std::string_view key) { return ui::ui_id_with(ui::ui_id_with(welcome_id(), "content"), key); }
 
-TEST(WindowBody, TooltipTitlesLoseTheirEllipsis) {
-  EXPECT_EQ(tooltip_title("Settings\xE2\x80\xA6"), "Settings");
-  EXPECT_EQ(tooltip_title("Open\xE2\x80\xA6\xE2\x80\xA6"), "Open");
-  EXPECT_EQ(tooltip_title("New Page"), "New Page");
-  EXPECT_EQ(tooltip_title("\xE2\x80\xA6 More"), "\xE2\x80\xA6 More");
-}
-
 TEST(WindowBody, MinimumWidth) {
   EXPECT_EQ(min_window_width(std::nullopt), 600);
   EXPECT_EQ(min_window_width(300), 600);  // a narrow strip still keeps 600
