@@ -44,9 +44,16 @@ struct UiWindow {
     const ui::Rect r = ui::ui_last_rect(ctx, id).value_or(ui::Rect{});
     return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
   }
+  // Laid out in the last frame with some size, and not inside a form the layout folded away.
   bool shown(ui::Id id) const {
     const std::optional<ui::Rect> r = ui::ui_last_rect(ctx, id);
-    return r && r->x1 > r->x0 && r->y1 > r->y0;
+    if (!r || r->x1 <= r->x0 || r->y1 <= r->y0) return false;
+    const ui::UiNode* n = node(id);
+    if (!n) return false;
+    for (std::size_t at = static_cast<std::size_t>(n - ctx.nodes.data());; at = ctx.nodes[at].parent) {
+      if (ctx.nodes[at].hidden) return false;
+      if (at == 0) return true;
+    }
   }
   // The node of the last frame with `id`.
   const ui::UiNode* node(ui::Id id) const {
