@@ -534,7 +534,6 @@ void group_divider(ui::UiContext& ctx, const FramePalette& palette) {
   s.width = ui::SizeSpec::fixed(1);
   s.height = ui::SizeSpec::fixed(16);
   s.offset = {0, 3};
-  s.inset = {0, 0, 3, 0};
   s.background = ctx.theme.border;
   (void)ui::ui_add_node(ctx, ui::ui_id(ctx, "divider"), s);
   ui::ui_pop(ctx);

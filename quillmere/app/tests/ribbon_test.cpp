@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "draw/render/gpu/tests/gpu_fixture.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/menus/ribbon.hpp"
 #include "quillmere/app/tests/ui_window.hpp"
+#include "ui/tests/drawn_frame.hpp"
 
 namespace {
 namespace ribbon_test {
@@ -310,6 +312,95 @@ TEST(Ribbon, NarrowWindowsFoldGroupsAndTheFontGroupStays) {
       << "the draw group folds to nothing";
   EXPECT_TRUE(narrow.w.shown(ui::ui_id_with(group("font"), "size")));
   EXPECT_TRUE(narrow.w.shown(ui::ui_id_with(ui::ui_id_with(group("insert"), "folded"), "menu")));
+}
+
+// The ribbon drawn headless: one picture per theme, width and scale, of three panes stacked: the
+// ribbon at rest, with the "More View Options" menu open (or the folded Insert menu where the view
+// group is folded), and with the highlight swatches open (or the folded character menu).
+enum class Pane : std::uint8_t { Rest, Menu, Swatches };
+constexpr float kPaneHeight = 230;
+
+void drive(Harness& h, Pane pane) {
+  h.w.settle(3);
+  const auto open = [&](std::initializer_list<ui::Id> candidates) {
+    for (ui::Id id : candidates) {
+      if (!h.w.shown(id)) continue;
+      h.w.click(h.w.centre(id));
+      h.w.settle();
+      return;
+    }
+    ADD_FAILURE() << "nothing to open";
+  };
+  const ui::Id view_menu = ui::ui_id_with(full("view"), "view");
+  const ui::Id folded_insert = ui::ui_id_with(ui::ui_id_with(group("insert"), "folded"), "menu");
+  const ui::Id highlight = ui::ui_id_with(ui::ui_id_with(full("character"), "highlight"), "menu");
+  const ui::Id folded_character = ui::ui_id_with(ui::ui_id_with(ui::ui_id_with(group("character"), "folded"), "menu"), "menu");
+  switch (pane) {
+    case Pane::Rest:
+      break;
+    case Pane::Menu:
+      open({view_menu, folded_insert});
+      h.w.move({h.w.size.width - 200, 150});
+      break;
+    case Pane::Swatches:
+      open({highlight, folded_character});
+      break;
+  }
+  h.w.settle(20);
+}
+
+void place(draw::testing::Image& into, const draw::testing::Image& pane, std::uint32_t y) {
+  for (std::uint32_t row = 0; row < pane.height; ++row) {
+    const auto from = pane.rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * pane.width * 4);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(pane.width * 4),
+              into.rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{y + row} * into.width * 4));
+  }
+}
+
+TEST(RibbonFrame, WideAndFoldedDarkAndLightAtTwoScales) {
+  struct Case {
+    const char* name;
+    bool dark;
+    float width;
+    float scale;
+  };
+  const Case cases[] = {
+      {"ribbon_light_1440_scale_1", false, 1440, 1}, {"ribbon_dark_1440_scale_1", true, 1440, 1},
+      {"ribbon_light_1180_scale_1", false, 1180, 1}, {"ribbon_dark_1180_scale_1", true, 1180, 1},
+      {"ribbon_light_1440_scale_2", false, 1440, 2}, {"ribbon_dark_1440_scale_2", true, 1440, 2},
+      {"ribbon_light_1180_scale_2", false, 1180, 2}, {"ribbon_dark_1180_scale_2", true, 1180, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto width = static_cast<std::uint32_t>(std::lround(c.width * c.scale));
+    const auto height = static_cast<std::uint32_t>(std::lround(kPaneHeight * c.scale));
+    draw::testing::Image picture{width, height * 3, {}};
+    picture.rgba.resize(std::size_t{picture.width} * picture.height * 4);
+    const Pane panes[] = {Pane::Rest, Pane::Menu, Pane::Swatches};
+    for (std::size_t i = 0; i < 3; ++i) {
+      Harness h(c.width);
+      h.w.size.height = kPaneHeight;
+      h.w.scale = c.scale;
+      h.w.ctx.theme = c.dark ? ui::theme_dark() : ui::theme_light();
+      h.in.section_open = true;
+      h.in.font = "Calibri";
+      h.in.size = 11;
+      h.in.tags = tags(5);
+      h.in.states = [](const Command& cmd) {
+        if (cmd == Command::Redo || cmd == Command::Paste) return RibbonCommandState{false, std::nullopt};
+        if (cmd == Command::toggle(ToggleKind::Bold)) return RibbonCommandState{true, true};
+        if (cmd.kind() == Command::Toggle || cmd.kind() == Command::Align) return RibbonCommandState{true, false};
+        return RibbonCommandState{};
+      };
+      drive(h, panes[i]);
+      const auto drawn = ui::testing::draw_ui_frame(h.w.ctx, h.w.size, c.scale);
+      ASSERT_TRUE(drawn.result) << drawn.result.error();
+      ASSERT_EQ(drawn.image.width, width);
+      ASSERT_EQ(drawn.image.height, height);
+      place(picture, drawn.image, static_cast<std::uint32_t>(i) * height);
+    }
+    EXPECT_TRUE(draw::testing::matches_reference(c.name, picture, 80, "../app"));
+  }
 }
 
 }  // namespace ribbon_test
