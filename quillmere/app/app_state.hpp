@@ -21,6 +21,7 @@
 #include "draw/draw.hpp"
 #include "notebook/notebook.hpp"
 #include "quillmere/app/commands.hpp"
+#include "quillmere/app/commands/command_memory.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/desktop/kde_config.hpp"
 #include "quillmere/start/command_line.hpp"
@@ -121,6 +122,9 @@ struct AppState {
   // While the automatic snapshots are taken: their size in pixels and scale, in place of the window's.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> snapshot_size;
   std::optional<float> snapshot_scale;
+
+  // --- Commands ---
+  CommandMemory commands;
 
   // --- Window input ---
   draw::Point pointer;  // logical units

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/surface/input_trace.hpp"
@@ -273,28 +274,6 @@ std::string user_language_tag() {
   return "en-US";
 }
 
-void run_command(AppState& state, Command command) {
-  canvas::PageCanvas& canvas = (*state.canvas);
-  switch (command.kind()) {
-    case Command::Copy:
-    case Command::Cut:
-      record_outcome(state, canvas::copy_selection(canvas, command.kind() == Command::Cut));
-      break;
-    case Command::Paste:
-      state.outcomes.emplace_back(action::Canvas{canvas::canvas_request::Paste{}});
-      break;
-    case Command::Undo:
-    case Command::Redo:
-      record_outcome(state, canvas::undo_redo(canvas, command.kind() == Command::Redo));
-      break;
-    case Command::SelectAll:
-      record_outcome(state, canvas::select_all(canvas));
-      break;
-    default:
-      break;
-  }
-}
-
 // A new object identity for a pasted file.
 std::optional<onestore::ExGuid> fresh_identity() {
   auto guid = onestore::random_guid();
@@ -351,14 +330,8 @@ void paste_clipboard(AppState& state) {
 }
 
 std::expected<void, std::string> run_action(AppState& state, ActionRecord& record) {
-  if (auto* run = std::get_if<action::Run>(&record)) {
-    run_command(state, run->command);
-    return {};
-  }
-  if (auto* ribbon = std::get_if<action::Ribbon>(&record)) {
-    if (const auto* command = std::get_if<ribbon_action::Command>(&ribbon->action)) run_command(state, command->command);
-    return {};
-  }
+  if (auto* run = std::get_if<action::Run>(&record)) return execute_command(state, run->command);
+  if (auto* ribbon = std::get_if<action::Ribbon>(&record)) return execute_ribbon_action(state, ribbon->action);
   auto& request = std::get<action::Canvas>(record).request;
   if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
     if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};

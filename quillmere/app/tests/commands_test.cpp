@@ -124,9 +124,9 @@ TEST(Chords, FromKeyPresses) {
   const Case cases[] = {
       {std::string_view("ab"), ctrl_held, std::nullopt},
       {std::string_view(""), ctrl_held, std::nullopt},
-      {std::string_view("\xff"), ctrl_held, std::nullopt},                     // not UTF-8
+      {std::string_view("\xff"), ctrl_held, std::nullopt},  // not UTF-8
       {std::string_view("A"), ctrl_held, ctrl(U'a')},
-      {std::string_view("?"), none, Chord{.key = U'/', .shift = true}},        // Shift whatever is held
+      {std::string_view("?"), none, Chord{.key = U'/', .shift = true}},  // Shift whatever is held
       {std::string_view("+"), ctrl_held, Chord{.key = U'=', .shift = true, .command = true}},
       {std::string_view(")"), ctrl_held, Chord{.key = U'0', .shift = true, .command = true}},
       {std::string_view("|"), none, Chord{.key = U'\\', .shift = true}},
@@ -198,7 +198,8 @@ TEST_F(KeyMapTest, TagShortcuts) {
   EXPECT_EQ(tag_shortcut(0), std::nullopt);
   EXPECT_EQ(shortcut_label(Command::note_tag(0)), "");
   EXPECT_EQ(tag_shortcut(1), ctrl(U'2'));
-  for (Chord near : {Chord{.key = U'1', .shift = true, .command = true}, Chord{.key = U'1', .alt = true, .command = true}}) {
+  for (Chord near :
+       {Chord{.key = U'1', .shift = true, .command = true}, Chord{.key = U'1', .alt = true, .command = true}}) {
     set_key_map(KeyMap{{{Command::toggle(ToggleKind::Bold), {near}}}});
     EXPECT_EQ(tag_shortcut(0), ctrl(U'1')) << chord_text(near);
   }

@@ -1,0 +1,32 @@
+// What the commands remember between frames beyond the settings: the lines already said about what the
+// program cannot do yet. The toolbar's choices and the recent fonts are settings (Settings::toolbar,
+// Settings::recent_fonts); `remember_choices` puts them into the settings' JSON object, which is what the
+// settings file is written from.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "quillmere/start/settings.hpp"
+
+namespace quillmere {
+
+struct CommandMemory {
+  std::set<std::string, std::less<>> told_unavailable;  // the lines said once
+};
+
+inline constexpr std::size_t kRecentChoices = 5;
+
+// Moves the value to the front of the list, dropping an earlier copy and keeping at most five.
+template <class T>
+void remember_recent(std::vector<T>& list, const T& value) {
+  std::erase(list, value);
+  list.insert(list.begin(), value);
+  if (list.size() > kRecentChoices) list.resize(kRecentChoices);
+}
+
+// "toolbar" and "recent_fonts" of the settings' JSON object from the fields, in the form they are read in.
+void remember_choices(Settings& settings);
+
+}  // namespace quillmere

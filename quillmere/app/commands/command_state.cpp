@@ -1,0 +1,297 @@
+#include "quillmere/app/commands/command_state.hpp"
+
+#include <algorithm>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/window_title.hpp"
+
+namespace quillmere {
+
+namespace command_state_detail {
+
+// What every rule reads, gathered once per question.
+struct Inputs {
+  bool dialog_open = false;  // the program has no modal dialogs yet
+  bool section_open = false;
+  bool single_page = false;
+  bool notebook_present = false;  // the open section's library
+  bool is_notebook = false;       // a notebook rather than a section on its own
+  bool in_recycle_bin = false;
+  bool page_ready = false;
+  bool editable = false;
+  bool text_focus = false;
+  bool object_focus = false;
+  bool field_focus = false;
+  bool selection = false;
+  bool nothing_open = false;
+  std::size_t tag_count = 0;
+  const canvas::PageCanvas* canvas = nullptr;
+};
+
+Inputs gather(const AppState& app) {
+  Inputs in;
+  in.section_open = app.section_view.has_value();
+  in.single_page = app.single_page;
+  in.notebook_present = in.section_open;
+  in.is_notebook = in.section_open && !app.section_view->notebook.empty();
+  in.in_recycle_bin = in.section_open && is_recycle_bin_path(app.section_view->path);
+  in.nothing_open = !in.section_open && !in.single_page;
+  in.page_ready = !in.dialog_open && (in.section_open || in.single_page);
+  if (!in.section_open) {
+    in.editable = in.page_ready;
+  } else {
+    in.editable = !in.dialog_open && !in.in_recycle_bin;
+  }
+  in.field_focus = ui::ui_focused_editable(app.ui);
+  in.tag_count = app.settings.tags ? app.settings.tags->size() : canvas::default_note_tags().size();
+  if (app.canvas) {
+    in.canvas = &*app.canvas;
+    in.text_focus =
+        std::holds_alternative<canvas::object_focus::Text>(app.canvas->focus) && app.canvas->selected_drawings.empty();
+    in.object_focus = !std::holds_alternative<canvas::object_focus::Text>(app.canvas->focus);
+    in.selection = in.page_ready && in.text_focus && !in.field_focus &&
+                   !canvas::active_outline(app.canvas->editor).selection.collapsed();
+  }
+  return in;
+}
+
+CommandState enabled_if(bool enabled, Tick tick = Tick::None) { return {enabled, tick}; }
+Tick tick_if(bool on) { return on ? Tick::Ticked : Tick::Clear; }
+
+template <class Tool>
+bool tool_is(const Inputs& in) {
+  return in.canvas != nullptr && std::holds_alternative<Tool>(in.canvas->tool);
+}
+
+bool shape_tool_is(const Inputs& in, ShapeKind kind) {
+  if (in.canvas == nullptr) return false;
+  const auto* shape = std::get_if<canvas::canvas_tool::Shape>(&in.canvas->tool);
+  return shape != nullptr && shape->shape.kind == static_cast<std::uint8_t>(kind);
+}
+
+bool toggle_on(const canvas::SelectionFormat& format, ToggleKind kind) {
+  const auto toggle = static_cast<canvas::FormatToggle>(kind);
+  return std::find(format.toggles.begin(), format.toggles.end(), toggle) != format.toggles.end();
+}
+
+bool inserting_space(const Inputs& in) {
+  return in.canvas != nullptr &&
+         (in.canvas->space_armed ||
+          std::holds_alternative<canvas::pointer_mode::InsertingSpace>(in.canvas->pointer_mode));
+}
+
+CommandState state_of(const AppState& app, const Inputs& in, const Command& command,
+                      const canvas::SelectionFormat& format) {
+  const bool no_dialog = !in.dialog_open;
+  const bool typing = in.editable && in.text_focus;
+  switch (command.kind()) {
+    case Command::Settings:
+    case Command::NewNotebook:
+    case Command::OpenNotebook:
+    case Command::OpenFromServer:
+    case Command::LockAll:
+    case Command::GoTo:
+    case Command::CommandPalette:
+    case Command::CustomizeTags:
+    case Command::Help:
+    case Command::CheckForUpdates:
+      return enabled_if(no_dialog);
+    case Command::CloseNotebook:
+    case Command::SaveAs:
+      return enabled_if(no_dialog && in.section_open);
+    case Command::NewSection:
+    case Command::NewSectionGroup:
+      return enabled_if(no_dialog && in.is_notebook);
+    case Command::NewPage:
+    case Command::NewSubpage:
+      return enabled_if(in.section_open && no_dialog && !in.in_recycle_bin);
+    case Command::PageVersions:
+      // No page keeps stored versions in view yet.
+      return enabled_if(false, Tick::Clear);
+    case Command::CopyPageLink:
+    case Command::ExportPdf:
+    case Command::Print:
+    case Command::Find:
+    case Command::Search:
+      return enabled_if(in.section_open && no_dialog);
+    case Command::PasswordProtect:
+      return enabled_if(no_dialog && in.section_open);
+    case Command::ShowNotebook:
+      return enabled_if(no_dialog && in.notebook_present);
+    case Command::RecycleBin:
+      return enabled_if(no_dialog && in.is_notebook, tick_if(in.in_recycle_bin));
+    case Command::EmptyRecycleBin:
+      return enabled_if(false);
+    case Command::MarkRead:
+      // Without unread tracking every page counts as read.
+      return enabled_if(in.section_open && no_dialog && !in.in_recycle_bin, Tick::Ticked);
+    case Command::MarkNotebookRead:
+    case Command::NextUnread:
+      return enabled_if(false);
+    case Command::ShowUnread:
+      return enabled_if(no_dialog && in.notebook_present, Tick::Clear);
+    case Command::Undo:
+    case Command::Redo:
+      return enabled_if(in.editable && !in.field_focus && history_has_steps(app, command.kind() == Command::Redo));
+    case Command::Cut:
+      return enabled_if(in.selection && in.editable);
+    case Command::Copy:
+      return enabled_if(in.selection);
+    case Command::Paste:
+      return enabled_if(typing && !in.field_focus);
+    case Command::FormatPainter:
+      return enabled_if(typing, Tick::Clear);
+    case Command::SelectAll:
+      return enabled_if(in.page_ready || in.field_focus);
+    case Command::SearchResults:
+    case Command::FindTags:
+      return enabled_if(in.section_open && no_dialog, Tick::Clear);
+    case Command::Back:
+    case Command::Forward:
+      return enabled_if(false);
+    case Command::ZoomIn:
+    case Command::ZoomOut:
+    case Command::ActualSize:
+      return enabled_if(in.page_ready);
+    case Command::SelectType:
+      return enabled_if(in.page_ready, tick_if(tool_is<canvas::canvas_tool::SelectType>(in)));
+    case Command::Sidebar:
+    case Command::FullPageView:
+      return enabled_if(!in.nothing_open && no_dialog, Tick::Clear);
+    case Command::PageList:
+      return enabled_if(in.section_open && no_dialog, Tick::Clear);
+    case Command::PagesMatchTheme:
+      return enabled_if(no_dialog, tick_if(!app.settings.light_pages));
+    case Command::HideSpelling:
+      return enabled_if(no_dialog && in.canvas != nullptr && in.canvas->spelling.has_value(),
+                        tick_if(app.settings.hide_spelling));
+    case Command::Spelling:
+      return enabled_if(typing && in.canvas->spelling.has_value());
+    case Command::PageColor:
+      return enabled_if(in.section_open && in.editable);
+    case Command::ScreenClipping:
+      return enabled_if(false);
+    case Command::InsertSpace:
+      return enabled_if(in.editable, tick_if(inserting_space(in)));
+    case Command::RecordAudio:
+    case Command::RecordVideo:
+      // A running recording's kind is not kept, so neither command shows it.
+      if (in.canvas != nullptr && in.canvas->editor.recording) return enabled_if(true, Tick::Clear);
+      return enabled_if(typing && no_dialog, Tick::Clear);
+    case Command::Transport:
+      return enabled_if(false);
+    case Command::Pen:
+      return enabled_if(in.editable, tick_if(tool_is<canvas::canvas_tool::Pen>(in)));
+    case Command::Eraser:
+      return enabled_if(in.editable, tick_if(tool_is<canvas::canvas_tool::Eraser>(in)));
+    case Command::Lasso:
+      return enabled_if(in.editable, tick_if(tool_is<canvas::canvas_tool::Lasso>(in)));
+    case Command::Shape:
+      return enabled_if(in.editable, tick_if(shape_tool_is(in, command.shape_kind())));
+    case Command::SnapToGrid:
+      return enabled_if(no_dialog, tick_if(in.canvas != nullptr && in.canvas->snap_to_grid));
+    case Command::Toggle:
+      return enabled_if(typing, tick_if(toggle_on(format, command.toggle_kind())));
+    case Command::Bullets:
+      return enabled_if(typing, tick_if(format.bulleted));
+    case Command::Numbering:
+      return enabled_if(typing, tick_if(format.numbered));
+    case Command::Align:
+      return enabled_if(typing, tick_if(format.alignment == static_cast<std::uint8_t>(command.align_kind())));
+    case Command::Style: {
+      const bool named = command.index() < std::size(kStyleIdentifiers) && format.style &&
+                         *format.style == kStyleIdentifiers[command.index()];
+      return enabled_if(typing, tick_if(named));
+    }
+    case Command::Theme:
+      return enabled_if(false);
+    case Command::Tag: {
+      const bool carried = std::any_of(format.tags.begin(), format.tags.end(), [&](const canvas::TagChoice& tag) {
+        return tag.action_type == command.index();
+      });
+      return enabled_if(command.index() < in.tag_count && in.editable && (in.text_focus || in.object_focus),
+                        tick_if(carried));
+    }
+    case Command::RemoveTags:
+      return enabled_if(in.editable && (in.text_focus || in.object_focus));
+    case Command::Table:
+    case Command::Picture:
+    case Command::Attachment:
+    case Command::Link:
+    case Command::Equation:
+    case Command::Symbol:
+    case Command::Date:
+    case Command::Time:
+    case Command::DateTime:
+    case Command::Highlight:
+    case Command::FontColor:
+    case Command::Indent:
+    case Command::Outdent:
+    case Command::ClearFormatting:
+    case Command::Styles:
+      return enabled_if(typing);
+  }
+  return enabled_if(false);
+}
+
+}  // namespace command_state_detail
+
+bool history_has_steps(const AppState& app, bool redo) {
+  if (!app.canvas) return false;
+  return !(redo ? app.canvas->editor.redo : app.canvas->editor.undo).empty();
+}
+
+canvas::SelectionFormat current_selection_format(const AppState& app) {
+  if (!app.canvas) return {};
+  auto format = canvas::selection_format(app.canvas->editor);
+  return format ? std::move(*format) : canvas::SelectionFormat{};
+}
+
+CommandState command_state(const AppState& app, const Command& command, const canvas::SelectionFormat& format) {
+  return command_state_detail::state_of(app, command_state_detail::gather(app), command, format);
+}
+
+CommandState command_state(const AppState& app, const RibbonAction& item, const canvas::SelectionFormat& format) {
+  using namespace command_state_detail;
+  const Inputs in = gather(app);
+  const bool typing = in.editable && in.text_focus;
+  return std::visit(
+      onestore::overloaded{
+          [&](const ribbon_action::Command& run) { return state_of(app, in, run.command, format); },
+          [&](const ribbon_action::FontName& font) {
+            return enabled_if(typing, tick_if(format.font && *format.font == font.family));
+          },
+          [&](const ribbon_action::FontSize& size) {
+            return enabled_if(typing, tick_if(format.size_uniform && format.size == size.points));
+          },
+          [&](const ribbon_action::HighlightChoice&) { return enabled_if(typing); },
+          [&](const ribbon_action::FontColorChoice&) { return enabled_if(typing); },
+          [&](const ribbon_action::ListStyle&) { return enabled_if(typing); },
+          [&](const ribbon_action::InsertTable&) { return enabled_if(typing); },
+          [&](const ribbon_action::PageColorChoice&) { return enabled_if(in.section_open && in.editable); },
+          [&](const ribbon_action::RuleLinesChoice&) { return enabled_if(in.section_open && in.editable); },
+          [&](const ribbon_action::DesignChoice&) { return enabled_if(in.section_open && in.editable); },
+          [&](const ribbon_action::PenChoice&) {
+            return enabled_if(in.editable, tick_if(tool_is<canvas::canvas_tool::Pen>(in)));
+          },
+      },
+      item);
+}
+
+void command_state(const AppState& app, CommandStates& list, const canvas::SelectionFormat& format) {
+  const command_state_detail::Inputs in = command_state_detail::gather(app);
+  list.clear();
+  list.reserve(kCommandRowCount + in.tag_count);
+  for (const CommandRow& row : command_table())
+    list.push_back({row.command, command_state_detail::state_of(app, in, row.command, format)});
+  for (std::uint64_t tag = 0; tag < in.tag_count; ++tag)
+    list.push_back({Command::note_tag(tag), command_state_detail::state_of(app, in, Command::note_tag(tag), format)});
+}
+
+CommandState cached_command_state(const CommandStates& list, const Command& command) {
+  for (const CommandStateEntry& entry : list)
+    if (entry.command == command) return entry.state;
+  return {};
+}
+
+}  // namespace quillmere

@@ -1,0 +1,65 @@
+// When a command or a ribbon choice is enabled and whether it shows a tick. The frame fills one list of
+// every row's state (`command_state` with a list) that the ribbon and menus look up per control
+// (`cached_command_state`); the executor asks again just before it runs an item, and a disabled item does
+// nothing.
+//
+// The rules read the application state and the canvas: whether a section is open or a page stands on its
+// own, whether the page is editable (a section in the recycle bin is not), where the focus is (the page's
+// text, an object of the page, or a text field of the interface), the selection and its formatting, the
+// canvas's tool and journals. Subjects the program does not have yet (dialogs, the notebook list, the
+// navigation history, recordings' transport, unread tracking, versions) count as absent: no dialog is
+// open, nothing can be navigated, no page is unread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "canvas/canvas.hpp"
+#include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/commands/ribbon_action.hpp"
+
+namespace quillmere {
+
+struct AppState;
+
+// 0 not ticked, 1 ticked, 2 not a toggle at all.
+enum class Tick : std::uint8_t { Clear = 0, Ticked = 1, None = 2 };
+
+struct CommandState {
+  bool enabled = false;
+  Tick tick = Tick::None;
+  // The checked flag controls light and give the accessibility tree; none for a command that is no toggle.
+  std::optional<bool> checked() const {
+    if (tick == Tick::None) return std::nullopt;
+    return tick == Tick::Ticked;
+  }
+  friend bool operator==(const CommandState&, const CommandState&) = default;
+};
+
+struct CommandStateEntry {
+  Command command;
+  CommandState state;
+};
+// One frame's states: the table's rows in order, then the user's note tags.
+using CommandStates = std::vector<CommandStateEntry>;
+
+// The paragraph style identifiers of Style(0) to Style(10), and the page's style each names.
+inline constexpr std::string_view kStyleIdentifiers[] = {"h1", "h2",   "h3",         "h4",   "h5", "h6",
+                                                         "PageTitle", "cite", "blockquote", "code", "p"};
+
+CommandState command_state(const AppState& app, const Command& command, const canvas::SelectionFormat& format);
+CommandState command_state(const AppState& app, const RibbonAction& item, const canvas::SelectionFormat& format);
+// Fills the list with the state of every row of the command table and of every note tag.
+void command_state(const AppState& app, CommandStates& list, const canvas::SelectionFormat& format);
+// The state recorded for the command this frame; disabled and without a tick when it was not recorded.
+CommandState cached_command_state(const CommandStates& list, const Command& command);
+
+// Whether undo (or redo) has a step: the canvas's journal in that direction is not empty.
+bool history_has_steps(const AppState& app, bool redo);
+
+// The formatting at the canvas's selection, or the empty formatting when there is none to read.
+canvas::SelectionFormat current_selection_format(const AppState& app);
+
+}  // namespace quillmere

@@ -1,0 +1,463 @@
+// Command states and the executor over a small page: a canvas made as the main window makes one for a
+// page of its own, with a selection where a case needs it; each effect is read back from the page.
+#include "quillmere/app/commands/executor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/commands/command_state.hpp"
+#include "quillmere/app/main_window.hpp"
+
+namespace {
+namespace executor_test {
+
+using namespace quillmere;
+
+canvas::CanvasFonts& fonts() {
+  static canvas::CanvasFonts shared = canvas::register_font_substitutes();
+  return shared;
+}
+
+// The application state with a canvas over one outline of the given paragraphs, standing on its own, at
+// 100 % and scale 1. The caret is at the start.
+std::unique_ptr<AppState> page_state(const std::vector<std::string>& texts = {"Hello world"}) {
+  auto state = std::make_unique<AppState>();
+  std::vector<onestore::PageParagraph> paragraphs;
+  for (const std::string& text : texts) {
+    auto paragraph =
+        canvas::with_new_identity(onestore::rich_text_with_format(text, onestore::Format{}), onestore::Format{});
+    if (!paragraph) {
+      ADD_FAILURE() << "no paragraph";
+      return state;
+    }
+    paragraphs.push_back(std::move(*paragraph));
+  }
+  auto page = temporary_page(std::move(paragraphs), 480, 0);
+  if (!page) {
+    ADD_FAILURE() << page.error();
+    return state;
+  }
+  const canvas::LayoutContext layout{fonts(), &canvas::equation_content()};
+  auto opened = canvas::open_page_view(std::move(*page), layout);
+  if (!opened) {
+    ADD_FAILURE() << "the page does not open";
+    return state;
+  }
+  state->canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
+                                           {800, 600}, std::chrono::milliseconds(400), 1.0f));
+  state->single_page = true;
+  return state;
+}
+
+void select(AppState& state, std::uint32_t from, std::uint32_t to, std::uint64_t element = 0) {
+  canvas::OutlineSelection selection;
+  selection.anchor_element = selection.focus_element = element;
+  selection.anchor_offset = from;
+  selection.focus_offset = to;
+  ASSERT_TRUE(canvas::set_selection(state.canvas->editor, selection)) << "selection refused";
+}
+
+CommandState state_of(const AppState& state, const Command& command) {
+  return command_state(state, command, current_selection_format(state));
+}
+
+canvas::SelectionFormat format_of(const AppState& state) { return current_selection_format(state); }
+
+onestore::Format run_format(const AppState& state) {
+  auto format = canvas::command_format_state(state.canvas->editor);
+  EXPECT_TRUE(format.has_value());
+  return format ? *format : onestore::Format{};
+}
+
+void run(AppState& state, const RibbonAction& action) { ASSERT_TRUE(execute_ribbon_action(state, action).has_value()); }
+
+// The paragraphs of the page's one outline, as the editor keeps them.
+const std::vector<onestore::PageParagraph>& paragraphs(const AppState& state) {
+  return canvas::active_outline(state.canvas->editor).document.paragraphs;
+}
+
+constexpr CommandState kOn{true, Tick::None};
+constexpr CommandState kOff{false, Tick::None};
+
+// --- States ---
+
+TEST(CommandStates, CaretOnAPageOfItsOwn) {
+  const auto state = page_state();
+  struct Case {
+    Command command;
+    CommandState expected;
+  };
+  const Case cases[] = {
+      {Command::Copy, kOff},  // no selection
+      {Command::Cut, kOff},
+      {Command::Paste, kOn},
+      {Command::Undo, kOff},  // nothing done yet
+      {Command::Redo, kOff},
+      {Command::SelectAll, kOn},
+      {Command::toggle(ToggleKind::Bold), {true, Tick::Clear}},
+      {Command::align(AlignKind::Left), {true, Tick::Ticked}},  // a new paragraph is left-aligned
+      {Command::align(AlignKind::Center), {true, Tick::Clear}},
+      {Command::Bullets, {true, Tick::Clear}},
+      {Command::ZoomIn, kOn},
+      {Command::SelectType, {true, Tick::Ticked}},
+      {Command::Pen, {true, Tick::Clear}},
+      {Command::Table, kOn},
+      {Command::Equation, kOn},
+      {Command::NewPage, kOff},  // no section
+      {Command::Print, kOff},
+      {Command::Sidebar, {true, Tick::Clear}},
+      {Command::Settings, kOn},
+      {Command::ScreenClipping, kOff},
+      {Command::Back, kOff},
+      {Command::transport({TransportKind::Pause}), kOff},
+      {Command::PagesMatchTheme, {true, Tick::Ticked}},
+      {Command::SnapToGrid, {true, Tick::Ticked}},
+      {Command::RemoveTags, kOn},
+  };
+  for (const Case& c : cases) EXPECT_EQ(state_of(*state, c.command), c.expected) << command_text(c.command);
+  // The built-in tags stand while the settings hold none.
+  const std::size_t tags = user_tags(state->settings).size();
+  EXPECT_EQ(state_of(*state, Command::note_tag(0)), (CommandState{true, Tick::Clear}));
+  EXPECT_EQ(state_of(*state, Command::note_tag(tags)), (CommandState{false, Tick::Clear}));
+  state->settings.tags = std::vector<canvas::NoteTag>(5);
+  EXPECT_EQ(state_of(*state, Command::note_tag(4)).enabled, true);
+  EXPECT_EQ(state_of(*state, Command::note_tag(9)).enabled, false);
+}
+
+TEST(CommandStates, SelectionAndItsFormatting) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  run(*state, ribbon_action::Command{Command::toggle(ToggleKind::Bold)});
+  EXPECT_EQ(state_of(*state, Command::Copy), kOn);
+  EXPECT_EQ(state_of(*state, Command::Cut), kOn);
+  EXPECT_EQ(state_of(*state, Command::Undo), kOn);
+  EXPECT_EQ(state_of(*state, Command::toggle(ToggleKind::Bold)), (CommandState{true, Tick::Ticked}));
+  EXPECT_EQ(state_of(*state, Command::toggle(ToggleKind::Italic)), (CommandState{true, Tick::Clear}));
+  const canvas::SelectionFormat format = format_of(*state);
+  EXPECT_EQ(command_state(*state, ribbon_action::FontName{*format.font}, format), (CommandState{true, Tick::Ticked}));
+  EXPECT_EQ(command_state(*state, ribbon_action::FontName{"Not a font"}, format), (CommandState{true, Tick::Clear}));
+  EXPECT_EQ(command_state(*state, ribbon_action::FontSize{format.size}, format).tick,
+            format.size_uniform ? Tick::Ticked : Tick::Clear);
+  // Page choices need a section.
+  EXPECT_EQ(command_state(*state, ribbon_action::PageColorChoice{}, format), kOff);
+}
+
+TEST(CommandStates, ASectionInTheRecycleBin) {
+  const auto state = page_state();
+  state->single_page = false;
+  state->section_view = SectionView{"/home/ann/Notes/OneNote_RecycleBin/Old.one", "/home/ann/Notes", {}, {}, {}};
+  select(*state, 0, 5);
+  EXPECT_EQ(state_of(*state, Command::NewPage), kOff);
+  EXPECT_EQ(state_of(*state, Command::MarkRead).enabled, false);
+  EXPECT_EQ(state_of(*state, Command::RecycleBin), (CommandState{true, Tick::Ticked}));
+  EXPECT_EQ(state_of(*state, Command::Copy), kOn);
+  EXPECT_EQ(state_of(*state, Command::Cut), kOff);
+  EXPECT_EQ(state_of(*state, Command::Paste), kOff);
+  EXPECT_EQ(state_of(*state, Command::toggle(ToggleKind::Bold)).enabled, false);
+  EXPECT_EQ(state_of(*state, Command::Print), kOn);
+
+  state->section_view->path = "/home/ann/Notes/Work.one";
+  EXPECT_EQ(state_of(*state, Command::NewPage), kOn);
+  EXPECT_EQ(state_of(*state, Command::RecycleBin), (CommandState{true, Tick::Clear}));
+  EXPECT_EQ(state_of(*state, Command::Cut), kOn);
+  EXPECT_EQ(state_of(*state, Command::NewSection), kOn);
+  state->section_view->notebook.clear();  // a section opened on its own
+  EXPECT_EQ(state_of(*state, Command::NewSection), kOff);
+}
+
+TEST(CommandStates, SettingsGiveTheirTicks) {
+  const auto state = page_state();
+  state->settings.light_pages = true;
+  state->settings.hide_spelling = true;
+  EXPECT_EQ(state_of(*state, Command::PagesMatchTheme).tick, Tick::Clear);
+  EXPECT_EQ(state_of(*state, Command::HideSpelling).tick, Tick::Ticked);
+}
+
+TEST(CommandStates, TheFramesListAnswersPerControl) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  CommandStates list;
+  command_state(*state, list, format_of(*state));
+  const std::size_t tags = user_tags(state->settings).size();
+  ASSERT_EQ(list.size(), kCommandRowCount + tags);
+  for (const CommandRow& row : command_table())
+    EXPECT_EQ(cached_command_state(list, row.command), state_of(*state, row.command)) << command_text(row.command);
+  EXPECT_EQ(cached_command_state(list, Command::note_tag(0)), state_of(*state, Command::note_tag(0)));
+  EXPECT_TRUE(cached_command_state(list, Command::note_tag(0)).enabled);
+  EXPECT_EQ(cached_command_state(list, Command::note_tag(tags)), CommandState{});
+  EXPECT_EQ(cached_command_state(list, Command::Copy).checked(), std::nullopt);
+  EXPECT_EQ(cached_command_state(list, Command::toggle(ToggleKind::Bold)).checked(), false);
+}
+
+// --- Ribbon actions ---
+
+TEST(RibbonActions, CommandRunsTheCommand) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  run(*state, ribbon_action::Command{Command::toggle(ToggleKind::Italic)});
+  EXPECT_EQ(run_format(*state).italic, true);
+}
+
+TEST(RibbonActions, FontNameAndSize) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  run(*state, ribbon_action::FontName{"Georgia"});
+  run(*state, ribbon_action::FontSize{20.0f});
+  EXPECT_EQ(run_format(*state).font, "Georgia");
+  EXPECT_EQ(run_format(*state).font_size, 20.0f);
+  run(*state, ribbon_action::FontName{"Verdana"});
+  run(*state, ribbon_action::FontName{"Georgia"});
+  EXPECT_EQ(state->settings.recent_fonts, (std::vector<std::string>{"Georgia", "Verdana"}));
+}
+
+TEST(RibbonActions, ColoursAreRememberedForTheirButtons) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  run(*state, ribbon_action::HighlightChoice{0x0000FF00});
+  run(*state, ribbon_action::FontColorChoice{0x00FF0000});
+  EXPECT_EQ(run_format(*state).highlight, 0x0000FF00u);
+  EXPECT_EQ(run_format(*state).color, 0x00FF0000u);
+  EXPECT_EQ(state->settings.toolbar.highlight, 0x0000FF00u);
+  EXPECT_EQ(state->settings.toolbar.font_color, 0x00FF0000u);
+
+  // The buttons' faces run the remembered colours elsewhere.
+  select(*state, 6, 11);
+  run(*state, ribbon_action::Command{Command::Highlight});
+  EXPECT_EQ(run_format(*state).highlight, 0x0000FF00u);
+}
+
+TEST(RibbonActions, ListStyles) {
+  const auto state = page_state();
+  run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::Bullet, canvas::format_gallery::kDefaultBullet});
+  EXPECT_TRUE(format_of(*state).bulleted);
+  EXPECT_EQ(state->settings.toolbar.bullets, std::vector<std::uint64_t>{canvas::format_gallery::kDefaultBullet});
+  run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::Number, 0});
+  EXPECT_TRUE(format_of(*state).numbered);
+  EXPECT_EQ(state->settings.toolbar.numbering, std::vector<std::uint64_t>{0});
+  run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::None, 0});
+  EXPECT_FALSE(format_of(*state).numbered);
+  EXPECT_FALSE(format_of(*state).bulleted);
+}
+
+TEST(RibbonActions, InsertTable) {
+  const auto state = page_state();
+  run(*state, ribbon_action::InsertTable{2, 3});
+  const onestore::Table* table = nullptr;
+  for (const onestore::PageParagraph& paragraph : paragraphs(*state))
+    if (const auto* found = std::get_if<onestore::Table>(&paragraph.content)) table = found;
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rows.size(), 2u);
+  EXPECT_EQ(table->columns.size(), 3u);
+}
+
+// Page choices need an editable section.
+std::unique_ptr<AppState> section_state() {
+  auto state = page_state();
+  state->single_page = false;
+  state->section_view = SectionView{"/home/ann/Notes/Work.one", "/home/ann/Notes", {}, {}, {}};
+  return state;
+}
+
+TEST(RibbonActions, PageColourKeepsTheRuleLines) {
+  const auto state = section_state();
+  run(*state, ribbon_action::RuleLinesChoice{1});
+  run(*state, ribbon_action::PageColorChoice{0x00CCEEFF});
+  EXPECT_EQ(state->canvas->editor.color, 0x00CCEEFFu);
+  EXPECT_EQ(state->canvas->editor.rule_lines, rule_lines_preset(1));
+  run(*state, ribbon_action::PageColorChoice{});
+  EXPECT_EQ(state->canvas->editor.color, std::nullopt);
+  EXPECT_EQ(state->canvas->editor.rule_lines, rule_lines_preset(1));
+}
+
+TEST(RibbonActions, RuleLinePresets) {
+  const auto state = section_state();
+  run(*state, ribbon_action::PageColorChoice{0x00CCEEFF});
+  for (std::uint8_t preset = 0; preset < 8; ++preset) {
+    run(*state, ribbon_action::RuleLinesChoice{preset});
+    ASSERT_TRUE(state->canvas->editor.rule_lines.has_value()) << int{preset};
+    EXPECT_EQ(state->canvas->editor.rule_lines, rule_lines_preset(preset));
+    EXPECT_EQ(std::holds_alternative<onestore::vertical_rule::Grid>(state->canvas->editor.rule_lines->vertical),
+              preset >= 4);
+    EXPECT_EQ(state->canvas->editor.color, 0x00CCEEFFu);
+  }
+  run(*state, ribbon_action::RuleLinesChoice{});
+  EXPECT_EQ(state->canvas->editor.rule_lines, std::nullopt);
+  EXPECT_EQ(rule_lines_preset(8), std::nullopt);
+  EXPECT_FLOAT_EQ(rule_lines_preset(0)->spacing, 0.373f);
+  EXPECT_FLOAT_EQ(rule_lines_preset(7)->spacing, 1.5748f);
+}
+
+TEST(RibbonActions, AnUnknownDesignKeepsThePageSetUp) {
+  const auto state = section_state();
+  run(*state, ribbon_action::PageColorChoice{0x00CCEEFF});
+  run(*state, ribbon_action::RuleLinesChoice{4});
+  run(*state, ribbon_action::DesignChoice{"No such design"});
+  EXPECT_EQ(state->canvas->editor.color, 0x00CCEEFFu);
+  EXPECT_EQ(state->canvas->editor.rule_lines, rule_lines_preset(4));
+}
+
+TEST(RibbonActions, PenChoiceSelectsThatPen) {
+  const auto state = page_state();
+  run(*state, ribbon_action::PenChoice{3});
+  EXPECT_EQ(state->settings.toolbar.pen, 3u);
+  const auto* pen = std::get_if<canvas::canvas_tool::Pen>(&state->canvas->tool);
+  ASSERT_NE(pen, nullptr);
+  const canvas::PenPreset preset = current_pens(*state)[3];
+  EXPECT_EQ(pen->pen, (canvas::PenRecord{preset.color, preset.width, preset.highlighter}));
+  // Past the last pen, the last.
+  run(*state, ribbon_action::PenChoice{40});
+  const canvas::PenPreset last = current_pens(*state)[14];
+  EXPECT_EQ(std::get<canvas::canvas_tool::Pen>(state->canvas->tool).pen,
+            (canvas::PenRecord{last.color, last.width, last.highlighter}));
+}
+
+TEST(RibbonActions, ADisabledChoiceDoesNothing) {
+  const auto state = page_state();
+  // A page of its own has no page set-up choices.
+  run(*state, ribbon_action::PageColorChoice{0x00CCEEFF});
+  EXPECT_EQ(state->canvas->editor.color, std::nullopt);
+  // Text choices need the text to have the focus.
+  state->canvas->focus = canvas::object_focus::Placeholder{};
+  run(*state, ribbon_action::InsertTable{2, 2});
+  for (const onestore::PageParagraph& paragraph : paragraphs(*state))
+    EXPECT_FALSE(std::holds_alternative<onestore::Table>(paragraph.content));
+}
+
+// --- Commands ---
+
+TEST(CommandRuns, ZoomSteps) {
+  const auto state = page_state();
+  ASSERT_FLOAT_EQ(current_zoom(*state->canvas), 1.0f);
+  ASSERT_TRUE(execute_command(*state, Command::ZoomIn));
+  EXPECT_NEAR(current_zoom(*state->canvas), 1.1f, 1e-4);
+  ASSERT_TRUE(execute_command(*state, Command::ActualSize));
+  ASSERT_TRUE(execute_command(*state, Command::ZoomOut));
+  EXPECT_NEAR(current_zoom(*state->canvas), 1.0f / 1.1f, 1e-4);
+  ASSERT_TRUE(execute_command(*state, Command::ActualSize));
+  EXPECT_NEAR(current_zoom(*state->canvas), 1.0f, 1e-4);
+}
+
+TEST(CommandRuns, UndoTakesTheFormattingBack) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  ASSERT_TRUE(execute_command(*state, Command::toggle(ToggleKind::Underline)));
+  EXPECT_EQ(run_format(*state).underline, true);
+  ASSERT_TRUE(execute_command(*state, Command::Undo));
+  EXPECT_NE(run_format(*state).underline, true);
+  ASSERT_TRUE(execute_command(*state, Command::Redo));
+  EXPECT_EQ(run_format(*state).underline, true);
+}
+
+TEST(CommandRuns, CutNeedsASelection) {
+  const auto state = page_state();
+  ASSERT_TRUE(execute_command(*state, Command::Cut));
+  EXPECT_TRUE(state->outcomes.empty());
+  select(*state, 0, 6);
+  ASSERT_TRUE(execute_command(*state, Command::Cut));
+  ASSERT_EQ(state->outcomes.size(), 1u);  // the text for the clipboard
+  const auto* request = std::get_if<action::Canvas>(&state->outcomes[0]);
+  ASSERT_NE(request, nullptr);
+  const auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request->request);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->text, "Hello ");
+}
+
+TEST(CommandRuns, NoteTags) {
+  const auto state = page_state();
+  state->settings.tags = std::vector<canvas::NoteTag>{{"To Do", 3, std::nullopt, std::nullopt, std::nullopt},
+                                                      {"Important", 13, std::nullopt, std::nullopt, std::nullopt}};
+  ASSERT_TRUE(execute_command(*state, Command::note_tag(1)));
+  const canvas::SelectionFormat format = format_of(*state);
+  ASSERT_EQ(format.tags.size(), 1u);
+  EXPECT_EQ(format.tags[0].label, "Important");
+  EXPECT_EQ(format.tags[0].shape, 13);
+  EXPECT_EQ(state_of(*state, Command::note_tag(1)).tick, Tick::Ticked);
+  EXPECT_EQ(state_of(*state, Command::note_tag(0)).tick, Tick::Clear);
+  ASSERT_TRUE(execute_command(*state, Command::RemoveTags));
+  EXPECT_TRUE(format_of(*state).tags.empty());
+  // A tag past the list is refused.
+  ASSERT_TRUE(execute_command(*state, Command::note_tag(2)));
+  EXPECT_TRUE(format_of(*state).tags.empty());
+}
+
+TEST(CommandRuns, SwitchesFlip) {
+  const auto state = page_state();
+  ASSERT_TRUE(execute_command(*state, Command::SnapToGrid));
+  EXPECT_FALSE(state->canvas->snap_to_grid);
+  EXPECT_EQ(state_of(*state, Command::SnapToGrid).tick, Tick::Clear);
+  ASSERT_TRUE(execute_command(*state, Command::HideSpelling));  // disabled without a spell checker
+  EXPECT_FALSE(state->settings.hide_spelling);
+}
+
+TEST(CommandRuns, ToolbarChoicesAreWrittenAsTheSettingsReadThem) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  run(*state, ribbon_action::HighlightChoice{std::nullopt});
+  run(*state, ribbon_action::FontColorChoice{0x00336699});
+  run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::Number, 4});
+  run(*state, ribbon_action::FontName{"Georgia"});
+  run(*state, ribbon_action::PenChoice{7});
+  auto read = parse_settings(state->settings.raw.dump());
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(read->toolbar, state->settings.toolbar);
+  EXPECT_EQ(read->toolbar.highlight, std::nullopt);
+  EXPECT_EQ(read->toolbar.pen, 7u);
+  EXPECT_EQ(read->toolbar.numbering, std::vector<std::uint64_t>{4});
+  EXPECT_EQ(read->recent_fonts, std::vector<std::string>{"Georgia"});
+}
+
+TEST(CommandRuns, ClearFormatting) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  ASSERT_TRUE(execute_command(*state, Command::toggle(ToggleKind::Bold)));
+  ASSERT_TRUE(execute_command(*state, Command::ClearFormatting));
+  EXPECT_NE(run_format(*state).bold, true);
+  // A caret on a page without a Normal style clears the caret's formatting, quietly.
+  select(*state, 2, 2);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(execute_command(*state, Command::ClearFormatting));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(CommandRuns, ToolsAndAlignment) {
+  const auto state = page_state();
+  ASSERT_TRUE(execute_command(*state, Command::shape(ShapeKind::Rectangle)));
+  const auto* shape = std::get_if<canvas::canvas_tool::Shape>(&state->canvas->tool);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->shape.kind, 2);
+  EXPECT_EQ(shape->shape.width, 50.0f);
+  EXPECT_EQ(state_of(*state, Command::shape(ShapeKind::Rectangle)).tick, Tick::Ticked);
+  ASSERT_TRUE(execute_command(*state, Command::Lasso));
+  EXPECT_TRUE(std::holds_alternative<canvas::canvas_tool::Lasso>(state->canvas->tool));
+  ASSERT_TRUE(execute_command(*state, Command::SelectType));
+
+  ASSERT_TRUE(execute_command(*state, Command::align(AlignKind::Right)));
+  EXPECT_EQ(format_of(*state).alignment, 2);
+  EXPECT_EQ(state_of(*state, Command::align(AlignKind::Right)).tick, Tick::Ticked);
+}
+
+TEST(CommandRuns, DateAndTimeAreTypedAtTheCaret) {
+  const auto state = page_state({""});
+  ASSERT_TRUE(execute_command(*state, Command::DateTime));
+  const auto& text = std::get<onestore::TextObject>(paragraphs(*state)[0].content).text;
+  const std::string& typed = text.text;
+  ASSERT_FALSE(typed.empty());
+  EXPECT_EQ(typed.back(), ' ');
+  EXPECT_NE(typed.find(' '), typed.size() - 1);  // the date, a space, the time, a space
+}
+
+TEST(CommandRuns, AMissingSubsystemSaysSoOnce) {
+  const auto state = page_state();
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(execute_command(*state, Command::OpenNotebook));
+  ASSERT_TRUE(execute_command(*state, Command::OpenNotebook));
+  ASSERT_TRUE(execute_command(*state, Command::Find));  // disabled without a section: silent
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Open Notebook is not available yet\n");
+}
+
+}  // namespace executor_test
+}  // namespace
