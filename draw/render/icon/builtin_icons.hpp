@@ -234,7 +234,7 @@ inline constexpr std::string_view kLink =
 // Insert space: arrows pushing apart from a line.
 inline constexpr std::string_view kInsertSpace =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
-    R"svg(<path d="M1.5 7.5H14.5" fill="none" stroke="#2f7fd8" stroke-width="1.25"/>)svg"
+    R"svg(<path d="M1.5 7.5H14.5" fill="none" stroke="#3b8de6" stroke-width="1.25"/>)svg"
     R"svg(<path d="M7.5 5.5V1.5M5.5 3.5L7.5 1.5L9.5 3.5M7.5 9.5V13.5M5.5 11.5L7.5 13.5L9.5 11.5" fill="none")svg"
     R"svg( stroke="currentColor" stroke-width="1.25"/></svg>)svg";
 
@@ -430,14 +430,14 @@ inline constexpr std::string_view kSubscript =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
     R"svg(<path d="M2.5 3.5L8.5 10.5M8.5 3.5L2.5 10.5" fill="none" stroke="currentColor" stroke-width="1.5"/>)svg"
     R"svg(<path d="M10.25 11.25C10.4 10.5 11 10 11.9 10C12.9 10 13.5 10.6 13.5 11.4C13.5 12.6 11.9 13.3 10.25 15)svg"
-    R"svg(H13.75" fill="none" stroke="#2f7fd8" stroke-width="1.1"/></svg>)svg";
+    R"svg(H13.75" fill="none" stroke="#3b8de6" stroke-width="1.1"/></svg>)svg";
 
 // Superscript: x with a raised 2.
 inline constexpr std::string_view kSuperscript =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
     R"svg(<path d="M2.5 5.5L8.5 12.5M8.5 5.5L2.5 12.5" fill="none" stroke="currentColor" stroke-width="1.5"/>)svg"
     R"svg(<path d="M10.25 2.25C10.4 1.5 11 1 11.9 1C12.9 1 13.5 1.6 13.5 2.4C13.5 3.6 11.9 4.3 10.25 6H13.75")svg"
-    R"svg( fill="none" stroke="#2f7fd8" stroke-width="1.1"/></svg>)svg";
+    R"svg( fill="none" stroke="#3b8de6" stroke-width="1.1"/></svg>)svg";
 
 // Highlight: a marker over a yellow stroke.
 inline constexpr std::string_view kHighlight =

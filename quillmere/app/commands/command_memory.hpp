@@ -1,29 +1,18 @@
-// What the commands remember between frames: the ribbon's toolbar choices (the colours last chosen on
-// the highlight and font colour buttons, the recent bullet and numbering styles, the pen) and the recent
-// fonts, and which commands of subsystems the program lacks have said so already. The toolbar's defaults
-// are the settings file's: yellow highlight, red font colour (COLORREF, 0x00BBGGRR), pen 0.
+// What the commands remember between frames beyond the settings: the lines already said about what the
+// program cannot do yet. The toolbar's choices and the recent fonts are settings (Settings::toolbar,
+// Settings::recent_fonts); `remember_choices` puts them into the settings' JSON object, which is what the
+// settings file is written from.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "quillmere/start/settings.hpp"
+
 namespace quillmere {
 
-struct Toolbar {
-  std::optional<std::uint32_t> highlight = 0x00FFFF;
-  std::optional<std::uint32_t> font_color = 0x0000FF;
-  std::vector<std::uint64_t> bullets;    // most recent first, at most five
-  std::vector<std::uint64_t> numbering;  // most recent first, at most five
-  std::uint64_t pen = 0;
-  friend bool operator==(const Toolbar&, const Toolbar&) = default;
-};
-
 struct CommandMemory {
-  Toolbar toolbar;
-  std::vector<std::string> recent_fonts;  // most recent first, at most five
   std::set<std::string, std::less<>> told_unavailable;  // the lines said once
 };
 
@@ -36,5 +25,8 @@ void remember_recent(std::vector<T>& list, const T& value) {
   list.insert(list.begin(), value);
   if (list.size() > kRecentChoices) list.resize(kRecentChoices);
 }
+
+// "toolbar" and "recent_fonts" of the settings' JSON object from the fields, in the form they are read in.
+void remember_choices(Settings& settings);
 
 }  // namespace quillmere

@@ -24,7 +24,7 @@ struct Inputs {
   bool field_focus = false;
   bool selection = false;
   bool nothing_open = false;
-  std::size_t tag_count = 0;  // the user's tag list is not kept yet
+  std::size_t tag_count = 0;
   const canvas::PageCanvas* canvas = nullptr;
 };
 
@@ -43,6 +43,7 @@ Inputs gather(const AppState& app) {
     in.editable = !in.dialog_open && !in.in_recycle_bin;
   }
   in.field_focus = ui::ui_focused_editable(app.ui);
+  in.tag_count = app.settings.tags ? app.settings.tags->size() : canvas::default_note_tags().size();
   if (app.canvas) {
     in.canvas = &*app.canvas;
     in.text_focus =
@@ -204,9 +205,13 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     }
     case Command::Theme:
       return enabled_if(false);
-    case Command::Tag:
+    case Command::Tag: {
+      const bool carried = std::any_of(format.tags.begin(), format.tags.end(), [&](const canvas::TagChoice& tag) {
+        return tag.action_type == command.index();
+      });
       return enabled_if(command.index() < in.tag_count && in.editable && (in.text_focus || in.object_focus),
-                        Tick::Clear);
+                        tick_if(carried));
+    }
     case Command::RemoveTags:
       return enabled_if(in.editable && (in.text_focus || in.object_focus));
     case Command::Table:
@@ -276,9 +281,11 @@ CommandState command_state(const AppState& app, const RibbonAction& item, const 
 void command_state(const AppState& app, CommandStates& list, const canvas::SelectionFormat& format) {
   const command_state_detail::Inputs in = command_state_detail::gather(app);
   list.clear();
-  list.reserve(kCommandRowCount);
+  list.reserve(kCommandRowCount + in.tag_count);
   for (const CommandRow& row : command_table())
     list.push_back({row.command, command_state_detail::state_of(app, in, row.command, format)});
+  for (std::uint64_t tag = 0; tag < in.tag_count; ++tag)
+    list.push_back({Command::note_tag(tag), command_state_detail::state_of(app, in, Command::note_tag(tag), format)});
 }
 
 CommandState cached_command_state(const CommandStates& list, const Command& command) {

@@ -42,7 +42,7 @@ struct CommandStateEntry {
   Command command;
   CommandState state;
 };
-// One frame's states, in table order.
+// One frame's states: the table's rows in order, then the user's note tags.
 using CommandStates = std::vector<CommandStateEntry>;
 
 // The paragraph style identifiers of Style(0) to Style(10), and the page's style each names.
@@ -51,7 +51,7 @@ inline constexpr std::string_view kStyleIdentifiers[] = {"h1", "h2",   "h3",    
 
 CommandState command_state(const AppState& app, const Command& command, const canvas::SelectionFormat& format);
 CommandState command_state(const AppState& app, const RibbonAction& item, const canvas::SelectionFormat& format);
-// Fills the list with the state of every row of the command table.
+// Fills the list with the state of every row of the command table and of every note tag.
 void command_state(const AppState& app, CommandStates& list, const canvas::SelectionFormat& format);
 // The state recorded for the command this frame; disabled and without a tick when it was not recorded.
 CommandState cached_command_state(const CommandStates& list, const Command& command);

@@ -75,7 +75,7 @@ Result formatted(AppState& state, canvas::FormatCommand command) {
 
 canvas::CanvasTool pen_tool(const AppState& state) {
   const std::array<canvas::PenPreset, 15> pens = current_pens(state);
-  const canvas::PenPreset& pen = pens[std::min<std::uint64_t>(state.commands.toolbar.pen, pens.size() - 1)];
+  const canvas::PenPreset& pen = pens[std::min<std::uint64_t>(state.settings.toolbar.pen, pens.size() - 1)];
   return canvas::canvas_tool::Pen{canvas::PenRecord{pen.color, pen.width, pen.highlighter}};
 }
 
@@ -155,9 +155,9 @@ Result run(AppState& state, const Command& command) {
     case Command::Toggle:
       return format(canvas::format_command::Toggle{static_cast<canvas::FormatToggle>(command.toggle_kind())});
     case Command::Highlight:
-      return format(canvas::format_command::Highlight{state.commands.toolbar.highlight});
+      return format(canvas::format_command::Highlight{state.settings.toolbar.highlight});
     case Command::FontColor:
-      return format(canvas::format_command::FontColor{state.commands.toolbar.font_color});
+      return format(canvas::format_command::FontColor{state.settings.toolbar.font_color});
     case Command::Bullets:
       return format(canvas::format_command::Bullets{});
     case Command::Numbering:
@@ -180,6 +180,14 @@ Result run(AppState& state, const Command& command) {
       return {};
     case Command::RemoveTags:
       return format(canvas::format_command::RemoveTags{});
+    case Command::Tag: {
+      // The tag's custom picture is not yet kept in the notebook; the page shows its shape meanwhile.
+      const std::vector<canvas::NoteTag> tags = user_tags(state.settings);
+      if (command.index() >= tags.size()) return {};
+      const canvas::NoteTag& tag = tags[command.index()];
+      return format(canvas::format_command::Tag{canvas::TagCommand{
+          tag.label, std::nullopt, tag.color, tag.highlight, tag.shape, static_cast<std::uint16_t>(command.index())}});
+    }
     default:
       tell_unavailable(state, command);
       return {};
@@ -213,18 +221,26 @@ std::optional<onestore::RuleLines> rule_lines_preset(std::uint8_t preset) {
 }
 
 void apply_format_command(AppState& state, canvas::FormatCommand command) {
-  CommandMemory& memory = state.commands;
-  if (const auto* font = std::get_if<canvas::format_command::Font>(&command))
-    remember_recent(memory.recent_fonts, font->family);
+  Settings& settings = state.settings;
+  const ToolbarChoices before = settings.toolbar;
+  bool remembered = false;
+  if (const auto* font = std::get_if<canvas::format_command::Font>(&command)) {
+    remember_recent(settings.recent_fonts, font->family);
+    remembered = true;
+  }
   if (const auto* highlight = std::get_if<canvas::format_command::Highlight>(&command))
-    memory.toolbar.highlight = highlight->color;
+    settings.toolbar.highlight = highlight->color;
   if (const auto* color = std::get_if<canvas::format_command::FontColor>(&command))
-    memory.toolbar.font_color = color->color;
+    settings.toolbar.font_color = color->color;
   if (const auto* list = std::get_if<canvas::format_command::ListStyle>(&command)) {
     if (list->choice.kind == canvas::ListChoiceKind::Bullet)
-      remember_recent(memory.toolbar.bullets, list->choice.index);
+      remember_recent(settings.toolbar.bullets, list->choice.index);
     if (list->choice.kind == canvas::ListChoiceKind::Numbering)
-      remember_recent(memory.toolbar.numbering, list->choice.index);
+      remember_recent(settings.toolbar.numbering, list->choice.index);
+  }
+  if (remembered || settings.toolbar != before) {
+    remember_choices(settings);
+    if (auto saved = executor_detail::save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
   }
   record_outcome(state, canvas::format_selection(*state.canvas, std::move(command)));
 }
@@ -283,7 +299,9 @@ std::expected<void, std::string> execute_ribbon_action(AppState& state, const Ri
             return record(canvas::set_page_setup(canvas, canvas.editor.color, canvas.editor.rule_lines, std::nullopt));
           },
           [&](const ribbon_action::PenChoice& pen) {
-            state.commands.toolbar.pen = pen.pen;
+            state.settings.toolbar.pen = pen.pen;
+            remember_choices(state.settings);
+            if (auto saved = executor_detail::save_settings(state); !saved) return saved;
             return execute_command(state, Command::Pen);
           },
       },

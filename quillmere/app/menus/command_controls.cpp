@@ -97,7 +97,7 @@ std::optional<RibbonAction> command_button(ui::UiContext& ctx, const Command& co
   std::optional<RibbonAction> result;
   if (state.enabled) {
     const ui::UiResponse response = icon_button(ctx, id, icon, state.checked.value_or(false));
-    ui::ui_set_toggled(ctx, id, state.checked);
+    set_toggle_state(ctx, id, state.checked);
     if (response.clicked) result = ribbon_action::Command{command};
   } else {
     (void)greyed_icon_button(ctx, id, icon, state.checked);

@@ -155,7 +155,7 @@ void big_menu_button(Frame& f, std::string_view key, const Command& c, std::opti
             .clicked) {
       f.result = ribbon_action::Command{c};
     }
-    ui::ui_set_toggled(f.ctx, ui::ui_id_with(id, "button"), st.checked);
+    set_toggle_state(f.ctx, ui::ui_id_with(id, "button"), st.checked);
   } else {
     (void)icon_arrow_button(f.ctx, id, icon);
   }
@@ -189,7 +189,7 @@ void tag_buttons(Frame& f) {
     const ui::Id id = control_id(f.ctx, "tag", i);
     if (st.enabled) {
       if (icon_button(f.ctx, id, icon, st.checked.value_or(false)).clicked) f.result = ribbon_action::Command{c};
-      ui::ui_set_toggled(f.ctx, id, st.checked);
+      set_toggle_state(f.ctx, id, st.checked);
     } else {
       (void)greyed_icon_button(f.ctx, id, icon, st.checked);
     }
@@ -534,7 +534,6 @@ void group_divider(ui::UiContext& ctx, const FramePalette& palette) {
   s.width = ui::SizeSpec::fixed(1);
   s.height = ui::SizeSpec::fixed(16);
   s.offset = {0, 3};
-  s.inset = {0, 0, 3, 0};
   s.background = ctx.theme.border;
   (void)ui::ui_add_node(ctx, ui::ui_id(ctx, "divider"), s);
   ui::ui_pop(ctx);

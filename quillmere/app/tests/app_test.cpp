@@ -79,6 +79,8 @@ TEST(Commands, DefaultChords) {
       {"c", 0, std::nullopt},                           // typing
       {"c", ctrl | ui::kModifierAlt, std::nullopt},     // another chord
       {"j", ctrl, std::nullopt},                        // a chord of no command
+      {"3", ctrl, Command::note_tag(2)},                // the note tags' own chords
+      {"3", ctrl | ui::kModifierShift, std::nullopt},
       {"q", ctrl, Command::MarkRead},                   // the table's other chords
       {"=", ctrl | ui::kModifierShift, Command::toggle(ToggleKind::Superscript)},
       {"+", ctrl | ui::kModifierShift, Command::toggle(ToggleKind::Superscript)},

@@ -119,8 +119,13 @@ TEST(CommandStates, CaretOnAPageOfItsOwn) {
       {Command::RemoveTags, kOn},
   };
   for (const Case& c : cases) EXPECT_EQ(state_of(*state, c.command), c.expected) << command_text(c.command);
-  // The user's tag list is empty, so no tag command runs.
-  EXPECT_EQ(state_of(*state, Command::note_tag(0)), (CommandState{false, Tick::Clear}));
+  // The built-in tags stand while the settings hold none.
+  const std::size_t tags = user_tags(state->settings).size();
+  EXPECT_EQ(state_of(*state, Command::note_tag(0)), (CommandState{true, Tick::Clear}));
+  EXPECT_EQ(state_of(*state, Command::note_tag(tags)), (CommandState{false, Tick::Clear}));
+  state->settings.tags = std::vector<canvas::NoteTag>(5);
+  EXPECT_EQ(state_of(*state, Command::note_tag(4)).enabled, true);
+  EXPECT_EQ(state_of(*state, Command::note_tag(9)).enabled, false);
 }
 
 TEST(CommandStates, SelectionAndItsFormatting) {
@@ -177,10 +182,13 @@ TEST(CommandStates, TheFramesListAnswersPerControl) {
   select(*state, 0, 5);
   CommandStates list;
   command_state(*state, list, format_of(*state));
-  ASSERT_EQ(list.size(), kCommandRowCount);
+  const std::size_t tags = user_tags(state->settings).size();
+  ASSERT_EQ(list.size(), kCommandRowCount + tags);
   for (const CommandRow& row : command_table())
     EXPECT_EQ(cached_command_state(list, row.command), state_of(*state, row.command)) << command_text(row.command);
-  EXPECT_EQ(cached_command_state(list, Command::note_tag(0)), CommandState{});
+  EXPECT_EQ(cached_command_state(list, Command::note_tag(0)), state_of(*state, Command::note_tag(0)));
+  EXPECT_TRUE(cached_command_state(list, Command::note_tag(0)).enabled);
+  EXPECT_EQ(cached_command_state(list, Command::note_tag(tags)), CommandState{});
   EXPECT_EQ(cached_command_state(list, Command::Copy).checked(), std::nullopt);
   EXPECT_EQ(cached_command_state(list, Command::toggle(ToggleKind::Bold)).checked(), false);
 }
@@ -203,7 +211,7 @@ TEST(RibbonActions, FontNameAndSize) {
   EXPECT_EQ(run_format(*state).font_size, 20.0f);
   run(*state, ribbon_action::FontName{"Verdana"});
   run(*state, ribbon_action::FontName{"Georgia"});
-  EXPECT_EQ(state->commands.recent_fonts, (std::vector<std::string>{"Georgia", "Verdana"}));
+  EXPECT_EQ(state->settings.recent_fonts, (std::vector<std::string>{"Georgia", "Verdana"}));
 }
 
 TEST(RibbonActions, ColoursAreRememberedForTheirButtons) {
@@ -213,8 +221,8 @@ TEST(RibbonActions, ColoursAreRememberedForTheirButtons) {
   run(*state, ribbon_action::FontColorChoice{0x00FF0000});
   EXPECT_EQ(run_format(*state).highlight, 0x0000FF00u);
   EXPECT_EQ(run_format(*state).color, 0x00FF0000u);
-  EXPECT_EQ(state->commands.toolbar.highlight, 0x0000FF00u);
-  EXPECT_EQ(state->commands.toolbar.font_color, 0x00FF0000u);
+  EXPECT_EQ(state->settings.toolbar.highlight, 0x0000FF00u);
+  EXPECT_EQ(state->settings.toolbar.font_color, 0x00FF0000u);
 
   // The buttons' faces run the remembered colours elsewhere.
   select(*state, 6, 11);
@@ -226,10 +234,10 @@ TEST(RibbonActions, ListStyles) {
   const auto state = page_state();
   run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::Bullet, canvas::format_gallery::kDefaultBullet});
   EXPECT_TRUE(format_of(*state).bulleted);
-  EXPECT_EQ(state->commands.toolbar.bullets, std::vector<std::uint64_t>{canvas::format_gallery::kDefaultBullet});
+  EXPECT_EQ(state->settings.toolbar.bullets, std::vector<std::uint64_t>{canvas::format_gallery::kDefaultBullet});
   run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::Number, 0});
   EXPECT_TRUE(format_of(*state).numbered);
-  EXPECT_EQ(state->commands.toolbar.numbering, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(state->settings.toolbar.numbering, std::vector<std::uint64_t>{0});
   run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::None, 0});
   EXPECT_FALSE(format_of(*state).numbered);
   EXPECT_FALSE(format_of(*state).bulleted);
@@ -295,7 +303,7 @@ TEST(RibbonActions, AnUnknownDesignKeepsThePageSetUp) {
 TEST(RibbonActions, PenChoiceSelectsThatPen) {
   const auto state = page_state();
   run(*state, ribbon_action::PenChoice{3});
-  EXPECT_EQ(state->commands.toolbar.pen, 3u);
+  EXPECT_EQ(state->settings.toolbar.pen, 3u);
   const auto* pen = std::get_if<canvas::canvas_tool::Pen>(&state->canvas->tool);
   ASSERT_NE(pen, nullptr);
   const canvas::PenPreset preset = current_pens(*state)[3];
@@ -356,6 +364,50 @@ TEST(CommandRuns, CutNeedsASelection) {
   const auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request->request);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->text, "Hello ");
+}
+
+TEST(CommandRuns, NoteTags) {
+  const auto state = page_state();
+  state->settings.tags = std::vector<canvas::NoteTag>{{"To Do", 3, std::nullopt, std::nullopt, std::nullopt},
+                                                      {"Important", 13, std::nullopt, std::nullopt, std::nullopt}};
+  ASSERT_TRUE(execute_command(*state, Command::note_tag(1)));
+  const canvas::SelectionFormat format = format_of(*state);
+  ASSERT_EQ(format.tags.size(), 1u);
+  EXPECT_EQ(format.tags[0].label, "Important");
+  EXPECT_EQ(format.tags[0].shape, 13);
+  EXPECT_EQ(state_of(*state, Command::note_tag(1)).tick, Tick::Ticked);
+  EXPECT_EQ(state_of(*state, Command::note_tag(0)).tick, Tick::Clear);
+  ASSERT_TRUE(execute_command(*state, Command::RemoveTags));
+  EXPECT_TRUE(format_of(*state).tags.empty());
+  // A tag past the list is refused.
+  ASSERT_TRUE(execute_command(*state, Command::note_tag(2)));
+  EXPECT_TRUE(format_of(*state).tags.empty());
+}
+
+TEST(CommandRuns, SwitchesFlip) {
+  const auto state = page_state();
+  ASSERT_TRUE(execute_command(*state, Command::SnapToGrid));
+  EXPECT_FALSE(state->canvas->snap_to_grid);
+  EXPECT_EQ(state_of(*state, Command::SnapToGrid).tick, Tick::Clear);
+  ASSERT_TRUE(execute_command(*state, Command::HideSpelling));  // disabled without a spell checker
+  EXPECT_FALSE(state->settings.hide_spelling);
+}
+
+TEST(CommandRuns, ToolbarChoicesAreWrittenAsTheSettingsReadThem) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  run(*state, ribbon_action::HighlightChoice{std::nullopt});
+  run(*state, ribbon_action::FontColorChoice{0x00336699});
+  run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::Number, 4});
+  run(*state, ribbon_action::FontName{"Georgia"});
+  run(*state, ribbon_action::PenChoice{7});
+  auto read = parse_settings(state->settings.raw.dump());
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(read->toolbar, state->settings.toolbar);
+  EXPECT_EQ(read->toolbar.highlight, std::nullopt);
+  EXPECT_EQ(read->toolbar.pen, 7u);
+  EXPECT_EQ(read->toolbar.numbering, std::vector<std::uint64_t>{4});
+  EXPECT_EQ(read->recent_fonts, std::vector<std::string>{"Georgia"});
 }
 
 TEST(CommandRuns, ClearFormatting) {
