@@ -102,7 +102,7 @@ TEST(WindowBody, TitleAreasMoveTheWindowAndADoublePressMaximizes) {
   EXPECT_EQ(title_area_hit(*state, tab.x, tab.y, t + milliseconds(5000)), HitArea::Normal);
   const ui::Point close = bt::centre_of(state->ui, ui::ui_id_with(ui::ui_id_with(strip_id(), "bar"), "close"));
   EXPECT_EQ(title_area_hit(*state, close.x, close.y, t + milliseconds(6000)), HitArea::Normal);
-  EXPECT_EQ(title_area_hit(*state, 300, 19, t + milliseconds(7000)), HitArea::Draggable);  // the strip
+  EXPECT_EQ(title_area_hit(*state, 1, 19, t + milliseconds(7000)), HitArea::Draggable);  // the strip, left of the ribbon
 }
 
 TEST(Welcome, ColumnPosition) {
