@@ -164,11 +164,11 @@ TEST(Ribbon, TheLastClickOfAFrameWins) {
 TEST(Ribbon, ACommandWithoutACheckedFlagIsNoToggle) {
   Harness h;
   h.in.states = [](const Command& c) {
-    if (c == Command::toggle(ToggleKind::Italic)) return RibbonCommandState{true, false};
-    if (c == Command::toggle(ToggleKind::Underline)) return RibbonCommandState{true, true};
-    if (c == Command::Undo) return RibbonCommandState{false, std::nullopt};
-    if (c == Command::Redo) return RibbonCommandState{false, true};
-    return RibbonCommandState{true, std::nullopt};
+    if (c == Command::toggle(ToggleKind::Italic)) return CommandState{true, Tick::Clear};
+    if (c == Command::toggle(ToggleKind::Underline)) return CommandState{true, Tick::Ticked};
+    if (c == Command::Undo) return CommandState{false, Tick::None};
+    if (c == Command::Redo) return CommandState{false, Tick::Ticked};
+    return CommandState{true, Tick::None};
   };
   h.w.settle(2);
   struct Case {
@@ -387,10 +387,10 @@ TEST(RibbonFrame, WideAndFoldedDarkAndLightAtTwoScales) {
       h.in.size = 11;
       h.in.tags = tags(5);
       h.in.states = [](const Command& cmd) {
-        if (cmd == Command::Redo || cmd == Command::Paste) return RibbonCommandState{false, std::nullopt};
-        if (cmd == Command::toggle(ToggleKind::Bold)) return RibbonCommandState{true, true};
-        if (cmd.kind() == Command::Toggle || cmd.kind() == Command::Align) return RibbonCommandState{true, false};
-        return RibbonCommandState{};
+        if (cmd == Command::Redo || cmd == Command::Paste) return CommandState{false, Tick::None};
+        if (cmd == Command::toggle(ToggleKind::Bold)) return CommandState{true, Tick::Ticked};
+        if (cmd.kind() == Command::Toggle || cmd.kind() == Command::Align) return CommandState{true, Tick::Clear};
+        return CommandState{true, Tick::None};
       };
       drive(h, panes[i]);
       const auto drawn = ui::testing::draw_ui_frame(h.w.ctx, h.w.size, c.scale);
