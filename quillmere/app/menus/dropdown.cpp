@@ -5,7 +5,6 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
-#include "ui/lib/overloaded.hpp"
 
 namespace quillmere {
 
@@ -42,7 +41,7 @@ std::optional<Command> face_menu(ui::UiContext& ctx, ui::Id face, ui::Id popup, 
 using namespace dropdown_detail;
 
 std::optional<Command> entry_command(const MenuEntry& entry) {
-  return std::visit(ui::overloaded{
+  return std::visit(onestore::overloaded{
                         [](const menu_entry::CommandEntry& e) -> std::optional<Command> { return e.command; },
                         [](const menu_entry::PopupEntry& e) -> std::optional<Command> { return e.command; },
                         [](const menu_entry::TagEntry& e) -> std::optional<Command> {
@@ -155,7 +154,7 @@ std::optional<Command> dropdown_button(ui::UiContext& ctx, std::string_view key,
     if (!shortcut.empty()) description = shortcut;
     ui::ui_tooltip(ctx, tooltip, "", description);
   };
-  std::visit(ui::overloaded{
+  std::visit(onestore::overloaded{
                  [&](const dropdown_face::CommandFace& f) {
                    const std::string label = face_label(command_label(f.command));
                    command_face(f.command, label, command_icon(f.command), label, shortcut_label(f.command));
