@@ -20,7 +20,7 @@ using menu_entry::TagEntry;
 // Every command enabled except those listed.
 CommandStateOf all_enabled_but(std::vector<Command> disabled) {
   return [disabled](const Command& c) {
-    RibbonCommandState state;
+    CommandState state{true, Tick::None};
     for (const Command& d : disabled)
       if (d == c) state.enabled = false;
     return state;
@@ -132,9 +132,9 @@ TEST(DropdownRows, RowsShowTheCommandTableAndTheStates) {
       PopupEntry{Command::FontColor, "color"},           PopupEntry{Command::Table, "table"},
       CommandEntry{Command::shape(ShapeKind::Ellipse), "Oval"}, TagEntry{tag, 1}};
   const CommandStateOf states = [](const Command& c) {
-    if (c == Command::toggle(ToggleKind::Bold)) return RibbonCommandState{true, true};
-    if (c == Command::Table) return RibbonCommandState{false, false};
-    return RibbonCommandState{};
+    if (c == Command::toggle(ToggleKind::Bold)) return CommandState{true, Tick::Ticked};
+    if (c == Command::Table) return CommandState{false, Tick::Clear};
+    return CommandState{true, Tick::None};
   };
   const DropdownRows rows = dropdown_rows(entries, states);
   ASSERT_EQ(rows.items.size(), 6u);

@@ -164,11 +164,11 @@ TEST(Ribbon, TheLastClickOfAFrameWins) {
 TEST(Ribbon, ACommandWithoutACheckedFlagIsNoToggle) {
   Harness h;
   h.in.states = [](const Command& c) {
-    if (c == Command::toggle(ToggleKind::Italic)) return RibbonCommandState{true, false};
-    if (c == Command::toggle(ToggleKind::Underline)) return RibbonCommandState{true, true};
-    if (c == Command::Undo) return RibbonCommandState{false, std::nullopt};
-    if (c == Command::Redo) return RibbonCommandState{false, true};
-    return RibbonCommandState{true, std::nullopt};
+    if (c == Command::toggle(ToggleKind::Italic)) return CommandState{true, Tick::Clear};
+    if (c == Command::toggle(ToggleKind::Underline)) return CommandState{true, Tick::Ticked};
+    if (c == Command::Undo) return CommandState{false, Tick::None};
+    if (c == Command::Redo) return CommandState{false, Tick::Ticked};
+    return CommandState{true, Tick::None};
   };
   h.w.settle(2);
   struct Case {
@@ -314,6 +314,63 @@ TEST(Ribbon, NarrowWindowsFoldGroupsAndTheFontGroupStays) {
   EXPECT_TRUE(narrow.w.shown(ui::ui_id_with(ui::ui_id_with(group("insert"), "folded"), "menu")));
 }
 
+TEST(Ribbon, TheStylesTooltipNamesTheStyleInForce) {
+  struct Case {
+    std::optional<std::string> style;
+    const char* tooltip;
+  };
+  const Case cases[] = {{std::nullopt, "Styles"},      {"h1", "Styles: Heading 1"}, {"p", "Styles: Normal"},
+                        {"PageTitle", "Styles: Page Title"}, {"cite", "Styles: Citation"}, {"h7", "Styles"}};
+  for (const Case& c : cases) {
+    Harness h;
+    h.in.style = c.style;
+    h.w.settle(2);
+    const ui::AccessNode* styles = h.w.access(ui::ui_id_with(group("font"), "styles"));
+    ASSERT_NE(styles, nullptr);
+    EXPECT_EQ(styles->label, c.tooltip) << c.style.value_or("none");
+  }
+}
+
+TEST(Ribbon, TheFontListOffersTheBuiltInThenTheRecentFamilies) {
+  struct Case {
+    std::vector<std::string> recent;
+    std::size_t rows;
+  };
+  const Case cases[] = {{{}, 4}, {{"Carlito", "Verdana"}, 7}};
+  for (const Case& c : cases) {
+    Harness h;
+    h.in.font = "Arial";
+    h.in.recent_fonts = c.recent;
+    h.w.settle(2);
+    h.w.click(h.w.centre(ui::ui_id_with(group("font"), "font")));
+    h.w.settle();
+    const ui::Id rows = ui::ui_id_with(popup_id("font"), "rows");
+    ASSERT_TRUE(ui::ui_popup_is_open(h.w.ctx, popup_id("font")));
+    EXPECT_TRUE(h.w.shown(ui::ui_id_number(rows, c.rows - 1))) << c.rows;
+    EXPECT_FALSE(h.w.shown(ui::ui_id_number(rows, c.rows))) << c.rows;
+    if (!c.recent.empty()) {
+      h.w.click(h.w.centre(ui::ui_id_number(rows, 4)));
+      EXPECT_TRUE(ui::ui_popup_is_open(h.w.ctx, popup_id("font"))) << "the heading chooses nothing";
+    }
+    h.w.click(h.w.centre(ui::ui_id_number(rows, c.rows - 1)));
+    ASSERT_TRUE(h.last());
+    EXPECT_EQ(*h.last(), RibbonAction(ribbon_action::FontName{c.recent.empty() ? "Courier New" : c.recent.back()}));
+  }
+}
+
+TEST(Ribbon, TheTablePickerQueuesItsSize) {
+  Harness h;
+  h.w.settle(2);
+  const ui::Id table = ui::ui_id_with(full("insert"), "table");
+  h.w.click(h.w.centre(table));
+  h.w.settle();
+  ASSERT_TRUE(ui::ui_popup_is_open(h.w.ctx, popup_id("table")));
+  // Cell 12 of the ten-column picker is the third column of the second row.
+  h.w.click(h.w.centre(ui::ui_id_indexed(popup_id("table"), "cell", 12)));
+  ASSERT_TRUE(h.last());
+  EXPECT_EQ(*h.last(), RibbonAction(ribbon_action::InsertTable{2, 3}));
+}
+
 // The ribbon drawn headless: one picture per theme, width and scale, of three panes stacked: the
 // ribbon at rest, with the "More View Options" menu open (or the folded Insert menu where the view
 // group is folded), and with the highlight swatches open (or the folded character menu).
@@ -387,10 +444,10 @@ TEST(RibbonFrame, WideAndFoldedDarkAndLightAtTwoScales) {
       h.in.size = 11;
       h.in.tags = tags(5);
       h.in.states = [](const Command& cmd) {
-        if (cmd == Command::Redo || cmd == Command::Paste) return RibbonCommandState{false, std::nullopt};
-        if (cmd == Command::toggle(ToggleKind::Bold)) return RibbonCommandState{true, true};
-        if (cmd.kind() == Command::Toggle || cmd.kind() == Command::Align) return RibbonCommandState{true, false};
-        return RibbonCommandState{};
+        if (cmd == Command::Redo || cmd == Command::Paste) return CommandState{false, Tick::None};
+        if (cmd == Command::toggle(ToggleKind::Bold)) return CommandState{true, Tick::Ticked};
+        if (cmd.kind() == Command::Toggle || cmd.kind() == Command::Align) return CommandState{true, Tick::Clear};
+        return CommandState{true, Tick::None};
       };
       drive(h, panes[i]);
       const auto drawn = ui::testing::draw_ui_frame(h.w.ctx, h.w.size, c.scale);
