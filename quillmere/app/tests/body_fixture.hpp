@@ -133,8 +133,14 @@ inline void show_notebook(AppState& state, const std::string& folder) {
 
 // Frames at that logical size and scale until nothing moves (at most 60, a display's frame apart while
 // something eases).
-inline void settle(AppState& state, ui::WindowSize size, float scale) {
+inline void at_scale(AppState& state, float scale) {
+  if (state.frame_scale == scale) return;
+  // As the frame does: the page is laid out for the scale it is drawn at.
+  record_outcome(state, canvas::set_scale_factor(*state.canvas, scale));
   state.frame_scale = scale;
+}
+inline void settle(AppState& state, ui::WindowSize size, float scale) {
+  at_scale(state, scale);
   for (int i = 0; i < 60; ++i) {
     auto built = build_frame_ui(state, scale, size);
     ASSERT_TRUE(built.has_value()) << built.error();
@@ -143,7 +149,7 @@ inline void settle(AppState& state, ui::WindowSize size, float scale) {
   }
 }
 inline void frame(AppState& state, ui::WindowSize size, float scale = 1) {
-  state.frame_scale = scale;
+  at_scale(state, scale);
   auto built = build_frame_ui(state, scale, size);
   ASSERT_TRUE(built.has_value()) << built.error();
 }
