@@ -143,6 +143,27 @@ TEST(Library, NamesAndColours) {
   EXPECT_EQ(stored_color_to_rgb(0x00E4A88A), 0x8AA8E4u);
 }
 
+TEST(Library, ALoneSectionIsALibraryOfOne) {
+  body_testing::TempFolder folder;
+  body_testing::write_notebook(folder, "Work", {{"Plans.one", "Week plan", std::nullopt}});
+  auto state = body_testing::headless_state(false);
+  state->cache_dir = folder / "cache";
+  const std::string file = (folder / "Work/Plans.one").string();
+  auto content = open_section_content(file, std::nullopt, state->cache_dir, state->proxy);
+  ASSERT_TRUE(content.has_value()) << content.error();
+  ASSERT_TRUE(show_content(*state, std::move(*content)).has_value());
+  body_testing::frame(*state, {1180, 760});
+  ASSERT_TRUE(state->library.has_value());
+  EXPECT_EQ(state->library->kind, LibraryKind::LooseSection);
+  ASSERT_EQ(state->library->sections.size(), 1u);
+  EXPECT_EQ(state->library->sections[0].name, "Plans");
+  EXPECT_EQ(state->library->current, 0u);
+  // Back to no section at all: the library goes with it.
+  state->section_view.reset();
+  body_testing::frame(*state, {1180, 760});
+  EXPECT_FALSE(state->library.has_value());
+}
+
 class NotebookTabs : public ::testing::Test {
  protected:
   body_testing::TempFolder folder;
