@@ -1,5 +1,6 @@
 #include "quillmere/app/body/frame_ui.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -74,6 +75,19 @@ void route_page_input(AppState& state, const ui::UiResponse& response, const ui:
 
 ui::Id page_node_id() { return ui::ui_id_with(ui::kRootId, kPageNode); }
 
+// The outline round the page, once the layout has placed it, in the frame's edge colour; its corners
+// follow the window frame's inset. (With no side panel there is no tab to run the outline round.)
+void page_outline(AppState& state, const WindowBodyResult& body) {
+  ui::UiContext& ui = state.ui;
+  const std::optional<ui::Rect> frame = ui::ui_last_rect(ui, ui::ui_id_with(ui::kRootId, "frame"));
+  const std::optional<ui::Rect> page = ui::ui_last_rect(ui, page_node_id());
+  if (!frame || !page) return;
+  const float r = std::max(state.window_inset - 6, 0.0f);
+  const ui::PathPoint points[] = {
+      {page->x0, page->y0, r}, {page->x1, page->y0, r}, {page->x1, page->y1, r}, {page->x0, page->y1, r}};
+  ui::ui_stroke_path(ui, points, true, body.palette[3]);
+}
+
 }  // namespace frame_ui_detail
 
 void build_page_node(AppState& state) {
@@ -145,6 +159,7 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     return std::unexpected(body.error());
   }
   ui::ui_end_frame(ui);
+  frame_ui_detail::page_outline(state, *body);
 
   // The canvas follows the page area laid out last.
   const ui::Id page = page_node_id();
