@@ -20,8 +20,10 @@
 #include "canvas/canvas.hpp"
 #include "draw/draw.hpp"
 #include "notebook/notebook.hpp"
+#include "quillmere/app/body/body_state.hpp"
 #include "quillmere/app/commands.hpp"
 #include "quillmere/app/commands/command_memory.hpp"
+#include "quillmere/app/library/library.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/user_event.hpp"
@@ -54,8 +56,18 @@ struct Ribbon {
 struct Template {
   TemplateChoice choice;
 };
+struct Library {
+  LibraryAction request;
+};
+struct Conflict {
+  ConflictAction request;
+};
+struct Welcome {
+  WelcomeAction request;
+};
 }  // namespace action
-using ActionRecord = std::variant<action::Canvas, action::Run, action::Ribbon, action::Template>;
+using ActionRecord = std::variant<action::Canvas, action::Run, action::Ribbon, action::Template, action::Library,
+                                  action::Conflict, action::Welcome>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.
@@ -104,6 +116,10 @@ struct AppState {
   std::optional<SectionView> section_view;
   bool single_page = false;
   std::optional<TemporaryPage> temporary;
+  // The open notebook (absent while none is); follows `section_view` at the start of every frame.
+  std::optional<Library> library;
+  std::optional<SectionlessNotebook> sectionless;
+  std::optional<LockedSection> locked_section;
   std::filesystem::path cache_dir;
 
   // --- Settings mirrored here ---
@@ -128,6 +144,24 @@ struct AppState {
   // While the automatic snapshots are taken: their size in pixels and scale, in place of the window's.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> snapshot_size;
   std::optional<float> snapshot_scale;
+
+  // --- The window body ---
+  bool sidebar = false;  // off until the sidebar is built, so that its toggle sits in the tab row's rail
+  bool page_tabs_left = false;
+  bool navigation_bar_right = false;
+  bool full_page_view = false;
+  bool page_list_shown = true;
+  bool search_pane = false;
+  bool results_popup = false;
+  std::optional<TabDragState> tab_drag;
+  std::optional<LockedSection> context_target;  // the section a tab's context menu is for
+  bool conflicts_expanded = false;
+  std::optional<PageStanding> page_standing;
+  std::optional<PasswordDialogState> password_dialog;
+  float window_inset = 0;  // the window frame's inset the desktop reports, points
+  bool desktop_entry_installed = true;
+  bool hit_test_set = false;     // title areas handed to the window
+  std::optional<Instant> title_press;  // the last press on a title area
 
   // --- Commands ---
   CommandMemory commands;

@@ -15,8 +15,10 @@
 #include <thread>
 
 #include "quillmere/app/appearance.hpp"
+#include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/start/open_target.hpp"
 #include "quillmere/surface/input_trace.hpp"
@@ -181,6 +183,8 @@ void handle_window_input(AppState& state, ui::UiEvent event) {
   if (const auto* move = std::get_if<ui::event::PointerMoved>(&event)) state.pointer = move->position;
   // A chord of the key map runs its command after the frame; the key goes no further.
   if (const auto* key = std::get_if<ui::event::Key>(&event)) {
+    // Escape while a section tab is dragged sends it back to its slot.
+    if (key->key == ui::UiKey{ui::NamedKey::Escape} && cancel_tab_drag(state)) return;
     if (const std::optional<Command> command = command_for_key(key->key, state.ui.modifiers)) {
       state.outcomes.emplace_back(action::Run{*command});
       request_redraw(state);
@@ -275,7 +279,7 @@ namespace application_detail {
 
 // The page zoomed by the factor about the pointer, when the pointer is over the page area.
 void zoom_at_pointer(AppState& state, float factor) {
-  const auto area = ui::ui_last_rect(state.ui, ui::ui_id_with(ui::kRootId, kPageNode));
+  const auto area = ui::ui_last_rect(state.ui, page_node_id());
   if (!area) return;
   const draw::Point p = state.pointer;
   if (p.x < area->x0 || p.y < area->y0 || p.x >= area->x1 || p.y >= area->y1) return;

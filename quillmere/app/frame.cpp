@@ -2,7 +2,6 @@
 //
 // Index
 //   profile lines and the frame scale
-//   the interface: the page area and its input
 //   drawing: the interface's batches with the page in its placeholder
 //   the save step and the caret step
 //   snapshots
@@ -17,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/page/page_area.hpp"
@@ -61,33 +61,6 @@ float frame_scale(std::uint32_t width, std::uint32_t height, float scale_factor,
   return reduction * scale_factor;
 }
 
-// --- The interface ---
-
-std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui::WindowSize size) {
-  using namespace frame_detail;
-  ui::UiContext& ui = state.ui;
-  ui::ui_begin_frame(ui, size, Clock::now(), scale);
-  const auto queued = ui.responses.find(page_id());
-  const bool had_page_input = queued != ui.responses.end() && !queued->second.events.empty();
-  state.page_area.input_scale = scale;
-  // The window body hands its palette to every region; until it does, the page area takes the plain one.
-  const FramePalette palette{};
-  if (auto page = build_page_area(state, palette); !page) {
-    ui::ui_end_frame(ui);
-    return page;
-  }
-  ui::ui_end_frame(ui);
-
-  // The canvas follows the page area laid out last.
-  const ui::Rect area = ui::ui_last_rect(ui, page_id()).value_or(ui::Rect{0, 0, size.width, size.height});
-  const canvas::ViewportSize viewport{static_cast<std::uint32_t>(std::lround((area.x1 - area.x0) * scale)),
-                                      static_cast<std::uint32_t>(std::lround((area.y1 - area.y0) * scale))};
-  if (viewport != state.canvas->viewport && viewport.width > 0 && viewport.height > 0)
-    record_outcome(state, canvas::set_viewport_size(*state.canvas, viewport));
-  if (ui.focused == page_id() && had_page_input) request_redraw(state);
-  return {};
-}
-
 // --- Drawing ---
 
 std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState& state, float scale) {
@@ -125,6 +98,8 @@ std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState
   return layers;
 }
 
+draw::ClearColor frame_clear_colour(const AppState& state) { return frame_detail::clear_of(state.ui.theme.background); }
+
 std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target, draw::TargetSize size) {
   using namespace frame_detail;
   const canvas::PageColors colors = page_colors(state);
@@ -140,7 +115,7 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
     std::fprintf(stderr, "profile\tprimitives\t%zu\n", count);
   }
   const Instant render_start = Clock::now();
-  auto rendered = draw::render_frame(state.renderer, target, size, clear_of(state.ui.theme.background), *layers);
+  auto rendered = draw::render_frame(state.renderer, target, size, frame_clear_colour(state), *layers);
   if (!rendered) return std::unexpected("Canvas drawing failed: " + draw::to_string(rendered.error()));
   profile_log("render", render_start);
   return {};
@@ -286,6 +261,7 @@ std::expected<void, std::string> run_action(AppState& state, ActionRecord& recor
   if (auto* run = std::get_if<action::Run>(&record)) return execute_command(state, run->command);
   if (auto* ribbon = std::get_if<action::Ribbon>(&record)) return execute_ribbon_action(state, ribbon->action);
   if (auto* chosen = std::get_if<action::Template>(&record)) return apply_template_choice(state, chosen->choice);
+  if (!std::holds_alternative<action::Canvas>(record)) return run_body_action(state, record);
   auto& request = std::get<action::Canvas>(record).request;
   if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
     if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};

@@ -8,11 +8,10 @@
 #include <string>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/frame_ui.hpp"
 #include "quillmere/surface/snapshot.hpp"
 
 namespace quillmere {
-
-inline const std::string kPageNode = "page";
 
 // Writes "profile", the label and the microseconds since `start` to standard error when profiling.
 void profile_log(std::string_view label, Instant start);
@@ -21,11 +20,10 @@ void profile_log(std::string_view label, Instant start);
 // exceeds the largest texture the device makes.
 float frame_scale(std::uint32_t width, std::uint32_t height, float scale_factor, std::uint32_t max_texture);
 
-// Declares this frame's interface at the scale and logical size, routing the page area's input to
-// the canvas.
-[[nodiscard]] std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui::WindowSize size);
 // The built frame as the renderer's layers at `scale`, the page's own drawing in the page's place.
 [[nodiscard]] std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState& state, float scale);
+// What the frame is drawn over.
+draw::ClearColor frame_clear_colour(const AppState& state);
 // Draws the built frame and the page into `target`, `size` pixels large.
 [[nodiscard]] std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target,
                                                           draw::TargetSize size);

@@ -23,6 +23,8 @@ const std::string kSection = std::string(QUILLMERE_TESTDATA) + "/sample-notebook
 const std::string kFirstPage = "Page 1: launch report data";
 // Differing pixels a snapshot may have against its reference: text edges that round differently.
 constexpr std::size_t kAllowed = 400;
+// The scripts press at (406, 238): the bullet paragraph of the first page, the page area lying 6 points in
+// and 80 down (the toolbar strip, the tab row and the page frame's padding above it).
 
 bool installed(const std::string& program) {
   for (const char* folder : {"/usr/bin/", "/usr/sbin/", "/bin/", "/usr/local/bin/"})
@@ -84,8 +86,9 @@ TEST_F(WindowProgram, PageSnapshotsLightAndDark) {
       // 640 × 400 points at the largest scale the device allows, at most 2.
       EXPECT_EQ(image.width, 1280u);
       EXPECT_EQ(image.height, 800u);
-      // Both starts show the same page the same way.
-      EXPECT_TRUE(draw::testing::matches_reference(std::string("window-page-") + appearance, image, kAllowed, "../app"));
+      // The same page; the temporary page's tab row has its one tab and no tools, the section's its tab and tools.
+      EXPECT_TRUE(draw::testing::matches_reference(std::string("window-") + c.name + "-" + appearance, image, kAllowed,
+                                                   "../app"));
       EXPECT_FALSE(fs::exists(path(std::string(c.name) + "-" + appearance + ".partial")));
     }
   }
@@ -142,13 +145,13 @@ TEST_F(WindowProgram, ReplayTypesALineScrollsZoomsAndSnapshots) {
   const std::string section = section_copy("replayed.one");
   const std::string script = make_file("script.txt",
                                        "resize 800 600\n"
-                                       "move 400 158\n"
+                                       "move 406 238\n"
                                        "press\n"
                                        "release\n"
                                        "type  typed by the replay\r\n"
                                        "wait 100\n"
                                        "wheel 0 -2\n"
-                                       "move 300 300\n"
+                                       "move 306 380\n"
                                        "pinch 1.25\n"
                                        "wait 100\n"
                                        "snapshot " + path("replay.png") + "\n"
@@ -171,7 +174,7 @@ TEST_F(WindowProgram, ChangesAfterARefusedOneAreSaved) {
   const std::string section = section_copy("refused.one");
   const std::string script = make_file("refused.txt",
                                        "resize 800 600\n"
-                                       "move 400 158\n"
+                                       "move 406 238\n"
                                        "press\n"
                                        "release\n"
                                        "modifiers control\n"
@@ -197,7 +200,7 @@ TEST_F(WindowProgram, AnotherProgramsChangeIsMergedIntoTheShownPage) {
   const std::string script = make_file("shared.txt",
                                        "resize 800 600\n"
                                        "wait 6000\n"
-                                       "move 400 158\n"
+                                       "move 406 238\n"
                                        "press\n"
                                        "release\n"
                                        "type  typed in the window\n"
@@ -296,7 +299,7 @@ TEST_F(WindowProgram, TheClipboardIsSharedWithOtherClients) {
   ASSERT_EQ(found.status, 0) << found.err;
   const std::string window = found.out.substr(0, found.out.find('\n'));
   // Into the bullet paragraph, all of it selected, copied.
-  ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "400", "158", "click", "1"}).status, 0);
+  ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "406", "238", "click", "1"}).status, 0);
   ASSERT_EQ(tool({"xdotool", "key", "--window", window, "ctrl+a", "ctrl+c"}).status, 0);
   std::string copied;
   for (int i = 0; i < 50 && copied.find("lunch") == std::string::npos; ++i) {
@@ -306,7 +309,7 @@ TEST_F(WindowProgram, TheClipboardIsSharedWithOtherClients) {
   EXPECT_NE(copied.find("lunch summary ideas report"), std::string::npos) << copied;
   // Text another client set, pasted at the caret.
   ASSERT_EQ(tool({"sh", "-c", "printf 'pasted from xclip' | xclip -selection clipboard -i"}).status, 0);
-  ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "400", "158", "click", "1"}).status, 0);
+  ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "406", "238", "click", "1"}).status, 0);
   ASSERT_EQ(tool({"xdotool", "key", "--window", window, "ctrl+v"}).status, 0);
   // The window takes the keys in its own time; the quit below must not overtake them.
   std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -384,8 +387,9 @@ TEST_F(Program, OpensItsWindowOnWaylandToo) {
   (void)finish(compositor, std::chrono::seconds(10));
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.err.find("on Wayland"), std::string::npos) << outcome.err;
-  // The same page as on X11: the snapshot is drawn off screen, whatever the window system.
-  EXPECT_TRUE(draw::testing::matches_reference("window-page-light", png(path("wayland-light.png")), kAllowed, "../app"));
+  // The same page as on X11 (the snapshot is drawn off screen, whatever the window system), in a window that
+  // draws its own frame: the toolbar strip holds the window's controls.
+  EXPECT_TRUE(draw::testing::matches_reference("window-wayland-light", png(path("wayland-light.png")), kAllowed, "../app"));
 }
 
 }  // namespace window_test

@@ -177,6 +177,8 @@ void Window::toggle_maximized() {
 
 void Window::minimize() { SDL_MinimizeWindow(window_); }
 
+bool Window::decorated() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) == 0; }
+
 std::expected<void, std::string> Window::set_hit_test(HitTest test) {
   if (!test) {
     (void)SDL_SetWindowHitTest(window_, nullptr, nullptr);  // taking none away cannot fail

@@ -110,6 +110,8 @@ class Window {
   bool maximized() const;
   void toggle_maximized();
   void minimize();
+  // The window system draws the window's frame and title bar.
+  bool decorated() const;
   // The window's own light or dark look; none leaves it to the desktop. The present window library
   // cannot pass it on to the window system, so it is only kept for the frame to read.
   void set_theme(std::optional<bool> dark) { theme_ = dark; }

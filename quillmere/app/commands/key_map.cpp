@@ -1,5 +1,8 @@
 #include "quillmere/app/commands/key_map.hpp"
 
+#include <mutex>
+#include <shared_mutex>
+
 namespace quillmere {
 
 namespace key_map_detail {

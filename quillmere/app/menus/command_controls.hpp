@@ -8,19 +8,14 @@
 #include <string_view>
 
 #include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/ribbon_action.hpp"
 #include "quillmere/app/shell/controls.hpp"
 
 namespace quillmere {
 
-// Whether a control's command can run this frame, and whether it is on (none: it is not a toggle).
-struct RibbonCommandState {
-  bool enabled = true;
-  std::optional<bool> checked;
-  friend bool operator==(const RibbonCommandState&, const RibbonCommandState&) = default;
-};
-// The frame's states, recorded once and looked up per control.
-using CommandStateOf = std::function<RibbonCommandState(const Command&)>;
+// The frame's command states, recorded once and looked up per control.
+using CommandStateOf = std::function<CommandState(const Command&)>;
 
 // The command's built-in icon; empty for commands that have none.
 IconLayers command_icon(const Command& command);
@@ -34,6 +29,6 @@ void command_tooltip(ui::UiContext& ctx, const Command& command);
 // The command's square button, keyed by its place in the command table: lit while checked, greyed
 // while disabled (never clicked). Its toggled state follows the checked flag only when there is one.
 // Answers the command when it was clicked.
-std::optional<RibbonAction> command_button(ui::UiContext& ctx, const Command& command, RibbonCommandState state);
+std::optional<RibbonAction> command_button(ui::UiContext& ctx, const Command& command, CommandState state);
 
 }  // namespace quillmere

@@ -5,7 +5,6 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
-#include "ui/lib/overloaded.hpp"
 
 namespace quillmere {
 
@@ -42,7 +41,7 @@ std::optional<Command> face_menu(ui::UiContext& ctx, ui::Id face, ui::Id popup, 
 using namespace dropdown_detail;
 
 std::optional<Command> entry_command(const MenuEntry& entry) {
-  return std::visit(ui::overloaded{
+  return std::visit(onestore::overloaded{
                         [](const menu_entry::CommandEntry& e) -> std::optional<Command> { return e.command; },
                         [](const menu_entry::PopupEntry& e) -> std::optional<Command> { return e.command; },
                         [](const menu_entry::TagEntry& e) -> std::optional<Command> {
@@ -121,8 +120,8 @@ DropdownRows dropdown_rows(std::span<const MenuEntry> entries, const CommandStat
     if (!icon.empty()) item.icon = icon.front();
     item.text_color = row.text_colour;
     item.chip_color = row.chip_colour;
-    const RibbonCommandState state = row.command ? states(*row.command) : RibbonCommandState{};
-    item.checked = row.submenu ? ui::CheckState::NotCheckable : check_state(state.checked);
+    const CommandState state = row.command ? states(*row.command) : CommandState{true, Tick::None};
+    item.checked = row.submenu ? ui::CheckState::NotCheckable : check_state(state.checked());
     item.submenu = row.submenu;
     item.disabled = !state.enabled;
     item.separator_before = row.separator_before;
@@ -142,9 +141,9 @@ std::optional<Command> dropdown_button(ui::UiContext& ctx, std::string_view key,
   // A command's face: the big button when the command can run, else a face that only opens the menu.
   const auto command_face = [&](const Command& command, std::string_view label, const IconLayers& icon,
                                 std::string_view tooltip, const std::string& shortcut) {
-    const RibbonCommandState state = states(command);
+    const CommandState state = states(command);
     if (state.enabled) {
-      if (menu_button(ctx, id, label, icon, std::nullopt, state.checked.value_or(false), popup).clicked) {
+      if (menu_button(ctx, id, label, icon, std::nullopt, state.checked().value_or(false), popup).clicked) {
         chosen = command;
       }
     } else {
@@ -155,7 +154,7 @@ std::optional<Command> dropdown_button(ui::UiContext& ctx, std::string_view key,
     if (!shortcut.empty()) description = shortcut;
     ui::ui_tooltip(ctx, tooltip, "", description);
   };
-  std::visit(ui::overloaded{
+  std::visit(onestore::overloaded{
                  [&](const dropdown_face::CommandFace& f) {
                    const std::string label = face_label(command_label(f.command));
                    command_face(f.command, label, command_icon(f.command), label, shortcut_label(f.command));
@@ -181,7 +180,7 @@ std::optional<Command> dropdown_button(ui::UiContext& ctx, std::string_view key,
                    }
                    const bool any_checked = std::ranges::any_of(entries, [&](const MenuEntry& e) {
                      const std::optional<Command> c = entry_command(e);
-                     return c && states(*c).checked.value_or(false);
+                     return c && states(*c).checked().value_or(false);
                    });
                    (void)split_button(ctx, id, icon, any_checked, popup);
                    if (ui::AccessNode* access = ui::ui_node_access(ctx, id)) access->label = std::string(f.label);

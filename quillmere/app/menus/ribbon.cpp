@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "draw/render/icon/builtin_icons.hpp"
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/shell/panels.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
@@ -80,7 +81,7 @@ struct Frame {
   // The controls that open root popups, for anchoring them.
   std::vector<std::pair<std::string_view, ui::Id>> anchors;
 
-  RibbonCommandState state(const Command& c) const { return in.states(c); }
+  CommandState state(const Command& c) const { return in.states(c); }
   void take(std::optional<RibbonAction> action) {
     if (action) result = std::move(action);
   }
@@ -147,15 +148,15 @@ void command(Frame& f, const Command& c) { f.take(command_button(f.ctx, c, f.sta
 void big_menu_button(Frame& f, std::string_view key, const Command& c, std::optional<ui::Rgba> bar = std::nullopt,
                      IconLayers icon = {}) {
   if (icon.empty()) icon = command_icon(c);
-  const RibbonCommandState st = f.state(c);
+  const CommandState st = f.state(c);
   const ui::Id id = ui::ui_id(f.ctx, key);
   f.anchor(key, id);
   if (st.enabled) {
-    if (menu_button(f.ctx, id, face_label(command_label(c)), icon, bar, st.checked.value_or(false), popup_id(key))
+    if (menu_button(f.ctx, id, face_label(command_label(c)), icon, bar, st.checked().value_or(false), popup_id(key))
             .clicked) {
       f.result = ribbon_action::Command{c};
     }
-    ui::ui_set_toggled(f.ctx, ui::ui_id_with(id, "button"), st.checked);
+    set_toggle_state(f.ctx, ui::ui_id_with(id, "button"), st.checked());
   } else {
     (void)icon_arrow_button(f.ctx, id, icon);
   }
@@ -164,12 +165,12 @@ void big_menu_button(Frame& f, std::string_view key, const Command& c, std::opti
 
 // The icon-and-arrow face whose whole face opens the popup of `key`.
 void split(Frame& f, std::string_view key, const Command& c, std::optional<std::string_view> tooltip = std::nullopt) {
-  const RibbonCommandState st = f.state(c);
+  const CommandState st = f.state(c);
   const ui::Id id = ui::ui_id(f.ctx, key);
   f.anchor(key, id);
   const IconLayers icon = command_icon(c);
   if (st.enabled) {
-    (void)split_button(f.ctx, id, icon, st.checked.value_or(false), popup_id(key));
+    (void)split_button(f.ctx, id, icon, st.checked().value_or(false), popup_id(key));
   } else {
     (void)icon_arrow_button(f.ctx, id, icon);
   }
@@ -184,14 +185,14 @@ void tag_buttons(Frame& f) {
   const std::size_t shown = std::min<std::size_t>(f.in.tags.size(), 3);
   for (std::size_t i = 0; i < shown; ++i) {
     const Command c = Command::note_tag(i);
-    const RibbonCommandState st = f.state(c);
+    const CommandState st = f.state(c);
     const IconLayers icon = tag_icon_for(f.in.tags[i]);
     const ui::Id id = control_id(f.ctx, "tag", i);
     if (st.enabled) {
-      if (icon_button(f.ctx, id, icon, st.checked.value_or(false)).clicked) f.result = ribbon_action::Command{c};
-      ui::ui_set_toggled(f.ctx, id, st.checked);
+      if (icon_button(f.ctx, id, icon, st.checked().value_or(false)).clicked) f.result = ribbon_action::Command{c};
+      set_toggle_state(f.ctx, id, st.checked());
     } else {
-      (void)greyed_icon_button(f.ctx, id, icon, st.checked);
+      (void)greyed_icon_button(f.ctx, id, icon, st.checked());
     }
     const std::string shortcut = shortcut_label(c);
     std::optional<std::string_view> description;
@@ -407,7 +408,7 @@ void paragraph(Frame& f) {
   const std::pair<AlignKind, std::string_view> aligns[] = {
       {AlignKind::Left, icons::kAlignLeft}, {AlignKind::Center, icons::kAlignCenter}, {AlignKind::Right, icons::kAlignRight}};
   for (const auto& [kind, icon] : aligns) {
-    if (f.state(Command::align(kind)).checked.value_or(false)) {
+    if (f.state(Command::align(kind)).checked().value_or(false)) {
       align_icon = icon;
       break;
     }
@@ -534,7 +535,6 @@ void group_divider(ui::UiContext& ctx, const FramePalette& palette) {
   s.width = ui::SizeSpec::fixed(1);
   s.height = ui::SizeSpec::fixed(16);
   s.offset = {0, 3};
-  s.inset = {0, 0, 3, 0};
   s.background = ctx.theme.border;
   (void)ui::ui_add_node(ctx, ui::ui_id(ctx, "divider"), s);
   ui::ui_pop(ctx);
@@ -561,18 +561,16 @@ std::optional<RibbonAction> declare_ribbon(ui::UiContext& ctx, const RibbonInput
 
 void build_ribbon(AppState& app, const FramePalette& palette) {
   RibbonInputs in;
-  if (app.canvas) {
-    if (auto format = canvas::selection_format(app.canvas->editor)) {
-      in.font = format->font;
-      if (format->size_uniform) in.size = format->size;
-      in.style = format->style;
-    }
-    in.zoom = zoom_text(app.canvas->zoom, app.canvas->scale);
-  }
-  // Every command counts as available until the command states are gathered per frame.
-  in.states = [](const Command&) { return RibbonCommandState{}; };
-  constexpr std::uint32_t kDefaultAccent = 0xE4A88A;  // RGB (138, 168, 228)
-  in.pens = section_pens(kDefaultAccent);
+  const canvas::SelectionFormat format = current_selection_format(app);
+  in.font = format.font;
+  if (format.size_uniform) in.size = format.size;
+  in.style = format.style;
+  CommandStates states;
+  command_state(app, states, format);
+  in.states = [&states](const Command& c) { return cached_command_state(states, c); };
+  if (app.canvas) in.zoom = zoom_text(app.canvas->zoom, app.canvas->scale);
+  const std::array<canvas::PenPreset, 15> pens = current_pens(app);
+  for (std::size_t i = 0; i < pens.size(); ++i) in.pens[i] = {pens[i].color, pens[i].width, pens[i].highlighter};
   in.tags = user_tags(app.settings);
   in.toolbar = app.settings.toolbar;
   in.recent_fonts = app.settings.recent_fonts;

@@ -29,7 +29,7 @@ struct RibbonInputs {
   std::optional<std::string> font;
   std::optional<float> size;
   std::optional<std::string> style;
-  CommandStateOf states = [](const Command&) { return RibbonCommandState{}; };
+  CommandStateOf states = [](const Command&) { return CommandState{true, Tick::None}; };
   std::string zoom = "100%";
   std::array<PenCell, 15> pens{};
   std::vector<canvas::NoteTag> tags;
@@ -48,9 +48,6 @@ std::string zoom_text(float pixels_per_point, float scale);
 std::vector<float> offered_sizes(std::string_view typed);
 // A size in its shortest decimal form ("11", "10.5").
 std::string size_text(float size);
-
-// The 15 pens of a section of colour `accent`: five fine, five wide and five highlighters.
-std::array<PenCell, 15> section_pens(std::uint32_t accent);
 
 // Where a page dragged in the page list lands: below the page `position` of `levels` (BelowPage) or
 // anywhere else. It goes at most one level deeper than the page above it and never deeper than it was.

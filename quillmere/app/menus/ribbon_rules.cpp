@@ -1,5 +1,4 @@
-// The ribbon's small rules: the zoom text, the offered font sizes, the section's pens and where a
-// dragged page lands.
+// The ribbon's small rules: the zoom text, the offered font sizes and where a dragged page lands.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -42,18 +41,6 @@ std::string size_text(float size) {
   const auto [end, error] = std::to_chars(text, text + sizeof text, size);
   if (error != std::errc()) return {};
   return std::string(text, end);
-}
-
-std::array<PenCell, 15> section_pens(std::uint32_t accent) {
-  const std::uint32_t inks[5] = {0x000000, accent, 0x0000C0, 0xC07000, 0x50B000};
-  const std::uint32_t marks[5] = {0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF00FF, accent};
-  std::array<PenCell, 15> pens{};
-  for (std::size_t i = 0; i < 5; ++i) {
-    pens[i] = {inks[i], 50, false};
-    pens[5 + i] = {inks[i], 100, false};
-    pens[10 + i] = {marks[i], 600, true};
-  }
-  return pens;
 }
 
 std::uint32_t drop_level(DropPosition kind, std::size_t position, const DropContext& context) {

@@ -115,6 +115,10 @@ ui::UiResponse icon_button(ui::UiContext& ctx, std::optional<std::uint64_t> numb
   return icon_button(ctx, control_id(ctx, number), icon, lit, icon_colour);
 }
 
+void set_toggle_state(ui::UiContext& ctx, ui::Id id, std::optional<bool> toggled) {
+  if (ui::AccessNode* access = ui::ui_node_access(ctx, id)) access->toggled = toggled;
+}
+
 ui::Id greyed_icon_button(ui::UiContext& ctx, ui::Id id, std::span<const std::string_view> icon,
                           std::optional<bool> toggled) {
   ui::NodeStyle s = icon_node(icon, faded(ctx.theme.text), kButtonSize);
@@ -123,7 +127,7 @@ ui::Id greyed_icon_button(ui::UiContext& ctx, ui::Id id, std::span<const std::st
   icon_layers(ctx, icon, faded(ctx.theme.text));
   ui::ui_pop(ctx);
   if (ui::AccessNode* access = ui::ui_node_access(ctx, id)) access->disabled = true;
-  if (toggled) ui::ui_set_toggled(ctx, id, *toggled);
+  set_toggle_state(ctx, id, toggled);
   return id;
 }
 

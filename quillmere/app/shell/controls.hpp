@@ -55,6 +55,9 @@ ui::UiResponse icon_button(ui::UiContext& ctx, std::optional<std::uint64_t> numb
                            std::span<const std::string_view> icon, bool lit,
                            std::optional<ui::Rgba> icon_colour = std::nullopt);
 
+// The node's toggled state for accessibility; none makes it no toggle at all.
+void set_toggle_state(ui::UiContext& ctx, ui::Id id, std::optional<bool> toggled);
+
 // The disabled icon button: the icon faded, no fill, never clicked; announced as disabled, and as a
 // toggle in `toggled` when that is given.
 ui::Id greyed_icon_button(ui::UiContext& ctx, ui::Id id, std::span<const std::string_view> icon,

@@ -144,7 +144,7 @@ void sync_status_button(ui::UiContext& ctx, std::string_view state_text) {
   const ui::Id id = ui::ui_id(ctx, "sync-button");
   const IconLayers icon{draw::icons::kServer};
   const ui::UiResponse response = icon_button(ctx, id, icon, ui::ui_popup_is_open(ctx, popup));
-  ui::ui_set_toggled(ctx, id, std::nullopt);
+  set_toggle_state(ctx, id, std::nullopt);
   ui::ui_tooltip(ctx, state_text, "", std::nullopt);
   if (ui::AccessNode* access = ui::ui_node_access(ctx, id)) {
     access->label = "Notebook Sync Status";

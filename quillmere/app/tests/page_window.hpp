@@ -61,6 +61,8 @@ struct PageWindow {
     state.canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
                                             viewport, std::chrono::milliseconds(400), scale));
     state.frame_scale = scale;
+    // A temporary page of its own, so the window body shows the page rather than the welcome view.
+    state.single_page = true;
   }
 
   // A section shown with this page as its current page, so that the section's rules apply.
@@ -69,6 +71,7 @@ struct PageWindow {
     view.path = std::move(path);
     view.current_page = onestore::ExGuid{onestore::Guid{}, 7};
     state.section_view = std::move(view);
+    state.single_page = false;
   }
 
   void frame() {

@@ -1,0 +1,157 @@
+#include "quillmere/app/body/banner.hpp"
+
+#include <algorithm>
+
+#include "draw/render/icon/builtin_icons.hpp"
+
+namespace quillmere {
+
+namespace banner_detail {
+
+bool listed(const std::vector<PageKey>& pages, const PageKey& page) {
+  return std::find(pages.begin(), pages.end(), page) != pages.end();
+}
+
+ui::Id menu_id() { return ui::ui_id_with(ui::kRootId, "conflict-menu"); }
+ui::Id copy_menu_id() { return ui::ui_id_with(ui::kRootId, "conflict-copy"); }
+
+// The menus hang under the "action" text as it was laid out last.
+ui::Placement menu_anchor(const ui::UiContext& ui, ui::Id action) {
+  return {ui::placement_kind::Below, ui::ui_last_rect(ui, action).value_or(ui::Rect{})};
+}
+
+void conflict_menus(AppState& state, ui::Id action) {
+  ui::UiContext& ui = state.ui;
+  const ui::Placement anchor = menu_anchor(ui, action);
+  const PageStanding& standing = *state.page_standing;
+  const std::size_t sections = state.library ? state.library->sections.size() : 0;
+  const std::array<bool, 5> enabled =
+      conflict_menu_enabled(sections, standing.conflicting_changes.size(), standing.selected_change);
+  static constexpr std::string_view kLabels[5] = {
+      "Delete Conflict Page", "Copy Page To\xE2\x80\xA6", "Select Previous Conflicting Change",
+      "Select Next Conflicting Change", "Collapse Conflict Pages"};
+  std::array<ui::MenuItem, 5> items{};
+  for (std::size_t i = 0; i < 5; ++i) {
+    items[i].label = kLabels[i];
+    items[i].disabled = !enabled[i];
+  }
+  if (const std::optional<std::size_t> row = ui::ui_menu_popup(ui, menu_id(), anchor, items)) {
+    switch (*row) {
+      case 0:
+        state.outcomes.emplace_back(action::Conflict{conflict_action::DeleteConflictPage{}});
+        break;
+      case 1:
+        ui::ui_open_popup(ui, copy_menu_id());
+        break;
+      case 2:
+      case 3:
+        state.outcomes.emplace_back(action::Conflict{conflict_action::SelectChange{*row == 3}});
+        break;
+      default:
+        state.outcomes.emplace_back(action::Conflict{conflict_action::CollapseConflicts{}});
+        break;
+    }
+  }
+  if (!state.library) return;
+  std::vector<ui::MenuItem> sections_menu(state.library->sections.size());
+  for (std::size_t i = 0; i < sections_menu.size(); ++i) sections_menu[i].label = state.library->sections[i].name;
+  if (const std::optional<std::size_t> row = ui::ui_menu_popup(ui, copy_menu_id(), anchor, sections_menu))
+    state.outcomes.emplace_back(
+        action::Conflict{conflict_action::CopyConflictPage{state.library->sections[*row].path}});
+}
+
+}  // namespace banner_detail
+
+BannerKind banner_kind(const PageStanding& standing) {
+  if (banner_detail::listed(standing.versions, standing.open)) return BannerKind::Version;
+  if (banner_detail::listed(standing.conflicts, standing.open)) return BannerKind::ConflictPage;
+  if (!standing.conflicts.empty()) return BannerKind::PrimaryWithConflicts;
+  return BannerKind::None;
+}
+
+BannerTexts banner_texts(BannerKind kind, bool expanded) {
+  switch (kind) {
+    case BannerKind::Version:
+      return {"This is an earlier version of the page. It will be deleted over time.",
+              "Click here to restore or delete this version."};
+    case BannerKind::PrimaryWithConflicts:
+      return {"This page has changes that could not be merged during synchronization.",
+              expanded ? "Click here to hide versions of the page with unmerged changes."
+                       : "Click here to show versions of the page with unmerged changes."};
+    case BannerKind::ConflictPage:
+      return {"Conflicting changes are highlighted in red. This page cannot be edited, but you can copy changes "
+              "to the primary page.",
+              "Click here for more options."};
+    case BannerKind::None:
+      break;
+  }
+  return {};
+}
+
+std::array<bool, 5> conflict_menu_enabled(std::size_t sections, std::size_t changes,
+                                          std::optional<std::size_t> selected) {
+  const bool previous = selected && *selected > 0;
+  const bool next = selected ? *selected + 1 < changes : changes > 0;
+  return {true, sections > 0, previous, next, true};
+}
+
+void build_conflict_banner(AppState& state, const FramePalette& palette) {
+  (void)palette;
+  if (!state.page_standing) return;
+  const BannerKind kind = banner_kind(*state.page_standing);
+  ui::UiContext& ui = state.ui;
+  const ui::Id action = ui::ui_id_with(ui::ui_id_with(ui::ui_id(ui, "conflict"), "message"), "action");
+  if (kind == BannerKind::ConflictPage) banner_detail::conflict_menus(state, action);
+  if (kind == BannerKind::None) return;
+
+  const ui::Rgba text = draw::srgb8_to_linear(32, 32, 32);
+  const BannerTexts texts = banner_texts(kind, state.conflicts_expanded);
+  ui::NodeStyle banner;
+  banner.width = ui::SizeSpec::fill(1);
+  banner.height = ui::SizeSpec::fit_children();
+  banner.padding = {12, 6};
+  banner.gap = 8;
+  banner.direction = ui::kDirectionColumn;
+  banner.background = draw::srgb8_to_linear(255, 238, 194);
+  banner.hover_background = draw::srgb8_to_linear(255, 228, 166);
+  banner.role = ui::access_role::Button;
+  banner.flags = ui::node_flag::clickable;
+  const ui::Id id = ui::ui_id(ui, "conflict");
+  ui::ui_add_node(ui, id, banner);
+  if (kind != BannerKind::Version) {
+    ui::NodeStyle icon;
+    icon.icon = draw::icons::kWarning;
+    icon.width = ui::SizeSpec::content();
+    icon.height = ui::SizeSpec::fixed(16);
+    icon.text_color = draw::srgb8_to_linear(192, 72, 32);
+    (void)ui::ui_leaf(ui, ui::IdKey::of("icon"), icon);
+  }
+  ui::NodeStyle message;
+  message.width = ui::SizeSpec::fill(1);
+  message.height = ui::SizeSpec::fit_children();
+  message.direction = ui::kDirectionColumn;
+  ui::ui_add_node(ui, ui::ui_id(ui, "message"), message);
+  bool clicked = false;
+  for (const auto& [key, words] : {std::pair{"said", texts.said}, std::pair{"action", texts.action}}) {
+    ui::NodeStyle line;
+    line.text = words;
+    line.text_color = text;
+    line.width = ui::SizeSpec::fill(1);
+    line.height = ui::SizeSpec::content();
+    line.wrap = ui::WrapMode::Wrap;
+    line.flags = ui::node_flag::clickable;
+    clicked = ui::ui_leaf(ui, ui::IdKey::of(key), line).clicked || clicked;
+  }
+  ui::ui_pop(ui);
+  ui::ui_pop(ui);
+  clicked = ui::ui_response(ui, id).clicked || clicked;
+  if (!clicked) return;
+  if (kind == BannerKind::PrimaryWithConflicts) {
+    state.outcomes.emplace_back(action::Conflict{conflict_action::ShowConflicts{!state.conflicts_expanded}});
+    return;
+  }
+  // The version menu's rows belong to the page-version panel.
+  if (kind == BannerKind::ConflictPage) ui::ui_open_popup(ui, banner_detail::menu_id());
+}
+
+}  // namespace quillmere

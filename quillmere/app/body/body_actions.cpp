@@ -1,0 +1,61 @@
+#include "quillmere/app/body/body_actions.hpp"
+
+#include <cstdio>
+
+#include "quillmere/app/content.hpp"
+
+namespace quillmere {
+
+namespace body_actions_detail {
+
+std::expected<void, std::string> open_section(AppState& state, const library_action::OpenSection& open) {
+  const bool loose = state.library && state.library->kind == LibraryKind::LooseSection;
+  if (loose) {
+    auto content = open_section_content(open.section, std::nullopt, state.cache_dir, state.proxy);
+    if (!content) return std::unexpected("Couldn't open the section: " + content.error());
+    return show_content(state, std::move(*content));
+  }
+  auto content = open_notebook_content(open.notebook, open.section, state.cache_dir, state.proxy);
+  if (!content) return std::unexpected("Couldn't open the section " + open.section + ": " + content.error());
+  if (!*content) return std::unexpected("Couldn't open the section " + open.section + ": it has no page");
+  return show_content(state, std::move(**content));
+}
+
+std::expected<void, std::string> reorder(AppState& state, const library_action::ReorderSections& order) {
+  auto notebook = notebook::list_notebook_folder(order.notebook, state.cache_dir.string());
+  if (!notebook) return std::unexpected("Couldn't put the sections in order: " + notebook::to_string(notebook.error()));
+  if (auto done = notebook::reorder_group(*notebook, order.group, order.paths); !done)
+    return std::unexpected("Couldn't put the sections in order: " + notebook::to_string(done.error()));
+  return {};
+}
+
+std::expected<void, std::string> run_library(AppState& state, const LibraryAction& request) {
+  if (const auto* open = std::get_if<library_action::OpenSection>(&request)) return open_section(state, *open);
+  if (const auto* order = std::get_if<library_action::ReorderSections>(&request)) return reorder(state, *order);
+  return std::unexpected(std::string("Couldn't add a section: adding sections is not available yet"));
+}
+
+}  // namespace body_actions_detail
+
+std::expected<void, std::string> run_body_action(AppState& state, ActionRecord& record) {
+  if (const auto* library = std::get_if<action::Library>(&record))
+    return body_actions_detail::run_library(state, library->request);
+  if (const auto* conflict = std::get_if<action::Conflict>(&record)) {
+    if (const auto* show = std::get_if<conflict_action::ShowConflicts>(&conflict->request)) {
+      state.conflicts_expanded = show->shown;
+      request_redraw(state);
+      return {};
+    }
+    if (std::holds_alternative<conflict_action::CollapseConflicts>(conflict->request)) {
+      state.conflicts_expanded = false;
+      request_redraw(state);
+      return {};
+    }
+    return std::unexpected(std::string("Couldn't change the conflict page: its changes are not available yet"));
+  }
+  if (std::holds_alternative<action::Welcome>(record))
+    return std::unexpected(std::string("Couldn't do that from the welcome view: it is not available yet"));
+  return {};
+}
+
+}  // namespace quillmere

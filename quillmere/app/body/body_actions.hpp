@@ -1,0 +1,14 @@
+// The actions the window body queues, run after the frame: sections opened, reordered or added, the
+// banner's choices and the welcome view's rows.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "quillmere/app/app_state.hpp"
+
+namespace quillmere {
+
+[[nodiscard]] std::expected<void, std::string> run_body_action(AppState& state, ActionRecord& record);
+
+}  // namespace quillmere

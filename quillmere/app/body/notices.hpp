@@ -1,0 +1,25 @@
+// The notices that stand in place of the page: a notebook without sections (or whose sections are
+// still arriving), and a locked section that waits for its password.
+#pragma once
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/frame_palette.hpp"
+
+namespace quillmere {
+
+struct NoticeCard {
+  float x = 0;
+  float y = 0;
+  float width = 0;
+};
+// The locked notice's card in a column of that size.
+NoticeCard notice_card_place(float column_width, float column_height);
+
+// The empty-notebook notice, when a sectionless notebook is held and no section is shown.
+bool shows_no_sections(const AppState& state);
+void build_no_sections(AppState& state, const FramePalette& palette);
+// The locked-section notice, when a locked section waits and no section is shown.
+bool shows_locked_notice(const AppState& state);
+void build_locked_notice(AppState& state, const FramePalette& palette);
+
+}  // namespace quillmere

@@ -1,0 +1,213 @@
+#include "quillmere/app/body/tab_row.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "draw/render/icon/builtin_icons.hpp"
+#include "quillmere/app/body/window_body.hpp"
+#include "quillmere/app/menus/command_controls.hpp"
+#include "quillmere/app/window_title.hpp"
+
+namespace quillmere {
+
+namespace tab_row_detail {
+
+constexpr float kSidebarWidth = 220;
+constexpr float kTabHeight = 28;
+constexpr float kDragThreshold = 4;
+
+ui::NodeStyle spacer(float width) {
+  ui::NodeStyle style;
+  style.width = ui::SizeSpec::fixed(std::max(width, 0.0f));
+  style.height = ui::SizeSpec::fill(1);
+  return style;
+}
+
+ui::Rgba tab_colour(const std::optional<std::uint32_t>& rgb) {
+  if (!rgb) return draw::srgb8_to_linear(138, 168, 228);
+  return draw::srgb8_to_linear(static_cast<std::uint8_t>(*rgb >> 16), static_cast<std::uint8_t>(*rgb >> 8),
+                               static_cast<std::uint8_t>(*rgb));
+}
+
+// The indicator the strip draws the held tab by.
+ui::TabDrag strip_drag(const AppState& state, ui::Id strip) {
+  if (!state.tab_drag || !state.tab_drag->moving) return {};
+  const TabDragState& drag = *state.tab_drag;
+  const bool following = !drag.cancelled && !drag.finished;
+  const float left = ui::ui_last_rect(state.ui, strip).value_or(ui::Rect{}).x0;
+  return {following ? ui::TabDragKind::Dragging : ui::TabDragKind::Dropping,
+          state.ui.pointer_position.x - drag.grab.x - left, drag.index};
+}
+
+void recycle_header(AppState& state, const FramePalette& palette) {
+  ui::UiContext& ui = state.ui;
+  (void)body_icon_button(ui, "recycle back", draw::icons::kBackArrow, false, palette);
+  if (ui::AccessNode* node = ui::ui_node_access(ui, ui::ui_id(ui, "recycle back")))
+    node->label = std::string("Back to the Notebook");
+  // Opening the notebook's recycle bin and going back from it belong to the notebook's panels.
+  const std::string name = section_display_name(state.library->path);
+  const std::string heading = "Recycle Bin for \xE2\x80\x9C" + name + "\xE2\x80\x9D";
+  ui::NodeStyle style;
+  style.text = heading;
+  style.width = ui::SizeSpec::content();
+  style.height = ui::SizeSpec::fill(1);
+  style.padding = {6, 6};
+  style.text_color = palette_icon_colour(palette, ui.theme.strong_text);
+  (void)ui::ui_leaf(ui, ui::IdKey::of("recycle heading"), style);
+}
+
+void tools(AppState& state, const FramePalette& palette) {
+  ui::UiContext& ui = state.ui;
+  ui::NodeStyle row;
+  row.width = ui::SizeSpec::fit_children();
+  row.height = ui::SizeSpec::fill(1);
+  row.padding = {0, 3};
+  row.gap = 2;
+  ui::ui_add_node(ui, ui::ui_id(ui, "tools"), row);
+  // The inline search pane's slot goes first, keyed false; the button's slot is keyed true.
+  if (!state.search_pane) {
+    const ui::Id results = ui::ui_id_with(ui::kRootId, "results");
+    const bool open = ui::ui_popup_is_open(ui, results);
+    if (body_icon_button(ui, "search", draw::icons::kSearch, open, palette).clicked) {
+      state.search_pane = false;
+      if (!open) {
+        ui::ui_open_popup(ui, results);
+        state.results_popup = true;
+      }
+    }
+    command_tooltip(ui, Command::Search);
+  }
+  if (body_icon_button(ui, "new", draw::icons::kNewPage, false, palette).clicked) {
+    state.outcomes.emplace_back(action::Run{Command::NewPage});
+    request_redraw(state);
+  }
+  command_tooltip(ui, Command::NewPage);
+  if (body_icon_button(ui, "toggle", state.page_list_shown ? draw::icons::kPageListShown : draw::icons::kPageListHidden,
+                       false, palette)
+          .clicked)
+    state.page_list_shown = !state.page_list_shown;
+  command_tooltip(ui, Command::PageList);
+  ui::ui_pop(ui);
+}
+
+}  // namespace tab_row_detail
+
+TabDragOutcome step_tab_drag(std::optional<TabDragState>& drag, const TabStripInput& input) {
+  TabDragOutcome outcome;
+  if (input.held) {
+    if (!drag || drag->finished) {
+      if (!input.pointer) {
+        drag.reset();
+      } else if (input.held_rect) {
+        const draw::Rectangle& r = *input.held_rect;
+        drag = TabDragState{*input.held, r, *input.pointer, {input.pointer->x - r.x0, input.pointer->y - r.y0}};
+      }
+    } else if (input.pointer) {
+      const float dx = input.pointer->x - drag->press.x;
+      const float dy = input.pointer->y - drag->press.y;
+      if (std::hypot(dx, dy) > tab_row_detail::kDragThreshold) drag->moving = true;
+    }
+  } else if (drag && !drag->finished && !drag->moving) {
+    drag.reset();  // a press and release in place: a plain click
+  } else if (drag && drag->moving && !drag->finished) {
+    drag->finished = true;
+    if (!drag->cancelled && input.drop && *input.drop != drag->index) outcome.move = {{drag->index, *input.drop}};
+  } else if (drag && drag->finished && input.settled) {
+    drag.reset();
+  }
+  if (input.clicked && !(drag && drag->moving)) outcome.open = input.clicked;
+  return outcome;
+}
+
+bool cancel_tab_drag(AppState& state) {
+  if (!state.tab_drag || !state.tab_drag->moving || state.tab_drag->cancelled || state.tab_drag->finished)
+    return false;
+  state.tab_drag->cancelled = true;
+  request_redraw(state);
+  return true;
+}
+
+float rail_width(float sidebar_width, float window_inset, bool navigation_bar_right) {
+  if (navigation_bar_right) return 0;
+  const float open = std::clamp(sidebar_width / tab_row_detail::kSidebarWidth, 0.0f, 1.0f);
+  return (1 - open) * (22 - corner_width(window_inset) - 3);
+}
+
+float corner_width(float window_inset) { return std::max(window_inset - 6, 0.0f); }
+
+float trail_width(float sidebar_width, bool navigation_bar_right, bool single_page, bool decorated) {
+  float width = 0;
+  if (navigation_bar_right && !single_page)
+    width = 28 * (1 - std::clamp(sidebar_width / tab_row_detail::kSidebarWidth, 0.0f, 1.0f));
+  return decorated ? width : width + 2;
+}
+
+ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar_width, bool decorated) {
+  using namespace tab_row_detail;
+  ui::UiContext& ui = state.ui;
+  if (!state.single_page)
+    (void)ui::ui_leaf(ui, ui::IdKey::of("rail"), spacer(rail_width(sidebar_width, state.window_inset,
+                                                                   state.navigation_bar_right)));
+  (void)ui::ui_leaf(ui, ui::IdKey::of("corner"), spacer(corner_width(state.window_inset)));
+
+  Library* library = state.library ? &*state.library : nullptr;
+  const bool notebook_open = state.section_view.has_value();
+  if (library && notebook_open && library->current < library->sections.size() &&
+      is_recycle_bin_path(library->sections[library->current].path))
+    recycle_header(state, palette);
+
+  std::vector<ui::TabSpec> tabs;
+  std::size_t selected = 0;
+  if (library && (notebook_open || state.locked_section)) {
+    for (const LibrarySection& section : library->sections) tabs.push_back({section.name, tab_colour(section.color)});
+    selected = shown_section_index(*library);
+    if (!notebook_open && state.locked_section)
+      selected = section_index(*library, state.locked_section->path).value_or(selected);
+  } else if (state.single_page) {
+    tabs.push_back({"Temporary page", tab_colour(std::nullopt)});
+  }
+
+  const ui::Id strip = ui::ui_id_with(ui::kRootId, "sections");
+  const std::array<ui::Rgba, 4> page_colours{palette.top, palette.bottom, palette.tab, palette.edge};
+  const ui::TabStripResponse tabbed = ui::ui_tab_strip(ui, strip, tabs, selected, std::nullopt, strip_drag(state, strip),
+                                                       kTabHeight, page_colours, palette.strip);
+  if (ui::AccessNode* node = ui::ui_node_access(ui, strip)) node->label = std::string("Sections");
+
+  ui::NodeStyle space;
+  space.width = ui::SizeSpec::fill(1);
+  space.height = ui::SizeSpec::fill(1);
+  (void)ui::ui_leaf(ui, ui::IdKey::of("space"), space);
+  if (notebook_open) tools(state, palette);
+  (void)ui::ui_leaf(ui, ui::IdKey::of("trail"),
+                    spacer(trail_width(sidebar_width, state.navigation_bar_right, state.single_page, decorated)));
+
+  if (!library || tabs.empty() || state.single_page) return tabbed.selected_id;
+  if (tabbed.context_menu) {
+    const std::size_t at = tabbed.context_menu->first;
+    state.context_target = LockedSection{library->sections[at].path, library->path};
+    ui::ui_open_popup(ui, ui::ui_id_with(ui::kRootId, "context-menu"));
+  }
+  TabDragOutcome outcome;
+  if (notebook_open) {
+    TabStripInput input{tabbed.select, tabbed.pressed, tabbed.drop_index, tabbed.settled, std::nullopt, std::nullopt};
+    if (ui.pointer_present) input.pointer = ui.pointer_position;
+    if (tabbed.pressed) input.held_rect = ui::ui_last_rect(ui, ui::ui_tab_id(strip, *tabbed.pressed));
+    outcome = step_tab_drag(state.tab_drag, input);
+  } else {
+    outcome.open = tabbed.select;  // the locked section's notebook: no drag here
+  }
+  if (outcome.move && move_section(*library, outcome.move->first, outcome.move->second)) {
+    library_action::ReorderSections order{library->path, parent_path(library->sections[library->current].path), {}};
+    for (const LibrarySection& section : library->sections)
+      if (parent_path(section.path) == order.group) order.paths.push_back(section.path);
+    state.outcomes.emplace_back(action::Library{std::move(order)});
+  }
+  if (outcome.open && *outcome.open < library->sections.size()) {
+    library->pending = *outcome.open;
+    state.outcomes.emplace_back(
+        action::Library{library_action::OpenSection{library->path, library->sections[*outcome.open].path}});
+  }
+  return tabbed.selected_id;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,41 @@
+// The section tab row: the rail beside a collapsed sidebar, the frame corner, the recycle-bin header,
+// the strip of section tabs, a filler, the tools (search, new page, page list) and the trailing space.
+// A click switches sections; a drag reorders them, written through to the notebook after the frame.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/frame_palette.hpp"
+
+namespace quillmere {
+
+// What the tab strip reported this frame, as the drag reads it.
+struct TabStripInput {
+  std::optional<std::size_t> clicked;
+  std::optional<std::size_t> held;  // under the pressed button
+  std::optional<std::size_t> drop;  // where a dragged tab would land
+  bool settled = true;
+  std::optional<draw::Point> pointer;
+  std::optional<draw::Rectangle> held_rect;  // the held tab's rectangle in the last frame
+};
+struct TabDragOutcome {
+  std::optional<std::size_t> open;                         // a click to honour
+  std::optional<std::pair<std::size_t, std::size_t>> move;  // pressed index, drop index
+};
+// One frame of the held tab: started, moving past 4 points, finished on release (a move unless it was
+// cancelled or dropped on its own slot), cleared once the tabs settle.
+TabDragOutcome step_tab_drag(std::optional<TabDragState>& drag, const TabStripInput& input);
+// Escape while a tab is being dragged: the drag is cancelled and the key goes no further.
+bool cancel_tab_drag(AppState& state);
+
+// Widths of the row's spacers.
+float rail_width(float sidebar_width, float window_inset, bool navigation_bar_right);
+float corner_width(float window_inset);
+float trail_width(float sidebar_width, bool navigation_bar_right, bool single_page, bool decorated);
+
+// Declares the row's content inside "tab row"; the current tab's identity.
+ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar_width, bool decorated);
+
+}  // namespace quillmere

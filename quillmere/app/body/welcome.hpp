@@ -1,0 +1,33 @@
+// The welcome view: a centred column with a title and large action rows, shown while no notebook is
+// open; the same column tells an empty notebook's notice.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/frame_palette.hpp"
+
+namespace quillmere {
+
+struct WelcomeRow {
+  std::string_view key;
+  std::string_view icon;
+  std::string_view label;
+  std::optional<ActionRecord> action;  // a list ends at the first row without one
+};
+
+// The welcome view's rows; "Install Quillmere" only while the desktop entry is not installed.
+std::vector<WelcomeRow> welcome_rows(bool desktop_entry_installed);
+
+// Where the column stands in an area of that size: (x, y) of its top-left corner.
+draw::Point empty_view_origin(float width, float height);
+inline constexpr float kEmptyViewWidth = 240;
+
+// Declares the centred column under `id`; queues the action of the row clicked last, if any.
+void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgba background,
+                std::string_view title, std::span<const WelcomeRow> rows);
+
+}  // namespace quillmere

@@ -1,0 +1,93 @@
+#include "quillmere/app/library/library.hpp"
+
+#include <algorithm>
+
+#include "notebook/notebook.hpp"
+
+namespace quillmere {
+
+namespace library_detail {
+
+void add_sections(const notebook::DiscoveredFolder& group, std::vector<LibrarySection>& into) {
+  for (const notebook::DiscoveredSection& entry : group.sections) {
+    if (entry.copy) continue;  // the user opens the other file of this identity
+    LibrarySection section{entry.path, section_display_name(entry.path), std::nullopt, false};
+    if (const auto* readable = std::get_if<notebook::section_state::Readable>(&entry.state)) {
+      if (readable->color) section.color = stored_color_to_rgb(*readable->color);
+    } else if (std::holds_alternative<notebook::section_state::Locked>(entry.state)) {
+      section.locked = true;
+    }
+    into.push_back(std::move(section));
+  }
+  for (const notebook::DiscoveredFolder& child : group.groups) add_sections(child, into);
+}
+
+}  // namespace library_detail
+
+std::expected<Library, std::string> read_notebook_library(const std::string& folder,
+                                                          const std::filesystem::path& cache_dir) {
+  std::error_code ignored;
+  std::filesystem::create_directories(cache_dir, ignored);
+  auto notebook = notebook::list_notebook_folder(folder, cache_dir.string());
+  if (!notebook) return std::unexpected(notebook::to_string(notebook.error()));
+  Library library{folder, LibraryKind::NotebookFolder, {}, 0, std::nullopt};
+  library_detail::add_sections(notebook->tree, library.sections);
+  return library;
+}
+
+Library loose_section_library(const std::string& file) {
+  return Library{file, LibraryKind::LooseSection, {LibrarySection{file, section_display_name(file), std::nullopt, false}},
+                 0, std::nullopt};
+}
+
+std::size_t shown_section_index(const Library& library) {
+  if (library.pending && *library.pending < library.sections.size()) return *library.pending;
+  return library.current;
+}
+
+std::optional<std::size_t> section_index(const Library& library, std::string_view path) {
+  for (std::size_t i = 0; i < library.sections.size(); ++i)
+    if (library.sections[i].path == path) return i;
+  return std::nullopt;
+}
+
+std::string library_section_path(const Library& library, const std::string& shown_file) {
+  if (library.kind == LibraryKind::LooseSection) return shown_file;
+  const std::string prefix = library.path + "/";
+  if (shown_file.starts_with(prefix)) return shown_file.substr(prefix.size());
+  // The notebook may have been opened by another spelling of its folder.
+  std::error_code ignored;
+  const std::filesystem::path relative =
+      std::filesystem::relative(shown_file, std::filesystem::weakly_canonical(library.path, ignored), ignored);
+  return relative.empty() ? shown_file : relative.generic_string();
+}
+
+std::string section_display_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.ends_with(".one")) name.remove_suffix(4);
+  return std::string(name);
+}
+
+std::string parent_path(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+std::uint32_t stored_color_to_rgb(std::uint32_t stored) {
+  return ((stored & 0xFF) << 16) | (stored & 0xFF00) | ((stored >> 16) & 0xFF);
+}
+
+bool move_section(Library& library, std::size_t from, std::size_t to) {
+  const std::size_t count = library.sections.size();
+  if (from == to || from >= count || to >= count) return false;
+  const std::string current =
+      library.current < count ? library.sections[library.current].path : std::string();
+  LibrarySection moved = std::move(library.sections[from]);
+  library.sections.erase(library.sections.begin() + static_cast<std::ptrdiff_t>(from));
+  library.sections.insert(library.sections.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+  if (auto at = section_index(library, current)) library.current = *at;
+  return true;
+}
+
+}  // namespace quillmere

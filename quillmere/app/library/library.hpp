@@ -1,0 +1,81 @@
+// The open notebook as the window body sees it: where it is, what kind of thing was opened, its sections
+// in the notebook's order with their names and colours, which of them is shown and which is about to
+// be. A section file opened on its own is a library of one section.
+//
+// The actions the body queues against it (open a section, put the sections in a new order, add one)
+// run after the frame has been presented, like every other action record.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quillmere {
+
+enum class LibraryKind : std::uint8_t { NotebookFolder, LooseSection };
+
+struct LibrarySection {
+  std::string path;      // as the notebook names it: relative to its folder; the file for a loose section
+  std::string name;      // the file name without ".one"
+  std::optional<std::uint32_t> color;  // 0xRRGGBB
+  bool locked = false;   // protected by a password that has not been given
+  friend bool operator==(const LibrarySection&, const LibrarySection&) = default;
+};
+
+struct Library {
+  std::string path;  // the notebook folder, or the section file
+  LibraryKind kind = LibraryKind::NotebookFolder;
+  std::vector<LibrarySection> sections;  // in the notebook's section order
+  std::size_t current = 0;
+  std::optional<std::size_t> pending;  // a section switch asked for and not yet shown
+  friend bool operator==(const Library&, const Library&) = default;
+};
+
+// The notebook folder's sections, a group's sections before its groups' (as the notebook lists them).
+[[nodiscard]] std::expected<Library, std::string> read_notebook_library(const std::string& folder,
+                                                                        const std::filesystem::path& cache_dir);
+// A section file shown on its own.
+Library loose_section_library(const std::string& file);
+
+// The section a tab stands for: the pending one when it is in range, else the current one.
+std::size_t shown_section_index(const Library& library);
+// The index of the section at `path` (relative for a notebook), if it is listed.
+std::optional<std::size_t> section_index(const Library& library, std::string_view path);
+// The library's section path of a shown section file: relative to the notebook folder, or the file.
+std::string library_section_path(const Library& library, const std::string& shown_file);
+// The last component of `path` without ".one".
+std::string section_display_name(std::string_view path);
+// The folder part of a section path ("" for a section directly in the notebook).
+std::string parent_path(std::string_view path);
+// A stored colour (0x00BBGGRR, the order the files keep) as 0xRRGGBB.
+std::uint32_t stored_color_to_rgb(std::uint32_t stored);
+
+// Moves the section at `from` to `to` and keeps `current` on the section that was current before;
+// false when nothing moves (the same index, or one out of range).
+bool move_section(Library& library, std::size_t from, std::size_t to);
+
+// What the body asks of the library, run after the frame.
+namespace library_action {
+struct OpenSection {
+  std::string notebook;  // the folder; the file itself for a loose section
+  std::string section;   // relative to the folder
+};
+struct ReorderSections {
+  std::string notebook;
+  std::string group;  // the folder that holds the sections, relative to the notebook
+  std::vector<std::string> paths;  // every section, in its new order
+};
+struct NewSection {
+  std::string notebook;
+  std::string name;  // empty: the next free default name
+};
+}  // namespace library_action
+using LibraryAction =
+    std::variant<library_action::OpenSection, library_action::ReorderSections, library_action::NewSection>;
+
+}  // namespace quillmere

@@ -1,0 +1,176 @@
+// What the window body's tests share: input given to a toolkit context as a user gives it, an
+// application state without a window (the page canvas over a real page, the theme applied), notebook
+// folders written by the store's own writer, and frames drawn headless and compared with references.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "draw/render/gpu/tests/gpu_fixture.hpp"
+#include "draw/render/tests/test_renderer.hpp"
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/appearance.hpp"
+#include "quillmere/app/body/frame_ui.hpp"
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/frame.hpp"
+#include "quillmere/app/main_window.hpp"
+
+namespace quillmere::body_testing {
+
+// The centre of what `id` was laid out as last.
+inline ui::Point centre_of(const ui::UiContext& ui, ui::Id id) {
+  const std::optional<ui::Rect> rect = ui::ui_last_rect(ui, id);
+  EXPECT_TRUE(rect.has_value()) << "not laid out";
+  if (!rect) return {};
+  return {(rect->x0 + rect->x1) / 2, (rect->y0 + rect->y1) / 2};
+}
+
+inline void move_to(ui::UiContext& ui, ui::Point at) { ui::ui_push_event(ui, ui::event::PointerMoved{at}); }
+inline void press(ui::UiContext& ui, bool down, std::uint16_t button = ui::event::kPrimaryButton) {
+  ui::ui_push_event(ui, ui::event::PointerButton{std::chrono::steady_clock::now(), button, down});
+}
+// A press and release over `id`, for the next frame.
+inline void click(ui::UiContext& ui, ui::Id id) {
+  move_to(ui, centre_of(ui, id));
+  press(ui, true);
+  press(ui, false);
+}
+inline void key(ui::UiContext& ui, draw::NamedKey named) {
+  ui::ui_push_event(ui, ui::event::Key{std::nullopt, ui::UiKey{named}, false});
+}
+
+// A state without a window: the theme applied, the canvas over an empty temporary page.
+inline std::unique_ptr<AppState> headless_state(bool dark) {
+  auto state = std::make_unique<AppState>();
+  apply_theme(*state, dark);
+  state->dark = dark;
+  state->fonts = std::make_unique<canvas::CanvasFonts>(canvas::register_font_substitutes());
+  const canvas::LayoutContext layout{*state->fonts, &canvas::equation_content()};
+  auto page = temporary_page({}, 480, 0);
+  EXPECT_TRUE(page.has_value());
+  auto opened = canvas::open_page_view(std::move(*page), layout);
+  EXPECT_TRUE(opened.has_value());
+  state->canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
+                                           {800, 600}, std::chrono::milliseconds(400), 1));
+  return state;
+}
+
+// A fresh folder under /tmp, removed with everything in it at the end of the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string name = (std::filesystem::temp_directory_path() / "quillmere_body_test.XXXXXX").string();
+    EXPECT_NE(::mkdtemp(name.data()), nullptr);
+    path_ = name;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct NotebookSection {
+  std::string file;  // "Plans.one"
+  std::string page;  // the title of its one page
+  std::optional<std::uint32_t> color;  // 0x00BBGGRR
+};
+
+inline onestore::PageCreation page_titled(const std::string& title, std::uint8_t serial) {
+  onestore::PageCreation made;
+  made.guid.bytes = {0x57, 0xA7, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
+  made.series_guid.bytes = {0x57, 0xA7, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
+  made.title = title;
+  made.author = "Ann";
+  made.created = 1'400'000'000;
+  return made;
+}
+
+// A notebook folder of those sections in that order, made by the notebook library as the program makes
+// one: its table of contents, the sections and their colours.
+inline void write_notebook(const TempFolder& folder, const std::string& name,
+                           const std::vector<NotebookSection>& sections) {
+  ASSERT_FALSE(sections.empty());
+  const std::string cache = (folder / "listing").string();
+  auto made = notebook::create_notebook((folder / name).string(), cache, 0x00E4A88A, page_titled(sections[0].page, 1));
+  ASSERT_TRUE(made.has_value()) << notebook::to_string(made.error());
+  const auto stem = [](const std::string& file) { return file.substr(0, file.size() - 4); };
+  auto renamed = notebook::rename_notebook_item(*made, std::string(notebook::kFirstSectionName) + ".one",
+                                                stem(sections[0].file));
+  ASSERT_TRUE(renamed.has_value()) << notebook::to_string(renamed.error());
+  for (std::size_t i = 1; i < sections.size(); ++i) {
+    auto added = notebook::create_section(*made, "", stem(sections[i].file),
+                                          page_titled(sections[i].page, static_cast<std::uint8_t>(i + 1)));
+    ASSERT_TRUE(added.has_value()) << notebook::to_string(added.error());
+  }
+  for (const NotebookSection& section : sections) {
+    auto coloured = notebook::set_section_file_color(*made, section.file, section.color);
+    ASSERT_TRUE(coloured.has_value()) << notebook::to_string(coloured.error());
+  }
+}
+
+// Shows the notebook's first section with a page, as the window shows an opened notebook.
+inline void show_notebook(AppState& state, const std::string& folder) {
+  auto opened = open_notebook_content(folder, std::nullopt, state.cache_dir, state.proxy);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  ASSERT_TRUE(opened->has_value());
+  auto shown = show_content(state, std::move(**opened));
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+}
+
+// Frames at that logical size and scale until nothing moves (at most 60, a display's frame apart while
+// something eases).
+inline void at_scale(AppState& state, float scale) {
+  if (state.frame_scale == scale) return;
+  // As the frame does: the page is laid out for the scale it is drawn at.
+  record_outcome(state, canvas::set_scale_factor(*state.canvas, scale));
+  state.frame_scale = scale;
+}
+inline void settle(AppState& state, ui::WindowSize size, float scale) {
+  at_scale(state, scale);
+  for (int i = 0; i < 60; ++i) {
+    auto built = build_frame_ui(state, scale, size);
+    ASSERT_TRUE(built.has_value()) << built.error();
+    if (i > 1 && !state.ui.animating) break;
+    if (state.ui.animating) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+}
+inline void frame(AppState& state, ui::WindowSize size, float scale = 1) {
+  at_scale(state, scale);
+  auto built = build_frame_ui(state, scale, size);
+  ASSERT_TRUE(built.has_value()) << built.error();
+}
+
+// The last built frame drawn headless.
+inline draw::testing::Image drawn(AppState& state, ui::WindowSize size, float scale) {
+  auto layers = frame_layers(state, state.frame_scale > 0 ? state.frame_scale : 1.0f);
+  EXPECT_TRUE(layers.has_value());
+  if (!layers) return {};
+  const draw::TargetSize target{static_cast<std::uint32_t>(size.width * scale),
+                                static_cast<std::uint32_t>(size.height * scale)};
+  draw::testing::DrawnFrame result = draw::testing::draw_frame(*layers, target, frame_clear_colour(state));
+  EXPECT_TRUE(result.result.has_value()) << (result.result ? "" : draw::to_string(result.result.error()));
+  return std::move(result.image);
+}
+
+// The references live in testdata/app.
+inline ::testing::AssertionResult matches_app_reference(const std::string& name, const draw::testing::Image& image) {
+  // Text edges may round differently from one software rasterizer build to the next.
+  constexpr std::size_t kAllowed = 400;
+  return draw::testing::matches_reference(name, image, kAllowed, "../app");
+}
+
+}  // namespace quillmere::body_testing

@@ -1,0 +1,376 @@
+// The window body: its strip with and without the window system's frame, the welcome view's column and
+// rows, the notices, the banner's texts and menus, and frames drawn headless against references.
+#include <gtest/gtest.h>
+
+#include "quillmere/app/body/banner.hpp"
+#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/body/notices.hpp"
+#include "quillmere/app/body/welcome.hpp"
+#include "quillmere/app/body/window_body.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+
+namespace {
+namespace body_test {
+
+using namespace quillmere;
+namespace bt = quillmere::body_testing;
+
+ui::Id welcome_id() { return ui::ui_id_with(ui::kRootId, "welcome"); }
+ui::Id welcome_row(std::string_view key) { return ui::ui_id_with(ui::ui_id_with(welcome_id(), "content"), key); }
+
+TEST(WindowBody, MinimumWidth) {
+  EXPECT_EQ(min_window_width(std::nullopt), 600);
+  EXPECT_EQ(min_window_width(300), 600);  // a narrow strip still keeps 600
+  EXPECT_EQ(min_window_width(812.2f), 813);
+  EXPECT_EQ(min_window_width(600), 600);
+}
+
+TEST(WindowBody, TheWelcomeStripFollowsTheWindowsFrame) {
+  auto state = bt::headless_state(false);
+  bt::settle(*state, {1180, 760}, 1);
+  // A frame the window system draws: no strip at all.
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, strip_id()).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, ui::ui_id_with(ui::kRootId, "toolbar")).has_value());
+  state->draws_own_frame = true;
+  bt::settle(*state, {1180, 760}, 1);
+  const ui::Id bar = ui::ui_id_with(strip_id(), "bar");
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, ui::ui_id_with(bar, "space")).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, ui::ui_id_with(bar, "tools")).has_value());
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, ui::ui_id_with(bar, "close")).has_value());
+  EXPECT_EQ(state->min_width, 600);
+}
+
+TEST(WindowBody, OpeningANotebookBringsTheRibbonRowBack) {
+  bt::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  state->draws_own_frame = true;
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
+  bt::settle(*state, {1180, 760}, 1);
+  const ui::Id bar = ui::ui_id_with(strip_id(), "bar");
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, ui::ui_id_with(bar, "tools")).has_value());
+  bt::show_notebook(*state, (folder / "Work").string());
+  bt::frame(*state, {1180, 760});
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, ui::ui_id_with(bar, "tools")).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, ui::ui_id_with(bar, "space")).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, welcome_id()).has_value());
+}
+
+TEST(WindowBody, FullPageViewFoldsTheTabRowAndKeepsTheSidebarSetting) {
+  bt::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
+  bt::show_notebook(*state, (folder / "Work").string());
+  state->sidebar = true;
+  bt::settle(*state, {1180, 760}, 1);
+  const auto row_height = [&] {
+    const std::optional<ui::Rect> row = ui::ui_last_rect(state->ui, tab_row_id());
+    return row ? row->y1 - row->y0 : -1.0f;
+  };
+  EXPECT_FLOAT_EQ(row_height(), 28);
+  state->full_page_view = true;
+  bt::settle(*state, {1180, 760}, 1);
+  EXPECT_FLOAT_EQ(row_height(), 0);
+  EXPECT_TRUE(state->sidebar);
+  const std::optional<ui::Rect> rail =
+      ui::ui_last_rect(state->ui, ui::ui_id_with(tab_row_id(), "rail"));
+  ASSERT_TRUE(rail.has_value());
+  EXPECT_FLOAT_EQ(rail->x1 - rail->x0, 19);  // the sidebar glided to 0 with the view
+}
+
+TEST(WindowBody, TitleAreasMoveTheWindowAndADoublePressMaximizes) {
+  bt::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  state->draws_own_frame = true;
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
+  bt::show_notebook(*state, (folder / "Work").string());
+  bt::settle(*state, {1180, 760}, 1);
+  const std::optional<ui::Rect> row = ui::ui_last_rect(state->ui, tab_row_id());
+  ASSERT_TRUE(row.has_value());
+  const float x = row->x1 - 300;  // the row's free space, right of the tabs
+  const float y = (row->y0 + row->y1) / 2;
+  const Instant t = Clock::now();
+  using std::chrono::milliseconds;
+  EXPECT_EQ(title_area_hit(*state, x, y, t), HitArea::Draggable);
+  EXPECT_EQ(title_area_hit(*state, x, y, t + milliseconds(400)), HitArea::Normal);  // the second press maximizes
+  EXPECT_EQ(title_area_hit(*state, x, y, t + milliseconds(1000)), HitArea::Draggable);
+  EXPECT_EQ(title_area_hit(*state, x, y, t + milliseconds(1401)), HitArea::Draggable);  // 401 ms: another move
+  // A tab and a button of the strip stay the application's.
+  const ui::Point tab = bt::centre_of(state->ui, ui::ui_tab_id(ui::ui_id_with(ui::kRootId, "sections"), 0));
+  EXPECT_EQ(title_area_hit(*state, tab.x, tab.y, t + milliseconds(5000)), HitArea::Normal);
+  const ui::Point close = bt::centre_of(state->ui, ui::ui_id_with(ui::ui_id_with(strip_id(), "bar"), "close"));
+  EXPECT_EQ(title_area_hit(*state, close.x, close.y, t + milliseconds(6000)), HitArea::Normal);
+  EXPECT_EQ(title_area_hit(*state, 1, 19, t + milliseconds(7000)), HitArea::Draggable);  // the strip, left of the ribbon
+}
+
+TEST(Welcome, ColumnPosition) {
+  struct Case {
+    float width, height, x, y;
+  };
+  const Case cases[] = {{600, 400, 180, 100}, {240, 100, 0, 0}, {1440, 900, 600, 300}, {200, 50, -20, 0}};
+  for (const Case& c : cases) {
+    const draw::Point at = empty_view_origin(c.width, c.height);
+    EXPECT_FLOAT_EQ(at.x, c.x) << c.width << "x" << c.height;
+    EXPECT_FLOAT_EQ(at.y, c.y) << c.width << "x" << c.height;
+  }
+  auto state = bt::headless_state(false);
+  bt::settle(*state, {600, 400}, 1);
+  const std::optional<ui::Rect> content = ui::ui_last_rect(state->ui, ui::ui_id_with(welcome_id(), "content"));
+  ASSERT_TRUE(content.has_value());
+  EXPECT_FLOAT_EQ(content->x0, 180);
+  EXPECT_FLOAT_EQ(content->y0, 100);
+  EXPECT_FLOAT_EQ(content->x1 - content->x0, 240);
+}
+
+TEST(Welcome, TheInstallRowOnlyWithoutTheDesktopEntry) {
+  for (const bool installed : {true, false}) {
+    auto state = bt::headless_state(false);
+    state->desktop_entry_installed = installed;
+    bt::settle(*state, {1180, 760}, 1);
+    std::vector<std::string_view> keys;
+    for (const WelcomeRow& row : welcome_rows(installed)) keys.push_back(row.key);
+    const std::vector<std::string_view> three{"new", "open", "server"};
+    const std::vector<std::string_view> four{"new", "open", "server", "install"};
+    EXPECT_EQ(keys, installed ? three : four);
+    EXPECT_EQ(ui::ui_last_rect(state->ui, welcome_row("install")).has_value(), !installed);
+  }
+}
+
+TEST(Welcome, TwoRowsClickedInOneFrameQueueTheLater) {
+  auto state = bt::headless_state(false);
+  bt::settle(*state, {1180, 760}, 1);
+  bt::click(state->ui, welcome_row("new"));
+  bt::click(state->ui, welcome_row("open"));
+  bt::frame(*state, {1180, 760});
+  ASSERT_EQ(state->outcomes.size(), 1u);
+  const auto* chosen = std::get_if<action::Welcome>(&state->outcomes.front());
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->request, WelcomeAction::OpenExisting);
+}
+
+TEST(Notices, CardPlace) {
+  struct Case {
+    float width, height;
+    NoticeCard card;
+  };
+  const Case cases[] = {
+      {300, 500, {0, 100, 300}},   // narrower than 380: as wide as the column
+      {800, 500, {210, 100, 380}},
+      {380, 0, {0, 0, 380}},
+  };
+  for (const Case& c : cases) {
+    const NoticeCard card = notice_card_place(c.width, c.height);
+    EXPECT_FLOAT_EQ(card.x, c.card.x) << c.width;
+    EXPECT_FLOAT_EQ(card.y, c.card.y) << c.width;
+    EXPECT_FLOAT_EQ(card.width, c.card.width) << c.width;
+  }
+}
+
+// A locked section of a notebook whose library is known: the notice in place of the page.
+std::unique_ptr<AppState> locked_state(bool dark) {
+  auto state = bt::headless_state(dark);
+  state->library = Library{"/notes/Work", LibraryKind::NotebookFolder, {}, 0, std::nullopt};
+  for (const auto& [file, color] : {std::pair{"Plans.one", 0xE4A88Au}, {"Private.one", 0x92E7ADu}, {"Ideas.one", 0xBBA4D5u}})
+    state->library->sections.push_back({file, section_display_name(file), stored_color_to_rgb(color), false});
+  state->library->sections[1].locked = true;
+  state->locked_section = LockedSection{"Private.one", "/notes/Work"};
+  return state;
+}
+
+TEST(Notices, EnterOpensThePasswordDialogOnlyFromTheCard) {
+  auto state = locked_state(false);
+  const ui::WindowSize size{1180, 760};
+  bt::settle(*state, size, 1);
+  const ui::Id card = ui::ui_id_with(ui::kRootId, "locked-notice");
+  ASSERT_TRUE(ui::ui_last_rect(state->ui, card).has_value());
+  bt::key(state->ui, draw::NamedKey::Enter);  // nothing has the focus
+  bt::frame(*state, size);
+  EXPECT_FALSE(state->password_dialog.has_value());
+  ui::ui_focus(state->ui, card);
+  bt::key(state->ui, draw::NamedKey::Enter);
+  bt::frame(*state, size);
+  ASSERT_TRUE(state->password_dialog.has_value());
+  EXPECT_EQ(state->password_dialog->mode, PasswordMode::Unlock);
+  EXPECT_EQ(state->password_dialog->section, "Private.one");
+  EXPECT_EQ(state->password_dialog->fields.size(), 1u);
+  EXPECT_TRUE(ui::ui_popup_is_open(state->ui, ui::ui_id_with(ui::kRootId, "password")));
+}
+
+TEST(Notices, AnUnlockedProtectedSectionShowsItsPage) {
+  bt::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  bt::write_notebook(folder, "Work", {{"Private.one", "Plan", std::nullopt}});
+  bt::show_notebook(*state, (folder / "Work").string());
+  state->locked_section = LockedSection{"Private.one", (folder / "Work").string()};
+  bt::settle(*state, {1180, 760}, 1);
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, ui::ui_id_with(ui::kRootId, "page")).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, ui::ui_id_with(ui::kRootId, "locked-notice")).has_value());
+}
+
+TEST(Notices, AnEmptyNotebookOffersANewSection) {
+  for (const bool fetching : {false, true}) {
+    auto state = bt::headless_state(false);
+    state->sectionless = SectionlessNotebook{"/notes/Empty", fetching};
+    bt::settle(*state, {1180, 760}, 1);
+    const ui::Id view = ui::ui_id_with(ui::ui_id_with(ui::ui_id_with(ui::kRootId, "frame"), "column"), "no sections");
+    ASSERT_TRUE(ui::ui_last_rect(state->ui, view).has_value()) << fetching;
+    const ui::Id row = ui::ui_id_with(ui::ui_id_with(view, "content"), "new");
+    ASSERT_EQ(ui::ui_last_rect(state->ui, row).has_value(), !fetching);
+    EXPECT_FALSE(ui::ui_last_rect(state->ui, ui::ui_id_with(ui::kRootId, "page")).has_value());
+    if (fetching) continue;
+    bt::click(state->ui, row);
+    bt::frame(*state, {1180, 760});
+    ASSERT_EQ(state->outcomes.size(), 1u);
+    const auto* queued = std::get_if<action::Library>(&state->outcomes.front());
+    ASSERT_NE(queued, nullptr);
+    const auto* added = std::get_if<library_action::NewSection>(&queued->request);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->notebook, "/notes/Empty");
+    EXPECT_TRUE(added->name.empty());
+  }
+}
+
+PageKey key_of(std::uint8_t n) {
+  PageKey key;
+  key.guid[0] = n;
+  key.n = 1;
+  return key;
+}
+
+TEST(Banner, KindsAndTexts) {
+  struct Case {
+    const char* name;
+    PageStanding standing;
+    bool expanded;
+    BannerKind kind;
+    std::string_view action;
+  };
+  const Case cases[] = {
+      {"ordinary", {key_of(1), {}, {}, {}, {}}, false, BannerKind::None, ""},
+      {"earlier version", {key_of(2), {key_of(2)}, {}, {}, {}}, false, BannerKind::Version,
+       "Click here to restore or delete this version."},
+      {"conflict page", {key_of(3), {}, {key_of(3)}, {}, {}}, false, BannerKind::ConflictPage,
+       "Click here for more options."},
+      {"primary, hidden", {key_of(1), {}, {key_of(3)}, {}, {}}, false, BannerKind::PrimaryWithConflicts,
+       "Click here to show versions of the page with unmerged changes."},
+      {"primary, listed", {key_of(1), {}, {key_of(3)}, {}, {}}, true, BannerKind::PrimaryWithConflicts,
+       "Click here to hide versions of the page with unmerged changes."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(banner_kind(c.standing), c.kind) << c.name;
+    EXPECT_EQ(banner_texts(c.kind, c.expanded).action, c.action) << c.name;
+  }
+  EXPECT_EQ(banner_texts(BannerKind::Version, false).said,
+            "This is an earlier version of the page. It will be deleted over time.");
+}
+
+TEST(Banner, ConflictMenuRows) {
+  struct Case {
+    std::size_t sections, changes;
+    std::optional<std::size_t> selected;
+    std::array<bool, 5> enabled;
+  };
+  const Case cases[] = {
+      {0, 0, std::nullopt, {true, false, false, false, true}},
+      {3, 2, std::nullopt, {true, true, false, true, true}},   // none selected: next goes to the first
+      {3, 2, 0, {true, true, false, true, true}},              // the first: no previous
+      {3, 2, 1, {true, true, true, false, true}},              // the last: no next
+      {3, 3, 1, {true, true, true, true, true}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(conflict_menu_enabled(c.sections, c.changes, c.selected), c.enabled) << c.changes;
+}
+
+TEST(Banner, AClickShowsThenHidesTheConflictPages) {
+  bt::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
+  bt::show_notebook(*state, (folder / "Work").string());
+  state->page_standing = PageStanding{key_of(1), {}, {key_of(3)}, {}, {}};
+  const ui::WindowSize size{1180, 760};
+  bt::settle(*state, size, 1);
+  const ui::Id banner = ui::ui_id_with(ui::ui_id_with(ui::ui_id_with(ui::kRootId, "frame"), "column"), "conflict");
+  for (const bool shown : {true, false}) {
+    bt::click(state->ui, banner);
+    bt::frame(*state, size);
+    ASSERT_EQ(state->outcomes.size(), 1u);
+    const auto* queued = std::get_if<action::Conflict>(&state->outcomes.front());
+    ASSERT_NE(queued, nullptr);
+    const auto* show = std::get_if<conflict_action::ShowConflicts>(&queued->request);
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->shown, shown);
+    ASSERT_TRUE(run_body_action(*state, state->outcomes.front()).has_value());
+    state->outcomes.clear();
+    EXPECT_EQ(state->conflicts_expanded, shown);
+    bt::frame(*state, size);
+  }
+}
+
+// --- Snapshots ---
+
+struct Shot {
+  const char* name;
+  ui::WindowSize size;
+  float scale;
+  bool dark;
+};
+
+TEST(BodySnapshots, Welcome) {
+  const Shot shots[] = {
+      {"welcome-1440-light", {1440, 900}, 1, false},
+      {"welcome-1440-dark", {1440, 900}, 1, true},
+      {"welcome-1180-light-2x", {1180, 760}, 2, false},
+      {"welcome-1180-dark-2x", {1180, 760}, 2, true},
+  };
+  for (const Shot& shot : shots) {
+    auto state = bt::headless_state(shot.dark);
+    state->draws_own_frame = std::string_view(shot.name).find("2x") != std::string_view::npos;
+    bt::settle(*state, shot.size, shot.scale);
+    EXPECT_TRUE(bt::matches_app_reference(shot.name, bt::drawn(*state, shot.size, shot.scale)));
+  }
+}
+
+TEST(BodySnapshots, NotebookOfSeveralSections) {
+  bt::TempFolder folder;
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Week plan", 0x00E4A88A},
+                                       {"Meetings.one", "Monday", 0x0092E7AD},
+                                       {"Ideas.one", "Garden", 0x00D5A4BB},
+                                       {"Reading.one", "Books", 0x0069D8FF}});
+  const Shot shots[] = {
+      {"notebook-1440-light", {1440, 900}, 1, false},
+      {"notebook-1440-dark", {1440, 900}, 1, true},
+      {"notebook-1180-light-2x", {1180, 760}, 2, false},
+      {"notebook-1180-dark-2x", {1180, 760}, 2, true},
+  };
+  for (const Shot& shot : shots) {
+    auto state = bt::headless_state(shot.dark);
+    state->cache_dir = folder / "cache";
+    bt::show_notebook(*state, (folder / "Work").string());
+    bt::settle(*state, shot.size, shot.scale);
+    EXPECT_TRUE(bt::matches_app_reference(shot.name, bt::drawn(*state, shot.size, shot.scale)));
+  }
+}
+
+TEST(BodySnapshots, LockedSectionNotice) {
+  auto state = locked_state(false);
+  bt::settle(*state, {1180, 760}, 1);
+  EXPECT_TRUE(bt::matches_app_reference("locked-notice-light", bt::drawn(*state, {1180, 760}, 1)));
+}
+
+TEST(BodySnapshots, ConflictBanner) {
+  bt::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", 0x00E4A88A}, {"Ideas.one", "Garden", 0x00D5A4BB}});
+  bt::show_notebook(*state, (folder / "Work").string());
+  state->page_standing = PageStanding{key_of(3), {}, {key_of(3)}, {}, {}};
+  bt::settle(*state, {1180, 760}, 1);
+  EXPECT_TRUE(bt::matches_app_reference("conflict-banner-light", bt::drawn(*state, {1180, 760}, 1)));
+}
+
+}  // namespace body_test
+}  // namespace

@@ -1,0 +1,163 @@
+// The shared small controls, the grid galleries and the tag icons: sizes and answers of the controls,
+// how the arrow keys walk a gallery, how wide each gallery is, how thick a pen draws, and which
+// picture a tag gets.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "draw/render/icon/builtin_icons.hpp"
+#include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/shell/galleries.hpp"
+#include "quillmere/app/shell/tag_icons.hpp"
+#include "quillmere/app/tests/ui_window.hpp"
+
+namespace {
+namespace shell_test {
+
+using namespace quillmere;
+
+TEST(Gallery, ArrowKeysStayInsideTheItems) {
+  const GalleryGroup bullets[] = {{"Bullet Library", 35, 5, 36, 36}};
+  const GalleryGroup two[] = {{"Recently Used Bullets", 2, 5, 36, 36}, {"Bullet Library", 35, 5, 36, 36}};
+  const std::span<const std::size_t> none;
+  const std::size_t current_seven[] = {7};
+  struct Case {
+    const char* name;
+    std::span<const GalleryGroup> groups;
+    std::optional<std::size_t> selection;
+    std::span<const std::size_t> current;
+    ui::NamedKey key;
+    std::size_t to;
+  };
+  const Case cases[] = {
+      {"down from 33 stops at the last", bullets, 33, none, ui::NamedKey::ArrowDown, 34},
+      {"up from 2 goes to 0", bullets, 2, none, ui::NamedKey::ArrowUp, 0},
+      {"up from 7 goes a row up", bullets, 7, none, ui::NamedKey::ArrowUp, 2},
+      {"left from 0 stays", bullets, 0, none, ui::NamedKey::ArrowLeft, 0},
+      {"right from the last stays", bullets, 34, none, ui::NamedKey::ArrowRight, 34},
+      {"the first key without a selection starts from 0", bullets, std::nullopt, none, ui::NamedKey::ArrowRight, 1},
+      {"or from the current item", bullets, std::nullopt, current_seven, ui::NamedKey::ArrowRight, 8},
+      {"down by the columns of the group it is in", two, 0, none, ui::NamedKey::ArrowDown, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gallery_step(c.groups, c.selection, c.current, c.key), c.to) << c.name;
+}
+
+TEST(Gallery, WidthsAndChoices) {
+  struct Case {
+    const char* name;
+    float width;
+  };
+  const std::uint64_t recent[] = {3};
+  const std::array<PenCell, 15> pens{};
+  std::vector<Case> cases = {{"bullets", 188}, {"numbering", 368}, {"pens", 208}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    ui_testing::UiWindow w;
+    w.size = {600, 600};
+    const ui::Id popup = ui::ui_id_with(0, "gallery");
+    std::optional<std::size_t> chosen;
+    w.declare = [&](ui_testing::UiWindow& win) {
+      const ui::Placement at{ui::placement_kind::Below, {10, 10, 40, 30}};
+      if (i == 0) chosen = bullet_gallery(win.ctx, popup, at, {}, std::nullopt);
+      if (i == 1) chosen = numbering_gallery(win.ctx, popup, at, recent, std::nullopt);
+      if (i == 2) chosen = pen_gallery(win.ctx, popup, at, pens, 0);
+    };
+    w.frame();
+    ui::ui_open_popup(w.ctx, popup);
+    w.settle();
+    const std::optional<ui::Rect> panel = ui::ui_last_rect(w.ctx, popup);
+    ASSERT_TRUE(panel) << cases[i].name;
+    EXPECT_FLOAT_EQ(panel->x1 - panel->x0, cases[i].width) << cases[i].name;
+    // Enter without a selection chooses nothing; a click chooses.
+    ui::ui_push_event(w.ctx, ui::event::Key{std::nullopt, ui::NamedKey::Enter, false});
+    w.frame();
+    EXPECT_FALSE(chosen) << cases[i].name;
+    w.click(w.centre(ui::ui_id_indexed(popup, "cell", 1)));
+    EXPECT_EQ(chosen, 1u) << cases[i].name;
+    EXPECT_FALSE(ui::ui_popup_is_open(w.ctx, popup)) << cases[i].name;
+  }
+}
+
+TEST(Gallery, PenStrokeThickness) {
+  struct Case {
+    PenCell pen;
+    float thickness;
+  };
+  const Case cases[] = {{{{}, 50, false}, 2},  {{{}, 30, false}, 1.5f}, {{{}, 150, false}, 4},
+                        {{{}, 50, true}, 10}, {{{}, 0, true}, 10}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(pen_stroke_thickness(c.pen), c.thickness) << c.pen.width;
+}
+
+TEST(TagIcons, ArtThenShapeThenColourSample) {
+  const canvas::NoteTag to_do{"To Do", 3, {}, {}, {}};
+  const canvas::NoteTag unreadable_art{"Mine", 13, {}, {}, "missing"};
+  const canvas::NoteTag remember{"Remember for later", 0, 0x000000u, 0x00FFFFu, {}};
+  const canvas::NoteTag plain{"Plain", 0, {}, {}, {}};
+  const std::vector<std::string>& shape_3 = canvas::tag_art(canvas::tag_code(3, false, true));
+  EXPECT_EQ(tag_icon_for(to_do), IconLayers(shape_3.begin(), shape_3.end()));
+  const std::vector<std::string>& shape_13 = canvas::tag_art(canvas::tag_code(13, false, true));
+  EXPECT_EQ(tag_icon_for(unreadable_art), IconLayers(shape_13.begin(), shape_13.end()))
+      << "art that cannot be read falls back to the shape";
+
+  EXPECT_EQ(tag_colour_key(remember), "#FFFF00");
+  EXPECT_EQ(tag_colour_key(plain), "#000000");
+  EXPECT_EQ(tag_colour_key({"Red text", 0, 0x0000FFu, {}, {}}), "#FF0000");
+  const IconLayers sample = tag_icon_for(remember);
+  ASSERT_EQ(sample.size(), 1u);
+  EXPECT_NE(sample.front().find("#FFFF00"), std::string_view::npos);
+  // The sample is made once: a second call gives the same stored text.
+  EXPECT_EQ(tag_icon_for(remember).front().data(), sample.front().data());
+}
+
+TEST(Controls, SizesAnchorsAndNames) {
+  ui_testing::UiWindow w;
+  w.size = {400, 200};
+  const ui::Id row = ui::ui_id_with(0, "row");
+  const ui::Id popup = ui::ui_id_with(0, "drop");
+  std::vector<ui::Placement> anchors;
+  bool combo_enabled = false;
+  w.declare = [&](ui_testing::UiWindow& win) {
+    ui::NodeStyle s;
+    s.width = ui::SizeSpec::fill();
+    s.height = ui::SizeSpec::fixed(30);
+    s.padding = {20, 4};
+    (void)ui::ui_add_node(win.ctx, row, s);
+    const IconLayers icon{draw::icons::kBold};
+    (void)icon_arrow_button(win.ctx, ui::ui_id(win.ctx, "bare"), icon, false);
+    (void)icon_arrow_button(win.ctx, ui::ui_id(win.ctx, "arrow"), icon, true);
+    anchors.push_back(split_button(win.ctx, ui::ui_id(win.ctx, "split"), icon, false, popup));
+    (void)menu_button(win.ctx, ui::ui_id(win.ctx, "highlight"), "Highlight", icon, std::nullopt, false, popup);
+    combo_box(win.ctx, ui::ui_id(win.ctx, "combo"), "Font Size", "11", 44, ui::ui_id_with(0, "combo popup"),
+              combo_enabled);
+    ui::ui_pop(win.ctx);
+  };
+  w.frame();
+  // Without a rectangle of an earlier frame the anchor is the origin moved left by the popup's inset.
+  EXPECT_EQ(anchors.front().anchor, (ui::Rect{-9, 0, -9, 0}));
+  w.frame();
+  const ui::Rect bare = *ui::ui_last_rect(w.ctx, ui::ui_id_with(row, "bare"));
+  const ui::Rect arrow = *ui::ui_last_rect(w.ctx, ui::ui_id_with(row, "arrow"));
+  EXPECT_FLOAT_EQ(bare.x1 - bare.x0, 22);
+  EXPECT_FLOAT_EQ(arrow.x1 - arrow.x0, 32);
+  EXPECT_TRUE(w.access(ui::ui_id_with(row, "arrow"))->disabled);
+  const ui::Rect split = *ui::ui_last_rect(w.ctx, ui::ui_id_with(row, "split"));
+  EXPECT_EQ(anchors.back().anchor, (ui::Rect{split.x0 - 9, split.y0, split.x1 - 9, split.y1}));
+  const ui::Id highlight = ui::ui_id_with(row, "highlight");
+  EXPECT_EQ(w.access(ui::ui_id_with(highlight, "button"))->label, "Highlight");
+  EXPECT_EQ(w.access(ui::ui_id_with(highlight, "menu"))->label, "Highlight Options");
+
+  // A disabled combo box ignores the press; an enabled one opens on it.
+  const ui::Id combo = ui::ui_id_with(row, "combo");
+  EXPECT_TRUE(w.access(combo)->disabled);
+  w.click(w.centre(combo));
+  EXPECT_FALSE(ui::ui_popup_is_open(w.ctx, ui::ui_id_with(0, "combo popup")));
+  combo_enabled = true;
+  w.frame();
+  w.move(w.centre(combo));
+  ui::ui_push_event(w.ctx, ui::event::PointerButton{w.now, ui::event::kPrimaryButton, true});
+  w.frame();
+  EXPECT_TRUE(ui::ui_popup_is_open(w.ctx, ui::ui_id_with(0, "combo popup")));
+}
+
+}  // namespace shell_test
+}  // namespace

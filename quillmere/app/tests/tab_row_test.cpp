@@ -1,0 +1,226 @@
+// The section tab row: the held tab's states frame by frame, the spacers' widths, and tabs of a real
+// notebook that open their section and keep their new order.
+#include <gtest/gtest.h>
+
+#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/body/tab_row.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+
+namespace {
+namespace tab_row_test {
+
+using namespace quillmere;
+
+const draw::Rectangle kTab{100, 40, 180, 68};
+
+TabStripInput held_at(float x, std::optional<std::size_t> drop = std::nullopt) {
+  return {std::nullopt, 1, drop, false, draw::Point{x, 50}, kTab};
+}
+TabStripInput released(std::optional<std::size_t> drop, std::optional<std::size_t> clicked = std::nullopt) {
+  return {clicked, std::nullopt, drop, false, draw::Point{150, 50}, std::nullopt};
+}
+
+TEST(TabDrag, PressAndReleaseWithinFourPointsSelectsWithoutMoving) {
+  std::optional<TabDragState> drag;
+  step_tab_drag(drag, held_at(120));
+  ASSERT_TRUE(drag.has_value());
+  EXPECT_EQ(drag->grab.x, 20);
+  step_tab_drag(drag, held_at(124));  // exactly 4 points: not yet moving
+  EXPECT_FALSE(drag->moving);
+  const TabDragOutcome outcome = step_tab_drag(drag, released(std::nullopt, 1));
+  EXPECT_FALSE(drag.has_value());
+  EXPECT_EQ(outcome.open, 1u);
+  EXPECT_FALSE(outcome.move.has_value());
+}
+
+TEST(TabDrag, ReleasesAfterMoving) {
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> drop;
+    bool cancel;
+    std::optional<std::pair<std::size_t, std::size_t>> move;
+  };
+  const Case cases[] = {
+      {"dropped elsewhere", 3, false, std::pair<std::size_t, std::size_t>{1, 3}},
+      {"dropped on its own slot", 1, false, std::nullopt},
+      {"cancelled by Escape", 3, true, std::nullopt},
+      {"no drop reported", std::nullopt, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<TabDragState> drag;
+    step_tab_drag(drag, held_at(120));
+    step_tab_drag(drag, held_at(140, c.drop));
+    ASSERT_TRUE(drag && drag->moving) << c.name;
+    if (c.cancel) drag->cancelled = true;
+    const TabDragOutcome outcome = step_tab_drag(drag, released(c.drop));
+    EXPECT_EQ(outcome.move, c.move) << c.name;
+    ASSERT_TRUE(drag && drag->finished) << c.name;
+    // The tab glides back or into its slot; the state goes once the strip says it has arrived.
+    step_tab_drag(drag, released(std::nullopt));
+    EXPECT_TRUE(drag.has_value()) << c.name;
+    TabStripInput settled = released(std::nullopt);
+    settled.settled = true;
+    step_tab_drag(drag, settled);
+    EXPECT_FALSE(drag.has_value()) << c.name;
+  }
+}
+
+TEST(TabDrag, AClickWhileAnotherTabMovesOpensNothing) {
+  std::optional<TabDragState> drag;
+  step_tab_drag(drag, held_at(120));
+  step_tab_drag(drag, held_at(160));
+  TabStripInput input = held_at(170);
+  input.clicked = 2;
+  EXPECT_FALSE(step_tab_drag(drag, input).open.has_value());
+}
+
+TEST(TabDrag, APressWithoutPointerOrRectangle) {
+  std::optional<TabDragState> drag;
+  TabStripInput no_rect = held_at(120);
+  no_rect.held_rect.reset();
+  step_tab_drag(drag, no_rect);
+  EXPECT_FALSE(drag.has_value());
+  step_tab_drag(drag, held_at(120));
+  ASSERT_TRUE(drag.has_value());
+  drag->finished = true;  // a finished drag and a new press without a pointer: cleared
+  TabStripInput no_pointer = held_at(120);
+  no_pointer.pointer.reset();
+  step_tab_drag(drag, no_pointer);
+  EXPECT_FALSE(drag.has_value());
+}
+
+TEST(TabDrag, EscapeCancelsOnlyAMovingDrag) {
+  AppState state;
+  EXPECT_FALSE(cancel_tab_drag(state));
+  state.tab_drag = TabDragState{};
+  EXPECT_FALSE(cancel_tab_drag(state));  // held, not moving: Escape goes on
+  state.tab_drag->moving = true;
+  EXPECT_TRUE(cancel_tab_drag(state));
+  EXPECT_TRUE(state.tab_drag->cancelled);
+  EXPECT_FALSE(cancel_tab_drag(state));  // already cancelled
+}
+
+TEST(TabRow, SpacerWidths) {
+  struct Case {
+    float sidebar, inset;
+    bool right, single, decorated;
+    float rail, corner, trail;
+  };
+  const Case cases[] = {
+      {220, 0, false, false, true, 0, 0, 0},    // the sidebar fully open leaves no rail
+      {0, 0, false, false, true, 19, 0, 0},     // closed: 22 - 3
+      {0, 15, false, false, false, 10, 9, 2},   // a client-drawn frame's corner takes its inset above 6
+      {110, 4, false, false, true, 9.5f, 0, 0}, // half open
+      {0, 0, true, false, true, 0, 0, 28},      // sidebar on the right: the trail makes room for the toggle
+      {0, 0, true, true, false, 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(rail_width(c.sidebar, c.inset, c.right), c.rail) << c.sidebar << " " << c.inset;
+    EXPECT_FLOAT_EQ(corner_width(c.inset), c.corner) << c.inset;
+    EXPECT_FLOAT_EQ(trail_width(c.sidebar, c.right, c.single, c.decorated), c.trail) << c.sidebar;
+  }
+}
+
+TEST(Library, MovingASectionKeepsTheCurrentOne) {
+  Library library{"/n", LibraryKind::NotebookFolder, {}, 2, std::nullopt};
+  for (const char* name : {"A.one", "B.one", "C.one", "D.one"})
+    library.sections.push_back({name, section_display_name(name), std::nullopt, false});
+  EXPECT_FALSE(move_section(library, 1, 1));
+  EXPECT_FALSE(move_section(library, 1, 4));
+  ASSERT_TRUE(move_section(library, 0, 3));
+  std::vector<std::string> order;
+  for (const LibrarySection& s : library.sections) order.push_back(s.path);
+  EXPECT_EQ(order, (std::vector<std::string>{"B.one", "C.one", "D.one", "A.one"}));
+  EXPECT_EQ(library.current, 1u);  // C moved up one
+  EXPECT_EQ(library.sections[1].name, "C");
+}
+
+TEST(Library, NamesAndColours) {
+  EXPECT_EQ(section_display_name("Group/Plans.one"), "Plans");
+  EXPECT_EQ(section_display_name("Plans"), "Plans");
+  EXPECT_EQ(parent_path("Group/Plans.one"), "Group");
+  EXPECT_EQ(parent_path("Plans.one"), "");
+  EXPECT_EQ(stored_color_to_rgb(0x00E4A88A), 0x8AA8E4u);
+}
+
+TEST(Library, ALoneSectionIsALibraryOfOne) {
+  body_testing::TempFolder folder;
+  body_testing::write_notebook(folder, "Work", {{"Plans.one", "Week plan", std::nullopt}});
+  auto state = body_testing::headless_state(false);
+  state->cache_dir = folder / "cache";
+  const std::string file = (folder / "Work/Plans.one").string();
+  auto content = open_section_content(file, std::nullopt, state->cache_dir, state->proxy);
+  ASSERT_TRUE(content.has_value()) << content.error();
+  ASSERT_TRUE(show_content(*state, std::move(*content)).has_value());
+  body_testing::frame(*state, {1180, 760});
+  ASSERT_TRUE(state->library.has_value());
+  EXPECT_EQ(state->library->kind, LibraryKind::LooseSection);
+  ASSERT_EQ(state->library->sections.size(), 1u);
+  EXPECT_EQ(state->library->sections[0].name, "Plans");
+  EXPECT_EQ(state->library->current, 0u);
+  // Back to no section at all: the library goes with it.
+  state->section_view.reset();
+  body_testing::frame(*state, {1180, 760});
+  EXPECT_FALSE(state->library.has_value());
+}
+
+class NotebookTabs : public ::testing::Test {
+ protected:
+  body_testing::TempFolder folder;
+  std::unique_ptr<AppState> state = body_testing::headless_state(false);
+  std::string notebook;
+  const ui::WindowSize size{1180, 760};
+
+  void SetUp() override {
+    body_testing::write_notebook(folder, "Work", {{"Alpha.one", "One", 0x00E4A88A},
+                                                   {"Beta.one", "Two", 0x0092E7AD},
+                                                   {"Gamma.one", "Three", 0x00D5A4BB}});
+    notebook = (folder / "Work").string();
+    state->cache_dir = folder / "cache";
+    body_testing::show_notebook(*state, notebook);
+    body_testing::settle(*state, size, 1);
+  }
+  ui::Id tab(std::size_t i) const { return ui::ui_tab_id(ui::ui_id_with(ui::kRootId, "sections"), i); }
+};
+
+TEST_F(NotebookTabs, ListsTheNotebooksSections) {
+  ASSERT_TRUE(state->library.has_value());
+  std::vector<std::string> names;
+  for (const LibrarySection& s : state->library->sections) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+  EXPECT_EQ(state->library->sections[1].color, 0xADE792u);
+  EXPECT_EQ(state->library->current, 0u);
+}
+
+TEST_F(NotebookTabs, AClickOpensTheSectionAfterTheFrame) {
+  body_testing::click(state->ui, tab(2));
+  body_testing::frame(*state, size);
+  ASSERT_EQ(state->outcomes.size(), 1u);
+  const auto* queued = std::get_if<action::Library>(&state->outcomes.front());
+  ASSERT_NE(queued, nullptr);
+  const auto* open = std::get_if<library_action::OpenSection>(&queued->request);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->section, "Gamma.one");
+  EXPECT_EQ(state->library->pending, 2u);
+  auto ran = run_body_action(*state, state->outcomes.front());
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  body_testing::frame(*state, size);
+  EXPECT_EQ(state->library->current, 2u);
+  EXPECT_FALSE(state->library->pending.has_value());
+  EXPECT_TRUE(state->section_view->path.ends_with("Gamma.one"));
+}
+
+TEST_F(NotebookTabs, ANewOrderIsWrittenToTheNotebook) {
+  library_action::ReorderSections order{notebook, "", {"Gamma.one", "Alpha.one", "Beta.one"}};
+  ActionRecord record = action::Library{order};
+  auto ran = run_body_action(*state, record);
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  auto read = read_notebook_library(notebook, state->cache_dir);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  std::vector<std::string> names;
+  for (const LibrarySection& s : read->sections) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Gamma", "Alpha", "Beta"}));
+}
+
+}  // namespace tab_row_test
+}  // namespace
