@@ -290,9 +290,24 @@ void size_list(Frame& f) {
     const bool current = f.in.size && *f.in.size == sizes[i];
     rows.push_back(ui::MenuItem{.label = labels[i], .current = current});
   }
-  if (const std::optional<std::size_t> chosen =
-          ui::ui_menu_popup(f.ctx, popup, f.placement("size"), rows, "Font Size")) {
-    f.result = ribbon_action::FontSize{sizes[*chosen]};
+  // A typed number is a size, not a filter: its mode's prefix is the whole query, so every offered
+  // size stays listed with the typed one among them.
+  const std::string typed = ui::ui_popup_query(f.ctx, popup).value_or("");
+  std::vector<ui::FilterMode> modes;
+  if (typed_size(typed)) modes.push_back({typed, rows});
+  modes.push_back({"", rows});
+  const ui::Placement at = f.placement("size");
+  if (const std::optional<ui::FilterChoice> chosen =
+          ui::ui_filter_list(f.ctx, popup, ui::access_role::Menu, at, modes, "Font Size", ui::menu_width(f.ctx, at, rows),
+                             ui::ui_popup_style(f.ctx.theme).row_height)) {
+    f.result = ribbon_action::FontSize{sizes[chosen->item]};
+    return;
+  }
+  // The frame the number was typed in still filtered by it; start the list afresh for the next.
+  const std::string now_typed = ui::ui_popup_query(f.ctx, popup).value_or("");
+  if (now_typed != typed && typed_size(now_typed)) {
+    if (ui::PopupEntry* entry = ui::ui_popup_entry(f.ctx, popup)) entry->highlighted.reset();
+    f.ctx.list_scrolls.erase(ui::ui_id_with(popup, "rows"));
   }
 }
 

@@ -93,6 +93,30 @@ TEST(Ribbon, TheSizeListOffersTheTypedHalfPoint) {
   EXPECT_EQ(size_text(11), "11");
 }
 
+// The typed size stands among the listed ones, unfiltered by what was typed.
+TEST(Ribbon, TheSizeBoxOffersWhatIsTyped) {
+  struct Case {
+    const char* typed;
+    std::size_t row;
+    float size;
+  };
+  // 11.5 comes after 8, 9, 10, 10.5 and 11; 6 before 8; 4 is too small and 12 is listed.
+  const Case cases[] = {{"11.3", 5, 11.5f}, {"5.9", 0, 6}, {"4", 0, 8}, {"12", 5, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Harness h;
+    h.w.settle(2);
+    h.w.click(h.w.centre(ui::ui_id_with(group("font"), "size")));
+    h.w.settle();
+    ASSERT_TRUE(ui::ui_popup_is_open(h.w.ctx, popup_id("size")));
+    h.w.type(c.typed);
+    h.w.settle(5);
+    h.w.click(h.w.centre(ui::ui_id_number(ui::ui_id_with(popup_id("size"), "rows"), c.row)));
+    ASSERT_TRUE(h.last());
+    EXPECT_EQ(*h.last(), RibbonAction(ribbon_action::FontSize{c.size}));
+  }
+}
+
 TEST(Ribbon, DropLevel) {
   const std::uint32_t levels[] = {1, 3, 2};
   struct Case {
