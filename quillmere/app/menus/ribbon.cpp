@@ -333,11 +333,18 @@ void popups(Frame& f) {
   if (const auto chosen = colour_grid(f, "color", "Automatic", kFontColours)) {
     f.result = ribbon_action::FontColorChoice{*chosen};
   }
+  // The library cell of the list style in force: after the recent cells and None.
+  const auto in_force = [&](canvas::ListChoiceKind kind, std::size_t recent) -> std::optional<std::size_t> {
+    if (f.in.list.kind != kind) return std::nullopt;
+    return recent + 1 + static_cast<std::size_t>(f.in.list.index);
+  };
   const auto& bullets = f.in.toolbar.bullets;
-  f.take(list_choice(bullet_gallery(f.ctx, popup_id("bullets"), f.placement("bullets"), bullets, std::nullopt),
+  f.take(list_choice(bullet_gallery(f.ctx, popup_id("bullets"), f.placement("bullets"), bullets,
+                                    in_force(canvas::ListChoiceKind::Bullet, bullets.size())),
                      bullets, ribbon_action::ListStyleKind::Bullet));
   const auto& numbering = f.in.toolbar.numbering;
-  f.take(list_choice(numbering_gallery(f.ctx, popup_id("numbering"), f.placement("numbering"), numbering, std::nullopt),
+  f.take(list_choice(numbering_gallery(f.ctx, popup_id("numbering"), f.placement("numbering"), numbering,
+                                       in_force(canvas::ListChoiceKind::Numbering, numbering.size())),
                      numbering, ribbon_action::ListStyleKind::Number));
   if (ui::ui_popup_is_open(f.ctx, popup_id("table"))) {
     if (const auto size = ui::ui_table_picker(f.ctx, popup_id("table"), f.placement("table"), {10, 8})) {
@@ -580,6 +587,7 @@ void build_ribbon(AppState& app, const FramePalette& palette) {
   in.font = format.font;
   if (format.size_uniform) in.size = format.size;
   in.style = format.style;
+  in.list = format.list;
   CommandStates states;
   command_state(app, states, format);
   in.states = [&states](const Command& c) { return cached_command_state(states, c); };

@@ -29,6 +29,7 @@ struct RibbonInputs {
   std::optional<std::string> font;
   std::optional<float> size;
   std::optional<std::string> style;
+  canvas::ListChoice list;  // the bullet or number format in force, marked in its gallery
   CommandStateOf states = [](const Command&) { return CommandState{true, Tick::None}; };
   std::string zoom = "100%";
   std::array<PenCell, 15> pens{};

@@ -395,6 +395,45 @@ TEST(Ribbon, TheTablePickerQueuesItsSize) {
   EXPECT_EQ(*h.last(), RibbonAction(ribbon_action::InsertTable{2, 3}));
 }
 
+TEST(Ribbon, ListGalleriesMarkTheStyleInForceAndQueueTheirChoice) {
+  using ribbon_action::ListStyle;
+  using ribbon_action::ListStyleKind;
+  struct Case {
+    const char* key;
+    canvas::ListChoice in_force;
+    std::size_t marked;
+    std::size_t cell;
+    ListStyle choice;
+  };
+  // One recent entry (5), then None, then the library.
+  const Case cases[] = {
+      {"bullets", canvas::bullet_style(2), 4, 0, {ListStyleKind::Bullet, 5}},
+      {"bullets", canvas::bullet_style(0), 2, 1, {ListStyleKind::None, 0}},
+      {"numbering", canvas::numbering_style(3), 5, 4, {ListStyleKind::Number, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Harness h;
+    h.w.size.height = 600;
+    h.in.toolbar.bullets = {5};
+    h.in.toolbar.numbering = {5};
+    h.in.list = c.in_force;
+    h.w.settle(2);
+    h.w.click(h.w.centre(ui::ui_id_with(ui::ui_id_with(full("paragraph"), c.key), "menu")));
+    h.w.settle();
+    const ui::Id popup = popup_id(c.key);
+    ASSERT_TRUE(ui::ui_popup_is_open(h.w.ctx, popup));
+    for (std::size_t cell = 0; cell < 8; ++cell) {
+      const ui::AccessNode* access = h.w.access(ui::ui_id_indexed(popup, "cell", cell));
+      ASSERT_NE(access, nullptr) << cell;
+      EXPECT_EQ(access->selected.value_or(false), cell == c.marked) << cell;
+    }
+    h.w.click(h.w.centre(ui::ui_id_indexed(popup, "cell", c.cell)));
+    ASSERT_TRUE(h.last());
+    EXPECT_EQ(*h.last(), RibbonAction(c.choice));
+  }
+}
+
 // The ribbon drawn headless: one picture per theme, width and scale, of three panes stacked: the
 // ribbon at rest, with the "More View Options" menu open (or the folded Insert menu where the view
 // group is folded), and with the highlight swatches open (or the folded character menu).
