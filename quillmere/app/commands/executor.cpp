@@ -6,6 +6,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/commands/command_state.hpp"
+#include "quillmere/app/menus/dropdown.hpp"
 
 namespace quillmere {
 
@@ -120,6 +121,17 @@ Result run(AppState& state, const Command& command) {
       return save_settings(state);
     case Command::ScreenClipping:
       return {};
+    case Command::PageColor:
+    case Command::Table:
+    case Command::Styles: {
+      // The ribbon declares these popups beside their buttons.
+      const std::string_view key = command.kind() == Command::PageColor ? "page color"
+                                   : command.kind() == Command::Table   ? "table"
+                                                                        : "styles";
+      ui::ui_open_popup(state.ui, popup_id(key));
+      request_redraw(state);
+      return {};
+    }
     case Command::InsertSpace:
       return record(canvas::begin_insert_space(canvas));
     case Command::Equation:

@@ -11,6 +11,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/main_window.hpp"
+#include "quillmere/app/menus/dropdown.hpp"
 
 namespace {
 namespace executor_test {
@@ -291,11 +292,16 @@ TEST(RibbonActions, RuleLinePresets) {
   EXPECT_FLOAT_EQ(rule_lines_preset(7)->spacing, 1.5748f);
 }
 
-TEST(RibbonActions, AnUnknownDesignKeepsThePageSetUp) {
+TEST(RibbonActions, DesignsKeepThePageSetUp) {
   const auto state = section_state();
   run(*state, ribbon_action::PageColorChoice{0x00CCEEFF});
   run(*state, ribbon_action::RuleLinesChoice{4});
+  ASSERT_FALSE(canvas::template_designs().empty());
+  ::testing::internal::CaptureStderr();
   run(*state, ribbon_action::DesignChoice{"No such design"});
+  run(*state, ribbon_action::DesignChoice{canvas::template_designs().front().name});
+  run(*state, ribbon_action::DesignChoice{canvas::template_designs().front().name});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Page designs are not available yet\n");
   EXPECT_EQ(state->canvas->editor.color, 0x00CCEEFFu);
   EXPECT_EQ(state->canvas->editor.rule_lines, rule_lines_preset(4));
 }
@@ -448,6 +454,16 @@ TEST(CommandRuns, DateAndTimeAreTypedAtTheCaret) {
   ASSERT_FALSE(typed.empty());
   EXPECT_EQ(typed.back(), ' ');
   EXPECT_NE(typed.find(' '), typed.size() - 1);  // the date, a space, the time, a space
+}
+
+TEST(CommandRuns, PopupsOfTheRibbonOpen) {
+  const auto state = section_state();
+  for (const auto& [command, key] :
+       {std::pair{Command(Command::Table), "table"}, std::pair{Command(Command::PageColor), "page color"},
+        std::pair{Command(Command::Styles), "styles"}}) {
+    ASSERT_TRUE(execute_command(*state, command));
+    EXPECT_TRUE(ui::ui_popup_is_open(state->ui, popup_id(key))) << key;
+  }
 }
 
 TEST(CommandRuns, AMissingSubsystemSaysSoOnce) {
