@@ -263,6 +263,13 @@ TEST(Ribbon, TheTagsGroupShowsAtMostThreeTags) {
     if (c.buttons > 0) {
       EXPECT_EQ(h.w.access(ui::ui_id_indexed(full("tags"), "tag", 0))->label, h.in.tags[0].label);
     }
+    // Folded, the first tag is the face, or the menu face "Tags" without tags.
+    const ui::Id folded = ui::ui_id_with(ui::ui_id_with(group("tags"), "folded"), "menu");
+    if (c.tags == 0) {
+      EXPECT_EQ(h.w.access(folded)->label, "Tags");
+    } else {
+      EXPECT_EQ(h.w.access(ui::ui_id_with(folded, "button"))->label, h.in.tags[0].label);
+    }
     // "More Tags" lists every tag, then the tag commands.
     const ui::Id more = ui::ui_id_with(full("tags"), "tags");
     EXPECT_EQ(h.w.access(more)->label, "More Tags");
