@@ -290,9 +290,24 @@ void size_list(Frame& f) {
     const bool current = f.in.size && *f.in.size == sizes[i];
     rows.push_back(ui::MenuItem{.label = labels[i], .current = current});
   }
-  if (const std::optional<std::size_t> chosen =
-          ui::ui_menu_popup(f.ctx, popup, f.placement("size"), rows, "Font Size")) {
-    f.result = ribbon_action::FontSize{sizes[*chosen]};
+  // A typed number is a size, not a filter: its mode's prefix is the whole query, so every offered
+  // size stays listed with the typed one among them.
+  const std::string typed = ui::ui_popup_query(f.ctx, popup).value_or("");
+  std::vector<ui::FilterMode> modes;
+  if (typed_size(typed)) modes.push_back({typed, rows});
+  modes.push_back({"", rows});
+  const ui::Placement at = f.placement("size");
+  if (const std::optional<ui::FilterChoice> chosen =
+          ui::ui_filter_list(f.ctx, popup, ui::access_role::Menu, at, modes, "Font Size", ui::menu_width(f.ctx, at, rows),
+                             ui::ui_popup_style(f.ctx.theme).row_height)) {
+    f.result = ribbon_action::FontSize{sizes[chosen->item]};
+    return;
+  }
+  // The frame the number was typed in still filtered by it; start the list afresh for the next.
+  const std::string now_typed = ui::ui_popup_query(f.ctx, popup).value_or("");
+  if (now_typed != typed && typed_size(now_typed)) {
+    if (ui::PopupEntry* entry = ui::ui_popup_entry(f.ctx, popup)) entry->highlighted.reset();
+    f.ctx.list_scrolls.erase(ui::ui_id_with(popup, "rows"));
   }
 }
 
@@ -318,11 +333,18 @@ void popups(Frame& f) {
   if (const auto chosen = colour_grid(f, "color", "Automatic", kFontColours)) {
     f.result = ribbon_action::FontColorChoice{*chosen};
   }
+  // The library cell of the list style in force: after the recent cells and None.
+  const auto in_force = [&](canvas::ListChoiceKind kind, std::size_t recent) -> std::optional<std::size_t> {
+    if (f.in.list.kind != kind) return std::nullopt;
+    return recent + 1 + static_cast<std::size_t>(f.in.list.index);
+  };
   const auto& bullets = f.in.toolbar.bullets;
-  f.take(list_choice(bullet_gallery(f.ctx, popup_id("bullets"), f.placement("bullets"), bullets, std::nullopt),
+  f.take(list_choice(bullet_gallery(f.ctx, popup_id("bullets"), f.placement("bullets"), bullets,
+                                    in_force(canvas::ListChoiceKind::Bullet, bullets.size())),
                      bullets, ribbon_action::ListStyleKind::Bullet));
   const auto& numbering = f.in.toolbar.numbering;
-  f.take(list_choice(numbering_gallery(f.ctx, popup_id("numbering"), f.placement("numbering"), numbering, std::nullopt),
+  f.take(list_choice(numbering_gallery(f.ctx, popup_id("numbering"), f.placement("numbering"), numbering,
+                                       in_force(canvas::ListChoiceKind::Numbering, numbering.size())),
                      numbering, ribbon_action::ListStyleKind::Number));
   if (ui::ui_popup_is_open(f.ctx, popup_id("table"))) {
     if (const auto size = ui::ui_table_picker(f.ctx, popup_id("table"), f.placement("table"), {10, 8})) {
@@ -565,6 +587,7 @@ void build_ribbon(AppState& app, const FramePalette& palette) {
   in.font = format.font;
   if (format.size_uniform) in.size = format.size;
   in.style = format.style;
+  in.list = format.list;
   CommandStates states;
   command_state(app, states, format);
   in.states = [&states](const Command& c) { return cached_command_state(states, c); };

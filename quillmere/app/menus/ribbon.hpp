@@ -29,6 +29,7 @@ struct RibbonInputs {
   std::optional<std::string> font;
   std::optional<float> size;
   std::optional<std::string> style;
+  canvas::ListChoice list;  // the bullet or number format in force, marked in its gallery
   CommandStateOf states = [](const Command&) { return CommandState{true, Tick::None}; };
   std::string zoom = "100%";
   std::array<PenCell, 15> pens{};
@@ -46,6 +47,8 @@ std::string zoom_text(float pixels_per_point, float scale);
 // The sizes the font size list offers: the fixed sizes and, when `typed` is a number v, the half point
 // round(2v) / 2 in its place when it lies in 6 .. 130 and is not listed already.
 std::vector<float> offered_sizes(std::string_view typed);
+// The typed text as a number, when it is one (spaces around it allowed).
+std::optional<double> typed_size(std::string_view typed);
 // A size in its shortest decimal form ("11", "10.5").
 std::string size_text(float size);
 

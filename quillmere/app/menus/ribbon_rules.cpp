@@ -20,15 +20,23 @@ std::string zoom_text(float pixels_per_point, float scale) {
   return std::to_string(static_cast<long long>(std::llround(percent))) + "%";
 }
 
-std::vector<float> offered_sizes(std::string_view typed) {
-  using ribbon_rules_detail::kSizes;
-  std::vector<float> sizes(kSizes.begin(), kSizes.end());
+std::optional<double> typed_size(std::string_view typed) {
   while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
   while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
   double v = 0;
   const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), v);
-  if (typed.empty() || error != std::errc() || end != typed.data() + typed.size() || !std::isfinite(v)) return sizes;
-  const auto s = static_cast<float>(std::round(2 * v) / 2);  // halves away from zero
+  if (typed.empty() || error != std::errc() || end != typed.data() + typed.size() || !std::isfinite(v)) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::vector<float> offered_sizes(std::string_view typed) {
+  using ribbon_rules_detail::kSizes;
+  std::vector<float> sizes(kSizes.begin(), kSizes.end());
+  const std::optional<double> v = typed_size(typed);
+  if (!v) return sizes;
+  const auto s = static_cast<float>(std::round(2 * *v) / 2);  // halves away from zero
   if (s < 6 || s > 130) return sizes;
   const auto at = std::lower_bound(sizes.begin(), sizes.end(), s);
   if (at != sizes.end() && *at == s) return sizes;

@@ -93,6 +93,30 @@ TEST(Ribbon, TheSizeListOffersTheTypedHalfPoint) {
   EXPECT_EQ(size_text(11), "11");
 }
 
+// The typed size stands among the listed ones, unfiltered by what was typed.
+TEST(Ribbon, TheSizeBoxOffersWhatIsTyped) {
+  struct Case {
+    const char* typed;
+    std::size_t row;
+    float size;
+  };
+  // 11.5 comes after 8, 9, 10, 10.5 and 11; 6 before 8; 4 is too small and 12 is listed.
+  const Case cases[] = {{"11.3", 5, 11.5f}, {"5.9", 0, 6}, {"4", 0, 8}, {"12", 5, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Harness h;
+    h.w.settle(2);
+    h.w.click(h.w.centre(ui::ui_id_with(group("font"), "size")));
+    h.w.settle();
+    ASSERT_TRUE(ui::ui_popup_is_open(h.w.ctx, popup_id("size")));
+    h.w.type(c.typed);
+    h.w.settle(5);
+    h.w.click(h.w.centre(ui::ui_id_number(ui::ui_id_with(popup_id("size"), "rows"), c.row)));
+    ASSERT_TRUE(h.last());
+    EXPECT_EQ(*h.last(), RibbonAction(ribbon_action::FontSize{c.size}));
+  }
+}
+
 TEST(Ribbon, DropLevel) {
   const std::uint32_t levels[] = {1, 3, 2};
   struct Case {
@@ -239,6 +263,13 @@ TEST(Ribbon, TheTagsGroupShowsAtMostThreeTags) {
     if (c.buttons > 0) {
       EXPECT_EQ(h.w.access(ui::ui_id_indexed(full("tags"), "tag", 0))->label, h.in.tags[0].label);
     }
+    // Folded, the first tag is the face, or the menu face "Tags" without tags.
+    const ui::Id folded = ui::ui_id_with(ui::ui_id_with(group("tags"), "folded"), "menu");
+    if (c.tags == 0) {
+      EXPECT_EQ(h.w.access(folded)->label, "Tags");
+    } else {
+      EXPECT_EQ(h.w.access(ui::ui_id_with(folded, "button"))->label, h.in.tags[0].label);
+    }
     // "More Tags" lists every tag, then the tag commands.
     const ui::Id more = ui::ui_id_with(full("tags"), "tags");
     EXPECT_EQ(h.w.access(more)->label, "More Tags");
@@ -369,6 +400,45 @@ TEST(Ribbon, TheTablePickerQueuesItsSize) {
   h.w.click(h.w.centre(ui::ui_id_indexed(popup_id("table"), "cell", 12)));
   ASSERT_TRUE(h.last());
   EXPECT_EQ(*h.last(), RibbonAction(ribbon_action::InsertTable{2, 3}));
+}
+
+TEST(Ribbon, ListGalleriesMarkTheStyleInForceAndQueueTheirChoice) {
+  using ribbon_action::ListStyle;
+  using ribbon_action::ListStyleKind;
+  struct Case {
+    const char* key;
+    canvas::ListChoice in_force;
+    std::size_t marked;
+    std::size_t cell;
+    ListStyle choice;
+  };
+  // One recent entry (5), then None, then the library.
+  const Case cases[] = {
+      {"bullets", canvas::bullet_style(2), 4, 0, {ListStyleKind::Bullet, 5}},
+      {"bullets", canvas::bullet_style(0), 2, 1, {ListStyleKind::None, 0}},
+      {"numbering", canvas::numbering_style(3), 5, 4, {ListStyleKind::Number, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Harness h;
+    h.w.size.height = 600;
+    h.in.toolbar.bullets = {5};
+    h.in.toolbar.numbering = {5};
+    h.in.list = c.in_force;
+    h.w.settle(2);
+    h.w.click(h.w.centre(ui::ui_id_with(ui::ui_id_with(full("paragraph"), c.key), "menu")));
+    h.w.settle();
+    const ui::Id popup = popup_id(c.key);
+    ASSERT_TRUE(ui::ui_popup_is_open(h.w.ctx, popup));
+    for (std::size_t cell = 0; cell < 8; ++cell) {
+      const ui::AccessNode* access = h.w.access(ui::ui_id_indexed(popup, "cell", cell));
+      ASSERT_NE(access, nullptr) << cell;
+      EXPECT_EQ(access->selected.value_or(false), cell == c.marked) << cell;
+    }
+    h.w.click(h.w.centre(ui::ui_id_indexed(popup, "cell", c.cell)));
+    ASSERT_TRUE(h.last());
+    EXPECT_EQ(*h.last(), RibbonAction(c.choice));
+  }
 }
 
 // The ribbon drawn headless: one picture per theme, width and scale, of three panes stacked: the

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "ui/ui.hpp"
 
@@ -34,6 +36,11 @@ struct UiWindow {
     move(p);
     ui::ui_push_event(ctx, ui::event::PointerButton{now, ui::event::kPrimaryButton, true});
     ui::ui_push_event(ctx, ui::event::PointerButton{now, ui::event::kPrimaryButton, false});
+  }
+  // Each character typed as a key of its own, in one frame.
+  void type(std::string_view text) {
+    for (char c : text) ui::ui_push_event(ctx, ui::event::Key{std::string(1, c), std::string(1, c), false});
+    frame();
   }
   void click(ui::Point p) {
     queue_click(p);
