@@ -1,11 +1,8 @@
 #include "canvas/search/index.hpp"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
+#include <array>
 #include <utility>
-
-#include "canvas/document/walk.hpp"
 
 namespace canvas {
 namespace search_index_detail {
@@ -16,10 +13,8 @@ constexpr std::size_t kLeadCharacters = 24;
 constexpr std::size_t kWindowCharacters = 90;
 constexpr std::string_view kEllipsis = "\u2026";
 
-bool white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
-
 void append_tag(PageIndexing& indexing, const onestore::Page& page, const onestore::Tag& tag,
-                const PageParagraph& paragraph, const std::string& paragraph_text) {
+                const PageParagraph& paragraph, std::string_view paragraph_text) {
   if (!tag.definition) return;
   const auto found = page.definitions.find(*tag.definition);
   if (found == page.definitions.end()) return;
@@ -30,7 +25,7 @@ void append_tag(PageIndexing& indexing, const onestore::Page& page, const onesto
       .key = entry.key,
       .page_title = entry.title,
       .label = *definition->label,
-      .paragraph_text = paragraph_text,
+      .paragraph_text = std::string(paragraph_text),
       .time = tag.created ? *tag.created : entry.time,
       .page = entry.page,
       .paragraph = paragraph.id,
@@ -39,20 +34,15 @@ void append_tag(PageIndexing& indexing, const onestore::Page& page, const onesto
   });
 }
 
-void append_paragraph_tags(PageIndexing& indexing, const onestore::Page& page, const PageParagraph& paragraph) {
-  const onestore::TextObject* leaf = text_object(paragraph);
-  const bool text_tags = leaf != nullptr && !leaf->tags.empty();
-  if (!text_tags && paragraph.tags.empty()) return;
-  // A paragraph whose text cannot be read is already among the skipped ones; its tags stay listed.
-  std::string text;
-  if (leaf != nullptr) (void)paragraph_search_text(leaf->text, text);
-  if (leaf != nullptr) {
+void append_paragraph_tags(PageIndexing& indexing, const onestore::Page& page, const PageParagraph& paragraph,
+                           std::string_view search_text) {
+  if (const onestore::TextObject* leaf = text_object(paragraph)) {
     for (auto tag = leaf->tags.rbegin(); tag != leaf->tags.rend(); ++tag) {
-      append_tag(indexing, page, *tag, paragraph, text);
+      append_tag(indexing, page, *tag, paragraph, search_text);
     }
   }
   for (auto tag = paragraph.tags.rbegin(); tag != paragraph.tags.rend(); ++tag) {
-    append_tag(indexing, page, *tag, paragraph, text);
+    append_tag(indexing, page, *tag, paragraph, search_text);
   }
 }
 
@@ -73,24 +63,20 @@ namespace index_detail = search_index_detail;
 
 PageIndexing index_page(std::string_view key, const ExGuid& page_identity, const onestore::Page& page,
                         std::uint64_t time) {
-  PageSearchText text = page_text(page);
   PageIndexing out;
   out.entry.key = std::string(key);
   out.entry.title = page.title;
+  out.entry.time = time;
+  out.entry.page = page_identity;
+  // One walk gives the text and the tagged paragraphs' texts; a skipped paragraph's tags keep their
+  // entries, with no text.
+  PageSearchText text = page_text(page, [&](const PageParagraph& paragraph, std::string_view search_text) {
+    index_detail::append_paragraph_tags(out, page, paragraph, search_text);
+  });
   out.entry.folded_title = fold_text(page.title);
   out.entry.folded_text = fold_text(text.text);
   out.entry.text = std::move(text.text);
-  out.entry.time = time;
-  out.entry.page = page_identity;
   out.skipped = std::move(text.skipped);
-  for (const onestore::PageObject& object : page.objects) {
-    const auto* outline = std::get_if<onestore::Outline>(&object);
-    if (outline == nullptr) continue;
-    ElementWalk walk = paragraph_elements(outline->paragraphs);
-    while (const std::optional<ElementRef> ref = next_element(walk)) {
-      index_detail::append_paragraph_tags(out, page, *ref->paragraph);
-    }
-  }
   return out;
 }
 
@@ -113,48 +99,51 @@ void store_index_entry(std::vector<PageIndexEntry>& entries, PageIndexEntry entr
 
 SearchSnippet search_snippet(const PageIndexEntry& entry, std::span<const std::string> terms) {
   // Folding keeps every line feed and makes none, so the folded text's lines are the text's.
-  const std::vector<MatchRange> folded = find_folded_matches(terms, entry.folded_text);
-  const std::size_t number =
-      folded.empty() ? 0
-                     : static_cast<std::size_t>(std::count(
-                           entry.folded_text.begin(),
-                           entry.folded_text.begin() + static_cast<std::ptrdiff_t>(folded.front().start), '\n'));
+  const std::optional<std::uint64_t> folded = first_folded_match(terms, entry.folded_text);
+  const auto folded_start = static_cast<std::ptrdiff_t>(folded.value_or(0));
+  const auto number =
+      static_cast<std::size_t>(std::count(entry.folded_text.begin(), entry.folded_text.begin() + folded_start, '\n'));
   const std::string_view line = index_detail::line_of(entry.text, number);
-  const std::vector<MatchRange> matches = find_text_matches(terms, line);
+  // Without a match in the text there is none in any of its lines.
+  const std::vector<MatchRange> matches = folded ? find_text_matches(terms, line) : std::vector<MatchRange>{};
 
-  // Character starts of the line, and one past its end.
-  std::vector<std::size_t> starts;
-  std::vector<bool> spaces;
-  for (std::size_t at = 0; at < line.size();) {
+  // The characters before the first match, and from where the window may start on, their starts and
+  // whether each is white space: the window only ever looks at these.
+  std::size_t before = 0;
+  if (!matches.empty()) {
+    for (std::size_t at = 0; at < matches.front().start; at += onestore::utf8_character(line, at).bytes) ++before;
+  }
+  const std::size_t base = before > index_detail::kLeadCharacters ? before - index_detail::kLeadCharacters : 0;
+  const std::size_t limit = base + index_detail::kWindowCharacters;
+  std::array<std::size_t, index_detail::kWindowCharacters + 1> starts{};  // characters base to limit
+  std::array<bool, index_detail::kWindowCharacters + 1> spaces{};
+  std::size_t count = base;  // characters of the line seen, up to limit + 1
+  std::size_t at = 0;
+  for (std::size_t c = 0; at < line.size() && c <= limit; ++c) {
     const onestore::Utf8Character one = onestore::utf8_character(line, at);
-    starts.push_back(at);
-    spaces.push_back(index_detail::white_space(one.code_point));
+    if (c >= base) {
+      starts[c - base] = at;
+      spaces[c - base] = is_search_white_space(one.code_point);
+      count = c + 1;
+    }
     at += one.bytes;
   }
-  const std::size_t count = starts.size();
-  starts.push_back(line.size());
+  const bool longer = count > limit;  // the line has more than `limit` characters
+  if (!longer) starts[count - base] = line.size();
 
-  const std::size_t before =
-      matches.empty()
-          ? 0
-          : static_cast<std::size_t>(std::ranges::lower_bound(starts, matches.front().start) - starts.begin());
-  std::size_t first = 0;
+  std::size_t first = base;
   if (before > index_detail::kLeadCharacters) {
-    first = before - index_detail::kLeadCharacters;
-    for (std::size_t c = first; c < before; ++c) {
-      if (spaces[c]) {
+    for (std::size_t c = base; c < before; ++c) {
+      if (spaces[c - base]) {
         first = c + 1;
         break;
       }
     }
   }
-  const std::size_t limit = (before > index_detail::kLeadCharacters ? before - index_detail::kLeadCharacters : 0) +
-                            index_detail::kWindowCharacters;
-  std::size_t last = count;
-  if (count > limit) {
-    last = limit;
+  std::size_t last = longer ? limit : count;
+  if (longer) {
     for (std::size_t c = limit; c-- > before;) {
-      if (spaces[c]) {
+      if (spaces[c - base]) {
         last = c;
         break;
       }
@@ -162,14 +151,14 @@ SearchSnippet search_snippet(const PageIndexEntry& entry, std::span<const std::s
   }
 
   std::size_t body_end = last;
-  while (body_end > first && spaces[body_end - 1]) --body_end;
-  const std::size_t window_start = starts[first];
-  const std::size_t window_end = starts[last];
+  while (body_end > first && spaces[body_end - 1 - base]) --body_end;
+  const std::size_t window_start = starts[first - base];
+  const std::size_t window_end = starts[last - base];
   SearchSnippet snippet;
   const bool cut_before = first > 0;
   if (cut_before) snippet.text = index_detail::kEllipsis;
-  snippet.text.append(line.substr(window_start, starts[body_end] - window_start));
-  if (last < count) snippet.text.append(index_detail::kEllipsis);
+  snippet.text.append(line.substr(window_start, starts[body_end - base] - window_start));
+  if (longer) snippet.text.append(index_detail::kEllipsis);
   const std::uint64_t shift = cut_before ? index_detail::kEllipsis.size() : 0;
   for (const MatchRange& match : matches) {
     if (match.start < window_start || match.end > window_end) continue;

@@ -97,8 +97,6 @@ char32_t character_before(std::string_view text, std::size_t offset) {
   return start + one.bytes == offset ? one.code_point : onestore::kReplacementCharacter;
 }
 
-bool white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
-
 // Whitespace-separated words of folded text.
 std::vector<std::string> words(std::string_view text) {
   std::vector<std::string> found;
@@ -106,7 +104,7 @@ std::vector<std::string> words(std::string_view text) {
   std::optional<std::size_t> word;
   while (at < text.size()) {
     const onestore::Utf8Character one = onestore::utf8_character(text, at);
-    if (white_space(one.code_point)) {
+    if (is_search_white_space(one.code_point)) {
       if (word) found.emplace_back(text.substr(*word, at - *word));
       word.reset();
     } else if (!word) {
@@ -121,6 +119,11 @@ std::vector<std::string> words(std::string_view text) {
 }  // namespace search_matching_detail
 
 namespace match_detail = search_matching_detail;
+
+bool is_search_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
 
 void fold_char(char32_t c, std::string& out) {
   if (c < 0x80) {
@@ -166,7 +169,7 @@ void fold_char(char32_t c, std::string& out) {
     default:
       break;
   }
-  if (c > 0x84 && match_detail::white_space(c)) {
+  if (c > 0x84 && is_search_white_space(c)) {
     out.push_back(' ');
     return;
   }
@@ -248,15 +251,27 @@ std::vector<MatchRange> find_folded_matches(std::span<const std::string> terms, 
     }
   }
   std::ranges::sort(occurrences, {}, [](const MatchRange& r) { return std::pair(r.start, r.end); });
-  std::vector<MatchRange> merged;
+  // Merged in place: the merged list never runs ahead of the sorted one.
+  std::size_t merged = 0;
   for (const MatchRange& occurrence : occurrences) {
-    if (!merged.empty() && occurrence.start <= merged.back().end) {
-      merged.back().end = std::max(merged.back().end, occurrence.end);
+    if (merged != 0 && occurrence.start <= occurrences[merged - 1].end) {
+      occurrences[merged - 1].end = std::max(occurrences[merged - 1].end, occurrence.end);
     } else {
-      merged.push_back(occurrence);
+      occurrences[merged++] = occurrence;
     }
   }
-  return merged;
+  occurrences.resize(merged);
+  return occurrences;
+}
+
+std::optional<std::uint64_t> first_folded_match(std::span<const std::string> terms, std::string_view folded) {
+  std::optional<std::uint64_t> first;
+  for (const std::string& term : terms) {
+    if (term.empty()) continue;
+    const std::size_t at = folded.find(term);
+    if (at != std::string_view::npos && (!first || at < *first)) first = at;
+  }
+  return first;
 }
 
 std::vector<MatchRange> find_text_matches(std::span<const std::string> terms, std::string_view text) {

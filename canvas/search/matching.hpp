@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ struct MatchRange {
   std::uint64_t end = 0;
   friend bool operator==(const MatchRange&, const MatchRange&) = default;
 };
+
+// Unicode White_Space (tab to carriage return, space, and the rest of the property): where search
+// terms part and where snippets are cut.
+bool is_search_white_space(char32_t c);
 
 // Appends the search fold of one character: ASCII lower-cased with tab, vertical tab, form feed and
 // carriage return made a space (the line feed kept), a few letters spelt out (æ as ae, ß as ss, ø as o,
@@ -59,7 +64,9 @@ MatchRange source_byte_range(std::string_view source, std::span<const std::uint6
 // Every occurrence of every term in a text already folded (each term's occurrences found left to right,
 // not overlapping one another), sorted and merged where they overlap or touch, as ranges of that text.
 std::vector<MatchRange> find_folded_matches(std::span<const std::string> terms, std::string_view folded);
-// The same on a text folded here, the ranges mapped back to the text as given (source_byte_range).
+// Where the first of those ranges starts; none without a match.
+std::optional<std::uint64_t> first_folded_match(std::span<const std::string> terms, std::string_view folded);
+// The same as find_folded_matches on a text folded here, the ranges mapped back to the text as given (source_byte_range).
 std::vector<MatchRange> find_text_matches(std::span<const std::string> terms, std::string_view text);
 
 // Whether a word starts at `offset` of `text` (folded or not; an offset on a character boundary, at most

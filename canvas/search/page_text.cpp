@@ -1,8 +1,9 @@
 #include "canvas/search/page_text.hpp"
 
-#include <unicode/uchar.h>
+#include <cstring>
 
 #include "canvas/document/walk.hpp"
+#include "canvas/search/matching.hpp"
 
 namespace canvas {
 namespace search_page_text_detail {
@@ -15,24 +16,38 @@ bool on_boundary(std::string_view text, std::uint64_t at) {
 bool blank(std::string_view line) {
   for (std::size_t at = 0; at < line.size();) {
     const onestore::Utf8Character one = onestore::utf8_character(line, at);
-    if (u_isUWhiteSpace(static_cast<UChar32>(one.code_point)) == 0) return false;
+    if (!is_search_white_space(one.code_point)) return false;
     at += one.bytes;
   }
   return true;
 }
 
-// The text's lines that are not blank, each after a line feed unless it is the first of the page's.
-void append_lines(std::string_view text, std::string& joined) {
+// Drops the blank lines of what was appended to `joined` from `from` on: a line feed (unless nothing
+// came before) and then one paragraph's text. What stays is each line that is not blank, after a line
+// feed unless it is the first of the whole text. Lines only move towards the front, so in place.
+void keep_lines(std::string& joined, std::size_t from) {
+  std::size_t write = from;
+  std::size_t at = from == 0 ? 0 : from + 1;
   while (true) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    if (!blank(line)) {
-      if (!joined.empty()) joined.push_back('\n');
-      joined += line;
+    const std::size_t feed = joined.find('\n', at);
+    const std::size_t end = feed == std::string::npos ? joined.size() : feed;
+    if (!blank(std::string_view(joined).substr(at, end - at))) {
+      if (write != 0) joined[write++] = '\n';
+      if (write != at) std::memmove(joined.data() + write, joined.data() + at, end - at);
+      write += end - at;
     }
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
+    if (feed == std::string::npos) break;
+    at = feed + 1;
   }
+  joined.resize(write);
+}
+
+// Appends the lines of a text that are not blank.
+void append_lines(std::string_view text, std::string& joined) {
+  const std::size_t from = joined.size();
+  if (from != 0) joined.push_back('\n');
+  joined += text;
+  keep_lines(joined, from);
 }
 
 }  // namespace search_page_text_detail
@@ -75,22 +90,31 @@ std::expected<void, SearchTextError> paragraph_search_text(const FormattedText& 
   return {};
 }
 
-PageSearchText page_text(const onestore::Page& page) {
+PageSearchText page_text(const onestore::Page& page, const ParagraphTextVisit& visit) {
   PageSearchText out;
-  std::string paragraph;
   for (const onestore::PageObject& object : page.objects) {
     const auto* outline = std::get_if<onestore::Outline>(&object);
     if (outline == nullptr) continue;
     ElementWalk walk = paragraph_elements(outline->paragraphs);
     while (const std::optional<ElementRef> ref = next_element(walk)) {
       const onestore::TextObject* leaf = text_object(*ref->paragraph);
-      if (leaf == nullptr) continue;
-      paragraph.clear();
-      if (auto read = paragraph_search_text(leaf->text, paragraph); !read) {
-        out.skipped.push_back({ref->paragraph->id, read.error()});
+      if (leaf == nullptr) {
+        if (visit) visit(*ref->paragraph, {});
         continue;
       }
-      text_detail::append_lines(paragraph, out.text);
+      // The paragraph's text goes straight to the end of the page's, after a line feed, and its blank
+      // lines are dropped there.
+      const std::size_t from = out.text.size();
+      if (from != 0) out.text.push_back('\n');
+      const std::size_t start = out.text.size();
+      if (auto read = paragraph_search_text(leaf->text, out.text); !read) {
+        out.text.resize(from);
+        out.skipped.push_back({ref->paragraph->id, read.error()});
+        if (visit) visit(*ref->paragraph, {});
+        continue;
+      }
+      if (visit) visit(*ref->paragraph, std::string_view(out.text).substr(start));
+      text_detail::keep_lines(out.text, from);
     }
   }
   for (const onestore::PageObject& object : page.objects) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,10 +46,14 @@ struct PageSearchText {
   std::vector<SkippedParagraph> skipped;  // in walk order
 };
 
+// What page_text tells its caller of each paragraph of the outlines as it walks them: the paragraph and
+// its search text (empty for a table's or an object's paragraph, and for a skipped one).
+using ParagraphTextVisit = std::function<void(const PageParagraph& paragraph, std::string_view search_text)>;
+
 // The searchable text of a stored page: the search text of every text paragraph of its outlines (object
 // order, table cells included), then the names of its attached files and the recognised text of its
 // pictures, in object order; lines that hold nothing but white space are left out and the rest joined
 // by single line feeds.
-PageSearchText page_text(const onestore::Page& page);
+PageSearchText page_text(const onestore::Page& page, const ParagraphTextVisit& visit = {});
 
 }  // namespace canvas
