@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,7 +210,18 @@ TEST(SearchMatches, FoldedMatchesAreRangesOfTheFoldedText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folded);
     EXPECT_EQ(canvas::find_folded_matches(c.terms, c.folded), c.ranges);
+    const std::optional<std::uint64_t> first =
+        c.ranges.empty() ? std::nullopt : std::optional<std::uint64_t>(c.ranges.front().start);
+    EXPECT_EQ(canvas::first_folded_match(c.terms, c.folded), first);
   }
+}
+
+TEST(SearchWhiteSpace, TheWhiteSpaceProperty) {
+  const char32_t spaces[] = {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', 0x85, 0xA0, 0x1680, 0x2003, 0x2028, 0x202F, 0x3000};
+  for (const char32_t c : spaces) EXPECT_TRUE(canvas::is_search_white_space(c)) << static_cast<std::uint32_t>(c);
+  // Zero-width space, byte order mark, a letter, a control: none is white space.
+  const char32_t others[] = {0x200B, 0xFEFF, U'a', 0x1F, 0x00, 0x1C};
+  for (const char32_t c : others) EXPECT_FALSE(canvas::is_search_white_space(c)) << static_cast<std::uint32_t>(c);
 }
 
 TEST(SearchWordStart, WhereAWordBegins) {
