@@ -66,7 +66,8 @@ MatchRange source_byte_range(std::string_view source, std::span<const std::uint6
 std::vector<MatchRange> find_folded_matches(std::span<const std::string> terms, std::string_view folded);
 // Where the first of those ranges starts; none without a match.
 std::optional<std::uint64_t> first_folded_match(std::span<const std::string> terms, std::string_view folded);
-// The same as find_folded_matches on a text folded here, the ranges mapped back to the text as given (source_byte_range).
+// The same as find_folded_matches on a text folded here, the ranges mapped back to the text as given
+// (source_byte_range).
 std::vector<MatchRange> find_text_matches(std::span<const std::string> terms, std::string_view text);
 
 // Whether a word starts at `offset` of `text` (folded or not; an offset on a character boundary, at most

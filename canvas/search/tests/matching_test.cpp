@@ -217,7 +217,8 @@ TEST(SearchMatches, FoldedMatchesAreRangesOfTheFoldedText) {
 }
 
 TEST(SearchWhiteSpace, TheWhiteSpaceProperty) {
-  const char32_t spaces[] = {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', 0x85, 0xA0, 0x1680, 0x2003, 0x2028, 0x202F, 0x3000};
+  const char32_t spaces[] = {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', 0x85,
+                             0xA0, 0x1680, 0x2003, 0x2028, 0x202F, 0x3000};
   for (const char32_t c : spaces) EXPECT_TRUE(canvas::is_search_white_space(c)) << static_cast<std::uint32_t>(c);
   // Zero-width space, byte order mark, a letter, a control: none is white space.
   const char32_t others[] = {0x200B, 0xFEFF, U'a', 0x1F, 0x00, 0x1C};
