@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
-#include "canvas/document/walk.hpp"
+#include "onestore/onestore.hpp"
 
 namespace canvas {
 namespace search_matching_detail {
@@ -20,52 +22,80 @@ bool dropped_mark(char32_t c) {
 }
 
 const icu::Normalizer2& nfd() {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
-  if (U_FAILURE(status) || normalizer == nullptr) {
-    std::fputs("invariant broken: the NFD normaliser of ICU is unavailable\n", stderr);
-    std::abort();
-  }
+  static const icu::Normalizer2* const normalizer = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* found = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || found == nullptr) {
+      std::fputs("invariant broken: the NFD normaliser of ICU is unavailable\n", stderr);
+      std::abort();
+    }
+    return found;
+  }();
   return *normalizer;
 }
 
-// The full lower-case mapping (one to three characters), then each decomposed, marks dropped.
+void append_kept(UChar32 c, std::string& out) {
+  if (!dropped_mark(static_cast<char32_t>(c))) onestore::append_utf8(out, static_cast<std::uint32_t>(c));
+}
+
+// The full lower-case mapping (one to three characters, root locale; alone, a capital sigma is never
+// final), then each character's canonical decomposition, marks of the five blocks dropped.
 void fold_other(char32_t c, std::string& out) {
   UChar source[2];
   int32_t source_length = 0;
   U16_APPEND_UNSAFE(source, source_length, static_cast<UChar32>(c));
   UChar lower[8];
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t lower_length = u_strToLower(lower, 8, source, source_length, "", &status);
-  icu::UnicodeString lowered;
+  int32_t lower_length = u_strToLower(lower, 8, source, source_length, "", &status);
   if (U_FAILURE(status)) {
-    lowered.append(static_cast<UChar32>(c));
-  } else {
-    lowered.setTo(lower, lower_length);
+    std::copy(source, source + source_length, lower);
+    lower_length = source_length;
   }
   const icu::Normalizer2& normalizer = nfd();
-  for (int32_t i = 0; i < lowered.length();) {
-    const UChar32 one = lowered.char32At(i);
-    i += U16_LENGTH(one);
-    status = U_ZERO_ERROR;
-    const icu::UnicodeString decomposed = normalizer.normalize(icu::UnicodeString(one), status);
-    const icu::UnicodeString& parts = U_FAILURE(status) ? icu::UnicodeString(one) : decomposed;
+  icu::UnicodeString parts;
+  for (int32_t i = 0; i < lower_length;) {
+    UChar32 one = 0;
+    U16_NEXT_UNSAFE(lower, i, one);
+    if (!normalizer.getDecomposition(one, parts)) {
+      append_kept(one, out);
+      continue;
+    }
     for (int32_t j = 0; j < parts.length();) {
       const UChar32 part = parts.char32At(j);
       j += U16_LENGTH(part);
-      if (!dropped_mark(static_cast<char32_t>(part))) onestore::append_utf8(out, static_cast<std::uint32_t>(part));
+      append_kept(part, out);
     }
   }
 }
 
-// The byte length of the character at `at`, as the fold stepped over it.
-std::uint64_t character_length(std::string_view text, std::uint64_t at) {
-  return onestore::utf8_character(text, static_cast<std::size_t>(at)).bytes;
+// ASCII folds to one byte: the capitals lower-cased, the white space other than the line feed a space.
+inline char fold_ascii(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  if (c == 0x09 || c == 0x0B || c == 0x0C || c == 0x0D) return ' ';
+  return static_cast<char>(c);
 }
 
-bool letter_or_digit(char32_t c) { return u_isalnum(static_cast<UChar32>(c)) != 0; }
+bool is_cjk(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
 
-bool white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
+bool is_alphanumeric(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  const auto code = static_cast<UChar32>(c);
+  constexpr std::uint32_t kNumeric = U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK;
+  return u_hasBinaryProperty(code, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(code) & kNumeric) != 0;
+}
+
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The character that ends at `offset` (> 0, on a boundary); U+FFFD when those bytes end no sequence.
+char32_t character_before(std::string_view text, std::size_t offset) {
+  std::size_t start = offset - 1;
+  while (start > 0 && offset - start < 4 && is_continuation(text[start])) --start;
+  const onestore::Utf8Character one = onestore::utf8_character(text, start);
+  return start + one.bytes == offset ? one.code_point : onestore::kReplacementCharacter;
+}
 
 // Whitespace-separated words of folded text.
 std::vector<std::string> words(std::string_view text) {
@@ -74,7 +104,7 @@ std::vector<std::string> words(std::string_view text) {
   std::optional<std::size_t> word;
   while (at < text.size()) {
     const onestore::Utf8Character one = onestore::utf8_character(text, at);
-    if (white_space(one.code_point)) {
+    if (is_search_white_space(one.code_point)) {
       if (word) found.emplace_back(text.substr(*word, at - *word));
       word.reset();
     } else if (!word) {
@@ -86,35 +116,18 @@ std::vector<std::string> words(std::string_view text) {
   return found;
 }
 
-std::string_view trimmed(std::string_view line) {
-  std::size_t first = 0;
-  while (first < line.size()) {
-    const onestore::Utf8Character one = onestore::utf8_character(line, first);
-    if (!white_space(one.code_point)) break;
-    first += one.bytes;
-  }
-  std::size_t last = first;
-  for (std::size_t at = first; at < line.size();) {
-    const onestore::Utf8Character one = onestore::utf8_character(line, at);
-    at += one.bytes;
-    if (!white_space(one.code_point)) last = at;
-  }
-  return line.substr(first, last - first);
-}
-
 }  // namespace search_matching_detail
 
-namespace detail = search_matching_detail;
+namespace match_detail = search_matching_detail;
+
+bool is_search_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
 
 void fold_char(char32_t c, std::string& out) {
   if (c < 0x80) {
-    if (c >= 'A' && c <= 'Z') {
-      out.push_back(static_cast<char>(c - 'A' + 'a'));
-    } else if (c == 0x09 || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x20) {
-      out.push_back(' ');
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
+    out.push_back(match_detail::fold_ascii(static_cast<unsigned char>(c)));
     return;
   }
   switch (c) {
@@ -156,14 +169,31 @@ void fold_char(char32_t c, std::string& out) {
     default:
       break;
   }
-  if (c > 0x84 && detail::white_space(c)) {
+  if (c > 0x84 && is_search_white_space(c)) {
     out.push_back(' ');
     return;
   }
-  detail::fold_other(c, out);
+  match_detail::fold_other(c, out);
 }
 
-FoldedText fold_for_search(std::string_view text) {
+std::string fold_text(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+      folded.push_back(match_detail::fold_ascii(lead));
+      ++at;
+      continue;
+    }
+    const onestore::Utf8Character one = onestore::multibyte_utf8_character(text, at);
+    fold_char(one.code_point, folded);
+    at += one.bytes;
+  }
+  return folded;
+}
+
+FoldedText fold_with_positions(std::string_view text) {
   FoldedText folded;
   folded.text.reserve(text.size());
   folded.source.reserve(text.size());
@@ -184,7 +214,7 @@ SearchTerms search_terms(std::string_view search) {
     const std::size_t quote = search.find('"', start);
     const std::string_view segment =
         search.substr(start, quote == std::string_view::npos ? search.npos : quote - start);
-    const std::vector<std::string> words = detail::words(fold_for_search(segment).text);
+    const std::vector<std::string> words = match_detail::words(fold_text(segment));
     if (inside) {
       std::string phrase;
       for (const std::string& word : words) {
@@ -202,54 +232,81 @@ SearchTerms search_terms(std::string_view search) {
   return terms;
 }
 
-std::vector<MatchRange> find_text_matches(const SearchTerms& terms, std::string_view text) {
-  const FoldedText folded = fold_for_search(text);
+MatchRange source_byte_range(std::string_view source, std::span<const std::uint64_t> positions, std::uint64_t start,
+                             std::uint64_t end) {
+  if (start >= positions.size() || end < 1 || end > positions.size()) {
+    onestore::end_on_broken("folded range bounds", "a folded range lies within its position map");
+  }
+  const std::uint64_t last = positions[end - 1];
+  if (last >= source.size()) return {positions[start], last};
+  return {positions[start], last + onestore::utf8_character(source, static_cast<std::size_t>(last)).bytes};
+}
+
+std::vector<MatchRange> find_folded_matches(std::span<const std::string> terms, std::string_view folded) {
   std::vector<MatchRange> occurrences;
   for (const std::string& term : terms) {
     if (term.empty()) continue;
-    for (std::size_t at = folded.text.find(term); at != std::string::npos;
-         at = folded.text.find(term, at + term.size())) {
+    for (std::size_t at = folded.find(term); at != std::string_view::npos; at = folded.find(term, at + term.size())) {
       occurrences.push_back({at, at + term.size()});
     }
   }
   std::ranges::sort(occurrences, {}, [](const MatchRange& r) { return std::pair(r.start, r.end); });
-  std::vector<MatchRange> merged;
+  // Merged in place: the merged list never runs ahead of the sorted one.
+  std::size_t merged = 0;
   for (const MatchRange& occurrence : occurrences) {
-    if (!merged.empty() && occurrence.start <= merged.back().end) {
-      merged.back().end = std::max(merged.back().end, occurrence.end);
+    if (merged != 0 && occurrence.start <= occurrences[merged - 1].end) {
+      occurrences[merged - 1].end = std::max(occurrences[merged - 1].end, occurrence.end);
     } else {
-      merged.push_back(occurrence);
+      occurrences[merged++] = occurrence;
     }
   }
-  for (MatchRange& range : merged) {
-    const std::uint64_t last = folded.source[range.end - 1];
-    range.start = folded.source[range.start];
-    range.end = last + detail::character_length(text, last);
-  }
-  return merged;
+  occurrences.resize(merged);
+  return occurrences;
 }
 
-bool is_word_start(std::string_view text, std::size_t offset) {
-  if (offset == 0) return true;
-  if (offset > text.size()) return false;
-  std::size_t previous = offset - 1;
-  while (previous > 0 && (static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) --previous;
-  return !detail::letter_or_digit(onestore::utf8_character(text, previous).code_point);
-}
-
-bool contains_all_terms(const SearchTerms& terms, std::string_view text) {
-  const std::string folded = fold_for_search(text).text;
+std::optional<std::uint64_t> first_folded_match(std::span<const std::string> terms, std::string_view folded) {
+  std::optional<std::uint64_t> first;
   for (const std::string& term : terms) {
-    bool found = false;
-    for (std::size_t at = folded.find(term); at != std::string::npos; at = folded.find(term, at + 1)) {
-      if (is_word_start(folded, at)) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return false;
+    if (term.empty()) continue;
+    const std::size_t at = folded.find(term);
+    if (at != std::string_view::npos && (!first || at < *first)) first = at;
   }
-  return true;
+  return first;
+}
+
+std::vector<MatchRange> find_text_matches(std::span<const std::string> terms, std::string_view text) {
+  if (terms.empty() || text.empty()) return {};
+  const FoldedText folded = fold_with_positions(text);
+  std::vector<MatchRange> ranges = find_folded_matches(terms, folded.text);
+  for (MatchRange& range : ranges) range = source_byte_range(text, folded.source, range.start, range.end);
+  return ranges;
+}
+
+bool starts_at_word_boundary(std::string_view text, std::size_t offset) {
+  if (offset > text.size() || (offset < text.size() && match_detail::is_continuation(text[offset]))) {
+    onestore::end_on_broken("word start bounds", "a word start is asked on a character boundary of the text");
+  }
+  if (offset == 0) return true;
+  const char32_t before = match_detail::character_before(text, offset);
+  if (!match_detail::is_alphanumeric(before) || match_detail::is_cjk(before)) return true;
+  if (offset == text.size()) return false;
+  return match_detail::is_cjk(onestore::utf8_character(text, offset).code_point);
+}
+
+bool contains_at_word_start(std::string_view word, std::string_view folded) {
+  const std::size_t step = std::max<std::size_t>(word.size(), 1);
+  for (std::size_t at = folded.find(word); at != std::string_view::npos; at = folded.find(word, at + step)) {
+    // A word that does not begin a character (never one folded from text) cannot start one either.
+    if (at < folded.size() && match_detail::is_continuation(folded[at])) continue;
+    if (starts_at_word_boundary(folded, at)) return true;
+  }
+  return false;
+}
+
+bool contains_all_terms(std::span<const std::string> terms, std::string_view text) {
+  if (terms.empty()) return true;
+  const std::string folded = fold_text(text);
+  return std::ranges::all_of(terms, [&](const std::string& term) { return contains_at_word_start(term, folded); });
 }
 
 std::vector<MatchRange> hits_in_full_text(std::span<const MatchRange> hits, std::uint64_t excerpt_length,
@@ -260,53 +317,6 @@ std::vector<MatchRange> hits_in_full_text(std::span<const MatchRange> hits, std:
     carried.push_back({hit.start + offset, hit.end + offset});
   }
   return carried;
-}
-
-std::optional<ParagraphSelection> paragraph_selection(const PageEditor& editor, const ExGuid& paragraph) {
-  for (const EditableOutline& outline : editor.outlines) {
-    ElementWalk walk = outline_elements(outline.document);
-    std::uint64_t element = 0;
-    while (const std::optional<ElementRef> ref = next_element(walk)) {
-      const auto* text = std::get_if<onestore::TextObject>(&ref->paragraph->content);
-      if (text == nullptr) continue;
-      if (ref->paragraph->id == paragraph) {
-        const std::uint64_t length = onestore::utf16_length(text->text.text);
-        if (length > 0xFFFFFFFFu) return std::nullopt;
-        OutlineSelection selection;
-        selection.anchor_element = element;
-        selection.focus_element = element;
-        selection.focus_offset = static_cast<std::uint32_t>(length);
-        return ParagraphSelection{outline.identity, selection};
-      }
-      ++element;
-    }
-  }
-  return std::nullopt;
-}
-
-std::string page_search_text(const onestore::Page& page) {
-  std::string joined;
-  for (const onestore::PageObject& object : page.objects) {
-    const auto* outline = std::get_if<onestore::Outline>(&object);
-    if (outline == nullptr) continue;
-    ElementWalk walk = paragraph_elements(outline->paragraphs);
-    while (const std::optional<ElementRef> ref = next_element(walk)) {
-      const auto* text = std::get_if<onestore::TextObject>(&ref->paragraph->content);
-      if (text == nullptr) continue;
-      std::string_view rest = text->text.text;
-      while (true) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        if (!detail::trimmed(line).empty()) {
-          if (!joined.empty()) joined.push_back('\n');
-          joined += line;
-        }
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
-      }
-    }
-  }
-  return joined;
 }
 
 }  // namespace canvas

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,15 +36,29 @@ TEST(SearchFold, FoldsCaseAccentsAndLetterForms) {
       {"\u0085", " "},
       {"[x]{y}~", "[x]{y}~"},
       {"ﬁ", "ﬁ"},
+      // A capital sigma alone is never final; a final sigma stays one.
+      {"ΟΔΟΣ οδος", "οδοσ οδος"},
+      // The capital sharp s lower-cases to ß, which the letter table does not see again.
+      {"\u1E9E", "ß"},
+      {"İ", "i"},
+      {"東京 カナ", "東京 カナ"},
+      {"\uD55C\uAE00", "\u1112\u1161\u11AB\u1100\u1173\u11AF"},
+      // Combining marks outside the five blocks stay: the kana voicing mark, a Hebrew accent.
+      {"が \u05D0\u0591", "か\u3099 \u05D0\u0591"},
+      // Compatibility forms are not decomposed.
+      {"\uFF21\u00B2\u2460", "\uFF41\u00B2\u2460"},
+      {"\x01\x1F\x7F\u0080", "\x01\x1F\x7F\u0080"},
+      {"tab\t\t\u00A0end", "tab   end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(canvas::fold_for_search(c.text).text, c.folded);
+    EXPECT_EQ(canvas::fold_text(c.text), c.folded);
+    EXPECT_EQ(canvas::fold_with_positions(c.text).text, c.folded);
   }
 }
 
 TEST(SearchFold, MapsEveryFoldedByteToItsSourceCharacter) {
-  const canvas::FoldedText folded = canvas::fold_for_search("Aß\u00E9Œ");
+  const canvas::FoldedText folded = canvas::fold_with_positions("Aß\u00E9Œ");
   EXPECT_EQ(folded.text, "asseoe");
   EXPECT_EQ(folded.source, (std::vector<std::uint64_t>{0, 1, 1, 3, 5, 5}));
 }
@@ -145,48 +160,134 @@ TEST(SearchMatches, ExcerptHitsCarriedIntoTheFullText) {
   EXPECT_EQ(canvas::hits_in_full_text(hits, 10, 100, 105), (std::vector<MatchRange>{{100, 103}}));
 }
 
-TEST(PageSearchText, LinesOfEveryTextParagraphTablesIncluded) {
-  canvas::testing::Ids ids;
-  auto cell = [&](std::string text) { return canvas::testing::one(canvas::testing::text_paragraph(ids, text)); };
-  std::vector<canvas::PageParagraph> paragraphs = canvas::testing::text_paragraphs(ids, {"A", "", "  ", "x\n \ny"});
-  paragraphs.push_back(
-      canvas::testing::table_paragraph(ids, {{cell("r1c1"), cell(" ")}, {cell("r2c1"), cell("r2c2")}}));
-  paragraphs.push_back(canvas::testing::picture_paragraph(ids));
-  paragraphs.push_back(canvas::testing::text_paragraph(ids, "\u00A0\u3000"));
-  paragraphs.push_back(canvas::testing::text_paragraph(ids, " last "));
-  onestore::Page page = canvas::testing::page_of({canvas::testing::title_object(ids, "Title words"),
-                                                  canvas::testing::body_outline(ids, std::move(paragraphs)),
-                                                  canvas::testing::text_outline(ids, {"second outline"})});
-  EXPECT_EQ(canvas::page_search_text(page), "A\nx\ny\nr1c1\nr2c1\nr2c2\n last \nsecond outline");
-
-  canvas::testing::Ids more;
-  EXPECT_EQ(canvas::page_search_text(canvas::testing::page_of({canvas::testing::text_outline(more, {"A", "", "  "})})),
-            "A");
+// One source character's fold maps back whole, however little of it a range covers.
+TEST(SearchMatches, FoldedRangesBackToWholeSourceCharacters) {
+  struct Case {
+    std::string source;
+    std::uint64_t start;
+    std::uint64_t end;
+    MatchRange range;
+  };
+  const Case cases[] = {
+      {"Straße", 4, 5, {4, 6}},  // the first s of ß
+      {"Straße", 5, 6, {4, 6}},  // the second
+      {"Straße", 5, 7, {4, 7}},
+      {"Straße", 0, 7, {0, 7}},
+      {"Ærø", 1, 2, {0, 2}},  // the e of ae
+      {"x\U0001D400y", 1, 5, {1, 5}},  // a four-byte letter folds to four bytes of its own
+      {"İx", 0, 1, {0, 2}},  // i with its dot dropped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source + " " + std::to_string(c.start));
+    const canvas::FoldedText folded = canvas::fold_with_positions(c.source);
+    EXPECT_EQ(canvas::source_byte_range(c.source, folded.source, c.start, c.end), c.range);
+  }
 }
 
-TEST(ParagraphSelection, WholeTextOfTheParagraph) {
-  canvas::testing::Ids ids;
-  auto cell = [&](std::string text) { return canvas::testing::one(canvas::testing::text_paragraph(ids, text)); };
-  std::vector<canvas::PageParagraph> first = canvas::testing::text_paragraphs(ids, {"one", "two"});
-  first.push_back(canvas::testing::table_paragraph(ids, {{cell("cell"), cell("caf\u00E9 \U0001F600")}}));
-  const canvas::ExGuid emoji_cell = std::get<onestore::Table>(first.back().content).rows[0].cells[1].paragraphs[0].id;
-  onestore::Outline one = canvas::testing::body_outline(ids, std::move(first));
-  onestore::Outline two = canvas::testing::text_outline(ids, {"alpha", "beta"}, 36.0f, 300.0f);
-  const canvas::ExGuid beta = two.paragraphs[1].id;
-  const canvas::PageEditor editor = canvas::testing::opened(canvas::testing::page_of({one, two}));
+TEST(SearchMatches, OutsideThePositionMapStopsTheProgram) {
+  const canvas::FoldedText folded = canvas::fold_with_positions("abc");
+  EXPECT_DEATH((void)canvas::source_byte_range("abc", folded.source, 3, 3), "folded range bounds");
+  EXPECT_DEATH((void)canvas::source_byte_range("abc", folded.source, 0, 0), "folded range bounds");
+  EXPECT_DEATH((void)canvas::source_byte_range("abc", folded.source, 0, 4), "folded range bounds");
+}
 
-  const auto in_table = canvas::paragraph_selection(editor, emoji_cell);
-  ASSERT_TRUE(in_table);
-  EXPECT_EQ(in_table->outline, one.id);
-  EXPECT_EQ(in_table->selection, (canvas::OutlineSelection{3, 0, 3, 7}));
+TEST(SearchMatches, FoldedMatchesAreRangesOfTheFoldedText) {
+  struct Case {
+    SearchTerms terms;
+    std::string folded;
+    std::vector<MatchRange> ranges;
+  };
+  const Case cases[] = {
+      {{"ss"}, "strasse", {{4, 6}}},
+      {{"aa"}, "aaaaa", {{0, 4}}},  // one term's occurrences never overlap
+      {{"ab", "bc"}, "abc", {{0, 3}}},  // two terms' may, and are merged
+      {{"ab", "c"}, "abc", {{0, 3}}},  // touching ranges are merged
+      {{"b", "a"}, "ab ab", {{0, 2}, {3, 5}}},
+      {{""}, "abc", {}},
+      {{}, "abc", {}},
+      {{"x"}, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folded);
+    EXPECT_EQ(canvas::find_folded_matches(c.terms, c.folded), c.ranges);
+    const std::optional<std::uint64_t> first =
+        c.ranges.empty() ? std::nullopt : std::optional<std::uint64_t>(c.ranges.front().start);
+    EXPECT_EQ(canvas::first_folded_match(c.terms, c.folded), first);
+  }
+}
 
-  const auto second = canvas::paragraph_selection(editor, beta);
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->outline, two.id);
-  EXPECT_EQ(second->selection, (canvas::OutlineSelection{1, 0, 1, 4}));
+TEST(SearchWhiteSpace, TheWhiteSpaceProperty) {
+  const char32_t spaces[] = {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', 0x85,
+                             0xA0, 0x1680, 0x2003, 0x2028, 0x202F, 0x3000};
+  for (const char32_t c : spaces) EXPECT_TRUE(canvas::is_search_white_space(c)) << static_cast<std::uint32_t>(c);
+  // Zero-width space, byte order mark, a letter, a control: none is white space.
+  const char32_t others[] = {0x200B, 0xFEFF, U'a', 0x1F, 0x00, 0x1C};
+  for (const char32_t c : others) EXPECT_FALSE(canvas::is_search_white_space(c)) << static_cast<std::uint32_t>(c);
+}
 
-  EXPECT_FALSE(canvas::paragraph_selection(editor, ids.next()));
-  EXPECT_FALSE(canvas::paragraph_selection(editor, one.id));
+TEST(SearchWordStart, WhereAWordBegins) {
+  struct Case {
+    std::string text;
+    std::size_t offset;
+    bool start;
+  };
+  const Case cases[] = {
+      {"foo-bar", 4, true},
+      {"foobar", 3, false},
+      {"foobar", 0, true},
+      {"", 0, true},
+      {"abc", 3, false},  // the end after a letter
+      {"ab ", 3, true},  // the end after a space
+      {"東京", 3, true},  // between two ideographs
+      {"東京", 6, true},  // the end after an ideograph
+      {"a東", 1, true},  // before an ideograph
+      {"東a", 3, true},  // after one
+      {"カナ", 3, true},  // kana
+      {"\U00020000x", 4, true},  // an ideograph of the extension planes
+      {"a1", 1, false},
+      {"x\u00B2y", 3, false},  // after a superscript digit (No)
+      {"\u2167x", 3, false},  // after a Roman numeral (Nl)
+      {"\u0436x", 2, false},  // after a Cyrillic letter
+      {"caf\u00E9s", 5, false},
+      {"a.b", 2, true},
+      {"a'b", 2, true},
+      {"\u00A0b", 2, true},
+      {"\uAC00x", 3, false},  // Hangul is alphabetic and not among the scripts without spaces
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " at " + std::to_string(c.offset));
+    EXPECT_EQ(canvas::starts_at_word_boundary(c.text, c.offset), c.start);
+  }
+}
+
+TEST(SearchWordStart, OffTheCharactersStopsTheProgram) {
+  EXPECT_DEATH((void)canvas::starts_at_word_boundary("abc", 4), "word start bounds");
+  EXPECT_DEATH((void)canvas::starts_at_word_boundary("\u00E9", 1), "word start bounds");
+}
+
+TEST(SearchWordStart, WordFoundAtAWordStart) {
+  struct Case {
+    std::string word;
+    std::string folded;
+    bool found;
+  };
+  const Case cases[] = {
+      {"bar", "foobar", false},
+      {"bar", "foo bar", true},
+      {"bar", "foobar bar", true},
+      {"京", "東京", true},
+      {"京都", "東京都", true},
+      {"bar", "", false},
+      // Occurrences are searched on after the end of the last one: the word start at 3 lies inside the
+      // first occurrence, so a-a is not found.
+      {"a-a", "xa-a-a", false},
+      {"a-a", "xa-a a-a", true},
+      {"ss", "strasse", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word + " in " + c.folded);
+    EXPECT_EQ(canvas::contains_at_word_start(c.word, c.folded), c.found);
+  }
 }
 
 }  // namespace matching_test
