@@ -403,11 +403,11 @@ void withdraw_deferred_paragraphs(PageEditor& editor) {
   }
 }
 
-// The store keeps a paragraph an undo took away (a join or a delete only unlinks it) and refuses its
-// identities when a redo brings the paragraph back. So a redo's text paragraphs that the store was handed
-// (by operations taken since the stored page) and no outline holds now take fresh identities (their lists
-// fresh copies), as the edit's new paragraphs did when it was first made, and every inverse edit of both
-// journals follows them. Identities the store never had stay as they were.
+// The store keeps a paragraph an operation unlinks (a join or a delete) and refuses its identities when an
+// undo or a redo brings the paragraph back. So the text paragraphs the replayed entry brings back that the
+// store holds (the stored page's, and those split off, inserted or added by operations taken since) and no
+// outline holds now take fresh identities (their lists fresh copies), as an edit's new paragraphs do when
+// it is made, and every inverse edit of both journals follows them. Identities the store never had stay.
 using Renewed = std::map<ExGuid, ExGuid>;
 
 void renew_paragraphs(std::vector<PageParagraph>& paragraphs, const Renewed& renewed) {
@@ -434,24 +434,37 @@ void visit_splices(std::span<JournalEntry> entries, const Visit& visit) {
   }
 }
 
-// The identities of the paragraphs the taken operations split off or inserted.
-std::set<ExGuid> handed_paragraphs(const PageBase& base) {
+// The identities of the paragraphs the store holds for the page: the stored page's, and those the taken
+// operations split off, inserted or added.
+std::set<ExGuid> stored_paragraphs(const PageBase& base) {
   std::set<ExGuid> out;
+  const auto add = [&](std::span<const PageParagraph> paragraphs) {
+    for (const ExGuid& id : onestore::paragraph_object_ids(paragraphs)) out.insert(id);
+  };
+  for (const onestore::PageObject& object : base.page.objects) {
+    if (const auto* outline = std::get_if<onestore::Outline>(&object)) {
+      add(outline->paragraphs);
+    } else if (const auto* title = std::get_if<onestore::Title>(&object)) {
+      for (const onestore::Outline& text : title->outlines) add(text.paragraphs);
+    }
+  }
   for (const onestore::PageOp& op : base.ops) {
     if (const auto* split = std::get_if<onestore::page_op::Split>(&op)) {
       out.insert({split->paragraph, split->right});
       out.insert(split->lists.begin(), split->lists.end());
     } else if (const auto* insert = std::get_if<onestore::page_op::Insert>(&op)) {
-      for (const ExGuid& id : onestore::paragraph_object_ids(insert->paragraphs)) out.insert(id);
+      add(insert->paragraphs);
+    } else if (const auto* added = std::get_if<onestore::page_op::Add>(&op)) {
+      if (const auto* outline = std::get_if<onestore::Outline>(&added->object)) add(outline->paragraphs);
     }
   }
   return out;
 }
 
-EditorStatus renew_returning_paragraphs(PageEditor& editor) {
+EditorStatus renew_returning_paragraphs(PageEditor& editor, JournalEntry& replayed) {
   if (!editor.base) return {};
-  const std::set<ExGuid> handed = handed_paragraphs(*editor.base);
-  if (handed.empty()) return {};
+  const std::set<ExGuid> stored = stored_paragraphs(*editor.base);
+  if (stored.empty()) return {};
   std::set<ExGuid> held;
   for (const EditableOutline* outline : editor_outlines(editor)) {
     for (const ExGuid& id : onestore::paragraph_object_ids(outline->document.paragraphs)) held.insert(id);
@@ -471,10 +484,10 @@ EditorStatus renew_returning_paragraphs(PageEditor& editor) {
       copies.insert_or_assign(*fresh, list->second);
     }
   };
-  visit_splices(std::span(&editor.redo.back(), 1), [&](const DocumentSplice& splice) {
+  visit_splices(std::span(&replayed, 1), [&](const DocumentSplice& splice) {
     for (const PageParagraph& paragraph : splice.paragraphs) {
       const auto* text = std::get_if<onestore::TextObject>(&paragraph.content);
-      if (!text || !handed.contains(paragraph.id) || held.contains(paragraph.id)) continue;
+      if (!text || !stored.contains(paragraph.id) || held.contains(paragraph.id)) continue;
       renew(paragraph.id);
       renew(text->id);
       for (const ExGuid& list : paragraph.lists) renew(list);
@@ -512,6 +525,9 @@ std::expected<Replayed, EditorError> undo_edit(PageEditor& editor, const LayoutC
     return *reverted == Reverted::Withdrawn ? Replayed::Entry : Replayed::Nothing;
   }
   if (editor.undo.empty()) return Replayed::Nothing;
+  if (auto renewed = renew_returning_paragraphs(editor, editor.undo.back()); !renewed) {
+    return std::unexpected(renewed.error());
+  }
   auto inverse = replay_newest(editor, context, editor.undo);
   if (!inverse) return std::unexpected(inverse.error());
   withdraw_deferred_paragraphs(editor);
@@ -530,7 +546,7 @@ std::expected<Replayed, EditorError> redo_edit(PageEditor& editor, const LayoutC
     apply_edit(editor, std::move(open));
   }
   if (editor.redo.empty()) return Replayed::Nothing;
-  if (auto renewed = journal_detail::renew_returning_paragraphs(editor); !renewed) {
+  if (auto renewed = journal_detail::renew_returning_paragraphs(editor, editor.redo.back()); !renewed) {
     return std::unexpected(renewed.error());
   }
   auto inverse = journal_detail::replay_newest(editor, context, editor.redo);

@@ -28,11 +28,12 @@ inline void append_float(std::string& out, double v) {
 // Every number of the layout to 1/256 of a point, and its paragraphs' texts and lines; the
 // identities of shaped texts are left out, since laying out again makes new ones. (The resumed walk
 // moves a table's cells by a difference of tops, which can change their last bit when it moves them back.)
-inline std::string layout_summary(const OutlineLayout& layout) {
+// The paragraphs' identities are left out with `paragraph_ids` clear (laid_out_paragraphs gives them).
+inline std::string layout_summary(const OutlineLayout& layout, bool paragraph_ids = true) {
   std::string out = "outline";
   for (double v : {layout.width, layout.height, layout.content_width, layout.text_right}) append_float(out, v);
   for (const ParagraphLayout& p : layout.paragraphs) {
-    out += "\n  paragraph " + std::to_string(p.id.n) + " '" + p.text.text.text + "'";
+    out += "\n  paragraph " + (paragraph_ids ? std::to_string(p.id.n) + " " : std::string()) + "'" + p.text.text.text + "'";
     for (double v : {p.x, p.y, p.laid_out_for}) append_float(out, v);
     out += " markers " + std::to_string(p.markers.size()) + " tags " + std::to_string(p.tags.size());
     for (const TextLine& line : p.text_layout.lines) {
@@ -67,9 +68,16 @@ inline std::string layout_summary(const OutlineLayout& layout) {
   return out;
 }
 
+inline std::vector<ExGuid> laid_out_paragraphs(const OutlineLayout& layout) {
+  std::vector<ExGuid> out;
+  for (const ParagraphLayout& p : layout.paragraphs) out.push_back(p.id);
+  return out;
+}
+
 struct OutlineState {
   OutlineDocument document;
-  std::string layout;
+  std::string layout;              // without the paragraphs' identities, which follow
+  std::vector<ExGuid> laid_out;
   OutlineSelection selection;
   std::optional<float> x;
   std::optional<float> y;
@@ -79,8 +87,8 @@ struct OutlineState {
 };
 
 inline OutlineState outline_state(const EditableOutline& outline) {
-  return {outline.document, layout_summary(outline.layout), outline.selection, outline.x, outline.y,
-          outline.identity, outline.title};
+  return {outline.document, layout_summary(outline.layout, false), laid_out_paragraphs(outline.layout),
+          outline.selection, outline.x, outline.y, outline.identity, outline.title};
 }
 
 inline const std::vector<onestore::PageOp>& pending_ops(const PageEditor& editor) {
@@ -127,6 +135,26 @@ inline EditorState state_of(const PageEditor& editor) {
   state.redo = editor.redo.size();
   for (const auto& [outline, deferred] : editor.deferred_paragraphs) state.deferred.emplace_back(outline, deferred.sent);
   return state;
+}
+
+// The states up to the identities an undo or a redo renews (renewals_undone), outline by outline.
+inline OutlineState renewals_undone(OutlineState actual, const OutlineState& expected) {
+  const auto back = renewed_identities(actual.document.paragraphs, expected.document.paragraphs);
+  actual.document = renewals_undone(std::move(actual.document), expected.document);
+  for (ExGuid& id : actual.laid_out) id = taken_back(id, back);
+  return actual;
+}
+inline std::vector<OutlineState> renewals_undone(std::vector<OutlineState> actual,
+                                                 const std::vector<OutlineState>& expected) {
+  for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+    actual[i] = renewals_undone(std::move(actual[i]), expected[i]);
+  }
+  return actual;
+}
+inline EditorState renewals_undone(EditorState actual, const EditorState& expected) {
+  actual.outlines = renewals_undone(std::move(actual.outlines), expected.outlines);
+  actual.active_outline = renewals_undone(std::move(actual.active_outline), expected.active_outline);
+  return actual;
 }
 
 // The stored page the editor was opened from with every pending operation resolved on it.

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,6 +168,80 @@ inline PageEditor opened(onestore::Page page) {
 // The editor of one outline of the texts, failing the test when it does not open.
 inline PageEditor opened_texts(Ids& ids, const std::vector<std::string>& texts) {
   return opened(page_of({text_outline(ids, texts)}));
+}
+
+// An undo or a redo brings a paragraph the store keeps unlinked back under fresh identities (its own, its
+// text's and its lists'). What the actual paragraphs renewed: each identity `expected` does not hold,
+// standing where `expected` holds one that `actual` no longer does, with the one it stands for.
+inline std::map<ExGuid, ExGuid> renewed_identities(const std::vector<PageParagraph>& actual,
+                                                   const std::vector<PageParagraph>& expected) {
+  const auto ids = [](std::span<const PageParagraph> paragraphs) {
+    const std::vector<ExGuid> all = onestore::paragraph_object_ids(paragraphs);
+    return std::set<ExGuid>(all.begin(), all.end());
+  };
+  const std::set<ExGuid> in_actual = ids(actual);
+  const std::set<ExGuid> in_expected = ids(expected);
+  std::map<ExGuid, ExGuid> back;
+  const auto pair = [&](const ExGuid& a, const ExGuid& e) {
+    if (a != e && !in_expected.contains(a) && !in_actual.contains(e)) back.emplace(a, e);
+  };
+  const auto match = [&](auto& self, std::span<const PageParagraph> as, std::span<const PageParagraph> es) -> void {
+    for (std::size_t i = 0; i < std::min(as.size(), es.size()); ++i) {
+      const PageParagraph& a = as[i];
+      const PageParagraph& e = es[i];
+      pair(a.id, e.id);
+      for (std::size_t l = 0; l < std::min(a.lists.size(), e.lists.size()); ++l) pair(a.lists[l], e.lists[l]);
+      const auto* at = std::get_if<onestore::TextObject>(&a.content);
+      const auto* et = std::get_if<onestore::TextObject>(&e.content);
+      if (at && et) pair(at->id, et->id);
+      const auto* atable = std::get_if<onestore::Table>(&a.content);
+      const auto* etable = std::get_if<onestore::Table>(&e.content);
+      if (!atable || !etable) continue;
+      for (std::size_t r = 0; r < std::min(atable->rows.size(), etable->rows.size()); ++r) {
+        const auto& acells = atable->rows[r].cells;
+        const auto& ecells = etable->rows[r].cells;
+        for (std::size_t c = 0; c < std::min(acells.size(), ecells.size()); ++c) {
+          self(self, acells[c].paragraphs, ecells[c].paragraphs);
+        }
+      }
+    }
+  };
+  match(match, actual, expected);
+  return back;
+}
+
+// The identity through the renewal taken back.
+inline ExGuid taken_back(const ExGuid& id, const std::map<ExGuid, ExGuid>& back) {
+  const auto found = back.find(id);
+  return found == back.end() ? id : found->second;
+}
+
+// The actual paragraphs with what they renewed taken back wherever it occurs (a parent link too), so they
+// compare with `expected` up to those identities; any other difference of identities stays.
+inline std::vector<PageParagraph> renewals_undone(std::vector<PageParagraph> actual,
+                                                  const std::vector<PageParagraph>& expected) {
+  const std::map<ExGuid, ExGuid> back = renewed_identities(actual, expected);
+  const auto renew = [&](ExGuid& id) { id = taken_back(id, back); };
+  const auto apply = [&](auto& self, std::vector<PageParagraph>& paragraphs) -> void {
+    for (PageParagraph& paragraph : paragraphs) {
+      renew(paragraph.id);
+      if (paragraph.parent) renew(*paragraph.parent);
+      for (ExGuid& list : paragraph.lists) renew(list);
+      if (auto* text = std::get_if<onestore::TextObject>(&paragraph.content)) renew(text->id);
+      if (auto* table = std::get_if<onestore::Table>(&paragraph.content)) {
+        for (onestore::TableRow& row : table->rows) {
+          for (onestore::TableCell& cell : row.cells) self(self, cell.paragraphs);
+        }
+      }
+    }
+  };
+  apply(apply, actual);
+  return actual;
+}
+
+inline OutlineDocument renewals_undone(OutlineDocument actual, const OutlineDocument& expected) {
+  actual.paragraphs = renewals_undone(std::move(actual.paragraphs), expected.paragraphs);
+  return actual;
 }
 
 }  // namespace canvas::testing

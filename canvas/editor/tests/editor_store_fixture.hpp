@@ -29,6 +29,17 @@ inline std::map<ExGuid, std::vector<PageParagraph>> outline_documents(const Page
   return out;
 }
 
+// The documents up to the identities an undo or a redo renews (renewals_undone), outline by outline.
+using Documents = std::map<ExGuid, std::vector<PageParagraph>>;
+inline Documents renewals_undone(Documents actual, const Documents& expected) {
+  for (auto& [outline, paragraphs] : actual) {
+    if (const auto found = expected.find(outline); found != expected.end()) {
+      paragraphs = renewals_undone(std::move(paragraphs), found->second);
+    }
+  }
+  return actual;
+}
+
 // The same, without the empty paragraphs the editor gave outlines without text and has not sent to the
 // store (each opening makes its own).
 inline std::map<ExGuid, std::vector<PageParagraph>> stored_documents(const PageEditor& editor) {

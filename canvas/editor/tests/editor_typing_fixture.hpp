@@ -1,5 +1,6 @@
 // What the typing and deletion tests share: an editor of one outline of given paragraphs, the caret put
-// somewhere, the texts of the active outline and a snapshot that an undo must restore exactly.
+// somewhere, the texts of the active outline and a snapshot that an undo must restore exactly (up to the
+// identities it renews).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,7 +48,8 @@ inline EditorSnapshot snapshot(const PageEditor& editor) {
 inline void expect_restored(const PageEditor& editor, const EditorSnapshot& before) {
   const EditableOutline& outline = active_outline(editor);
   EXPECT_EQ(leaf_texts(outline.document), leaf_texts(before.document));
-  EXPECT_TRUE(outline.document == before.document) << "the document differs from before";
+  EXPECT_TRUE(renewals_undone(outline.document, before.document) == before.document)
+      << "the document differs from before";
   EXPECT_EQ(outline.selection, before.selection);
   EXPECT_EQ(editor.outlines.size(), before.outlines);
 }

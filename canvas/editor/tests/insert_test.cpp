@@ -51,7 +51,11 @@ void expect_one_step(PageEditor& editor, const Operation& operation) {
   EXPECT_EQ(editor.undo.size(), steps + 1) << "not one undo step";
   const PageState after = page_state(editor);
   undo_once(editor);
-  EXPECT_TRUE(page_state(editor).documents == before.documents) << "undo does not restore the outlines";
+  std::vector<OutlineDocument> undone = page_state(editor).documents;
+  for (std::size_t i = 0; i < std::min(undone.size(), before.documents.size()); ++i) {
+    undone[i] = renewals_undone(std::move(undone[i]), before.documents[i]);
+  }
+  EXPECT_TRUE(undone == before.documents) << "undo does not restore the outlines";
   EXPECT_EQ(editor.objects.size(), before.objects.size());
   EXPECT_EQ(redo_edit(editor, editor_context()), Replayed::Entry);
   EXPECT_TRUE(page_state(editor).documents == after.documents) << "redo does not give the change again";

@@ -32,6 +32,12 @@ PageState page_state(const PageEditor& editor) {
   EditorState all = state_of(editor);
   return {std::move(all.outlines), std::move(all.active), std::move(all.active_outline), std::move(all.objects)};
 }
+// The page state up to the identities an undo or a redo renews.
+PageState renewals_undone(PageState actual, const PageState& expected) {
+  actual.outlines = canvas::testing::renewals_undone(std::move(actual.outlines), expected.outlines);
+  actual.active_outline = canvas::testing::renewals_undone(std::move(actual.active_outline), expected.active_outline);
+  return actual;
+}
 
 // A title, a body outline with a table among its paragraphs, a second body outline below it and a
 // picture. Elements of the first body outline: 0 "Alpha beta", 1 "Gamma", 2 "Delta", 3 and 4 the cells,
@@ -101,7 +107,7 @@ TEST(Journal, EveryEditUndoneGivesThePageBackAndRedoneGivesItAgain) {
     ASSERT_EQ(editor.undo.size(), 1u);
 
     ASSERT_EQ(undo_edit(editor, context()), Replayed::Entry);
-    EXPECT_EQ(page_state(editor), before);
+    EXPECT_EQ(renewals_undone(page_state(editor), before), before);
     if (c.store_follows) {
       EXPECT_EQ(stored_after_ops(editor), editor.base->page);
     }
@@ -118,7 +124,7 @@ TEST(Journal, EveryEditUndoneGivesThePageBackAndRedoneGivesItAgain) {
 
     // And once more, so that the inverse of an inverse is an entry like the first.
     ASSERT_EQ(undo_edit(editor, context()), Replayed::Entry);
-    EXPECT_EQ(page_state(editor), before);
+    EXPECT_EQ(renewals_undone(page_state(editor), before), before);
     if (c.store_follows) {
       EXPECT_EQ(stored_after_ops(editor), editor.base->page);
     }

@@ -181,7 +181,7 @@ TEST_P(PageSession, AfterEveryCommandTheStoredPageIsThePageTheEditorShows) {
 
 // Each seed is a session of its own; every fault one found is mended and kept as a case of
 // session_faults_test.
-INSTANTIATE_TEST_SUITE_P(Seeds, PageSession, ::testing::Values(1u, 2u, 3u, 4u, 5u, 7u, 8u));
+INSTANTIATE_TEST_SUITE_P(Seeds, PageSession, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
 
 }  // namespace page_session_test
 }  // namespace

@@ -464,7 +464,7 @@ TEST(PageStore, TheOperationsResolvedOnTheStoredPageGiveTheEditorsPage) {
 
     // Undone, the store follows back to the page as it was opened.
     undo_all(editor);
-    EXPECT_EQ(outline_documents(editor), as_opened);
+    EXPECT_EQ(renewals_undone(outline_documents(editor), as_opened), as_opened);
     const onestore::Page back = resolved(changed, taken_ops(editor));
     expect_shows(back, editor);
   }

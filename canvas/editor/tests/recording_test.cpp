@@ -90,7 +90,7 @@ void expect_one_step(PageEditor& editor, EditorState before, std::size_t steps_b
   const EditorState after = settled(editor);
   undo_once(editor);
   before.definitions = editor.definitions;
-  EXPECT_EQ(settled(editor), before);
+  EXPECT_EQ(renewals_undone(settled(editor), before), before);
   ASSERT_EQ(redo_edit(editor, editor_context()), Replayed::Entry);
   EXPECT_EQ(settled(editor), after);
 }

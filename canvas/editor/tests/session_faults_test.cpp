@@ -13,6 +13,7 @@
 #include "canvas/editor/equations.hpp"
 #include "canvas/editor/insert.hpp"
 #include "canvas/editor/page_changes.hpp"
+#include "canvas/editor/pointer.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
 #include "canvas/editor/journal.hpp"
@@ -226,6 +227,12 @@ TEST(SessionFaults, TheStoreTakesEveryStepOfASequenceInItsWorkingSection) {
     if (!select_page_body(editor)) return std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}});
     return {};
   };
+  const auto select_more_step = [](PageEditor& editor) -> EditorStatus {
+    if (auto widened = select_more(editor); !widened) {
+      return std::unexpected(EditorError{editor_error::Edit{widened.error()}});
+    }
+    return {};
+  };
   const std::vector<Sequence> sequences{
       // The undo joins the new paragraph away, and the store keeps it unlinked: the redo's split brings
       // it back under identities the store no longer takes.
@@ -234,6 +241,10 @@ TEST(SessionFaults, TheStoreTakesEveryStepOfASequenceInItsWorkingSection) {
        {type("Hello"), enter, type("second line"), backspace, backspace, undo, undo, redo, select_all, redo,
         type("x")}},
       {"Enter redone twice", {enter, undo, redo, undo, redo, backspace}},
+      // The deletion unlinks a paragraph of the stored page, which the store keeps: the undo brings it
+      // back under identities the store no longer takes.
+      {"a paragraph deleted and undone", {select_more_step, backspace, undo, redo, undo, type("x")}},
+      {"a split-off paragraph deleted and undone", {enter, type("new"), select_more_step, backspace, undo, type("x")}},
   };
   for (const Sequence& sequence : sequences) {
     SCOPED_TRACE(sequence.name);

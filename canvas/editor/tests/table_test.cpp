@@ -441,27 +441,6 @@ Step typed(std::string text) {
   };
 }
 
-// The documents with the identities of their text paragraphs cleared (the paragraph's, its text's and its
-// lists'), and every paragraph's parent.
-using Documents = std::map<ExGuid, std::vector<PageParagraph>>;
-Documents paragraph_identities_cleared(Documents documents) {
-  const auto clear = [](auto& self, std::vector<PageParagraph>& paragraphs) -> void {
-    for (PageParagraph& paragraph : paragraphs) {
-      if (auto* table = std::get_if<onestore::Table>(&paragraph.content)) {
-        for (onestore::TableRow& row : table->rows)
-          for (onestore::TableCell& cell : row.cells) self(self, cell.paragraphs);
-      }
-      if (paragraph.parent) paragraph.parent = ExGuid{};
-      auto* text = std::get_if<onestore::TextObject>(&paragraph.content);
-      if (!text) continue;
-      paragraph.id = text->id = ExGuid{};
-      for (ExGuid& list : paragraph.lists) list = ExGuid{};
-    }
-  };
-  for (auto& [outline, paragraphs] : documents) clear(clear, paragraphs);
-  return documents;
-}
-
 TEST(Table, ASessionUndoesAndRedoesExactlyWithTheStoreFollowing) {
   Ids ids;
   onestore::Page page = page_of({title_object(ids, "Tables"), text_outline(ids, {"Shopping", "Notes after"})});
@@ -523,8 +502,7 @@ TEST(Table, ASessionUndoesAndRedoesExactlyWithTheStoreFollowing) {
     ASSERT_EQ(redo_edit(editor, editor_context()), Replayed::Entry);
     // A redo brings back the paragraphs the store was handed under fresh identities (the store keeps
     // what the undo unlinked): the same page up to those.
-    EXPECT_EQ(paragraph_identities_cleared(outline_documents(editor)), paragraph_identities_cleared(states[i]))
-        << "redoing step " << i;
+    EXPECT_EQ(renewals_undone(outline_documents(editor), states[i]), states[i]) << "redoing step " << i;
     stored = resolved(std::move(stored), taken_ops(editor));
     expect_shows(stored, editor);
   }

@@ -124,6 +124,16 @@ Result<std::vector<PageOp>> lower_outline_change(const ExGuid& outline, std::spa
 Result<Paragraph> stored_paragraph_text(const PageParagraph& before, const PageParagraph& after,
                                         const std::map<ExGuid, Definition>& definitions, bool open_languages);
 
+// Whether the lowering takes `added`, a new text paragraph standing right after `left` (a text paragraph
+// of the page before, `left_now` the same paragraph after the change), as split off it rather than
+// inserted: `left` keeps its text object and its style is `added`'s, it holds plain text outside a title
+// (`title`), the cut leaves `left_now` the first part and `added` the rest (an empty rest only under a
+// style), outside a link, and `left` has no more lists than a split copies. An inserted paragraph takes
+// the store's inserted form (normalize_inserted_paragraph), a split-off one keeps its runs. A text of
+// `left` that cannot be measured is a failure.
+Result<bool> lowered_as_split(const PageParagraph& left, const PageParagraph& left_now, const PageParagraph& added,
+                              bool title);
+
 // The phases in their order; consumes the context, whose working page it makes of `before`.
 Result<std::vector<PageOp>> lower_page_edits(LoweringContext context, const Page& before, const Page& after,
                                              const IndexedPage& before_index, const IndexedPage& after_index);

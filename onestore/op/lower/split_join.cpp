@@ -73,15 +73,32 @@ struct LeftLengths {
 
 // The checks of a split that look at the left paragraph alone, in their order: none when it cannot be
 // split, else its lengths. A text the page before cannot measure is a failure.
-Result<std::optional<LeftLengths>> splittable_left(const IndexedPage& before, const ExGuid& left,
-                                                   const TextObject& was, const TextObject& now) {
+Result<std::optional<LeftLengths>> splittable_left(bool title, const TextObject& was, const TextObject& now) {
   if (!plain_text(was)) return std::nullopt;
-  if (in_title(before, left)) return std::nullopt;
+  if (title) return std::nullopt;
   auto a = utf16_units(now.text.text);
   if (!a) return std::nullopt;
   auto b = utf16_units(was.text.text);
   if (!b) return std::unexpected(store_error(b.error()));
   return LeftLengths{*a, *b};
+}
+
+// The checks of a split that look at the new paragraph, in their order, after the left one's: Enter at
+// the very end leaves nothing to carry over, and only a style says the new paragraph came of it; the cut
+// leaves the left paragraph its first part and the new one the rest, outside a link; a split copies only
+// so many lists.
+Result<bool> split_fits(const PageParagraph& left, const TextObject& was, const TextObject& now,
+                        const PageParagraph& added, const TextObject& text, const LeftLengths& lengths) {
+  const auto [a, b] = lengths;
+  if (a == b && !added.style) return false;
+  auto first = text_range_bytes(was.text, 0, a);
+  auto rest = text_range_bytes(was.text, a, b);
+  if (!first || !rest) return false;
+  if (!same_text(*first, now.text) || !same_text(*rest, text.text)) return false;
+  auto linked = position_in_hyperlink(was.text, a);
+  if (!linked) return std::unexpected(linked.error());
+  if (*linked) return false;
+  return left.lists.size() <= kMostSplitLists;
 }
 
 struct SplitCandidate {
@@ -166,6 +183,18 @@ Result<bool> position_in_hyperlink(const Paragraph& text, std::uint32_t offset) 
   return false;
 }
 
+Result<bool> lowered_as_split(const PageParagraph& left, const PageParagraph& left_now, const PageParagraph& added,
+                              bool title) {
+  const TextObject* was = text_in(&left);
+  const TextObject* now = text_in(&left_now);
+  const TextObject* text = text_in(&added);
+  if (!was || !now || !text || was->id != now->id || added.style != left.style) return false;
+  auto lengths = splittable_left(title, *was, *now);
+  if (!lengths) return std::unexpected(lengths.error());
+  if (!*lengths) return false;
+  return split_fits(left, *was, *now, added, *text, **lengths);
+}
+
 Result<void> detect_splits(LoweringContext& context, const IndexedPage& before, const IndexedPage& after,
                            ChildrenMap& children) {
   std::set<ExGuid> split;
@@ -198,22 +227,15 @@ Result<void> detect_splits(LoweringContext& context, const IndexedPage& before, 
     const PageParagraph& new_after = *new_paragraph;
     if (new_after.style != left_before.style) continue;
     if (!last->lengths) {
-      auto lengths = splittable_left(before, l, *lb, *la);
+      auto lengths = splittable_left(in_title(before, l), *lb, *la);
       if (!lengths) return std::unexpected(lengths.error());
       last->lengths = *lengths;
     }
     if (!*last->lengths) continue;
-    const auto [a, b] = **last->lengths;
-    // Enter at the very end leaves nothing to carry over; only a style says the new paragraph came of it.
-    if (a == b && !new_after.style) continue;
-    auto left = text_range_bytes(lb->text, 0, a);
-    auto right = text_range_bytes(lb->text, a, b);
-    if (!left || !right) continue;
-    if (!same_text(*left, la->text) || !same_text(*right, na->text)) continue;
-    auto linked = position_in_hyperlink(lb->text, a);
-    if (!linked) return std::unexpected(linked.error());
-    if (*linked) continue;
-    if (left_before.lists.size() > kMostSplitLists) continue;
+    const std::uint32_t a = (**last->lengths).after;
+    auto fits = split_fits(left_before, *lb, *la, new_after, *na, **last->lengths);
+    if (!fits) return std::unexpected(fits.error());
+    if (!*fits) continue;
 
     auto right_id = identity_unless_held(context, na->id);
     if (!right_id) return std::unexpected(right_id.error());

@@ -343,6 +343,14 @@ Paragraph equation_paragraph_text(const Paragraph& math, const Format& base, con
   return copy_paragraph_attributes(laid, first);
 }
 
+Paragraph resolved_languages(const Paragraph& text) {
+  return rebuild_spans(text, [](const Format& span) {
+    Format f = span;
+    if (!f.language) f.language = kResolvedLanguage;
+    return f;
+  });
+}
+
 Paragraph uniform_paragraph_attributes(const Paragraph& text) {
   if (text.spans.empty()) return std::move(PieceBuilder()).finish();
   const auto& spans = text.spans;

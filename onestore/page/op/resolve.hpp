@@ -88,6 +88,8 @@ Result<Paragraph> apply_format_to_range(const Paragraph& text, std::uint32_t sta
                                         const Format& style);
 Paragraph copy_paragraph_attributes(const Paragraph& text, const Format& format);
 Paragraph uniform_paragraph_attributes(const Paragraph& text);
+// The runs with the store's language (1033) where they have none, as an inserted paragraph's take it.
+Paragraph resolved_languages(const Paragraph& text);
 // The text an Equation operation leaves in a paragraph: each run of `math` laid over `base` (the
 // paragraph's style format under its own format) by overlay_style_format, with the paragraph attributes
 // of `first`, the paragraph's first run before the operation.
