@@ -334,10 +334,12 @@ std::expected<void, std::string> frame_update(AppState& state) {
     if (!acquired) return std::unexpected(acquired.error());
     profile_log("acquire", acquire_start);
     if (auto* frame = std::get_if<SurfaceFrame>(&*acquired)) {
-      if (auto drawn = draw_frame(state, frame->view, {state.surface.size.width, state.surface.size.height}); !drawn)
-        return drawn;
+      auto drawn = draw_frame(state, frame->view, {state.surface.size.width, state.surface.size.height});
+      // The texture goes back to the surface whether or not the frame was drawn: the next frame asks for
+      // a new one, which the surface gives only for a presented one.
       const Instant present_start = Clock::now();
       present_frame(state.surface, std::move(*frame));
+      if (!drawn) return drawn;
       profile_log("present", present_start);
     }
   }

@@ -169,7 +169,8 @@ TEST_F(WindowProgram, ReplayTypesALineScrollsZoomsAndSnapshots) {
 
 // A change the section refuses is reported and the page goes back to what is saved, so that the changes
 // after it are saved rather than refused in turn. (Any session of the editor's may be the one refused; this
-// one typed after undoing a whole outline's deletion.)
+// one types after undoing a whole outline's deletion, which the section still refuses. When it no longer
+// does, the check of the refusal below says so, and another refused session takes its place.)
 TEST_F(WindowProgram, ChangesAfterARefusedOneAreSaved) {
   const std::string section = section_copy("refused.one");
   const std::string script = make_file("refused.txt",
@@ -178,6 +179,7 @@ TEST_F(WindowProgram, ChangesAfterARefusedOneAreSaved) {
                                        "press\n"
                                        "release\n"
                                        "modifiers control\n"
+                                       "key a\n"
                                        "key a\n"
                                        "modifiers\n"
                                        "key Backspace\n"
@@ -190,6 +192,7 @@ TEST_F(WindowProgram, ChangesAfterARefusedOneAreSaved) {
   const Outcome outcome = run({"--section", section, kFirstPage, "--cache", path("cache")},
                               on_screen({{"QUILLMERE_REPLAY", script}}));
   ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("Couldn't save the change"), std::string::npos) << outcome.err;
   EXPECT_NE(page_text(section, path("cache"), kFirstPage).find("after the refusal"), std::string::npos) << outcome.err;
 }
 

@@ -36,11 +36,13 @@ const EditableOutline* editor_outline(const PageEditor& editor, const ExGuid& id
   return nullptr;
 }
 
-// The anchor's bottom added to y; MissingOutline for an anchor the editor does not hold.
+// The anchor's bottom added to y. An anchor the editor no longer holds (its outline deleted, or never
+// there in a file from elsewhere) leaves y as it is: the object is drawn where it stands rather than the
+// whole page not at all.
 std::expected<float, PageError> anchored_y(float y, const std::optional<ExGuid>& anchor, const PageEditor* editor) {
   if (!anchor) return y;
   const EditableOutline* outline = editor ? editor_outline(*editor, *anchor) : nullptr;
-  if (!outline) return std::unexpected(page_error::MissingOutline{});
+  if (!outline) return y;
   return y + static_cast<float>(outline_bounds(*outline).y1);
 }
 
@@ -193,8 +195,9 @@ std::expected<void, PageDrawError> walk_objects(const Walk& w, const std::vector
       draw_ink(drawing->ink.strokes, drawing->ink.groups, p, w.theme.ink, w.out);
     } else if (const auto* ref = std::get_if<canvas_object::OutlineRef>(&object)) {
       if (!w.outline_drawing || !w.editor) return fail(page_error::MissingOutline{});
+      // A reference to an outline the editor no longer holds draws nothing, as the outline itself would.
       const EditableOutline* outline = editor_outline(*w.editor, ref->outline);
-      if (!outline) return fail(page_error::MissingOutline{});
+      if (!outline) continue;
       if (auto drawn = (*w.outline_drawing)(*outline, w.offset, w.out); !drawn) return std::unexpected(drawn.error());
     } else if (const auto* placeholder = std::get_if<canvas_object::Placeholder>(&object)) {
       const draw::Rectangle r = moved(placeholder_bounds(placeholder->box), w.offset);

@@ -296,7 +296,11 @@ std::expected<void, std::string> build_page_area(AppState& state, const FramePal
     record_outcome(state, canvas::set_window_focused(*state.canvas, focused));
   }
 
-  if (!last) return {};
+  // A page shown for the first time gets its offer and scroll bars in the next frame: ask for it.
+  if (!last) {
+    request_redraw(state);
+    return {};
+  }
   if (auto routed = route_page_input(state, response, {last->x0, last->y0}, read_only); !routed) return routed;
   return run_transport_frame(state);
 }

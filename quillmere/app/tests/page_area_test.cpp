@@ -370,8 +370,7 @@ TEST(PageArea, DrawnWithScrollBars) {
     std::vector<std::string> lines = numbered_lines(60);
     for (int i = 0; i < 12; ++i) lines.front() += " and further to the right";
     PageWindow window(page_of_lines(lines, 1200));
-    window.state.dark = dark;
-    window.state.ui.theme = dark ? ui::theme_dark() : ui::theme_light();
+    apply_theme(window.state, dark);
     window.frame();
     window.frame();
     const draw::testing::Image image = window.drawn();
@@ -385,8 +384,7 @@ TEST(PageArea, DrawnWithTheTemplateBand) {
     PageWindow window(page_of_lines({}));
     window.size = {900, 360};
     window.in_section();
-    window.state.dark = dark;
-    window.state.ui.theme = dark ? ui::theme_dark() : ui::theme_light();
+    apply_theme(window.state, dark);
     window.state.page_area.template_mode = TemplateMode::BandWithColours;
     window.frame();
     window.frame();

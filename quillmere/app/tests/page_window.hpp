@@ -13,6 +13,7 @@
 
 #include "canvas/canvas.hpp"
 #include "draw/render/tests/test_renderer.hpp"
+#include "quillmere/app/appearance.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/page/page_area.hpp"
@@ -63,6 +64,7 @@ struct PageWindow {
     state.frame_scale = scale;
     // A temporary page of its own, so the window body shows the page rather than the welcome view.
     state.single_page = true;
+    apply_theme(state, false);
   }
 
   // A section shown with this page as its current page, so that the section's rules apply.

@@ -284,8 +284,7 @@ TEST(TransportCard, DrawnWhilePlaying) {
     SCOPED_TRACE(dark);
     PageWindow window(page_of_lines({"Notes taken while recording"}));
     window.size = {680, 240};
-    window.state.dark = dark;
-    window.state.ui.theme = dark ? ui::theme_dark() : ui::theme_light();
+    apply_theme(window.state, dark);
     playing(window)->position = 83'000;
     window.frame();
     window.frame();

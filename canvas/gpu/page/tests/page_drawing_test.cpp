@@ -319,6 +319,28 @@ TEST(PageDrawing, PrintRefusesWhatNeedsAnEditor) {
   EXPECT_FALSE(draw_print_content(PageView{}, out, {0, 0}, kPageLight));
 }
 
+// An outline deleted while other objects still name it (a whole outline selected and deleted; or a file
+// from elsewhere whose anchor names nothing): the page is drawn without it rather than not at all.
+TEST(PageDrawing, ObjectsNamingAnOutlineThatIsGoneStillDraw) {
+  Ids ids;
+  PageEditor editor = opened(page_of({text_outline(ids, {"Some text"})}));
+  const ExGuid gone = ids.next();
+  editor.objects.push_back(canvas_object::OutlineRef{gone});
+  canvas_object::ReadOnlyOutline anchored;
+  anchored.y = 40;
+  anchored.anchor = gone;
+  editor.objects.push_back(std::move(anchored));
+  std::vector<draw::RenderPrimitive> out;
+  std::size_t outlines = 0;
+  const EditableOutlineDrawing count = [&](const EditableOutline&, draw::Point, std::vector<draw::RenderPrimitive>&)
+      -> std::expected<void, PageDrawError> {
+    ++outlines;
+    return {};
+  };
+  EXPECT_TRUE(draw_page_content(PageView{}, out, {0, 0}, &editor, std::nullopt, kPageLight, count));
+  EXPECT_EQ(outlines, 1u);
+}
+
 TEST(PageDrawing, DateLinesOfATitle) {
   Ids ids;
   PageEditor one_line = opened(page_of({title_object(ids, "Title", "Monday, 1 June 2026", "")}));
