@@ -319,6 +319,15 @@ TEST(PageDrawing, PrintRefusesWhatNeedsAnEditor) {
   EXPECT_FALSE(draw_print_content(PageView{}, out, {0, 0}, kPageLight));
 }
 
+// An outline drawing that only counts the outlines it is asked to draw.
+EditableOutlineDrawing counting_drawing(std::size_t& outlines) {
+  return [&outlines](const EditableOutline&, draw::Point, std::vector<draw::RenderPrimitive>&)
+             -> std::expected<void, PageDrawError> {
+    ++outlines;
+    return {};
+  };
+}
+
 // An outline deleted while other objects still name it (a whole outline selected and deleted; or a file
 // from elsewhere whose anchor names nothing): the page is drawn without it rather than not at all.
 TEST(PageDrawing, ObjectsNamingAnOutlineThatIsGoneStillDraw) {
@@ -332,11 +341,7 @@ TEST(PageDrawing, ObjectsNamingAnOutlineThatIsGoneStillDraw) {
   editor.objects.push_back(std::move(anchored));
   std::vector<draw::RenderPrimitive> out;
   std::size_t outlines = 0;
-  const EditableOutlineDrawing count = [&](const EditableOutline&, draw::Point, std::vector<draw::RenderPrimitive>&)
-      -> std::expected<void, PageDrawError> {
-    ++outlines;
-    return {};
-  };
+  const EditableOutlineDrawing count = counting_drawing(outlines);
   EXPECT_TRUE(draw_page_content(PageView{}, out, {0, 0}, &editor, std::nullopt, kPageLight, count));
   EXPECT_EQ(outlines, 1u);
 }
@@ -370,11 +375,7 @@ TEST(PageDrawing, ScreenPreviewsAndTheOutlineDrawingsFailure) {
   const DragPreview drag{picture_id, {0, 0, 80, 40}};
   std::vector<draw::RenderPrimitive> out;
   std::size_t outlines = 0;
-  const EditableOutlineDrawing count = [&](const EditableOutline&, draw::Point, std::vector<draw::RenderPrimitive>&)
-      -> std::expected<void, PageDrawError> {
-    ++outlines;
-    return {};
-  };
+  const EditableOutlineDrawing count = counting_drawing(outlines);
   ASSERT_TRUE(draw_page_content(view, out, {1, 2}, &editor, drag, kPageLight, count));
   EXPECT_EQ(outlines, 1u);
   const auto lines = all_of<draw::primitive::Line>(out);
