@@ -104,7 +104,8 @@ void toolbar_strip(AppState& state, const FramePalette& palette, bool welcome, b
   outer.height = ui::SizeSpec::fixed(kStripHeight);
   outer.gap = 6;
   if (!decorated) outer.flags = ui::node_flag::clickable;
-  ui::ui_add_node(ui, decorated ? ui::ui_id(ui, "toolbar") : strip_id(), outer);
+  const ui::Id strip = decorated ? ui::ui_id(ui, "toolbar") : strip_id();
+  ui::ui_add_node(ui, strip, outer);
 
   ui::NodeStyle bar;
   bar.width = ui::SizeSpec::fill(1);
@@ -143,7 +144,8 @@ void toolbar_strip(AppState& state, const FramePalette& palette, bool welcome, b
   ui::ui_pop(ui);
   ui::ui_pop(ui);
 
-  const float least = min_window_width(std::nullopt);
+  // The width the strip's content needs with every ribbon group folded that can fold.
+  const float least = min_window_width(ui::ui_natural_width(ui, strip));
   if (least != state.min_width) {
     state.min_width = least;
     if (state.window) state.window->set_min_size(least, 400);
