@@ -24,15 +24,19 @@ using namespace quillmere::testing;
 using Paths = std::vector<std::string>;
 
 // The listener served on a thread of the test, its posts kept in order; it ends when told to and
-// woken by one more connection.
+// woken by one more connection. A test that stops early ends it so: a thread left in accept would
+// hang the test at its end instead of letting it fail.
 class Served {
  public:
   explicit Served(InstanceListener listener)
-      : thread_([this, listener = std::move(listener)]() mutable {
+      : path_(listener.path), thread_([this, listener = std::move(listener)]() mutable {
           serve_instance_socket(std::move(listener), [this](Paths paths) { return post(std::move(paths)); });
         }) {}
   ~Served() {
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    stop_at_next();
+    (void)connect_instance_socket(path_);  // closed at once: an empty message, whose post is refused
+    thread_.join();
   }
 
   std::optional<Paths> next() {
@@ -66,6 +70,7 @@ class Served {
   std::condition_variable arrived_;
   std::deque<Paths> posts_;
   bool stop_ = false;
+  fs::path path_;
   std::thread thread_;
 };
 
@@ -188,6 +193,8 @@ TEST(InstanceSocket, ACacheFolderThatCannotBeMadeLeavesNoListener) {
 }
 
 // Sends the message as user `uid` from a child process; its exit status is 0 when the message was sent.
+// Called while the process has one thread, so the child may do more than the calls safe in a signal
+// handler.
 int send_as(uid_t uid, const fs::path& socket_path, std::string_view message) {
   const pid_t child = ::fork();
   if (child == 0) {
@@ -215,9 +222,10 @@ TEST(InstanceSocket, TheListenerReadsNothingFromAnotherUser) {
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(claim.listener->path.c_str(), 0777), 0);
   const fs::path socket_path = claim.listener->path;
-  Served served(std::move(*claim.listener));
-
+  // Sent before the listener serves: the whole message waits in the connection for it to accept, so
+  // the send cannot meet a connection the listener has already dropped.
   ASSERT_EQ(send_as(65534, socket_path, std::string("/from/nobody\0", 13)), 0);
+  Served served(std::move(*claim.listener));
   InstanceClaim own = claim_instance_socket(folder.path(), std::vector<fs::path>{"/from/me"}, reports.sink());
   EXPECT_FALSE(own.running_instance);
   // Connections are served in order: had the other user's been read, it would have come first.

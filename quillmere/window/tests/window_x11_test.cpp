@@ -203,8 +203,12 @@ TEST(WindowX11, OpensWithTheLogicalSizesAskedAtTheDesktopsScale) {
   EXPECT_EQ(attributes.map_state, IsUnmapped) << "made invisible";
 
   window->show();
-  (void)collect(loop, 300ms, [](const auto&) { return false; });
-  XGetWindowAttributes(server, id, &attributes);
+  // The server maps it once it has read the loop's request, which a loaded machine delays.
+  const auto viewable = [&](const auto&) {
+    XGetWindowAttributes(server, id, &attributes);
+    return attributes.map_state == IsViewable;
+  };
+  (void)collect(loop, 5s, viewable);
   EXPECT_EQ(attributes.map_state, IsViewable);
 
   window->set_inner_size(800, 500);
@@ -230,7 +234,8 @@ TEST(WindowX11, TheGpuLayerDrawsIntoTheWindow) {
   ASSERT_NE(server, nullptr);
   const auto id = static_cast<::Window>(xid(*window));
   unsigned long corner = 0, middle = 0;
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  // Until the server shows the frame, however long the software rasterizer takes on a loaded machine.
+  for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
     XImage* shot = XGetImage(server, id, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
     ASSERT_NE(shot, nullptr);
     corner = XGetPixel(shot, static_cast<int>(size.width) - 1, static_cast<int>(size.height) - 1) & 0xffffff;
@@ -428,13 +433,21 @@ TEST(WindowX11, AnotherThreadWakesTheWaitOnceAndRedrawsAreCoalesced) {
   const auto began = std::chrono::steady_clock::now();
   std::thread other([waker] {
     std::this_thread::sleep_for(80ms);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(waker.wake());
+    EXPECT_TRUE(waker.wake());
   });
   const auto events = collect(loop, 5s, [](const auto& got) { return !only<Woken>(got).empty(); });
   other.join();
   EXPECT_GE(std::chrono::steady_clock::now() - began, 70ms) << "the wait returned before the wake";
+  EXPECT_EQ(only<Woken>(events).size(), 1u);
+
+  // Wakes before the loop took the first are one. They are all made before the next wait: a loop that
+  // took the first between them would rightly be woken again.
+  std::thread again([waker] {
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(waker.wake());
+  });
+  again.join();
   const auto rest = collect(loop, 100ms, [](const auto&) { return false; });
-  EXPECT_EQ(only<Woken>(events).size() + only<Woken>(rest).size(), 1u);
+  EXPECT_EQ(only<Woken>(rest).size(), 1u);
 
   // A deadline ends a wait with nothing to report.
   const auto waited_from = std::chrono::steady_clock::now();
