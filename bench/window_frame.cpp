@@ -87,6 +87,8 @@ const Setup& setup() {
 
 struct Frames {
   double median_seconds = 0;
+  // The medians of the frame's stages, milliseconds.
+  double build_ms = 0, render_ms = 0, present_ms = 0;
   std::size_t primitives = 0;
   std::size_t count = 0;
 };
@@ -104,12 +106,23 @@ Frames run_program() {
   ::close(fd);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) onestore::bench::give_up(kWho, "the program failed:\n" + err);
   Frames frames;
-  std::vector<double> times;
+  std::vector<double> times, build, render, present;
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("profile\tframe\t")) times.push_back(std::stod(line.substr(14)) * 1e-6);
+    if (line.starts_with("profile\tbuild\t")) build.push_back(std::stod(line.substr(14)) * 1e-3);
+    if (line.starts_with("profile\trender\t")) render.push_back(std::stod(line.substr(15)) * 1e-3);
+    if (line.starts_with("profile\tpresent\t")) present.push_back(std::stod(line.substr(16)) * 1e-3);
     if (line.starts_with("profile\tprimitives\t")) frames.primitives = std::stoul(line.substr(19));
   }
+  const auto median = [](std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  frames.build_ms = median(build);
+  frames.render_ms = median(render);
+  frames.present_ms = median(present);
   if (times.size() <= 20) onestore::bench::give_up(kWho, "too few frames:\n" + err);
   times.erase(times.begin(), times.begin() + 10);
   std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
@@ -129,6 +142,9 @@ void WindowFrame(benchmark::State& state) {
   g_primitives = last.primitives;
   state.counters["primitives"] = static_cast<double>(last.primitives);
   state.counters["frames"] = static_cast<double>(last.count);
+  state.counters["build_ms"] = last.build_ms;
+  state.counters["render_ms"] = last.render_ms;
+  state.counters["present_ms"] = last.present_ms;
 }
 BENCHMARK(WindowFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
