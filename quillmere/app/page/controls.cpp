@@ -4,6 +4,17 @@
 
 namespace quillmere {
 
+ui::NodeStyle card_style(const ui::UiTheme& theme) {
+  ui::NodeStyle card;
+  card.direction = ui::kDirectionColumn;
+  card.padding = {8, 8};
+  card.gap = 6;
+  card.background = theme.popup_background;
+  card.shadow_color = theme.shadow;
+  card.flags = ui::node_flag::clickable | ui::node_flag::overlay;
+  return card;
+}
+
 std::optional<draw::NamedKey> take_field_end(ui::UiContext& ui, ui::Id field) {
   std::optional<draw::NamedKey> ended;
   const auto found = ui.responses.find(field);

@@ -287,17 +287,11 @@ void build_transport_card(AppState& state, const FramePalette&) {
   // A seek field that lost the keyboard focus ends the seeking.
   if (transport.seeking && ui.focused != seek_id()) transport.seeking = false;
 
-  ui::NodeStyle card;
+  ui::NodeStyle card = card_style(ui.theme);
   card.width = ui::SizeSpec::fit_children(1);
   card.height = ui::SizeSpec::fixed(height);
-  card.direction = ui::kDirectionColumn;
-  card.padding = {8, 8};
-  card.gap = 6;
   card.radius = 8;
-  card.background = ui.theme.popup_background;
-  card.shadow_color = ui.theme.shadow;
   card.overlay_offset = {16, (area->y1 - area->y0) - 16 - height};
-  card.flags = ui::node_flag::clickable | ui::node_flag::overlay;
   ui::ui_add_node(ui, card_id(), card);
 
   if (picture) {

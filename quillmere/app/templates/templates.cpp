@@ -5,6 +5,7 @@
 #include <string>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/page/controls.hpp"
 #include "quillmere/app/shell/controls.hpp"
 
 namespace quillmere {
@@ -26,18 +27,13 @@ TextButtonLook tile_look(const ui::UiTheme& theme, const TemplateLook& look) {
 }
 
 void begin_card(ui::UiContext& ui, ui::Id id, ui::Point at, ui::SizeSpec width, ui::SizeSpec height) {
-  ui::NodeStyle card;
+  ui::NodeStyle card = card_style(ui.theme);
   card.width = width;
   card.height = height;
   card.overlay_offset = at;
-  card.direction = ui::kDirectionColumn;
-  card.padding = {8, 8};
-  card.gap = 6;
   card.radius = 6;
-  card.background = ui.theme.popup_background;
   card.border_color = ui.theme.border;
-  card.shadow_color = ui.theme.shadow;
-  card.flags = ui::node_flag::overlay | ui::node_flag::clickable | ui::node_flag::clip_children;
+  card.flags |= ui::node_flag::clip_children;
   ui::ui_add_node(ui, id, card);
 }
 
