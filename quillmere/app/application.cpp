@@ -14,6 +14,7 @@
 #include <future>
 #include <thread>
 
+#include "onestore/onestore.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
@@ -23,7 +24,6 @@
 #include "quillmere/start/open_target.hpp"
 #include "quillmere/surface/input_trace.hpp"
 #include "quillmere/window/input_trace.hpp"
-#include "ui/lib/overloaded.hpp"
 
 namespace quillmere {
 
@@ -207,7 +207,7 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
   const float scale = state.window->scale_factor();
   const ui::event::Pressure no_pressure{};
   std::visit(
-      ui::overloaded{
+      onestore::overloaded{
           [&](const window_event::Resized& resized) {
             if (resized.width != 0 && resized.height != 0) resize_surface(state.surface, resized.width, resized.height);
             run_frame(state);
@@ -286,7 +286,7 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
   AppState& state = *handler.state;
   if (auto* step = std::get_if<ReplayStep>(&post)) {
     bool quit = false;
-    std::visit(ui::overloaded{
+    std::visit(onestore::overloaded{
                    [&](replay_step::Resize& resize) {
                      // The window library reports no resize it was asked for itself: the surface follows here.
                      state.window->set_inner_size(resize.width, resize.height);
@@ -328,7 +328,7 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
     return;
   }
   AppState& state = *handler.state;
-  std::visit(ui::overloaded{
+  std::visit(onestore::overloaded{
                  [&](user_event::Quit&) { close_application(handler); },
                  [&](user_event::Replay& replay) { apply_replay(handler, std::move(replay.post)); },
                  [&](user_event::JobDone& job) {

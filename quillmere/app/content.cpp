@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "onestore/onestore.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/start/open_target.hpp"
-#include "ui/lib/overloaded.hpp"
 
 namespace quillmere {
 
@@ -147,7 +147,7 @@ void refresh_shown_section(AppState& state) {
   bool pages_changed = false;
   bool current_changed = false;
   while (std::optional<notebook::SectionEvent> event = view.section->events_rx.try_receive()) {
-    std::visit(ui::overloaded{
+    std::visit(onestore::overloaded{
                    [&](const notebook::section_event::ChangedPages& changed) {
                      pages_changed = true;
                      if (view.current_page && std::find(changed.pages.begin(), changed.pages.end(), *view.current_page) !=

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <variant>
 
-#include "canvas/interaction/page_canvas.hpp"
+#include "canvas/canvas.hpp"
 #include "quillmere/app/commands/chord.hpp"
 
 namespace quillmere {

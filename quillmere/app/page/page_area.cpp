@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "onestore/onestore.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/window_title.hpp"
-#include "ui/lib/overloaded.hpp"
 
 namespace quillmere {
 
@@ -80,7 +80,7 @@ std::expected<void, std::string> route_page_input(AppState& state, const ui::UiR
   const auto at = [&](ui::Point p) { return draw::Point{(p.x - origin.x) * scale, (p.y - origin.y) * scale}; };
   std::expected<void, std::string> result;
   for (const ui::UiEvent& event : response.events) {
-    std::visit(ui::overloaded{
+    std::visit(onestore::overloaded{
                    [&](const ui::event::PointerMoved& move) {
                      area.pointer_inside = true;
                      record_outcome(state, canvas::pointer_moved(canvas, at(move.position)));

@@ -8,10 +8,10 @@
 #include <charconv>
 #include <cstdio>
 
+#include "onestore/onestore.hpp"
 #include "quillmere/app/page/controls.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/shell/controls.hpp"
-#include "ui/lib/overloaded.hpp"
 
 namespace quillmere {
 
@@ -87,7 +87,7 @@ std::optional<std::uint64_t> parse_clock(std::string_view text) {
 
 std::optional<std::chrono::milliseconds> transport_repaint_interval(const AppState& state) {
   using namespace std::chrono_literals;
-  return std::visit(ui::overloaded{
+  return std::visit(onestore::overloaded{
                         [](const recorder::Idle&) -> std::optional<std::chrono::milliseconds> { return std::nullopt; },
                         [](const recorder::Recording&) -> std::optional<std::chrono::milliseconds> { return 250ms; },
                         [](const recorder::Saving&) -> std::optional<std::chrono::milliseconds> { return 100ms; },
@@ -101,7 +101,7 @@ std::optional<std::chrono::milliseconds> transport_repaint_interval(const AppSta
 
 std::string transport_status(const AppState& state, std::chrono::steady_clock::time_point now) {
   using namespace transport_detail;
-  return std::visit(ui::overloaded{
+  return std::visit(onestore::overloaded{
                         [](const recorder::Idle&) { return std::string(); },
                         [&](const recorder::Recording& recording) {
                           const char* status = !recording_runs(state) ? "Paused"
