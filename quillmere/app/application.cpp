@@ -14,6 +14,7 @@
 #include <future>
 #include <thread>
 
+#include "onestore/onestore.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
@@ -27,13 +28,6 @@
 namespace quillmere {
 
 namespace application_detail {
-
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-overloaded(F...) -> overloaded<F...>;
 
 void report(const std::expected<void, std::string>& result) {
   if (!result) std::fprintf(stderr, "%s\n", result.error().c_str());
@@ -213,7 +207,7 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
   const float scale = state.window->scale_factor();
   const ui::event::Pressure no_pressure{};
   std::visit(
-      overloaded{
+      onestore::overloaded{
           [&](const window_event::Resized& resized) {
             if (resized.width != 0 && resized.height != 0) resize_surface(state.surface, resized.width, resized.height);
             run_frame(state);
@@ -292,7 +286,7 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
   AppState& state = *handler.state;
   if (auto* step = std::get_if<ReplayStep>(&post)) {
     bool quit = false;
-    std::visit(overloaded{
+    std::visit(onestore::overloaded{
                    [&](replay_step::Resize& resize) {
                      // The window library reports no resize it was asked for itself: the surface follows here.
                      state.window->set_inner_size(resize.width, resize.height);
@@ -334,7 +328,7 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
     return;
   }
   AppState& state = *handler.state;
-  std::visit(overloaded{
+  std::visit(onestore::overloaded{
                  [&](user_event::Quit&) { close_application(handler); },
                  [&](user_event::Replay& replay) { apply_replay(handler, std::move(replay.post)); },
                  [&](user_event::JobDone& job) {

@@ -6,24 +6,14 @@
 
 namespace quillmere {
 
-// The chord keys are the toolkit's named keys, by code.
-static_assert(static_cast<std::uint8_t>(draw::NamedKey::Tab) == static_cast<std::uint8_t>(ChordKey::Tab));
-static_assert(static_cast<std::uint8_t>(draw::NamedKey::ArrowLeft) == static_cast<std::uint8_t>(ChordKey::Left));
-static_assert(static_cast<std::uint8_t>(draw::NamedKey::F11) == static_cast<std::uint8_t>(ChordKey::F11));
-
 std::optional<Command> command_for_key(const draw::UiKey& key, std::uint32_t modifiers) {
-  const bool ctrl = (modifiers & ui::kModifierControl) != 0;
-  const KeyModifiers held{.shift = (modifiers & ui::kModifierShift) != 0,
-                          .ctrl = ctrl,
-                          .alt = (modifiers & ui::kModifierAlt) != 0,
-                          .command = ctrl};
+  const KeyModifiers held = held_modifiers(modifiers);
   std::optional<Chord> chord;
   if (const auto* text = std::get_if<std::string>(&key)) {
     chord = chord_from_key(std::string_view(*text), held);
   } else {
-    const auto code = static_cast<std::uint8_t>(std::get<draw::NamedKey>(key));
-    if (code >= static_cast<std::uint8_t>(ChordKey::Tab) && code <= static_cast<std::uint8_t>(ChordKey::F11))
-      chord = chord_from_key(static_cast<ChordKey>(code), held);
+    const ChordKey named = std::get<draw::NamedKey>(key);
+    if (named >= ChordKey::Tab && named <= ChordKey::F11) chord = chord_from_key(named, held);
   }
   if (!chord) return std::nullopt;
   if (std::optional<Command> bound = command_for_chord(*chord)) return bound;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "onestore/onestore.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/start/open_target.hpp"
@@ -36,13 +37,6 @@ std::expected<OpenedContent, std::string> page_of(std::shared_ptr<notebook::Sect
   SectionView view{std::move(path), std::move(notebook), std::move(section), std::move(*pages), page_id};
   return OpenedContent{std::move(*page), std::move(view), false};
 }
-
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-overloaded(F...) -> overloaded<F...>;
 
 }  // namespace content_detail
 
@@ -153,7 +147,7 @@ void refresh_shown_section(AppState& state) {
   bool pages_changed = false;
   bool current_changed = false;
   while (std::optional<notebook::SectionEvent> event = view.section->events_rx.try_receive()) {
-    std::visit(content_detail::overloaded{
+    std::visit(onestore::overloaded{
                    [&](const notebook::section_event::ChangedPages& changed) {
                      pages_changed = true;
                      if (view.current_page && std::find(changed.pages.begin(), changed.pages.end(), *view.current_page) !=

@@ -10,26 +10,12 @@
 #include <string_view>
 #include <variant>
 
+#include "draw/model/ui_key.hpp"
+
 namespace quillmere {
 
-// The fifteen keys a chord can name, with the toolkit's codes.
-enum class ChordKey : std::uint8_t {
-  Tab = 1,
-  Space,
-  Enter,
-  Backspace,
-  Delete,
-  Left,
-  Right,
-  Up,
-  Down,
-  Home,
-  End,
-  PageUp,
-  PageDown,
-  F7,
-  F11,
-};
+// The named keys a chord can name are the toolkit's, Tab (1) to F11 (15); the others name no chord.
+using ChordKey = draw::NamedKey;
 
 // The names chord texts give the named keys, by code (index 0 unused).
 inline constexpr std::array<std::string_view, 16> kChordKeyNames{

@@ -5,6 +5,7 @@
 
 #include "onestore/onestore.hpp"
 #include "quillmere/app/commands/key_map.hpp"
+#include "ui/ui.hpp"
 
 namespace quillmere {
 
@@ -319,6 +320,14 @@ const CommandRow& command_row(const Command& command) {
 }
 
 std::string_view command_label(const Command& command) { return command_row(command).label; }
+
+KeyModifiers held_modifiers(std::uint32_t bits) {
+  const bool control = (bits & ui::kModifierControl) != 0;
+  return {.shift = (bits & ui::kModifierShift) != 0,
+          .control = control,
+          .alt = (bits & ui::kModifierAlt) != 0,
+          .command = control};
+}
 
 std::optional<Chord> chord_from_key(const KeyPress& key, KeyModifiers modifiers) {
   Chord chord;

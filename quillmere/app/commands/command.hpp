@@ -21,6 +21,7 @@
 #include <string_view>
 #include <variant>
 
+#include "canvas/canvas.hpp"
 #include "quillmere/app/commands/chord.hpp"
 
 namespace quillmere {
@@ -128,14 +129,11 @@ const CommandRow& command_row(const Command& command);
 std::optional<std::size_t> command_row_index(const Command& command);
 std::string_view command_label(const Command& command);
 
-// The held modifiers of a key press, as the key handler gives them; on Linux Ctrl sets both `ctrl` and
+// The held modifiers of a key press, the page canvas's own: on Linux Ctrl sets both `control` and
 // `command`, and only `command` counts as the chord's primary modifier.
-struct KeyModifiers {
-  bool shift = false;
-  bool ctrl = false;
-  bool alt = false;
-  bool command = false;
-};
+using KeyModifiers = canvas::Modifiers;
+// The toolkit's modifier bits as held modifiers; the logo key is ignored.
+KeyModifiers held_modifiers(std::uint32_t bits);
 // A named key, or the text the key produced.
 using KeyPress = std::variant<ChordKey, std::string_view>;
 

@@ -5,6 +5,7 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/appearance.hpp"
+#include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 
@@ -213,8 +214,8 @@ float current_zoom(const canvas::PageCanvas& canvas) {
   return actual > 0 ? canvas.zoom / actual : 1.0f;
 }
 
-std::array<canvas::PenPreset, 15> current_pens(const AppState&) {
-  const draw::LinearRgba accent = draw::srgb8_to_linear(138, 168, 228);
+std::array<canvas::PenPreset, 15> current_pens(const AppState& state) {
+  const ui::Rgba accent = frame_accent(state);
   return canvas::default_pens(draw::LinearRgb{accent.r, accent.g, accent.b});
 }
 

@@ -27,8 +27,8 @@ void apply_format_command(AppState& state, canvas::FormatCommand command);
 // "Very Large Grid"); none past the eighth.
 std::optional<onestore::RuleLines> rule_lines_preset(std::uint8_t preset);
 
-// The fifteen pens of the drawing tools for the open section; the default accent, RGB (138, 168, 228),
-// while sections carry no colour here.
+// The fifteen pens of the drawing tools for the open section, from the accent the frame is drawn in:
+// the section's colour, else RGB (138, 168, 228).
 std::array<canvas::PenPreset, 15> current_pens(const AppState& state);
 
 // The zoom as a fraction of 100 %: the canvas's pixels per point over the scale's 96/72 pixels.

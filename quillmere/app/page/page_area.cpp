@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "onestore/onestore.hpp"
+#include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/templates/templates.hpp"
@@ -16,18 +18,6 @@
 namespace quillmere {
 
 namespace page_area_detail {
-
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-overloaded(F...) -> overloaded<F...>;
-
-canvas::Modifiers canvas_modifiers(std::uint32_t bits) {
-  const bool control = (bits & ui::kModifierControl) != 0;
-  return {(bits & ui::kModifierShift) != 0, control, (bits & ui::kModifierAlt) != 0, control};
-}
 
 // The active outline and its selection, to tell whether a press and its release made a selection.
 using SelectionMark = std::pair<onestore::ExGuid, canvas::OutlineSelection>;
@@ -90,7 +80,7 @@ std::expected<void, std::string> route_page_input(AppState& state, const ui::UiR
   const auto at = [&](ui::Point p) { return draw::Point{(p.x - origin.x) * scale, (p.y - origin.y) * scale}; };
   std::expected<void, std::string> result;
   for (const ui::UiEvent& event : response.events) {
-    std::visit(overloaded{
+    std::visit(onestore::overloaded{
                    [&](const ui::event::PointerMoved& move) {
                      area.pointer_inside = true;
                      record_outcome(state, canvas::pointer_moved(canvas, at(move.position)));
@@ -156,7 +146,7 @@ std::expected<void, std::string> route_page_input(AppState& state, const ui::UiR
                    },
                    [&](const ui::event::PointerLeft&) { area.pointer_inside = false; },
                    [&](const ui::event::Modifiers& bits) {
-                     record_outcome(state, canvas::set_modifiers(canvas, canvas_modifiers(bits.bits)));
+                     record_outcome(state, canvas::set_modifiers(canvas, held_modifiers(bits.bits)));
                    },
                    [](const ui::event::Access&) {},
                },

@@ -8,19 +8,14 @@
 #include <charconv>
 #include <cstdio>
 
+#include "onestore/onestore.hpp"
 #include "quillmere/app/page/controls.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/shell/controls.hpp"
 
 namespace quillmere {
 
 namespace transport_detail {
-
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-overloaded(F...) -> overloaded<F...>;
 
 using namespace std::chrono_literals;
 
@@ -92,7 +87,7 @@ std::optional<std::uint64_t> parse_clock(std::string_view text) {
 
 std::optional<std::chrono::milliseconds> transport_repaint_interval(const AppState& state) {
   using namespace std::chrono_literals;
-  return std::visit(transport_detail::overloaded{
+  return std::visit(onestore::overloaded{
                         [](const recorder::Idle&) -> std::optional<std::chrono::milliseconds> { return std::nullopt; },
                         [](const recorder::Recording&) -> std::optional<std::chrono::milliseconds> { return 250ms; },
                         [](const recorder::Saving&) -> std::optional<std::chrono::milliseconds> { return 100ms; },
@@ -106,7 +101,7 @@ std::optional<std::chrono::milliseconds> transport_repaint_interval(const AppSta
 
 std::string transport_status(const AppState& state, std::chrono::steady_clock::time_point now) {
   using namespace transport_detail;
-  return std::visit(overloaded{
+  return std::visit(onestore::overloaded{
                         [](const recorder::Idle&) { return std::string(); },
                         [&](const recorder::Recording& recording) {
                           const char* status = !recording_runs(state) ? "Paused"
@@ -208,38 +203,6 @@ void skip_button(ui::UiContext& ui, std::string_view face, std::int32_t seconds,
   if (transport_button(ui, face, skip)) parts.clicked = skip;
 }
 
-// "See Playback": a box and its label, one clickable row.
-bool see_playback_box(ui::UiContext& ui, bool checked) {
-  const ui::Id id = ui::ui_id(ui, "see");
-  const ui::UiResponse response = ui::ui_response(ui, id);
-  ui::NodeStyle row;
-  row.width = ui::SizeSpec::fit_children(1);
-  row.height = ui::SizeSpec::fixed(24);
-  row.gap = 6;
-  row.padding = {4, 5};
-  row.radius = 4;
-  row.hover_background = ui.theme.background_tone1;
-  row.flags = ui::node_flag::clickable | ui::node_flag::focusable;
-  row.role = ui::access_role::CheckBox;
-  ui::ui_add_node(ui, id, row);
-  if (ui::AccessNode* node = ui::ui_node_access(ui, id)) node->label = "See Playback";
-  ui::ui_set_toggled(ui, id, checked);
-  ui::NodeStyle box;
-  box.width = ui::SizeSpec::fixed(14);
-  box.height = ui::SizeSpec::fixed(14);
-  box.radius = 3;
-  box.border_color = ui.theme.border;
-  box.background = checked ? ui.theme.focus : ui.theme.field_background;
-  ui::ui_leaf(ui, ui::IdKey::of("box"), box);
-  ui::NodeStyle label;
-  label.text = "See Playback";
-  label.width = ui::SizeSpec::content(1);
-  label.height = ui::SizeSpec::content(1);
-  ui::ui_leaf(ui, ui::IdKey::of("label"), label);
-  ui::ui_pop(ui);
-  return response.clicked;
-}
-
 // The seek field in the clock's place. Enter and Escape end it and go no further; Enter seeks first.
 void seek_field(AppState& state) {
   ui::UiContext& ui = state.ui;
@@ -300,7 +263,7 @@ void clock(AppState& state, const std::string& text, bool playback) {
 bool transport_button(ui::UiContext& ui, std::string_view face, const TransportAction& action) {
   TextButtonLook look = card_button_look(ui.theme);
   look.access_label = command_label(Command::transport(action));
-  return text_button(ui, ui::ui_id(ui, face), face, look);
+  return text_button(ui, ui::ui_id(ui, face), face, look).clicked;
 }
 
 void build_transport_card(AppState& state, const FramePalette&) {
@@ -324,17 +287,11 @@ void build_transport_card(AppState& state, const FramePalette&) {
   // A seek field that lost the keyboard focus ends the seeking.
   if (transport.seeking && ui.focused != seek_id()) transport.seeking = false;
 
-  ui::NodeStyle card;
+  ui::NodeStyle card = card_style(ui.theme);
   card.width = ui::SizeSpec::fit_children(1);
   card.height = ui::SizeSpec::fixed(height);
-  card.direction = ui::kDirectionColumn;
-  card.padding = {8, 8};
-  card.gap = 6;
   card.radius = 8;
-  card.background = ui.theme.popup_background;
-  card.shadow_color = ui.theme.shadow;
   card.overlay_offset = {16, (area->y1 - area->y0) - 16 - height};
-  card.flags = ui::node_flag::clickable | ui::node_flag::overlay;
   ui::ui_add_node(ui, card_id(), card);
 
   if (picture) {
@@ -365,7 +322,8 @@ void build_transport_card(AppState& state, const FramePalette&) {
   if (player) {
     skip_button(ui, "+10 s", 10, parts);
     skip_button(ui, "+10 min", 600, parts);
-    if (see_playback_box(ui, playback->follow)) parts.clicked = TransportAction{TransportKind::SeePlayback, 0};
+    if (check_box(ui, ui::ui_id(ui, "see"), "See Playback", playback->follow).clicked)
+      parts.clicked = TransportAction{TransportKind::SeePlayback, 0};
   }
   if (transport_button(ui, "Stop", {TransportKind::Stop, 0})) parts.clicked = TransportAction{TransportKind::Stop, 0};
   ui::ui_pop(ui);

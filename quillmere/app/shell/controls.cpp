@@ -282,23 +282,48 @@ void font_family_box(ui::UiContext& ctx, ui::Id id, std::string_view text, ui::I
   combo(ctx, id, "Font", text, ui::SizeSpec::fixed(140, 0.6f), popup, enabled);
 }
 
+TextButtonLook push_button_look(const ui::UiTheme& theme) {
+  const float em = theme.text_size;
+  TextButtonLook look;
+  look.fill = theme.background_tone2;
+  look.hover = ui::color_mix_35(theme);
+  look.hover_border = theme.focus;
+  look.height = 2 * em;
+  look.padding = 0.75f * em;
+  look.focusable = false;
+  return look;
+}
+
+TextButtonLook card_button_look(const ui::UiTheme& theme) {
+  TextButtonLook look;
+  look.fill = ui::Rgba{0, 0, 0, 0};
+  look.hover = theme.background_tone1;
+  return look;
+}
+
 ui::UiResponse text_button(ui::UiContext& ctx, ui::Id id, std::string_view text) {
-  const float em = ctx.theme.text_size;
+  return text_button(ctx, id, text, push_button_look(ctx.theme));
+}
+
+ui::UiResponse text_button(ui::UiContext& ctx, ui::Id id, std::string_view text, const TextButtonLook& look) {
+  ui::UiResponse response = ui::ui_response(ctx, id);
   ui::NodeStyle s;
-  s.width = ui::SizeSpec::content();
-  s.height = ui::SizeSpec::fixed(2 * em);
-  s.padding = {0.75f * em, 0};
+  s.width = look.width ? ui::SizeSpec::fixed(*look.width) : ui::SizeSpec::content(1);
+  s.height = ui::SizeSpec::fixed(look.height);
+  s.padding = {look.padding, 0};
   s.text = text;
+  s.text_color = look.text;
   s.text_align = ui::kAlignCentre;
   s.radius = 4;
-  s.background = ctx.theme.background_tone2;
-  s.hover_background = ui::color_mix_35(ctx.theme);
-  s.hover_border_color = ctx.theme.focus;
-  s.flags = ui::node_flag::clickable;
+  s.background = look.fill;
+  s.hover_background = look.hover;
+  s.hover_border_color = look.hover_border;
+  s.flags = ui::node_flag::clickable | (look.focusable ? ui::node_flag::focusable : 0);
   s.role = ui::access_role::Button;
   (void)ui_add_node(ctx, id, s);
+  if (ui::AccessNode* node = ui::ui_node_access(ctx, id)) node->label = std::string(look.access_label.value_or(text));
   ui::ui_pop(ctx);
-  return ui::ui_response(ctx, id);
+  return response;
 }
 
 ui::UiResponse text_label(ui::UiContext& ctx, ui::Id id, std::string_view text) {

@@ -88,8 +88,27 @@ void combo_box(ui::UiContext& ctx, ui::Id id, std::string_view label, std::strin
 // The font family box: a combo box with the label "Font" that fills its space up to 140 points.
 void font_family_box(ui::UiContext& ctx, ui::Id id, std::string_view text, ui::Id popup, bool enabled = true);
 
-// A push button showing a text, 2 em high.
+// How a text button looks; `push_button_look` is the dialogs' push button, `card_button_look` the
+// flat button over a card.
+struct TextButtonLook {
+  std::optional<ui::Rgba> fill;
+  std::optional<ui::Rgba> hover;
+  std::optional<ui::Rgba> hover_border;
+  std::optional<ui::Rgba> text;  // absent: the theme's text colour
+  float height = 24;
+  std::optional<float> width;  // absent: the text's width
+  float padding = 8;           // left and right
+  bool focusable = true;
+  std::optional<std::string_view> access_label;  // absent: the text
+};
+// 2 em high on the theme's second tone, ringed in the focus colour under the pointer.
+TextButtonLook push_button_look(const ui::UiTheme& theme);
+// Transparent, lit with the theme's first tone.
+TextButtonLook card_button_look(const ui::UiTheme& theme);
+
+// A push button showing a text, in the push button's look.
 ui::UiResponse text_button(ui::UiContext& ctx, ui::Id id, std::string_view text);
+ui::UiResponse text_button(ui::UiContext& ctx, ui::Id id, std::string_view text, const TextButtonLook& look);
 // A text that answers clicks, without a face of its own.
 ui::UiResponse text_label(ui::UiContext& ctx, ui::Id id, std::string_view text);
 

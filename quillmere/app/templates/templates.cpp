@@ -6,6 +6,7 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/page/controls.hpp"
+#include "quillmere/app/shell/controls.hpp"
 
 namespace quillmere {
 
@@ -26,18 +27,13 @@ TextButtonLook tile_look(const ui::UiTheme& theme, const TemplateLook& look) {
 }
 
 void begin_card(ui::UiContext& ui, ui::Id id, ui::Point at, ui::SizeSpec width, ui::SizeSpec height) {
-  ui::NodeStyle card;
+  ui::NodeStyle card = card_style(ui.theme);
   card.width = width;
   card.height = height;
   card.overlay_offset = at;
-  card.direction = ui::kDirectionColumn;
-  card.padding = {8, 8};
-  card.gap = 6;
   card.radius = 6;
-  card.background = ui.theme.popup_background;
   card.border_color = ui.theme.border;
-  card.shadow_color = ui.theme.shadow;
-  card.flags = ui::node_flag::overlay | ui::node_flag::clickable | ui::node_flag::clip_children;
+  card.flags |= ui::node_flag::clip_children;
   ui::ui_add_node(ui, id, card);
 }
 
@@ -57,12 +53,12 @@ void colour_row(ui::UiContext& ui, const TemplateLook& look, std::optional<Templ
     TextButtonLook swatch = tile_look(ui.theme, look);
     swatch.fill = draw::srgb8_to_linear(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
                                         static_cast<std::uint8_t>(c >> 16));
-    swatch.hover = ui::color_mix(swatch.fill, ui.theme.focus, 0.3f);
+    swatch.hover = ui::color_mix(*swatch.fill, ui.theme.focus, 0.3f);
     swatch.text = draw::LinearRgba{0, 0, 0, 0};
     swatch.width = 24;
     swatch.height = 24;
     swatch.access_label = kPageColors[i].name;
-    if (text_button(ui, ui::ui_id_indexed(row, "colour", i), " ", swatch)) choice = template_choice::PageColor{i};
+    if (text_button(ui, ui::ui_id_indexed(row, "colour", i), " ", swatch).clicked) choice = template_choice::PageColor{i};
   }
   ui::ui_pop(ui);
 }
@@ -70,7 +66,7 @@ void colour_row(ui::UiContext& ui, const TemplateLook& look, std::optional<Templ
 bool close_button(ui::UiContext& ui) {
   TextButtonLook close = card_button_look(ui.theme);
   close.access_label = "Close";
-  return text_button(ui, ui::ui_id(ui, "close"), "\u00D7", close);
+  return text_button(ui, ui::ui_id(ui, "close"), "\u00D7", close).clicked;
 }
 
 }  // namespace templates_detail
@@ -90,11 +86,11 @@ std::optional<TemplateChoice> template_band(ui::UiContext& ui, const FramePalett
   const TextButtonLook tile = tile_look(ui.theme, look);
   std::size_t index = 0;
   for (const auto& [design, label] : kQuickDesigns)
-    if (text_button(ui, ui::ui_id_indexed(row, label, index++), label, tile)) choice = template_choice::Design{design};
-  if (text_button(ui, ui::ui_id_indexed(row, "Solid Color", index++), "Solid Color", tile)) choice = template_choice::SolidColor{};
-  if (text_button(ui, ui::ui_id_indexed(row, kMeetingDesign.second, index++), kMeetingDesign.second, tile))
+    if (text_button(ui, ui::ui_id_indexed(row, label, index++), label, tile).clicked) choice = template_choice::Design{design};
+  if (text_button(ui, ui::ui_id_indexed(row, "Solid Color", index++), "Solid Color", tile).clicked) choice = template_choice::SolidColor{};
+  if (text_button(ui, ui::ui_id_indexed(row, kMeetingDesign.second, index++), kMeetingDesign.second, tile).clicked)
     choice = template_choice::Design{kMeetingDesign.first};
-  if (text_button(ui, ui::ui_id_indexed(row, "More templates", index++), "More templates", tile)) choice = template_choice::More{};
+  if (text_button(ui, ui::ui_id_indexed(row, "More templates", index++), "More templates", tile).clicked) choice = template_choice::More{};
   if (close_button(ui)) choice = template_choice::Dismiss{};
   ui::ui_pop(ui);
   if (colours) colour_row(ui, look, choice);
@@ -131,7 +127,7 @@ std::optional<TemplateChoice> template_gallery(ui::UiContext& ui, const FramePal
     row.gap = 6;
     const ui::Id row_id = ui::ui_add_node(ui, ui::ui_id_indexed(ui::ui_current_parent(ui), "row", first), row);
     for (std::size_t i = first; i < std::min(first + per_row, designs.size()); ++i)
-      if (text_button(ui, ui::ui_id_indexed(row_id, "design", i), designs[i].name, tile))
+      if (text_button(ui, ui::ui_id_indexed(row_id, "design", i), designs[i].name, tile).clicked)
         choice = template_choice::Design{designs[i].name};
     ui::ui_pop(ui);
   }

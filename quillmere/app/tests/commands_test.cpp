@@ -120,7 +120,7 @@ TEST(Chords, FromKeyPresses) {
     std::optional<Chord> chord;
   };
   const KeyModifiers none{};
-  const KeyModifiers ctrl_held{.ctrl = true, .command = true};
+  const KeyModifiers ctrl_held{.control = true, .command = true};
   const Case cases[] = {
       {std::string_view("ab"), ctrl_held, std::nullopt},
       {std::string_view(""), ctrl_held, std::nullopt},
@@ -132,9 +132,9 @@ TEST(Chords, FromKeyPresses) {
       {std::string_view("|"), none, Chord{.key = U'\\', .shift = true}},
       {std::string_view("\xc3\xa9"), ctrl_held, ctrl(U'\u00e9')},               // one character, two bytes
       {std::string_view("\xc3\x89"), ctrl_held, ctrl(U'\u00c9')},               // only ASCII is folded
-      {std::string_view("b"), KeyModifiers{.ctrl = true}, Chord{.key = U'b'}},  // only the command flag counts
+      {std::string_view("b"), KeyModifiers{.control = true}, Chord{.key = U'b'}},  // only the command flag counts
       {std::string_view("d"), KeyModifiers{.shift = true, .alt = true}, Chord{.key = U'd', .shift = true, .alt = true}},
-      {ChordKey::Left, KeyModifiers{.alt = true}, Chord{.key = ChordKey::Left, .alt = true}},
+      {ChordKey::ArrowLeft, KeyModifiers{.alt = true}, Chord{.key = ChordKey::ArrowLeft, .alt = true}},
       {ChordKey::F7, KeyModifiers{.shift = true}, Chord{.key = ChordKey::F7, .shift = true}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -148,7 +148,7 @@ TEST(Chords, Texts) {
   };
   const Case cases[] = {
       {Chord{.key = U'n', .shift = true, .alt = true, .command = true}, "Ctrl+Alt+Shift+N"},
-      {Chord{.key = ChordKey::Left, .alt = true}, "Alt+Left"},
+      {Chord{.key = ChordKey::ArrowLeft, .alt = true}, "Alt+Left"},
       {Chord{.key = ChordKey::PageDown, .command = true}, "Ctrl+Page Down"},
       {Chord{.key = ChordKey::F7}, "F7"},
       {ctrl(U','), "Ctrl+,"},

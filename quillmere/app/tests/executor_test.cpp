@@ -321,6 +321,30 @@ TEST(RibbonActions, PenChoiceSelectsThatPen) {
             (canvas::PenRecord{last.color, last.width, last.highlighter}));
 }
 
+// The first pen takes the current section's colour, the default accent's without one; the others stay.
+TEST(RibbonActions, TheFirstPenFollowsTheCurrentSection) {
+  const auto state = page_state();
+  const std::array<canvas::PenPreset, 15> plain = current_pens(*state);
+  state->library = Library{"/notes/Work",
+                           LibraryKind::NotebookFolder,
+                           {{"Red.one", "Red", 0xD04040u, false},
+                            {"Green.one", "Green", 0x40B040u, false},
+                            {"Plain.one", "Plain", std::nullopt, false}},
+                           0,
+                           std::nullopt};
+  const std::array<canvas::PenPreset, 15> red = current_pens(*state);
+  state->library->current = 1;
+  const std::array<canvas::PenPreset, 15> green = current_pens(*state);
+  state->library->current = 2;
+  EXPECT_EQ(current_pens(*state)[0].color, plain[0].color);
+  EXPECT_NE(red[0].color, plain[0].color);
+  EXPECT_NE(green[0].color, red[0].color);
+  for (std::size_t i = 1; i < plain.size(); ++i) {
+    EXPECT_EQ(red[i].color, plain[i].color) << i;
+    EXPECT_EQ(red[i].width, plain[i].width) << i;
+  }
+}
+
 TEST(RibbonActions, ADisabledChoiceDoesNothing) {
   const auto state = page_state();
   // A page of its own has no page set-up choices.
