@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "ui/access/access.hpp"
+#include "ui/ui.hpp"
 
 namespace quillmere {
 

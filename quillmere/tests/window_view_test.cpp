@@ -1,7 +1,8 @@
 // The whole window as a user sees it, on the tests' own virtual X screen: a notebook of several sections
 // opened by the program, its accessibility tree naming the ribbon's buttons, the section tabs and the tab
 // row's tools; every ribbon control clicked (its place read from that tree) with Escape after each and no
-// failure said; snapshots of the notebook, an open dropdown and a tab being dragged, and of the welcome view.
+// failure said; snapshots of the notebook, an open dropdown, the highlight palette and a tab being dragged,
+// and of the start with nothing to open.
 //
 // The positions come from the tree a first start writes (the `accessibility` step gives each node's
 // rectangle in points): the second start's script is made from it, so a ribbon that moves its controls
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "notebook/commands/create.hpp"
 #include "notebook/notebook.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
@@ -139,13 +139,24 @@ class WindowView : public WindowProgram {
   }
 };
 
-// What the program may say on standard error while the script runs: its start-up lines, and the plain
-// line of a command not built yet.
+// What the program may say on standard error while the script runs: its start-up lines, the plain line
+// of a command not built yet, and the leak checker's list of the suppressions it used at the exit (a
+// system library's, from the sanitizer's own file).
 std::vector<std::string> failure_lines(const std::string& err) {
   std::vector<std::string> failures;
   std::istringstream lines(err);
   std::string line;
+  bool suppressions = false;
   while (std::getline(lines, line)) {
+    if (line == "Suppressions used:") {
+      suppressions = true;
+      if (!failures.empty() && failures.back().starts_with("-----")) failures.pop_back();
+      continue;
+    }
+    if (suppressions) {
+      suppressions = !line.starts_with("-----");
+      continue;
+    }
     if (line.empty() || line.starts_with("Canvas GPU:") || line.starts_with("Scale factor") ||
         (line.starts_with("Using ") && line.find(" for ") != std::string::npos) ||
         line.find("not available yet") != std::string::npos)
@@ -246,8 +257,9 @@ TEST_F(WindowView, SnapshotsOfTheNotebookADropdownAndADraggedTab) {
   }
 }
 
-// Started with nothing to open and an empty settings and cache home: the welcome view.
-TEST_F(WindowView, TheWelcomeViewLightAndDark) {
+// Started with nothing to open and an empty settings and cache home: what the welcome start shows (a
+// temporary page with its one tab, the page tools of the tab row absent).
+TEST_F(WindowView, TheWelcomeStartLightAndDark) {
   std::string script;
   for (const char* size : {"1440 900", "1180 760"})
     for (const char* appearance : {"light", "dark"}) {
