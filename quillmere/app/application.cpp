@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include "onestore/onestore.hpp"
+#include "quillmere/app/access_dump.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
@@ -301,8 +303,13 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
                      apply_theme(state, appearance.dark);
                    },
                    [&](replay_step::Accessibility& dump) {
-                     std::fprintf(stderr, "Couldn't write the accessibility tree to %s: it is not kept yet\n",
-                                  dump.path.c_str());
+                     // The tree of the last frame drawn, its rectangles in points as the script's are.
+                     const std::string text =
+                         access_tree_text(ui::ui_access_tree(state.ui, window_title(state).value_or(""), 1.0));
+                     std::ofstream out(dump.path, std::ios::binary | std::ios::trunc);
+                     out << text;
+                     if (!out.flush())
+                       std::fprintf(stderr, "Couldn't write the accessibility tree to %s\n", dump.path.c_str());
                    },
                    [&](replay_step::Snapshot& snapshot) { state.snapshot_request = std::move(snapshot.path); },
                    [&](replay_step::Wait&) {},

@@ -12,7 +12,7 @@
 //   pinch FACTOR           a pinch zoom by the factor
 //   pressure VALUE|none    the pen pressure of the following pointer input
 //   appearance light|dark  the desktop's appearance changes
-//   accessibility PATH     the accessibility tree written to the file
+//   accessibility PATH     the accessibility tree written to the file, a node a line with its rectangle
 //   snapshot PATH          the next frame written to the file as PNG
 //   wait MILLISECONDS      a pause during which frames keep coming, about 60 a second
 //   quit                   the program ends

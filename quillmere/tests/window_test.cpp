@@ -8,21 +8,15 @@
 #include <filesystem>
 #include <string>
 
-#include "draw/render/gpu/tests/gpu_fixture.hpp"
-#include "draw/render/gpu/tests/png_file.hpp"
-#include "draw/render/gpu/tests/test_window.hpp"
 #include "notebook/notebook.hpp"
-#include "quillmere/tests/program_fixture.hpp"
+#include "quillmere/tests/window_fixture.hpp"
 
 namespace {
 namespace window_test {
 
 using namespace quillmere::testing;
 
-const std::string kSection = std::string(QUILLMERE_TESTDATA) + "/sample-notebook-section.one";
 const std::string kFirstPage = "Page 1: launch report data";
-// Differing pixels a snapshot may have against its reference: text edges that round differently.
-constexpr std::size_t kAllowed = 400;
 // The scripts press at (406, 238): the bullet paragraph of the first page, the page area lying 6 points in
 // and 80 down (the toolbar strip, the tab row and the page frame's padding above it).
 
@@ -31,40 +25,6 @@ bool installed(const std::string& program) {
     if (::access((folder + program).c_str(), X_OK) == 0) return true;
   return false;
 }
-
-draw::testing::Image png(const std::string& file) {
-  auto image = draw::testing::read_png(file);
-  if (!image) {
-    ADD_FAILURE() << "no PNG at " << file;
-    return {};
-  }
-  return *image;
-}
-
-class WindowProgram : public Program {
- protected:
-  void SetUp() override {
-    Program::SetUp();
-    auto screen = draw::testing::virtual_screen();
-    ASSERT_TRUE(screen.has_value()) << screen.error();
-    display_ = *screen;
-  }
-
-  std::map<std::string, std::optional<std::string>> on_screen(std::map<std::string, std::optional<std::string>> more = {}) {
-    more["DISPLAY"] = display_;
-    if (!more.contains("QUILLMERE_SCREENSHOT_SIZE")) more["QUILLMERE_SCREENSHOT_SIZE"] = "640x400";
-    return more;
-  }
-
-  // A copy of the sample section in the made folder, so that edits never reach the test data.
-  std::string section_copy(const std::string& name) {
-    const std::string copy = path(name);
-    fs::copy_file(kSection, copy);
-    return copy;
-  }
-
-  std::string display_;
-};
 
 TEST_F(WindowProgram, PageSnapshotsLightAndDark) {
   struct Case {

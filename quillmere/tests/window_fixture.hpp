@@ -1,0 +1,52 @@
+// The program's window on the tests' own virtual X screen: a fixture starting it there, and snapshots
+// read back as images to compare with references.
+#pragma once
+
+#include <string>
+
+#include "draw/render/gpu/tests/gpu_fixture.hpp"
+#include "draw/render/gpu/tests/png_file.hpp"
+#include "draw/render/gpu/tests/test_window.hpp"
+#include "quillmere/tests/program_fixture.hpp"
+
+namespace quillmere::testing {
+
+inline const std::string kSection = std::string(QUILLMERE_TESTDATA) + "/sample-notebook-section.one";
+// Differing pixels a snapshot may have against its reference: text edges that round differently.
+inline constexpr std::size_t kAllowed = 400;
+
+inline draw::testing::Image png(const std::string& file) {
+  auto image = draw::testing::read_png(file);
+  if (!image) {
+    ADD_FAILURE() << "no PNG at " << file;
+    return {};
+  }
+  return *image;
+}
+
+class WindowProgram : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    auto screen = draw::testing::virtual_screen();
+    ASSERT_TRUE(screen.has_value()) << screen.error();
+    display_ = *screen;
+  }
+
+  std::map<std::string, std::optional<std::string>> on_screen(std::map<std::string, std::optional<std::string>> more = {}) {
+    more["DISPLAY"] = display_;
+    if (!more.contains("QUILLMERE_SCREENSHOT_SIZE")) more["QUILLMERE_SCREENSHOT_SIZE"] = "640x400";
+    return more;
+  }
+
+  // A copy of the sample section in the made folder, so that edits never reach the test data.
+  std::string section_copy(const std::string& name) {
+    const std::string copy = path(name);
+    fs::copy_file(kSection, copy);
+    return copy;
+  }
+
+  std::string display_;
+};
+
+}  // namespace quillmere::testing

@@ -1,0 +1,282 @@
+// The whole window as a user sees it, on the tests' own virtual X screen: a notebook of several sections
+// opened by the program, its accessibility tree naming the ribbon's buttons, the section tabs and the tab
+// row's tools; every ribbon control clicked (its place read from that tree) with Escape after each and no
+// failure said; snapshots of the notebook, an open dropdown, the highlight palette and a tab being dragged,
+// and of the start with nothing to open.
+//
+// The positions come from the tree a first start writes (the `accessibility` step gives each node's
+// rectangle in points): the second start's script is made from it, so a ribbon that moves its controls
+// moves the clicks with them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "notebook/notebook.hpp"
+#include "quillmere/tests/window_fixture.hpp"
+
+namespace {
+namespace window_view_test {
+
+using namespace quillmere::testing;
+
+// Role codes of the toolkit's accessibility nodes the checks look for.
+constexpr int kButton = 25;
+constexpr int kCheckBox = 26;
+constexpr int kTab = 28;
+constexpr int kComboBox = 21;
+constexpr int kEditableComboBox = 22;
+
+struct Node {
+  int depth = 0;
+  int role = 0;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool placed = false;
+  std::string label;  // the flags after it cut off
+  bool popup = false;
+};
+
+std::vector<Node> read_tree(const std::string& text) {
+  std::vector<Node> nodes;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    Node node;
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    node.depth = static_cast<int>(first / 2);
+    std::istringstream fields(line.substr(first));
+    std::string x0, y0, x1, y1;
+    fields >> node.role >> x0 >> y0 >> x1 >> y1;
+    if (x0 != "-") {
+      node.placed = true;
+      node.x0 = std::stof(x0), node.y0 = std::stof(y0), node.x1 = std::stof(x1), node.y1 = std::stof(y1);
+    }
+    std::string rest;
+    std::getline(fields, rest);
+    if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    node.popup = rest.find(" [popup]") != std::string::npos;
+    if (const auto flag = rest.find(" ["); flag != std::string::npos) rest.erase(flag);
+    node.label = rest;
+    nodes.push_back(node);
+  }
+  return nodes;
+}
+
+const Node* find_node(const std::vector<Node>& nodes, int role, const std::string& label) {
+  for (const Node& node : nodes)
+    if (node.role == role && node.label == label) return &node;
+  return nullptr;
+}
+
+std::string centre(const Node& node) {
+  return std::to_string((node.x0 + node.x1) / 2) + " " + std::to_string((node.y0 + node.y1) / 2);
+}
+
+struct SectionFile {
+  std::string name;  // the file's name without ".one"
+  std::string page;
+  std::optional<std::uint32_t> colour;  // 0x00BBGGRR
+};
+
+const SectionFile kSections[] = {
+    {"Plans", "Spring garden", 0x00A9D1F7},
+    {"Recipes", "Lentil soup", 0x00C3E6A8},
+    {"Travel", "Harbour towns", std::nullopt},
+    {"Reading", "Winter list", 0x00E0B4D6},
+};
+
+onestore::PageCreation page_called(const std::string& title, std::uint8_t serial) {
+  onestore::PageCreation made;
+  made.guid.bytes = {0x3C, 0x51, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
+  made.series_guid.bytes = {0x3C, 0x51, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
+  made.title = title;
+  made.author = "Ann";
+  made.created = 1'400'000'000;
+  return made;
+}
+
+class WindowView : public WindowProgram {
+ protected:
+  // The notebook folder, written by the notebook library as the program writes a new one.
+  std::string notebook_folder() {
+    const std::string folder = path("Household");
+    auto made = notebook::create_notebook(folder, path("listing"), 0x00E4A88A, page_called(kSections[0].page, 1));
+    EXPECT_TRUE(made.has_value()) << notebook::to_string(made.error());
+    if (!made) return folder;
+    auto renamed =
+        notebook::rename_notebook_item(*made, std::string(notebook::kFirstSectionName) + ".one", kSections[0].name);
+    EXPECT_TRUE(renamed.has_value()) << notebook::to_string(renamed.error());
+    for (std::size_t i = 1; i < std::size(kSections); ++i) {
+      auto added = notebook::create_section(*made, "", kSections[i].name,
+                                            page_called(kSections[i].page, static_cast<std::uint8_t>(i + 1)));
+      EXPECT_TRUE(added.has_value()) << notebook::to_string(added.error());
+    }
+    for (const SectionFile& section : kSections) {
+      auto coloured = notebook::set_section_file_color(*made, section.name + ".one", section.colour);
+      EXPECT_TRUE(coloured.has_value()) << notebook::to_string(coloured.error());
+    }
+    return folder;
+  }
+
+  // The notebook opened, a line typed on its first page, and the tree written at 1440 × 900.
+  std::vector<Node> first_tree(const std::string& folder) {
+    const std::string script = make_file("first.txt",
+                                         "resize 1440 900\n"
+                                         "wait 500\n"
+                                         "move 700 520\n"
+                                         "press\n"
+                                         "release\n"
+                                         "type Seeds to order before March\n"
+                                         "wait 300\n"
+                                         "accessibility " + path("tree.txt") + "\n"
+                                         "quit\n");
+    const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}}));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    return read_tree(slurp(path("tree.txt")));
+  }
+};
+
+// What the program may say on standard error while the script runs: its start-up lines, the plain line
+// of a command not built yet, and the leak checker's list of the suppressions it used at the exit (a
+// system library's, from the sanitizer's own file).
+std::vector<std::string> failure_lines(const std::string& err) {
+  std::vector<std::string> failures;
+  std::istringstream lines(err);
+  std::string line;
+  bool suppressions = false;
+  while (std::getline(lines, line)) {
+    if (line == "Suppressions used:") {
+      suppressions = true;
+      if (!failures.empty() && failures.back().starts_with("-----")) failures.pop_back();
+      continue;
+    }
+    if (suppressions) {
+      suppressions = !line.starts_with("-----");
+      continue;
+    }
+    if (line.empty() || line.starts_with("Canvas GPU:") || line.starts_with("Scale factor") ||
+        (line.starts_with("Using ") && line.find(" for ") != std::string::npos) ||
+        line.find("not available yet") != std::string::npos)
+      continue;
+    failures.push_back(line);
+  }
+  return failures;
+}
+
+TEST_F(WindowView, TheTreeNamesTheRibbonTheTabsAndTheTools) {
+  const std::vector<Node> tree = first_tree(notebook_folder());
+  ASSERT_FALSE(tree.empty());
+  std::string dump;
+  for (const Node& node : tree) dump += std::to_string(node.role) + " " + node.label + "\n";
+  // The ribbon's buttons at this width, each named by its command's label without the trailing "…" (the
+  // drawing group has folded away here, the first to go).
+  for (const char* label : {"Back", "Forward", "Undo", "Redo", "Paste", "Cut", "Copy", "Format Painter", "Styles",
+                            "Bold", "Italic", "Underline", "Highlight", "Font Color", "Bullets", "Numbering", "Table",
+                            "Picture", "Link", "Date", "Equation", "Attach File", "Record Audio", "Record Video",
+                            "Page Color", "Zoom Out", "Actual Size", "Zoom In"})
+    EXPECT_TRUE(find_node(tree, kButton, label)) << label << " in\n" << dump;
+  for (const SectionFile& section : kSections) EXPECT_TRUE(find_node(tree, kTab, section.name)) << section.name;
+  for (const char* tool : {"Search Notebooks", "New Page", "Page List"})
+    EXPECT_TRUE(find_node(tree, kButton, tool)) << tool << " in\n" << dump;
+}
+
+TEST_F(WindowView, EveryRibbonControlClickedSaysNoFailure) {
+  const std::string folder = notebook_folder();
+  const std::vector<Node> tree = first_tree(folder);
+  ASSERT_FALSE(tree.empty());
+  const Node* first_tab = find_node(tree, kTab, kSections[0].name);
+  ASSERT_NE(first_tab, nullptr);
+  // The ribbon is what lies above the tab row.
+  std::string script = "resize 1440 900\nwait 500\n";
+  std::size_t clicked = 0;
+  for (const Node& node : tree) {
+    const bool control = node.role == kButton || node.role == kCheckBox || node.role == kComboBox ||
+                         node.role == kEditableComboBox;
+    if (!control || !node.placed || node.y1 > first_tab->y0) continue;
+    // The window's own controls would close or shrink it.
+    if (node.label == "Close" || node.label == "Minimize" || node.label == "Maximize" || node.label == "Restore") continue;
+    script += "move " + centre(node) + "\npress\nrelease\nwait 100\nkey Escape\nwait 50\n";
+    ++clicked;
+  }
+  EXPECT_GT(clicked, 25u);
+  script += "quit\n";
+  const Outcome outcome =
+      run({folder}, on_screen({{"QUILLMERE_REPLAY", make_file("clicks.txt", script)}, {"XDG_CACHE_HOME", path("cache")}}),
+          std::chrono::seconds(300));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(failure_lines(outcome.err), std::vector<std::string>{}) << outcome.err;
+}
+
+TEST_F(WindowView, SnapshotsOfTheNotebookADropdownAndADraggedTab) {
+  const std::string folder = notebook_folder();
+  const std::vector<Node> tree = first_tree(folder);
+  // A dropdown, and the arrow beside the highlight button opening its palette.
+  const Node* styles = find_node(tree, kButton, "More Insert Options");
+  const Node* highlight = find_node(tree, kButton, "Highlight Options");
+  ASSERT_NE(highlight, nullptr);
+  const Node* tab = find_node(tree, kTab, kSections[1].name);
+  ASSERT_NE(tab, nullptr);
+  ASSERT_NE(styles, nullptr);
+  struct Size {
+    const char* name;
+    const char* size;
+  };
+  for (const Size& size : {Size{"1440", "1440 900"}, Size{"1180", "1180 760"}}) {
+    SCOPED_TRACE(size.name);
+    std::string script = "resize " + std::string(size.size) + "\nwait 500\n";
+    for (const char* appearance : {"light", "dark"}) {
+      const std::string stem = path(std::string(size.name) + "-" + appearance);
+      script += std::string("appearance ") + appearance + "\nwait 300\n" + "snapshot " + stem + "-notebook.png\nwait 100\n";
+      // The ribbon's places are the first start's, at the larger size.
+      if (std::string(size.name) == "1440")
+        for (const auto& [node, view] : {std::pair{styles, "dropdown"}, std::pair{highlight, "palette"}})
+          script += "move " + centre(*node) + "\npress\nrelease\nwait 300\nsnapshot " + stem + "-" + view +
+                    ".png\nwait 100\nkey Escape\nwait 100\n";
+      // The tab pressed and moved half its width to the right, shown before the release.
+      const float dx = (tab->x1 - tab->x0) / 2;
+      script += "move " + centre(*tab) + "\npress\nmove " + std::to_string((tab->x0 + tab->x1) / 2 + dx / 2) + " " +
+                std::to_string((tab->y0 + tab->y1) / 2) + "\nmove " + std::to_string((tab->x0 + tab->x1) / 2 + dx) +
+                " " + std::to_string((tab->y0 + tab->y1) / 2) + "\nwait 200\nsnapshot " + stem +
+                "-drag.png\nwait 100\nrelease\nwait 200\n";
+    }
+    script += "quit\n";
+    const Outcome outcome =
+        run({folder}, on_screen({{"QUILLMERE_REPLAY", make_file(std::string("shots-") + size.name + ".txt", script)},
+                                 {"XDG_CACHE_HOME", path("cache")}}),
+            std::chrono::seconds(200));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    for (const char* appearance : {"light", "dark"})
+      for (const char* view : {"notebook", "dropdown", "palette", "drag"}) {
+        if (std::string(size.name) != "1440" && std::string(view) != "notebook" && std::string(view) != "drag") continue;
+        const std::string name = std::string(size.name) + "-" + appearance + "-" + view;
+        EXPECT_TRUE(draw::testing::matches_reference("window-" + name, png(path(name + ".png")), kAllowed, "../app"));
+      }
+  }
+}
+
+// Started with nothing to open and an empty settings and cache home: what the welcome start shows (a
+// temporary page with its one tab, the page tools of the tab row absent).
+TEST_F(WindowView, TheWelcomeStartLightAndDark) {
+  std::string script;
+  for (const char* size : {"1440 900", "1180 760"})
+    for (const char* appearance : {"light", "dark"}) {
+      std::string name(size);
+      name = name.substr(0, name.find(' ')) + "-" + appearance;
+      script += std::string("resize ") + size + "\nappearance " + appearance + "\nwait 400\nsnapshot " +
+                path("welcome-" + name + ".png") + "\nwait 100\n";
+    }
+  script += "quit\n";
+  const Outcome outcome = run({}, on_screen({{"QUILLMERE_REPLAY", make_file("welcome.txt", script)},
+                                             {"XDG_CACHE_HOME", path("cache")}, {"XDG_CONFIG_HOME", path("config")}}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(failure_lines(outcome.err), std::vector<std::string>{}) << outcome.err;
+  for (const char* name : {"1440-light", "1440-dark", "1180-light", "1180-dark"})
+    EXPECT_TRUE(draw::testing::matches_reference(std::string("window-welcome-") + name,
+                                                 png(path(std::string("welcome-") + name + ".png")), kAllowed, "../app"));
+}
+
+}  // namespace window_view_test
+}  // namespace
