@@ -145,7 +145,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     paragraphs.push_back(std::move(*paragraph));
     auto page = temporary_page(std::move(paragraphs), 480, 0);
     if (!page) return std::unexpected(page.error());
-    content = OpenedContent{std::move(*page), std::nullopt, true};
+    // With no notebook to show the window shows its welcome view; the canvas keeps the empty page.
+    content = OpenedContent{std::move(*page), std::nullopt, !std::holds_alternative<NotebookListStart>(start)};
   }
 
   // 10-11. Scale, input method, theme.

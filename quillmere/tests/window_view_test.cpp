@@ -257,9 +257,9 @@ TEST_F(WindowView, SnapshotsOfTheNotebookADropdownAndADraggedTab) {
   }
 }
 
-// Started with nothing to open and an empty settings and cache home: what the welcome start shows (a
-// temporary page with its one tab, the page tools of the tab row absent).
-TEST_F(WindowView, TheWelcomeStartLightAndDark) {
+// Started with nothing to open and an empty settings and cache home: the welcome view, its title and its
+// rows, with no toolbar strip in a window the desktop decorates.
+TEST_F(WindowView, TheWelcomeViewLightAndDark) {
   std::string script;
   for (const char* size : {"1440 900", "1180 760"})
     for (const char* appearance : {"light", "dark"}) {
