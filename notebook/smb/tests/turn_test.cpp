@@ -48,6 +48,18 @@ TEST_P(Turns, ASecondWriterWaitsForTheTurnAndGetsItOnceTheFirstLetsGo) {
   EXPECT_TRUE(close_share_file(std::move(*taken)));
 }
 
+// A wait longer than one round is asked again round after round and still ends with the turn.
+TEST_P(Turns, AWaitPastOneRoundStillGetsTheTurn) {
+  auto first = smb_wait_turn(conn(), path("t.one"), 10s);
+  ASSERT_TRUE(first) << to_string(first.error());
+  auto second = std::async(std::launch::async, [&] { return smb_wait_turn(*other_, path("t.one"), 30s); });
+  EXPECT_EQ(second.wait_for(2500ms), std::future_status::timeout);
+  ASSERT_TRUE(close_share_file(std::move(*first)));
+  auto taken = second.get();
+  ASSERT_TRUE(taken) << to_string(taken.error());
+  EXPECT_TRUE(close_share_file(std::move(*taken)));
+}
+
 TEST_P(Turns, AWriterGivesUpAfterItsPatienceAndItsConnectionGoesOn) {
   auto first = smb_wait_turn(conn(), path("t.one"), 10s);
   ASSERT_TRUE(first) << to_string(first.error());
