@@ -322,6 +322,24 @@ std::optional<PageRect> free_object_bounds(const CanvasObject& object) {
       object);
 }
 
+std::optional<PlacedBounds> placed_object_bounds(const CanvasObject& object) {
+  using namespace geometry_detail;
+  if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) {
+    const onestore::Image& image = picture->image;
+    if (image.background) return std::nullopt;
+    const std::optional<std::pair<float, float>> size = picture_size(image);
+    if (!size) return std::nullopt;
+    const float x = image.layout.x.value_or(0.0f);
+    const float y = image.layout.y.value_or(0.0f);
+    return PlacedBounds{&object, image.id, {x, y, x + size->first, y + size->second}};
+  }
+  if (const auto* placeholder = std::get_if<canvas_object::Placeholder>(&object)) {
+    const PlaceholderBounds b = placeholder_bounds(placeholder->box);
+    return PlacedBounds{&object, onestore::page_object_id(placeholder->box.object), {b.x0, b.y0, b.x1, b.y1}};
+  }
+  return std::nullopt;
+}
+
 std::optional<PageRect> object_bounds(const PageEditor& editor, const CanvasObject& object) {
   using namespace geometry_detail;
   // A positioned block: its y counts from the bottom of the outline it hangs under, when it names one.

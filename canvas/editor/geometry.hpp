@@ -54,6 +54,17 @@ std::optional<PageRect> object_bounds(const PageEditor& editor, const CanvasObje
 // placeholders; none for the others.
 std::optional<PageRect> free_object_bounds(const CanvasObject& object);
 
+// What a pointer can hit of an object placed on the page outside the outlines, and the identity it
+// answers to: a picture not set as the page background, of a positive and finite size (the layout's
+// width and height, each else the natural one) at its position (unset counts 0); a placeholder box at
+// its placement. None for every other object.
+struct PlacedBounds {
+  const CanvasObject* object = nullptr;
+  ExGuid identity;
+  PageRect rect;
+};
+std::optional<PlacedBounds> placed_object_bounds(const CanvasObject& object);
+
 // A free attachment first, then an attached file inside an outline, holding that recording.
 const onestore::Attachment* find_recording_attachment(const PageEditor& editor, const onestore::Guid& recording);
 

@@ -20,6 +20,7 @@
 #include "canvas/editor/equations.hpp"
 #include "canvas/editor/format/state.hpp"
 #include "canvas/editor/page_changes.hpp"
+#include "canvas/layout/text_layout.hpp"
 #include "onestore/onestore.hpp"
 #include "ui/text/lines.hpp"
 
@@ -392,69 +393,100 @@ std::optional<TextLink> caret_link(const PageEditor& editor, std::uint64_t eleme
 
 namespace links_detail {
 
-constexpr std::array<std::string_view, 9> kAddressPrefixes = {"http://", "https://", "ftp://",   "file://", "mailto:",
-                                                              "news:",   "onenote:", "www.",     "\\\\"};
+// In this order: on a tie of offsets the shorter prefix wins, otherwise the earliest in the token.
+constexpr std::array<std::string_view, 8> kAddressPrefixes = {"http://", "https://", "ftp://",   "file://",
+                                                              "mailto:", "news:",    "onenote:", "www."};
+constexpr std::string_view kServerPrefix = "\\\\";
 
-bool starts_with_folded(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i];
-    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != prefix[i]) return false;
-  }
-  return true;
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Punctuation that ends a sentence around an address rather than belonging to it.
+bool trailing_punctuation(char c) { return std::string_view("!\"',.:;?").find(c) != std::string_view::npos; }
+
+// A closing bracket belongs to the address only while the address opens as many of its kind.
+bool unmatched_closing(std::string_view address, char closing) {
+  const char opening = closing == ')' ? '(' : closing == ']' ? '[' : '{';
+  return std::ranges::count(address, closing) > std::ranges::count(address, opening);
 }
 
-// Punctuation that closes a sentence or a bracket around an address rather than belonging to it.
-bool closing_punctuation(char c) { return std::string_view(".,;:!?)]}'\"").find(c) != std::string_view::npos; }
-
-// The plain words of a paragraph: byte ranges of characters that are neither white space nor in a link,
-// hidden or math run.
-std::vector<std::pair<std::size_t, std::size_t>> plain_words(const FormattedText& text) {
-  std::vector<std::pair<std::size_t, std::size_t>> out;
-  std::optional<std::size_t> start;
-  std::size_t run = 0;
-  for (std::size_t at = 0; at <= text.text.size();) {
-    bool word = false;
-    std::size_t bytes = 1;
-    if (at < text.text.size()) {
-      const auto c = onestore::utf8_character(text.text, at);
-      bytes = c.bytes;
-      while (run + 1 < text.spans.size() && text.spans[run].end <= at) ++run;
-      const Format& f = text.spans[run].format;
-      word = !ui::is_white_space(std::string_view(text.text).substr(at, c.bytes)) && !is_on(f.hidden) &&
-             !is_on(f.hyperlink) && !is_on(f.math);
-    }
-    if (word && !start) start = at;
-    if (!word && start) {
-      out.emplace_back(*start, at);
-      start.reset();
-    }
-    at += bytes;
+bool worth_examining(std::string_view token) {
+  if (token.find_first_of(":\\") != std::string_view::npos) return true;
+  if (token.size() < 4) return false;
+  for (std::size_t i = 0; i + 4 <= token.size(); ++i) {
+    if (ascii_lower(token[i]) == 'w' && ascii_lower(token[i + 1]) == 'w' && ascii_lower(token[i + 2]) == 'w' &&
+        token[i + 3] == '.')
+      return true;
   }
-  return out;
+  return false;
 }
 
 }  // namespace links_detail
 
-std::optional<std::pair<std::size_t, std::size_t>> recognize_link(std::string_view word) {
-  for (std::size_t at = 0; at < word.size(); ++at) {
-    for (const std::string_view prefix : lkd::kAddressPrefixes) {
-      if (!lkd::starts_with_folded(word.substr(at), prefix)) continue;
-      std::size_t end = word.size();
-      while (end > at + prefix.size() && lkd::closing_punctuation(word[end - 1])) --end;
-      if (end == at + prefix.size()) return std::nullopt;
-      return std::pair{at, end};
-    }
+std::optional<std::pair<std::size_t, std::size_t>> recognize_link(std::string_view token) {
+  std::string folded(token);
+  std::ranges::transform(folded, folded.begin(), lkd::ascii_lower);
+  std::optional<std::pair<std::size_t, std::size_t>> candidate;  // offset and prefix length
+  for (const std::string_view prefix : lkd::kAddressPrefixes) {
+    const std::size_t at = folded.find(prefix);
+    if (at == std::string::npos) continue;
+    if (!candidate || at < candidate->first || (at == candidate->first && prefix.size() < candidate->second))
+      candidate = std::pair{at, prefix.size()};
   }
-  return std::nullopt;
+  if (!candidate) {
+    const std::size_t at = folded.find(lkd::kServerPrefix);
+    if (at == std::string::npos) return std::nullopt;
+    candidate = std::pair{at, lkd::kServerPrefix.size()};
+  }
+  const auto [start, prefix_length] = *candidate;
+  for (std::size_t at = 0; at < start;) {
+    const auto c = onestore::utf8_character(token, at);
+    if (is_letter_or_digit(c.code_point)) return std::nullopt;  // xhttp:// is a word
+    at += c.bytes;
+  }
+  std::size_t end = token.size();
+  while (end > start) {
+    const char last = token[end - 1];
+    const bool bracket = last == ')' || last == ']' || last == '}';
+    if (lkd::trailing_punctuation(last) ||
+        (bracket && lkd::unmatched_closing(token.substr(start, end - start), last))) {
+      --end;
+      continue;
+    }
+    break;
+  }
+  if (end <= start + prefix_length) return std::nullopt;
+  return std::pair{start, end};
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> recognized_link_ranges(const FormattedText& text) {
+std::vector<std::pair<std::size_t, std::size_t>> detect_links(const FormattedText& text) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
-  for (const auto& [start, end] : lkd::plain_words(text)) {
-    if (auto found = recognize_link(std::string_view(text.text).substr(start, end - start)))
-      out.emplace_back(start + found->first, start + found->second);
+  const std::string_view all(text.text);
+  std::size_t run_start = 0;
+  for (const onestore::Span& span : text.spans) {
+    const std::size_t run_end = std::min<std::size_t>(span.end, all.size());
+    const Format& f = span.format;
+    const bool plain = !lkd::is_on(f.hyperlink) && !lkd::is_on(f.hidden) && !lkd::is_on(f.math);
+    // Tokens of this run alone: an address is never read across a run boundary.
+    std::optional<std::size_t> token;
+    for (std::size_t at = run_start; plain && at <= run_end;) {
+      bool space = true;
+      std::size_t bytes = 1;
+      if (at < run_end) {
+        const auto c = onestore::utf8_character(all, at);
+        space = ui::is_white_space(all.substr(at, c.bytes));
+        bytes = c.bytes;
+      }
+      if (!space && !token) token = at;
+      if (space && token) {
+        const std::string_view word = all.substr(*token, at - *token);
+        if (lkd::worth_examining(word)) {
+          if (const auto found = recognize_link(word)) out.emplace_back(*token + found->first, *token + found->second);
+        }
+        token.reset();
+      }
+      at += bytes;
+    }
+    run_start = run_end;
   }
   return out;
 }
@@ -516,7 +548,7 @@ std::optional<std::string> address_or_recognized(const FormattedText& text, std:
       if (lkd::span_start(link) <= offset && offset < link.label_end) return std::move(link.address);
     }
   }
-  for (const auto& [start, end] : recognized_link_ranges(text)) {
+  for (const auto& [start, end] : detect_links(text)) {
     if (start <= byte && byte < end) return text.text.substr(start, end - start);
   }
   return std::nullopt;

@@ -67,14 +67,16 @@ void settle_caret_at_link(PageEditor& editor);
 // the offset and ends after it. A caret inside the hidden field is in no link.
 std::optional<TextLink> caret_link(const PageEditor& editor, std::uint64_t element, std::uint32_t offset);
 
-// The byte range of a web address inside a word: from the first place where one of the prefixes
-// "http://", "https://", "ftp://", "file://", "mailto:", "news:", "onenote:", "www." or two backslashes
-// (a server path) begins, letters in either case, to the word's end, closing punctuation left out; none
-// without one, or when nothing follows the prefix.
-std::optional<std::pair<std::size_t, std::size_t>> recognize_link(std::string_view word);
-// The byte ranges of the addresses recognised in the words of the paragraph's plain runs (neither link,
-// hidden nor math), in text order.
-std::vector<std::pair<std::size_t, std::size_t>> recognized_link_ranges(const FormattedText& text);
+// The byte range of a web address inside a token (a text without white space). The address starts at
+// the earliest of the prefixes "http://", "https://", "ftp://", "file://", "mailto:", "news:",
+// "onenote:" and "www." (letters in either case; the shorter on a tie), else at two backslashes (a server
+// path), and no letter or digit of any script may stand before it. Trailing sentence punctuation is left
+// out, and so is a closing bracket the address does not open. None without a prefix, or when nothing
+// follows it.
+std::optional<std::pair<std::size_t, std::size_t>> recognize_link(std::string_view token);
+// The byte ranges of the addresses recognised in the paragraph's plain runs (neither link, hidden nor
+// math), each run split into tokens at white space by itself, in text order.
+std::vector<std::pair<std::size_t, std::size_t>> detect_links(const FormattedText& text);
 
 // After a space, a tab or Enter at `offset` of the element: the web address that ends there becomes a
 // link whose field holds the recognised text as its address. The selection keeps its place in the text

@@ -127,24 +127,14 @@ struct PushedObject {
 // object-list order; files and drawings never move with the title.
 std::vector<PushedObject> pushable_objects(const PageEditor& editor) {
   std::vector<PushedObject> out;
-  const auto known = [](std::optional<float> v) { return v && std::isfinite(*v) && *v > 0; };
   for (const CanvasObject& object : editor.objects) {
+    const std::optional<PlacedBounds> placed = placed_object_bounds(object);
+    if (!placed) continue;
     if (const auto* picture = std::get_if<canvas_object::Picture>(&object)) {
-      const onestore::Image& image = picture->image;
-      if (image.background) continue;
-      std::optional<float> width = image.layout.max_width;
-      std::optional<float> height = image.layout.max_height;
-      if (!width && image.size) width = image.size->first;
-      if (!height && image.size) height = image.size->second;
-      if (!known(width) || !known(height)) continue;
-      const float x = image.layout.x.value_or(0.0f);
-      const float y = image.layout.y.value_or(0.0f);
-      out.push_back({{x, y, x + *width, y + *height}, image.layout.x, image.id});
+      out.push_back({placed->rect, picture->image.layout.x, placed->identity});
     } else if (const auto* placeholder = std::get_if<canvas_object::Placeholder>(&object)) {
       if (std::holds_alternative<onestore::Title>(placeholder->box.object)) continue;
-      const PlaceholderBounds b = placeholder_bounds(placeholder->box);
-      out.push_back({{b.x0, b.y0, b.x1, b.y1}, placeholder->box.placement.x,
-                     onestore::page_object_id(placeholder->box.object)});
+      out.push_back({placed->rect, placeholder->box.placement.x, placed->identity});
     }
   }
   return out;

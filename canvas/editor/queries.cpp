@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <utility>
 
 #include "canvas/document/queries.hpp"
@@ -185,18 +186,37 @@ std::optional<ColumnBorder> table_column_border_at(const EditableOutline& outlin
   return std::nullopt;
 }
 
+bool starts_below_line(const PageRect& bounds, float line, float limit, float left, float right) {
+  // Space opened closer than this above an item leaves it where it is.
+  constexpr float kBelowLine = 10.8f;
+  return bounds.y0 >= line + kBelowLine && bounds.y0 < limit && bounds.x0 <= left && bounds.x1 >= right;
+}
+
 std::optional<OutlineBelow> outline_below(std::span<const EditableOutline* const> outlines, float band_top,
                                           float band_bottom, float left, float right) {
-  // Space opened closer than this above an outline leaves it where it is.
-  constexpr float kBelowBand = 10.8f;
   for (const EditableOutline* outline : outlines) {
     if (outline->title) continue;
     const PageRect bounds = outline_bounds(*outline);
-    if (bounds.y0 >= band_top + kBelowBand && bounds.y0 < band_bottom && bounds.x0 <= left && bounds.x1 >= right) {
+    if (starts_below_line(bounds, band_top, band_bottom, left, right)) {
       return OutlineBelow{outline, outline->identity, bounds};
     }
   }
   return std::nullopt;
+}
+
+float next_top_below(std::span<const EditableOutline* const> outlines, std::span<const CanvasObject> objects,
+                     float line, float limit, float left, float right, float start) {
+  float top = start;
+  const auto consider = [&](const PageRect& bounds) {
+    if (starts_below_line(bounds, line, limit, left, right) && std::strong_order(bounds.y0, top) < 0) top = bounds.y0;
+  };
+  for (const EditableOutline* outline : outlines) {
+    if (!outline->title) consider(outline_bounds(*outline));
+  }
+  for (const CanvasObject& object : objects) {
+    if (const std::optional<PlacedBounds> placed = placed_object_bounds(object)) consider(placed->rect);
+  }
+  return top;
 }
 
 EditResult<std::vector<ParagraphRange>> paragraph_ranges(const OutlineDocument& document, std::uint64_t skip,

@@ -81,6 +81,13 @@ struct OutlineBelow {
 };
 std::optional<OutlineBelow> outline_below(std::span<const EditableOutline* const> outlines, float band_top,
                                           float band_bottom, float left, float right);
+// Whether a rectangle starts at least 10.8 points below the line, above the limit, and reaches over the
+// whole span [left, right].
+bool starts_below_line(const PageRect& bounds, float line, float limit, float left, float right);
+// The smallest top edge (in total order; `start` when none is smaller) of the outlines, not the page
+// title, and the placed objects (placed_object_bounds) that start below the line.
+float next_top_below(std::span<const EditableOutline* const> outlines, std::span<const CanvasObject> objects,
+                     float line, float limit, float left, float right, float start);
 
 // --- Text ranges and collapsed gaps ---
 

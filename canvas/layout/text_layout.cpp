@@ -10,6 +10,7 @@
 #include "canvas/layout/text_layout.hpp"
 
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -394,6 +395,13 @@ std::expected<VerticalMetrics, LayoutError> max_line_extent(CanvasFonts& fonts, 
 
 bool character_boundary(std::string_view text, std::uint64_t at) {
   return at == text.size() || (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80);
+}
+
+bool is_letter_or_digit(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  const auto code = static_cast<UChar32>(c);
+  constexpr std::uint32_t kNumeric = U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK;
+  return u_hasBinaryProperty(code, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(code) & kNumeric) != 0;
 }
 
 std::string_view shaping_family(CanvasFonts& fonts, const onestore::Format& format) {

@@ -153,6 +153,8 @@ struct LayoutRect {
 
 // Whether a byte offset of valid UTF-8 text starts a character or is its end.
 bool character_boundary(std::string_view text, std::uint64_t at);
+// A letter or digit of any script: the Unicode Alphabetic property or a numeric category (Nd, Nl, No).
+bool is_letter_or_digit(char32_t c);
 
 // The caret at a byte offset, `caret_width` wide, spanning its line box.
 LayoutRect text_layout_caret(const TextLayout& layout, std::uint64_t offset, bool upstream, float caret_width);

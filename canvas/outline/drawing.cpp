@@ -199,7 +199,7 @@ void draw_table_grid(const OutlineLayout& layout, std::vector<draw::RenderPrimit
 
 void draw_outline_highlights(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
                              float visible_top, float visible_bottom, draw::LinearRgba page_background,
-                             draw::LinearRgba theme_highlight) {
+                             draw::LinearRgba theme_highlight, const std::map<onestore::ExGuid, std::uint32_t>* tints) {
   using namespace drawing_detail;
   const LaidOutRange near = paragraphs_near_band(layout, 0, visible_top, visible_bottom, kCull);
   for (std::size_t i = near.first; i < near.last; ++i) {
@@ -212,9 +212,13 @@ void draw_outline_highlights(const OutlineLayout& layout, std::vector<draw::Rend
       clip = draw::Rectangle{origin.x + cell->left - kClipLeft, origin.y + cell->top, origin.x + cell->right + kClipRight,
                              origin.y + cell->bottom};
     }
-    if (p.highlight) {
+    std::optional<std::uint32_t> shading = p.highlight;
+    if (tints) {
+      if (const auto tint = tints->find(p.id); tint != tints->end()) shading = tint->second;
+    }
+    if (shading) {
       if (auto r = placed({0, top, layout.width, bottom}, origin, clip)) {
-        out.emplace_back(draw::primitive::Rect{*r, adapt_highlight_color(*p.highlight, page_background)});
+        out.emplace_back(draw::primitive::Rect{*r, adapt_highlight_color(*shading, page_background)});
       }
     }
     if (!p.text_layout.layout) continue;

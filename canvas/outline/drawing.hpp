@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,11 @@ struct GridTransform {
   draw::LinearRgb offset{0, 0, 0};
 };
 
+// A paragraph's tint, when `tints` holds one for its identity, takes the place of its own shading.
 void draw_outline_highlights(const OutlineLayout& layout, std::vector<draw::RenderPrimitive>& out, draw::Point origin,
                              float visible_top, float visible_bottom, draw::LinearRgba page_background,
-                             draw::LinearRgba theme_highlight);
+                             draw::LinearRgba theme_highlight,
+                             const std::map<onestore::ExGuid, std::uint32_t>* tints = nullptr);
 // The background of every shaded table cell, its rectangle filled in the shading colour mirrored onto
 // the page's side, rounded like the border at the table's corners; drawn before the grid, which lies
 // over it.

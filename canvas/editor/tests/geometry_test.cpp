@@ -386,6 +386,54 @@ TEST(ObjectBounds, ByKind) {
   }
 }
 
+TEST(PlacedObjectBounds, WhatAPointerCanHit) {
+  Ids ids;
+  const auto picture = [&](auto change) {
+    onestore::Image image = picture_object(ids, 10, 20, 100, 50);
+    change(image);
+    return CanvasObject{canvas_object::Picture{std::move(image)}};
+  };
+  const struct {
+    const char* name;
+    CanvasObject object;
+    std::optional<PageRect> rect;
+  } cases[] = {
+      {"a picture at its place", picture([](onestore::Image&) {}), PageRect{10, 20, 110, 70}},
+      {"without a position at the origin", picture([](onestore::Image& i) { i.layout.x.reset(); i.layout.y.reset(); }),
+       PageRect{0, 0, 100, 50}},
+      {"the stored size before the natural one",
+       picture([](onestore::Image& i) { i.size = onestore::Point{7.0f, 8.0f}; }), PageRect{10, 20, 110, 70}},
+      {"each missing side from the natural size",
+       picture([](onestore::Image& i) { i.layout.max_height.reset(); i.size = onestore::Point{7.0f, 8.0f}; }),
+       PageRect{10, 20, 110, 28}},
+      {"a stored width alone without a natural size",
+       picture([](onestore::Image& i) { i.size.reset(); i.layout.max_height.reset(); }), std::nullopt},
+      {"both stored sides without a natural size", picture([](onestore::Image& i) { i.size.reset(); }),
+       PageRect{10, 20, 110, 70}},
+      {"a natural size of 0 by 10",
+       picture([](onestore::Image& i) {
+         i.layout.max_width.reset(); i.layout.max_height.reset(); i.size = onestore::Point{0.0f, 10.0f};
+       }),
+       std::nullopt},
+      {"a negative height", picture([](onestore::Image& i) { i.layout.max_height = -1.0f; }), std::nullopt},
+      {"a NaN width", picture([](onestore::Image& i) { i.layout.max_width = kNaN; }), std::nullopt},
+      {"an infinite height", picture([](onestore::Image& i) { i.layout.max_height = std::numeric_limits<float>::infinity(); }), std::nullopt},
+      {"a background picture", picture([](onestore::Image& i) { i.background = true; }), std::nullopt},
+      {"a drawing", canvas_object::Drawing{ink_object(ids, {{10, 10}}, 0.0f, 0.0f)}, std::nullopt},
+      {"an attached file", canvas_object::File{attachment_object(ids, "a.txt", 0.0f, 0.0f), {}}, std::nullopt},
+      {"an outline reference", canvas_object::OutlineRef{ids.next()}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<PlacedBounds> placed = placed_object_bounds(c.object);
+    ASSERT_EQ(placed.has_value(), c.rect.has_value());
+    if (!placed) continue;
+    EXPECT_EQ(placed->rect, *c.rect);
+    EXPECT_EQ(placed->object, &c.object);
+    EXPECT_EQ(placed->identity, std::get<canvas_object::Picture>(c.object).image.id);
+  }
+}
+
 TEST(ObjectBounds, ReadOnlyTextsHangUnderTheirAnchor) {
   Ids ids;
   onestore::Title title = title_object(ids, "Title");

@@ -313,8 +313,66 @@ TEST(RecognizeLink, PrefixesInEitherCaseWithClosingPunctuationLeftOut) {
       {"www.", std::nullopt},
       {"example.com", std::nullopt},
       {"", std::nullopt},
+      // A bracket the address opens stays; the sentence's closing one and its full stop go.
+      {"(http://en.example/wiki/a_(b)).", std::pair{1u, 29u}},
+      {"[https://a.example/x]]", std::pair{1u, 20u}},
+      {"{https://a.example/{x}}", std::pair{1u, 22u}},
+      {"http://a.example/?!\"';:", std::pair{0u, 17u}},
+      // The earliest prefix starts the address, whatever its place in the table.
+      {"www.a.example/http://b", std::pair{0u, 22u}},
+      {"x=www.a.example,http://b", std::nullopt},
+      {"<http://a>www.b", std::pair{1u, 15u}},
+      {"mailto:", std::nullopt},
+      {"www.x", std::pair{0u, 5u}},
+      {"news:", std::nullopt},
+      {"onenote:x", std::pair{0u, 9u}},
+      {"abc://x", std::nullopt},
+      // A letter or digit of any script may not stand before the address.
+      {"xhttp://a", std::nullopt},
+      {"(http://a", std::pair{1u, 9u}},
+      {"7www.a", std::nullopt},
+      {"\xC3\xA9www.a", std::nullopt},
+      {"\xC2\xABwww.a\xC2\xBB", std::pair{2u, 9u}},
+      // Two backslashes only when no other prefix occurs, at the token's start or after punctuation.
+      {"x\\\\server", std::nullopt},
+      {"\\\\(http://a", std::pair{3u, 11u}},
+      {"\"\\\\server\\share\"", std::pair{1u, 15u}},
+      {"\\\\", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(recognize_link(c.word), c.range) << c.word;
+}
+
+TEST(DetectLinks, TokensOfEachPlainRunByThemselves) {
+  Format link;
+  link.hyperlink = true;
+  Format hidden;
+  hidden.hidden = true;
+  Format math;
+  math.math = true;
+  using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+  const struct {
+    const char* name;
+    FormattedText text;
+    Ranges ranges;
+  } cases[] = {
+      {"two addresses among words", pieces({{"see www.a.example and http://b.example.", Format{}}}),
+       Ranges{{4, 17}, {22, 38}}},
+      {"an address split by formatting is read within each run",
+       pieces({{"http://a.ex", bold()}, {"ample.com x", Format{}}}), Ranges{{0, 11}}},
+      {"the second half of a split address alone is no address",
+       pieces({{"see ht", bold()}, {"tp://a.example", Format{}}}), Ranges{}},
+      {"a token ends at any white space", pieces({{"www.a\u00A0www.b\twww.c\u3000www.d", Format{}}}),
+       Ranges{{0, 5}, {7, 12}, {13, 18}, {21, 26}}},
+      {"link, hidden and math runs are passed over",
+       pieces({{"www.a ", link}, {"www.b ", hidden}, {"www.c ", math}, {"www.d", Format{}}}), Ranges{{18, 23}}},
+      {"an address in either letter case", pieces({{"WwW.A mAiLtO:b", Format{}}}), Ranges{{0, 5}, {6, 14}}},
+      {"nothing to read", pieces({{"plain words: none", Format{}}}), Ranges{}},
+      {"an empty paragraph", pieces({{"", Format{}}}), Ranges{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(detect_links(c.text), c.ranges);
+  }
 }
 
 TEST(LinkAfterTyping, ASpaceAfterAnAddressWritesTheLinkWithItsField) {

@@ -2,6 +2,7 @@
 // shares of a range and gaps collapsed between stacked items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ namespace range_queries_test {
 
 using namespace canvas;
 using namespace canvas::testing;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(OutlineBelow, TakesTheFirstOutlineStartingInTheBandAcrossTheSpan) {
   Ids ids;
@@ -53,6 +56,43 @@ TEST(OutlineBelow, TakesTheFirstOutlineStartingInTheBandAcrossTheSpan) {
     if (!below) continue;
     EXPECT_EQ(below->identity, identity(c.found->c_str()));
     EXPECT_EQ(below->bounds, outline_bounds(*below->outline));
+  }
+}
+
+TEST(NextTopBelow, TheSmallestTopOfTheItemsStartingBelowALine) {
+  Ids ids;
+  const float inf = std::numeric_limits<float>::infinity();
+  // Body outlines at y 60.8 and 200 from x 36; a wide picture at y 100 from x 0 to 300, a narrow one at
+  // y 80 from x 50 to 55, and a wide picture behind the page at y 70.
+  onestore::Image wide = picture_object(ids, 0, 100, 300, 20);
+  onestore::Image narrow = picture_object(ids, 50, 80, 5, 20);
+  onestore::Image behind = picture_object(ids, 0, 70, 300, 20);
+  behind.background = true;
+  PageEditor editor = opened(page_of({title_object(ids, "Title"), text_outline(ids, {"First"}, 36.0f, 60.8f),
+                                      text_outline(ids, {"Second"}, 36.0f, 200.0f), wide, narrow, behind}));
+  const std::vector<const EditableOutline*> outlines = editor_outlines(editor);
+  const PageRect title = outline_bounds(**std::ranges::find_if(outlines, &EditableOutline::title));
+  struct Case {
+    const char* name;
+    float line, limit, left, right, start;
+    float top;
+  };
+  const std::vector<Case> cases = {
+      {"an outline exactly 10.8 below the line", 50.0f, 300.0f, 40.0f, 60.0f, inf, 60.8f},
+      {"an outline closer than 10.8 gives way to the picture", 55.0f, 300.0f, 40.0f, 60.0f, inf, 100.0f},
+      {"an outline only 10 below the line is passed over", 190.0f, 300.0f, 40.0f, 60.0f, inf, inf},
+      {"a top at the limit is outside", 0.0f, 60.8f, 40.0f, 60.0f, inf, inf},
+      {"the start when it is smaller", 50.0f, 300.0f, 40.0f, 60.0f, 20.0f, 20.0f},
+      {"only what reaches over the whole span", 50.0f, 300.0f, 10.0f, 60.0f, inf, 100.0f},
+      {"a narrow picture inside its own span", 50.0f, 300.0f, 51.0f, 54.0f, inf, 60.8f},
+      {"a narrow picture when the outline is too close", 55.0f, 300.0f, 51.0f, 54.0f, inf, 80.0f},
+      {"no background picture, no title", title.y0 - 20.0f, title.y1 + 1.0f, title.x0, title.x0, inf, inf},
+      {"a NaN start gives way to any top", 50.0f, 300.0f, 40.0f, 60.0f, kNaN, 60.8f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float top = next_top_below(outlines, editor.objects, c.line, c.limit, c.left, c.right, c.start);
+    EXPECT_EQ(top, c.top);
   }
 }
 

@@ -210,7 +210,7 @@ std::expected<void, EditorError> draw_contents(const PageEditor* editor, bool se
                                                std::vector<draw::RenderPrimitive>& out) {
   const OutlineLayout& layout = outline.layout;
   const PageColors& colors = context.colors;
-  const ParagraphDrawing drawing{position, colors.text, tag_column, context.tag_pictures};
+  const ParagraphDrawing drawing{position, colors.text, tag_column, context.tag_pictures, &outline.document.tints};
   outline_decorations(layout, drawing, theme_pair(colors), context.visible_top, context.visible_bottom, out);
 
   const bool light = colors.background.r + colors.background.g + colors.background.b >= 1.5f;

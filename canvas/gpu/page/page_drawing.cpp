@@ -409,7 +409,7 @@ void draw_object(const PageView& view, const DrawableObject& object, draw::Point
 void draw_outline_block(const PageView& view, const OutlineLayout& layout, draw::Point o, const ThemeColors& theme,
                         float visible_top, float visible_bottom, std::vector<draw::RenderPrimitive>& out) {
   using namespace page_drawing_detail;
-  const ParagraphDrawing drawing{o, theme.ink, tag_column_width(layout), nullptr};
+  const ParagraphDrawing drawing{o, theme.ink, tag_column_width(layout), nullptr, nullptr};
   outline_decorations(layout, drawing, theme, visible_top, visible_bottom, out);
   // Paragraph items lie in walk order, which is top to bottom within the outline except for cells beside
   // each other, so the window is tested item by item among those the band can reach.

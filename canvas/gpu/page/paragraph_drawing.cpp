@@ -86,7 +86,7 @@ void outline_decorations(const OutlineLayout& layout, const ParagraphDrawing& dr
   draw_object_tags(layout, out, o, drawing.tag_pictures ? *drawing.tag_pictures : built_in);
   // The highlight drawing takes the band in the outline's own coordinates.
   draw_outline_highlights(layout, out, o, visible_top - o.y, visible_bottom - o.y, theme.page,
-                          colorref_to_linear(0x00FFFF));
+                          colorref_to_linear(0x00FFFF), drawing.tints);
 }
 
 }  // namespace canvas

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct ParagraphDrawing {
   draw::LinearRgba text_colour;
   float tag_column = 0;  // K of the outline (tag_column_width), measured once per outline
   const TagPictureSource* tag_pictures = nullptr;  // none: the built-in pictures
+  const std::map<ExGuid, std::uint32_t>* tints = nullptr;  // the outline document's, by paragraph
 };
 
 // The clip of the paragraph at `index` of the layout's paragraphs, in drawn coordinates; none outside

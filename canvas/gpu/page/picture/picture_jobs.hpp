@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -106,6 +107,27 @@ PictureWork steady_picture_work();
 void run_decode_job(DecodeJob job, const PictureWork& work);
 void run_art_job(ArtJob job, const PictureWork& work);
 
+// The job channel: unbounded, for any number of senders. `receive` waits without a time limit for the
+// next job in the order they were sent, and answers none once the channel is closed and every job sent
+// before has been taken; a job sent after that ends the program.
+class PictureChannel {
+ public:
+  void send(PictureJob job);
+  [[nodiscard]] std::optional<PictureJob> receive();
+  void close();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<PictureJob> jobs_;
+  bool closed_ = false;
+  bool receiving_ = true;
+};
+
+// The body of the picture thread: each job received runs to its end, one at a time and in order, until
+// the channel reports that it is closed. The loop cancels nothing: a job whose cell is gone does no work.
+void picture_thread_loop(PictureChannel& jobs, const PictureWork& work);
+
 // One unbounded channel of jobs and the thread that receives them.
 class PictureThread {
  public:
@@ -119,14 +141,8 @@ class PictureThread {
   void send(PictureJob job);
 
  private:
-  void loop();
-
   PictureWork work_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<PictureJob> jobs_;
-  bool closed_ = false;
-  bool receiving_ = true;
+  PictureChannel jobs_;
   std::thread thread_;
 };
 

@@ -49,27 +49,7 @@ void run_art_job(ArtJob job, const PictureWork& work) {
   picture_thread_detail::finish(job.cell, std::move(image), std::move(job.wake));
 }
 
-PictureThread::PictureThread(PictureWork work, const char* name) : work_(std::move(work)) {
-  try {
-    thread_ = std::thread([this, name] {
-      pthread_setname_np(pthread_self(), name);
-      loop();
-    });
-  } catch (const std::system_error&) {
-    onestore::end_on_broken("picture thread", "The picture thread starts");
-  }
-}
-
-PictureThread::~PictureThread() {
-  {
-    const std::lock_guard lock(mutex_);
-    closed_ = true;
-  }
-  ready_.notify_all();
-  thread_.join();
-}
-
-void PictureThread::send(PictureJob job) {
+void PictureChannel::send(PictureJob job) {
   {
     const std::lock_guard lock(mutex_);
     if (!receiving_) onestore::end_on_broken("picture thread", "The picture thread outlives its jobs");
@@ -78,26 +58,53 @@ void PictureThread::send(PictureJob job) {
   ready_.notify_one();
 }
 
-void PictureThread::loop() {
-  for (;;) {
-    PictureJob job;
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [&] { return closed_ || !jobs_.empty(); });
-      if (jobs_.empty()) {
-        receiving_ = false;
-        return;
-      }
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
+std::optional<PictureJob> PictureChannel::receive() {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [&] { return closed_ || !jobs_.empty(); });
+  if (jobs_.empty()) {
+    receiving_ = false;
+    return std::nullopt;
+  }
+  PictureJob job = std::move(jobs_.front());
+  jobs_.pop_front();
+  return job;
+}
+
+void PictureChannel::close() {
+  {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  ready_.notify_all();
+}
+
+void picture_thread_loop(PictureChannel& jobs, const PictureWork& work) {
+  while (std::optional<PictureJob> job = jobs.receive()) {
     std::visit(onestore::overloaded{
-                   [&](DecodeJob& decode) { run_decode_job(std::move(decode), work_); },
-                   [&](ArtJob& art) { run_art_job(std::move(art), work_); },
+                   [&](DecodeJob& decode) { run_decode_job(std::move(decode), work); },
+                   [&](ArtJob& art) { run_art_job(std::move(art), work); },
                },
-               job);
+               *job);
   }
 }
+
+PictureThread::PictureThread(PictureWork work, const char* name) : work_(std::move(work)) {
+  try {
+    thread_ = std::thread([this, name] {
+      pthread_setname_np(pthread_self(), name);
+      picture_thread_loop(jobs_, work_);
+    });
+  } catch (const std::system_error&) {
+    onestore::end_on_broken("picture thread", "The picture thread starts");
+  }
+}
+
+PictureThread::~PictureThread() {
+  jobs_.close();
+  thread_.join();
+}
+
+void PictureThread::send(PictureJob job) { jobs_.send(std::move(job)); }
 
 PictureThread& page_pictures_thread() {
   // Never destroyed: the sender lives as long as the process, and the thread with it.

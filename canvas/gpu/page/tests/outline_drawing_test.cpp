@@ -451,7 +451,7 @@ TEST(ParagraphPrimitives, ClipToTheInnermostCell) {
   const OutlineLayout layout = laid_out(outline_of(std::move(paragraphs)));
   ASSERT_EQ(layout.paragraphs.size(), 4u);
   const draw::Point offset{100, 200};
-  const ParagraphDrawing drawing{offset, {0, 0, 0, 1}, 0, nullptr};
+  const ParagraphDrawing drawing{offset, {0, 0, 0, 1}, 0, nullptr, nullptr};
   std::vector<std::optional<draw::Rectangle>> clips;
   for (std::size_t i = 0; i < layout.paragraphs.size(); ++i) {
     std::vector<draw::RenderPrimitive> out;
@@ -520,7 +520,7 @@ TEST(OutlineDecorations, ShadedCellsUnderTheGrid) {
   const float r = 3.6f - 0.375f;
   for (const ThemeColors* theme : {&kPageLight, &kPageDark}) {
     std::vector<draw::RenderPrimitive> out;
-    outline_decorations(layout, {offset, theme->ink, 0, nullptr}, *theme, -INFINITY, INFINITY, out);
+    outline_decorations(layout, {offset, theme->ink, 0, nullptr, nullptr}, *theme, -INFINITY, INFINITY, out);
     const draw::LinearRgba colour = adapt_highlight_color(0x00D9D9D9u, theme->page);
     // The top-left cell: rounded at the table's corner, its other three corners squared again.
     ASSERT_GE(out.size(), 5u);
@@ -550,7 +550,7 @@ TEST(OutlineDecorations, ShadedCellsUnderTheGrid) {
   table_in(bare).borders = false;
   const OutlineLayout plain = laid_out(outline_of(one(std::move(bare))));
   std::vector<draw::RenderPrimitive> out;
-  outline_decorations(plain, {offset, kPageLight.ink, 0, nullptr}, kPageLight, -INFINITY, INFINITY, out);
+  outline_decorations(plain, {offset, kPageLight.ink, 0, nullptr, nullptr}, kPageLight, -INFINITY, INFINITY, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<Rect>(out[0]));
 }

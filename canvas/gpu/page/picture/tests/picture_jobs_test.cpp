@@ -5,7 +5,8 @@
 // delayed, cancelled and delivered through their cells and wake handles, eviction, and template art.
 //
 // Index: the fake clock, decoder and thread scene; levels and sizes; the budget; zooming and
-// cancelling; failed pictures and eviction; the process's own thread; template art.
+// cancelling; failed pictures and eviction; the thread's loop over its channel; the process's own thread;
+// template art.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "canvas/editor/tests/editor_fixture.hpp"
 #include "canvas/gpu/page/background/art_table.hpp"
@@ -380,6 +382,90 @@ TEST(PictureJobs, EvictionDropsUnwantedPicturesBeforeResizedOnes) {
   EXPECT_FALSE(scene.pass_over({0, 0, 2400, 2400}, 0.5f));
   EXPECT_EQ(scene.decoded_size(shown), std::pair(2400u, 2400u)) << "shown until its new size is in";
   EXPECT_FALSE(scene.decoded_size(gone));
+}
+
+// A decode job for `width` × `height` pixels of one decodable byte into `cell`, due at once.
+DecodeJob decode_job(std::uint32_t width, std::uint32_t height,
+                     const std::shared_ptr<ResultCell<DecodedPicture>>& cell) {
+  return DecodeJob{WakeHandle{}, onestore::SharedBytes(std::vector<std::uint8_t>{'p'}), width, height, cell,
+                   PictureTime{}};
+}
+
+TEST(PictureThreadLoop, JobsRunInTheOrderSentAndAJobNoLongerWantedDoesNoWork) {
+  FakeWork fake;
+  PictureChannel channel;
+  std::vector<std::shared_ptr<ResultCell<DecodedPicture>>> cells;
+  const struct {
+    std::uint32_t side;
+    bool wanted;
+  } sent[] = {{1, true}, {2, true}, {3, false}, {4, true}};
+  for (const auto& job : sent) {
+    auto cell = std::make_shared<ResultCell<DecodedPicture>>();
+    channel.send(decode_job(job.side, job.side, cell));
+    if (job.wanted) cells.push_back(std::move(cell));  // the others' cells go now, before the loop runs
+  }
+  channel.send(ArtJob{"", 5, 5, {}, PictureTime{}, std::make_shared<ResultCell<draw::RgbaImage>>(), WakeHandle{}});
+  channel.close();
+  picture_thread_loop(channel, fake.work());  // returns: closed, and every job taken
+  EXPECT_EQ(fake.decoded(), (std::vector<Call>{{1, 1}, {2, 2}, {4, 4}}));
+  for (const auto& cell : cells) {
+    const std::lock_guard lock(cell->mutex);
+    EXPECT_TRUE(cell->value);
+  }
+}
+
+TEST(PictureThreadLoop, ClosingEndsTheLoopOnlyAfterTheJobInHandAndThoseSentBefore) {
+  // The first job's decoding holds until the test lets it go.
+  std::promise<void> started;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::mutex mutex;
+  std::vector<std::uint32_t> decoded;
+  PictureWork work = steady_picture_work();
+  work.decode = [&](std::span<const std::uint8_t>, draw::PictureSize size)
+      -> std::expected<draw::RgbaImage, draw::RenderError> {
+    if (size.width == 1) {
+      started.set_value();
+      released.wait();
+    }
+    const std::lock_guard lock(mutex);
+    decoded.push_back(size.width);
+    return *draw::rgba_image_buffer(1, 1, std::vector<std::uint8_t>(4, 255));
+  };
+  const struct {
+    const char* name;
+    bool busy;  // the loop is inside a job when the channel closes, with another one queued
+    std::vector<std::uint32_t> decoded;
+  } cases[] = {{"closed while waiting for a job", false, {}}, {"closed while running a job", true, {1, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    started = {};
+    release = {};
+    released = release.get_future().share();
+    decoded.clear();
+    PictureChannel channel;
+    const auto first = std::make_shared<ResultCell<DecodedPicture>>();
+    const auto second = std::make_shared<ResultCell<DecodedPicture>>();
+    std::atomic<bool> ended = false;
+    std::thread loop([&] {
+      picture_thread_loop(channel, work);
+      ended = true;
+    });
+    if (c.busy) {
+      channel.send(decode_job(1, 1, first));
+      started.get_future().wait();
+      channel.send(decode_job(2, 2, second));
+    }
+    channel.close();
+    if (c.busy) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_FALSE(ended) << "the job in hand still runs";
+      release.set_value();
+    }
+    loop.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(decoded, c.decoded);
+  }
 }
 
 TEST(PictureSetBytes, FourBytesAPixelOfTheDecodedImages) {
