@@ -219,6 +219,30 @@ float next_top_below(std::span<const EditableOutline* const> outlines, std::span
   return top;
 }
 
+float content_bottom(std::span<const EditableOutline* const> outlines, std::span<const CanvasObject> objects,
+                     float start) {
+  float bottom = start;
+  const auto extend = [&](float value) { bottom = std::fmax(bottom, value); };
+  for (const EditableOutline* outline : outlines) {
+    if (!outline->title) extend(outline_bounds(*outline).y1);
+  }
+  for (const CanvasObject& object : objects) {
+    const onestore::Layout* layout = std::visit(
+        onestore::overloaded{
+            [](const canvas_object::Picture& o) { return o.image.background ? nullptr : &o.image.layout; },
+            [](const canvas_object::File& o) { return &o.attachment.layout; },
+            [](const canvas_object::Drawing& o) { return &o.ink.layout; },
+            [](const canvas_object::Placeholder& o) {
+              return std::visit([](const auto& stored) { return &stored.layout; }, o.box.object);
+            },
+            [](const auto&) -> const onestore::Layout* { return nullptr; },
+        },
+        object);
+    if (layout && layout->y && layout->max_height) extend(*layout->y + *layout->max_height);
+  }
+  return bottom;
+}
+
 EditResult<std::vector<ParagraphRange>> paragraph_ranges(const OutlineDocument& document, std::uint64_t skip,
                                                          std::uint64_t take, std::uint32_t start,
                                                          std::uint32_t end) {

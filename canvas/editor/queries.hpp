@@ -88,6 +88,11 @@ bool starts_below_line(const PageRect& bounds, float line, float limit, float le
 // title, and the placed objects (placed_object_bounds) that start below the line.
 float next_top_below(std::span<const EditableOutline* const> outlines, std::span<const CanvasObject> objects,
                      float line, float limit, float left, float right, float start);
+// How far the page's stored content reaches down: the largest of `start`, the bottoms of the outlines
+// that are not the page title, and y + max_height of the pictures, files, drawings and placeholders whose
+// stored layout keeps both (a picture behind the page does not count); a NaN never replaces a number.
+float content_bottom(std::span<const EditableOutline* const> outlines, std::span<const CanvasObject> objects,
+                     float start);
 
 // --- Text ranges and collapsed gaps ---
 

@@ -96,6 +96,51 @@ TEST(NextTopBelow, TheSmallestTopOfTheItemsStartingBelowALine) {
   }
 }
 
+TEST(ContentBottom, BodyOutlinesAndStoredObjectHeights) {
+  Ids ids;
+  PageEditor editor = opened(page_of({title_object(ids, "Title"), text_outline(ids, {"Body"}, 36.0f, 100.0f)}));
+  for (EditableOutline& outline : editor.outlines) {
+    if (outline.title) outline.y = 5000.0f;  // far below everything, yet never counted
+  }
+  const std::vector<const EditableOutline*> outlines = editor_outlines(editor);
+  float body = 0;
+  for (const EditableOutline* outline : outlines) {
+    if (!outline->title) body = outline_bounds(*outline).y1;
+  }
+  const auto picture = [&](float y, float height, auto change) {
+    onestore::Image image = picture_object(ids, 0, y, 100, height);
+    change(image);
+    return CanvasObject{canvas_object::Picture{std::move(image)}};
+  };
+  const auto keep = [](onestore::Image&) {};
+  onestore::Attachment file = attachment_object(ids, "a.txt", 0.0f, 400.0f);
+  file.layout.max_height = 20.0f;
+  onestore::Ink ink = ink_object(ids, {{0, 0}}, 0.0f, 600.0f);
+  const struct {
+    const char* name;
+    std::vector<CanvasObject> objects;
+    float start;
+    float bottom;
+  } cases[] = {
+      {"the body outline, not the title", {}, -1000.0f, body},
+      {"the start when it is lower", {}, 2000.0f, 2000.0f},
+      {"a picture's y + max_height", {picture(300, 50, keep)}, 0.0f, 350.0f},
+      {"a picture behind the page does not count",
+       {picture(900, 100, [](onestore::Image& i) { i.background = true; })}, 0.0f, body},
+      {"a natural height alone does not count",
+       {picture(900, 100, [](onestore::Image& i) { i.layout.max_height.reset(); })}, 0.0f, body},
+      {"nor a height without a y", {picture(900, 100, [](onestore::Image& i) { i.layout.y.reset(); })}, 0.0f, body},
+      {"a file's stored height", {CanvasObject{canvas_object::File{file, {}}}}, 0.0f, 420.0f},
+      {"a drawing without a stored height", {CanvasObject{canvas_object::Drawing{ink}}}, 0.0f, body},
+      {"a NaN height replaces nothing", {picture(900, kNaN, keep)}, 0.0f, body},
+      {"a NaN start gives way", {}, kNaN, body},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(content_bottom(outlines, c.objects, c.start), c.bottom);
+  }
+}
+
 TEST(StyleDefinitionNamed, PrefersTheRequestedStyleElseTheFirstSoNamed) {
   Ids ids;
   const auto style = [](std::string name, bool bold) {
