@@ -552,6 +552,43 @@ TEST(PushedObjects, EverythingAtOrBelowTheFirstMovesBySameAmount) {
   EXPECT_EQ(count_ops<onestore::page_op::Picture>(pending_ops(editor)), 1u);
 }
 
+TEST(BandPositions, ItemsAtOrBelowALineMovedTogetherOrNotAtAll) {
+  Ids ids;
+  onestore::Image picture = picture_object(ids, 300.0f, 400.0f, 50.0f, 50.0f);
+  onestore::Image behind = picture_object(ids, 0.0f, 500.0f, 50.0f, 50.0f);
+  behind.background = true;
+  const onestore::Ink drawing = ink_object(ids, {{0, 0}}, 0.0f, 600.0f);  // drawings and files stay
+  const onestore::Outline body = text_outline(ids, {"Body"}, 36.0f, 200.0f);
+  PageEditor editor = opened(page_of({title_object(ids, "Title"), body, picture, behind, drawing}));
+  const float title_top = [&] {
+    for (const EditableOutline& outline : editor.outlines) {
+      if (outline.title) return outline_bounds(outline).y0;
+    }
+    return 0.0f;
+  }();
+  const float inf = std::numeric_limits<float>::infinity();
+  using Positions = std::vector<ObjectPosition>;
+  const struct {
+    const char* name;
+    float line, shift;
+    std::optional<Positions> moved;  // none: the change is refused
+  } cases[] = {
+      {"the body outline and the sized picture", title_top - 1.0f, 10.0f,
+       Positions{{36.0f, 210.0f, body.id}, {300.0f, 410.0f, picture.id}}},
+      {"a top on the line counts", 400.0f, -5.0f, Positions{{300.0f, 395.0f, picture.id}}},
+      {"nothing below the line", 401.0f, 10.0f, Positions{}},
+      {"a moved top that is not finite refuses all", 0.0f, inf, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto moved = band_positions(editor, c.line, c.shift);
+    ASSERT_EQ(moved.has_value(), c.moved.has_value());
+    if (moved) {
+      EXPECT_EQ(*moved, *c.moved);
+    }
+  }
+}
+
 TEST(PushedObjects, OnlyTheTitlePushes) {
   Ids ids;
   TitlePage page = title_page(ids, {}, {36.0f, 36.0f}, {12.0f, 400.0f});

@@ -375,6 +375,25 @@ TEST(DetectLinks, TokensOfEachPlainRunByThemselves) {
   }
 }
 
+TEST(CharFormatAt, TheRunOfTheCharacterStartingAtAnOffset) {
+  Format link;
+  link.hyperlink = true;
+  // "a", then U+1F600 (two UTF-16 units) as a link, then "b" in bold.
+  const FormattedText text = pieces({{"a", Format{}}, {"\xF0\x9F\x98\x80", link}, {"b", bold()}});
+  const struct {
+    std::uint32_t offset;
+    EditResult<std::optional<Format>> format;
+  } cases[] = {
+      {0, Format{}},
+      {1, link},
+      {2, std::unexpected(EditError::InvalidRange)},  // the second half of the pair starts no character
+      {3, bold()},
+      {4, std::nullopt},  // the end of the text
+      {5, std::unexpected(EditError::InvalidRange)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(char_format_at(text, c.offset), c.format) << c.offset;
+}
+
 TEST(LinkAfterTyping, ASpaceAfterAnAddressWritesTheLinkWithItsField) {
   struct Case {
     const char* name;
