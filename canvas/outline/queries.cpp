@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "canvas/outline/drawing.hpp"
 #include "canvas/outline/numbering.hpp"
 #include "canvas/outline/update.hpp"
 #include "ui/text/lines.hpp"
@@ -65,18 +66,8 @@ bool tag_square_holds(const TagIcon& tag, draw::Point corner, draw::Point point)
 
 std::optional<CheckboxHit> checkbox_tag_at(std::span<const TagIcon> tags, const ExGuid& owner, draw::Point origin,
                                            const OutlineLayout& layout, draw::Point point) {
-  const float shift = [&] {
-    float k = 0;
-    const auto overflow = [](const std::vector<TagIcon>& t) {
-      float sum = 0;
-      for (std::size_t i = 1; i < t.size(); ++i) sum += t[i].size;
-      return sum;
-    };
-    for (const ParagraphLayout& p : layout.paragraphs) k = std::max(k, overflow(p.tags));
-    for (const TableLayout& t : layout.tables) k = std::max(k, t.tags ? overflow(t.tags->icons) : 0.0f);
-    for (const ObjectLayout& o : layout.objects) k = std::max(k, o.tags ? overflow(o.tags->icons) : 0.0f);
-    return -k;
-  }();
+  // Tags are drawn the tag column's width left of their laid-out place, and hit where they are drawn.
+  const float shift = tag_column_shift(layout);
   for (const TagIcon& tag : tags) {
     if (!is_checkbox_icon(tag)) continue;
     if (tag_square_holds(tag, {origin.x + shift + tag.x, origin.y + tag.y}, point)) {
