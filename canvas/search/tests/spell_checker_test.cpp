@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "canvas/search/tests/search_fixture.hpp"
 #include "canvas/search/tests/spelling_backend_fixture.hpp"
@@ -69,18 +71,26 @@ TEST(SpellChecker, SuggestionsAndAddedWords) {
 class Enchant : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Personal word lists go to a folder of the test's own.
+    // Personal word lists go to a folder of the test's own: enchant's under the configuration folder, a
+    // provider's (aspell's) under the home folder.
     home_ = std::filesystem::temp_directory_path() / ("quillmere-enchant-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home_);
-    ::setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+    if (const char* home = std::getenv("HOME")) saved_home_ = home;
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     backend_ = load_enchant();
     if (!backend_) GTEST_SKIP() << "the enchant library is not installed";
     const std::vector<std::string> tags = backend_->dictionary_tags();
     if (std::find(tags.begin(), tags.end(), "en_US") == tags.end()) GTEST_SKIP() << "no en_US dictionary";
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  void TearDown() override {
+    backend_.reset();
+    if (saved_home_) ::setenv("HOME", saved_home_->c_str(), 1);
+    std::filesystem::remove_all(home_);
+  }
 
   std::filesystem::path home_;
+  std::optional<std::string> saved_home_;
   std::unique_ptr<SpellingBackend> backend_;
 };
 
