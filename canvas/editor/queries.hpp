@@ -147,6 +147,11 @@ std::vector<OutlineEntry> outlines_with_entries(std::span<const EditableOutline*
 
 // --- Spelling ---
 
+// The kinds of spelling finding the check stores; the drawing stops at a kind 2 and the lookups pass over
+// it, so the kinds the check makes stay below it.
+inline constexpr std::uint8_t kMisspelledWord = 0;
+inline constexpr std::uint8_t kRepeatedWord = 1;
+
 // A stored spelling finding of a paragraph text: its bytes and kind.
 struct SpellingMark {
   std::uint64_t start = 0;

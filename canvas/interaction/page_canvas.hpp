@@ -24,7 +24,7 @@
 #include "canvas/editor/records.hpp"
 #include "canvas/gpu/page/picture/page_pictures.hpp"
 #include "canvas/interaction/gestures.hpp"
-#include "canvas/search/spelling_cache.hpp"
+#include "canvas/search/spelling_service.hpp"
 #include "draw/edit/clicks.hpp"
 #include "draw/model/colour.hpp"
 #include "draw/model/geometry.hpp"
@@ -123,18 +123,6 @@ class CanvasOutcome {
 };
 
 // --- The canvas's records ---
-
-// The spelling results of a section as the spelling thread shares them, read under its mutex.
-struct SpellingState {
-  std::mutex mutex;
-  SpellingCache results;
-  std::vector<std::string> queued;  // texts asked for and not checked yet, for the spelling thread
-};
-// Which results the canvas reads (the spelling state's kind word) and the state they live in.
-struct SpellingHandle {
-  std::uint32_t kind = 0;
-  std::shared_ptr<SpellingState> state;
-};
 
 // One found range of the current search.
 struct SearchHit {

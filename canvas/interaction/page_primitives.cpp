@@ -203,7 +203,7 @@ std::expected<std::vector<draw::RenderPrimitive>, FrameError> page_primitives(co
   const FrameRanges ranges = frame_ranges(canvas);
   std::optional<ParagraphFindings> spelling;
   if (canvas.spelling && canvas.spelling->state) {
-    spelling = [state = canvas.spelling->state](const FormattedText& text) { return paragraph_findings(*state, text); };
+    spelling = [&handle = *canvas.spelling](const FormattedText& text) { return request_findings(handle, text); };
   }
   OutlineDrawingContext context =
       outline_drawing_context(canvas, colors, preview.outline, ranges, spelling ? &*spelling : nullptr, &view);

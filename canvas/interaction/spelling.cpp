@@ -34,23 +34,6 @@ const onestore::TextObject* element_text(const EditableOutline& outline, std::ui
 
 }  // namespace spelling_detail
 
-std::uint64_t spelling_text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
-
-std::vector<SpellingMark> paragraph_findings(SpellingState& state, const FormattedText& text) {
-  const std::lock_guard lock(state.mutex);
-  const auto cached = state.results.cached_findings(spelling_text_hash(text.text), text.text);
-  if (!cached) {
-    if (std::find(state.queued.begin(), state.queued.end(), text.text) == state.queued.end()) {
-      state.queued.push_back(text.text);
-    }
-    return {};
-  }
-  std::vector<SpellingMark> marks;
-  marks.reserve(cached->size());
-  for (const Finding& f : *cached) marks.push_back({f.start, f.end, f.kind});
-  return marks;
-}
-
 std::vector<const EditableOutline*> outlines_in_reading_order(const PageEditor& editor) {
   std::vector<const EditableOutline*> order = editor_outlines(editor);
   std::stable_sort(order.begin(), order.end(), [](const EditableOutline* a, const EditableOutline* b) {
@@ -98,7 +81,7 @@ std::string display_text(FindingError error) {
 std::expected<std::optional<FindingSelected>, FindingFailure> select_next_finding(PageCanvas& canvas) {
   using namespace spelling_detail;
   if (!canvas.spelling || !canvas.spelling->state) return std::nullopt;
-  SpellingState& state = *canvas.spelling->state;
+  const SpellingHandle& handle = *canvas.spelling;
   const std::vector<const EditableOutline*> order = outlines_in_reading_order(canvas.editor);
   const EditableOutline& active = active_outline(canvas.editor);
 
@@ -109,7 +92,7 @@ std::expected<std::optional<FindingSelected>, FindingFailure> select_next_findin
     search.caret = FindingCaret{k, element, offset};
     break;
   }
-  const ParagraphFindings findings = [&state](const FormattedText& text) { return paragraph_findings(state, text); };
+  const ParagraphFindings findings = [&handle](const FormattedText& text) { return request_findings(handle, text); };
   std::optional<Finding> next;
   for (std::uint64_t i = 0; i < order.size() && !next; ++i) {
     MisspellingWalk walk(*order[i], i, findings);
@@ -150,7 +133,7 @@ std::optional<FindingContext> spelling_finding_at(const PageCanvas& canvas, std:
   if (!object) return std::nullopt;
   const auto position = onestore::byte_offset(object->text.text, offset);
   if (!position) return std::nullopt;
-  for (const SpellingMark& mark : paragraph_findings(*canvas.spelling->state, object->text)) {
+  for (const SpellingMark& mark : request_findings(*canvas.spelling, object->text)) {
     if (mark.kind == 2 || mark.start > *position || *position > mark.end) continue;
     return finding_context(outline, element, mark);
   }

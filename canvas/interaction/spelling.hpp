@@ -1,7 +1,8 @@
 // The canvas's reading of the spelling check's findings: the next finding after the selection in the
 // page's reading order (wrapping to the top), the finding under a text position and the one that holds
-// the whole selection. Findings are read under the spelling state's mutex; without a spelling handle
-// there are none. Everything here runs on the UI thread.
+// the whole selection. They take what the spelling service knows (`request_findings`), as the drawing
+// does: a paragraph not checked yet is sent to the spelling thread once and has none. Without a spelling
+// handle there are none. Everything here runs on the UI thread.
 //
 // Reading order of the page's outlines: by stored y, then stored x (an absent coordinate counts as 0, the
 // values compared in a total order), the editor's order kept for equal places.
@@ -31,13 +32,6 @@ struct FindingContext {
   std::uint8_t kind = 0;
   friend bool operator==(const FindingContext&, const FindingContext&) = default;
 };
-
-// The key under which the spelling state keeps a paragraph text's findings.
-std::uint64_t spelling_text_hash(std::string_view text);
-
-// The stored findings of a text, copied under the state's mutex. A text not checked yet is queued for the
-// spelling thread (once) and has none.
-std::vector<SpellingMark> paragraph_findings(SpellingState& state, const FormattedText& text);
 
 // The editor's outlines (the active working copy in its entry's place) in reading order.
 std::vector<const EditableOutline*> outlines_in_reading_order(const PageEditor& editor);

@@ -4,12 +4,12 @@
 
 namespace canvas {
 
-void SpellingCache::cache_findings(std::uint64_t paragraph_hash, std::string_view text, std::vector<Finding> findings) {
+void SpellingCache::cache_findings(std::uint64_t paragraph_hash, std::string_view text, std::vector<SpellingMark> findings) {
   if (entries_.size() >= kCapacity) entries_.clear();
   entries_.insert_or_assign(paragraph_hash, Entry{std::string(text), std::move(findings)});
 }
 
-std::optional<std::vector<Finding>> SpellingCache::cached_findings(std::uint64_t paragraph_hash,
+std::optional<std::vector<SpellingMark>> SpellingCache::cached_findings(std::uint64_t paragraph_hash,
                                                                    std::string_view text) const {
   const auto found = entries_.find(paragraph_hash);
   if (found == entries_.end() || found->second.text != text) return std::nullopt;

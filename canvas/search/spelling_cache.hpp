@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "canvas/editor/widening.hpp"
+#include "canvas/editor/queries.hpp"
 
 namespace canvas {
 
@@ -20,14 +20,14 @@ class SpellingCache {
  public:
   static constexpr std::size_t kCapacity = 8192;
 
-  void cache_findings(std::uint64_t paragraph_hash, std::string_view text, std::vector<Finding> findings);
-  std::optional<std::vector<Finding>> cached_findings(std::uint64_t paragraph_hash, std::string_view text) const;
+  void cache_findings(std::uint64_t paragraph_hash, std::string_view text, std::vector<SpellingMark> findings);
+  std::optional<std::vector<SpellingMark>> cached_findings(std::uint64_t paragraph_hash, std::string_view text) const;
   std::size_t size() const { return entries_.size(); }
 
  private:
   struct Entry {
     std::string text;
-    std::vector<Finding> findings;
+    std::vector<SpellingMark> findings;
   };
   std::unordered_map<std::uint64_t, Entry> entries_;
 };

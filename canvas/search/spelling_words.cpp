@@ -1,9 +1,12 @@
 #include "canvas/search/spelling_words.hpp"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <array>
 
 #include "canvas/layout/text_layout.hpp"
+#include "canvas/outline/queries.hpp"
 #include "onestore/onestore.hpp"
 
 namespace canvas {
@@ -48,7 +51,158 @@ void append_normalized(const std::u16string& units, std::string& out) {
   }
 }
 
+
+// --- Scanning ---
+
+bool is_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
+
+// The format of the first run ending past the byte; none past the last run.
+const onestore::Format* format_at(const FormattedText& paragraph, std::uint64_t at) {
+  const auto run = std::upper_bound(paragraph.spans.begin(), paragraph.spans.end(), at,
+                                    [](std::uint64_t offset, const onestore::Span& span) { return offset < span.end; });
+  return run == paragraph.spans.end() ? nullptr : &run->format;
+}
+
+bool separates(const onestore::Format* format) {
+  return format && (format->hidden.value_or(false) || format->math.value_or(false));
+}
+
+bool ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+
+bool word_character(char32_t c) {
+  if (is_space(c)) return false;
+  const bool ascii_punctuation = (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+                                 (c >= 0x7B && c <= 0x7E);
+  if (ascii_punctuation) return c == U'_';
+  const std::pair<char32_t, char32_t> excluded[] = {{0x80, 0xBF},     {0xD7, 0xD7},     {0xF7, 0xF7},
+                                                    {0xFF00, 0xFF0F}, {0x2000, 0x2BFF}, {0x3000, 0x303F},
+                                                    {0xFE30, 0xFE4F}, {0x1F000, 0x1FAFF}};
+  return std::none_of(std::begin(excluded), std::end(excluded),
+                      [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
+// Digits, numbers and ideographs make a word no word to check.
+bool leaves_word_out(char32_t c) {
+  const std::int8_t type = u_charType(static_cast<UChar32>(c));
+  if (type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER) return true;
+  const std::pair<char32_t, char32_t> ideographs[] = {
+      {0x3040, 0x30FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0x20000, 0x3FFFF}};
+  return std::any_of(std::begin(ideographs), std::end(ideographs),
+                     [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
+bool lowercase_letter(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= 0xAA && u_isULowercase(static_cast<UChar32>(c)) != 0);
+}
+
+// Whether a chunk is an address of some kind rather than words.
+bool address_chunk(std::string_view chunk) {
+  if (chunk.find("://") != std::string_view::npos) return true;
+  if (chunk.size() >= 4 && onestore::ascii_iequal(chunk.substr(0, 4), "www.")) return true;
+  if (chunk.find('\\') != std::string_view::npos) return true;
+  const std::size_t at = chunk.find('@');
+  return at != std::string_view::npos && at != 0 && chunk.find('.', at + 1) != std::string_view::npos;
+}
+
+// The kept words of one chunk [begin, end) of the paragraph's text.
+void chunk_words(const FormattedText& paragraph, std::size_t begin, std::size_t end, std::vector<SpellingWord>& out) {
+  const std::string_view text = paragraph.text;
+  std::size_t at = begin;
+  while (at < end) {
+    const onestore::Utf8Character first = onestore::utf8_character(text, at);
+    if (!word_character(first.code_point)) {
+      at += first.bytes;
+      continue;
+    }
+    SpellingWord word{at, at, kDefaultLanguage, false};
+    bool kept = true;
+    while (at < end) {
+      const onestore::Utf8Character c = onestore::utf8_character(text, at);
+      if (c.code_point == U'\'' || c.code_point == U'\u2019') {
+        // An apostrophe goes on with the word only into a letter.
+        const std::size_t next = at + c.bytes;
+        if (next >= end) break;
+        const char32_t after = onestore::utf8_character(text, next).code_point;
+        if (!ascii_letter(after) && u_isUAlphabetic(static_cast<UChar32>(after)) == 0) break;
+      } else if (!word_character(c.code_point)) {
+        break;
+      }
+      kept = kept && !leaves_word_out(c.code_point);
+      word.has_lowercase = word.has_lowercase || lowercase_letter(c.code_point);
+      at += c.bytes;
+    }
+    word.end = at;
+    if (!kept) continue;
+    const onestore::Format* format = format_at(paragraph, word.start);
+    word.language = format && format->language ? *format->language : kDefaultLanguage;
+    out.push_back(word);
+  }
+}
+
 }  // namespace spelling_words_detail
+
+std::vector<SpellingWord> scan_words(const FormattedText& paragraph) {
+  using namespace spelling_words_detail;
+  const std::string_view text = paragraph.text;
+  std::vector<SpellingWord> out;
+  std::size_t chunk = 0;
+  bool in_chunk = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const onestore::Utf8Character c = onestore::utf8_character(text, at);
+    const bool separator = is_space(c.code_point) || separates(format_at(paragraph, at));
+    if (separator && in_chunk && !address_chunk(text.substr(chunk, at - chunk))) chunk_words(paragraph, chunk, at, out);
+    if (!separator && !in_chunk) chunk = at;
+    in_chunk = !separator;
+    at += c.bytes;
+  }
+  if (in_chunk && !address_chunk(text.substr(chunk))) chunk_words(paragraph, chunk, text.size(), out);
+  return out;
+}
+
+std::vector<std::vector<SpellingMark>> spell_check_text(std::span<const FormattedText> paragraphs,
+                                                        const WordCheck& check) {
+  struct Scanned {
+    std::vector<SpellingWord> words;
+    std::vector<std::uint8_t> repeated;
+  };
+  std::vector<Scanned> scanned;
+  std::vector<SpellingPiece> pieces;
+  scanned.reserve(paragraphs.size());
+  pieces.reserve(paragraphs.size());
+  for (const FormattedText& paragraph : paragraphs) {
+    Scanned s{scan_words(paragraph), {}};
+    std::vector<WordRange> ranges;
+    SpellingPiece piece{paragraph.text, {}, {}};
+    for (const SpellingWord& word : s.words) {
+      ranges.push_back({word.start, word.end});
+      piece.spans.push_back({word.start, word.end, word.language, true});
+    }
+    s.repeated = repeated_words(paragraph.text, ranges, same_word);
+    for (std::size_t i = 0; i < s.words.size(); ++i) {
+      piece.skip.push_back(s.repeated[i] == 1 || !s.words[i].has_lowercase ? 1 : 0);
+    }
+    scanned.push_back(std::move(s));
+    pieces.push_back(std::move(piece));
+  }
+  const std::vector<CheckedWord> words = words_to_check(pieces);
+  const std::vector<std::uint8_t> misspelled = check(words);
+  if (misspelled.size() != words.size()) {
+    onestore::end_on_broken("spelling word check", "the check answered for another number of words");
+  }
+  std::vector<std::vector<SpellingMark>> out(paragraphs.size());
+  std::size_t answer = 0;
+  for (std::size_t p = 0; p < scanned.size(); ++p) {
+    for (std::size_t i = 0; i < scanned[p].words.size(); ++i) {
+      const SpellingWord& word = scanned[p].words[i];
+      if (scanned[p].repeated[i] == 1) {
+        out[p].push_back({word.start, word.end, kRepeatedWord});
+      } else if (pieces[p].skip[i] == 0 && misspelled[answer++] != 0) {
+        out[p].push_back({word.start, word.end, kMisspelledWord});
+      }
+    }
+  }
+  return out;
+}
 
 std::vector<CheckedWord> words_to_check(std::span<const SpellingPiece> pieces) {
   std::vector<CheckedWord> out;
@@ -125,7 +279,45 @@ std::uint32_t language_id_for_tag(std::string_view tag) {
   }
   const std::array<std::optional<std::string_view>, 2> subtags{script, region};
   if (const auto found = language_identifier(primary, subtags)) return *found;
-  return language_id_for_primary(primary).value_or(1033);
+  return language_id_for_primary(primary).value_or(kDefaultLanguage);
+}
+
+std::optional<std::uint32_t> lcid_for_tags(std::span<const std::string_view> candidates) {
+  for (const std::string_view candidate : candidates) {
+    if (const auto found = language_id_for_primary(candidate)) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> choose_dictionary(std::uint32_t language, std::span<const std::string> installed) {
+  const auto& rows = spelling_words_detail::kLanguages;
+  const auto row = std::find_if(rows.begin(), rows.end(), [language](const auto& r) { return r.identifier == language; });
+  if (row == rows.end()) return std::nullopt;
+  const auto underscored = [](std::string_view name) {
+    std::string out(name);
+    std::replace(out.begin(), out.end(), '-', '_');
+    return out;
+  };
+  const std::string tag = underscored(row->tag);
+  const std::size_t low_line = tag.find('_');
+  const std::string primary = tag.substr(0, low_line);
+  std::string full = tag;
+  if (low_line == std::string::npos || low_line + 1 == tag.size()) {
+    full = primary == "en" ? std::string("en_US") : primary + "_" + primary;
+    std::transform(full.begin() + static_cast<std::ptrdiff_t>(primary.size()) + 1, full.end(),
+                   full.begin() + static_cast<std::ptrdiff_t>(primary.size()) + 1,
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  }
+  for (const std::string& wanted : {full, primary}) {
+    for (const std::string& name : installed) {
+      if (underscored(name) == wanted) return name;
+    }
+  }
+  const std::string prefix = primary + "_";
+  for (const std::string& name : installed) {
+    if (underscored(name).starts_with(prefix)) return name;
+  }
+  return std::nullopt;
 }
 
 }  // namespace canvas

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "canvas/document/walk.hpp"
 #include "canvas/editor/edits.hpp"
+#include "canvas/editor/queries.hpp"
 #include "canvas/editor/tests/editor_fixture.hpp"
 #include "canvas/gpu/page/picture/page_pictures.hpp"
 #include "canvas/interaction/page_canvas.hpp"
 #include "canvas/interaction/view.hpp"
+#include "canvas/search/tests/spelling_backend_fixture.hpp"
 #include "draw/picture/tests/encode.hpp"
 
 namespace canvas::testing {
@@ -67,6 +70,25 @@ inline void put_caret(PageCanvas& canvas, std::uint64_t element, std::uint32_t o
   caret.anchor_element = caret.focus_element = element;
   caret.anchor_offset = caret.focus_offset = offset;
   EXPECT_TRUE(set_selection(canvas.editor, caret)) << "caret refused";
+}
+
+// A spelling handle with no thread behind it (what it is sent is dropped) whose state holds, for every
+// text paragraph of the canvas with one of the listed texts, the findings given, stored as the spelling
+// thread stores them.
+using TextFindings = std::vector<std::pair<std::string, std::vector<SpellingMark>>>;
+inline SpellingHandle handle_with_findings(const PageCanvas& canvas, const TextFindings& texts) {
+  SpellingHandle handle{SpellingSender(), std::make_shared<SpellingState>(english_checker({}))};
+  for (const EditableOutline* outline : editor_outlines(canvas.editor)) {
+    ElementWalk walk = outline_elements(outline->document);
+    while (const std::optional<ElementRef> item = walk.next()) {
+      const onestore::TextObject* object = text_object(*item->paragraph);
+      if (!object) continue;
+      for (const auto& [text, marks] : texts) {
+        if (object->text.text == text) store_findings(*handle.state, paragraph_hash(object->text), text, marks);
+      }
+    }
+  }
+  return handle;
 }
 
 }  // namespace canvas::testing

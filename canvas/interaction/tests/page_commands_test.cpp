@@ -256,10 +256,7 @@ TEST(ContextClick, TheLinkAndTheFindingAtTheCaret) {
   const std::size_t label = linked.find("here");
   ASSERT_NE(label, std::string::npos);
 
-  auto state = std::make_shared<SpellingState>();
-  std::vector<Finding> findings{{0, nullptr, 0, label, label + 4, 1}};
-  state->results.cache_findings(spelling_text_hash(linked), linked, std::move(findings));
-  canvas->spelling = SpellingHandle{0, state};
+  canvas->spelling = handle_with_findings(*canvas, {{linked, {{label, label + 4, 1}}}});
 
   (void)Pointer{*canvas}.move(at_utf16(*canvas, 0, label_offset(linked) + 1));
   const ContextClick click = context_click(*canvas);

@@ -14,18 +14,6 @@ namespace spelling_test {
 using namespace canvas;
 using namespace canvas::testing;
 
-// The spelling state with the findings of each text stored as the spelling thread leaves them.
-std::shared_ptr<SpellingState> state_with(
-    const std::vector<std::pair<std::string, std::vector<SpellingMark>>>& texts) {
-  auto state = std::make_shared<SpellingState>();
-  for (const auto& [text, marks] : texts) {
-    std::vector<Finding> findings;
-    for (const SpellingMark& m : marks) findings.push_back({0, nullptr, 0, m.start, m.end, m.kind});
-    state->results.cache_findings(spelling_text_hash(text), text, std::move(findings));
-  }
-  return state;
-}
-
 // What a command selected: the outline's place in the editor's list, the element and the UTF-16 range.
 struct Selected {
   std::uint64_t outline = 0;
@@ -87,9 +75,9 @@ TEST(SelectNextFinding, VisitsTheUpperOutlineFirstAndWrapsToTheTop) {
   Ids ids;
   auto canvas = canvas_of(two_outlines(ids));
   ASSERT_TRUE(canvas);
-  canvas->spelling = SpellingHandle{0, state_with({{"lower teh", {{6, 9, 1}}},
+  canvas->spelling = handle_with_findings(*canvas, {{"lower teh", {{6, 9, 1}}},
                                                    {"upper wrod", {{6, 10, 1}}},
-                                                   {"and frist", {{4, 9, 1}}}})};
+                                                   {"and frist", {{4, 9, 1}}}});
   focus_and_select(*canvas, 0, range(0, 0, 0));  // the title's start
   const std::vector<Selected> expected = {{2, 0, 6, 10}, {2, 1, 4, 9}, {1, 0, 6, 9}, {2, 0, 6, 10}};
   for (const Selected& want : expected) EXPECT_EQ(next_selected(*canvas), want);
@@ -120,8 +108,8 @@ TEST(SelectNextFinding, StartsFromTheSelectionsLaterEnd) {
     Ids ids;
     auto canvas = canvas_of(page_of({title_object(ids, "Notes"), text_outline(ids, {"teh cat and wrod", "fro"})}));
     ASSERT_TRUE(canvas);
-    canvas->spelling = SpellingHandle{0, state_with({{"teh cat and wrod", {{0, 3, 1}, {12, 16, 1}}},
-                                                     {"fro", {{0, 3, 1}}}})};
+    canvas->spelling = handle_with_findings(*canvas, {{"teh cat and wrod", {{0, 3, 1}, {12, 16, 1}}},
+                                                     {"fro", {{0, 3, 1}}}});
     focus_and_select(*canvas, 1, c.selection);
     EXPECT_EQ(next_selected(*canvas), c.expected) << c.name;
   }
@@ -131,7 +119,7 @@ TEST(SelectNextFinding, TheOnlyFindingIsSelectedAgain) {
   Ids ids;
   auto canvas = canvas_of(page_of({title_object(ids, "Notes"), text_outline(ids, {"one mispeled word"})}));
   ASSERT_TRUE(canvas);
-  canvas->spelling = SpellingHandle{0, state_with({{"one mispeled word", {{4, 12, 1}}}})};
+  canvas->spelling = handle_with_findings(*canvas, {{"one mispeled word", {{4, 12, 1}}}});
   focus_and_select(*canvas, 1, range(0, 0, 0));
   EXPECT_EQ(next_selected(*canvas), (Selected{1, 0, 4, 12}));
   EXPECT_EQ(next_selected(*canvas), (Selected{1, 0, 4, 12}));
@@ -144,22 +132,27 @@ TEST(SelectNextFinding, NoneWithoutHandleOrFindings) {
   auto without = select_next_finding(*canvas);
   ASSERT_TRUE(without);
   EXPECT_FALSE(*without);
-  auto state = state_with({});
-  canvas->spelling = SpellingHandle{0, state};
+  SpellingChannel channel = spelling_channel(english_checker({}));
+  canvas->spelling = channel.handle;
   auto none = select_next_finding(*canvas);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
   // The texts it asked about wait for the spelling thread, each once.
-  EXPECT_EQ(std::count(state->queued.begin(), state->queued.end(), "all fine here"), 1);
+  const auto sent = [&channel] {
+    int count = 0;
+    while (const auto request = channel.receiver.try_receive()) count += request->paragraph.text == "all fine here";
+    return count;
+  };
+  EXPECT_EQ(sent(), 1);
   ASSERT_TRUE(select_next_finding(*canvas));
-  EXPECT_EQ(std::count(state->queued.begin(), state->queued.end(), "all fine here"), 1);
+  EXPECT_EQ(sent(), 0);
 }
 
 TEST(SelectNextFinding, AFindingThatNoLongerFitsItsTextIsAnUnmarkedWord) {
   Ids ids;
   auto canvas = canvas_of(page_of({title_object(ids, "Notes"), text_outline(ids, {"short"})}));
   ASSERT_TRUE(canvas);
-  canvas->spelling = SpellingHandle{0, state_with({{"short", {{2, 40, 1}}}})};
+  canvas->spelling = handle_with_findings(*canvas, {{"short", {{2, 40, 1}}}});
   focus_and_select(*canvas, 0, range(0, 0, 0));
   auto next = select_next_finding(*canvas);
   ASSERT_FALSE(next);
@@ -172,7 +165,7 @@ TEST(SpellingFindingAt, HoldsBothEndsAndPassesOverKindTwo) {
   Ids ids;
   auto canvas = canvas_of(page_of({title_object(ids, "Notes"), text_outline(ids, {"teh cat wrod"})}));
   ASSERT_TRUE(canvas);
-  canvas->spelling = SpellingHandle{0, state_with({{"teh cat wrod", {{0, 3, 1}, {4, 7, 2}, {8, 12, 3}}}})};
+  canvas->spelling = handle_with_findings(*canvas, {{"teh cat wrod", {{0, 3, 1}, {4, 7, 2}, {8, 12, 3}}}});
   focus_and_select(*canvas, 1, range(0, 0, 0));
   struct Case {
     std::uint64_t element;
@@ -194,7 +187,7 @@ TEST(SpellingFindingAtPoint, TheFindingWhereAClickWouldPutTheCaret) {
   Ids ids;
   auto canvas = canvas_of(page_of({title_object(ids, "Notes"), text_outline(ids, {"teh cat wrod"})}));
   ASSERT_TRUE(canvas);
-  canvas->spelling = SpellingHandle{0, state_with({{"teh cat wrod", {{0, 3, 1}, {4, 7, 2}, {8, 12, 1}}}})};
+  canvas->spelling = handle_with_findings(*canvas, {{"teh cat wrod", {{0, 3, 1}, {4, 7, 2}, {8, 12, 1}}}});
   focus_and_select(*canvas, 1, range(0, 0, 0));
   const EditableOutline& outline = canvas->editor.outlines[1];
   const ParagraphLayout& paragraph = outline.layout.paragraphs[0];
@@ -225,7 +218,7 @@ TEST(SpellingFindingAtSelection, TheWholeSelectionMustLieInOneFinding) {
   Ids ids;
   auto canvas = canvas_of(page_of({title_object(ids, "Notes"), text_outline(ids, {"teh wrod fine"})}));
   ASSERT_TRUE(canvas);
-  canvas->spelling = SpellingHandle{0, state_with({{"teh wrod fine", {{0, 3, 1}, {4, 8, 1}}}})};
+  canvas->spelling = handle_with_findings(*canvas, {{"teh wrod fine", {{0, 3, 1}, {4, 8, 1}}}});
   struct Case {
     const char* name;
     OutlineSelection selection;

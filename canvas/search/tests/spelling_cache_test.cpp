@@ -5,7 +5,7 @@
 namespace {
 namespace spelling_cache_test {
 
-std::vector<canvas::Finding> findings(std::uint64_t start) { return {{0, nullptr, 2, start, start + 4, 1}}; }
+std::vector<canvas::SpellingMark> findings(std::uint64_t start) { return {{start, start + 4, 1}}; }
 
 TEST(SpellingCache, FindingsOnlyForTheTextTheyWereMadeFor) {
   canvas::SpellingCache cache;

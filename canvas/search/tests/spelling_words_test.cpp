@@ -2,17 +2,190 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "canvas/outline/queries.hpp"
+#include "canvas/search/tests/search_fixture.hpp"
 
 namespace {
 namespace spelling_words_test {
 
 using namespace canvas;
+using namespace canvas::testing;
+
+// A paragraph of runs, each a text and its format.
+FormattedText runs(std::vector<std::pair<std::string, onestore::Format>> parts) {
+  FormattedText out;
+  for (auto& [text, format] : parts) {
+    out.text += text;
+    out.spans.push_back({out.text.size(), std::move(format)});
+  }
+  return out;
+}
+
+onestore::Format in_language(std::uint32_t language) {
+  onestore::Format format;
+  format.language = language;
+  return format;
+}
+
+onestore::Format math() {
+  onestore::Format format;
+  format.math = true;
+  return format;
+}
+
+// The words scanned, as their texts.
+std::vector<std::string> word_texts(const FormattedText& paragraph) {
+  std::vector<std::string> out;
+  for (const SpellingWord& word : scan_words(paragraph)) out.push_back(paragraph.text.substr(word.start, word.end - word.start));
+  return out;
+}
+
+TEST(ScanWords, WordsOfAText) {
+  using Words = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string text;
+    Words words;
+  };
+  const Case cases[] = {
+      {"words between spaces", "see the  the cat", {"see", "the", "the", "cat"}},
+      {"punctuation separates", "one,two.three!(four)", {"one", "two", "three", "four"}},
+      {"a low line is a word character", "snake_case", {"snake_case"}},
+      {"an apostrophe inside a word", "don't", {"don't"}},
+      {"a closing apostrophe ends the word", "dogs' bones", {"dogs", "bones"}},
+      {"two apostrophes inside", "rock'n'roll", {"rock'n'roll"}},
+      {"a right single quotation mark inside", "don\u2019t", {"don\u2019t"}},
+      {"an apostrophe before a non-letter", "it'5 ok", {"it", "ok"}},
+      {"an opening apostrophe is no word character", "'tis", {"tis"}},
+      {"an apostrophe before an accented letter", "l'\u00E9t\u00E9", {"l'\u00E9t\u00E9"}},
+      {"a modifier letter apostrophe is a letter", "ha\u02BCa", {"ha\u02BCa"}},
+      {"digits leave a word out", "abc123 3rd fine", {"fine"}},
+      {"other numbers leave it out", "x\u0663y a\u16EEb c\u0BF0d ok", {"ok"}},
+      {"a superscript two separates", "x\u00B2y", {"x", "y"}},
+      {"an ideograph leaves it out", "ab\u4E2D cd", {"cd"}},
+      {"kana leaves it out", "\u3042a b", {"b"}},
+      {"the supplementary ideographic plane", "a\U00020000 b", {"b"}},
+      {"a web address", "see https://example.org now", {"see", "now"}},
+      {"an address in capitals", "HTTP://X.ORG", {}},
+      {"www. starts an address", "WWW.example.org www", {"www"}},
+      {"a backslash", "C:\\Users x", {"x"}},
+      {"an e-mail address", "name@host.org mail", {"mail"}},
+      {"an at sign first", "@handle.org", {"handle", "org"}},
+      {"an at sign with no full stop after it", "a.b@host", {"a", "b", "host"}},
+      {"symbols and dashes separate", "a\u2014b\u00D7c\u00A7d\u3001e\U0001F600f", {"a", "b", "c", "d", "e", "f"}},
+      {"no-break and ideographic spaces separate", "a\u00A0b\u3000c", {"a", "b", "c"}},
+      {"full-width punctuation separates", "a\uFF01b", {"a", "b"}},
+      {"marks and other letters stay in the word", "\u0915\u093F\u0924\u093E\u092C", {"\u0915\u093F\u0924\u093E\u092C"}},
+      {"nothing", "", {}},
+      {"only separators", " ,.; ", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(word_texts(plain_text(c.text)), c.words) << c.name;
+}
+
+TEST(ScanWords, OffsetsLanguagesAndLowerCase) {
+  struct Case {
+    const char* name;
+    FormattedText paragraph;
+    std::vector<SpellingWord> words;
+  };
+  const Case cases[] = {
+      {"offsets by bytes", plain_text("\u00E9t\u00E9 ok"), {{0, 5, 1033, true}, {6, 8, 1033, true}}},
+      {"the language of the first byte's run",
+       runs({{"Haus", in_language(1031)}, {"tür x", in_language(1036)}}),
+       {{0, 8, 1031, true}, {9, 10, 1036, true}}},
+      {"a run without a language is US English", runs({{"a ", in_language(1036)}, {"b", {}}}),
+       {{0, 1, 1036, true}, {2, 3, 1033, true}}},
+      {"capitals only", plain_text("NASA iPhone \u00C9T\u00C9"),
+       {{0, 4, 1033, false}, {5, 11, 1033, true}, {12, 17, 1033, false}}},
+      {"a lower-case letter beyond ASCII", plain_text("\u00C9\u00E9"), {{0, 4, 1033, true}}},
+      {"a script without case", plain_text("\u05E9\u05DC\u05D5\u05DD"), {{0, 8, 1033, false}}},
+      {"a hidden run separates", runs({{"ab", {}}, {"x", hidden()}, {"cd", {}}}),
+       {{0, 2, 1033, true}, {3, 5, 1033, true}}},
+      {"a math run separates", runs({{"ab", {}}, {"xy", math()}, {"cd", {}}}), {{0, 2, 1033, true}, {4, 6, 1033, true}}},
+      {"a hidden run cuts an address in two", runs({{"a@b", {}}, {" ", hidden()}, {"c.d", {}}}),
+       {{0, 1, 1033, true}, {2, 3, 1033, true}, {4, 5, 1033, true}, {6, 7, 1033, true}}},
+      {"text past the last run", raw_runs("ab cd", {2}), {{0, 2, 1033, true}, {3, 5, 1033, true}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scan_words(c.paragraph), c.words) << c.name;
+}
+
+// Findings as (word, repeated) pairs for reading.
+using Found = std::vector<std::pair<std::string, bool>>;
+Found found_in(const FormattedText& paragraph, const std::vector<SpellingMark>& marks) {
+  Found out;
+  for (const SpellingMark& m : marks) {
+    out.emplace_back(paragraph.text.substr(m.start, m.end - m.start), m.kind == kRepeatedWord);
+  }
+  return out;
+}
+
+TEST(SpellCheckText, RepeatedAndMisspelledWords) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Found found;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"a repeated word", "see the the cat", {{"the", true}}, {"see", "the", "cat"}},
+      {"a comma between", "see the, the cat", {}, {"see", "the", "the", "cat"}},
+      {"another case repeats", "The the end", {{"the", true}}, {"The", "end"}},
+      {"a misspelled word", "teh cat", {{"teh", false}}, {"teh", "cat"}},
+      {"capitals are never sent", "NASA iPhone teh", {{"teh", false}}, {"iPhone", "teh"}},
+      {"a repeated misspelling is reported once as repeated", "teh teh", {{"teh", false}, {"teh", true}}, {"teh"}},
+      {"repeated capitals", "OK OK", {{"OK", true}}, {}},
+      {"three in a row", "a a a", {{"a", true}, {"a", true}}, {"a"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> sent;
+    const WordCheck check = [&sent](std::span<const CheckedWord> words) {
+      std::vector<std::uint8_t> flags;
+      for (const CheckedWord& w : words) {
+        sent.emplace_back(w.text);
+        flags.push_back(w.text == "teh" ? 1 : 0);
+      }
+      return flags;
+    };
+    const FormattedText paragraph = plain_text(c.text);
+    const auto findings = spell_check_text(std::span(&paragraph, 1), check);
+    ASSERT_EQ(findings.size(), 1u) << c.name;
+    EXPECT_EQ(found_in(paragraph, findings[0]), c.found) << c.name;
+    EXPECT_EQ(sent, c.sent) << c.name;
+  }
+}
+
+TEST(SpellCheckText, OneCallForAllParagraphsInOrder) {
+  const std::vector<FormattedText> paragraphs = {plain_text("wrod one"), plain_text(""),
+                                                 runs({{"zwei ", in_language(1031)}, {"wrod", {}}})};
+  int calls = 0;
+  std::vector<std::pair<std::string, std::uint32_t>> sent;  // copies: the words view the check's own texts
+  const auto findings = spell_check_text(paragraphs, [&](std::span<const CheckedWord> words) {
+    ++calls;
+    for (const CheckedWord& w : words) sent.emplace_back(w.text, w.tag);
+    std::vector<std::uint8_t> flags;
+    for (const CheckedWord& w : words) flags.push_back(w.text == "wrod" ? 1 : 0);
+    return flags;
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::uint32_t>>{
+                      {"wrod", 1033}, {"one", 1033}, {"zwei", 1031}, {"wrod", 1033}}));
+  ASSERT_EQ(findings.size(), 3u);
+  EXPECT_EQ(findings[0], (std::vector<SpellingMark>{{0, 4, kMisspelledWord}}));
+  EXPECT_TRUE(findings[1].empty());
+  EXPECT_EQ(findings[2], (std::vector<SpellingMark>{{5, 9, kMisspelledWord}}));
+}
+
+TEST(SpellCheckTextDeathTest, ACheckAnsweringForOtherWordsEnds) {
+  const FormattedText paragraph = plain_text("two words");
+  const WordCheck short_answer = [](std::span<const CheckedWord>) { return std::vector<std::uint8_t>{0}; };
+  EXPECT_DEATH((void)spell_check_text(std::span(&paragraph, 1), short_answer), "spelling word check");
+}
 
 TEST(SpellingWords, WordsToCheck) {
   struct Case {
@@ -195,6 +368,80 @@ TEST(LanguageIdForTag, RegionScriptAndPrimaryInThatOrder) {
     SCOPED_TRACE(tag);
     EXPECT_EQ(language_id_for_tag(tag), expected);
   }
+}
+
+TEST(LanguageTable, EveryRowFoundFromItsTagAndChoosingItsDictionary) {
+  for (const Row& row : kRows) {
+    const std::string tag = row.tag;
+    SCOPED_TRACE(tag);
+    const std::string_view unknown_first[] = {"qq", tag};
+    EXPECT_EQ(lcid_for_tags(unknown_first), row.identifier);
+    // The first row of the identifier chooses, its tag installed with a low line for the hyphen.
+    const auto installed = [](std::string name) {
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    };
+    const Row* first = &row;
+    for (const Row& other : kRows) {
+      if (other.identifier == row.identifier) {
+        first = &other;
+        break;
+      }
+    }
+    const std::vector<std::string> names = {"qq_QQ", installed(tag), installed(first->tag)};
+    EXPECT_EQ(choose_dictionary(row.identifier, names), installed(first->tag));
+  }
+}
+
+TEST(LanguageTable, LcidForTags) {
+  using Tags = std::vector<std::string_view>;
+  struct Case {
+    const char* name;
+    Tags candidates;
+    std::optional<std::uint32_t> language;
+  };
+  const Case cases[] = {
+      {"the first candidate found", {"de-AT", "de"}, 3079},
+      {"letters of either case", {"EN-gb"}, 2057},
+      {"no, which nb shares", {"no"}, 1044},
+      {"none found", {"xx-YY", "xx"}, std::nullopt},
+      {"a later candidate", {"xx-YY", "fr-CA"}, 3084},
+      {"a low line is no hyphen", {"en_GB"}, std::nullopt},
+      {"no candidates", {}, std::nullopt},
+      {"a longer tag does not match", {"fil-PH"}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lcid_for_tags(c.candidates), c.language) << c.name;
+}
+
+TEST(LanguageTable, DictionaryChoice) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::uint32_t language;
+    Names installed;
+    std::optional<std::string> chosen;
+  };
+  const Case cases[] = {
+      {"US English first", 1033, {"en_GB", "en", "en_US"}, "en_US"},
+      {"then English alone", 1033, {"en_GB", "en"}, "en"},
+      {"then the first English of a region", 1033, {"de_DE", "en_GB", "en_AU"}, "en_GB"},
+      {"a region's own tag", 2057, {"en_US", "en_GB"}, "en_GB"},
+      {"a hyphen in an installed name", 2057, {"en-GB"}, "en-GB"},
+      {"the language for a region missing", 2057, {"en_US", "en"}, "en"},
+      {"the first of the language otherwise", 2057, {"en_US", "en_AU"}, "en_US"},
+      {"de becomes de_DE", 1031, {"de_AT", "de_DE"}, "de_DE"},
+      {"fil becomes fil_FIL", 1124, {"fil", "fil_FIL"}, "fil_FIL"},
+      {"nb through its prefix", 1044, {"nn_NO", "nb_NO"}, "nb_NO"},
+      {"zh-Hant before zh-TW", 1028, {"zh_TW", "zh_Hant"}, "zh_Hant"},
+      {"a script as the region", 9242, {"sr", "sr_Latn"}, "sr_Latn"},
+      {"the language alone beats a prefix", 3082, {"es_MX", "es"}, "es"},
+      {"names compare exactly", 1031, {"DE_de", "DE"}, std::nullopt},
+      {"a prefix needs the low line", 1031, {"deu", "de-CH"}, "de-CH"},
+      {"nothing installed", 1033, {}, std::nullopt},
+      {"no dictionary of the language", 1036, {"en_US"}, std::nullopt},
+      {"an identifier outside the table", 9999, {"en_US"}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(choose_dictionary(c.language, c.installed), c.chosen) << c.name;
 }
 
 }  // namespace spelling_words_test
