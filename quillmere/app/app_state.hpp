@@ -176,7 +176,8 @@ struct AppState {
   TransportState transport;
 };
 
-// The page colours of the theme in use: a dark page in a dark theme unless pages are kept light.
+// The page colours of the theme in use: a dark page in a dark theme unless pages are kept light; a page
+// of its own colour in that colour, put in contrast with the theme's page.
 canvas::PageColors page_colors(const AppState& state);
 
 // ORs the outcome's flags into the state and queues its request. A failed outcome is written to

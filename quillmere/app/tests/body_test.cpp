@@ -142,6 +142,48 @@ TEST(PostLayout, TheOutlineFollowsThePagesOwnColour) {
   EXPECT_NE(coloured.top, plain.top);
 }
 
+TEST(PostLayout, APageOfItsOwnColourIsDrawnInIt) {
+  struct Case {
+    const char* what;
+    bool dark;
+    bool light_pages;
+    std::optional<std::uint32_t> colour;
+  };
+  const Case cases[] = {
+      {"light, no colour", false, false, std::nullopt}, {"dark, no colour", true, false, std::nullopt},
+      {"light, yellow", false, false, 0x00B4E6FA},      {"dark, yellow", true, false, 0x00B4E6FA},
+      {"dark, pages kept light", true, true, 0x00B4E6FA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto state = bt::headless_state(c.dark);
+    state->settings.light_pages = c.light_pages;
+    state->canvas->editor.color = c.colour;
+    const canvas::PageColors theme = page_colors_for(c.dark && !c.light_pages);
+    const canvas::PageColors drawn = page_colors(*state);
+    EXPECT_EQ(drawn.text, theme.text);
+    EXPECT_EQ(drawn.accent, theme.accent);
+    if (!c.colour) {
+      EXPECT_EQ(drawn.background, theme.background);
+      continue;
+    }
+    const draw::LinearRgba own = canvas::colorref_to_linear(*c.colour);
+    const auto lightness_of = [](draw::LinearRgba colour) { return draw::linear_srgb_to_oklab(colour.r, colour.g, colour.b).l; };
+    const float lightness = lightness_of(drawn.background);
+    if (!c.dark || c.light_pages) {
+      // On a light page the colour is itself.
+      EXPECT_NEAR(drawn.background.r, own.r, 1e-3);
+      EXPECT_NEAR(drawn.background.g, own.g, 1e-3);
+      EXPECT_NEAR(drawn.background.b, own.b, 1e-3);
+    } else {
+      // On a dark page it keeps its hue and turns dark, still lighter than the theme's black.
+      EXPECT_LT(lightness, 0.5f);
+      EXPECT_GT(lightness, lightness_of(theme.background));
+      EXPECT_GT(drawn.background.r, drawn.background.b);
+    }
+  }
+}
+
 TEST(PostLayout, StrokesAlongTheTabStrip) {
   const ui::Rect frame{10, 80, 1000, 700};
   struct Case {
