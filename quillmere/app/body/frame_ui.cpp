@@ -121,6 +121,13 @@ std::vector<TabStripStroke> tab_strip_strokes(std::optional<ui::Rect> strip, std
   return strokes;
 }
 
+canvas::ViewportSize page_viewport_pixels(ui::Rect page, float scale) {
+  const auto pixels = [scale](float points) {
+    return static_cast<std::uint32_t>(std::max(points * scale, 0.0f));  // truncated, never rounded up
+  };
+  return {pixels(page.x1 - page.x0), pixels(page.y1 - page.y0)};
+}
+
 void follow_shown_section(AppState& state) {
   if (!state.section_view) {
     if (!state.locked_section && !state.sectionless) state.library.reset();
@@ -187,8 +194,7 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
   const std::optional<ui::Rect> laid_out = ui::ui_last_rect(ui, page);
   if (!laid_out || !state.canvas) return {};
   const ui::Rect area = *laid_out;
-  const canvas::ViewportSize viewport{static_cast<std::uint32_t>(std::lround((area.x1 - area.x0) * scale)),
-                                      static_cast<std::uint32_t>(std::lround((area.y1 - area.y0) * scale))};
+  const canvas::ViewportSize viewport = page_viewport_pixels(area, scale);
   if (viewport != state.canvas->viewport && viewport.width > 0 && viewport.height > 0)
     record_outcome(state, canvas::set_viewport_size(*state.canvas, viewport));
   if (ui.focused == page && had_page_input) request_redraw(state);

@@ -38,6 +38,9 @@ struct TabStripStroke {
 std::vector<TabStripStroke> tab_strip_strokes(std::optional<ui::Rect> strip, std::optional<ui::Rect> tab,
                                               ui::Rect frame);
 
+// The page node's size in device pixels, the canvas's viewport: points times the scale, truncated.
+canvas::ViewportSize page_viewport_pixels(ui::Rect page, float scale);
+
 // Keeps the open notebook in step with the shown section: read again when another notebook is shown,
 // a loose section's library of one, the current index on the shown section.
 void follow_shown_section(AppState& state);

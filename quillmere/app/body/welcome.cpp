@@ -30,6 +30,9 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
   ui::UiContext& ui = state.ui;
   const std::optional<ui::Rect> last = ui::ui_last_rect(ui, id);
   const draw::Point origin = last ? empty_view_origin(last->x1 - last->x0, last->y1 - last->y0) : draw::Point{0, 0};
+  // Placed by last frame's size: the first frame asks for another, which puts the column in its place
+  // (a snapshot waits while the interface is animating).
+  if (!last) ui.animating = true;
 
   ui::NodeStyle outer;
   outer.width = ui::SizeSpec::fill(1);

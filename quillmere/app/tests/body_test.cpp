@@ -184,6 +184,24 @@ TEST(PostLayout, APageOfItsOwnColourIsDrawnInIt) {
   }
 }
 
+TEST(PostLayout, ThePageViewportInDevicePixels) {
+  struct Case {
+    ui::Rect page;
+    float scale;
+    canvas::ViewportSize pixels;
+  };
+  const Case cases[] = {
+      {{6, 80, 1174, 746}, 1, {1168, 666}},
+      {{6, 80, 1174, 746}, 2, {2336, 1332}},
+      {{6.25f, 80, 106.85f, 180.9f}, 1, {100, 100}},  // 100.6 and 100.9 points: truncated, not rounded
+      {{6.25f, 80, 106.85f, 180.9f}, 1.5f, {150, 151}},
+      {{10, 10, 10, 10}, 2, {0, 0}},
+      {{10, 10, 9, 9}, 1, {0, 0}},  // a rectangle turned inside out gives nothing, not a huge size
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(page_viewport_pixels(c.page, c.scale), c.pixels) << c.page.x1 - c.page.x0 << " at " << c.scale;
+}
+
 TEST(PostLayout, StrokesAlongTheTabStrip) {
   const ui::Rect frame{10, 80, 1000, 700};
   struct Case {
@@ -248,6 +266,20 @@ TEST(Welcome, ColumnPosition) {
   EXPECT_FLOAT_EQ(content->x0, 180);
   EXPECT_FLOAT_EQ(content->y0, 100);
   EXPECT_FLOAT_EQ(content->x1 - content->x0, 240);
+}
+
+TEST(Welcome, TheFirstFrameAsksForTheNextToPlaceTheColumn) {
+  auto state = bt::headless_state(false);
+  const ui::Id content = ui::ui_id_with(welcome_id(), "content");
+  bt::frame(*state, {600, 400});
+  EXPECT_TRUE(state->ui.animating);  // placed at (0, 0) until the view's size is known
+  bt::frame(*state, {600, 400});
+  const std::optional<ui::Rect> column = ui::ui_last_rect(state->ui, content);
+  ASSERT_TRUE(column.has_value());
+  EXPECT_FLOAT_EQ(column->x0, 180);
+  EXPECT_FLOAT_EQ(column->y0, 100);
+  bt::frame(*state, {600, 400});
+  EXPECT_FALSE(state->ui.animating);
 }
 
 TEST(Welcome, TheInstallRowOnlyWithoutTheDesktopEntry) {
