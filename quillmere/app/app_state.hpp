@@ -146,7 +146,7 @@ struct AppState {
   std::optional<float> snapshot_scale;
 
   // --- The window body ---
-  bool sidebar = false;  // off until the sidebar is built, so that its toggle sits in the tab row's rail
+  // (Whether the sidebar is shown is the setting `settings.sidebar`.)
   bool page_tabs_left = false;
   bool navigation_bar_right = false;
   bool full_page_view = false;
@@ -154,6 +154,7 @@ struct AppState {
   bool search_pane = false;
   bool results_popup = false;
   std::optional<TabDragState> tab_drag;
+  std::optional<SectionRename> section_rename;
   std::optional<LockedSection> context_target;  // the section a tab's context menu is for
   bool conflicts_expanded = false;
   std::optional<PageStanding> page_standing;
@@ -175,7 +176,8 @@ struct AppState {
   TransportState transport;
 };
 
-// The page colours of the theme in use: a dark page in a dark theme unless pages are kept light.
+// The page colours of the theme in use: a dark page in a dark theme unless pages are kept light; a page
+// of its own colour in that colour, put in contrast with the theme's page.
 canvas::PageColors page_colors(const AppState& state);
 
 // ORs the outcome's flags into the state and queues its request. A failed outcome is written to

@@ -49,7 +49,14 @@ void apply_color_scheme(AppState& state) {
 }
 
 canvas::PageColors page_colors(const AppState& state) {
-  return page_colors_for(state.dark && !state.settings.light_pages);
+  canvas::PageColors colours = page_colors_for(state.dark && !state.settings.light_pages);
+  // A page of a colour of its own is drawn in it, kept on the theme's side of light and dark.
+  if (state.canvas) {
+    const canvas::ThemeColors pair = canvas::contrast_theme_colors(canvas::theme_pair(colours), state.canvas->editor.color);
+    colours.background = pair.page;
+    colours.text = pair.ink;
+  }
+  return colours;
 }
 
 }  // namespace quillmere

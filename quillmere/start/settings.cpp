@@ -177,6 +177,9 @@ std::expected<Settings, std::string> parse_settings(std::string_view text) {
       return wrong_type("color_scheme", "\"system\", \"light\" or \"dark\"");
     }
   }
+  auto sidebar = flag(raw, "sidebar");
+  if (!sidebar) return std::unexpected(sidebar.error());
+  settings.sidebar = *sidebar;
   auto light_pages = flag(raw, "light_pages");
   if (!light_pages) return std::unexpected(light_pages.error());
   settings.light_pages = *light_pages;
@@ -193,10 +196,12 @@ std::expected<Settings, std::string> parse_settings(std::string_view text) {
     }
     settings.default_font = DefaultFont{family->get<std::string>(), size->get<float>()};
   }
-  if (const auto recent = raw.find("recent_fonts"); recent != raw.end()) {
-    auto read = strings(*recent, "recent_fonts");
-    if (!read) return std::unexpected(read.error());
-    settings.recent_fonts = std::move(*read);
+  for (const auto& [key, member] : {std::pair{"recent_fonts", &settings.recent_fonts}, {"servers", &settings.servers}}) {
+    if (const auto found = raw.find(key); found != raw.end()) {
+      auto read = strings(*found, key);
+      if (!read) return std::unexpected(read.error());
+      *member = std::move(*read);
+    }
   }
   if (const auto tags = raw.find("tags"); tags != raw.end() && !tags->is_null()) {
     if (!tags->is_array()) return wrong_type("tags", "an array of tag objects or null");
@@ -253,8 +258,10 @@ std::expected<void, std::string> write_settings(const std::filesystem::path& pat
   put_optional("current", settings.current);
   put_optional("user_name", settings.user_name);
   out["color_scheme"] = color_scheme_name(settings.color_scheme);
+  out["sidebar"] = settings.sidebar;
   out["light_pages"] = settings.light_pages;
   out["hide_spelling"] = settings.hide_spelling;
+  out["servers"] = settings.servers;
   if (settings.default_font) {
     out["default_font"] = {{"family", settings.default_font->family}, {"size", settings.default_font->size}};
   } else {

@@ -4,6 +4,7 @@
 // The file is one JSON object; the keys read here, all optional:
 //   "notebooks"     array of strings   notebook folder paths, in the order shown
 //   "current"       string             the notebook shown last
+//   "sidebar"       bool               the notebook list is shown
 //   "user_name"     string             the author name of edits
 //   "color_scheme"  "system" | "light" | "dark"
 //   "light_pages"   bool               pages stay light in a dark scheme
@@ -16,6 +17,7 @@
 //   "toolbar"       {"highlight": colour or null, "font_color": colour or null,
 //                    "bullets": [number], "numbering": [number], "pen": number}
 //                   the formatting buttons' last choices; a missing key keeps its default
+//   "servers"       array of strings   saved server locations ("smb://…"), most recent first
 // Colours are 32-bit COLORREF numbers, red in the lowest byte. These last three are only read here;
 // what changes them writes them into `raw`.
 // A file that is not such an object, or a key of the wrong type, makes the fields the defaults; the keys
@@ -56,6 +58,7 @@ struct ToolbarChoices {
 struct Settings {
   std::vector<std::string> notebooks;
   std::optional<std::string> current;
+  bool sidebar = false;
   std::optional<std::string> user_name;
   ColorScheme color_scheme = ColorScheme::System;
   bool light_pages = false;
@@ -64,6 +67,7 @@ struct Settings {
   std::vector<std::string> recent_fonts;
   std::optional<std::vector<canvas::NoteTag>> tags;  // none: the built-in list
   ToolbarChoices toolbar;
+  std::vector<std::string> servers;
   // The object the fields were read from; write_settings puts the fields back into it.
   nlohmann::json raw = nlohmann::json::object();
   friend bool operator==(const Settings&, const Settings&) = default;

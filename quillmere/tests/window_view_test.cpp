@@ -1,8 +1,8 @@
 // The whole window as a user sees it, on the tests' own virtual X screen: a notebook of several sections
 // opened by the program, its accessibility tree naming the ribbon's buttons, the section tabs and the tab
 // row's tools; every ribbon control clicked (its place read from that tree) with Escape after each and no
-// failure said; snapshots of the notebook, an open dropdown, the highlight palette and a tab being dragged,
-// and of the start with nothing to open.
+// failure said; snapshots of the notebook, an open dropdown, the highlight palette and a tab being dragged
+// at both sizes, of the start with nothing to open, and of both at scale 2.
 //
 // The positions come from the tree a first start writes (the `accessibility` step gives each node's
 // rectangle in points): the second start's script is made from it, so a ribbon that moves its controls
@@ -121,8 +121,9 @@ class WindowView : public WindowProgram {
     return folder;
   }
 
-  // The notebook opened, a line typed on its first page, and the tree written at 1440 × 900.
-  std::vector<Node> first_tree(const std::string& folder) {
+  // The notebook opened, a line typed on its first page, and the tree written at 1440 × 900, then at
+  // 1180 × 760 (where the ribbon has folded further and its controls stand elsewhere).
+  std::vector<Node> first_tree(const std::string& folder, const char* size = "1440") {
     const std::string script = make_file("first.txt",
                                          "resize 1440 900\n"
                                          "wait 500\n"
@@ -131,11 +132,17 @@ class WindowView : public WindowProgram {
                                          "release\n"
                                          "type Seeds to order before March\n"
                                          "wait 300\n"
-                                         "accessibility " + path("tree.txt") + "\n"
+                                         "accessibility " + path("tree-1440.txt") + "\n"
+                                         "resize 1180 760\n"
+                                         "wait 500\n"
+                                         "accessibility " + path("tree-1180.txt") + "\n"
                                          "quit\n");
-    const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}}));
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    return read_tree(slurp(path("tree.txt")));
+    if (!fs::exists(path(std::string("tree-") + size + ".txt"))) {
+      const Outcome outcome =
+          run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}}));
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+    }
+    return read_tree(slurp(path(std::string("tree-") + size + ".txt")));
   }
 };
 
@@ -212,29 +219,29 @@ TEST_F(WindowView, EveryRibbonControlClickedSaysNoFailure) {
 
 TEST_F(WindowView, SnapshotsOfTheNotebookADropdownAndADraggedTab) {
   const std::string folder = notebook_folder();
-  const std::vector<Node> tree = first_tree(folder);
-  // A dropdown, and the arrow beside the highlight button opening its palette.
-  const Node* styles = find_node(tree, kButton, "More Insert Options");
-  const Node* highlight = find_node(tree, kButton, "Highlight Options");
-  ASSERT_NE(highlight, nullptr);
-  const Node* tab = find_node(tree, kTab, kSections[1].name);
-  ASSERT_NE(tab, nullptr);
-  ASSERT_NE(styles, nullptr);
   struct Size {
     const char* name;
     const char* size;
+    const char* dropdown;  // a dropdown of the ribbon at that width
   };
-  for (const Size& size : {Size{"1440", "1440 900"}, Size{"1180", "1180 760"}}) {
+  for (const Size& size : {Size{"1440", "1440 900", "More Insert Options"}, Size{"1180", "1180 760", "Insert"}}) {
     SCOPED_TRACE(size.name);
+    // The ribbon's and the tabs' places at this size, from the first start.
+    const std::vector<Node> tree = first_tree(folder, size.name);
+    // A dropdown, and the arrow beside the highlight button opening its palette.
+    const Node* dropdown = find_node(tree, kButton, size.dropdown);
+    const Node* highlight = find_node(tree, kButton, "Highlight Options");
+    const Node* tab = find_node(tree, kTab, kSections[1].name);
+    ASSERT_NE(dropdown, nullptr) << size.dropdown;
+    ASSERT_NE(highlight, nullptr);
+    ASSERT_NE(tab, nullptr);
     std::string script = "resize " + std::string(size.size) + "\nwait 500\n";
     for (const char* appearance : {"light", "dark"}) {
       const std::string stem = path(std::string(size.name) + "-" + appearance);
       script += std::string("appearance ") + appearance + "\nwait 300\n" + "snapshot " + stem + "-notebook.png\nwait 100\n";
-      // The ribbon's places are the first start's, at the larger size.
-      if (std::string(size.name) == "1440")
-        for (const auto& [node, view] : {std::pair{styles, "dropdown"}, std::pair{highlight, "palette"}})
-          script += "move " + centre(*node) + "\npress\nrelease\nwait 300\nsnapshot " + stem + "-" + view +
-                    ".png\nwait 100\nkey Escape\nwait 100\n";
+      for (const auto& [node, view] : {std::pair{dropdown, "dropdown"}, std::pair{highlight, "palette"}})
+        script += "move " + centre(*node) + "\npress\nrelease\nwait 300\nsnapshot " + stem + "-" + view +
+                  ".png\nwait 100\nkey Escape\nwait 100\n";
       // The tab pressed and moved half its width to the right, shown before the release.
       const float dx = (tab->x1 - tab->x0) / 2;
       script += "move " + centre(*tab) + "\npress\nmove " + std::to_string((tab->x0 + tab->x1) / 2 + dx / 2) + " " +
@@ -250,10 +257,37 @@ TEST_F(WindowView, SnapshotsOfTheNotebookADropdownAndADraggedTab) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     for (const char* appearance : {"light", "dark"})
       for (const char* view : {"notebook", "dropdown", "palette", "drag"}) {
-        if (std::string(size.name) != "1440" && std::string(view) != "notebook" && std::string(view) != "drag") continue;
         const std::string name = std::string(size.name) + "-" + appearance + "-" + view;
         EXPECT_TRUE(draw::testing::matches_reference("window-" + name, png(path(name + ".png")), kAllowed, "../app"));
       }
+  }
+}
+
+// The automatic snapshots at scale 2 (the most the program takes), light and dark: the notebook, and
+// the welcome view of a start with nothing to open.
+TEST_F(WindowView, SnapshotsAtScaleTwo) {
+  const std::string folder = notebook_folder();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"notebook", {folder, "--screenshot", path("notebook-2x")}},
+      {"welcome", {"--screenshot", path("welcome-2x")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome =
+        run(c.args, on_screen({{"QUILLMERE_SCREENSHOT_SIZE", "1180x760"}, {"XDG_CACHE_HOME", path("cache")},
+                               {"XDG_CONFIG_HOME", path("config")}}));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    for (const char* appearance : {"light", "dark"}) {
+      const draw::testing::Image image = png(path(std::string(c.name) + "-2x-" + appearance + ".png"));
+      EXPECT_EQ(image.width, 2360u);
+      EXPECT_EQ(image.height, 1520u);
+      EXPECT_TRUE(draw::testing::matches_reference(std::string("window-") + c.name + "-1180-" + appearance + "-2x",
+                                                   image, kAllowed, "../app"));
+    }
   }
 }
 

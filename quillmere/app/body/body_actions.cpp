@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
+#include "quillmere/app/frame.hpp"
 
 namespace quillmere {
 
@@ -29,9 +31,37 @@ std::expected<void, std::string> reorder(AppState& state, const library_action::
   return {};
 }
 
+// The section file renamed by the notebook library. A name it refuses opens the field again with what
+// was typed and the library's reason; the shown section is opened again from its new file.
+std::expected<void, std::string> rename(AppState& state, const library_action::RenameSection& rename) {
+  const bool shown = state.library && state.library->path == rename.notebook &&
+                     state.library->current < state.library->sections.size() &&
+                     state.library->sections[state.library->current].path == rename.section;
+  // The shown page's edit is committed first: its section is let go before it is opened again.
+  if (shown)
+    if (auto committed = commit_page_edit(state); !committed) return std::unexpected(committed.error());
+  auto notebook = notebook::list_notebook_folder(rename.notebook, state.cache_dir.string());
+  if (!notebook) return std::unexpected("Couldn't rename the section: " + notebook::to_string(notebook.error()));
+  auto renamed = notebook::rename_notebook_item(*notebook, rename.section, rename.name);
+  if (!renamed) {
+    state.section_rename =
+        SectionRename{rename.section, RenameTarget{{}, rename.name}, notebook::to_string(renamed.error())};
+    ui::ui_focus(state.ui, section_rename_field_id());
+    request_redraw(state);
+    return {};
+  }
+  if (!state.library || state.library->path != rename.notebook) return {};
+  rename_library_section(*state.library, rename.section, *renamed);
+  request_redraw(state);
+  if (!shown) return {};
+  if (state.section_view) state.section_view->section.reset();
+  return open_section(state, library_action::OpenSection{rename.notebook, *renamed});
+}
+
 std::expected<void, std::string> run_library(AppState& state, const LibraryAction& request) {
   if (const auto* open = std::get_if<library_action::OpenSection>(&request)) return open_section(state, *open);
   if (const auto* order = std::get_if<library_action::ReorderSections>(&request)) return reorder(state, *order);
+  if (const auto* renamed = std::get_if<library_action::RenameSection>(&request)) return rename(state, *renamed);
   return std::unexpected(std::string("Couldn't add a section: adding sections is not available yet"));
 }
 

@@ -1,4 +1,5 @@
-// What the window body keeps across frames in the application state: the held section tab, the locked
+// What the window body keeps across frames in the application state: the held section tab, the tab
+// being renamed, the locked
 // section that waits for its password, the password dialog's record its notice opens, the standing of
 // the open page among its versions and conflict pages, and the notebook held while none of its sections
 // is shown.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "draw/model/geometry.hpp"
+#include "quillmere/app/page/page_rows.hpp"
 
 namespace quillmere {
 
@@ -25,6 +27,14 @@ struct TabDragState {
   bool cancelled = false; // Escape while moving: the release moves nothing
   bool finished = false;  // released
   friend bool operator==(const TabDragState&, const TabDragState&) = default;
+};
+
+// A section tab renamed in place: the section and the name typed so far (the field's target names no
+// page), and why the library refused the name given last, shown until the next one is given.
+struct SectionRename {
+  std::string section;  // relative to the notebook
+  RenameTarget field;
+  std::optional<std::string> problem;
 };
 
 // A protected section that waits for its password.

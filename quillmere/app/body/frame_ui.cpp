@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
+#include <variant>
 
-#include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/page_area.hpp"
 
@@ -12,21 +13,120 @@ namespace quillmere {
 
 namespace frame_ui_detail {
 
+constexpr float kBlendStep = 4;  // device pixels of one colour along an upright line
 
-// The outline round the page, once the layout has placed it, in the frame's edge colour; its corners
-// follow the window frame's inset. (With no side panel there is no tab to run the outline round.)
-void page_outline(AppState& state, const WindowBodyResult& body) {
+// A line in the blend, drawn as boxes one point thick: an upright one cut where the blend steps, at
+// whole device pixels, so that the pieces meet without a seam (short lines overlap at their ends and
+// darken there; one blended box is dithered into dots), a level one in the blend at its height; any
+// other line in the blend at its middle; a corner in the blend at its point.
+void insert_blended(ui::UiContext& ui, std::vector<ui::DrawCommand> commands, const OutlineColours& colours,
+                    float scale) {
+  const float step = kBlendStep / std::max(scale, 0.25f);
+  for (ui::DrawCommand& command : commands) {
+    if (auto* line = std::get_if<ui::command::Line>(&command)) {
+      if (line->from.x == line->to.x && line->from.y != line->to.y) {
+        const float y0 = std::min(line->from.y, line->to.y);
+        const float y1 = std::max(line->from.y, line->to.y);
+        float from = y0;
+        while (from < y1) {
+          const float to = std::min((std::floor(from / step) + 1) * step, y1);
+          ui::command::Box piece;
+          piece.rect = {line->from.x - 0.5f, from, line->from.x + 0.5f, to};
+          piece.fill = outline_colour_at(colours, (from + to) / 2);
+          ui::ui_insert_command(ui, piece);
+          from = to;
+        }
+        continue;
+      }
+      if (line->from.y == line->to.y) {
+        ui::command::Box piece;
+        piece.rect = {std::min(line->from.x, line->to.x), line->from.y - 0.5f, std::max(line->from.x, line->to.x),
+                      line->from.y + 0.5f};
+        piece.fill = outline_colour_at(colours, line->from.y);
+        ui::ui_insert_command(ui, piece);
+        continue;
+      }
+      line->colour = outline_colour_at(colours, (line->from.y + line->to.y) / 2);
+    } else if (auto* path = std::get_if<ui::command::Path>(&command)) {
+      path->colour_a = path->colour_b = outline_colour_at(colours, path->origin.y);
+    }
+    ui::ui_insert_command(ui, std::move(command));
+  }
+}
+
+void stroke_blended(ui::UiContext& ui, std::span<const ui::PathPoint> points, bool closed,
+                    const OutlineColours& colours, float scale) {
+  insert_blended(ui, ui::stroke_path_commands(points, closed, colours.top), colours, scale);
+}
+
+// The outline round the page, once the layout has placed it; its corners follow the window frame's
+// inset. (The run round the current tab needs the side panel, which is not there yet.) Then the strokes
+// along the tab strip and, for a window that draws its own frame, along the window's edge.
+void post_layout_strokes(AppState& state, const WindowBodyResult& body, ui::WindowSize size, float scale) {
   ui::UiContext& ui = state.ui;
   const std::optional<ui::Rect> frame = ui::ui_last_rect(ui, ui::ui_id_with(ui::kRootId, "frame"));
-  const std::optional<ui::Rect> page = ui::ui_last_rect(ui, page_node_id());
-  if (!frame || !page) return;
+  if (!frame) return;
+  const OutlineColours colours = outline_colours(state, body, *frame);
   const float r = std::max(state.window_inset - 6, 0.0f);
-  const ui::PathPoint points[] = {
-      {page->x0, page->y0, r}, {page->x1, page->y0, r}, {page->x1, page->y1, r}, {page->x0, page->y1, r}};
-  ui::ui_stroke_path(ui, points, true, body.palette[3]);
+  if (const std::optional<ui::Rect> page = ui::ui_last_rect(ui, page_node_id())) {
+    const ui::PathPoint points[] = {
+        {page->x0, page->y0, r}, {page->x1, page->y0, r}, {page->x1, page->y1, r}, {page->x0, page->y1, r}};
+    stroke_blended(ui, points, true, colours, scale);
+  }
+  const std::optional<ui::Rect> strip = ui::ui_last_rect(ui, ui::ui_id_with(ui::kRootId, "sections"));
+  const std::optional<ui::Rect> tab = ui::ui_last_rect(ui, body.current_tab);
+  for (const TabStripStroke& stroke : tab_strip_strokes(strip, tab, *frame)) {
+    const ui::PathPoint points[] = {{stroke.x0, stroke.y, 0}, {stroke.x1, stroke.y, 0}};
+    stroke_blended(ui, points, false, colours, scale);
+  }
+  if (!system_decorated(state) && size.width > 1 && size.height > 1) {
+    const float edge = std::max(state.window_inset, 0.0f);
+    const ui::PathPoint points[] = {{0.5f, 0.5f, edge},
+                                    {size.width - 0.5f, 0.5f, edge},
+                                    {size.width - 0.5f, size.height - 0.5f, edge},
+                                    {0.5f, size.height - 0.5f, edge}};
+    const OutlineColours window{colours.top, colours.bottom, 0, size.height};
+    stroke_blended(ui, points, true, window, scale);
+  }
 }
 
 }  // namespace frame_ui_detail
+
+OutlineColours outline_colours(const AppState& state, const WindowBodyResult& body, ui::Rect frame) {
+  std::optional<std::uint32_t> page_colour;
+  if (state.section_view && state.canvas) page_colour = state.canvas->editor.color;
+  const canvas::ThemeColors pair = canvas::contrast_theme_colors({body.palette[3], body.palette[4]}, page_colour);
+  return {pair.page, pair.ink, frame.y0, std::max(frame.y1 - frame.y0, 1.0f)};
+}
+
+ui::Rgba outline_colour_at(const OutlineColours& colours, float y) {
+  const float t = std::clamp((y - colours.y0) / std::max(colours.height, 1.0f), 0.0f, 1.0f);
+  return ui::color_mix(colours.top, colours.bottom, t);
+}
+
+std::vector<TabStripStroke> tab_strip_strokes(std::optional<ui::Rect> strip, std::optional<ui::Rect> tab,
+                                              ui::Rect frame) {
+  std::vector<TabStripStroke> strokes;
+  if (!strip || strip->x1 <= strip->x0 || strip->y1 <= strip->y0) return strokes;
+  const float y = frame.y0 + 0.5f;
+  const float x0 = std::max(strip->x0, frame.x0);
+  const float x1 = std::min(strip->x1, frame.x1);
+  // The current tab opens onto the frame: no stroke under it.
+  if (tab && tab->x1 > x0 && tab->x0 < x1) {
+    if (tab->x0 > x0) strokes.push_back({x0, tab->x0, y});
+    if (tab->x1 < x1) strokes.push_back({tab->x1, x1, y});
+  } else if (x1 > x0) {
+    strokes.push_back({x0, x1, y});
+  }
+  return strokes;
+}
+
+canvas::ViewportSize page_viewport_pixels(ui::Rect page, float scale) {
+  const auto pixels = [scale](float points) {
+    return static_cast<std::uint32_t>(std::max(points * scale, 0.0f));  // truncated, never rounded up
+  };
+  return {pixels(page.x1 - page.x0), pixels(page.y1 - page.y0)};
+}
 
 void follow_shown_section(AppState& state) {
   if (!state.section_view) {
@@ -87,15 +187,14 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     return std::unexpected(body.error());
   }
   ui::ui_end_frame(ui);
-  frame_ui_detail::page_outline(state, *body);
+  frame_ui_detail::post_layout_strokes(state, *body, size, scale);
 
   // The canvas follows the page area laid out last.
   const ui::Id page = page_node_id();
   const std::optional<ui::Rect> laid_out = ui::ui_last_rect(ui, page);
   if (!laid_out || !state.canvas) return {};
   const ui::Rect area = *laid_out;
-  const canvas::ViewportSize viewport{static_cast<std::uint32_t>(std::lround((area.x1 - area.x0) * scale)),
-                                      static_cast<std::uint32_t>(std::lround((area.y1 - area.y0) * scale))};
+  const canvas::ViewportSize viewport = page_viewport_pixels(area, scale);
   if (viewport != state.canvas->viewport && viewport.width > 0 && viewport.height > 0)
     record_outcome(state, canvas::set_viewport_size(*state.canvas, viewport));
   if (ui.focused == page && had_page_input) request_redraw(state);

@@ -6,6 +6,7 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
+#include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -15,6 +16,7 @@ namespace tab_row_detail {
 constexpr float kSidebarWidth = 220;
 constexpr float kTabHeight = 28;
 constexpr float kDragThreshold = 4;
+constexpr float kRenameFieldHeight = 24;  // the rename field's own height
 
 ui::NodeStyle spacer(float width) {
   ui::NodeStyle style;
@@ -41,10 +43,10 @@ ui::TabDrag strip_drag(const AppState& state, ui::Id strip) {
 
 void recycle_header(AppState& state, const FramePalette& palette) {
   ui::UiContext& ui = state.ui;
-  (void)body_icon_button(ui, "recycle back", draw::icons::kBackArrow, false, palette);
+  const bool back = body_icon_button(ui, "recycle back", draw::icons::kBackArrow, false, palette).clicked;
   if (ui::AccessNode* node = ui::ui_node_access(ui, ui::ui_id(ui, "recycle back")))
     node->label = std::string("Back to the Notebook");
-  // Opening the notebook's recycle bin and going back from it belong to the notebook's panels.
+  if (back) go_back_from_recycle_bin(state);
   const std::string name = section_display_name(state.library->path);
   const std::string heading = "Recycle Bin for \xE2\x80\x9C" + name + "\xE2\x80\x9D";
   ui::NodeStyle style;
@@ -54,6 +56,35 @@ void recycle_header(AppState& state, const FramePalette& palette) {
   style.padding = {6, 6};
   style.text_color = palette_icon_colour(palette, ui.theme.strong_text);
   (void)ui::ui_leaf(ui, ui::IdKey::of("recycle heading"), style);
+}
+
+// The rename field over its tab, 7 points in and 3 down, while the tab was laid out last frame.
+void rename_over_tab(AppState& state, const FramePalette& palette, ui::Id strip) {
+  ui::UiContext& ui = state.ui;
+  SectionRename& rename = *state.section_rename;
+  const std::optional<std::size_t> at = section_index(*state.library, rename.section);
+  if (!at) {
+    state.section_rename.reset();  // another notebook is shown now
+    return;
+  }
+  const std::optional<ui::Rect> tab = ui::ui_last_rect(ui, ui::ui_tab_id(strip, *at));
+  const std::optional<ui::Rect> row = ui::ui_last_rect(ui, tab_row_id());
+  if (!tab || !row) return;
+  ui::NodeStyle holder;
+  holder.width = ui::SizeSpec::fixed(rename_holder_width(ui::ui_text_width(ui, rename.field.text).width));
+  holder.height = ui::SizeSpec::fit_children();
+  holder.flags = ui::node_flag::overlay;
+  // 3 points down, but no lower than leaves the field whole inside the row, which clips.
+  holder.overlay_offset = {tab->x0 + 7 - row->x0,
+                           std::max(std::min(tab->y0 + 3, row->y1 - kRenameFieldHeight) - row->y0, 0.0f)};
+  const ui::Id id = ui::ui_id(ui, "rename");
+  ui::ui_add_node(ui, id, holder);
+  const std::uint8_t ended = rename_field(ui, palette, rename.field, tab->x1 - tab->x0 - 6);
+  ui::ui_pop(ui);
+  if (rename.problem)
+    if (const std::optional<ui::Rect> field = ui::ui_last_rect(ui, ui::ui_id_with(id, "rename")))
+      ui::ui_note(ui, *field, "Couldn't rename the section", *rename.problem);
+  if (ended != kRenameEditing) finish_section_rename(state, ended == kRenameCommitted);
 }
 
 void tools(AppState& state, const FramePalette& palette) {
@@ -127,6 +158,54 @@ bool cancel_tab_drag(AppState& state) {
   return true;
 }
 
+float rename_holder_width(float text_width) { return std::max(text_width + 10, 48.0f); }
+
+void start_section_rename(AppState& state, std::size_t index) {
+  if (!state.library || index >= state.library->sections.size()) return;
+  const LibrarySection& section = state.library->sections[index];
+  state.section_rename = SectionRename{section.path, RenameTarget{{}, section.name}, std::nullopt};
+  ui::ui_focus(state.ui, section_rename_field_id());
+  request_redraw(state);
+}
+
+ui::Id section_rename_field_id() { return ui::ui_id_with(ui::ui_id_with(tab_row_id(), "rename"), "rename"); }
+
+std::optional<std::string> finish_section_rename(AppState& state, bool commit) {
+  if (!state.section_rename) return std::nullopt;
+  request_redraw(state);
+  SectionRename& rename = *state.section_rename;
+  const auto closed = [&state]() -> std::optional<std::string> {
+    state.section_rename.reset();
+    ui::ui_focus(state.ui, page_node_id());
+    return std::nullopt;
+  };
+  if (!commit) return closed();
+  if (!state.library || !section_index(*state.library, rename.section)) {
+    rename.problem = "No section is open";
+    return rename.problem;
+  }
+  // A bad name keeps the field open with what was typed and the library's reason.
+  if (auto checked = notebook::check_entry_name(rename.field.text, false); !checked) {
+    rename.problem = notebook::to_string(checked.error());
+    ui::ui_focus(state.ui, section_rename_field_id());
+    return rename.problem;
+  }
+  if (rename.field.text != section_display_name(rename.section))
+    state.outcomes.emplace_back(action::Library{
+        library_action::RenameSection{state.library->path, rename.section, rename.field.text}});
+  return closed();
+}
+
+void go_back_from_recycle_bin(AppState& state) {
+  if (!state.library) return;
+  const std::optional<std::size_t> back = first_section_outside_recycle_bin(*state.library);
+  if (!back) return;
+  state.library->pending = *back;
+  state.outcomes.emplace_back(
+      action::Library{library_action::OpenSection{state.library->path, state.library->sections[*back].path}});
+  request_redraw(state);
+}
+
 float rail_width(float sidebar_width, float window_inset, bool navigation_bar_right) {
   if (navigation_bar_right) return 0;
   const float open = std::clamp(sidebar_width / tab_row_detail::kSidebarWidth, 0.0f, 1.0f);
@@ -172,6 +251,8 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
   const ui::TabStripResponse tabbed = ui::ui_tab_strip(ui, strip, tabs, selected, std::nullopt, strip_drag(state, strip),
                                                        kTabHeight, page_colours, palette.strip);
   if (ui::AccessNode* node = ui::ui_node_access(ui, strip)) node->label = std::string("Sections");
+  if (state.section_rename && (!library || !notebook_open)) state.section_rename.reset();
+  if (state.section_rename) rename_over_tab(state, palette, strip);
 
   ui::NodeStyle space;
   space.width = ui::SizeSpec::fill(1);
@@ -187,6 +268,7 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
     state.context_target = LockedSection{library->sections[at].path, library->path};
     ui::ui_open_popup(ui, ui::ui_id_with(ui::kRootId, "context-menu"));
   }
+  if (notebook_open && tabbed.double_click) start_section_rename(state, *tabbed.double_click);
   TabDragOutcome outcome;
   if (notebook_open) {
     TabStripInput input{tabbed.select, tabbed.pressed, tabbed.drop_index, tabbed.settled, std::nullopt, std::nullopt};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "quillmere/app/app_state.hpp"
@@ -29,6 +30,18 @@ struct TabDragOutcome {
 TabDragOutcome step_tab_drag(std::optional<TabDragState>& drag, const TabStripInput& input);
 // Escape while a tab is being dragged: the drag is cancelled and the key goes no further.
 bool cancel_tab_drag(AppState& state);
+
+// In-place rename of a section tab: started with the tab's name (a double click), the field keyed
+// "rename" over the tab; Escape closes it, Enter gives the name to the notebook after the frame. A
+// name the library refuses keeps the field open with the reason; that reason, if any, is returned.
+void start_section_rename(AppState& state, std::size_t index);
+std::optional<std::string> finish_section_rename(AppState& state, bool commit);
+ui::Id section_rename_field_id();
+// The width of the node holding the field for a name `text_width` wide.
+float rename_holder_width(float text_width);
+
+// "Back to the Notebook" from a section in the recycle bin: the first section outside it opens.
+void go_back_from_recycle_bin(AppState& state);
 
 // Widths of the row's spacers.
 float rail_width(float sidebar_width, float window_inset, bool navigation_bar_right);

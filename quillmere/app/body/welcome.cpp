@@ -1,8 +1,11 @@
 #include "quillmere/app/body/welcome.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "draw/render/icon/builtin_icons.hpp"
+#include "quillmere/app/body/window_body.hpp"
+#include "quillmere/app/commands/executor.hpp"
 
 namespace quillmere {
 
@@ -23,10 +26,13 @@ draw::Point empty_view_origin(float width, float height) {
 }
 
 void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgba background,
-                std::string_view title, std::span<const WelcomeRow> rows) {
+                std::string_view title, std::span<const WelcomeRow> rows, std::span<const std::string> servers) {
   ui::UiContext& ui = state.ui;
   const std::optional<ui::Rect> last = ui::ui_last_rect(ui, id);
   const draw::Point origin = last ? empty_view_origin(last->x1 - last->x0, last->y1 - last->y0) : draw::Point{0, 0};
+  // Placed by last frame's size: the first frame asks for another, which puts the column in its place
+  // (a snapshot waits while the interface is animating).
+  if (!last) ui.animating = true;
 
   ui::NodeStyle outer;
   outer.width = ui::SizeSpec::fill(1);
@@ -68,10 +74,69 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
     style.flags = ui::node_flag::clickable | ui::node_flag::focusable;
     if (ui::ui_leaf(ui, ui::IdKey::of(row.key), style).clicked) chosen = &*row.action;
   }
-  // The saved servers' rows go here.
+  const std::optional<SavedServerChoice> server = server_list_rows(ui, palette, servers);
   ui::ui_pop(ui);
   ui::ui_pop(ui);
   if (chosen != nullptr) state.outcomes.push_back(*chosen);
+  if (server) saved_server_action(state, server->index, server->forget);
+}
+
+std::string_view server_row_text(std::string_view server) {
+  constexpr std::string_view kScheme = "smb://";
+  if (server.size() > kScheme.size() - 1 && server.starts_with(kScheme)) server.remove_prefix(kScheme.size());
+  return server;
+}
+
+std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const FramePalette& palette,
+                                                  std::span<const std::string> servers) {
+  if (servers.empty()) return std::nullopt;
+  const float line = 2 * ui.theme.text_size;
+  ui::NodeStyle heading;
+  heading.text = "Recent Servers";
+  heading.width = ui::SizeSpec::fill(1);
+  heading.height = ui::SizeSpec::fixed(line);
+  heading.text_color = ui.theme.muted_text;
+  (void)ui::ui_leaf(ui, ui::IdKey::of("recent"), heading);
+  std::optional<SavedServerChoice> chosen;
+  for (std::size_t i = 0; i < servers.size(); ++i) {
+    ui::NodeStyle row;
+    row.width = ui::SizeSpec::fill(1);
+    row.height = ui::SizeSpec::fixed(line);
+    row.gap = 4;
+    ui::ui_add_node(ui, ui::ui_id_indexed(ui::ui_current_parent(ui), "saved", i), row);
+    const std::string_view shown = server_row_text(servers[i]);
+    ui::NodeStyle connect;
+    connect.text = shown;
+    connect.icon = draw::icons::kServer;
+    connect.width = ui::SizeSpec::fill(1);
+    connect.height = ui::SizeSpec::fixed(line);
+    connect.padding = {8, 0};
+    connect.gap = 6;
+    connect.radius = 4;
+    connect.hover_background = ui::color_mix_35(ui.theme);
+    connect.text_color = ui.theme.text;
+    connect.role = ui::access_role::Button;
+    connect.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+    if (ui::ui_leaf(ui, ui::IdKey::of("connect"), connect).clicked) chosen = SavedServerChoice{i, false};
+    if (body_icon_button(ui, "remove", draw::icons::kClose, false, palette).clicked) chosen = SavedServerChoice{i, true};
+    if (ui::AccessNode* node = ui::ui_node_access(ui, ui::ui_id(ui, "remove")))
+      node->label = "Remove " + std::string(shown);
+    ui::ui_pop(ui);
+  }
+  return chosen;
+}
+
+void saved_server_action(AppState& state, std::size_t index, bool forget) {
+  std::vector<std::string>& servers = state.settings.servers;
+  if (index >= servers.size()) return;
+  request_redraw(state);
+  if (!forget) {
+    // The server dialog takes the address from here once it exists.
+    state.outcomes.emplace_back(action::Welcome{WelcomeAction::OpenServer});
+    return;
+  }
+  servers.erase(servers.begin() + static_cast<std::ptrdiff_t>(index));
+  if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
 }
 
 }  // namespace quillmere

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,8 +27,24 @@ std::vector<WelcomeRow> welcome_rows(bool desktop_entry_installed);
 draw::Point empty_view_origin(float width, float height);
 inline constexpr float kEmptyViewWidth = 240;
 
-// Declares the centred column under `id`; queues the action of the row clicked last, if any.
+// Declares the centred column under `id`; queues the action of the row clicked last, if any. The saved
+// servers' rows follow the action rows.
 void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgba background,
-                std::string_view title, std::span<const WelcomeRow> rows);
+                std::string_view title, std::span<const WelcomeRow> rows, std::span<const std::string> servers = {});
+
+// A saved server's row used: which server, and whether its remove button was.
+struct SavedServerChoice {
+  std::size_t index = 0;
+  bool forget = false;
+  friend bool operator==(const SavedServerChoice&, const SavedServerChoice&) = default;
+};
+// The saved servers under the heading "Recent Servers" (nothing for none): each row ("saved", i) holds
+// "connect" and "remove"; the last row clicked in the frame wins.
+std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const FramePalette& palette,
+                                                  std::span<const std::string> servers);
+// What a server's row shows: its location without a leading "smb://".
+std::string_view server_row_text(std::string_view server);
+// Forgetting removes the server and saves the settings; connecting asks for the server dialog.
+void saved_server_action(AppState& state, std::size_t index, bool forget);
 
 }  // namespace quillmere

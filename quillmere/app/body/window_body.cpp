@@ -7,6 +7,7 @@
 #include "quillmere/app/body/window_body.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "quillmere/app/body/banner.hpp"
 #include "draw/render/icon/builtin_icons.hpp"
@@ -14,6 +15,7 @@
 #include "quillmere/app/body/notices.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/welcome.hpp"
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/menus/ribbon.hpp"
 #include "quillmere/app/page/page_area.hpp"
@@ -255,8 +257,9 @@ void sidebar_toggle(AppState& state, const FramePalette& palette, float width) {
   const ui::UiResponse button = body_icon_button(ui, "button", draw::icons::kNotebookList, false, palette);
   command_tooltip(ui, Command::Sidebar);
   ui::ui_pop(ui);
-  // The settings do not keep the sidebar's state yet, so nothing is written back.
-  if (button.clicked) state.sidebar = !state.sidebar;
+  if (!button.clicked) return;
+  state.settings.sidebar = !state.settings.sidebar;
+  if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
 }
 
 std::expected<WindowBodyResult, std::string> build_window_body(AppState& state) {
@@ -270,7 +273,8 @@ std::expected<WindowBodyResult, std::string> build_window_body(AppState& state) 
   if (!(welcome && decorated)) toolbar_strip(state, palette, welcome, decorated);
   if (welcome) {
     const std::vector<WelcomeRow> rows = welcome_rows(state.desktop_entry_installed);
-    empty_view(state, palette, ui::ui_id(ui, "welcome"), palette.top, "No notebooks open", rows);
+    empty_view(state, palette, ui::ui_id(ui, "welcome"), palette.top, "No notebooks open", rows,
+               state.settings.servers);
     return result;
   }
 
@@ -282,7 +286,7 @@ std::expected<WindowBodyResult, std::string> build_window_body(AppState& state) 
   ui::ui_add_node(ui, body_id(), body);
   const float sidebar = state.single_page ? 0.0f
                                           : ui::ui_animate_to(ui, ui::ui_id_with(body_id(), "sidebar"),
-                                                              state.sidebar && !state.full_page_view ? kSidebarWidth : 0);
+                                                              state.settings.sidebar && !state.full_page_view ? kSidebarWidth : 0);
   // The sidebar goes here while it is on the left.
 
   ui::NodeStyle main;

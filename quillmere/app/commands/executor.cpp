@@ -30,11 +30,6 @@ static_assert(static_cast<canvas::ListChoiceKind>(ribbon_action::ListStyleKind::
 static_assert(static_cast<canvas::ListChoiceKind>(ribbon_action::ListStyleKind::None) == canvas::ListChoiceKind::None);
 static_assert(static_cast<canvas::FormatToggle>(ToggleKind::Superscript) == canvas::FormatToggle::Superscript);
 
-std::expected<void, std::string> save_settings(const AppState& state) {
-  if (!state.settings_path) return {};
-  return write_settings(*state.settings_path, state.settings);
-}
-
 // The local date ("%x") or time ("%H:%M") of now.
 std::string local_time_text(const char* format) {
   const std::time_t now = std::time(nullptr);
@@ -209,6 +204,11 @@ Result run(AppState& state, const Command& command) {
 
 }  // namespace executor_detail
 
+std::expected<void, std::string> save_settings(const AppState& state) {
+  if (!state.settings_path) return {};
+  return write_settings(*state.settings_path, state.settings);
+}
+
 float current_zoom(const canvas::PageCanvas& canvas) {
   const float actual = canvas.scale * 96.0f / 72.0f;
   return actual > 0 ? canvas.zoom / actual : 1.0f;
@@ -253,7 +253,7 @@ void apply_format_command(AppState& state, canvas::FormatCommand command) {
   }
   if (remembered || settings.toolbar != before) {
     remember_choices(settings);
-    if (auto saved = executor_detail::save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+    if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
   }
   record_outcome(state, canvas::format_selection(*state.canvas, std::move(command)));
 }
@@ -314,7 +314,7 @@ std::expected<void, std::string> execute_ribbon_action(AppState& state, const Ri
           [&](const ribbon_action::PenChoice& pen) {
             state.settings.toolbar.pen = pen.pen;
             remember_choices(state.settings);
-            if (auto saved = executor_detail::save_settings(state); !saved) return saved;
+            if (auto saved = save_settings(state); !saved) return saved;
             return execute_command(state, Command::Pen);
           },
       },

@@ -20,6 +20,9 @@ struct AppState;
 [[nodiscard]] std::expected<void, std::string> execute_command(AppState& state, const Command& command);
 [[nodiscard]] std::expected<void, std::string> execute_ribbon_action(AppState& state, const RibbonAction& action);
 
+// The settings written to their file; nothing in snapshot mode, where there is none.
+[[nodiscard]] std::expected<void, std::string> save_settings(const AppState& state);
+
 // The formatting command run on the canvas's selection, after the toolbar remembers its choice.
 void apply_format_command(AppState& state, canvas::FormatCommand command);
 

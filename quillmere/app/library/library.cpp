@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
 
@@ -76,6 +77,20 @@ std::string parent_path(std::string_view path) {
 
 std::uint32_t stored_color_to_rgb(std::uint32_t stored) {
   return ((stored & 0xFF) << 16) | (stored & 0xFF00) | ((stored >> 16) & 0xFF);
+}
+
+std::optional<std::size_t> first_section_outside_recycle_bin(const Library& library) {
+  for (std::size_t i = 0; i < library.sections.size(); ++i)
+    if (!is_recycle_bin_path(library.sections[i].path)) return i;
+  return std::nullopt;
+}
+
+bool rename_library_section(Library& library, std::string_view from, std::string_view to) {
+  const std::optional<std::size_t> at = section_index(library, from);
+  if (!at) return false;
+  library.sections[*at].path = std::string(to);
+  library.sections[*at].name = section_display_name(to);
+  return true;
 }
 
 bool move_section(Library& library, std::size_t from, std::size_t to) {

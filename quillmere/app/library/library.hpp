@@ -55,6 +55,12 @@ std::string parent_path(std::string_view path);
 // A stored colour (0x00BBGGRR, the order the files keep) as 0xRRGGBB.
 std::uint32_t stored_color_to_rgb(std::uint32_t stored);
 
+// The section "Back to the Notebook" leads to from the recycle bin: the first one outside it.
+std::optional<std::size_t> first_section_outside_recycle_bin(const Library& library);
+// The section at `from` given the path a rename gave it (and the name that goes with it); false when
+// no section is at `from`.
+bool rename_library_section(Library& library, std::string_view from, std::string_view to);
+
 // Moves the section at `from` to `to` and keeps `current` on the section that was current before;
 // false when nothing moves (the same index, or one out of range).
 bool move_section(Library& library, std::size_t from, std::size_t to);
@@ -70,12 +76,17 @@ struct ReorderSections {
   std::string group;  // the folder that holds the sections, relative to the notebook
   std::vector<std::string> paths;  // every section, in its new order
 };
+struct RenameSection {
+  std::string notebook;
+  std::string section;  // relative to the folder
+  std::string name;     // without ".one"
+};
 struct NewSection {
   std::string notebook;
   std::string name;  // empty: the next free default name
 };
 }  // namespace library_action
-using LibraryAction =
-    std::variant<library_action::OpenSection, library_action::ReorderSections, library_action::NewSection>;
+using LibraryAction = std::variant<library_action::OpenSection, library_action::ReorderSections,
+                                   library_action::RenameSection, library_action::NewSection>;
 
 }  // namespace quillmere

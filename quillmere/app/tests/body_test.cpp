@@ -4,7 +4,9 @@
 
 #include "quillmere/app/body/banner.hpp"
 #include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/body/frame_ui.hpp"
 #include "quillmere/app/body/notices.hpp"
+#include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/welcome.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
@@ -62,7 +64,7 @@ TEST(WindowBody, FullPageViewFoldsTheTabRowAndKeepsTheSidebarSetting) {
   state->cache_dir = folder / "cache";
   bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
   bt::show_notebook(*state, (folder / "Work").string());
-  state->sidebar = true;
+  state->settings.sidebar = true;
   bt::settle(*state, {1180, 760}, 1);
   const auto row_height = [&] {
     const std::optional<ui::Rect> row = ui::ui_last_rect(state->ui, tab_row_id());
@@ -72,11 +74,153 @@ TEST(WindowBody, FullPageViewFoldsTheTabRowAndKeepsTheSidebarSetting) {
   state->full_page_view = true;
   bt::settle(*state, {1180, 760}, 1);
   EXPECT_FLOAT_EQ(row_height(), 0);
-  EXPECT_TRUE(state->sidebar);
+  EXPECT_TRUE(state->settings.sidebar);
   const std::optional<ui::Rect> rail =
       ui::ui_last_rect(state->ui, ui::ui_id_with(tab_row_id(), "rail"));
   ASSERT_TRUE(rail.has_value());
   EXPECT_FLOAT_EQ(rail->x1 - rail->x0, 19);  // the sidebar glided to 0 with the view
+}
+
+TEST(WindowBody, TheSidebarToggleSavesTheSetting) {
+  bt::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  state->settings_path = folder / "config/settings.json";
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
+  bt::show_notebook(*state, (folder / "Work").string());
+  bt::settle(*state, {1180, 760}, 1);
+  const ui::Id button = ui::ui_id_with(ui::ui_id_with(body_id(), "toggle"), "button");
+  for (const bool shown : {true, false}) {
+    bt::click(state->ui, button);
+    bt::frame(*state, {1180, 760});
+    EXPECT_EQ(state->settings.sidebar, shown);
+    EXPECT_EQ(load_settings(*state->settings_path).sidebar, shown);
+    bt::settle(*state, {1180, 760}, 1);
+    const std::optional<ui::Rect> rail = ui::ui_last_rect(state->ui, ui::ui_id_with(tab_row_id(), "rail"));
+    ASSERT_TRUE(rail.has_value());
+    EXPECT_FLOAT_EQ(rail->x1 - rail->x0, shown ? 0 : 19);  // the sidebar's width glided to 220 or 0
+  }
+}
+
+TEST(PostLayout, OutlineColoursBlendOverTheFrame) {
+  const OutlineColours colours{{1, 0, 0, 1}, {0, 0, 1, 1}, 100, 200};
+  struct Case {
+    float y;
+    ui::Rgba expected;
+  };
+  const Case cases[] = {
+      {100, {1, 0, 0, 1}}, {50, {1, 0, 0, 1}}, {200, {0.5f, 0, 0.5f, 1}}, {300, {0, 0, 1, 1}}, {400, {0, 0, 1, 1}}};
+  for (const Case& c : cases) {
+    const ui::Rgba got = outline_colour_at(colours, c.y);
+    EXPECT_NEAR(got.r, c.expected.r, 1e-5) << c.y;
+    EXPECT_NEAR(got.b, c.expected.b, 1e-5) << c.y;
+    EXPECT_NEAR(got.a, 1, 1e-5) << c.y;
+  }
+  // A frame with no height still blends over one point.
+  EXPECT_NEAR(outline_colour_at({{1, 0, 0, 1}, {0, 0, 1, 1}, 10, 1}, 10.5f).r, 0.5f, 1e-5);
+}
+
+TEST(PostLayout, TheOutlineFollowsThePagesOwnColour) {
+  bt::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", 0x00E4A88A}});
+  bt::show_notebook(*state, (folder / "Work").string());
+  WindowBodyResult body;
+  body.palette = {ui::Rgba{0.9f, 0.9f, 0.9f, 1}, ui::Rgba{0.8f, 0.8f, 0.8f, 1}, ui::Rgba{0.7f, 0.7f, 0.7f, 1},
+                  ui::Rgba{0.2f, 0.3f, 0.6f, 1}, ui::Rgba{0.1f, 0.2f, 0.8f, 1}};
+  const ui::Rect frame{0, 40, 800, 40};
+  const OutlineColours plain = outline_colours(*state, body, frame);
+  EXPECT_EQ(plain.top, body.palette[3]);
+  EXPECT_EQ(plain.bottom, body.palette[4]);
+  EXPECT_EQ(plain.y0, 40);
+  EXPECT_EQ(plain.height, 1);  // at least one point
+  state->canvas->editor.color = 0x0080FF;  // orange, red in the low byte
+  const OutlineColours coloured = outline_colours(*state, body, frame);
+  EXPECT_EQ(coloured, (OutlineColours{canvas::contrast_theme_colors({body.palette[3], body.palette[4]}, 0x0080FF).page,
+                                      body.palette[4], 40, 1}));
+  EXPECT_NE(coloured.top, plain.top);
+}
+
+TEST(PostLayout, APageOfItsOwnColourIsDrawnInIt) {
+  struct Case {
+    const char* what;
+    bool dark;
+    bool light_pages;
+    std::optional<std::uint32_t> colour;
+  };
+  const Case cases[] = {
+      {"light, no colour", false, false, std::nullopt}, {"dark, no colour", true, false, std::nullopt},
+      {"light, yellow", false, false, 0x00B4E6FA},      {"dark, yellow", true, false, 0x00B4E6FA},
+      {"dark, pages kept light", true, true, 0x00B4E6FA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto state = bt::headless_state(c.dark);
+    state->settings.light_pages = c.light_pages;
+    state->canvas->editor.color = c.colour;
+    const canvas::PageColors theme = page_colors_for(c.dark && !c.light_pages);
+    const canvas::PageColors drawn = page_colors(*state);
+    EXPECT_EQ(drawn.text, theme.text);
+    EXPECT_EQ(drawn.accent, theme.accent);
+    if (!c.colour) {
+      EXPECT_EQ(drawn.background, theme.background);
+      continue;
+    }
+    const draw::LinearRgba own = canvas::colorref_to_linear(*c.colour);
+    const auto lightness_of = [](draw::LinearRgba colour) { return draw::linear_srgb_to_oklab(colour.r, colour.g, colour.b).l; };
+    const float lightness = lightness_of(drawn.background);
+    if (!c.dark || c.light_pages) {
+      // On a light page the colour is itself.
+      EXPECT_NEAR(drawn.background.r, own.r, 1e-3);
+      EXPECT_NEAR(drawn.background.g, own.g, 1e-3);
+      EXPECT_NEAR(drawn.background.b, own.b, 1e-3);
+    } else {
+      // On a dark page it keeps its hue and turns dark, still lighter than the theme's black.
+      EXPECT_LT(lightness, 0.5f);
+      EXPECT_GT(lightness, lightness_of(theme.background));
+      EXPECT_GT(drawn.background.r, drawn.background.b);
+    }
+  }
+}
+
+TEST(PostLayout, ThePageViewportInDevicePixels) {
+  struct Case {
+    ui::Rect page;
+    float scale;
+    canvas::ViewportSize pixels;
+  };
+  const Case cases[] = {
+      {{6, 80, 1174, 746}, 1, {1168, 666}},
+      {{6, 80, 1174, 746}, 2, {2336, 1332}},
+      {{6.25f, 80, 106.85f, 180.9f}, 1, {100, 100}},  // 100.6 and 100.9 points: truncated, not rounded
+      {{6.25f, 80, 106.85f, 180.9f}, 1.5f, {150, 151}},
+      {{10, 10, 10, 10}, 2, {0, 0}},
+      {{10, 10, 9, 9}, 1, {0, 0}},  // a rectangle turned inside out gives nothing, not a huge size
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(page_viewport_pixels(c.page, c.scale), c.pixels) << c.page.x1 - c.page.x0 << " at " << c.scale;
+}
+
+TEST(PostLayout, StrokesAlongTheTabStrip) {
+  const ui::Rect frame{10, 80, 1000, 700};
+  struct Case {
+    const char* what;
+    std::optional<ui::Rect> strip, tab;
+    std::vector<TabStripStroke> strokes;
+  };
+  const Case cases[] = {
+      {"no strip", std::nullopt, std::nullopt, {}},
+      {"an empty strip", ui::Rect{40, 52, 40, 80}, std::nullopt, {}},
+      {"no current tab", ui::Rect{40, 52, 400, 80}, std::nullopt, {{40, 400, 80.5f}}},
+      {"a tab in the middle", ui::Rect{40, 52, 400, 80}, ui::Rect{100, 52, 180, 80},
+       {{40, 100, 80.5f}, {180, 400, 80.5f}}},
+      {"the first tab", ui::Rect{40, 52, 400, 80}, ui::Rect{40, 52, 120, 80}, {{120, 400, 80.5f}}},
+      {"the only tab", ui::Rect{40, 52, 120, 80}, ui::Rect{40, 52, 120, 80}, {}},
+      {"a strip wider than the frame", ui::Rect{0, 52, 1200, 80}, std::nullopt, {{10, 1000, 80.5f}}},
+      {"the tab scrolled out of the strip", ui::Rect{40, 52, 400, 80}, ui::Rect{500, 52, 560, 80}, {{40, 400, 80.5f}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tab_strip_strokes(c.strip, c.tab, frame), c.strokes) << c.what;
 }
 
 TEST(WindowBody, TitleAreasMoveTheWindowAndADoublePressMaximizes) {
@@ -124,6 +268,20 @@ TEST(Welcome, ColumnPosition) {
   EXPECT_FLOAT_EQ(content->x1 - content->x0, 240);
 }
 
+TEST(Welcome, TheFirstFrameAsksForTheNextToPlaceTheColumn) {
+  auto state = bt::headless_state(false);
+  const ui::Id content = ui::ui_id_with(welcome_id(), "content");
+  bt::frame(*state, {600, 400});
+  EXPECT_TRUE(state->ui.animating);  // placed at (0, 0) until the view's size is known
+  bt::frame(*state, {600, 400});
+  const std::optional<ui::Rect> column = ui::ui_last_rect(state->ui, content);
+  ASSERT_TRUE(column.has_value());
+  EXPECT_FLOAT_EQ(column->x0, 180);
+  EXPECT_FLOAT_EQ(column->y0, 100);
+  bt::frame(*state, {600, 400});
+  EXPECT_FALSE(state->ui.animating);
+}
+
 TEST(Welcome, TheInstallRowOnlyWithoutTheDesktopEntry) {
   for (const bool installed : {true, false}) {
     auto state = bt::headless_state(false);
@@ -148,6 +306,62 @@ TEST(Welcome, TwoRowsClickedInOneFrameQueueTheLater) {
   const auto* chosen = std::get_if<action::Welcome>(&state->outcomes.front());
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->request, WelcomeAction::OpenExisting);
+}
+
+TEST(Welcome, ServerRowTexts) {
+  struct Case {
+    std::string_view server, shown;
+  };
+  const Case cases[] = {{"smb://nas", "nas"},
+                        {"smb://work;ann@files:445", "work;ann@files:445"},
+                        {"smb://", ""},
+                        {"smb:/", "smb:/"},
+                        {"SMB://nas", "SMB://nas"},
+                        {"nas", "nas"}};
+  for (const Case& c : cases) EXPECT_EQ(server_row_text(c.server), c.shown) << c.server;
+}
+
+TEST(Welcome, SavedServerRows) {
+  bt::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->settings_path = folder / "settings.json";
+  const ui::Id content = ui::ui_id_with(welcome_id(), "content");
+  bt::settle(*state, {1180, 760}, 1);
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, ui::ui_id_with(content, "recent")).has_value());  // none saved
+
+  state->settings.servers = {"smb://nas", "smb://ann@files", "smb://old"};
+  bt::settle(*state, {1180, 760}, 1);
+  const auto row = [&](std::size_t i, std::string_view key) {
+    return ui::ui_id_with(ui::ui_id_indexed(content, "saved", i), key);
+  };
+  ASSERT_TRUE(ui::ui_last_rect(state->ui, ui::ui_id_with(content, "recent")).has_value());
+  const ui::AccessNode* remove = ui::ui_node_access(state->ui, row(1, "remove"));
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(remove->label, std::optional<std::string>("Remove ann@files"));
+  // The rows stand below the action rows, in the list's order.
+  EXPECT_GT(ui::ui_last_rect(state->ui, row(0, "connect"))->y0, ui::ui_last_rect(state->ui, welcome_row("server"))->y1);
+  EXPECT_GT(ui::ui_last_rect(state->ui, row(2, "connect"))->y0, ui::ui_last_rect(state->ui, row(1, "connect"))->y1);
+
+  // Connecting asks for the server dialog; two rows in one frame: the later one.
+  bt::click(state->ui, row(0, "connect"));
+  bt::click(state->ui, row(2, "connect"));
+  bt::frame(*state, {1180, 760});
+  ASSERT_EQ(state->outcomes.size(), 1u);
+  const auto* connect = std::get_if<action::Welcome>(&state->outcomes.front());
+  ASSERT_NE(connect, nullptr);
+  EXPECT_EQ(connect->request, WelcomeAction::OpenServer);
+  EXPECT_EQ(state->settings.servers.size(), 3u);
+  state->outcomes.clear();
+
+  // Forgetting one removes it and writes the settings.
+  bt::click(state->ui, row(1, "remove"));
+  bt::frame(*state, {1180, 760});
+  EXPECT_TRUE(state->outcomes.empty());
+  const std::vector<std::string> left{"smb://nas", "smb://old"};
+  EXPECT_EQ(state->settings.servers, left);
+  EXPECT_EQ(load_settings(*state->settings_path).servers, left);
+  saved_server_action(*state, 7, true);  // a row that is no longer there
+  EXPECT_EQ(state->settings.servers, left);
 }
 
 TEST(Notices, CardPlace) {
@@ -352,6 +566,43 @@ TEST(BodySnapshots, NotebookOfSeveralSections) {
     bt::show_notebook(*state, (folder / "Work").string());
     bt::settle(*state, shot.size, shot.scale);
     EXPECT_TRUE(bt::matches_app_reference(shot.name, bt::drawn(*state, shot.size, shot.scale)));
+  }
+}
+
+// The saved servers under the welcome rows; a tab being renamed, its field saying why the name typed
+// was refused; a window that draws its own rounded frame, round a page of its own colour.
+TEST(BodySnapshots, SavedServersRenameAndOwnFrame) {
+  {
+    auto state = bt::headless_state(false);
+    state->settings.servers = {"smb://nas", "smb://work;ann@files:445"};
+    bt::settle(*state, {1180, 760}, 1);
+    EXPECT_TRUE(bt::matches_app_reference("welcome-servers-light", bt::drawn(*state, {1180, 760}, 1)));
+  }
+  bt::TempFolder folder;
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Week plan", 0x00E4A88A}, {"Ideas.one", "Garden", 0x00D5A4BB}});
+  {
+    auto state = bt::headless_state(false);
+    state->cache_dir = folder / "cache";
+    bt::show_notebook(*state, (folder / "Work").string());
+    bt::settle(*state, {1180, 760}, 1);
+    start_section_rename(*state, 1);
+    state->section_rename->field.text = "a/b";
+    ASSERT_TRUE(finish_section_rename(*state, true).has_value());
+    bt::settle(*state, {1180, 760}, 1);
+    bt::settle(*state, {1180, 760}, 1);  // the note fades in
+    EXPECT_TRUE(bt::matches_app_reference("tab-rename-refused-light", bt::drawn(*state, {1180, 760}, 1)));
+  }
+  for (const bool dark : {false, true}) {
+    auto state = bt::headless_state(dark);
+    state->cache_dir = folder / "cache";
+    state->draws_own_frame = true;
+    state->window_inset = 12;
+    bt::show_notebook(*state, (folder / "Work").string());
+    record_outcome(*state, canvas::set_page_setup(*state->canvas, 0x00B4E6FA, std::nullopt, std::nullopt));  // light yellow
+    state->outcomes.clear();
+    bt::settle(*state, {1180, 760}, 2);
+    EXPECT_TRUE(bt::matches_app_reference(dark ? "own-frame-page-colour-dark-2x" : "own-frame-page-colour-light-2x",
+                                          bt::drawn(*state, {1180, 760}, 2)));
   }
 }
 

@@ -1,10 +1,13 @@
 // The section tab row: the held tab's states frame by frame, the spacers' widths, and tabs of a real
-// notebook that open their section and keep their new order.
+// notebook that open their section, keep their new order, are renamed in place, and lead back out of
+// the recycle bin.
 #include <gtest/gtest.h>
 
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/window_title.hpp"
 
 namespace {
 namespace tab_row_test {
@@ -143,6 +146,41 @@ TEST(Library, NamesAndColours) {
   EXPECT_EQ(stored_color_to_rgb(0x00E4A88A), 0x8AA8E4u);
 }
 
+TEST(Library, BackFromTheRecycleBin) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::optional<std::size_t> back;
+  };
+  const Case cases[] = {
+      {{"OneNote_RecycleBin/Old.one", "Plans.one"}, 1},
+      {{"Plans.one", "OneNote_RecycleBin/Old.one"}, 0},
+      {{"OneNote_RecycleBin/Old.one", "Work/OneNote_RecycleBin/x.one", "Work/Plans.one"}, 2},
+      {{"OneNote_RecycleBin/Old.one"}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Library library;
+    for (const std::string& path : c.paths) library.sections.push_back({path, section_display_name(path), {}, false});
+    EXPECT_EQ(first_section_outside_recycle_bin(library), c.back) << (c.paths.empty() ? "" : c.paths.front());
+  }
+}
+
+TEST(Library, ARenamedSectionKeepsItsPlace) {
+  Library library{"/n", LibraryKind::NotebookFolder,
+                  {{"A.one", "A", 0x112233u, false}, {"Work/B.one", "B", std::nullopt, false}}, 1, std::nullopt};
+  EXPECT_TRUE(rename_library_section(library, "Work/B.one", "Work/Ideas.one"));
+  EXPECT_EQ(library.sections[1], (LibrarySection{"Work/Ideas.one", "Ideas", std::nullopt, false}));
+  EXPECT_EQ(library.sections[0].path, "A.one");
+  EXPECT_EQ(library.current, 1u);
+  EXPECT_FALSE(rename_library_section(library, "Work/B.one", "x.one"));
+}
+
+TEST(TabRow, RenameHolderWidth) {
+  EXPECT_EQ(rename_holder_width(0), 48);
+  EXPECT_EQ(rename_holder_width(38), 48);
+  EXPECT_EQ(rename_holder_width(60), 70);
+}
+
 TEST(Library, ALoneSectionIsALibraryOfOne) {
   body_testing::TempFolder folder;
   body_testing::write_notebook(folder, "Work", {{"Plans.one", "Week plan", std::nullopt}});
@@ -181,6 +219,17 @@ class NotebookTabs : public ::testing::Test {
     body_testing::settle(*state, size, 1);
   }
   ui::Id tab(std::size_t i) const { return ui::ui_tab_id(ui::ui_id_with(ui::kRootId, "sections"), i); }
+  // Clicked, a frame drawn: the section the one action queued opens, "" for none.
+  std::string section_opened_by(ui::Id clicked) {
+    body_testing::click(state->ui, clicked);
+    body_testing::frame(*state, size);
+    EXPECT_EQ(state->outcomes.size(), 1u);
+    if (state->outcomes.size() != 1) return {};
+    const auto* queued = std::get_if<action::Library>(&state->outcomes.front());
+    const auto* open = queued ? std::get_if<library_action::OpenSection>(&queued->request) : nullptr;
+    EXPECT_NE(open, nullptr);
+    return open ? open->section : std::string();
+  }
 };
 
 TEST_F(NotebookTabs, ListsTheNotebooksSections) {
@@ -193,14 +242,7 @@ TEST_F(NotebookTabs, ListsTheNotebooksSections) {
 }
 
 TEST_F(NotebookTabs, AClickOpensTheSectionAfterTheFrame) {
-  body_testing::click(state->ui, tab(2));
-  body_testing::frame(*state, size);
-  ASSERT_EQ(state->outcomes.size(), 1u);
-  const auto* queued = std::get_if<action::Library>(&state->outcomes.front());
-  ASSERT_NE(queued, nullptr);
-  const auto* open = std::get_if<library_action::OpenSection>(&queued->request);
-  ASSERT_NE(open, nullptr);
-  EXPECT_EQ(open->section, "Gamma.one");
+  EXPECT_EQ(section_opened_by(tab(2)), "Gamma.one");
   EXPECT_EQ(state->library->pending, 2u);
   auto ran = run_body_action(*state, state->outcomes.front());
   ASSERT_TRUE(ran.has_value()) << ran.error();
@@ -208,6 +250,160 @@ TEST_F(NotebookTabs, AClickOpensTheSectionAfterTheFrame) {
   EXPECT_EQ(state->library->current, 2u);
   EXPECT_FALSE(state->library->pending.has_value());
   EXPECT_TRUE(state->section_view->path.ends_with("Gamma.one"));
+}
+
+// What the user types, for the next frame.
+void type(ui::UiContext& ui, std::string_view text) {
+  for (char c : text) ui::ui_push_event(ui, ui::event::Key{std::string(1, c), std::string(1, c), false});
+}
+
+std::vector<std::string> section_names(const std::string& notebook, const std::filesystem::path& cache) {
+  auto read = read_notebook_library(notebook, cache);
+  EXPECT_TRUE(read.has_value()) << read.error();
+  std::vector<std::string> names;
+  if (read)
+    for (const LibrarySection& s : read->sections) names.push_back(s.name);
+  return names;
+}
+
+TEST_F(NotebookTabs, ADoubleClickStartsTheRenameOverTheTab) {
+  const ui::Point at = body_testing::centre_of(state->ui, tab(1));
+  body_testing::move_to(state->ui, at);
+  for (const bool down : {true, false, true, false}) body_testing::press(state->ui, down);
+  body_testing::frame(*state, size);
+  ASSERT_TRUE(state->section_rename.has_value());
+  EXPECT_EQ(state->section_rename->section, "Beta.one");
+  EXPECT_EQ(state->section_rename->field.text, "Beta");
+  body_testing::frame(*state, size);
+  const std::optional<ui::Rect> field = ui::ui_last_rect(state->ui, section_rename_field_id());
+  const std::optional<ui::Rect> over = ui::ui_last_rect(state->ui, tab(1));
+  ASSERT_TRUE(field.has_value());
+  ASSERT_TRUE(over.has_value());
+  EXPECT_FLOAT_EQ(field->x0, over->x0 + 7);
+  const std::optional<ui::Rect> row = ui::ui_last_rect(state->ui, tab_row_id());
+  ASSERT_TRUE(row.has_value());
+  // 3 points down from the tab, unless that would put the field's foot outside the row.
+  EXPECT_FLOAT_EQ(field->y0, std::min(over->y0 + 3, row->y1 - 24));
+  EXPECT_LE(field->y1, row->y1);
+  EXPECT_FLOAT_EQ(field->x1 - field->x0, over->x1 - over->x0 - 6);
+  EXPECT_EQ(state->ui.focused, section_rename_field_id());
+}
+
+TEST_F(NotebookTabs, TheRenameEndsByItsKey) {
+  struct Case {
+    const char* typed;
+    draw::NamedKey key;
+    std::optional<std::string> queued;   // the name given to the notebook
+    std::optional<std::string> refusal;  // the library's reason, the field still open
+  };
+  const Case cases[] = {
+      {"Ideas", draw::NamedKey::Enter, "Ideas", std::nullopt},
+      {"Ideas", draw::NamedKey::Escape, std::nullopt, std::nullopt},
+      {"Beta", draw::NamedKey::Enter, std::nullopt, std::nullopt},  // its own name: nothing to do
+      {"a/b", draw::NamedKey::Enter, std::nullopt, notebook::kChooseEntryName},
+      {"..", draw::NamedKey::Enter, std::nullopt, notebook::kChooseEntryName},
+      {"~$draft", draw::NamedKey::Enter, std::nullopt, notebook::kChooseVisibleName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    state->outcomes.clear();
+    start_section_rename(*state, 1);
+    body_testing::frame(*state, size);
+    type(state->ui, c.typed);
+    body_testing::frame(*state, size);
+    ASSERT_TRUE(state->section_rename.has_value());
+    EXPECT_EQ(state->section_rename->field.text, c.typed);  // the old name was selected and typed over
+    body_testing::key(state->ui, c.key);
+    body_testing::frame(*state, size);
+    std::optional<std::string> queued;
+    for (const ActionRecord& record : state->outcomes)
+      if (const auto* library = std::get_if<action::Library>(&record))
+        if (const auto* rename = std::get_if<library_action::RenameSection>(&library->request)) {
+          EXPECT_EQ(rename->section, "Beta.one");
+          EXPECT_EQ(rename->notebook, notebook);
+          queued = rename->name;
+        }
+    EXPECT_EQ(queued, c.queued);
+    EXPECT_EQ(state->section_rename.has_value(), c.refusal.has_value());
+    if (c.refusal && state->section_rename) {
+      ASSERT_TRUE(state->section_rename->problem.has_value());
+      EXPECT_NE(state->section_rename->problem->find(*c.refusal), std::string::npos) << *state->section_rename->problem;
+      EXPECT_EQ(state->section_rename->field.text, c.typed);  // nothing typed is lost
+      EXPECT_EQ(state->ui.focused, section_rename_field_id());
+      ASSERT_FALSE(finish_section_rename(*state, false).has_value());
+    } else {
+      EXPECT_EQ(state->ui.focused, page_node_id());
+    }
+    body_testing::frame(*state, size);
+    EXPECT_FALSE(state->section_rename.has_value());
+  }
+}
+
+TEST_F(NotebookTabs, ARenameIsWrittenToTheNotebook) {
+  ActionRecord other = action::Library{library_action::RenameSection{notebook, "Beta.one", "Ideas"}};
+  {
+    auto ran = run_body_action(*state, other);
+    ASSERT_TRUE(ran.has_value()) << ran.error();
+  }
+  EXPECT_EQ(section_names(notebook, state->cache_dir), (std::vector<std::string>{"Alpha", "Ideas", "Gamma"}));
+  EXPECT_EQ(state->library->sections[1].name, "Ideas");
+  EXPECT_FALSE(state->section_rename.has_value());
+
+  // The shown section is opened again from its new file.
+  ActionRecord shown = action::Library{library_action::RenameSection{notebook, "Alpha.one", "First"}};
+  {
+    auto ran = run_body_action(*state, shown);
+    ASSERT_TRUE(ran.has_value()) << ran.error();
+  }
+  body_testing::frame(*state, size);
+  EXPECT_TRUE(state->section_view->path.ends_with("First.one")) << state->section_view->path;
+  EXPECT_EQ(state->library->current, 0u);
+  EXPECT_EQ(state->library->sections[0].name, "First");
+  EXPECT_EQ(section_names(notebook, state->cache_dir), (std::vector<std::string>{"First", "Ideas", "Gamma"}));
+}
+
+TEST_F(NotebookTabs, ANameTakenOpensTheFieldAgainWithTheLibrarysReason) {
+  ActionRecord taken = action::Library{library_action::RenameSection{notebook, "Beta.one", "Gamma"}};
+  {
+    auto ran = run_body_action(*state, taken);
+    ASSERT_TRUE(ran.has_value()) << ran.error();
+  }
+  ASSERT_TRUE(state->section_rename.has_value());
+  EXPECT_EQ(state->section_rename->section, "Beta.one");
+  EXPECT_EQ(state->section_rename->field.text, "Gamma");
+  ASSERT_TRUE(state->section_rename->problem.has_value());
+  EXPECT_FALSE(state->section_rename->problem->empty());
+  EXPECT_EQ(section_names(notebook, state->cache_dir), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+  // The field stands over its tab again, and says why.
+  body_testing::frame(*state, size);
+  body_testing::frame(*state, size);
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, section_rename_field_id()).has_value());
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, ui::ui_id_with(ui::kRootId, "note")).has_value());
+}
+
+TEST_F(NotebookTabs, BackToTheNotebookFromItsRecycleBin) {
+  auto opened = notebook::list_notebook_folder(notebook, (folder / "listing").string());
+  ASSERT_TRUE(opened.has_value()) << notebook::to_string(opened.error());
+  auto bin = notebook::ensure_recycle_bin(*opened);
+  ASSERT_TRUE(bin.has_value()) << notebook::to_string(bin.error());
+  ASSERT_TRUE(notebook::refresh_notebook(*opened).has_value());
+  auto binned = notebook::create_section(*opened, notebook::kRecycleBinFolder, "Old", body_testing::page_titled("Gone", 9));
+  ASSERT_TRUE(binned.has_value()) << notebook::to_string(binned.error());
+  state->library.reset();
+  auto content = open_notebook_content(notebook, *binned, state->cache_dir, state->proxy);
+  ASSERT_TRUE(content.has_value()) << content.error();
+  ASSERT_TRUE(content->has_value());
+  ASSERT_TRUE(show_content(*state, std::move(**content)).has_value());
+  body_testing::settle(*state, size, 1);
+  ASSERT_TRUE(is_recycle_bin_path(state->library->sections[state->library->current].path));
+  const ui::Id back = ui::ui_id_with(tab_row_id(), "recycle back");
+  ASSERT_TRUE(ui::ui_last_rect(state->ui, back).has_value());
+  state->outcomes.clear();
+  ASSERT_EQ(section_opened_by(back), "Alpha.one");
+  ASSERT_TRUE(run_body_action(*state, state->outcomes.front()).has_value());
+  body_testing::frame(*state, size);
+  EXPECT_TRUE(state->section_view->path.ends_with("Alpha.one"));
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, back).has_value());
 }
 
 TEST_F(NotebookTabs, ANewOrderIsWrittenToTheNotebook) {

@@ -39,7 +39,7 @@ TEST(Settings, ReadsItsKeys) {
   auto settings = parse_settings(R"({
     "notebooks": ["/a", "/b"], "current": "/b", "user_name": "Ann", "color_scheme": "light",
     "light_pages": true, "hide_spelling": true, "default_font": {"family": "Carlito", "size": 12.5},
-    "keys": {"Ctrl+B": "bold"}
+    "keys": {"Ctrl+B": "bold"}, "sidebar": true, "servers": ["smb://nas", "smb://work;ann@files:445"]
   })");
   ASSERT_TRUE(settings) << settings.error();
   EXPECT_EQ(settings->notebooks, (std::vector<std::string>{"/a", "/b"}));
@@ -50,10 +50,14 @@ TEST(Settings, ReadsItsKeys) {
   EXPECT_TRUE(settings->hide_spelling);
   EXPECT_EQ(settings->default_font, (DefaultFont{"Carlito", 12.5f}));
   EXPECT_EQ(settings->raw["keys"]["Ctrl+B"], "bold");
+  EXPECT_TRUE(settings->sidebar);
+  EXPECT_EQ(settings->servers, (std::vector<std::string>{"smb://nas", "smb://work;ann@files:445"}));
 
   auto empty = parse_settings("{}");
   ASSERT_TRUE(empty) << empty.error();
   EXPECT_EQ(empty->color_scheme, ColorScheme::System);
+  EXPECT_FALSE(empty->sidebar);
+  EXPECT_TRUE(empty->servers.empty());
   EXPECT_FALSE(empty->default_font);
 }
 
@@ -98,6 +102,9 @@ TEST(Settings, RefusesKeysOfTheWrongShape) {
       {"{\"color_scheme\": \"blue\"}", "\"color_scheme\" must be \"system\", \"light\" or \"dark\""},
       {"{\"light_pages\": 1}", "\"light_pages\" must be true or false"},
       {"{\"hide_spelling\": \"yes\"}", "\"hide_spelling\" must be true or false"},
+      {"{\"sidebar\": 1}", "\"sidebar\" must be true or false"},
+      {"{\"servers\": \"smb://nas\"}", "\"servers\" must be an array of strings"},
+      {"{\"servers\": [\"smb://nas\", null]}", "\"servers\" must be an array of strings"},
       {"{\"default_font\": {\"family\": \"Carlito\"}}",
        "\"default_font\" must be an object with a \"family\" string and a \"size\" number"},
       {"{\"recent_fonts\": [\"Arial\", 1]}", "\"recent_fonts\" must be an array of strings"},
@@ -149,6 +156,8 @@ TEST(Settings, WritingBackKeepsUnknownKeys) {
   settings.current.reset();
   settings.color_scheme = ColorScheme::Dark;
   settings.default_font = DefaultFont{"Tinos", 14};
+  settings.sidebar = true;
+  settings.servers = {"smb://nas"};
   ASSERT_TRUE(write_settings(path, settings));
 
   const nlohmann::json written = nlohmann::json::parse(slurp(path));
@@ -158,6 +167,8 @@ TEST(Settings, WritingBackKeepsUnknownKeys) {
   Settings again = load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; });
   EXPECT_EQ(again.user_name, "Ann");
   EXPECT_EQ(again.default_font, (DefaultFont{"Tinos", 14}));
+  EXPECT_TRUE(again.sidebar);
+  EXPECT_EQ(again.servers, (std::vector<std::string>{"smb://nas"}));
   // A text that is not UTF-8 is written with its bad bytes replaced rather than lost whole.
   EXPECT_EQ(again.notebooks, (std::vector<std::string>{"/a", "/b\xEF\xBF\xBD"}));
   EXPECT_FALSE(fs::exists(folder / "settings.partial"));
