@@ -105,6 +105,13 @@ std::vector<Case> cases() {
        [](auto& e, VersionPage& v) { e.insert(e.begin() + 4, typed(v, "deeper", 4, e[3].id)); }},
       {"the first paragraph removed", [](auto& e, VersionPage&) { e.erase(e.begin()); }},
       {"a paragraph removed with its children", [](auto& e, VersionPage&) { e.erase(e.begin() + 1, e.begin() + 4); }},
+      {"a parent removed, its children kept",
+       [](auto& e, VersionPage&) {
+         e.erase(e.begin() + 1);
+         e[1].level = 1;
+         e[1].parent.reset();
+         e[2].level = 2;
+       }},
       {"a child removed with its own child", [](auto& e, VersionPage&) { e.erase(e.begin() + 2, e.begin() + 4); }},
       {"the tagged last paragraph removed", [](auto& e, VersionPage&) { e.pop_back(); }},
       {"two paragraphs swapped", [](auto& e, VersionPage&) { std::swap(e[0], e[4]); }},
