@@ -698,6 +698,34 @@ TEST(TagPageChanges, CarriesTheDefinitionsTheTagsUse) {
             onestore::PageOp(op::Tags{object, tags, {{used, definitions.at(used)}}}));
 }
 
+TEST(TagPageChanges, EachDefinitionOnceInIdentityOrder) {
+  Ids ids;
+  Definitions definitions;
+  const ExGuid first = fx::add_tag(ids, definitions, 3);
+  const ExGuid second = fx::add_tag(ids, definitions, 4);
+  const ExGuid unknown = ids.next();
+  const ExGuid object = ids.next();
+  onestore::Tag bare;  // a tag that names no definition
+  struct Case {
+    const char* name;
+    std::vector<onestore::Tag> tags;
+    std::vector<ExGuid> carried;
+  };
+  const std::vector<Case> cases = {
+      {"no tags", {}, {}},
+      {"two tags of one definition", {fx::tag_of(first), fx::tag_of(first, 1)}, {first}},
+      {"in identity order, not in the tags' order", {fx::tag_of(second), fx::tag_of(first)}, {first, second}},
+      {"a definition the page lacks is skipped", {fx::tag_of(unknown), fx::tag_of(second)}, {second}},
+      {"a tag without a definition carries none", {bare, fx::tag_of(first)}, {first}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<onestore::DefinitionEntry> carried;
+    for (const ExGuid& id : c.carried) carried.emplace_back(id, definitions.at(id));
+    EXPECT_EQ(tag_page_changes(object, c.tags, definitions), onestore::PageOp(op::Tags{object, c.tags, carried}));
+  }
+}
+
 // --- A changed stretch ---
 
 TEST(ElementsAroundStretch, PutsTheSetsElementsAroundTheStretch) {
