@@ -5,11 +5,6 @@
 
 namespace canvas {
 
-float spacing_points(const onestore::InkStroke& stroke, std::size_t point) {
-  if (point < stroke.pressure.size()) return stroke.pressure[point] * 1.5f + 0.25f;
-  return 1.0f;
-}
-
 std::vector<PageRect> drawing_extent(const onestore::Ink& ink) {
   std::vector<PageRect> rects;
   for (const onestore::InkStroke& stroke : ink.strokes) {

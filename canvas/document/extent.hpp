@@ -1,7 +1,8 @@
 // The extent of an ink drawing with the thickness of its strokes: one rectangle per stroke point (a
-// square of half-side r · f around it, r half the larger pen side, f the point's width factor) and one per
-// group (the union of its own), so that the union of all is the drawing's extent. Rectangles are in page
-// points; unions ignore a NaN coordinate, as every maximum and minimum of the canvas's geometry does.
+// square of half-side r · f around it, r half the larger pen side, f the point's width factor, the store's
+// spacing_points) and one per group (the union of its own), so that the union of all is the drawing's
+// extent. Rectangles are in page points; unions ignore a NaN coordinate, as every maximum and minimum of
+// the canvas's geometry does.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +17,6 @@ struct PageRect {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   friend bool operator==(const PageRect&, const PageRect&) = default;
 };
-
-// A point's width factor: its pressure × 1.5 + 0.25 when the stroke has one for it, else 1.
-float spacing_points(const onestore::InkStroke& stroke, std::size_t point);
 
 // Strokes first, in order, then one rectangle per group that has anything to measure; nothing for a
 // drawing without points.

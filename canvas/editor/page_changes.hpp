@@ -27,8 +27,6 @@ using PageOpsResult = std::expected<std::vector<onestore::PageOp>, std::string>;
 
 inline constexpr std::string_view kLostStoredPage = "The editor lost track of the stored page";
 inline constexpr std::string_view kUnsupportedMove = "Unsupported objects cannot be moved";
-inline constexpr std::string_view kPositionNeedsBoth = "An outline position needs both coordinates";
-inline constexpr std::string_view kWidthCannotBeRemoved = "An outline width cannot be removed";
 
 // Appends the operations while the pending changes are Ok; a message makes them Failed. A deferred
 // paragraph goes in (an Insert at its outline's end) right before the first operation that concerns its
@@ -63,8 +61,8 @@ std::optional<ExGuid> next_in_page_order(const PageEditor& editor, const ExGuid&
                                                    std::span<const PageParagraph> old,
                                                    const Definitions& definitions);
 
-// An outline's geometry from `previous` to `present`: a Position when x or y differ, a Width when the
-// width or the user-set flag differ.
+// An outline's geometry from `previous` to `present`: the store's rule (outline_geometry_ops), a Position
+// when x or y differ, a Width when the width or the user-set flag differ.
 [[nodiscard]] PageOpsResult outline_geometry(const ExGuid& identity, const onestore::Layout& previous,
                                              const onestore::Layout& present);
 

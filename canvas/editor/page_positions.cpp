@@ -61,18 +61,9 @@ std::optional<ExGuid> ordered_identity(const PageEditor& editor, const CanvasObj
 
 PageOpsResult outline_geometry(const ExGuid& identity, const onestore::Layout& previous,
                                const onestore::Layout& present) {
-  using page_positions_detail::differs;
-  std::vector<onestore::PageOp> ops;
-  if (differs(previous.x, present.x) || differs(previous.y, present.y)) {
-    if (!present.x || !present.y) return std::unexpected(std::string(kPositionNeedsBoth));
-    ops.emplace_back(onestore::page_op::Outline{identity, onestore::outline_edit::Position{*present.x, *present.y}});
-  }
-  if (differs(previous.max_width, present.max_width) || previous.width_set_by_user != present.width_set_by_user) {
-    if (!present.max_width) return std::unexpected(std::string(kWidthCannotBeRemoved));
-    ops.emplace_back(onestore::page_op::Outline{
-        identity, onestore::outline_edit::Width{*present.max_width, present.width_set_by_user.value_or(false)}});
-  }
-  return ops;
+  auto ops = onestore::outline_geometry_ops(identity, previous, present);
+  if (!ops) return std::unexpected(std::string(ops.error().message));
+  return std::move(*ops);
 }
 
 PageOpsResult position_page_changes(const PageEditor& editor, const ObjectPosition& previous) {

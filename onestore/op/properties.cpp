@@ -94,11 +94,6 @@ Result<void> stamp_with_ancestors(const WorkingRevision& working, const ExGuid& 
   return update_object_properties(working.objects.revision.objects, working.view.parents, target, stamp, changes);
 }
 
-float pressure_width_factor(const InkStroke& stroke, std::size_t point) {
-  if (point >= stroke.pressure.size()) return 1.0f;
-  return stroke.pressure[point] * 1.5f + 0.25f;
-}
-
 std::vector<PropertyUpdate> default_text_properties() {
   return {
       {kLanguagePid, le_value(1033, 4)},

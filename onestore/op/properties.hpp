@@ -88,9 +88,6 @@ std::optional<std::pair<std::uint32_t, T>> known_compact_id(const GlobalIdTable&
   return std::nullopt;
 }
 
-// The width factor of an ink stroke at a point: its pressure there × 1.5 + 0.25, or 1.0 when the stroke
-// has no pressure value for the point.
-float pressure_width_factor(const InkStroke& stroke, std::size_t point);
 
 // The formatting new text gets when nothing else is chosen: language 1033, font "Calibri", 11 points.
 std::vector<PropertyUpdate> default_text_properties();

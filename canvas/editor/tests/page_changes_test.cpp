@@ -500,6 +500,38 @@ TEST(OutlineGeometry, PositionAndWidth) {
       {"a position without x", layout(1, 2, std::nullopt, std::nullopt),
        layout(std::nullopt, 2, std::nullopt, std::nullopt),
        std::unexpected(std::string("An outline position needs both coordinates"))},
+      {"nothing set on either side", layout(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+       layout(std::nullopt, std::nullopt, std::nullopt, std::nullopt), std::vector<onestore::PageOp>{}},
+      {"placed for the first time", layout(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+       layout(5, 6, std::nullopt, std::nullopt),
+       std::vector<onestore::PageOp>{op::Outline{id, onestore::outline_edit::Position{5, 6}}}},
+      {"only x set where there was no position", layout(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+       layout(5, std::nullopt, std::nullopt, std::nullopt),
+       std::unexpected(std::string("An outline position needs both coordinates"))},
+      {"y cleared while x stays", layout(1, 2, std::nullopt, std::nullopt),
+       layout(1, std::nullopt, std::nullopt, std::nullopt),
+       std::unexpected(std::string("An outline position needs both coordinates"))},
+      {"only y moved", layout(1, 2, 100, true), layout(1, 9, 100, true),
+       std::vector<onestore::PageOp>{op::Outline{id, onestore::outline_edit::Position{1, 9}}}},
+      {"the user-set flag turned on without a width", layout(1, 2, std::nullopt, std::nullopt),
+       layout(1, 2, std::nullopt, true), std::unexpected(std::string("An outline width cannot be removed"))},
+      {"only the user-set flag changed", layout(1, 2, 100, false), layout(1, 2, 100, true),
+       std::vector<onestore::PageOp>{op::Outline{id, onestore::outline_edit::Width{100, true}}}},
+      {"the user-set flag left unset counts as off", layout(1, 2, 100, true), layout(1, 2, 120, std::nullopt),
+       std::vector<onestore::PageOp>{op::Outline{id, onestore::outline_edit::Width{120, false}}}},
+      {"a width given for the first time", layout(1, 2, std::nullopt, std::nullopt),
+       layout(1, 2, 200, std::nullopt),
+       std::vector<onestore::PageOp>{op::Outline{id, onestore::outline_edit::Width{200, false}}}},
+      {"a moved outline whose width is removed makes no operation", layout(1, 2, 100, false),
+       layout(8, 9, std::nullopt, false), std::unexpected(std::string("An outline width cannot be removed"))},
+      {"the height and reserved width make none", layout(1, 2, 100, false),
+       [&] {
+         onestore::Layout l = layout(1, 2, 100, false);
+         l.max_height = 40;
+         l.reserved_width = 12;
+         return l;
+       }(),
+       std::vector<onestore::PageOp>{}},
   };
   for (const Case& c : cases) EXPECT_EQ(outline_geometry(id, c.previous, c.present), c.expected) << c.name;
 }
@@ -664,6 +696,34 @@ TEST(TagPageChanges, CarriesTheDefinitionsTheTagsUse) {
   const std::vector<onestore::Tag> tags = {fx::tag_of(used)};
   EXPECT_EQ(tag_page_changes(object, tags, definitions),
             onestore::PageOp(op::Tags{object, tags, {{used, definitions.at(used)}}}));
+}
+
+TEST(TagPageChanges, EachDefinitionOnceInIdentityOrder) {
+  Ids ids;
+  Definitions definitions;
+  const ExGuid first = fx::add_tag(ids, definitions, 3);
+  const ExGuid second = fx::add_tag(ids, definitions, 4);
+  const ExGuid unknown = ids.next();
+  const ExGuid object = ids.next();
+  onestore::Tag bare;  // a tag that names no definition
+  struct Case {
+    const char* name;
+    std::vector<onestore::Tag> tags;
+    std::vector<ExGuid> carried;
+  };
+  const std::vector<Case> cases = {
+      {"no tags", {}, {}},
+      {"two tags of one definition", {fx::tag_of(first), fx::tag_of(first, 1)}, {first}},
+      {"in identity order, not in the tags' order", {fx::tag_of(second), fx::tag_of(first)}, {first, second}},
+      {"a definition the page lacks is skipped", {fx::tag_of(unknown), fx::tag_of(second)}, {second}},
+      {"a tag without a definition carries none", {bare, fx::tag_of(first)}, {first}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<onestore::DefinitionEntry> carried;
+    for (const ExGuid& id : c.carried) carried.emplace_back(id, definitions.at(id));
+    EXPECT_EQ(tag_page_changes(object, c.tags, definitions), onestore::PageOp(op::Tags{object, c.tags, carried}));
+  }
 }
 
 // --- A changed stretch ---

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/ink/spacing.hpp"
 #include "canvas/editor/note_tags.hpp"
 #include "canvas/editor/queries.hpp"
 #include "canvas/gpu/page/outline_drawing.hpp"

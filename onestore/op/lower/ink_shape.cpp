@@ -130,4 +130,9 @@ Result<Ink> shape_ink(ShapeKind kind, Point start, Point end, const InkStroke& p
   return ink;
 }
 
+float spacing_points(const InkStroke& stroke, std::size_t point) {
+  if (point >= stroke.pressure.size()) return 1.0f;
+  return stroke.pressure[point] * 1.5f + 0.25f;
+}
+
 }  // namespace onestore

@@ -1,5 +1,6 @@
 // Drawn shapes as ink: lines, arrows, rectangles and ellipses dragged between two points with the current
-// pen, made into the Ink the canvas previews while dragging and puts on the page on release.
+// pen, made into the Ink the canvas previews while dragging and puts on the page on release; and the width
+// factor of a stroke's points, which every measure and drawing of ink applies to the pen.
 //
 // What is made is what a store and reload gives back: stroke points snap to whole hundredths of a
 // millimetre (the unit stored paths keep), and the numbers of the shape's line or transform pass through
@@ -8,6 +9,7 @@
 // coordinates.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "onestore/page/page.hpp"
@@ -29,5 +31,9 @@ Result<Ink> shape_ink(ShapeKind kind, Point start, Point end, const InkStroke& p
 // The shape at the precision the store keeps its numbers: each number of a line or of a transform through
 // v / 36 × 36 in 32-bit floats; anchors unchanged.
 InkShape quantize_ink_shape(const InkShape& shape);
+
+// The width factor of a stroke at a point: its pressure there × 1.5 + 0.25, or 1.0 when the stroke has no
+// pressure value for the point.
+float spacing_points(const InkStroke& stroke, std::size_t point);
 
 }  // namespace onestore

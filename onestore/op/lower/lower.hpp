@@ -113,6 +113,13 @@ Result<std::vector<PageOp>> lower_outline_change(const ExGuid& outline, std::spa
                                                  const PageParagraph* anchor,
                                                  const std::map<ExGuid, Definition>& definitions);
 
+// The geometry of an outline (or of another object that moves as one) from `previous` to `present`: a
+// Position when x or y differ, with both set, then a Width when the maximum width or the user-set flag
+// differ, with a width set; else "An outline position needs both coordinates" or "An outline width cannot
+// be removed" and no operation. Other layout fields make none.
+Result<std::vector<PageOp>> outline_geometry_ops(const ExGuid& outline, const Layout& previous,
+                                                 const Layout& present);
+
 // The text a paragraph holds once the phases turned `before` into `after` (the same paragraph, its text
 // object kept): an equation written whole under the style and format it had (the equation phase); else
 // the Text operation of the changed middle (the inserted text takes the run at its start), the style

@@ -37,31 +37,35 @@ std::optional<TagTarget> content_tags(const ParagraphContent& after, const Parag
       after);
 }
 
-constexpr const char* kNeedsBothCoordinates = "An outline position needs both coordinates";
-constexpr const char* kWidthKept = "An outline width cannot be removed";
-
 // The position and width of one outline kept from the page before, `now` being the working page's.
 Result<void> lower_outline_geometry(LoweringContext& context, const ExGuid& id, const Layout& now,
                                     const Layout& after) {
-  // Read before pushing: the working layout changes with the position.
-  const bool x_changed = after.x ? !now.x || *now.x != *after.x : now.x.has_value();
-  const bool y_changed = now.y != after.y;
-  if (x_changed || y_changed) {
-    if (!after.x || !after.y) return fail(kNeedsBothCoordinates, 0);
-    if (auto r = push_page_op(context, page_op::Outline{id, outline_edit::Position{*after.x, *after.y}}); !r) return r;
+  // All of them first: the working layout changes with the position.
+  auto ops = outline_geometry_ops(id, now, after);
+  if (!ops) return std::unexpected(std::move(ops.error()));
+  for (PageOp& op : *ops) {
+    if (auto r = push_page_op(context, std::move(op)); !r) return r;
   }
-  if (!after.max_width) {
-    if (now.max_width || now.width_set_by_user != after.width_set_by_user) return fail(kWidthKept, 0);
-    return {};
-  }
-  if (now.max_width && *now.max_width == *after.max_width && now.width_set_by_user == after.width_set_by_user) {
-    return {};
-  }
-  const outline_edit::Width width{*after.max_width, after.width_set_by_user.value_or(false)};
-  return push_page_op(context, page_op::Outline{id, width});
+  return {};
 }
 
 }  // namespace
+
+Result<std::vector<PageOp>> outline_geometry_ops(const ExGuid& outline, const Layout& previous,
+                                                 const Layout& present) {
+  std::vector<PageOp> ops;
+  // Floats compare exactly; an unset value differs from every set one.
+  if (previous.x != present.x || previous.y != present.y) {
+    if (!present.x || !present.y) return fail("An outline position needs both coordinates", 0);
+    ops.emplace_back(page_op::Outline{outline, outline_edit::Position{*present.x, *present.y}});
+  }
+  if (previous.max_width != present.max_width || previous.width_set_by_user != present.width_set_by_user) {
+    if (!present.max_width) return fail("An outline width cannot be removed", 0);
+    ops.emplace_back(
+        page_op::Outline{outline, outline_edit::Width{*present.max_width, present.width_set_by_user.value_or(false)}});
+  }
+  return ops;
+}
 
 Result<void> lower_tags(LoweringContext& context, const std::map<ExGuid, Definition>& definitions,
                         const ExGuid& target, std::span<const Tag> after, std::span<const Tag> before) {

@@ -178,6 +178,16 @@ TEST(InkShapes, QuantizingTouchesNumbersButNotAnchors) {
   }
 }
 
+TEST(SpacingPoints, PressureScalesTheWidth) {
+  InkStroke stroke;
+  stroke.points = {{0, 0}, {1, 1}};
+  EXPECT_EQ(spacing_points(stroke, 0), 1.0f);
+  stroke.pressure = {0.5f, 1.0f};
+  EXPECT_EQ(spacing_points(stroke, 0), 1.0f);
+  EXPECT_EQ(spacing_points(stroke, 1), 1.75f);
+  EXPECT_EQ(spacing_points(stroke, 2), 1.0f);
+}
+
 }  // namespace ink_shape_test
 }  // namespace
 }  // namespace onestore

@@ -56,7 +56,8 @@ TEST(LoweringRemovals, DeletionsAtTheTopOfWhatGoes) {
       {"a child of a deleted paragraph that stays",
        page_of({outline_of(1, {text_para(2, "a"), nested_para(3, "a1", 2, 2)})}),
        page_of({outline_of(1, {text_para(3, "a1")})}),
-       {page_op::Move{lid(3), lid(1), std::nullopt}, page_op::Delete{lid(2)}}},
+       // Moved to the outline's top it keeps level 2, as in the store, so its level follows.
+       {page_op::Move{lid(3), lid(1), std::nullopt}, page_op::Delete{lid(2)}, page_op::Level{lid(3), 1}}},
       {"a whole outline: one deletion",
        page_of({outline_of(1, {text_para(2, "a")}), outline_of(10, {text_para(11, "x"), nested_para(12, "y", 11, 2)})}),
        page_of({outline_of(1, {text_para(2, "a")})}),

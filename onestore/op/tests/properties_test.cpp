@@ -101,16 +101,6 @@ TEST(KnownCompactId, FirstMatchingEntryWithItsIndex) {
   EXPECT_FALSE(known_compact_id(table, ExGuid{testing::test_guid(3), 1}, 0));
 }
 
-TEST(PressureWidthFactor, PressureScalesTheWidth) {
-  InkStroke stroke;
-  stroke.points = {{0, 0}, {1, 1}};
-  EXPECT_EQ(pressure_width_factor(stroke, 0), 1.0f);
-  stroke.pressure = {0.5f, 1.0f};
-  EXPECT_EQ(pressure_width_factor(stroke, 0), 1.0f);
-  EXPECT_EQ(pressure_width_factor(stroke, 1), 1.75f);
-  EXPECT_EQ(pressure_width_factor(stroke, 2), 1.0f);
-}
-
 TEST(NewObjects, OwnIdentityEnteredFirst) {
   ObjectChanges changes;
   const ExGuid id{testing::test_guid(4), 9};

@@ -290,13 +290,19 @@ Result<void> PageResolver::move(const page_op::Move& op) {
 
   std::uint32_t top;
   const auto containers = container_ids(page_);
-  if (std::ranges::binary_search(containers, *op.parent)) {
+  const std::uint32_t m = moved.front().level;
+  if (std::ranges::any_of(page_.objects, [&](const PageObject& o) {
+        const auto* outline = std::get_if<Outline>(&o);
+        return outline && outline->id == *op.parent;
+      })) {
+    // The store counts levels under a page's outline from 0, so a subtree moved to its top keeps its own.
+    top = m;
+  } else if (std::ranges::binary_search(containers, *op.parent)) {
     auto match = find_container(*op.parent);
     const auto first = std::ranges::find_if(*match->paragraphs, [](const PageParagraph& p) { return !p.parent; });
     top = first == match->paragraphs->end() ? 1 : first->level;
   } else {
     const std::uint32_t p = paragraph_level(page_, *op.parent);
-    const std::uint32_t m = moved.front().level;
     top = p < m ? m : p + 1;
   }
   moved.front().parent = find_paragraph(page_, *op.parent) ? std::optional<ExGuid>(*op.parent) : std::nullopt;

@@ -279,7 +279,8 @@ TEST(ResolvingPageOperations, EveryOperationAndItsRefusals) {
        [](const Page& p) {
          EXPECT_EQ(paragraph_ids(outline_of(p).paragraphs), (std::vector<ExGuid>{kP1, kP3, kP2}));
          EXPECT_FALSE(paragraph_of(p, kP2).parent);
-         EXPECT_EQ(paragraph_of(p, kP2).level, 0u);
+         // It keeps its own level, as the store's move does.
+         EXPECT_EQ(paragraph_of(p, kP2).level, 1u);
        }},
       {"move a page object", page_op::Move{kAttachment, std::nullopt, kOutline}, nullptr,
        [](const Page& p) {
