@@ -585,6 +585,16 @@ TEST(PageDrawingImages, EveryContentKind) {
   }
 }
 
+// A page of one outline of one paragraph, laid out with the canvas's equations.
+std::expected<PageEditor, EditorError> open_equation_page(FormattedText text, float width) {
+  Ids ids;
+  onestore::Page page;
+  page.created = kTestCreated;
+  page.objects.push_back(body_outline(ids, {text_paragraph(ids, std::move(text))}, 24, 24, width));
+  const LayoutContext context{shared_fonts(), &equation_content()};
+  return open_page(std::move(page), context);
+}
+
 // An equation laid out by the math layout in its box within a line of text: a fraction, a
 // superscript and a bracketed sum, then plain text after it.
 TEST(PageDrawingImages, EquationsInTheirBoxes) {
@@ -602,12 +612,7 @@ TEST(PageDrawingImages, EquationsInTheirBoxes) {
   FormattedText text = onestore::rich_text_with_format("Equation ", base);
   ASSERT_TRUE(onestore::append_text(text, onestore::equation_text(nodes, base)));
   ASSERT_TRUE(onestore::append_text(text, onestore::rich_text_with_format(" and after.", base)));
-  Ids ids;
-  onestore::Page page;
-  page.created = kTestCreated;
-  page.objects.push_back(body_outline(ids, {text_paragraph(ids, std::move(text))}, 24, 24, 300));
-  const LayoutContext context{shared_fonts(), &equation_content()};
-  auto editor = open_page(std::move(page), context);
+  auto editor = open_equation_page(std::move(text), 300);
   ASSERT_TRUE(editor) << debug_text(editor.error());
   const ParagraphLayout& laid_out = editor_outlines(*editor).front()->layout.paragraphs.front();
   ASSERT_EQ(laid_out.equations.size(), 1u);
@@ -615,6 +620,44 @@ TEST(PageDrawingImages, EquationsInTheirBoxes) {
   DrawnPage drawn = page_primitives(*editor, PageView{}, kPageLight);
   EXPECT_EQ(all_of<draw::primitive::Box>(drawn.primitives).size(), 1u);  // the fraction's rule
   expect_page_drawing("page_equations", *editor, kPageLight);
+}
+
+// Each structure drawn on its own at 20 points, in the equation font: a fraction, a sum with both
+// limits, a square root with a degree, a two-by-two matrix in parentheses, and parentheses stretched
+// around a fraction of fractions.
+TEST(PageDrawingImages, EquationStructures) {
+  namespace node = onestore::math_node;
+  const auto letter = [](char32_t c) { return onestore::MathNode{node::Letter{c}}; };
+  const auto object = [](std::uint32_t kind, std::vector<onestore::MathArgument> arguments,
+                         std::vector<char32_t> symbols = {}, std::optional<std::uint8_t> columns = std::nullopt) {
+    return onestore::MathNode{node::Object{kind, std::move(arguments), columns, std::move(symbols)}};
+  };
+  const onestore::MathArgument a = {letter(U'a')};
+  const onestore::MathArgument b = {letter(U'b')};
+  const onestore::MathArgument x = {letter(U'x')};
+  const onestore::MathNode half = object(16, {a, b});
+  const struct {
+    const char* name;
+    std::vector<onestore::MathNode> nodes;
+  } cases[] = {
+      {"fraction", {object(16, {{letter(U'a'), {node::Character{U'+'}}, letter(U'b')}, {letter(U'c')}})}},
+      {"sum", {object(21, {{letter(U'i'), {node::Character{U'='}}, {node::Number{"1"}}}, {letter(U'n')},
+                           {letter(U'x'), {node::Character{U'+'}}, {node::Number{"1"}}}},
+                      {0x2211})}},
+      {"radical", {object(25, {{{node::Number{"3"}}}, {letter(U'x'), {node::Character{U'+'}}, letter(U'y')}})}},
+      {"matrix", {object(13, {{object(20, {a, b, {letter(U'c')}, {letter(U'd')}}, {}, 2)}}, {U'(', U')'})}},
+      {"parentheses", {object(13, {{object(16, {{half}, {half}}), {node::Character{U'+'}}, letter(U'x')}},
+                              {U'(', U')'})}},
+  };
+  for (const auto& c : cases) {
+    Format base;
+    base.font_size = 20.0f;
+    FormattedText text = onestore::equation_text(c.nodes, base);
+    auto editor = open_equation_page(std::move(text), 200);
+    ASSERT_TRUE(editor) << c.name << ": " << debug_text(editor.error());
+    ASSERT_EQ(editor_outlines(*editor).front()->layout.paragraphs.front().equations.size(), 1u) << c.name;
+    expect_page_drawing(std::string("page_equation_") + c.name, *editor, kPageLight);
+  }
 }
 
 }  // namespace page_drawing_test
