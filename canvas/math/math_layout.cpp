@@ -76,6 +76,7 @@ class RunFont {
     hb_font_destroy(font_);
     hb_face_destroy(face_);
   }
+  bool has_math_table() const { return hb_ot_math_has_data(face_) != 0; }
   // Top and bottom of the glyph's ink in points, up from the baseline; none without an outline.
   std::optional<std::pair<float, float>> ink(std::uint32_t glyph) const {
     hb_glyph_extents_t e{};
@@ -196,6 +197,19 @@ std::expected<MathBox, LayoutError> shape_math_text(const MathContext& context, 
   MathBox out{{}, width, ascent, descent};
   out.items.emplace_back(math_item::Glyphs{std::make_shared<const TextLayout>(std::move(*laid_out)), 0, -baseline});
   return out;
+}
+
+std::expected<MathFace, LayoutError> math_text_face(const MathContext& context) {
+  using namespace math_layout_detail;
+  constexpr float kProbeSize = 10.0f;
+  auto shaped = shape_math_text(context, utf8_of(math_italic(U'x')), kProbeSize);
+  if (!shaped) return std::unexpected(shaped.error());
+  const auto& glyphs = std::get<math_item::Glyphs>(shaped->items.front());
+  for (const ui::ShapedRun& run : glyphs.text->layout->shaped().shaped().runs) {
+    if (!run.font) continue;
+    return MathFace{run.font->family(), run.font->path(), RunFont(run).has_math_table()};
+  }
+  return std::unexpected(LayoutError::InvalidFontMetrics);
 }
 
 void place_box(MathBox& box, MathBox part, float dx, float dy) {

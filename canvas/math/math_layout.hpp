@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -98,6 +99,16 @@ struct EquationLine {
 // and their ink extents: InvalidFontMetrics when the layout has no line.
 [[nodiscard]] std::expected<MathBox, LayoutError> shape_math_text(const MathContext& context, std::string_view text,
                                                                   float size);
+
+// The face math text lands on, as the text layout's family chain resolves it on this system: its
+// family, its file (empty for a face registered from memory) and whether it has a MATH table, which
+// a math font has and a text face with a few math characters lacks.
+struct MathFace {
+  std::string family;
+  std::string path;
+  bool math_table = false;
+};
+[[nodiscard]] std::expected<MathFace, LayoutError> math_text_face(const MathContext& context);
 
 // The part added to the box at (dx, dy); the box grows to hold it.
 void place_box(MathBox& box, MathBox part, float dx, float dy);

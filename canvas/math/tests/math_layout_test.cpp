@@ -181,5 +181,15 @@ TEST(LayOutEquation, LaterRunsChangeNeitherSizeNorColourAndBadTextIsUnsupported)
             LayoutError::UnsupportedContent);
 }
 
+// Without Cambria Math and STIX Two Math the chain ends in the packaged math font; a text face would
+// lay equations out without a MATH table and with other ink.
+TEST(MathTextFace, IsTheInstalledMathFont) {
+  auto face = math_text_face(context());
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->family, "DejaVu Math TeX Gyre");
+  EXPECT_TRUE(face->path.ends_with("DejaVuMathTeXGyre.ttf")) << face->path;
+  EXPECT_TRUE(face->math_table);
+}
+
 }  // namespace math_layout_test
 }  // namespace
