@@ -105,7 +105,8 @@ Laid border_box(const MathContext& context, const node::Object& object, float s)
 }
 
 Laid delimiters(const MathContext& context, const node::Object& object, float s) {
-  auto content = object.arguments.empty() ? lay_out_math(context, {}, s) : lay_out_math(context, object.arguments[0], s);
+  auto content =
+      object.arguments.empty() ? lay_out_math(context, {}, s) : lay_out_math(context, object.arguments[0], s);
   if (!content) return content;
   MathBox out;
   std::optional<MathBox> closing;

@@ -63,6 +63,23 @@ void expect_extent(const MathBox& box, Extent e, const std::string& name) {
   EXPECT_NEAR(box.descent, e.descent, kNear) << name;
 }
 
+std::vector<float> numbers(const Rule& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+std::vector<float> numbers(const Stroke& s) { return {s.x0, s.y0, s.x1, s.y1, s.width}; }
+
+// The box's rules or strokes, in order, each number within kNear of the expected.
+template <typename T>
+void expect_items(const MathBox& box, const std::vector<T>& expected, const std::string& name) {
+  const auto found = items_of<T>(box);
+  ASSERT_EQ(found.size(), expected.size()) << name;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const auto got = numbers(found[i]);
+    const auto want = numbers(expected[i]);
+    for (std::size_t j = 0; j < got.size(); ++j) {
+      EXPECT_NEAR(got[j], want[j], kNear) << name << " item " << i << " number " << j;
+    }
+  }
+}
+
 TEST(ShapeMathText, InkExtentsAndAdvanceFromTheFont) {
   const struct {
     const char* text;
@@ -196,23 +213,8 @@ TEST(LayOutMath, EachStructureByItsBoxRule) {
     auto box = lay_out_math(context(), std::span(&c.object, 1), kSize);
     ASSERT_TRUE(box) << c.name;
     expect_extent(*box, c.extent, c.name);
-    const auto rules = items_of<Rule>(*box);
-    ASSERT_EQ(rules.size(), c.rules.size()) << c.name;
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-      EXPECT_NEAR(rules[i].x0, c.rules[i].x0, kNear) << c.name << " rule " << i;
-      EXPECT_NEAR(rules[i].y0, c.rules[i].y0, kNear) << c.name << " rule " << i;
-      EXPECT_NEAR(rules[i].x1, c.rules[i].x1, kNear) << c.name << " rule " << i;
-      EXPECT_NEAR(rules[i].y1, c.rules[i].y1, kNear) << c.name << " rule " << i;
-    }
-    const auto strokes = items_of<Stroke>(*box);
-    ASSERT_EQ(strokes.size(), c.strokes.size()) << c.name;
-    for (std::size_t i = 0; i < strokes.size(); ++i) {
-      EXPECT_NEAR(strokes[i].x0, c.strokes[i].x0, kNear) << c.name << " stroke " << i;
-      EXPECT_NEAR(strokes[i].y0, c.strokes[i].y0, kNear) << c.name << " stroke " << i;
-      EXPECT_NEAR(strokes[i].x1, c.strokes[i].x1, kNear) << c.name << " stroke " << i;
-      EXPECT_NEAR(strokes[i].y1, c.strokes[i].y1, kNear) << c.name << " stroke " << i;
-      EXPECT_NEAR(strokes[i].width, c.strokes[i].width, kNear) << c.name << " stroke " << i;
-    }
+    expect_items(*box, c.rules, c.name);
+    expect_items(*box, c.strokes, c.name);
     const auto glyphs = items_of<Glyphs>(*box);
     ASSERT_EQ(glyphs.size(), c.texts.size()) << c.name;
     for (std::size_t i = 0; i < glyphs.size(); ++i) EXPECT_EQ(text_of(glyphs[i]), c.texts[i]) << c.name << " " << i;
