@@ -69,37 +69,30 @@ const Equation& shared_equation() {
   return e;
 }
 
-void PlainLine(benchmark::State& state) {
-  const Equation& e = shared_equation();
+// Each pass with the shaped-segment cache emptied first, outside the timing.
+template <typename LayOut>
+void passes(benchmark::State& state, LayOut lay_out) {
   canvas::CanvasFonts& f = fonts();
   for (auto _ : state) {
     state.PauseTiming();
     ui::evict_stale_text(f.text, f.generation + 2);
     state.ResumeTiming();
-    auto laid = canvas::lay_out_text(f, e.plain, {}, 1000.0f);
+    auto laid = lay_out(f);
     if (!laid) {
-      state.SkipWithError("the line failed to lay out");
+      state.SkipWithError("the layout failed");
       return;
     }
     benchmark::DoNotOptimize(laid);
   }
 }
+
+void PlainLine(benchmark::State& state) {
+  passes(state, [](canvas::CanvasFonts& f) { return canvas::lay_out_text(f, shared_equation().plain, {}, 1000.0f); });
+}
 BENCHMARK(PlainLine)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void LayOutEquation(benchmark::State& state) {
-  const Equation& e = shared_equation();
-  canvas::CanvasFonts& f = fonts();
-  for (auto _ : state) {
-    state.PauseTiming();
-    ui::evict_stale_text(f.text, f.generation + 2);
-    state.ResumeTiming();
-    auto line = canvas::lay_out_equation(f, e.text);
-    if (!line) {
-      state.SkipWithError("the equation failed to lay out");
-      return;
-    }
-    benchmark::DoNotOptimize(line);
-  }
+  passes(state, [](canvas::CanvasFonts& f) { return canvas::lay_out_equation(f, shared_equation().text); });
 }
 BENCHMARK(LayOutEquation)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
