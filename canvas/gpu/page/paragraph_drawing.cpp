@@ -76,7 +76,12 @@ void paragraph_primitives(const OutlineLayout& layout, std::uint64_t index, cons
   const draw::Point o = drawing.offset;
   const draw::Point at{o.x + paragraph.x, o.y + paragraph.y};
   const std::optional<draw::Rectangle> clip = layout.tables.empty() ? std::nullopt : paragraph_clip(layout, index, o);
-  draw::primitive::Text text = text_primitive(paragraph.text_layout, at, drawing.text_colour);
+  // The text an equation's box stands for is drawn by the equation alone.
+  std::vector<TextBytes> hidden;
+  for (const EquationLayout& equation : paragraph.equations) {
+    if (equation.drawing) hidden.push_back({equation.range.start, equation.range.end});
+  }
+  draw::primitive::Text text = text_primitive(paragraph.text_layout, at, drawing.text_colour, std::move(hidden));
   text.bounds = clip;
   out.emplace_back(std::move(text));
   paragraph_drawing_detail::draw_equations(paragraph, at, clip, drawing.text_colour, out);
