@@ -77,6 +77,8 @@ class RunFont {
     hb_face_destroy(face_);
   }
   bool has_math_table() const { return hb_ot_math_has_data(face_) != 0; }
+  hb_font_t* font() const { return font_; }
+  float scale() const { return scale_; }
   // Top and bottom of the glyph's ink in points, up from the baseline; none without an outline.
   std::optional<std::pair<float, float>> ink(std::uint32_t glyph) const {
     hb_glyph_extents_t e{};
@@ -89,6 +91,107 @@ class RunFont {
   hb_font_t* font_ = nullptr;
   float scale_ = 0;
 };
+
+// Glyphs by id in one face at one size, as a single run from the origin on the baseline, all of them
+// one cluster showing the text they stand for.
+class FaceGlyphs final : public draw::GlyphSource {
+ public:
+  FaceGlyphs(const ui::ShapedRun& run, std::string text, std::vector<draw::PlacedGlyph> glyphs, float top,
+             float height)
+      : text_(std::move(text)),
+        cluster_{0, static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(glyphs.size())},
+        font_(run.font),
+        face_index_(run.face_index),
+        coordinates_(run.coordinates),
+        size_(run.size),
+        glyphs_(std::move(glyphs)),
+        top_(top),
+        height_(height) {}
+  static constexpr draw::TypeIdentity kTypeIdentity{0x6361'6e76'6173'0003ull, 0x4d61'7468'476c'7970ull};
+  draw::TypeIdentity type_identity() const override { return kTypeIdentity; }
+  [[nodiscard]] std::expected<void, draw::RenderError> walk_runs(const draw::GlyphRunVisitor& visit) const override {
+    draw::GlyphRun run;
+    run.font = font_;
+    run.coordinates = coordinates_;
+    run.glyphs = glyphs_;
+    run.text = text_;
+    run.clusters = std::span(&cluster_, 1);
+    run.top = top_;
+    run.height = height_;
+    run.face_index = face_index_;
+    run.size = size_;
+    return visit(run);
+  }
+
+ private:
+  std::string text_;
+  draw::GlyphCluster cluster_;
+  std::shared_ptr<const draw::FontHandle> font_;
+  std::uint32_t face_index_ = 0;
+  std::vector<std::int16_t> coordinates_;
+  float size_ = 0;
+  std::vector<draw::PlacedGlyph> glyphs_;
+  float top_ = 0;
+  float height_ = 0;
+};
+
+// Glyph ids placed with pen positions in points (y down from the baseline) as a box of their ink.
+MathBox face_glyph_box(const ui::ShapedRun& run, const RunFont& font, std::string text,
+                       std::vector<draw::PlacedGlyph> glyphs) {
+  float width = 0;
+  float ascent = 0;
+  float descent = 0;
+  for (const draw::PlacedGlyph& g : glyphs) {
+    width = std::max(width, g.x + static_cast<float>(hb_font_get_glyph_h_advance(font.font(), g.id)) * font.scale());
+    if (const auto ink = font.ink(g.id)) {
+      ascent = std::max(ascent, ink->first - g.y);
+      descent = std::max(descent, g.y - ink->second);
+    }
+  }
+  MathBox out{{}, width, ascent, descent};
+  out.items.emplace_back(math_item::FontGlyphs{
+      std::make_shared<const FaceGlyphs>(run, std::move(text), std::move(glyphs), -ascent, ascent + descent), 0, 0});
+  return out;
+}
+
+// The parts of a vertical assembly stacked bottom to top to reach `extent` points: the fewest
+// repeats of the extenders whose stack with the least overlap reaches it, then every joint overlapping
+// evenly more (up to its connectors' lengths) to come as near to the extent as they allow.
+std::vector<draw::PlacedGlyph> stacked_parts(const RunFont& font, std::span<const hb_ot_math_glyph_part_t> parts,
+                                             float extent) {
+  constexpr int kMostRepeats = 1000;
+  const float scale = font.scale();
+  const float least = static_cast<float>(hb_ot_math_get_min_connector_overlap(font.font(), HB_DIRECTION_TTB)) * scale;
+  std::vector<const hb_ot_math_glyph_part_t*> chosen;
+  float tallest = 0;
+  for (int repeats = 0; repeats <= kMostRepeats; ++repeats) {
+    chosen.clear();
+    for (const hb_ot_math_glyph_part_t& part : parts) {
+      const bool extender = (part.flags & HB_OT_MATH_GLYPH_PART_FLAG_EXTENDER) != 0;
+      for (int i = 0; i < (extender ? repeats : 1); ++i) chosen.push_back(&part);
+    }
+    tallest = 0;
+    for (const auto* part : chosen) tallest += static_cast<float>(part->full_advance) * scale;
+    if (!chosen.empty()) tallest -= least * static_cast<float>(chosen.size() - 1);
+    if (tallest >= extent) break;
+  }
+  const std::size_t joints = chosen.empty() ? 0 : chosen.size() - 1;
+  const float more = joints > 0 ? std::max(0.0f, tallest - extent) / static_cast<float>(joints) : 0.0f;
+  std::vector<draw::PlacedGlyph> out;
+  float pen = 0;  // up from the baseline: the next part's bottom
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (i > 0) {
+      const float connectors = static_cast<float>(std::min(chosen[i - 1]->end_connector_length,
+                                                           chosen[i]->start_connector_length)) * scale;
+      pen -= std::clamp(least + more, least, std::max(least, connectors));
+    }
+    // A part's advance runs from its ink's bottom, wherever its outline sits about the baseline.
+    const auto ink = font.ink(chosen[i]->glyph);
+    out.push_back({chosen[i]->glyph, 0, (ink ? ink->second : 0.0f) - pen});
+    pen += static_cast<float>(chosen[i]->full_advance) * scale;
+  }
+  return out;
+}
 
 // The greatest ink height above the baseline and depth below it over every glyph of the layout.
 std::pair<float, float> ink_extents(const TextLayout& layout) {
@@ -212,6 +315,41 @@ std::expected<MathFace, LayoutError> math_text_face(const MathContext& context) 
   return std::unexpected(LayoutError::InvalidFontMetrics);
 }
 
+std::expected<std::optional<MathBox>, LayoutError> math_tall_glyph(const MathContext& context, char32_t c,
+                                                                   float size, float extent) {
+  using namespace math_layout_detail;
+  auto shaped = shape_math_text(context, utf8_of(c), size);
+  if (!shaped) return std::unexpected(shaped.error());
+  const auto& text = std::get<math_item::Glyphs>(shaped->items.front());
+  const auto& runs = text.text->layout->shaped().shaped().runs;
+  const auto run = std::ranges::find_if(runs, [](const ui::ShapedRun& r) { return r.font && r.glyphs.size() == 1; });
+  if (run == runs.end()) return std::nullopt;
+  const RunFont font(*run);
+  if (!font.has_math_table()) return std::nullopt;
+  const hb_codepoint_t glyph = run->glyphs.front().id;
+  constexpr unsigned kBatch = 16;
+  hb_ot_math_glyph_variant_t variants[kBatch];
+  for (unsigned start = 0;; start += kBatch) {
+    unsigned count = kBatch;
+    const unsigned total = hb_ot_math_get_glyph_variants(font.font(), glyph, HB_DIRECTION_TTB, start, &count, variants);
+    for (unsigned i = 0; i < count; ++i) {
+      const auto ink = font.ink(variants[i].glyph);
+      if (ink && ink->first - ink->second >= extent) {
+        return face_glyph_box(*run, font, utf8_of(c), {{variants[i].glyph, 0, 0}});
+      }
+    }
+    if (start + count >= total || count == 0) break;
+  }
+  unsigned count = 0;
+  const unsigned total = hb_ot_math_get_glyph_assembly(font.font(), glyph, HB_DIRECTION_TTB, 0, &count, nullptr, nullptr);
+  if (total == 0) return std::nullopt;
+  std::vector<hb_ot_math_glyph_part_t> parts(total);
+  count = total;
+  hb_ot_math_get_glyph_assembly(font.font(), glyph, HB_DIRECTION_TTB, 0, &count, parts.data(), nullptr);
+  parts.resize(count);
+  return face_glyph_box(*run, font, utf8_of(c), stacked_parts(font, parts, extent));
+}
+
 void place_box(MathBox& box, MathBox part, float dx, float dy) {
   box.width = std::max(box.width, part.width + dx);
   box.ascent = std::max(box.ascent, part.ascent - dy);
@@ -238,6 +376,10 @@ std::vector<MathItem> offset_math_items(std::vector<MathItem> items, float dx, f
                      rule.x1 += dx;
                      rule.y0 += dy;
                      rule.y1 += dy;
+                   },
+                   [&](math_item::FontGlyphs& glyphs) {
+                     glyphs.x += dx;
+                     glyphs.y += dy;
                    },
                    [&](math_item::Stroke& stroke) {
                      stroke.x0 += dx;

@@ -25,6 +25,7 @@
 #include "canvas/layout/fonts.hpp"
 #include "canvas/layout/text_layout.hpp"
 #include "draw/model/geometry.hpp"
+#include "draw/model/glyph_source.hpp"
 #include "onestore/onestore.hpp"
 
 namespace canvas {
@@ -47,9 +48,16 @@ struct Stroke {
   float width = 0;
   friend bool operator==(const Stroke&, const Stroke&) = default;
 };
+// Glyphs named by their ids in one face (a size variant of a delimiter, or its parts stacked), drawn
+// from the source's origin placed at (x, y), on the baseline.
+struct FontGlyphs {
+  std::shared_ptr<const draw::GlyphSource> source;
+  float x = 0;
+  float y = 0;
+};
 }  // namespace math_item
 // Items carry no colour: a whole equation is drawn in one.
-using MathItem = std::variant<math_item::Glyphs, math_item::Rule, math_item::Stroke>;
+using MathItem = std::variant<math_item::Glyphs, math_item::Rule, math_item::Stroke, math_item::FontGlyphs>;
 
 struct MathBox {
   std::vector<MathItem> items;  // in drawing order
@@ -100,6 +108,14 @@ struct EquationLine {
 [[nodiscard]] std::expected<MathBox, LayoutError> shape_math_text(const MathContext& context, std::string_view text,
                                                                   float size);
 
+// The character drawn from its face's MATH data so that its ink is at least `extent` tall: the smallest
+// vertical size variant that reaches it, else past the largest the glyph's assembly of parts, stacked
+// with their connectors overlapping. The box is the drawn ink with its baseline on y = 0; none when the
+// face has no variants or assembly for the character.
+[[nodiscard]] std::expected<std::optional<MathBox>, LayoutError> math_tall_glyph(const MathContext& context,
+                                                                                 char32_t c, float size,
+                                                                                 float extent);
+
 // The face math text lands on, as the text layout's family chain resolves it on this system: its
 // family, its file (empty for a face registered from memory) and whether it has a MATH table, which
 // a math font has and a text face with a few math characters lacks.
@@ -117,8 +133,10 @@ void append_box(MathBox& box, MathBox part);
 
 // The base centred over the box below it and under the box above it, 0.08 em of gap between ink.
 MathBox stack_limits(float size, MathBox base, std::optional<MathBox> below, std::optional<MathBox> above);
-// The character shaped so that it reaches around content of that ascent and descent, centred on the
-// axis; it grows once twice the content's larger reach from the axis passes 1.15 em, never shrinks.
+// The character reaching around content of that ascent and descent, centred on the axis. It keeps its
+// natural glyph until twice the content's larger reach from the axis passes 1.15 em; then its ink
+// covers that twice-the-reach extent, drawn by math_tall_glyph, or where the face has no variants
+// shaped larger by the extent over the natural glyph's ink height.
 [[nodiscard]] std::expected<MathBox, LayoutError> stretch_delimiter(const MathContext& context, float ascent,
                                                                     float descent, float size, char32_t c);
 // The first argument with its scripts at 0.7 size after it: the superscript (the argument at

@@ -16,6 +16,8 @@ namespace node = onestore::math_node;
 
 constexpr float kAxis = 0.25f;
 constexpr float kScript = 0.7f;
+// The height, in em, up to which a delimiter keeps its natural glyph.
+constexpr float kNaturalDelimiter = 1.15f;
 
 // Kinds with a rule of their own; the page model's stored object kinds.
 enum Kind : std::uint32_t {
@@ -372,7 +374,15 @@ std::expected<MathBox, LayoutError> stretch_delimiter(const MathContext& context
                                                       float size, char32_t c) {
   using namespace math_structures_detail;
   const float half = std::max(ascent - kAxis * size, descent + kAxis * size);
-  const float k = std::max(2 * half / (1.15f * size), 1.0f);
+  const float extent = 2 * half;
+  auto natural = shape_math_text(context, utf8_of(c), size);
+  if (!natural || !(extent > kNaturalDelimiter * size)) return natural ? on_axis(std::move(*natural), size) : natural;
+  auto tall = math_tall_glyph(context, c, size, extent);
+  if (!tall) return std::unexpected(tall.error());
+  if (*tall) return on_axis(std::move(**tall), size);
+  // Without variants the glyph grows until its own ink covers the extent.
+  const float ink = natural->ascent + natural->descent;
+  const float k = ink > 0 ? std::max(extent / ink, 1.0f) : std::max(extent / (kNaturalDelimiter * size), 1.0f);
   auto glyph = shape_math_text(context, utf8_of(c), k * size);
   if (!glyph) return glyph;
   return on_axis(std::move(*glyph), size);

@@ -34,6 +34,10 @@ void draw_equations(const ParagraphLayout& paragraph, draw::Point at, const std:
             text_primitive(*glyphs->text, {origin.x + glyphs->x, origin.y + glyphs->y}, colour);
         text.bounds = clip;
         out.emplace_back(std::move(text));
+      } else if (const auto* placed = std::get_if<math_item::FontGlyphs>(&item)) {
+        if (!placed->source) continue;
+        out.emplace_back(
+            draw::primitive::Text{placed->source, {origin.x + placed->x, origin.y + placed->y}, ink, clip});
       } else if (const auto* rule = std::get_if<math_item::Rule>(&item)) {
         draw::Rectangle r{origin.x + rule->x0, origin.y + rule->y0, origin.x + rule->x1, origin.y + rule->y1};
         if (clip) r = {std::max(r.x0, clip->x0), std::max(r.y0, clip->y0), std::min(r.x1, clip->x1),

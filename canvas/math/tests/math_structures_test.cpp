@@ -255,28 +255,63 @@ TEST(LayOutMath, PartsStandWhereTheirRulePutsThem) {
   }
 }
 
-// A delimiter keeps its size until twice the content's larger reach from the axis passes 1.15 em;
-// then it is shaped at k × size and stays centred on the axis.
-TEST(StretchDelimiter, GrowsPastOnePointOneFiveEmAndStaysOnTheAxis) {
-  const struct {
-    float ascent;
-    float descent;
-    float shaped_at;
-    Extent extent;
-  } cases[] = {
-      {0, 0, 10, {4.24f, 7.01f, 2.01f}},
-      {8.25f, 0, 10, {4.24f, 7.01f, 2.01f}},                         // reach 5.75 above the axis: 1.15 em exactly
-      {10, 5, 13.043478f, {5.530435f, 8.382609f, 3.382609f}},       // reach 7.5: k = 15 / 11.5
-      {20, 0, 30.434783f, {12.904348f, 16.226087f, 11.226087f}},    // reach 17.5 above
+// A delimiter keeps its natural glyph until twice the content's larger reach from the axis passes
+// 1.15 em; past it the drawn ink covers that extent (a size variant of the font, its parts stacked, or
+// for a character without variants the glyph shaped larger), never far beyond it, centred on the axis.
+TEST(StretchDelimiter, CoversItsContentAndStaysOnTheAxis) {
+  const auto natural = [](char32_t c) {
+    auto shaped = shape_math_text(context(), std::string(c == U'(' ? "(" : c == U'[' ? "[" : "x"), kSize);
+    EXPECT_TRUE(shaped);
+    return shaped ? Extent{shaped->width, shaped->ascent, shaped->descent} : Extent{};
   };
+  enum class Drawn { Natural, FromTheFont, ShapedLarger };
+  const struct {
+    const char* name;
+    char32_t c;
+    float em;  // the content's extent about the axis; 0: empty content
+    Drawn drawn;
+  } cases[] = {
+      {"empty", U'(', 0, Drawn::Natural},
+      {"half an em", U'(', 0.5f, Drawn::Natural},
+      {"1.15 em exactly", U'(', 1.15f, Drawn::Natural},
+      {"two em", U'(', 2, Drawn::FromTheFont},
+      {"four em", U'(', 4, Drawn::FromTheFont},
+      {"three em", U'(', 3, Drawn::FromTheFont},
+      {"eight em", U'(', 8, Drawn::FromTheFont},
+      {"bracket, four em", U'[', 4, Drawn::FromTheFont},
+      {"bracket, eight em", U'[', 8, Drawn::FromTheFont},
+      {"no variants, two em", U'x', 2, Drawn::ShapedLarger},
+      {"no variants, eight em", U'x', 8, Drawn::ShapedLarger},
+  };
+  constexpr float kAxis = 0.25f * kSize;
   for (const auto& c : cases) {
-    auto box = stretch_delimiter(context(), c.ascent, c.descent, kSize, U'(');
-    ASSERT_TRUE(box) << c.ascent << " " << c.descent;
-    expect_extent(*box, c.extent, std::to_string(c.ascent) + " " + std::to_string(c.descent));
-    EXPECT_NEAR(box->ascent - box->descent, 2 * 0.25f * kSize, kNear);  // centred on the axis
+    const float half = c.em * kSize / 2;
+    const float ascent = c.em > 0 ? kAxis + half : 0.0f;
+    const float descent = c.em > 0 ? half - kAxis : 0.0f;
+    auto box = stretch_delimiter(context(), ascent, descent, kSize, c.c);
+    ASSERT_TRUE(box) << c.name;
+    EXPECT_NEAR(box->ascent - box->descent, 2 * kAxis, 1e-3) << c.name;  // centred on the axis
     const auto glyphs = items_of<Glyphs>(*box);
-    ASSERT_EQ(glyphs.size(), 1u);
-    EXPECT_NEAR(glyphs[0].text->layout->shaped().shaped().runs.front().size, c.shaped_at, 1e-3);
+    const auto from_font = items_of<math_item::FontGlyphs>(*box);
+    if (c.drawn == Drawn::FromTheFont) {
+      EXPECT_TRUE(glyphs.empty()) << c.name;
+      EXPECT_EQ(from_font.size(), 1u) << c.name;
+    } else {
+      EXPECT_EQ(glyphs.size(), 1u) << c.name;
+      EXPECT_TRUE(from_font.empty()) << c.name;
+    }
+    const float ink = box->ascent + box->descent;
+    if (c.drawn == Drawn::Natural) {
+      const Extent e = natural(c.c);
+      EXPECT_NEAR(box->width, e.width, kNear) << c.name;
+      EXPECT_NEAR(ink, e.ascent + e.descent, kNear) << c.name;
+      EXPECT_NEAR(glyphs[0].text->layout->shaped().shaped().runs.front().size, kSize, 1e-3) << c.name;
+      continue;
+    }
+    EXPECT_GE(box->ascent + 1e-3f, ascent) << c.name;
+    EXPECT_GE(box->descent + 1e-3f, descent) << c.name;
+    EXPECT_LE(ink, c.em * kSize * 1.25f) << c.name;
+    EXPECT_GT(box->width, 0) << c.name;
   }
 }
 

@@ -635,8 +635,9 @@ TEST(PageDrawingImages, EquationsInTheirBoxes) {
 }
 
 // Each structure drawn on its own at 20 points, in the equation font: a fraction, a sum with both
-// limits, a square root with a degree, a two-by-two matrix in parentheses, and parentheses stretched
-// around a fraction of fractions.
+// limits, a square root with a degree, a two-by-two matrix in parentheses, parentheses stretched
+// around a fraction of fractions, and a bracket and a parenthesis around six rows, past the font's
+// largest size variants.
 TEST(PageDrawingImages, EquationStructures) {
   namespace node = onestore::math_node;
   const auto letter = [](char32_t c) { return onestore::MathNode{node::Letter{c}}; };
@@ -660,6 +661,8 @@ TEST(PageDrawingImages, EquationStructures) {
       {"matrix", {object(13, {{object(20, {a, b, {letter(U'c')}, {letter(U'd')}}, {}, 2)}}, {U'(', U')'})}},
       {"parentheses", {object(13, {{object(16, {{half}, {half}}), {node::Character{U'+'}}, letter(U'x')}},
                               {U'(', U')'})}},
+      {"tall_brackets", {object(13, {{object(15, {a, b, {letter(U'c')}, {letter(U'd')}, x, {letter(U'y')}})}},
+                                {U'[', U')'})}},
   };
   for (const auto& c : cases) {
     Format base;
