@@ -35,6 +35,9 @@ struct InputStyle {
   RunStyle style;
 };
 
+// The math font the chain of "Cambria Math" ends in (Debian's fonts-dejavu-extra, TrueType outlines).
+constexpr std::string_view kPackagedMathFamily = "DejaVu Math TeX Gyre";
+
 // Kerning is off: line breaks follow the advances desktop word processors use for the same fonts.
 constexpr ui::FontFeature kFeatures[] = {{ui::font_feature_tag("kern"), 0}};
 
@@ -49,10 +52,12 @@ std::expected<InputStyle, LayoutError> input_style(CanvasFonts& fonts, const one
   else if (flag(format.subscript))
     shift = -0.08f * s;
   out.shaping.size = shift != 0 ? s * 2 / 3 : s;
-  // "Cambria Math" is followed by "STIX Two Math" for what it lacks; without it, that is all there is.
+  // "Cambria Math" is followed by "STIX Two Math" for what it lacks, and both by the packaged math font
+  // with TrueType outlines, so that math text keeps a face with a MATH table where neither is installed.
   const std::string_view family = shaping_family(fonts, format);
   out.shaping.families.emplace_back(family);
   if (family == "Cambria Math") out.shaping.families.emplace_back("STIX Two Math");
+  if (family == "Cambria Math" || family == "STIX Two Math") out.shaping.families.emplace_back(kPackagedMathFamily);
   out.shaping.bold = flag(format.bold);
   out.shaping.italic = flag(format.italic);
   RunBrush& brush = out.style.brush;

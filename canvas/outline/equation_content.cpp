@@ -10,7 +10,6 @@ namespace canvas {
 namespace equation_content_detail {
 
 constexpr std::string_view kObjectStart = "\xEF\xB7\x90";  // U+FDD0
-constexpr float kDefaultFontSize = 11.0f;
 
 // The runs covering [start, end), which lies on run boundaries.
 onestore::Paragraph runs_between(const onestore::Paragraph& text, std::uint64_t start, std::uint64_t end) {
@@ -55,13 +54,10 @@ std::optional<EquationLayout> EquationContent::lay_out_equation(CanvasFonts& fon
   using namespace equation_content_detail;
   const onestore::Paragraph text = runs_between(shown, range.start, range.end);
   if (text.spans.empty()) return std::nullopt;
-  auto nodes = onestore::equation_objects(text);
-  if (!nodes) return std::nullopt;
-  const float size = text.spans.front().format.font_size.value_or(kDefaultFontSize);
-  auto laid_out = lay_out_math(fonts, *nodes, 0, 0, size);
+  auto laid_out = canvas::lay_out_equation(fonts, text);
   if (!laid_out) return std::nullopt;
-  EquationLayout out{range, laid_out->width, laid_out->ascent, laid_out->descent, nullptr};
-  out.drawing = std::make_shared<const MathLayout>(std::move(*laid_out));
+  EquationLayout out{range, laid_out->width, laid_out->baseline, laid_out->height - laid_out->baseline, nullptr};
+  out.drawing = std::make_shared<const EquationLine>(std::move(*laid_out));
   return out;
 }
 

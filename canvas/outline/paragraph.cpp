@@ -183,6 +183,11 @@ std::expected<ParagraphLayout, LayoutError> lay_out_paragraph(const LayoutContex
       out.inline_boxes.push_back({span.start, equation->width, equation->ascent, equation->descent});
       out.equations.push_back(std::move(*equation));
     }
+    // A range whose layout failed is no equation: its text stays as it is.
+    std::erase_if(spans, [&](const RestyleSpan& span) {
+      return span.kind == SpanKind::Equation &&
+             std::ranges::none_of(out.equations, [&](const EquationLayout& e) { return e.range == span; });
+    });
   }
 
   // Tags in stored order give the text colour and highlight: the first that has one.

@@ -303,8 +303,38 @@ std::expected<void, draw::RenderError> walk_text_glyph_runs(const TextLayout& la
   });
 }
 
-draw::primitive::Text text_primitive(const TextLayout& layout, draw::Point at, draw::LinearRgba colour) {
-  return draw::primitive::Text{std::make_shared<const PageText>(layout), at, colour, std::nullopt};
+std::expected<void, draw::RenderError> PageText::walk_runs(const draw::GlyphRunVisitor& visit) const {
+  if (hidden_.empty()) return walk_text_glyph_runs(layout_, visit);
+  const auto hidden = [&](const draw::GlyphCluster& c) {
+    return std::ranges::any_of(hidden_, [&](const TextBytes& r) { return c.text_start >= r.start && c.text_end <= r.end; });
+  };
+  std::vector<draw::PlacedGlyph> glyphs;
+  std::vector<draw::GlyphCluster> clusters;
+  return walk_text_glyph_runs(layout_, [&](const draw::GlyphRun& run) -> std::expected<void, draw::RenderError> {
+    if (std::ranges::none_of(run.clusters, hidden)) return visit(run);
+    glyphs.clear();
+    clusters.clear();
+    std::size_t at = 0;
+    for (const draw::GlyphCluster& c : run.clusters) {
+      const std::size_t n = std::min<std::size_t>(c.glyph_count, run.glyphs.size() - std::min(at, run.glyphs.size()));
+      if (!hidden(c)) {
+        glyphs.insert(glyphs.end(), run.glyphs.begin() + static_cast<std::ptrdiff_t>(at),
+                      run.glyphs.begin() + static_cast<std::ptrdiff_t>(at + n));
+        clusters.push_back(c);
+      }
+      at += n;
+    }
+    if (glyphs.empty()) return {};
+    draw::GlyphRun shown = run;
+    shown.glyphs = glyphs;
+    shown.clusters = clusters;
+    return visit(shown);
+  });
+}
+
+draw::primitive::Text text_primitive(const TextLayout& layout, draw::Point at, draw::LinearRgba colour,
+                                     std::vector<TextBytes> hidden) {
+  return draw::primitive::Text{std::make_shared<const PageText>(layout, std::move(hidden)), at, colour, std::nullopt};
 }
 
 void draw_placeholder_frame(draw::Rectangle r, const ThemeColors& theme, std::vector<draw::RenderPrimitive>& out) {

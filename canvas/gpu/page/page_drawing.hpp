@@ -117,22 +117,30 @@ draw::LinearRgba theme_colour(std::uint8_t red, std::uint8_t green, std::uint8_t
 // colour takes the text primitive's colour, so black text follows the theme's ink.
 [[nodiscard]] std::expected<void, draw::RenderError> walk_text_glyph_runs(const TextLayout& layout,
                                                                           const draw::GlyphRunVisitor& visit);
-// A text primitive's glyph source over a laid-out text, walked by walk_text_glyph_runs.
+// Bytes [start, end) of a laid-out text.
+struct TextBytes {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+// A text primitive's glyph source over a laid-out text, walked by walk_text_glyph_runs, without the
+// glyphs of clusters that lie wholly inside a hidden range (the text an equation's box stands for,
+// which is still shaped, at 0.01 points, so that offsets and carets stay where they are).
 class PageText final : public draw::GlyphSource {
  public:
-  explicit PageText(TextLayout layout) : layout_(std::move(layout)) {}
+  explicit PageText(TextLayout layout, std::vector<TextBytes> hidden = {})
+      : layout_(std::move(layout)), hidden_(std::move(hidden)) {}
   static constexpr draw::TypeIdentity kTypeIdentity{0x6361'6e76'6173'0002ull, 0x5061'6765'5465'7874ull};
   draw::TypeIdentity type_identity() const override { return kTypeIdentity; }
-  [[nodiscard]] std::expected<void, draw::RenderError> walk_runs(const draw::GlyphRunVisitor& visit) const override {
-    return walk_text_glyph_runs(layout_, visit);
-  }
+  [[nodiscard]] std::expected<void, draw::RenderError> walk_runs(const draw::GlyphRunVisitor& visit) const override;
   const TextLayout& layout() const { return layout_; }
 
  private:
   TextLayout layout_;
+  std::vector<TextBytes> hidden_;
 };
-// A text primitive of the layout at `at`, in the colour.
-draw::primitive::Text text_primitive(const TextLayout& layout, draw::Point at, draw::LinearRgba colour);
+// A text primitive of the layout at `at`, in the colour, drawing nothing of the hidden ranges.
+draw::primitive::Text text_primitive(const TextLayout& layout, draw::Point at, draw::LinearRgba colour,
+                                     std::vector<TextBytes> hidden = {});
 
 // The built-in document icon of attached files (16 × 16).
 const std::string& document_icon_svg();

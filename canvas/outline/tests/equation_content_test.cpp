@@ -88,5 +88,35 @@ TEST(EquationContent, LaysOutAtItsFirstRunsSizeOrLeavesItOut) {
   EXPECT_FALSE(canvas::equation_content().lay_out_equation(fonts, bare, {2, bare.text.size(), SpanKind::Equation}));
 }
 
+// In a paragraph the text of a laid-out equation shrinks under its box; the text of a stretch whose
+// layout fails stays text at its own size.
+TEST(EquationContent, AParagraphShrinksOnlyTheTextOfLaidOutEquations) {
+  const std::string fraction = kStart + "a" + kSeparator + "b" + kEnd;
+  const struct {
+    const char* name;
+    onestore::Paragraph text;
+    std::size_t equations;
+    bool shrunk;
+  } cases[] = {
+      {"laid out", with_fraction(Format{}), 1, true},
+      {"markers without an object", runs({{"a ", false}, {fraction, true}}), 0, false},
+      {"no math", runs({{"a b", false}}), 0, false},
+  };
+  const canvas::LayoutContext context{canvas::testing::shared_fonts(), &canvas::equation_content()};
+  for (const auto& c : cases) {
+    canvas::testing::Ids ids;
+    auto laid_out = canvas::lay_out_paragraph(context, canvas::testing::text_paragraph(ids, c.text, 1), nullptr, {},
+                                              {}, 400);
+    ASSERT_TRUE(laid_out) << c.name;
+    EXPECT_EQ(laid_out->equations.size(), c.equations) << c.name;
+    EXPECT_EQ(laid_out->text_layout.boxes.size(), c.equations) << c.name;
+    float smallest = 1e9f;
+    for (const ui::ShapedRun& run : laid_out->text_layout.layout->shaped().shaped().runs) {
+      if (run.font) smallest = std::min(smallest, run.size);
+    }
+    EXPECT_EQ(smallest < 1.0f, c.shrunk) << c.name << ": " << smallest;
+  }
+}
+
 }  // namespace equation_content_test
 }  // namespace

@@ -437,13 +437,17 @@ TEST(PageDrawing, TargetsInsideAnEditableOutline) {
 
 constexpr std::size_t kAllowedPixels = 16;
 
-// Draws the page at scale 1 over its own background and compares it with testdata/canvas/NAME.png.
-void expect_page_drawing(const std::string& name, const PageEditor& editor, const ThemeColors& theme) {
+constexpr draw::Point kPageOffset{12, 12};
+
+// The page drawn at scale 1 over its own background, offset by kPageOffset.
+std::optional<draw::testing::Image> drawn_page(const std::string& name, const PageEditor& editor,
+                                          const ThemeColors& theme) {
   const PagePictures cache = decoded_pictures(editor);
   PageView view;
   view.pictures = &cache;
-  DrawnPage page = page_primitives(editor, view, theme, {12, 12});
-  ASSERT_TRUE(page.result) << name << ": " << display_text(*page.result.error());
+  DrawnPage page = page_primitives(editor, view, theme, kPageOffset);
+  EXPECT_TRUE(page.result) << name << ": " << display_text(*page.result.error());
+  if (!page.result) return std::nullopt;
   const PageRect extent = page_drawing_extent(editor);
   const draw::TargetSize size{static_cast<std::uint32_t>(std::min(extent.x1 + 60, 900.0f)),
                               static_cast<std::uint32_t>(std::min(extent.y1 + 40, 1400.0f))};
@@ -453,8 +457,16 @@ void expect_page_drawing(const std::string& name, const PageEditor& editor, cons
   for (auto& p : page.primitives) layer.primitives.push_back(std::move(p));
   const std::vector<draw::RenderLayer> layers{std::move(layer)};
   const auto drawn = draw::testing::draw_frame(layers, size);
-  ASSERT_TRUE(drawn.result) << name;
-  EXPECT_TRUE(draw::testing::matches_reference(name, drawn.image, kAllowedPixels, "../canvas")) << name;
+  EXPECT_TRUE(drawn.result) << name;
+  if (!drawn.result) return std::nullopt;
+  return drawn.image;
+}
+
+// Draws the page and compares it with testdata/canvas/NAME.png.
+void expect_page_drawing(const std::string& name, const PageEditor& editor, const ThemeColors& theme) {
+  const auto image = drawn_page(name, editor, theme);
+  ASSERT_TRUE(image) << name;
+  EXPECT_TRUE(draw::testing::matches_reference(name, *image, kAllowedPixels, "../canvas")) << name;
 }
 
 TEST(PageDrawingImages, SamplePages) {
@@ -585,6 +597,16 @@ TEST(PageDrawingImages, EveryContentKind) {
   }
 }
 
+// A page of one outline of one paragraph, laid out with the canvas's equations.
+std::expected<PageEditor, EditorError> open_equation_page(FormattedText text, float width) {
+  Ids ids;
+  onestore::Page page;
+  page.created = kTestCreated;
+  page.objects.push_back(body_outline(ids, {text_paragraph(ids, std::move(text))}, 24, 24, width));
+  const LayoutContext context{shared_fonts(), &equation_content()};
+  return open_page(std::move(page), context);
+}
+
 // An equation laid out by the math layout in its box within a line of text: a fraction, a
 // superscript and a bracketed sum, then plain text after it.
 TEST(PageDrawingImages, EquationsInTheirBoxes) {
@@ -602,12 +624,7 @@ TEST(PageDrawingImages, EquationsInTheirBoxes) {
   FormattedText text = onestore::rich_text_with_format("Equation ", base);
   ASSERT_TRUE(onestore::append_text(text, onestore::equation_text(nodes, base)));
   ASSERT_TRUE(onestore::append_text(text, onestore::rich_text_with_format(" and after.", base)));
-  Ids ids;
-  onestore::Page page;
-  page.created = kTestCreated;
-  page.objects.push_back(body_outline(ids, {text_paragraph(ids, std::move(text))}, 24, 24, 300));
-  const LayoutContext context{shared_fonts(), &equation_content()};
-  auto editor = open_page(std::move(page), context);
+  auto editor = open_equation_page(std::move(text), 300);
   ASSERT_TRUE(editor) << debug_text(editor.error());
   const ParagraphLayout& laid_out = editor_outlines(*editor).front()->layout.paragraphs.front();
   ASSERT_EQ(laid_out.equations.size(), 1u);
@@ -615,6 +632,104 @@ TEST(PageDrawingImages, EquationsInTheirBoxes) {
   DrawnPage drawn = page_primitives(*editor, PageView{}, kPageLight);
   EXPECT_EQ(all_of<draw::primitive::Box>(drawn.primitives).size(), 1u);  // the fraction's rule
   expect_page_drawing("page_equations", *editor, kPageLight);
+}
+
+// Each structure drawn on its own at 20 points, in the equation font: a fraction, a sum with both
+// limits, a square root with a degree, a two-by-two matrix in parentheses, parentheses stretched
+// around a fraction of fractions, and a bracket and a parenthesis around six rows, past the font's
+// largest size variants.
+TEST(PageDrawingImages, EquationStructures) {
+  namespace node = onestore::math_node;
+  const auto letter = [](char32_t c) { return onestore::MathNode{node::Letter{c}}; };
+  const auto object = [](std::uint32_t kind, std::vector<onestore::MathArgument> arguments,
+                         std::vector<char32_t> symbols = {}, std::optional<std::uint8_t> columns = std::nullopt) {
+    return onestore::MathNode{node::Object{kind, std::move(arguments), columns, std::move(symbols)}};
+  };
+  const onestore::MathArgument a = {letter(U'a')};
+  const onestore::MathArgument b = {letter(U'b')};
+  const onestore::MathArgument x = {letter(U'x')};
+  const onestore::MathNode half = object(16, {a, b});
+  const struct {
+    const char* name;
+    std::vector<onestore::MathNode> nodes;
+  } cases[] = {
+      {"fraction", {object(16, {{letter(U'a'), {node::Character{U'+'}}, letter(U'b')}, {letter(U'c')}})}},
+      {"sum", {object(21, {{letter(U'i'), {node::Character{U'='}}, {node::Number{"1"}}}, {letter(U'n')},
+                           {letter(U'x'), {node::Character{U'+'}}, {node::Number{"1"}}}},
+                      {0x2211})}},
+      {"radical", {object(25, {{{node::Number{"3"}}}, {letter(U'x'), {node::Character{U'+'}}, letter(U'y')}})}},
+      {"matrix", {object(13, {{object(20, {a, b, {letter(U'c')}, {letter(U'd')}}, {}, 2)}}, {U'(', U')'})}},
+      {"parentheses", {object(13, {{object(16, {{half}, {half}}), {node::Character{U'+'}}, letter(U'x')}},
+                              {U'(', U')'})}},
+      {"tall_brackets", {object(13, {{object(15, {a, b, {letter(U'c')}, {letter(U'd')}, x, {letter(U'y')}})}},
+                                {U'[', U')'})}},
+  };
+  for (const auto& c : cases) {
+    Format base;
+    base.font_size = 20.0f;
+    FormattedText text = onestore::equation_text(c.nodes, base);
+    auto editor = open_equation_page(std::move(text), 200);
+    ASSERT_TRUE(editor) << c.name << ": " << debug_text(editor.error());
+    ASSERT_EQ(editor_outlines(*editor).front()->layout.paragraphs.front().equations.size(), 1u) << c.name;
+    expect_page_drawing(std::string("page_equation_") + c.name, *editor, kPageLight);
+  }
+}
+
+// Nothing shows right of an equation that ends its paragraph: the text its box stands for, shaped at
+// 0.01 points, draws no glyph (it drew a dot at the baseline).
+TEST(PageDrawingImages, NothingRightOfAnEquation) {
+  namespace node = onestore::math_node;
+  const onestore::MathArgument a = {{node::Letter{U'a'}}};
+  const onestore::MathArgument b = {{node::Letter{U'b'}}};
+  const struct {
+    const char* name;
+    const char* before;
+    std::vector<onestore::MathNode> nodes;
+  } cases[] = {
+      {"fraction alone", "", {{node::Object{16, {a, b}, std::nullopt, {U'/'}}}}},
+      {"parentheses after text", "Sum ",
+       {{node::Object{13, {{{node::Letter{U'x'}}, {node::Character{U'+'}}, {node::Number{"12"}}}}, std::nullopt,
+                      {U'(', U')'}}}}},
+      {"superscript with more after it", "",
+       {{node::Object{31, {a, {{node::Number{"2"}}}}, std::nullopt, {U'^'}}}, {node::Character{U'='}},
+        {node::Letter{U'c'}}}},
+  };
+  for (const auto& c : cases) {
+    Format base;
+    base.font_size = 20.0f;
+    FormattedText text = onestore::rich_text_with_format(c.before, base);
+    ASSERT_TRUE(onestore::append_text(text, onestore::equation_text(c.nodes, base))) << c.name;
+    auto editor = open_equation_page(std::move(text), 300);
+    ASSERT_TRUE(editor) << c.name << ": " << debug_text(editor.error());
+    const ParagraphLayout& laid_out = editor_outlines(*editor).front()->layout.paragraphs.front();
+    ASSERT_EQ(laid_out.equations.size(), 1u) << c.name;
+    ASSERT_EQ(laid_out.text_layout.boxes.size(), 1u) << c.name;
+    // The paragraph's text primitive gives where the paragraph stands on the drawn page.
+    const DrawnPage drawn = page_primitives(*editor, PageView{}, kPageLight, kPageOffset);
+    std::optional<draw::Point> at;
+    for (const draw::primitive::Text& shown : all_of<draw::primitive::Text>(drawn.primitives)) {
+      const auto* page_text = dynamic_cast<const PageText*>(shown.source.get());
+      if (page_text && page_text->layout().identity == laid_out.text_layout.identity) at = shown.origin;
+    }
+    ASSERT_TRUE(at) << c.name;
+    const BoxPlacement& box = laid_out.text_layout.boxes.front();
+    const TextLine& line = laid_out.text_layout.lines[box.line];
+    const auto image = drawn_page(c.name, *editor, kPageLight);
+    ASSERT_TRUE(image) << c.name;
+    const auto x0 = static_cast<std::uint32_t>(std::ceil(at->x + box.x + laid_out.equations.front().width));
+    const auto y0 = static_cast<std::uint32_t>(std::max(0.0f, at->y + line.top));
+    const auto y1 = std::min(image->height, static_cast<std::uint32_t>(at->y + line.top + line.height) + 1);
+    ASSERT_LT(x0 + 12, image->width) << c.name;
+    std::size_t inked = 0;
+    const auto& bytes = image->rgba;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      for (std::uint32_t x = x0; x < x0 + 12; ++x) {
+        const std::size_t i = (std::size_t{y} * image->width + x) * 4;
+        if (bytes[i] < 250 || bytes[i + 1] < 250 || bytes[i + 2] < 250) ++inked;
+      }
+    }
+    EXPECT_EQ(inked, 0u) << c.name;
+  }
 }
 
 }  // namespace page_drawing_test
