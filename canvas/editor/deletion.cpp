@@ -160,6 +160,29 @@ std::expected<DocumentSplice, EditError> replace_in_outline(const PageEditor& ed
   return replace_in_document(document, range, std::move(texts), start_style);
 }
 
+void new_paragraphs_as_stored(const PageEditor& editor, std::uint64_t element, DocumentSplice& splice) {
+  const EditableOutline& outline = active_outline(editor);
+  if (splice.paragraphs.size() < 2) return;
+  const std::optional<ElementRef> left = find_element(outline.document, element);
+  if (!left) return;
+  const std::vector<ExGuid> held = onestore::paragraph_object_ids(outline.document.paragraphs);
+  for (std::size_t i = 1; i < splice.paragraphs.size(); ++i) {
+    PageParagraph& added = splice.paragraphs[i];
+    onestore::TextObject* text = text_object(added);
+    if (!text || std::ranges::find(held, added.id) != held.end()) continue;
+    if (i == 1) {
+      // A text the lowering cannot measure fails it anyway.
+      const auto split = onestore::lowered_as_split(*left->paragraph, splice.paragraphs[0], added, outline.title);
+      if (!split || *split) continue;
+    }
+    if (added.style) {
+      text->text = onestore::resolved_languages(text->text);
+    } else {
+      added = onestore::normalize_inserted_paragraph(added);
+    }
+  }
+}
+
 EditorStatus delete_range(PageEditor& editor, const LayoutContext& context, const TextRange& range) {
   using deletion_detail::edit_error;
   if (!(range.start < range.end)) return {};

@@ -53,6 +53,14 @@ namespace canvas {
                                                                         const TextRange& range,
                                                                         std::vector<FormattedText> texts);
 
+// The new paragraphs of a splice that cuts the paragraph at `element` (the splice's first paragraph is
+// what stays of it) in the form the store gives them. The lowering decides whether the one right after
+// the first is split off it (its runs kept) or inserted (onestore::lowered_as_split), and inserts those
+// after it; one it inserts the store keeps in its inserted form (a language where a run has none, a zero
+// spacing unset), and under a style with only the store's languages, since the style operation after the
+// insertion gives the runs their spacing back. Paragraphs the outline holds already stay as they are.
+void new_paragraphs_as_stored(const PageEditor& editor, std::uint64_t element, DocumentSplice& splice);
+
 // A list definition for one level deeper or shallower: a numbering steps through arabic, lower letters
 // and lower roman numerals, a bullet through the disc, the circle and the square; none for any other.
 std::optional<onestore::Definition> relevel_list_definition(const onestore::Definition& list, bool deeper);

@@ -381,6 +381,7 @@ EditorStatus paste_lines(PageEditor& editor, const LayoutContext& context, const
     pasted.style.reset();
     pasted.lists.clear();
   }
+  new_paragraphs_as_stored(editor, range.start.element, *splice);
   const std::uint64_t last = range.start.element + (lines.size() - 1);
   return perform_edit(editor, context, std::move(*splice),
                       OutlineSelection{last, *last_length, last, *last_length, 1, 1});
@@ -527,18 +528,11 @@ EditorStatus split_paragraph(PageEditor& editor, const LayoutContext& context) {
   // keeps in its inserted form (a language where a run has none, a zero spacing unset), and the editor
   // shows that form too; under a style only the languages stay, since the style operation after the
   // insertion gives the runs their spacing back. A text the lowering cannot measure fails it anyway.
-  const std::vector<ExGuid> held = onestore::paragraph_object_ids(active_outline(editor).document.paragraphs);
-  if ((first_empty || !second_empty) && std::ranges::find(held, second.id) == held.end()) {
-    const std::optional<ElementRef> left = find_element(active_outline(editor).document, range.start.element);
-    if (!left) return std::unexpected(edit_error(EditError::InvalidRange));
-    const auto split = onestore::lowered_as_split(*left->paragraph, first, second, active_outline(editor).title);
-    if (split && !*split) {
-      if (second.style) {
-        half_text(second) = onestore::resolved_languages(half_text(second));
-      } else {
-        second = onestore::normalize_inserted_paragraph(second);
-      }
+  if (first_empty || !second_empty) {
+    if (!find_element(active_outline(editor).document, range.start.element)) {
+      return std::unexpected(edit_error(EditError::InvalidRange));
     }
+    new_paragraphs_as_stored(editor, range.start.element, *splice);
   }
   return perform_edit(editor, context, std::move(*splice), caret_at(range.start.element + 1));
 }

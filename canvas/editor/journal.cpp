@@ -17,15 +17,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
-#include <set>
-#include <span>
 #include <utility>
 
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/journal_renewal.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/outline_split.hpp"
@@ -403,105 +401,6 @@ void withdraw_deferred_paragraphs(PageEditor& editor) {
   }
 }
 
-// The store keeps a paragraph an operation unlinks (a join or a delete) and refuses its identities when an
-// undo or a redo brings the paragraph back. So the text paragraphs the replayed entry brings back that the
-// store holds (the stored page's, and those split off, inserted or added by operations taken since) and no
-// outline holds now take fresh identities (their lists fresh copies), as an edit's new paragraphs do when
-// it is made, and every inverse edit of both journals follows them. Identities the store never had stay.
-using Renewed = std::map<ExGuid, ExGuid>;
-
-void renew_paragraphs(std::vector<PageParagraph>& paragraphs, const Renewed& renewed) {
-  const auto renew = [&](ExGuid& id) {
-    if (const auto found = renewed.find(id); found != renewed.end()) id = found->second;
-  };
-  for (PageParagraph& paragraph : paragraphs) {
-    renew(paragraph.id);
-    if (paragraph.parent) renew(*paragraph.parent);
-    for (ExGuid& list : paragraph.lists) renew(list);
-    if (auto* text = std::get_if<onestore::TextObject>(&paragraph.content)) renew(text->id);
-  }
-}
-
-// Visits the splices of the inverse edits among the entries, group members included.
-template <class Visit>
-void visit_splices(std::span<JournalEntry> entries, const Visit& visit) {
-  for (JournalEntry& entry : entries) {
-    if (auto* edit = std::get_if<journal::InverseEdit>(&entry.kind); edit && edit->edit) {
-      visit(edit->edit->splice);
-    } else if (auto* group = std::get_if<journal::Group>(&entry.kind)) {
-      visit_splices(group->entries, visit);
-    }
-  }
-}
-
-// The identities of the paragraphs the store holds for the page: the stored page's, and those the taken
-// operations split off, inserted or added.
-std::set<ExGuid> stored_paragraphs(const PageBase& base) {
-  std::set<ExGuid> out;
-  const auto add = [&](std::span<const PageParagraph> paragraphs) {
-    for (const ExGuid& id : onestore::paragraph_object_ids(paragraphs)) out.insert(id);
-  };
-  for (const onestore::PageObject& object : base.page.objects) {
-    if (const auto* outline = std::get_if<onestore::Outline>(&object)) {
-      add(outline->paragraphs);
-    } else if (const auto* title = std::get_if<onestore::Title>(&object)) {
-      for (const onestore::Outline& text : title->outlines) add(text.paragraphs);
-    }
-  }
-  for (const onestore::PageOp& op : base.ops) {
-    if (const auto* split = std::get_if<onestore::page_op::Split>(&op)) {
-      out.insert({split->paragraph, split->right});
-      out.insert(split->lists.begin(), split->lists.end());
-    } else if (const auto* insert = std::get_if<onestore::page_op::Insert>(&op)) {
-      add(insert->paragraphs);
-    } else if (const auto* added = std::get_if<onestore::page_op::Add>(&op)) {
-      if (const auto* outline = std::get_if<onestore::Outline>(&added->object)) add(outline->paragraphs);
-    }
-  }
-  return out;
-}
-
-EditorStatus renew_returning_paragraphs(PageEditor& editor, JournalEntry& replayed) {
-  if (!editor.base) return {};
-  const std::set<ExGuid> stored = stored_paragraphs(*editor.base);
-  if (stored.empty()) return {};
-  std::set<ExGuid> held;
-  for (const EditableOutline* outline : editor_outlines(editor)) {
-    for (const ExGuid& id : onestore::paragraph_object_ids(outline->document.paragraphs)) held.insert(id);
-  }
-  Renewed renewed;
-  Definitions copies;
-  std::optional<EditError> failure;
-  const auto renew = [&](const ExGuid& id) {
-    if (failure || renewed.contains(id)) return;
-    auto fresh = onestore::new_ex_guid();
-    if (!fresh) {
-      failure = fresh.error();
-      return;
-    }
-    renewed.emplace(id, *fresh);
-    if (const auto list = editor.definitions.find(id); list != editor.definitions.end()) {
-      copies.insert_or_assign(*fresh, list->second);
-    }
-  };
-  visit_splices(std::span(&replayed, 1), [&](const DocumentSplice& splice) {
-    for (const PageParagraph& paragraph : splice.paragraphs) {
-      const auto* text = std::get_if<onestore::TextObject>(&paragraph.content);
-      if (!text || !stored.contains(paragraph.id) || held.contains(paragraph.id)) continue;
-      renew(paragraph.id);
-      renew(text->id);
-      for (const ExGuid& list : paragraph.lists) renew(list);
-    }
-  });
-  if (failure) return std::unexpected(EditorError{editor_error::Edit{*failure}});
-  if (renewed.empty()) return {};
-  editor.definitions.merge(copies);
-  for (std::vector<JournalEntry>* journal : {&editor.undo, &editor.redo}) {
-    visit_splices(*journal, [&](DocumentSplice& splice) { renew_paragraphs(splice.paragraphs, renewed); });
-  }
-  return {};
-}
-
 // Replays the newest entry of a journal: its inverse, or the failure with the entry back on the journal.
 std::expected<JournalEntry, EditorError> replay_newest(PageEditor& editor, const LayoutContext& context,
                                                        std::vector<JournalEntry>& journal) {
@@ -525,7 +424,7 @@ std::expected<Replayed, EditorError> undo_edit(PageEditor& editor, const LayoutC
     return *reverted == Reverted::Withdrawn ? Replayed::Entry : Replayed::Nothing;
   }
   if (editor.undo.empty()) return Replayed::Nothing;
-  if (auto renewed = renew_returning_paragraphs(editor, editor.undo.back()); !renewed) {
+  if (auto renewed = renew_returning_identities(editor, editor.undo.back()); !renewed) {
     return std::unexpected(renewed.error());
   }
   auto inverse = replay_newest(editor, context, editor.undo);
@@ -546,7 +445,7 @@ std::expected<Replayed, EditorError> redo_edit(PageEditor& editor, const LayoutC
     apply_edit(editor, std::move(open));
   }
   if (editor.redo.empty()) return Replayed::Nothing;
-  if (auto renewed = journal_detail::renew_returning_paragraphs(editor, editor.redo.back()); !renewed) {
+  if (auto renewed = renew_returning_identities(editor, editor.redo.back()); !renewed) {
     return std::unexpected(renewed.error());
   }
   auto inverse = journal_detail::replay_newest(editor, context, editor.redo);

@@ -553,6 +553,7 @@ EditorStatus replace_selection_paragraphs(PageEditor& editor, const LayoutContex
   }
   auto splice = replace_in_outline(editor, outline.document, range, std::move(paragraphs));
   if (!splice) return std::unexpected(edit_error(splice.error()));
+  new_paragraphs_as_stored(editor, range.start.element, *splice);
   return perform_edit(editor, context, std::move(*splice),
                       OutlineSelection{element, offset, element, offset, kUpstream, kUpstream});
 }

@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "notebook/notebook.hpp"
+#include "onestore/onestore.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {
@@ -127,33 +132,85 @@ TEST_F(WindowProgram, ReplayTypesALineScrollsZoomsAndSnapshots) {
       << page_text(section, path("cache"), kFirstPage);
 }
 
+// Clicks into the bullet paragraph, selects its whole outline (two Ctrl+A), deletes it, undoes that (the
+// outline is selected whole again) and types the text in its place, when one is given.
+std::string outline_deleted_and_undone(const std::string& typed) {
+  return "resize 800 600\n"
+         "move 406 238\n"
+         "press\n"
+         "release\n"
+         "modifiers control\n"
+         "key a\n"
+         "key a\n"
+         "modifiers\n"
+         "key Backspace\n"
+         "modifiers control\n"
+         "key z\n"
+         "modifiers\n" +
+         (typed.empty() ? std::string() : "type " + typed + "\n") +
+         "wait 200\n"
+         "quit\n";
+}
+
 // A change the section refuses is reported and the page goes back to what is saved, so that the changes
 // after it are saved rather than refused in turn. (Any session of the editor's may be the one refused; this
-// one types after undoing a whole outline's deletion, which the section still refuses. When it no longer
-// does, the check of the refusal below says so, and another refused session takes its place.)
+// one types after undoing a whole outline's deletion: the outline comes back under fresh identities, but
+// its task tag, read from the sample in a form the section does not write again, is refused. When it no
+// longer is, the check of the refusal below says so, and another refused session takes its place.)
 TEST_F(WindowProgram, ChangesAfterARefusedOneAreSaved) {
   const std::string section = section_copy("refused.one");
-  const std::string script = make_file("refused.txt",
-                                       "resize 800 600\n"
-                                       "move 406 238\n"
-                                       "press\n"
-                                       "release\n"
-                                       "modifiers control\n"
-                                       "key a\n"
-                                       "key a\n"
-                                       "modifiers\n"
-                                       "key Backspace\n"
-                                       "modifiers control\n"
-                                       "key z\n"
-                                       "modifiers\n"
-                                       "type after the refusal\n"
-                                       "wait 200\n"
-                                       "quit\n");
+  const std::string script = make_file("refused.txt", outline_deleted_and_undone("after the refusal"));
   const Outcome outcome = run({"--section", section, kFirstPage, "--cache", path("cache")},
                               on_screen({{"QUILLMERE_REPLAY", script}}));
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.err.find("Couldn't save the change"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find("already exists"), std::string::npos) << outcome.err;
   EXPECT_NE(page_text(section, path("cache"), kFirstPage).find("after the refusal"), std::string::npos) << outcome.err;
+}
+
+// The sample section with the note tags of the first page's paragraphs taken off, written by the store
+// library in place.
+void take_off_tags(const std::string& section) {
+  std::ifstream in(section, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto opened = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
+  ASSERT_TRUE(opened.has_value()) << onestore::to_string(opened.error());
+  auto pages = onestore::list_pages(*opened);
+  ASSERT_TRUE(pages.has_value());
+  const auto entry = std::find_if(pages->begin(), pages->end(), [](const auto& e) { return e.title == kFirstPage; });
+  ASSERT_NE(entry, pages->end());
+  auto page = onestore::open_page_model(*opened, entry->page);
+  ASSERT_TRUE(page.has_value());
+  onestore::Edit edit;
+  edit.at = 133'000'000'000'000'000ull;
+  for (const onestore::PageObject& object : page->objects)
+    if (const auto* outline = std::get_if<onestore::Outline>(&object))
+      for (const onestore::PageParagraph& paragraph : outline->paragraphs)
+        if (!paragraph.tags.empty())
+          edit.ops.emplace_back(onestore::op::Page{entry->page, onestore::page_op::Tags{paragraph.id, {}, {}}});
+  ASSERT_FALSE(edit.ops.empty());
+  auto applied = onestore::apply_ops(*opened, "Ann", edit);
+  ASSERT_TRUE(applied.has_value()) << onestore::to_string(applied.error());
+  ASSERT_TRUE(onestore::commit_section(*opened).has_value());
+  const std::vector<std::uint8_t> image = onestore::current_image(*opened);
+  std::ofstream out(section, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+}
+
+// The same session without the typing, on a page whose paragraphs carry no note tags: the outline comes
+// back and the undo is saved.
+TEST_F(WindowProgram, AnOutlinesDeletionUndoneIsSaved) {
+  const std::string section = section_copy("undone.one");
+  take_off_tags(section);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string before = page_text(section, path("before-cache"), kFirstPage);
+  ASSERT_NE(before.find("meeting action"), std::string::npos) << before;
+  const std::string script = make_file("undone.txt", outline_deleted_and_undone(""));
+  const Outcome outcome = run({"--section", section, kFirstPage, "--cache", path("cache")},
+                              on_screen({{"QUILLMERE_REPLAY", script}}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err.find("Couldn't save the change"), std::string::npos) << outcome.err;
+  EXPECT_EQ(page_text(section, path("cache"), kFirstPage), before);
 }
 
 // Another program's change of the shown page, published to the file while the window shows it, is merged

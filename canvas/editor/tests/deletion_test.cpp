@@ -243,7 +243,8 @@ TEST(DeleteFocusedObject, APictureInsideAnOutlineLosesItsElement) {
   EXPECT_EQ(delete_focused_object(editor, editor_context(), picture), true);
   EXPECT_EQ(active_outline(editor).document.paragraphs.size(), 2u);
   undo_once(editor);
-  EXPECT_TRUE(active_outline(editor).document == before.document);
+  // The picture's paragraph comes back under fresh identities: the store keeps the one it took away.
+  EXPECT_TRUE(renewals_undone(active_outline(editor).document, before.document) == before.document);
 }
 
 // --- Indentation ---

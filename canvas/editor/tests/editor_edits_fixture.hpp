@@ -28,7 +28,8 @@ inline void append_float(std::string& out, double v) {
 // Every number of the layout to 1/256 of a point, and its paragraphs' texts and lines; the
 // identities of shaped texts are left out, since laying out again makes new ones. (The resumed walk
 // moves a table's cells by a difference of tops, which can change their last bit when it moves them back.)
-// The paragraphs' identities are left out with `paragraph_ids` clear (laid_out_paragraphs gives them).
+// The identities of paragraphs, tables and objects are left out with `paragraph_ids` clear
+// (laid_out_identities gives them).
 inline std::string layout_summary(const OutlineLayout& layout, bool paragraph_ids = true) {
   std::string out = "outline";
   for (double v : {layout.width, layout.height, layout.content_width, layout.text_right}) append_float(out, v);
@@ -43,14 +44,14 @@ inline std::string layout_summary(const OutlineLayout& layout, bool paragraph_id
     }
   }
   for (const TableLayout& table : layout.tables) {
-    out += "\n  table " + std::to_string(table.id.n);
+    out += "\n  table" + (paragraph_ids ? " " + std::to_string(table.id.n) : std::string());
     for (const CellBox& cell : table.cells) {
       for (double v : {cell.left, cell.top, cell.right, cell.bottom}) append_float(out, v);
       out += " " + std::to_string(cell.first_paragraph) + ".." + std::to_string(cell.end_paragraph);
     }
   }
   for (const ObjectLayout& object : layout.objects) {
-    out += "\n  object " + std::to_string(object.id.n);
+    out += "\n  object" + (paragraph_ids ? " " + std::to_string(object.id.n) : std::string());
     for (double v : {object.box.left, object.box.top, object.box.right, object.box.bottom, object.bottom}) {
       append_float(out, v);
     }
@@ -68,15 +69,20 @@ inline std::string layout_summary(const OutlineLayout& layout, bool paragraph_id
   return out;
 }
 
-inline std::vector<ExGuid> laid_out_paragraphs(const OutlineLayout& layout) {
+inline std::vector<ExGuid> laid_out_identities(const OutlineLayout& layout) {
   std::vector<ExGuid> out;
   for (const ParagraphLayout& p : layout.paragraphs) out.push_back(p.id);
+  for (const TableLayout& table : layout.tables) {
+    out.push_back(table.id);
+    for (const CellBox& cell : table.cells) out.push_back(cell.cell);
+  }
+  for (const ObjectLayout& object : layout.objects) out.push_back(object.id);
   return out;
 }
 
 struct OutlineState {
   OutlineDocument document;
-  std::string layout;              // without the paragraphs' identities, which follow
+  std::string layout;              // without the identities of what is laid out, which follow
   std::vector<ExGuid> laid_out;
   OutlineSelection selection;
   std::optional<float> x;
@@ -87,7 +93,7 @@ struct OutlineState {
 };
 
 inline OutlineState outline_state(const EditableOutline& outline) {
-  return {outline.document, layout_summary(outline.layout, false), laid_out_paragraphs(outline.layout),
+  return {outline.document, layout_summary(outline.layout, false), laid_out_identities(outline.layout),
           outline.selection, outline.x, outline.y, outline.identity, outline.title};
 }
 
@@ -144,16 +150,41 @@ inline OutlineState renewals_undone(OutlineState actual, const OutlineState& exp
   for (ExGuid& id : actual.laid_out) id = taken_back(id, back);
   return actual;
 }
+// An outline renewed whole stands where one stood whose identity no outline of `actual` holds now, under
+// one no outline of `expected` holds.
 inline std::vector<OutlineState> renewals_undone(std::vector<OutlineState> actual,
                                                  const std::vector<OutlineState>& expected) {
+  const auto holds = [](const std::vector<OutlineState>& states, const ExGuid& id) {
+    return std::ranges::any_of(states, [&](const OutlineState& s) { return s.identity == id; });
+  };
+  for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+    if (!holds(expected, actual[i].identity) && !holds(actual, expected[i].identity)) {
+      actual[i].identity = expected[i].identity;
+    }
+  }
   for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
     actual[i] = renewals_undone(std::move(actual[i]), expected[i]);
   }
   return actual;
 }
+// The places of the stored page's objects: an outline renewed whole is not found under its stored
+// identity, and stands where it stood under the identity it was taken back to.
+using ObjectPlaces = std::vector<std::optional<ObjectPosition>>;
+inline ObjectPlaces renewals_undone(ObjectPlaces actual, const ObjectPlaces& expected,
+                                    const std::vector<OutlineState>& taken_back) {
+  for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+    if (actual[i] || !expected[i]) continue;
+    for (const OutlineState& outline : taken_back) {
+      if (outline.identity == expected[i]->identity) actual[i] = ObjectPosition{outline.x, outline.y, outline.identity};
+    }
+  }
+  return actual;
+}
 inline EditorState renewals_undone(EditorState actual, const EditorState& expected) {
   actual.outlines = renewals_undone(std::move(actual.outlines), expected.outlines);
-  actual.active_outline = renewals_undone(std::move(actual.active_outline), expected.active_outline);
+  actual.objects = renewals_undone(std::move(actual.objects), expected.objects, actual.outlines);
+  std::vector<OutlineState> active{std::move(actual.active_outline)};
+  actual.active_outline = std::move(renewals_undone(std::move(active), {expected.active_outline}).front());
   return actual;
 }
 

@@ -170,9 +170,10 @@ inline PageEditor opened_texts(Ids& ids, const std::vector<std::string>& texts) 
   return opened(page_of({text_outline(ids, texts)}));
 }
 
-// An undo or a redo brings a paragraph the store keeps unlinked back under fresh identities (its own, its
-// text's and its lists'). What the actual paragraphs renewed: each identity `expected` does not hold,
-// standing where `expected` holds one that `actual` no longer does, with the one it stands for.
+// An undo or a redo brings what the store keeps unlinked back under fresh identities: a paragraph (its
+// own, its content's, its table's rows' and cells' and its lists'), an outline. What the actual paragraphs
+// renewed: each identity `expected` does not hold, standing where `expected` holds one that `actual` no
+// longer does, with the one it stands for.
 inline std::map<ExGuid, ExGuid> renewed_identities(const std::vector<PageParagraph>& actual,
                                                    const std::vector<PageParagraph>& expected) {
   const auto ids = [](std::span<const PageParagraph> paragraphs) {
@@ -191,16 +192,16 @@ inline std::map<ExGuid, ExGuid> renewed_identities(const std::vector<PageParagra
       const PageParagraph& e = es[i];
       pair(a.id, e.id);
       for (std::size_t l = 0; l < std::min(a.lists.size(), e.lists.size()); ++l) pair(a.lists[l], e.lists[l]);
-      const auto* at = std::get_if<onestore::TextObject>(&a.content);
-      const auto* et = std::get_if<onestore::TextObject>(&e.content);
-      if (at && et) pair(at->id, et->id);
+      if (a.content.index() == e.content.index()) pair(content_id(a), content_id(e));
       const auto* atable = std::get_if<onestore::Table>(&a.content);
       const auto* etable = std::get_if<onestore::Table>(&e.content);
       if (!atable || !etable) continue;
       for (std::size_t r = 0; r < std::min(atable->rows.size(), etable->rows.size()); ++r) {
+        pair(atable->rows[r].id, etable->rows[r].id);
         const auto& acells = atable->rows[r].cells;
         const auto& ecells = etable->rows[r].cells;
         for (std::size_t c = 0; c < std::min(acells.size(), ecells.size()); ++c) {
+          pair(acells[c].id, ecells[c].id);
           self(self, acells[c].paragraphs, ecells[c].paragraphs);
         }
       }
@@ -216,26 +217,19 @@ inline ExGuid taken_back(const ExGuid& id, const std::map<ExGuid, ExGuid>& back)
   return found == back.end() ? id : found->second;
 }
 
-// The actual paragraphs with what they renewed taken back wherever it occurs (a parent link too), so they
-// compare with `expected` up to those identities; any other difference of identities stays.
+// The actual paragraphs with what they renewed taken back wherever it occurs (every identity field of
+// the model, a parent link too), so they compare with `expected` up to those identities; any other
+// difference of identities stays.
 inline std::vector<PageParagraph> renewals_undone(std::vector<PageParagraph> actual,
                                                   const std::vector<PageParagraph>& expected) {
   const std::map<ExGuid, ExGuid> back = renewed_identities(actual, expected);
-  const auto renew = [&](ExGuid& id) { id = taken_back(id, back); };
-  const auto apply = [&](auto& self, std::vector<PageParagraph>& paragraphs) -> void {
-    for (PageParagraph& paragraph : paragraphs) {
-      renew(paragraph.id);
-      if (paragraph.parent) renew(*paragraph.parent);
-      for (ExGuid& list : paragraph.lists) renew(list);
-      if (auto* text = std::get_if<onestore::TextObject>(&paragraph.content)) renew(text->id);
-      if (auto* table = std::get_if<onestore::Table>(&paragraph.content)) {
-        for (onestore::TableRow& row : table->rows) {
-          for (onestore::TableCell& cell : row.cells) self(self, cell.paragraphs);
-        }
-      }
-    }
+  auto take_back = [&](ExGuid& id) -> onestore::Result<void> {
+    id = taken_back(id, back);
+    return {};
   };
-  apply(apply, actual);
+  for (PageParagraph& paragraph : actual) {
+    EXPECT_TRUE(onestore::json::Record<PageParagraph>::identities(paragraph, take_back));
+  }
   return actual;
 }
 

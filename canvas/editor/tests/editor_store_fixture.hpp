@@ -31,13 +31,25 @@ inline std::map<ExGuid, std::vector<PageParagraph>> outline_documents(const Page
 
 // The documents up to the identities an undo or a redo renews (renewals_undone), outline by outline.
 using Documents = std::map<ExGuid, std::vector<PageParagraph>>;
+// An outline renewed whole is taken back to the identity, held only by `expected`, whose paragraphs it
+// gives up to their renewals.
 inline Documents renewals_undone(Documents actual, const Documents& expected) {
+  Documents out;
   for (auto& [outline, paragraphs] : actual) {
+    ExGuid key = outline;
     if (const auto found = expected.find(outline); found != expected.end()) {
       paragraphs = renewals_undone(std::move(paragraphs), found->second);
+    } else {
+      for (const auto& [candidate, wanted] : expected) {
+        if (actual.contains(candidate) || renewals_undone(paragraphs, wanted) != wanted) continue;
+        key = candidate;
+        paragraphs = renewals_undone(std::move(paragraphs), wanted);
+        break;
+      }
     }
+    out.insert_or_assign(key, std::move(paragraphs));
   }
-  return actual;
+  return out;
 }
 
 // The same, without the empty paragraphs the editor gave outlines without text and has not sent to the
@@ -133,6 +145,22 @@ inline std::vector<onestore::PageOp> taken_ops(PageEditor& editor) {
     return {};
   }
   return std::get<pending_changes::Ok>(std::move(taken)).ops;
+}
+
+// A picture of one transparent pixel, a PNG the store accepts.
+inline onestore::SharedBytes pixel_png() {
+  return onestore::SharedBytes(std::vector<std::uint8_t>{
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+      0x00, 0x00, 0x0B, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
+      0x01, 0x7A, 0x5E, 0xAB, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82});
+}
+
+// A picture paragraph of that PNG.
+inline PageParagraph inline_picture(Ids& ids, float width, float height) {
+  PageParagraph p = picture_paragraph(ids, width, height, onestore::Point{width, height});
+  std::get<onestore::Image>(p.content).bytes = pixel_png();
+  return p;
 }
 
 // The page model with the operations resolved on it, each one required to succeed.

@@ -35,7 +35,10 @@ PageState page_state(const PageEditor& editor) {
 // The page state up to the identities an undo or a redo renews.
 PageState renewals_undone(PageState actual, const PageState& expected) {
   actual.outlines = canvas::testing::renewals_undone(std::move(actual.outlines), expected.outlines);
-  actual.active_outline = canvas::testing::renewals_undone(std::move(actual.active_outline), expected.active_outline);
+  actual.objects = canvas::testing::renewals_undone(std::move(actual.objects), expected.objects, actual.outlines);
+  std::vector<OutlineState> active{std::move(actual.active_outline)};
+  actual.active_outline =
+      std::move(canvas::testing::renewals_undone(std::move(active), {expected.active_outline}).front());
   return actual;
 }
 
@@ -115,7 +118,7 @@ TEST(Journal, EveryEditUndoneGivesThePageBackAndRedoneGivesItAgain) {
     EXPECT_EQ(editor.redo.size(), 1u);
 
     ASSERT_EQ(redo_edit(editor, context()), Replayed::Entry);
-    EXPECT_EQ(page_state(editor), edited);
+    EXPECT_EQ(renewals_undone(page_state(editor), edited), edited);
     if (c.store_follows) {
       EXPECT_EQ(stored_after_ops(editor), stored_edited);
     }
@@ -332,7 +335,9 @@ TEST(Journal, AnOutlineThatLeftThePageComesBackAndLeavesAgain) {
 
   ASSERT_EQ(undo_edit(editor, context()), Replayed::Entry);
   ASSERT_EQ(editor.outlines.size(), 3u);
-  EXPECT_EQ(editor.outlines[2].identity, second);
+  // Back under a fresh identity: the store keeps the outline that left.
+  const ExGuid back = editor.outlines[2].identity;
+  EXPECT_NE(back, second);
   const auto* listed = std::get_if<active_outline_kind::Listed>(&editor.active);
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->index, 2u);
@@ -342,7 +347,7 @@ TEST(Journal, AnOutlineThatLeftThePageComesBackAndLeavesAgain) {
   ASSERT_EQ(redo_edit(editor, context()), Replayed::Entry);
   ASSERT_EQ(editor.outlines.size(), 2u);
   ASSERT_EQ(pending_ops(editor).size(), restored_ops + 1);
-  EXPECT_EQ(pending_ops(editor).back(), onestore::PageOp(onestore::page_op::Delete{second}));
+  EXPECT_EQ(pending_ops(editor).back(), onestore::PageOp(onestore::page_op::Delete{back}));
   const auto* fresh = std::get_if<active_outline_kind::New>(&editor.active);
   ASSERT_TRUE(fresh);
   EXPECT_EQ(fresh->index, 2u);

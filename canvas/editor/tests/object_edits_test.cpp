@@ -424,12 +424,14 @@ TEST(ObjectElements, ReplacedAsOneEditOfTheirOutline) {
   EXPECT_EQ(editor.undo.size(), 1u);
   EXPECT_FALSE(taken(editor).empty());
 
+  const std::vector<PageParagraph> before_removal = active_outline(editor).document.paragraphs;
   auto removed = replace_object_element(editor, editor_context(), picture, std::nullopt);
   ASSERT_TRUE(removed.has_value());
   EXPECT_TRUE(*removed);
   EXPECT_EQ(active_outline(editor).document.paragraphs.size(), 2u);
   ASSERT_TRUE(undo(editor));
-  EXPECT_EQ(active_outline(editor).document.paragraphs[1], resized);
+  // Back under fresh identities: the store keeps the paragraph it took away.
+  EXPECT_EQ(renewals_undone(active_outline(editor).document.paragraphs, before_removal), before_removal);
 }
 
 }  // namespace object_edits_test

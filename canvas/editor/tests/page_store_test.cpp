@@ -64,12 +64,6 @@ onestore::Image page_picture(Ids& ids, float x, float y, float width, float heig
   return image;
 }
 
-PageParagraph inline_picture(Ids& ids, float width, float height) {
-  PageParagraph p = picture_paragraph(ids, width, height, onestore::Point{width, height});
-  std::get<onestore::Image>(p.content).bytes = pixel_png();
-  return p;
-}
-
 StoredPage stored_page() {
   StoredPage s;
   Ids& ids = s.ids;

@@ -13,6 +13,7 @@
 #include "canvas/editor/equations.hpp"
 #include "canvas/editor/insert.hpp"
 #include "canvas/editor/page_changes.hpp"
+#include "canvas/editor/page_model.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/editor/tests/editor_typing_fixture.hpp"
@@ -121,6 +122,9 @@ TEST(SessionFaults, TheStoredPageAfterTheCommandIsThePageTheEditorShows) {
       return {};
     };
   };
+  const auto paste = [&](const char* text, std::uint32_t language) {
+    return [&context, text, language](PageEditor& editor) { return paste_text(editor, context, text, language); };
+  };
   const std::vector<Case> cases{
       // The new empty paragraph goes to the store as an inserted one, which keeps a zero spacing unset.
       {"Enter at the end of the spaced paragraph", spaced_page, {0, 7, 0, 7, 0, 0},
@@ -147,8 +151,19 @@ TEST(SessionFaults, TheStoredPageAfterTheCommandIsThePageTheEditorShows) {
       // italic run left it open.
       {"a space typed before a space of a run in another format under a style", styled_runs_page,
        {0, 2, 0, 2, 0, 0}, type({" "})},
-      // A picture put into a styled paragraph: only text paragraphs take a style, so the picture's own
-      // paragraph has none (with one, the store refused the change and every later one of the page).
+      // Lines pasted or typed with line feeds make new paragraphs as Enter does: the one after the first
+      // goes to the store split off the paragraph or inserted, and the editor shows the form it takes.
+      {"lines pasted into text whose runs have no language", file_page, {0, 3, 0, 3, 0, 0}, paste("ab\ncd", 1031)},
+      {"lines pasted at the end of text whose runs have no language", file_page, {0, 13, 0, 13, 0, 0},
+       paste("ab\ncd\n", 1031)},
+      {"three lines pasted into text whose runs have no language", file_page, {0, 3, 0, 3, 0, 0},
+       paste("ab\ncd\nef", 1031)},
+      {"three lines pasted into the spaced paragraph", spaced_page, {0, 3, 0, 3, 0, 0}, paste("ab\ncd\nef", 1033)},
+      {"lines pasted into the spaced paragraph", spaced_page, {0, 3, 0, 3, 0, 0}, paste("ab\ncd", 1033)},
+      {"lines pasted into a styled paragraph", styled_page, {0, 4, 0, 4, 0, 0}, paste("ab\ncd", 1033)},
+      {"a line feed typed into text whose runs have no language", file_page, {0, 3, 0, 3, 0, 0}, type({"ab\ncd"})},
+      {"a line feed typed at the end of the spaced paragraph", spaced_page, {0, 7, 0, 7, 0, 0}, type({"\n"})},
+      {"a line feed typed into the spaced paragraph", spaced_page, {0, 3, 0, 3, 0, 0}, type({"\n"})},
       {"a picture put into a styled paragraph", styled_page, {0, 4, 0, 4, 0, 0},
        [&](PageEditor& editor) -> EditorStatus {
          Ids more;
@@ -203,9 +218,45 @@ std::optional<SamplePage> sample_page() {
   return std::nullopt;
 }
 
+// A page of the sample's shape made here, in a section of its own: an outline of a text, a table, a picture
+// and a text, and a second outline; the caret in the first text. (The sample's outlines hold task tags in
+// a form the store reads and will not write again, so adding one of them back is refused on its own.)
+std::optional<SamplePage> mixed_page() {
+  Ids ids;
+  std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"Alpha"});
+  paragraphs.push_back(table_paragraph(ids, {{{text_paragraph(ids, "Left")}, {text_paragraph(ids, "Right")}}}));
+  paragraphs.push_back(inline_picture(ids, 40.0f, 40.0f));
+  paragraphs.push_back(text_paragraph(ids, "Omega"));
+  std::optional<StoreSection> section = section_of(page_of(
+      {body_outline(ids, std::move(paragraphs)), text_outline(ids, {"Second outline"}, 36.0f, 400.0f)}));
+  if (!section) return std::nullopt;
+  std::optional<onestore::Page> stored = page_in(*section);
+  if (!stored) return std::nullopt;
+  SamplePage sample{std::move(section->section), section->space, opened(std::move(*stored))};
+  for (const EditableOutline& outline : sample.editor.outlines) {
+    const FormattedText* text = paragraph_text(outline.document, 0);
+    if (!text || text->text != "Alpha") continue;
+    const ExGuid identity = outline.identity;
+    if (!focus_outline(sample.editor, identity)) return std::nullopt;
+    select(sample.editor, {0, 2, 0, 2, 0, 0});
+    return sample;
+  }
+  return std::nullopt;
+}
+
+// The identities of the page's outlines, in the page's order.
+std::vector<ExGuid> outline_order(const onestore::Page& page) {
+  std::vector<ExGuid> out;
+  for (const onestore::PageObject& object : page.objects) {
+    if (const auto* outline = std::get_if<onestore::Outline>(&object)) out.push_back(outline->id);
+  }
+  return out;
+}
+
 struct Sequence {
   const char* name;
   std::vector<std::function<EditorStatus(PageEditor&)>> steps;
+  std::function<std::optional<SamplePage>()> page = sample_page;
 };
 
 TEST(SessionFaults, TheStoreTakesEveryStepOfASequenceInItsWorkingSection) {
@@ -245,10 +296,20 @@ TEST(SessionFaults, TheStoreTakesEveryStepOfASequenceInItsWorkingSection) {
       // back under identities the store no longer takes.
       {"a paragraph deleted and undone", {select_more_step, backspace, undo, redo, undo, type("x")}},
       {"a split-off paragraph deleted and undone", {enter, type("new"), select_more_step, backspace, undo, type("x")}},
+      // Two widenings select the whole outline: its deletion removes the outline, which the store keeps
+      // with everything in it, and the undo adds it back (its table, its cells and its picture too).
+      {"an outline deleted and undone", {select_more_step, select_more_step, backspace, undo, type("x")}, mixed_page},
+      {"an outline deleted, undone and redone",
+       {select_more_step, select_more_step, backspace, undo, redo, undo, type("x"), undo, undo, redo, redo},
+       mixed_page},
+      {"an outline deleted, undone and deleted again",
+       {select_more_step, select_more_step, backspace, undo, select_more_step, select_more_step, backspace, undo,
+        backspace, undo},
+       mixed_page},
   };
   for (const Sequence& sequence : sequences) {
     SCOPED_TRACE(sequence.name);
-    std::optional<SamplePage> sample = sample_page();
+    std::optional<SamplePage> sample = sequence.page();
     ASSERT_TRUE(sample);
     std::uint64_t time = kEditTime;
     for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
@@ -263,6 +324,10 @@ TEST(SessionFaults, TheStoreTakesEveryStepOfASequenceInItsWorkingSection) {
       auto stored = onestore::open_page_model(sample->section, sample->page);
       ASSERT_TRUE(stored) << onestore::to_string(stored.error());
       expect_shows(*stored, sample->editor);
+      // An outline brought back keeps its place among the page's objects.
+      auto shown = editor_page_model(sample->editor);
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(outline_order(*stored), outline_order(*shown));
     }
   }
 }

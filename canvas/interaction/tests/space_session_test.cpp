@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "canvas/editor/edits.hpp"
@@ -181,16 +182,25 @@ TEST(SpaceSession, SpaceOpenedAnOutlineCutTheSpaceTakenAwayBothUndoneAndTheCutRe
   }
   {
     SCOPED_TRACE("the cut redone");
+    std::set<ExGuid> before;
+    for (const EditableOutline& outline : canvas->editor.outlines) before.insert(outline.identity);
     expect_succeeded(undo_redo(*canvas, true));
     ASSERT_EQ(canvas->editor.outlines.size(), outlines + 1);
-    EXPECT_TRUE(outline_by_identity(canvas->editor, *lower));
+    // The lower part comes back under a fresh identity: the store keeps the one the join took away.
+    std::optional<ExGuid> again;
+    for (const EditableOutline& outline : canvas->editor.outlines) {
+      if (!before.contains(outline.identity)) again = outline.identity;
+    }
+    ASSERT_TRUE(again);
+    EXPECT_NE(*again, *lower);
     EXPECT_FLOAT_EQ(top_of(*canvas, s.other), cut_other_top);
     EXPECT_TRUE(matches_canvas_snapshot(*canvas, "space_session_cut_again", kWindow));
     expect_stored(s.page, *canvas);
     std::size_t stored_lower = 0;
     for (const onestore::PageObject& object : s.page.objects) {
       const auto* outline = std::get_if<onestore::Outline>(&object);
-      stored_lower += outline && outline->id == *lower;
+      stored_lower += outline && outline->id == *again;
+      EXPECT_FALSE(outline && outline->id == *lower) << "the stored page keeps the joined-up outline";
     }
     EXPECT_EQ(stored_lower, 1u) << "the redone cut stores the lower outline once";
   }
