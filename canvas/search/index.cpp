@@ -70,13 +70,15 @@ PageIndexing index_page(std::string_view key, const ExGuid& page_identity, const
   out.entry.page = page_identity;
   // One walk gives the text and the tagged paragraphs' texts; a skipped paragraph's tags keep their
   // entries, with no text.
-  PageSearchText text = page_text(page, [&](const PageParagraph& paragraph, std::string_view search_text) {
+  // The text is written into one buffer per thread that keeps its capacity, so that the entry's copy
+  // is one allocation at its size rather than the growth of a new string for every page.
+  thread_local std::string written;
+  out.skipped = page_text_into(page, written, [&](const PageParagraph& paragraph, std::string_view search_text) {
     index_detail::append_paragraph_tags(out, page, paragraph, search_text);
   });
   out.entry.folded_title = fold_text(page.title);
-  out.entry.folded_text = fold_text(text.text);
-  out.entry.text = std::move(text.text);
-  out.skipped = std::move(text.skipped);
+  out.entry.folded_text = fold_text(written);
+  out.entry.text = written;
   return out;
 }
 
@@ -104,8 +106,15 @@ SearchSnippet search_snippet(const PageIndexEntry& entry, std::span<const std::s
   const auto number =
       static_cast<std::size_t>(std::count(entry.folded_text.begin(), entry.folded_text.begin() + folded_start, '\n'));
   const std::string_view line = index_detail::line_of(entry.text, number);
-  // Without a match in the text there is none in any of its lines.
-  const std::vector<MatchRange> matches = folded ? find_text_matches(terms, line) : std::vector<MatchRange>{};
+  // Without a match in the text there is none in any of its lines. The line's fold is the folded
+  // text's line that holds the match, so it is not folded again.
+  std::vector<MatchRange> matches;
+  if (folded) {
+    const std::size_t folded_line = entry.folded_text.rfind('\n', folded_start == 0 ? 0 : folded_start - 1) + 1;
+    const std::string_view folded_text(entry.folded_text);
+    const std::size_t folded_end = folded_text.find('\n', folded_line);
+    matches = find_text_matches(terms, line, folded_text.substr(folded_line, folded_end - folded_line));
+  }
 
   // The characters before the first match, and from where the window may start on, their starts and
   // whether each is white space: the window only ever looks at these.

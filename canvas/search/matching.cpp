@@ -282,6 +282,46 @@ std::vector<MatchRange> find_text_matches(std::span<const std::string> terms, st
   return ranges;
 }
 
+std::vector<MatchRange> find_text_matches(std::span<const std::string> terms, std::string_view text,
+                                          std::string_view folded) {
+  if (terms.empty() || text.empty()) return {};
+  std::vector<MatchRange> ranges = find_folded_matches(terms, folded);
+  // The text and its fold walked side by side, as source_byte_range maps them: a range starts at the
+  // character whose fold holds its first byte and ends after the one whose fold holds its last. The
+  // merged ranges are sorted and apart, so each is mapped in turn; ASCII folds to one byte.
+  std::string one_fold;
+  std::size_t next = 0;
+  bool started = false;
+  for (std::size_t at = 0, fold_start = 0; at < text.size() && next < ranges.size();) {
+    const onestore::Utf8Character one = onestore::utf8_character(text, at);
+    std::size_t length = 1;
+    if (one.code_point >= 0x80) {
+      one_fold.clear();
+      fold_char(one.code_point, one_fold);
+      length = one_fold.size();
+    }
+    const std::size_t fold_end = fold_start + length;
+    while (next < ranges.size()) {
+      MatchRange& range = ranges[next];
+      if (!started) {
+        if (range.start >= fold_end) break;
+        range.start = at;
+        started = true;
+      }
+      if (range.end > fold_end) break;
+      range.end = at + one.bytes;
+      started = false;
+      ++next;
+    }
+    at += one.bytes;
+    fold_start = fold_end;
+  }
+  if (next != ranges.size()) {
+    onestore::end_on_broken("folded text of a line", "the folded text given is the fold of the text");
+  }
+  return ranges;
+}
+
 bool starts_at_word_boundary(std::string_view text, std::size_t offset) {
   if (offset > text.size() || (offset < text.size() && match_detail::is_continuation(text[offset]))) {
     onestore::end_on_broken("word start bounds", "a word start is asked on a character boundary of the text");

@@ -69,6 +69,10 @@ std::optional<std::uint64_t> first_folded_match(std::span<const std::string> ter
 // The same as find_folded_matches on a text folded here, the ranges mapped back to the text as given
 // (source_byte_range).
 std::vector<MatchRange> find_text_matches(std::span<const std::string> terms, std::string_view text);
+// The same, given `folded`, which is fold_text(text) (a line of an index entry's folded text, say): the
+// text is not folded again, and only its characters up to the last match are walked to map the ranges.
+std::vector<MatchRange> find_text_matches(std::span<const std::string> terms, std::string_view text,
+                                          std::string_view folded);
 
 // Whether a word starts at `offset` of `text` (folded or not; an offset on a character boundary, at most
 // the text's length: anything else stops the program): at the start; after a character that is not

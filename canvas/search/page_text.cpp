@@ -1,6 +1,7 @@
 #include "canvas/search/page_text.hpp"
 
 #include <cstring>
+#include <utility>
 
 #include "canvas/document/walk.hpp"
 #include "canvas/search/matching.hpp"
@@ -92,6 +93,17 @@ std::expected<void, SearchTextError> paragraph_search_text(const FormattedText& 
 
 PageSearchText page_text(const onestore::Page& page, const ParagraphTextVisit& visit) {
   PageSearchText out;
+  out.skipped = page_text_into(page, out.text, visit);
+  return out;
+}
+
+std::vector<SkippedParagraph> page_text_into(const onestore::Page& page, std::string& text,
+                                             const ParagraphTextVisit& visit) {
+  text.clear();
+  struct {
+    std::string& text;
+    std::vector<SkippedParagraph> skipped;
+  } out{text, {}};
   for (const onestore::PageObject& object : page.objects) {
     const auto* outline = std::get_if<onestore::Outline>(&object);
     if (outline == nullptr) continue;
@@ -124,7 +136,7 @@ PageSearchText page_text(const onestore::Page& page, const ParagraphTextVisit& v
       text_detail::append_lines(picture->text->text, out.text);
     }
   }
-  return out;
+  return std::move(out.skipped);
 }
 
 }  // namespace canvas

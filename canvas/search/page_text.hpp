@@ -55,5 +55,9 @@ using ParagraphTextVisit = std::function<void(const PageParagraph& paragraph, st
 // pictures, in object order; lines that hold nothing but white space are left out and the rest joined
 // by single line feeds.
 PageSearchText page_text(const onestore::Page& page, const ParagraphTextVisit& visit = {});
+// The same text written into `text` (cleared first, its capacity kept, so that a caller walking many
+// pages reuses one buffer); returns the skipped paragraphs.
+std::vector<SkippedParagraph> page_text_into(const onestore::Page& page, std::string& text,
+                                             const ParagraphTextVisit& visit = {});
 
 }  // namespace canvas

@@ -243,6 +243,10 @@ TEST(SearchSnippet, LineOfTheFirstMatchCutAroundIt) {
        "word",
        {"word " + words(8).substr(0, 79) + "\u2026", {{0, 4}}}},
       {"folded match", "t", "x\nStraße", "strasse", {"Straße", {{0, 7}}}},
+      // Highlights cover whole characters of the text where its fold and the text differ in length.
+      {"part of a character's fold", "t", "Straße", "ss", {"Straße", {{4, 6}}}},
+      {"after a dropped mark", "t", "Cafe\u0301 word", "word", {"Cafe\u0301 word", {{7, 11}}}},
+      {"after a shorter fold", "t", "\u0130stanbul word", "word", {"\u0130stanbul word", {{10, 14}}}},
       {"phrase over a line feed", "t", "one two\nthree", "\"two three\"", {"one two", {}}},
   };
   for (const Case& c : cases) {
