@@ -43,6 +43,13 @@ Identities stored_identities(PageBase& base) {
   return out;
 }
 
+// A drawing's own identity, its strokes' and its nested drawings'.
+void ink_identities(const onestore::Ink& ink, Identities& out) {
+  out.insert(ink.id);
+  for (const onestore::InkStroke& stroke : ink.strokes) out.insert(stroke.id);
+  for (const onestore::Ink& group : ink.groups) ink_identities(group, out);
+}
+
 Identities held_identities(const PageEditor& editor) {
   Identities out;
   for (const EditableOutline* outline : editor_outlines(editor)) {
@@ -51,6 +58,7 @@ Identities held_identities(const PageEditor& editor) {
   }
   for (const CanvasObject& object : editor.objects) {
     if (const auto id = page_object_identity(object)) out.insert(*id);
+    if (const auto* drawing = std::get_if<canvas_object::Drawing>(&object)) ink_identities(drawing->ink, out);
   }
   if (editor.title_block) out.insert(editor.title_block->date.outline.id);
   return out;
@@ -76,6 +84,16 @@ struct Returning {
     if (back(identity)) out.insert(identity);
     paragraphs(list);
   }
+  // A page object's own identity; a drawing's strokes and nested drawings each on their own, since
+  // strokes erased come back to a drawing the editor still holds.
+  void object(const ExGuid& identity) {
+    if (back(identity)) out.insert(identity);
+  }
+  void ink(const onestore::Ink& drawing) {
+    Identities carried;
+    ink_identities(drawing, carried);
+    for (const ExGuid& id : carried) object(id);
+  }
 
   void entry(const JournalEntry& replayed) {
     std::visit(onestore::overloaded{
@@ -96,6 +114,21 @@ struct Returning {
                    },
                    [&](const journal::SplitOutline& e) {
                      if (back(e.new_outline)) out.insert(e.new_outline);
+                   },
+                   [&](const journal::Picture& e) {
+                     if (e.image) object(e.image->id);
+                   },
+                   [&](const journal::Attachment& e) {
+                     if (!e.attachment) return;
+                     if (const auto* file = std::get_if<canvas_object::File>(e.attachment.get())) {
+                       object(file->attachment.id);
+                     }
+                   },
+                   [&](const journal::InkObject& e) {
+                     if (e.ink) ink(*e.ink);
+                   },
+                   [&](const journal::InkStrokes& e) {
+                     for (const onestore::InkStroke& stroke : e.strokes) object(stroke.id);
                    },
                    [&](const journal::Group& e) {
                      for (const JournalEntry& member : e.entries) entry(member);
@@ -231,7 +264,14 @@ struct Renewal {
                    [&](journal::Picture& e) {
                      if (e.image) model<onestore::json::Record<onestore::Image>>(*e.image);
                    },
-                   [](journal::Attachment&) {},  // page-level files are not renewed
+                   [&](journal::Attachment& e) {
+                     if (!e.attachment) return;
+                     if (auto* file = std::get_if<canvas_object::File>(e.attachment.get())) {
+                       model<onestore::json::Record<onestore::Attachment>>(file->attachment);
+                       laid_out(file->drawable.label);
+                       id(file->drawable.id);
+                     }
+                   },
                    [&](journal::InkObject& e) {
                      if (e.ink) model<onestore::json::Record<onestore::Ink>>(*e.ink);
                    },

@@ -5,10 +5,11 @@
 // that the store holds (the stored page's, and what the operations taken since named) and the editor does
 // not hold now takes fresh identities: a whole outline (its own identity and everything in it), a
 // paragraph of any kind (its content's, its tables' rows, cells and cell paragraphs', its lists', the
-// lists being copied under their new identities), an outline a split makes again. Every entry of both
-// journals that names a renewed identity follows it, as do the deferred paragraphs and the page order's
-// references to outlines. Identities the store
-// never had stay, so a replay of changes not yet taken keeps its identities.
+// lists being copied under their new identities), an outline a split makes again, a picture, file or
+// drawing of the page (a drawing's strokes and nested drawings too) and strokes put back into a drawing
+// the editor holds. Every entry of both journals that names a renewed identity follows it, as do the
+// deferred paragraphs and the page order's references to outlines. Identities the store never had stay,
+// so a replay of changes not yet taken keeps its identities.
 #pragma once
 
 #include "canvas/editor/records.hpp"

@@ -174,6 +174,12 @@ inline PageEditor opened_texts(Ids& ids, const std::vector<std::string>& texts) 
 // own, its content's, its table's rows' and cells' and its lists'), an outline. What the actual paragraphs
 // renewed: each identity `expected` does not hold, standing where `expected` holds one that `actual` no
 // longer does, with the one it stands for.
+// One identity renewed: `a` stands where `e` stood, `expected` not holding `a` and `actual` no longer `e`.
+inline void pair_renewed(std::map<ExGuid, ExGuid>& back, const std::set<ExGuid>& in_actual,
+                         const std::set<ExGuid>& in_expected, const ExGuid& a, const ExGuid& e) {
+  if (a != e && !in_expected.contains(a) && !in_actual.contains(e)) back.emplace(a, e);
+}
+
 inline std::map<ExGuid, ExGuid> renewed_identities(const std::vector<PageParagraph>& actual,
                                                    const std::vector<PageParagraph>& expected) {
   const auto ids = [](std::span<const PageParagraph> paragraphs) {
@@ -183,9 +189,7 @@ inline std::map<ExGuid, ExGuid> renewed_identities(const std::vector<PageParagra
   const std::set<ExGuid> in_actual = ids(actual);
   const std::set<ExGuid> in_expected = ids(expected);
   std::map<ExGuid, ExGuid> back;
-  const auto pair = [&](const ExGuid& a, const ExGuid& e) {
-    if (a != e && !in_expected.contains(a) && !in_actual.contains(e)) back.emplace(a, e);
-  };
+  const auto pair = [&](const ExGuid& a, const ExGuid& e) { pair_renewed(back, in_actual, in_expected, a, e); };
   const auto match = [&](auto& self, std::span<const PageParagraph> as, std::span<const PageParagraph> es) -> void {
     for (std::size_t i = 0; i < std::min(as.size(), es.size()); ++i) {
       const PageParagraph& a = as[i];
@@ -217,18 +221,63 @@ inline ExGuid taken_back(const ExGuid& id, const std::map<ExGuid, ExGuid>& back)
   return found == back.end() ? id : found->second;
 }
 
+// Page objects come back renewed too (a picture, a file, a drawing with its strokes and nested
+// drawings, a drawing's erased strokes): what a list of identities paired by place renewed, by the same
+// rule; an unset identity pairs with nothing.
+using IdentityList = std::vector<std::optional<ExGuid>>;
+inline std::map<ExGuid, ExGuid> renewed_identities(const IdentityList& actual, const IdentityList& expected) {
+  const auto ids = [](const IdentityList& list) {
+    std::set<ExGuid> out;
+    for (const auto& id : list) {
+      if (id) out.insert(*id);
+    }
+    return out;
+  };
+  const std::set<ExGuid> in_actual = ids(actual);
+  const std::set<ExGuid> in_expected = ids(expected);
+  std::map<ExGuid, ExGuid> back;
+  for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+    if (actual[i] && expected[i]) pair_renewed(back, in_actual, in_expected, *actual[i], *expected[i]);
+  }
+  return back;
+}
+// A drawing's identities in the order they pair in: its own, its strokes', its nested drawings'.
+inline void drawing_identities(const onestore::Ink& ink, IdentityList& out) {
+  out.emplace_back(ink.id);
+  for (const onestore::InkStroke& stroke : ink.strokes) out.emplace_back(stroke.id);
+  for (const onestore::Ink& group : ink.groups) drawing_identities(group, out);
+}
+inline IdentityList renewals_undone(IdentityList actual, const IdentityList& expected) {
+  const auto back = renewed_identities(actual, expected);
+  for (auto& id : actual) {
+    if (id) id = taken_back(*id, back);
+  }
+  return actual;
+}
+// A value of the model with the renewed identities taken back through every identity field it has.
+template <class Codec, class T>
+T renewals_undone(T value, const std::map<ExGuid, ExGuid>& back) {
+  auto take_back = [&](ExGuid& id) -> onestore::Result<void> {
+    id = taken_back(id, back);
+    return {};
+  };
+  EXPECT_TRUE(Codec::identities(value, take_back));
+  return value;
+}
+inline std::vector<onestore::PageOp> renewals_undone(std::vector<onestore::PageOp> actual,
+                                                     const std::map<ExGuid, ExGuid>& back) {
+  for (onestore::PageOp& op : actual) op = renewals_undone<onestore::json::Enum<onestore::PageOp>>(std::move(op), back);
+  return actual;
+}
+
 // The actual paragraphs with what they renewed taken back wherever it occurs (every identity field of
 // the model, a parent link too), so they compare with `expected` up to those identities; any other
 // difference of identities stays.
 inline std::vector<PageParagraph> renewals_undone(std::vector<PageParagraph> actual,
                                                   const std::vector<PageParagraph>& expected) {
   const std::map<ExGuid, ExGuid> back = renewed_identities(actual, expected);
-  auto take_back = [&](ExGuid& id) -> onestore::Result<void> {
-    id = taken_back(id, back);
-    return {};
-  };
   for (PageParagraph& paragraph : actual) {
-    EXPECT_TRUE(onestore::json::Record<PageParagraph>::identities(paragraph, take_back));
+    paragraph = renewals_undone<onestore::json::Record<PageParagraph>>(std::move(paragraph), back);
   }
   return actual;
 }

@@ -156,6 +156,28 @@ InkState ink_state(const PageEditor& editor) {
   return state;
 }
 
+// An undo bringing back a drawing or erased strokes renews their identities (the store keeps what it
+// deleted): the state with those taken back, the objects' order paired with the drawings' own identities,
+// their strokes' and their nested drawings' in order, and the stored objects' places found again.
+InkState renewals_undone(InkState actual, const InkState& expected) {
+  const auto listed = [](const InkState& state) {
+    IdentityList out = state.objects;
+    for (const onestore::Ink& ink : state.drawings) drawing_identities(ink, out);
+    return out;
+  };
+  const auto back = renewed_identities(listed(actual), listed(expected));
+  actual.objects = canvas::testing::renewals_undone(std::move(actual.objects), expected.objects);
+  for (onestore::Ink& ink : actual.drawings) ink = canvas::testing::renewals_undone<onestore::json::Record<onestore::Ink>>(std::move(ink), back);
+  for (std::size_t i = 0; i < std::min(actual.editor.objects.size(), expected.editor.objects.size()); ++i) {
+    if (actual.editor.objects[i] || !expected.editor.objects[i]) continue;
+    for (const onestore::Ink& ink : actual.drawings) {
+      if (ink.id == expected.editor.objects[i]->identity) actual.editor.objects[i] = ObjectPosition{ink.layout.x, ink.layout.y, ink.id};
+    }
+  }
+  actual.editor = canvas::testing::renewals_undone(std::move(actual.editor), expected.editor);
+  return actual;
+}
+
 // --- The pen's stroke ---
 
 TEST(MakeInkStroke, KeepsWhatTheStoreKeeps) {
@@ -438,7 +460,7 @@ TEST(InkEdits, EachIsOneUndoStepUndoneAndRedoneExactly) {
     ASSERT_EQ(editor.undo.size(), 1u) << "one undo step";
     EXPECT_TRUE(editor.redo.empty());
     undo_once(editor);
-    EXPECT_EQ(placed(ink_state(editor)), placed(before));
+    EXPECT_EQ(placed(renewals_undone(ink_state(editor), before)), placed(before));
     ASSERT_EQ(redo_edit(editor, editor_context()), Replayed::Entry);
     EXPECT_EQ(ink_state(editor), after);
   }
@@ -549,7 +571,7 @@ TEST(EraseAt, ADrawingWithGroupsOrAShapeLeavesWholeWhenTouched) {
   EXPECT_EQ(pending_ops(editor), (std::vector<onestore::PageOp>{op::Delete{shaped.id}, op::Delete{grouped.id}}));
   ASSERT_EQ(editor.undo.size(), 1u);
   undo_once(editor);
-  EXPECT_EQ(ink_state(editor), before);
+  EXPECT_EQ(renewals_undone(ink_state(editor), before), before);
 }
 
 TEST(EraseAt, TouchingNothingChangesNothing) {
@@ -600,12 +622,14 @@ TEST(DeleteDrawings, UndoPutsEachBackAtItsIndex) {
   PageEditor editor = opened(s.page);
   const std::uint64_t a = index_of_drawing(editor, s.a);
   const std::uint64_t c = index_of_drawing(editor, s.c);
+  const InkState before = ink_state(editor);
   EXPECT_FALSE(delete_drawings(editor, std::vector<ExGuid>{s.ids.next()}));
   EXPECT_TRUE(editor.undo.empty());
   ASSERT_TRUE(delete_drawings(editor, std::vector<ExGuid>{s.c, s.a}));
   undo_once(editor);
-  EXPECT_EQ(index_of_drawing(editor, s.a), a);
-  EXPECT_EQ(index_of_drawing(editor, s.c), c);
+  const InkState undone = renewals_undone(ink_state(editor), before);
+  EXPECT_EQ(undone.objects[a], s.a);
+  EXPECT_EQ(undone.objects[c], s.c);
 }
 
 }  // namespace ink_test

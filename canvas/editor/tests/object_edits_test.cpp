@@ -37,6 +37,14 @@ std::vector<std::optional<ExGuid>> object_order(const PageEditor& editor) {
   for (const CanvasObject& object : editor.objects) out.push_back(identity_of(object));
   return out;
 }
+// The object order and, after it, every drawing's own identities, as an undo or a redo renews them.
+IdentityList renewable_identities(const PageEditor& editor) {
+  IdentityList out = object_order(editor);
+  for (const CanvasObject& object : editor.objects) {
+    if (const auto* drawing = std::get_if<canvas_object::Drawing>(&object)) drawing_identities(drawing->ink, out);
+  }
+  return out;
+}
 // The stored page's object order once the store has applied everything handed to it since the page
 // opened, the changes recorded so far included.
 std::vector<ExGuid> stored_order(PageEditor& editor) {
@@ -149,15 +157,19 @@ TEST(ObjectEdits, InsertedObjectsUndoAndRedoWithTheirPageOperations) {
       // At the end the object goes before nothing, or before an outline no object refers to.
       EXPECT_EQ(add->before, at_end ? next_in_page_order(page.editor, id) : std::optional<ExGuid>(page.file.id));
       EXPECT_EQ(page.index_of(id), at);
+      const auto order_inserted = object_order(page.editor);
+      const auto renewable_inserted = renewable_identities(page.editor);
 
       ASSERT_TRUE(undo(page.editor));
       EXPECT_EQ(object_order(page.editor), order_before);
       EXPECT_EQ(taken(page.editor), (std::vector<onestore::PageOp>{op::Delete{id}}));
       ASSERT_EQ(page.editor.redo.size(), 1u);
 
+      // The store keeps the object it was told to delete, so the redo adds it under a fresh identity.
       ASSERT_TRUE(redo(page.editor));
-      EXPECT_EQ(page.index_of(id), at);
-      EXPECT_EQ(taken(page.editor), inserted);
+      const auto back = renewed_identities(renewable_identities(page.editor), renewable_inserted);
+      EXPECT_EQ(renewals_undone(object_order(page.editor), order_inserted), order_inserted);
+      EXPECT_EQ(renewals_undone(taken(page.editor), back), inserted);
       EXPECT_EQ(page.editor.undo.size(), 1u);
       EXPECT_EQ(stored_order(page.editor), shown_order(page.editor));
     }
@@ -176,18 +188,25 @@ TEST(ObjectEdits, RemovedObjectsComeBackAtTheirIndex) {
   page.editor.undo.push_back(JournalEntry{journal::Attachment{file_at, std::make_unique<CanvasObject>(std::move(file))}});
   EXPECT_EQ(taken(page.editor), (std::vector<onestore::PageOp>{op::Delete{page.picture.id}, op::Delete{page.file.id}}));
 
+  // Both come back under fresh identities: the store keeps what it deleted.
   ASSERT_TRUE(undo(page.editor));
   ASSERT_TRUE(undo(page.editor));
-  EXPECT_EQ(object_order(page.editor), order_before);
-  const auto restored = taken(page.editor);
+  const auto back = renewed_identities(object_order(page.editor), order_before);
+  EXPECT_EQ(back.size(), 2u);
+  EXPECT_EQ(renewals_undone(object_order(page.editor), order_before), order_before);
+  const auto restored = renewals_undone(taken(page.editor), back);
   ASSERT_EQ(restored.size(), 2u);
-  const auto& file_back = std::get<canvas_object::File>(page.editor.objects[page.index_of(page.file.id)]).attachment;
+  const auto file_place = std::ranges::find(order_before, std::optional<ExGuid>(page.file.id)) - order_before.begin();
+  const auto file_back = renewals_undone<onestore::json::Record<onestore::Attachment>>(
+      std::get<canvas_object::File>(page.editor.objects[static_cast<std::size_t>(file_place)]).attachment, back);
+  EXPECT_EQ(file_back.id, page.file.id);
   EXPECT_EQ(restored[0], (onestore::PageOp{op::Add{file_back, page.ink.id}}));
   EXPECT_EQ(restored[1], (onestore::PageOp{op::Add{removed, page.file.id}}));
 
   ASSERT_TRUE(redo(page.editor));
   ASSERT_TRUE(redo(page.editor));
-  EXPECT_EQ(taken(page.editor), (std::vector<onestore::PageOp>{op::Delete{page.picture.id}, op::Delete{page.file.id}}));
+  EXPECT_EQ(renewals_undone(taken(page.editor), back),
+            (std::vector<onestore::PageOp>{op::Delete{page.picture.id}, op::Delete{page.file.id}}));
 }
 
 TEST(ObjectEdits, TheStoreFollowsTheObjectList) {
@@ -364,7 +383,7 @@ TEST(PageBackground, RemovingThePicturesIsOneStep) {
   EXPECT_EQ(shown_order(page.editor).front(), page.front.id);
 
   ASSERT_TRUE(undo(page.editor));
-  EXPECT_EQ(object_order(page.editor), order_before);
+  EXPECT_EQ(renewals_undone(object_order(page.editor), order_before), order_before);
   EXPECT_EQ(stored_order(page.editor), shown_order(page.editor));
 }
 
@@ -391,11 +410,15 @@ TEST(PageBackground, NewPicturesGoFirstInTheirOrder) {
   EXPECT_EQ(ops[1], (onestore::PageOp{op::Add{b, was_first}}));
   EXPECT_EQ(ops[2], (onestore::PageOp{op::Add{a, b.id}}));
   ASSERT_EQ(editor.undo.size(), 1u);
+  const auto order_set = object_order(editor);
   ASSERT_TRUE(undo(editor));
   EXPECT_EQ(*identity_of(editor.objects[0]), was_first);
   EXPECT_EQ(editor.rule_lines, std::nullopt);
+  // The pictures the undo deleted come back under fresh identities.
   ASSERT_TRUE(redo(editor));
-  EXPECT_EQ(*identity_of(editor.objects[1]), b.id);
+  const auto order_redone = renewals_undone(object_order(editor), order_set);
+  EXPECT_EQ(order_redone, order_set);
+  EXPECT_EQ(order_redone[1], b.id);
   EXPECT_EQ(editor.rule_lines, lines);
 }
 

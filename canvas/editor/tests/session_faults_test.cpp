@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/equations.hpp"
+#include "canvas/editor/ink/ink.hpp"
 #include "canvas/editor/insert.hpp"
+#include "canvas/editor/object_identities.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/page_model.hpp"
 #include "canvas/editor/pointer.hpp"
@@ -221,14 +226,9 @@ std::optional<SamplePage> sample_page() {
 // A page of the sample's shape made here, in a section of its own: an outline of a text, a table, a picture
 // and a text, and a second outline; the caret in the first text. (The sample's outlines hold task tags in
 // a form the store reads and will not write again, so adding one of them back is refused on its own.)
-std::optional<SamplePage> mixed_page() {
-  Ids ids;
-  std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"Alpha"});
-  paragraphs.push_back(table_paragraph(ids, {{{text_paragraph(ids, "Left")}, {text_paragraph(ids, "Right")}}}));
-  paragraphs.push_back(inline_picture(ids, 40.0f, 40.0f));
-  paragraphs.push_back(text_paragraph(ids, "Omega"));
-  std::optional<StoreSection> section = section_of(page_of(
-      {body_outline(ids, std::move(paragraphs)), text_outline(ids, {"Second outline"}, 36.0f, 400.0f)}));
+// The page of the objects written to a section of its own, the caret in the outline that begins "Alpha".
+std::optional<SamplePage> written_page(std::vector<onestore::PageObject> objects) {
+  std::optional<StoreSection> section = section_of(page_of(std::move(objects)));
   if (!section) return std::nullopt;
   std::optional<onestore::Page> stored = page_in(*section);
   if (!stored) return std::nullopt;
@@ -242,6 +242,37 @@ std::optional<SamplePage> mixed_page() {
     return sample;
   }
   return std::nullopt;
+}
+
+std::optional<SamplePage> mixed_page() {
+  Ids ids;
+  std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"Alpha"});
+  paragraphs.push_back(table_paragraph(ids, {{{text_paragraph(ids, "Left")}, {text_paragraph(ids, "Right")}}}));
+  paragraphs.push_back(inline_picture(ids, 40.0f, 40.0f));
+  paragraphs.push_back(text_paragraph(ids, "Omega"));
+  return written_page({body_outline(ids, std::move(paragraphs)), text_outline(ids, {"Second outline"}, 36.0f, 400.0f)});
+}
+
+// An outline "Alpha", a picture placed on the page and a drawing at (200, 500) of two strokes 40 points
+// long, at its y 0 and 40, so that erasing one leaves the other.
+std::optional<SamplePage> objects_page() {
+  Ids ids;
+  onestore::Image picture = picture_object(ids, 300.0f, 100.0f, 80.0f, 60.0f);
+  picture.bytes = pixel_png();
+  onestore::Ink drawing = ink_object(ids, {{0, 0}, {40, 0}}, 200.0f, 500.0f);
+  drawing.strokes.push_back(ink_object(ids, {{0, 40}, {40, 40}}).strokes.front());
+  return written_page({text_outline(ids, {"Alpha"}), std::move(picture), std::move(drawing)});
+}
+
+// Each drawing's strokes by identity: the store appends a stroke put back, so their order is not compared.
+std::map<ExGuid, std::set<ExGuid>> strokes_of(const onestore::Page& page) {
+  std::map<ExGuid, std::set<ExGuid>> out;
+  for (const onestore::PageObject& object : page.objects) {
+    const auto* ink = std::get_if<onestore::Ink>(&object);
+    if (!ink) continue;
+    for (const onestore::InkStroke& stroke : ink->strokes) out[ink->id].insert(stroke.id);
+  }
+  return out;
 }
 
 // The identities of the page's outlines, in the page's order.
@@ -284,6 +315,39 @@ TEST(SessionFaults, TheStoreTakesEveryStepOfASequenceInItsWorkingSection) {
     }
     return {};
   };
+  const auto first_object = []<class Kind>(const PageEditor& editor, Kind) -> std::optional<ExGuid> {
+    for (const CanvasObject& object : editor.objects) {
+      if (std::holds_alternative<Kind>(object)) return page_object_identity(object);
+    }
+    return std::nullopt;
+  };
+  const auto refused = [] { return std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}}); };
+  const auto delete_picture = [&c, first_object, refused](PageEditor& editor) -> EditorStatus {
+    const auto picture = first_object(editor, canvas_object::Picture{});
+    if (!picture) return refused();
+    auto deleted = delete_focused_object(editor, c, *picture);
+    if (!deleted) return std::unexpected(deleted.error());
+    if (!*deleted) return refused();
+    return {};
+  };
+  const auto delete_drawing = [first_object, refused](PageEditor& editor) -> EditorStatus {
+    const auto drawing = first_object(editor, canvas_object::Drawing{});
+    if (!drawing || !delete_drawings(editor, std::vector<ExGuid>{*drawing})) return refused();
+    return {};
+  };
+  // The eraser down on the first point of the first drawing's first stroke, where it reads back.
+  const auto erase_stroke = [refused](PageEditor& editor) -> EditorStatus {
+    for (const CanvasObject& object : editor.objects) {
+      const auto* drawing = std::get_if<canvas_object::Drawing>(&object);
+      if (!drawing || drawing->ink.strokes.empty() || drawing->ink.strokes.front().points.empty()) continue;
+      const onestore::Point& point = drawing->ink.strokes.front().points.front();
+      const draw::Point at{drawing->ink.layout.x.value_or(0.0f) + point.first,
+                           drawing->ink.layout.y.value_or(0.0f) + point.second};
+      if (!erase_at(editor, at, at, false, 1.0f)) return refused();
+      return {};
+    }
+    return refused();
+  };
   const std::vector<Sequence> sequences{
       // The undo joins the new paragraph away, and the store keeps it unlinked: the redo's split brings
       // it back under identities the store no longer takes.
@@ -302,6 +366,10 @@ TEST(SessionFaults, TheStoreTakesEveryStepOfASequenceInItsWorkingSection) {
       {"an outline deleted, undone and redone",
        {select_more_step, select_more_step, backspace, undo, redo, undo, type("x"), undo, undo, redo, redo},
        mixed_page},
+      // The store keeps a page object it deleted, and a drawing's strokes erased: the undo adds them back.
+      {"a page picture deleted and undone", {delete_picture, undo, redo, undo, type("x")}, objects_page},
+      {"a drawing deleted and undone", {delete_drawing, undo, redo, undo, type("x")}, objects_page},
+      {"a stroke erased and undone", {erase_stroke, undo, redo, undo, type("x")}, objects_page},
       {"an outline deleted, undone and deleted again",
        {select_more_step, select_more_step, backspace, undo, select_more_step, select_more_step, backspace, undo,
         backspace, undo},
@@ -328,6 +396,7 @@ TEST(SessionFaults, TheStoreTakesEveryStepOfASequenceInItsWorkingSection) {
       auto shown = editor_page_model(sample->editor);
       ASSERT_TRUE(shown);
       EXPECT_EQ(outline_order(*stored), outline_order(*shown));
+      EXPECT_EQ(strokes_of(*stored), strokes_of(*shown));
     }
   }
 }
