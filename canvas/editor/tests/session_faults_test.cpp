@@ -219,8 +219,7 @@ std::optional<SamplePage> sample_page() {
 }
 
 // A page of the sample's shape made here, in a section of its own: an outline of a text, a table, a picture
-// and a text, and a second outline; the caret in the first text. (The sample's outlines hold task tags in
-// a form the store reads and will not write again, so adding one of them back is refused on its own.)
+// and a text, and a second outline; the caret in the first text.
 std::optional<SamplePage> mixed_page() {
   Ids ids;
   std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"Alpha"});
