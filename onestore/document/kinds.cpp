@@ -39,6 +39,7 @@
 
 #include "onestore/document/content.hpp"
 #include "onestore/document/readers.hpp"
+#include "onestore/document/tag_limit.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/support/overloaded.hpp"
 
@@ -54,8 +55,6 @@ const std::array<std::string_view, 34> kKindNames{
 namespace {
 
 using namespace document_detail;
-
-constexpr std::size_t kMaxNoteTags = 9;
 
 struct FlagField {
   std::uint32_t id;
@@ -155,7 +154,7 @@ Result<void> read_tags(ObjectProperties& props, std::vector<Tag>& tags) {
   const auto* sets = std::get_if<property_value::Sets>(&entry->value);
   if (!sets) return fail("Note tags require property sets", 0);
   if (sets->end <= sets->first) return {};
-  if (sets->end - sets->first > kMaxNoteTags) return fail("An element has more than nine note tags", 0);
+  if (sets->end - sets->first > kMaxNoteTags) return fail(kTooManyNoteTags, 0);
   if (sets->end > props.sets.size()) broken("note tag sets lie within the object's property sets");
   const GlobalIdTable& table = id_table(props);
   tags.reserve(sets->end - sets->first);

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "onestore/document/tag_limit.hpp"
 #include "onestore/edit/edit.hpp"
 #include "onestore/edit/paragraph.hpp"
 #include "onestore/op/apply_entries.hpp"
@@ -65,11 +66,30 @@ void add_times(std::vector<PropertyUpdate>& values, const Tag& tag, std::initial
   }
 }
 
+TagState definition_state(const Tag& tag) {
+  TagState state{tag.definition, {}};
+  auto& v = state.values;
+  if (tag.action_type) v.push_back({kNoteTagActionTypePid, u16_value(*tag.action_type)});
+  add_times(v, tag, {kNoteTagCreatedPid, kNoteTagCompletedPid, kNoteTagStartPid, kNoteTagDuePid});
+  v.push_back({kNoteTagStatusPid, u16_value(tag.status)});
+  if (tag.task_id) v.push_back({kNoteTagTaskIdPid, guid_value(*tag.task_id)});
+  return state;
+}
+
+// A task tag stores its own icon and property status, or names a definition it takes them from (as the
+// files read here do); it is written in the form it was read in, its definition kept where it names one.
 Result<TagState> task_state(const Tag& tag) {
-  if (!tag.action_type || !tag.shape || !tag.property_status) {
+  const bool own_look = tag.shape && tag.property_status;
+  if (!tag.action_type || (!own_look && !tag.definition)) {
     return fail("A task tag stores its action type, icon and property status", 0);
   }
-  TagState state;
+  if (!own_look) {
+    TagState state = definition_state(tag);
+    if (tag.shape) state.values.push_back({kNoteTagShapePid, u16_value(*tag.shape)});
+    if (tag.property_status) state.values.push_back({kNoteTagPropertyStatusPid, u32_value(*tag.property_status)});
+    return state;
+  }
+  TagState state{tag.definition, {}};
   auto& v = state.values;
   v.push_back({kActionItemSchemaVersionPid, {0}});
   v.push_back({kNoteTagActionTypePid, u16_value(*tag.action_type)});
@@ -78,16 +98,6 @@ Result<TagState> task_state(const Tag& tag) {
   if (tag.task_id) v.push_back({kNoteTagTaskIdPid, guid_value(*tag.task_id)});
   add_times(v, tag, {kNoteTagStartPid, kNoteTagDuePid, kNoteTagCreatedPid, kNoteTagCompletedPid});
   v.push_back({kNoteTagStatusPid, u16_value(tag.status)});
-  return state;
-}
-
-TagState definition_state(const Tag& tag) {
-  TagState state{tag.definition, {}};
-  auto& v = state.values;
-  if (tag.action_type) v.push_back({kNoteTagActionTypePid, u16_value(*tag.action_type)});
-  add_times(v, tag, {kNoteTagCreatedPid, kNoteTagCompletedPid, kNoteTagStartPid, kNoteTagDuePid});
-  v.push_back({kNoteTagStatusPid, u16_value(tag.status)});
-  if (tag.task_id) v.push_back({kNoteTagTaskIdPid, guid_value(*tag.task_id)});
   return state;
 }
 
@@ -130,28 +140,43 @@ Result<ObjectChanges> write_note_tags(const WorkingRevision& working, const ExGu
   std::set<std::uint16_t> action_types;
   std::vector<DefinitionToWrite> definitions;
   std::vector<TagState> states;
+  if (tags.size() > kMaxNoteTags) return fail(kTooManyNoteTags, 0);
+  // The tag's definition among those to write: as stored when the section holds it, else made from the
+  // one the operation carries.
+  const auto add_definition = [&](const TagPair& pair) -> Result<void> {
+    const auto* defined = pair.definition ? std::get_if<kind::TagDefinition>(&pair.definition->kind) : nullptr;
+    const ExGuid& id = *pair.tag->definition;
+    const auto stored = objects.find(id);
+    // A state naming any other object would leave the tag without its look.
+    if (stored != objects.end() && stored->second.jcid != kTagDefinitionJcid) {
+      return fail("A note tag must reference a tag definition", 0);
+    }
+    if (stored == objects.end() && !defined) return fail("A note tag must reference a tag definition", 0);
+    if (std::ranges::none_of(definitions, [&](const DefinitionToWrite& d) { return d.id == id; })) {
+      if (stored != objects.end()) {
+        definitions.push_back({id, std::nullopt});
+      } else {
+        definitions.push_back({id, new_definition_values(*defined)});
+      }
+    }
+    return {};
+  };
   for (const TagPair& pair : tags) {
     const Tag& tag = *pair.tag;
     if (tag.status & 0x4) {
       auto state = task_state(tag);
       if (!state) return std::unexpected(state.error());
       if (!action_types.insert(*tag.action_type).second) return fail(kOneTagPerActionType, 0);
+      if (tag.definition) {
+        if (auto added = add_definition(pair); !added) return std::unexpected(added.error());
+      }
       states.push_back(std::move(*state));
       continue;
     }
     const auto* defined = pair.definition ? std::get_if<kind::TagDefinition>(&pair.definition->kind) : nullptr;
     if (!tag.definition || !defined) return fail("A note tag must reference a tag definition", 0);
     if (!action_types.insert(defined->action_type.value_or(0)).second) return fail(kOneTagPerActionType, 0);
-    const ExGuid& id = *tag.definition;
-    if (std::ranges::none_of(definitions, [&](const DefinitionToWrite& d) { return d.id == id; })) {
-      if (const auto stored = objects.find(id); stored != objects.end()) {
-        // A state naming any other object would leave the tag without its look.
-        if (stored->second.jcid != kTagDefinitionJcid) return fail("A note tag must reference a tag definition", 0);
-        definitions.push_back({id, std::nullopt});
-      } else {
-        definitions.push_back({id, new_definition_values(*defined)});
-      }
-    }
+    if (auto added = add_definition(pair); !added) return std::unexpected(added.error());
     states.push_back(definition_state(tag));
   }
 

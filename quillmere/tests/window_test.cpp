@@ -152,25 +152,9 @@ std::string outline_deleted_and_undone(const std::string& typed) {
          "quit\n";
 }
 
-// A change the section refuses is reported and the page goes back to what is saved, so that the changes
-// after it are saved rather than refused in turn. (Any session of the editor's may be the one refused; this
-// one types after undoing a whole outline's deletion: the outline comes back under fresh identities, but
-// its task tag, read from the sample in a form the section does not write again, is refused. When it no
-// longer is, the check of the refusal below says so, and another refused session takes its place.)
-TEST_F(WindowProgram, ChangesAfterARefusedOneAreSaved) {
-  const std::string section = section_copy("refused.one");
-  const std::string script = make_file("refused.txt", outline_deleted_and_undone("after the refusal"));
-  const Outcome outcome = run({"--section", section, kFirstPage, "--cache", path("cache")},
-                              on_screen({{"QUILLMERE_REPLAY", script}}));
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_NE(outcome.err.find("Couldn't save the change"), std::string::npos) << outcome.err;
-  EXPECT_EQ(outcome.err.find("already exists"), std::string::npos) << outcome.err;
-  EXPECT_NE(page_text(section, path("cache"), kFirstPage).find("after the refusal"), std::string::npos) << outcome.err;
-}
-
-// The sample section with the note tags of the first page's paragraphs taken off, written by the store
-// library in place.
-void take_off_tags(const std::string& section) {
+// The sample section with nine note tags on the text of the first page's bullet paragraph, as many as
+// an element holds, written by the store library in place.
+void fill_bullet_with_tags(const std::string& section) {
   std::ifstream in(section, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto opened = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
@@ -181,14 +165,30 @@ void take_off_tags(const std::string& section) {
   ASSERT_NE(entry, pages->end());
   auto page = onestore::open_page_model(*opened, entry->page);
   ASSERT_TRUE(page.has_value());
-  onestore::Edit edit;
-  edit.at = 133'000'000'000'000'000ull;
+  std::optional<onestore::ExGuid> bullet;  // its text, which the tag commands tag
   for (const onestore::PageObject& object : page->objects)
     if (const auto* outline = std::get_if<onestore::Outline>(&object))
       for (const onestore::PageParagraph& paragraph : outline->paragraphs)
-        if (!paragraph.tags.empty())
-          edit.ops.emplace_back(onestore::op::Page{entry->page, onestore::page_op::Tags{paragraph.id, {}, {}}});
-  ASSERT_FALSE(edit.ops.empty());
+        if (const auto* leaf = std::get_if<onestore::TextObject>(&paragraph.content);
+            leaf && leaf->text.text.find("of café and for lunch") != std::string::npos)
+          bullet = leaf->id;
+  ASSERT_TRUE(bullet.has_value());
+  onestore::page_op::Tags tags{*bullet, {}, {}};
+  for (std::uint16_t i = 0; i < 9; ++i) {
+    onestore::Guid guid;
+    guid.bytes.fill(0x5C);
+    const onestore::ExGuid definition{guid, 1u + i};
+    onestore::Tag tag;
+    tag.definition = definition;
+    tags.tags.push_back(tag);
+    // Action types apart from the ones the tag shortcuts give.
+    const onestore::kind::TagDefinition look{"Tag " + std::to_string(i), static_cast<std::uint16_t>(100 + i), 1,
+                                             std::nullopt, std::nullopt};
+    tags.definitions.emplace_back(definition, onestore::Definition{look, {}});
+  }
+  onestore::Edit edit;
+  edit.at = 133'000'000'000'000'000ull;
+  edit.ops.emplace_back(onestore::op::Page{entry->page, std::move(tags)});
   auto applied = onestore::apply_ops(*opened, "Ann", edit);
   ASSERT_TRUE(applied.has_value()) << onestore::to_string(applied.error());
   ASSERT_TRUE(onestore::commit_section(*opened).has_value());
@@ -197,12 +197,42 @@ void take_off_tags(const std::string& section) {
   out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
-// The same session without the typing, on a page whose paragraphs carry no note tags: the outline comes
-// back and the undo is saved.
+// A change the section refuses is reported and the page goes back to what is saved, so that the changes
+// after it are saved rather than refused in turn. The refused one adds a tenth tag (Ctrl+1) to a paragraph
+// that holds nine, more than the section keeps on one element; the typing after it, back in that
+// paragraph, is saved.
+TEST_F(WindowProgram, ChangesAfterARefusedOneAreSaved) {
+  const std::string section = section_copy("refused.one");
+  fill_bullet_with_tags(section);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string script = make_file("refused.txt",
+                                       "resize 800 600\n"
+                                       "move 406 238\n"
+                                       "press\n"
+                                       "release\n"
+                                       "modifiers control\n"
+                                       "key 1\n"
+                                       "modifiers\n"
+                                       "wait 200\n"
+                                       "move 406 238\n"
+                                       "press\n"
+                                       "release\n"
+                                       "type after the refusal\n"
+                                       "wait 200\n"
+                                       "quit\n");
+  const Outcome outcome = run({"--section", section, kFirstPage, "--cache", path("cache")},
+                              on_screen({{"QUILLMERE_REPLAY", script}}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("Couldn't save the change"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("An element has more than nine note tags"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find("already exists"), std::string::npos) << outcome.err;
+  EXPECT_NE(page_text(section, path("cache"), kFirstPage).find("after the refusal"), std::string::npos) << outcome.err;
+}
+
+// The same session without the typing, on the sample as it is (its paragraphs' task tags with it): the
+// outline comes back and the undo is saved.
 TEST_F(WindowProgram, AnOutlinesDeletionUndoneIsSaved) {
   const std::string section = section_copy("undone.one");
-  take_off_tags(section);
-  ASSERT_FALSE(HasFatalFailure());
   const std::string before = page_text(section, path("before-cache"), kFirstPage);
   ASSERT_NE(before.find("meeting action"), std::string::npos) << before;
   const std::string script = make_file("undone.txt", outline_deleted_and_undone(""));

@@ -223,9 +223,6 @@ std::optional<SamplePage> sample_page() {
   return std::nullopt;
 }
 
-// A page of the sample's shape made here, in a section of its own: an outline of a text, a table, a picture
-// and a text, and a second outline; the caret in the first text. (The sample's outlines hold task tags in
-// a form the store reads and will not write again, so adding one of them back is refused on its own.)
 // The page of the objects written to a section of its own, the caret in the outline that begins "Alpha".
 std::optional<SamplePage> written_page(std::vector<onestore::PageObject> objects) {
   std::optional<StoreSection> section = section_of(page_of(std::move(objects)));
@@ -244,6 +241,8 @@ std::optional<SamplePage> written_page(std::vector<onestore::PageObject> objects
   return std::nullopt;
 }
 
+// A page of the sample's shape made here, in a section of its own: an outline of a text, a table, a picture
+// and a text, and a second outline; the caret in the first text.
 std::optional<SamplePage> mixed_page() {
   Ids ids;
   std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"Alpha"});

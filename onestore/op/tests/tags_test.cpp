@@ -161,6 +161,11 @@ TEST(WriteNoteTags, StatesAndDefinitionsOrARefusal) {
        }},
       {"a task tag without its icon", {incomplete_task}, {}, "A task tag stores its action type, icon and property status",
        nullptr},
+      {"ten tags, one more than an element holds",
+       std::vector<Tag>(10, task),
+       {},
+       "An element has more than nine note tags",
+       nullptr},
       {"a tag without definition", {Tag{}}, {}, "A note tag must reference a tag definition", nullptr},
       {"a definition the operation does not carry", {tag_of(kDefinition)}, {}, "A note tag must reference a tag definition",
        nullptr},
@@ -394,6 +399,96 @@ TEST(TagOperations, TagsListsAndALinkReadBackFromTheCommittedPage) {
   EXPECT_EQ(list->format, "1.");
   EXPECT_EQ(list->restart, 1u);
   EXPECT_EQ(paragraph->media, (MediaIndex{{recording}, 2500}));
+}
+
+
+// The tags of the page's first paragraph and the definitions they name, as the page model reads them.
+struct ReadTags {
+  std::vector<Tag> tags;
+  std::vector<DefinitionEntry> definitions;
+};
+ReadTags tags_read(const OpenSection& section, const ExGuid& space) {
+  ReadTags out;
+  auto model = open_page_model(section, space);
+  EXPECT_TRUE(model) << to_string(model.error());
+  if (!model) return out;
+  for (const PageObject& object : model->objects) {
+    const auto* outline = std::get_if<Outline>(&object);
+    if (!outline || outline->paragraphs.empty() || !out.tags.empty()) continue;
+    out.tags = outline->paragraphs.front().tags;
+  }
+  for (const Tag& tag : out.tags) {
+    if (tag.definition) out.definitions.emplace_back(*tag.definition, model->definitions.at(*tag.definition));
+  }
+  return out;
+}
+
+// A task tag read from a section, in each form a file or our writer gives it, is written back with the
+// paragraph's text edited and read again as it was.
+TEST(WriteNoteTags, TaskTagsReadFromASectionAreWrittenBackAsRead) {
+  const ExGuid carried{testing::fixture_guid(1), 200};
+  const auto task_of = [](std::optional<ExGuid> definition, std::optional<std::uint16_t> shape,
+                          std::optional<std::uint32_t> property_status, std::uint16_t status) {
+    Tag tag;
+    tag.definition = definition;
+    tag.action_type = 7;
+    tag.shape = shape;
+    tag.property_status = property_status;
+    tag.status = status;
+    tag.created = 100;
+    return tag;
+  };
+  Tag dated = task_of(std::nullopt, 3, 9, 4);
+  dated.start = 200;
+  dated.due = 300;
+  dated.task_id = testing::fixture_guid(9);
+  struct Case {
+    std::string name;
+    std::vector<testing::NoteTagSpec> in_file;  // the paragraph's tags as the section is built
+    std::vector<Tag> written;          // or as our writer writes them first
+    bool shape;                        // whether the tag reads with an icon and a property status
+  };
+  const std::vector<Case> cases = {
+      {"a definition and no icon, as files hold it", {testing::NoteTagSpec{"Call", 5, 2, false, true}}, {}, false},
+      {"a completed one as files hold it", {testing::NoteTagSpec{"Call", 5, 2, true, true}}, {}, false},
+      {"its own icon and property status, no definition", {}, {dated}, true},
+      {"its own icon and a definition", {}, {task_of(carried, 3, 9, 5)}, true},
+      {"a definition and no icon, by our writer", {}, {task_of(carried, std::nullopt, std::nullopt, 4)}, false},
+      {"a definition and an icon without property status", {}, {task_of(carried, 4, std::nullopt, 4)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ParagraphSpec paragraph = testing::text_paragraph("Body");
+    paragraph.tags = c.in_file;
+    const testing::SectionStore built = testing::one_outline_section({paragraph});
+    const testing::PageIds& ids = built.pages[0];
+    const ExGuid& element = ids.elements[0][0].element;
+    OpenSection section = testing::open_or_fail(built.image);
+    ScopedEditTimeOverride time(kEditFiletime);
+    if (!c.written.empty()) {
+      const Edit edit{kEditFiletime, {testing::on_page(ids.space, page_op::Tags{element, c.written, {{carried, tag_definition("Call", 5, 2)}}})}};
+      auto applied = apply_ops(section, "Ann", edit);
+      ASSERT_TRUE(applied) << to_string(applied.error());
+      section = testing::committed_and_reopened(section);
+    }
+    const ReadTags read = tags_read(section, ids.space);
+    ASSERT_EQ(read.tags.size(), 1u);
+    EXPECT_EQ(read.tags[0].status & 4, 4);
+    EXPECT_EQ(read.tags[0].shape.has_value() && read.tags[0].property_status.has_value(), c.shape);
+    if (!c.written.empty()) {
+      EXPECT_EQ(read.tags, c.written);
+    }
+
+    const Edit edit{kEditFiletime,
+                    {testing::on_page(ids.space, page_op::Text{*ids.elements[0][0].text, {0, 0}, "Edited "}),
+                     testing::on_page(ids.space, page_op::Tags{element, read.tags, read.definitions})}};
+    auto applied = apply_ops(section, "Ann", edit);
+    ASSERT_TRUE(applied) << to_string(applied.error());
+    OpenSection reopened = testing::committed_and_reopened(section);
+    const ReadTags again = tags_read(reopened, ids.space);
+    EXPECT_EQ(again.tags, read.tags);
+    EXPECT_EQ(again.definitions, read.definitions);
+  }
 }
 
 }  // namespace tags_test
