@@ -169,6 +169,11 @@ TEST(SessionFaults, TheStoredPageAfterTheCommandIsThePageTheEditorShows) {
       {"a line feed typed into text whose runs have no language", file_page, {0, 3, 0, 3, 0, 0}, type({"ab\ncd"})},
       {"a line feed typed at the end of the spaced paragraph", spaced_page, {0, 7, 0, 7, 0, 0}, type({"\n"})},
       {"a line feed typed into the spaced paragraph", spaced_page, {0, 3, 0, 3, 0, 0}, type({"\n"})},
+      // Lines pasted over a selection into the next paragraph: the kept last paragraph takes the spaced
+      // paragraph's attributes, which the store sets as its paragraph-attribute phase does (a zero
+      // spacing on a paragraph that had none stays unset).
+      {"lines pasted over a selection into the next paragraph", spaced_page, {0, 4, 1, 4, 0, 0},
+       paste("ab\ncd", 1033)},
       {"a picture put into a styled paragraph", styled_page, {0, 4, 0, 4, 0, 0},
        [&](PageEditor& editor) -> EditorStatus {
          Ids more;

@@ -127,7 +127,8 @@ Result<std::vector<PageOp>> outline_geometry_ops(const ExGuid& outline, const La
 // an unset language made 1033. A language `after` leaves unset where the text has one stays, since no
 // operation takes one away. `definitions` holds the styles of both. With `open_languages`, a run of
 // plain text keeps no language where neither text gave it one, for a caller that reads such a run as the
-// store's, whose 1033 the Format operations only defaulted. Paragraph properties must already agree.
+// store's, whose 1033 the Format operations only defaulted. Paragraph attributes come before the Format
+// operations, set as the paragraph-attribute phase sets them (paragraph_format_change).
 Result<Paragraph> stored_paragraph_text(const PageParagraph& before, const PageParagraph& after,
                                         const std::map<ExGuid, Definition>& definitions, bool open_languages);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "onestore/document/rich_text.hpp"
+#include "onestore/op/lower/paragraph_properties.hpp"
 #include "onestore/page/error.hpp"
 #include "onestore/page/math/math.hpp"
 #include "onestore/page/op/resolve.hpp"
@@ -358,6 +359,10 @@ Result<Paragraph> stored_paragraph_text(const PageParagraph& before, const PageP
   }
   const Format& style = style_of(after, definitions);
   if (before.style != after.style) current = restyle_runs(current, old_style, style);
+  // The paragraph-attribute phase, which reads an attribute left unset as its zero.
+  if (const page_op::Paragraph change = paragraph_format_change(current, now->text); sets_paragraph_format(change)) {
+    current = with_paragraph_properties(current, change);
+  }
   if (current.spans == now->text.spans) return current;
   const Paragraph target = languages_kept(current, now->text);
   auto ranges = format_ranges(current, target, false);

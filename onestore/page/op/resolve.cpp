@@ -343,6 +343,10 @@ Paragraph equation_paragraph_text(const Paragraph& math, const Format& base, con
   return copy_paragraph_attributes(laid, first);
 }
 
+Paragraph with_paragraph_properties(const Paragraph& text, const page_op::Paragraph& properties) {
+  return rebuild_spans(text, [&](const Format& span) { return apply_paragraph_properties(span, properties); });
+}
+
 Paragraph resolved_languages(const Paragraph& text) {
   return rebuild_spans(text, [](const Format& span) {
     Format f = span;
@@ -887,7 +891,7 @@ Result<void> PageResolver::paragraph(const page_op::Paragraph& op) {
   if (!paragraph) return std::unexpected(paragraph.error());
   auto* text = std::get_if<TextObject>(&(*paragraph)->content);
   if (!text) return refused_resolution<void>("Paragraph formatting belongs to text");
-  text->text = rebuild_spans(text->text, [&](const Format& span) { return apply_paragraph_properties(span, op); });
+  text->text = with_paragraph_properties(text->text, op);
   return {};
 }
 

@@ -95,6 +95,8 @@ Paragraph resolved_languages(const Paragraph& text);
 // of `first`, the paragraph's first run before the operation.
 Paragraph equation_paragraph_text(const Paragraph& math, const Format& base, const Format& first);
 Paragraph restyle_runs(const Paragraph& text, const Format& old_style, const Format& new_style);
+// The text a Paragraph operation leaves: its attributes set on every run (apply_paragraph_properties).
+Paragraph with_paragraph_properties(const Paragraph& text, const page_op::Paragraph& properties);
 ExGuid intern_definition(Page& page, const ExGuid& key, const Definition& definition);
 // Drops the definitions no paragraph, content object, picture or file of the page refers to.
 void drop_unreferenced_definitions(Page& page);
