@@ -1,0 +1,58 @@
+// The desktop's own small windows and its opener, reached through programs the desktop provides:
+// zenity, else kdialog, for message, question and file dialogs, and xdg-open for addresses and files.
+//
+// Every program runs from an argument vector, never through a shell, so no title, text or address can
+// change what runs. The program is looked up on PATH (QUILLMERE_DIALOG_PROGRAM names one to use instead,
+// for tests and for desktops that want another). A dialog blocks the calling (UI) thread until the
+// program ends.
+//
+// Without any dialog program the dialogs answer as a user who saw nothing would: a message is written to
+// standard error, a question keeps the safe side (Cancel), a file choice is cancelled.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere {
+
+enum class MessageLevel : std::uint8_t { Info, Warning, Error };
+
+// Shows the message and waits until it is dismissed.
+void show_message_dialog(MessageLevel level, std::string_view title, std::string_view text);
+
+enum class QuestionAnswer : std::uint8_t { Cancel, Continue };
+// A warning question with two buttons; closing the dialog is Cancel.
+[[nodiscard]] QuestionAnswer ask_question(std::string_view title, std::string_view text,
+                                          std::string_view cancel_label, std::string_view continue_label);
+
+// A file-name filter: its name and glob patterns ("*.one").
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> patterns;
+};
+// The save dialog: a path the user chose, or none when it was cancelled (or no program could ask).
+[[nodiscard]] std::optional<std::filesystem::path> choose_save_path(std::string_view title,
+                                                                    std::string_view proposed_name,
+                                                                    std::string_view button,
+                                                                    const std::vector<FileFilter>& filters);
+
+// Hands a file path or an address to the desktop's opener ("xdg-open" with it as its one argument), not
+// waiting for the opened program. Fails when the opener cannot be started.
+[[nodiscard]] std::expected<void, std::string> desktop_open(std::string_view target);
+
+// What following an address from a page may do without asking: web and mail addresses open; file
+// links, "\\server\share" paths, smb addresses and every other scheme are asked about first; an
+// executable file or a ".desktop" file is never opened.
+enum class AddressPolicy : std::uint8_t { Open, Ask, Refuse };
+[[nodiscard]] AddressPolicy address_policy(std::string_view address);
+
+// Follows an address from a page under address_policy: opens it, asks first ("Open this link?" naming
+// the target), or refuses with a warning. Failures of the opener are the error.
+[[nodiscard]] std::expected<void, std::string> open_page_address(std::string_view address);
+
+}  // namespace quillmere
