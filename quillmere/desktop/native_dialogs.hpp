@@ -8,6 +8,23 @@
 //
 // Without any dialog program the dialogs answer as a user who saw nothing would: a message is written to
 // standard error, a question keeps the safe side (Cancel), a file choice is cancelled.
+//
+// The program's options: kdialog's when the program's file name is "kdialog", zenity's otherwise:
+//   message   zenity --info|--warning|--error --title=T --text=X --no-markup
+//             kdialog --title T --msgbox|--sorry|--error X
+//   question  zenity --question --title=T --text=X --no-markup --cancel-label=C --ok-label=O
+//             kdialog --title T --warningcontinuecancel X --cancel-label C --continue-label O
+//   save      zenity --file-selection --save --confirm-overwrite --title=T --filename=N
+//                    [--file-filter=NAME | *.a *.b]...
+//             kdialog --title T --getsavefilename N ["NAME (*.a *.b)" lines]
+// A question is answered Continue by exit status 0 and Cancel by any other; a save path is the first
+// line of standard output under exit status 0. Standard input is /dev/null.
+//
+// A stand-in program for tests (testdata/desktop/dialog-standin, named in QUILLMERE_DIALOG_PROGRAM, or
+// linked as "xdg-open" into a folder put first on PATH) is given zenity's options. It appends its
+// arguments to the file $QUILLMERE_STANDIN_LOG (each ended by a NUL byte, the call ended by the byte
+// 036 and a NUL; `read_standin_log` splits it), prints $QUILLMERE_STANDIN_ANSWER and a line feed when
+// that is set (the save path), and exits with $QUILLMERE_STANDIN_STATUS (0 when unset: OK, Continue).
 #pragma once
 
 #include <cstdint>
@@ -54,5 +71,23 @@ enum class AddressPolicy : std::uint8_t { Open, Ask, Refuse };
 // Follows an address from a page under address_policy: opens it, asks first ("Open this link?" naming
 // the target), or refuses with a warning. Failures of the opener are the error.
 [[nodiscard]] std::expected<void, std::string> open_page_address(std::string_view address);
+
+// The address handed to the opener for one from a page: white space trimmed, a "\\server\share" path
+// as "smb://server/share", a path beginning with "-" as "./-…" (never taken for an option).
+[[nodiscard]] std::string normalize_open_address(std::string_view address);
+
+// The calls a stand-in program recorded in its log, each as its argument vector (empty when the log is
+// missing).
+[[nodiscard]] std::vector<std::vector<std::string>> read_standin_log(const std::filesystem::path& log);
+
+// A program run to its end from an argument vector (argv[0] is the program's path), without a shell:
+// its exit status (-1 when it died of a signal) and its standard output. Fails when it cannot start.
+struct ProgramResult {
+  int status = 0;
+  std::string output;
+};
+[[nodiscard]] std::expected<ProgramResult, std::string> run_program(const std::vector<std::string>& argv);
+// The program's path found on PATH (a name with a "/" is taken as it is), or none.
+[[nodiscard]] std::optional<std::filesystem::path> find_program(std::string_view name);
 
 }  // namespace quillmere

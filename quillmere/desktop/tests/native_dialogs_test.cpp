@@ -1,0 +1,250 @@
+// The desktop's dialogs and opener run against the stand-in program: the argument vectors each dialog
+// passes in both option sets, the answers read back, the behaviour without a program, and what an
+// address from a page may open.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "quillmere/desktop/native_dialogs.hpp"
+
+namespace {
+namespace native_dialogs_test {
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::vector<std::string>>;
+
+const fs::path standin = fs::path(QUILLMERE_TESTDATA) / "desktop" / "dialog-standin";
+
+// A fresh folder and the environment the stand-in reads, put back afterwards.
+class StandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("quillmere-dialogs-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "bin");
+    log = folder / "log";
+    keep("QUILLMERE_DIALOG_PROGRAM");
+    keep("QUILLMERE_STANDIN_LOG");
+    keep("QUILLMERE_STANDIN_STATUS");
+    keep("QUILLMERE_STANDIN_ANSWER");
+    keep("PATH");
+    ::setenv("QUILLMERE_STANDIN_LOG", log.c_str(), 1);
+    ::setenv("QUILLMERE_DIALOG_PROGRAM", standin.c_str(), 1);
+    ::unsetenv("QUILLMERE_STANDIN_STATUS");
+    ::unsetenv("QUILLMERE_STANDIN_ANSWER");
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    fs::remove_all(folder);
+  }
+  void keep(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  // The stand-in linked under `name` into a folder put first on PATH.
+  void on_path(const std::string& name) {
+    fs::create_symlink(standin, folder / "bin" / name);
+    const std::string path = (folder / "bin").string() + ":" + std::getenv("PATH");
+    ::setenv("PATH", path.c_str(), 1);
+  }
+  // Waits (the opener is not waited for) until the log holds `count` calls.
+  Calls calls_when(std::size_t count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Calls calls = quillmere::read_standin_log(log);
+    while (calls.size() < count && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      calls = quillmere::read_standin_log(log);
+    }
+    return calls;
+  }
+
+  fs::path folder;
+  fs::path log;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+using Dialogs = StandIn;
+
+TEST_F(Dialogs, PassTheirTextsAsSingleArgumentsInZenitysOptions) {
+  quillmere::show_message_dialog(quillmere::MessageLevel::Warning, "Can't; \"go\"", "a $(b) <i>c</i>\nline two");
+  quillmere::show_message_dialog(quillmere::MessageLevel::Error, "E", "e");
+  ::setenv("QUILLMERE_STANDIN_STATUS", "0", 1);
+  EXPECT_EQ(quillmere::ask_question("Q", "Go on?", "Stay", "Go"), quillmere::QuestionAnswer::Continue);
+  ::setenv("QUILLMERE_STANDIN_STATUS", "1", 1);
+  EXPECT_EQ(quillmere::ask_question("Q", "Go on?", "Stay", "Go"), quillmere::QuestionAnswer::Cancel);
+  ::setenv("QUILLMERE_STANDIN_STATUS", "5", 1);
+  EXPECT_EQ(quillmere::ask_question("Q", "Go on?", "Stay", "Go"), quillmere::QuestionAnswer::Cancel);
+
+  const std::string s = standin.string();
+  const Calls expected = {
+      {"--warning", "--title=Can't; \"go\"", "--text=a $(b) <i>c</i>\nline two", "--no-markup"},
+      {"--error", "--title=E", "--text=e", "--no-markup"},
+      {"--question", "--title=Q", "--text=Go on?", "--no-markup", "--cancel-label=Stay", "--ok-label=Go"},
+      {"--question", "--title=Q", "--text=Go on?", "--no-markup", "--cancel-label=Stay", "--ok-label=Go"},
+      {"--question", "--title=Q", "--text=Go on?", "--no-markup", "--cancel-label=Stay", "--ok-label=Go"},
+  };
+  EXPECT_EQ(quillmere::read_standin_log(log), expected);
+}
+
+TEST_F(Dialogs, SaveDialogAnswersThePrintedPathOrNoneWhenCancelled) {
+  const std::vector<quillmere::FileFilter> filters = {{"Sections", {"*.one"}}, {"Pictures", {"*.png", "*.jpg"}}};
+  ::setenv("QUILLMERE_STANDIN_ANSWER", "/home/u/My notes.one", 1);
+  EXPECT_EQ(quillmere::choose_save_path("Save As", "Notes.one", "Save", filters), fs::path("/home/u/My notes.one"));
+  ::setenv("QUILLMERE_STANDIN_STATUS", "1", 1);
+  EXPECT_EQ(quillmere::choose_save_path("Save As", "Notes.one", "Save", {}), std::nullopt);
+  ::setenv("QUILLMERE_STANDIN_STATUS", "0", 1);
+  ::setenv("QUILLMERE_STANDIN_ANSWER", "", 1);
+  EXPECT_EQ(quillmere::choose_save_path("Save As", "Notes.one", "Save", {}), std::nullopt);
+
+  const auto calls = quillmere::read_standin_log(log);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--title=Save As",
+                                                "--filename=Notes.one", "--file-filter=Sections | *.one",
+                                                "--file-filter=Pictures | *.png *.jpg"}));
+}
+
+TEST_F(Dialogs, KdialogGetsItsOwnOptions) {
+  on_path("kdialog");
+  ::setenv("QUILLMERE_DIALOG_PROGRAM", (folder / "bin" / "kdialog").c_str(), 1);
+  quillmere::show_message_dialog(quillmere::MessageLevel::Warning, "T", "x");
+  quillmere::show_message_dialog(quillmere::MessageLevel::Info, "T", "y");
+  ::setenv("QUILLMERE_STANDIN_STATUS", "2", 1);  // kdialog's Cancel
+  EXPECT_EQ(quillmere::ask_question("T", "Go on?", "Stay", "Go"), quillmere::QuestionAnswer::Cancel);
+  ::setenv("QUILLMERE_STANDIN_STATUS", "0", 1);
+  ::setenv("QUILLMERE_STANDIN_ANSWER", "/tmp/a.one", 1);
+  EXPECT_EQ(quillmere::choose_save_path("Save As", "a.one", "Save", {{"Sections", {"*.one", "*.onepkg"}}}),
+            fs::path("/tmp/a.one"));
+  const Calls expected = {
+      {"--title", "T", "--sorry", "x"},
+      {"--title", "T", "--msgbox", "y"},
+      {"--title", "T", "--warningcontinuecancel", "Go on?", "--cancel-label", "Stay", "--continue-label", "Go"},
+      {"--title", "Save As", "--getsavefilename", "a.one", "Sections (*.one *.onepkg)"},
+  };
+  EXPECT_EQ(quillmere::read_standin_log(log), expected);
+}
+
+TEST_F(Dialogs, WithoutAProgramAMessageGoesToStandardErrorAndChoicesAreCancelled) {
+  ::setenv("QUILLMERE_DIALOG_PROGRAM", (folder / "missing").c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  quillmere::show_message_dialog(quillmere::MessageLevel::Warning, "Couldn't", "Nothing shown");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Couldn't: Nothing shown\n"), std::string::npos) << err;
+  EXPECT_EQ(quillmere::ask_question("Q", "?", "No", "Yes"), quillmere::QuestionAnswer::Cancel);
+  EXPECT_EQ(quillmere::choose_save_path("Save As", "a", "Save", {}), std::nullopt);
+}
+
+TEST(Programs, RunFromAnArgumentVectorWithTheirOutputAndStatus) {
+  const auto echoed = quillmere::run_program({"/bin/echo", "a; b", "$(c)"});
+  ASSERT_TRUE(echoed.has_value()) << echoed.error();
+  EXPECT_EQ(echoed->output, "a; b $(c)\n");
+  EXPECT_EQ(echoed->status, 0);
+  const auto failed = quillmere::run_program({"/bin/sh", "-c", "exit 3"});
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->status, 3);
+  EXPECT_FALSE(quillmere::run_program({"/no/such/program"}).has_value());
+  EXPECT_EQ(quillmere::find_program("sh").has_value(), true);
+  EXPECT_EQ(quillmere::find_program("no-such-program-here"), std::nullopt);
+}
+
+using Addresses = StandIn;
+
+TEST_F(Addresses, WebAndMailOpenOthersAreAskedAboutProgramsAreRefused) {
+  on_path("xdg-open");
+  const fs::path program = folder / "run.sh";
+  std::ofstream(program) << "#!/bin/sh\n";
+  fs::permissions(program, fs::perms::owner_all);
+  std::ofstream(folder / "launcher.desktop") << "[Desktop Entry]\n";
+  std::ofstream(folder / "notes.txt") << "notes\n";
+  const std::string f = folder.string();
+  using quillmere::AddressPolicy;
+  struct Case {
+    std::string address;
+    AddressPolicy policy;
+    std::string opened;  // what the opener gets when the question is answered Open ("" for nothing)
+  };
+  const std::vector<Case> cases = {
+      {"https://example.org/a b?q=1", AddressPolicy::Open, "https://example.org/a b?q=1"},
+      {"http://example.org", AddressPolicy::Open, "http://example.org"},
+      {"HTTPS://EXAMPLE.ORG", AddressPolicy::Open, "HTTPS://EXAMPLE.ORG"},
+      {"  mailto:someone@example.org", AddressPolicy::Open, "mailto:someone@example.org"},
+      {"MailTo:x@example.org\t", AddressPolicy::Open, "MailTo:x@example.org"},
+      {"file://" + f + "/notes.txt", AddressPolicy::Ask, "file://" + f + "/notes.txt"},
+      {"\\\\server\\share\\doc.txt", AddressPolicy::Ask, "smb://server/share/doc.txt"},
+      {"smb://server/share", AddressPolicy::Ask, "smb://server/share"},
+      {"SMB://server/share", AddressPolicy::Ask, "SMB://server/share"},
+      {"javascript:alert(1)", AddressPolicy::Ask, "javascript:alert(1)"},
+      {"  " + f + "/notes.txt", AddressPolicy::Ask, f + "/notes.txt"},
+      {"-h", AddressPolicy::Ask, "./-h"},
+      {"C:\\notes\\a.txt", AddressPolicy::Ask, "C:\\notes\\a.txt"},
+      {"FILE://" + f + "/run.sh", AddressPolicy::Refuse, ""},
+      {"file://localhost" + f + "/run%2Esh", AddressPolicy::Refuse, ""},
+      {f + "/run.sh", AddressPolicy::Refuse, ""},
+      {" " + f + "/run.sh", AddressPolicy::Refuse, ""},
+      {f + "/launcher.desktop", AddressPolicy::Refuse, ""},
+      {"file://" + f + "/launcher%2Edesktop", AddressPolicy::Refuse, ""},
+      {"file://" + f + "/launcher.desktop#x", AddressPolicy::Refuse, ""},
+      {"/usr/share/applications/Other.DESKTOP", AddressPolicy::Refuse, ""},
+      {"/bin/sh", AddressPolicy::Refuse, ""},
+      {"   ", AddressPolicy::Refuse, ""},
+  };
+  std::size_t logged = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(quillmere::address_policy(c.address), c.policy) << c.address;
+    ASSERT_TRUE(quillmere::open_page_address(c.address).has_value()) << c.address;
+    // An asked address shows one question, then its opener; an opened one only the opener; a refused one
+    // only the warning.
+    const std::size_t count = logged + (c.policy == AddressPolicy::Ask ? 2 : 1);
+    const Calls calls = calls_when(count);
+    ASSERT_EQ(calls.size(), count) << c.address;
+    if (c.policy == AddressPolicy::Refuse) {
+      EXPECT_EQ(calls.back().front(), "--warning") << c.address;
+    } else {
+      EXPECT_EQ(calls.back(), std::vector<std::string>{c.opened}) << c.address;
+    }
+    if (c.policy == AddressPolicy::Ask) {
+      const auto& question = calls[count - 2];
+      EXPECT_EQ(question.front(), "--question") << c.address;
+      std::string named = c.address;
+      named.erase(0, named.find_first_not_of(" \t"));
+      EXPECT_NE(question.at(2).find("\n" + named + "\n"), std::string::npos)
+          << question.at(2);
+    }
+    logged = count;
+  }
+}
+
+TEST_F(Addresses, AQuestionAnsweredCancelOpensNothing) {
+  on_path("xdg-open");
+  ::setenv("QUILLMERE_STANDIN_STATUS", "1", 1);
+  ASSERT_TRUE(quillmere::open_page_address("smb://server/share").has_value());
+  std::ofstream(folder / "notes.txt") << "notes\n";
+  ASSERT_TRUE(quillmere::open_page_address("file://" + (folder / "notes.txt").string()).has_value());
+  // The stand-in's own exit status does not matter to the opener, which is not waited for.
+  ASSERT_TRUE(quillmere::open_page_address("https://example.org").has_value());
+  const Calls calls = calls_when(3);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].front(), "--question");
+  EXPECT_EQ(calls[1].front(), "--question");
+  EXPECT_EQ(calls[2], std::vector<std::string>{"https://example.org"});
+}
+
+TEST_F(Addresses, WithoutAnOpenerTheFailureIsTheResult) {
+  ::setenv("PATH", (folder / "bin").c_str(), 1);
+  const auto opened = quillmere::desktop_open("https://example.org");
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error(), "No program opens files on this desktop");
+}
+
+}  // namespace native_dialogs_test
+}  // namespace
