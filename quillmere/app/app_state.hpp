@@ -23,6 +23,7 @@
 #include "quillmere/app/body/body_state.hpp"
 #include "quillmere/app/commands.hpp"
 #include "quillmere/app/commands/command_memory.hpp"
+#include "quillmere/app/handoff.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/templates/templates.hpp"
@@ -111,6 +112,7 @@ struct AppState {
   // The clipboard the window pastes from: none in snapshot mode or under a replay script, so that a test
   // never reads or changes the user's clipboard.
   ClipboardReader clipboard = ClipboardReader::unavailable();
+  HandoffState handoff;  // the text waiting for a clipboard, copies of attached files
 
   // --- Open content ---
   std::optional<SectionView> section_view;

@@ -422,6 +422,8 @@ void run_event_loop(AppHandler& handler) {
       if (handler.loop->exit_requested()) break;
     }
   }
+  // Copies of protected sections' files do not outlive the program.
+  if (handler.state) remove_protected_attachment_copies(handler.state->handoff, std::nullopt);
   handler.proxy.close();
 }
 

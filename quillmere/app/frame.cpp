@@ -264,10 +264,10 @@ std::expected<void, std::string> run_action(AppState& state, ActionRecord& recor
   if (!std::holds_alternative<action::Canvas>(record)) return run_body_action(state, record);
   auto& request = std::get<action::Canvas>(record).request;
   if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
-    if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};
-    if (auto set = set_clipboard_text(*state.loop, copy->text); !set) return std::unexpected(set.error());
+    if (auto sent = send_clipboard_text(state, std::move(copy->text)); !sent) return std::unexpected(sent.error());
     return {};
   }
+  if (auto* open = std::get_if<canvas::canvas_request::OpenObject>(&request)) return activate_attachment(state, open->object);
   if (std::holds_alternative<canvas::canvas_request::Paste>(request)) {
     if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};
     paste_clipboard(state);

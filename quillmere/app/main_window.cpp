@@ -163,6 +163,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     auto clipboard = open_clipboard_reader(*state.window);
     if (!clipboard) return std::unexpected(clipboard.error());
     state.clipboard = std::move(*clipboard);
+    if (auto taken = connect_clipboard_handoff(state); !taken) std::fprintf(stderr, "%s\n", taken.error().c_str());
   }
 
   // 18. The author of the edits.

@@ -11,68 +11,16 @@
 #include <thread>
 
 #include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
 
 namespace {
 namespace native_dialogs_test {
 
 namespace fs = std::filesystem;
-using Calls = std::vector<std::vector<std::string>>;
+using Calls = quillmere::desktop_testing::StandInCalls;
 
-const fs::path standin = fs::path(QUILLMERE_TESTDATA) / "desktop" / "dialog-standin";
-
-// A fresh folder and the environment the stand-in reads, put back afterwards.
-class StandIn : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder = fs::temp_directory_path() / ("quillmere-dialogs-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder / "bin");
-    log = folder / "log";
-    keep("QUILLMERE_DIALOG_PROGRAM");
-    keep("QUILLMERE_STANDIN_LOG");
-    keep("QUILLMERE_STANDIN_STATUS");
-    keep("QUILLMERE_STANDIN_ANSWER");
-    keep("PATH");
-    ::setenv("QUILLMERE_STANDIN_LOG", log.c_str(), 1);
-    ::setenv("QUILLMERE_DIALOG_PROGRAM", standin.c_str(), 1);
-    ::unsetenv("QUILLMERE_STANDIN_STATUS");
-    ::unsetenv("QUILLMERE_STANDIN_ANSWER");
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-    fs::remove_all(folder);
-  }
-  void keep(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-  }
-  // The stand-in linked under `name` into a folder put first on PATH.
-  void on_path(const std::string& name) {
-    fs::create_symlink(standin, folder / "bin" / name);
-    const std::string path = (folder / "bin").string() + ":" + std::getenv("PATH");
-    ::setenv("PATH", path.c_str(), 1);
-  }
-  // Waits (the opener is not waited for) until the log holds `count` calls.
-  Calls calls_when(std::size_t count) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    Calls calls = quillmere::read_standin_log(log);
-    while (calls.size() < count && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      calls = quillmere::read_standin_log(log);
-    }
-    return calls;
-  }
-
-  fs::path folder;
-  fs::path log;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-};
+const fs::path standin = quillmere::desktop_testing::standin_program();
+using StandIn = quillmere::desktop_testing::StandInTest;
 
 using Dialogs = StandIn;
 
@@ -94,7 +42,7 @@ TEST_F(Dialogs, PassTheirTextsAsSingleArgumentsInZenitysOptions) {
       {"--question", "--title=Q", "--text=Go on?", "--no-markup", "--cancel-label=Stay", "--ok-label=Go"},
       {"--question", "--title=Q", "--text=Go on?", "--no-markup", "--cancel-label=Stay", "--ok-label=Go"},
   };
-  EXPECT_EQ(quillmere::read_standin_log(log), expected);
+  EXPECT_EQ(calls(), expected);
 }
 
 TEST_F(Dialogs, SaveDialogAnswersThePrintedPathOrNoneWhenCancelled) {
@@ -107,9 +55,9 @@ TEST_F(Dialogs, SaveDialogAnswersThePrintedPathOrNoneWhenCancelled) {
   ::setenv("QUILLMERE_STANDIN_ANSWER", "", 1);
   EXPECT_EQ(quillmere::choose_save_path("Save As", "Notes.one", "Save", {}), std::nullopt);
 
-  const auto calls = quillmere::read_standin_log(log);
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0], (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--title=Save As",
+  const auto made = calls();
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(made[0], (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--title=Save As",
                                                 "--filename=Notes.one", "--file-filter=Sections | *.one",
                                                 "--file-filter=Pictures | *.png *.jpg"}));
 }
@@ -131,7 +79,7 @@ TEST_F(Dialogs, KdialogGetsItsOwnOptions) {
       {"--title", "T", "--warningcontinuecancel", "Go on?", "--cancel-label", "Stay", "--continue-label", "Go"},
       {"--title", "Save As", "--getsavefilename", "a.one", "Sections (*.one *.onepkg)"},
   };
-  EXPECT_EQ(quillmere::read_standin_log(log), expected);
+  EXPECT_EQ(calls(), expected);
 }
 
 TEST_F(Dialogs, WithoutAProgramAMessageGoesToStandardErrorAndChoicesAreCancelled) {
@@ -205,15 +153,15 @@ TEST_F(Addresses, WebAndMailOpenOthersAreAskedAboutProgramsAreRefused) {
     // An asked address shows one question, then its opener; an opened one only the opener; a refused one
     // only the warning.
     const std::size_t count = logged + (c.policy == AddressPolicy::Ask ? 2 : 1);
-    const Calls calls = calls_when(count);
-    ASSERT_EQ(calls.size(), count) << c.address;
+    const Calls seen = calls_when(count);
+    ASSERT_EQ(seen.size(), count) << c.address;
     if (c.policy == AddressPolicy::Refuse) {
-      EXPECT_EQ(calls.back().front(), "--warning") << c.address;
+      EXPECT_EQ(seen.back().front(), "--warning") << c.address;
     } else {
-      EXPECT_EQ(calls.back(), std::vector<std::string>{c.opened}) << c.address;
+      EXPECT_EQ(seen.back(), std::vector<std::string>{c.opened}) << c.address;
     }
     if (c.policy == AddressPolicy::Ask) {
-      const auto& question = calls[count - 2];
+      const auto& question = seen[count - 2];
       EXPECT_EQ(question.front(), "--question") << c.address;
       std::string named = c.address;
       named.erase(0, named.find_first_not_of(" \t"));
@@ -232,11 +180,11 @@ TEST_F(Addresses, AQuestionAnsweredCancelOpensNothing) {
   ASSERT_TRUE(quillmere::open_page_address("file://" + (folder / "notes.txt").string()).has_value());
   // The stand-in's own exit status does not matter to the opener, which is not waited for.
   ASSERT_TRUE(quillmere::open_page_address("https://example.org").has_value());
-  const Calls calls = calls_when(3);
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].front(), "--question");
-  EXPECT_EQ(calls[1].front(), "--question");
-  EXPECT_EQ(calls[2], std::vector<std::string>{"https://example.org"});
+  const Calls seen = calls_when(3);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].front(), "--question");
+  EXPECT_EQ(seen[1].front(), "--question");
+  EXPECT_EQ(seen[2], std::vector<std::string>{"https://example.org"});
 }
 
 TEST_F(Addresses, WithoutAnOpenerTheFailureIsTheResult) {

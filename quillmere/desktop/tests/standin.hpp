@@ -1,0 +1,85 @@
+// The tests' stand-in for the desktop's dialog program and opener (testdata/desktop/dialog-standin;
+// its contract is in quillmere/desktop/native_dialogs.hpp): a fixture that gives each test a fresh
+// folder, names the stand-in as the dialog program, can put it on PATH under another name ("xdg-open",
+// "kdialog"), and puts the environment back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "quillmere/desktop/native_dialogs.hpp"
+
+namespace quillmere::desktop_testing {
+
+using StandInCalls = std::vector<std::vector<std::string>>;
+
+inline std::filesystem::path standin_program() {
+  return std::filesystem::path(QUILLMERE_TESTDATA) / "desktop" / "dialog-standin";
+}
+
+class StandInTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    folder = std::filesystem::temp_directory_path() /
+             ("quillmere-standin-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "bin");
+    // Private, as a runtime folder must be.
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    log = folder / "log";
+    for (const char* name : {"QUILLMERE_DIALOG_PROGRAM", "QUILLMERE_STANDIN_LOG", "QUILLMERE_STANDIN_STATUS",
+                             "QUILLMERE_STANDIN_ANSWER", "PATH", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("QUILLMERE_STANDIN_LOG", log.c_str(), 1);
+    ::setenv("QUILLMERE_DIALOG_PROGRAM", standin_program().c_str(), 1);
+    ::unsetenv("QUILLMERE_STANDIN_STATUS");
+    ::unsetenv("QUILLMERE_STANDIN_ANSWER");
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  // The stand-in linked under `name` into a folder put first on PATH.
+  void on_path(const std::string& name) {
+    std::filesystem::create_symlink(standin_program(), folder / "bin" / name);
+    const char* path = std::getenv("PATH");
+    const std::string value = (folder / "bin").string() + ":" + (path ? path : "/usr/bin:/bin");
+    ::setenv("PATH", value.c_str(), 1);
+  }
+  StandInCalls calls() const { return read_standin_log(log); }
+  // Waits (the opener is not waited for) until the log holds `count` calls, at most 10 s.
+  StandInCalls calls_when(std::size_t count) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    StandInCalls found = calls();
+    while (found.size() < count && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      found = calls();
+    }
+    return found;
+  }
+
+  std::filesystem::path folder;
+  std::filesystem::path log;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+}  // namespace quillmere::desktop_testing
