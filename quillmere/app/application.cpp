@@ -20,6 +20,7 @@
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
+#include "quillmere/app/dropped.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -264,6 +265,13 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
             }
           },
           [&](const window_event::RedrawRequested&) { run_frame(state); },
+          [&](const window_event::DroppedFile& dropped) {
+            // A read-only page takes nothing; a canvas refusal is only told: the drop has no one else to
+            // answer to.
+            if (page_is_read_only(state)) return;
+            if (auto put = insert_dropped_file(state, dropped.path); !put) std::fprintf(stderr, "%s\n", put.error().c_str());
+            request_redraw(state);
+          },
           [](const auto&) {},
       },
       event);

@@ -18,6 +18,7 @@
 
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/dropped.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -202,48 +203,14 @@ std::string user_language_tag() {
   return "en-US";
 }
 
-// A new object identity for a pasted file.
-std::optional<onestore::ExGuid> fresh_identity() {
-  auto guid = onestore::random_guid();
-  if (!guid) return std::nullopt;
-  return onestore::ExGuid{*guid, 1};
-}
-
-// A file from the clipboard at the selection: a picture when its bytes are one, else an attached file.
-void paste_file(AppState& state, const std::filesystem::path& path) {
-  constexpr std::uintmax_t kLargestFile = std::uintmax_t{1} << 30;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kLargestFile || !std::filesystem::is_regular_file(path, error)) {
-    std::fprintf(stderr, "Couldn't paste %s: not a readable file\n", path.string().c_str());
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const onestore::SharedBytes bytes(std::move(read));
-  if (in.bad()) {
-    std::fprintf(stderr, "Couldn't paste %s: it could not be read\n", path.string().c_str());
-    return;
-  }
-  if (auto dimensions = draw::image_dimensions(bytes.view())) {
-    record_outcome(state, canvas::insert_picture(*state.canvas, bytes, dimensions->width, dimensions->height));
-    return;
-  }
-  const std::optional<onestore::ExGuid> id = fresh_identity();
-  if (!id) return;
-  onestore::Attachment file;
-  file.id = *id;
-  file.filename = path.filename().string();
-  file.source_path = path.string();
-  file.bytes = bytes;
-  record_outcome(state, canvas::insert_attachment(*state.canvas, std::move(file)));
-}
-
 // The clipboard's content pasted in the order files, HTML, text, picture: the first kind it holds.
 // HTML is taken as the text beside it, which every program that sets HTML also sets.
 void paste_clipboard(AppState& state) {
   if (auto files = read_clipboard_files(state.clipboard); files && !files->empty()) {
-    for (const std::filesystem::path& file : *files) paste_file(state, file);
+    // Each as a dropped file: a picture when it is one, else attached.
+    for (const std::filesystem::path& file : *files) {
+      if (auto put = insert_dropped_file(state, file); !put) std::fprintf(stderr, "%s\n", put.error().c_str());
+    }
     return;
   }
   if (auto text = read_clipboard_text(state.clipboard, *state.loop); text && !text->empty()) {

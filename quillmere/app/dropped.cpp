@@ -1,0 +1,123 @@
+// Dropped and pasted files on the page; see the header.
+//
+// A WAV file is RIFF: "RIFF", a 4-byte little-endian size, "WAVE", then chunks of a 4-byte name and a
+// 4-byte little-endian size (padded to even). The "fmt " chunk holds the byte rate at its offset 8; the
+// sound's length is the "data" chunk's size over that rate.
+#include "quillmere/app/dropped.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "draw/draw.hpp"
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/failure_text.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+
+namespace quillmere {
+namespace dropped_detail {
+
+constexpr std::uintmax_t kLargestFile = std::uintmax_t{1} << 30;
+
+std::uint32_t little32(onestore::ByteView b, std::size_t at) {
+  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
+         (std::uint32_t{b[at + 3]} << 24);
+}
+
+// The whole file, or none when it is not a regular file within the size the page takes or cannot be read.
+std::optional<onestore::SharedBytes> read_whole_file(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kLargestFile) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return onestore::SharedBytes(std::move(read));
+}
+
+std::optional<onestore::ExGuid> fresh_identity() {
+  auto guid = onestore::random_guid();
+  if (!guid) return std::nullopt;
+  return onestore::ExGuid{*guid, 1};
+}
+
+}  // namespace dropped_detail
+
+using namespace dropped_detail;
+
+std::pair<std::uint32_t, std::uint32_t> picture_page_size(std::uint32_t width, std::uint32_t height,
+                                                          PictureResolution resolution) {
+  auto side = [](std::uint32_t pixels, double dpi) {
+    const double points = std::round(static_cast<double>(pixels) * 96.0 / dpi);
+    return static_cast<std::uint32_t>(std::clamp(points, 1.0, 4294967295.0));
+  };
+  return {side(width, resolution.x), side(height, resolution.y)};
+}
+
+std::optional<WavFacts> wav_facts(onestore::ByteView bytes) {
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    return std::nullopt;
+  std::optional<std::uint32_t> byte_rate, data_size;
+  std::size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const std::uint32_t size = little32(bytes, at + 4);
+    if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= bytes.size())
+      byte_rate = little32(bytes, at + 8 + 8);
+    if (std::memcmp(bytes.data() + at, "data", 4) == 0) data_size = size;
+    if (size > bytes.size() - at - 8) break;
+    at += 8 + std::size_t{size} + (size & 1);
+  }
+  WavFacts facts;
+  if (byte_rate && *byte_rate != 0 && data_size)
+    facts.duration_ms = static_cast<std::uint32_t>(std::uint64_t{*data_size} * 1000 / *byte_rate);
+  return facts;
+}
+
+std::expected<void, std::string> insert_picture_file(AppState& state, onestore::SharedBytes bytes) {
+  const auto dimensions = draw::image_dimensions(bytes.view());
+  if (!dimensions) {
+    show_message_dialog(MessageLevel::Warning, "Couldn't insert the picture", "Choose a PNG, JPEG or GIF picture.");
+    return {};
+  }
+  const auto [width, height] = picture_page_size(dimensions->width, dimensions->height, picture_resolution(bytes.view()));
+  const canvas::CanvasOutcome outcome = canvas::insert_picture(*state.canvas, std::move(bytes), width, height);
+  if (const canvas::CanvasFailure* failure = outcome.failure()) return std::unexpected(failure_text(*failure));
+  record_outcome(state, outcome);
+  return {};
+}
+
+void attach_file_to_page(AppState& state, const std::filesystem::path& path) {
+  const std::optional<onestore::SharedBytes> bytes = read_whole_file(path);
+  if (!bytes) {
+    std::fprintf(stderr, "Couldn't attach %s: it is not a file that can be read\n", path.string().c_str());
+    return;
+  }
+  const std::optional<onestore::ExGuid> id = fresh_identity();
+  const auto recording_id = onestore::random_guid();
+  if (!id || !recording_id) {
+    std::fprintf(stderr, "Couldn't attach %s: the system's random source failed\n", path.string().c_str());
+    return;
+  }
+  onestore::Attachment file;
+  file.id = *id;
+  file.filename = path.filename().string();
+  file.source_path = path.string();
+  file.bytes = *bytes;
+  if (const auto wav = wav_facts(bytes->view())) file.recording = onestore::Recording{*recording_id, 1, wav->duration_ms};
+  record_outcome(state, canvas::insert_attachment(*state.canvas, std::move(file)));
+}
+
+std::expected<void, std::string> insert_dropped_file(AppState& state, const std::filesystem::path& path) {
+  if (std::optional<onestore::SharedBytes> bytes = read_whole_file(path)) {
+    if (draw::image_dimensions(bytes->view())) return insert_picture_file(state, std::move(*bytes));
+  }
+  attach_file_to_page(state, path);
+  return {};
+}
+
+}  // namespace quillmere

@@ -1,0 +1,175 @@
+// Files dropped on a page: pictures inserted at the size their resolution gives, other files attached,
+// WAV files as recordings, and pictures that cannot be read attached or refused with the warning.
+#include "quillmere/app/dropped.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "draw/draw.hpp"
+#include "quillmere/app/tests/page_window.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
+
+namespace {
+namespace dropped_test {
+
+namespace fs = std::filesystem;
+using namespace quillmere;
+using Bytes = std::vector<std::uint8_t>;
+
+void write(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes png(std::uint32_t width, std::uint32_t height) {
+  return draw::encode_rgba_png(width, height, Bytes(std::size_t{width} * height * 4, 200)).value();
+}
+
+// The PNG with a pHYs chunk after its header (the header chunk is 25 bytes after the signature).
+Bytes with_phys(Bytes png, std::uint32_t per_metre) {
+  Bytes chunk = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
+  for (int i = 0; i < 2; ++i)
+    for (int shift : {24, 16, 8, 0}) chunk.push_back(static_cast<std::uint8_t>(per_metre >> shift));
+  chunk.push_back(1);
+  std::uint32_t crc = 0xFFFFFFFF;  // over type and data, as a reader that checks it wants
+  for (std::size_t i = 4; i < chunk.size(); ++i) {
+    crc ^= chunk[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc ^= 0xFFFFFFFF;
+  for (int shift : {24, 16, 8, 0}) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+  return png;
+}
+
+// A WAV file of silence: 8,000 bytes a second, so `bytes` of sound last bytes/8 milliseconds.
+Bytes wav(std::uint32_t bytes) {
+  Bytes b;
+  auto put = [&](std::string_view text) { b.insert(b.end(), text.begin(), text.end()); };
+  auto put32 = [&](std::uint32_t v) {
+    for (int shift : {0, 8, 16, 24}) b.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  auto put16 = [&](std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  put("RIFF");
+  put32(36 + bytes);
+  put("WAVE");
+  put("fmt ");
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(8000);
+  put32(8000);
+  put16(1);
+  put16(8);
+  put("data");
+  put32(bytes);
+  b.insert(b.end(), bytes, 128);
+  return b;
+}
+
+// What the drop added to the page's outline: the paragraph contents that are not text.
+struct Dropped {
+  std::optional<onestore::Image> picture;
+  std::optional<onestore::Attachment> file;
+};
+Dropped dropped(const AppState& state) {
+  Dropped found;
+  for (const onestore::PageParagraph& p : canvas::active_outline(state.canvas->editor).document.paragraphs) {
+    if (const auto* image = std::get_if<onestore::Image>(&p.content)) found.picture = *image;
+    if (const auto* file = std::get_if<onestore::Attachment>(&p.content)) found.file = *file;
+  }
+  return found;
+}
+
+using Drops = desktop_testing::StandInTest;
+
+TEST_F(Drops, PicturesAreInsertedAndOtherFilesAttached) {
+  const Bytes jpeg = draw::encode_rgb_jpeg(40, 20, Bytes(40 * 20 * 3, 90), 90).value();
+  Bytes damaged = png(10, 10);
+  damaged.resize(20);  // the signature and a cut header
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::optional<onestore::Point> picture;  // its size on the page, or none for an attached file
+    bool recording = false;
+    std::optional<std::uint32_t> duration_ms = std::nullopt;
+  };
+  const std::vector<Case> cases = {
+      {"plain.png", png(48, 24), onestore::Point{48, 24}},
+      {"fine.png", with_phys(png(48, 24), 7874), onestore::Point{23, 12}},  // 200 dpi
+      {"photo.jpg", jpeg, onestore::Point{40, 20}},                       // no resolution: 96 dpi
+      {"notes.txt", Bytes{'h', 'i', '\n'}, std::nullopt},
+      {"voice.wav", wav(4000), std::nullopt, true, 500},
+      {"damaged.png", damaged, std::nullopt},
+      {"empty", Bytes{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    quillmere::testing::PageWindow window(quillmere::testing::page_of_lines({"One line"}));
+    window.frame();
+    window.focus_text();
+    window.state.page_changed = false;
+    const fs::path path = folder / c.name;
+    write(path, c.bytes);
+    ASSERT_TRUE(insert_dropped_file(window.state, path).has_value()) << c.name;
+    const Dropped put = dropped(window.state);
+    EXPECT_TRUE(window.state.page_changed) << c.name;
+    if (c.picture) {
+      ASSERT_TRUE(put.picture.has_value()) << c.name;
+      EXPECT_EQ(put.picture->size, c.picture) << c.name;
+      EXPECT_EQ(put.picture->bytes->view().size(), c.bytes.size()) << c.name;
+      EXPECT_FALSE(put.file.has_value()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(put.file.has_value()) << c.name;
+    EXPECT_FALSE(put.picture.has_value()) << c.name;
+    EXPECT_EQ(put.file->filename, c.name);
+    EXPECT_EQ(put.file->source_path, path.string());
+    EXPECT_EQ(put.file->bytes, onestore::SharedBytes(c.bytes)) << c.name;
+    EXPECT_EQ(put.file->recording.has_value(), c.recording) << c.name;
+    if (c.recording) {
+      EXPECT_EQ(put.file->recording->kind, 1u);
+      EXPECT_EQ(put.file->recording->duration_ms, c.duration_ms);
+    }
+  }
+  EXPECT_TRUE(calls().empty()) << "no dialog was shown";
+}
+
+TEST_F(Drops, AFileThatCannotBeReadIsToldAndChangesNothing) {
+  quillmere::testing::PageWindow window(quillmere::testing::page_of_lines({"One line"}));
+  window.frame();
+  window.focus_text();
+  window.state.page_changed = false;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(insert_dropped_file(window.state, folder / "gone.png").has_value());
+  ASSERT_TRUE(insert_dropped_file(window.state, folder).has_value());
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("Couldn't attach " + (folder / "gone.png").string()), std::string::npos) << told;
+  EXPECT_NE(told.find("Couldn't attach " + folder.string() + ":"), std::string::npos) << told;
+  const Dropped put = dropped(window.state);
+  EXPECT_FALSE(put.file || put.picture);
+  EXPECT_FALSE(window.state.page_changed);
+}
+
+TEST_F(Drops, BytesThatAreNoPictureAreRefusedWithTheWarning) {
+  quillmere::testing::PageWindow window(quillmere::testing::page_of_lines({"One line"}));
+  window.frame();
+  window.focus_text();
+  ASSERT_TRUE(insert_picture_file(window.state, onestore::SharedBytes(Bytes{'G', 'I', 'F'})).has_value());
+  EXPECT_FALSE(dropped(window.state).picture.has_value());
+  EXPECT_EQ(calls(), (desktop_testing::StandInCalls{{"--warning", "--title=Couldn't insert the picture",
+                                                     "--text=Choose a PNG, JPEG or GIF picture.", "--no-markup"}}));
+}
+
+TEST(PicturePageSize, PixelsAt96PerInchScaledByTheResolution) {
+  EXPECT_EQ(picture_page_size(96, 48, {96, 96}), std::make_pair(96u, 48u));
+  EXPECT_EQ(picture_page_size(300, 300, {300, 150}), std::make_pair(96u, 192u));
+  EXPECT_EQ(picture_page_size(1, 1, {600, 600}), std::make_pair(1u, 1u));  // never vanishes
+  EXPECT_EQ(picture_page_size(100, 100, {72, 72}), std::make_pair(133u, 133u));
+}
+
+}  // namespace dropped_test
+}  // namespace
