@@ -21,6 +21,7 @@
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/unsaved.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/surface/input_trace.hpp"
 #include "quillmere/window/clipboard.hpp"
@@ -138,14 +139,25 @@ std::expected<void, std::string> commit_page_edit(AppState& state) {
     for (onestore::PageOp& op : ops) edit.ops.emplace_back(onestore::op::Page{space, std::move(op)});
     auto submitted = notebook::submit_edit(*state.section_view->section, state.user_name, std::move(edit));
     if (submitted) return {};
+    // The cache could not take the edit: the user's text must not go with it.
+    const notebook::NotebookErrorKind kind = submitted.error().kind();
+    if (kind == notebook::NotebookErrorKind::Database || kind == notebook::NotebookErrorKind::Io)
+      return report_unsaved_change(state, notebook::to_string(submitted.error()));
     refused = notebook::to_string(submitted.error());
   }
   if (!state.section_view || !state.section_view->current_page) return std::unexpected("Couldn't save the change: " + *refused);
   // The page goes back to what is saved, so that later changes are made against the stored page rather
   // than against one the section never took (each of them would be refused in turn).
-  auto stored = notebook::load_page(*state.section_view->section, *state.section_view->current_page);
-  if (stored) record_outcome(state, canvas::reload_page(*state.canvas, std::move(*stored)));
+  (void)show_saved_page(state);
   return std::unexpected("Couldn't save the change: " + *refused + "; the page shows what is saved");
+}
+
+std::expected<void, std::string> show_saved_page(AppState& state) {
+  if (!state.section_view || !state.section_view->section || !state.section_view->current_page) return {};
+  auto stored = notebook::load_page(*state.section_view->section, *state.section_view->current_page);
+  if (!stored) return std::unexpected(notebook::to_string(stored.error()));
+  record_outcome(state, canvas::reload_page(*state.canvas, std::move(*stored)));
+  return {};
 }
 
 std::expected<void, std::string> sync_caret(AppState& state) {

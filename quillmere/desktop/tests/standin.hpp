@@ -38,7 +38,7 @@ class StandInTest : public ::testing::Test {
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     log = folder / "log";
     for (const char* name : {"QUILLMERE_DIALOG_PROGRAM", "QUILLMERE_STANDIN_LOG", "QUILLMERE_STANDIN_STATUS",
-                             "QUILLMERE_STANDIN_ANSWER", "PATH", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+                             "QUILLMERE_STANDIN_ANSWER", "PATH", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
       const char* value = std::getenv(name);
       saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
