@@ -194,6 +194,18 @@ void handle_window_input(AppState& state, ui::UiEvent event) {
 
 }  // namespace application_detail
 
+namespace application_detail {
+
+// A file dropped on the window: a read-only page takes nothing; a canvas refusal is only told, as the
+// drop has no one else to answer to.
+void drop_file(AppState& state, const std::filesystem::path& path) {
+  if (page_is_read_only(state)) return;
+  if (auto put = insert_dropped_file(state, path); !put) std::fprintf(stderr, "%s\n", put.error().c_str());
+  request_redraw(state);
+}
+
+}  // namespace application_detail
+
 void window_event_handler(AppHandler& handler, const WindowEvent& event) {
   using namespace application_detail;
   if (std::holds_alternative<window_event::Woken>(event)) {
@@ -265,13 +277,7 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
             }
           },
           [&](const window_event::RedrawRequested&) { run_frame(state); },
-          [&](const window_event::DroppedFile& dropped) {
-            // A read-only page takes nothing; a canvas refusal is only told: the drop has no one else to
-            // answer to.
-            if (page_is_read_only(state)) return;
-            if (auto put = insert_dropped_file(state, dropped.path); !put) std::fprintf(stderr, "%s\n", put.error().c_str());
-            request_redraw(state);
-          },
+          [&](const window_event::DroppedFile& dropped) { drop_file(state, dropped.path); },
           [](const auto&) {},
       },
       event);
@@ -322,6 +328,7 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
                    [&](replay_step::Snapshot& snapshot) { state.snapshot_request = std::move(snapshot.path); },
                    [&](replay_step::Wait&) {},
                    [&](replay_step::Quit&) { quit = true; },
+                   [&](replay_step::Drop& drop) { drop_file(state, drop.path); },
                },
                step->step);
     if (quit) {

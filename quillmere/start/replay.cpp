@@ -166,6 +166,10 @@ std::expected<ReplayStep, StartFailure> step(std::string_view command, std::stri
     return ReplayStep{Wait{*time}};
   }
   if (command == "quit") return ReplayStep{Quit{}};
+  if (command == "drop") {
+    if (argument.empty()) return message("drop takes PATH");
+    return ReplayStep{Drop{std::string(argument)}};
+  }
   return message("Unknown replay command: " + std::string(command));
 }
 

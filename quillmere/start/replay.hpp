@@ -77,12 +77,17 @@ struct Wait {
 struct Quit {
   friend bool operator==(const Quit&, const Quit&) = default;
 };
+// A file dropped on the window, as the window system's drop would deliver it.
+struct Drop {
+  std::string path;
+  friend bool operator==(const Drop&, const Drop&) = default;
+};
 }  // namespace replay_step
 
 struct ReplayStep {
   std::variant<replay_step::Resize, replay_step::Input, replay_step::Pinch, replay_step::Pressure,
                replay_step::Appearance, replay_step::Accessibility, replay_step::Snapshot, replay_step::Wait,
-               replay_step::Quit>
+               replay_step::Quit, replay_step::Drop>
       step;
   friend bool operator==(const ReplayStep&, const ReplayStep&) = default;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/picture/picture.hpp"
 #include "notebook/notebook.hpp"
 #include "onestore/onestore.hpp"
 #include "quillmere/tests/window_fixture.hpp"
@@ -87,23 +88,51 @@ TEST_F(WindowProgram, AMissingPageTitleEndsTheStart) {
 }
 
 // The section's page as the notebook library reads it: the base with every queued edit.
-std::string page_text(const std::string& section, const std::string& cache, const std::string& title) {
+std::expected<onestore::Page, std::string> titled_page(const std::string& section, const std::string& cache,
+                                                       const std::string& title) {
   auto opened = notebook::open_standalone_section(section, cache, std::nullopt, nullptr);
-  if (!opened) return "cannot open: " + notebook::to_string(opened.error());
+  if (!opened) return std::unexpected("cannot open: " + notebook::to_string(opened.error()));
   auto pages = notebook::list_section_pages(*opened);
-  if (!pages) return "no pages";
+  if (!pages) return std::unexpected(std::string("no pages"));
   for (const onestore::PageListEntry& entry : *pages) {
     if (entry.title != title) continue;
     auto page = notebook::load_page(*opened, entry.page);
-    if (!page) return "cannot load";
-    std::string text;
-    for (const onestore::PageObject& object : page->objects)
-      if (const auto* outline = std::get_if<onestore::Outline>(&object))
-        for (const onestore::PageParagraph& paragraph : outline->paragraphs)
-          if (const auto* leaf = std::get_if<onestore::TextObject>(&paragraph.content)) text += leaf->text.text + "\n";
-    return text;
+    if (!page) return std::unexpected(std::string("cannot load"));
+    return std::move(*page);
   }
-  return "no page titled " + title;
+  return std::unexpected("no page titled " + title);
+}
+
+std::string page_text(const std::string& section, const std::string& cache, const std::string& title) {
+  auto page = titled_page(section, cache, title);
+  if (!page) return page.error();
+  std::string text;
+  for (const onestore::PageObject& object : page->objects)
+    if (const auto* outline = std::get_if<onestore::Outline>(&object))
+      for (const onestore::PageParagraph& paragraph : outline->paragraphs)
+        if (const auto* leaf = std::get_if<onestore::TextObject>(&paragraph.content)) text += leaf->text.text + "\n";
+  return text;
+}
+
+// The pictures and files in the page's outlines, a line each: "picture W H", "file NAME", "recording NAME".
+std::string page_objects(const std::string& section, const std::string& cache, const std::string& title) {
+  auto page = titled_page(section, cache, title);
+  if (!page) return page.error();
+  std::string lines;
+  for (const onestore::PageObject& object : page->objects) {
+    const auto* outline = std::get_if<onestore::Outline>(&object);
+    if (outline == nullptr) continue;
+    for (const onestore::PageParagraph& paragraph : outline->paragraphs) {
+      if (const auto* image = std::get_if<onestore::Image>(&paragraph.content)) {
+        const onestore::Point size = image->size.value_or(onestore::Point{0, 0});
+        lines += "picture " + std::to_string(static_cast<int>(size.first)) + " " +
+                 std::to_string(static_cast<int>(size.second)) + "\n";
+      }
+      if (const auto* file = std::get_if<onestore::Attachment>(&paragraph.content))
+        lines += std::string(file->recording ? "recording " : "file ") + file->filename + "\n";
+    }
+  }
+  return lines;
 }
 
 TEST_F(WindowProgram, ReplayTypesALineScrollsZoomsAndSnapshots) {
@@ -130,6 +159,39 @@ TEST_F(WindowProgram, ReplayTypesALineScrollsZoomsAndSnapshots) {
   EXPECT_TRUE(draw::testing::matches_reference("window-replay", image, kAllowed, "../app"));
   EXPECT_NE(page_text(section, path("cache"), kFirstPage).find("typed by the replay"), std::string::npos)
       << page_text(section, path("cache"), kFirstPage);
+}
+
+// Files dropped into the bullet paragraph (the replay's drop is the window system's drop): a picture
+// inserted at its own resolution, a text file attached, a WAV file as a recording, a damaged picture
+// attached; all saved.
+TEST_F(WindowProgram, DroppedFilesArePutOnThePageAndSaved) {
+  const std::string section = section_copy("dropped.one");
+  std::vector<std::uint8_t> picture = draw::encode_rgba_png(40, 20, std::vector<std::uint8_t>(40 * 20 * 4, 120)).value();
+  const std::string png = make_file("drawing.png", std::string(picture.begin(), picture.end()));
+  const std::string damaged = make_file("broken.png", std::string(picture.begin(), picture.begin() + 24));
+  const std::string text = make_file("notes.txt", "some notes\n");
+  // A WAV file of 80 bytes of silence at 8,000 a second (10 ms).
+  std::string wav = std::string("RIFF\x74\0\0\0", 8);
+  wav += std::string("WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data\x50\0\0\0", 36);
+  wav += std::string(80, '\x80');
+  const std::string sound = make_file("voice.wav", wav);
+  const std::string script = make_file("dropped.txt",
+                                       "resize 800 600\n"
+                                       "move 406 238\n"
+                                       "press\n"
+                                       "release\n"
+                                       "drop " + png + "\n"
+                                       "drop " + text + "\n"
+                                       "drop " + sound + "\n"
+                                       "drop " + damaged + "\n"
+                                       "wait 300\n"
+                                       "quit\n");
+  const Outcome outcome = run({"--section", section, kFirstPage, "--cache", path("cache")},
+                              on_screen({{"QUILLMERE_REPLAY", script}}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string objects = page_objects(section, path("cache"), kFirstPage);
+  for (const char* line : {"picture 40 20\n", "file notes.txt\n", "recording voice.wav\n", "file broken.png\n"})
+    EXPECT_NE(objects.find(line), std::string::npos) << line << " in:\n" << objects << outcome.err;
 }
 
 // Clicks into the bullet paragraph, selects its whole outline (two Ctrl+A), deletes it, undoes that (the

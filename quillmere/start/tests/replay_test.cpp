@@ -71,6 +71,7 @@ TEST(Replay, EachCommandsStep) {
       {"wait +20", {Wait{20}}},
       {"wait 0", {Wait{0}}},
       {"quit", {Quit{}}},
+      {"drop /tmp/a picture.png", {Drop{"/tmp/a picture.png"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -87,6 +88,7 @@ TEST(Replay, Failures) {
     StartFailure failure;
   };
   const std::vector<Case> cases = {
+      {"drop", {"drop takes PATH", true}},
       {"resize 800", {"resize takes WIDTH HEIGHT", true}},
       {"resize 800 600 1", {"resize takes WIDTH HEIGHT", true}},
       {"resize", {"resize takes WIDTH HEIGHT", true}},
