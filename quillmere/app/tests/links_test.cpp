@@ -47,12 +47,13 @@ class LinkedNotebook : public ::testing::Test {
   std::unique_ptr<AppState> state;
   std::vector<std::string> opened;  // what reached the desktop's opener
 
-  void SetUp() override {
-    write_notebook(folder, "Book", {{"Plans.one", "Trip plans", std::nullopt}, {"Work Notes.one", "Budget", std::nullopt}});
-    book = (folder / "Book").string();
-    add_page(folder / "Book/Plans.one", "Packing list", 9);
-    add_page(folder / "Book/Work Notes.one", "Invoices", 10);
-    state = headless_state(false);
+  void SetUp() override { start(false, "Book"); }
+  void start(bool dark, const std::string& name) {
+    write_notebook(folder, name, {{"Plans.one", "Trip plans", std::nullopt}, {"Work Notes.one", "Budget", std::nullopt}});
+    book = (folder / name).string();
+    add_page(folder / (name + "/Plans.one"), "Packing list", 9);
+    add_page(folder / (name + "/Work Notes.one"), "Invoices", 10);
+    state = headless_state(dark);
     state->cache_dir = folder / "cache";
     show_notebook(*state, book);
   }
@@ -429,8 +430,12 @@ struct MenuPage {
   quillmere::testing::PageWindow window;
   std::shared_ptr<std::vector<std::string>> added = std::make_shared<std::vector<std::string>>();
 
-  explicit MenuPage(std::vector<std::string> lines, bool spelling = true)
+  explicit MenuPage(std::vector<std::string> lines, bool spelling = true, bool dark = false)
       : window(quillmere::testing::page_of_lines(std::move(lines))) {
+    if (dark) {
+      apply_theme(window.state, true);
+      window.state.dark = true;
+    }
     if (spelling) {
       canvas::SpellingHandle handle{canvas::SpellingSender(),
                                     std::make_shared<canvas::SpellingState>(std::make_unique<canvas::SpellChecker>(
@@ -571,6 +576,65 @@ TEST(TextMenu, SelectAndRemoveALink) {
   ASSERT_NE(after, nullptr);
   EXPECT_FALSE(after->link.has_value());
   EXPECT_NE(page.first_line().find("site"), std::string::npos);
+}
+
+// --- Drawn ---
+
+// Frames until nothing eases any more (the popups open with an animation).
+void until_still(quillmere::testing::PageWindow& window) {
+  for (int i = 0; i < 60; ++i) {
+    window.frame();
+    if (i > 1 && !window.state.ui.animating) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+}
+
+class LinkDialogDrawn : public LinkedNotebook {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_F(LinkDialogDrawn, LightAndDark) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    state.reset();
+    start(dark, dark ? "Dark" : "Light");
+    const ui::WindowSize size{800, 600};
+    settle(*state, size, 1);
+    open_link_popup(*state);
+    state->links.dialog->text = "Packing";
+    state->links.dialog->search = "p";
+    settle(*state, size, 1);
+    EXPECT_TRUE(matches_app_reference(std::string("link-dialog-") + (dark ? "dark" : "light"), drawn(*state, size, 1)));
+  }
+}
+
+TEST(TextMenuDrawn, ForTextALinkAndAMisspelledWord) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    const std::string theme = dark ? "dark" : "light";
+    {
+      MenuPage text({"Some words here", "Second line"}, false, dark);
+      text.right_click();
+      until_still(text.window);
+      EXPECT_TRUE(draw::testing::matches_reference("text-menu-text-" + theme, text.window.drawn(), 300, "../app"));
+    }
+    {
+      MenuPage link({"words here"}, false, dark);
+      ASSERT_TRUE(canvas::apply_link_dialog(*link.window.state.canvas, "https://example.org/", "site").changed());
+      link.window.frame();
+      link.window.focus_text();
+      link.right_click();
+      until_still(link.window);
+      EXPECT_TRUE(draw::testing::matches_reference("text-menu-link-" + theme, link.window.drawn(), 300, "../app"));
+    }
+    {
+      MenuPage word({"teh words here", "Second line"}, true, dark);
+      word.right_click();
+      until_still(word.window);
+      EXPECT_TRUE(draw::testing::matches_reference("text-menu-spelling-" + theme, word.window.drawn(), 300, "../app"));
+    }
+  }
 }
 
 }  // namespace links_test
