@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/commands/command_state.hpp"
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/links/text_menu.hpp"
@@ -222,6 +224,22 @@ TEST_F(LinkedNotebook, NotebookLinksNeedAnOpenNotebook) {
   ASSERT_TRUE(follow_link(*state, link, opener()).has_value());
   EXPECT_TRUE(state->outcomes.empty());
   EXPECT_TRUE(opened.empty());
+}
+
+// --- Commands ---
+
+TEST_F(LinkedNotebook, TheLinkCommandOpensTheDialogWhichHoldsOffTheCommands) {
+  frame(*state, {800, 600});
+  ASSERT_TRUE(command_state(*state, Command::Link, current_selection_format(*state)).enabled);
+  ASSERT_TRUE(execute_command(*state, Command::Link).has_value());
+  ASSERT_TRUE(state->links.dialog.has_value());
+  EXPECT_TRUE(ui::ui_popup_is_open(state->ui, link_popup_id()));
+  // While the dialog is open the page's commands wait for it.
+  EXPECT_FALSE(command_state(*state, Command::Link, current_selection_format(*state)).enabled);
+  EXPECT_FALSE(command_state(*state, Command::CopyPageLink, current_selection_format(*state)).enabled);
+  state->links.dialog->address = "kept";
+  ASSERT_TRUE(execute_command(*state, Command::Link).has_value());
+  EXPECT_EQ(state->links.dialog->address, "kept");
 }
 
 // --- The link dialog ---
