@@ -25,6 +25,7 @@
 #include "quillmere/app/commands/command_memory.hpp"
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/links/link_state.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/user_event.hpp"
@@ -66,9 +67,13 @@ struct Conflict {
 struct Welcome {
   WelcomeAction request;
 };
+// A page of the shown section shown in place of the current one (a followed link).
+struct GoToPage {
+  onestore::ExGuid page;
+};
 }  // namespace action
 using ActionRecord = std::variant<action::Canvas, action::Run, action::Ribbon, action::Template, action::Library,
-                                  action::Conflict, action::Welcome>;
+                                  action::Conflict, action::Welcome, action::GoToPage>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.
@@ -176,6 +181,7 @@ struct AppState {
   // --- The page area and the recording card ---
   PageAreaState page_area;
   TransportState transport;
+  LinkState links;  // the link dialog, the text menu and pages waiting for their section
 };
 
 // The page colours of the theme in use: a dark page in a dark theme unless pages are kept light; a page

@@ -20,6 +20,7 @@
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/links/links.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/unsaved.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -240,6 +241,7 @@ std::expected<void, std::string> run_action(AppState& state, ActionRecord& recor
   if (auto* run = std::get_if<action::Run>(&record)) return execute_command(state, run->command);
   if (auto* ribbon = std::get_if<action::Ribbon>(&record)) return execute_ribbon_action(state, ribbon->action);
   if (auto* chosen = std::get_if<action::Template>(&record)) return apply_template_choice(state, chosen->choice);
+  if (auto* go = std::get_if<action::GoToPage>(&record)) return show_section_page(state, go->page);
   if (!std::holds_alternative<action::Canvas>(record)) return run_body_action(state, record);
   auto& request = std::get<action::Canvas>(record).request;
   if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
@@ -247,6 +249,7 @@ std::expected<void, std::string> run_action(AppState& state, ActionRecord& recor
     return {};
   }
   if (auto* open = std::get_if<canvas::canvas_request::OpenObject>(&request)) return activate_attachment(state, open->object);
+  if (auto* follow = std::get_if<canvas::canvas_request::FollowLink>(&request)) return follow_link(state, follow->address);
   if (std::holds_alternative<canvas::canvas_request::Paste>(request)) {
     if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};
     paste_clipboard(state);

@@ -1,6 +1,7 @@
 // The program in a real window on the tests' own virtual X screen: snapshots of a page as the window
 // shows it, light and dark; a replay script that types into a section's page, scrolls, zooms and takes a
-// snapshot, the typed line then in the section; and a second start handing its paths to the first.
+// snapshot, the typed line then in the section; a second start handing its paths to the first; and the
+// page's text menu copying a paragraph's link.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -437,6 +438,41 @@ TEST_F(WindowProgram, TheClipboardIsSharedWithOtherClients) {
   EXPECT_NE(page_text(section, path("cache"), kFirstPage).find("pasted from xclip"), std::string::npos);
   EXPECT_EQ(page_pictures(section, path("cache"), kFirstPage),
             page_pictures(section_copy("unchanged.one"), path("cache-unchanged"), kFirstPage) + 1);
+}
+
+// The page's text menu from a right click: its "Copy Link to Paragraph" row (the fourth of a paragraph
+// without a selection: Cut, Copy, Paste, then it; rows 22 points high under 4 of padding, the menu's
+// corner at the pointer) puts the paragraph's link in the desktop's form on the clipboard.
+TEST_F(WindowProgram, TheTextMenuCopiesTheParagraphsLink) {
+  if (!installed("xdotool") || !installed("xclip")) GTEST_SKIP() << "xdotool or xclip is missing (scripts/install-deps)";
+  const std::string section = section_copy("menu link.one");
+  const auto env = on_screen();
+  const Running program = start({"--section", section, kFirstPage, "--cache", path("cache")}, env);
+  const auto tool = [&](const std::vector<std::string>& command) {
+    return finish(start_command(command, env), std::chrono::seconds(20));
+  };
+  const Outcome found = tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "launch report data"});
+  ASSERT_EQ(found.status, 0) << found.err;
+  const std::string window = found.out.substr(0, found.out.find('\n'));
+  ASSERT_EQ(tool({"sh", "-c", "printf 'before' | xclip -selection clipboard -i"}).status, 0);
+  ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "406", "238", "click", "1"}).status, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(tool({"xdotool", "click", "3"}).status, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "450", "319", "click", "1"}).status, 0);
+  std::string copied;
+  for (int i = 0; i < 50 && !copied.starts_with("onenote:"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    copied = tool({"xclip", "-selection", "clipboard", "-o"}).out;
+  }
+  ::kill(program.pid, SIGTERM);
+  const Outcome outcome = finish(program);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::string file = fs::absolute(section).lexically_normal().string();
+  for (std::size_t at = file.find(' '); at != std::string::npos; at = file.find(' ')) file.replace(at, 1, "%20");
+  EXPECT_TRUE(copied.starts_with("onenote:///" + file + "#")) << copied << "\n" << outcome.err;
+  EXPECT_NE(copied.find("&object-id="), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("base-path"), std::string::npos) << copied;
 }
 
 // The compositor's socket once it listens in `folder`.

@@ -101,9 +101,9 @@ void password_row(ui::UiContext& ui, const FieldStyle& style, std::string& text,
 }
 
 void text_field_row(ui::UiContext& ui, const FieldStyle& style, ui::Id id, std::string& text,
-                    std::string_view label, float u) {
+                    std::string_view label, float u, std::string_view hint) {
   dialog_rows_detail::label_node(ui, label, u);
-  (void)ui::ui_text_field(ui, id, text, "", dialog_rows_detail::field_node(style));
+  (void)ui::ui_text_field(ui, id, text, hint, dialog_rows_detail::field_node(style));
   dialog_rows_detail::label_field(ui, id, label);
 }
 

@@ -38,9 +38,9 @@ struct FieldStyle {
 void password_row(ui::UiContext& ui, const FieldStyle& style, std::string& text, std::size_t n,
                   std::string_view label, float u);
 ui::Id password_field_id(std::size_t n);
-// A label, then a field with the given identity.
+// A label, then a field with the given identity (showing the hint while it is empty).
 void text_field_row(ui::UiContext& ui, const FieldStyle& style, ui::Id id, std::string& text,
-                    std::string_view label, float u);
+                    std::string_view label, float u, std::string_view hint = {});
 // The accessible name of a field: its label with every trailing ":" removed.
 std::string field_access_label(std::string_view label);
 

@@ -7,6 +7,9 @@
 #include <variant>
 
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/links/link_dialog.hpp"
+#include "quillmere/app/links/links.hpp"
+#include "quillmere/app/links/text_menu.hpp"
 #include "quillmere/app/page/page_area.hpp"
 
 namespace quillmere {
@@ -177,6 +180,7 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     if (!set) std::fprintf(stderr, "%s\n", set.error().c_str());
   }
   follow_shown_section(state);
+  take_pending_page(state);
   ui::ui_begin_frame(ui, size, Clock::now(), scale);
   const auto queued = ui.responses.find(page_node_id());
   const bool had_page_input = queued != ui.responses.end() && !queued->second.events.empty();
@@ -185,6 +189,13 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
   if (!body) {
     ui::ui_end_frame(ui);
     return std::unexpected(body.error());
+  }
+  // The popups over the body, in their fixed order.
+  auto popups = build_text_menu(state);
+  if (popups) popups = build_link_dialog(state);
+  if (!popups) {
+    ui::ui_end_frame(ui);
+    return popups;
   }
   ui::ui_end_frame(ui);
   frame_ui_detail::post_layout_strokes(state, *body, size, scale);

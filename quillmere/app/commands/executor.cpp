@@ -7,6 +7,8 @@
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command_state.hpp"
+#include "quillmere/app/handoff.hpp"
+#include "quillmere/app/links/links.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 
 namespace quillmere {
@@ -128,6 +130,17 @@ Result run(AppState& state, const Command& command) {
       request_redraw(state);
       return {};
     }
+    case Command::CopyPageLink: {
+      if (!state.section_view || !state.section_view->current_page) return {};
+      auto link = current_page_link(state, *state.section_view->current_page, std::nullopt);
+      if (!link) return std::unexpected("Couldn't copy the link to the page: " + link.error());
+      if (auto sent = send_clipboard_text(state, std::move(*link)); !sent)
+        return std::unexpected("Couldn't copy the link to the page: " + sent.error());
+      return {};
+    }
+    case Command::Link:
+      open_link_popup(state);
+      return {};
     case Command::InsertSpace:
       return record(canvas::begin_insert_space(canvas));
     case Command::Equation:

@@ -11,6 +11,7 @@
 #include "onestore/onestore.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/links/text_menu.hpp"
 #include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -117,9 +118,7 @@ std::expected<void, std::string> route_page_input(AppState& state, const ui::UiR
                      if (button.button != ui::event::kSecondaryButton || read_only) return;
                      canvas::ContextClick click = canvas::context_click(canvas);
                      record_outcome(state, click.outcome);
-                     area.text_menu_target = std::move(click.target);
-                     area.text_menu_at = state.ui.pointer_position;
-                     ui::ui_open_popup(state.ui, ui::ui_id_with(ui::kRootId, kTextMenuKey));
+                     open_text_menu(state, std::move(click.target), state.ui.pointer_position);
                    },
                    [&](const ui::event::Key& press) {
                      if (read_only && !moves_about(press.key)) return;

@@ -50,9 +50,6 @@ struct PageAreaState {
   std::set<onestore::ExGuid> dismissed_templates;
   // The earlier versions and conflict pages of the shown page list: such a page is shown read-only.
   std::vector<onestore::ExGuid> earlier_pages;
-  // What the text menu acts on, copied from the canvas's context click, and where it opened.
-  canvas::ContextTarget text_menu_target;
-  ui::Point text_menu_at;
 };
 
 // --- Recording and playback ---

@@ -1,0 +1,32 @@
+// The "link" dialog: a text to display and an address, typed or taken from a page of the open section
+// picked from a list filtered by title. It follows the dialog pattern of body/dialog_rows.hpp.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "onestore/onestore.hpp"
+#include "ui/ui.hpp"
+
+namespace quillmere {
+
+struct AppState;
+
+inline constexpr std::string_view kLinkPopupKey = "link";
+
+ui::Id link_popup_id();
+// The dialog's fields ("text", "address", "search") and its other parts ("pages", "ok", "cancel").
+ui::Id link_dialog_id(std::string_view key);
+// The page list's row for a page: keyed by the page's identity, so it survives reordering.
+ui::Id link_page_row_id(const onestore::ExGuid& page);
+
+// The pages the list shows, in page-list order: those whose title holds the search, both lowercased.
+std::vector<const onestore::PageListEntry*> link_dialog_pages(const std::vector<onestore::PageListEntry>& pages,
+                                                              std::string_view search);
+
+// One frame of the dialog; nothing while its record is absent. A failure (a picked page that cannot be
+// linked) is one line for standard error and leaves the fields as they were.
+[[nodiscard]] std::expected<void, std::string> build_link_dialog(AppState& state);
+
+}  // namespace quillmere

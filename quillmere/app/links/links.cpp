@@ -1,0 +1,134 @@
+#include "quillmere/app/links/links.hpp"
+
+#include <algorithm>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/links/link_dialog.hpp"
+#include "quillmere/desktop/desktop_link.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+
+namespace quillmere {
+
+namespace links_detail {
+
+constexpr std::string_view kNotebookScheme = "onenote:";
+
+bool has_notebook_scheme(std::string_view address) {
+  if (address.size() < kNotebookScheme.size()) return false;
+  for (std::size_t i = 0; i < kNotebookScheme.size(); ++i) {
+    char c = address[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kNotebookScheme[i]) return false;
+  }
+  return true;
+}
+
+// The shown section's path within its notebook.
+std::string shown_section_path(const SectionView& view) {
+  Library notebook;
+  notebook.path = view.notebook;
+  return library_section_path(notebook, view.path);
+}
+
+}  // namespace links_detail
+
+std::string section_key(std::string_view notebook, std::string_view section) {
+  std::string key(notebook);
+  key.push_back('\n');
+  key += section;
+  return key;
+}
+
+std::expected<LinkablePage, std::string> stored_page_link_parts(const SectionView& view, const onestore::ExGuid& page,
+                                                                const onestore::Page& stored) {
+  if (!stored.identity) return std::unexpected(std::string("This page has no identity to link to"));
+  LinkablePage linkable{onestore::ExGuid{*stored.identity, 0}, {}, stored.title};
+  const auto listed = std::ranges::find(view.pages, page, &onestore::PageListEntry::page);
+  if (listed != view.pages.end()) linkable.title = listed->title;
+  return linkable;
+}
+
+std::expected<LinkablePage, std::string> linkable_page(AppState& state, const onestore::ExGuid& page) {
+  if (!state.section_view || !state.section_view->section) return std::unexpected(std::string("No section is open"));
+  const SectionView& view = *state.section_view;
+  auto stored = notebook::load_page(*view.section, page);
+  if (!stored) return std::unexpected(notebook::to_string(stored.error()));
+  auto linkable = stored_page_link_parts(view, page, *stored);
+  if (!linkable) return linkable;
+  auto header = notebook::base_header(*view.section);
+  if (!header) return std::unexpected(notebook::to_string(header.error()));
+  linkable->section = onestore::ExGuid{header->guidFile, 0};
+  return linkable;
+}
+
+std::expected<std::string, std::string> current_page_link(AppState& state, const onestore::ExGuid& page,
+                                                          std::optional<onestore::ExGuid> object) {
+  auto linkable = linkable_page(state, page);
+  if (!linkable) return std::unexpected(std::move(linkable.error()));
+  onestore::LinkTarget target = onestore::link_target::Page{linkable->identity, linkable->title};
+  if (object) target = onestore::link_target::Object{*object, linkable->identity, linkable->title};
+  const std::string& file = state.section_view->path;
+  return desktop_page_link(file, onestore::page_link(linkable->section, file, target));
+}
+
+std::expected<void, std::string> follow_link(AppState& state, std::string_view address, const AddressOpener& opener) {
+  using namespace links_detail;
+  if (!has_notebook_scheme(address)) return opener(address);
+  if (!state.section_view || state.section_view->notebook.empty()) return {};
+  const SectionView& view = *state.section_view;
+  // The store reads the scheme as it writes it.
+  const std::string link = std::string(kNotebookScheme) + std::string(address.substr(kNotebookScheme.size()));
+  auto notebook = notebook::list_notebook_folder(view.notebook, state.cache_dir.string());
+  if (!notebook) return std::unexpected("Couldn't follow the link: " + notebook::to_string(notebook.error()));
+  auto target = notebook::resolve_notebook_link(*notebook, link);
+  if (!target) return std::unexpected("Couldn't follow the link: " + notebook::to_string(target.error()));
+  if (!*target) return {};
+  if ((*target)->section != shown_section_path(view)) {
+    if ((*target)->page) state.links.pending_pages[section_key(view.notebook, (*target)->section)] = *(*target)->page;
+    state.outcomes.emplace_back(action::Library{library_action::OpenSection{view.notebook, (*target)->section}});
+    request_redraw(state);
+    return {};
+  }
+  if ((*target)->page) {
+    state.outcomes.emplace_back(action::GoToPage{*(*target)->page});
+    request_redraw(state);
+  }
+  return {};
+}
+
+std::expected<void, std::string> follow_link(AppState& state, std::string_view address) {
+  return follow_link(state, address, [](std::string_view target) { return open_page_address(target); });
+}
+
+void open_link_popup(AppState& state) {
+  if (!state.canvas) return;
+  std::optional<canvas::LinkDialogValues> values = canvas::link_at_selection(*state.canvas);
+  if (!values) return;
+  state.links.dialog = LinkDialogState{std::move(values->label), std::move(values->address), {}};
+  ui::ui_open_popup(state.ui, link_popup_id());
+  ui::ui_focus(state.ui, link_dialog_id("address"));
+  request_redraw(state);
+}
+
+std::expected<void, std::string> show_section_page(AppState& state, const onestore::ExGuid& page) {
+  if (!state.section_view || !state.section_view->section) return {};
+  if (state.section_view->current_page == page) return {};
+  auto stored = notebook::load_page(*state.section_view->section, page);
+  if (!stored) return std::unexpected("Couldn't show the page: " + notebook::to_string(stored.error()));
+  SectionView shown = *state.section_view;
+  shown.current_page = page;
+  return show_content(state, OpenedContent{std::move(*stored), std::move(shown), false});
+}
+
+void take_pending_page(AppState& state) {
+  if (!state.section_view || state.links.pending_pages.empty()) return;
+  const SectionView& view = *state.section_view;
+  const auto found = state.links.pending_pages.find(section_key(view.notebook, links_detail::shown_section_path(view)));
+  if (found == state.links.pending_pages.end()) return;
+  state.outcomes.emplace_back(action::GoToPage{found->second});
+  state.links.pending_pages.erase(found);
+  request_redraw(state);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,659 @@
+// Page links, the link dialog and the page's text menu, over notebooks written by the notebook library
+// and the store's writer: links copied and followed back, followed in capitals, within the section
+// and into another; the dialog driven as a user drives it; the text menu's items per target and what
+// its items do to a small page; the dialog and the menu drawn.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/commands/command_state.hpp"
+#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/links/link_dialog.hpp"
+#include "quillmere/app/links/links.hpp"
+#include "quillmere/app/links/text_menu.hpp"
+#include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/tests/page_window.hpp"
+
+namespace {
+namespace links_test {
+
+using namespace quillmere;
+using namespace quillmere::body_testing;
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One more page at the end of a section file, written by the store's writer.
+void add_page(const std::filesystem::path& file, const std::string& title, std::uint8_t serial) {
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), file_bytes(file));
+  ASSERT_TRUE(section.has_value());
+  auto created = onestore::apply_section_op(*section, "Ann", onestore::section_op::Create{page_titled(title, serial)});
+  ASSERT_TRUE(created.has_value()) << title;
+  auto committed = onestore::commit_section(*section);
+  ASSERT_TRUE(committed.has_value());
+  const std::vector<std::uint8_t> image = onestore::current_image(*section);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+}
+
+// A notebook "Book" of two sections with two pages each, the first section shown.
+class LinkedNotebook : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  std::string book;
+  std::unique_ptr<AppState> state;
+  std::vector<std::string> opened;  // what reached the desktop's opener
+
+  void SetUp() override { start(false, "Book"); }
+  void start(bool dark, const std::string& name) {
+    write_notebook(folder, name, {{"Plans.one", "Trip plans", std::nullopt}, {"Work Notes.one", "Budget", std::nullopt}});
+    book = (folder / name).string();
+    add_page(folder / (name + "/Plans.one"), "Packing list", 9);
+    add_page(folder / (name + "/Work Notes.one"), "Invoices", 10);
+    state = headless_state(dark);
+    state->cache_dir = folder / "cache";
+    show_notebook(*state, book);
+  }
+
+  AddressOpener opener() {
+    return [this](std::string_view address) -> std::expected<void, std::string> {
+      opened.emplace_back(address);
+      return {};
+    };
+  }
+
+  onestore::ExGuid page_named(const std::string& title) const {
+    for (const onestore::PageListEntry& entry : state->section_view->pages)
+      if (entry.title == title) return entry.page;
+    ADD_FAILURE() << "no page " << title;
+    return {};
+  }
+  std::string shown_title() const {
+    for (const onestore::PageListEntry& entry : state->section_view->pages)
+      if (entry.page == state->section_view->current_page) return entry.title;
+    return {};
+  }
+
+  // The queued actions run, as the frame runs them after presenting.
+  void run_queued() {
+    for (int pass = 0; pass < 4 && !state->outcomes.empty(); ++pass) {
+      std::vector<ActionRecord> records = std::move(state->outcomes);
+      state->outcomes.clear();
+      for (ActionRecord& record : records) {
+        if (const auto* go = std::get_if<action::GoToPage>(&record)) {
+          auto shown = show_section_page(*state, go->page);
+          ASSERT_TRUE(shown.has_value()) << shown.error();
+        } else if (std::holds_alternative<action::Library>(record)) {
+          auto ran = run_body_action(*state, record);
+          ASSERT_TRUE(ran.has_value()) << ran.error();
+        }
+      }
+    }
+  }
+
+  void open_section(const std::string& section) {
+    if (state->section_view->path.ends_with("/" + section)) return;
+    state->outcomes.emplace_back(action::Library{library_action::OpenSection{book, section}});
+    run_queued();
+  }
+
+  std::string link_to(const std::string& title) {
+    auto link = current_page_link(*state, page_named(title), std::nullopt);
+    EXPECT_TRUE(link.has_value()) << (link ? "" : link.error());
+    return link.value_or("");
+  }
+
+  std::optional<notebook::NotebookLinkTarget> resolved(const std::string& link) const {
+    auto notebook = notebook::list_notebook_folder(book, state->cache_dir.string());
+    EXPECT_TRUE(notebook.has_value());
+    if (!notebook) return std::nullopt;
+    auto target = notebook::resolve_notebook_link(*notebook, link);
+    EXPECT_TRUE(target.has_value());
+    return target ? *target : std::nullopt;
+  }
+};
+
+// --- The link of a page ---
+
+TEST_F(LinkedNotebook, ThePageLinkNamesTheFileAndLeadsBackToThePage) {
+  struct Case {
+    const char* section;
+    const char* page;
+    const char* start;  // after the notebook's folder
+  };
+  const Case cases[] = {
+      {"Plans.one", "Packing list", "/Plans.one#Packing%20list&section-id={"},
+      {"Work Notes.one", "Invoices", "/Work%20Notes.one#Invoices&section-id={"},
+  };
+  for (const Case& c : cases) {
+    open_section(c.section);
+    const std::string link = link_to(c.page);
+    EXPECT_TRUE(link.starts_with("onenote:///" + book + c.start)) << link;
+    EXPECT_EQ(link.find(' '), std::string::npos) << link;
+    EXPECT_EQ(link.find("base-path"), std::string::npos) << link;
+    EXPECT_TRUE(link.ends_with("&end")) << link;
+    EXPECT_EQ(resolved(link), (notebook::NotebookLinkTarget{c.section, page_named(c.page)})) << link;
+  }
+}
+
+TEST_F(LinkedNotebook, AParagraphLinkNamesTheParagraphOnItsPage) {
+  const onestore::ExGuid paragraph{onestore::Guid{{0x11, 0x22, 0x33}}, 41};
+  auto link = current_page_link(*state, page_named("Trip plans"), paragraph);
+  ASSERT_TRUE(link.has_value()) << link.error();
+  const std::optional<onestore::PageLink> parsed = onestore::parse_page_link(*link);
+  ASSERT_TRUE(parsed.has_value()) << *link;
+  EXPECT_EQ(parsed->object, paragraph);
+  EXPECT_EQ(resolved(*link), (notebook::NotebookLinkTarget{"Plans.one", page_named("Trip plans")}));
+}
+
+TEST_F(LinkedNotebook, NoLinkWithoutASectionOrAStoredIdentity) {
+  const onestore::ExGuid trip = page_named("Trip plans");
+  onestore::Page never_stored;
+  never_stored.title = "Draft";
+  auto parts = stored_page_link_parts(*state->section_view, trip, never_stored);
+  ASSERT_FALSE(parts.has_value());
+  EXPECT_EQ(parts.error(), "This page has no identity to link to");
+
+  // A stored page takes the page list's title.
+  onestore::Page stored = never_stored;
+  stored.identity = onestore::Guid{{7}};
+  parts = stored_page_link_parts(*state->section_view, trip, stored);
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_EQ(parts->title, "Trip plans");
+
+  state->section_view.reset();
+  auto none = current_page_link(*state, trip, std::nullopt);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error(), "No section is open");
+}
+
+// --- Following links ---
+
+TEST_F(LinkedNotebook, ALinkInCapitalsToThisSectionMovesToThePageWithoutReopening) {
+  const std::string link = link_to("Packing list");
+  const std::shared_ptr<notebook::Section> before = state->section_view->section;
+  ASSERT_TRUE(follow_link(*state, "ONENOTE:" + link.substr(8), opener()).has_value());
+  ASSERT_EQ(state->outcomes.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<action::GoToPage>(state->outcomes[0]));
+  run_queued();
+  EXPECT_EQ(shown_title(), "Packing list");
+  EXPECT_EQ(state->section_view->section, before);
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(LinkedNotebook, ALinkToAnotherSectionOpensItThenShowsThePage) {
+  open_section("Work Notes.one");
+  const std::string link = link_to("Invoices");
+  open_section("Plans.one");
+  ASSERT_TRUE(follow_link(*state, link, opener()).has_value());
+  EXPECT_EQ(state->links.pending_pages.size(), 1u);
+  run_queued();
+  // The section opens at its first page; the linked one follows once it is shown.
+  EXPECT_TRUE(state->section_view->path.ends_with("/Work Notes.one"));
+  EXPECT_EQ(shown_title(), "Budget");
+  frame(*state, {800, 600});
+  run_queued();
+  EXPECT_EQ(shown_title(), "Invoices");
+  EXPECT_TRUE(state->links.pending_pages.empty());
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(LinkedNotebook, OtherAddressesGoToTheDesktopOpenerAsTheyAre) {
+  const char* addresses[] = {"https://example.org/a b?x=1", "mailto:ann@example.org", "file:///tmp/notes.txt",
+                             "onenote", "www.example.org"};
+  for (const char* address : addresses) {
+    opened.clear();
+    ASSERT_TRUE(follow_link(*state, address, opener()).has_value());
+    EXPECT_EQ(opened, std::vector<std::string>{address});
+    EXPECT_TRUE(state->outcomes.empty()) << address;
+  }
+}
+
+TEST_F(LinkedNotebook, NotebookLinksNeedAnOpenNotebook) {
+  const std::string link = link_to("Packing list");
+  SectionView loose = *state->section_view;
+  loose.notebook.clear();  // a section file opened on its own
+  state->section_view = loose;
+  ASSERT_TRUE(follow_link(*state, link, opener()).has_value());
+  state->section_view.reset();
+  ASSERT_TRUE(follow_link(*state, link, opener()).has_value());
+  EXPECT_TRUE(state->outcomes.empty());
+  EXPECT_TRUE(opened.empty());
+}
+
+// --- Commands ---
+
+TEST_F(LinkedNotebook, TheLinkCommandOpensTheDialogWhichHoldsOffTheCommands) {
+  frame(*state, {800, 600});
+  ASSERT_TRUE(command_state(*state, Command::Link, current_selection_format(*state)).enabled);
+  ASSERT_TRUE(execute_command(*state, Command::Link).has_value());
+  ASSERT_TRUE(state->links.dialog.has_value());
+  EXPECT_TRUE(ui::ui_popup_is_open(state->ui, link_popup_id()));
+  // While the dialog is open the page's commands wait for it.
+  EXPECT_FALSE(command_state(*state, Command::Link, current_selection_format(*state)).enabled);
+  EXPECT_FALSE(command_state(*state, Command::CopyPageLink, current_selection_format(*state)).enabled);
+  state->links.dialog->address = "kept";
+  ASSERT_TRUE(execute_command(*state, Command::Link).has_value());
+  EXPECT_EQ(state->links.dialog->address, "kept");
+}
+
+// --- The link dialog ---
+
+ui::Id dialog_button_id(std::string_view key) {
+  return ui::ui_id_with(ui::ui_id_with(link_popup_id(), "buttons"), key);
+}
+
+TEST(LinkDialogPages, TheSearchIsLowercasedOnBothSides) {
+  const std::vector<onestore::PageListEntry> pages = {
+      {"Trip plans", onestore::ExGuid{{}, 1}}, {"Budget", onestore::ExGuid{{}, 2}},
+      {"", onestore::ExGuid{{}, 3}},           {"Old TRIP log", onestore::ExGuid{{}, 4}}};
+  struct Case {
+    const char* search;
+    std::vector<std::uint32_t> shown;
+  };
+  const Case cases[] = {{"", {1, 2, 3, 4}}, {"TRIP", {1, 4}}, {"trip", {1, 4}}, {"get", {2}}, {"zz", {}}};
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> shown;
+    for (const onestore::PageListEntry* page : link_dialog_pages(pages, c.search)) shown.push_back(page->page.n);
+    EXPECT_EQ(shown, c.shown) << c.search;
+  }
+}
+
+class LinkDialog : public LinkedNotebook {
+ protected:
+  const ui::WindowSize size{800, 600};
+  void SetUp() override {
+    LinkedNotebook::SetUp();
+    settle(*state, size, 1);
+    open_link_popup(*state);
+    settle(*state, size, 1);
+    ASSERT_TRUE(state->links.dialog.has_value());
+  }
+  void enter_in(std::string_view field) {
+    ui::ui_focus(state->ui, link_dialog_id(field));
+    frame(*state, size);
+    key(state->ui, draw::NamedKey::Enter);
+    frame(*state, size);
+  }
+};
+
+TEST_F(LinkDialog, OpensOnTheAddressWithEmptyFields) {
+  EXPECT_TRUE(ui::ui_popup_is_open(state->ui, link_popup_id()));
+  EXPECT_EQ(state->ui.focused, link_dialog_id("address"));
+  // The text is what the link would replace at the caret; there is no link there.
+  EXPECT_EQ(state->links.dialog->text, canvas::link_at_selection(*state->canvas)->label);
+  EXPECT_EQ(state->links.dialog->address, "");
+  EXPECT_EQ(state->links.dialog->search, "");
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, link_page_row_id(page_named("Trip plans"))).has_value());
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, link_page_row_id(page_named("Packing list"))).has_value());
+}
+
+TEST_F(LinkDialog, OkWithABlankAddressDoesNothing) {
+  state->links.dialog->address = "   ";
+  state->page_changed = false;
+  click(state->ui, dialog_button_id("ok"));
+  frame(*state, size);
+  EXPECT_TRUE(state->links.dialog.has_value());
+  EXPECT_TRUE(ui::ui_popup_is_open(state->ui, link_popup_id()));
+  EXPECT_FALSE(state->page_changed);
+}
+
+TEST_F(LinkDialog, PickingAPageKeepsTypedTextAndFillsTheAddress) {
+  state->links.dialog->text = "See the list";
+  click(state->ui, link_page_row_id(page_named("Packing list")));
+  frame(*state, size);
+  ASSERT_TRUE(state->links.dialog.has_value());
+  EXPECT_EQ(state->links.dialog->text, "See the list");
+  EXPECT_EQ(resolved(state->links.dialog->address),
+            (notebook::NotebookLinkTarget{"Plans.one", page_named("Packing list")}));
+
+  // Without typed text the page's title is taken.
+  state->links.dialog->text.clear();
+  frame(*state, size);
+  click(state->ui, link_page_row_id(page_named("Trip plans")));
+  frame(*state, size);
+  EXPECT_EQ(state->links.dialog->text, "Trip plans");
+}
+
+TEST_F(LinkDialog, ASearchInCapitalsListsTheMatchingTitles) {
+  state->links.dialog->search = "PACK";
+  settle(*state, size, 1);
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, link_page_row_id(page_named("Packing list"))).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, link_page_row_id(page_named("Trip plans"))).has_value());
+}
+
+TEST_F(LinkDialog, EnterInTheSearchKeepsItOpenEnterInTheAddressSetsTheLink) {
+  state->links.dialog->address = "https://example.org/";
+  state->links.dialog->text = "example";
+  enter_in("search");
+  ASSERT_TRUE(state->links.dialog.has_value());
+  state->page_changed = false;
+  enter_in("address");
+  EXPECT_FALSE(state->links.dialog.has_value());
+  EXPECT_FALSE(ui::ui_popup_is_open(state->ui, link_popup_id()));
+  EXPECT_TRUE(state->page_changed);
+  EXPECT_EQ(state->ui.focused, page_node_id());
+  const std::optional<canvas::LinkDialogValues> values = canvas::link_at_selection(*state->canvas);
+  ASSERT_TRUE(values.has_value());
+}
+
+TEST_F(LinkDialog, CancelDropsTheRecord) {
+  state->links.dialog->address = "https://example.org/";
+  state->page_changed = false;
+  click(state->ui, dialog_button_id("cancel"));
+  frame(*state, size);
+  EXPECT_FALSE(state->links.dialog.has_value());
+  EXPECT_FALSE(state->page_changed);
+}
+
+// --- The text menu's items ---
+
+struct Shown {
+  std::string label;
+  bool enabled = true;
+  bool separator = false;
+  friend bool operator==(const Shown&, const Shown&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Shown& item) {
+    return out << item.label << (item.enabled ? "" : " (disabled)") << (item.separator ? " (separated)" : "");
+  }
+};
+std::vector<Shown> shown_items(const TextMenuState& menu) {
+  std::vector<Shown> out;
+  for (const TextMenuItem& item : text_menu_items(menu)) out.push_back({item.label, item.enabled, item.separator_before});
+  return out;
+}
+
+TEST(TextMenuItems, EachTargetOffersItsGroups) {
+  using canvas::context_target::Text;
+  const canvas::FindingContext misspelt{"teh", 1033, 0, 3, {}, 0, canvas::kMisspelledWord};
+  const canvas::FindingContext repeated{"the", 1033, 4, 7, {}, 0, canvas::kRepeatedWord};
+  const canvas::TextLink link{"https://example.org/", 0, 0, 4, std::nullopt};
+  const onestore::ExGuid paragraph{{}, 3};
+  const std::vector<Shown> clipboard_no_selection = {
+      {"Cut", false}, {"Copy", false}, {"Paste"}, {"Copy Link to Paragraph"}, {"Link\u2026"}};
+  // A spelling group, then the clipboard's group under its separator.
+  const auto then_clipboard = [&](std::vector<Shown> spelling) {
+    std::vector<Shown> items = clipboard_no_selection;
+    items.front().separator = true;
+    spelling.insert(spelling.end(), items.begin(), items.end());
+    return spelling;
+  };
+  struct Case {
+    const char* name;
+    TextMenuState menu;
+    std::vector<Shown> items;
+  };
+  const Case cases[] = {
+      {"a misspelled word without suggestions",
+       {Text{std::nullopt, misspelt, paragraph, false, false}, {}, {}},
+       then_clipboard({{"(No Spelling Suggestions)", false}, {"Ignore"}, {"Add to Dictionary"}, {"Spelling\u2026"}})},
+      {"a misspelled word with suggestions",
+       {Text{std::nullopt, misspelt, paragraph, false, false}, {"the", "ten"}, {}},
+       then_clipboard({{"the"}, {"ten"}, {"Ignore"}, {"Add to Dictionary"}, {"Spelling\u2026"}})},
+      {"a repeated word",
+       {Text{std::nullopt, repeated, paragraph, false, false}, {}, {}},
+       then_clipboard({{"Delete Repeated Word"}, {"Ignore"}, {"Spelling\u2026"}})},
+      {"text with an empty selection", {Text{std::nullopt, std::nullopt, paragraph, false, false}, {}, {}},
+       clipboard_no_selection},
+      {"selected text", {Text{std::nullopt, std::nullopt, paragraph, false, true}, {}, {}},
+       {{"Cut"}, {"Copy"}, {"Paste"}, {"Copy Link to Paragraph"}, {"Link\u2026"}}},
+      {"a link",
+       {Text{link, std::nullopt, paragraph, false, false}, {}, {}},
+       {{"Cut", false},
+        {"Copy", false},
+        {"Paste"},
+        {"Copy Link to Paragraph"},
+        {"Edit Link\u2026"},
+        {"Copy Link"},
+        {"Select Link"},
+        {"Remove Link"}}},
+      {"inside an equation",
+       {Text{std::nullopt, std::nullopt, paragraph, true, true}, {}, {}},
+       {{"Cut"}, {"Copy"}, {"Paste"}, {"Copy Link to Paragraph"}, {"Link\u2026"}, {"Professional", true, true}, {"Linear"}}},
+      {"an attachment", {canvas::context_target::File{}, {}, {}}, {{"Open"}, {"Save As\u2026"}}},
+      {"nothing under the pointer",
+       {std::monostate{}, {}, {}},
+       {{"Cut", false}, {"Copy", false}, {"Paste"}, {"Copy Link to Paragraph", false}, {"Link\u2026"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown_items(c.menu), c.items) << c.name;
+}
+
+// --- What the text menu's items do ---
+
+// A dictionary that knows "teh" as wrong, with the suggestions "the" and "ten".
+class SmallDictionary final : public canvas::SpellingBackend {
+ public:
+  explicit SmallDictionary(std::shared_ptr<std::vector<std::string>> added) : added_(std::move(added)) {}
+  std::vector<std::string> dictionary_tags() override { return {"en_US"}; }
+  bool open(std::string_view) override { return true; }
+  bool misspelled(std::string_view, std::string_view word) override { return word == "teh"; }
+  std::vector<std::string> suggestions(std::string_view, std::string_view word) override {
+    if (word == "teh") return {"the", "ten"};
+    return {};
+  }
+  void add_word(std::string_view, std::string_view word) override { added_->emplace_back(word); }
+
+ private:
+  std::shared_ptr<std::vector<std::string>> added_;
+};
+
+// A page of text in a window, its paragraphs checked by the small dictionary, with the menu opened by a
+// secondary click where the first click put the caret.
+struct MenuPage {
+  quillmere::testing::PageWindow window;
+  std::shared_ptr<std::vector<std::string>> added = std::make_shared<std::vector<std::string>>();
+
+  explicit MenuPage(std::vector<std::string> lines, bool spelling = true, bool dark = false)
+      : window(quillmere::testing::page_of_lines(std::move(lines))) {
+    if (dark) {
+      apply_theme(window.state, true);
+      window.state.dark = true;
+    }
+    if (spelling) {
+      canvas::SpellingHandle handle{canvas::SpellingSender(),
+                                    std::make_shared<canvas::SpellingState>(std::make_unique<canvas::SpellChecker>(
+                                        std::make_unique<SmallDictionary>(added)))};
+      for (const canvas::EditableOutline* outline : canvas::editor_outlines(window.state.canvas->editor))
+        for (const onestore::PageParagraph& paragraph : outline->document.paragraphs)
+          if (const onestore::TextObject* text = canvas::text_object(paragraph))
+            (void)canvas::findings_now(handle, text->text);
+      window.state.canvas->spelling = std::move(handle);
+    }
+    window.frame();
+    window.frame();
+    window.focus_text();
+  }
+  void right_click() {
+    window.button(true, ui::event::kSecondaryButton);
+    window.button(false, ui::event::kSecondaryButton);
+    window.frame();
+    window.frame();
+  }
+  std::string first_line() const {
+    const std::vector<const canvas::EditableOutline*> outlines = canvas::editor_outlines(window.state.canvas->editor);
+    if (outlines.empty() || outlines.front()->document.paragraphs.empty()) return {};
+    const onestore::TextObject* text = canvas::text_object(outlines.front()->document.paragraphs.front());
+    return text ? text->text.text : std::string{};
+  }
+  void choose(std::string_view item) {
+    ASSERT_TRUE(window.state.links.text_menu.has_value());
+    const TextMenuState menu = *window.state.links.text_menu;
+    // As the menu does when a row is chosen.
+    ui::ui_close_popups(window.state.ui, ui::ui_id_with(ui::kRootId, kTextMenuKey));
+    auto ran = run_text_menu_item(window.state, menu, item);
+    ASSERT_TRUE(ran.has_value()) << ran.error();
+    EXPECT_FALSE(window.state.links.text_menu.has_value());
+  }
+  // A frame without the menu, as after a row is chosen, so the next press finds the page.
+  void settle() { window.frame(); }
+};
+
+TEST(TextMenu, ARightClickOnAMisspelledWordOffersItsSuggestions) {
+  MenuPage page({"teh words here", "Second line"});
+  page.right_click();
+  ASSERT_TRUE(page.window.state.links.text_menu.has_value());
+  EXPECT_TRUE(ui::ui_popup_is_open(page.window.state.ui, ui::ui_id_with(ui::kRootId, kTextMenuKey)));
+  const std::vector<TextMenuItem> items = text_menu_items(*page.window.state.links.text_menu);
+  ASSERT_GE(items.size(), 2u);
+  EXPECT_EQ(items[0].label, "the");
+  EXPECT_EQ(items[1].label, "ten");
+  page.choose("the");
+  EXPECT_EQ(page.first_line(), "the words here");
+  EXPECT_TRUE(page.window.state.page_changed);
+}
+
+TEST(TextMenu, IgnoreAndAddToDictionaryReachTheSpellingService) {
+  MenuPage page({"teh words here"});
+  page.right_click();
+  page.choose("Add to Dictionary");
+  EXPECT_EQ(*page.added, std::vector<std::string>{"teh"});
+  EXPECT_TRUE(page.window.state.canvas->spelling->state->ignored.contains("teh"));
+
+  MenuPage ignoring({"teh words here"});
+  ignoring.right_click();
+  ignoring.choose("Ignore");
+  ignoring.settle();
+  EXPECT_TRUE(ignoring.added->empty());
+  EXPECT_TRUE(ignoring.window.state.canvas->spelling->state->ignored.contains("teh"));
+  // The word is no finding any more.
+  ignoring.right_click();
+  ASSERT_TRUE(ignoring.window.state.links.text_menu.has_value());
+  EXPECT_EQ(text_menu_items(*ignoring.window.state.links.text_menu).front().label, "Cut");
+}
+
+TEST(TextMenu, WithoutAChecker) {
+  MenuPage page({"teh words here"}, false);
+  page.right_click();
+  ASSERT_TRUE(page.window.state.links.text_menu.has_value());
+  const std::vector<TextMenuItem> items = text_menu_items(*page.window.state.links.text_menu);
+  EXPECT_EQ(items.front().label, "Cut");
+  // Ignoring a finding the menu was given has nothing to act on.
+  TextMenuState menu = *page.window.state.links.text_menu;
+  std::get<canvas::context_target::Text>(menu.target).finding =
+      canvas::FindingContext{"teh", 1033, 0, 3, {}, 0, canvas::kMisspelledWord};
+  EXPECT_TRUE(run_text_menu_item(page.window.state, menu, "Ignore").has_value());
+  EXPECT_EQ(page.first_line(), "teh words here");
+}
+
+TEST(TextMenu, ClipboardAndLinkItemsActOnThePage) {
+  MenuPage page({"teh words here"}, false);
+  (void)canvas::select_all(*page.window.state.canvas);
+  page.right_click();
+  ASSERT_TRUE(page.window.state.links.text_menu.has_value());
+  EXPECT_TRUE(text_menu_items(*page.window.state.links.text_menu).front().enabled);  // Cut, on a selection
+  page.window.state.outcomes.clear();
+  page.choose("Cut");
+  EXPECT_EQ(page.first_line(), "");
+  ASSERT_EQ(page.window.state.outcomes.size(), 1u);
+  const auto* copied = std::get_if<action::Canvas>(&page.window.state.outcomes[0]);
+  ASSERT_NE(copied, nullptr);
+  const auto* text = std::get_if<canvas::canvas_request::CopyText>(&copied->request);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, "teh words here");
+
+  page.settle();
+  page.right_click();
+  page.window.state.outcomes.clear();
+  page.choose("Paste");
+  ASSERT_EQ(page.window.state.outcomes.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<action::Canvas>(page.window.state.outcomes[0]));
+
+  page.settle();
+  page.right_click();
+  page.choose("Link\u2026");
+  EXPECT_TRUE(page.window.state.links.dialog.has_value());
+  EXPECT_TRUE(ui::ui_popup_is_open(page.window.state.ui, link_popup_id()));
+}
+
+TEST(TextMenu, SelectAndRemoveALink) {
+  MenuPage page({"words here"}, false);
+  ASSERT_TRUE(canvas::apply_link_dialog(*page.window.state.canvas, "https://example.org/", "site").changed());
+  page.window.frame();
+  // Back into the link's label and the menu there.
+  page.window.focus_text();
+  page.right_click();
+  ASSERT_TRUE(page.window.state.links.text_menu.has_value());
+  const auto* text = std::get_if<canvas::context_target::Text>(&page.window.state.links.text_menu->target);
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(text->link.has_value()) << page.first_line();
+  EXPECT_EQ(text->link->address, "https://example.org/");
+  page.choose("Select Link");
+  EXPECT_FALSE(canvas::active_outline(*page.window.state.canvas).selection.collapsed());
+  page.settle();
+  page.right_click();
+  page.choose("Remove Link");
+  page.settle();
+  page.window.focus_text();
+  page.right_click();
+  const auto* after = std::get_if<canvas::context_target::Text>(&page.window.state.links.text_menu->target);
+  ASSERT_NE(after, nullptr);
+  EXPECT_FALSE(after->link.has_value());
+  EXPECT_NE(page.first_line().find("site"), std::string::npos);
+}
+
+// --- Drawn ---
+
+// Frames until nothing eases any more (the popups open with an animation).
+void until_still(quillmere::testing::PageWindow& window) {
+  for (int i = 0; i < 60; ++i) {
+    window.frame();
+    if (i > 1 && !window.state.ui.animating) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+}
+
+class LinkDialogDrawn : public LinkedNotebook {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_F(LinkDialogDrawn, LightAndDark) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    state.reset();
+    start(dark, dark ? "Dark" : "Light");
+    const ui::WindowSize size{800, 600};
+    settle(*state, size, 1);
+    open_link_popup(*state);
+    state->links.dialog->text = "Packing";
+    state->links.dialog->search = "p";
+    settle(*state, size, 1);
+    EXPECT_TRUE(matches_app_reference(std::string("link-dialog-") + (dark ? "dark" : "light"), drawn(*state, size, 1)));
+  }
+}
+
+TEST(TextMenuDrawn, ForTextALinkAndAMisspelledWord) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    const std::string theme = dark ? "dark" : "light";
+    {
+      MenuPage text({"Some words here", "Second line"}, false, dark);
+      text.right_click();
+      until_still(text.window);
+      EXPECT_TRUE(draw::testing::matches_reference("text-menu-text-" + theme, text.window.drawn(), 300, "../app"));
+    }
+    {
+      MenuPage link({"words here"}, false, dark);
+      ASSERT_TRUE(canvas::apply_link_dialog(*link.window.state.canvas, "https://example.org/", "site").changed());
+      link.window.frame();
+      link.window.focus_text();
+      link.right_click();
+      until_still(link.window);
+      EXPECT_TRUE(draw::testing::matches_reference("text-menu-link-" + theme, link.window.drawn(), 300, "../app"));
+    }
+    {
+      MenuPage word({"teh words here", "Second line"}, true, dark);
+      word.right_click();
+      until_still(word.window);
+      EXPECT_TRUE(draw::testing::matches_reference("text-menu-spelling-" + theme, word.window.drawn(), 300, "../app"));
+    }
+  }
+}
+
+}  // namespace links_test
+}  // namespace
