@@ -23,6 +23,7 @@
 #include "quillmere/app/body/body_state.hpp"
 #include "quillmere/app/commands.hpp"
 #include "quillmere/app/commands/command_memory.hpp"
+#include "quillmere/app/dialogs/dialogs_state.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/templates/templates.hpp"
@@ -65,9 +66,12 @@ struct Conflict {
 struct Welcome {
   WelcomeAction request;
 };
+struct Dialog {
+  DialogAction request;
+};
 }  // namespace action
 using ActionRecord = std::variant<action::Canvas, action::Run, action::Ribbon, action::Template, action::Library,
-                                  action::Conflict, action::Welcome>;
+                                  action::Conflict, action::Welcome, action::Dialog>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.
@@ -94,6 +98,7 @@ struct TemporaryOutline {
   friend bool operator==(const TemporaryOutline&, const TemporaryOutline&) = default;
 };
 struct TemporaryPage {
+  std::string title;
   std::vector<onestore::ExGuid> objects;
   std::vector<TemporaryOutline> outlines;
 };
@@ -159,6 +164,7 @@ struct AppState {
   bool conflicts_expanded = false;
   std::optional<PageStanding> page_standing;
   std::optional<PasswordDialogState> password_dialog;
+  DialogStates dialogs;  // notebook properties and customize tags
   float window_inset = 0;  // the window frame's inset the desktop reports, points
   bool desktop_entry_installed = true;
   bool hit_test_set = false;     // title areas handed to the window

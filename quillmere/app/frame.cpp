@@ -18,6 +18,7 @@
 
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -261,6 +262,7 @@ std::expected<void, std::string> run_action(AppState& state, ActionRecord& recor
   if (auto* run = std::get_if<action::Run>(&record)) return execute_command(state, run->command);
   if (auto* ribbon = std::get_if<action::Ribbon>(&record)) return execute_ribbon_action(state, ribbon->action);
   if (auto* chosen = std::get_if<action::Template>(&record)) return apply_template_choice(state, chosen->choice);
+  if (auto* dialog = std::get_if<action::Dialog>(&record)) return run_dialog_action(state, dialog->request);
   if (!std::holds_alternative<action::Canvas>(record)) return run_body_action(state, record);
   auto& request = std::get<action::Canvas>(record).request;
   if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
