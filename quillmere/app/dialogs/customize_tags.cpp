@@ -52,7 +52,7 @@ void tag_list(ui::UiContext& ui, CustomizeTagsState& record, std::vector<IconLay
   list.border_color = ui.theme.border;
   list.radius = 4;
   list.padding = {2, 2};
-  list.flags = ui::node_flag::scrollable;
+  list.flags = ui::node_flag::scrollable | ui::node_flag::clip_children;
   list.role = ui::access_role::ListBox;
   ui::ui_add_node(ui, ui::ui_id(ui, "list"), list);
   icons.reserve(record.working.size());
@@ -73,12 +73,7 @@ void tag_list(ui::UiContext& ui, CustomizeTagsState& record, std::vector<IconLay
     row.role = ui::access_role::ListBoxOption;
     const ui::Id id = ui::ui_id_indexed(ui::ui_current_parent(ui), "row", i);
     ui::ui_add_node(ui, id, row);
-    ui::NodeStyle icon;
-    icon.width = ui::SizeSpec::fixed(16);
-    icon.height = ui::SizeSpec::fixed(24);
-    if (!icons.back().empty()) icon.icon = icons.back().front();
-    icon.text_color = record.working[i].color ? std::optional(colorref_to_rgba(*record.working[i].color)) : std::nullopt;
-    (void)ui::ui_leaf(ui, ui::IdKey::of("icon"), icon);
+    icon_leaf(ui, ui::ui_id(ui, "icon"), icons.back(), ui.theme.text, 16);
     ui::NodeStyle text;
     text.width = ui::SizeSpec::fill(1, 0);
     text.height = ui::SizeSpec::fixed(24);
@@ -183,7 +178,6 @@ void customize_tags_dialog(AppState& state) {
   (void)run_dialog(
       ui, state.dialogs.customize_tags, frame,
       [&](CustomizeTagsState& record, float u) {
-        const TagButtons buttons = tag_buttons(record);
         ui::NodeStyle body;
         body.width = ui::SizeSpec::fixed(kBodyWidth);
         body.height = ui::SizeSpec::fit_children();
@@ -196,10 +190,12 @@ void customize_tags_dialog(AppState& state) {
         column.gap = 4;
         ui::ui_add_node(ui, ui::ui_id(ui, "tags"), column);
         dialog_label(ui, "All Tags:", u);
+        const std::optional<std::size_t> before = record.selected;
         tag_list(ui, record, icons, labels);
         ui::ui_pop(ui);
+        const TagButtons buttons = tag_buttons(record);  // after a click on a row
         ui::NodeStyle order;
-        order.width = ui::SizeSpec::content();
+        order.width = ui::SizeSpec::fixed(kButtonSize);
         order.height = ui::SizeSpec::fit_children();
         order.direction = ui::kDirectionColumn;
         order.gap = 4;
@@ -225,7 +221,8 @@ void customize_tags_dialog(AppState& state) {
         const bool cancel = dialog_button(ui, "cancel", "Cancel", false);
         ui::ui_pop(ui);
 
-        // The frame's actions, in order.
+        // The frame's actions, in order; the next frame shows what they did.
+        if (up || down || remove || add || modify || record.selected != before) request_redraw(state);
         if (up) move_selected_tag(record, true);
         if (down) move_selected_tag(record, false);
         if (remove) remove_selected_tag(record);
@@ -241,6 +238,7 @@ void customize_tags_dialog(AppState& state) {
           state.settings.tags.reset();
         else
           state.settings.tags = record.working;
+        remember_tags(state.settings);
         written = true;
         return DialogStep::Close;
       });

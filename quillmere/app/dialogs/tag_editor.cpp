@@ -108,7 +108,7 @@ TagEditorAnswer tag_editor(ui::UiContext& ui, ui::Id dialog, TagEditorState& edi
   const ui::Id fields[] = {tag_editor_name_id(dialog)};
   const bool enter = take_dialog_enter(ui, fields);
   const std::string_view title = editor.mode == TagEditorMode::New ? "New Tag" : "Modify Tag";
-  open_dialog_panel(ui, DialogFrame{popup, title, 300, fields});
+  open_dialog_panel(ui, DialogFrame{popup, title, 380, fields});
   const float u = dialog_unit(ui);
   const FieldStyle field{ui.theme.field_background, ui.theme.border, std::nullopt};
   text_field_row(ui, field, fields[0], editor.tag.label, "Name:", u);
