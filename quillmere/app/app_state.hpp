@@ -23,6 +23,7 @@
 #include "quillmere/app/body/body_state.hpp"
 #include "quillmere/app/commands.hpp"
 #include "quillmere/app/commands/command_memory.hpp"
+#include "quillmere/app/dialogs/dialogs_state.hpp"
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/links/link_state.hpp"
@@ -71,9 +72,12 @@ struct Welcome {
 struct GoToPage {
   onestore::ExGuid page;
 };
+struct Dialog {
+  DialogAction request;
+};
 }  // namespace action
 using ActionRecord = std::variant<action::Canvas, action::Run, action::Ribbon, action::Template, action::Library,
-                                  action::Conflict, action::Welcome, action::GoToPage>;
+                                  action::Conflict, action::Welcome, action::GoToPage, action::Dialog>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.
@@ -100,6 +104,7 @@ struct TemporaryOutline {
   friend bool operator==(const TemporaryOutline&, const TemporaryOutline&) = default;
 };
 struct TemporaryPage {
+  std::string title;
   std::vector<onestore::ExGuid> objects;
   std::vector<TemporaryOutline> outlines;
 };
@@ -166,6 +171,7 @@ struct AppState {
   bool conflicts_expanded = false;
   std::optional<PageStanding> page_standing;
   std::optional<PasswordDialogState> password_dialog;
+  DialogStates dialogs;  // notebook properties and customize tags
   float window_inset = 0;  // the window frame's inset the desktop reports, points
   bool desktop_entry_installed = true;
   bool hit_test_set = false;     // title areas handed to the window

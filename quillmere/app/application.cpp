@@ -4,7 +4,7 @@
 //   the first resume and the automatic snapshots
 //   window events
 //   user events
-//   waiting and closing
+//   waiting
 //   the loop
 #include "quillmere/app/application.hpp"
 
@@ -19,6 +19,7 @@
 #include "quillmere/app/access_dump.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/tab_row.hpp"
+#include "quillmere/app/closing.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/frame.hpp"
@@ -213,7 +214,7 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
     return;
   }
   if (!handler.state) {
-    if (std::holds_alternative<window_event::CloseRequested>(event)) close_application(handler);
+    if (std::holds_alternative<window_event::CloseRequested>(event)) close_application(handler.state.get(), *handler.loop);
     return;
   }
   if (std::getenv("QUILLMERE_TRACE_INPUT") != nullptr)
@@ -227,7 +228,7 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
             if (resized.width != 0 && resized.height != 0) resize_surface(state.surface, resized.width, resized.height);
             run_frame(state);
           },
-          [&](const window_event::CloseRequested&) { close_application(handler); },
+          [&](const window_event::CloseRequested&) { close_application(handler.state.get(), *handler.loop); },
           [&](const window_event::FocusChanged& focus) {
             state.focused = focus.focused;
             state.ui.window_active = focus.focused;
@@ -332,7 +333,7 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
                },
                step->step);
     if (quit) {
-      close_application(handler);
+      close_application(handler.state.get(), *handler.loop);
       return;
     }
   }
@@ -344,14 +345,14 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
 void user_event_handler(AppHandler& handler, UserEvent event) {
   using namespace application_detail;
   if (!handler.state) {
-    if (std::holds_alternative<user_event::Quit>(event)) close_application(handler);
+    if (std::holds_alternative<user_event::Quit>(event)) close_application(handler.state.get(), *handler.loop);
     if (auto* open = std::get_if<user_event::OpenPaths>(&event))
       for (std::string& path : open->paths) handler.open_paths.push_back(std::move(path));
     return;
   }
   AppState& state = *handler.state;
   std::visit(onestore::overloaded{
-                 [&](user_event::Quit&) { close_application(handler); },
+                 [&](user_event::Quit&) { close_application(handler.state.get(), *handler.loop); },
                  [&](user_event::Replay& replay) { apply_replay(handler, std::move(replay.post)); },
                  [&](user_event::JobDone& job) {
                    if (job.work) report(job.work(state));
@@ -376,7 +377,7 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
              event);
 }
 
-// --- Waiting and closing ---
+// --- Waiting ---
 
 std::optional<Instant> about_to_wait(AppHandler& handler) {
   if (!handler.state) return std::nullopt;
@@ -402,28 +403,6 @@ std::optional<Instant> about_to_wait(AppHandler& handler) {
   }
   if (tick.next && (!deadline || *tick.next < *deadline)) deadline = tick.next;
   return deadline;
-}
-
-void flush_section_queue(AppState& state, std::chrono::milliseconds wait) {
-  if (!state.section_view || !state.section_view->section) return;
-  notebook::Section& section = *state.section_view->section;
-  const Instant deadline = Clock::now() + wait;
-  for (;;) {
-    notebook::section_request_wake(section);
-    if (Clock::now() >= deadline) return;
-    auto queued = notebook::queued_edits(section);
-    if (queued && queued->empty()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
-
-void close_application(AppHandler& handler) {
-  if (handler.state) {
-    // What the user typed last is queued before the section is given its time to publish.
-    application_detail::report(commit_page_edit(*handler.state));
-    flush_section_queue(*handler.state, std::chrono::seconds(3));
-  }
-  handler.loop->request_exit();
 }
 
 // --- The loop ---

@@ -38,11 +38,6 @@ void user_event_handler(AppHandler& handler, UserEvent event);
 // The deadline the loop may sleep until; none: until the next event.
 std::optional<Instant> about_to_wait(AppHandler& handler);
 
-// Ends the loop (after giving the shown section's queued edits up to three seconds to be published).
-void close_application(AppHandler& handler);
-// Wakes the shown section's worker and waits at most `seconds` for its queue to empty.
-void flush_section_queue(AppState& state, std::chrono::milliseconds wait);
-
 // The automatic snapshots: the window drawn light and dark at QUILLMERE_SCREENSHOT_SIZE (default 1440 ×
 // 900 points) and written to PREFIX-light.png and PREFIX-dark.png.
 [[nodiscard]] std::expected<void, std::string> automatic_snapshots(AppState& state, const std::string& prefix);

@@ -19,6 +19,7 @@
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/dropped.hpp"
+#include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/page/page_area.hpp"
@@ -242,6 +243,7 @@ std::expected<void, std::string> run_action(AppState& state, ActionRecord& recor
   if (auto* ribbon = std::get_if<action::Ribbon>(&record)) return execute_ribbon_action(state, ribbon->action);
   if (auto* chosen = std::get_if<action::Template>(&record)) return apply_template_choice(state, chosen->choice);
   if (auto* go = std::get_if<action::GoToPage>(&record)) return show_section_page(state, go->page);
+  if (auto* dialog = std::get_if<action::Dialog>(&record)) return run_dialog_action(state, dialog->request);
   if (!std::holds_alternative<action::Canvas>(record)) return run_body_action(state, record);
   auto& request = std::get<action::Canvas>(record).request;
   if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "quillmere/app/appearance.hpp"
+#include "quillmere/app/closing.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -179,18 +180,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   if (!opened) return std::unexpected(page_failure(opened.error()));
   state.canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
                                           {size.width, size.height}, kClickInterval, scale));
-  if (state.single_page) {
-    TemporaryPage record;
-    for (const canvas::CanvasObject& object : state.canvas->editor.objects)
-      if (auto id = canvas::page_object_identity(object)) record.objects.push_back(*id);
-    for (const canvas::EditableOutline& outline : state.canvas->editor.outlines) {
-      TemporaryOutline kept{outline.identity, outline.x, outline.y, {}};
-      for (const onestore::PageParagraph& paragraph : outline.document.paragraphs)
-        if (const auto* leaf = std::get_if<onestore::TextObject>(&paragraph.content)) kept.texts.push_back(leaf->text);
-      record.outlines.push_back(std::move(kept));
-    }
-    state.temporary = std::move(record);
-  }
+  if (state.single_page) state.temporary = temporary_page_record(state.canvas->editor);
 
   // 21. Every frame dumped when asked for.
   if (const char* folder = std::getenv("QUILLMERE_FRAMES"); folder != nullptr && *folder != 0)

@@ -125,6 +125,10 @@ void dialog_button_row(ui::UiContext& ui) {
 }
 
 bool dialog_button(ui::UiContext& ui, std::string_view key, std::string_view label, bool primary) {
+  return dialog_button(ui, key, label, primary, true);
+}
+
+bool dialog_button(ui::UiContext& ui, std::string_view key, std::string_view label, bool primary, bool enabled) {
   const ui::UiTheme& theme = ui.theme;
   ui::NodeStyle style;
   style.text = label;
@@ -139,7 +143,18 @@ bool dialog_button(ui::UiContext& ui, std::string_view key, std::string_view lab
   style.border_color = primary ? std::nullopt : std::optional<ui::Rgba>(theme.border);
   style.flags = ui::node_flag::clickable | ui::node_flag::focusable;
   style.role = ui::access_role::Button;
-  return ui::ui_leaf(ui, ui::IdKey::of(key), style).clicked;
+  if (!enabled) {
+    const auto fade = [](ui::Rgba colour) { return ui::Rgba{colour.r, colour.g, colour.b, colour.a * 0.35f}; };
+    style.background = fade(*style.background);
+    style.text_color = fade(style.text_color.value_or(theme.text));
+    style.hover_background.reset();
+    style.flags = 0;
+  }
+  const ui::Id id = ui::ui_id(ui, key);
+  const bool clicked = ui::ui_leaf(ui, ui::IdKey::of(key), style).clicked;
+  if (!enabled)
+    if (ui::AccessNode* node = ui::ui_node_access(ui, id)) node->disabled = true;
+  return enabled && clicked;
 }
 
 float dialog_unit(const ui::UiContext& ui) { return ui.theme.text_size; }

@@ -48,6 +48,8 @@ std::string field_access_label(std::string_view label);
 void dialog_button_row(ui::UiContext& ui);
 // A text button of the button row; true when it was clicked.
 bool dialog_button(ui::UiContext& ui, std::string_view key, std::string_view label, bool primary);
+// The same, faded, never clicked and announced as disabled while `enabled` is false.
+bool dialog_button(ui::UiContext& ui, std::string_view key, std::string_view label, bool primary, bool enabled);
 
 // --- The dialog pattern ---
 

@@ -6,6 +6,8 @@
 #include <span>
 #include <variant>
 
+#include "quillmere/app/dialogs/customize_tags.hpp"
+#include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
 #include "quillmere/app/links/links.hpp"
@@ -197,6 +199,8 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     ui::ui_end_frame(ui);
     return popups;
   }
+  notebook_properties_dialog(state);
+  customize_tags_dialog(state);
   ui::ui_end_frame(ui);
   frame_ui_detail::post_layout_strokes(state, *body, size, scale);
 

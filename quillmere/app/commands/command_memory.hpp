@@ -28,5 +28,7 @@ void remember_recent(std::vector<T>& list, const T& value) {
 
 // "toolbar" and "recent_fonts" of the settings' JSON object from the fields, in the form they are read in.
 void remember_choices(Settings& settings);
+// "tags" of the settings' JSON object from the field: null for the built-in list, else one object a tag.
+void remember_tags(Settings& settings);
 
 }  // namespace quillmere

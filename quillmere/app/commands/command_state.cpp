@@ -11,7 +11,7 @@ namespace command_state_detail {
 
 // What every rule reads, gathered once per question.
 struct Inputs {
-  bool dialog_open = false;
+  bool dialog_open = false;  // a modal dialog of the window is open
   bool section_open = false;
   bool single_page = false;
   bool notebook_present = false;  // the open section's library
@@ -30,7 +30,7 @@ struct Inputs {
 
 Inputs gather(const AppState& app) {
   Inputs in;
-  in.dialog_open = app.links.dialog.has_value();
+  in.dialog_open = app.links.dialog.has_value() || app.dialogs.notebook_properties || app.dialogs.customize_tags;
   in.section_open = app.section_view.has_value();
   in.single_page = app.single_page;
   in.notebook_present = in.section_open;

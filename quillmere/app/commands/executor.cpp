@@ -9,7 +9,9 @@
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/links/links.hpp"
+#include "quillmere/app/dialogs/customize_tags.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
 
@@ -119,6 +121,18 @@ Result run(AppState& state, const Command& command) {
       return save_settings(state);
     case Command::ScreenClipping:
       return {};
+    case Command::CustomizeTags:
+      open_customize_tags_dialog(state);
+      return {};
+    case Command::ShowNotebook: {
+      // A notebook's folder, or the folder a section on its own lies in.
+      const SectionView& view = *state.section_view;
+      const std::string folder =
+          view.notebook.empty() ? std::filesystem::path(view.path).parent_path().string() : view.notebook;
+      if (auto opened = desktop_open(folder); !opened)
+        return std::unexpected("Couldn't open the notebook's folder: " + opened.error());
+      return {};
+    }
     case Command::PageColor:
     case Command::Table:
     case Command::Styles: {

@@ -77,6 +77,10 @@ std::optional<ui::Rgba> idle_face(const ui::UiTheme& theme) {
 
 ui::Rgba faded(ui::Rgba colour) { return scaled_alpha(colour, 0.35f); }
 
+void icon_leaf(ui::UiContext& ctx, ui::Id id, std::span<const std::string_view> icon, ui::Rgba colour, float width) {
+  leaf_icon(ctx, id, icon, colour, width);
+}
+
 ui::Id control_id(const ui::UiContext& ctx, std::string_view key) { return ui::ui_id(ctx, key); }
 ui::Id control_id(const ui::UiContext& ctx, std::string_view key, std::uint64_t index) {
   return ui::ui_id_indexed(ui::ui_current_parent(ctx), key, index);

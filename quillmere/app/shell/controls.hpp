@@ -55,6 +55,11 @@ ui::UiResponse icon_button(ui::UiContext& ctx, std::optional<std::uint64_t> numb
                            std::span<const std::string_view> icon, bool lit,
                            std::optional<ui::Rgba> icon_colour = std::nullopt);
 
+// An icon of one or more layers drawn over each other in `colour`, `width` wide and a button high; no
+// button around it.
+void icon_leaf(ui::UiContext& ctx, ui::Id id, std::span<const std::string_view> icon, ui::Rgba colour,
+               float width = kButtonSize);
+
 // The node's toggled state for accessibility; none makes it no toggle at all.
 void set_toggle_state(ui::UiContext& ctx, ui::Id id, std::optional<bool> toggled);
 

@@ -19,10 +19,11 @@ SampleCache& sample_cache() {
   return cache;
 }
 
-// A rounded square in the sample colour with a thin outline, so that white and black samples show.
+// A rounded square in the sample colour with a thin outline, so that white and black samples show. A
+// path: icons draw paths and pictures only.
 std::string sample_svg(std::string_view rgb) {
   std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)";
-  svg += R"(<rect x="2.5" y="2.5" width="11" height="11" rx="2" fill=")";
+  svg += R"(<path d="M4.5 2.5H11.5A2 2 0 0 1 13.5 4.5V11.5A2 2 0 0 1 11.5 13.5H4.5A2 2 0 0 1 2.5 11.5V4.5A2 2 0 0 1 4.5 2.5Z" fill=")";
   svg += rgb;
   svg += R"(" stroke="currentColor" stroke-opacity="0.45" stroke-width="1"/></svg>)";
   return svg;

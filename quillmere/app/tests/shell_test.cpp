@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draw/render/icon/builtin_icons.hpp"
+#include "draw/render/icon/icon.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
@@ -107,6 +108,11 @@ TEST(TagIcons, ArtThenShapeThenColourSample) {
   EXPECT_NE(sample.front().find("#FFFF00"), std::string_view::npos);
   // The sample is made once: a second call gives the same stored text.
   EXPECT_EQ(tag_icon_for(remember).front().data(), sample.front().data());
+  // It is drawn: the icons draw paths, not rectangles, so the square was once left out.
+  const draw::IconImage drawn = draw::parse_icon_svg(sample, 16, draw::LinearRgb{0, 0, 0}, draw::IconPalette{});
+  std::size_t painted = 0;
+  for (std::size_t i = 3; i < drawn.pixels.size(); i += 4) painted += drawn.pixels[i] != 0;
+  EXPECT_GT(painted, 60u);
 }
 
 TEST(Controls, SizesAnchorsAndNames) {

@@ -1,0 +1,101 @@
+#include "quillmere/app/closing.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "quillmere/app/frame.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+
+namespace quillmere {
+
+namespace closing_detail {
+
+std::vector<TemporaryOutline> outline_records(const std::vector<canvas::EditableOutline>& outlines) {
+  std::vector<TemporaryOutline> records;
+  records.reserve(outlines.size());
+  for (const canvas::EditableOutline& outline : outlines) {
+    TemporaryOutline kept{outline.identity, outline.x, outline.y, {}};
+    for (const onestore::PageParagraph& paragraph : outline.document.paragraphs)
+      if (const auto* leaf = std::get_if<onestore::TextObject>(&paragraph.content)) kept.texts.push_back(leaf->text);
+    records.push_back(std::move(kept));
+  }
+  return records;
+}
+
+// The outline the editor holds apart from the page's list: a working copy or a new outline.
+const canvas::EditableOutline* outline_apart(const canvas::PageEditor& editor) {
+  if (const auto* copy = std::get_if<canvas::active_outline_kind::WorkingCopy>(&editor.active)) return copy->outline.get();
+  if (const auto* fresh = std::get_if<canvas::active_outline_kind::New>(&editor.active)) return fresh->outline.get();
+  return nullptr;
+}
+
+}  // namespace closing_detail
+
+TemporaryPage temporary_page_record(const canvas::PageEditor& editor) {
+  TemporaryPage record;
+  record.title = editor.page_title;
+  for (const canvas::CanvasObject& object : editor.objects)
+    if (auto id = canvas::page_object_identity(object)) record.objects.push_back(*id);
+  record.outlines = closing_detail::outline_records(editor.outlines);
+  return record;
+}
+
+bool temporary_page_unchanged(const canvas::PageEditor& editor, const TemporaryPage& record) {
+  if (const canvas::EditableOutline* apart = closing_detail::outline_apart(editor))
+    if (!canvas::is_blank_outline(*apart)) return false;
+  if (editor.page_title != record.title) return false;
+  std::vector<onestore::ExGuid> present;
+  for (const canvas::CanvasObject& object : editor.objects)
+    if (auto id = canvas::page_object_identity(object)) present.push_back(*id);
+  for (const onestore::ExGuid& kept : record.objects)
+    if (std::find(present.begin(), present.end(), kept) == present.end()) return false;
+  return closing_detail::outline_records(editor.outlines) == record.outlines;
+}
+
+std::size_t wait_for_queue(const QueueProbe& probe, std::chrono::milliseconds wait, std::chrono::milliseconds step) {
+  const Instant deadline = Clock::now() + wait;
+  std::size_t wakes = 0;
+  for (;;) {
+    probe.wake();
+    ++wakes;
+    if (Clock::now() >= deadline) return wakes;
+    const auto queued = probe.queued();
+    if (queued && *queued == 0) return wakes;
+    std::this_thread::sleep_for(step);
+  }
+}
+
+void flush_section_queue(AppState& state, std::chrono::milliseconds wait) {
+  if (!state.section_view || !state.section_view->section) return;
+  notebook::Section& section = *state.section_view->section;
+  const QueueProbe probe{
+      [&section] { notebook::section_request_wake(section); },
+      [&section]() -> std::expected<std::size_t, std::string> {
+        auto queued = notebook::queued_edits(section);
+        if (!queued) return std::unexpected(notebook::to_string(queued.error()));
+        return queued->size();
+      }};
+  (void)wait_for_queue(probe, wait);
+}
+
+bool ready_to_close(AppState* state) {
+  if (state == nullptr) return true;
+  if (!state->section_view && state->temporary && state->canvas &&
+      !temporary_page_unchanged(state->canvas->editor, *state->temporary)) {
+    const QuestionAnswer answer =
+        ask_question("Discard this page?", "This temporary page has no saved copy. Closing it will discard your edits.",
+                     "Keep Editing", "Discard Changes");
+    if (answer == QuestionAnswer::Cancel) return false;
+  }
+  // What the user typed last is queued before the section is given its time to publish.
+  if (auto committed = commit_page_edit(*state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
+  flush_section_queue(*state, std::chrono::seconds(3));
+  return true;
+}
+
+void close_application(AppState* state, EventLoop& loop) {
+  if (ready_to_close(state)) loop.request_exit();
+}
+
+}  // namespace quillmere

@@ -1,0 +1,75 @@
+// The records of the notebook properties and customize-tags dialogs, held in the application state
+// while each dialog is open, and what a confirmed properties dialog asks the frame to do after it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "canvas/canvas.hpp"
+
+namespace quillmere {
+
+// A notebook colour of the menus (the values as the notebook files keep them, 0xBBGGRR).
+struct NotebookColour {
+  std::string_view name;
+  std::uint32_t value = 0;
+};
+// The sixteen notebook colours in the menus' order.
+inline constexpr std::array<NotebookColour, 16> kNotebookColours{{
+    {"Blue", 0xE4A88A},      {"Yellow", 0x69D8FF},      {"Green", 0x97C9B7}, {"Red", 0x9795EE},
+    {"Purple", 0xDE9EB4},    {"Cyan", 0xAEBA91},        {"Orange", 0x78B0F6}, {"Magenta", 0xBBA4D5},
+    {"Blue Mist", 0xD2BB9B}, {"Purple Mist", 0xB79CAB}, {"Tan", 0x99D1E8},   {"Lemon", 0x6FF9F5},
+    {"Apple", 0x92E7AD},     {"Teal", 0xCABC4D},        {"Red Chalk", 0x7575BA}, {"Silver", 0xAA9595},
+}};
+
+// What the properties dialog shows of the open notebook, read when it opens.
+struct NotebookSummary {
+  std::string path;      // the notebook folder, or its server location
+  std::string location;  // shown under "Location:"
+  std::string name;      // its display name
+  std::optional<std::uint32_t> colour;  // 0xBBGGRR
+};
+
+struct NotebookPropertiesState {
+  std::string name;  // being edited
+  bool colour_chosen = false;
+  std::uint32_t colour = 0;  // 0xBBGGRR, when chosen
+  NotebookSummary notebook;
+};
+
+// A confirmed properties dialog: the trimmed name and the colour when one was chosen.
+struct NotebookPropertiesChange {
+  NotebookSummary notebook;
+  std::string name;
+  std::optional<std::uint32_t> colour;
+};
+
+// The tag editor's state inside the customize-tags dialog.
+enum class TagEditorMode : std::uint8_t { None, New, Modify };
+struct TagEditorState {
+  TagEditorMode mode = TagEditorMode::None;
+  std::size_t index = 0;  // the tag modified
+  canvas::NoteTag tag;    // being edited
+};
+
+struct CustomizeTagsState {
+  std::vector<canvas::NoteTag> working;
+  std::optional<std::size_t> selected;
+  TagEditorState editor;
+};
+
+// The dialogs' records in the application state; each absent while its dialog is closed.
+struct DialogStates {
+  std::optional<NotebookPropertiesState> notebook_properties;
+  std::optional<CustomizeTagsState> customize_tags;
+};
+
+// What the dialogs queue for after the frame.
+using DialogAction = std::variant<NotebookPropertiesChange>;
+
+}  // namespace quillmere

@@ -1,0 +1,152 @@
+#include "quillmere/app/dialogs/notebook_properties.hpp"
+
+#include <cstdio>
+
+#include "notebook/notebook.hpp"
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/dialog_rows.hpp"
+#include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/library/display_names.hpp"
+#include "quillmere/app/library/smb_location.hpp"
+#include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/shell/galleries.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+
+namespace quillmere {
+
+ui::Id notebook_properties_popup_id() { return ui::ui_id_with(ui::kRootId, "notebook-properties"); }
+ui::Id notebook_properties_name_id() { return ui::ui_id_with(notebook_properties_popup_id(), "name"); }
+
+std::optional<std::string_view> notebook_colour_name(std::optional<std::uint32_t> colour) {
+  if (!colour) return std::nullopt;
+  for (const NotebookColour& entry : kNotebookColours)
+    if (entry.value == (*colour & 0xFFFFFF)) return entry.name;
+  return std::nullopt;
+}
+
+std::expected<NotebookSummary, std::string> read_notebook_summary(const std::string& path,
+                                                                const std::filesystem::path& cache_dir) {
+  NotebookSummary summary{path, path, notebook_display_name(cache_dir, path), std::nullopt};
+  // A notebook on a server is not reached from here; it shows its name and location alone.
+  if (is_server_location(path)) return summary;
+  std::error_code ignored;
+  std::filesystem::create_directories(cache_dir, ignored);
+  auto notebook = notebook::list_notebook_folder(path, cache_dir.string());
+  if (!notebook) return std::unexpected("Couldn't read the notebook " + path + ": " + notebook::to_string(notebook.error()));
+  if (notebook->tree.toc) summary.colour = notebook->tree.toc->color;
+  return summary;
+}
+
+void open_notebook_properties(AppState& state, NotebookSummary notebook) {
+  NotebookPropertiesState record;
+  record.name = notebook.name;
+  record.notebook = std::move(notebook);
+  state.dialogs.notebook_properties = std::move(record);
+  ui::ui_open_popup(state.ui, notebook_properties_popup_id());
+  ui::ui_focus(state.ui, notebook_properties_name_id());
+  request_redraw(state);
+}
+
+PropertiesConfirmation confirm_notebook_properties(const NotebookPropertiesState& record) {
+  const std::string name(trim_white_space(record.name));
+  if (name.empty()) return {true, std::nullopt};
+  if (name == record.notebook.name && !record.colour_chosen) return {};
+  NotebookPropertiesChange change{record.notebook, name, std::nullopt};
+  if (record.colour_chosen) change.colour = record.colour;
+  return {false, std::move(change)};
+}
+
+namespace notebook_properties_detail {
+
+// The colour the combo box names: the one chosen, else the notebook's own.
+std::string_view shown_colour(const NotebookPropertiesState& record) {
+  const std::optional<std::uint32_t> colour = record.colour_chosen ? std::optional(record.colour) : record.notebook.colour;
+  return notebook_colour_name(colour).value_or("");
+}
+
+void colour_menu(ui::UiContext& ui, NotebookPropertiesState& record, ui::Id combo, ui::Id menu) {
+  if (!ui::ui_popup_is_open(ui, menu)) return;
+  const std::string_view shown = shown_colour(record);
+  std::array<ui::MenuItem, kNotebookColours.size()> rows{};
+  for (std::size_t i = 0; i < kNotebookColours.size(); ++i) {
+    const NotebookColour& entry = kNotebookColours[i];
+    rows[i].label = entry.name;
+    rows[i].chip_color = colorref_to_rgba(entry.value);  // the table's 0xBBGGRR is a COLORREF
+    rows[i].current = entry.name == shown;
+  }
+  if (const std::optional<std::size_t> chosen = ui::ui_menu_popup(ui, menu, popup_below(ui, ui::ui_last_rect(ui, combo)), rows)) {
+    record.colour_chosen = true;
+    record.colour = kNotebookColours[*chosen].value;
+  }
+}
+
+}  // namespace notebook_properties_detail
+
+void notebook_properties_dialog(AppState& state) {
+  using namespace notebook_properties_detail;
+  ui::UiContext& ui = state.ui;
+  const ui::Id popup = notebook_properties_popup_id();
+  const ui::Id fields[] = {notebook_properties_name_id()};
+  const DialogFrame frame{popup, "Notebook Properties", 380, fields};
+  const ui::Id menu = ui::ui_id_with(popup, "colors");
+  ui::Id combo = 0;
+  std::optional<std::string> reveal;
+  (void)run_dialog(
+      ui, state.dialogs.notebook_properties, frame,
+      [&](NotebookPropertiesState& record, float u) {
+        const FieldStyle field{ui.theme.field_background, ui.theme.border, std::nullopt};
+        text_field_row(ui, field, notebook_properties_name_id(), record.name, "Display name:", u);
+        dialog_hint(ui, "hint", "Doesn\u2019t change the notebook\u2019s folder name", ui.theme.muted_text, u);
+        dialog_label(ui, "Color:", u);
+        ui::NodeStyle row;
+        row.width = ui::SizeSpec::fill(1);
+        row.height = ui::SizeSpec::fit_children();
+        ui::ui_add_node(ui, ui::ui_id(ui, "color row"), row);
+        combo = ui::ui_id(ui, "colors");
+        combo_box(ui, combo, "Color", shown_colour(record), 160, menu);
+        ui::ui_pop(ui);
+        dialog_label(ui, "Location:", u);
+        dialog_hint(ui, "location", record.notebook.location, ui.theme.muted_text, u);
+        if (!is_server_location(record.notebook.location) &&
+            text_button(ui, ui::ui_id(ui, "reveal"), command_label(Command::ShowNotebook)).clicked)
+          reveal = record.notebook.path;
+        dialog_button_row(ui);
+        const bool ok = dialog_button(ui, "ok", "OK", true);
+        const bool cancel = dialog_button(ui, "cancel", "Cancel", false);
+        ui::ui_pop(ui);
+        return cancel ? DialogClick::Dismiss : ok ? DialogClick::Confirm : DialogClick::None;
+      },
+      [&](NotebookPropertiesState& record) {
+        PropertiesConfirmation confirmed = confirm_notebook_properties(record);
+        if (confirmed.stays) return DialogStep::Stay;
+        if (confirmed.change) state.outcomes.emplace_back(action::Dialog{std::move(*confirmed.change)});
+        return DialogStep::Close;
+      });
+  // The menu floats at the root, above the dialog it was opened from.
+  if (state.dialogs.notebook_properties) colour_menu(ui, *state.dialogs.notebook_properties, combo, menu);
+  if (reveal)
+    if (auto opened = desktop_open(*reveal); !opened)
+      std::fprintf(stderr, "Couldn't open the notebook's folder: %s\n", opened.error().c_str());
+}
+
+std::expected<void, std::string> apply_notebook_properties(AppState& state, const NotebookPropertiesChange& change) {
+  const std::string& path = change.notebook.path;
+  if (change.name != change.notebook.name)
+    if (auto stored = store_display_name(state.cache_dir, path, change.name); !stored) return stored;
+  if (change.colour) {
+    if (is_server_location(path)) return std::unexpected(std::string("Couldn't colour the notebook: it is on a server"));
+    auto notebook = notebook::list_notebook_folder(path, state.cache_dir.string());
+    if (!notebook) return std::unexpected("Couldn't colour the notebook: " + notebook::to_string(notebook.error()));
+    if (auto coloured = notebook::set_notebook_color(*notebook, *change.colour); !coloured)
+      return std::unexpected("Couldn't colour the notebook: " + notebook::to_string(coloured.error()));
+  }
+  request_redraw(state);
+  return {};
+}
+
+std::expected<void, std::string> run_dialog_action(AppState& state, const DialogAction& action) {
+  return std::visit([&](const NotebookPropertiesChange& change) { return apply_notebook_properties(state, change); },
+                    action);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,172 @@
+#include "quillmere/app/library/smb_location.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillmere {
+
+namespace smb_location_detail {
+
+// The code point of the UTF-8 sequence at `at` and its length; none for a sequence that is not UTF-8.
+std::optional<std::pair<char32_t, std::size_t>> decode_at(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(at);
+  if (lead < 0x80) return std::pair<char32_t, std::size_t>{lead, 1};
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (at + length > text.size()) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
+    value = (value << 6) | (byte(at + i) & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  return std::pair{value, length};
+}
+
+// Unicode's White_Space property.
+bool white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace smb_location_detail
+
+std::string_view trim_white_space(std::string_view text) {
+  using namespace smb_location_detail;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto at = decode_at(text, start);
+    if (!at || !white_space(at->first)) break;
+    start += at->second;
+  }
+  std::size_t end = start;
+  for (std::size_t i = start; i < text.size();) {
+    const auto at = decode_at(text, i);
+    const std::size_t length = at ? at->second : 1;
+    if (!at || !white_space(at->first)) end = i + length;
+    i += length;
+  }
+  return text.substr(start, end - start);
+}
+
+namespace smb_location_detail {
+
+bool holds_white_space(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto at = decode_at(text, i);
+    if (at && white_space(at->first)) return true;
+    i += at ? at->second : 1;
+  }
+  return false;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool lowered_equals(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
+}  // namespace smb_location_detail
+
+std::string percent_decode(std::string_view text) {
+  using namespace smb_location_detail;
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      bytes.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+      i += 2;
+      continue;
+    }
+    bytes.push_back(text[i]);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (const auto at = decode_at(bytes, i)) {
+      out.append(bytes, i, at->second);
+      i += at->second;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::optional<SmbLocation> parse_smb_location(std::string_view text) {
+  using namespace smb_location_detail;
+  std::string_view rest = trim_white_space(text);
+  if (rest.size() >= 6 && lowered_equals(rest.substr(0, 6), "smb://")) {
+    rest.remove_prefix(6);
+  } else {
+    while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+  }
+  std::string slashed(rest);
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  const std::string_view whole = slashed;
+  const std::size_t slash = whole.find('/');
+  const std::string_view authority = whole.substr(0, slash);
+  const std::string_view path = slash == std::string_view::npos ? std::string_view() : whole.substr(slash + 1);
+  const std::size_t at = authority.rfind('@');
+  const std::string_view user_info = at == std::string_view::npos ? std::string_view() : authority.substr(0, at);
+  const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+  if (host.empty() || holds_white_space(host)) return std::nullopt;
+
+  SmbLocation location;
+  location.host = std::string(host);
+  const std::string_view before_password = user_info.substr(0, user_info.find(':'));
+  const std::size_t semicolon = before_password.find(';');
+  const std::string_view domain = semicolon == std::string_view::npos ? std::string_view() : before_password.substr(0, semicolon);
+  const std::string_view user =
+      semicolon == std::string_view::npos ? before_password : before_password.substr(semicolon + 1);
+  std::string decoded_user = percent_decode(user);
+  if (!decoded_user.empty() && !lowered_equals(decoded_user, "guest")) location.user = std::move(decoded_user);
+  location.domain = percent_decode(domain);
+  const std::vector<std::string_view> parts = components(path);
+  if (!parts.empty()) location.share = percent_decode(parts.front());
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (i > 1) location.path += '/';
+    location.path += percent_decode(parts[i]);
+  }
+  return location;
+}
+
+bool is_server_location(std::string_view text) {
+  return text.starts_with("smb://") && parse_smb_location(text).has_value();
+}
+
+}  // namespace quillmere
