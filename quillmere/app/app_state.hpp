@@ -24,6 +24,8 @@
 #include "quillmere/app/commands.hpp"
 #include "quillmere/app/commands/command_memory.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/user_event.hpp"
@@ -65,9 +67,13 @@ struct Conflict {
 struct Welcome {
   WelcomeAction request;
 };
+// A section's password set, changed or removed, as the password dialog asked.
+struct Password {
+  std::shared_ptr<const PasswordRequest> request;
+};
 }  // namespace action
 using ActionRecord = std::variant<action::Canvas, action::Run, action::Ribbon, action::Template, action::Library,
-                                  action::Conflict, action::Welcome>;
+                                  action::Conflict, action::Welcome, action::Password>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.
@@ -120,6 +126,7 @@ struct AppState {
   std::optional<Library> library;
   std::optional<SectionlessNotebook> sectionless;
   std::optional<LockedSection> locked_section;
+  std::shared_ptr<JobQueue> jobs = std::make_shared<JobQueue>();  // background work by section key
   std::filesystem::path cache_dir;
 
   // --- Settings mirrored here ---

@@ -261,6 +261,10 @@ std::expected<void, std::string> run_action(AppState& state, ActionRecord& recor
   if (auto* run = std::get_if<action::Run>(&record)) return execute_command(state, run->command);
   if (auto* ribbon = std::get_if<action::Ribbon>(&record)) return execute_ribbon_action(state, ribbon->action);
   if (auto* chosen = std::get_if<action::Template>(&record)) return apply_template_choice(state, chosen->choice);
+  if (auto* password = std::get_if<action::Password>(&record)) {
+    set_section_password(state, *password->request);
+    return {};
+  }
   if (!std::holds_alternative<action::Canvas>(record)) return run_body_action(state, record);
   auto& request = std::get<action::Canvas>(record).request;
   if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
@@ -313,6 +317,9 @@ std::expected<void, std::string> frame_update(AppState& state) {
     state.ime_allowed = ime;
     state.window->set_ime_allowed(ime);
   }
+
+  // Protected sections idle for the settings' time lock again.
+  if (auto locked = run_idle_lock(state, Clock::now()); !locked) return locked;
 
   // A requested snapshot, then the frame dump.
   if (state.snapshot_request) {

@@ -8,6 +8,7 @@
 
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/password/password_dialog.hpp"
 
 namespace quillmere {
 
@@ -186,6 +187,8 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     ui::ui_end_frame(ui);
     return std::unexpected(body.error());
   }
+  // The dialog stack, over the body.
+  build_password_dialog(state);
   ui::ui_end_frame(ui);
   frame_ui_detail::post_layout_strokes(state, *body, size, scale);
 
