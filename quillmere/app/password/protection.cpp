@@ -132,8 +132,8 @@ std::expected<void, std::string> lock_protected_section(AppState& app, const std
     app.section_view.reset();
     // Re-locked on leaving: the worker is stopped and its result looked at; otherwise the handle stays
     // in the notebook's table (where an unlocked section's handle already is).
-    if (!left.notebook.empty() && relock_on_leave(app, left.notebook, library_section_path(*app.library, left.path)) &&
-        left.section) {
+    if (!left.notebook.empty() && app.library &&
+        relock_on_leave(app, left.notebook, library_section_path(*app.library, left.path)) && left.section) {
       if (auto result = notebook::take_section_result(*left.section); result && !*result)
         return std::unexpected(notebook::to_string(result->error()));
     }
