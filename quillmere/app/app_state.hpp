@@ -26,7 +26,9 @@
 #include "quillmere/app/dialogs/dialogs_state.hpp"
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/links/link_state.hpp"
+#include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/user_event.hpp"
@@ -75,9 +77,14 @@ struct GoToPage {
 struct Dialog {
   DialogAction request;
 };
+// A section's password set, changed or removed, as the password dialog asked.
+struct Password {
+  std::shared_ptr<const PasswordRequest> request;
+};
 }  // namespace action
 using ActionRecord = std::variant<action::Canvas, action::Run, action::Ribbon, action::Template, action::Library,
-                                  action::Conflict, action::Welcome, action::GoToPage, action::Dialog>;
+                                  action::Conflict, action::Welcome, action::GoToPage, action::Dialog,
+                                  action::Password>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.
@@ -132,6 +139,7 @@ struct AppState {
   std::optional<Library> library;
   std::optional<SectionlessNotebook> sectionless;
   std::optional<LockedSection> locked_section;
+  std::shared_ptr<JobQueue> jobs = std::make_shared<JobQueue>();  // background work by section key
   std::filesystem::path cache_dir;
 
   // --- Settings mirrored here ---

@@ -5,16 +5,13 @@
 
 #include "onestore/onestore.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/start/open_target.hpp"
 
 namespace quillmere {
 
 namespace content_detail {
-
-std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventProxy& proxy) {
-  return std::make_shared<const notebook::SectionNotifier>([proxy] { (void)proxy.post(user_event::Refresh{}); });
-}
 
 // The section's page of that title, or its first page; an error naming what is missing.
 std::expected<OpenedContent, std::string> page_of(std::shared_ptr<notebook::Section> section, std::string path,
@@ -40,6 +37,15 @@ std::expected<OpenedContent, std::string> page_of(std::shared_ptr<notebook::Sect
 
 }  // namespace content_detail
 
+std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventProxy& proxy) {
+  return std::make_shared<const notebook::SectionNotifier>([proxy] { (void)proxy.post(user_event::Refresh{}); });
+}
+
+std::expected<OpenedContent, std::string> open_handle_content(std::shared_ptr<notebook::Section> section,
+                                                              std::string path, std::string notebook) {
+  return content_detail::page_of(std::move(section), std::move(path), std::move(notebook), std::nullopt);
+}
+
 std::expected<OpenedContent, std::string> open_section_content(const std::string& file,
                                                                const std::optional<std::string>& title,
                                                                const std::filesystem::path& cache_dir,
@@ -49,7 +55,7 @@ std::expected<OpenedContent, std::string> open_section_content(const std::string
   const std::string path = std::filesystem::absolute(file, ignored).lexically_normal().string();
   auto section = notebook::retry_opening([&] {
     return notebook::open_standalone_section(path, cache_dir.string(), std::nullopt,
-                                             content_detail::refresh_notifier(proxy));
+                                             refresh_notifier(proxy));
   });
   if (!section) return std::unexpected(notebook::to_string(section.error()));
   auto opened = content_detail::page_of(std::make_shared<notebook::Section>(std::move(*section)), path, "", title);
@@ -80,7 +86,7 @@ std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(c
   std::string last_failure;
   for (const std::string& entry : paths) {
     auto opened = notebook::retry_opening([&] {
-      return notebook::open_notebook_section(*notebook, entry, std::nullopt, content_detail::refresh_notifier(proxy));
+      return notebook::open_notebook_section(*notebook, entry, std::nullopt, refresh_notifier(proxy));
     });
     if (!opened) {
       last_failure = notebook::to_string(opened.error());
@@ -102,7 +108,11 @@ std::expected<void, std::string> show_content(AppState& state, OpenedContent con
   auto opened = canvas::open_page_view(std::move(content.page), layout);
   if (!opened) return std::unexpected(canvas::debug_text(opened.error()));
   (void)canvas::replace_page(*state.canvas, std::move(opened->editor), std::move(opened->pictures), {0, 0}, std::nullopt);
+  // The section left is handed to the protection rules: re-locked on leaving when the settings ask.
+  if (state.section_view && (!content.section || content.section->path != state.section_view->path))
+    leave_section_view(state, *state.section_view);
   state.section_view = std::move(content.section);
+  if (state.section_view) state.locked_section.reset();
   state.single_page = content.single_page;
   state.temporary.reset();
   update_window_title(state);

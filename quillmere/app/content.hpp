@@ -18,6 +18,12 @@ struct OpenedContent {
   bool single_page = false;
 };
 
+// Posts a refresh when the section's worker has published.
+std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventProxy& proxy);
+// The first page of a section already open (an unlocked protected section's handle), shown as `path`.
+[[nodiscard]] std::expected<OpenedContent, std::string> open_handle_content(std::shared_ptr<notebook::Section> section,
+                                                                          std::string path, std::string notebook);
+
 // A section file on its own and its page of that title, or its first page without a title.
 [[nodiscard]] std::expected<OpenedContent, std::string> open_section_content(const std::string& file,
                                                                            const std::optional<std::string>& title,

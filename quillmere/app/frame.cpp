@@ -244,6 +244,10 @@ std::expected<void, std::string> run_action(AppState& state, ActionRecord& recor
   if (auto* chosen = std::get_if<action::Template>(&record)) return apply_template_choice(state, chosen->choice);
   if (auto* go = std::get_if<action::GoToPage>(&record)) return show_section_page(state, go->page);
   if (auto* dialog = std::get_if<action::Dialog>(&record)) return run_dialog_action(state, dialog->request);
+  if (auto* password = std::get_if<action::Password>(&record)) {
+    set_section_password(state, *password->request);
+    return {};
+  }
   if (!std::holds_alternative<action::Canvas>(record)) return run_body_action(state, record);
   auto& request = std::get<action::Canvas>(record).request;
   if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
@@ -297,6 +301,9 @@ std::expected<void, std::string> frame_update(AppState& state) {
     state.ime_allowed = ime;
     state.window->set_ime_allowed(ime);
   }
+
+  // Protected sections idle for the settings' time lock again.
+  if (auto locked = run_idle_lock(state, Clock::now()); !locked) return locked;
 
   // A requested snapshot, then the frame dump.
   if (state.snapshot_request) {

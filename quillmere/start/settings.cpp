@@ -216,6 +216,19 @@ std::expected<Settings, std::string> parse_settings(std::string_view text) {
   if (const auto toolbar = raw.find("toolbar"); toolbar != raw.end()) {
     if (auto read = read_toolbar(*toolbar, settings.toolbar); !read) return std::unexpected(read.error());
   }
+  if (const auto passwords = raw.find("passwords"); passwords != raw.end()) {
+    constexpr const char* kShape =
+        "an object with an optional \"lock_after\" whole number of minutes and a \"lock_on_leave\" flag";
+    if (!passwords->is_object()) return wrong_type("passwords", kShape);
+    if (const auto after = passwords->find("lock_after"); after != passwords->end() && !after->is_null()) {
+      if (!after->is_number_unsigned() || after->get<std::uint64_t>() > 0xFFFFFFFFu) return wrong_type("passwords", kShape);
+      settings.passwords.lock_after = after->get<std::uint32_t>();
+    }
+    if (const auto leave = passwords->find("lock_on_leave"); leave != passwords->end()) {
+      if (!leave->is_boolean()) return wrong_type("passwords", kShape);
+      settings.passwords.lock_on_leave = leave->get<bool>();
+    }
+  }
   settings.raw = std::move(raw);
   return settings;
 }
@@ -262,6 +275,10 @@ std::expected<void, std::string> write_settings(const std::filesystem::path& pat
   out["light_pages"] = settings.light_pages;
   out["hide_spelling"] = settings.hide_spelling;
   out["servers"] = settings.servers;
+  Json passwords = Json::object();
+  if (settings.passwords.lock_after) passwords["lock_after"] = *settings.passwords.lock_after;
+  passwords["lock_on_leave"] = settings.passwords.lock_on_leave;
+  out["passwords"] = passwords;
   if (settings.default_font) {
     out["default_font"] = {{"family", settings.default_font->family}, {"size", settings.default_font->size}};
   } else {

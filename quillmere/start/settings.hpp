@@ -55,6 +55,13 @@ struct ToolbarChoices {
   friend bool operator==(const ToolbarChoices&, const ToolbarChoices&) = default;
 };
 
+// When protected sections lock again by themselves.
+struct PasswordSettings {
+  std::optional<std::uint32_t> lock_after;  // minutes without work in a section; none: no idle lock
+  bool lock_on_leave = false;                // as soon as the user leaves the section
+  friend bool operator==(const PasswordSettings&, const PasswordSettings&) = default;
+};
+
 struct Settings {
   std::vector<std::string> notebooks;
   std::optional<std::string> current;
@@ -68,6 +75,7 @@ struct Settings {
   std::optional<std::vector<canvas::NoteTag>> tags;  // none: the built-in list
   ToolbarChoices toolbar;
   std::vector<std::string> servers;
+  PasswordSettings passwords;
   // The object the fields were read from; write_settings puts the fields back into it.
   nlohmann::json raw = nlohmann::json::object();
   friend bool operator==(const Settings&, const Settings&) = default;

@@ -4,6 +4,7 @@
 
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
+#include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/frame.hpp"
 
 namespace quillmere {
@@ -12,6 +13,15 @@ namespace body_actions_detail {
 
 std::expected<void, std::string> open_section(AppState& state, const library_action::OpenSection& open) {
   const bool loose = state.library && state.library->kind == LibraryKind::LooseSection;
+  // A protected section opens from its unlocked handle, or shows its locked notice.
+  if (!loose && state.library && state.library->path == open.notebook &&
+      section_is_protected(*state.library, open.section)) {
+    std::shared_ptr<notebook::Section> handle = open_section_handle(*state.library, open.section);
+    if (!handle) return lock_protected_section(state, open.notebook, open.section);
+    auto content = open_handle_content(std::move(handle), open.notebook + "/" + open.section, open.notebook);
+    if (!content) return std::unexpected("Couldn't open the section " + open.section + ": " + content.error());
+    return show_content(state, std::move(*content));
+  }
   if (loose) {
     auto content = open_section_content(open.section, std::nullopt, state.cache_dir, state.proxy);
     if (!content) return std::unexpected("Couldn't open the section: " + content.error());

@@ -14,6 +14,7 @@
 
 #include "draw/model/geometry.hpp"
 #include "quillmere/app/page/page_rows.hpp"
+#include "quillmere/app/password/password_state.hpp"
 
 namespace quillmere {
 
@@ -48,24 +49,6 @@ struct LockedSection {
 struct SectionlessNotebook {
   std::string path;
   bool fetching = false;  // its sections are still being fetched from a remote drive
-};
-
-enum class PasswordMode : std::uint8_t { Unlock, Set, Change, Remove };
-
-// The password dialog's record. Its texts are wiped over their whole buffer before they are let go.
-struct PasswordDialogState {
-  PasswordMode mode = PasswordMode::Unlock;
-  std::string section;   // relative to the notebook
-  std::string notebook;
-  bool incorrect = false;
-  std::vector<std::string> fields;
-  std::optional<std::string> problem;
-  PasswordDialogState() = default;
-  PasswordDialogState(const PasswordDialogState&) = delete;
-  PasswordDialogState& operator=(const PasswordDialogState&) = delete;
-  PasswordDialogState(PasswordDialogState&&) = default;
-  PasswordDialogState& operator=(PasswordDialogState&&) = default;
-  ~PasswordDialogState();
 };
 
 // A page as versions and conflict pages name it: its 16-byte identity and its number.

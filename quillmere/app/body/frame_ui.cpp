@@ -13,6 +13,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/links/text_menu.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/password/password_dialog.hpp"
 
 namespace quillmere {
 
@@ -192,15 +193,18 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     ui::ui_end_frame(ui);
     return std::unexpected(body.error());
   }
-  // The popups over the body, in their fixed order.
-  auto popups = build_text_menu(state);
-  if (popups) popups = build_link_dialog(state);
+  // The dialogs and menus over the body, in their fixed order: a failure ends the frame's build.
+  auto popups = build_link_dialog(state);
+  if (popups) {
+    notebook_properties_dialog(state);
+    build_password_dialog(state);
+    customize_tags_dialog(state);
+    popups = build_text_menu(state);
+  }
   if (!popups) {
     ui::ui_end_frame(ui);
     return popups;
   }
-  notebook_properties_dialog(state);
-  customize_tags_dialog(state);
   ui::ui_end_frame(ui);
   frame_ui_detail::post_layout_strokes(state, *body, size, scale);
 

@@ -8,10 +8,6 @@
 
 namespace quillmere {
 
-PasswordDialogState::~PasswordDialogState() {
-  for (std::string& field : fields) ui::ui_wipe_secret(field);
-}
-
 NoticeCard notice_card_place(float column_width, float column_height) {
   const float width = std::min(column_width, 380.0f);
   return {(column_width - width) * 0.5f, 0.2f * column_height, width};
@@ -89,10 +85,9 @@ void build_locked_notice(AppState& state, const FramePalette& palette) {
 
   if (!(ui::ui_response(ui, card).clicked || enter)) return;
   PasswordDialogState dialog;
-  dialog.mode = PasswordMode::Unlock;
   dialog.section = state.locked_section->path;
   dialog.notebook = state.locked_section->notebook;
-  dialog.fields.emplace_back();
+  enter_password_mode(dialog, PasswordMode::Unlock);
   state.password_dialog = std::move(dialog);
   ui::ui_open_popup(ui, ui::ui_id_with(ui::kRootId, "password"));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -116,7 +117,7 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::Search:
       return enabled_if(in.section_open && no_dialog);
     case Command::PasswordProtect:
-      return enabled_if(no_dialog && in.section_open);
+      return enabled_if(no_dialog && protection_target(app).has_value());
     case Command::ShowNotebook:
       return enabled_if(no_dialog && in.notebook_present);
     case Command::RecycleBin:

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command_state.hpp"
@@ -96,6 +97,13 @@ Result run(AppState& state, const Command& command) {
     case Command::Paste:
       state.outcomes.emplace_back(action::Canvas{canvas::canvas_request::Paste{}});
       return {};
+    case Command::PasswordProtect: {
+      std::optional<ProtectionTarget> target = protection_target(state);
+      if (target) open_password_dialog(state, std::move(target->notebook), std::move(target->section));
+      return {};
+    }
+    case Command::LockAll:
+      return lock_all_sections(state);
     case Command::SelectAll:
       // Focusing a text field again selects its whole text.
       if (ui::ui_focused_editable(state.ui) && state.ui.focused) {

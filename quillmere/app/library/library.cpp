@@ -16,7 +16,7 @@ void add_sections(const notebook::DiscoveredFolder& group, std::vector<LibrarySe
     if (const auto* readable = std::get_if<notebook::section_state::Readable>(&entry.state)) {
       if (readable->color) section.color = stored_color_to_rgb(*readable->color);
     } else if (std::holds_alternative<notebook::section_state::Locked>(entry.state)) {
-      section.locked = true;
+      section.password_protected = true;
     }
     into.push_back(std::move(section));
   }

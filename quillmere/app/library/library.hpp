@@ -6,14 +6,19 @@
 // run after the frame has been presented, like every other action record.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "notebook/notebook.hpp"
 
 namespace quillmere {
 
@@ -23,8 +28,22 @@ struct LibrarySection {
   std::string path;      // as the notebook names it: relative to its folder; the file for a loose section
   std::string name;      // the file name without ".one"
   std::optional<std::uint32_t> color;  // 0xRRGGBB
-  bool locked = false;   // protected by a password that has not been given
+  bool password_protected = false;  // the notebook lists it as protected by a password
   friend bool operator==(const LibrarySection&, const LibrarySection&) = default;
+};
+
+// A protected section whose password was given: its open handle and the instant it was opened or last
+// worked in. While its entry is in the table the section is unlocked; taking the entry out locks it.
+struct OpenSectionEntry {
+  std::string path;  // relative to the notebook
+  std::shared_ptr<notebook::Section> handle;
+  std::chrono::steady_clock::time_point used;
+};
+// The notebook's unlocked protected sections, guarded by its own mutex: the idle lock and the password
+// jobs reach it from more than one place in a frame.
+struct OpenSectionTable {
+  std::mutex mutex;
+  std::vector<OpenSectionEntry> entries;
 };
 
 struct Library {
@@ -33,7 +52,13 @@ struct Library {
   std::vector<LibrarySection> sections;  // in the notebook's section order
   std::size_t current = 0;
   std::optional<std::size_t> pending;  // a section switch asked for and not yet shown
-  friend bool operator==(const Library&, const Library&) = default;
+  // Shared by the library's copies, so an unlocked section stays unlocked in each of them.
+  std::shared_ptr<OpenSectionTable> open = std::make_shared<OpenSectionTable>();
+  // The listing only: two libraries of the same sections are equal whatever is unlocked in them.
+  friend bool operator==(const Library& a, const Library& b) {
+    return a.path == b.path && a.kind == b.kind && a.sections == b.sections && a.current == b.current &&
+           a.pending == b.pending;
+  }
 };
 
 // The notebook folder's sections, a group's sections before its groups' (as the notebook lists them).

@@ -86,6 +86,10 @@ TEST(Settings, ReadsTheRibbonsChoices) {
   }
 }
 
+constexpr const char* kPasswordsShape =
+    "\"passwords\" must be an object with an optional \"lock_after\" whole number of minutes and a "
+    "\"lock_on_leave\" flag";
+
 TEST(Settings, RefusesKeysOfTheWrongShape) {
   struct Case {
     const char* text;
@@ -118,6 +122,10 @@ TEST(Settings, RefusesKeysOfTheWrongShape) {
       {"{\"toolbar\": {\"highlight\": -1}}", "\"toolbar\" must be a colour number or null"},
       {"{\"toolbar\": {\"bullets\": [1, \"2\"]}}", "\"toolbar\" must be an array of whole numbers"},
       {"{\"toolbar\": {\"pen\": 1.5}}", "\"toolbar\" must be an object whose \"pen\" is a whole number"},
+      {"{\"passwords\": true}", kPasswordsShape},
+      {"{\"passwords\": {\"lock_after\": -5}}", kPasswordsShape},
+      {"{\"passwords\": {\"lock_after\": 4294967296}}", kPasswordsShape},
+      {"{\"passwords\": {\"lock_on_leave\": 1}}", kPasswordsShape},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -158,6 +166,7 @@ TEST(Settings, WritingBackKeepsUnknownKeys) {
   settings.default_font = DefaultFont{"Tinos", 14};
   settings.sidebar = true;
   settings.servers = {"smb://nas"};
+  settings.passwords = {15, true};
   ASSERT_TRUE(write_settings(path, settings));
 
   const nlohmann::json written = nlohmann::json::parse(slurp(path));
@@ -169,6 +178,7 @@ TEST(Settings, WritingBackKeepsUnknownKeys) {
   EXPECT_EQ(again.default_font, (DefaultFont{"Tinos", 14}));
   EXPECT_TRUE(again.sidebar);
   EXPECT_EQ(again.servers, (std::vector<std::string>{"smb://nas"}));
+  EXPECT_EQ(again.passwords, (PasswordSettings{15, true}));
   // A text that is not UTF-8 is written with its bad bytes replaced rather than lost whole.
   EXPECT_EQ(again.notebooks, (std::vector<std::string>{"/a", "/b\xEF\xBF\xBD"}));
   EXPECT_FALSE(fs::exists(folder / "settings.partial"));

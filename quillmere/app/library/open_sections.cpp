@@ -1,0 +1,107 @@
+#include "quillmere/app/library/open_sections.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "notebook/notebook.hpp"
+
+namespace quillmere {
+
+std::string compose_key(std::string_view notebook, std::string_view section) {
+  std::string key;
+  key.reserve(notebook.size() + 1 + section.size());
+  key.append(notebook).push_back('\n');
+  key.append(section);
+  return key;
+}
+
+bool section_is_protected(const Library& library, std::string_view path) {
+  const std::optional<std::size_t> at = section_index(library, path);
+  return at && library.sections[*at].password_protected;
+}
+
+std::shared_ptr<notebook::Section> open_section_handle(const Library& library, std::string_view path) {
+  std::lock_guard lock(library.open->mutex);
+  for (const OpenSectionEntry& entry : library.open->entries)
+    if (entry.path == path) return entry.handle;
+  return nullptr;
+}
+
+bool section_is_locked(const Library& library, std::string_view path) {
+  if (!section_is_protected(library, path)) return false;
+  std::lock_guard lock(library.open->mutex);
+  return std::none_of(library.open->entries.begin(), library.open->entries.end(),
+                      [&](const OpenSectionEntry& entry) { return entry.path == path; });
+}
+
+void spawn_unlock_section(Library& library, std::string path, std::shared_ptr<notebook::Section> handle,
+                          SteadyInstant now) {
+  std::shared_ptr<notebook::Section> replaced;  // dropped after the lock is released
+  {
+    std::lock_guard lock(library.open->mutex);
+    for (OpenSectionEntry& entry : library.open->entries)
+      if (entry.path == path) {
+        replaced = std::exchange(entry.handle, std::move(handle));
+        entry.used = now;
+        return;
+      }
+    library.open->entries.push_back({std::move(path), std::move(handle), now});
+  }
+}
+
+void touch_library_section(Library& library, std::string_view path, SteadyInstant now) {
+  std::lock_guard lock(library.open->mutex);
+  for (OpenSectionEntry& entry : library.open->entries)
+    if (entry.path == path) entry.used = now;
+}
+
+std::vector<OpenSectionEntry> close_section_handles(Library& library, std::optional<std::string_view> path) {
+  std::vector<OpenSectionEntry> taken;
+  std::lock_guard lock(library.open->mutex);
+  std::vector<OpenSectionEntry>& entries = library.open->entries;
+  for (auto it = entries.begin(); it != entries.end();) {
+    if (!path || it->path == *path) {
+      taken.push_back(std::move(*it));
+      it = entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return taken;
+}
+
+void forget_open_section(Library& library, std::string_view path) { (void)close_section_handles(library, path); }
+
+std::vector<std::string> lock_idle_sections(Library& library, std::chrono::steady_clock::duration lock_after,
+                                            bool& still_unlocked, SteadyInstant now) {
+  std::vector<std::string> locked;
+  if (library.kind != LibraryKind::NotebookFolder) return locked;
+  std::vector<OpenSectionEntry> taken;
+  {
+    std::lock_guard lock(library.open->mutex);
+    std::vector<OpenSectionEntry>& entries = library.open->entries;
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (now - it->used < lock_after) {
+        still_unlocked = true;
+        ++it;
+        continue;
+      }
+      locked.push_back(it->path);
+      taken.push_back(std::move(*it));
+      it = entries.erase(it);
+    }
+  }
+  return locked;  // the handles taken close here, outside the table's lock
+}
+
+void post_to_job_queue(JobQueue& queue, std::string_view key) {
+  std::vector<QueuedJob> withdrawn;  // their captures are released outside the lock
+  std::lock_guard lock(queue.mutex);
+  for (std::vector<QueuedJob>* jobs : {&queue.shared, &queue.local}) {
+    auto kept = std::stable_partition(jobs->begin(), jobs->end(), [&](const QueuedJob& job) { return job.key != key; });
+    std::move(kept, jobs->end(), std::back_inserter(withdrawn));
+    jobs->erase(kept, jobs->end());
+  }
+}
+
+}  // namespace quillmere

@@ -1,0 +1,65 @@
+// The protected sections of an open notebook: which are listed as protected, which of them are unlocked
+// (their handles in the library's open-section table), and locking them again, one, all, or those idle
+// for too long. The background jobs filed under a section are withdrawn when it locks.
+//
+// The table's mutex is held only inside these functions, never while a handle is dropped: dropping a
+// section joins its threads.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmere/app/library/library.hpp"
+
+namespace quillmere {
+
+using SteadyInstant = std::chrono::steady_clock::time_point;
+
+// The key background jobs, remembered pages and pending page targets are filed under: the notebook's
+// path, a line feed, the section's path.
+std::string compose_key(std::string_view notebook, std::string_view section);
+
+// Whether the notebook lists the section as protected by a password.
+bool section_is_protected(const Library& library, std::string_view path);
+// Protected and not unlocked: the table holds no entry for it.
+bool section_is_locked(const Library& library, std::string_view path);
+// The handle of the unlocked section, if it is.
+std::shared_ptr<notebook::Section> open_section_handle(const Library& library, std::string_view path);
+
+// Keeps the handle of an unlocked section in the table (in place of one already there), as used `now`.
+void spawn_unlock_section(Library& library, std::string path, std::shared_ptr<notebook::Section> handle,
+                          SteadyInstant now);
+// Records that the section was worked in `now`; nothing for a section that is not unlocked.
+void touch_library_section(Library& library, std::string_view path, SteadyInstant now);
+// Takes the section's entry out of the table: it is locked again.
+void forget_open_section(Library& library, std::string_view path);
+// Takes out the entry of that section, or every entry without a path; what was taken.
+std::vector<OpenSectionEntry> close_section_handles(Library& library, std::optional<std::string_view> path);
+
+// Locks every section of a notebook (not a section on its own) unlocked at least `lock_after` before
+// `now`; `still_unlocked` is set when one unlocked more recently stays so. The paths locked, in table
+// order.
+std::vector<std::string> lock_idle_sections(Library& library, std::chrono::steady_clock::duration lock_after,
+                                            bool& still_unlocked, SteadyInstant now);
+
+// Work filed under a section key, run in the background: a shared and a local queue under one mutex.
+// Nothing files work here yet; a section that locks withdraws whatever is.
+struct QueuedJob {
+  std::string key;
+  std::function<void()> run;
+};
+struct JobQueue {
+  std::mutex mutex;
+  std::vector<QueuedJob> shared;
+  std::vector<QueuedJob> local;
+};
+// Withdraws the jobs filed under `key` from both queues.
+void post_to_job_queue(JobQueue& queue, std::string_view key);
+
+}  // namespace quillmere

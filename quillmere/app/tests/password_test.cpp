@@ -1,0 +1,453 @@
+// Password protection over notebooks the notebook library writes: the dialog in each of its modes,
+// driven through the toolkit's input as a user drives it, and the actions behind it (unlocking on
+// entering, set, change, remove, Lock All, re-locking on leaving, the idle lock).
+#include <gtest/gtest.h>
+
+#include "notebook/notebook.hpp"
+#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/body/dialog_rows.hpp"
+#include "quillmere/app/commands/command_state.hpp"
+#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/password/password_dialog.hpp"
+#include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/password/secret_text.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+
+namespace {
+namespace password_test {
+
+using namespace quillmere;
+namespace bt = quillmere::body_testing;
+
+const ui::WindowSize kSize{900, 620};
+constexpr const char* kPassword = "Tiger7";
+
+ui::Id popup() { return ui::ui_id_with(ui::kRootId, "password"); }
+ui::Id button(std::string_view label) { return ui::ui_id_with(ui::ui_id_with(popup(), "buttons"), label); }
+bool laid_out(const AppState& state, ui::Id id) { return ui::ui_last_rect(state.ui, id).has_value(); }
+
+// Whether `password` opens the section, asked of the notebook library.
+bool opens_with(const std::string& folder, const std::string& cache, const std::string& section,
+                std::string_view password) {
+  auto notebook = notebook::list_notebook_folder(folder, cache);
+  EXPECT_TRUE(notebook.has_value());
+  return notebook && notebook::unlock_section_caches(*notebook, section, password).has_value();
+}
+
+// A notebook of "Plans" in the clear and "Private" protected by kPassword, "Plans" shown.
+class Protection : public ::testing::Test {
+ protected:
+  bt::TempFolder folder;
+  std::unique_ptr<AppState> state;
+  std::string notebook;
+  std::string cache() const { return (folder / "cache").string(); }
+
+  void SetUp() override { make(false); }
+
+  void make(bool dark) {
+    state = bt::headless_state(dark);
+    state->cache_dir = folder / "cache";
+    if (notebook.empty()) {
+      bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}, {"Private.one", "Secret plan", 0x0092E7AD}});
+      notebook = (folder / "Work").string();
+      auto listed = notebook::list_notebook_folder(notebook, cache());
+      ASSERT_TRUE(listed.has_value());
+      auto set = notebook::set_section_password(*listed, "Private.one", kPassword, std::nullopt);
+      ASSERT_TRUE(set.has_value()) << notebook::to_string(set.error());
+    }
+    bt::show_notebook(*state, notebook);
+    bt::settle(*state, kSize, 1);
+    ASSERT_TRUE(state->library.has_value());
+    ASSERT_TRUE(section_is_locked(*state->library, "Private.one"));
+  }
+
+  // The queued records run as the frame runs them after presenting.
+  void run_outcomes() {
+    for (int pass = 0; pass < 4 && !state->outcomes.empty(); ++pass) {
+      std::vector<ActionRecord> records = std::move(state->outcomes);
+      state->outcomes.clear();
+      for (ActionRecord& record : records) {
+        if (const auto* job = std::get_if<action::Password>(&record)) {
+          set_section_password(*state, *job->request);
+        } else if (const auto* run = std::get_if<action::Run>(&record)) {
+          auto ran = execute_command(*state, run->command);
+          ASSERT_TRUE(ran.has_value()) << ran.error();
+        } else {
+          auto ran = run_body_action(*state, record);
+          ASSERT_TRUE(ran.has_value()) << ran.error();
+        }
+      }
+    }
+  }
+
+  void open(const std::string& section) {
+    ActionRecord record = action::Library{library_action::OpenSection{notebook, section}};
+    auto opened = run_body_action(*state, record);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    bt::settle(*state, kSize, 1);
+  }
+
+  std::string shown() const {
+    return state->section_view ? library_section_path(*state->library, state->section_view->path) : "";
+  }
+
+  // Frames until the dialog is laid out.
+  void open_dialog_frames() {
+    bt::frame(*state, kSize);
+    bt::frame(*state, kSize);
+  }
+
+  // The locked notice's card pressed with Enter: the dialog in its unlock form.
+  void unlock_dialog() {
+    open("Private.one");
+    ASSERT_TRUE(state->locked_section.has_value());
+    ui::ui_focus(state->ui, ui::ui_id_with(ui::kRootId, "locked-notice"));
+    bt::key(state->ui, draw::NamedKey::Enter);
+    bt::frame(*state, kSize);
+    ASSERT_TRUE(state->password_dialog.has_value());
+    open_dialog_frames();
+  }
+
+  void unlock_private() {
+    unlock_dialog();
+    state->password_dialog->fields[0].buffer() = kPassword;
+    bt::click(state->ui, button("OK"));
+    bt::frame(*state, kSize);
+    ASSERT_FALSE(state->password_dialog.has_value());
+    run_outcomes();
+    bt::settle(*state, kSize, 1);
+    ASSERT_EQ(shown(), "Private.one");
+  }
+
+  // The status form of "Private", then the mode its button leads to, laid out.
+  void status_then(PasswordMode mode, std::string_view label) {
+    open_password_dialog(*state, notebook, "Private.one");
+    open_dialog_frames();
+    bt::click(state->ui, button(label));
+    bt::frame(*state, kSize);
+    ASSERT_EQ(state->password_dialog->mode, mode);
+    bt::frame(*state, kSize);
+  }
+
+  void fill(std::initializer_list<const char*> texts) {
+    ASSERT_TRUE(state->password_dialog.has_value());
+    ASSERT_EQ(state->password_dialog->fields.size(), texts.size());
+    std::size_t i = 0;
+    for (const char* text : texts) state->password_dialog->fields[i++].buffer() = text;
+  }
+
+  std::optional<std::string> problem() const {
+    return state->password_dialog ? state->password_dialog->problem : std::nullopt;
+  }
+};
+
+TEST(SecretText, ItsWholeBufferIsZeroWhenLetGo) {
+  for (const std::string& text : {std::string("short"), std::string(200, 'k')}) {
+    SecretText secret(text);
+    secret.buffer().reserve(300);
+    const char* bytes = secret.buffer().data();
+    const std::size_t capacity = secret.buffer().capacity();
+    secret.wipe();
+    EXPECT_TRUE(secret.empty());
+    ASSERT_EQ(secret.buffer().data(), bytes);  // the same buffer, still held
+    EXPECT_EQ(std::count(bytes, bytes + capacity, '\0'), static_cast<std::ptrdiff_t>(capacity)) << text.size();
+  }
+  // A short text is copied by a move, not handed over: the source's own bytes go too.
+  SecretText source("abc");
+  const char* inside = source.buffer().data();
+  const std::size_t capacity = source.buffer().capacity();
+  SecretText moved(std::move(source));
+  EXPECT_EQ(moved.view(), "abc");
+  EXPECT_EQ(std::count(inside, inside + capacity, '\0'), static_cast<std::ptrdiff_t>(capacity));
+}
+
+TEST_F(Protection, OpeningALockedSectionShowsItsNotice) {
+  open("Private.one");
+  EXPECT_FALSE(state->section_view.has_value());
+  ASSERT_TRUE(state->locked_section.has_value());
+  EXPECT_EQ(state->locked_section->path, "Private.one");
+  EXPECT_TRUE(laid_out(*state, ui::ui_id_with(ui::kRootId, "locked-notice")));
+  EXPECT_EQ(state->ui.focused, ui::ui_id_with(ui::kRootId, "locked-notice"));
+  // Password Protect is for the locked section.
+  EXPECT_EQ(protection_target(*state), (ProtectionTarget{notebook, "Private.one"}));
+}
+
+TEST_F(Protection, UnlockRefusesAWrongPasswordAndZeroesIt) {
+  unlock_dialog();
+  EXPECT_EQ(state->password_dialog->mode, PasswordMode::Unlock);
+  // The first field has the keyboard.
+  EXPECT_EQ(state->ui.focused, password_field_id(0));
+  state->password_dialog->fields[0].buffer() = std::string(40, 't');  // wrong, and long enough for the heap
+  const char* bytes = state->password_dialog->fields[0].buffer().data();
+  const std::size_t capacity = state->password_dialog->fields[0].buffer().capacity();
+  bt::key(state->ui, draw::NamedKey::Enter);
+  bt::frame(*state, kSize);
+  ASSERT_TRUE(state->password_dialog.has_value());
+  EXPECT_TRUE(state->password_dialog->incorrect);
+  EXPECT_TRUE(state->password_dialog->fields[0].empty());
+  ASSERT_EQ(state->password_dialog->fields[0].buffer().data(), bytes);
+  EXPECT_EQ(std::count(bytes, bytes + capacity, '\0'), static_cast<std::ptrdiff_t>(capacity));
+  bt::frame(*state, kSize);
+  EXPECT_TRUE(laid_out(*state, ui::ui_id_with(popup(), "problem")));
+  EXPECT_TRUE(state->outcomes.empty());
+  EXPECT_TRUE(section_is_locked(*state->library, "Private.one"));
+}
+
+TEST_F(Protection, UnlockWithTheRightPasswordShowsTheSection) {
+  unlock_private();
+  EXPECT_FALSE(state->locked_section.has_value());
+  EXPECT_FALSE(section_is_locked(*state->library, "Private.one"));
+  EXPECT_FALSE(ui::ui_popup_is_open(state->ui, popup()));
+  EXPECT_TRUE(laid_out(*state, ui::ui_id_with(ui::kRootId, "page")));
+}
+
+TEST_F(Protection, StatusOffersWhatTheSectionAllows) {
+  struct Case {
+    const char* section;
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Plans.one", {"Set Password\u2026", "Lock All", "Close"}, {"Change Password\u2026", "Remove Password\u2026", "OK"},
+       "Section \u201CPlans\u201D is not password protected."},
+      {"Private.one", {"Change Password\u2026", "Remove Password\u2026", "Lock All", "Close"}, {"Set Password\u2026", "OK"},
+       "Section \u201CPrivate\u201D is password protected."},
+  };
+  for (const Case& c : cases) {
+    open_password_dialog(*state, notebook, c.section);
+    open_dialog_frames();
+    for (const char* label : c.present) EXPECT_TRUE(laid_out(*state, button(label))) << c.section << " " << label;
+    for (const char* label : c.absent) EXPECT_FALSE(laid_out(*state, button(label))) << c.section << " " << label;
+    EXPECT_EQ(section_protection_text(c.section, section_is_protected(*state->library, c.section)), c.text);
+    // Every button fits inside the panel's padding.
+    const std::optional<ui::Rect> panel = ui::ui_last_rect(state->ui, popup());
+    const std::optional<ui::Rect> close = ui::ui_last_rect(state->ui, button("Close"));
+    ASSERT_TRUE(panel && close);
+    EXPECT_LE(close->x1, panel->x1 - 15) << c.section;
+    bt::click(state->ui, button("Close"));
+    bt::frame(*state, kSize);
+    EXPECT_FALSE(state->password_dialog.has_value());
+  }
+}
+
+TEST_F(Protection, SetRefusesThenProtectsTheShownSection) {
+  ASSERT_EQ(shown(), "Plans.one");
+  ASSERT_TRUE(command_state(*state, Command::PasswordProtect, {}).enabled);
+  ASSERT_TRUE(execute_command(*state, Command::PasswordProtect).has_value());
+  open_dialog_frames();
+  bt::click(state->ui, button("Set Password\u2026"));
+  bt::frame(*state, kSize);
+  ASSERT_EQ(state->password_dialog->mode, PasswordMode::Set);
+  bt::frame(*state, kSize);
+  EXPECT_TRUE(laid_out(*state, ui::ui_id_with(popup(), "caution-text")));
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* problem;
+  };
+  const Case cases[] = {{"", "", "Enter a password."},
+                        {"", "Lion5", "Enter a password."},
+                        {"Lion5", "Lion6", "The passwords don\u2019t match."},
+                        {"Lion5", "lion5", "The passwords don\u2019t match."},
+                        {"Lion5", "Lion5 ", "The passwords don\u2019t match."}};
+  for (const Case& c : cases) {
+    fill({c.first, c.second});
+    bt::click(state->ui, button("OK"));
+    bt::frame(*state, kSize);
+    EXPECT_EQ(problem(), c.problem) << c.first << "/" << c.second;
+    // What was typed stays.
+    EXPECT_EQ(state->password_dialog->fields[0].view(), c.first);
+    EXPECT_EQ(state->password_dialog->fields[1].view(), c.second);
+  }
+  // Enter in the confirmation field is OK.
+  fill({"Lion5", "Lion5"});
+  ui::ui_focus(state->ui, password_field_id(1));
+  bt::frame(*state, kSize);
+  bt::key(state->ui, draw::NamedKey::Enter);
+  bt::frame(*state, kSize);
+  EXPECT_FALSE(state->password_dialog.has_value());
+  run_outcomes();
+  EXPECT_TRUE(section_is_protected(*state->library, "Plans.one"));
+  // The section was closed for the rewrite and now waits behind its notice.
+  ASSERT_TRUE(state->locked_section.has_value());
+  EXPECT_EQ(state->locked_section->path, "Plans.one");
+  EXPECT_TRUE(opens_with(notebook, cache(), "Plans.one", "Lion5"));
+}
+
+TEST_F(Protection, ChangeChecksTheNewPasswordsBeforeTheOldOne) {
+  status_then(PasswordMode::Change, "Change Password\u2026");
+  struct Case {
+    const char* old_password;
+    const char* fresh;
+    const char* confirm;
+    const char* problem;
+    const char* old_after;  // a refused old password is emptied
+  };
+  const Case cases[] = {
+      {"wrong", "", "", "Enter a password.", "wrong"},
+      {"wrong", "Puma1", "Puma2", "The new passwords don\u2019t match.", "wrong"},
+      {"wrong", "Puma1", "Puma1", "Password is incorrect.", ""},
+  };
+  for (const Case& c : cases) {
+    fill({c.old_password, c.fresh, c.confirm});
+    bt::click(state->ui, button("OK"));
+    bt::frame(*state, kSize);
+    ASSERT_TRUE(state->password_dialog.has_value()) << c.problem;
+    EXPECT_EQ(problem(), c.problem);
+    EXPECT_EQ(state->password_dialog->fields[0].view(), c.old_after) << c.problem;
+  }
+  fill({kPassword, "Puma1", "Puma1"});
+  bt::click(state->ui, button("OK"));
+  bt::frame(*state, kSize);
+  EXPECT_FALSE(state->password_dialog.has_value());
+  run_outcomes();
+  EXPECT_TRUE(opens_with(notebook, cache(), "Private.one", "Puma1"));
+  EXPECT_FALSE(opens_with(notebook, cache(), "Private.one", kPassword));
+}
+
+TEST_F(Protection, RemoveWantsTheCurrentPassword) {
+  status_then(PasswordMode::Remove, "Remove Password\u2026");
+  fill({"tiger7"});
+  bt::click(state->ui, button("OK"));
+  bt::frame(*state, kSize);
+  ASSERT_TRUE(state->password_dialog.has_value());
+  EXPECT_TRUE(state->password_dialog->incorrect);
+  EXPECT_TRUE(state->password_dialog->fields[0].empty());
+  fill({kPassword});
+  bt::click(state->ui, button("OK"));
+  bt::frame(*state, kSize);
+  EXPECT_FALSE(state->password_dialog.has_value());
+  run_outcomes();
+  EXPECT_FALSE(section_is_protected(*state->library, "Private.one"));
+  open("Private.one");
+  EXPECT_EQ(shown(), "Private.one");
+}
+
+TEST_F(Protection, CancelKeepsEverything) {
+  status_then(PasswordMode::Remove, "Remove Password\u2026");
+  fill({kPassword});
+  bt::click(state->ui, button("Cancel"));
+  bt::frame(*state, kSize);
+  EXPECT_FALSE(state->password_dialog.has_value());
+  EXPECT_TRUE(state->outcomes.empty());
+  EXPECT_TRUE(section_is_protected(*state->library, "Private.one"));
+}
+
+TEST_F(Protection, LockAllReplacesThePageWithTheNotice) {
+  unlock_private();
+  ASSERT_TRUE(execute_command(*state, Command::LockAll).has_value());
+  bt::settle(*state, kSize, 1);
+  EXPECT_FALSE(state->section_view.has_value());
+  ASSERT_TRUE(state->locked_section.has_value());
+  EXPECT_EQ(state->locked_section->path, "Private.one");
+  EXPECT_TRUE(laid_out(*state, ui::ui_id_with(ui::kRootId, "locked-notice")));
+  EXPECT_FALSE(laid_out(*state, ui::ui_id_with(ui::kRootId, "page")));
+}
+
+TEST_F(Protection, LockAllFromTheStatusForm) {
+  unlock_private();
+  open_password_dialog(*state, notebook, "Private.one");
+  open_dialog_frames();
+  bt::click(state->ui, button("Lock All"));
+  bt::frame(*state, kSize);
+  EXPECT_FALSE(state->password_dialog.has_value());
+  run_outcomes();
+  EXPECT_TRUE(state->locked_section.has_value());
+  EXPECT_TRUE(section_is_locked(*state->library, "Private.one"));
+}
+
+TEST_F(Protection, LeavingRelocksOnlyWhenTheSettingsAsk) {
+  for (const bool lock_on_leave : {false, true}) {
+    SCOPED_TRACE(lock_on_leave);
+    state->settings.passwords.lock_on_leave = lock_on_leave;
+    unlock_private();
+    open("Plans.one");
+    ASSERT_EQ(shown(), "Plans.one");
+    EXPECT_EQ(section_is_locked(*state->library, "Private.one"), lock_on_leave);
+    open("Private.one");
+    EXPECT_EQ(state->locked_section.has_value(), lock_on_leave);
+    EXPECT_EQ(shown(), lock_on_leave ? "" : "Private.one");
+    ASSERT_TRUE(lock_all_sections(*state).has_value());
+    open("Plans.one");
+  }
+}
+
+TEST_F(Protection, TheIdleLockFiresAfterTheSettingsMinutes) {
+  state->settings.passwords.lock_after = 10;
+  unlock_private();
+  const auto start = Clock::now();
+  ASSERT_TRUE(run_idle_lock(*state, start + std::chrono::minutes(9)).has_value());
+  EXPECT_EQ(shown(), "Private.one");
+  // Work in the section puts the lock off.
+  state->page_changed = true;
+  ASSERT_TRUE(run_idle_lock(*state, start + std::chrono::minutes(9)).has_value());
+  state->page_changed = false;
+  ASSERT_TRUE(run_idle_lock(*state, start + std::chrono::minutes(18)).has_value());
+  EXPECT_EQ(shown(), "Private.one");
+  ASSERT_TRUE(run_idle_lock(*state, start + std::chrono::minutes(19) + std::chrono::seconds(1)).has_value());
+  EXPECT_EQ(shown(), "");
+  ASSERT_TRUE(state->locked_section.has_value());
+  EXPECT_EQ(state->locked_section->path, "Private.one");
+}
+
+TEST_F(Protection, NoIdleLockWithoutTheSetting) {
+  unlock_private();
+  ASSERT_TRUE(run_idle_lock(*state, Clock::now() + std::chrono::hours(30)).has_value());
+  EXPECT_EQ(shown(), "Private.one");
+}
+
+TEST_F(Protection, PasswordProtectNeedsASectionOfANotebook) {
+  EXPECT_TRUE(command_state(*state, Command::PasswordProtect, {}).enabled);
+  // A section file shown on its own.
+  bt::TempFolder other;
+  bt::write_notebook(other, "Loose", {{"Alone.one", "Alone", std::nullopt}});
+  auto content = open_section_content((other / "Loose" / "Alone.one").string(), std::nullopt, state->cache_dir,
+                                      state->proxy);
+  ASSERT_TRUE(content.has_value()) << content.error();
+  ASSERT_TRUE(show_content(*state, std::move(*content)).has_value());
+  bt::settle(*state, kSize, 1);
+  EXPECT_FALSE(protection_target(*state).has_value());
+  EXPECT_FALSE(command_state(*state, Command::PasswordProtect, {}).enabled);
+}
+
+// Every mode drawn, light and dark.
+TEST_F(Protection, Snapshots) {
+  struct Shot {
+    const char* name;
+    PasswordMode mode;
+    std::string section;
+    bool incorrect;
+    std::optional<std::string> problem;
+    std::vector<const char*> fields;
+  };
+  const Shot shots[] = {
+      {"unlock", PasswordMode::Unlock, "Private.one", true, std::nullopt, {""}},
+      {"status", PasswordMode::Status, "Private.one", false, std::nullopt, {}},
+      {"set", PasswordMode::Set, "Plans.one", false, "The passwords don\u2019t match.", {"Lion5", "Lion6"}},
+      {"change", PasswordMode::Change, "Private.one", false, std::nullopt, {"Tiger7", "Puma1", ""}},
+      {"remove", PasswordMode::Remove, "Private.one", false, std::nullopt, {""}},
+  };
+  for (const bool dark : {false, true}) {
+    make(dark);
+    for (const Shot& shot : shots) {
+      const std::string name = std::string("password-") + shot.name + (dark ? "-dark" : "-light");
+      SCOPED_TRACE(name);
+      open_password_dialog(*state, notebook, shot.section);
+      enter_password_mode(*state->password_dialog, shot.mode);
+      state->password_dialog->incorrect = shot.incorrect;
+      state->password_dialog->problem = shot.problem;
+      std::size_t i = 0;
+      for (const char* text : shot.fields) state->password_dialog->fields[i++].buffer() = text;
+      bt::settle(*state, kSize, 1);
+      EXPECT_TRUE(bt::matches_app_reference(name, bt::drawn(*state, kSize, 1)));
+      state->password_dialog.reset();
+      ui::ui_close_popups(state->ui, popup());
+      bt::settle(*state, kSize, 1);
+    }
+  }
+}
+
+}  // namespace password_test
+}  // namespace
