@@ -589,6 +589,29 @@ TEST(TextMenu, ClipboardAndLinkItemsActOnThePage) {
   EXPECT_TRUE(ui::ui_popup_is_open(page.window.state.ui, link_popup_id()));
 }
 
+TEST(TextMenu, ARowChosenInTheMenuRunsItsItemAndClosesIt) {
+  MenuPage page({"Some words here"}, false);
+  page.right_click();
+  // "Paste" is highlighted first (Cut and Copy are disabled); two rows down lies "Link…".
+  for (const draw::NamedKey named : {draw::NamedKey::ArrowDown, draw::NamedKey::ArrowDown, draw::NamedKey::Enter})
+    page.window.push(ui::event::Key{std::nullopt, ui::UiKey{named}, false});
+  page.window.frame();
+  page.window.frame();
+  EXPECT_FALSE(page.window.state.links.text_menu.has_value());
+  EXPECT_FALSE(ui::ui_popup_is_open(page.window.state.ui, ui::ui_id_with(ui::kRootId, kTextMenuKey)));
+  EXPECT_TRUE(page.window.state.links.dialog.has_value());
+  EXPECT_TRUE(ui::ui_popup_is_open(page.window.state.ui, link_popup_id()));
+
+  // Escape closes the menu and drops its state without running anything.
+  MenuPage dismissed({"Some words here"}, false);
+  dismissed.right_click();
+  dismissed.window.push(ui::event::Key{std::nullopt, ui::UiKey{draw::NamedKey::Escape}, false});
+  dismissed.window.frame();
+  dismissed.window.frame();
+  EXPECT_FALSE(dismissed.window.state.links.text_menu.has_value());
+  EXPECT_FALSE(dismissed.window.state.links.dialog.has_value());
+}
+
 TEST(TextMenu, SelectAndRemoveALink) {
   MenuPage page({"words here"}, false);
   ASSERT_TRUE(canvas::apply_link_dialog(*page.window.state.canvas, "https://example.org/", "site").changed());
