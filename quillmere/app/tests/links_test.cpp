@@ -16,6 +16,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/page_window.hpp"
+#include "quillmere/desktop/desktop_link.hpp"
 
 namespace {
 namespace links_test {
@@ -170,6 +171,24 @@ TEST_F(LinkedNotebook, NoLinkWithoutASectionOrAStoredIdentity) {
   auto none = current_page_link(*state, trip, std::nullopt);
   ASSERT_FALSE(none.has_value());
   EXPECT_EQ(none.error(), "No section is open");
+}
+
+// The file's path follows "onenote:///" as it is, so an absolute path makes a fourth slash.
+TEST(DesktopPageLink, OnlyTheStoreLinksMiddleFollowsTheFile) {
+  struct Case {
+    const char* file;
+    const char* link;
+    const char* desktop;
+  };
+  const Case cases[] = {
+      {"/n/My Notes.one", "onenote:#T&section-id={A}&end&base-path=/n/My Notes.one",
+       "onenote:////n/My%20Notes.one#T&section-id={A}&end"},
+      {"/n/a.one", "onenote:#T&page-id={B}&end&base-path=", "onenote:////n/a.one#T&page-id={B}&end"},
+      {"/n/a.one", "onenote:#T&page-id={B}&end", "onenote:////n/a.one#"},  // no base path: not of the shape
+      {"/n/a.one", "https://example.org/&base-path=x", "onenote:////n/a.one#"},
+      {"/n/  .one", "onenote:#&base-path=", "onenote:////n/%20%20.one#"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(desktop_page_link(c.file, c.link), c.desktop) << c.link;
 }
 
 // --- Following links ---
@@ -568,6 +587,29 @@ TEST(TextMenu, ClipboardAndLinkItemsActOnThePage) {
   page.choose("Link\u2026");
   EXPECT_TRUE(page.window.state.links.dialog.has_value());
   EXPECT_TRUE(ui::ui_popup_is_open(page.window.state.ui, link_popup_id()));
+}
+
+TEST(TextMenu, ARowChosenInTheMenuRunsItsItemAndClosesIt) {
+  MenuPage page({"Some words here"}, false);
+  page.right_click();
+  // "Paste" is highlighted first (Cut and Copy are disabled); two rows down lies "Link…".
+  for (const draw::NamedKey named : {draw::NamedKey::ArrowDown, draw::NamedKey::ArrowDown, draw::NamedKey::Enter})
+    page.window.push(ui::event::Key{std::nullopt, ui::UiKey{named}, false});
+  page.window.frame();
+  page.window.frame();
+  EXPECT_FALSE(page.window.state.links.text_menu.has_value());
+  EXPECT_FALSE(ui::ui_popup_is_open(page.window.state.ui, ui::ui_id_with(ui::kRootId, kTextMenuKey)));
+  EXPECT_TRUE(page.window.state.links.dialog.has_value());
+  EXPECT_TRUE(ui::ui_popup_is_open(page.window.state.ui, link_popup_id()));
+
+  // Escape closes the menu and drops its state without running anything.
+  MenuPage dismissed({"Some words here"}, false);
+  dismissed.right_click();
+  dismissed.window.push(ui::event::Key{std::nullopt, ui::UiKey{draw::NamedKey::Escape}, false});
+  dismissed.window.frame();
+  dismissed.window.frame();
+  EXPECT_FALSE(dismissed.window.state.links.text_menu.has_value());
+  EXPECT_FALSE(dismissed.window.state.links.dialog.has_value());
 }
 
 TEST(TextMenu, SelectAndRemoveALink) {
