@@ -7,7 +7,9 @@
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command_state.hpp"
+#include "quillmere/app/dropped.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
 
@@ -116,6 +118,9 @@ Result run(AppState& state, const Command& command) {
       request_redraw(state);
       return save_settings(state);
     case Command::ScreenClipping:
+      return {};
+    case Command::Attachment:
+      if (auto chosen = choose_open_path("Attach File", {})) attach_file_to_page(state, *chosen);
       return {};
     case Command::PageColor:
     case Command::Table:
