@@ -158,7 +158,7 @@ std::expected<std::optional<std::filesystem::path>, std::string> open_attachment
     write_all(file.fd, object.bytes->view(), error);
     if (error == 0 && ::fsync(file.fd) != 0) error = errno;
     if (error != 0) {
-      (void)::unlinkat(numbered.fd, name->c_str(), 0);  // a part of the file is no copy
+      (void)::unlinkat(numbered.fd, name->c_str(), 0);  // half a file is no copy
       return std::unexpected(system_error("Cannot write", path, error));
     }
     return path;

@@ -174,6 +174,34 @@ std::vector<std::string> file_address_paths(std::string_view address) {
   return paths;
 }
 
+// A file dialog's filters put after its arguments, run, and its answer: the first line of its output.
+std::optional<std::filesystem::path> chosen_path(const DialogProgram& program, std::vector<std::string> arguments,
+                                                 const std::vector<FileFilter>& filters) {
+  if (program.kdialog && !filters.empty()) {
+    std::string lines;
+    for (const FileFilter& filter : filters) {
+      if (!lines.empty()) lines += '\n';
+      lines += filter.name + " (";
+      for (std::size_t i = 0; i < filter.patterns.size(); ++i) lines += (i ? " " : "") + filter.patterns[i];
+      lines += ')';
+    }
+    arguments.push_back(lines);
+  }
+  if (!program.kdialog) {
+    for (const FileFilter& filter : filters) {
+      std::string value = filter.name + " |";
+      for (const std::string& pattern : filter.patterns) value += " " + pattern;
+      arguments.push_back(option("--file-filter", value));
+    }
+  }
+  const auto result = run_dialog_program(program, std::move(arguments));
+  if (!result || result->status != 0) return std::nullopt;
+  std::string_view path = result->output;
+  if (const auto end = path.find('\n'); end != std::string_view::npos) path = path.substr(0, end);
+  if (path.empty()) return std::nullopt;
+  return std::filesystem::path(path);
+}
+
 std::string_view level_option(MessageLevel level) {
   switch (level) {
     case MessageLevel::Info: return "info";
@@ -274,31 +302,23 @@ std::optional<std::filesystem::path> choose_save_path(std::string_view title, st
   std::vector<std::string> arguments;
   if (program->kdialog) {
     arguments = {"--title", std::string(title), "--getsavefilename", std::string(proposed_name)};
-    if (!filters.empty()) {
-      std::string lines;
-      for (const FileFilter& filter : filters) {
-        if (!lines.empty()) lines += '\n';
-        lines += filter.name + " (";
-        for (std::size_t i = 0; i < filter.patterns.size(); ++i) lines += (i ? " " : "") + filter.patterns[i];
-        lines += ')';
-      }
-      arguments.push_back(lines);
-    }
   } else {
     arguments = {"--file-selection", "--save", "--confirm-overwrite", option("--title", title),
                  option("--filename", proposed_name)};
-    for (const FileFilter& filter : filters) {
-      std::string value = filter.name + " |";
-      for (const std::string& pattern : filter.patterns) value += " " + pattern;
-      arguments.push_back(option("--file-filter", value));
-    }
   }
-  const auto result = run_dialog_program(*program, std::move(arguments));
-  if (!result || result->status != 0) return std::nullopt;
-  std::string_view path = result->output;
-  if (const auto end = path.find('\n'); end != std::string_view::npos) path = path.substr(0, end);
-  if (path.empty()) return std::nullopt;
-  return std::filesystem::path(path);
+  return chosen_path(*program, std::move(arguments), filters);
+}
+
+std::optional<std::filesystem::path> choose_open_path(std::string_view title, const std::vector<FileFilter>& filters) {
+  const auto program = dialog_program();
+  if (!program) return std::nullopt;
+  std::vector<std::string> arguments;
+  if (program->kdialog) {
+    arguments = {"--title", std::string(title), "--getopenfilename", "."};
+  } else {
+    arguments = {"--file-selection", option("--title", title)};
+  }
+  return chosen_path(*program, std::move(arguments), filters);
 }
 
 std::expected<void, std::string> desktop_open(std::string_view target) {

@@ -17,8 +17,10 @@
 //   save      zenity --file-selection --save --confirm-overwrite --title=T --filename=N
 //                    [--file-filter=NAME | *.a *.b]...
 //             kdialog --title T --getsavefilename N ["NAME (*.a *.b)" lines]
+//   open      zenity --file-selection --title=T [--file-filter=...]...
+//             kdialog --title T --getopenfilename . ["NAME (*.a *.b)" lines]
 // A question is answered Continue by exit status 0 and Cancel by any other; a save path is the first
-// line of standard output under exit status 0. Standard input is /dev/null.
+// line of standard output under exit status 0, and so is an opened file's. Standard input is /dev/null.
 //
 // A stand-in program for tests (testdata/desktop/dialog-standin, named in QUILLMERE_DIALOG_PROGRAM, or
 // linked as "xdg-open" into a folder put first on PATH) is given zenity's options. It appends its
@@ -56,6 +58,10 @@ struct FileFilter {
 [[nodiscard]] std::optional<std::filesystem::path> choose_save_path(std::string_view title,
                                                                     std::string_view proposed_name,
                                                                     std::string_view button,
+                                                                    const std::vector<FileFilter>& filters);
+
+// The open dialog for one existing file: its path, or none when cancelled (or no program could ask).
+[[nodiscard]] std::optional<std::filesystem::path> choose_open_path(std::string_view title,
                                                                     const std::vector<FileFilter>& filters);
 
 // Hands a file path or an address to the desktop's opener ("xdg-open" with it as its one argument), not

@@ -11,6 +11,7 @@
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/dialogs/customize_tags.hpp"
+#include "quillmere/app/dropped.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
@@ -141,6 +142,9 @@ Result run(AppState& state, const Command& command) {
         return std::unexpected("Couldn't open the notebook's folder: " + opened.error());
       return {};
     }
+    case Command::Attachment:
+      if (auto chosen = choose_open_path("Attach File", {})) attach_file_to_page(state, *chosen);
+      return {};
     case Command::PageColor:
     case Command::Table:
     case Command::Styles: {

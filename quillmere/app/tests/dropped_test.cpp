@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "draw/draw.hpp"
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/tests/page_window.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
@@ -162,6 +163,24 @@ TEST_F(Drops, BytesThatAreNoPictureAreRefusedWithTheWarning) {
   EXPECT_FALSE(dropped(window.state).picture.has_value());
   EXPECT_EQ(calls(), (desktop_testing::StandInCalls{{"--warning", "--title=Couldn't insert the picture",
                                                      "--text=Choose a PNG, JPEG or GIF picture.", "--no-markup"}}));
+}
+
+TEST_F(Drops, AttachFileAttachesTheChosenFileAndACancelNothing) {
+  quillmere::testing::PageWindow window(quillmere::testing::page_of_lines({"One line"}));
+  window.frame();
+  window.focus_text();
+  const fs::path chosen = folder / "agenda.txt";
+  write(chosen, Bytes{'a', 'g'});
+  ::setenv("QUILLMERE_STANDIN_STATUS", "1", 1);
+  ASSERT_TRUE(execute_command(window.state, Command::Attachment).has_value());
+  EXPECT_FALSE(dropped(window.state).file.has_value());
+  ::setenv("QUILLMERE_STANDIN_STATUS", "0", 1);
+  ::setenv("QUILLMERE_STANDIN_ANSWER", chosen.c_str(), 1);
+  ASSERT_TRUE(execute_command(window.state, Command::Attachment).has_value());
+  const Dropped put = dropped(window.state);
+  ASSERT_TRUE(put.file.has_value());
+  EXPECT_EQ(put.file->filename, "agenda.txt");
+  EXPECT_EQ(calls().size(), 2u);
 }
 
 TEST(PicturePageSize, PixelsAt96PerInchScaledByTheResolution) {

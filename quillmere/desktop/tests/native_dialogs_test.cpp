@@ -55,8 +55,11 @@ TEST_F(Dialogs, SaveDialogAnswersThePrintedPathOrNoneWhenCancelled) {
   ::setenv("QUILLMERE_STANDIN_ANSWER", "", 1);
   EXPECT_EQ(quillmere::choose_save_path("Save As", "Notes.one", "Save", {}), std::nullopt);
 
+  ::setenv("QUILLMERE_STANDIN_ANSWER", "/home/u/picture.png\n", 1);
+  EXPECT_EQ(quillmere::choose_open_path("Attach File", {}), fs::path("/home/u/picture.png"));
   const auto made = calls();
-  ASSERT_EQ(made.size(), 3u);
+  ASSERT_EQ(made.size(), 4u);
+  EXPECT_EQ(made[3], (std::vector<std::string>{"--file-selection", "--title=Attach File"}));
   EXPECT_EQ(made[0], (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--title=Save As",
                                                 "--filename=Notes.one", "--file-filter=Sections | *.one",
                                                 "--file-filter=Pictures | *.png *.jpg"}));
@@ -78,7 +81,9 @@ TEST_F(Dialogs, KdialogGetsItsOwnOptions) {
       {"--title", "T", "--msgbox", "y"},
       {"--title", "T", "--warningcontinuecancel", "Go on?", "--cancel-label", "Stay", "--continue-label", "Go"},
       {"--title", "Save As", "--getsavefilename", "a.one", "Sections (*.one *.onepkg)"},
+      {"--title", "Attach File", "--getopenfilename", ".", "Pictures (*.png)"},
   };
+  EXPECT_EQ(quillmere::choose_open_path("Attach File", {{"Pictures", {"*.png"}}}), fs::path("/tmp/a.one"));
   EXPECT_EQ(calls(), expected);
 }
 
