@@ -179,7 +179,11 @@ std::expected<void, std::string> activate_attachment(AppState& state, const ones
   auto copy = open_attachment_file(object, *folder);
   if (!copy) return std::unexpected(copy.error());
   if (!*copy) return {};
-  state.handoff.copies.push_back({(*copy)->parent_path(), shown_section(state)});
+  const std::string section = shown_section(state);
+  state.handoff.copies.push_back({(*copy)->parent_path(), section});
+  // A protected section's copy is decrypted content: it goes when the section locks or the program ends.
+  if (state.library && section_is_protected(*state.library, library_section_path(*state.library, section)))
+    note_protected_section(state.handoff, section);
   return desktop_open((*copy)->string());
 }
 

@@ -30,8 +30,16 @@ std::optional<std::string> shown_section_path(const AppState& app) {
   return library_section_path(*app.library, app.section_view->path);
 }
 
+// Every section that locks comes through here: its queued work is withdrawn and the copies opened
+// from its attached files, which were decrypted for the opening, are removed.
 void withdraw_jobs(AppState& app, std::string_view notebook, std::string_view section) {
   if (app.jobs) post_to_job_queue(*app.jobs, compose_key(notebook, section));
+  if (app.library && app.library->path == notebook) {
+    std::vector<std::string> files;
+    for (const AttachmentCopy& copy : app.handoff.copies)
+      if (library_section_path(*app.library, copy.section) == section) files.push_back(copy.section);
+    for (const std::string& file : files) remove_protected_attachment_copies(app.handoff, file);
+  }
 }
 
 // The page's change saved, the view given up; the handle's worker result taken when `finish` is set

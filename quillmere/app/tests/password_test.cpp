@@ -2,12 +2,17 @@
 // driven through the toolkit's input as a user drives it, and the actions behind it (unlocking on
 // entering, set, change, remove, Lock All, re-locking on leaving, the idle lock).
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "notebook/notebook.hpp"
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/handoff.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/password/password_dialog.hpp"
 #include "quillmere/app/password/protection.hpp"
@@ -344,6 +349,44 @@ TEST_F(Protection, LockAllReplacesThePageWithTheNotice) {
   EXPECT_EQ(state->locked_section->path, "Private.one");
   EXPECT_TRUE(laid_out(*state, ui::ui_id_with(ui::kRootId, "locked-notice")));
   EXPECT_FALSE(laid_out(*state, ui::ui_id_with(ui::kRootId, "page")));
+}
+
+// A copy opened from an attached file of a protected section is its content in the clear: it goes
+// when the section locks.
+TEST_F(Protection, LockingRemovesTheCopiesOpenedFromTheSectionsFiles) {
+  unlock_private();
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("quillmere-lock-copies-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch / "bin");
+  std::filesystem::permissions(scratch, std::filesystem::perms::owner_all);
+  std::filesystem::create_symlink("/bin/true", scratch / "bin" / "xdg-open");  // the opener does nothing
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> saved_runtime = old_runtime ? std::optional<std::string>(old_runtime) : std::nullopt;
+  ::setenv("PATH", ((scratch / "bin").string() + ":" + old_path).c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
+
+  onestore::Attachment file;
+  file.filename = "plans.txt";
+  const std::string text = "the plan";
+  file.bytes = onestore::SharedBytes(std::vector<std::uint8_t>(text.begin(), text.end()));
+  const auto opened = activate_attachment(*state, file);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  ASSERT_EQ(state->handoff.copies.size(), 1u);
+  const std::filesystem::path copy = state->handoff.copies[0].folder;
+  EXPECT_TRUE(std::filesystem::exists(copy / "plans.txt"));
+  ASSERT_TRUE(lock_all_sections(*state).has_value());
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(state->handoff.copies.empty());
+
+  ::setenv("PATH", old_path.c_str(), 1);
+  if (saved_runtime) {
+    ::setenv("XDG_RUNTIME_DIR", saved_runtime->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
+  std::filesystem::remove_all(scratch);
 }
 
 TEST_F(Protection, LockAllFromTheStatusForm) {
