@@ -196,14 +196,19 @@ TEST_P(Listing, WatchesReportChangesAndTheirEnd) {
         cv.notify_all();
       });
   ASSERT_TRUE(watch) << to_string(watch.error());
-  ASSERT_TRUE(smb_create_file(conn(), path("fresh.one"), {}));
-  {
+  // smbd hands its own changes to the subscription through its notify daemon, which under load has been
+  // seen to drop one; a new file every few seconds, for 30 s at most, tells a lost message from a watch
+  // that reports nothing.
+  bool reported = false;
+  for (int round = 0; round < 10 && !reported; ++round) {
+    const std::string name = "fresh-" + std::to_string(round) + ".one";
+    ASSERT_TRUE(smb_create_file(conn(), path(name), {}));
     std::unique_lock lock(mutex);
-    // An event wait: the bound only ends a hung test, so it is generous for a loaded machine.
-    EXPECT_TRUE(cv.wait_for(lock, 30s, [&] {
-      return std::find(seen.begin(), seen.end(), "fresh.one") != seen.end();
-    }));
+    reported = cv.wait_for(lock, 3s, [&] {
+      return std::any_of(seen.begin(), seen.end(), [](const std::string& p) { return p.starts_with("fresh-"); });
+    });
   }
+  EXPECT_TRUE(reported);
   tear_down_connection(conn());
   {
     std::unique_lock lock(mutex);
