@@ -116,6 +116,8 @@ struct AppState {
   // The clipboard the window pastes from: none in snapshot mode or under a replay script, so that a test
   // never reads or changes the user's clipboard.
   ClipboardReader clipboard = ClipboardReader::unavailable();
+  // The spelling thread's channel the canvas borrows a handle on; none while no service runs.
+  std::optional<canvas::SpellingHandle> spelling;
 
   // --- Open content ---
   std::optional<SectionView> section_view;
