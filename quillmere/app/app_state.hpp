@@ -130,6 +130,8 @@ struct AppState {
   // never reads or changes the user's clipboard.
   ClipboardReader clipboard = ClipboardReader::unavailable();
   HandoffState handoff;  // the text waiting for a clipboard, copies of attached files
+  // The spelling thread's channel the canvas borrows a handle on; none while no service runs.
+  std::optional<canvas::SpellingHandle> spelling;
 
   // --- Open content ---
   std::optional<SectionView> section_view;

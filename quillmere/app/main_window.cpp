@@ -9,6 +9,7 @@
 #include "quillmere/app/closing.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/helpers.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -156,6 +157,9 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   state.settings = std::move(launch.settings);
   state.settings_path = snapshot_mode ? std::nullopt : std::move(settings_path);
   apply_color_scheme(state);
+  if (const auto keys = state.settings.raw.find("keys"); keys != state.settings.raw.end())
+    set_key_map(build_key_map(command_table(), *keys));
+  install_change_notifier(proxy);
   state.ui.window_active = snapshot_mode || state.window->has_focus();
   state.focused = state.ui.window_active;
 
@@ -180,6 +184,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   if (!opened) return std::unexpected(page_failure(opened.error()));
   state.canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
                                           {size.width, size.height}, kClickInterval, scale));
+  apply_spelling_setting(state);
   if (state.single_page) state.temporary = temporary_page_record(state.canvas->editor);
 
   // 21. Every frame dumped when asked for.

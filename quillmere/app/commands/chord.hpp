@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "draw/model/ui_key.hpp"
@@ -30,6 +32,35 @@ struct Chord {
   bool command = false;  // the primary modifier: Ctrl here
   friend constexpr bool operator==(const Chord&, const Chord&) = default;
 };
+
+// A chord from its text as chord_text writes it ("Ctrl+Shift+P", "Alt+Left", "F7"; a letter in either
+// case); none for a text that is no chord.
+constexpr std::optional<Chord> parse_chord(std::string_view text) {
+  Chord result;
+  for (bool more = true; more;) {
+    more = false;
+    for (auto [prefix, flag] : {std::pair{std::string_view("Ctrl+"), &result.command},
+                                std::pair{std::string_view("Alt+"), &result.alt},
+                                std::pair{std::string_view("Shift+"), &result.shift}}) {
+      if (text.size() > prefix.size() && text.starts_with(prefix)) {
+        *flag = true;
+        text.remove_prefix(prefix.size());
+        more = true;
+      }
+    }
+  }
+  for (std::size_t code = 1; code < kChordKeyNames.size(); ++code) {
+    if (text == kChordKeyNames[code]) {
+      result.key = static_cast<ChordKey>(code);
+      return result;
+    }
+  }
+  if (text.size() != 1 || static_cast<unsigned char>(text[0]) >= 0x80) return std::nullopt;
+  char c = text[0];
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  result.key = static_cast<char32_t>(c);
+  return result;
+}
 
 // "Ctrl+", "Alt+" and "Shift+" for the flags set, in that order, then the key's name or the character in
 // upper case: "Ctrl+Alt+Shift+N", "Alt+Left", "F7", "Ctrl+,".

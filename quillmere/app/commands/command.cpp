@@ -101,30 +101,8 @@ constexpr std::array<std::string_view, Command::kKindCount> kKindNames{
 
 // A default chord as chord_text writes it; a text that is not one is refused while compiling.
 constexpr Chord chord(std::string_view text) {
-  Chord result;
-  for (bool more = true; more;) {
-    more = false;
-    for (auto [prefix, flag] : {std::pair{std::string_view("Ctrl+"), &result.command},
-                                std::pair{std::string_view("Alt+"), &result.alt},
-                                std::pair{std::string_view("Shift+"), &result.shift}}) {
-      if (text.size() > prefix.size() && text.starts_with(prefix)) {
-        *flag = true;
-        text.remove_prefix(prefix.size());
-        more = true;
-      }
-    }
-  }
-  for (std::size_t code = 1; code < kChordKeyNames.size(); ++code) {
-    if (text == kChordKeyNames[code]) {
-      result.key = static_cast<ChordKey>(code);
-      return result;
-    }
-  }
-  if (text.size() != 1 || static_cast<unsigned char>(text[0]) >= 0x80) throw "not a default chord";
-  char c = text[0];
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  result.key = static_cast<char32_t>(c);
-  return result;
+  if (const std::optional<Chord> parsed = parse_chord(text)) return *parsed;
+  throw "not a default chord";
 }
 
 constexpr CommandRow row(Command command, std::string_view label, std::string_view first = {},

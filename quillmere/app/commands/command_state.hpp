@@ -6,9 +6,9 @@
 // The rules read the application state and the canvas: whether a section is open or a page stands on its
 // own, whether the page is editable (a section in the recycle bin is not), where the focus is (the page's
 // text, an object of the page, or a text field of the interface), the selection and its formatting, the
-// canvas's tool and journals. Subjects the program does not have yet (dialogs, the notebook list, the
-// navigation history, recordings' transport, unread tracking, versions) count as absent: no dialog is
-// open, nothing can be navigated, no page is unread.
+// canvas's tool and journals, and whether one of the window's modal dialogs is open. Subjects the
+// program does not have yet (the notebook list, the navigation history, recordings' transport, unread
+// tracking, versions) count as absent: nothing can be navigated, no page is unread.
 #pragma once
 
 #include <cstdint>

@@ -168,6 +168,7 @@ bool tags_changed(const CustomizeTagsState& record, std::span<const canvas::Note
 
 void customize_tags_dialog(AppState& state) {
   using namespace customize_tags_detail;
+  if (!state.dialogs.customize_tags) return;
   ui::UiContext& ui = state.ui;
   const ui::Id popup = customize_tags_popup_id();
   const std::vector<canvas::NoteTag> saved = user_tags(state.settings);

@@ -114,6 +114,17 @@ TEST(NotebookProperties, AColourChosenFromTheMenuQueuesTheUnchangedName) {
   EXPECT_EQ(state->ui.focused, page_node_id());
 }
 
+TEST(NotebookProperties, EnterInTheNameConfirms) {
+  auto state = with_properties(summary("/notes/Work"));
+  state->dialogs.notebook_properties->name = "Plans";
+  bt::key(state->ui, draw::NamedKey::Enter);
+  bt::frame(*state, kWindow);
+  EXPECT_FALSE(state->dialogs.notebook_properties.has_value());
+  ASSERT_NE(queued_change(*state), nullptr);
+  EXPECT_EQ(queued_change(*state)->name, "Plans");
+  EXPECT_EQ(queued_change(*state)->colour, std::nullopt);
+}
+
 TEST(NotebookProperties, ANotebookOnAServerShowsItsLocationWithoutTheRevealButton) {
   struct Case {
     const char* location;
@@ -348,6 +359,37 @@ TEST_F(CustomizeTagsDialog, ANewTagGoesToTheTopSelected) {
   EXPECT_EQ(labels(), (std::vector<std::string>{"Undefined", "Alpha", "Beta", "Gamma"}));
   EXPECT_EQ(state->dialogs.customize_tags->selected, 0u);
   EXPECT_EQ(state->dialogs.customize_tags->editor.mode, TagEditorMode::None);
+}
+
+TEST_F(CustomizeTagsDialog, ABlankNameKeepsTheEditorOpen) {
+  click(*state, tags_child({"edit", "new"}));
+  const ui::Id editor = child(customize_tags_popup_id(), "tag");
+  state->dialogs.customize_tags->editor.tag.label = "   ";
+  frames(*state);
+  click(*state, child(child(editor, "buttons"), "ok"));
+  EXPECT_TRUE(ui::ui_popup_is_open(state->ui, editor));
+  EXPECT_EQ(state->dialogs.customize_tags->working.size(), 3u);
+  click(*state, child(child(editor, "buttons"), "cancel"));
+  EXPECT_FALSE(ui::ui_popup_is_open(state->ui, editor));
+  EXPECT_EQ(state->dialogs.customize_tags->editor.mode, TagEditorMode::None);
+  EXPECT_EQ(state->dialogs.customize_tags->working.size(), 3u);
+}
+
+TEST(CustomizeTags, TheTagsReadBackAsWritten) {
+  bt::TempFolder folder;
+  Settings settings;
+  canvas::NoteTag art = tag_named("Drawn", 7);
+  art.color = 0x0000FF;
+  art.highlight = 0x00FFFF;
+  art.art = "pin";
+  settings.tags = std::vector<canvas::NoteTag>{art, tag_named("Plain")};
+  remember_tags(settings);
+  ASSERT_TRUE(write_settings(folder / "settings.json", settings).has_value());
+  EXPECT_EQ(load_settings(folder / "settings.json").tags, settings.tags);
+  settings.tags.reset();  // the built-in list again
+  remember_tags(settings);
+  ASSERT_TRUE(write_settings(folder / "settings.json", settings).has_value());
+  EXPECT_EQ(load_settings(folder / "settings.json").tags, std::nullopt);
 }
 
 TEST_F(CustomizeTagsDialog, ModifyingReplacesTheTagInPlace) {

@@ -1,0 +1,39 @@
+#include "quillmere/app/helpers.hpp"
+
+#include "notebook/notebook.hpp"
+#include "quillmere/app/menus/command_controls.hpp"
+
+namespace quillmere {
+
+void install_change_notifier(EventProxy proxy) {
+  notebook::set_background_notifier([proxy = std::move(proxy)] { (void)proxy.post(user_event::Refresh{}); });
+}
+
+void apply_spelling_setting(AppState& state) {
+  if (!state.canvas) return;
+  if (state.settings.hide_spelling || !state.spelling)
+    state.canvas->spelling.reset();
+  else
+    state.canvas->spelling = *state.spelling;
+  request_redraw(state);
+}
+
+std::string plain_command_label(const Command& command) { return face_label(command_label(command)); }
+
+KeyMap build_key_map(std::span<const CommandRow> table, const nlohmann::json& keys) {
+  KeyMap map;
+  if (!keys.is_object()) return map;
+  for (const CommandRow& row : table) {
+    const auto entry = keys.find(command_text(row.command));
+    if (entry == keys.end()) continue;
+    std::vector<Chord> chords;
+    if (entry->is_array())
+      for (const nlohmann::json& text : *entry)
+        if (text.is_string())
+          if (const std::optional<Chord> chord = parse_chord(text.get<std::string>())) chords.push_back(*chord);
+    map.overrides.emplace_back(row.command, std::move(chords));
+  }
+  return map;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,84 @@
+// The application's small helpers: plain command labels, chords read from their texts, the key map of
+// the settings and the spelling switch.
+#include <gtest/gtest.h>
+
+#include "quillmere/app/helpers.hpp"
+#include "quillmere/app/menus/command_controls.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+
+namespace {
+namespace helpers_test {
+
+using namespace quillmere;
+
+TEST(Helpers, PlainCommandLabels) {
+  EXPECT_EQ(plain_command_label(Command::CustomizeTags), "Customize Tags");
+  EXPECT_EQ(plain_command_label(Command::CopyPageLink), "Copy Link to Page");
+  EXPECT_EQ(face_label("Two\u2026\u2026"), "Two");  // every trailing ellipsis
+  EXPECT_EQ(face_label("Mid\u2026dle"), "Mid\u2026dle");
+}
+
+TEST(Helpers, ChordTexts) {
+  struct Case {
+    const char* text;
+    std::optional<Chord> chord;
+  };
+  Chord ctrl_shift_p;
+  ctrl_shift_p.key = U'p';
+  ctrl_shift_p.command = ctrl_shift_p.shift = true;
+  Chord alt_left;
+  alt_left.key = ChordKey::ArrowLeft;
+  alt_left.alt = true;
+  Chord f7;
+  f7.key = ChordKey::F7;
+  Chord ctrl_comma;
+  ctrl_comma.key = U',';
+  ctrl_comma.command = true;
+  const Case cases[] = {
+      {"Ctrl+Shift+P", ctrl_shift_p}, {"Ctrl+Shift+p", ctrl_shift_p}, {"Alt+Left", alt_left}, {"F7", f7},
+      {"Ctrl+,", ctrl_comma},         {"ctrl+p", std::nullopt},       {"Ctrl+", std::nullopt}, {"", std::nullopt},
+      {"Ctrl+\xC3\xA9", std::nullopt}, {"Hyper+K", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_chord(c.text), c.chord) << c.text;
+  for (const CommandRow& row : command_table())
+    for (const Chord& chord : std::span(row.defaults.list.data(), row.defaults.count))
+      EXPECT_EQ(parse_chord(chord_text(chord)), chord) << chord_text(chord);
+}
+
+TEST(Helpers, TheKeyMapOfTheSettings) {
+  const nlohmann::json keys = {
+      {"CopyPageLink", {"Ctrl+Shift+L", "not a chord", "F7"}},
+      {"Toggle(Bold)", nlohmann::json::array()},
+      {"NoSuchCommand", {"Ctrl+Q"}},
+      {"Undo", "Ctrl+U"},  // not a list: the command has no chords
+  };
+  const KeyMap map = build_key_map(command_table(), keys);
+  ASSERT_EQ(map.overrides.size(), 3u);
+  // In table order: Copy Link to Page comes before Undo, which comes before Bold.
+  EXPECT_EQ(map.overrides[0].first, Command::CopyPageLink);
+  EXPECT_EQ(map.overrides[0].second, (std::vector<Chord>{*parse_chord("Ctrl+Shift+L"), *parse_chord("F7")}));
+  EXPECT_EQ(map.overrides[1].first, Command::Undo);
+  EXPECT_TRUE(map.overrides[1].second.empty());
+  EXPECT_EQ(map.overrides[2].first, Command::toggle(ToggleKind::Bold));
+  EXPECT_TRUE(map.overrides[2].second.empty());
+  EXPECT_TRUE(build_key_map(command_table(), nlohmann::json()).overrides.empty());
+}
+
+TEST(Helpers, TheSpellingSwitch) {
+  auto state = body_testing::headless_state(false);
+  canvas::SpellingChannel channel = canvas::spelling_channel(nullptr);
+  state->spelling = channel.handle;
+  state->settings.hide_spelling = true;
+  apply_spelling_setting(*state);
+  EXPECT_FALSE(state->canvas->spelling.has_value());
+  state->settings.hide_spelling = false;
+  apply_spelling_setting(*state);
+  ASSERT_TRUE(state->canvas->spelling.has_value());
+  EXPECT_EQ(state->canvas->spelling->state, channel.handle.state);
+  state->spelling.reset();  // no service: nothing to lend
+  apply_spelling_setting(*state);
+  EXPECT_FALSE(state->canvas->spelling.has_value());
+}
+
+}  // namespace helpers_test
+}  // namespace
