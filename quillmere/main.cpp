@@ -54,7 +54,7 @@ void quit_on_termination_signals(const quillmere::EventProxy& proxy) {
     for (;;) {
       int received = 0;
       if (sigwait(&signals, &received) != 0) continue;
-      if (!proxy.post(quillmere::user_event::Quit{})) return;
+      if (!proxy.post(quillmere::user_event::Quit{.ask = false})) return;
     }
   }).detach();
 }

@@ -345,14 +345,14 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
 void user_event_handler(AppHandler& handler, UserEvent event) {
   using namespace application_detail;
   if (!handler.state) {
-    if (std::holds_alternative<user_event::Quit>(event)) close_application(handler.state.get(), *handler.loop);
+    if (auto* quit = std::get_if<user_event::Quit>(&event)) close_application(handler.state.get(), *handler.loop, quit->ask);
     if (auto* open = std::get_if<user_event::OpenPaths>(&event))
       for (std::string& path : open->paths) handler.open_paths.push_back(std::move(path));
     return;
   }
   AppState& state = *handler.state;
   std::visit(onestore::overloaded{
-                 [&](user_event::Quit&) { close_application(handler.state.get(), *handler.loop); },
+                 [&](user_event::Quit& quit) { close_application(handler.state.get(), *handler.loop, quit.ask); },
                  [&](user_event::Replay& replay) { apply_replay(handler, std::move(replay.post)); },
                  [&](user_event::JobDone& job) {
                    if (job.work) report(job.work(state));

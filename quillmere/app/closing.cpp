@@ -79,9 +79,9 @@ void flush_section_queue(AppState& state, std::chrono::milliseconds wait) {
   (void)wait_for_queue(probe, wait);
 }
 
-bool ready_to_close(AppState* state) {
+bool ready_to_close(AppState* state, bool ask) {
   if (state == nullptr) return true;
-  if (!state->section_view && state->temporary && state->canvas &&
+  if (ask && !state->section_view && state->temporary && state->canvas &&
       !temporary_page_unchanged(state->canvas->editor, *state->temporary)) {
     const QuestionAnswer answer =
         ask_question("Discard this page?", "This temporary page has no saved copy. Closing it will discard your edits.",
@@ -94,8 +94,8 @@ bool ready_to_close(AppState* state) {
   return true;
 }
 
-void close_application(AppState* state, EventLoop& loop) {
-  if (ready_to_close(state)) loop.request_exit();
+void close_application(AppState* state, EventLoop& loop, bool ask) {
+  if (ready_to_close(state, ask)) loop.request_exit();
 }
 
 }  // namespace quillmere

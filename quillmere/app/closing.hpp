@@ -34,8 +34,9 @@ void flush_section_queue(AppState& state, std::chrono::milliseconds wait);
 
 // Steps before the loop may end: false when the user keeps editing a changed temporary page
 // ("Keep Editing", or the question closed); else the pending change queued and the section flushed.
-bool ready_to_close(AppState* state);
+// `ask` cleared (a termination signal) closes without the question.
+bool ready_to_close(AppState* state, bool ask = true);
 // Ends the loop unless the user keeps editing.
-void close_application(AppState* state, EventLoop& loop);
+void close_application(AppState* state, EventLoop& loop, bool ask = true);
 
 }  // namespace quillmere

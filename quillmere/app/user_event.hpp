@@ -22,7 +22,11 @@ namespace quillmere {
 struct AppState;
 
 namespace user_event {
-struct Quit {};
+// `ask` is cleared for a termination signal: no one may be there to answer a question, so a changed
+// temporary page is not asked about.
+struct Quit {
+  bool ask = true;
+};
 struct Refresh {};
 struct UpdateNotice {};
 // A step of the replay script, or a tick while one of its waits lasts.

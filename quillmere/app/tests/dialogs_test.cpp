@@ -493,6 +493,7 @@ TEST(Closing, AnUntouchedTemporaryPageAsksNothingAndAnEditedOneKeepsRunning) {
   record_outcome(*state, canvas::type_text(*state->canvas, "kept"));
   EXPECT_FALSE(temporary_page_unchanged(state->canvas->editor, *state->temporary));
   EXPECT_FALSE(ready_to_close(state.get()));  // "Keep Editing"
+  EXPECT_TRUE(ready_to_close(state.get(), false));  // a termination signal asks nobody
   EXPECT_TRUE(ready_to_close(nullptr));
 }
 
