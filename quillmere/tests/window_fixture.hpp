@@ -46,6 +46,17 @@ class WindowProgram : public Program {
     return copy;
   }
 
+  // Another program on the same screen (xdotool, xclip), given 20 s.
+  Outcome tool(const std::map<std::string, std::optional<std::string>>& env, const std::vector<std::string>& command) {
+    return finish(start_command(command, env), std::chrono::seconds(20));
+  }
+  // The window showing the sample section's first page, once it is mapped; empty when it never is.
+  std::string sample_window(const std::map<std::string, std::optional<std::string>>& env) {
+    const Outcome found = tool(env, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "launch report data"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    return found.status == 0 ? found.out.substr(0, found.out.find('\n')) : std::string();
+  }
+
   std::string display_;
 };
 

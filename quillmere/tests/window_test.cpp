@@ -405,12 +405,9 @@ TEST_F(WindowProgram, TheClipboardIsSharedWithOtherClients) {
   const std::string section = section_copy("clipboard.one");
   const auto env = on_screen();
   const Running program = start({"--section", section, kFirstPage, "--cache", path("cache")}, env);
-  const auto tool = [&](const std::vector<std::string>& command) {
-    return finish(start_command(command, env), std::chrono::seconds(20));
-  };
-  const Outcome found = tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "launch report data"});
-  ASSERT_EQ(found.status, 0) << found.err;
-  const std::string window = found.out.substr(0, found.out.find('\n'));
+  const auto tool = [&](const std::vector<std::string>& command) { return WindowProgram::tool(env, command); };
+  const std::string window = sample_window(env);
+  ASSERT_FALSE(window.empty());
   // Into the bullet paragraph, all of it selected, copied.
   ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "406", "238", "click", "1"}).status, 0);
   ASSERT_EQ(tool({"xdotool", "key", "--window", window, "ctrl+a", "ctrl+c"}).status, 0);
@@ -448,12 +445,9 @@ TEST_F(WindowProgram, TheTextMenuCopiesTheParagraphsLink) {
   const std::string section = section_copy("menu link.one");
   const auto env = on_screen();
   const Running program = start({"--section", section, kFirstPage, "--cache", path("cache")}, env);
-  const auto tool = [&](const std::vector<std::string>& command) {
-    return finish(start_command(command, env), std::chrono::seconds(20));
-  };
-  const Outcome found = tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "launch report data"});
-  ASSERT_EQ(found.status, 0) << found.err;
-  const std::string window = found.out.substr(0, found.out.find('\n'));
+  const auto tool = [&](const std::vector<std::string>& command) { return WindowProgram::tool(env, command); };
+  const std::string window = sample_window(env);
+  ASSERT_FALSE(window.empty());
   ASSERT_EQ(tool({"sh", "-c", "printf 'before' | xclip -selection clipboard -i"}).status, 0);
   ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "406", "238", "click", "1"}).status, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
