@@ -32,7 +32,7 @@ struct TextMenuState {
 struct LinkState {
   std::optional<LinkDialogState> dialog;
   std::optional<TextMenuState> text_menu;
-  // The page to show once a section opens, filed under the section's key (`section_key`).
+  // The page to show once a section opens, filed under the section's key (`compose_key`).
   std::map<std::string, onestore::ExGuid> pending_pages;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
 #include "quillmere/desktop/desktop_link.hpp"
@@ -32,13 +33,6 @@ std::string shown_section_path(const SectionView& view) {
 }
 
 }  // namespace links_detail
-
-std::string section_key(std::string_view notebook, std::string_view section) {
-  std::string key(notebook);
-  key.push_back('\n');
-  key += section;
-  return key;
-}
 
 std::expected<LinkablePage, std::string> stored_page_link_parts(const SectionView& view, const onestore::ExGuid& page,
                                                                 const onestore::Page& stored) {
@@ -85,7 +79,7 @@ std::expected<void, std::string> follow_link(AppState& state, std::string_view a
   if (!target) return std::unexpected("Couldn't follow the link: " + notebook::to_string(target.error()));
   if (!*target) return {};
   if ((*target)->section != shown_section_path(view)) {
-    if ((*target)->page) state.links.pending_pages[section_key(view.notebook, (*target)->section)] = *(*target)->page;
+    if ((*target)->page) state.links.pending_pages[compose_key(view.notebook, (*target)->section)] = *(*target)->page;
     state.outcomes.emplace_back(action::Library{library_action::OpenSection{view.notebook, (*target)->section}});
     request_redraw(state);
     return {};
@@ -124,7 +118,7 @@ std::expected<void, std::string> show_section_page(AppState& state, const onesto
 void take_pending_page(AppState& state) {
   if (!state.section_view || state.links.pending_pages.empty()) return;
   const SectionView& view = *state.section_view;
-  const auto found = state.links.pending_pages.find(section_key(view.notebook, links_detail::shown_section_path(view)));
+  const auto found = state.links.pending_pages.find(compose_key(view.notebook, links_detail::shown_section_path(view)));
   if (found == state.links.pending_pages.end()) return;
   state.outcomes.emplace_back(action::GoToPage{found->second});
   state.links.pending_pages.erase(found);

@@ -19,10 +19,6 @@ namespace quillmere {
 struct AppState;
 struct SectionView;
 
-// The key background work and pending pages are filed under: the notebook's path, a line feed and the
-// section's path within it.
-std::string section_key(std::string_view notebook, std::string_view section);
-
 // What a link to a page of the open section is made of: the page's stored identity, the section's
 // (its file's), and the title (the page list's, else the page's own).
 struct LinkablePage {
