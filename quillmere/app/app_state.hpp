@@ -20,6 +20,7 @@
 #include "canvas/canvas.hpp"
 #include "draw/draw.hpp"
 #include "notebook/notebook.hpp"
+#include "quillmere/app/accessibility_state.hpp"
 #include "quillmere/app/body/body_state.hpp"
 #include "quillmere/app/commands.hpp"
 #include "quillmere/app/commands/command_memory.hpp"
@@ -174,6 +175,8 @@ struct AppState {
   // --- The page area and the recording card ---
   PageAreaState page_area;
   TransportState transport;
+
+  AccessibilityState accessibility;
 };
 
 // The page colours of the theme in use: a dark page in a dark theme unless pages are kept light; a page

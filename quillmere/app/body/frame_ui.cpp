@@ -6,6 +6,7 @@
 #include <span>
 #include <variant>
 
+#include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/page_area.hpp"
 
@@ -177,7 +178,7 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     if (!set) std::fprintf(stderr, "%s\n", set.error().c_str());
   }
   follow_shown_section(state);
-  ui::ui_begin_frame(ui, size, Clock::now(), scale);
+  ui::ui_begin_frame(ui, size, Clock::now(), scale, &access_requests());
   const auto queued = ui.responses.find(page_node_id());
   const bool had_page_input = queued != ui.responses.end() && !queued->second.events.empty();
   state.page_area.input_scale = scale;

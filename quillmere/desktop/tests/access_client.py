@@ -12,8 +12,12 @@ Steps, in order:
   extents:NAME       prints "NAME X Y W H" for the first node named NAME
   wait:NAME          waits (up to 10 s) until a node named NAME is in the tree
   gone:NAME          waits (up to 10 s) until no node named NAME is in the tree
+  role:ROLE-NAME     waits (up to 10 s) until a node of that role is in the tree
+  file:PATH          waits (up to 60 s) until the file exists
+  say:TEXT           prints TEXT
 Fails (exit 1, the reason on standard error) when the application or a node is not found.
 """
+import os
 import sys
 import time
 
@@ -28,7 +32,7 @@ def fail(text):
     sys.exit(1)
 
 
-def find_app(name, seconds=10.0):
+def find_app(name, seconds=60.0):
     until = time.monotonic() + seconds
     while True:
         desktop = Atspi.get_desktop(0)
@@ -82,12 +86,17 @@ def need(app, name):
     return node
 
 
-def wait_for(app, name, present):
-    until = time.monotonic() + 10
-    while (named(app, name) is not None) != present:
-        if time.monotonic() > until:
-            fail("node %r still %s" % (name, "missing" if present else "there"))
+def until(what, done, seconds=10):
+    deadline = time.monotonic() + seconds
+    while not done():
+        if time.monotonic() > deadline:
+            fail(what)
         time.sleep(0.1)
+
+
+def wait_for(app, name, present):
+    until("node %r still %s" % (name, "missing" if present else "there"),
+          lambda: (named(app, name) is not None) == present)
 
 
 def main(argv):
@@ -125,6 +134,13 @@ def main(argv):
             wait_for(app, rest, True)
         elif kind == "gone":
             wait_for(app, rest, False)
+        elif kind == "role":
+            until("no node of role %r" % rest,
+                  lambda: any(node.get_role_name() == rest for node, _ in nodes(app)))
+        elif kind == "file":
+            until("no file %s" % rest, lambda: os.path.exists(rest), 60)
+        elif kind == "say":
+            print(rest)
         else:
             fail("unknown step %r" % step)
         sys.stdout.flush()
