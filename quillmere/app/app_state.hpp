@@ -20,6 +20,7 @@
 #include "canvas/canvas.hpp"
 #include "draw/draw.hpp"
 #include "notebook/notebook.hpp"
+#include "quillmere/app/accessibility_state.hpp"
 #include "quillmere/app/body/body_state.hpp"
 #include "quillmere/app/commands.hpp"
 #include "quillmere/app/commands/command_memory.hpp"
@@ -198,6 +199,8 @@ struct AppState {
   PageAreaState page_area;
   TransportState transport;
   LinkState links;  // the link dialog, the text menu and pages waiting for their section
+
+  AccessibilityState accessibility;
 };
 
 // The page colours of the theme in use: a dark page in a dark theme unless pages are kept light; a page

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "onestore/onestore.hpp"
-#include "quillmere/app/access_dump.hpp"
+#include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/closing.hpp"
@@ -317,15 +317,7 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
                      state.window->set_theme(appearance.dark);
                      apply_theme(state, appearance.dark);
                    },
-                   [&](replay_step::Accessibility& dump) {
-                     // The tree of the last frame drawn, its rectangles in points as the script's are.
-                     const std::string text =
-                         access_tree_text(ui::ui_access_tree(state.ui, window_title(state).value_or(""), 1.0));
-                     std::ofstream out(dump.path, std::ios::binary | std::ios::trunc);
-                     out << text;
-                     if (!out.flush())
-                       std::fprintf(stderr, "Couldn't write the accessibility tree to %s\n", dump.path.c_str());
-                   },
+                   [&](replay_step::Accessibility& dump) { report(dump_accessibility(state, dump.path)); },
                    [&](replay_step::Snapshot& snapshot) { state.snapshot_request = std::move(snapshot.path); },
                    [&](replay_step::Wait&) {},
                    [&](replay_step::Quit&) { quit = true; },
@@ -367,6 +359,9 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
                  [&](user_event::Refresh&) {
                    refresh_shown_section(state);
                    request_redraw(state);
+                 },
+                 [&](user_event::Accessibility& access) {
+                   report(handle_accessibility_action(state, access.request));
                  },
                  [&](user_event::AppearanceChanged&) {
                    apply_color_scheme(state);

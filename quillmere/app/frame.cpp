@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/dropped.hpp"
@@ -287,6 +288,9 @@ std::expected<void, std::string> frame_update(AppState& state) {
                                static_cast<float>(height) / (base > 0 ? base : 1)};
   if (auto built = build_frame_ui(state, scale, logical); !built) return built;
   profile_log("build", start);
+  // Assistive technology sees the frame just built (a failed page build still leaves the frame drawn).
+  if (auto access = update_accessibility(state, state.page_changed || state.caret_moved); !access)
+    std::fprintf(stderr, "%s\n", access.error().c_str());
 
   // Cursor and input method.
   static constexpr CursorKind kCursors[] = {

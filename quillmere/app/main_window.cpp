@@ -5,6 +5,7 @@
 #include <future>
 #include <iterator>
 
+#include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/closing.hpp"
 #include "quillmere/app/content.hpp"
@@ -80,6 +81,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   app->window = std::make_shared<Window>(std::move(*made));
   app->proxy = proxy;
   AppState& state = *app;
+  start_accessibility(state, process_environment());
   state.window->show();
 
   // 6. The GPU surface and the renderer.

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "quillmere/desktop/access_bridge.hpp"
 #include "quillmere/start/replay.hpp"
 #include "quillmere/window/event_loop.hpp"
 
@@ -42,11 +43,15 @@ struct JobDone {
 struct OpenPaths {
   std::vector<std::string> paths;
 };
+// What assistive technology asked of a node, from the accessibility bridge's thread.
+struct Accessibility {
+  AccessRequest request;
+};
 }  // namespace user_event
 
 using UserEvent = std::variant<user_event::Quit, user_event::Refresh, user_event::UpdateNotice, user_event::Replay,
                                user_event::Repaint, user_event::AppearanceChanged, user_event::JobDone,
-                               user_event::OpenPaths>;
+                               user_event::OpenPaths, user_event::Accessibility>;
 
 // A handle for posting; copies share one channel.
 class EventProxy {

@@ -12,7 +12,7 @@
 //   pinch FACTOR           a pinch zoom by the factor
 //   pressure VALUE|none    the pen pressure of the following pointer input
 //   appearance light|dark  the desktop's appearance changes
-//   accessibility PATH     the accessibility tree written to the file, a node a line with its rectangle
+//   accessibility PATH     the window's accessibility tree, the page's in it, written to the file
 //   snapshot PATH          the next frame written to the file as PNG
 //   wait MILLISECONDS      a pause during which frames keep coming, about 60 a second
 //   quit                   the program ends

@@ -4,17 +4,20 @@
 // failure said; snapshots of the notebook, an open dropdown, the highlight palette and a tab being dragged
 // at both sizes, of the start with nothing to open, and of both at scale 2.
 //
-// The positions come from the tree a first start writes (the `accessibility` step gives each node's
-// rectangle in points): the second start's script is made from it, so a ribbon that moves its controls
-// moves the clicks with them.
+// The positions come from the tree a screen reader reads over a private accessibility bus while a first
+// start runs (each node's extents, in pixels, which are points at scale 1): the second start's script is
+// made from it, so a ribbon that moves its controls moves the clicks with them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/desktop/tests/private_bus.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {
@@ -22,22 +25,22 @@ namespace window_view_test {
 
 using namespace quillmere::testing;
 
-// Role codes of the toolkit's accessibility nodes the checks look for.
-constexpr int kButton = 25;
-constexpr int kCheckBox = 26;
-constexpr int kTab = 28;
-constexpr int kComboBox = 21;
-constexpr int kEditableComboBox = 22;
+// Roles of the accessibility nodes the checks look for, as the screen reader names them.
+const std::string kButton = "push button";
+const std::string kCheckBox = "check box";
+const std::string kTab = "page tab";
+const std::string kComboBox = "combo box";
 
 struct Node {
   int depth = 0;
-  int role = 0;
+  std::string role;
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool placed = false;
-  std::string label;  // the flags after it cut off
+  std::string label;
   bool popup = false;
 };
 
+// The reader's tree: "ROLE 'NAME' [STATES] (X,Y,W,H)" a line, two spaces a level.
 std::vector<Node> read_tree(const std::string& text) {
   std::vector<Node> nodes;
   std::istringstream lines(text);
@@ -45,27 +48,28 @@ std::vector<Node> read_tree(const std::string& text) {
   while (std::getline(lines, line)) {
     Node node;
     const auto first = line.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
+    const auto name = line.find(" '");
+    const auto states = line.rfind("' [");
+    if (first == std::string::npos || name == std::string::npos || states == std::string::npos || states < name)
+      continue;
     node.depth = static_cast<int>(first / 2);
-    std::istringstream fields(line.substr(first));
-    std::string x0, y0, x1, y1;
-    fields >> node.role >> x0 >> y0 >> x1 >> y1;
-    if (x0 != "-") {
+    node.role = line.substr(first, name - first);
+    node.label = line.substr(name + 2, states - name - 2);
+    const auto states_end = line.find(']', states);
+    node.popup = line.substr(states, states_end - states).find("has-popup") != std::string::npos;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (states_end != std::string::npos &&
+        std::sscanf(line.c_str() + states_end + 1, " (%d,%d,%d,%d)", &x, &y, &w, &h) == 4 && w > 0 && h > 0) {
       node.placed = true;
-      node.x0 = std::stof(x0), node.y0 = std::stof(y0), node.x1 = std::stof(x1), node.y1 = std::stof(y1);
+      node.x0 = static_cast<float>(x), node.y0 = static_cast<float>(y);
+      node.x1 = static_cast<float>(x + w), node.y1 = static_cast<float>(y + h);
     }
-    std::string rest;
-    std::getline(fields, rest);
-    if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
-    node.popup = rest.find(" [popup]") != std::string::npos;
-    if (const auto flag = rest.find(" ["); flag != std::string::npos) rest.erase(flag);
-    node.label = rest;
     nodes.push_back(node);
   }
   return nodes;
 }
 
-const Node* find_node(const std::vector<Node>& nodes, int role, const std::string& label) {
+const Node* find_node(const std::vector<Node>& nodes, const std::string& role, const std::string& label) {
   for (const Node& node : nodes)
     if (node.role == role && node.label == label) return &node;
   return nullptr;
@@ -121,28 +125,54 @@ class WindowView : public WindowProgram {
     return folder;
   }
 
-  // The notebook opened, a line typed on its first page, and the tree written at 1440 × 900, then at
-  // 1180 × 760 (where the ribbon has folded further and its controls stand elsewhere).
+  // The notebook opened, a line typed on its first page, and the tree read at 1440 × 900, then at
+  // 1180 × 760 (where the ribbon has folded further and its controls stand elsewhere). The script's
+  // dumps tell the reader when to read; the waits after them leave it the time (a wait counts frames,
+  // which come slowly on a loaded machine, so the reader's walk fits well inside it).
   std::vector<Node> first_tree(const std::string& folder, const char* size = "1440") {
-    const std::string script = make_file("first.txt",
-                                         "resize 1440 900\n"
-                                         "wait 500\n"
-                                         "move 700 520\n"
-                                         "press\n"
-                                         "release\n"
-                                         "type Seeds to order before March\n"
-                                         "wait 300\n"
-                                         "accessibility " + path("tree-1440.txt") + "\n"
-                                         "resize 1180 760\n"
-                                         "wait 500\n"
-                                         "accessibility " + path("tree-1180.txt") + "\n"
-                                         "quit\n");
-    if (!fs::exists(path(std::string("tree-") + size + ".txt"))) {
-      const Outcome outcome =
-          run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}}));
+    const std::string read = path(std::string("read-") + size + ".txt");
+    if (!fs::exists(read)) {
+      if (!quillmere::desktop_testing::AccessibilityBus::available()) {
+        ADD_FAILURE() << "no at-spi2-core or python3 for the screen reader";
+        return {};
+      }
+      quillmere::desktop_testing::PrivateBus bus;
+      quillmere::desktop_testing::AccessibilityBus a11y(bus);
+      const std::string script = make_file("first.txt",
+                                           "resize 1440 900\n"
+                                           "wait 500\n"
+                                           "move 700 520\n"
+                                           "press\n"
+                                           "release\n"
+                                           "type Seeds to order before March\n"
+                                           "wait 300\n"
+                                           "accessibility " + path("tree-1440.txt") + "\n"
+                                           "wait 5000\n"
+                                           "resize 1180 760\n"
+                                           "wait 500\n"
+                                           "accessibility " + path("tree-1180.txt") + "\n"
+                                           "wait 5000\n"
+                                           "quit\n");
+      const std::map<std::string, std::optional<std::string>> bus_env = {
+          {"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"XDG_RUNTIME_DIR", bus.folder().string()}};
+      auto program_env = on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}});
+      program_env.insert(bus_env.begin(), bus_env.end());
+      const Running program = start({folder}, program_env);
+      const Running reader = start_command({"/usr/bin/python3", QUILLMERE_ACCESS_CLIENT, "Quillmere",
+                                            "file:" + path("tree-1440.txt"), "tree", "say:==",
+                                            "file:" + path("tree-1180.txt"), "tree"},
+                                           bus_env);
+      const Outcome read_outcome = finish(reader, std::chrono::seconds(300));
+      const Outcome outcome = finish(program, std::chrono::seconds(300));
+      EXPECT_EQ(read_outcome.status, 0) << read_outcome.err;
       EXPECT_EQ(outcome.status, 0) << outcome.err;
+      const auto split = read_outcome.out.find("==\n");
+      EXPECT_NE(split, std::string::npos) << read_outcome.out;
+      if (split == std::string::npos) return {};
+      std::ofstream(path("read-1440.txt")) << read_outcome.out.substr(0, split);
+      std::ofstream(path("read-1180.txt")) << read_outcome.out.substr(split + 3);
     }
-    return read_tree(slurp(path(std::string("tree-") + size + ".txt")));
+    return read_tree(slurp(read));
   }
 };
 
@@ -177,7 +207,7 @@ TEST_F(WindowView, TheTreeNamesTheRibbonTheTabsAndTheTools) {
   const std::vector<Node> tree = first_tree(notebook_folder());
   ASSERT_FALSE(tree.empty());
   std::string dump;
-  for (const Node& node : tree) dump += std::to_string(node.role) + " " + node.label + "\n";
+  for (const Node& node : tree) dump += node.role + " " + node.label + "\n";
   // The ribbon's buttons at this width, each named by its command's label without the trailing "…" (the
   // drawing group has folded away here, the first to go).
   for (const char* label : {"Back", "Forward", "Undo", "Redo", "Paste", "Cut", "Copy", "Format Painter", "Styles",
@@ -188,6 +218,10 @@ TEST_F(WindowView, TheTreeNamesTheRibbonTheTabsAndTheTools) {
   for (const SectionFile& section : kSections) EXPECT_TRUE(find_node(tree, kTab, section.name)) << section.name;
   for (const char* tool : {"Search Notebooks", "New Page", "Page List"})
     EXPECT_TRUE(find_node(tree, kButton, tool)) << tool << " in\n" << dump;
+  // The script's own dump names them too, and the typed line on the page, under the page's node.
+  const std::string written = slurp(path("tree-1440.txt"));
+  EXPECT_NE(written.find("push button Bold"), std::string::npos) << written;
+  EXPECT_NE(written.find(" = Seeds to order before March"), std::string::npos) << written;
 }
 
 TEST_F(WindowView, EveryRibbonControlClickedSaysNoFailure) {
@@ -200,8 +234,7 @@ TEST_F(WindowView, EveryRibbonControlClickedSaysNoFailure) {
   std::string script = "resize 1440 900\nwait 500\n";
   std::size_t clicked = 0;
   for (const Node& node : tree) {
-    const bool control = node.role == kButton || node.role == kCheckBox || node.role == kComboBox ||
-                         node.role == kEditableComboBox;
+    const bool control = node.role == kButton || node.role == kCheckBox || node.role == kComboBox;
     if (!control || !node.placed || node.y1 > first_tab->y0) continue;
     // The window's own controls would close or shrink it.
     if (node.label == "Close" || node.label == "Minimize" || node.label == "Maximize" || node.label == "Restore") continue;

@@ -8,6 +8,7 @@
 
 #include "quillmere/app/dialogs/customize_tags.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
 #include "quillmere/app/links/links.hpp"
@@ -184,7 +185,7 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
   }
   follow_shown_section(state);
   take_pending_page(state);
-  ui::ui_begin_frame(ui, size, Clock::now(), scale);
+  ui::ui_begin_frame(ui, size, Clock::now(), scale, &access_requests());
   const auto queued = ui.responses.find(page_node_id());
   const bool had_page_input = queued != ui.responses.end() && !queued->second.events.empty();
   state.page_area.input_scale = scale;

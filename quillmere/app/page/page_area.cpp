@@ -262,6 +262,8 @@ std::expected<void, std::string> build_page_area(AppState& state, const FramePal
   style.flags = ui::node_flag::surface | ui::node_flag::focusable;
   style.role = ui::access_role::GenericContainer;
   ui::ui_add_node(ui, page, style);
+  // The page's own nodes hang here, from the canvas.
+  ui::ui_node_access(ui, page)->grafted_tree = std::array<std::uint64_t, 2>{kPageAccessTree, canvas::kAccessPageRoot};
   if (last) {
     template_offer(state, palette, *last, read_only);
     scroll_bars(state);

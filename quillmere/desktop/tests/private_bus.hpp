@@ -1,10 +1,12 @@
 // A session bus of the tests' own (a dbus-daemon on a socket in a temporary folder, stopped by its
-// process id) and a small desktop portal on it that answers the Settings interface from a table and
-// emits its change signals on request.
+// process id), a small desktop portal on it that answers the Settings interface from a table and
+// emits its change signals on request, and the accessibility bus launched on it.
 #pragma once
 
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -83,6 +85,67 @@ class PrivateBus {
  private:
   std::filesystem::path folder_;
   pid_t pid_ = 0;
+};
+
+// The accessibility bus of a private session bus: at-spi-bus-launcher started
+// on it (its socket in the bus's folder, as XDG_RUNTIME_DIR says), ready once
+// org.a11y.Bus answers with an address; the registry is started on that bus at
+// first use. Stopped by its process id, with the daemon it started.
+class AccessibilityBus {
+ public:
+  static constexpr const char *kLauncher = "/usr/libexec/at-spi-bus-launcher";
+
+  static bool available() { return ::access(kLauncher, X_OK) == 0 && ::access("/usr/bin/python3", X_OK) == 0; }
+
+  explicit AccessibilityBus(const PrivateBus &bus) : bus_(bus) {
+    std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+                                    "XDG_RUNTIME_DIR=" + bus.folder().string(), "HOME=" + bus.folder().string(),
+                                    "PATH=/usr/bin:/bin"};
+    std::vector<char *> envp;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = kLauncher, flag = "--launch-immediately";
+    char *argv[] = {program.data(), flag.data(), nullptr};
+    if (::posix_spawn(&pid_, kLauncher, nullptr, nullptr, argv, envp.data()) != 0)
+      throw std::runtime_error("at-spi-bus-launcher did not start");
+    auto session = SessionBus::open(bus.env(), std::chrono::milliseconds(1000));
+    if (!session) throw std::runtime_error(session.error());
+    for (int i = 0; i < 100; ++i) {
+      sd_bus_message *reply = nullptr;
+      if (sd_bus_call_method(session->get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+                             &reply, "") >= 0) {
+        const char *address = nullptr;
+        if (sd_bus_message_read(reply, "s", &address) >= 0 && address != nullptr) address_ = address;
+        sd_bus_message_unref(reply);
+        if (!address_.empty()) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    stop();
+    throw std::runtime_error("the accessibility bus gave no address");
+  }
+  AccessibilityBus(const AccessibilityBus &) = delete;
+  AccessibilityBus &operator=(const AccessibilityBus &) = delete;
+  ~AccessibilityBus() { stop(); }
+
+  const std::string &address() const { return address_; }
+  // The variables a client of this bus runs with.
+  std::string client_environment() const {
+    return "env -i PATH=/usr/bin:/bin HOME=" + bus_.folder().string() + " XDG_RUNTIME_DIR=" + bus_.folder().string() +
+           " DBUS_SESSION_BUS_ADDRESS=" + bus_.address() + " ";
+  }
+
+ private:
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+  }
+  const PrivateBus &bus_;
+  pid_t pid_ = 0;
+  std::string address_;
 };
 
 struct PortalSetting {
