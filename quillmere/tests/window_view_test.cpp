@@ -224,6 +224,36 @@ TEST_F(WindowView, TheTreeNamesTheRibbonTheTabsAndTheTools) {
   EXPECT_NE(written.find(" = Seeds to order before March"), std::string::npos) << written;
 }
 
+// A screen reader on the accessibility bus clicks a ribbon button through its action, as a user of one
+// would: the button's menu opens, and the program's own dump of the next tree holds its rows. (The
+// request is posted behind the script's frame ticks, so the later dump, not the reader, looks for the
+// menu: on a loaded machine the ticks run far behind the clock.)
+TEST_F(WindowView, AScreenReaderOpensARibbonMenuThroughItsAction) {
+  if (!quillmere::desktop_testing::AccessibilityBus::available())
+    GTEST_SKIP() << "no at-spi2-core or python3 for the screen reader";
+  const std::string folder = notebook_folder();
+  quillmere::desktop_testing::PrivateBus bus;
+  quillmere::desktop_testing::AccessibilityBus a11y(bus);
+  const std::string before = path("reader-before.txt"), after = path("reader-after.txt");
+  const std::string script = make_file("reader.txt", "resize 1440 900\nwait 500\naccessibility " + before +
+                                                         "\nwait 6000\naccessibility " + after + "\nquit\n");
+  const std::map<std::string, std::optional<std::string>> bus_env = {
+      {"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"XDG_RUNTIME_DIR", bus.folder().string()}};
+  auto program_env = on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}});
+  program_env.insert(bus_env.begin(), bus_env.end());
+  const Running program = start({folder}, program_env);
+  const Running reader = start_command({"/usr/bin/python3", QUILLMERE_ACCESS_CLIENT, "Quillmere", "file:" + before,
+                                        "do:More Insert Options:click", "say:clicked"},
+                                       bus_env);
+  const Outcome read_outcome = finish(reader, std::chrono::seconds(120));
+  const Outcome outcome = finish(program, std::chrono::seconds(120));
+  EXPECT_EQ(read_outcome.status, 0) << read_outcome.err;
+  EXPECT_NE(read_outcome.out.find("clicked"), std::string::npos) << read_outcome.out;
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(slurp(before).find("menu item Screen Clipping"), std::string::npos);
+  EXPECT_NE(slurp(after).find("menu item Screen Clipping"), std::string::npos) << slurp(after);
+}
+
 TEST_F(WindowView, EveryRibbonControlClickedSaysNoFailure) {
   const std::string folder = notebook_folder();
   const std::vector<Node> tree = first_tree(folder);
