@@ -3,6 +3,7 @@
 #include "quillmere/app/accessibility.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -88,7 +89,7 @@ TEST(AccessibilityDump, ThePageHangsUnderItsNodeAndTheWholeTreeIsWritten) {
       text.find("\n  panel\n    grouping Page\n      panel\n        text Text outline 1 = Seeds to order");
   EXPECT_NE(page, std::string::npos) << text;
 
-  const auto file = std::filesystem::temp_directory_path() / "quillmere-access-dump.txt";
+  const auto file = std::filesystem::temp_directory_path() / ("quillmere-access-dump-" + std::to_string(::getpid()) + ".txt");
   ASSERT_TRUE(quillmere::dump_accessibility(window.state, file).has_value());
   std::ifstream in(file);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text);

@@ -3,6 +3,7 @@
 #include "quillmere/desktop/access_bridge.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -164,7 +165,7 @@ TEST(AccessBridgeBus, WithoutABusConnectingFailsAtOnce) {
 // Runs the client's steps against the application "Quillmere"; its output, or a
 // failure with its complaint.
 std::string run_client(const quillmere::desktop_testing::AccessibilityBus &a11y, const std::string &steps) {
-  const auto err = std::filesystem::temp_directory_path() / "quillmere-access-client.err";
+  const auto err = std::filesystem::temp_directory_path() / ("quillmere-access-client-" + std::to_string(::getpid()) + ".err");
   const std::string command = a11y.client_environment() + "/usr/bin/python3 " QUILLMERE_ACCESS_CLIENT " Quillmere " +
                               steps + " 2>" + err.string();
   std::FILE *pipe = ::popen(command.c_str(), "r");
