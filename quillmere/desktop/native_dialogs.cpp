@@ -277,6 +277,11 @@ void show_message_dialog(MessageLevel level, std::string_view title, std::string
                text.data());
 }
 
+void show_message_detached(MessageLevel level, std::string title, std::string text) {
+  std::thread([level, title = std::move(title), text = std::move(text)] { show_message_dialog(level, title, text); })
+      .detach();
+}
+
 QuestionAnswer ask_question(std::string_view title, std::string_view text, std::string_view cancel_label,
                             std::string_view continue_label) {
   const auto program = dialog_program();

@@ -43,6 +43,9 @@ enum class MessageLevel : std::uint8_t { Info, Warning, Error };
 
 // Shows the message and waits until it is dismissed.
 void show_message_dialog(MessageLevel level, std::string_view title, std::string_view text);
+// Shows the message from a thread of its own and returns at once, so the window goes on drawing while
+// the message waits to be dismissed.
+void show_message_detached(MessageLevel level, std::string title, std::string text);
 
 enum class QuestionAnswer : std::uint8_t { Cancel, Continue };
 // A warning question with two buttons; closing the dialog is Cancel.

@@ -2,6 +2,7 @@
 // the settings and the spelling switch.
 #include <gtest/gtest.h>
 
+#include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
@@ -82,3 +83,24 @@ TEST(Helpers, TheSpellingSwitch) {
 
 }  // namespace helpers_test
 }  // namespace
+
+namespace helpers_test_trace {
+
+TEST(Helpers, ActionTraceLinesQuoteWhatWouldSplitThem) {
+  struct Case {
+    std::vector<quillmere::TraceField> fields;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{}, "Action print\n"},
+      {{{"range", "0"}, {"title", "Plans"}}, "Action print range=0 title=Plans\n"},
+      {{{"title", ""}}, "Action print title=\"\"\n"},
+      {{{"title", "Two words"}}, "Action print title=\"Two words\"\n"},
+      {{{"path", "a\"b\\c"}}, "Action print path=\"a\\\"b\\\\c\"\n"},
+      {{{"name", "tab\there\n"}}, "Action print name=\"tab\\x09here\\x0A\"\n"},
+      {{{"name", "Café"}}, "Action print name=Café\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quillmere::action_trace_line("print", c.fields), c.line);
+}
+
+}  // namespace helpers_test_trace
