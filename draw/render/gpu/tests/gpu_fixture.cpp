@@ -101,7 +101,10 @@ std::vector<DrawVertex> shape_quad(Rect pixels, std::uint32_t width, std::uint32
   }
   const auto reference = read_png(path);
   if (!reference) return ::testing::AssertionFailure() << "no reference image " << path;
-  const std::size_t differing = count_differing_pixels(*reference, image);
+  // A channel one or two off is the software rasterizer rounding blends differently on another CPU's
+  // vector unit (the same Mesa draws shadows and text edges a unit apart with and without AVX-512).
+  constexpr int kRoundingTolerance = 2;
+  const std::size_t differing = count_differing_pixels(*reference, image, kRoundingTolerance);
   if (differing <= allowed) return ::testing::AssertionSuccess();
   (void)write_png(name + ".actual.png", image);  // for looking at; the failure says enough without it
   return ::testing::AssertionFailure() << differing << " pixels differ from " << path << " (at most " << allowed

@@ -47,7 +47,8 @@ std::vector<DrawVertex> quad(Rect pixels, std::uint32_t width, std::uint32_t hei
 std::vector<DrawVertex> shape_quad(Rect pixels, std::uint32_t width, std::uint32_t height, std::array<float, 4> color,
                                    Rect uv, std::array<float, 4> shape, float stroke, float blur);
 
-// Passes when at most `allowed` pixels differ from the reference image `name`.
+// Passes when at most `allowed` pixels differ from the reference image `name` by more than rounding (a
+// channel more than 2 apart).
 ::testing::AssertionResult matches_reference(const std::string& name, const Image& image, std::size_t allowed,
                                              const std::string& folder = "gpu");
 
