@@ -61,6 +61,24 @@ TEST_F(PaletteReplay, APageAndACommandChosenByTyping) {
   EXPECT_NE(settings.find("\"light_pages\": true"), std::string::npos) << settings;
 }
 
+// A right click on the one row left opens its menu "Search actions"; Enter takes its "Open".
+TEST_F(PaletteReplay, TheActionsMenuOpensAPage) {
+  const Outcome outcome = replay("actions", kGoTo +
+                                 "type status\n"
+                                 "wait 100\n"
+                                 "move 400 122\n"
+                                 "press right\n"
+                                 "release right\n"
+                                 "wait 200\n"
+                                 "accessibility " + path("menu.txt") + "\n"
+                                 "key Enter\n"
+                                 "wait 300\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(slurp(path("menu.txt")).find("Search actions"), std::string::npos) << slurp(path("menu.txt"));
+  EXPECT_EQ(action_lines(outcome.err), std::vector<std::string>{"Action palette page=\"Page 2: status risks plan\""})
+      << outcome.err;
+}
+
 TEST_F(PaletteReplay, EscapeRunsNothing) {
   const Outcome outcome = replay("escaped", kGoTo +
                                  "type status\n"
