@@ -14,6 +14,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/links/text_menu.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/password/password_dialog.hpp"
 
 namespace quillmere {
@@ -200,6 +201,7 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     notebook_properties_dialog(state);
     build_password_dialog(state);
     customize_tags_dialog(state);
+    build_palette(state);
     popups = build_text_menu(state);
   }
   if (!popups) {

@@ -13,6 +13,7 @@
 #include "quillmere/app/dialogs/customize_tags.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
+#include "quillmere/app/palette/palette.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -132,6 +133,10 @@ Result run(AppState& state, const Command& command) {
       return {};
     case Command::CustomizeTags:
       open_customize_tags_dialog(state);
+      return {};
+    case Command::GoTo:
+    case Command::CommandPalette:
+      open_palette(state, command.kind() == Command::CommandPalette ? kCommandPrefix : std::string_view());
       return {};
     case Command::ShowNotebook: {
       // A notebook's folder, or the folder a section on its own lies in.

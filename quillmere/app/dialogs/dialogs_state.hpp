@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "canvas/canvas.hpp"
+#include "quillmere/app/palette/palette.hpp"
 
 namespace quillmere {
 
@@ -67,6 +68,7 @@ struct CustomizeTagsState {
 struct DialogStates {
   std::optional<NotebookPropertiesState> notebook_properties;
   std::optional<CustomizeTagsState> customize_tags;
+  PaletteState palette;  // kept while closed too: the recent places
 };
 
 // What the dialogs queue for after the frame.

@@ -78,17 +78,26 @@ std::expected<void, std::string> follow_link(AppState& state, std::string_view a
   auto target = notebook::resolve_notebook_link(*notebook, link);
   if (!target) return std::unexpected("Couldn't follow the link: " + notebook::to_string(target.error()));
   if (!*target) return {};
-  if ((*target)->section != shown_section_path(view)) {
-    if ((*target)->page) state.links.pending_pages[compose_key(view.notebook, (*target)->section)] = *(*target)->page;
-    state.outcomes.emplace_back(action::Library{library_action::OpenSection{view.notebook, (*target)->section}});
-    request_redraw(state);
-    return {};
-  }
-  if ((*target)->page) {
-    state.outcomes.emplace_back(action::GoToPage{*(*target)->page});
-    request_redraw(state);
-  }
+  go_to_notebook_place(state, view.notebook, (*target)->section, (*target)->page);
   return {};
+}
+
+void go_to_notebook_place(AppState& state, const std::string& notebook, const std::string& section,
+                          std::optional<onestore::ExGuid> page) {
+  const bool shown = state.section_view && (state.section_view->notebook.empty()
+                                                ? state.section_view->path == section
+                                                : state.section_view->notebook == notebook &&
+                                                      links_detail::shown_section_path(*state.section_view) == section);
+  if (!shown) {
+    if (page) state.links.pending_pages[compose_key(notebook, section)] = *page;
+    state.outcomes.emplace_back(action::Library{library_action::OpenSection{notebook, section}});
+    request_redraw(state);
+    return;
+  }
+  if (page) {
+    state.outcomes.emplace_back(action::GoToPage{*page});
+    request_redraw(state);
+  }
 }
 
 std::expected<void, std::string> follow_link(AppState& state, std::string_view address) {

@@ -51,6 +51,11 @@ using AddressOpener = std::function<std::expected<void, std::string>(std::string
                                                            const AddressOpener& opener);
 [[nodiscard]] std::expected<void, std::string> follow_link(AppState& state, std::string_view address);
 
+// A section of a notebook, or a page of it, shown after the frame: the shown section moves to the page;
+// another section is opened and then shows the page (a section shown on its own is its file both times).
+void go_to_notebook_place(AppState& state, const std::string& notebook, const std::string& section,
+                          std::optional<onestore::ExGuid> page);
+
 // The link dialog opened over the link at the selection (empty fields when there is none); nothing for
 // a selection across paragraphs.
 void open_link_popup(AppState& state);

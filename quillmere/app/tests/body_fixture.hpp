@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,9 +20,11 @@
 #include "draw/render/tests/test_renderer.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/appearance.hpp"
+#include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/body/frame_ui.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/links/links.hpp"
 #include "quillmere/app/main_window.hpp"
 
 namespace quillmere::body_testing {
@@ -122,6 +126,24 @@ inline void write_notebook(const TempFolder& folder, const std::string& name,
   }
 }
 
+inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One more page at the end of a section file, written by the store's writer.
+inline void add_page(const std::filesystem::path& file, const std::string& title, std::uint8_t serial) {
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), file_bytes(file));
+  ASSERT_TRUE(section.has_value());
+  auto created = onestore::apply_section_op(*section, "Ann", onestore::section_op::Create{page_titled(title, serial)});
+  ASSERT_TRUE(created.has_value()) << title;
+  auto committed = onestore::commit_section(*section);
+  ASSERT_TRUE(committed.has_value());
+  const std::vector<std::uint8_t> image = onestore::current_image(*section);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+}
+
 // Shows the notebook's first section with a page, as the window shows an opened notebook.
 inline void show_notebook(AppState& state, const std::string& folder) {
   auto opened = open_notebook_content(folder, std::nullopt, state.cache_dir, state.proxy);
@@ -129,6 +151,31 @@ inline void show_notebook(AppState& state, const std::string& folder) {
   ASSERT_TRUE(opened->has_value());
   auto shown = show_content(state, std::move(**opened));
   ASSERT_TRUE(shown.has_value()) << shown.error();
+}
+
+// The title of the shown page as the page list has it; empty when none is shown.
+inline std::string shown_page_title(const AppState& state) {
+  for (const onestore::PageListEntry& entry : state.section_view->pages)
+    if (entry.page == state.section_view->current_page) return entry.title;
+  return {};
+}
+
+// The queued section openings and page changes run, as the frame runs them after presenting, until
+// none is left (at most four rounds).
+inline void run_queued_places(AppState& state) {
+  for (int pass = 0; pass < 4 && !state.outcomes.empty(); ++pass) {
+    std::vector<ActionRecord> records = std::move(state.outcomes);
+    state.outcomes.clear();
+    for (ActionRecord& record : records) {
+      if (const auto* go = std::get_if<action::GoToPage>(&record)) {
+        auto shown = show_section_page(state, go->page);
+        ASSERT_TRUE(shown.has_value()) << shown.error();
+      } else if (std::holds_alternative<action::Library>(record)) {
+        auto ran = run_body_action(state, record);
+        ASSERT_TRUE(ran.has_value()) << ran.error();
+      }
+    }
+  }
 }
 
 // Frames at that logical size and scale until nothing moves (at most 60, a display's frame apart while

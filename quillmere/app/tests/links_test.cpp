@@ -4,9 +4,6 @@
 // its items do to a small page; the dialog and the menu drawn.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
@@ -23,24 +20,6 @@ namespace links_test {
 
 using namespace quillmere;
 using namespace quillmere::body_testing;
-
-std::vector<std::uint8_t> file_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// One more page at the end of a section file, written by the store's writer.
-void add_page(const std::filesystem::path& file, const std::string& title, std::uint8_t serial) {
-  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), file_bytes(file));
-  ASSERT_TRUE(section.has_value());
-  auto created = onestore::apply_section_op(*section, "Ann", onestore::section_op::Create{page_titled(title, serial)});
-  ASSERT_TRUE(created.has_value()) << title;
-  auto committed = onestore::commit_section(*section);
-  ASSERT_TRUE(committed.has_value());
-  const std::vector<std::uint8_t> image = onestore::current_image(*section);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-}
 
 // A notebook "Book" of two sections with two pages each, the first section shown.
 class LinkedNotebook : public ::testing::Test {
@@ -74,28 +53,10 @@ class LinkedNotebook : public ::testing::Test {
     ADD_FAILURE() << "no page " << title;
     return {};
   }
-  std::string shown_title() const {
-    for (const onestore::PageListEntry& entry : state->section_view->pages)
-      if (entry.page == state->section_view->current_page) return entry.title;
-    return {};
-  }
+  std::string shown_title() const { return shown_page_title(*state); }
 
   // The queued actions run, as the frame runs them after presenting.
-  void run_queued() {
-    for (int pass = 0; pass < 4 && !state->outcomes.empty(); ++pass) {
-      std::vector<ActionRecord> records = std::move(state->outcomes);
-      state->outcomes.clear();
-      for (ActionRecord& record : records) {
-        if (const auto* go = std::get_if<action::GoToPage>(&record)) {
-          auto shown = show_section_page(*state, go->page);
-          ASSERT_TRUE(shown.has_value()) << shown.error();
-        } else if (std::holds_alternative<action::Library>(record)) {
-          auto ran = run_body_action(*state, record);
-          ASSERT_TRUE(ran.has_value()) << ran.error();
-        }
-      }
-    }
-  }
+  void run_queued() { run_queued_places(*state); }
 
   void open_section(const std::string& section) {
     if (state->section_view->path.ends_with("/" + section)) return;

@@ -1,0 +1,99 @@
+// The search and command palette: one centred filter list over everything the window can go to or run.
+// Plain text searches the places (recently visited ones, the open notebook, its section groups and
+// sections, the shown section's pages); text after ">" searches the commands and the note tags. A
+// chosen item runs after the popup closes; the secondary action on an item (a right click, or Ctrl+K
+// in the query) opens the item's small menu "Search actions" over the palette.
+//
+// The typed text and the highlighted row are the toolkit's; the application keeps only the item whose
+// menu is open and the places shown in this run, most recent first.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "onestore/onestore.hpp"
+#include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/commands/command_state.hpp"
+#include "ui/ui.hpp"
+
+namespace quillmere {
+
+struct AppState;
+
+enum class TargetKind : std::uint8_t { Notebook, Group, Section, Page };
+
+// A place the palette opens: a notebook, a section group or a section by its path in the notebook, or a
+// page of a section.
+struct NavigationTarget {
+  TargetKind kind = TargetKind::Section;
+  std::string notebook;  // the folder; the file itself for a section shown on its own
+  std::string path;      // the group or section, relative to the folder; a page's section
+  std::optional<onestore::ExGuid> page;
+  std::string name;  // the notebook's, group's or section's name, the page's title as listed
+  friend bool operator==(const NavigationTarget&, const NavigationTarget&) = default;
+};
+
+using PalettePayload = std::variant<NavigationTarget, Command>;
+
+// One row of the palette: what the filter list shows, and what choosing it runs (nothing for a heading).
+struct PaletteItem {
+  std::string label;
+  std::string detail;  // at the row's right end: a command's shortcut, a place's whereabouts
+  bool enabled = true;
+  bool marked = false;  // the current notebook, section or page
+  bool heading = false;
+  std::optional<PalettePayload> payload;
+  friend bool operator==(const PaletteItem&, const PaletteItem&) = default;
+};
+
+// The places (shown for plain text) and the commands with the note tags (shown after ">").
+struct PaletteLists {
+  std::vector<PaletteItem> targets;
+  std::vector<PaletteItem> actions;
+};
+
+// What the palette keeps between frames.
+struct PaletteState {
+  std::optional<PaletteItem> pending;     // the item whose "Search actions" menu is open
+  std::vector<NavigationTarget> recent;  // sections and pages shown in this run, most recent first
+};
+
+inline constexpr std::string_view kPalettePlaceholder = "Search pages, sections and notebooks (type > for commands)";
+inline constexpr std::string_view kCommandPrefix = ">";
+inline constexpr std::size_t kRecentPlaces = 8;
+
+ui::Id palette_popup_id();
+ui::Id palette_actions_id();
+
+// Opens the palette with `query` typed: empty for places, ">" for commands.
+void open_palette(AppState& state, std::string_view query);
+
+// The shown section or page put first among the recent places (a place shown again moves up).
+void remember_shown_place(AppState& state);
+
+// The collectors: the commands of the table with their shortcuts and states, then one item per note
+// tag; the places under their headings "Recent", "Notebooks", "Sections" and "Pages".
+std::vector<PaletteItem> command_items(const AppState& state, const CommandStates& states);
+std::vector<PaletteItem> target_items(const AppState& state);
+PaletteLists collect_palette_items(AppState& state);
+
+// The filter list's rows of the items; they point into the items' strings.
+std::vector<ui::MenuItem> palette_rows(std::span<const PaletteItem> items);
+
+// The entries of an item's "Search actions" menu: "Run" with the command's shortcut and state, or "Open".
+std::vector<PaletteItem> palette_item_actions(const PaletteItem& item);
+
+// Runs a chosen item after the frame: a command is queued, a place is opened (a page of another
+// section once that section is shown). The record handed on is traced as "palette".
+void run_palette_item(AppState& state, const PaletteItem& item);
+
+// Declares the palette and its actions menu while they are open; every frame, so the recent places
+// follow what is shown.
+void build_palette(AppState& state);
+
+}  // namespace quillmere

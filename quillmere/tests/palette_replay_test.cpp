@@ -1,0 +1,96 @@
+// The palette in the running program, driven by replay scripts on the tests' own X screen: Ctrl+P and a
+// part of a page's title shows that page, Ctrl+Shift+P and a command's name runs the command; each
+// choice is the one "Action palette" line on standard error. Escape runs nothing.
+#include <gtest/gtest.h>
+
+#include "quillmere/tests/window_fixture.hpp"
+
+namespace {
+
+using namespace quillmere::testing;
+
+const std::string kFirstPage = "Page 1: launch report data";
+// Ctrl+P and Ctrl+Shift+P, with a moment for the palette to open.
+const std::string kGoTo = "modifiers control\nkey p\nmodifiers\nwait 100\n";
+const std::string kCommands = "modifiers control shift\nkey p\nmodifiers\nwait 100\n";
+
+std::vector<std::string> action_lines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(start, end - start);
+    if (line.starts_with("Action ")) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+class PaletteReplay : public WindowProgram {
+ protected:
+  Outcome replay(const std::string& name, const std::string& steps) {
+    const std::string section = section_copy(name + ".one");
+    const std::string script = make_file(name + ".txt", "resize 800 600\nwait 200\n" + steps + "quit\n");
+    return run({"--section", section, kFirstPage, "--cache", path("cache")},
+               on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_TRACE_ACTIONS", "1"}}));
+  }
+};
+
+TEST_F(PaletteReplay, APageAndACommandChosenByTyping) {
+  const Outcome outcome = replay("chosen", kGoTo +
+                                 "type status\n"
+                                 "wait 100\n"
+                                 "key Enter\n"
+                                 "wait 300\n"
+                                 "accessibility " + path("after-page.txt") + "\n" + kCommands +
+                                 "type Pages Match\n"
+                                 "wait 100\n"
+                                 "key Enter\n"
+                                 "wait 300\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(action_lines(outcome.err), (std::vector<std::string>{"Action palette page=\"Page 2: status risks plan\"",
+                                                                 "Action palette command=PagesMatchTheme"}))
+      << outcome.err;
+  // The chosen page is the one shown: its title is the page's first text.
+  const std::string tree = slurp(path("after-page.txt"));
+  EXPECT_NE(tree.find("status risks plan"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("launch report data"), std::string::npos) << tree;
+  // The command's effect: the setting flipped and saved.
+  const std::string settings = slurp(path(".config/quillmere/settings.json"));
+  EXPECT_NE(settings.find("\"light_pages\": true"), std::string::npos) << settings;
+}
+
+// A right click on the one row left opens its menu "Search actions"; Enter takes its "Open".
+TEST_F(PaletteReplay, TheActionsMenuOpensAPage) {
+  const Outcome outcome = replay("actions", kGoTo +
+                                 "type status\n"
+                                 "wait 100\n"
+                                 "move 400 122\n"
+                                 "press right\n"
+                                 "release right\n"
+                                 "wait 200\n"
+                                 "accessibility " + path("menu.txt") + "\n"
+                                 "key Enter\n"
+                                 "wait 300\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(slurp(path("menu.txt")).find("Search actions"), std::string::npos) << slurp(path("menu.txt"));
+  EXPECT_EQ(action_lines(outcome.err), std::vector<std::string>{"Action palette page=\"Page 2: status risks plan\""})
+      << outcome.err;
+}
+
+TEST_F(PaletteReplay, EscapeRunsNothing) {
+  const Outcome outcome = replay("escaped", kGoTo +
+                                 "type status\n"
+                                 "wait 100\n"
+                                 "key Escape\n"
+                                 "wait 100\n" + kCommands +
+                                 "type Pages Match\n"
+                                 "key Escape\n"
+                                 "wait 200\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(action_lines(outcome.err).empty()) << outcome.err;
+  EXPECT_FALSE(std::filesystem::exists(path(".config/quillmere/settings.json")));
+}
+
+}  // namespace
