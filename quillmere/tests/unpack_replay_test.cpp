@@ -129,5 +129,17 @@ TEST_F(UnpackReplay, ARefusedNameWarnsAndKeepsTheDialogOpen) {
   EXPECT_FALSE(fs::exists(path("Documents/a")));
 }
 
+// A package that is none: the job is traced, then its failure comes back as a warning, and nothing is made.
+TEST_F(UnpackReplay, AFailedUnpackingWarnsWithItsReason) {
+  make_file("Trip.onepkg", "MSCF and then nothing a cabinet holds");
+  const Outcome outcome = replay(retype("Broken") + "key Enter\nwait 1500\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(action_lines(outcome.err).size(), 1u) << outcome.err;
+  const std::string log = standin_log();
+  EXPECT_NE(log.find("--title=Couldn't unpack the notebook"), std::string::npos) << log;
+  EXPECT_EQ(log.find("--text=Give the notebook a name."), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(path("Documents/Broken")));
+}
+
 }  // namespace unpack_replay_test
 }  // namespace
