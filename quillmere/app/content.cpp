@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "onestore/onestore.hpp"
+#include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -138,7 +139,8 @@ std::expected<std::optional<OpenedContent>, std::string> open_path_content(const
     if (!section) return std::unexpected(section.error());
     return std::optional<OpenedContent>(std::move(*section));
   }
-  return std::unexpected(std::string("a notebook package is unpacked into a folder before it opens"));
+  // A package is offered for unpacking, on the UI thread (show_opened_path): nothing opens here.
+  return std::optional<OpenedContent>{};
 }
 
 void show_opened_path(AppState& state, const std::string& path,
@@ -146,6 +148,9 @@ void show_opened_path(AppState& state, const std::string& path,
   const auto report = [&](const std::string& failure) {
     std::fprintf(stderr, "Cannot open %s: %s\n", path.c_str(), failure.c_str());
   };
+  if (const std::optional<OpenTarget> target = classify_open_path(path);
+      target && std::holds_alternative<open_target::NotebookPackage>(*target))
+    return open_unpack_dialog(state, path);
   if (!opened) return report(opened.error());
   if (!*opened) return;
   if (auto shown = show_content(state, std::move(**opened)); !shown) report(shown.error());

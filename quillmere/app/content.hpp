@@ -39,12 +39,13 @@ std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventPro
 // first.
 [[nodiscard]] std::expected<void, std::string> show_content(AppState& state, OpenedContent content);
 // What a path names opened: a notebook folder's first section with a page or the section named in it,
-// or a section file on its own; none for the notebook already shown. Needs no application state, so it
-// may run on another thread.
+// or a section file on its own; none for the notebook already shown and for a package. Needs no
+// application state, so it may run on another thread.
 [[nodiscard]] std::expected<std::optional<OpenedContent>, std::string> open_path_content(
     const std::string& path, const std::filesystem::path& cache_dir, const EventProxy& proxy,
     const std::optional<std::string>& shown_notebook);
-// Shows what was opened for the path; a failure is written to standard error.
+// Shows what was opened for the path, or offers a package for unpacking in the "unpack" dialog; a
+// failure is written to standard error.
 void show_opened_path(AppState& state, const std::string& path,
                       std::expected<std::optional<OpenedContent>, std::string> opened);
 // Opens what a path names and shows it.

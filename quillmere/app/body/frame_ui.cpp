@@ -7,7 +7,9 @@
 #include <variant>
 
 #include "quillmere/app/dialogs/customize_tags.hpp"
+#include "quillmere/app/dialogs/new_notebook.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
@@ -196,9 +198,11 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     return std::unexpected(body.error());
   }
   // The dialogs and menus over the body, in their fixed order: a failure ends the frame's build.
+  new_icloud_notebook_dialog(state);
   auto popups = build_link_dialog(state);
   if (popups) {
     notebook_properties_dialog(state);
+    unpack_dialog(state);
     build_password_dialog(state);
     customize_tags_dialog(state);
     build_palette(state);

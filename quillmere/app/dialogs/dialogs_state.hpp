@@ -1,5 +1,6 @@
-// The records of the notebook properties and customize-tags dialogs, held in the application state
-// while each dialog is open, and what a confirmed properties dialog asks the frame to do after it.
+// The records of the main window's dialogs (notebook properties, customize tags, unpack, new iCloud
+// notebook), held in the application state while each dialog is open, and what a confirmed properties
+// dialog asks the frame to do after it.
 #pragma once
 
 #include <array>
@@ -12,6 +13,8 @@
 
 #include "canvas/canvas.hpp"
 #include "quillmere/app/palette/palette.hpp"
+#include "quillmere/app/dialogs/new_notebook.hpp"
+#include "quillmere/app/dialogs/unpack.hpp"
 
 namespace quillmere {
 
@@ -69,6 +72,8 @@ struct DialogStates {
   std::optional<NotebookPropertiesState> notebook_properties;
   std::optional<CustomizeTagsState> customize_tags;
   PaletteState palette;  // kept while closed too: the recent places
+  std::optional<UnpackDialogState> unpack;
+  std::optional<NewICloudNotebookState> new_icloud_notebook;
 };
 
 // What the dialogs queue for after the frame.

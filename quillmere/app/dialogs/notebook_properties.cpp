@@ -64,9 +64,22 @@ std::string_view shown_colour(const NotebookPropertiesState& record) {
   return notebook_colour_name(colour).value_or("");
 }
 
-void colour_menu(ui::UiContext& ui, NotebookPropertiesState& record, ui::Id combo, ui::Id menu) {
-  if (!ui::ui_popup_is_open(ui, menu)) return;
-  const std::string_view shown = shown_colour(record);
+}  // namespace notebook_properties_detail
+
+ui::Id notebook_colour_row(ui::UiContext& ui, std::string_view shown, ui::Id menu, float u) {
+  dialog_label(ui, "Color:", u);
+  ui::NodeStyle row;
+  row.width = ui::SizeSpec::fill(1);
+  row.height = ui::SizeSpec::fit_children();
+  ui::ui_add_node(ui, ui::ui_id(ui, "color row"), row);
+  const ui::Id combo = ui::ui_id(ui, "colors");
+  combo_box(ui, combo, "Color", shown, 160, menu);
+  ui::ui_pop(ui);
+  return combo;
+}
+
+std::optional<std::uint32_t> notebook_colour_menu(ui::UiContext& ui, std::string_view shown, ui::Id combo, ui::Id menu) {
+  if (!ui::ui_popup_is_open(ui, menu)) return std::nullopt;
   std::array<ui::MenuItem, kNotebookColours.size()> rows{};
   for (std::size_t i = 0; i < kNotebookColours.size(); ++i) {
     const NotebookColour& entry = kNotebookColours[i];
@@ -74,13 +87,10 @@ void colour_menu(ui::UiContext& ui, NotebookPropertiesState& record, ui::Id comb
     rows[i].chip_color = colorref_to_rgba(entry.value);  // the table's 0xBBGGRR is a COLORREF
     rows[i].current = entry.name == shown;
   }
-  if (const std::optional<std::size_t> chosen = ui::ui_menu_popup(ui, menu, popup_below(ui, ui::ui_last_rect(ui, combo)), rows)) {
-    record.colour_chosen = true;
-    record.colour = kNotebookColours[*chosen].value;
-  }
+  const std::optional<std::size_t> chosen = ui::ui_menu_popup(ui, menu, popup_below(ui, ui::ui_last_rect(ui, combo)), rows);
+  if (!chosen) return std::nullopt;
+  return kNotebookColours[*chosen].value;
 }
-
-}  // namespace notebook_properties_detail
 
 void notebook_properties_dialog(AppState& state) {
   using namespace notebook_properties_detail;
@@ -97,14 +107,7 @@ void notebook_properties_dialog(AppState& state) {
         const FieldStyle field{ui.theme.field_background, ui.theme.border, std::nullopt};
         text_field_row(ui, field, notebook_properties_name_id(), record.name, "Display name:", u);
         dialog_hint(ui, "hint", "Doesn\u2019t change the notebook\u2019s folder name", ui.theme.muted_text, u);
-        dialog_label(ui, "Color:", u);
-        ui::NodeStyle row;
-        row.width = ui::SizeSpec::fill(1);
-        row.height = ui::SizeSpec::fit_children();
-        ui::ui_add_node(ui, ui::ui_id(ui, "color row"), row);
-        combo = ui::ui_id(ui, "colors");
-        combo_box(ui, combo, "Color", shown_colour(record), 160, menu);
-        ui::ui_pop(ui);
+        combo = notebook_colour_row(ui, shown_colour(record), menu, u);
         dialog_label(ui, "Location:", u);
         dialog_hint(ui, "location", record.notebook.location, ui.theme.muted_text, u);
         if (!is_server_location(record.notebook.location) &&
@@ -123,7 +126,11 @@ void notebook_properties_dialog(AppState& state) {
         return DialogStep::Close;
       });
   // The menu floats at the root, above the dialog it was opened from.
-  if (state.dialogs.notebook_properties) colour_menu(ui, *state.dialogs.notebook_properties, combo, menu);
+  if (std::optional<NotebookPropertiesState>& record = state.dialogs.notebook_properties)
+    if (const std::optional<std::uint32_t> chosen = notebook_colour_menu(ui, shown_colour(*record), combo, menu)) {
+      record->colour_chosen = true;
+      record->colour = *chosen;
+    }
   if (reveal)
     if (auto opened = desktop_open(*reveal); !opened)
       std::fprintf(stderr, "Couldn't open the notebook's folder: %s\n", opened.error().c_str());
@@ -135,12 +142,18 @@ std::expected<void, std::string> apply_notebook_properties(AppState& state, cons
     if (auto stored = store_display_name(state.cache_dir, path, change.name); !stored) return stored;
   if (change.colour) {
     if (is_server_location(path)) return std::unexpected(std::string("Couldn't colour the notebook: it is on a server"));
-    auto notebook = notebook::list_notebook_folder(path, state.cache_dir.string());
-    if (!notebook) return std::unexpected("Couldn't colour the notebook: " + notebook::to_string(notebook.error()));
-    if (auto coloured = notebook::set_notebook_color(*notebook, *change.colour); !coloured)
-      return std::unexpected("Couldn't colour the notebook: " + notebook::to_string(coloured.error()));
+    if (auto coloured = colour_notebook_folder(path, state.cache_dir, *change.colour); !coloured) return coloured;
   }
   request_redraw(state);
+  return {};
+}
+
+std::expected<void, std::string> colour_notebook_folder(const std::string& path, const std::filesystem::path& cache_dir,
+                                                        std::uint32_t colour) {
+  auto notebook = notebook::list_notebook_folder(path, cache_dir.string());
+  if (!notebook) return std::unexpected("Couldn't colour the notebook: " + notebook::to_string(notebook.error()));
+  if (auto coloured = notebook::set_notebook_color(*notebook, colour); !coloured)
+    return std::unexpected("Couldn't colour the notebook: " + notebook::to_string(coloured.error()));
   return {};
 }
 

@@ -38,12 +38,23 @@ struct PropertiesConfirmation {
 };
 PropertiesConfirmation confirm_notebook_properties(const NotebookPropertiesState& record);
 
+// The "Color:" label and the combo box "colors" naming `shown`, whose menu is `menu`; answers the box.
+// The properties and unpack dialogs share both.
+ui::Id notebook_colour_row(ui::UiContext& ui, std::string_view shown, ui::Id menu, float u);
+// The sixteen colours' menu below the box while it is open; the colour chosen in this frame, if any.
+std::optional<std::uint32_t> notebook_colour_menu(ui::UiContext& ui, std::string_view shown, ui::Id combo, ui::Id menu);
+
 // One frame of the dialog.
 void notebook_properties_dialog(AppState& state);
 
 // The change applied: a new name stored when it differs from the notebook's, then the colour.
 [[nodiscard]] std::expected<void, std::string> apply_notebook_properties(AppState& state,
                                                                        const NotebookPropertiesChange& change);
+
+// The colour written into the table of contents of the notebook folder at `path`.
+[[nodiscard]] std::expected<void, std::string> colour_notebook_folder(const std::string& path,
+                                                                    const std::filesystem::path& cache_dir,
+                                                                    std::uint32_t colour);
 
 // Runs what a dialog queued for after the frame.
 [[nodiscard]] std::expected<void, std::string> run_dialog_action(AppState& state, const DialogAction& action);

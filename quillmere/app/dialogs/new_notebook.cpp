@@ -1,0 +1,64 @@
+#include "quillmere/app/dialogs/new_notebook.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/dialog_rows.hpp"
+#include "quillmere/app/library/display_names.hpp"
+
+namespace quillmere {
+
+ui::Id new_icloud_notebook_popup_id() { return ui::ui_id_with(ui::kRootId, "new icloud notebook"); }
+ui::Id new_icloud_notebook_name_id() { return ui::ui_id_with(new_icloud_notebook_popup_id(), "name"); }
+
+std::string default_icloud_notebook_name(std::span<const std::string> open_names) {
+  const std::string base = "iCloud Notebook";
+  std::string name = base;
+  for (std::size_t n = 2; std::find(open_names.begin(), open_names.end(), name) != open_names.end(); ++n)
+    name = base + " " + std::to_string(n);
+  return name;
+}
+
+void open_new_icloud_notebook(AppState& state) {
+  std::vector<std::string> open_names;
+  if (state.library && state.library->kind == LibraryKind::NotebookFolder)
+    open_names.push_back(notebook_display_name(state.cache_dir, state.library->path));
+  state.dialogs.new_icloud_notebook = NewICloudNotebookState{default_icloud_notebook_name(open_names), std::nullopt};
+  ui::ui_open_popup(state.ui, new_icloud_notebook_popup_id());
+  ui::ui_focus(state.ui, new_icloud_notebook_name_id());
+  request_redraw(state);
+}
+
+void new_icloud_notebook_dialog(AppState& state) {
+  ui::UiContext& ui = state.ui;
+  const ui::Id fields[] = {new_icloud_notebook_name_id()};
+  const DialogFrame frame{new_icloud_notebook_popup_id(), "New iCloud Notebook", 320, fields};
+  (void)run_dialog(
+      ui, state.dialogs.new_icloud_notebook, frame,
+      [&](NewICloudNotebookState& record, float u) {
+        // The field stands alone under the title: the title says what it names.
+        ui::NodeStyle field;
+        field.width = ui::SizeSpec::fill(1);
+        field.height = ui::SizeSpec::fixed(28);
+        field.background = ui.theme.field_background;
+        field.border_color = ui.theme.border;
+        field.radius = 4;
+        field.padding = {6, 6};
+        const ui::Id name = new_icloud_notebook_name_id();
+        (void)ui::ui_text_field(ui, name, record.name, "", field);
+        if (ui::AccessNode* node = ui::ui_node_access(ui, name)) node->label = "Name";
+        if (record.problem) problem_line(ui, *record.problem, u);
+        dialog_button_row(ui);
+        const bool cancel = dialog_button(ui, "cancel", "Cancel", false);
+        const bool create = dialog_button(ui, "create", "Create", true);
+        ui::ui_pop(ui);
+        return cancel ? DialogClick::Dismiss : create ? DialogClick::Confirm : DialogClick::None;
+      },
+      [](NewICloudNotebookState& record) {
+        record.problem = "Turn on iCloud Drive in System Settings.";
+        return DialogStep::Stay;
+      });
+}
+
+}  // namespace quillmere

@@ -1,0 +1,244 @@
+#include "quillmere/app/dialogs/unpack.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "notebook/notebook.hpp"
+#include "onestore/onestore.hpp"
+#include "quillmere/app/action_trace.hpp"
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/dialog_rows.hpp"
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/library/smb_location.hpp"
+#include "quillmere/app/shell/controls.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+
+namespace quillmere {
+
+namespace unpack_detail {
+
+constexpr std::string_view kWarningTitle = "Couldn't unpack the notebook";
+
+// The value of a user-dirs.dirs line `NAME="VALUE"` for the name, "$HOME" at its start taken as the home;
+// none for any other form, or a value that is no absolute path.
+std::optional<std::filesystem::path> user_dirs_value(std::string_view line, std::string_view name,
+                                                     const std::string& home) {
+  line = trim_white_space(line);
+  if (!line.starts_with(name) || !line.substr(name.size()).starts_with("=\"") || !line.ends_with('"')) return std::nullopt;
+  std::string_view value = line.substr(name.size() + 2, line.size() - name.size() - 3);
+  std::string path;
+  if (value == "$HOME" || value.starts_with("$HOME/")) {
+    path = home + std::string(value.substr(5));
+  } else {
+    path = value;
+  }
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  return std::filesystem::path(path);
+}
+
+// A name the notebook folder cannot take: none of the store's entry names, or one with ":" or a control
+// character in it.
+bool refused_name(std::string_view name) {
+  if (!onestore::is_valid_entry_name(name) || name.find(':') != name.npos) return true;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    // U+0080 to U+009F, the second block of control characters.
+    if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return true;
+  }
+  return false;
+}
+
+std::string colour_text(std::optional<std::uint32_t> colour) {
+  if (!colour) return {};
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(*colour & 0xFFFFFF));
+  return text;
+}
+
+// The colour the combo box names.
+std::string_view shown_colour(const UnpackDialogState& record) {
+  if (!record.colour_chosen) return "As packaged";
+  return notebook_colour_name(record.colour).value_or("");
+}
+
+void folder_row(ui::UiContext& ui, const UnpackDialogState& record, bool& browse) {
+  ui::NodeStyle row;
+  row.width = ui::SizeSpec::fill(1);
+  row.height = ui::SizeSpec::fit_children();
+  row.gap = 8;
+  ui::ui_add_node(ui, ui::ui_id(ui, "folder"), row);
+  ui::NodeStyle text;
+  text.text = record.folder;
+  text.width = ui::SizeSpec::fill(1);
+  text.height = ui::SizeSpec::fixed(24);
+  text.wrap = ui::WrapMode::Ellipsize;
+  text.text_color = ui.theme.muted_text;
+  (void)ui::ui_leaf(ui, ui::IdKey::of("path"), text);
+  browse = text_button(ui, ui::ui_id(ui, "browse"), "Browse\u2026").clicked;
+  ui::ui_pop(ui);
+}
+
+}  // namespace unpack_detail
+
+using namespace unpack_detail;
+
+ui::Id unpack_popup_id() { return ui::ui_id_with(ui::kRootId, "unpack"); }
+ui::Id unpack_name_id() { return ui::ui_id_with(unpack_popup_id(), "name"); }
+
+std::optional<std::filesystem::path> documents_folder(const EnvLookup& env) {
+  if (std::optional<std::string> set = env("XDG_DOCUMENTS_DIR"); set && !set->empty() && set->front() == '/')
+    return std::filesystem::path(*set);
+  const std::optional<std::string> home = env("HOME");
+  if (!home || home->empty()) return std::nullopt;
+  if (std::optional<std::filesystem::path> config = xdg_dir(env, "XDG_CONFIG_HOME", ".config")) {
+    std::ifstream in(*config / "user-dirs.dirs");
+    for (std::string line; std::getline(in, line);)
+      if (auto named = user_dirs_value(line, "XDG_DOCUMENTS_DIR", *home)) return named;
+  }
+  return std::filesystem::path(*home) / "Documents";
+}
+
+UnpackDialogState unpack_dialog_record(const std::filesystem::path& package, const EnvLookup& env) {
+  std::error_code ignored;
+  const std::filesystem::path absolute = std::filesystem::absolute(package, ignored).lexically_normal();
+  UnpackDialogState record;
+  record.package = absolute.string();
+  record.name = absolute.stem().string();
+  const std::optional<std::filesystem::path> documents = documents_folder(env);
+  record.folder = documents && std::filesystem::is_directory(*documents, ignored) ? documents->string()
+                                                                                  : absolute.parent_path().string();
+  return record;
+}
+
+void open_unpack_dialog(AppState& state, const std::filesystem::path& package) {
+  state.dialogs.unpack = unpack_dialog_record(package, process_env);
+  ui::ui_open_popup(state.ui, unpack_popup_id());
+  ui::ui_focus(state.ui, unpack_name_id());
+  request_redraw(state);
+}
+
+std::string unpack_full_path(const UnpackDialogState& record) {
+  const std::string_view name = trim_white_space(record.name);
+  std::string full = record.folder;
+  if (!full.ends_with('/')) full += '/';
+  full += name;
+  return full;
+}
+
+void take_browsed_path(UnpackDialogState& record, std::string_view chosen) {
+  const std::size_t slash = chosen.rfind('/');
+  if (slash == chosen.npos) {
+    record.name = chosen;
+    return;
+  }
+  record.name = chosen.substr(slash + 1);
+  record.folder = slash == 0 ? std::string("/") : std::string(chosen.substr(0, slash));
+}
+
+std::expected<UnpackJob, std::string> confirm_unpack(const UnpackDialogState& record,
+                                                     const std::filesystem::path& cache_dir) {
+  const std::string name(trim_white_space(record.name));
+  if (refused_name(name)) return std::unexpected(std::string("Give the notebook a name."));
+  const std::string full = unpack_full_path(record);
+  std::error_code error;
+  if (std::filesystem::symlink_status(full, error).type() != std::filesystem::file_type::not_found)
+    return std::unexpected(full + " already exists. Choose another name or path.");
+  UnpackJob job{record.package, full, name, std::nullopt, cache_dir};
+  if (record.colour_chosen) job.colour = record.colour;
+  return job;
+}
+
+std::expected<void, std::string> unpack_notebook(const UnpackJob& job) {
+  std::ifstream in(job.package, std::ios::binary);
+  if (!in) return std::unexpected("Couldn't read " + job.package);
+  const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::unexpected("Couldn't read " + job.package);
+  auto reader = notebook::open_package(image, notebook::kPackageLimit);
+  if (!reader) return std::unexpected(notebook::to_string(reader.error()));
+  if (auto unpacked = notebook::unpack_package(*reader, job.target); !unpacked)
+    return std::unexpected(notebook::to_string(unpacked.error()));
+  if (job.colour) {
+    std::error_code ignored;
+    std::filesystem::create_directories(job.cache_dir, ignored);
+    return colour_notebook_folder(job.target, job.cache_dir, *job.colour);
+  }
+  return {};
+}
+
+void start_unpack_job(const EventProxy& proxy, UnpackJob job) {
+  try {
+    std::thread([proxy, job = std::move(job)] {
+      std::expected<void, std::string> done = unpack_notebook(job);
+      (void)proxy.post(user_event::JobDone{[done = std::move(done), target = job.target](AppState& state)
+                                               -> std::expected<void, std::string> {
+        if (!done) {
+          show_message_detached(MessageLevel::Warning, std::string(kWarningTitle), done.error());
+          return {};
+        }
+        open_path(state, target);
+        return {};
+      }});
+    }).detach();
+  } catch (const std::system_error&) {
+    std::fprintf(stderr, "failed to spawn thread\n");
+    std::abort();
+  }
+}
+
+void unpack_dialog(AppState& state) {
+  ui::UiContext& ui = state.ui;
+  const ui::Id popup = unpack_popup_id();
+  const ui::Id fields[] = {unpack_name_id()};
+  const DialogFrame frame{popup, "Unpack Notebook", 420, fields};
+  const ui::Id menu = ui::ui_id_with(popup, "colors");
+  ui::Id combo = 0;
+  bool browse = false;
+  (void)run_dialog(
+      ui, state.dialogs.unpack, frame,
+      [&](UnpackDialogState& record, float u) {
+        const FieldStyle field{ui.theme.field_background, ui.theme.border, std::nullopt};
+        text_field_row(ui, field, unpack_name_id(), record.name, "Name:", u);
+        combo = notebook_colour_row(ui, shown_colour(record), menu, u);
+        dialog_label(ui, "Path:", u);
+        folder_row(ui, record, browse);
+        dialog_hint(ui, "full", "Full path: " + unpack_full_path(record), ui.theme.muted_text, u);
+        dialog_button_row(ui);
+        const bool cancel = dialog_button(ui, "cancel", "Cancel", false);
+        const bool create = dialog_button(ui, "create", "Create", true);
+        ui::ui_pop(ui);
+        return cancel ? DialogClick::Dismiss : create ? DialogClick::Confirm : DialogClick::None;
+      },
+      [&](UnpackDialogState& record) {
+        std::expected<UnpackJob, std::string> job = confirm_unpack(record, state.cache_dir);
+        if (!job) {
+          show_message_detached(MessageLevel::Warning, std::string(kWarningTitle), std::move(job.error()));
+          return DialogStep::Stay;
+        }
+        trace_action("unpack", {{"package", job->package},
+                                {"target", job->target},
+                                {"name", job->name},
+                                {"colour", colour_text(job->colour)}});
+        start_unpack_job(state.proxy, std::move(*job));
+        return DialogStep::Close;
+      });
+  std::optional<UnpackDialogState>& record = state.dialogs.unpack;
+  if (!record) return;
+  // The menu floats at the root, above the dialog it was opened from.
+  if (const std::optional<std::uint32_t> chosen = notebook_colour_menu(ui, shown_colour(*record), combo, menu)) {
+    record->colour_chosen = true;
+    record->colour = *chosen;
+  }
+  if (browse)
+    if (std::optional<std::filesystem::path> chosen =
+            choose_save_path("Unpack Notebook", trim_white_space(record->name), "Choose", {}))
+      take_browsed_path(*record, chosen->string());
+}
+
+}  // namespace quillmere

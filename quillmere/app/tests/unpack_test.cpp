@@ -1,0 +1,421 @@
+// The Unpack Notebook and New iCloud Notebook dialogs driven as a user drives them: the names Create
+// refuses, Browse, the colour menu, Enter, Cancel and Escape; the unpacking job over packages our own
+// writer made; and both dialogs drawn.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "quillmere/app/dialogs/new_notebook.hpp"
+#include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/dialogs/unpack.hpp"
+#include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
+
+namespace {
+namespace unpack_test {
+
+using namespace quillmere;
+namespace bt = quillmere::body_testing;
+namespace fs = std::filesystem;
+
+const ui::WindowSize kWindow{800, 600};
+const fs::path kPackage = fs::path(QUILLMERE_TESTDATA) / "sample-notebook.onepkg";
+const fs::path kFoldersPackage = fs::path(QUILLMERE_TESTDATA) / "sample-folders.onepkg";
+
+ui::Id child(ui::Id parent, std::string_view key) { return ui::ui_id_with(parent, key); }
+ui::Id unpack_button(std::string_view key) { return child(child(unpack_popup_id(), "buttons"), key); }
+ui::Id icloud_button(std::string_view key) { return child(child(new_icloud_notebook_popup_id(), "buttons"), key); }
+
+void frames(AppState& state, int count = 2) {
+  for (int i = 0; i < count; ++i) bt::frame(state, kWindow);
+}
+void click(AppState& state, ui::Id id) {
+  bt::click(state.ui, id);
+  frames(state);
+}
+// A click that closes a dialog: the frame that takes it alone, where the focus goes back to the page.
+void click_closing(AppState& state, ui::Id id) {
+  bt::click(state.ui, id);
+  bt::frame(state, kWindow);
+}
+void commit_text(AppState& state, const std::string& text) {
+  ui::ui_push_event(state.ui, ui::event::InputMethod{ui::event::InputMethodKind::Commit, text, std::nullopt});
+  frames(state);
+}
+
+EnvLookup env_of(std::map<std::string, std::string> values) {
+  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
+    const auto found = values.find(name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+UnpackDialogState record_in(const fs::path& folder, std::string name) {
+  UnpackDialogState record;
+  record.package = kPackage.string();
+  record.name = std::move(name);
+  record.folder = folder.string();
+  return record;
+}
+
+// The dialog open over a headless window, its warnings and file choices going to the stand-in.
+class UnpackDialog : public desktop_testing::StandInTest {
+ protected:
+  void SetUp() override {
+    StandInTest::SetUp();
+    state = bt::headless_state(false);
+    state->cache_dir = folder / "cache";
+    frames(*state, 1);
+    state->dialogs.unpack = record_in(folder, "Sample");
+    state->dialogs.unpack->package = kPackage.string();
+    ui::ui_open_popup(state->ui, unpack_popup_id());
+    ui::ui_focus(state->ui, unpack_name_id());
+    frames(*state);
+  }
+  // Every warning the stand-in showed, as "title|text".
+  std::vector<std::string> warnings(std::size_t count) const {
+    std::vector<std::string> shown;
+    for (const std::vector<std::string>& call : calls_when(count)) {
+      std::string title, text;
+      for (const std::string& arg : call) {
+        if (arg.starts_with("--title=")) title = arg.substr(8);
+        if (arg.starts_with("--text=")) text = arg.substr(7);
+      }
+      shown.push_back(title + "|" + text);
+    }
+    return shown;
+  }
+  // Waits until the folder exists, at most 20 s: the job runs on a thread of its own.
+  static bool appears(const fs::path& path) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fs::exists(path);
+  }
+
+  std::unique_ptr<AppState> state;
+};
+
+// --- Opening ---
+
+TEST(UnpackOpening, TheNameIsThePackagesAndTheFolderDocumentsWhenItExists) {
+  bt::TempFolder home;
+  fs::create_directories(home / "packages");
+  const fs::path package = home / "packages/Trip Notes.onepkg";
+  std::ofstream(package) << "";
+  const auto record = unpack_dialog_record(package, env_of({{"HOME", (home / "").string()}}));
+  EXPECT_EQ(record.package, package.string());
+  EXPECT_EQ(record.name, "Trip Notes");
+  EXPECT_EQ(record.folder, (home / "packages").string()) << "no Documents folder: the package's own";
+  EXPECT_FALSE(record.colour_chosen);
+  fs::create_directories(home / "Documents");
+  EXPECT_EQ(fs::path(unpack_dialog_record(package, env_of({{"HOME", (home / "").string()}})).folder),
+            home / "Documents");
+}
+
+TEST(UnpackOpening, TheDocumentsFolderComesFromTheVariableTheUserFoldersFileOrTheHome) {
+  bt::TempFolder config;
+  fs::create_directories(config / "conf");
+  std::ofstream(config / "conf/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                   "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                   "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+  const std::string conf = (config / "conf").string();
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;
+    std::optional<fs::path> expected;
+  };
+  const Case cases[] = {
+      {"the home's", {{"HOME", "/home/ann"}}, fs::path("/home/ann/Documents")},
+      {"the variable's", {{"HOME", "/home/ann"}, {"XDG_DOCUMENTS_DIR", "/data/docs"}}, fs::path("/data/docs")},
+      {"a relative variable is passed over", {{"HOME", "/home/ann"}, {"XDG_DOCUMENTS_DIR", "docs"}},
+       fs::path("/home/ann/Documents")},
+      {"the user folders file's", {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", conf}}, fs::path("/home/ann/Papers")},
+      {"no home", {}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(documents_folder(env_of(c.env)), c.expected) << c.what;
+}
+
+TEST(UnpackOpening, APackageOpenedAsAPathOpensTheDialog) {
+  auto state = bt::headless_state(false);
+  frames(*state, 1);
+  show_opened_path(*state, kPackage.string(), open_path_content(kPackage.string(), "/nonexistent", state->proxy, {}));
+  frames(*state);
+  ASSERT_TRUE(state->dialogs.unpack.has_value());
+  EXPECT_EQ(state->dialogs.unpack->name, "sample-notebook");
+  EXPECT_EQ(state->ui.focused, unpack_name_id());
+  EXPECT_TRUE(ui::ui_popup_is_open(state->ui, unpack_popup_id()));
+}
+
+TEST_F(UnpackDialog, CancelStandsWhereTheProgramsReplayClicksIt) {
+  // The replay test presses (484, 359) in an 800 × 600 window to press Cancel.
+  const std::optional<ui::Rect> cancel = ui::ui_last_rect(state->ui, unpack_button("cancel"));
+  ASSERT_TRUE(cancel.has_value());
+  EXPECT_TRUE(cancel->x0 < 484 && 484 < cancel->x1 && cancel->y0 < 359 && 359 < cancel->y1)
+      << cancel->x0 << "," << cancel->y0 << " " << cancel->x1 << "," << cancel->y1;
+}
+
+// --- Create ---
+
+TEST(UnpackConfirm, NamesRefusedAndAccepted) {
+  bt::TempFolder folder;
+  fs::create_directories(folder / "Taken");
+  const std::string refused = "Give the notebook a name.";
+  struct Case {
+    const char* name;
+    std::optional<std::string> used;  // the trimmed name, or none when refused
+  };
+  const Case cases[] = {
+      {"", std::nullopt},        {"   ", std::nullopt},      {" \t ", std::nullopt},
+      {".", std::nullopt},       {"..", std::nullopt},       {" .. ", std::nullopt},
+      {"a/b", std::nullopt},     {"a:b", std::nullopt},      {"a\\b", std::nullopt},
+      {"a\x01" "b", std::nullopt}, {"a\x7f", std::nullopt},  {"a\u0085b", std::nullopt},
+      {"a.b", "a.b"},            {"...", "..."},             {"  Plans  ", "Plans"},
+      {"Trip notes", "Trip notes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto job = confirm_unpack(record_in(folder / "", c.name), "/cache");
+    if (!c.used) {
+      ASSERT_FALSE(job.has_value());
+      EXPECT_EQ(job.error(), refused);
+      continue;
+    }
+    ASSERT_TRUE(job.has_value()) << job.error();
+    EXPECT_EQ(job->name, *c.used);
+    EXPECT_EQ(fs::path(job->target), folder / *c.used);
+    EXPECT_EQ(job->package, kPackage.string());
+    EXPECT_EQ(job->colour, std::nullopt);
+  }
+  const auto taken = confirm_unpack(record_in(folder / "", " Taken "), "/cache");
+  ASSERT_FALSE(taken.has_value());
+  EXPECT_EQ(taken.error(), (folder / "Taken").string() + " already exists. Choose another name or path.");
+}
+
+TEST(UnpackConfirm, TheFullPathJoinsTheFolderAndTheTrimmedName) {
+  UnpackDialogState record = record_in("/home/ann/Documents", "  Trip  ");
+  EXPECT_EQ(unpack_full_path(record), "/home/ann/Documents/Trip");
+  record.folder = "/";
+  EXPECT_EQ(unpack_full_path(record), "/Trip");
+}
+
+TEST(UnpackConfirm, ABrowsedPathSplitsAtItsLastSlash) {
+  struct Case {
+    const char* chosen;
+    const char* folder;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/home/ann/Notes/Trip Book", "/home/ann/Notes", "Trip Book"},
+      {"/Book", "/", "Book"},
+      {"/home/ann/a.b", "/home/ann", "a.b"},
+  };
+  for (const Case& c : cases) {
+    UnpackDialogState record = record_in("/elsewhere", "Old");
+    take_browsed_path(record, c.chosen);
+    EXPECT_EQ(record.folder, c.folder) << c.chosen;
+    EXPECT_EQ(record.name, c.name) << c.chosen;
+  }
+}
+
+TEST_F(UnpackDialog, ARefusedNameWarnsAndKeepsTheDialogAndTheText) {
+  state->dialogs.unpack->name = "a:b";
+  click(*state, unpack_button("create"));
+  ASSERT_TRUE(state->dialogs.unpack.has_value());
+  EXPECT_EQ(state->dialogs.unpack->name, "a:b");
+  EXPECT_TRUE(ui::ui_popup_is_open(state->ui, unpack_popup_id()));
+  EXPECT_EQ(warnings(1), (std::vector<std::string>{"Couldn't unpack the notebook|Give the notebook a name."}));
+}
+
+TEST_F(UnpackDialog, AnExistingPathWarnsWithThePath) {
+  fs::create_directories(folder / "Sample");
+  click(*state, unpack_button("create"));
+  ASSERT_TRUE(state->dialogs.unpack.has_value());
+  EXPECT_EQ(warnings(1), (std::vector<std::string>{"Couldn't unpack the notebook|" + (folder / "Sample").string() +
+                                                   " already exists. Choose another name or path."}));
+}
+
+TEST_F(UnpackDialog, EnterInTheNameUnpacksIntoTheFolder) {
+  state->dialogs.unpack->name = " Unpacked ";
+  bt::key(state->ui, draw::NamedKey::Enter);
+  bt::frame(*state, kWindow);
+  EXPECT_FALSE(state->dialogs.unpack.has_value());
+  EXPECT_FALSE(ui::ui_popup_is_open(state->ui, unpack_popup_id()));
+  EXPECT_EQ(state->ui.focused, page_node_id());
+  EXPECT_TRUE(appears(folder / "Unpacked"));
+  EXPECT_TRUE(calls().empty()) << "no warning";
+}
+
+TEST_F(UnpackDialog, CancelAndEscapeDropTheRecordAndUnpackNothing) {
+  click_closing(*state, unpack_button("cancel"));
+  EXPECT_FALSE(state->dialogs.unpack.has_value());
+  EXPECT_EQ(state->ui.focused, page_node_id());
+  state->dialogs.unpack = record_in(folder, "Sample");
+  ui::ui_open_popup(state->ui, unpack_popup_id());
+  ui::ui_focus(state->ui, unpack_name_id());
+  frames(*state);
+  bt::key(state->ui, draw::NamedKey::Escape);
+  frames(*state);
+  EXPECT_FALSE(state->dialogs.unpack.has_value());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(folder / "Sample"));
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(UnpackDialog, BrowseAsksForAPathWithTheTrimmedNameAndSplitsIt) {
+  ::setenv("QUILLMERE_STANDIN_ANSWER", "/srv/notes/Team Book", 1);
+  state->dialogs.unpack->name = "  Sample  ";
+  click(*state, child(child(unpack_popup_id(), "folder"), "browse"));
+  ASSERT_TRUE(state->dialogs.unpack.has_value());
+  EXPECT_EQ(state->dialogs.unpack->folder, "/srv/notes");
+  EXPECT_EQ(state->dialogs.unpack->name, "Team Book");
+  const desktop_testing::StandInCalls asked = calls();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite",
+                                                "--title=Unpack Notebook", "--filename=Sample"}));
+}
+
+TEST_F(UnpackDialog, AColourChosenFromTheMenuGoesWithTheJob) {
+  const ui::Id combo = child(child(unpack_popup_id(), "color row"), "colors");
+  const ui::Id menu = child(unpack_popup_id(), "colors");
+  click(*state, combo);
+  frames(*state);
+  ASSERT_TRUE(ui::ui_popup_is_open(state->ui, menu));
+  bt::key(state->ui, draw::NamedKey::ArrowDown);
+  bt::key(state->ui, draw::NamedKey::ArrowDown);
+  bt::key(state->ui, draw::NamedKey::Enter);
+  frames(*state);
+  ASSERT_TRUE(state->dialogs.unpack.has_value());
+  EXPECT_TRUE(state->dialogs.unpack->colour_chosen);
+  // No colour is current while none is chosen: the first Down lands on Blue, the second on Green.
+  EXPECT_EQ(notebook_colour_name(state->dialogs.unpack->colour), "Green");
+  auto job = confirm_unpack(*state->dialogs.unpack, state->cache_dir);
+  ASSERT_TRUE(job.has_value()) << job.error();
+  EXPECT_EQ(job->colour, 0x97C9B7u);
+}
+
+// --- The job ---
+
+TEST(UnpackJob, PackagesOfOurWriterBecomeNotebookFoldersColouredWhenAsked) {
+  bt::TempFolder folder;
+  for (const fs::path& package : {kPackage, kFoldersPackage}) {
+    SCOPED_TRACE(package.string());
+    const std::string target = (folder / package.stem().string()).string();
+    const UnpackJob job{package.string(), target, package.stem().string(), 0x9795EE, folder / "cache"};
+    auto done = unpack_notebook(job);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    auto listed = notebook::list_notebook_folder(target, (folder / "cache").string());
+    ASSERT_TRUE(listed.has_value()) << notebook::to_string(listed.error());
+    ASSERT_TRUE(listed->tree.toc.has_value());
+    EXPECT_EQ(listed->tree.toc->color, 0x9795EEu);
+    EXPECT_FALSE(listed->tree.sections.empty() && listed->tree.groups.empty());
+    // Again into the same folder: refused, and the first unpacking is left as it was.
+    auto again = unpack_notebook(job);
+    EXPECT_FALSE(again.has_value());
+  }
+}
+
+TEST(UnpackJob, WhatIsNoPackageFailsWithATextAndLeavesNothing) {
+  bt::TempFolder folder;
+  std::ofstream(folder / "broken.onepkg") << "MSCF but not really";
+  const UnpackJob broken{(folder / "broken.onepkg").string(), (folder / "Broken").string(), "Broken", std::nullopt,
+                         folder / "cache"};
+  auto done = unpack_notebook(broken);
+  ASSERT_FALSE(done.has_value());
+  EXPECT_FALSE(done.error().empty());
+  EXPECT_FALSE(fs::exists(folder / "Broken"));
+  const UnpackJob missing{(folder / "missing.onepkg").string(), (folder / "Missing").string(), "Missing",
+                          std::nullopt, folder / "cache"};
+  auto absent = unpack_notebook(missing);
+  ASSERT_FALSE(absent.has_value());
+  EXPECT_EQ(absent.error(), "Couldn't read " + (folder / "missing.onepkg").string());
+}
+
+// --- New iCloud Notebook ---
+
+TEST(NewICloudNotebook, TheDefaultNameDiffersFromTheOpenNotebooks) {
+  struct Case {
+    std::vector<std::string> open;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{}, "iCloud Notebook"},
+      {{"Work"}, "iCloud Notebook"},
+      {{"iCloud Notebook"}, "iCloud Notebook 2"},
+      {{"iCloud Notebook 2", "iCloud Notebook"}, "iCloud Notebook 3"},
+      {{"iCloud Notebook 2"}, "iCloud Notebook"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(default_icloud_notebook_name(c.open), c.expected);
+}
+
+TEST(NewICloudNotebook, CreateSaysToTurnOnICloudDriveAndTheProblemStaysWhileTyping) {
+  auto state = bt::headless_state(false);
+  frames(*state, 1);
+  open_new_icloud_notebook(*state);
+  frames(*state);
+  ASSERT_TRUE(state->dialogs.new_icloud_notebook.has_value());
+  EXPECT_EQ(state->dialogs.new_icloud_notebook->name, "iCloud Notebook");
+  EXPECT_EQ(state->ui.focused, new_icloud_notebook_name_id());
+  state->dialogs.new_icloud_notebook->name.clear();
+  click(*state, icloud_button("create"));
+  ASSERT_TRUE(state->dialogs.new_icloud_notebook.has_value());
+  EXPECT_EQ(state->dialogs.new_icloud_notebook->problem, "Turn on iCloud Drive in System Settings.");
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, child(new_icloud_notebook_popup_id(), "problem")).has_value());
+  ui::ui_focus(state->ui, new_icloud_notebook_name_id());
+  commit_text(*state, "Trips");
+  EXPECT_EQ(state->dialogs.new_icloud_notebook->name, "Trips");
+  EXPECT_EQ(state->dialogs.new_icloud_notebook->problem, "Turn on iCloud Drive in System Settings.");
+  bt::key(state->ui, draw::NamedKey::Enter);
+  frames(*state);
+  ASSERT_TRUE(state->dialogs.new_icloud_notebook.has_value()) << "Enter confirms, and confirming keeps it open";
+  EXPECT_EQ(state->dialogs.new_icloud_notebook->name, "Trips");
+  click_closing(*state, icloud_button("cancel"));
+  EXPECT_FALSE(state->dialogs.new_icloud_notebook.has_value());
+  EXPECT_EQ(state->ui.focused, page_node_id());
+}
+
+TEST(NewICloudNotebook, EscapeDropsTheRecord) {
+  auto state = bt::headless_state(false);
+  frames(*state, 1);
+  open_new_icloud_notebook(*state);
+  frames(*state);
+  bt::key(state->ui, draw::NamedKey::Escape);
+  frames(*state);
+  EXPECT_FALSE(state->dialogs.new_icloud_notebook.has_value());
+}
+
+// --- Drawn ---
+
+TEST(UnpackDrawn, BothDialogsLightAndDarkAtBothScales) {
+  for (const float scale : {1.0f, 2.0f}) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(std::to_string(scale) + (dark ? " dark" : " light"));
+      const std::string suffix = std::string(dark ? "-dark" : "-light") + (scale == 2 ? "-2x" : "");
+      {
+        auto state = bt::headless_state(dark);
+        bt::settle(*state, kWindow, scale);
+        state->dialogs.unpack = record_in("/home/ann/Documents", "Trip Notes");
+        ui::ui_open_popup(state->ui, unpack_popup_id());
+        ui::ui_focus(state->ui, unpack_name_id());
+        bt::settle(*state, kWindow, scale);
+        EXPECT_TRUE(bt::matches_app_reference("unpack" + suffix, bt::drawn(*state, kWindow, scale)));
+      }
+      {
+        auto state = bt::headless_state(dark);
+        bt::settle(*state, kWindow, scale);
+        open_new_icloud_notebook(*state);
+        state->dialogs.new_icloud_notebook->problem = "Turn on iCloud Drive in System Settings.";
+        bt::settle(*state, kWindow, scale);
+        EXPECT_TRUE(bt::matches_app_reference("new-icloud-notebook" + suffix, bt::drawn(*state, kWindow, scale)));
+      }
+    }
+  }
+}
+
+}  // namespace unpack_test
+}  // namespace
