@@ -24,6 +24,7 @@
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/start/open_target.hpp"
 #include "quillmere/surface/input_trace.hpp"
@@ -183,6 +184,11 @@ void handle_window_input(AppState& state, ui::UiEvent event) {
   if (const auto* key = std::get_if<ui::event::Key>(&event)) {
     // Escape while a section tab is dragged sends it back to its slot.
     if (key->key == ui::UiKey{ui::NamedKey::Escape} && cancel_tab_drag(state)) return;
+    if (palette_takes_key(state, key->key, state.ui.modifiers)) {
+      ui::ui_push_event(state.ui, std::move(event));
+      request_redraw(state);
+      return;
+    }
     if (const std::optional<Command> command = command_for_key(key->key, state.ui.modifiers)) {
       state.outcomes.emplace_back(action::Run{*command});
       request_redraw(state);

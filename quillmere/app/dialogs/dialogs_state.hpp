@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "canvas/canvas.hpp"
-#include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/dialogs/new_notebook.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
+#include "quillmere/app/palette/palette.hpp"
 
 namespace quillmere {
 

@@ -72,6 +72,9 @@ ui::Id palette_actions_id();
 
 // Opens the palette with `query` typed: empty for places, ">" for commands.
 void open_palette(AppState& state, std::string_view query);
+// Control+K while the palette is open opens the highlighted item's actions: the key goes to the palette
+// rather than to the key map's Link command.
+bool palette_takes_key(const AppState& state, const ui::UiKey& key, std::uint32_t modifiers);
 
 // The shown section or page put first among the recent places (a place shown again moves up).
 void remember_shown_place(AppState& state);
