@@ -21,6 +21,7 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/closing.hpp"
 #include "quillmere/app/content.hpp"
+#include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/page_area.hpp"
@@ -183,6 +184,8 @@ void handle_window_input(AppState& state, ui::UiEvent event) {
   if (const auto* key = std::get_if<ui::event::Key>(&event)) {
     // Escape while a section tab is dragged sends it back to its slot.
     if (key->key == ui::UiKey{ui::NamedKey::Escape} && cancel_tab_drag(state)) return;
+    // A shortcut row of the options dialog waiting for its chord takes the key before the key map.
+    if (capture_shortcut_key(state, key->key, state.ui.modifiers)) return;
     if (const std::optional<Command> command = command_for_key(key->key, state.ui.modifiers)) {
       state.outcomes.emplace_back(action::Run{*command});
       request_redraw(state);

@@ -11,6 +11,7 @@
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/dialogs/customize_tags.hpp"
+#include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -132,6 +133,9 @@ Result run(AppState& state, const Command& command) {
       return {};
     case Command::CustomizeTags:
       open_customize_tags_dialog(state);
+      return {};
+    case Command::Settings:
+      open_options_dialog(state);
       return {};
     case Command::ShowNotebook: {
       // A notebook's folder, or the folder a section on its own lies in.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "canvas/canvas.hpp"
+#include "quillmere/app/dialogs/options.hpp"
 
 namespace quillmere {
 
@@ -67,6 +68,7 @@ struct CustomizeTagsState {
 struct DialogStates {
   std::optional<NotebookPropertiesState> notebook_properties;
   std::optional<CustomizeTagsState> customize_tags;
+  std::optional<OptionsEdit> options;
 };
 
 // What the dialogs queue for after the frame.
