@@ -506,6 +506,8 @@ OptionsEdit options_edit_from(const AppState& state) {
 }
 
 void open_options_dialog(AppState& state) {
+  // The entry may have come or gone since the start: "Installed:" shows what is there now.
+  state.desktop_entry_installed = desktop_entry_installed(options_detail::entry_file());
   state.dialogs.options = options_edit_from(state);
   ui::ui_open_popup(state.ui, options_popup_id());
   ui::ui_focus(state.ui, options_search_id());

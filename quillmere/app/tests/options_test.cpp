@@ -225,6 +225,18 @@ TEST(OptionsDialog, TheEndOfTheListHighlightsTheLastSection) {
   EXPECT_EQ(state->dialogs.options->current_section, shown_options("").size() - 1);
 }
 
+TEST(OptionsDialog, ANameInTheIndexScrollsItsHeadingToTheTop) {
+  auto state = with_options();
+  const ui::Id index = child(child(child(options_popup_id(), "body"), "index"), "Editing");
+  click(*state, index);
+  bt::settle(*state, kWindow, 1);
+  const std::optional<ui::Rect> pane = ui::ui_last_rect(state->ui, options_list_id());
+  const std::optional<ui::Rect> heading = ui::ui_last_rect(state->ui, ui::ui_id_indexed(options_list_id(), "section", 1));
+  ASSERT_TRUE(pane && heading);
+  EXPECT_NEAR(heading->y0, pane->y0, 1);
+  EXPECT_EQ(state->dialogs.options->current_section, 1u);
+}
+
 TEST(OptionsDialog, SearchingNothingShowsTheNote) {
   auto state = with_options();
   state->dialogs.options->search = "ock";
