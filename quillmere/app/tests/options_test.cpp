@@ -225,6 +225,21 @@ TEST(OptionsDialog, TheEndOfTheListHighlightsTheLastSection) {
   EXPECT_EQ(state->dialogs.options->current_section, shown_options("").size() - 1);
 }
 
+TEST(OptionsDialog, AComboEditsTheWorkingCopyOnly) {
+  auto state = with_options();
+  click(*state, child(ui::ui_id_indexed(options_list_id(), "row", 0), "combo"));
+  ASSERT_TRUE(ui::ui_popup_is_open(state->ui, child(options_popup_id(), "scheme menu")));
+  // System is highlighted; two rows down is Dark.
+  bt::key(state->ui, draw::NamedKey::ArrowDown);
+  bt::key(state->ui, draw::NamedKey::ArrowDown);
+  bt::key(state->ui, draw::NamedKey::Enter);
+  frames(*state);
+  ASSERT_TRUE(state->dialogs.options.has_value());
+  EXPECT_EQ(state->dialogs.options->color_scheme, ColorScheme::Dark);
+  EXPECT_EQ(state->settings.color_scheme, ColorScheme::System);
+  EXPECT_FALSE(state->dark);
+}
+
 TEST(OptionsDialog, ANameInTheIndexScrollsItsHeadingToTheTop) {
   auto state = with_options();
   const ui::Id index = child(child(child(options_popup_id(), "body"), "index"), "Editing");
