@@ -1,6 +1,7 @@
 // The options dialog in the running program, driven by replay scripts: Ctrl+, opens it, a search
 // narrows it to one check box, which is unticked, and OK applies it (the traced record, the settings
-// file); Escape and Cancel leave no record and no changed setting.
+// file); Enter in the user name field confirms too; Escape and Cancel leave no record and no changed
+// setting.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,6 +23,8 @@ const std::string kFirstPage = "Page 1: launch report data";
 constexpr const char* kPagesRow = "270 226";
 constexpr const char* kCancel = "632 508";
 constexpr const char* kOk = "700 508";
+// After the search "author": the user name field.
+constexpr const char* kUserName = "560 227";
 
 std::vector<std::string> action_lines(const std::string& err) {
   std::vector<std::string> lines;
@@ -71,6 +74,33 @@ TEST_F(OptionsReplay, OkAppliesTheUntickedCheckBox) {
       << lines[0];
   EXPECT_NE(settings().find("\"light_pages\": true"), std::string::npos) << settings();
   EXPECT_TRUE(draw::testing::matches_reference("options-replay", png(path("ok.png")), kAllowed, "../app"));
+}
+
+TEST_F(OptionsReplay, EnterInTheUserNameConfirms) {
+  const std::string section = section_copy("enter.one");
+  const std::string script = make_file("enter.txt",
+                                       "resize 800 600\n"
+                                       "wait 200\n"
+                                       "modifiers control\n"
+                                       "key ,\n"
+                                       "modifiers\n"
+                                       "wait 200\n"
+                                       "type author\n"
+                                       "wait 300\n"
+                                       "move " + std::string(kUserName) + "\n"
+                                       "press\n"
+                                       "release\n"
+                                       "type e\n"
+                                       "key Enter\n"
+                                       "wait 200\n"
+                                       "quit\n");
+  const Outcome outcome = run({"--section", section, kFirstPage, "--cache", path("cache")},
+                              on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_TRACE_ACTIONS", "1"}, {"USER", "ann"}}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::vector<std::string> lines = action_lines(outcome.err);
+  ASSERT_EQ(lines.size(), 1u) << outcome.err;
+  EXPECT_TRUE(lines[0].starts_with("Action options user_name=anne color_scheme=system light_pages=false ")) << lines[0];
+  EXPECT_NE(settings().find("\"user_name\": \"anne\""), std::string::npos) << settings();
 }
 
 TEST_F(OptionsReplay, EscapeAndCancelLeaveNoRecord) {
