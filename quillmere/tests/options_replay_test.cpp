@@ -37,8 +37,8 @@ std::vector<std::string> action_lines(const std::string& err) {
 
 class OptionsReplay : public WindowProgram {
  protected:
-  // Opens the dialog, searches, unticks the row, then ends as `ending` says and quits.
-  Outcome replay(const std::string& name, const std::string& ending) {
+  // Opens the dialog, searches, clicks there, snapshots, then ends as `ending` says and quits.
+  Outcome replay(const std::string& name, const std::string& search, const std::string& at, const std::string& ending) {
     const std::string section = section_copy(name + ".one");
     const std::string script = make_file(name + ".txt",
                                          "resize 800 600\n"
@@ -47,9 +47,9 @@ class OptionsReplay : public WindowProgram {
                                          "key ,\n"
                                          "modifiers\n"
                                          "wait 200\n"
-                                         "type pages\n"
+                                         "type " + search + "\n"
                                          "wait 300\n"
-                                         "move " + std::string(kPagesRow) + "\n"
+                                         "move " + at + "\n"
                                          "press\n"
                                          "release\n"
                                          "wait 200\n"
@@ -59,11 +59,13 @@ class OptionsReplay : public WindowProgram {
     return run({"--section", section, kFirstPage, "--cache", path("cache")},
                on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_TRACE_ACTIONS", "1"}, {"USER", "ann"}}));
   }
+  // Unticks "Pages match UI theme", then ends.
+  Outcome untick(const std::string& name, const std::string& ending) { return replay(name, "pages", kPagesRow, ending); }
   std::string settings() { return slurp(path(".config/quillmere/settings.json")); }
 };
 
 TEST_F(OptionsReplay, OkAppliesTheUntickedCheckBox) {
-  const Outcome outcome = replay("ok", "move " + std::string(kOk) + "\npress\nrelease\n");
+  const Outcome outcome = untick("ok", "move " + std::string(kOk) + "\npress\nrelease\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::vector<std::string> lines = action_lines(outcome.err);
   ASSERT_EQ(lines.size(), 1u) << outcome.err;
@@ -77,25 +79,7 @@ TEST_F(OptionsReplay, OkAppliesTheUntickedCheckBox) {
 }
 
 TEST_F(OptionsReplay, EnterInTheUserNameConfirms) {
-  const std::string section = section_copy("enter.one");
-  const std::string script = make_file("enter.txt",
-                                       "resize 800 600\n"
-                                       "wait 200\n"
-                                       "modifiers control\n"
-                                       "key ,\n"
-                                       "modifiers\n"
-                                       "wait 200\n"
-                                       "type author\n"
-                                       "wait 300\n"
-                                       "move " + std::string(kUserName) + "\n"
-                                       "press\n"
-                                       "release\n"
-                                       "type e\n"
-                                       "key Enter\n"
-                                       "wait 200\n"
-                                       "quit\n");
-  const Outcome outcome = run({"--section", section, kFirstPage, "--cache", path("cache")},
-                              on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_TRACE_ACTIONS", "1"}, {"USER", "ann"}}));
+  const Outcome outcome = replay("enter", "author", kUserName, "type e\nkey Enter\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::vector<std::string> lines = action_lines(outcome.err);
   ASSERT_EQ(lines.size(), 1u) << outcome.err;
@@ -107,7 +91,7 @@ TEST_F(OptionsReplay, EscapeAndCancelLeaveNoRecord) {
   for (const std::string& ending : {std::string("key Escape\n"), "move " + std::string(kCancel) + "\npress\nrelease\n"}) {
     SCOPED_TRACE(ending);
     const std::string name = ending.starts_with("key") ? "escape" : "cancel";
-    const Outcome outcome = replay(name, ending);
+    const Outcome outcome = untick(name, ending);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(action_lines(outcome.err).empty()) << outcome.err;
     EXPECT_EQ(settings().find("\"light_pages\": true"), std::string::npos) << settings();
