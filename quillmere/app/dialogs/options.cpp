@@ -45,6 +45,16 @@ constexpr const char* kNavigationRightKey = "navigation_bar_right";
 constexpr const char* kCheckUpdatesKey = "check_updates";
 constexpr const char* kFontColourKey = "default_font_color";
 
+// The window's size in points, from the frame's root node.
+ui::Point window_points(const ui::UiContext& ui) {
+  if (ui.nodes.empty()) return {kWidth, 600};
+  return {ui.nodes.front().width.value, ui.nodes.front().height.value};
+}
+// The panel keeps 12 points from the sides of a small window, and the list shortens to keep the
+// buttons in view.
+float panel_width(const ui::UiContext& ui) { return std::clamp(window_points(ui).x - 24, 320.0f, kWidth); }
+float body_height(const ui::UiContext& ui) { return std::clamp(window_points(ui).y - 200, 120.0f, kBodyHeight); }
+
 bool stored_flag(const Settings& settings, const char* key, bool fallback) {
   const auto found = settings.raw.find(key);
   return found != settings.raw.end() && found->is_boolean() ? found->get<bool>() : fallback;
@@ -593,7 +603,7 @@ void build_options_dialog(AppState& state) {
   using namespace options_detail;
   ui::UiContext& ui = state.ui;
   const ui::Id fields[] = {options_user_name_id()};
-  const DialogFrame frame{options_popup_id(), "Options", kWidth, fields};
+  const DialogFrame frame{options_popup_id(), "Options", panel_width(ui), fields};
   RowRequests requests;
   (void)run_dialog(
       ui, state.dialogs.options, frame,
@@ -609,7 +619,7 @@ void build_options_dialog(AppState& state) {
         edit.current_section = highlighted(ui, shown);
         ui::NodeStyle body;
         body.width = ui::SizeSpec::fill(1);
-        body.height = ui::SizeSpec::fixed(kBodyHeight);
+        body.height = ui::SizeSpec::fixed(body_height(ui));
         body.gap = 12;
         ui::ui_add_node(ui, ui::ui_id(ui, "body"), body);
         section_index(ui, edit, shown);

@@ -240,6 +240,18 @@ TEST(OptionsDialog, AComboEditsTheWorkingCopyOnly) {
   EXPECT_FALSE(state->dark);
 }
 
+TEST(OptionsDialog, ASmallWindowKeepsThePanelAndItsButtonsInside) {
+  auto state = with_options();
+  const ui::WindowSize small{500, 380};
+  bt::settle(*state, small, 1);
+  const std::optional<ui::Rect> panel = ui::ui_last_rect(state->ui, options_popup_id());
+  const std::optional<ui::Rect> ok = ui::ui_last_rect(state->ui, button("ok"));
+  ASSERT_TRUE(panel && ok);
+  EXPECT_GE(panel->x0, 0);
+  EXPECT_LE(panel->x1, small.width);
+  EXPECT_LE(ok->y1, small.height);
+}
+
 TEST(OptionsDialog, ANameInTheIndexScrollsItsHeadingToTheTop) {
   auto state = with_options();
   const ui::Id index = child(child(child(options_popup_id(), "body"), "index"), "Editing");
