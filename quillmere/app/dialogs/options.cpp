@@ -408,6 +408,20 @@ void option_list(RowContext& c, const std::vector<ShownSection>& shown) {
   ui::ui_pop(ui);
 }
 
+// The list's scroll bar, over the body's right edge where the list ends; a drag moves the list.
+void list_scroll_bar(ui::UiContext& ui) {
+  const ui::NodeState* list = ui::ui_find_state(ui, options_list_id());
+  if (!list) return;
+  const float viewport = list->rect.y1 - list->rect.y0;
+  const float range = std::max(list->content_extent - viewport, 0.0f);
+  ui::Rgba colour = ui.theme.muted_text;
+  colour.a *= 0.5f;
+  const ui::ScrollBarAnswer answer = ui::ui_scroll_bar(ui, "scroll bar", true, 0, range, list->scroll, viewport, colour);
+  if (!answer.moved) return;
+  ui::NodeState& moved = ui::ui_node_state(ui, options_list_id());
+  moved.scroll = moved.scroll_target = answer.position;
+}
+
 // --- Menus ---
 
 std::optional<std::size_t> choice_menu(ui::UiContext& ui, ComboSlot slot, ui::Id combo,
@@ -634,6 +648,7 @@ void build_options_dialog(AppState& state) {
         } else {
           RowContext rows{state, edit, requests, u};
           option_list(rows, shown);
+          list_scroll_bar(ui);
         }
         ui::ui_pop(ui);
         dialog_button_row(ui);
