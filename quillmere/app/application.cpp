@@ -21,6 +21,7 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/closing.hpp"
 #include "quillmere/app/content.hpp"
+#include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/page_area.hpp"
@@ -189,6 +190,8 @@ void handle_window_input(AppState& state, ui::UiEvent event) {
       request_redraw(state);
       return;
     }
+    // A shortcut row of the options dialog waiting for its chord takes the key before the key map.
+    if (capture_shortcut_key(state, key->key, state.ui.modifiers)) return;
     if (const std::optional<Command> command = command_for_key(key->key, state.ui.modifiers)) {
       state.outcomes.emplace_back(action::Run{*command});
       request_redraw(state);

@@ -9,6 +9,7 @@
 #include "quillmere/app/dialogs/customize_tags.hpp"
 #include "quillmere/app/dialogs/new_notebook.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/frame.hpp"
@@ -198,6 +199,7 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     return std::unexpected(body.error());
   }
   // The dialogs and menus over the body, in their fixed order: a failure ends the frame's build.
+  build_options_dialog(state);
   new_icloud_notebook_dialog(state);
   auto popups = build_link_dialog(state);
   if (popups) {

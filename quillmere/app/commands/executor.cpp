@@ -11,6 +11,7 @@
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/dialogs/customize_tags.hpp"
+#include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
@@ -137,6 +138,9 @@ Result run(AppState& state, const Command& command) {
     case Command::GoTo:
     case Command::CommandPalette:
       open_palette(state, command.kind() == Command::CommandPalette ? kCommandPrefix : std::string_view());
+      return {};
+    case Command::Settings:
+      open_options_dialog(state);
       return {};
     case Command::ShowNotebook: {
       // A notebook's folder, or the folder a section on its own lies in.

@@ -13,6 +13,7 @@
 
 #include "canvas/canvas.hpp"
 #include "quillmere/app/dialogs/new_notebook.hpp"
+#include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/palette/palette.hpp"
 
@@ -74,6 +75,7 @@ struct DialogStates {
   PaletteState palette;  // kept while closed too: the recent places
   std::optional<UnpackDialogState> unpack;
   std::optional<NewICloudNotebookState> new_icloud_notebook;
+  std::optional<OptionsEdit> options;
 };
 
 // What the dialogs queue for after the frame.

@@ -211,10 +211,6 @@ void zoom_level(Frame& f) {
 // ---------------------------------------------------------------------------------------------------
 // The popups
 
-struct NamedColour {
-  std::string_view name;
-  std::uint32_t colour;  // COLORREF
-};
 constexpr NamedColour kHighlights[] = {
     {"Yellow", 0x00FFFF}, {"Bright Green", 0x00FF00}, {"Turquoise", 0xFFFF00}, {"Pink", 0xFF00FF},
     {"Blue", 0xFF0000},   {"Red", 0x0000FF},          {"Dark Blue", 0x800000}, {"Teal", 0x808000},
@@ -260,8 +256,6 @@ void paste_options(Frame& f) {
 void font_list(Frame& f) {
   const ui::Id popup = popup_id("font");
   if (!ui::ui_popup_is_open(f.ctx, popup)) return;
-  static constexpr std::string_view kBuiltIn[] = {"Calibri", "Arial", "Times New Roman", "Courier New"};
-  std::vector<std::string_view> families(std::begin(kBuiltIn), std::end(kBuiltIn));
   std::vector<ui::MenuItem> rows;
   const auto family_row = [&](std::string_view family) {
     const bool current = f.in.font && *f.in.font == family;
@@ -270,7 +264,7 @@ void font_list(Frame& f) {
                                 .checked = current ? ui::CheckState::Checked : ui::CheckState::Unchecked,
                                 .current = current});
   };
-  for (std::string_view family : kBuiltIn) family_row(family);
+  for (std::string_view family : builtin_font_families()) family_row(family);
   if (!f.in.recent_fonts.empty()) rows.push_back(ui::MenuItem{.label = "Recent", .heading = true});
   for (const std::string& family : f.in.recent_fonts) family_row(family);
   for (const std::string& family : f.in.further_fonts) family_row(family);
@@ -549,6 +543,13 @@ void view(Frame& f) {
 }
 
 }  // namespace ribbon_detail
+
+std::span<const NamedColour> font_colours() { return ribbon_detail::kFontColours; }
+
+std::span<const std::string_view> builtin_font_families() {
+  static constexpr std::string_view kBuiltIn[] = {"Calibri", "Arial", "Times New Roman", "Courier New"};
+  return kBuiltIn;
+}
 
 void group_divider(ui::UiContext& ctx, const FramePalette& palette) {
   (void)palette;

@@ -41,6 +41,16 @@ struct RibbonInputs {
   std::optional<std::uint32_t> page_colour;
 };
 
+// A colour of the ribbon's menus by name (a COLORREF, red in the lowest byte).
+struct NamedColour {
+  std::string_view name;
+  std::uint32_t colour;
+};
+// The twenty colours of the font colour menu, in its order.
+std::span<const NamedColour> font_colours();
+// The families the font list always offers, before the recent ones.
+std::span<const std::string_view> builtin_font_families();
+
 // The zoom as the ribbon shows it: pixels per point over (scale × 96 / 72), as a whole percentage.
 std::string zoom_text(float pixels_per_point, float scale);
 

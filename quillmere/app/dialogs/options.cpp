@@ -1,0 +1,673 @@
+// The options dialog's frame and what confirming it does.
+//
+// Index:
+//   stored settings  the values the settings record has no field for, the texts of the record
+//   rows             each row's control, the shortcut editor, the list with its markers, the index
+//   menus            the combos' menus, declared at the root above the dialog
+//   actions          the desktop entry toggled at once
+//   the dialog       the working copy made and applied, the chord capture, the frame
+#include "quillmere/app/dialogs/options.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "quillmere/app/action_trace.hpp"
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/appearance.hpp"
+#include "quillmere/app/body/dialog_rows.hpp"
+#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/key_map.hpp"
+#include "quillmere/app/helpers.hpp"
+#include "quillmere/app/library/smb_location.hpp"
+#include "quillmere/app/menus/ribbon.hpp"
+#include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/shell/galleries.hpp"
+#include "quillmere/app/update/update_state.hpp"
+#include "quillmere/desktop/desktop_entry.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/start/environment.hpp"
+
+namespace quillmere {
+
+namespace options_detail {
+
+// --- Stored settings ---
+
+constexpr float kWidth = 680;
+constexpr float kBodyHeight = 330;
+constexpr float kIndexWidth = 140;
+constexpr float kLabelWidth = 120;
+
+// Settings the settings record has no field for yet, kept in its object so that saving writes them.
+constexpr const char* kPenPressureKey = "pen_pressure";
+constexpr const char* kPageTabsLeftKey = "page_tabs_left";
+constexpr const char* kNavigationRightKey = "navigation_bar_right";
+constexpr const char* kCheckUpdatesKey = "check_updates";
+constexpr const char* kFontColourKey = "default_font_color";
+
+// The window's size in points, from the frame's root node.
+ui::Point window_points(const ui::UiContext& ui) {
+  if (ui.nodes.empty()) return {kWidth, 600};
+  return {ui.nodes.front().width.value, ui.nodes.front().height.value};
+}
+// The panel keeps 12 points from the sides of a small window, and the list shortens to keep the
+// buttons in view.
+float panel_width(const ui::UiContext& ui) { return std::clamp(window_points(ui).x - 24, 320.0f, kWidth); }
+float body_height(const ui::UiContext& ui) { return std::clamp(window_points(ui).y - 200, 120.0f, kBodyHeight); }
+
+bool stored_flag(const Settings& settings, const char* key, bool fallback) {
+  const auto found = settings.raw.find(key);
+  return found != settings.raw.end() && found->is_boolean() ? found->get<bool>() : fallback;
+}
+
+std::string_view scheme_label(ColorScheme scheme) {
+  switch (scheme) {
+    case ColorScheme::Light:
+      return "Light";
+    case ColorScheme::Dark:
+      return "Dark";
+    case ColorScheme::System:
+      break;
+  }
+  return "System";
+}
+
+std::string font_colour_label(std::optional<std::uint32_t> colour) {
+  if (!colour) return "Automatic";
+  for (const NamedColour& named : font_colours())
+    if (named.colour == (*colour & 0xFFFFFF)) return std::string(named.name);
+  char text[16];
+  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(*colour & 0xFFFFFF));
+  return text;
+}
+
+// The families the program knows: the font list's own, the recent ones, then every family the
+// canvas's fonts registered, each once.
+std::vector<std::string> known_families(const AppState& state) {
+  std::vector<std::string> families;
+  const auto add = [&](std::string_view family) {
+    if (family.empty()) return;
+    for (const std::string& known : families)
+      if (known == family) return;
+    families.emplace_back(family);
+  };
+  for (std::string_view family : builtin_font_families()) add(family);
+  for (const std::string& family : state.settings.recent_fonts) add(family);
+  if (state.fonts)
+    for (const canvas::CanvasFonts::Registration& registered : state.fonts->registrations) add(registered.family);
+  return families;
+}
+
+std::vector<Chord>* override_of(OptionsEdit& edit, const Command& command) {
+  for (auto& [overridden, chords] : edit.overrides)
+    if (overridden == command) return &chords;
+  return nullptr;
+}
+
+std::filesystem::path applications_folder() {
+  return xdg_dir(process_env, "XDG_DATA_HOME", ".local/share").value_or(std::filesystem::path()) / "applications";
+}
+
+// The entry is named by the window's application id, which is the program's name.
+std::filesystem::path entry_file() { return desktop_entry_file(applications_folder(), "quillmere"); }
+
+std::string chords_text(std::span<const Chord> chords) {
+  std::string text;
+  for (const Chord& chord : chords) {
+    if (!text.empty()) text += ",";
+    text += chord_text(chord);
+  }
+  return text;
+}
+
+// The overrides as the traced record writes them: "Command=Chord,Chord" joined by ";".
+std::string overrides_text(const OptionsEdit& edit) {
+  std::string text;
+  for (const auto& [command, chords] : edit.overrides) {
+    if (!text.empty()) text += ";";
+    text += command_text(command) + "=" + chords_text(chords);
+  }
+  return text;
+}
+
+// The settings' "keys" object with the table's commands as the overrides give them; entries for
+// commands the table does not know are kept.
+nlohmann::json keys_object(const nlohmann::json& old, const OptionsEdit& edit) {
+  nlohmann::json keys = old.is_object() ? old : nlohmann::json::object();
+  for (const CommandRow& row : command_table()) keys.erase(command_text(row.command));
+  for (const auto& [command, chords] : edit.overrides) {
+    nlohmann::json texts = nlohmann::json::array();
+    for (const Chord& chord : chords) texts.push_back(chord_text(chord));
+    keys[command_text(command)] = std::move(texts);
+  }
+  return keys;
+}
+
+std::string yes(bool flag) { return flag ? "true" : "false"; }
+
+// --- Rows ---
+
+ui::Id menu_id(std::string_view key) { return ui::ui_id_with(options_popup_id(), key); }
+
+// What the rows ask for beyond the working copy: the combos' places for their menus, and the two
+// controls that act at once.
+struct RowRequests {
+  std::array<ui::Id, 5> combos{};  // scheme, family, size, colour, idle time
+  bool open_cache = false;
+  bool toggle_entry = false;
+};
+enum ComboSlot : std::uint8_t { SchemeCombo, FamilyCombo, SizeCombo, ColourCombo, IdleCombo };
+constexpr std::string_view kMenuKeys[] = {"scheme menu", "family menu", "size menu", "colour menu", "idle menu"};
+
+struct RowContext {
+  AppState& state;
+  OptionsEdit& edit;
+  RowRequests& requests;
+  float u = 13;
+};
+
+// A one-line text of a row, `width` wide (0: the rest of the row).
+void text_node(ui::UiContext& ui, std::string_view key, std::string_view text, float width = 0,
+               std::optional<ui::Rgba> colour = std::nullopt) {
+  ui::NodeStyle style;
+  style.text = text;
+  style.text_color = colour;
+  style.width = width > 0 ? ui::SizeSpec::fixed(width) : ui::SizeSpec::fill(1);
+  style.height = ui::SizeSpec::fixed(26);
+  style.padding = {0, 5};
+  style.wrap = ui::WrapMode::Ellipsize;
+  (void)ui::ui_leaf(ui, ui::IdKey::of(key), style);
+}
+void label_node(ui::UiContext& ui, std::string_view text, float width) { text_node(ui, "label", text, width); }
+
+// The look of the dialog's two text fields.
+ui::NodeStyle field_style(const ui::UiTheme& theme, ui::SizeSpec width) {
+  ui::NodeStyle field;
+  field.width = width;
+  field.height = ui::SizeSpec::fixed(28);
+  field.background = theme.field_background;
+  field.border_color = theme.border;
+  field.radius = 4;
+  field.padding = {6, 6};
+  return field;
+}
+
+void combo(RowContext& c, ComboSlot slot, std::string_view label, std::string_view text, float width) {
+  const ui::Id id = ui::ui_id(c.state.ui, "combo");
+  c.requests.combos[slot] = id;
+  combo_box(c.state.ui, id, label, text, width, menu_id(kMenuKeys[slot]));
+}
+
+// One shortcut row: the command's label, its chords (or the prompt while it waits for one), then
+// "Change" and, for a command given chords of its own, "Reset".
+void shortcut_row(RowContext& c, std::size_t index, const CommandRow& row) {
+  ui::UiContext& ui = c.state.ui;
+  const ui::UiTheme& theme = ui.theme;
+  ui::NodeStyle line;
+  line.width = ui::SizeSpec::fill(1);
+  line.height = ui::SizeSpec::fit_children();
+  line.gap = 6;
+  ui::ui_add_node(ui, control_id(ui, "command", index), line);
+  label_node(ui, plain_command_label(row.command), 0);
+  std::vector<Chord>* own = override_of(c.edit, row.command);
+  const std::span<const Chord> chords = own ? std::span<const Chord>(*own) : row.default_chords();
+  const bool waiting = c.edit.capturing == row.command;
+  bool change = false;
+  if (waiting) {
+    (void)ui::key_chord_button(ui, 22, theme.focus, theme.text, theme.control_fill, chords.size(), 1,
+                               ui::kTypeShortcut, true);
+  } else {
+    for (std::size_t i = 0; i < chords.size(); ++i)
+      change |= ui::key_chord_button(ui, 22, theme.focus, theme.text, theme.control_fill, i, 0,
+                                     chord_text(chords[i]), false);
+  }
+  change |= text_button(ui, control_id(ui, "change"), "Change").clicked;
+  if (own && text_button(ui, control_id(ui, "reset"), "Reset").clicked) {
+    std::erase_if(c.edit.overrides, [&](const auto& entry) { return entry.first == row.command; });
+    if (waiting) c.edit.capturing.reset();
+  } else if (change) {
+    c.edit.capturing = waiting ? std::nullopt : std::optional<Command>(row.command);
+  }
+  ui::ui_pop(ui);
+}
+
+void control(RowContext& c, OptionControl which) {
+  ui::UiContext& ui = c.state.ui;
+  OptionsEdit& edit = c.edit;
+  switch (which) {
+    case OptionControl::ColorScheme:
+      combo(c, SchemeCombo, "Appearance", scheme_label(edit.color_scheme), 140);
+      return;
+    case OptionControl::UserName: {
+      (void)ui::ui_text_field(ui, options_user_name_id(), edit.user_name, "",
+                              field_style(ui.theme, ui::SizeSpec::fixed(240)));
+      if (ui::AccessNode* node = ui::ui_node_access(ui, options_user_name_id())) node->label = "User name";
+      return;
+    }
+    case OptionControl::FontFamily:
+      combo(c, FamilyCombo, "Font", edit.font_family, 180);
+      return;
+    case OptionControl::FontSize:
+      combo(c, SizeCombo, "Font Size", size_text(edit.font_size), 60);
+      return;
+    case OptionControl::FontColour:
+      combo(c, ColourCombo, "Font Color", font_colour_label(edit.font_colour), 180);
+      return;
+    case OptionControl::IdleTime:
+      combo(c, IdleCombo, "Amount of time", idle_time_text(edit.idle_minutes), 120);
+      return;
+    case OptionControl::CachePath:
+      text_node(ui, "path", c.state.cache_dir.string(), 0, ui.theme.muted_text);
+      c.requests.open_cache = text_button(ui, control_id(ui, "open"), "Open Folder").clicked;
+      return;
+    case OptionControl::Version:
+      text_node(ui, "version", version_label());
+      return;
+    case OptionControl::DesktopEntry: {
+      const bool installed = c.state.desktop_entry_installed;
+      text_node(ui, "installed", installed ? "In the application menu" : "Not in the application menu");
+      c.requests.toggle_entry = text_button(ui, control_id(ui, "entry"), installed ? "Uninstall" : "Install").clicked;
+      return;
+    }
+    case OptionControl::None:
+    case OptionControl::Shortcuts:
+      return;
+  }
+}
+
+void option_row(RowContext& c, std::size_t number, const OptionRow& row) {
+  ui::UiContext& ui = c.state.ui;
+  ui::NodeStyle line;
+  line.width = ui::SizeSpec::fill(1);
+  line.height = ui::SizeSpec::fit_children();
+  line.gap = 8;
+  line.direction = row.kind == OptionKind::Wide ? ui::kDirectionColumn : ui::kDirectionRow;
+  ui::ui_add_node(ui, ui::ui_id_indexed(options_list_id(), "row", number), line);
+  if (row.kind == OptionKind::Check) {
+    if (check_box(ui, control_id(ui, "check"), row.label, c.edit.flag(row.flag)).clicked)
+      c.edit.set(row.flag, !c.edit.flag(row.flag));
+  } else if (row.kind == OptionKind::Control) {
+    label_node(ui, row.label, kLabelWidth);
+    control(c, row.control);
+  } else {
+    label_node(ui, row.label, 0);
+    ui::NodeStyle column;
+    column.width = ui::SizeSpec::fill(1);
+    column.height = ui::SizeSpec::fit_children();
+    column.direction = ui::kDirectionColumn;
+    column.gap = 2;
+    ui::ui_add_node(ui, ui::ui_id(ui, "editor"), column);
+    const std::span<const CommandRow> table = command_table();
+    for (std::size_t i = 0; i < table.size(); ++i) shortcut_row(c, i, table[i]);
+    ui::ui_pop(ui);
+  }
+  ui::ui_pop(ui);
+}
+
+ui::Id heading_id(std::size_t section) { return ui::ui_id_indexed(options_list_id(), "section", section); }
+ui::Id marker_id(std::string_view key) { return ui::ui_id_with(options_list_id(), key); }
+
+void marker(ui::UiContext& ui, std::string_view key) {
+  ui::NodeStyle style;
+  style.width = ui::SizeSpec::fill(1);
+  style.height = ui::SizeSpec::fixed(0);
+  (void)ui::ui_leaf(ui, ui::IdKey::of(key), style);
+}
+
+// The highlight from where the list and its headings were laid out last frame.
+std::optional<std::size_t> highlighted(const ui::UiContext& ui, const std::vector<ShownSection>& shown) {
+  const std::optional<ui::Rect> pane = ui::ui_last_rect(ui, options_list_id());
+  const std::optional<ui::Rect> top = ui::ui_last_rect(ui, marker_id("top"));
+  const std::optional<ui::Rect> end = ui::ui_last_rect(ui, marker_id("end"));
+  if (!pane || !top || !end) return std::nullopt;
+  OptionsListPlaces places{*pane, top->y0, end->y0, {}};
+  for (const ShownSection& section : shown) {
+    const std::optional<ui::Rect> heading = ui::ui_last_rect(ui, heading_id(section.section));
+    if (!heading) return std::nullopt;
+    places.headings.push_back(heading->y0);
+  }
+  return current_options_section(places);
+}
+
+void section_index(ui::UiContext& ui, OptionsEdit& edit, const std::vector<ShownSection>& shown) {
+  const ui::UiTheme& theme = ui.theme;
+  ui::NodeStyle column;
+  column.width = ui::SizeSpec::fixed(kIndexWidth);
+  column.height = ui::SizeSpec::fill(1);
+  column.direction = ui::kDirectionColumn;
+  column.gap = 2;
+  ui::ui_add_node(ui, ui::ui_id(ui, "index"), column);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const std::string_view name = option_sections()[shown[i].section].name;
+    const bool current = edit.current_section == i;
+    ui::NodeStyle entry;
+    entry.text = name;
+    entry.width = ui::SizeSpec::fill(1);
+    entry.height = ui::SizeSpec::fixed(26);
+    entry.padding = {8, 5};
+    entry.radius = 4;
+    entry.wrap = ui::WrapMode::Ellipsize;
+    entry.bold = current ? 1 : 0;
+    entry.background = current ? std::optional<ui::Rgba>(ui::color_mix_35(theme)) : std::nullopt;
+    entry.hover_background = ui::color_mix_35(theme);
+    entry.flags = ui::node_flag::clickable;
+    entry.role = ui::access_role::Button;
+    if (ui::ui_leaf(ui, ui::IdKey::of(name), entry).clicked) ui::ui_scroll_to(ui, options_list_id(), heading_id(shown[i].section));
+  }
+  ui::ui_pop(ui);
+}
+
+void option_list(RowContext& c, const std::vector<ShownSection>& shown) {
+  ui::UiContext& ui = c.state.ui;
+  const ui::UiTheme& theme = ui.theme;
+  ui::NodeStyle list;
+  list.width = ui::SizeSpec::fill(1);
+  list.height = ui::SizeSpec::fill(1);
+  list.direction = ui::kDirectionColumn;
+  list.gap = 6;
+  list.padding = {8, 0};
+  list.flags = ui::node_flag::scrollable | ui::node_flag::clip_children;
+  ui::ui_add_node(ui, options_list_id(), list);
+  marker(ui, "top");
+  std::size_t number = 0;
+  for (std::size_t s = 0; s < option_sections().size(); ++s) {
+    const OptionSection& section = option_sections()[s];
+    const auto found = std::find_if(shown.begin(), shown.end(), [&](const ShownSection& x) { return x.section == s; });
+    for (std::size_t g = 0; g < section.groups.size(); ++g) {
+      const OptionGroup& group = section.groups[g];
+      const ShownGroup* shown_group = nullptr;
+      if (found != shown.end())
+        for (const ShownGroup& x : found->groups)
+          if (x.group == g) shown_group = &x;
+      if (shown_group && g == found->groups.front().group) {
+        ui::NodeStyle heading;
+        heading.text = section.name;
+        heading.font_size = 1.15f * c.u;
+        heading.bold = 1;
+        heading.width = ui::SizeSpec::fill(1);
+        heading.height = ui::SizeSpec::fixed(1.6f * c.u + 4);
+        heading.padding = {0, 4};
+        (void)ui::ui_leaf(ui, ui::IdKey::indexed("section", s), heading);
+      }
+      if (shown_group && !group.heading.empty()) {
+        ui::NodeStyle style;
+        style.text = group.heading;
+        style.bold = 1;
+        style.text_color = theme.muted_text;
+        style.width = ui::SizeSpec::fill(1);
+        style.height = ui::SizeSpec::fixed(0.8f * c.u + 8);
+        style.padding = {0, 2};
+        (void)ui::ui_leaf(ui, ui::IdKey::indexed("group", s * 16 + g), style);
+      }
+      for (std::size_t r = 0; r < group.rows.size(); ++r, ++number)
+        if (shown_group && std::find(shown_group->rows.begin(), shown_group->rows.end(), r) != shown_group->rows.end())
+          option_row(c, number, group.rows[r]);
+    }
+  }
+  marker(ui, "end");
+  ui::ui_pop(ui);
+}
+
+// The list's scroll bar, over the body's right edge where the list ends; a drag moves the list.
+void list_scroll_bar(ui::UiContext& ui) {
+  const ui::NodeState* list = ui::ui_find_state(ui, options_list_id());
+  if (!list) return;
+  const float viewport = list->rect.y1 - list->rect.y0;
+  const float range = std::max(list->content_extent - viewport, 0.0f);
+  ui::Rgba colour = ui.theme.muted_text;
+  colour.a *= 0.5f;
+  const ui::ScrollBarAnswer answer = ui::ui_scroll_bar(ui, "scroll bar", true, 0, range, list->scroll, viewport, colour);
+  if (!answer.moved) return;
+  ui::NodeState& moved = ui::ui_node_state(ui, options_list_id());
+  moved.scroll = moved.scroll_target = answer.position;
+}
+
+// --- Menus ---
+
+std::optional<std::size_t> choice_menu(ui::UiContext& ui, ComboSlot slot, ui::Id combo,
+                                       std::span<const ui::MenuItem> rows) {
+  const ui::Id menu = menu_id(kMenuKeys[slot]);
+  if (!ui::ui_popup_is_open(ui, menu)) return std::nullopt;
+  return ui::ui_menu_popup(ui, menu, popup_below(ui, ui::ui_last_rect(ui, combo)), rows);
+}
+
+void combo_menus(AppState& state, OptionsEdit& edit, const RowRequests& requests) {
+  ui::UiContext& ui = state.ui;
+  {
+    constexpr ColorScheme kSchemes[] = {ColorScheme::System, ColorScheme::Light, ColorScheme::Dark};
+    std::vector<ui::MenuItem> rows;
+    for (ColorScheme scheme : kSchemes) rows.push_back({.label = scheme_label(scheme), .current = scheme == edit.color_scheme});
+    if (auto chosen = choice_menu(ui, SchemeCombo, requests.combos[SchemeCombo], rows)) edit.color_scheme = kSchemes[*chosen];
+  }
+  if (ui::ui_popup_is_open(ui, menu_id(kMenuKeys[FamilyCombo]))) {
+    const std::vector<std::string> families = known_families(state);
+    std::vector<ui::MenuItem> rows;
+    for (const std::string& family : families)
+      rows.push_back({.font_family = family, .label = family, .current = family == edit.font_family});
+    if (auto chosen = choice_menu(ui, FamilyCombo, requests.combos[FamilyCombo], rows)) edit.font_family = families[*chosen];
+  }
+  if (ui::ui_popup_is_open(ui, menu_id(kMenuKeys[SizeCombo]))) {
+    const std::vector<float> sizes = offered_sizes("");
+    std::vector<std::string> labels;
+    for (float size : sizes) labels.push_back(size_text(size));
+    std::vector<ui::MenuItem> rows;
+    for (std::size_t i = 0; i < sizes.size(); ++i) rows.push_back({.label = labels[i], .current = sizes[i] == edit.font_size});
+    if (auto chosen = choice_menu(ui, SizeCombo, requests.combos[SizeCombo], rows)) edit.font_size = sizes[*chosen];
+  }
+  if (ui::ui_popup_is_open(ui, menu_id(kMenuKeys[ColourCombo]))) {
+    const std::span<const NamedColour> colours = font_colours();
+    std::vector<ui::MenuItem> rows{{.label = "Automatic", .current = !edit.font_colour}};
+    for (const NamedColour& named : colours)
+      rows.push_back({.label = named.name, .chip_color = colorref_to_rgba(named.colour), .current = edit.font_colour == named.colour});
+    if (auto chosen = choice_menu(ui, ColourCombo, requests.combos[ColourCombo], rows))
+      edit.font_colour = *chosen == 0 ? std::nullopt : std::optional<std::uint32_t>(colours[*chosen - 1].colour);
+  }
+  {
+    const std::span<const IdleChoice> choices = idle_time_choices();
+    std::vector<ui::MenuItem> rows;
+    for (const IdleChoice& choice : choices) rows.push_back({.label = choice.label, .current = choice.minutes == edit.idle_minutes});
+    if (auto chosen = choice_menu(ui, IdleCombo, requests.combos[IdleCombo], rows)) edit.idle_minutes = choices[*chosen].minutes;
+  }
+}
+
+// --- Actions ---
+
+// The desktop entry put in or taken out at once; a failure is told without waiting.
+void toggle_desktop_entry(AppState& state) {
+  const std::filesystem::path file = entry_file();
+  const std::string app_id = file.stem().string();
+  std::expected<void, std::string> done;
+  if (state.desktop_entry_installed) {
+    done = uninstall_desktop_entry(file);
+  } else if (auto executable = running_executable(); !executable) {
+    done = std::unexpected(executable.error());
+  } else {
+    done = install_desktop_entry(file, *executable, app_id);
+  }
+  state.desktop_entry_installed = desktop_entry_installed(file);
+  if (!done) show_message_detached(MessageLevel::Warning, "Couldn't change the application menu", done.error());
+  request_redraw(state);
+}
+
+}  // namespace options_detail
+
+// --- The dialog ---
+
+ui::Id options_popup_id() { return ui::ui_id_with(ui::kRootId, "options"); }
+ui::Id options_search_id() { return ui::ui_id_with(options_popup_id(), "search"); }
+ui::Id options_user_name_id() { return ui::ui_id_with(options_popup_id(), "user-name"); }
+ui::Id options_list_id() { return ui::ui_id_with(options_popup_id(), "list"); }
+
+OptionsEdit options_edit_from(const AppState& state) {
+  using namespace options_detail;
+  const Settings& settings = state.settings;
+  OptionsEdit edit;
+  edit.user_name = settings.user_name && !settings.user_name->empty() ? *settings.user_name : state.user_name;
+  edit.color_scheme = settings.color_scheme;
+  canvas::DefaultFont font = state.canvas ? state.canvas->editor.default_font : canvas::default_font();
+  if (settings.default_font) {
+    font.face = settings.default_font->family;
+    font.size = settings.default_font->size;
+  }
+  if (const auto colour = settings.raw.find(kFontColourKey); colour != settings.raw.end()) {
+    if (colour->is_number_unsigned()) font.color = colour->get<std::uint32_t>();
+    if (colour->is_null()) font.color.reset();
+  }
+  edit.font_family = font.face;
+  edit.font_size = font.size;
+  edit.font_colour = font.color;
+  edit.set(OptionFlag::PagesMatchTheme, !settings.light_pages);
+  edit.set(OptionFlag::HideSpelling, settings.hide_spelling);
+  edit.set(OptionFlag::CheckForUpdates, automatic_checks(shared_update_state()));
+  edit.set(OptionFlag::PenPressure, stored_flag(settings, kPenPressureKey, true));
+  edit.set(OptionFlag::PageTabsLeft, state.page_tabs_left);
+  edit.set(OptionFlag::NavigationLeft, !state.navigation_bar_right);
+  edit.set(OptionFlag::LockAfterIdle, settings.passwords.lock_after.has_value());
+  edit.set(OptionFlag::LockOnLeave, settings.passwords.lock_on_leave);
+  edit.idle_minutes = settings.passwords.lock_after.value_or(10);
+  edit.overrides = KeyMapReader().map().overrides;
+  return edit;
+}
+
+void open_options_dialog(AppState& state) {
+  // The entry may have come or gone since the start: "Installed:" shows what is there now.
+  state.desktop_entry_installed = desktop_entry_installed(options_detail::entry_file());
+  state.dialogs.options = options_edit_from(state);
+  ui::ui_open_popup(state.ui, options_popup_id());
+  ui::ui_focus(state.ui, options_search_id());
+  request_redraw(state);
+}
+
+bool capture_shortcut_key(AppState& state, const draw::UiKey& key, std::uint32_t modifiers) {
+  if (!state.dialogs.options || !state.dialogs.options->capturing) return false;
+  OptionsEdit& edit = *state.dialogs.options;
+  std::optional<Chord> chord;
+  if (const auto* text = std::get_if<std::string>(&key)) {
+    chord = chord_from_key(std::string_view(*text), held_modifiers(modifiers));
+  } else {
+    const draw::NamedKey named = std::get<draw::NamedKey>(key);
+    if (named == draw::NamedKey::Escape) {
+      edit.capturing.reset();
+      request_redraw(state);
+      return true;
+    }
+    if (named >= ChordKey::Tab && named <= ChordKey::F11) chord = chord_from_key(named, held_modifiers(modifiers));
+  }
+  if (!chord) return false;
+  if (std::vector<Chord>* own = options_detail::override_of(edit, *edit.capturing))
+    *own = {*chord};
+  else
+    edit.overrides.emplace_back(*edit.capturing, std::vector<Chord>{*chord});
+  edit.capturing.reset();
+  request_redraw(state);
+  return true;
+}
+
+void apply_options(AppState& state, const OptionsEdit& edit) {
+  using namespace options_detail;
+  Settings& settings = state.settings;
+  // 1-3. The name, the flags and the colour scheme, the idle lock.
+  const std::string name(trim_white_space(edit.user_name));
+  settings.user_name = name;
+  state.user_name = name;
+  settings.color_scheme = edit.color_scheme;
+  settings.light_pages = !edit.flag(OptionFlag::PagesMatchTheme);
+  settings.hide_spelling = edit.flag(OptionFlag::HideSpelling);
+  settings.raw[kPenPressureKey] = edit.flag(OptionFlag::PenPressure);
+  state.page_tabs_left = edit.flag(OptionFlag::PageTabsLeft);
+  settings.raw[kPageTabsLeftKey] = state.page_tabs_left;
+  state.navigation_bar_right = !edit.flag(OptionFlag::NavigationLeft);
+  settings.raw[kNavigationRightKey] = state.navigation_bar_right;
+  settings.passwords.lock_on_leave = edit.flag(OptionFlag::LockOnLeave);
+  settings.passwords.lock_after =
+      edit.flag(OptionFlag::LockAfterIdle) ? std::optional<std::uint32_t>(edit.idle_minutes) : std::nullopt;
+  // 4. The font of new text.
+  settings.default_font = DefaultFont{edit.font_family, edit.font_size};
+  settings.raw[kFontColourKey] = edit.font_colour ? nlohmann::json(*edit.font_colour) : nlohmann::json();
+  if (state.canvas) state.canvas->editor.default_font = canvas::DefaultFont{edit.font_family, edit.font_colour, edit.font_size};
+  // 5. The update checks, then spelling.
+  set_automatic_checks(shared_update_state(), edit.flag(OptionFlag::CheckForUpdates));
+  settings.raw[kCheckUpdatesKey] = edit.flag(OptionFlag::CheckForUpdates);
+  apply_spelling_setting(state);
+  // 6. The window's theme and the toolkit's, with the title bar's colours.
+  apply_color_scheme(state);
+  // 7. The key map.
+  settings.raw["keys"] = keys_object(settings.raw.value("keys", nlohmann::json::object()), edit);
+  set_key_map(KeyMap{edit.overrides});
+  trace_action("options", {{"user_name", name},
+                           {"color_scheme", color_scheme_name(settings.color_scheme)},
+                           {"light_pages", yes(settings.light_pages)},
+                           {"hide_spelling", yes(settings.hide_spelling)},
+                           {"pen_pressure", yes(edit.flag(OptionFlag::PenPressure))},
+                           {"page_tabs_left", yes(state.page_tabs_left)},
+                           {"navigation_bar_right", yes(state.navigation_bar_right)},
+                           {"lock_on_leave", yes(settings.passwords.lock_on_leave)},
+                           {"lock_after", settings.passwords.lock_after ? std::to_string(*settings.passwords.lock_after) : "none"},
+                           {"font_family", edit.font_family},
+                           {"font_size", size_text(edit.font_size)},
+                           {"font_color", font_colour_label(edit.font_colour)},
+                           {"automatic_checks", yes(edit.flag(OptionFlag::CheckForUpdates))},
+                           {"keys", overrides_text(edit)}});
+  // 8. The settings file.
+  if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+  request_redraw(state);
+}
+
+void build_options_dialog(AppState& state) {
+  using namespace options_detail;
+  ui::UiContext& ui = state.ui;
+  const ui::Id fields[] = {options_user_name_id()};
+  const DialogFrame frame{options_popup_id(), "Options", panel_width(ui), fields};
+  RowRequests requests;
+  (void)run_dialog(
+      ui, state.dialogs.options, frame,
+      [&](OptionsEdit& edit, float u) {
+        (void)ui::ui_text_field(ui, options_search_id(), edit.search, "Search options",
+                                field_style(ui.theme, ui::SizeSpec::fill(1)));
+        if (ui::AccessNode* node = ui::ui_node_access(ui, options_search_id())) node->label = "Search options";
+        const std::vector<ShownSection> shown = shown_options(edit.search);
+        if (edit.search != edit.previous_search) {
+          ui::ui_scroll_to(ui, options_list_id(), marker_id("top"));
+          edit.previous_search = edit.search;
+        }
+        edit.current_section = highlighted(ui, shown);
+        ui::NodeStyle body;
+        body.width = ui::SizeSpec::fill(1);
+        body.height = ui::SizeSpec::fixed(body_height(ui));
+        body.gap = 12;
+        ui::ui_add_node(ui, ui::ui_id(ui, "body"), body);
+        section_index(ui, edit, shown);
+        if (shown.empty()) {
+          ui::NodeStyle none;
+          none.text = "No options match";
+          none.text_color = ui.theme.muted_text;
+          none.width = ui::SizeSpec::fill(1);
+          none.height = ui::SizeSpec::fixed(26);
+          none.padding = {8, 5};
+          (void)ui::ui_leaf(ui, ui::IdKey::of("none"), none);
+        } else {
+          RowContext rows{state, edit, requests, u};
+          option_list(rows, shown);
+          list_scroll_bar(ui);
+        }
+        ui::ui_pop(ui);
+        dialog_button_row(ui);
+        const bool cancel = dialog_button(ui, "cancel", "Cancel", false);
+        const bool ok = dialog_button(ui, "ok", "OK", true);
+        ui::ui_pop(ui);
+        return cancel ? DialogClick::Dismiss : ok ? DialogClick::Confirm : DialogClick::None;
+      },
+      [&](OptionsEdit& edit) {
+        if (trim_white_space(edit.user_name).empty()) return DialogStep::Stay;
+        apply_options(state, edit);
+        return DialogStep::Close;
+      });
+  if (!state.dialogs.options) return;
+  combo_menus(state, *state.dialogs.options, requests);
+  if (requests.open_cache)
+    if (auto opened = desktop_open(state.cache_dir.string()); !opened)
+      show_message_detached(MessageLevel::Warning, "Couldn't open the cache folder", opened.error());
+  if (requests.toggle_entry) toggle_desktop_entry(state);
+}
+
+}  // namespace quillmere

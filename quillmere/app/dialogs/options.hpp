@@ -1,0 +1,149 @@
+// The "options" dialog: the user's settings and a few live choices of the window, edited in a working
+// copy and applied all at once on OK. A search field narrows the list to the rows whose label,
+// keywords, group heading or section name it names at a word start; an index beside the list jumps to
+// a section and shows which one is being read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "quillmere/app/commands/chord.hpp"
+#include "quillmere/app/commands/command.hpp"
+#include "quillmere/start/settings.hpp"
+#include "ui/ui.hpp"
+
+namespace quillmere {
+
+struct AppState;
+
+// The check-box rows' flags, in the working copy's order.
+enum class OptionFlag : std::uint8_t {
+  PagesMatchTheme,
+  HideSpelling,
+  CheckForUpdates,
+  PenPressure,
+  PageTabsLeft,
+  NavigationLeft,
+  LockAfterIdle,
+  LockOnLeave,
+};
+inline constexpr std::size_t kOptionFlagCount = 8;
+
+// The dialog's copy of what it edits, and the state of its own controls.
+struct OptionsEdit {
+  std::string user_name;
+  ColorScheme color_scheme = ColorScheme::System;
+  std::string font_family = "Calibri";
+  float font_size = 11;
+  std::optional<std::uint32_t> font_colour;  // 0x00BBGGRR; none: automatic
+  std::array<bool, kOptionFlagCount> flags{};
+  std::uint32_t idle_minutes = 10;
+  std::string search;
+  std::string previous_search;
+  // The shortcut editor's list: the commands given chords of their own, with those chords.
+  std::vector<std::pair<Command, std::vector<Chord>>> overrides;
+  std::optional<Command> capturing;              // the shortcut row waiting for its next chord
+  std::optional<std::size_t> jump_to;            // a section picked in the index, among those shown
+  std::optional<std::size_t> current_section;    // the index's highlight, among those shown
+
+  bool flag(OptionFlag which) const { return flags[static_cast<std::size_t>(which)]; }
+  void set(OptionFlag which, bool on) { flags[static_cast<std::size_t>(which)] = on; }
+};
+
+// --- The option table ---
+
+enum class OptionKind : std::uint8_t { Check, Control, Wide };
+enum class OptionControl : std::uint8_t {
+  None,
+  ColorScheme,
+  UserName,
+  FontFamily,
+  FontSize,
+  FontColour,
+  IdleTime,
+  CachePath,
+  Version,
+  DesktopEntry,
+  Shortcuts,
+};
+struct OptionRow {
+  OptionKind kind = OptionKind::Check;
+  OptionControl control = OptionControl::None;
+  std::string_view label;
+  std::string_view keywords;
+  OptionFlag flag = OptionFlag::PagesMatchTheme;  // a check box's
+};
+struct OptionGroup {
+  std::string_view heading;  // empty: none
+  std::span<const OptionRow> rows;
+};
+struct OptionSection {
+  std::string_view name;
+  std::span<const OptionGroup> groups;
+};
+std::span<const OptionSection> option_sections();
+
+// The rows a search shows, by their places in the table; groups and sections without a shown row are
+// left out. An empty search shows everything.
+struct ShownGroup {
+  std::size_t group = 0;
+  std::vector<std::size_t> rows;
+};
+struct ShownSection {
+  std::size_t section = 0;
+  std::vector<ShownGroup> groups;
+};
+std::vector<ShownSection> shown_options(std::string_view search);
+
+// Where the list's markers and the shown sections' headings were laid out (tops, in points).
+struct OptionsListPlaces {
+  ui::Rect pane;
+  float top = 0;  // the "top" marker
+  float end = 0;  // the "end" marker
+  std::vector<float> headings;
+};
+// The shown section the index highlights: the last one when the list is scrolled away from its top and
+// its end has come within a point of the pane's bottom; else, from the last backwards, the first whose
+// heading lies at or above the line a quarter of the pane down; none when no heading does.
+std::optional<std::size_t> current_options_section(const OptionsListPlaces& places);
+
+// The idle times offered for locking protected sections.
+struct IdleChoice {
+  std::string_view label;
+  std::uint32_t minutes = 0;
+};
+std::span<const IdleChoice> idle_time_choices();
+// The choice's label, or the minutes written out for a time that is none of them.
+std::string idle_time_text(std::uint32_t minutes);
+
+// --- The dialog ---
+
+ui::Id options_popup_id();
+ui::Id options_search_id();
+ui::Id options_user_name_id();
+ui::Id options_list_id();
+
+// The working copy of what is in effect now.
+OptionsEdit options_edit_from(const AppState& state);
+// Fills the working copy, opens the popup and focuses the search field.
+void open_options_dialog(AppState& state);
+
+// Takes a key while a shortcut row waits for its chord: the chord becomes that command's only one
+// (Escape gives up waiting). False when no row waits or the key makes no chord.
+bool capture_shortcut_key(AppState& state, const draw::UiKey& key, std::uint32_t modifiers);
+
+// Applies the working copy in order: the user name, the flags and colour scheme, the idle lock, the
+// default font, the update checks and spelling, the theme, the key map, then the settings are saved.
+void apply_options(AppState& state, const OptionsEdit& edit);
+
+// One frame of the dialog. OK (or Enter in the user name) applies and closes it unless the trimmed user
+// name is empty; Cancel, Escape or any other dismissal applies nothing.
+void build_options_dialog(AppState& state);
+
+}  // namespace quillmere

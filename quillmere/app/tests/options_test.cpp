@@ -1,0 +1,370 @@
+// The options dialog driven as a user drives it: what a search shows, the index's highlight, what OK
+// applies and what Cancel and Escape leave alone, the shortcut editor; the desktop entry it installs;
+// the dialog drawn.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "quillmere/app/commands/command_state.hpp"
+#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/key_map.hpp"
+#include "quillmere/app/dialogs/options.hpp"
+#include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/update/update_state.hpp"
+#include "quillmere/desktop/desktop_entry.hpp"
+
+namespace {
+namespace options_test {
+
+using namespace quillmere;
+namespace bt = quillmere::body_testing;
+
+const ui::WindowSize kWindow{800, 600};
+
+ui::Id child(ui::Id parent, std::string_view key) { return ui::ui_id_with(parent, key); }
+ui::Id button(std::string_view key) { return child(child(options_popup_id(), "buttons"), key); }
+// The check box of the row at that place in the table, counted over every section.
+ui::Id row_check(std::size_t number) { return child(ui::ui_id_indexed(options_list_id(), "row", number), "check"); }
+constexpr std::size_t kPagesMatchThemeRow = 1;
+
+void frames(AppState& state, int count = 2) {
+  for (int i = 0; i < count; ++i) bt::frame(state, kWindow);
+}
+void click(AppState& state, ui::Id id) {
+  bt::click(state.ui, id);
+  frames(state);
+}
+
+// The state with the dialog opened by its command, and the key map as the process starts.
+std::unique_ptr<AppState> with_options(bool dark = false) {
+  set_key_map({});
+  auto state = bt::headless_state(dark);
+  state->user_name = "Ann";
+  frames(*state, 1);
+  EXPECT_TRUE(execute_command(*state, Command::Settings).has_value());
+  bt::settle(*state, kWindow, 1);
+  EXPECT_TRUE(state->dialogs.options.has_value());
+  return state;
+}
+
+std::vector<std::string> shown_labels(std::string_view search) {
+  std::vector<std::string> labels;
+  for (const ShownSection& section : shown_options(search))
+    for (const ShownGroup& group : section.groups)
+      for (std::size_t row : group.rows)
+        labels.emplace_back(option_sections()[section.section].groups[group.group].rows[row].label);
+  return labels;
+}
+
+TEST(OptionsSearch, RowsShownByLabelKeywordsHeadingOrSection) {
+  const std::string lock_after = "Lock password protected sections after I have not worked in them for:";
+  const std::string lock_leave = "Lock password protected sections as soon as I navigate away from them";
+  struct Case {
+    const char* search;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"lock", {lock_after, "Amount of time:", lock_leave}},
+      {"LOCK", {lock_after, "Amount of time:", lock_leave}},
+      {"ock", {}},  // not at a word start
+      {"Editing",
+       {"Font:", "Size:", "Font color:", "Hide spelling errors", "Use pen pressure sensitivity", lock_after,
+        "Amount of time:", lock_leave}},
+      {"default font", {"Font:", "Size:", "Font color:"}},  // the group's heading
+      {"colour", {"Appearance:", "Font color:"}},
+      {"hotkeys", {"Shortcuts"}},
+      {"sync", {"Path:"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown_labels(c.search), c.shown) << c.search;
+  EXPECT_EQ(shown_labels("").size(), 18u);
+  EXPECT_EQ(shown_options("").size(), 6u);
+}
+
+TEST(OptionsIndex, TheHighlightFollowsTheQuarterLineAndTheEnd) {
+  const ui::Rect pane{0, 100, 400, 420};  // the quarter line is at 180
+  struct Case {
+    const char* name;
+    float top, end;
+    std::vector<float> headings;
+    std::optional<std::size_t> current;
+  };
+  const Case cases[] = {
+      {"at the top", 100, 900, {100, 300, 500}, 0},
+      {"scrolled into the second", -200, 900, {-200, 150, 350}, 1},
+      {"a heading on the line counts", -200, 900, {-200, 180, 350}, 1},
+      {"scrolled to the very end", -500, 420.5f, {-500, -100, 350}, 2},
+      {"a short list ends in view unscrolled", 100, 300, {100, 250}, 0},
+      {"no heading above the line", 100, 900, {200, 300}, std::nullopt},
+      {"nothing shown", 100, 100, {}, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(current_options_section({pane, c.top, c.end, c.headings}), c.current) << c.name;
+}
+
+TEST(OptionsIdleTime, ElevenChoicesAndOtherTimesWrittenOut) {
+  ASSERT_EQ(idle_time_choices().size(), 11u);
+  EXPECT_EQ(idle_time_choices().front().label, "1 Minute");
+  EXPECT_EQ(idle_time_choices().back().minutes, 1440u);
+  EXPECT_EQ(idle_time_text(60), "1 Hour");
+  EXPECT_EQ(idle_time_text(7), "7 Minutes");
+}
+
+TEST(OptionsDialog, TheCommandOpensItOnTheSettingsWithTheSearchFocused) {
+  auto state = with_options();
+  const OptionsEdit& edit = *state->dialogs.options;
+  EXPECT_EQ(edit.user_name, "Ann");
+  EXPECT_TRUE(edit.flag(OptionFlag::PagesMatchTheme));
+  EXPECT_TRUE(edit.flag(OptionFlag::NavigationLeft));
+  EXPECT_EQ(edit.idle_minutes, 10u);
+  EXPECT_EQ(state->ui.focused, options_search_id());
+  EXPECT_TRUE(ui::ui_popup_is_open(state->ui, options_popup_id()));
+  // While it is open the commands that open dialogs wait.
+  EXPECT_FALSE(command_state(*state, Command::Settings, current_selection_format(*state)).enabled);
+}
+
+TEST(OptionsDialog, ANameOfSpacesOnlyKeepsItOpen) {
+  auto state = with_options();
+  state->dialogs.options->user_name = "   ";
+  click(*state, button("ok"));
+  EXPECT_TRUE(state->dialogs.options.has_value());
+  EXPECT_EQ(state->settings.user_name, std::nullopt);
+  EXPECT_EQ(state->user_name, "Ann");
+}
+
+TEST(OptionsDialog, UntickingPagesMatchThemeKeepsPagesLight) {
+  auto state = with_options();
+  click(*state, row_check(kPagesMatchThemeRow));
+  ASSERT_TRUE(state->dialogs.options.has_value());
+  EXPECT_FALSE(state->dialogs.options->flag(OptionFlag::PagesMatchTheme));
+  // The frame that takes the click alone: the focus goes back to the page.
+  bt::click(state->ui, button("ok"));
+  bt::frame(*state, kWindow);
+  EXPECT_FALSE(state->dialogs.options.has_value());
+  EXPECT_TRUE(state->settings.light_pages);
+  EXPECT_EQ(state->ui.focused, page_node_id());
+}
+
+TEST(OptionsDialog, OkAppliesTheWholeCopyInOrder) {
+  auto state = with_options();
+  OptionsEdit& edit = *state->dialogs.options;
+  edit.user_name = "  Bea  ";
+  edit.color_scheme = ColorScheme::Dark;
+  edit.set(OptionFlag::HideSpelling, true);
+  edit.set(OptionFlag::NavigationLeft, false);
+  edit.set(OptionFlag::PageTabsLeft, true);
+  edit.set(OptionFlag::LockAfterIdle, true);
+  edit.set(OptionFlag::CheckForUpdates, false);
+  edit.idle_minutes = 30;
+  edit.font_family = "Arial";
+  edit.font_size = 14;
+  edit.font_colour = 0x0000FF;
+  const Chord chord{.key = U'k', .command = true};
+  edit.overrides.emplace_back(Command::Find, std::vector<Chord>{chord});
+  click(*state, button("ok"));
+  EXPECT_FALSE(state->dialogs.options.has_value());
+  EXPECT_EQ(state->settings.user_name, "Bea");
+  EXPECT_EQ(state->user_name, "Bea");
+  EXPECT_TRUE(state->settings.hide_spelling);
+  EXPECT_TRUE(state->navigation_bar_right);
+  EXPECT_TRUE(state->page_tabs_left);
+  EXPECT_EQ(state->settings.passwords.lock_after, 30u);
+  EXPECT_EQ(state->settings.default_font, (DefaultFont{"Arial", 14}));
+  EXPECT_EQ(state->canvas->editor.default_font, (canvas::DefaultFont{"Arial", 0x0000FFu, 14}));
+  EXPECT_FALSE(automatic_checks(shared_update_state()));
+  EXPECT_FALSE(state->canvas->spelling.has_value());
+  // The theme rebuilt dark, and the chord in the key map and in the settings.
+  EXPECT_TRUE(state->dark);
+  EXPECT_EQ(state->ui.theme.background, ui::theme_dark().background);
+  EXPECT_EQ(command_chords(KeyMapReader().map(), command_row(Command::Find)).front(), chord);
+  EXPECT_EQ(state->settings.raw["keys"][command_text(Command::Find)], nlohmann::json::array({"Ctrl+K"}));
+  set_key_map({});
+  set_automatic_checks(shared_update_state(), true);
+}
+
+TEST(OptionsDialog, EnterInTheUserNameConfirms) {
+  auto state = with_options();
+  ui::ui_focus(state->ui, options_user_name_id());
+  frames(*state, 1);
+  state->dialogs.options->user_name = "Cleo";
+  bt::key(state->ui, draw::NamedKey::Enter);
+  frames(*state, 1);
+  EXPECT_FALSE(state->dialogs.options.has_value());
+  EXPECT_EQ(state->settings.user_name, "Cleo");
+}
+
+TEST(OptionsDialog, CancelAndEscapeApplyNothing) {
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape);
+    auto state = with_options();
+    const Settings before = state->settings;
+    click(*state, row_check(kPagesMatchThemeRow));
+    state->dialogs.options->user_name = "Dee";
+    state->dialogs.options->color_scheme = ColorScheme::Dark;
+    if (escape) {
+      bt::key(state->ui, draw::NamedKey::Escape);
+      frames(*state);
+    } else {
+      click(*state, button("cancel"));
+    }
+    EXPECT_FALSE(state->dialogs.options.has_value());
+    EXPECT_EQ(state->settings, before);
+    EXPECT_FALSE(state->dark);
+    EXPECT_EQ(state->user_name, "Ann");
+  }
+}
+
+TEST(OptionsDialog, TheEndOfTheListHighlightsTheLastSection) {
+  auto state = with_options();
+  ASSERT_EQ(state->dialogs.options->current_section, 0u);
+  bt::move_to(state->ui, bt::centre_of(state->ui, options_list_id()));
+  for (int i = 0; i < 400; ++i) ui::ui_push_event(state->ui, ui::event::Wheel{0, -400});
+  bt::settle(*state, kWindow, 1);
+  frames(*state);
+  EXPECT_EQ(state->dialogs.options->current_section, shown_options("").size() - 1);
+}
+
+TEST(OptionsDialog, AComboEditsTheWorkingCopyOnly) {
+  auto state = with_options();
+  click(*state, child(ui::ui_id_indexed(options_list_id(), "row", 0), "combo"));
+  ASSERT_TRUE(ui::ui_popup_is_open(state->ui, child(options_popup_id(), "scheme menu")));
+  // System is highlighted; two rows down is Dark.
+  bt::key(state->ui, draw::NamedKey::ArrowDown);
+  bt::key(state->ui, draw::NamedKey::ArrowDown);
+  bt::key(state->ui, draw::NamedKey::Enter);
+  frames(*state);
+  ASSERT_TRUE(state->dialogs.options.has_value());
+  EXPECT_EQ(state->dialogs.options->color_scheme, ColorScheme::Dark);
+  EXPECT_EQ(state->settings.color_scheme, ColorScheme::System);
+  EXPECT_FALSE(state->dark);
+}
+
+TEST(OptionsDialog, ASmallWindowKeepsThePanelAndItsButtonsInside) {
+  auto state = with_options();
+  const ui::WindowSize small{500, 380};
+  bt::settle(*state, small, 1);
+  const std::optional<ui::Rect> panel = ui::ui_last_rect(state->ui, options_popup_id());
+  const std::optional<ui::Rect> ok = ui::ui_last_rect(state->ui, button("ok"));
+  ASSERT_TRUE(panel && ok);
+  EXPECT_GE(panel->x0, 0);
+  EXPECT_LE(panel->x1, small.width);
+  EXPECT_LE(ok->y1, small.height);
+}
+
+TEST(OptionsDialog, ANameInTheIndexScrollsItsHeadingToTheTop) {
+  auto state = with_options();
+  const ui::Id index = child(child(child(options_popup_id(), "body"), "index"), "Editing");
+  click(*state, index);
+  bt::settle(*state, kWindow, 1);
+  const std::optional<ui::Rect> pane = ui::ui_last_rect(state->ui, options_list_id());
+  const std::optional<ui::Rect> heading = ui::ui_last_rect(state->ui, ui::ui_id_indexed(options_list_id(), "section", 1));
+  ASSERT_TRUE(pane && heading);
+  EXPECT_NEAR(heading->y0, pane->y0, 1);
+  EXPECT_EQ(state->dialogs.options->current_section, 1u);
+}
+
+TEST(OptionsDialog, SearchingNothingShowsTheNote) {
+  auto state = with_options();
+  state->dialogs.options->search = "ock";
+  frames(*state);
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, child(child(options_popup_id(), "body"), "none")).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, options_list_id()).has_value());
+}
+
+TEST(OptionsShortcuts, ChangeRecordsTheNextChordAndResetDropsIt) {
+  auto state = with_options();
+  OptionsEdit& edit = *state->dialogs.options;
+  // Nothing waits: the key is not the editor's.
+  EXPECT_FALSE(capture_shortcut_key(*state, std::string("k"), ui::kModifierControl));
+  edit.capturing = Command::Find;
+  EXPECT_TRUE(capture_shortcut_key(*state, std::string("k"), ui::kModifierControl | ui::kModifierShift));
+  ASSERT_EQ(edit.overrides.size(), 1u);
+  EXPECT_EQ(edit.overrides[0].first, Command(Command::Find));
+  EXPECT_EQ(edit.overrides[0].second, (std::vector<Chord>{Chord{.key = U'k', .shift = true, .command = true}}));
+  EXPECT_FALSE(edit.capturing.has_value());
+  // Escape gives up waiting and keeps the chord.
+  edit.capturing = Command::Find;
+  EXPECT_TRUE(capture_shortcut_key(*state, draw::NamedKey::Escape, 0));
+  EXPECT_FALSE(edit.capturing.has_value());
+  EXPECT_EQ(edit.overrides.size(), 1u);
+  // "Reset" on the command's row drops the chord (the first row, in view).
+  edit.overrides = {{Command::Settings, {Chord{.key = U'p', .command = true}}}};
+  edit.search = "hotkeys";
+  frames(*state);
+  const std::size_t settings_row = *command_row_index(Command::Settings);
+  const ui::Id shortcuts_row = ui::ui_id_indexed(options_list_id(), "row", shown_labels("").size() - 1);
+  const ui::Id row = ui::ui_id_indexed(child(shortcuts_row, "editor"), "command", settings_row);
+  ASSERT_TRUE(ui::ui_last_rect(state->ui, child(row, "reset")).has_value());
+  click(*state, child(row, "reset"));
+  EXPECT_TRUE(state->dialogs.options->overrides.empty());
+  // "Change" waits for a chord.
+  click(*state, child(row, "change"));
+  EXPECT_EQ(state->dialogs.options->capturing, Command(Command::Settings));
+}
+
+// --- The desktop entry ---
+
+TEST(DesktopEntry, TheExecLineQuotesThePath) {
+  struct Case {
+    const char* path;
+    const char* exec;
+  };
+  const Case cases[] = {
+      {"/usr/bin/quillmere", "Exec=\"/usr/bin/quillmere\" %F\n"},
+      {"/opt/my apps/quillmere", "Exec=\"/opt/my apps/quillmere\" %F\n"},
+      {"/opt/$HOME/q\"m", "Exec=\"/opt/\\\\$HOME/q\\\\\"m\" %F\n"},
+      {"/opt/a\\b", "Exec=\"/opt/a\\\\\\\\b\" %F\n"},
+  };
+  for (const Case& c : cases) {
+    auto text = desktop_entry_text(c.path, "quillmere");
+    ASSERT_TRUE(text.has_value()) << c.path;
+    EXPECT_NE(text->find(c.exec), std::string::npos) << *text;
+  }
+  EXPECT_FALSE(desktop_entry_text("/opt/line\nbreak", "quillmere").has_value());
+}
+
+TEST(DesktopEntry, InstalledThenUninstalled) {
+  bt::TempFolder folder;
+  const std::filesystem::path file = desktop_entry_file(folder / "share/applications", "quillmere");
+  EXPECT_FALSE(desktop_entry_installed(file));
+  ASSERT_TRUE(install_desktop_entry(file, "/usr/bin/quillmere", "quillmere").has_value());
+  EXPECT_TRUE(desktop_entry_installed(file));
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), desktop_entry_text("/usr/bin/quillmere", "quillmere").value());
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".partial"));
+  ASSERT_TRUE(uninstall_desktop_entry(file).has_value());
+  EXPECT_FALSE(desktop_entry_installed(file));
+  EXPECT_TRUE(uninstall_desktop_entry(file).has_value());
+}
+
+// --- Drawn ---
+
+TEST(OptionsDrawn, LightAndDarkAtBothScales) {
+  for (const bool dark : {false, true}) {
+    for (const float scale : {1.0f, 2.0f}) {
+      SCOPED_TRACE(std::to_string(dark) + " " + std::to_string(scale));
+      auto state = with_options(dark);
+      state->cache_dir = "/home/ann/.cache/quillmere";
+      bt::settle(*state, kWindow, scale);
+      const std::string name = std::string("options-") + (dark ? "dark" : "light") + (scale == 2 ? "-2x" : "");
+      EXPECT_TRUE(bt::matches_app_reference(name, bt::drawn(*state, kWindow, scale)));
+    }
+  }
+}
+
+TEST(OptionsDrawn, ASearch) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    auto state = with_options(dark);
+    state->dialogs.options->search = "lock";
+    bt::settle(*state, kWindow, 1);
+    EXPECT_TRUE(bt::matches_app_reference(std::string("options-search-") + (dark ? "dark" : "light"),
+                                          bt::drawn(*state, kWindow, 1)));
+  }
+}
+
+}  // namespace options_test
+}  // namespace

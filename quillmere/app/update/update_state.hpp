@@ -1,0 +1,28 @@
+// What the rest of the program shares with the update checker: whether it checks by itself, behind a
+// lock, with a wake-up for the checker's thread when that changes; and the build's version text.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+namespace quillmere {
+
+struct UpdateState {
+  std::mutex lock;
+  std::condition_variable wake;  // the checker's thread waits on it between checks
+  bool automatic_checks = true;
+};
+
+// The process's one update state.
+UpdateState& shared_update_state();
+
+// Stores the flag under the state's lock and wakes the checker's thread.
+void set_automatic_checks(UpdateState& state, bool on);
+[[nodiscard]] bool automatic_checks(UpdateState& state);
+
+// "Quillmere build <date> revision <n>" for a release build (QUILLMERE_RELEASE_DATE and
+// QUILLMERE_RELEASE_REVISION defined when compiling), else "Quillmere development build".
+std::string version_label();
+
+}  // namespace quillmere
