@@ -15,6 +15,7 @@
 #include "quillmere/app/links/text_menu.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/password/password_dialog.hpp"
+#include "quillmere/app/sync/sync_popup.hpp"
 
 namespace quillmere {
 
@@ -200,6 +201,9 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     notebook_properties_dialog(state);
     build_password_dialog(state);
     customize_tags_dialog(state);
+    popups = build_sync_status_popup(state);
+  }
+  if (popups) {
     popups = build_text_menu(state);
   }
   if (!popups) {
