@@ -33,7 +33,8 @@ std::optional<std::string> file_to_show(const AppState& state, bool current) {
 
 using namespace sync_popup_detail;
 
-std::expected<SyncState, std::string> sync_observer_state(const notebook::Section& section) {
+std::expected<SyncState, std::string> sync_observer_state(const notebook::Section& section,
+                                                         std::optional<std::uint64_t> pending) {
   auto observed = notebook::sync_observation(section);
   if (!observed) return std::unexpected(notebook::to_string(observed.error()));
   SyncState state;
@@ -41,6 +42,10 @@ std::expected<SyncState, std::string> sync_observer_state(const notebook::Sectio
   if (section.worker) {
     const std::uint64_t checked = section.worker->shared().last_check.load();
     if (checked != 0) state.synced = checked;
+  }
+  if (pending) {
+    state.pending = *pending;
+    return state;
   }
   // The count is shown, never acted on: a cache that cannot be read now shows none waiting.
   if (auto queued = notebook::queued_edits(section)) state.pending = queued->size();
@@ -150,11 +155,15 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
     sync.notebook.reset();
     return {};
   }
-  // The button follows the section's state in every frame, so it is read while the popup is shut too.
-  auto live = sync_observer_state(*state.section_view->section);
+  // The button follows the section's state in every frame, so the worker's report is read while the
+  // popup is shut too; the queue, a read of the cache, only while it is open.
+  const bool shown_now = ui::ui_popup_is_open(ui, popup);
+  std::optional<std::uint64_t> kept;
+  if (!shown_now) kept = sync.live ? sync.live->pending : 0;
+  auto live = sync_observer_state(*state.section_view->section, kept);
   if (!live) return std::unexpected(live.error());
   sync.live = std::move(*live);
-  if (!ui::ui_popup_is_open(ui, popup)) {
+  if (!shown_now) {
     sync.notebook.reset();
     return {};
   }

@@ -37,9 +37,11 @@ struct SyncPopupState {
   std::vector<notebook::Background> engines;
 };
 
-// The open section's state: the worker's last failure, its last completed check and the edits still
-// queued. Fails with the observer's failure in words.
-[[nodiscard]] std::expected<SyncState, std::string> sync_observer_state(const notebook::Section& section);
+// The open section's state: the worker's last failure, its last completed check and, when `pending` is
+// given, the edits still queued (read from the cache; without it, the count given is kept). Fails with
+// the observer's failure in words.
+[[nodiscard]] std::expected<SyncState, std::string> sync_observer_state(const notebook::Section& section,
+                                                                      std::optional<std::uint64_t> pending);
 
 // Where the notebook lives, in words: the server, the share and the folders of a server location, the
 // folder holding a local notebook.
