@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "quillmere/app/sync/sync_popup.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
 namespace {
@@ -335,6 +336,45 @@ TEST_F(SyncPopup, TheReleaseNotesLineOpensTheList) {
   EXPECT_TRUE(ui::ui_last_rect(state->ui, panel_child({"update", "actions", "restart"})).has_value());
   click(panel_child({"update", "summary"}));
   EXPECT_TRUE(state->sync.notes_expanded);
+}
+
+// --- Requests that reach the desktop ---
+
+class SyncRequests : public quillmere::desktop_testing::StandInTest {
+ protected:
+  std::unique_ptr<AppState> state = bt::headless_state(false);
+
+  static bool said(const quillmere::desktop_testing::StandInCalls& calls, const std::string& text) {
+    for (const std::vector<std::string>& call : calls)
+      for (const std::string& argument : call)
+        if (argument.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(SyncRequests, BuildFolderWithoutAnUpdateSiteSaysSoAndOpensNothing) {
+  on_path("xdg-open");
+  state->sync.update = update_status::Available{{"2026-11-02", 1}, {}};
+  SyncPanelResult result;
+  result.build_folder = true;
+  apply_sync_requests(*state, result, true);
+  const auto calls = calls_when(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(said(calls, "--warning"));
+  EXPECT_TRUE(said(calls, "This build has no update site"));
+}
+
+TEST_F(SyncRequests, ShowInFilesOpensTheSectionsFolderAndRestartIsRecorded) {
+  on_path("xdg-open");
+  state->section_view = SectionView{"/notes/Travel/Plans.one", "/notes/Travel", nullptr, {}, std::nullopt};
+  SyncPanelResult result;
+  result.show_file = true;
+  result.restart = true;
+  apply_sync_requests(*state, result, true);
+  const auto calls = calls_when(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].back(), "/notes/Travel");
+  EXPECT_TRUE(state->sync.restart_requested);
 }
 
 // --- Snapshots ---
