@@ -28,6 +28,7 @@
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/links/link_state.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/page/page_state.hpp"
@@ -183,6 +184,7 @@ struct AppState {
   std::optional<PageStanding> page_standing;
   std::optional<PasswordDialogState> password_dialog;
   DialogStates dialogs;  // notebook properties and customize tags
+  SyncPopupState sync;   // the sync status popup, the offline flag and the update status
   float window_inset = 0;  // the window frame's inset the desktop reports, points
   bool desktop_entry_installed = true;
   bool hit_test_set = false;     // title areas handed to the window

@@ -19,6 +19,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/password/password_dialog.hpp"
+#include "quillmere/app/sync/sync_popup.hpp"
 
 namespace quillmere {
 
@@ -208,6 +209,9 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     build_password_dialog(state);
     customize_tags_dialog(state);
     build_palette(state);
+    popups = build_sync_status_popup(state);
+  }
+  if (popups) {
     popups = build_text_menu(state);
   }
   if (!popups) {

@@ -11,6 +11,7 @@
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/shell/panels.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
+#include "quillmere/app/sync/sync_popup.hpp"
 
 namespace quillmere {
 
@@ -520,7 +521,7 @@ void spacer_and_sync(Frame& f) {
   space.height = ui::SizeSpec::fixed(1);
   (void)ui::ui_add_node(f.ctx, ui::ui_id(f.ctx, "space"), space);
   ui::ui_pop(f.ctx);
-  if (f.in.section_open) sync_status_button(f.ctx);
+  if (f.in.section_open) sync_status_button(f.ctx, f.in.sync);
 }
 
 void view(Frame& f) {
@@ -599,6 +600,9 @@ void build_ribbon(AppState& app, const FramePalette& palette) {
   in.toolbar = app.settings.toolbar;
   in.recent_fonts = app.settings.recent_fonts;
   in.section_open = app.section_view.has_value();
+  if (in.section_open) {
+    in.sync = {sync_button_look(app).title, update_text(app.sync.update)};
+  }
   if (std::optional<RibbonAction> action = declare_ribbon(app.ui, in, palette)) {
     app.outcomes.push_back(action::Ribbon{std::move(*action)});
     request_redraw(app);

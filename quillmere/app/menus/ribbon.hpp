@@ -19,6 +19,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
+#include "quillmere/app/shell/panels.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 
 namespace quillmere {
@@ -39,6 +40,7 @@ struct RibbonInputs {
   std::vector<std::string> further_fonts;  // the other families the program knows
   bool section_open = false;
   std::optional<std::uint32_t> page_colour;
+  SyncButtonLook sync;
 };
 
 // A colour of the ribbon's menus by name (a COLORREF, red in the lowest byte).

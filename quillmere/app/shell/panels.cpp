@@ -139,21 +139,34 @@ std::optional<RibbonAction> page_color_popup(ui::UiContext& ctx, ui::Id popup, c
   return ribbon_action::RuleLinesChoice{static_cast<std::uint8_t>(preset - 1)};
 }
 
-void sync_status_button(ui::UiContext& ctx, std::string_view state_text) {
-  const ui::Id popup = ui::ui_id_with(0, "sync-status");
-  const ui::Id id = ui::ui_id(ctx, "sync-button");
+ui::Id sync_button_id() { return ui::ui_id_with(ui::kRootId, "sync-button"); }
+
+void sync_status_button(ui::UiContext& ctx, const SyncButtonLook& look) {
+  const ui::Id popup = ui::ui_id_with(ui::kRootId, "sync-status");
+  const ui::Id id = sync_button_id();
+  const bool open = ui::ui_popup_is_open(ctx, popup);
+  // The picture stays the server's: the state is told by the tooltip and the accessible value.
   const IconLayers icon{draw::icons::kServer};
-  const ui::UiResponse response = icon_button(ctx, id, icon, ui::ui_popup_is_open(ctx, popup));
+  const ui::UiResponse response = icon_button(ctx, id, icon, open);
   set_toggle_state(ctx, id, std::nullopt);
-  ui::ui_tooltip(ctx, state_text, "", std::nullopt);
+  if (look.update) {
+    // The dot in the button's corner: a box painted over the button's own face.
+    for (auto node = ctx.nodes.rbegin(); node != ctx.nodes.rend(); ++node) {
+      if (node->id != id) continue;
+      node->decorations.push_back({ui::Rect{kButtonSize - 8, 1, kButtonSize - 1, 8}, ctx.theme.focus, 3.5f});
+      break;
+    }
+  }
+  ui::ui_tooltip(ctx, look.title, "", look.update ? std::optional<std::string_view>(*look.update) : std::nullopt);
   if (ui::AccessNode* access = ui::ui_node_access(ctx, id)) {
     access->label = "Notebook Sync Status";
-    access->value = std::string(state_text);
+    access->value = look.title;
+    if (look.update) access->description = "Quillmere " + *look.update;
     access->has_popup_menu = true;
-    access->expanded = ui::ui_popup_is_open(ctx, popup);
+    access->expanded = open;
   }
   if (!response.clicked) return;
-  if (ui::ui_popup_is_open(ctx, popup)) {
+  if (open) {
     ui::ui_close_popups(ctx, popup);
   } else {
     ui::ui_open_popup(ctx, popup);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "quillmere/app/commands/ribbon_action.hpp"
@@ -35,9 +36,14 @@ std::span<const std::string_view, 8> rule_line_presets();
 std::optional<RibbonAction> page_color_popup(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
                                              std::optional<std::uint32_t> page_colour);
 
-// The "sync-button": a 22 × 22 button whose tooltip and accessible value are the state text; a click
+// The "sync-button": a 22 × 22 button whose tooltip and accessible value are the state's title; the
+// update text, when an update exists, is the tooltip's description and a dot in the corner. A click
 // opens or closes the popup "sync-status".
-inline constexpr std::string_view kNotSynchronized = "Not synchronized";
-void sync_status_button(ui::UiContext& ctx, std::string_view state_text = kNotSynchronized);
+struct SyncButtonLook {
+  std::string title = "Checking for changes\u2026";
+  std::optional<std::string> update;  // "{} is available", …
+};
+ui::Id sync_button_id();
+void sync_status_button(ui::UiContext& ctx, const SyncButtonLook& look);
 
 }  // namespace quillmere

@@ -1,0 +1,193 @@
+#include "quillmere/app/sync/sync_popup.hpp"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "quillmere/app/action_trace.hpp"
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/closing.hpp"
+#include "quillmere/app/library/display_names.hpp"
+#include "quillmere/app/library/smb_location.hpp"
+#include "quillmere/app/shell/controls.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+
+namespace quillmere {
+
+namespace sync_popup_detail {
+
+void trace_request(std::string_view request) { trace_action("sync", {{"request", std::string(request)}}); }
+
+void warn_detached(std::string title, std::string text) {
+  show_message_detached(MessageLevel::Warning, std::move(title), std::move(text));
+}
+
+// The file "Show in Files" reveals: the shown section's, for the notebook shown; else the notebook's own
+// place. None for a notebook on a server.
+std::optional<std::string> file_to_show(const AppState& state, bool current) {
+  if (current && state.section_view) return state.section_view->path;
+  if (state.sync.notebook && !is_server_location(*state.sync.notebook)) return state.sync.notebook;
+  return std::nullopt;
+}
+
+}  // namespace sync_popup_detail
+
+using namespace sync_popup_detail;
+
+std::expected<SyncState, std::string> sync_observer_state(const notebook::Section& section,
+                                                         std::optional<std::uint64_t> pending) {
+  auto observed = notebook::sync_observation(section);
+  if (!observed) return std::unexpected(notebook::to_string(observed.error()));
+  SyncState state;
+  if (*observed) state.error = (*observed)->failure;
+  if (section.worker) {
+    const std::uint64_t checked = section.worker->shared().last_check.load();
+    if (checked != 0) state.synced = checked;
+  }
+  if (pending) {
+    state.pending = *pending;
+    return state;
+  }
+  // The count is shown, never acted on: a cache that cannot be read now shows none waiting.
+  if (auto queued = notebook::queued_edits(section)) state.pending = queued->size();
+  return state;
+}
+
+std::vector<std::string> library_place_components(const Library& library) {
+  std::vector<std::string> parts;
+  if (is_server_location(library.path)) {
+    if (const std::optional<SmbLocation> location = parse_smb_location(library.path)) {
+      parts.push_back(location->host);
+      if (!location->share.empty()) parts.push_back(location->share);
+      std::string_view rest = location->path;
+      while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        parts.emplace_back(rest.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+      }
+      if (!parts.empty() && library.kind == LibraryKind::NotebookFolder) parts.pop_back();  // the notebook itself
+    }
+    return parts;
+  }
+  const std::filesystem::path folder = std::filesystem::path(library.path).parent_path();
+  if (!folder.filename().empty()) parts.push_back(folder.filename().string());
+  return parts;
+}
+
+std::vector<SectionSyncEntry> current_sync_entries(const AppState& state) {
+  std::vector<notebook::SectionStatus> watched;
+  for (const notebook::Background& engine : state.sync.engines) {
+    std::vector<notebook::SectionStatus> more = notebook::watched_status(engine);
+    watched.insert(watched.end(), more.begin(), more.end());
+  }
+  std::optional<SectionSyncEntry> current;
+  if (state.section_view && state.sync.live) {
+    const std::string path = state.library ? library_section_path(*state.library, state.section_view->path)
+                                           : state.section_view->path;
+    current = SectionSyncEntry{path, *state.sync.live};
+  }
+  return section_sync_states(watched, current);
+}
+
+SyncLook sync_button_look(const AppState& state) {
+  const std::vector<SectionSyncEntry> entries = current_sync_entries(state);
+  return sync_look(aggregate_sync_states(entries), state.sync.offline, false);
+}
+
+void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool current) {
+  SyncPopupState& sync = state.sync;
+  notebook::Section* section = state.section_view ? state.section_view->section.get() : nullptr;
+  if (result.offline) {
+    trace_request("offline");
+    sync.offline = !sync.offline;
+    if (section) notebook::set_section_flag(*section, sync.offline);
+    for (const notebook::Background& engine : sync.engines) notebook::set_background_flag(engine, sync.offline);
+  }
+  if (result.sync_now) {
+    trace_request("sync-now");
+    if (current && section) notebook::section_request_wake(*section);
+    for (const notebook::Background& engine : sync.engines) notebook::mark_sections_due(engine);
+  }
+  if (result.show_file) {
+    trace_request("show-file");
+    if (const std::optional<std::string> file = file_to_show(state, current)) {
+      const std::string folder = std::filesystem::path(*file).parent_path().string();
+      if (auto opened = desktop_open(folder.empty() ? *file : folder); !opened)
+        warn_detached("Show in Files", "Couldn\u2019t show the file: " + opened.error());
+    }
+  }
+  if (result.sign_in || result.open_page) {
+    // Signing in to a server and pages in conflict come with the servers and conflicts: the popup closes.
+    trace_request(result.sign_in ? "sign-in" : "open-page");
+    ui::ui_close_popups(state.ui, sync_status_popup_id());
+  }
+  if (result.build_folder) {
+    trace_request("build-folder");
+    const std::optional<ShownRelease> release = shown_release(sync.update);
+    if (release) {
+      auto address = release_folder_address(update_site(), *release->version);
+      if (!address) {
+        warn_detached("Build Folder", address.error());
+      } else if (auto opened = desktop_open(*address); !opened) {
+        warn_detached("Build Folder", "Couldn\u2019t open the release\u2019s folder: " + opened.error());
+      }
+    }
+  }
+  if (result.restart) {
+    trace_request("restart");
+    sync.restart_requested = true;
+    if (state.loop) close_application(&state, *state.loop);
+  }
+  if (result.release_notes) {
+    trace_request("release-notes");
+    sync.notes_expanded = !sync.notes_expanded;
+  }
+  if (result.offline || result.sync_now || result.release_notes) request_redraw(state);
+}
+
+std::expected<void, std::string> build_sync_status_popup(AppState& state) {
+  ui::UiContext& ui = state.ui;
+  const ui::Id popup = sync_status_popup_id();
+  SyncPopupState& sync = state.sync;
+  const UpdateStatus update = sync.update;
+  if (!state.section_view || !state.section_view->section) {
+    if (ui::ui_popup_is_open(ui, popup)) ui::ui_close_popups(ui, popup);
+    sync.notebook.reset();
+    return {};
+  }
+  // The button follows the section's state in every frame, so the worker's report is read while the
+  // popup is shut too; the queue, a read of the cache, only while it is open.
+  const bool shown_now = ui::ui_popup_is_open(ui, popup);
+  std::optional<std::uint64_t> kept;
+  if (!shown_now) kept = sync.live ? sync.live->pending : 0;
+  auto live = sync_observer_state(*state.section_view->section, kept);
+  if (!live) return std::unexpected(live.error());
+  sync.live = std::move(*live);
+  if (!shown_now) {
+    sync.notebook.reset();
+    return {};
+  }
+  const std::string shown = state.library ? state.library->path : state.section_view->path;
+  if (!sync.notebook) sync.notebook = shown;
+  const bool current = *sync.notebook == shown;
+
+  SyncPanelInput input;
+  if (state.library && current) input.place = library_place_components(*state.library);
+  input.entries = current_sync_entries(state);
+  input.name = notebook_display_name(state.cache_dir, *sync.notebook);
+  input.path = *sync.notebook;
+  input.update = update;
+  input.offline = sync.offline;
+  input.notes_expanded = sync.notes_expanded;
+  input.can_show_file = file_to_show(state, current).has_value();
+  input.now = filetime_now();
+
+  const ui::Id button = ui::ui_id_with(ui::kRootId, "sync-button");
+  sync_status_popup(ui, popup_below(ui, ui::ui_last_rect(ui, button)));
+  const SyncPanelResult result = sync_status_panel(ui, input);
+  ui::ui_pop(ui);
+  apply_sync_requests(state, result, current);
+  return {};
+}
+
+}  // namespace quillmere

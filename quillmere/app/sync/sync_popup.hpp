@@ -1,0 +1,63 @@
+// The sync status popup of the main window: what the application keeps for it, the frame step that
+// gathers what the panel shows and applies what the user asked in it, and the sync button's look.
+//
+// Requests are applied after the panel is declared, in a fixed order: the offline switch, Sync Now,
+// Show in Files, the two closing requests (Sign In…, Open Page), Build Folder, Restart to Update, the
+// release notes line. Each applied request is traced as "Action sync request=…".
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "notebook/notebook.hpp"
+#include "quillmere/app/library/library.hpp"
+#include "quillmere/app/sync/sync_panel.hpp"
+#include "quillmere/app/update/update.hpp"
+
+namespace quillmere {
+
+struct AppState;
+
+struct SyncPopupState {
+  // The notebook the popup was opened for (its location), held only while the popup is open.
+  std::optional<std::string> notebook;
+  // "Work offline": one flag for the whole process, handed to every section and engine.
+  bool offline = false;
+  bool notes_expanded = false;     // the release notes list is open
+  bool restart_requested = false;  // set by "Restart to Update": the staged update goes in at exit
+  // The update checker's status; `Idle` until a checker runs.
+  UpdateStatus update;
+  // The open section's state as its worker last reported it.
+  std::optional<SyncState> live;
+  // The open notebooks' background engines (none is started yet: every notebook syncs through its open
+  // section's worker).
+  std::vector<notebook::Background> engines;
+};
+
+// The open section's state: the worker's last failure, its last completed check and, when `pending` is
+// given, the edits still queued (read from the cache; without it, the count given is kept). Fails with
+// the observer's failure in words.
+[[nodiscard]] std::expected<SyncState, std::string> sync_observer_state(const notebook::Section& section,
+                                                                      std::optional<std::uint64_t> pending);
+
+// Where the notebook lives, in words: the server, the share and the folders of a server location, the
+// folder holding a local notebook.
+std::vector<std::string> library_place_components(const Library& library);
+
+// The notebook's per-section states as the button and the panel show them.
+std::vector<SectionSyncEntry> current_sync_entries(const AppState& state);
+
+// The button's look for this frame.
+SyncLook sync_button_look(const AppState& state);
+
+// The frame step, at its place among the dialogs; a failure of the observer ends the frame's build.
+[[nodiscard]] std::expected<void, std::string> build_sync_status_popup(AppState& state);
+
+// What the step does with the panel's answer, in order; `current` tells that the panel shows the current
+// notebook.
+void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool current);
+
+}  // namespace quillmere

@@ -1,0 +1,230 @@
+#include "quillmere/app/sync/sync_state.hpp"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "quillmere/app/window_title.hpp"
+
+namespace quillmere {
+
+namespace sync_state_detail {
+
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+constexpr std::uint64_t kUnixEpoch = 116'444'736'000'000'000;  // 1970-01-01 as a FILETIME
+constexpr std::uint64_t kMinute = 600'000'000;
+constexpr std::uint64_t kHour = 36'000'000'000;
+
+std::optional<std::tm> local_time(std::uint64_t filetime) {
+  const auto seconds = static_cast<std::time_t>((static_cast<std::int64_t>(filetime) -
+                                                 static_cast<std::int64_t>(kUnixEpoch)) /
+                                                static_cast<std::int64_t>(kTicksPerSecond));
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+  return local;
+}
+
+std::string format_local(const std::tm& time, const char* pattern) {
+  char text[64];
+  return std::string(text, std::strftime(text, sizeof text, pattern, &time));
+}
+
+// The time of day: twelve hours with AM and PM where the locale has them, else 24 hours.
+std::string time_of_day(const std::tm& time) {
+  const char* am = nl_langinfo(AM_STR);
+  if (am == nullptr || *am == '\0') return format_local(time, "%H:%M");
+  return format_local(time, "%-I:%M %p");
+}
+
+std::string waiting_suffix(std::uint64_t pending) {
+  return pending == 0 ? std::string() : " \u00B7 " + change_count_text(pending) + " waiting";
+}
+
+}  // namespace sync_state_detail
+
+using namespace sync_state_detail;
+
+SyncClass sync_class(const SyncState& state) {
+  notebook::SyncStatus status;
+  status.present = state.synced.has_value();
+  status.error = state.error;
+  status.figure = state.pending;
+  return notebook::error_status(status);
+}
+
+SyncState sync_state_of(const notebook::SyncStatus& status) {
+  SyncState state;
+  if (status.present) state.synced = status.succeeded_at;
+  state.error = status.error;
+  state.pending = status.figure;
+  return state;
+}
+
+std::vector<SectionSyncEntry> section_sync_states(std::span<const notebook::SectionStatus> watched,
+                                                  const std::optional<SectionSyncEntry>& current) {
+  std::vector<SectionSyncEntry> entries;
+  entries.reserve(watched.size() + 1);
+  for (const notebook::SectionStatus& section : watched) entries.push_back({section.name, sync_state_of(section.status)});
+  if (current) {
+    const auto same = std::ranges::find(entries, current->path, &SectionSyncEntry::path);
+    if (same != entries.end()) {
+      same->state = current->state;
+    } else {
+      entries.insert(entries.begin(), *current);
+    }
+  }
+  std::erase_if(entries, [](const SectionSyncEntry& e) { return !e.state.error && is_recycle_bin_path(e.path); });
+  return entries;
+}
+
+SyncState aggregate_sync_states(std::span<const SectionSyncEntry> entries) {
+  SyncState total;
+  std::optional<SyncClass> worst;
+  bool all_synced = !entries.empty();
+  for (const SectionSyncEntry& entry : entries) {
+    const SyncState& s = entry.state;
+    if (s.error) {
+      const SyncClass cls = sync_class(s);
+      if (!worst || cls >= *worst) {
+        worst = cls;
+        total.error = s.error;
+      }
+    }
+    if (!s.synced) all_synced = false;
+    total.pending += s.pending;
+  }
+  if (all_synced) {
+    for (const SectionSyncEntry& entry : entries)
+      total.synced = std::min(total.synced.value_or(*entry.state.synced), *entry.state.synced);
+  }
+  return total;
+}
+
+std::uint64_t filetime_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(since);
+  return static_cast<std::uint64_t>(ticks.count()) + kUnixEpoch;
+}
+
+std::string relative_sync_time(std::uint64_t at, std::uint64_t now) {
+  const std::uint64_t age = now > at ? now - at : 0;
+  if (age < kMinute) return "just now";
+  if (age < kHour) return std::to_string(age / kMinute) + " min ago";
+  const std::optional<std::tm> then = local_time(at);
+  const std::optional<std::tm> today = local_time(now);
+  if (!then || !today) return "just now";
+  const std::string date = format_local(*then, "%x");
+  const std::string time = time_of_day(*then);
+  if (date == format_local(*today, "%x")) return "at " + time;
+  return date + " at " + time;
+}
+
+std::string change_count_text(std::uint64_t pending) {
+  return pending == 1 ? std::string("1 change") : std::to_string(pending) + " changes";
+}
+
+std::string_view sync_headline(SyncClass cls) { return notebook::sync_status_label(cls); }
+
+std::optional<std::string> sync_advice(SyncClass cls, std::string_view place, std::uint64_t pending) {
+  switch (cls) {
+    case SyncClass::UpToDate:
+    case SyncClass::Syncing:
+      return std::nullopt;
+    case SyncClass::WaitingForDevice:
+      return "Someone else is saving a section. Sync continues when they finish.";
+    case SyncClass::WaitingForConnection:
+      if (pending == 0) return "Can\u2019t reach " + std::string(place) + ". Sync continues when it\u2019s back.";
+      return "Can\u2019t reach " + std::string(place) + ". " + change_count_text(pending) + " will sync when it\u2019s back.";
+    case SyncClass::CannotSave:
+      return "This location is read-only. Your changes stay on this computer.";
+    case SyncClass::Protected:
+      return "Quillmere can\u2019t open password-protected sections yet.";
+    case SyncClass::CannotRead:
+    case SyncClass::UnableToSync:
+      break;
+  }
+  return "Quillmere keeps trying. Sync Now tries again at once.";
+}
+
+std::string section_row_text(SyncClass cls, std::uint64_t pending, bool offline) {
+  switch (cls) {
+    case SyncClass::UpToDate:
+      return "Up to date";
+    case SyncClass::Syncing:
+      if (offline) return change_count_text(pending) + " waiting";
+      return pending == 0 ? std::string("Syncing\u2026") : "Sending " + change_count_text(pending);
+    case SyncClass::WaitingForDevice:
+      return "In use elsewhere" + waiting_suffix(pending);
+    case SyncClass::WaitingForConnection:
+      return "Not connected" + waiting_suffix(pending);
+    case SyncClass::CannotSave:
+      return "Read-only" + waiting_suffix(pending);
+    case SyncClass::Protected:
+      return "Password protected";
+    case SyncClass::CannotRead:
+      return "Can\u2019t read";
+    case SyncClass::UnableToSync:
+      break;
+  }
+  return "Unable to sync" + waiting_suffix(pending);
+}
+
+std::string section_row_name(std::string_view path) {
+  if (path.ends_with(".one")) path.remove_suffix(4);
+  std::string name;
+  for (const char c : path) {
+    if (c == '/') {
+      name += " \u203A ";
+    } else {
+      name += c;
+    }
+  }
+  return name;
+}
+
+bool needs_attention(const SyncState& entry, SyncClass notebook) {
+  const SyncClass cls = sync_class(entry);
+  if (cls == SyncClass::UpToDate) return false;
+  return !(notebook == SyncClass::WaitingForConnection && cls == SyncClass::WaitingForConnection && entry.pending == 0);
+}
+
+std::vector<std::string> sync_summary_lines(std::span<const SectionSyncEntry> entries, SyncClass notebook,
+                                            std::size_t listed) {
+  std::size_t up = 0;
+  std::size_t waiting = 0;
+  for (const SectionSyncEntry& entry : entries) {
+    const SyncClass cls = sync_class(entry.state);
+    if (cls == SyncClass::UpToDate) ++up;
+    if (notebook == SyncClass::WaitingForConnection && cls == SyncClass::WaitingForConnection && entry.state.pending == 0)
+      ++waiting;
+  }
+  std::vector<std::string> lines;
+  if (up == 1 && listed + waiting > 0) lines.push_back("1 other section up to date");
+  if (up >= 2)
+    lines.push_back(listed + waiting == 0 ? "All " + std::to_string(up) + " sections up to date"
+                                          : std::to_string(up) + " other sections up to date");
+  const bool alone = listed == 0 && up == 0;
+  if (waiting == 1 && !alone) lines.push_back("1 other section waiting for connection");
+  if (waiting >= 2)
+    lines.push_back(alone ? "All " + std::to_string(waiting) + " sections waiting for connection"
+                          : std::to_string(waiting) + " other sections waiting for connection");
+  return lines;
+}
+
+std::string sync_summary_line(std::span<const SectionSyncEntry> entries, bool offline, std::uint64_t now) {
+  const SyncState total = aggregate_sync_states(entries);
+  if (offline) return total.pending == 0 ? std::string("Offline") : "Offline \u00B7 " + change_count_text(total.pending) + " waiting";
+  const SyncClass cls = sync_class(total);
+  if (cls == SyncClass::UpToDate)
+    return total.synced ? "Up to date \u00B7 " + relative_sync_time(*total.synced, now) : std::string("Up to date");
+  if (cls == SyncClass::Syncing && entries.size() >= 2) {
+    const auto up = std::ranges::count_if(
+        entries, [](const SectionSyncEntry& e) { return sync_class(e.state) == SyncClass::UpToDate; });
+    return "Syncing " + std::to_string(up) + " of " + std::to_string(entries.size()) + " sections\u2026";
+  }
+  return std::string(sync_headline(cls)) + waiting_suffix(total.pending);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,78 @@
+// A notebook's synchronization state as the sync button, the sync status panel and the notebook's menu
+// word it: each section's state, the one state they fold into, its class (the notebook library's
+// classification of the failure) and the texts of each class. Everything here is a function of its
+// arguments; the current time comes in as a FILETIME.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notebook/notebook.hpp"
+
+namespace quillmere {
+
+// One section's state: the last completed sync (FILETIME, absent before the first), the last failure
+// (absent when the last attempt succeeded) and the changes not yet written to the section file.
+struct SyncState {
+  std::optional<std::uint64_t> synced;
+  std::optional<notebook::IoError> error;
+  std::uint64_t pending = 0;
+  friend bool operator==(const SyncState&, const SyncState&) = default;
+};
+
+// A section's path inside its notebook ('/'-separated, with ".one") and its state.
+struct SectionSyncEntry {
+  std::string path;
+  SyncState state;
+  friend bool operator==(const SectionSyncEntry&, const SectionSyncEntry&) = default;
+};
+
+// The status classes, valued 0 to 7 as the library fixes them.
+using SyncClass = notebook::SyncStatusClass;
+SyncClass sync_class(const SyncState& state);
+
+// The state a background engine recorded for a section, in the panel's terms.
+SyncState sync_state_of(const notebook::SyncStatus& status);
+
+// The per-section states of a notebook: the engine's (`watched`, in its order) with the live state of the
+// open section (`current`, its path and state) in place of its entry or, when it has none, first; then
+// every section in the recycle bin that has no error left out.
+std::vector<SectionSyncEntry> section_sync_states(std::span<const notebook::SectionStatus> watched,
+                                                  const std::optional<SectionSyncEntry>& current);
+
+// One state for the whole notebook: the error of the greatest class (the later entry on a tie), the
+// oldest sync time when every entry has one, the sum of the pending changes.
+SyncState aggregate_sync_states(std::span<const SectionSyncEntry> entries);
+
+// Now as a FILETIME.
+std::uint64_t filetime_now();
+// "just now", "{} min ago", "at {}" or "{} at {}" for a sync at `at` seen at `now` (both FILETIMEs).
+std::string relative_sync_time(std::uint64_t at, std::uint64_t now);
+
+// "1 change" or "{} changes".
+std::string change_count_text(std::uint64_t pending);
+// The class's headline: "Up to date", "Syncing…", "Waiting for connection", …
+std::string_view sync_headline(SyncClass cls);
+// The class's advice; `place` names where the notebook lives. None for the classes without advice.
+std::optional<std::string> sync_advice(SyncClass cls, std::string_view place, std::uint64_t pending);
+// The status text of a section's row in the panel.
+std::string section_row_text(SyncClass cls, std::uint64_t pending, bool offline);
+// A section path as a row names it: ".one" dropped, " › " between folders.
+std::string section_row_name(std::string_view path);
+
+// The panel's summary lines under the listed sections: how many others are up to date and how many wait
+// for a connection. `notebook` is the notebook's class; `listed` the rows shown.
+std::vector<std::string> sync_summary_lines(std::span<const SectionSyncEntry> entries, SyncClass notebook,
+                                            std::size_t listed);
+// Whether an entry gets a row in the panel: it is not up to date, and, while the whole notebook waits for
+// a connection, it is not one that only waits for it with nothing pending.
+bool needs_attention(const SyncState& entry, SyncClass notebook);
+
+// The one-line summary of the notebook's menu.
+std::string sync_summary_line(std::span<const SectionSyncEntry> entries, bool offline, std::uint64_t now);
+
+}  // namespace quillmere

@@ -1,0 +1,424 @@
+// The sync status popup: the notebook's state folded from its sections, the texts of each state, the
+// update's texts and addresses, the popup driven as a user drives it, and its snapshots.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include "quillmere/app/sync/sync_popup.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+
+namespace {
+namespace sync_test {
+
+using namespace quillmere;
+namespace bt = quillmere::body_testing;
+using notebook::IoError;
+using notebook::IoErrorKind;
+
+constexpr std::uint64_t kSecond = 10'000'000;
+constexpr std::uint64_t kNow = 134'000'000'000'000'000;  // a FILETIME in 2025
+
+SyncState synced(std::uint64_t at, std::uint64_t pending = 0) { return {at, std::nullopt, pending}; }
+SyncState failed(IoErrorKind kind, std::string text = "why", std::uint64_t pending = 0) {
+  return {kNow, IoError(kind, std::move(text)), pending};
+}
+SyncState never() { return {}; }
+using Entries = std::vector<SectionSyncEntry>;
+
+// --- The state of a notebook ---
+
+TEST(SyncClassOf, NoErrorAndEachErrorKind) {
+  const struct {
+    const char* name;
+    SyncState state;
+    SyncClass expected;
+  } cases[] = {
+      {"synced, nothing pending", synced(kNow), SyncClass::UpToDate},
+      {"never synced, nothing pending", never(), SyncClass::Syncing},
+      {"synced, changes pending", synced(kNow, 2), SyncClass::Syncing},
+      {"would block", failed(IoErrorKind::WouldBlock), SyncClass::WaitingForDevice},
+      {"resource busy", failed(IoErrorKind::ResourceBusy), SyncClass::WaitingForDevice},
+      {"not found", failed(IoErrorKind::NotFound), SyncClass::WaitingForConnection},
+      {"connection refused", failed(IoErrorKind::ConnectionRefused), SyncClass::WaitingForConnection},
+      {"timed out", failed(IoErrorKind::TimedOut), SyncClass::WaitingForConnection},
+      {"broken pipe", failed(IoErrorKind::BrokenPipe), SyncClass::WaitingForConnection},
+      {"permission denied", failed(IoErrorKind::PermissionDenied), SyncClass::CannotSave},
+      {"read-only file system", failed(IoErrorKind::ReadOnlyFilesystem), SyncClass::CannotSave},
+      {"unsupported", failed(IoErrorKind::Unsupported), SyncClass::Protected},
+      {"invalid data", failed(IoErrorKind::InvalidData), SyncClass::CannotRead},
+      {"storage full", failed(IoErrorKind::StorageFull), SyncClass::UnableToSync},
+      {"other", failed(IoErrorKind::Other), SyncClass::UnableToSync},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sync_class(c.state), c.expected) << c.name;
+}
+
+TEST(AggregateSyncStates, WorstErrorOldestTimeAndAllPending) {
+  const struct {
+    const char* name;
+    std::vector<SectionSyncEntry> entries;
+    SyncState expected;
+  } cases[] = {
+      {"no entries", {}, {std::nullopt, std::nullopt, 0}},
+      {"oldest time, pending summed",
+       {{"A.one", synced(kNow, 1)}, {"B.one", synced(kNow - 5 * kSecond, 2)}},
+       {kNow - 5 * kSecond, std::nullopt, 3}},
+      {"one never synced: no time", {{"A.one", synced(kNow)}, {"B.one", never()}}, {std::nullopt, std::nullopt, 0}},
+      {"classes 4 and 7: the class-7 error",
+       {{"A.one", failed(IoErrorKind::Other, "seven")}, {"B.one", failed(IoErrorKind::PermissionDenied, "four")}},
+       {kNow, IoError(IoErrorKind::Other, "seven"), 0}},
+      {"two class-7 errors: the later",
+       {{"A.one", failed(IoErrorKind::Other, "first")}, {"B.one", failed(IoErrorKind::StorageFull, "second")}},
+       {kNow, IoError(IoErrorKind::StorageFull, "second"), 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(aggregate_sync_states(c.entries), c.expected) << c.name;
+}
+
+TEST(SectionSyncStates, CurrentSectionReplacesOrLeadsAndCleanRecycleBinIsLeftOut) {
+  notebook::SyncStatus clean{true, kNow, std::nullopt, 0};
+  notebook::SyncStatus broken{true, kNow, IoError(IoErrorKind::InvalidData, "torn"), 0};
+  const std::vector<notebook::SectionStatus> watched{{"A.one", clean},
+                                                     {"OneNote_RecycleBin/Old.one", clean},
+                                                     {"OneNote_RecycleBin/Torn.one", broken},
+                                                     {"B.one", clean}};
+  const std::vector<SectionSyncEntry> replaced = section_sync_states(watched, SectionSyncEntry{"B.one", synced(1, 4)});
+  ASSERT_EQ(replaced.size(), 3u);
+  EXPECT_EQ(replaced[0].path, "A.one");
+  EXPECT_EQ(replaced[1].path, "OneNote_RecycleBin/Torn.one");
+  EXPECT_EQ(replaced[2], (SectionSyncEntry{"B.one", synced(1, 4)}));
+  const std::vector<SectionSyncEntry> inserted = section_sync_states(watched, SectionSyncEntry{"New.one", never()});
+  ASSERT_EQ(inserted.size(), 4u);
+  EXPECT_EQ(inserted[0].path, "New.one");
+}
+
+TEST(RelativeSyncTime, MinutesThenTheTimeOfDay) {
+  const struct {
+    const char* name;
+    std::uint64_t age;
+    std::string expected;  // a prefix for the dated forms
+  } cases[] = {
+      {"59.99 s", 599'900'000, "just now"},
+      {"60 s", 60 * kSecond, "1 min ago"},
+      {"3599 s", 3599 * kSecond, "59 min ago"},
+      {"in the future", 0, "just now"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(relative_sync_time(kNow - c.age, kNow), c.expected) << c.name;
+  EXPECT_EQ(relative_sync_time(kNow + kSecond, kNow), "just now");
+  const std::string hour = relative_sync_time(kNow - 3600 * kSecond, kNow);
+  EXPECT_NE(hour.find("at "), std::string::npos) << hour;
+  EXPECT_EQ(hour.find("min ago"), std::string::npos) << hour;
+  const std::string days = relative_sync_time(kNow - 3 * 24 * 3600 * kSecond, kNow);
+  EXPECT_NE(days.find(" at "), std::string::npos) << days;
+}
+
+// --- Texts ---
+
+TEST(SyncTexts, AdviceRowsAndTheMenuLine) {
+  EXPECT_EQ(sync_advice(SyncClass::WaitingForConnection, "files.example", 0),
+            "Can\u2019t reach files.example. Sync continues when it\u2019s back.");
+  EXPECT_EQ(sync_advice(SyncClass::WaitingForConnection, "files.example", 3),
+            "Can\u2019t reach files.example. 3 changes will sync when it\u2019s back.");
+  EXPECT_EQ(sync_advice(SyncClass::CannotSave, "x", 0), "This location is read-only. Your changes stay on this computer.");
+  EXPECT_EQ(sync_advice(SyncClass::UpToDate, "x", 0), std::nullopt);
+  EXPECT_EQ(sync_advice(SyncClass::CannotRead, "x", 0), "Quillmere keeps trying. Sync Now tries again at once.");
+
+  const struct {
+    SyncClass cls;
+    std::uint64_t pending;
+    bool offline;
+    std::string expected;
+  } rows[] = {
+      {SyncClass::Syncing, 0, false, "Syncing\u2026"},
+      {SyncClass::Syncing, 1, false, "Sending 1 change"},
+      {SyncClass::Syncing, 2, true, "2 changes waiting"},
+      {SyncClass::WaitingForConnection, 0, false, "Not connected"},
+      {SyncClass::WaitingForConnection, 1, false, "Not connected \u00B7 1 change waiting"},
+      {SyncClass::CannotSave, 0, false, "Read-only"},
+      {SyncClass::Protected, 5, false, "Password protected"},
+      {SyncClass::CannotRead, 5, false, "Can\u2019t read"},
+      {SyncClass::UnableToSync, 2, false, "Unable to sync \u00B7 2 changes waiting"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(section_row_text(r.cls, r.pending, r.offline), r.expected) << r.expected;
+  EXPECT_EQ(section_row_name("Group/Sub/Plans.one"), "Group \u203A Sub \u203A Plans");
+
+  const std::vector<SectionSyncEntry> pending{{"A.one", synced(kNow, 1)}};
+  EXPECT_EQ(sync_summary_line(pending, true, kNow), "Offline \u00B7 1 change waiting");
+  EXPECT_EQ(sync_summary_line(Entries{{"A.one", synced(kNow)}}, false, kNow), "Up to date \u00B7 just now");
+  EXPECT_EQ(sync_summary_line(Entries{{"A.one", synced(kNow)}, {"B.one", never()}}, false, kNow),
+            "Syncing 1 of 2 sections\u2026");
+  EXPECT_EQ(sync_summary_line(Entries{{"A.one", failed(IoErrorKind::TimedOut, "t", 2)}}, false, kNow),
+            "Waiting for connection \u00B7 2 changes waiting");
+}
+
+TEST(SyncTexts, SummaryLinesUnderTheRows) {
+  // One up to date, two not connected with nothing pending, the notebook not connected: no rows.
+  const std::vector<SectionSyncEntry> three{{"A.one", synced(kNow)},
+                                            {"B.one", failed(IoErrorKind::TimedOut)},
+                                            {"C.one", failed(IoErrorKind::NotConnected)}};
+  const SyncClass cls = sync_class(aggregate_sync_states(three));
+  ASSERT_EQ(cls, SyncClass::WaitingForConnection);
+  for (const SectionSyncEntry& entry : three) EXPECT_FALSE(needs_attention(entry.state, cls)) << entry.path;
+  EXPECT_EQ(sync_summary_lines(three, cls, 0),
+            (std::vector<std::string>{"1 other section up to date", "2 other sections waiting for connection"}));
+  const std::vector<SectionSyncEntry> clean{{"A.one", synced(kNow)}, {"B.one", synced(kNow)}};
+  EXPECT_EQ(sync_summary_lines(clean, SyncClass::UpToDate, 0), (std::vector<std::string>{"All 2 sections up to date"}));
+  EXPECT_EQ(sync_summary_lines(Entries{{"A.one", synced(kNow)}}, SyncClass::UpToDate, 0), std::vector<std::string>{});
+  const std::vector<SectionSyncEntry> waiting{{"B.one", failed(IoErrorKind::TimedOut)}, {"C.one", failed(IoErrorKind::TimedOut)}};
+  EXPECT_EQ(sync_summary_lines(waiting, SyncClass::WaitingForConnection, 0),
+            (std::vector<std::string>{"All 2 sections waiting for connection"}));
+}
+
+TEST(SyncPanelTexts, HeadlineAdviceAndSubtitle) {
+  SyncPanelInput offline;
+  offline.entries = {{"A.one", synced(kNow, 1)}};
+  offline.offline = true;
+  offline.now = kNow;
+  EXPECT_EQ(sync_panel_headline(offline).title, "Offline");
+  EXPECT_EQ(sync_panel_advice(offline), std::nullopt);
+  EXPECT_EQ(sync_panel_subtitle(offline), "1 change waiting");
+  EXPECT_FALSE(sync_panel_busy(offline));
+
+  SyncPanelInput unknown;
+  unknown.entries = {{"A.one", synced(kNow)}, {"B.one", never()}};
+  unknown.offline = true;
+  EXPECT_EQ(sync_panel_subtitle(unknown), "Checking for changes\u2026");
+
+  SyncPanelInput running;
+  running.entries = {{"A.one", synced(kNow)}, {"B.one", synced(kNow, 2)}};
+  EXPECT_TRUE(sync_panel_busy(running));
+  EXPECT_EQ(sync_panel_headline(running).title, "Syncing\u2026");
+  EXPECT_EQ(sync_panel_subtitle(running), "1 of 2 sections synced \u00B7 2 changes to send");
+
+  SyncPanelInput conflict;
+  conflict.entries = {{"A.one", synced(kNow - 120 * kSecond)}};
+  conflict.conflicts = {{{1, 2}, 3, "Budget"}};
+  conflict.now = kNow;
+  EXPECT_EQ(sync_panel_headline(conflict).title, "Conflict on \u201CBudget\u201D");
+  EXPECT_EQ(sync_panel_advice(conflict), "Both versions are kept. Open the page to compare them.");
+  EXPECT_EQ(sync_panel_subtitle(conflict), "Last synced 2 min ago");
+
+  SyncPanelInput unreachable;
+  unreachable.entries = {{"A.one", failed(IoErrorKind::ConnectionRefused)}};
+  unreachable.place = {"files.example", "notes"};
+  unreachable.now = kNow;
+  EXPECT_EQ(sync_panel_headline(unreachable).title, "Waiting for connection");
+  EXPECT_EQ(sync_panel_advice(unreachable), "Can\u2019t reach files.example. Sync continues when it\u2019s back.");
+  EXPECT_EQ(sync_panel_subtitle(unreachable), "Last synced just now");
+}
+
+// --- The update ---
+
+TEST(UpdateTexts, VersionsSummariesAndTheSite) {
+  EXPECT_EQ(parse_release_version("2026-10-01-r3"), (ReleaseVersion{"2026-10-01", 3}));
+  for (const char* bad : {"2026-10-01", "2026-10-01-r0", "2026-1-01-r3", "2026-10-01-r", "2026-10-01-rx",
+                          "2026/10/01-r3", "2026-10-01-r99999999999"})
+    EXPECT_EQ(parse_release_version(bad), std::nullopt) << bad;
+  EXPECT_EQ(parse_release_version("2026-10-01-r+4"), (ReleaseVersion{"2026-10-01", 4}));
+  const std::vector<Change> changes{{"2026-10-01-r3", ChangeKind::Other, "a"}, {"2026-10-01-r3", ChangeKind::Feature, "b"},
+                                    {"2026-10-01-r3", ChangeKind::Feature, "c"}, {"2026-10-01-r3", ChangeKind::Fix, "d"},
+                                    {"2026-10-01-r3", ChangeKind::Other, "e"}, {"2026-10-01-r3", ChangeKind::Other, "f"}};
+  EXPECT_EQ(summarize_release_notes(changes), "2 features, 1 bug fix, and 3 other changes");
+  EXPECT_EQ(summarize_release_notes(std::span(changes).subspan(3, 2)), "1 bug fix and 1 other change");
+  EXPECT_EQ(summarize_release_notes({}), std::nullopt);
+
+  const ReleaseVersion version{"2026-10-01", 3};
+  EXPECT_EQ(update_text(update_status::Staged{version, {}, "/x"}), "build 2026-10-01 revision 3 is ready");
+  EXPECT_EQ(update_text(update_status::Available{version, {}}), "build 2026-10-01 revision 3 is available");
+  EXPECT_EQ(update_text(update_status::Downloading{version}), "Downloading build 2026-10-01 revision 3\u2026");
+  EXPECT_EQ(update_text(UpdateStatus{}), std::nullopt);
+  EXPECT_EQ(release_folder_address("", version), std::unexpected(std::string("This build has no update site")));
+  EXPECT_EQ(release_folder_address("https://site.test/shr/quillmere/", version),
+            "https://site.test/shr/quillmere/2026-10-01.r3/");
+}
+
+// --- The popup in the window ---
+
+const ui::WindowSize kWindow{800, 600};
+
+ui::Id panel_child(std::initializer_list<std::string_view> path) {
+  ui::Id id = sync_status_popup_id();
+  for (std::string_view key : path) id = ui::ui_id_with(id, key);
+  return id;
+}
+
+class SyncPopup : public ::testing::Test {
+ protected:
+  bt::TempFolder folder;
+  std::unique_ptr<AppState> state;
+
+  void SetUp() override { start(false); }
+  int runs = 0;
+  // Each start in a folder of its own, whose last part is "Documents" (the notebook's place).
+  void start(bool dark) {
+    const std::string place = std::to_string(++runs) + "/Documents";
+    std::filesystem::create_directories(folder / place);
+    bt::write_notebook(folder, place + "/Travel",
+                       {{"Plans.one", "Trip plans", std::nullopt}, {"Work Notes.one", "Budget", std::nullopt}});
+    state = bt::headless_state(dark);
+    state->cache_dir = folder / "cache";
+    bt::show_notebook(*state, (folder / (place + "/Travel")).string());
+  }
+  void frames(int count = 2) {
+    for (int i = 0; i < count; ++i) bt::frame(*state, kWindow);
+  }
+  void click(ui::Id id) {
+    bt::click(state->ui, id);
+    frames();
+  }
+  bool open() const { return ui::ui_popup_is_open(state->ui, sync_status_popup_id()); }
+  void open_popup() {
+    frames();
+    click(sync_button_id());
+    ASSERT_TRUE(open());
+  }
+};
+
+TEST_F(SyncPopup, TheButtonOpensAndClosesIt) {
+  open_popup();
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, panel_child({"controls", "sync-now"})).has_value());
+  EXPECT_TRUE(state->sync.notebook.has_value());
+  click(sync_button_id());
+  EXPECT_FALSE(open());
+  EXPECT_FALSE(state->sync.notebook.has_value());
+}
+
+TEST_F(SyncPopup, EscapeClosesIt) {
+  open_popup();
+  bt::key(state->ui, draw::NamedKey::Escape);
+  frames();
+  EXPECT_FALSE(open());
+}
+
+TEST_F(SyncPopup, TheOfflineSwitchFlipsTheFlagAndDisablesSyncNow) {
+  open_popup();
+  click(panel_child({"status", "offline"}));
+  EXPECT_TRUE(state->sync.offline);
+  ASSERT_TRUE(state->section_view->section->worker.has_value());
+  EXPECT_TRUE(state->section_view->section->worker->shared().offline.load());
+  const ui::AccessNode* sync_now = ui::ui_node_access(state->ui, panel_child({"controls", "sync-now"}));
+  ASSERT_NE(sync_now, nullptr);
+  EXPECT_TRUE(sync_now->disabled);
+  click(panel_child({"status", "offline"}));
+  EXPECT_FALSE(state->sync.offline);
+  EXPECT_FALSE(state->section_view->section->worker->shared().offline.load());
+}
+
+TEST_F(SyncPopup, SyncNowAsksTheWorkerForAPass) {
+  open_popup();
+  ASSERT_TRUE(state->section_view->section->worker.has_value());
+  notebook::WorkerShared& worker = state->section_view->section->worker->shared();
+  // Offline the worker makes no pass of its own: the one that follows is the one asked for.
+  notebook::set_worker_offline(worker, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::uint64_t before = worker.last_check.load();
+  SyncPanelResult result;
+  result.sync_now = true;
+  apply_sync_requests(*state, result, true);
+  for (int i = 0; i < 500 && worker.last_check.load() == before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(worker.last_check.load(), before);
+  EXPECT_TRUE(open());
+}
+
+TEST_F(SyncPopup, ClosedWhenNoSectionIsOpen) {
+  open_popup();
+  state->section_view.reset();
+  frames(1);
+  EXPECT_FALSE(open());
+  EXPECT_FALSE(state->sync.notebook.has_value());
+}
+
+TEST_F(SyncPopup, TheReleaseNotesLineOpensTheList) {
+  state->sync.update = update_status::Staged{{"2026-11-02", 1},
+                                             {{"2026-11-02-r1", ChangeKind::Feature, "Pages print in colour"}},
+                                             "/opt/.quillmere.update/quillmere"};
+  open_popup();
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, panel_child({"update", "actions", "restart"})).has_value());
+  click(panel_child({"update", "summary"}));
+  EXPECT_TRUE(state->sync.notes_expanded);
+}
+
+// --- Requests that reach the desktop ---
+
+class SyncRequests : public quillmere::desktop_testing::StandInTest {
+ protected:
+  std::unique_ptr<AppState> state = bt::headless_state(false);
+
+  static bool said(const quillmere::desktop_testing::StandInCalls& calls, const std::string& text) {
+    for (const std::vector<std::string>& call : calls)
+      for (const std::string& argument : call)
+        if (argument.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(SyncRequests, BuildFolderWithoutAnUpdateSiteSaysSoAndOpensNothing) {
+  on_path("xdg-open");
+  state->sync.update = update_status::Available{{"2026-11-02", 1}, {}};
+  SyncPanelResult result;
+  result.build_folder = true;
+  apply_sync_requests(*state, result, true);
+  const auto calls = calls_when(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(said(calls, "--warning"));
+  EXPECT_TRUE(said(calls, "This build has no update site"));
+}
+
+TEST_F(SyncRequests, ShowInFilesOpensTheSectionsFolderAndRestartIsRecorded) {
+  on_path("xdg-open");
+  state->section_view = SectionView{"/notes/Travel/Plans.one", "/notes/Travel", nullptr, {}, std::nullopt};
+  SyncPanelResult result;
+  result.show_file = true;
+  result.restart = true;
+  apply_sync_requests(*state, result, true);
+  const auto calls = calls_when(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].back(), "/notes/Travel");
+  EXPECT_TRUE(state->sync.restart_requested);
+}
+
+// --- Snapshots ---
+
+class SyncPopupDrawn : public SyncPopup {
+ protected:
+  void SetUp() override {}
+  // The popup over the notebook once its first pass is over, so it says "Up to date".
+  void shown(bool dark, float scale) {
+    state.reset();
+    start(dark);
+    bt::settle(*state, kWindow, scale);
+    for (int i = 0; i < 200 && sync_class(state->sync.live.value_or(SyncState{})) != SyncClass::UpToDate; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      bt::frame(*state, kWindow, scale);
+    }
+    bt::click(state->ui, sync_button_id());
+    bt::settle(*state, kWindow, scale);
+    ASSERT_TRUE(open());
+  }
+};
+
+TEST_F(SyncPopupDrawn, LightAndDarkAtBothScales) {
+  for (const float scale : {1.0f, 2.0f}) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(std::to_string(scale) + (dark ? " dark" : " light"));
+      shown(dark, scale);
+      const std::string name = std::string("sync-status-") + (dark ? "dark" : "light") + (scale == 2 ? "-2x" : "");
+      EXPECT_TRUE(bt::matches_app_reference(name, bt::drawn(*state, kWindow, scale)));
+    }
+  }
+}
+
+TEST_F(SyncPopupDrawn, WithAnUpdateReady) {
+  shown(false, 1);
+  state->sync.update = update_status::Staged{{"2026-11-02", 1},
+                                             {{"2026-11-02-r1", ChangeKind::Feature, "Pages print in colour"},
+                                              {"2026-11-02-r1", ChangeKind::Fix, "Tables keep their widths"}},
+                                             "/opt/.quillmere.update/quillmere"};
+  state->sync.notes_expanded = true;
+  bt::settle(*state, kWindow, 1);
+  bt::settle(*state, kWindow, 1);
+  EXPECT_TRUE(bt::matches_app_reference("sync-status-update-light", bt::drawn(*state, kWindow, 1)));
+}
+
+}  // namespace sync_test
+}  // namespace

@@ -1,0 +1,96 @@
+#include "quillmere/app/update/update.hpp"
+
+#include <array>
+#include <charconv>
+
+#include "onestore/onestore.hpp"
+
+#ifndef QUILLMERE_UPDATE_SITE
+#define QUILLMERE_UPDATE_SITE ""
+#endif
+
+namespace quillmere {
+
+namespace update_detail {
+
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace update_detail
+
+using namespace update_detail;
+
+std::optional<ReleaseVersion> parse_release_version(std::string_view text) {
+  const std::size_t split = text.find("-r");
+  if (split == std::string_view::npos) return std::nullopt;
+  const std::string_view date = text.substr(0, split);
+  if (date.size() != 10) return std::nullopt;
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    const bool dash = i == 4 || i == 7;
+    if (dash ? date[i] != '-' : !ascii_digit(date[i])) return std::nullopt;
+  }
+  std::string_view number = text.substr(split + 2);
+  if (number.starts_with('+')) number.remove_prefix(1);
+  if (number.empty() || !ascii_digit(number.front())) return std::nullopt;
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size() || value == 0) return std::nullopt;
+  return ReleaseVersion{std::string(date), value};
+}
+
+std::string version_text(const ReleaseVersion& version) {
+  return version.date + "-r" + std::to_string(version.number);
+}
+
+std::string version_display(const ReleaseVersion& version) {
+  return "build " + version.date + " revision " + std::to_string(version.number);
+}
+
+std::optional<std::string> summarize_release_notes(std::span<const Change> changes) {
+  std::array<std::size_t, 3> counts{};
+  for (const Change& change : changes) ++counts[static_cast<std::size_t>(change.kind)];
+  constexpr std::array<std::string_view, 3> one{"feature", "bug fix", "other change"};
+  constexpr std::array<std::string_view, 3> many{"features", "bug fixes", "other changes"};
+  std::vector<std::string> parts;
+  for (std::size_t kind = 0; kind < counts.size(); ++kind) {
+    if (counts[kind] == 0) continue;
+    parts.push_back(counts[kind] == 1 ? "1 " + std::string(one[kind])
+                                      : std::to_string(counts[kind]) + " " + std::string(many[kind]));
+  }
+  if (parts.empty()) return std::nullopt;
+  if (parts.size() == 1) return parts[0];
+  if (parts.size() == 2) return parts[0] + " and " + parts[1];
+  return parts[0] + ", " + parts[1] + ", and " + parts[2];
+}
+
+std::optional<ShownRelease> shown_release(const UpdateStatus& status) {
+  return std::visit(onestore::overloaded{
+                        [](const update_status::Downloading& s) -> std::optional<ShownRelease> {
+                          return ShownRelease{&s.version, {}, false, true};
+                        },
+                        [](const update_status::Staged& s) -> std::optional<ShownRelease> {
+                          return ShownRelease{&s.version, s.changes, true, false};
+                        },
+                        [](const update_status::Available& s) -> std::optional<ShownRelease> {
+                          return ShownRelease{&s.version, s.changes, false, false};
+                        },
+                        [](const auto&) -> std::optional<ShownRelease> { return std::nullopt; },
+                    },
+                    status);
+}
+
+std::optional<std::string> update_text(const UpdateStatus& status) {
+  const std::optional<ShownRelease> release = shown_release(status);
+  if (!release) return std::nullopt;
+  const std::string version = version_display(*release->version);
+  if (release->downloading) return "Downloading " + version + "\u2026";
+  return version + (release->staged ? " is ready" : " is available");
+}
+
+std::string_view update_site() { return QUILLMERE_UPDATE_SITE; }
+
+std::expected<std::string, std::string> release_folder_address(std::string_view site, const ReleaseVersion& version) {
+  if (site.empty()) return std::unexpected(std::string(kNoUpdateSite));
+  return std::string(site) + version.date + ".r" + std::to_string(version.number) + "/";
+}
+
+}  // namespace quillmere

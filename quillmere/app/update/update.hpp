@@ -1,0 +1,100 @@
+// What the window knows of the program's own updates: the checker's status as the sync panel and the
+// sync button show it, the release's identity and texts, and the addresses on the update site. The
+// checker itself (its thread, fetching, verifying and staging) comes later; until it runs the status
+// stays `Idle`.
+//
+// The update site's base address is fixed when the program is built (QUILLMERE_UPDATE_SITE, an HTTPS
+// address whose path ends in "/shr/quillmere/"). A build without one has no update site: every address
+// on it is refused with kNoUpdateSite, so nothing is ever opened in its place.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quillmere {
+
+inline constexpr std::string_view kNoUpdateSite = "This build has no update site";
+
+// A release: its date ("2026-10-01", ten bytes) and its number (at least 1).
+struct ReleaseVersion {
+  std::string date;
+  std::uint32_t number = 1;
+  friend bool operator==(const ReleaseVersion&, const ReleaseVersion&) = default;
+};
+
+// "2026-10-01-r3"; none for any other form.
+std::optional<ReleaseVersion> parse_release_version(std::string_view text);
+// "2026-10-01-r3".
+std::string version_text(const ReleaseVersion& version);
+// "build 2026-10-01 revision 3".
+std::string version_display(const ReleaseVersion& version);
+
+enum class ChangeKind : std::uint8_t { Feature, Fix, Other };
+struct Change {
+  std::string version;  // the release that brought it
+  ChangeKind kind = ChangeKind::Other;
+  std::string title;
+  friend bool operator==(const Change&, const Change&) = default;
+};
+
+// "2 features, 1 bug fix, and 3 other changes"; none without changes.
+std::optional<std::string> summarize_release_notes(std::span<const Change> changes);
+
+namespace update_status {
+struct Idle {
+  friend bool operator==(const Idle&, const Idle&) = default;
+};
+struct UpToDate {
+  friend bool operator==(const UpToDate&, const UpToDate&) = default;
+};
+struct Downloading {
+  ReleaseVersion version;
+  friend bool operator==(const Downloading&, const Downloading&) = default;
+};
+// Verified and staged: installed when the program restarts.
+struct Staged {
+  ReleaseVersion version;
+  std::vector<Change> changes;
+  std::string path;  // the staged executable
+  friend bool operator==(const Staged&, const Staged&) = default;
+};
+// Newer than this build but not staged.
+struct Available {
+  ReleaseVersion version;
+  std::vector<Change> changes;
+  friend bool operator==(const Available&, const Available&) = default;
+};
+struct Failed {
+  std::string message;
+  friend bool operator==(const Failed&, const Failed&) = default;
+};
+}  // namespace update_status
+using UpdateStatus = std::variant<update_status::Idle, update_status::UpToDate, update_status::Downloading,
+                                  update_status::Staged, update_status::Available, update_status::Failed>;
+
+// The release an update status names (downloading, staged or available), with its changes (none while
+// downloading).
+struct ShownRelease {
+  const ReleaseVersion* version = nullptr;
+  std::span<const Change> changes;
+  bool staged = false;
+  bool downloading = false;
+};
+std::optional<ShownRelease> shown_release(const UpdateStatus& status);
+// "{} is available", "{} is ready" or "Downloading {}…" with the version's display form; none when the
+// status names no release.
+std::optional<std::string> update_text(const UpdateStatus& status);
+
+// The base address this build was made with; empty when it has none.
+std::string_view update_site();
+// The release's folder on the site: the base address and "{}.r{}/"; kNoUpdateSite without a site.
+[[nodiscard]] std::expected<std::string, std::string> release_folder_address(std::string_view site,
+                                                                           const ReleaseVersion& version);
+
+}  // namespace quillmere
