@@ -8,6 +8,8 @@
 
 #include "quillmere/app/dialogs/customize_tags.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/dialogs/print_dialog.hpp"
+#include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
@@ -195,9 +197,11 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     return std::unexpected(body.error());
   }
   // The dialogs and menus over the body, in their fixed order: a failure ends the frame's build.
+  print_dialog(state);
   auto popups = build_link_dialog(state);
   if (popups) {
     notebook_properties_dialog(state);
+    save_as_dialog(state);
     build_password_dialog(state);
     customize_tags_dialog(state);
     popups = build_text_menu(state);

@@ -31,7 +31,8 @@ struct Inputs {
 
 Inputs gather(const AppState& app) {
   Inputs in;
-  in.dialog_open = app.links.dialog.has_value() || app.dialogs.notebook_properties || app.dialogs.customize_tags;
+  in.dialog_open = app.links.dialog.has_value() || app.dialogs.notebook_properties || app.dialogs.customize_tags ||
+                   app.dialogs.print.dialog || app.dialogs.save_as;
   in.section_open = app.section_view.has_value();
   in.single_page = app.single_page;
   in.notebook_present = in.section_open;

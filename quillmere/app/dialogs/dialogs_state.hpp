@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "canvas/canvas.hpp"
+#include "quillmere/app/dialogs/print_dialog.hpp"
+#include "quillmere/app/dialogs/save_as.hpp"
 
 namespace quillmere {
 
@@ -67,6 +69,8 @@ struct CustomizeTagsState {
 struct DialogStates {
   std::optional<NotebookPropertiesState> notebook_properties;
   std::optional<CustomizeTagsState> customize_tags;
+  PrintDialogs print;  // the print dialog's record and the choices it last confirmed
+  std::optional<SaveAsDialogState> save_as;
 };
 
 // What the dialogs queue for after the frame.
