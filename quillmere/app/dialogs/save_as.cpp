@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
@@ -88,6 +91,7 @@ std::expected<void, std::string> confirm_save_as(AppState& state, const SaveAsDi
   job.scope = confirmed.scope;
   job.extension = std::string(format.extension);
   job.notebook = confirmed.notebook;
+  job.author = state.user_name;
   const bool open_one = state.library && state.library->path == notebook.path && state.section_view;
   if (open_one) {
     job.handle = state.section_view->section;
@@ -121,19 +125,80 @@ std::expected<void, std::string> confirm_save_as(AppState& state, const SaveAsDi
       job.section = notebook.sections[*at];
   if (confirmed.scope == SaveScope::Section && !job.section)
     return std::unexpected("The section " + confirmed.section_path.value_or("") + " is not in the notebook");
-  hand_on_save_as_job(job);
+  hand_on_save_as_job(std::move(job));
   return {};
 }
 
-void hand_on_save_as_job(const SaveAsJob& job) {
+std::expected<std::vector<std::uint8_t>, std::string> save_as_image(const SaveAsJob& job) {
+  if (job.scope == SaveScope::Page) {
+    if (!job.page) return std::unexpected(std::string("No page is open"));
+    auto image = notebook::page_section_image(*job.page, std::filesystem::path(job.path).filename().string(),
+                                              std::nullopt, job.author);
+    if (!image) return std::unexpected(notebook::to_string(image.error()));
+    return std::move(*image);
+  }
+  if (job.scope != SaveScope::Section || !job.section || !job.notebook)
+    return std::unexpected(std::string("Only a page or a section can be saved as a copy yet"));
+  // A loose section's library is the file itself.
+  const std::filesystem::path source = job.notebook->kind == LibraryKind::LooseSection
+                                           ? std::filesystem::path(job.notebook->path)
+                                           : std::filesystem::path(job.notebook->path) / job.section->path;
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return std::unexpected("Couldn't read " + source.string());
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::unexpected("Couldn't read " + source.string());
+  auto image = notebook::copy_section_image(std::move(bytes));
+  if (!image) return std::unexpected(notebook::to_string(image.error()));
+  return std::move(*image);
+}
+
+std::expected<void, std::string> write_bytes_atomically(const std::filesystem::path& path,
+                                                        std::span<const std::uint8_t> bytes) {
+  std::filesystem::path partial = path;
+  partial += ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
+      return std::unexpected("Couldn't write " + path.string());
+    }
+  }
+  std::error_code renamed;
+  std::filesystem::rename(partial, path, renamed);
+  if (renamed) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    return std::unexpected("Couldn't write " + path.string() + ": " + renamed.message());
+  }
+  return {};
+}
+
+void hand_on_save_as_job(SaveAsJob job) {
   trace_action("save-as", {{"scope", save_as_detail::scope_name(job.scope)},
                            {"extension", job.extension},
                            {"path", job.path},
                            {"folder", job.folder},
                            {"section", job.section ? job.section->path : std::string()},
                            {"page", job.page && job.open_page ? onestore::ex_guid_text(*job.open_page) : std::string()}});
-  const std::string what = plain_command_label(Command::SaveAs);
-  show_message_detached(MessageLevel::Info, what, what + " is not available yet");
+  if (job.scope == SaveScope::Notebook) {
+    const std::string what = plain_command_label(Command::SaveAs);
+    show_message_detached(MessageLevel::Info, what, what + " of a notebook is not available yet");
+    return;
+  }
+  // The copy reads the section's file; the open handle stays with the window, whose last holder of it
+  // must be the one that closes it.
+  job.handle.reset();
+  std::thread([job = std::move(job)] {
+    auto image = save_as_image(job);
+    if (!image) {
+      show_message_detached(MessageLevel::Warning, "Couldn't save", image.error());
+      return;
+    }
+    if (auto written = write_bytes_atomically(job.path, *image); !written)
+      show_message_detached(MessageLevel::Warning, "Couldn't save", written.error());
+  }).detach();
 }
 
 void save_as_dialog(AppState& state) {

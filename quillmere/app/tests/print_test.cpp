@@ -5,6 +5,9 @@
 
 #include <stdlib.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/dialogs/choice_row.hpp"
@@ -361,19 +364,34 @@ TEST_F(PrintNotebook, SaveAsPdfOpensTheExportWithTheSectionsRange) {
   EXPECT_TRUE(calls().empty());
 }
 
+// The copy a thread wrote, once it is there (at most 10 s), as a section that opens.
+::testing::AssertionResult written_section(const std::filesystem::path& path) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ::testing::AssertionFailure() << "no file " << path;
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
+  if (!section) return ::testing::AssertionFailure() << path << " is no section";
+  auto pages = onestore::list_pages(*section);
+  if (!pages || pages->empty()) return ::testing::AssertionFailure() << path << " lists no pages";
+  return ::testing::AssertionSuccess() << (*pages)[0].title;
+}
+
 TEST_F(PrintNotebook, SaveAsAsksForThePathAndKeepsAnExtensionGiven) {
   struct Case {
     SaveScope scope;
     std::string answer;
     std::string suggested;
     std::string path;
-    std::string section;
+    std::size_t calls;  // the save dialog, and the message a notebook's package still shows
   };
   const std::string f = folder.string();
   const Case cases[] = {
-      {SaveScope::Section, f + "/copy", "--filename=Plans.one", f + "/copy.one", "Plans.one"},
-      {SaveScope::Section, f + "/copy.bak", "--filename=Plans.one", f + "/copy.bak", "Plans.one"},
-      {SaveScope::Notebook, f + "/all", "--filename=Travel.onepkg", f + "/all.onepkg", "Plans.one"},
+      {SaveScope::Section, f + "/copy", "--filename=Plans.one", f + "/copy.one", 1},
+      {SaveScope::Section, f + "/copy.bak", "--filename=Plans.one", f + "/copy.bak", 1},
+      {SaveScope::Notebook, f + "/all", "--filename=Travel.onepkg", f + "/all.onepkg", 2},
   };
   std::size_t calls_made = 0;
   for (const Case& c : cases) {
@@ -387,17 +405,22 @@ TEST_F(PrintNotebook, SaveAsAsksForThePathAndKeepsAnExtensionGiven) {
     const std::string scope = c.scope == SaveScope::Section ? "section" : "notebook";
     const std::string extension = c.scope == SaveScope::Section ? "one" : "onepkg";
     EXPECT_EQ(lines, "Action save-as scope=" + scope + " extension=" + extension + " path=" + c.path +
-                         " folder=" + f + " section=" + c.section + " page=\"\"\n");
-    calls_made += 2;  // the save dialog and the message
+                         " folder=" + f + " section=Plans.one page=\"\"\n");
+    calls_made += c.calls;
     std::vector<std::string> asked;  // the latest save dialog
     for (const std::vector<std::string>& call : calls_when(calls_made))
       if (std::ranges::find(call, "--save") != call.end()) asked = call;
     EXPECT_NE(std::ranges::find(asked, "--title=Save As"), asked.end());
     EXPECT_NE(std::ranges::find(asked, c.suggested), asked.end());
+    if (c.scope == SaveScope::Section) {
+      EXPECT_TRUE(written_section(c.path));
+    }
   }
+  // Nothing went wrong: no warning among the calls.
+  for (const std::vector<std::string>& call : calls()) EXPECT_EQ(std::ranges::find(call, "--warning"), call.end());
 }
 
-TEST_F(PrintNotebook, SaveAsThePageTakesTheOpenPage) {
+TEST_F(PrintNotebook, SaveAsThePageWritesItInASectionOfItsOwn) {
   ::setenv("QUILLMERE_STANDIN_ANSWER", (folder / "page.one").c_str(), 1);
   open_save_as(SaveScope::Page);
   const std::string lines = traced([&] {
@@ -408,6 +431,21 @@ TEST_F(PrintNotebook, SaveAsThePageTakesTheOpenPage) {
             std::string::npos)
       << lines;
   EXPECT_NE(lines.find(" page=" + onestore::ex_guid_text(*state->section_view->current_page)), std::string::npos) << lines;
+  const ::testing::AssertionResult copy = written_section(folder / "page.one");
+  EXPECT_TRUE(copy);
+  EXPECT_STREQ(copy.message(), "Trip plans");
+}
+
+// A page's copy must be a section file by name: another one fails in the job, which says so.
+TEST_F(PrintNotebook, AFailedCopyWarnsAndLeavesNoFile) {
+  ::setenv("QUILLMERE_STANDIN_ANSWER", (folder / "page.txt").c_str(), 1);
+  open_save_as(SaveScope::Page);
+  bt::click(state->ui, save_as_button("go"));
+  bt::frame(*state, kWindow);
+  const std::vector<std::string> warned = call_with("--warning", 2);
+  EXPECT_NE(std::ranges::find(warned, "--title=Couldn't save"), warned.end());
+  EXPECT_FALSE(std::filesystem::exists(folder / "page.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "page.txt.partial"));
 }
 
 // --- Pictures ---
