@@ -9,11 +9,9 @@
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
-#include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/dialogs/choice_row.hpp"
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/frame.hpp"
-#include "quillmere/app/helpers.hpp"
 #include "quillmere/app/library/display_names.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/desktop/printing.hpp"
@@ -92,6 +90,7 @@ std::expected<void, std::string> confirm_save_as(AppState& state, const SaveAsDi
   job.extension = std::string(format.extension);
   job.notebook = confirmed.notebook;
   job.author = state.user_name;
+  job.cache_root = state.cache_dir.string();
   const bool open_one = state.library && state.library->path == notebook.path && state.section_view;
   if (open_one) {
     job.handle = state.section_view->section;
@@ -137,8 +136,15 @@ std::expected<std::vector<std::uint8_t>, std::string> save_as_image(const SaveAs
     if (!image) return std::unexpected(notebook::to_string(image.error()));
     return std::move(*image);
   }
-  if (job.scope != SaveScope::Section || !job.section || !job.notebook)
-    return std::unexpected(std::string("Only a page or a section can be saved as a copy yet"));
+  if (!job.notebook) return std::unexpected(std::string("No notebook is open"));
+  if (job.scope == SaveScope::Notebook) {
+    auto notebook = notebook::list_notebook_folder(job.notebook->path, job.cache_root);
+    if (!notebook) return std::unexpected(notebook::to_string(notebook.error()));
+    auto package = notebook::export_notebook_package(*notebook);
+    if (!package) return std::unexpected(notebook::to_string(package.error()));
+    return std::move(*package);
+  }
+  if (!job.section) return std::unexpected(std::string("No section is chosen"));
   // A loose section's library is the file itself.
   const std::filesystem::path source = job.notebook->kind == LibraryKind::LooseSection
                                            ? std::filesystem::path(job.notebook->path)
@@ -182,11 +188,6 @@ void hand_on_save_as_job(SaveAsJob job) {
                            {"folder", job.folder},
                            {"section", job.section ? job.section->path : std::string()},
                            {"page", job.page && job.open_page ? onestore::ex_guid_text(*job.open_page) : std::string()}});
-  if (job.scope == SaveScope::Notebook) {
-    const std::string what = plain_command_label(Command::SaveAs);
-    show_message_detached(MessageLevel::Info, what, what + " of a notebook is not available yet");
-    return;
-  }
   // The copy reads the section's file; the open handle stays with the window, whose last holder of it
   // must be the one that closes it.
   job.handle.reset();

@@ -69,21 +69,22 @@ struct SaveAsJob {
   std::optional<onestore::ExGuid> open_page;
   std::shared_ptr<const onestore::Page> page;  // the open page, for a page's copy
   std::string author;                          // of the page's copy
+  std::string cache_root;                      // where the notebook's listing is cached
 };
 
 // Runs a confirmed dialog: a PDF goes to the print dialog in export mode with the scope's range;
 // otherwise the page's pending change is committed, the path asked for and the job handed on. A failure
 // before the job is the text a "Couldn't save" message shows.
 [[nodiscard]] std::expected<void, std::string> confirm_save_as(AppState& state, const SaveAsDialogState& confirmed);
-// The copy a page or section job writes: the page in a section file of its own, or the section file with
-// a new file identity (its pages as the file holds them now). A notebook's package is not made yet.
+// The copy a job writes: the page in a section file of its own; the section file with a new file
+// identity (its pages as the file holds them now); the notebook's package of its folders' files.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> save_as_image(const SaveAsJob& job);
 // Writes the bytes beside `path` under the extension "partial" and renames them over it, so that a
 // failure leaves `path` as it was.
 [[nodiscard]] std::expected<void, std::string> write_bytes_atomically(const std::filesystem::path& path,
                                                                       std::span<const std::uint8_t> bytes);
-// Hands the job on: its record traced, then a page or a section written by a thread of its own, which
-// shows a "Couldn't save" warning when it fails; a notebook's package says it is not available yet.
+// Hands the job on: its record traced, then the copy written by a thread of its own, which shows a
+// "Couldn't save" warning when it fails.
 void hand_on_save_as_job(SaveAsJob job);
 
 // One frame of the dialog.

@@ -364,19 +364,41 @@ TEST_F(PrintNotebook, SaveAsPdfOpensTheExportWithTheSectionsRange) {
   EXPECT_TRUE(calls().empty());
 }
 
-// The copy a thread wrote, once it is there (at most 10 s), as a section that opens.
-::testing::AssertionResult written_section(const std::filesystem::path& path) {
+// The bytes of the file a thread writes, once it is there (at most 10 s); none when it never is.
+std::optional<std::vector<std::uint8_t>> file_when_written(const std::filesystem::path& path) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::ifstream in(path, std::ios::binary);
-  if (!in) return ::testing::AssertionFailure() << "no file " << path;
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The copy a thread wrote, as a section that opens.
+::testing::AssertionResult written_section(const std::filesystem::path& path) {
+  std::optional<std::vector<std::uint8_t>> bytes = file_when_written(path);
+  if (!bytes) return ::testing::AssertionFailure() << "no file " << path;
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(*bytes));
   if (!section) return ::testing::AssertionFailure() << path << " is no section";
   auto pages = onestore::list_pages(*section);
   if (!pages || pages->empty()) return ::testing::AssertionFailure() << path << " lists no pages";
   return ::testing::AssertionSuccess() << (*pages)[0].title;
+}
+
+// The package a thread wrote, with these entries in this order.
+::testing::AssertionResult written_package(const std::filesystem::path& path, const std::vector<std::string>& names) {
+  const std::optional<std::vector<std::uint8_t>> bytes = file_when_written(path);
+  if (!bytes) return ::testing::AssertionFailure() << "no file " << path;
+  auto entries = notebook::read_package(*bytes, 1 << 26);
+  if (!entries) return ::testing::AssertionFailure() << path << " is no package: " << notebook::to_string(entries.error());
+  std::vector<std::string> found;
+  for (const notebook::PackageEntry& entry : *entries) found.push_back(entry.name);
+  if (found != names) {
+    ::testing::AssertionResult failed = ::testing::AssertionFailure() << path << " holds";
+    for (const std::string& name : found) failed << " \"" << name << "\"";
+    return failed;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST_F(PrintNotebook, SaveAsAsksForThePathAndKeepsAnExtensionGiven) {
@@ -385,13 +407,12 @@ TEST_F(PrintNotebook, SaveAsAsksForThePathAndKeepsAnExtensionGiven) {
     std::string answer;
     std::string suggested;
     std::string path;
-    std::size_t calls;  // the save dialog, and the message a notebook's package still shows
   };
   const std::string f = folder.string();
   const Case cases[] = {
-      {SaveScope::Section, f + "/copy", "--filename=Plans.one", f + "/copy.one", 1},
-      {SaveScope::Section, f + "/copy.bak", "--filename=Plans.one", f + "/copy.bak", 1},
-      {SaveScope::Notebook, f + "/all", "--filename=Travel.onepkg", f + "/all.onepkg", 2},
+      {SaveScope::Section, f + "/copy", "--filename=Plans.one", f + "/copy.one"},
+      {SaveScope::Section, f + "/copy.bak", "--filename=Plans.one", f + "/copy.bak"},
+      {SaveScope::Notebook, f + "/all", "--filename=Travel.onepkg", f + "/all.onepkg"},
   };
   std::size_t calls_made = 0;
   for (const Case& c : cases) {
@@ -406,7 +427,7 @@ TEST_F(PrintNotebook, SaveAsAsksForThePathAndKeepsAnExtensionGiven) {
     const std::string extension = c.scope == SaveScope::Section ? "one" : "onepkg";
     EXPECT_EQ(lines, "Action save-as scope=" + scope + " extension=" + extension + " path=" + c.path +
                          " folder=" + f + " section=Plans.one page=\"\"\n");
-    calls_made += c.calls;
+    ++calls_made;
     std::vector<std::string> asked;  // the latest save dialog
     for (const std::vector<std::string>& call : calls_when(calls_made))
       if (std::ranges::find(call, "--save") != call.end()) asked = call;
@@ -414,6 +435,8 @@ TEST_F(PrintNotebook, SaveAsAsksForThePathAndKeepsAnExtensionGiven) {
     EXPECT_NE(std::ranges::find(asked, c.suggested), asked.end());
     if (c.scope == SaveScope::Section) {
       EXPECT_TRUE(written_section(c.path));
+    } else {
+      EXPECT_TRUE(written_package(c.path, {"Open Notebook.onetoc2", "Plans.one", "Work Notes.one"}));
     }
   }
   // Nothing went wrong: no warning among the calls.
