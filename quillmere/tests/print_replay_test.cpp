@@ -1,7 +1,7 @@
 // The print and Save As dialogs in the program's window, driven by replay scripts: opened by their
 // shortcuts, a choice changed, confirmed, and the job they hand on read from the action trace; Escape
 // and Cancel hand nothing on; Save As a section as PDF goes on to the export, whose chosen path gets
-// its ".pdf". The desktop's dialogs are the tests' stand-in.
+// its ".pdf"; Save As a section writes its copy. The desktop's dialogs are the tests' stand-in.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,6 +99,24 @@ TEST_F(PrintReplay, SaveAsASectionAsPdfExportsWithTheExtensionAdded) {
                                       ".pdf paper=612x792 footer=0 fit_width=true whole=true export=true "
                                       "title=replayed sections=0\n")
       << outcome.err;
+}
+
+// The section's copy in its own format: written where the stand-in answered, the extension added.
+TEST_F(PrintReplay, SaveAsASectionWritesItsCopy) {
+  const std::string chosen = path("copy");
+  const std::string script = "resize 800 600\nwait 500\nmodifiers control shift\nkey s\nmodifiers\nwait 300\n" +
+                             kSaveScope + kClick + "key Down\nkey Enter\nwait 200\n" +  // "Section"
+                             kSaveGo + kClick + "wait 1500\nquit\n";
+  const Outcome outcome = replay("save-copy", script, chosen);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(actions(outcome.err).find("Action save-as scope=section extension=one path=" + chosen +
+                                      ".one folder=" + path("").substr(0, path("").size() - 1) + " section="),
+            std::string::npos)
+      << outcome.err;
+  // Written before the program ended (the app tests read such copies back as sections).
+  ASSERT_TRUE(fs::exists(chosen + ".one"));
+  EXPECT_GT(fs::file_size(chosen + ".one"), 0u);
+  EXPECT_EQ(outcome.err.find("Couldn't save"), std::string::npos) << outcome.err;
 }
 
 }  // namespace print_replay_test
