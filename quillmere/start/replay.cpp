@@ -115,6 +115,8 @@ std::expected<ReplayStep, StartFailure> modifiers(std::string_view argument) {
       bits |= ui::kModifierControl;
     } else if (word == "shift") {
       bits |= ui::kModifierShift;
+    } else if (word == "alt") {
+      bits |= ui::kModifierAlt;
     } else {
       return message("Unknown modifier " + std::string(word));
     }

@@ -8,7 +8,7 @@
 //   type TEXT              the text typed, as one text input
 //   key NAME               Enter, Space, Tab, Escape, Backspace, Left, Right, Up, Down, F5, F6, F7 are
 //                          named keys; any other text is the key of that text
-//   modifiers [WORD]...    the held modifiers become exactly these: control (or command), shift
+//   modifiers [WORD]...    the held modifiers become exactly these: control (or command), shift, alt
 //   pinch FACTOR           a pinch zoom by the factor
 //   pressure VALUE|none    the pen pressure of the following pointer input
 //   appearance light|dark  the desktop's appearance changes

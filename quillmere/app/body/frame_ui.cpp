@@ -10,6 +10,8 @@
 #include "quillmere/app/dialogs/new_notebook.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/options.hpp"
+#include "quillmere/app/dialogs/print_dialog.hpp"
+#include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/frame.hpp"
@@ -201,10 +203,12 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
   }
   // The dialogs and menus over the body, in their fixed order: a failure ends the frame's build.
   build_options_dialog(state);
+  print_dialog(state);
   new_icloud_notebook_dialog(state);
   auto popups = build_link_dialog(state);
   if (popups) {
     notebook_properties_dialog(state);
+    save_as_dialog(state);
     unpack_dialog(state);
     build_password_dialog(state);
     customize_tags_dialog(state);

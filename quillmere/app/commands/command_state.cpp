@@ -32,7 +32,8 @@ struct Inputs {
 Inputs gather(const AppState& app) {
   Inputs in;
   in.dialog_open = app.links.dialog.has_value() || app.dialogs.notebook_properties || app.dialogs.customize_tags ||
-                   app.dialogs.options;
+                   app.dialogs.options || app.dialogs.print.dialog || app.dialogs.save_as ||
+                   app.dialogs.unpack || app.dialogs.new_icloud_notebook;
   in.section_open = app.section_view.has_value();
   in.single_page = app.single_page;
   in.notebook_present = in.section_open;

@@ -12,6 +12,8 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/dialogs/customize_tags.hpp"
 #include "quillmere/app/dialogs/options.hpp"
+#include "quillmere/app/dialogs/print_dialog.hpp"
+#include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
@@ -141,6 +143,13 @@ Result run(AppState& state, const Command& command) {
       return {};
     case Command::Settings:
       open_options_dialog(state);
+    case Command::Print:
+    case Command::ExportPdf:
+      open_print_dialog(state, command.kind() == Command::ExportPdf);
+      return {};
+    case Command::SaveAs:
+      if (state.library)
+        open_save_as_dialog(state, std::make_shared<const Library>(*state.library), std::nullopt, SaveScope::Page);
       return {};
     case Command::ShowNotebook: {
       // A notebook's folder, or the folder a section on its own lies in.

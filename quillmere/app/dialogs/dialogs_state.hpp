@@ -14,6 +14,8 @@
 #include "canvas/canvas.hpp"
 #include "quillmere/app/dialogs/new_notebook.hpp"
 #include "quillmere/app/dialogs/options.hpp"
+#include "quillmere/app/dialogs/print_dialog.hpp"
+#include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/palette/palette.hpp"
 
@@ -76,6 +78,8 @@ struct DialogStates {
   std::optional<UnpackDialogState> unpack;
   std::optional<NewICloudNotebookState> new_icloud_notebook;
   std::optional<OptionsEdit> options;
+  PrintDialogs print;  // the print dialog's record and the choices it last confirmed
+  std::optional<SaveAsDialogState> save_as;
 };
 
 // What the dialogs queue for after the frame.

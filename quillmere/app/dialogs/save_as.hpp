@@ -1,0 +1,93 @@
+// The "save-as" dialog: a copy of the open page, of a section or of the whole notebook saved as a
+// notebook file (a section file for a page or a section, a package for a notebook), or the same choice
+// sent on to the PDF export of the print dialog. Confirming asks for the path and hands the writing on
+// to a job away from the UI thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmere/app/library/library.hpp"
+#include "ui/ui.hpp"
+
+namespace quillmere {
+
+struct AppState;
+
+enum class SaveScope : std::uint8_t { Page, Section, Notebook };
+inline constexpr std::array<std::string_view, 3> kSaveScopeLabels{"Page", "Section", "Notebook"};
+
+struct SaveFormat {
+  std::string_view label;
+  std::string_view extension;
+};
+inline constexpr std::array<SaveFormat, 2> kPackageFormats{{{"Notebook Package (*.onepkg)", "onepkg"},
+                                                            {"PDF (*.pdf)", "pdf"}}};
+inline constexpr std::array<SaveFormat, 2> kSectionFormats{{{"Notebook Section (*.one)", "one"},
+                                                            {"PDF (*.pdf)", "pdf"}}};
+// The formats a scope is saved in: a notebook as a package, a page or a section as a section file; both
+// also as PDF.
+std::span<const SaveFormat> save_formats(SaveScope scope);
+
+struct SaveAsDialogState {
+  std::optional<std::string> section_path;  // the section it was opened for, as the notebook names it
+  std::shared_ptr<const Library> notebook;  // the notebook it works on
+  std::size_t format = 0;                   // in `save_formats(scope)`
+  SaveScope scope = SaveScope::Page;
+};
+
+ui::Id save_as_popup_id();
+
+// The scopes "Save current" offers, in order: the page while a section is open, the section when the
+// dialog has one, the notebook when it is a notebook and not a section file on its own.
+std::vector<SaveScope> offered_scopes(bool section_open, bool has_section_path, bool is_notebook);
+
+// Replaces any open dialog's record (releasing its notebook) with one for `notebook`, the section path
+// given or else the current section's (none while no section is open), the first format and `scope`,
+// and opens the popup.
+void open_save_as_dialog(AppState& state, std::shared_ptr<const Library> notebook,
+                         std::optional<std::string> section_path, SaveScope scope);
+
+// What a confirmed dialog hands to the job.
+struct SaveAsJob {
+  SaveScope scope = SaveScope::Page;
+  std::string extension;
+  std::string path;    // where the copy goes
+  std::string folder;  // the part of `path` before its last "/"
+  std::optional<LibrarySection> section;  // the section copied, found among the notebook's
+  std::shared_ptr<const Library> notebook;
+  std::shared_ptr<notebook::Section> handle;  // the open section's, when it is the one copied from
+  std::optional<onestore::ExGuid> open_page;
+  std::shared_ptr<const onestore::Page> page;  // the open page, for a page's copy
+  std::string author;                          // of the page's copy
+  std::string cache_root;                      // where the notebook's listing is cached
+};
+
+// Runs a confirmed dialog: a PDF goes to the print dialog in export mode with the scope's range;
+// otherwise the page's pending change is committed, the path asked for and the job handed on. A failure
+// before the job is the text a "Couldn't save" message shows.
+[[nodiscard]] std::expected<void, std::string> confirm_save_as(AppState& state, const SaveAsDialogState& confirmed);
+// The copy a job writes: the page in a section file of its own; the section file with a new file
+// identity (its pages as the file holds them now); the notebook's package of its folders' files.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> save_as_image(const SaveAsJob& job);
+// Writes the bytes beside `path` under the extension "partial" and renames them over it, so that a
+// failure leaves `path` as it was.
+[[nodiscard]] std::expected<void, std::string> write_bytes_atomically(const std::filesystem::path& path,
+                                                                      std::span<const std::uint8_t> bytes);
+// Hands the job on: its record traced, then the copy written by a thread of its own, which shows a
+// "Couldn't save" warning when it fails.
+void hand_on_save_as_job(SaveAsJob job);
+
+// One frame of the dialog.
+void save_as_dialog(AppState& state);
+
+}  // namespace quillmere

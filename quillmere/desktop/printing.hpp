@@ -1,0 +1,39 @@
+// What the print and save dialogs ask of the desktop before a job starts: the paper the user's locale
+// prints on, a document title made into a file name, and the extension a chosen path is given.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// A sheet in points, portrait.
+struct PaperSize {
+  float width = 0;
+  float height = 0;
+  friend bool operator==(const PaperSize&, const PaperSize&) = default;
+};
+inline constexpr PaperSize kLetterPaper{612, 792};
+inline constexpr PaperSize kA4Paper{595.276f, 841.89f};
+
+// The territory of a locale name ("en_US.UTF-8" gives "US", "de_DE@euro" "DE"); empty when it names
+// none ("C", "POSIX", "en").
+std::string_view locale_territory(std::string_view locale);
+// Letter for the territories that print on it (the Americas that follow the United States, and the
+// Philippines), A4 for every other and for none.
+PaperSize paper_size_for_locale(std::string_view locale);
+// The paper of the locale in force for paper: LC_ALL, else LC_PAPER, else LANG (the first one set and
+// not empty).
+PaperSize default_paper_size();
+
+// A title as a file name's base: each character a file name cannot hold or that trips up file managers
+// ("/", "\", ":", "*", "?", "\"", "<", ">", "|", control characters) becomes "_" (tabs and line breaks
+// a space), spaces and full stops are trimmed from both ends, and the result is cut to 200 bytes on a
+// character boundary. Empty when nothing is left; the caller puts "Untitled" in its place.
+std::string file_name_for_title(std::string_view title);
+
+// The path with ".<extension>" appended when its file name has no extension; one that has any keeps it.
+std::filesystem::path with_default_extension(std::filesystem::path path, std::string_view extension);
+
+}  // namespace quillmere

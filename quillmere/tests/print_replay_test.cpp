@@ -1,0 +1,123 @@
+// The print and Save As dialogs in the program's window, driven by replay scripts: opened by their
+// shortcuts, a choice changed, confirmed, and the job they hand on read from the action trace; Escape
+// and Cancel hand nothing on; Save As a section as PDF goes on to the export, whose chosen path gets
+// its ".pdf"; Save As a section writes its copy. The desktop's dialogs are the tests' stand-in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quillmere/tests/window_fixture.hpp"
+
+namespace {
+namespace print_replay_test {
+
+using namespace quillmere::testing;
+
+const std::string kFirstPage = "Page 1: launch report data";
+const std::string kStandIn = std::string(QUILLMERE_TESTDATA) + "/desktop/dialog-standin";
+
+// Where the dialogs' controls lie in an 800 × 600 window (the app tests lay the same dialogs out at that
+// size): the dialogs are centred across the window, below its top.
+const std::string kPrintFitWidth = "move 345.5 239\n";
+const std::string kPrintGo = "move 520 312\n";
+const std::string kPrintCancel = "move 444 312\n";
+const std::string kExportGo = "move 515 312\n";
+const std::string kSaveScope = "move 464 135\n";
+const std::string kSaveFormat = "move 464 169\n";
+const std::string kSaveGo = "move 521.5 206\n";
+const std::string kClick = "press\nrelease\nwait 200\n";
+const std::string kOpenPrint = "resize 800 600\nwait 500\nmodifiers control alt shift\nkey p\nmodifiers\nwait 300\n";
+
+class PrintReplay : public WindowProgram {
+ protected:
+  // The program over a copy of the sample section, the script run, the trace on, the stand-in answering
+  // the desktop's dialogs with `answer`.
+  Outcome replay(const std::string& name, const std::string& script, const std::string& answer = {}) {
+    const std::string section = fs::exists(path("replayed.one")) ? path("replayed.one") : section_copy("replayed.one");
+    std::map<std::string, std::optional<std::string>> env{{"QUILLMERE_REPLAY", make_file(name + ".txt", script)},
+                                                          {"QUILLMERE_TRACE_ACTIONS", "1"},
+                                                          {"QUILLMERE_DIALOG_PROGRAM", kStandIn},
+                                                          {"QUILLMERE_STANDIN_LOG", path("dialogs.log")},
+                                                          {"LC_ALL", std::nullopt},
+                                                          {"LC_PAPER", "en_US.UTF-8"}};
+    if (!answer.empty()) env["QUILLMERE_STANDIN_ANSWER"] = answer;
+    return run({"--section", section, kFirstPage, "--cache", path("cache")}, on_screen(env));
+  }
+  static std::string actions(const std::string& err) {
+    std::string lines;
+    std::size_t at = 0;
+    while ((at = err.find("Action ", at)) != std::string::npos) {
+      const std::size_t end = err.find('\n', at);
+      lines += err.substr(at, end - at + 1);
+      at = end;
+    }
+    return lines;
+  }
+};
+
+TEST_F(PrintReplay, TheShortcutOpensPrintAndConfirmingHandsOnTheChangedChoices) {
+  const Outcome outcome = replay("print", kOpenPrint + "accessibility " + path("print.tree") + "\n" + kPrintFitWidth +
+                                              kClick + kPrintGo + kClick + "wait 300\nquit\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string tree = slurp(path("print.tree"));
+  for (const char* shown : {"Print range = Current Page", "Paper size = Letter", "Orientation = Portrait",
+                            "Footer = replayed Page (number)", "Scale content to paper width"})
+    EXPECT_NE(tree.find(shown), std::string::npos) << shown << " in\n" << tree;
+  EXPECT_EQ(actions(outcome.err),
+            "Action print pages=1 output=\"\" paper=612x792 footer=0 fit_width=false whole=false export=false "
+            "title=\"" + kFirstPage + "\" sections=0\n")
+      << outcome.err;
+}
+
+TEST_F(PrintReplay, EscapeAndCancelHandNothingOn) {
+  // After each, a click where the confirming button was finds no dialog.
+  for (const std::string& close : {std::string("key Escape\nwait 200\n"), kPrintCancel + kClick}) {
+    const Outcome outcome = replay("closed", kOpenPrint + "accessibility " + path("open.tree") + "\n" + close +
+                                                 "accessibility " + path("closed.tree") + "\n" + kPrintGo + kClick +
+                                                 "wait 300\nquit\n");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(slurp(path("open.tree")).find("Print range"), std::string::npos);
+    EXPECT_EQ(slurp(path("closed.tree")).find("Print range"), std::string::npos);
+    EXPECT_EQ(actions(outcome.err), "") << outcome.err;
+  }
+}
+
+TEST_F(PrintReplay, SaveAsASectionAsPdfExportsWithTheExtensionAdded) {
+  const std::string chosen = path("exported");
+  const std::string script = "resize 800 600\nwait 500\nmodifiers control shift\nkey s\nmodifiers\nwait 300\n" +
+                             kSaveScope + kClick + "key Down\nkey Enter\nwait 200\n" +  // "Section"
+                             kSaveFormat + kClick + "key Down\nkey Enter\nwait 200\n" +  // "PDF (*.pdf)"
+                             kSaveGo + kClick + "wait 200\naccessibility " + path("export.tree") + "\n" + kExportGo +
+                             kClick + "wait 500\nquit\n";
+  const Outcome outcome = replay("save-as", script, chosen);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string tree = slurp(path("export.tree"));
+  EXPECT_NE(tree.find("Export as PDF"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Print range = Current Section"), std::string::npos) << tree;
+  // The sample section holds six pages.
+  EXPECT_EQ(actions(outcome.err), "Action print pages=6 output=" + chosen +
+                                      ".pdf paper=612x792 footer=0 fit_width=true whole=true export=true "
+                                      "title=replayed sections=0\n")
+      << outcome.err;
+}
+
+// The section's copy in its own format: written where the stand-in answered, the extension added.
+TEST_F(PrintReplay, SaveAsASectionWritesItsCopy) {
+  const std::string chosen = path("copy");
+  const std::string script = "resize 800 600\nwait 500\nmodifiers control shift\nkey s\nmodifiers\nwait 300\n" +
+                             kSaveScope + kClick + "key Down\nkey Enter\nwait 200\n" +  // "Section"
+                             kSaveGo + kClick + "wait 1500\nquit\n";
+  const Outcome outcome = replay("save-copy", script, chosen);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(actions(outcome.err).find("Action save-as scope=section extension=one path=" + chosen +
+                                      ".one folder=" + path("").substr(0, path("").size() - 1) + " section="),
+            std::string::npos)
+      << outcome.err;
+  // Written before the program ended (the app tests read such copies back as sections).
+  ASSERT_TRUE(fs::exists(chosen + ".one"));
+  EXPECT_GT(fs::file_size(chosen + ".one"), 0u);
+  EXPECT_EQ(outcome.err.find("Couldn't save"), std::string::npos) << outcome.err;
+}
+
+}  // namespace print_replay_test
+}  // namespace
