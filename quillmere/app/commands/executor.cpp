@@ -143,6 +143,7 @@ Result run(AppState& state, const Command& command) {
       return {};
     case Command::Settings:
       open_options_dialog(state);
+      return {};
     case Command::Print:
     case Command::ExportPdf:
       open_print_dialog(state, command.kind() == Command::ExportPdf);
