@@ -3,6 +3,7 @@
 // line, so a script that drives the window can check what a confirmed dialog asked for.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,5 +21,17 @@ std::string action_trace_line(std::string_view kind, const std::vector<TraceFiel
 
 // Writes the record's line now, when tracing is on.
 void trace_action(std::string_view kind, const std::vector<TraceField>& fields);
+
+// The traced lines in a program's standard error, in order, without their line feeds: what a script
+// that drove the window reads back.
+inline std::vector<std::string> traced_actions(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    if (text.substr(0, end).starts_with("Action ")) lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
 
 }  // namespace quillmere

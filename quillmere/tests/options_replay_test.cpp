@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "quillmere/app/action_trace.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {
@@ -25,15 +26,6 @@ constexpr const char* kCancel = "632 508";
 constexpr const char* kOk = "700 508";
 // After the search "author": the user name field.
 constexpr const char* kUserName = "560 227";
-
-std::vector<std::string> action_lines(const std::string& err) {
-  std::vector<std::string> lines;
-  std::istringstream in(err);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with("Action ")) lines.push_back(line);
-  return lines;
-}
 
 class OptionsReplay : public WindowProgram {
  protected:
@@ -67,7 +59,7 @@ class OptionsReplay : public WindowProgram {
 TEST_F(OptionsReplay, OkAppliesTheUntickedCheckBox) {
   const Outcome outcome = untick("ok", "move " + std::string(kOk) + "\npress\nrelease\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  const std::vector<std::string> lines = action_lines(outcome.err);
+  const std::vector<std::string> lines = quillmere::traced_actions(outcome.err);
   ASSERT_EQ(lines.size(), 1u) << outcome.err;
   EXPECT_TRUE(lines[0].starts_with("Action options user_name=ann color_scheme=")) << lines[0];
   EXPECT_NE(lines[0].find(" color_scheme=system light_pages=true hide_spelling=false "), std::string::npos) << lines[0];
@@ -81,7 +73,7 @@ TEST_F(OptionsReplay, OkAppliesTheUntickedCheckBox) {
 TEST_F(OptionsReplay, EnterInTheUserNameConfirms) {
   const Outcome outcome = replay("enter", "author", kUserName, "type e\nkey Enter\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  const std::vector<std::string> lines = action_lines(outcome.err);
+  const std::vector<std::string> lines = quillmere::traced_actions(outcome.err);
   ASSERT_EQ(lines.size(), 1u) << outcome.err;
   EXPECT_TRUE(lines[0].starts_with("Action options user_name=anne color_scheme=system light_pages=false ")) << lines[0];
   EXPECT_NE(settings().find("\"user_name\": \"anne\""), std::string::npos) << settings();
@@ -93,7 +85,7 @@ TEST_F(OptionsReplay, EscapeAndCancelLeaveNoRecord) {
     const std::string name = ending.starts_with("key") ? "escape" : "cancel";
     const Outcome outcome = untick(name, ending);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_TRUE(action_lines(outcome.err).empty()) << outcome.err;
+    EXPECT_TRUE(quillmere::traced_actions(outcome.err).empty()) << outcome.err;
     EXPECT_EQ(settings().find("\"light_pages\": true"), std::string::npos) << settings();
   }
 }

@@ -3,6 +3,7 @@
 // choice is the one "Action palette" line on standard error. Escape runs nothing.
 #include <gtest/gtest.h>
 
+#include "quillmere/app/action_trace.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {
@@ -13,19 +14,6 @@ const std::string kFirstPage = "Page 1: launch report data";
 // Ctrl+P and Ctrl+Shift+P, with a moment for the palette to open.
 const std::string kGoTo = "modifiers control\nkey p\nmodifiers\nwait 100\n";
 const std::string kCommands = "modifiers control shift\nkey p\nmodifiers\nwait 100\n";
-
-std::vector<std::string> action_lines(const std::string& err) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < err.size()) {
-    std::size_t end = err.find('\n', start);
-    if (end == std::string::npos) end = err.size();
-    const std::string line = err.substr(start, end - start);
-    if (line.starts_with("Action ")) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 class PaletteReplay : public WindowProgram {
  protected:
@@ -49,7 +37,7 @@ TEST_F(PaletteReplay, APageAndACommandChosenByTyping) {
                                  "key Enter\n"
                                  "wait 300\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(action_lines(outcome.err), (std::vector<std::string>{"Action palette page=\"Page 2: status risks plan\"",
+  EXPECT_EQ(quillmere::traced_actions(outcome.err), (std::vector<std::string>{"Action palette page=\"Page 2: status risks plan\"",
                                                                  "Action palette command=PagesMatchTheme"}))
       << outcome.err;
   // The chosen page is the one shown: its title is the page's first text.
@@ -75,7 +63,7 @@ TEST_F(PaletteReplay, TheActionsMenuOpensAPage) {
                                  "wait 300\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(slurp(path("menu.txt")).find("Search actions"), std::string::npos) << slurp(path("menu.txt"));
-  EXPECT_EQ(action_lines(outcome.err), std::vector<std::string>{"Action palette page=\"Page 2: status risks plan\""})
+  EXPECT_EQ(quillmere::traced_actions(outcome.err), std::vector<std::string>{"Action palette page=\"Page 2: status risks plan\""})
       << outcome.err;
 }
 
@@ -89,7 +77,7 @@ TEST_F(PaletteReplay, EscapeRunsNothing) {
                                  "key Escape\n"
                                  "wait 200\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_TRUE(action_lines(outcome.err).empty()) << outcome.err;
+  EXPECT_TRUE(quillmere::traced_actions(outcome.err).empty()) << outcome.err;
   EXPECT_FALSE(std::filesystem::exists(path(".config/quillmere/settings.json")));
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "quillmere/app/action_trace.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {
@@ -45,12 +46,7 @@ class PrintReplay : public WindowProgram {
   }
   static std::string actions(const std::string& err) {
     std::string lines;
-    std::size_t at = 0;
-    while ((at = err.find("Action ", at)) != std::string::npos) {
-      const std::size_t end = err.find('\n', at);
-      lines += err.substr(at, end - at + 1);
-      at = end;
-    }
+    for (const std::string& line : quillmere::traced_actions(err)) lines += line + "\n";
     return lines;
   }
 };

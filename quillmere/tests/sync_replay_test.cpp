@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "quillmere/app/action_trace.hpp"
 #include "quillmere/desktop/tests/private_bus.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
@@ -37,15 +38,6 @@ std::map<std::string, Point> read_extents(const std::string& out) {
     }
   }
   return centres;
-}
-
-std::vector<std::string> action_lines(const std::string& err) {
-  std::vector<std::string> found;
-  std::istringstream lines(err);
-  std::string line;
-  while (std::getline(lines, line))
-    if (line.starts_with("Action ")) found.push_back(line);
-  return found;
 }
 
 std::string at(Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
@@ -127,7 +119,7 @@ TEST_F(SyncReplay, SyncNowIsAskedForAndEscapeClosesThePopup) {
                                     "\nmove " + at(found.at("Sync Now")) + "\npress\nrelease\nwait 200\nkey Escape\n"
                                     "wait 200\naccessibility " + path("closed.txt") + "\n");
   ASSERT_EQ(synced.status, 0) << synced.err;
-  EXPECT_EQ(action_lines(synced.err), std::vector<std::string>{"Action sync request=sync-now"}) << synced.err;
+  EXPECT_EQ(quillmere::traced_actions(synced.err), std::vector<std::string>{"Action sync request=sync-now"}) << synced.err;
   const draw::testing::Image image = png(path("open.png"));
   EXPECT_EQ(image.width, 800u);
   EXPECT_EQ(image.height, 600u);
@@ -137,7 +129,7 @@ TEST_F(SyncReplay, SyncNowIsAskedForAndEscapeClosesThePopup) {
   // Opened and closed with Escape: nothing asked for.
   const Outcome escaped = replay(section, "escape.txt", open + "key Escape\nwait 200\n");
   ASSERT_EQ(escaped.status, 0) << escaped.err;
-  EXPECT_EQ(action_lines(escaped.err), std::vector<std::string>{}) << escaped.err;
+  EXPECT_EQ(quillmere::traced_actions(escaped.err), std::vector<std::string>{}) << escaped.err;
 }
 
 }  // namespace sync_replay_test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/app/action_trace.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {
@@ -19,15 +20,6 @@ namespace unpack_replay_test {
 using namespace quillmere::testing;
 
 const std::string kStandIn = std::string(QUILLMERE_TESTDATA) + "/desktop/dialog-standin";
-
-// The lines of the program's standard error that trace a job.
-std::vector<std::string> action_lines(const std::string& err) {
-  std::vector<std::string> lines;
-  std::istringstream in(err);
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with("Action ")) lines.push_back(line);
-  return lines;
-}
 
 class UnpackReplay : public WindowProgram {
  protected:
@@ -82,7 +74,7 @@ TEST_F(UnpackReplay, ANameTypedAndEnterUnpackTheNotebookIntoDocuments) {
       replay(retype("Garden Book") + "key Enter\nwait 2500\naccessibility " + path("opened.txt") + "\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string target = path("Documents/Garden Book");
-  EXPECT_EQ(action_lines(outcome.err),
+  EXPECT_EQ(quillmere::traced_actions(outcome.err),
             (std::vector<std::string>{"Action unpack package=" + path("Trip.onepkg") + " target=\"" + target +
                                       "\" name=\"Garden Book\" colour=\"\""}))
       << outcome.err;
@@ -109,7 +101,7 @@ TEST_F(UnpackReplay, EscapeAndCancelTraceNothingAndMakeNothing) {
     SCOPED_TRACE(c.what);
     const Outcome outcome = replay(retype("Kept Out") + c.steps + "accessibility " + path("after.txt") + "\n");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_TRUE(action_lines(outcome.err).empty()) << outcome.err;
+    EXPECT_TRUE(quillmere::traced_actions(outcome.err).empty()) << outcome.err;
     EXPECT_FALSE(fs::exists(path("Documents/Kept Out")));
     EXPECT_FALSE(fs::exists(path("Documents/Trip")));
     EXPECT_EQ(slurp(path("after.txt")).find("Unpack Notebook"), std::string::npos) << slurp(path("after.txt"));
@@ -119,7 +111,7 @@ TEST_F(UnpackReplay, EscapeAndCancelTraceNothingAndMakeNothing) {
 TEST_F(UnpackReplay, ARefusedNameWarnsAndKeepsTheDialogOpen) {
   const Outcome outcome = replay(retype("a/b") + "key Enter\nwait 500\naccessibility " + path("tree.txt") + "\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_TRUE(action_lines(outcome.err).empty()) << outcome.err;
+  EXPECT_TRUE(quillmere::traced_actions(outcome.err).empty()) << outcome.err;
   const std::string log = standin_log();
   EXPECT_NE(log.find("--title=Couldn't unpack the notebook"), std::string::npos) << log;
   EXPECT_NE(log.find("--text=Give the notebook a name."), std::string::npos) << log;
@@ -134,7 +126,7 @@ TEST_F(UnpackReplay, AFailedUnpackingWarnsWithItsReason) {
   make_file("Trip.onepkg", "MSCF and then nothing a cabinet holds");
   const Outcome outcome = replay(retype("Broken") + "key Enter\nwait 1500\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(action_lines(outcome.err).size(), 1u) << outcome.err;
+  EXPECT_EQ(quillmere::traced_actions(outcome.err).size(), 1u) << outcome.err;
   const std::string log = standin_log();
   EXPECT_NE(log.find("--title=Couldn't unpack the notebook"), std::string::npos) << log;
   EXPECT_EQ(log.find("--text=Give the notebook a name."), std::string::npos) << log;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/dialogs/choice_row.hpp"
@@ -195,12 +196,7 @@ class PrintNotebook : public desktop_testing::StandInTest {
     act();
     const std::string err = ::testing::internal::GetCapturedStderr();
     std::string lines;
-    std::size_t at = 0;
-    while ((at = err.find("Action ", at)) != std::string::npos) {
-      const std::size_t end = err.find('\n', at);
-      lines += err.substr(at, end - at + 1);
-      at = end;
-    }
+    for (const std::string& line : traced_actions(err)) lines += line + "\n";
     return lines;
   }
   // The arguments of the stand-in's call that holds `option`.
