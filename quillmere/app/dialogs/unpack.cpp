@@ -156,6 +156,14 @@ std::expected<UnpackJob, std::string> confirm_unpack(const UnpackDialogState& re
 }
 
 std::expected<void, std::string> unpack_notebook(const UnpackJob& job) {
+  // The package is read whole, so only a regular file within the unpacking limit is read at all (a FIFO
+  // would block the job, a device or a huge file would fill the memory).
+  std::error_code error;
+  const auto status = std::filesystem::status(job.package, error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return std::unexpected(job.package + " is not a file");
+  if (const auto size = std::filesystem::file_size(job.package, error); !error && size > notebook::kPackageLimit)
+    return std::unexpected(job.package + " is too large to unpack");
   std::ifstream in(job.package, std::ios::binary);
   if (!in) return std::unexpected("Couldn't read " + job.package);
   const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -3,6 +3,8 @@
 // writer made; and both dialogs drawn.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -334,6 +336,16 @@ TEST(UnpackJob, WhatIsNoPackageFailsWithATextAndLeavesNothing) {
   auto absent = unpack_notebook(missing);
   ASSERT_FALSE(absent.has_value());
   EXPECT_EQ(absent.error(), "Couldn't read " + (folder / "missing.onepkg").string());
+  // A folder or a FIFO named like a package is not read (a FIFO would block the job for good).
+  fs::create_directory(folder / "folder.onepkg");
+  ASSERT_EQ(::mkfifo((folder / "pipe.onepkg").c_str(), 0600), 0);
+  for (const char* name : {"folder.onepkg", "pipe.onepkg"}) {
+    const UnpackJob odd{(folder / name).string(), (folder / "Odd").string(), "Odd", std::nullopt, folder / "cache"};
+    auto refused = unpack_notebook(odd);
+    ASSERT_FALSE(refused.has_value()) << name;
+    EXPECT_EQ(refused.error(), (folder / name).string() + " is not a file");
+    EXPECT_FALSE(fs::exists(folder / "Odd"));
+  }
 }
 
 // --- New iCloud Notebook ---
