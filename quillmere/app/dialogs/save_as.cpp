@@ -13,6 +13,7 @@
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/library/display_names.hpp"
+#include "quillmere/app/library/entry_names.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/desktop/printing.hpp"
 
@@ -118,6 +119,10 @@ std::expected<void, std::string> confirm_save_as(AppState& state, const SaveAsDi
       choose_save_path("Save As", suggested_file_name(title, job.extension), "Save", filter);
   if (!chosen) return {};
   job.path = with_default_extension(*chosen, job.extension).string();
+  // The copy is a notebook's entry (a section file or a package), so its name is held to what a notebook
+  // folder takes; a save dialog's path can end in anything the file system allows.
+  if (const std::string name = std::filesystem::path(job.path).filename().string(); refused_entry_name(name))
+    return std::unexpected("\u201C" + name + "\u201D can\u2019t be used as a file name. Choose another name.");
   job.folder = job.path.substr(0, job.path.rfind('/') == std::string::npos ? 0 : job.path.rfind('/'));
   if (confirmed.section_path)
     if (const std::optional<std::size_t> at = section_index(notebook, *confirmed.section_path))

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
-#include "onestore/onestore.hpp"
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/library/entry_names.hpp"
 #include "quillmere/app/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -40,19 +40,6 @@ std::optional<std::filesystem::path> user_dirs_value(std::string_view line, std:
   }
   if (path.empty() || path.front() != '/') return std::nullopt;
   return std::filesystem::path(path);
-}
-
-// A name the notebook folder cannot take: none of the store's entry names, or one with ":" or a control
-// character in it.
-bool refused_name(std::string_view name) {
-  if (!onestore::is_valid_entry_name(name) || name.find(':') != name.npos) return true;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    // U+0080 to U+009F, the second block of control characters.
-    if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return true;
-  }
-  return false;
 }
 
 std::string colour_text(std::optional<std::uint32_t> colour) {
@@ -145,7 +132,7 @@ void take_browsed_path(UnpackDialogState& record, std::string_view chosen) {
 std::expected<UnpackJob, std::string> confirm_unpack(const UnpackDialogState& record,
                                                      const std::filesystem::path& cache_dir) {
   const std::string name(trim_white_space(record.name));
-  if (refused_name(name)) return std::unexpected(std::string("Give the notebook a name."));
+  if (refused_entry_name(name)) return std::unexpected(std::string("Give the notebook a name."));
   const std::string full = unpack_full_path(record);
   std::error_code error;
   if (std::filesystem::symlink_status(full, error).type() != std::filesystem::file_type::not_found)

@@ -439,6 +439,36 @@ TEST_F(PrintNotebook, SaveAsAsksForThePathAndKeepsAnExtensionGiven) {
   for (const std::vector<std::string>& call : calls()) EXPECT_EQ(std::ranges::find(call, "--warning"), call.end());
 }
 
+// The copy becomes a notebook's entry, so a chosen name the notebook's folder could not hold is refused
+// with a warning before anything is handed on or written.
+TEST_F(PrintNotebook, SaveAsRefusesANameTheNotebookCannotHold) {
+  const std::string f = folder.string();
+  const std::pair<std::string, std::string> cases[] = {
+      {f + "/a:b.one", "a:b.one"},
+      {f + "/back\\slash.one", "back\\slash.one"},
+      {f + "/tab\there.one", "tab\there.one"},
+      {f + "/bell\x07.one", "bell\x07.one"},
+  };
+  std::size_t calls_made = 0;
+  for (const auto& [answer, name] : cases) {
+    SCOPED_TRACE(answer);
+    ::setenv("QUILLMERE_STANDIN_ANSWER", answer.c_str(), 1);
+    open_save_as(SaveScope::Section);
+    const std::string lines = traced([&] {
+      bt::click(state->ui, save_as_button("go"));
+      bt::frame(*state, kWindow);
+    });
+    EXPECT_EQ(lines, "");
+    EXPECT_FALSE(fs::exists(answer));
+    calls_made += 2;  // the save dialog, then the warning
+    const std::string text = "--text=\u201C" + name + "\u201D can\u2019t be used as a file name. Choose another name.";
+    const auto made = calls_when(calls_made);
+    ASSERT_EQ(made.size(), calls_made);
+    EXPECT_NE(std::ranges::find(made.back(), "--title=Couldn't save"), made.back().end());
+    EXPECT_NE(std::ranges::find(made.back(), text), made.back().end());
+  }
+}
+
 TEST_F(PrintNotebook, SaveAsThePageWritesItInASectionOfItsOwn) {
   ::setenv("QUILLMERE_STANDIN_ANSWER", (folder / "page.one").c_str(), 1);
   open_save_as(SaveScope::Page);
