@@ -459,7 +459,7 @@ TEST_F(PrintNotebook, SaveAsRefusesANameTheNotebookCannotHold) {
       bt::frame(*state, kWindow);
     });
     EXPECT_EQ(lines, "");
-    EXPECT_FALSE(fs::exists(answer));
+    EXPECT_FALSE(std::filesystem::exists(answer));
     calls_made += 2;  // the save dialog, then the warning
     const std::string text = "--text=\u201C" + name + "\u201D can\u2019t be used as a file name. Choose another name.";
     const auto made = calls_when(calls_made);
