@@ -140,7 +140,7 @@ struct AppState {
   bool single_page = false;
   std::optional<TemporaryPage> temporary;
   // The open notebook (absent while none is); follows `section_view` at the start of every frame.
-  std::optional<Library> library;
+  std::optional<ShownLibrary> library;
   std::optional<SectionlessNotebook> sectionless;
   std::optional<LockedSection> locked_section;
   std::shared_ptr<JobQueue> jobs = std::make_shared<JobQueue>();  // background work by section key

@@ -12,7 +12,7 @@ namespace quillmere {
 namespace body_actions_detail {
 
 std::expected<void, std::string> open_section(AppState& state, const library_action::OpenSection& open) {
-  const bool loose = state.library && state.library->kind == LibraryKind::LooseSection;
+  const bool loose = state.library && state.library->kind == ShownLibraryKind::LooseSection;
   // A protected section opens from its unlocked handle, or shows its locked notice.
   if (!loose && state.library && state.library->path == open.notebook &&
       section_is_protected(*state.library, open.section)) {

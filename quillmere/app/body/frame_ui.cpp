@@ -156,13 +156,13 @@ void follow_shown_section(AppState& state) {
       auto read = read_notebook_library(view.notebook, state.cache_dir);
       if (!read) {
         std::fprintf(stderr, "Couldn't list the sections of %s: %s\n", view.notebook.c_str(), read.error().c_str());
-        state.library = Library{view.notebook, LibraryKind::NotebookFolder, {}, 0, std::nullopt};
+        state.library = ShownLibrary{view.notebook, ShownLibraryKind::NotebookFolder, {}, 0, std::nullopt};
       } else {
         state.library = std::move(*read);
       }
     }
   }
-  Library& library = *state.library;
+  ShownLibrary& library = *state.library;
   if (auto at = section_index(library, library_section_path(library, view.path))) {
     library.current = *at;
     if (library.pending == at) library.pending.reset();

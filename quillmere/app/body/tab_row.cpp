@@ -162,7 +162,7 @@ float rename_holder_width(float text_width) { return std::max(text_width + 10, 4
 
 void start_section_rename(AppState& state, std::size_t index) {
   if (!state.library || index >= state.library->sections.size()) return;
-  const LibrarySection& section = state.library->sections[index];
+  const ShownSection& section = state.library->sections[index];
   state.section_rename = SectionRename{section.path, RenameTarget{{}, section.name}, std::nullopt};
   ui::ui_focus(state.ui, section_rename_field_id());
   request_redraw(state);
@@ -229,7 +229,7 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
                                                                    state.navigation_bar_right)));
   (void)ui::ui_leaf(ui, ui::IdKey::of("corner"), spacer(corner_width(state.window_inset)));
 
-  Library* library = state.library ? &*state.library : nullptr;
+  ShownLibrary* library = state.library ? &*state.library : nullptr;
   const bool notebook_open = state.section_view.has_value();
   if (library && notebook_open && library->current < library->sections.size() &&
       is_recycle_bin_path(library->sections[library->current].path))
@@ -238,7 +238,7 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
   std::vector<ui::TabSpec> tabs;
   std::size_t selected = 0;
   if (library && (notebook_open || state.locked_section)) {
-    for (const LibrarySection& section : library->sections) tabs.push_back({section.name, tab_colour(section.color)});
+    for (const ShownSection& section : library->sections) tabs.push_back({section.name, tab_colour(section.color)});
     selected = shown_section_index(*library);
     if (!notebook_open && state.locked_section)
       selected = section_index(*library, state.locked_section->path).value_or(selected);
@@ -280,7 +280,7 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
   }
   if (outcome.move && move_section(*library, outcome.move->first, outcome.move->second)) {
     library_action::ReorderSections order{library->path, parent_path(library->sections[library->current].path), {}};
-    for (const LibrarySection& section : library->sections)
+    for (const ShownSection& section : library->sections)
       if (parent_path(section.path) == order.group) order.paths.push_back(section.path);
     state.outcomes.emplace_back(action::Library{std::move(order)});
   }

@@ -150,7 +150,7 @@ Result run(AppState& state, const Command& command) {
       return {};
     case Command::SaveAs:
       if (state.library)
-        open_save_as_dialog(state, std::make_shared<const Library>(*state.library), std::nullopt, SaveScope::Page);
+        open_save_as_dialog(state, std::make_shared<const ShownLibrary>(*state.library), std::nullopt, SaveScope::Page);
       return {};
     case Command::ShowNotebook: {
       // A notebook's folder, or the folder a section on its own lies in.

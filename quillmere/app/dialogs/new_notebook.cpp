@@ -5,7 +5,7 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
-#include "quillmere/app/library/display_names.hpp"
+#include "quillmere/library/display_names.hpp"
 
 namespace quillmere {
 
@@ -22,7 +22,7 @@ std::string default_icloud_notebook_name(std::span<const std::string> open_names
 
 void open_new_icloud_notebook(AppState& state) {
   std::vector<std::string> open_names;
-  if (state.library && state.library->kind == LibraryKind::NotebookFolder)
+  if (state.library && state.library->kind == ShownLibraryKind::NotebookFolder)
     open_names.push_back(notebook_display_name(state.cache_dir, state.library->path));
   state.dialogs.new_icloud_notebook = NewICloudNotebookState{default_icloud_notebook_name(open_names), std::nullopt};
   ui::ui_open_popup(state.ui, new_icloud_notebook_popup_id());

@@ -18,7 +18,7 @@
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/commands/key_map.hpp"
 #include "quillmere/app/helpers.hpp"
-#include "quillmere/app/library/smb_location.hpp"
+#include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/menus/ribbon.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/shell/galleries.hpp"

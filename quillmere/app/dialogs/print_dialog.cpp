@@ -9,7 +9,7 @@
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/dialogs/choice_row.hpp"
 #include "quillmere/app/helpers.hpp"
-#include "quillmere/app/library/display_names.hpp"
+#include "quillmere/library/display_names.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
@@ -133,7 +133,7 @@ std::expected<std::optional<PrintJob>, std::string> make_print_job(AppState& sta
     job.output = with_default_extension(*chosen, "pdf").string();
   }
   if (choices.range == PrintRange::CurrentNotebook && state.library)
-    for (const LibrarySection& section : state.library->sections) job.sections.push_back(section.path);
+    for (const ShownSection& section : state.library->sections) job.sections.push_back(section.path);
   job.paper = choices.orientation == 1 ? PaperSize{choices.paper.height, choices.paper.width} : choices.paper;
   job.footer = choices.footer;
   job.fit_width = choices.fit_width;

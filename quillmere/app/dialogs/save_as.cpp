@@ -12,7 +12,7 @@
 #include "quillmere/app/dialogs/choice_row.hpp"
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/frame.hpp"
-#include "quillmere/app/library/display_names.hpp"
+#include "quillmere/library/display_names.hpp"
 #include "quillmere/app/library/entry_names.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/desktop/printing.hpp"
@@ -34,7 +34,7 @@ std::vector<SaveScope> offered_scopes(bool section_open, bool has_section_path, 
   return scopes;
 }
 
-void open_save_as_dialog(AppState& state, std::shared_ptr<const Library> notebook,
+void open_save_as_dialog(AppState& state, std::shared_ptr<const ShownLibrary> notebook,
                          std::optional<std::string> section_path, SaveScope scope) {
   if (!section_path && state.section_view && notebook)
     section_path = library_section_path(*notebook, state.section_view->path);
@@ -85,7 +85,7 @@ std::expected<void, std::string> confirm_save_as(AppState& state, const SaveAsDi
     return {};
   }
   if (!confirmed.notebook) return std::unexpected(std::string("No notebook is open"));
-  const Library& notebook = *confirmed.notebook;
+  const ShownLibrary& notebook = *confirmed.notebook;
   SaveAsJob job;
   job.scope = confirmed.scope;
   job.extension = std::string(format.extension);
@@ -151,7 +151,7 @@ std::expected<std::vector<std::uint8_t>, std::string> save_as_image(const SaveAs
   }
   if (!job.section) return std::unexpected(std::string("No section is chosen"));
   // A loose section's library is the file itself.
-  const std::filesystem::path source = job.notebook->kind == LibraryKind::LooseSection
+  const std::filesystem::path source = job.notebook->kind == ShownLibraryKind::LooseSection
                                            ? std::filesystem::path(job.notebook->path)
                                            : std::filesystem::path(job.notebook->path) / job.section->path;
   std::ifstream in(source, std::ios::binary);
@@ -214,7 +214,7 @@ void save_as_dialog(AppState& state) {
   constexpr float kComboWidth = 200;
   std::vector<SaveScope> scopes;
   if (const std::optional<SaveAsDialogState>& record = state.dialogs.save_as) {
-    const bool is_notebook = record->notebook && record->notebook->kind == LibraryKind::NotebookFolder;
+    const bool is_notebook = record->notebook && record->notebook->kind == ShownLibraryKind::NotebookFolder;
     scopes = offered_scopes(state.section_view.has_value(), record->section_path.has_value(), is_notebook);
   }
   ChoiceRow scope_row, format_row;

@@ -40,7 +40,7 @@ std::span<const SaveFormat> save_formats(SaveScope scope);
 
 struct SaveAsDialogState {
   std::optional<std::string> section_path;  // the section it was opened for, as the notebook names it
-  std::shared_ptr<const Library> notebook;  // the notebook it works on
+  std::shared_ptr<const ShownLibrary> notebook;  // the notebook it works on
   std::size_t format = 0;                   // in `save_formats(scope)`
   SaveScope scope = SaveScope::Page;
 };
@@ -54,7 +54,7 @@ std::vector<SaveScope> offered_scopes(bool section_open, bool has_section_path, 
 // Replaces any open dialog's record (releasing its notebook) with one for `notebook`, the section path
 // given or else the current section's (none while no section is open), the first format and `scope`,
 // and opens the popup.
-void open_save_as_dialog(AppState& state, std::shared_ptr<const Library> notebook,
+void open_save_as_dialog(AppState& state, std::shared_ptr<const ShownLibrary> notebook,
                          std::optional<std::string> section_path, SaveScope scope);
 
 // What a confirmed dialog hands to the job.
@@ -63,8 +63,8 @@ struct SaveAsJob {
   std::string extension;
   std::string path;    // where the copy goes
   std::string folder;  // the part of `path` before its last "/"
-  std::optional<LibrarySection> section;  // the section copied, found among the notebook's
-  std::shared_ptr<const Library> notebook;
+  std::optional<ShownSection> section;  // the section copied, found among the notebook's
+  std::shared_ptr<const ShownLibrary> notebook;
   std::shared_ptr<notebook::Section> handle;  // the open section's, when it is the one copied from
   std::optional<onestore::ExGuid> open_page;
   std::shared_ptr<const onestore::Page> page;  // the open page, for a page's copy

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quillmere/app/body/dialog_rows.hpp"
-#include "quillmere/app/library/smb_location.hpp"
+#include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"

@@ -15,7 +15,7 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/library/entry_names.hpp"
-#include "quillmere/app/library/smb_location.hpp"
+#include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 

@@ -9,10 +9,10 @@ namespace quillmere {
 
 namespace library_detail {
 
-void add_sections(const notebook::DiscoveredFolder& group, std::vector<LibrarySection>& into) {
+void add_sections(const notebook::DiscoveredFolder& group, std::vector<ShownSection>& into) {
   for (const notebook::DiscoveredSection& entry : group.sections) {
     if (entry.copy) continue;  // the user opens the other file of this identity
-    LibrarySection section{entry.path, section_display_name(entry.path), std::nullopt, false};
+    ShownSection section{entry.path, section_display_name(entry.path), std::nullopt, false};
     if (const auto* readable = std::get_if<notebook::section_state::Readable>(&entry.state)) {
       if (readable->color) section.color = stored_color_to_rgb(*readable->color);
     } else if (std::holds_alternative<notebook::section_state::Locked>(entry.state)) {
@@ -25,35 +25,35 @@ void add_sections(const notebook::DiscoveredFolder& group, std::vector<LibrarySe
 
 }  // namespace library_detail
 
-std::expected<Library, std::string> read_notebook_library(const std::string& folder,
+std::expected<ShownLibrary, std::string> read_notebook_library(const std::string& folder,
                                                           const std::filesystem::path& cache_dir) {
   std::error_code ignored;
   std::filesystem::create_directories(cache_dir, ignored);
   auto notebook = notebook::list_notebook_folder(folder, cache_dir.string());
   if (!notebook) return std::unexpected(notebook::to_string(notebook.error()));
-  Library library{folder, LibraryKind::NotebookFolder, {}, 0, std::nullopt};
+  ShownLibrary library{folder, ShownLibraryKind::NotebookFolder, {}, 0, std::nullopt};
   library_detail::add_sections(notebook->tree, library.sections);
   return library;
 }
 
-Library loose_section_library(const std::string& file) {
-  return Library{file, LibraryKind::LooseSection, {LibrarySection{file, section_display_name(file), std::nullopt, false}},
+ShownLibrary loose_section_library(const std::string& file) {
+  return ShownLibrary{file, ShownLibraryKind::LooseSection, {ShownSection{file, section_display_name(file), std::nullopt, false}},
                  0, std::nullopt};
 }
 
-std::size_t shown_section_index(const Library& library) {
+std::size_t shown_section_index(const ShownLibrary& library) {
   if (library.pending && *library.pending < library.sections.size()) return *library.pending;
   return library.current;
 }
 
-std::optional<std::size_t> section_index(const Library& library, std::string_view path) {
+std::optional<std::size_t> section_index(const ShownLibrary& library, std::string_view path) {
   for (std::size_t i = 0; i < library.sections.size(); ++i)
     if (library.sections[i].path == path) return i;
   return std::nullopt;
 }
 
-std::string library_section_path(const Library& library, const std::string& shown_file) {
-  if (library.kind == LibraryKind::LooseSection) return shown_file;
+std::string library_section_path(const ShownLibrary& library, const std::string& shown_file) {
+  if (library.kind == ShownLibraryKind::LooseSection) return shown_file;
   const std::string prefix = library.path + "/";
   if (shown_file.starts_with(prefix)) return shown_file.substr(prefix.size());
   // The notebook may have been opened by another spelling of its folder.
@@ -79,13 +79,13 @@ std::uint32_t stored_color_to_rgb(std::uint32_t stored) {
   return ((stored & 0xFF) << 16) | (stored & 0xFF00) | ((stored >> 16) & 0xFF);
 }
 
-std::optional<std::size_t> first_section_outside_recycle_bin(const Library& library) {
+std::optional<std::size_t> first_section_outside_recycle_bin(const ShownLibrary& library) {
   for (std::size_t i = 0; i < library.sections.size(); ++i)
     if (!is_recycle_bin_path(library.sections[i].path)) return i;
   return std::nullopt;
 }
 
-bool rename_library_section(Library& library, std::string_view from, std::string_view to) {
+bool rename_library_section(ShownLibrary& library, std::string_view from, std::string_view to) {
   const std::optional<std::size_t> at = section_index(library, from);
   if (!at) return false;
   library.sections[*at].path = std::string(to);
@@ -93,12 +93,12 @@ bool rename_library_section(Library& library, std::string_view from, std::string
   return true;
 }
 
-bool move_section(Library& library, std::size_t from, std::size_t to) {
+bool move_section(ShownLibrary& library, std::size_t from, std::size_t to) {
   const std::size_t count = library.sections.size();
   if (from == to || from >= count || to >= count) return false;
   const std::string current =
       library.current < count ? library.sections[library.current].path : std::string();
-  LibrarySection moved = std::move(library.sections[from]);
+  ShownSection moved = std::move(library.sections[from]);
   library.sections.erase(library.sections.begin() + static_cast<std::ptrdiff_t>(from));
   library.sections.insert(library.sections.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
   if (auto at = section_index(library, current)) library.current = *at;

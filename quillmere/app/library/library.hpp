@@ -22,14 +22,14 @@
 
 namespace quillmere {
 
-enum class LibraryKind : std::uint8_t { NotebookFolder, LooseSection };
+enum class ShownLibraryKind : std::uint8_t { NotebookFolder, LooseSection };
 
-struct LibrarySection {
+struct ShownSection {
   std::string path;      // as the notebook names it: relative to its folder; the file for a loose section
   std::string name;      // the file name without ".one"
   std::optional<std::uint32_t> color;  // 0xRRGGBB
   bool password_protected = false;  // the notebook lists it as protected by a password
-  friend bool operator==(const LibrarySection&, const LibrarySection&) = default;
+  friend bool operator==(const ShownSection&, const ShownSection&) = default;
 };
 
 // A protected section whose password was given: its open handle and the instant it was opened or last
@@ -46,33 +46,33 @@ struct OpenSectionTable {
   std::vector<OpenSectionEntry> entries;
 };
 
-struct Library {
+struct ShownLibrary {
   std::string path;  // the notebook folder, or the section file
-  LibraryKind kind = LibraryKind::NotebookFolder;
-  std::vector<LibrarySection> sections;  // in the notebook's section order
+  ShownLibraryKind kind = ShownLibraryKind::NotebookFolder;
+  std::vector<ShownSection> sections;  // in the notebook's section order
   std::size_t current = 0;
   std::optional<std::size_t> pending;  // a section switch asked for and not yet shown
   // Shared by the library's copies, so an unlocked section stays unlocked in each of them.
   std::shared_ptr<OpenSectionTable> open = std::make_shared<OpenSectionTable>();
   // The listing only: two libraries of the same sections are equal whatever is unlocked in them.
-  friend bool operator==(const Library& a, const Library& b) {
+  friend bool operator==(const ShownLibrary& a, const ShownLibrary& b) {
     return a.path == b.path && a.kind == b.kind && a.sections == b.sections && a.current == b.current &&
            a.pending == b.pending;
   }
 };
 
 // The notebook folder's sections, a group's sections before its groups' (as the notebook lists them).
-[[nodiscard]] std::expected<Library, std::string> read_notebook_library(const std::string& folder,
+[[nodiscard]] std::expected<ShownLibrary, std::string> read_notebook_library(const std::string& folder,
                                                                         const std::filesystem::path& cache_dir);
 // A section file shown on its own.
-Library loose_section_library(const std::string& file);
+ShownLibrary loose_section_library(const std::string& file);
 
 // The section a tab stands for: the pending one when it is in range, else the current one.
-std::size_t shown_section_index(const Library& library);
+std::size_t shown_section_index(const ShownLibrary& library);
 // The index of the section at `path` (relative for a notebook), if it is listed.
-std::optional<std::size_t> section_index(const Library& library, std::string_view path);
+std::optional<std::size_t> section_index(const ShownLibrary& library, std::string_view path);
 // The library's section path of a shown section file: relative to the notebook folder, or the file.
-std::string library_section_path(const Library& library, const std::string& shown_file);
+std::string library_section_path(const ShownLibrary& library, const std::string& shown_file);
 // The last component of `path` without ".one".
 std::string section_display_name(std::string_view path);
 // The folder part of a section path ("" for a section directly in the notebook).
@@ -81,14 +81,14 @@ std::string parent_path(std::string_view path);
 std::uint32_t stored_color_to_rgb(std::uint32_t stored);
 
 // The section "Back to the Notebook" leads to from the recycle bin: the first one outside it.
-std::optional<std::size_t> first_section_outside_recycle_bin(const Library& library);
+std::optional<std::size_t> first_section_outside_recycle_bin(const ShownLibrary& library);
 // The section at `from` given the path a rename gave it (and the name that goes with it); false when
 // no section is at `from`.
-bool rename_library_section(Library& library, std::string_view from, std::string_view to);
+bool rename_library_section(ShownLibrary& library, std::string_view from, std::string_view to);
 
 // Moves the section at `from` to `to` and keeps `current` on the section that was current before;
 // false when nothing moves (the same index, or one out of range).
-bool move_section(Library& library, std::size_t from, std::size_t to);
+bool move_section(ShownLibrary& library, std::size_t from, std::size_t to);
 
 // What the body asks of the library, run after the frame.
 namespace library_action {

@@ -15,26 +15,26 @@ std::string compose_key(std::string_view notebook, std::string_view section) {
   return key;
 }
 
-bool section_is_protected(const Library& library, std::string_view path) {
+bool section_is_protected(const ShownLibrary& library, std::string_view path) {
   const std::optional<std::size_t> at = section_index(library, path);
   return at && library.sections[*at].password_protected;
 }
 
-std::shared_ptr<notebook::Section> open_section_handle(const Library& library, std::string_view path) {
+std::shared_ptr<notebook::Section> open_section_handle(const ShownLibrary& library, std::string_view path) {
   std::lock_guard lock(library.open->mutex);
   for (const OpenSectionEntry& entry : library.open->entries)
     if (entry.path == path) return entry.handle;
   return nullptr;
 }
 
-bool section_is_locked(const Library& library, std::string_view path) {
+bool section_is_locked(const ShownLibrary& library, std::string_view path) {
   if (!section_is_protected(library, path)) return false;
   std::lock_guard lock(library.open->mutex);
   return std::none_of(library.open->entries.begin(), library.open->entries.end(),
                       [&](const OpenSectionEntry& entry) { return entry.path == path; });
 }
 
-void spawn_unlock_section(Library& library, std::string path, std::shared_ptr<notebook::Section> handle,
+void spawn_unlock_section(ShownLibrary& library, std::string path, std::shared_ptr<notebook::Section> handle,
                           SteadyInstant now) {
   std::shared_ptr<notebook::Section> replaced;  // dropped after the lock is released
   {
@@ -49,13 +49,13 @@ void spawn_unlock_section(Library& library, std::string path, std::shared_ptr<no
   }
 }
 
-void touch_library_section(Library& library, std::string_view path, SteadyInstant now) {
+void touch_library_section(ShownLibrary& library, std::string_view path, SteadyInstant now) {
   std::lock_guard lock(library.open->mutex);
   for (OpenSectionEntry& entry : library.open->entries)
     if (entry.path == path) entry.used = now;
 }
 
-std::vector<OpenSectionEntry> close_section_handles(Library& library, std::optional<std::string_view> path) {
+std::vector<OpenSectionEntry> close_section_handles(ShownLibrary& library, std::optional<std::string_view> path) {
   std::vector<OpenSectionEntry> taken;
   std::lock_guard lock(library.open->mutex);
   std::vector<OpenSectionEntry>& entries = library.open->entries;
@@ -70,12 +70,12 @@ std::vector<OpenSectionEntry> close_section_handles(Library& library, std::optio
   return taken;
 }
 
-void forget_open_section(Library& library, std::string_view path) { (void)close_section_handles(library, path); }
+void forget_open_section(ShownLibrary& library, std::string_view path) { (void)close_section_handles(library, path); }
 
-std::vector<std::string> lock_idle_sections(Library& library, std::chrono::steady_clock::duration lock_after,
+std::vector<std::string> lock_idle_sections(ShownLibrary& library, std::chrono::steady_clock::duration lock_after,
                                             bool& still_unlocked, SteadyInstant now) {
   std::vector<std::string> locked;
-  if (library.kind != LibraryKind::NotebookFolder) return locked;
+  if (library.kind != ShownLibraryKind::NotebookFolder) return locked;
   std::vector<OpenSectionEntry> taken;
   {
     std::lock_guard lock(library.open->mutex);

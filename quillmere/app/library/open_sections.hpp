@@ -26,26 +26,26 @@ using SteadyInstant = std::chrono::steady_clock::time_point;
 std::string compose_key(std::string_view notebook, std::string_view section);
 
 // Whether the notebook lists the section as protected by a password.
-bool section_is_protected(const Library& library, std::string_view path);
+bool section_is_protected(const ShownLibrary& library, std::string_view path);
 // Protected and not unlocked: the table holds no entry for it.
-bool section_is_locked(const Library& library, std::string_view path);
+bool section_is_locked(const ShownLibrary& library, std::string_view path);
 // The handle of the unlocked section, if it is.
-std::shared_ptr<notebook::Section> open_section_handle(const Library& library, std::string_view path);
+std::shared_ptr<notebook::Section> open_section_handle(const ShownLibrary& library, std::string_view path);
 
 // Keeps the handle of an unlocked section in the table (in place of one already there), as used `now`.
-void spawn_unlock_section(Library& library, std::string path, std::shared_ptr<notebook::Section> handle,
+void spawn_unlock_section(ShownLibrary& library, std::string path, std::shared_ptr<notebook::Section> handle,
                           SteadyInstant now);
 // Records that the section was worked in `now`; nothing for a section that is not unlocked.
-void touch_library_section(Library& library, std::string_view path, SteadyInstant now);
+void touch_library_section(ShownLibrary& library, std::string_view path, SteadyInstant now);
 // Takes the section's entry out of the table: it is locked again.
-void forget_open_section(Library& library, std::string_view path);
+void forget_open_section(ShownLibrary& library, std::string_view path);
 // Takes out the entry of that section, or every entry without a path; what was taken.
-std::vector<OpenSectionEntry> close_section_handles(Library& library, std::optional<std::string_view> path);
+std::vector<OpenSectionEntry> close_section_handles(ShownLibrary& library, std::optional<std::string_view> path);
 
 // Locks every section of a notebook (not a section on its own) unlocked at least `lock_after` before
 // `now`; `still_unlocked` is set when one unlocked more recently stays so. The paths locked, in table
 // order.
-std::vector<std::string> lock_idle_sections(Library& library, std::chrono::steady_clock::duration lock_after,
+std::vector<std::string> lock_idle_sections(ShownLibrary& library, std::chrono::steady_clock::duration lock_after,
                                             bool& still_unlocked, SteadyInstant now);
 
 // Work filed under a section key, run in the background: a shared and a local queue under one mutex.

@@ -27,7 +27,7 @@ bool has_notebook_scheme(std::string_view address) {
 
 // The shown section's path within its notebook.
 std::string shown_section_path(const SectionView& view) {
-  Library notebook;
+  ShownLibrary notebook;
   notebook.path = view.notebook;
   return library_section_path(notebook, view.path);
 }

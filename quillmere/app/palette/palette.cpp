@@ -95,8 +95,8 @@ TraceField traced(const NavigationTarget& target) {
 }
 
 // The section a notebook or group opens on: its first listed one.
-std::optional<std::string> first_section_in(const Library& library, std::string_view group) {
-  for (const LibrarySection& section : library.sections)
+std::optional<std::string> first_section_in(const ShownLibrary& library, std::string_view group) {
+  for (const ShownSection& section : library.sections)
     if (group.empty() || (section.path.starts_with(group) && section.path.size() > group.size() &&
                           section.path[group.size()] == '/'))
       return section.path;
@@ -158,7 +158,7 @@ std::vector<PaletteItem> target_items(const AppState& state) {
   using namespace palette_detail;
   std::vector<PaletteItem> items;
   const std::optional<NavigationTarget> shown = shown_place(state);
-  const Library* library = state.library ? &*state.library : nullptr;
+  const ShownLibrary* library = state.library ? &*state.library : nullptr;
 
   if (!state.dialogs.palette.recent.empty()) {
     items.push_back(heading("Recent"));
@@ -173,7 +173,7 @@ std::vector<PaletteItem> target_items(const AppState& state) {
   }
   if (!library) return items;
 
-  const bool notebook = library->kind == LibraryKind::NotebookFolder;
+  const bool notebook = library->kind == ShownLibraryKind::NotebookFolder;
   if (notebook) {
     items.push_back(heading("Notebooks"));
     NavigationTarget open{TargetKind::Notebook, library->path, {}, std::nullopt,
@@ -185,7 +185,7 @@ std::vector<PaletteItem> target_items(const AppState& state) {
     items.push_back(heading("Sections"));
     const std::string shown_section = shown ? shown->path : std::string();
     std::vector<std::string> listed_groups;
-    for (const LibrarySection& section : library->sections) {
+    for (const ShownSection& section : library->sections) {
       // A group comes once, before the first of its sections.
       for (const std::string& group : groups_of(section.path)) {
         if (std::find(listed_groups.begin(), listed_groups.end(), group) != listed_groups.end()) continue;

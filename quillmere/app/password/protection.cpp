@@ -16,8 +16,8 @@ namespace protection_detail {
 using Result = std::expected<void, std::string>;
 
 // The library of that notebook, when it is the one open.
-Library* library_of(AppState& app, std::string_view notebook) {
-  return app.library && app.library->kind == LibraryKind::NotebookFolder && app.library->path == notebook
+ShownLibrary* library_of(AppState& app, std::string_view notebook) {
+  return app.library && app.library->kind == ShownLibraryKind::NotebookFolder && app.library->path == notebook
              ? &*app.library
              : nullptr;
 }
@@ -58,7 +58,7 @@ Result close_section_view(AppState& app, bool finish) {
 
 // The notebook's listing read again after a section's protection changed, keeping what is unlocked.
 void relist(AppState& app, const std::string& notebook) {
-  Library* library = library_of(app, notebook);
+  ShownLibrary* library = library_of(app, notebook);
   if (library == nullptr) return;
   auto fresh = read_notebook_library(notebook, app.cache_dir);
   if (!fresh) {
@@ -108,7 +108,7 @@ void set_section_password(AppState& app, const PasswordRequest& request) {
     }
     withdraw_jobs(app, request.notebook, request.section);
   }
-  if (Library* library = library_of(app, request.notebook)) (void)close_section_handles(*library, request.section);
+  if (ShownLibrary* library = library_of(app, request.notebook)) (void)close_section_handles(*library, request.section);
 
   auto notebook = notebook::list_notebook_folder(request.notebook, app.cache_dir.string());
   if (!notebook) {
@@ -123,7 +123,7 @@ void set_section_password(AppState& app, const PasswordRequest& request) {
   if (!shown) return;
   // The section left the view to be rewritten: a protected one waits behind its notice, a clear one
   // opens again.
-  if (Library* library = library_of(app, request.notebook); library && section_is_locked(*library, request.section)) {
+  if (ShownLibrary* library = library_of(app, request.notebook); library && section_is_locked(*library, request.section)) {
     if (auto noticed = lock_protected_section(app, request.notebook, request.section); !noticed)
       std::fprintf(stderr, "%s\n", noticed.error().c_str());
   } else {
@@ -155,7 +155,7 @@ std::expected<void, std::string> lock_protected_section(AppState& app, const std
 
 bool relock_on_leave(AppState& app, const std::string& notebook, const std::string& section) {
   if (!app.settings.passwords.lock_on_leave) return false;
-  Library* library = library_of(app, notebook);
+  ShownLibrary* library = library_of(app, notebook);
   if (library == nullptr || !section_is_protected(*library, section)) return false;
   (void)close_section_handles(*library, section);
   withdraw_jobs(app, notebook, section);
@@ -181,7 +181,7 @@ std::expected<void, std::string> lock_current_if_locked(AppState& app) {
 }
 
 std::expected<void, std::string> lock_all_sections(AppState& app) {
-  if (app.library && app.library->kind == LibraryKind::NotebookFolder) {
+  if (app.library && app.library->kind == ShownLibraryKind::NotebookFolder) {
     for (const OpenSectionEntry& entry : close_section_handles(*app.library, std::nullopt))
       withdraw_jobs(app, app.library->path, entry.path);
   }

@@ -6,8 +6,8 @@
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/closing.hpp"
-#include "quillmere/app/library/display_names.hpp"
-#include "quillmere/app/library/smb_location.hpp"
+#include "quillmere/library/display_names.hpp"
+#include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
@@ -52,7 +52,7 @@ std::expected<SyncState, std::string> sync_observer_state(const notebook::Sectio
   return state;
 }
 
-std::vector<std::string> library_place_components(const Library& library) {
+std::vector<std::string> library_place_components(const ShownLibrary& library) {
   std::vector<std::string> parts;
   if (is_server_location(library.path)) {
     if (const std::optional<SmbLocation> location = parse_smb_location(library.path)) {
@@ -65,7 +65,7 @@ std::vector<std::string> library_place_components(const Library& library) {
         if (slash == std::string_view::npos) break;
         rest.remove_prefix(slash + 1);
       }
-      if (!parts.empty() && library.kind == LibraryKind::NotebookFolder) parts.pop_back();  // the notebook itself
+      if (!parts.empty() && library.kind == ShownLibraryKind::NotebookFolder) parts.pop_back();  // the notebook itself
     }
     return parts;
   }

@@ -45,7 +45,7 @@ struct SyncPopupState {
 
 // Where the notebook lives, in words: the server, the share and the folders of a server location, the
 // folder holding a local notebook.
-std::vector<std::string> library_place_components(const Library& library);
+std::vector<std::string> library_place_components(const ShownLibrary& library);
 
 // The notebook's per-section states as the button and the panel show them.
 std::vector<SectionSyncEntry> current_sync_entries(const AppState& state);

@@ -385,7 +385,7 @@ TEST(Notices, CardPlace) {
 // A locked section of a notebook whose library is known: the notice in place of the page.
 std::unique_ptr<AppState> locked_state(bool dark) {
   auto state = bt::headless_state(dark);
-  state->library = Library{"/notes/Work", LibraryKind::NotebookFolder, {}, 0, std::nullopt};
+  state->library = ShownLibrary{"/notes/Work", ShownLibraryKind::NotebookFolder, {}, 0, std::nullopt};
   for (const auto& [file, color] : {std::pair{"Plans.one", 0xE4A88Au}, {"Private.one", 0x92E7ADu}, {"Ideas.one", 0xBBA4D5u}})
     state->library->sections.push_back({file, section_display_name(file), stored_color_to_rgb(color), false});
   state->library->sections[1].password_protected = true;

@@ -13,8 +13,8 @@
 #include "quillmere/app/dialogs/customize_tags.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/tag_editor.hpp"
-#include "quillmere/app/library/display_names.hpp"
-#include "quillmere/app/library/smb_location.hpp"
+#include "quillmere/library/display_names.hpp"
+#include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 

@@ -325,8 +325,8 @@ TEST(RibbonActions, PenChoiceSelectsThatPen) {
 TEST(RibbonActions, TheFirstPenFollowsTheCurrentSection) {
   const auto state = page_state();
   const std::array<canvas::PenPreset, 15> plain = current_pens(*state);
-  state->library = Library{"/notes/Work",
-                           LibraryKind::NotebookFolder,
+  state->library = ShownLibrary{"/notes/Work",
+                           ShownLibraryKind::NotebookFolder,
                            {{"Red.one", "Red", 0xD04040u, false},
                             {"Green.one", "Green", 0x40B040u, false},
                             {"Plain.one", "Plain", std::nullopt, false}},

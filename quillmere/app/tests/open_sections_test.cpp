@@ -12,8 +12,8 @@ using namespace quillmere;
 using std::chrono::minutes;
 
 // "Plans" in the clear, "Private" and "Group/Diary" protected.
-Library notebook_library() {
-  Library library{"/notes/Work", LibraryKind::NotebookFolder, {}, 0, std::nullopt};
+ShownLibrary notebook_library() {
+  ShownLibrary library{"/notes/Work", ShownLibraryKind::NotebookFolder, {}, 0, std::nullopt};
   library.sections = {{"Plans.one", "Plans", std::nullopt, false},
                       {"Private.one", "Private", std::nullopt, true},
                       {"Group/Diary.one", "Diary", std::nullopt, true}};
@@ -26,7 +26,7 @@ std::shared_ptr<notebook::Section> handle() { return nullptr; }
 const SteadyInstant kNow = SteadyInstant{} + std::chrono::hours(5);
 
 TEST(OpenSections, LockedMeansProtectedWithoutAHandle) {
-  Library library = notebook_library();
+  ShownLibrary library = notebook_library();
   spawn_unlock_section(library, "Group/Diary.one", handle(), kNow);
   struct Case {
     const char* path;
@@ -48,8 +48,8 @@ TEST(OpenSections, LockedMeansProtectedWithoutAHandle) {
 }
 
 TEST(OpenSections, ACopyOfTheLibrarySharesItsTable) {
-  Library library = notebook_library();
-  const Library copy = library;
+  ShownLibrary library = notebook_library();
+  const ShownLibrary copy = library;
   spawn_unlock_section(library, "Private.one", handle(), kNow);
   EXPECT_FALSE(section_is_locked(copy, "Private.one"));
   EXPECT_EQ(copy, library);
@@ -64,7 +64,7 @@ TEST(OpenSections, IdleLockAtTheTimeExactly) {
   const Case cases[] = {{minutes(9), false, true}, {minutes(10), true, false}, {minutes(60), true, false},
                         {minutes(0), false, true}};
   for (const Case& c : cases) {
-    Library library = notebook_library();
+    ShownLibrary library = notebook_library();
     spawn_unlock_section(library, "Private.one", handle(), kNow - c.age);
     bool still_unlocked = false;
     const std::vector<std::string> locked = lock_idle_sections(library, minutes(10), still_unlocked, kNow);
@@ -75,7 +75,7 @@ TEST(OpenSections, IdleLockAtTheTimeExactly) {
 }
 
 TEST(OpenSections, WorkInASectionPutsItsIdleLockOff) {
-  Library library = notebook_library();
+  ShownLibrary library = notebook_library();
   spawn_unlock_section(library, "Private.one", handle(), kNow - minutes(30));
   spawn_unlock_section(library, "Group/Diary.one", handle(), kNow - minutes(30));
   touch_library_section(library, "Group/Diary.one", kNow - minutes(1));
@@ -86,7 +86,7 @@ TEST(OpenSections, WorkInASectionPutsItsIdleLockOff) {
 }
 
 TEST(OpenSections, ASectionOnItsOwnIsNeverIdleLocked) {
-  Library library = loose_section_library("/notes/Alone.one");
+  ShownLibrary library = loose_section_library("/notes/Alone.one");
   library.sections[0].password_protected = true;
   spawn_unlock_section(library, "/notes/Alone.one", handle(), kNow - std::chrono::hours(3));
   bool still_unlocked = false;
@@ -96,7 +96,7 @@ TEST(OpenSections, ASectionOnItsOwnIsNeverIdleLocked) {
 }
 
 TEST(OpenSections, ClosingHandlesOneOrAll) {
-  Library library = notebook_library();
+  ShownLibrary library = notebook_library();
   spawn_unlock_section(library, "Private.one", handle(), kNow);
   spawn_unlock_section(library, "Group/Diary.one", handle(), kNow);
   spawn_unlock_section(library, "Private.one", handle(), kNow);  // again: replaces, never doubles

@@ -185,7 +185,7 @@ class PrintNotebook : public desktop_testing::StandInTest {
   }
   void open_save_as(SaveScope scope) {
     ASSERT_TRUE(state->library.has_value());
-    open_save_as_dialog(*state, std::make_shared<const Library>(*state->library), std::nullopt, scope);
+    open_save_as_dialog(*state, std::make_shared<const ShownLibrary>(*state->library), std::nullopt, scope);
     frames(*state);
     ASSERT_TRUE(ui::ui_popup_is_open(state->ui, save_as_popup_id()));
   }
@@ -521,7 +521,7 @@ TEST_F(PrintDialogDrawn, PrintExportAndSaveAsLightAndDarkAtBothScales) {
       bt::settle(*state, kWindow, scale);
       EXPECT_TRUE(bt::matches_app_reference("export" + suffix, bt::drawn(*state, kWindow, scale)));
       close_dialog(state->ui, print_popup_id());
-      open_save_as_dialog(*state, std::make_shared<const Library>(*state->library), std::nullopt, SaveScope::Section);
+      open_save_as_dialog(*state, std::make_shared<const ShownLibrary>(*state->library), std::nullopt, SaveScope::Section);
       bt::settle(*state, kWindow, scale);
       EXPECT_TRUE(bt::matches_app_reference("save-as" + suffix, bt::drawn(*state, kWindow, scale)));
     }

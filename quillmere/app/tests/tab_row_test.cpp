@@ -124,21 +124,21 @@ TEST(TabRow, SpacerWidths) {
   }
 }
 
-TEST(Library, MovingASectionKeepsTheCurrentOne) {
-  Library library{"/n", LibraryKind::NotebookFolder, {}, 2, std::nullopt};
+TEST(ShownLibrary, MovingASectionKeepsTheCurrentOne) {
+  ShownLibrary library{"/n", ShownLibraryKind::NotebookFolder, {}, 2, std::nullopt};
   for (const char* name : {"A.one", "B.one", "C.one", "D.one"})
     library.sections.push_back({name, section_display_name(name), std::nullopt, false});
   EXPECT_FALSE(move_section(library, 1, 1));
   EXPECT_FALSE(move_section(library, 1, 4));
   ASSERT_TRUE(move_section(library, 0, 3));
   std::vector<std::string> order;
-  for (const LibrarySection& s : library.sections) order.push_back(s.path);
+  for (const ShownSection& s : library.sections) order.push_back(s.path);
   EXPECT_EQ(order, (std::vector<std::string>{"B.one", "C.one", "D.one", "A.one"}));
   EXPECT_EQ(library.current, 1u);  // C moved up one
   EXPECT_EQ(library.sections[1].name, "C");
 }
 
-TEST(Library, NamesAndColours) {
+TEST(ShownLibrary, NamesAndColours) {
   EXPECT_EQ(section_display_name("Group/Plans.one"), "Plans");
   EXPECT_EQ(section_display_name("Plans"), "Plans");
   EXPECT_EQ(parent_path("Group/Plans.one"), "Group");
@@ -146,7 +146,7 @@ TEST(Library, NamesAndColours) {
   EXPECT_EQ(stored_color_to_rgb(0x00E4A88A), 0x8AA8E4u);
 }
 
-TEST(Library, BackFromTheRecycleBin) {
+TEST(ShownLibrary, BackFromTheRecycleBin) {
   struct Case {
     std::vector<std::string> paths;
     std::optional<std::size_t> back;
@@ -159,17 +159,17 @@ TEST(Library, BackFromTheRecycleBin) {
       {{}, std::nullopt},
   };
   for (const Case& c : cases) {
-    Library library;
+    ShownLibrary library;
     for (const std::string& path : c.paths) library.sections.push_back({path, section_display_name(path), {}, false});
     EXPECT_EQ(first_section_outside_recycle_bin(library), c.back) << (c.paths.empty() ? "" : c.paths.front());
   }
 }
 
-TEST(Library, ARenamedSectionKeepsItsPlace) {
-  Library library{"/n", LibraryKind::NotebookFolder,
+TEST(ShownLibrary, ARenamedSectionKeepsItsPlace) {
+  ShownLibrary library{"/n", ShownLibraryKind::NotebookFolder,
                   {{"A.one", "A", 0x112233u, false}, {"Work/B.one", "B", std::nullopt, false}}, 1, std::nullopt};
   EXPECT_TRUE(rename_library_section(library, "Work/B.one", "Work/Ideas.one"));
-  EXPECT_EQ(library.sections[1], (LibrarySection{"Work/Ideas.one", "Ideas", std::nullopt, false}));
+  EXPECT_EQ(library.sections[1], (ShownSection{"Work/Ideas.one", "Ideas", std::nullopt, false}));
   EXPECT_EQ(library.sections[0].path, "A.one");
   EXPECT_EQ(library.current, 1u);
   EXPECT_FALSE(rename_library_section(library, "Work/B.one", "x.one"));
@@ -181,7 +181,7 @@ TEST(TabRow, RenameHolderWidth) {
   EXPECT_EQ(rename_holder_width(60), 70);
 }
 
-TEST(Library, ALoneSectionIsALibraryOfOne) {
+TEST(ShownLibrary, ALoneSectionIsALibraryOfOne) {
   body_testing::TempFolder folder;
   body_testing::write_notebook(folder, "Work", {{"Plans.one", "Week plan", std::nullopt}});
   auto state = body_testing::headless_state(false);
@@ -192,7 +192,7 @@ TEST(Library, ALoneSectionIsALibraryOfOne) {
   ASSERT_TRUE(show_content(*state, std::move(*content)).has_value());
   body_testing::frame(*state, {1180, 760});
   ASSERT_TRUE(state->library.has_value());
-  EXPECT_EQ(state->library->kind, LibraryKind::LooseSection);
+  EXPECT_EQ(state->library->kind, ShownLibraryKind::LooseSection);
   ASSERT_EQ(state->library->sections.size(), 1u);
   EXPECT_EQ(state->library->sections[0].name, "Plans");
   EXPECT_EQ(state->library->current, 0u);
@@ -235,7 +235,7 @@ class NotebookTabs : public ::testing::Test {
 TEST_F(NotebookTabs, ListsTheNotebooksSections) {
   ASSERT_TRUE(state->library.has_value());
   std::vector<std::string> names;
-  for (const LibrarySection& s : state->library->sections) names.push_back(s.name);
+  for (const ShownSection& s : state->library->sections) names.push_back(s.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
   EXPECT_EQ(state->library->sections[1].color, 0xADE792u);
   EXPECT_EQ(state->library->current, 0u);
@@ -262,7 +262,7 @@ std::vector<std::string> section_names(const std::string& notebook, const std::f
   EXPECT_TRUE(read.has_value()) << read.error();
   std::vector<std::string> names;
   if (read)
-    for (const LibrarySection& s : read->sections) names.push_back(s.name);
+    for (const ShownSection& s : read->sections) names.push_back(s.name);
   return names;
 }
 
@@ -414,7 +414,7 @@ TEST_F(NotebookTabs, ANewOrderIsWrittenToTheNotebook) {
   auto read = read_notebook_library(notebook, state->cache_dir);
   ASSERT_TRUE(read.has_value()) << read.error();
   std::vector<std::string> names;
-  for (const LibrarySection& s : read->sections) names.push_back(s.name);
+  for (const ShownSection& s : read->sections) names.push_back(s.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Gamma", "Alpha", "Beta"}));
 }
 

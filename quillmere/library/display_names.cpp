@@ -1,4 +1,4 @@
-#include "quillmere/app/library/display_names.hpp"
+#include "quillmere/library/display_names.hpp"
 
 #include <cstdio>
 #include <fstream>

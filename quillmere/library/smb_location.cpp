@@ -1,4 +1,4 @@
-#include "quillmere/app/library/smb_location.hpp"
+#include "quillmere/library/smb_location.hpp"
 
 #include <cstdint>
 #include <vector>
