@@ -176,6 +176,38 @@ TEST_F(OpenSectionTest, UnlockedEntriesNeedASectionTheLibraryLists) {
   EXPECT_EQ(library->unlocked->lock()->size(), 1u);
 }
 
+// A holder that unwound through the lock: the value is marked as possibly half changed.
+template <class Guarded>
+void poison(Guarded& guarded) {
+  try {
+    auto guard = guarded.lock();
+    throw 1;
+  } catch (int) {
+  }
+  ASSERT_TRUE(guarded.lock().poisoned());
+}
+
+TEST_F(OpenSectionTest, APoisonedKeptQueueIsNeitherSearchedNorFilled) {
+  poison(*library->kept);
+  auto opened = open_library_section(*library, "Plans.one", no_events());
+  ASSERT_TRUE(opened.has_value()) << opened.error().text;
+  const std::weak_ptr<notebook::SectionCache> cache_of = opened->cache;
+  keep_open_section(*library, "Plans.one", std::move(*opened));
+  EXPECT_TRUE(released(cache_of));  // closed instead of kept
+  EXPECT_TRUE(library->kept->lock()->empty());
+  EXPECT_FALSE(take_kept_section(*library, "Plans.one").has_value());
+  close_kept_sections(*library);  // does nothing
+}
+
+TEST_F(OpenSectionTest, APoisonedUnlockedMapFindsAndStoresNothing) {
+  remember_unlocked_section(*library, "Plans.one", UnlockedSection{});
+  poison(*library->unlocked);
+  EXPECT_EQ(open_section_handle(*library, "Plans.one"), std::nullopt);
+  remember_unlocked_section(*library, "Trips.one", UnlockedSection{});
+  EXPECT_EQ(library->unlocked->lock()->size(), 1u);
+  EXPECT_FALSE(forget_unlocked_section(*library, "Plans.one"));
+}
+
 // The section's cache held by another connection in an exclusive transaction.
 class HeldCache {
  public:
