@@ -301,5 +301,47 @@ TEST(LibraryRebuild, SharesTheLongLivedHandlesAndStartsItsCachesEmpty) {
   EXPECT_EQ(rebuild_library(old, library_content::SingleSection{}, nullptr, nullptr)->name, "Garden");
 }
 
+// A watcher handle that only stands for one: the record stays opaque here, so the handle aliases a
+// marker it owns.
+std::shared_ptr<Watcher> stand_in_watcher() {
+  auto marker = std::make_shared<int>(0);
+  return std::shared_ptr<Watcher>(marker, reinterpret_cast<Watcher*>(marker.get()));
+}
+
+TEST(LibraryRebuild, TheWatcherIsRestartedOnlyForAnEngineOnANetworkFolder) {
+  const auto old_watcher = stand_in_watcher();
+  const auto new_watcher = stand_in_watcher();
+  struct Case {
+    const char* name;
+    bool had_watcher;
+    bool has_engine;
+    bool local;
+    bool starts;
+    std::shared_ptr<Watcher> expected;
+    int start_calls;
+  };
+  const Case cases[] = {
+      {"no watcher before: none after", false, true, false, true, nullptr, 0},
+      {"a local folder keeps its watcher", true, true, true, true, old_watcher, 0},
+      {"without an engine the watcher stays", true, false, false, true, old_watcher, 0},
+      {"a network folder gets a new watcher", true, true, false, true, new_watcher, 1},
+      {"and keeps the old one when that fails", true, true, false, false, old_watcher, 1},
+  };
+  for (const Case& c : cases) {
+    Library old = new_library("/mnt/notes", "notes", "/no/such/cache");
+    if (c.had_watcher) old.watcher = old_watcher;
+    if (c.has_engine) old.background = notebook::Background{};
+    int calls = 0;
+    const auto rebuilt = rebuild_library(
+        old, library_content::SingleSection{}, [&](const std::string& folder) { return folder == "/mnt/notes" && c.local; },
+        [&](const std::string&, const notebook::Background&) {
+          ++calls;
+          return c.starts ? new_watcher : nullptr;
+        });
+    EXPECT_EQ(rebuilt->watcher, c.expected) << c.name;
+    EXPECT_EQ(calls, c.start_calls) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quillmere
