@@ -100,6 +100,15 @@ std::vector<std::string_view> components(std::string_view path) {
   return parts;
 }
 
+std::string joined(const std::vector<std::string>& segments) {
+  std::string path;
+  for (const std::string& segment : segments) {
+    if (!path.empty()) path += '/';
+    path += segment;
+  }
+  return path;
+}
+
 }  // namespace smb_location_detail
 
 std::string percent_decode(std::string_view text) {
@@ -158,15 +167,94 @@ std::optional<SmbLocation> parse_smb_location(std::string_view text) {
   location.domain = percent_decode(domain);
   const std::vector<std::string_view> parts = components(path);
   if (!parts.empty()) location.share = percent_decode(parts.front());
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (i > 1) location.path += '/';
-    location.path += percent_decode(parts[i]);
-  }
+  const std::span<const std::string_view> after_share(parts);
+  location.path = joined(decoded_path_segments(after_share.empty() ? after_share : after_share.subspan(1)));
   return location;
+}
+
+std::vector<std::string> decoded_path_segments(std::span<const std::string_view> components) {
+  std::vector<std::string> segments;
+  for (const std::string_view component : components)
+    if (!component.empty()) segments.push_back(percent_decode(component));
+  return segments;
 }
 
 bool is_server_location(std::string_view text) {
   return text.starts_with("smb://") && parse_smb_location(text).has_value();
+}
+
+std::string location_without_password(std::string_view text) {
+  using namespace smb_location_detail;
+  const std::string_view trimmed = trim_white_space(text);
+  std::size_t start = static_cast<std::size_t>(trimmed.data() - text.data());
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  if (trimmed.size() >= 6 && lowered_equals(trimmed.substr(0, 6), "smb://")) {
+    start += 6;
+  } else if (trimmed.size() >= 2 && separator(trimmed[0]) && separator(trimmed[1])) {
+    while (start < text.size() && separator(text[start])) ++start;
+  } else {
+    return std::string(text);
+  }
+  std::size_t end = start;
+  while (end < text.size() && !separator(text[end])) ++end;
+  const std::string_view authority = text.substr(start, end - start);
+  const std::size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(text);
+  const std::size_t colon = authority.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return std::string(text);
+  std::string kept(text.substr(0, start + colon));
+  kept.append(text.substr(start + at));
+  return kept;
+}
+
+std::string smb_service_address(const SmbLocation& location) {
+  constexpr std::string_view kServiceSuffix = "._smb._tcp.local";
+  std::string_view host = location.host;
+  std::string_view bare = host;
+  while (bare.ends_with('.')) bare.remove_suffix(1);
+  if (bare.size() > kServiceSuffix.size() &&
+      smb_location_detail::lowered_equals(bare.substr(bare.size() - kServiceSuffix.size()), kServiceSuffix)) {
+    return percent_decode(bare.substr(0, bare.size() - kServiceSuffix.size())) + ".local:445";
+  }
+  if (host.find(':') == std::string_view::npos) return std::string(host) + ":445";
+  return std::string(host);
+}
+
+notebook::IoResult<notebook::ServerShare> server_share_of(const ServerLogin& login) {
+  const std::string address = smb_service_address(login.location);
+  const std::size_t colon = address.rfind(':');
+  const std::string host = address.substr(0, colon);
+  const std::string port_text = address.substr(colon + 1);
+  unsigned port = 0;
+  const bool digits = !port_text.empty() && port_text.size() <= 5 &&
+                      port_text.find_first_not_of("0123456789") == std::string::npos;
+  if (digits) port = static_cast<unsigned>(std::stoul(port_text));
+  // A decoded instance name could hold ":" or "/" and so name another port or place than the one shown.
+  if (!digits || port == 0 || port > 65535 || host.empty() || host.find_first_of(":/@") != std::string::npos) {
+    return notebook::io_fail(notebook::IoErrorKind::InvalidInput, "Not a server name or address");
+  }
+  notebook::ServerShare share;
+  share.name = host;
+  share.address = host;
+  share.port = static_cast<std::uint16_t>(port);
+  share.user = login.user;
+  share.password = login.password;
+  share.domain = login.domain;
+  share.share = login.location.share;
+  share.timeout = notebook::smb::Timeout::of(notebook::kServerTimeout);
+  return share;
+}
+
+notebook::IoResult<std::shared_ptr<notebook::smb::ShareConnection>> connect_server_share(const ServerLogin& login) {
+  auto share = server_share_of(login);
+  if (!share) return std::unexpected(share.error());
+  return notebook::connect_server_share(*share);
+}
+
+std::string share_library_name(const ServerLogin& login) {
+  const std::vector<std::string_view> parts = smb_location_detail::components(login.location.path);
+  if (parts.empty()) return login.location.share;
+  return std::string(parts.back());
 }
 
 }  // namespace quillmere
