@@ -100,6 +100,19 @@ std::vector<std::string_view> components(std::string_view path) {
   return parts;
 }
 
+// User information before any password, parted at its first ";" into a domain (none without one) and
+// a user name.
+struct UserInfo {
+  std::optional<std::string_view> domain;
+  std::string_view user;
+};
+UserInfo split_user_info(std::string_view user_info) {
+  const std::string_view before_password = user_info.substr(0, user_info.find(':'));
+  const std::size_t semicolon = before_password.find(';');
+  if (semicolon == std::string_view::npos) return UserInfo{std::nullopt, before_password};
+  return UserInfo{before_password.substr(0, semicolon), before_password.substr(semicolon + 1)};
+}
+
 std::string joined(const std::vector<std::string>& segments) {
   std::string path;
   for (const std::string& segment : segments) {
@@ -157,14 +170,10 @@ std::optional<SmbLocation> parse_smb_location(std::string_view text) {
 
   SmbLocation location;
   location.host = std::string(host);
-  const std::string_view before_password = user_info.substr(0, user_info.find(':'));
-  const std::size_t semicolon = before_password.find(';');
-  const std::string_view domain = semicolon == std::string_view::npos ? std::string_view() : before_password.substr(0, semicolon);
-  const std::string_view user =
-      semicolon == std::string_view::npos ? before_password : before_password.substr(semicolon + 1);
-  std::string decoded_user = percent_decode(user);
+  const UserInfo info = split_user_info(user_info);
+  std::string decoded_user = percent_decode(info.user);
   if (!decoded_user.empty() && !lowered_equals(decoded_user, "guest")) location.user = std::move(decoded_user);
-  location.domain = percent_decode(domain);
+  location.domain = percent_decode(info.domain.value_or(""));
   const std::vector<std::string_view> parts = components(path);
   if (!parts.empty()) location.share = percent_decode(parts.front());
   const std::span<const std::string_view> after_share(parts);
@@ -181,6 +190,55 @@ std::vector<std::string> decoded_path_segments(std::span<const std::string_view>
 
 bool is_server_location(std::string_view text) {
   return text.starts_with("smb://") && parse_smb_location(text).has_value();
+}
+
+std::optional<SmbLocation> parse_mount_source(std::string_view source, std::string_view below,
+                                              std::string_view options) {
+  using namespace smb_location_detail;
+  if (!source.starts_with("//")) return std::nullopt;
+  source.remove_prefix(2);
+  const std::size_t at = source.rfind('@');
+  const std::optional<std::string_view> user_part =
+      at == std::string_view::npos ? std::nullopt : std::optional(source.substr(0, at));
+  const std::vector<std::string_view> address = components(at == std::string_view::npos ? source : source.substr(at + 1));
+  if (address.size() < 2) return std::nullopt;
+  SmbLocation location;
+  location.host = std::string(address[0]);
+  location.share = std::string(address[1]);
+  std::string user;
+  std::optional<std::string> domain;
+  if (user_part) {
+    const UserInfo info = split_user_info(*user_part);
+    if (info.domain) domain = std::string(*info.domain);
+    user = std::string(info.user);
+  } else {
+    user = mount_option(options, "username", "user").value_or("");
+  }
+  std::vector<std::string_view> path(address.begin() + 2, address.end());
+  for (const std::string_view piece : components(below)) path.push_back(piece);
+  for (const std::string_view piece : path) {
+    if (!location.path.empty()) location.path += '/';
+    location.path += piece;
+  }
+  if (!user.empty() && !lowered_equals(user, "guest")) location.user = std::move(user);
+  location.domain = domain ? std::move(*domain) : mount_option(options, "domain", "dom").value_or("");
+  return location;
+}
+
+std::optional<std::string> mount_option(std::string_view options, std::string_view name, std::string_view other) {
+  std::size_t start = 0;
+  while (start <= options.size()) {
+    const std::size_t comma = options.find(',', start);
+    const std::string_view piece = options.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::size_t equals = piece.find('=');
+    if (equals != std::string_view::npos) {
+      const std::string_view key = piece.substr(0, equals);
+      if (key == name || key == other) return std::string(piece.substr(equals + 1));
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return std::nullopt;
 }
 
 std::string location_without_password(std::string_view text) {

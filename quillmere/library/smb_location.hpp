@@ -48,6 +48,15 @@ std::string_view trim_white_space(std::string_view text);
 // Whether the text is a server location a library holds: it begins with exactly "smb://" and parses.
 bool is_server_location(std::string_view text);
 
+// The location of a mounted share: `source` as the mount table names it ("//[user@]host/share/..."),
+// `below` the folder's path below the mount point, `options` the mount's option text (its "username" or
+// "user", "domain" or "dom" are read when the source names none). Nothing is percent-decoded. None when
+// the source does not begin with "//" or names no host and share.
+std::optional<SmbLocation> parse_mount_source(std::string_view source, std::string_view below, std::string_view options);
+
+// The value of the first option of a comma-separated option text named exactly `name` or `other`.
+std::optional<std::string> mount_option(std::string_view options, std::string_view name, std::string_view other);
+
 // The components given that are not empty, each percent-decoded, in order.
 std::vector<std::string> decoded_path_segments(std::span<const std::string_view> components);
 

@@ -102,3 +102,34 @@ TEST(ServerLocations, PathSegmentsAreDecodedAndEmptyOnesLeftOut) {
 
 }  // namespace
 }  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+TEST(MountedShares, TheLocationOfAMountSource) {
+  struct Case {
+    std::string_view source;
+    std::string_view below;
+    std::string_view options;
+    std::optional<SmbLocation> location;
+  };
+  const Case cases[] = {
+      {"//files/notes", "Work/Notebook", "rw,username=ann,domain=WORK",
+       SmbLocation{"files", "notes", "WORK", "Work/Notebook", "ann"}},
+      {"//ann@files//notes/", "", "rw,username=bob", SmbLocation{"files", "notes", "", "", "ann"}},
+      {"//WORK;ann:secret@files/notes/deep", "x", "", SmbLocation{"files", "notes", "WORK", "deep/x", "ann"}},
+      {"//WORK;ann@files/notes", "", "domain=OTHER", SmbLocation{"files", "notes", "WORK", "", "ann"}},
+      {"//Guest@files/notes", "", "", SmbLocation{"files", "notes", "", "", std::nullopt}},
+      {"//files/notes", "", "user=GUEST,dom=D", SmbLocation{"files", "notes", "D", "", std::nullopt}},
+      {"//files/notes", "", "username=", SmbLocation{"files", "notes", "", "", std::nullopt}},
+      {"//files/notes", "", "usernamex=ann,Username=ann", SmbLocation{"files", "notes", "", "", std::nullopt}},
+      {"//files/My%20Notes", "", "", SmbLocation{"files", "My%20Notes", "", "", std::nullopt}},
+      {"//files", "", "", std::nullopt},
+      {"/files/notes", "", "", std::nullopt},
+      {"", "", "", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_mount_source(c.source, c.below, c.options), c.location) << c.source;
+}
+
+}  // namespace
+}  // namespace quillmere
