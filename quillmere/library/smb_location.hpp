@@ -26,11 +26,12 @@ struct SmbLocation {
   friend bool operator==(const SmbLocation&, const SmbLocation&) = default;
 };
 
-// What a library on a share is reached with. The password is never logged, shown or stored.
+// What a library on a share is reached with. Guest access: empty user and password, the location's
+// domain. The password is never logged, shown or stored.
 struct ServerLogin {
   SmbLocation location;
-  std::string user;      // empty for guest access
-  std::string password;  // empty for guest access
+  std::string user;
+  std::string password;
   std::string domain;
 };
 
