@@ -1,6 +1,7 @@
 #include "quillmere/library/smb_location.hpp"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace quillmere {
@@ -307,6 +308,48 @@ notebook::IoResult<std::shared_ptr<notebook::smb::ShareConnection>> connect_serv
   auto share = server_share_of(login);
   if (!share) return std::unexpected(share.error());
   return notebook::connect_server_share(*share);
+}
+
+std::string_view split_host_port(std::string_view host) {
+  const std::size_t colon = host.rfind(':');
+  if (colon == std::string_view::npos) return host;
+  std::string_view port = host.substr(colon + 1);
+  if (port.starts_with('+')) port.remove_prefix(1);
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) return host;
+  if (std::stoul(std::string(port)) > 65535) return host;
+  return host.substr(0, colon);
+}
+
+std::string smb_error_text(const notebook::IoError& error, const SmbLocation& location, bool guest) {
+  using notebook::SmbFailure;
+  const std::string host(split_host_port(location.host));
+  const auto quoted = [](std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; };
+  switch (notebook::smb_error_kind(error)) {
+    case SmbFailure::Unreachable:
+      return "Can\u2019t reach " + quoted(host) + ". Check the address and that the server is on this network.";
+    case SmbFailure::Smb1:
+      return quoted(host) +
+             " only uses SMB1, an old version of file sharing Quillmere doesn\u2019t support. Turn on SMB2 or later "
+             "on the server.";
+    case SmbFailure::SignIn:
+      if (guest) return quoted(host) + " doesn\u2019t allow guests. Sign in with a name and password.";
+      return "The name or password is incorrect.";
+    case SmbFailure::NoShare:
+      return quoted(host) + " has no shared folder named " + quoted(location.share) + ". Check the address.";
+    case SmbFailure::Denied: {
+      const std::size_t slash = location.path.rfind('/');
+      std::string folder = slash == std::string::npos ? location.path : location.path.substr(slash + 1);
+      if (folder.empty()) folder = location.share;
+      return "This account can\u2019t open " + quoted(folder) + ". Sign in with another account.";
+    }
+    case SmbFailure::NoFolder:
+      return quoted(location.path) + " isn\u2019t on the share. Check the address.";
+    case SmbFailure::Other:
+    case SmbFailure::ConnectionLost:
+      break;
+  }
+  std::fprintf(stderr, "Connecting to %s: %s\n", host.c_str(), notebook::to_string(error).c_str());
+  return "Couldn\u2019t connect to " + quoted(host) + ". Try again.";
 }
 
 std::string share_library_name(const ServerLogin& login) {

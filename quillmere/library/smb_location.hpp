@@ -79,6 +79,14 @@ std::string smb_service_address(const SmbLocation& location);
 // that would name another port or path than the location does is InvalidInput.
 [[nodiscard]] notebook::IoResult<notebook::ServerShare> server_share_of(const ServerLogin& login);
 
+// The host without a trailing port: the part before the last ":" when an optional "+" and a decimal
+// number from 0 to 65535 follow it; else the whole text.
+std::string_view split_host_port(std::string_view host);
+
+// The sentence a user reads for a failed connection to `location`, by the failure's kind; `guest`: the
+// request was made without a user name. A failure of no known kind is also written to standard error.
+std::string smb_error_text(const notebook::IoError& error, const SmbLocation& location, bool guest);
+
 // The last non-empty component of the location's folder, or the share's name when it has none.
 std::string share_library_name(const ServerLogin& login);
 

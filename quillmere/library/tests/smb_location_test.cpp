@@ -133,3 +133,47 @@ TEST(MountedShares, TheLocationOfAMountSource) {
 
 }  // namespace
 }  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+TEST(ServerFailureTexts, EachKindIsWordedForItsLocation) {
+  using notebook::SmbFailure;
+  struct Case {
+    SmbFailure failure;
+    std::string_view host;
+    std::string_view path;
+    bool guest;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {SmbFailure::Unreachable, "nas:1445", "", false,
+       "Can\u2019t reach \u201Cnas\u201D. Check the address and that the server is on this network."},
+      {SmbFailure::Smb1, "nas", "", false,
+       "\u201Cnas\u201D only uses SMB1, an old version of file sharing Quillmere doesn\u2019t support. Turn on SMB2 "
+       "or later on the server."},
+      {SmbFailure::SignIn, "nas", "", false, "The name or password is incorrect."},
+      {SmbFailure::SignIn, "nas:abc", "", true,
+       "\u201Cnas:abc\u201D doesn\u2019t allow guests. Sign in with a name and password."},
+      {SmbFailure::NoShare, "nas:", "", false,
+       "\u201Cnas:\u201D has no shared folder named \u201Cnotes\u201D. Check the address."},
+      {SmbFailure::Denied, "nas", "projects/2024", false,
+       "This account can\u2019t open \u201C2024\u201D. Sign in with another account."},
+      {SmbFailure::Denied, "nas", "projects/2024/", false,
+       "This account can\u2019t open \u201Cnotes\u201D. Sign in with another account."},
+      {SmbFailure::Denied, "nas", "", false,
+       "This account can\u2019t open \u201Cnotes\u201D. Sign in with another account."},
+      {SmbFailure::NoFolder, "nas", "projects/2024", false,
+       "\u201Cprojects/2024\u201D isn\u2019t on the share. Check the address."},
+      {SmbFailure::Other, "nas:+445", "", false, "Couldn\u2019t connect to \u201Cnas\u201D. Try again."},
+      {SmbFailure::Other, "nas:65536", "", false, "Couldn\u2019t connect to \u201Cnas:65536\u201D. Try again."},
+  };
+  for (const Case& c : cases) {
+    const SmbLocation location{std::string(c.host), "notes", "", std::string(c.path), std::nullopt};
+    EXPECT_EQ(smb_error_text(notebook::IoError(notebook::IoErrorKind::Other, c.failure), location, c.guest), c.text)
+        << c.host << " " << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace quillmere
