@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"FileInASubfolder", [](const Scratch& s) { fs::create_directories(s.at("Group/Inner")); },
              [](const Scratch& s) { write_file(s.at("Group/Inner/Plans.one")); }, {"Group/Inner/Plans.one"}, ""},
-        // The folder is watched once its creation is read: a file written after that is reported.
+        // The new folder itself is reported; a file written into it before its watch was added may not be.
         Case{"NewFolderThenFile", nullptr,
              [](const Scratch& s) {
                fs::create_directory(s.at("New"));
@@ -153,6 +153,20 @@ TEST(Watcher, WatchesAFolderFromItsCreationOn) {
   ASSERT_TRUE(batches.wait_for(scratch.at("New")));
   write_file(scratch.at("New/later.one"));
   EXPECT_TRUE(batches.wait_for(scratch.at("New/later.one")));
+}
+
+// A folder moved in from outside the tree is watched with everything below it.
+TEST(Watcher, AFolderMovedInIsWatchedWithWhatIsBelowIt) {
+  Scratch scratch;
+  fs::create_directory(scratch.at("tree"));
+  fs::create_directories(scratch.at("away/deep"));
+  Batches batches;
+  auto watcher = start_file_watcher(scratch.at("tree"), batches.callback());
+  ASSERT_TRUE(watcher) << watcher.error().text();
+  fs::rename(scratch.at("away"), scratch.at("tree/moved"));
+  ASSERT_TRUE(batches.wait_for(scratch.at("tree/moved")));
+  write_file(scratch.at("tree/moved/deep/x.one"));
+  EXPECT_TRUE(batches.wait_for(scratch.at("tree/moved/deep/x.one")));
 }
 
 // A deleted folder's watch goes: a folder of the same name made again is watched afresh.
