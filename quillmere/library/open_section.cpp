@@ -125,8 +125,14 @@ std::expected<notebook::Section, OpenSectionError> attempt(const Library& librar
   return started(library, path, std::move(*opened));
 }
 
-std::expected<notebook::Section, OpenSectionError> open_until(const Library& library, std::string_view path,
-                                                              SectionEvents events, Clock::duration patience) {
+}  // namespace open_section_detail
+
+using namespace open_section_detail;
+
+std::expected<notebook::Section, OpenSectionError> open_library_section_within(const Library& library,
+                                                                               std::string_view path,
+                                                                               SectionEvents events,
+                                                                               Clock::duration patience) {
   const Clock::time_point deadline = Clock::now() + patience;
   std::optional<UnlockedSection> key = open_section_handle(library, path);
   touch_library_section(library, path);
@@ -142,10 +148,6 @@ std::expected<notebook::Section, OpenSectionError> open_until(const Library& lib
   }
 }
 
-}  // namespace open_section_detail
-
-using namespace open_section_detail;
-
 std::atomic<bool>& work_offline_switch() {
   static std::atomic<bool> offline{false};
   return offline;
@@ -153,12 +155,12 @@ std::atomic<bool>& work_offline_switch() {
 
 std::expected<notebook::Section, OpenSectionError> open_library_section(const Library& library, std::string_view path,
                                                                         SectionEvents events) {
-  return open_until(library, path, std::move(events), notebook::kOpenRetryLimit);
+  return open_library_section_within(library, path, std::move(events), notebook::kOpenRetryLimit);
 }
 
 std::expected<void, OpenSectionError> preopen_library_section(const Library& library, std::string_view path,
                                                               SectionEvents events) {
-  auto section = open_until(library, path, std::move(events), Clock::duration::zero());
+  auto section = open_library_section_within(library, path, std::move(events), Clock::duration::zero());
   if (!section) return std::unexpected(std::move(section.error()));
   keep_open_section(library, std::string(path), std::move(*section));
   return {};

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -48,6 +49,9 @@ using SectionEvents = std::function<void()>;
 [[nodiscard]] std::expected<notebook::Section, OpenSectionError> open_library_section(const Library& library,
                                                                                     std::string_view path,
                                                                                     SectionEvents events);
+// The same, busy failures tried again until `patience` has gone since the start (zero: once).
+[[nodiscard]] std::expected<notebook::Section, OpenSectionError> open_library_section_within(
+    const Library& library, std::string_view path, SectionEvents events, std::chrono::steady_clock::duration patience);
 // The same without waiting on a busy section; the opened section goes to `kept`.
 [[nodiscard]] std::expected<void, OpenSectionError> preopen_library_section(const Library& library,
                                                                           std::string_view path,
