@@ -108,22 +108,6 @@ using namespace library_detail;
 
 // --- Building ---
 
-std::string location_without_password(std::string_view path) {
-  constexpr std::string_view kScheme = "smb://";
-  if (path.size() < kScheme.size() || !onestore::ascii_iequal(path.substr(0, kScheme.size()), kScheme)) {
-    return std::string(path);
-  }
-  // As the location parser reads it: the authority ends at the first separator, the user information at
-  // the authority's last at sign, and a password follows the user information's first colon.
-  const std::string_view rest = path.substr(kScheme.size());
-  const std::string_view authority = rest.substr(0, rest.find_first_of("/\\"));
-  const std::size_t at = authority.find_last_of('@');
-  if (at == std::string_view::npos) return std::string(path);
-  const std::size_t colon = authority.substr(0, at).find(':');
-  if (colon == std::string_view::npos) return std::string(path);
-  return std::string(path.substr(0, kScheme.size() + colon)).append(rest.substr(at));
-}
-
 Library new_library(std::string path, std::string name, std::string cache_dir) {
   return Library{
       .path = location_without_password(path),

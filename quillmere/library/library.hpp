@@ -163,9 +163,6 @@ struct Library {
 
 // --- Building ---
 
-// A server location with any password written in it taken out ("smb://ann:pw@host/s" gives
-// "smb://ann@host/s"); every other text as it is. A library's path never carries a password.
-[[nodiscard]] std::string location_without_password(std::string_view path);
 // A single-section library with empty reuse stores and caches, no sign-in, engine or watcher. A password
 // written in a server location `path` is dropped.
 [[nodiscard]] Library new_library(std::string path, std::string name, std::string cache_dir);

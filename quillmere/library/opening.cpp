@@ -11,6 +11,7 @@
 
 #include "quillmere/desktop/file_systems.hpp"
 #include "quillmere/library/display_names.hpp"
+#include "quillmere/library/tag_art.hpp"
 #include "quillmere/watch/watcher.hpp"
 
 namespace quillmere {
@@ -70,6 +71,10 @@ std::shared_ptr<Watcher> start_cell_watcher(const std::string& folder, std::shar
 void prime_engine(const notebook::Background& engine, notebook::Notebook& notebook) {
   notebook::set_background_flag(engine, work_offline());
   notebook::replace_watched_sections(engine, notebook::take_watch_list(notebook));
+}
+
+void put_tag_art(Library& library, notebook::Notebook& notebook) {
+  *library.tag_art->lock() = std::make_shared<const TagArtList>(load_tag_art(notebook));
 }
 
 library_content::Notebook notebook_content(notebook::Notebook notebook) {
@@ -172,6 +177,7 @@ std::expected<Library, std::string> build_server_library(std::string_view locati
     name = folder_display_name(kept);
   }
   Library library = new_library(kept, std::move(name), cache_dir);
+  put_tag_art(library, *notebook);
   library.content = notebook_content(std::move(*notebook));
   library.server = std::move(login);
   library.background = std::move(*engine);
@@ -228,6 +234,7 @@ Library build_mounted_share_library(std::string_view location, const std::string
   NotebookBackground started = start_notebook_background(*notebook, path);
   library.background = std::move(started.background);
   library.watcher = std::move(started.watcher);
+  put_tag_art(library, *notebook);
   library.content = notebook_content(std::move(*notebook));
   return library;
 }

@@ -64,7 +64,7 @@ std::vector<std::string> decoded_path_segments(std::span<const std::string_view>
 // The text with a password written into its user information removed, everything else kept as written
 // ("smb://dom;ann:pw@files/notes" gives "smb://dom;ann@files/notes"). Only an "smb://" text (any letter
 // case) or a UNC path (two leading slashes or backslashes) is changed: any other text is a local path.
-std::string location_without_password(std::string_view text);
+[[nodiscard]] std::string location_without_password(std::string_view text);
 
 // The address to connect to: for a service-discovery name ("NAS._smb._tcp.local", trailing dots
 // ignored) the decoded instance name and ".local:445"; a host without a port gets ":445"; a host with a
