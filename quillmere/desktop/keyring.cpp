@@ -10,10 +10,11 @@ namespace {
 
 std::optional<std::string> stored_secret(std::string_view host, std::string_view user, std::string_view domain,
                                          const KeyringAccess& access) {
-  const std::optional<std::filesystem::path> tool = access.secret_tool ? access.secret_tool : find_program("secret-tool");
+  const std::optional<std::filesystem::path> tool =
+      access.secret_tool ? access.secret_tool : find_program("secret-tool");
   if (!tool) return std::nullopt;
-  std::vector<std::string> argv{tool->string(), "lookup", "protocol", "smb", "server", std::string(host), "user",
-                                std::string(user)};
+  std::vector<std::string> argv{tool->string(), "lookup",          "protocol", "smb",
+                                "server",       std::string(host), "user",     std::string(user)};
   if (!domain.empty()) {
     argv.emplace_back("domain");
     argv.emplace_back(domain);
@@ -29,7 +30,7 @@ std::optional<std::string> stored_secret(std::string_view host, std::string_view
 }  // namespace
 
 std::expected<KeyringCredentials, std::string> keyring_lookup(std::string_view host, std::string_view user,
-                                                             std::string_view domain, const KeyringAccess& access) {
+                                                              std::string_view domain, const KeyringAccess& access) {
   KeyringCredentials credentials{std::string(user), {}, std::string(domain)};
   if (auto secret = stored_secret(host, user, domain, access)) {
     credentials.password = std::move(*secret);

@@ -32,8 +32,9 @@ struct KeyringAccess {
 
 // The user's credentials for a server, or kSignInCanceled when the keyring holds none and the user did
 // not give one.
-[[nodiscard]] std::expected<KeyringCredentials, std::string> keyring_lookup(std::string_view host, std::string_view user,
-                                                                           std::string_view domain,
-                                                                           const KeyringAccess& access = {});
+[[nodiscard]] std::expected<KeyringCredentials, std::string> keyring_lookup(std::string_view host,
+                                                                            std::string_view user,
+                                                                            std::string_view domain,
+                                                                            const KeyringAccess& access = {});
 
 }  // namespace quillmere

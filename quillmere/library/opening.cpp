@@ -111,8 +111,10 @@ std::string last_component_or(std::string_view path, std::string_view otherwise)
 OpeningWorld desktop_opening_world() {
   return OpeningWorld{
       .mount_table = [] { return read_mount_table(); },
-      .keyring = [](const SmbLocation& location) { return keyring_lookup(location.host, location.user.value_or(""),
-                                                                         location.domain); },
+      .keyring =
+          [](const SmbLocation& location) {
+            return keyring_lookup(location.host, location.user.value_or(""), location.domain);
+          },
   };
 }
 
@@ -198,8 +200,7 @@ Library build_mounted_share_library(std::string_view location, const std::string
         failure = std::move(credentials.error());
       }
       const std::string kept = location_without_password(location);
-      std::string name =
-          stored_display_name(cache_dir, kept).value_or(last_component_or(parsed->path, parsed->share));
+      std::string name = stored_display_name(cache_dir, kept).value_or(last_component_or(parsed->path, parsed->share));
       Library library = new_library(kept, std::move(name), cache_dir);
       library.content = library_content::Unavailable{std::move(failure)};
       return library;
@@ -224,8 +225,8 @@ Library build_mounted_share_library(std::string_view location, const std::string
   }
 
   auto notebook = notebook::list_notebook_folder(path, cache_dir);
-  Library library = new_library(path, stored_display_name(cache_dir, path).value_or(folder_display_name(path)),
-                                cache_dir);
+  Library library =
+      new_library(path, stored_display_name(cache_dir, path).value_or(folder_display_name(path)), cache_dir);
   library.share_problem = std::move(share_problem);
   if (!notebook) {
     library.content = library_content::Unavailable{notebook::to_string(notebook.error())};

@@ -201,7 +201,8 @@ std::optional<SmbLocation> parse_mount_source(std::string_view source, std::stri
   const std::size_t at = source.rfind('@');
   const std::optional<std::string_view> user_part =
       at == std::string_view::npos ? std::nullopt : std::optional(source.substr(0, at));
-  const std::vector<std::string_view> address = components(at == std::string_view::npos ? source : source.substr(at + 1));
+  const std::vector<std::string_view> address =
+      components(at == std::string_view::npos ? source : source.substr(at + 1));
   if (address.size() < 2) return std::nullopt;
   SmbLocation location;
   location.host = std::string(address[0]);
@@ -230,7 +231,8 @@ std::optional<std::string> mount_option(std::string_view options, std::string_vi
   std::size_t start = 0;
   while (start <= options.size()) {
     const std::size_t comma = options.find(',', start);
-    const std::string_view piece = options.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::string_view piece =
+        options.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     const std::size_t equals = piece.find('=');
     if (equals != std::string_view::npos) {
       const std::string_view key = piece.substr(0, equals);
@@ -285,8 +287,8 @@ notebook::IoResult<notebook::ServerShare> server_share_of(const ServerLogin& log
   const std::string host = address.substr(0, colon);
   const std::string port_text = address.substr(colon + 1);
   unsigned port = 0;
-  const bool digits = !port_text.empty() && port_text.size() <= 5 &&
-                      port_text.find_first_not_of("0123456789") == std::string::npos;
+  const bool digits =
+      !port_text.empty() && port_text.size() <= 5 && port_text.find_first_not_of("0123456789") == std::string::npos;
   if (digits) port = static_cast<unsigned>(std::stoul(port_text));
   // A decoded instance name could hold ":" or "/" and so name another port or place than the one shown.
   if (!digits || port == 0 || port > 65535 || host.empty() || host.find_first_of(":/@") != std::string::npos) {

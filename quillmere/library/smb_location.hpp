@@ -18,10 +18,10 @@
 namespace quillmere {
 
 struct SmbLocation {
-  std::string host;    // as written, with an optional ":port"; never decoded
-  std::string share;   // decoded; may be empty
-  std::string domain;  // decoded; empty when none is named
-  std::string path;    // the folder inside the share, decoded, "/"-joined, no "/" at either end
+  std::string host;                 // as written, with an optional ":port"; never decoded
+  std::string share;                // decoded; may be empty
+  std::string domain;               // decoded; empty when none is named
+  std::string path;                 // the folder inside the share, decoded, "/"-joined, no "/" at either end
   std::optional<std::string> user;  // decoded; none for guest access
   friend bool operator==(const SmbLocation&, const SmbLocation&) = default;
 };
@@ -53,7 +53,8 @@ bool is_server_location(std::string_view text);
 // `below` the folder's path below the mount point, `options` the mount's option text (its "username" or
 // "user", "domain" or "dom" are read when the source names none). Nothing is percent-decoded. None when
 // the source does not begin with "//" or names no host and share.
-std::optional<SmbLocation> parse_mount_source(std::string_view source, std::string_view below, std::string_view options);
+std::optional<SmbLocation> parse_mount_source(std::string_view source, std::string_view below,
+                                              std::string_view options);
 
 // The value of the first option of a comma-separated option text named exactly `name` or `other`.
 std::optional<std::string> mount_option(std::string_view options, std::string_view name, std::string_view other);

@@ -63,7 +63,7 @@ class Watcher {
 
 // Starts watching `root` and everything below it.
 [[nodiscard]] std::expected<std::unique_ptr<Watcher>, WatchError> start_file_watcher(std::string root,
-                                                                                      ChangeCallback on_change);
+                                                                                     ChangeCallback on_change);
 
 // Watches `folder` and every folder below it, recording each watch in `watches`. Folders that cannot be
 // watched or listed, and paths holding a zero byte, are passed over.

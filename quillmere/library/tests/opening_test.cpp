@@ -21,6 +21,7 @@
 #include "onestore/onestore.hpp"
 #include "quillmere/library/display_names.hpp"
 #include "quillmere/library/opening.hpp"
+#include "quillmere/library/tests/library_fixture.hpp"
 
 namespace quillmere {
 namespace {
@@ -42,20 +43,11 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
 
 std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
-onestore::PageCreation first_page(const std::string& title, std::uint8_t serial) {
-  onestore::PageCreation made;
-  made.guid.bytes = {0x0B, 0xE7, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
-  made.series_guid.bytes = {0x0B, 0xE7, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
-  made.title = title;
-  made.author = "Ann";
-  made.created = 1'400'000'000;
-  return made;
-}
-
 // A notebook of one section made by the notebook library in `folder`, readable and writable by the
 // test server's user too.
 void make_notebook(const fs::path& folder, const fs::path& cache) {
-  auto made = notebook::create_notebook(folder.string(), cache.string(), 0x00E4A88A, first_page("First", 1));
+  auto made =
+      notebook::create_notebook(folder.string(), cache.string(), 0x00E4A88A, library_testing::page_titled("First", 1));
   ASSERT_TRUE(made) << notebook::to_string(made.error());
   fs::permissions(folder, fs::perms::all);
   for (const auto& entry : fs::recursive_directory_iterator(folder)) fs::permissions(entry.path(), fs::perms::all);
@@ -67,7 +59,8 @@ void add_page(const fs::path& file, const std::string& title) {
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
   ASSERT_TRUE(section);
-  ASSERT_TRUE(onestore::apply_section_op(*section, "Bob", onestore::section_op::Create{first_page(title, 9)}));
+  ASSERT_TRUE(onestore::apply_section_op(*section, "Bob",
+                                         onestore::section_op::Create{library_testing::page_titled(title, 9)}));
   ASSERT_TRUE(onestore::commit_section(*section));
   const std::vector<std::uint8_t> image = onestore::current_image(*section);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -147,9 +140,8 @@ TEST_F(Opening, ALocalNotebookHasItsEngineAndWatcherAndNoticesAnotherProgramsWri
   (void)notebook::take_changed_sections(engine);
   // Watched, the engine would not look again for an hour: only the watcher's notice brings it.
   add_page(scratch_ / "Work" / kFirstSection, "Written elsewhere");
-  EXPECT_TRUE(eventually([&] {
-    return notebook::take_changed_sections(engine) == std::vector<std::string>{kFirstSection};
-  }));
+  EXPECT_TRUE(
+      eventually([&] { return notebook::take_changed_sections(engine) == std::vector<std::string>{kFirstSection}; }));
 }
 
 TEST_F(Opening, WhatIsNoNotebookFolderIsUnavailable) {
@@ -184,7 +176,8 @@ TEST_F(Opening, ACanceledSignInLeavesTheLibraryUnavailableUnderItsSharePath) {
 TEST_F(Opening, ANewNotebookTakesItsFoldersNameWhateverIsStored) {
   const fs::path folder = scratch_ / "Fresh";
   ASSERT_TRUE(store_display_name(cache(), folder.string(), "Stored name"));
-  auto created = notebook::create_notebook(folder.string(), cache().string(), 0x00E4A88A, first_page("First", 2));
+  auto created = notebook::create_notebook(folder.string(), cache().string(), 0x00E4A88A,
+                                           library_testing::page_titled("First", 2));
   ASSERT_TRUE(created) << notebook::to_string(created.error());
   const Library& library = keep(library_from_notebook(folder.string(), std::move(*created), cache().string()));
   EXPECT_EQ(library.name, "Fresh");
@@ -200,7 +193,8 @@ TEST_F(Opening, AServerLocationOpensOverItsShareAndKeepsNoPassword) {
   const auto* server = share_notebook();
   if (!server) GTEST_SKIP() << server_testing::servers_unavailable().value_or("smbd did not start");
   const std::string location = share_url(*server, std::string(server_testing::kUser) + ":typed-in@");
-  const Library& library = keep(build_mounted_share_library(location, cache().string(), world(server_testing::kPassword)));
+  const Library& library =
+      keep(build_mounted_share_library(location, cache().string(), world(server_testing::kPassword)));
   ASSERT_EQ(unavailable(library), nullptr) << *unavailable(library);
   EXPECT_EQ(library.path, share_url(*server, std::string(server_testing::kUser) + "@"));
   EXPECT_EQ(library.name, share_folder_.filename().string());
@@ -233,8 +227,8 @@ TEST_F(Opening, AFolderOnAMountedShareOpensOverTheShare) {
   const std::string table = "//127.0.0.1/notes " + fs::canonical(server->share_path()).string() +
                             " cifs rw,username=" + server_testing::kUser + ",port=" + std::to_string(server->port) +
                             " 0 0\n";
-  const Library& library =
-      keep(build_mounted_share_library(share_folder_.string(), cache().string(), world(server_testing::kPassword, table)));
+  const Library& library = keep(
+      build_mounted_share_library(share_folder_.string(), cache().string(), world(server_testing::kPassword, table)));
   ASSERT_EQ(unavailable(library), nullptr) << *unavailable(library);
   EXPECT_EQ(library.path, share_folder_.string());
   ASSERT_NE(library.server, nullptr);

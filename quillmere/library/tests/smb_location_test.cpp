@@ -74,7 +74,8 @@ TEST(ServerLocations, ALoginIsRecordedForReconnectingOrRefused) {
   EXPECT_EQ(share->domain, "DOM");
 
   // A decoded instance name that would carry its own port or path, and ports that are none.
-  for (std::string_view host : {"a%3A99._smb._tcp.local", "a%2Fb._smb._tcp.local", "files:", "files:99999", "files:x"}) {
+  for (std::string_view host :
+       {"a%3A99._smb._tcp.local", "a%2Fb._smb._tcp.local", "files:", "files:99999", "files:x"}) {
     const ServerLogin odd{SmbLocation{std::string(host), "notes", "", "", std::nullopt}, "", "", ""};
     auto refused = server_share_of(odd);
     ASSERT_FALSE(refused) << host;
@@ -90,7 +91,8 @@ TEST(ServerLocations, TheNameOfALibraryOnAShare) {
   };
   const Case cases[] = {{"notes", "Work/Plans", "Plans"}, {"notes", "Work", "Work"}, {"notes", "", "notes"}};
   for (const Case& c : cases) {
-    const ServerLogin login{SmbLocation{"files", std::string(c.share), "", std::string(c.path), std::nullopt}, "", "", ""};
+    const ServerLogin login{SmbLocation{"files", std::string(c.share), "", std::string(c.path), std::nullopt}, "", "",
+                            ""};
     EXPECT_EQ(share_library_name(login), c.name) << c.path;
   }
 }
