@@ -67,6 +67,23 @@ std::shared_ptr<Watcher> start_cell_watcher(const std::string& folder, std::shar
   return std::shared_ptr<Watcher>(std::move(*started));
 }
 
+// The engine's thread keeps its own strong handle, so dropping every copy of a plain handle would leave
+// it running for a notebook nobody has open. The handles given out here share one owner instead, which
+// stops the engine when the last of them goes; weak handles taken from them expire then too.
+struct EngineOwner {
+  notebook::Background engine;
+  explicit EngineOwner(notebook::Background started) : engine(std::move(started)) {}
+  EngineOwner(const EngineOwner&) = delete;
+  EngineOwner& operator=(const EngineOwner&) = delete;
+  ~EngineOwner() { notebook::stop_background(engine); }
+};
+
+notebook::Background owned_engine(notebook::Background engine) {
+  auto owner = std::make_shared<EngineOwner>(std::move(engine));
+  notebook::BackgroundShared* shared = owner->engine.shared.get();
+  return notebook::Background{std::shared_ptr<notebook::BackgroundShared>(std::move(owner), shared)};
+}
+
 // Hands the engine the process's offline switch and the notebook's sections to watch.
 void prime_engine(const notebook::Background& engine, notebook::Notebook& notebook) {
   notebook::set_background_flag(engine, work_offline());
@@ -148,8 +165,9 @@ NotebookBackground start_notebook_background(notebook::Notebook& notebook, const
     return {};
   }
   prime_engine(*engine, notebook);
-  *cell->lock() = engine->shared;
-  return NotebookBackground{std::move(*engine), std::move(watcher)};
+  notebook::Background owned = owned_engine(std::move(*engine));
+  *cell->lock() = owned.shared;
+  return NotebookBackground{std::move(owned), std::move(watcher)};
 }
 
 std::expected<Library, std::string> build_server_library(std::string_view location, const SmbLocation& parsed,
@@ -182,7 +200,7 @@ std::expected<Library, std::string> build_server_library(std::string_view locati
   put_tag_art(library, *notebook);
   library.content = notebook_content(std::move(*notebook));
   library.server = std::move(login);
-  library.background = std::move(*engine);
+  library.background = owned_engine(std::move(*engine));
   return library;
 }
 

@@ -10,6 +10,8 @@
 //   display-name key or a line on standard error.
 // - The watcher holds the engine only weakly, through a cell set once the engine exists: before that, and
 //   after the engine's last handle is dropped, a change wakes nothing.
+// - An engine started here stops when the last of its handles goes, whichever library (a rebuilt one
+//   shares it) held it last.
 // - Everything here runs on worker threads; it talks to the engine only through the notebook library's
 //   thread-safe calls.
 #pragma once

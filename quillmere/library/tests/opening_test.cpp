@@ -267,3 +267,74 @@ TEST_F(Opening, AMountedShareThatRefusesOpensTheFolderLocally) {
 
 }  // namespace
 }  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// The purge runs on a thread of its own holding a clone of the handle; a notebook that cannot be read
+// again says so on standard error.
+TEST_F(Opening, StartingANotebookLibraryPurgesItsRecycleBinOnAThreadOfItsOwn) {
+  struct Case {
+    bool folder_removed;
+    bool reported;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    const fs::path folder = scratch_ / (c.folder_removed ? "Gone" : "Kept");
+    make_notebook(folder, scratch_ / "made");
+    auto library = std::make_shared<const Library>(
+        build_mounted_share_library(folder.string(), cache().string(), world("")));
+    ASSERT_EQ(unavailable(*library), nullptr);
+    if (c.folder_removed) fs::remove_all(folder);
+    ::testing::internal::CaptureStderr();
+    start_library(library);
+    const bool ended = eventually([&] { return library.use_count() == 1; });
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(written.find(folder.string() + ": emptying the recycle bin failed: ") != std::string::npos, c.reported)
+        << written;
+  }
+}
+
+TEST_F(Opening, AnUnavailableLibraryStartsNoPurge) {
+  auto library = std::make_shared<const Library>(
+      build_mounted_share_library((scratch_ / "missing").string(), cache().string(), world("")));
+  start_library(library);
+  EXPECT_EQ(library.use_count(), 1);
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// The engine threads of this process.
+std::size_t engine_threads() {
+  std::size_t count = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == std::string(notebook::kBackgroundThreadName).substr(0, 15)) ++count;
+  }
+  return count;
+}
+
+TEST_F(Opening, TheEngineStopsWithTheLastLibraryThatHoldsIt) {
+  make_notebook(scratch_ / "Work", scratch_ / "made");
+  const std::size_t before = engine_threads();
+  auto library =
+      std::make_shared<Library>(build_mounted_share_library((scratch_ / "Work").string(), cache().string(), world("")));
+  ASSERT_TRUE(library->background);
+  EXPECT_TRUE(eventually([&] { return engine_threads() == before + 1; }));
+  // A copy of the handle, as a rebuilt library holds one, keeps it running.
+  std::optional<notebook::Background> shared = library->background;
+  library.reset();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(engine_threads(), before + 1);
+  shared.reset();
+  EXPECT_TRUE(eventually([&] { return engine_threads() == before; }));
+}
+
+}  // namespace
+}  // namespace quillmere
