@@ -255,8 +255,11 @@ TEST_F(Opening, AMountedShareThatRefusesOpensTheFolderLocally) {
        "\u201C127.0.0.1\u201D has no shared folder named \u201Cnosuch\u201D. Check the address."},
   };
   for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
     const Library& library =
         keep(build_mounted_share_library(share_folder_.string(), cache().string(), world(c.password, c.table)));
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, share_folder_.string() + ": opening through the mounted share: " + c.problem + "\n");
     ASSERT_EQ(unavailable(library), nullptr) << *unavailable(library);
     EXPECT_EQ(library.server, nullptr);
     EXPECT_EQ(library.share_problem, c.problem);
