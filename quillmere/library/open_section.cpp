@@ -1,7 +1,7 @@
 #include "quillmere/library/open_section.hpp"
 
+#include <atomic>
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#include "onestore/onestore.hpp"
 
 namespace quillmere {
 
@@ -32,37 +31,6 @@ void run_detached(std::function<void()> body) {
   }
 }
 
-// The share record a section's cache and worker reach the server with: the host without its port, the
-// port when one is written (445 otherwise), a service-discovery instance name as its decoded name.
-notebook::ServerShare server_share(const ServerLogin& login) {
-  notebook::ServerShare share;
-  std::string_view host = login.location.host;
-  const std::size_t colon = host.find_last_of(':');
-  if (colon != std::string_view::npos) {
-    std::uint16_t port = 0;
-    const std::string_view digits = host.substr(colon + 1);
-    const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (failed == std::errc{} && end == digits.data() + digits.size() && !digits.empty()) {
-      share.port = port;
-      host = host.substr(0, colon);
-    }
-  }
-  std::string_view bare = host;
-  while (bare.ends_with('.')) bare.remove_suffix(1);
-  constexpr std::string_view kServiceSuffix = "._smb._tcp.local";
-  if (bare.size() > kServiceSuffix.size() && onestore::ascii_iequal(bare.substr(bare.size() - kServiceSuffix.size()), kServiceSuffix)) {
-    share.name = percent_decode(bare.substr(0, bare.size() - kServiceSuffix.size()));
-  } else {
-    share.name = std::string(host);
-    share.address = std::string(host);
-  }
-  share.user = login.user;
-  share.password = login.password;
-  share.domain = login.domain;
-  share.share = login.location.share;
-  return share;
-}
-
 std::expected<notebook::Section, OpenSectionError> open_over_share(const Library& library, std::string_view path,
                                                                     const std::optional<UnlockedSection>& key,
                                                                     const std::shared_ptr<const notebook::SectionNotifier>& events,
@@ -78,7 +46,9 @@ std::expected<notebook::Section, OpenSectionError> open_over_share(const Library
   std::error_code made;
   std::filesystem::create_directories(local.has_parent_path() ? local.parent_path() : std::filesystem::path(library.cache_dir), made);
   if (made) return std::unexpected(OpenSectionError{OpenSectionErrorKind::Io, made.message()});
-  auto server = std::make_shared<const notebook::ServerShare>(server_share(*library.server));
+  auto reached = server_share_of(*library.server);
+  if (!reached) return std::unexpected(OpenSectionError{OpenSectionErrorKind::Io, notebook::to_string(reached.error())});
+  auto server = std::make_shared<const notebook::ServerShare>(std::move(*reached));
   retry = true;
   auto cache = notebook::open_section_cache(local.string(), key, server, remote);
   if (!cache) {
@@ -95,7 +65,7 @@ std::expected<notebook::Section, OpenSectionError> open_over_share(const Library
 
 // A newly opened section told whether to work offline and, in a notebook with an engine, attached to it.
 notebook::Section started(const Library& library, std::string_view path, notebook::Section section) {
-  notebook::set_section_flag(section, work_offline_switch().load());
+  notebook::set_section_flag(section, work_offline());
   if (library.background) notebook::attach_section(*library.background, path, section);
   return section;
 }
@@ -148,10 +118,12 @@ std::expected<notebook::Section, OpenSectionError> open_library_section_within(c
   }
 }
 
-std::atomic<bool>& work_offline_switch() {
-  static std::atomic<bool> offline{false};
-  return offline;
-}
+namespace {
+std::atomic<bool> offline_switch{false};
+}  // namespace
+
+void set_work_offline(bool offline) { offline_switch.store(offline, std::memory_order_relaxed); }
+bool work_offline() { return offline_switch.load(std::memory_order_relaxed); }
 
 std::expected<notebook::Section, OpenSectionError> open_library_section(const Library& library, std::string_view path,
                                                                         SectionEvents events) {

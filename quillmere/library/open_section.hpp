@@ -10,7 +10,6 @@
 // - Each successful open hands the caller a section of its own, which it keeps or closes.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -38,8 +37,10 @@ struct OpenSectionError {
   friend bool operator==(const OpenSectionError&, const OpenSectionError&) = default;
 };
 
-// The process-wide "Work offline" switch, handed to every section opened; read without locking.
-std::atomic<bool>& work_offline_switch();
+// "Work offline", one switch for the whole process: every section opened and every engine started takes
+// it; read without locking.
+void set_work_offline(bool offline);
+[[nodiscard]] bool work_offline();
 
 // What the section's worker calls when its content or state changes (posts to the event loop).
 using SectionEvents = std::function<void()>;

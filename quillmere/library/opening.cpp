@@ -1,6 +1,5 @@
 #include "quillmere/library/opening.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +22,6 @@ constexpr std::uint64_t kShareSectionLimit = 268435456;
 // 1980-01-01 00:00:00 UTC in seconds since 1970.
 constexpr std::int64_t kTime32Epoch = 315532800;
 
-std::atomic<bool> offline_switch{false};
 
 // The engine a watcher wakes: empty until the engine exists.
 using EngineCell = notebook::Poisonable<std::weak_ptr<notebook::BackgroundShared>>;
@@ -135,8 +133,6 @@ OpeningWorld desktop_opening_world() {
   };
 }
 
-void set_work_offline(bool offline) { offline_switch.store(offline, std::memory_order_relaxed); }
-bool work_offline() { return offline_switch.load(std::memory_order_relaxed); }
 
 std::uint32_t time32_now() {
   const auto since_1970 =

@@ -26,6 +26,7 @@
 #include "notebook/notebook.hpp"
 #include "quillmere/desktop/keyring.hpp"
 #include "quillmere/library/library.hpp"
+#include "quillmere/library/open_section.hpp"
 #include "quillmere/library/smb_location.hpp"
 
 namespace quillmere {
@@ -43,9 +44,6 @@ struct OpeningWorld {
 // The desktop's own: this process's mount table and the keyring with its password dialog.
 OpeningWorld desktop_opening_world();
 
-// "Work offline", one switch for the whole process: every engine started here takes it.
-void set_work_offline(bool offline);
-[[nodiscard]] bool work_offline();
 
 // The library of a location text as the user gave it (see the module comment for the three ways).
 // A folder on a mounted share whose share cannot be used opens locally, with the failure in
