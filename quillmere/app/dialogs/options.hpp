@@ -95,11 +95,11 @@ struct ShownGroup {
   std::size_t group = 0;
   std::vector<std::size_t> rows;
 };
-struct ShownSection {
+struct ShownOptionSection {
   std::size_t section = 0;
   std::vector<ShownGroup> groups;
 };
-std::vector<ShownSection> shown_options(std::string_view search);
+std::vector<ShownOptionSection> shown_options(std::string_view search);
 
 // Where the list's markers and the shown sections' headings were laid out (tops, in points).
 struct OptionsListPlaces {
@@ -145,5 +145,8 @@ void apply_options(AppState& state, const OptionsEdit& edit);
 // One frame of the dialog. OK (or Enter in the user name) applies and closes it unless the trimmed user
 // name is empty; Cancel, Escape or any other dismissal applies nothing.
 void build_options_dialog(AppState& state);
+
+// The desktop entry put in or taken out at once; a failure is told without waiting.
+void toggle_desktop_entry(AppState& state);
 
 }  // namespace quillmere
