@@ -24,6 +24,7 @@
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/handoff.hpp"
+#include "quillmere/app/helpers.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/customize_tags.hpp"
@@ -276,7 +277,7 @@ Result run(AppState& state, const Command& command) {
       return save_settings(state);
     case Command::HideSpelling:
       state.settings.hide_spelling = !state.settings.hide_spelling;
-      request_redraw(state);
+      apply_spelling_setting(state);
       return save_settings(state);
     case Command::ScreenClipping:
       return {};

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -550,6 +551,67 @@ TEST(CommandRuns, AMissingSubsystemSaysSoOnce) {
   ASSERT_TRUE(execute_command(*state, Command::Symbol));
   ASSERT_TRUE(execute_command(*state, Command::Find));  // disabled without a section: silent
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Symbol is not available yet\n");
+}
+
+TEST(CommandRuns, SomeCommandsQueueTheirWorkForTheNextFrame) {
+  using Check = std::function<bool(const ActionRecord&)>;
+  struct Case {
+    Command command;
+    Check queued;
+  };
+  const auto is = []<class T>(std::type_identity<T>) {
+    return Check([](const ActionRecord& r) { return std::holds_alternative<T>(r); });
+  };
+  const auto library = [](auto check) {
+    return Check([check](const ActionRecord& r) {
+      const auto* queued = std::get_if<action::Library>(&r);
+      return queued != nullptr && check(queued->request);
+    });
+  };
+  const Case cases[] = {
+      {Command::NewNotebook, is(std::type_identity<action::CreateNotebook>{})},
+      {Command::OpenNotebook, is(std::type_identity<action::ChooseNotebookToOpen>{})},
+      {Command::OpenFromServer,
+       [](const ActionRecord& r) {
+         const auto* server = std::get_if<action::ShowServerDialog>(&r);
+         return server != nullptr && !server->location;
+       }},
+      {Command::CloseNotebook,
+       [](const ActionRecord& r) {
+         const auto* close = std::get_if<action::CloseLibrary>(&r);
+         return close != nullptr && close->notebook == "/notes/Work";
+       }},
+      {Command::NewSection, library([](const LibraryAction& request) {
+         const auto* add = std::get_if<library_action::NewSection>(&request);
+         return add != nullptr && add->notebook == "/notes/Work" && add->name.empty();
+       })},
+      {Command::NewPage,
+       [](const ActionRecord& r) {
+         const auto* create = std::get_if<action::CreatePage>(&r);
+         return create != nullptr && !create->subpage && !create->parent;
+       }},
+      {Command::NewSubpage,
+       [](const ActionRecord& r) {
+         const auto* create = std::get_if<action::CreatePage>(&r);
+         return create != nullptr && create->subpage && create->parent == onestore::ExGuid{};
+       }},
+      {Command::RecycleBin, library([](const LibraryAction& request) {
+         const auto* open = std::get_if<library_action::OpenSection>(&request);
+         return open != nullptr && open->notebook == "/notes/Work" && open->section == "OneNote_RecycleBin/Old.one";
+       })},
+      {Command::Paste,
+       [](const ActionRecord& r) {
+         const auto* request = std::get_if<action::Canvas>(&r);
+         return request != nullptr && std::holds_alternative<canvas::canvas_request::Paste>(request->request);
+       }},
+  };
+  for (const Case& c : cases) {
+    const auto state = page_state();
+    open_section(*state);
+    ASSERT_TRUE(execute_command(*state, c.command)) << command_text(c.command);
+    ASSERT_EQ(state->outcomes.size(), 1u) << command_text(c.command);
+    EXPECT_TRUE(c.queued(state->outcomes[0])) << command_text(c.command);
+  }
 }
 
 // --- Every row in the application's states ---
