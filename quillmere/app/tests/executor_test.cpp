@@ -246,6 +246,13 @@ TEST(RibbonActions, FontNameAndSize) {
   EXPECT_EQ(state->settings.recent_fonts, (std::vector<std::string>{"Georgia", "Verdana"}));
 }
 
+TEST(RibbonActions, RecentFontsKeepTheLastFive) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  for (const char* font : {"A", "B", "C", "D", "E", "F"}) run(*state, command_item::FontName{font});
+  EXPECT_EQ(state->settings.recent_fonts, (std::vector<std::string>{"F", "E", "D", "C", "B"}));
+}
+
 TEST(RibbonActions, ColoursAreRememberedForTheirButtons) {
   const auto state = page_state();
   select(*state, 0, 5);
