@@ -4,8 +4,8 @@
 //   unavailable work, told once
 //   commands
 //   items other than commands
-//   queued actions other than Run
 //   the queue
+// The actions other than Run are queued_actions.cpp's.
 #include "quillmere/app/commands/executor.hpp"
 
 #include <algorithm>
@@ -19,28 +19,23 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/appearance.hpp"
-#include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command_state.hpp"
+#include "quillmere/app/commands/queued_actions.hpp"
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/app/links/links.hpp"
-#include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/customize_tags.hpp"
-#include "quillmere/app/dialogs/new_notebook.hpp"
-#include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/page/transport.hpp"
-#include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
-#include "quillmere/window/clipboard.hpp"
 
 namespace quillmere {
 
@@ -73,8 +68,7 @@ Result no_section() { return std::unexpected(std::string("No section is open"));
 
 // A further action, run in the next frame.
 Result queue(AppState& state, ActionRecord action) {
-  state.outcomes.push_back(std::move(action));
-  request_redraw(state);
+  queue_action(state, std::move(action));
   return {};
 }
 
@@ -84,12 +78,6 @@ std::optional<std::string> recycle_bin_section(const AppState& state) {
   for (const ShownSection& section : state.library->sections)
     if (is_recycle_bin_path(section.path)) return section.path;
   return std::nullopt;
-}
-
-// A notebook's table of contents opens its folder; a section or package opens as itself.
-const std::vector<FileFilter>& notebook_filters() {
-  static const std::vector<FileFilter> filters{{"Notebooks and sections", {"*.onetoc2", "*.one", "*.onepkg"}}};
-  return filters;
 }
 
 // The product's help pages.
@@ -523,135 +511,13 @@ Result run_item(AppState& state, const CommandItem& item) {
       item);
 }
 
-// --- Queued actions other than Run ---
-
-// The user's language as a tag ("en-US") from the locale's environment; "en-US" when none is set.
-std::string user_language_tag() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == 0) continue;
-    std::string tag(value);
-    tag = tag.substr(0, tag.find_first_of(".@"));
-    if (tag == "C" || tag == "POSIX") break;
-    std::replace(tag.begin(), tag.end(), '_', '-');
-    return tag;
-  }
-  return "en-US";
-}
-
-// The clipboard's content pasted in the order files, HTML, text, picture: the first kind it holds.
-// HTML is taken as the text beside it, which every program that sets HTML also sets.
-void paste_clipboard(AppState& state) {
-  if (auto files = read_clipboard_files(state.clipboard); files && !files->empty()) {
-    // Each as a dropped file: a picture when it is one, else attached.
-    for (const std::filesystem::path& file : *files) {
-      if (auto put = insert_dropped_file(state, file); !put) std::fprintf(stderr, "%s\n", put.error().c_str());
-    }
-    return;
-  }
-  if (auto text = read_clipboard_text(state.clipboard, *state.loop); text && !text->empty()) {
-    record_outcome(state, canvas::paste_text(*state.canvas, *text, canvas::language_id_for_tag(user_language_tag())));
-    return;
-  }
-  if (auto picture = read_clipboard_image(state.clipboard)) {
-    const onestore::SharedBytes bytes(std::move(*picture));
-    if (auto dimensions = draw::image_dimensions(bytes.view()))
-      record_outcome(state, canvas::insert_picture(*state.canvas, bytes, dimensions->width, dimensions->height));
-  }
-}
-
-Result run_canvas_request(AppState& state, canvas::CanvasRequest& request) {
-  if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
-    if (auto sent = send_clipboard_text(state, std::move(copy->text)); !sent) return std::unexpected(sent.error());
-    return {};
-  }
-  if (auto* open = std::get_if<canvas::canvas_request::OpenObject>(&request)) return activate_attachment(state, open->object);
-  if (auto* follow = std::get_if<canvas::canvas_request::FollowLink>(&request)) return follow_link(state, follow->address);
-  if (std::holds_alternative<canvas::canvas_request::Paste>(request)) {
-    if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};
-    paste_clipboard(state);
-    return {};
-  }
-  return {};
-}
-
-Result choose_notebook_to_open(AppState& state) {
-  const std::optional<std::filesystem::path> chosen = choose_open_path("Open Notebook", notebook_filters());
-  if (chosen) open_path(state, chosen->string());
-  return {};
-}
-
-// The welcome view's rows run as the actions of the same name.
-Result run_welcome(AppState& state, WelcomeAction request) {
-  switch (request) {
-    case WelcomeAction::NewNotebook:
-      return queue(state, action::CreateNotebook{});
-    case WelcomeAction::OpenExisting:
-      return choose_notebook_to_open(state);
-    case WelcomeAction::OpenServer:
-      return queue(state, action::ShowServerDialog{});
-    case WelcomeAction::InstallDesktopEntry:
-      return queue(state, action::InstallDesktopEntry{});
-  }
-  return {};
-}
-
-Result run_action(AppState& state, ActionRecord& record) {
-  return std::visit(
-      onestore::overloaded{
-          [&](action::ChooseNotebookToOpen&) { return choose_notebook_to_open(state); },
-          [&](action::ShowServerDialog&) {
-            tell_unavailable(state, Command::OpenFromServer);
-            return Result{};
-          },
-          [&](action::CreateNotebook&) {
-            // Asked before the dialog: a path the program could not use would be asked for in vain.
-            tell_unavailable(state, Command::NewNotebook);
-            return Result{};
-          },
-          [&](action::NewCloudNotebook&) {
-            open_new_icloud_notebook(state);
-            return Result{};
-          },
-          [&](action::InstallDesktopEntry&) {
-            if (!state.desktop_entry_installed) toggle_desktop_entry(state);
-            return Result{};
-          },
-          [&](action::CloseLibrary&) {
-            tell_unavailable(state, Command::CloseNotebook);
-            return Result{};
-          },
-          [&](action::Library&) { return run_body_action(state, record); },
-          [&](action::CreatePage& create) {
-            tell_unavailable(state, create.subpage ? Command::NewSubpage : Command::NewPage);
-            return Result{};
-          },
-          [&](action::Template& chosen) { return apply_template_choice(state, chosen.choice); },
-          [&](action::GoToPage& go) { return show_section_page(state, go.page); },
-          [&](action::Conflict&) { return run_body_action(state, record); },
-          [&](action::ShowPageVersions&) {
-            if (!state.section_view) return no_section();
-            tell_unavailable(state, Command::PageVersions);
-            return Result{};
-          },
-          [&](action::Canvas& canvas) { return run_canvas_request(state, canvas.request); },
-          [&](action::Run& run) { return execute_command(state, run.item); },
-          [&](action::Welcome& welcome) { return run_welcome(state, welcome.request); },
-          [&](action::Dialog& dialog) { return run_dialog_action(state, dialog.request); },
-          [&](action::Password& password) {
-            set_section_password(state, *password.request);
-            return Result{};
-          },
-      },
-      record);
-}
-
 }  // namespace executor_detail
 
 // --- The queue ---
 
 std::expected<void, std::string> execute_command(AppState& state, ActionRecord& action) {
-  return executor_detail::run_action(state, action);
+  if (auto* run = std::get_if<action::Run>(&action)) return execute_command(state, run->item);
+  return run_queued_action(state, action);
 }
 
 std::expected<void, std::string> execute_command(AppState& state, const CommandItem& item) {
@@ -673,10 +539,12 @@ void run_action_queue(AppState& state, std::vector<ActionRecord>& taken) {
   }
 }
 
-void queue_item(AppState& state, CommandItem item) {
-  state.outcomes.emplace_back(action::Run{std::move(item)});
+void queue_action(AppState& state, ActionRecord action) {
+  state.outcomes.push_back(std::move(action));
   request_redraw(state);
 }
+
+void queue_item(AppState& state, CommandItem item) { queue_action(state, action::Run{std::move(item)}); }
 
 std::string parent_group_path(const AppState& state) {
   if (!state.section_view || !state.library) return {};

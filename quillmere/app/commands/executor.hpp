@@ -36,7 +36,9 @@ namespace quillmere {
 // standard error as one line; the frame goes on.
 void run_action_queue(AppState& state, std::vector<ActionRecord>& taken);
 
-// Appends `Run` with the item to the action queue and asks for a frame to run it in.
+// Appends the action to the action queue and asks for a frame to run it in.
+void queue_action(AppState& state, ActionRecord action);
+// Appends `Run` with the item.
 void queue_item(AppState& state, CommandItem item);
 
 // The open section's path as its notebook lists it, up to and not including its last "/"; empty when
