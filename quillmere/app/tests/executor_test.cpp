@@ -702,6 +702,17 @@ TEST(CommandStates, EveryRowInEveryApplicationState) {
   EXPECT_FALSE(std::getline(made_lines, got)) << "an extra line: " << got;
 }
 
+TEST(CommandStates, NoteTagsPastTheUsersListAreDisabled) {
+  const auto state = page_state();
+  state->settings.tags = std::vector<canvas::NoteTag>(5, canvas::default_note_tags().front());
+  struct Case {
+    std::uint64_t tag;
+    bool enabled;
+  };
+  for (const Case c : {Case{0, true}, Case{4, true}, Case{5, false}, Case{9, false}})
+    EXPECT_EQ(state_of(*state, Command::note_tag(c.tag)).enabled, c.enabled) << c.tag;
+}
+
 // --- The queue ---
 
 TEST(ActionQueue, RunsInOrderAndDropsTheRestAfterTheFirstFailure) {
