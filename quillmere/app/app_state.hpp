@@ -47,35 +47,68 @@ namespace quillmere {
 using Clock = std::chrono::steady_clock;
 using Instant = Clock::time_point;
 
-// What a frame runs after it has presented: a request the canvas made of the application, a command, or
-// the ribbon's choice.
+// The deferred work of a frame. Views, menus, the ribbon, the palette, shortcuts, dialog buttons and
+// canvas outcomes never change the state while the interface is declared: they append one of these to
+// `outcomes` (the action queue), and the frame runs the whole queue in order after presenting
+// (`run_action_queue`). The first variants follow the order of the work they stand for; the last four
+// are the window's own requests.
 namespace action {
-struct Canvas {
-  canvas::CanvasRequest request;
+struct ChooseNotebookToOpen {};
+// The server form, filled with a location when one is given.
+struct ShowServerDialog {
+  std::optional<std::string> location;
 };
-struct Run {
-  Command command;
+struct CreateNotebook {};
+struct NewCloudNotebook {};
+struct InstallDesktopEntry {};
+// The notebook at that path closed.
+struct CloseLibrary {
+  std::string notebook;
 };
-// The ribbon's choice of the frame.
-struct Ribbon {
-  RibbonAction action;
+// Sections opened, renamed, reordered or added in a notebook.
+struct Library {
+  LibraryAction request;
+};
+// A new page at the end, or a subpage under `parent`.
+struct CreatePage {
+  bool subpage = false;
+  std::optional<onestore::ExGuid> parent;
 };
 // A page template or colour chosen from the template offer, put on the page.
 struct Template {
   TemplateChoice choice;
 };
-struct Library {
-  LibraryAction request;
+// A page of the shown section shown in place of the current one (a followed link, a palette row).
+struct GoToPage {
+  onestore::ExGuid page;
 };
+// The conflict banner's choices: conflict pages shown or collapsed, a copy deleted or copied to another
+// section, the next or previous conflicting change selected.
 struct Conflict {
   ConflictAction request;
 };
+// The stored versions of a page shown (on) or hidden.
+struct ShowPageVersions {
+  onestore::ExGuid page;
+  bool on = true;
+};
+struct Canvas {
+  canvas::CanvasRequest request;
+};
+// A command or a formatting or page choice, run when `command_state` still enables it.
+struct Run {
+  Run(CommandItem run) : item(std::move(run)) {}  // NOLINT: every item runs
+  Run(Command run) : item(command_item::Command{run}) {}  // NOLINT: and so does every command
+  // The command, when the item is one.
+  const Command* command() const {
+    const auto* run = std::get_if<command_item::Command>(&item);
+    return run != nullptr ? &run->command : nullptr;
+  }
+  CommandItem item;
+};
+// The welcome view's rows.
 struct Welcome {
   WelcomeAction request;
-};
-// A page of the shown section shown in place of the current one (a followed link).
-struct GoToPage {
-  onestore::ExGuid page;
 };
 struct Dialog {
   DialogAction request;
@@ -85,9 +118,11 @@ struct Password {
   std::shared_ptr<const PasswordRequest> request;
 };
 }  // namespace action
-using ActionRecord = std::variant<action::Canvas, action::Run, action::Ribbon, action::Template, action::Library,
-                                  action::Conflict, action::Welcome, action::GoToPage, action::Dialog,
-                                  action::Password>;
+using ActionRecord =
+    std::variant<action::ChooseNotebookToOpen, action::ShowServerDialog, action::CreateNotebook,
+                 action::NewCloudNotebook, action::InstallDesktopEntry, action::CloseLibrary, action::Library,
+                 action::CreatePage, action::Template, action::GoToPage, action::Conflict, action::ShowPageVersions,
+                 action::Canvas, action::Run, action::Welcome, action::Dialog, action::Password>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.

@@ -7,7 +7,7 @@
 
 #include "draw/model/ui_key.hpp"
 #include "quillmere/app/commands/command.hpp"
-#include "quillmere/app/commands/ribbon_action.hpp"
+#include "quillmere/app/commands/command_item.hpp"
 
 namespace quillmere {
 

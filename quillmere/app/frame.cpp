@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/body/body_actions.hpp"
@@ -160,71 +161,6 @@ std::expected<void, std::string> save_snapshot(AppState& state, const std::strin
 
 // --- frame_update ---
 
-namespace frame_detail {
-
-// The user's language as a tag ("en-US") from the locale's environment; "en-US" when none is set.
-std::string user_language_tag() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == 0) continue;
-    std::string tag(value);
-    tag = tag.substr(0, tag.find_first_of(".@"));
-    if (tag == "C" || tag == "POSIX") break;
-    std::replace(tag.begin(), tag.end(), '_', '-');
-    return tag;
-  }
-  return "en-US";
-}
-
-// The clipboard's content pasted in the order files, HTML, text, picture: the first kind it holds.
-// HTML is taken as the text beside it, which every program that sets HTML also sets.
-void paste_clipboard(AppState& state) {
-  if (auto files = read_clipboard_files(state.clipboard); files && !files->empty()) {
-    // Each as a dropped file: a picture when it is one, else attached.
-    for (const std::filesystem::path& file : *files) {
-      if (auto put = insert_dropped_file(state, file); !put) std::fprintf(stderr, "%s\n", put.error().c_str());
-    }
-    return;
-  }
-  if (auto text = read_clipboard_text(state.clipboard, *state.loop); text && !text->empty()) {
-    record_outcome(state, canvas::paste_text(*state.canvas, *text, canvas::language_id_for_tag(user_language_tag())));
-    return;
-  }
-  if (auto picture = read_clipboard_image(state.clipboard)) {
-    const onestore::SharedBytes bytes(std::move(*picture));
-    if (auto dimensions = draw::image_dimensions(bytes.view()))
-      record_outcome(state, canvas::insert_picture(*state.canvas, bytes, dimensions->width, dimensions->height));
-  }
-}
-
-std::expected<void, std::string> run_action(AppState& state, ActionRecord& record) {
-  if (auto* run = std::get_if<action::Run>(&record)) return execute_command(state, run->command);
-  if (auto* ribbon = std::get_if<action::Ribbon>(&record)) return execute_ribbon_action(state, ribbon->action);
-  if (auto* chosen = std::get_if<action::Template>(&record)) return apply_template_choice(state, chosen->choice);
-  if (auto* go = std::get_if<action::GoToPage>(&record)) return show_section_page(state, go->page);
-  if (auto* dialog = std::get_if<action::Dialog>(&record)) return run_dialog_action(state, dialog->request);
-  if (auto* password = std::get_if<action::Password>(&record)) {
-    set_section_password(state, *password->request);
-    return {};
-  }
-  if (!std::holds_alternative<action::Canvas>(record)) return run_body_action(state, record);
-  auto& request = std::get<action::Canvas>(record).request;
-  if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
-    if (auto sent = send_clipboard_text(state, std::move(copy->text)); !sent) return std::unexpected(sent.error());
-    return {};
-  }
-  if (auto* open = std::get_if<canvas::canvas_request::OpenObject>(&request)) return activate_attachment(state, open->object);
-  if (auto* follow = std::get_if<canvas::canvas_request::FollowLink>(&request)) return follow_link(state, follow->address);
-  if (std::holds_alternative<canvas::canvas_request::Paste>(request)) {
-    if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};
-    paste_clipboard(state);
-    return {};
-  }
-  return {};
-}
-
-}  // namespace frame_detail
-
 std::expected<void, std::string> frame_update(AppState& state) {
   using namespace frame_detail;
   const Instant start = Clock::now();
@@ -298,16 +234,11 @@ std::expected<void, std::string> frame_update(AppState& state) {
   }
   profile_log("drawn", start);
 
-  // The actions queued during the frame, then the save or caret step.
-  // A command's own requests (Copy's text, Paste's reading) are run in the same pass.
-  bool ran_actions = false;
-  for (int pass = 0; pass < 4 && !state.outcomes.empty(); ++pass) {
-    std::vector<ActionRecord> records = std::move(state.outcomes);
-    state.outcomes.clear();
-    ran_actions = true;
-    for (ActionRecord& record : records)
-      if (auto ran = run_action(state, record); !ran) return ran;
-  }
+  // The actions queued during the frame, in order; what they queue runs in the next frame. A failure
+  // drops only the rest of them: the save step still runs this frame.
+  std::vector<ActionRecord> taken = std::exchange(state.outcomes, {});
+  const bool ran_actions = !taken.empty();
+  run_action_queue(state, taken);
   if (state.page_changed) {
     state.page_changed = false;
     state.caret_moved = false;

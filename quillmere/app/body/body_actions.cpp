@@ -93,8 +93,6 @@ std::expected<void, std::string> run_body_action(AppState& state, ActionRecord& 
     }
     return std::unexpected(std::string("Couldn't change the conflict page: its changes are not available yet"));
   }
-  if (std::holds_alternative<action::Welcome>(record))
-    return std::unexpected(std::string("Couldn't do that from the welcome view: it is not available yet"));
   return {};
 }
 

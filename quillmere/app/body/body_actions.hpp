@@ -1,5 +1,5 @@
 // The actions the window body queues, run after the frame: sections opened, reordered or added, the
-// banner's choices and the welcome view's rows.
+// banner's choices.
 #pragma once
 
 #include <expected>

@@ -16,8 +16,9 @@ struct Inputs {
   bool dialog_open = false;  // a modal dialog of the window is open
   bool section_open = false;
   bool single_page = false;
-  bool notebook_present = false;  // the open section's library
+  bool notebook_present = false;  // the open section's library, or the one shown without a section
   bool is_notebook = false;       // a notebook rather than a section on its own
+  bool local_notebook = false;    // in a folder of this computer rather than on a server
   bool in_recycle_bin = false;
   bool page_ready = false;
   bool editable = false;
@@ -30,22 +31,33 @@ struct Inputs {
   const canvas::PageCanvas* canvas = nullptr;
 };
 
+bool page_in(const std::optional<PageStanding>& standing, bool conflicts) {
+  if (!standing) return false;
+  const std::vector<PageKey>& pages = conflicts ? standing->conflicts : standing->versions;
+  return std::find(pages.begin(), pages.end(), standing->open) != pages.end();
+}
+
 Inputs gather(const AppState& app) {
   Inputs in;
-  in.dialog_open = app.links.dialog.has_value() || app.dialogs.notebook_properties || app.dialogs.customize_tags ||
-                   app.dialogs.options || app.dialogs.print.dialog || app.dialogs.save_as ||
-                   app.dialogs.unpack || app.dialogs.new_icloud_notebook;
+  in.dialog_open = app.links.dialog.has_value() || app.password_dialog.has_value() ||
+                   app.dialogs.notebook_properties || app.dialogs.customize_tags || app.dialogs.options ||
+                   app.dialogs.print.dialog || app.dialogs.save_as || app.dialogs.unpack ||
+                   app.dialogs.new_icloud_notebook;
   in.section_open = app.section_view.has_value();
   in.single_page = app.single_page;
-  in.notebook_present = in.section_open;
-  in.is_notebook = in.section_open && !app.section_view->notebook.empty();
+  const std::optional<OpenNotebook> nb = open_notebook(app);
+  in.notebook_present = nb.has_value();
+  in.is_notebook = nb && nb->folder;
+  in.local_notebook = nb && nb->local;
   in.in_recycle_bin = in.section_open && is_recycle_bin_path(app.section_view->path);
-  in.nothing_open = !in.section_open && !in.single_page;
+  in.nothing_open = !in.section_open && !in.single_page && !in.notebook_present;
   in.page_ready = !in.dialog_open && (in.section_open || in.single_page);
   if (!in.section_open) {
     in.editable = in.page_ready;
   } else {
-    in.editable = !in.dialog_open && !in.in_recycle_bin;
+    // A stored version or a conflict copy is shown to be read, and the recycle bin's pages to be restored.
+    in.editable = !in.dialog_open && !in.in_recycle_bin && !page_in(app.page_standing, false) &&
+                  !page_in(app.page_standing, true);
   }
   in.field_focus = ui::ui_focused_editable(app.ui);
   in.tag_count = app.settings.tags ? app.settings.tags->size() : canvas::default_note_tags().size();
@@ -85,6 +97,30 @@ bool inserting_space(const Inputs& in) {
           std::holds_alternative<canvas::pointer_mode::InsertingSpace>(in.canvas->pointer_mode));
 }
 
+bool has_recycle_bin_sections(const AppState& app) {
+  if (!app.library || app.library->kind != ShownLibraryKind::NotebookFolder) return false;
+  return std::any_of(app.library->sections.begin(), app.library->sections.end(),
+                     [](const ShownSection& section) { return is_recycle_bin_path(section.path); });
+}
+
+// A recording is paused or stopped; a playback is paused, stopped, moved or followed.
+CommandState transport_state(const AppState& app, const TransportAction& action) {
+  const RecorderState& recorder = app.transport.recorder;
+  const bool recording = std::holds_alternative<recorder::Recording>(recorder);
+  const auto* playback = std::get_if<recorder::Playback>(&recorder);
+  switch (action.kind) {
+    case TransportKind::Pause:
+    case TransportKind::Stop:
+      return enabled_if(recording || playback != nullptr);
+    case TransportKind::Skip:
+    case TransportKind::SeekTo:
+      return enabled_if(playback != nullptr);
+    case TransportKind::SeePlayback:
+      return enabled_if(playback != nullptr, tick_if(playback != nullptr && playback->follow));
+  }
+  return enabled_if(false);
+}
+
 CommandState state_of(const AppState& app, const Inputs& in, const Command& command,
                       const canvas::SelectionFormat& format) {
   const bool no_dialog = !in.dialog_open;
@@ -103,7 +139,7 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
       return enabled_if(no_dialog);
     case Command::CloseNotebook:
     case Command::SaveAs:
-      return enabled_if(no_dialog && in.section_open);
+      return enabled_if(no_dialog && in.notebook_present);
     case Command::NewSection:
     case Command::NewSectionGroup:
       return enabled_if(no_dialog && in.is_notebook);
@@ -111,8 +147,7 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::NewSubpage:
       return enabled_if(in.section_open && no_dialog && !in.in_recycle_bin);
     case Command::PageVersions:
-      // No page keeps stored versions in view yet.
-      return enabled_if(false, Tick::Clear);
+      return page_versions_state(in.section_open && no_dialog ? &app : nullptr);
     case Command::CopyPageLink:
     case Command::ExportPdf:
     case Command::Print:
@@ -122,11 +157,11 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::PasswordProtect:
       return enabled_if(no_dialog && protection_target(app).has_value());
     case Command::ShowNotebook:
-      return enabled_if(no_dialog && in.notebook_present);
+      return enabled_if(no_dialog && in.local_notebook);
     case Command::RecycleBin:
       return enabled_if(no_dialog && in.is_notebook, tick_if(in.in_recycle_bin));
     case Command::EmptyRecycleBin:
-      return enabled_if(false);
+      return enabled_if(no_dialog && has_recycle_bin_sections(app));
     case Command::MarkRead:
       // Without unread tracking every page counts as read.
       return enabled_if(in.section_open && no_dialog && !in.in_recycle_bin, Tick::Ticked);
@@ -149,7 +184,9 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::SelectAll:
       return enabled_if(in.page_ready || in.field_focus);
     case Command::SearchResults:
+      return enabled_if(in.section_open && no_dialog, tick_if(app.search_pane));
     case Command::FindTags:
+      // The task pane has no tags summary yet.
       return enabled_if(in.section_open && no_dialog, Tick::Clear);
     case Command::Back:
     case Command::Forward:
@@ -161,15 +198,15 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::SelectType:
       return enabled_if(in.page_ready, tick_if(tool_is<canvas::canvas_tool::SelectType>(in)));
     case Command::Sidebar:
+      return enabled_if(!in.nothing_open && no_dialog, tick_if(app.settings.sidebar));
     case Command::FullPageView:
-      return enabled_if(!in.nothing_open && no_dialog, Tick::Clear);
+      return enabled_if(!in.nothing_open && no_dialog, tick_if(app.full_page_view));
     case Command::PageList:
-      return enabled_if(in.section_open && no_dialog, Tick::Clear);
+      return enabled_if(in.section_open && no_dialog, tick_if(app.page_list_shown));
     case Command::PagesMatchTheme:
       return enabled_if(no_dialog, tick_if(!app.settings.light_pages));
     case Command::HideSpelling:
-      return enabled_if(no_dialog && in.canvas != nullptr && in.canvas->spelling.has_value(),
-                        tick_if(app.settings.hide_spelling));
+      return enabled_if(no_dialog && app.spelling.has_value(), tick_if(app.settings.hide_spelling));
     case Command::Spelling:
       return enabled_if(typing && in.canvas->spelling.has_value());
     case Command::PageColor:
@@ -179,12 +216,16 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::InsertSpace:
       return enabled_if(in.editable, tick_if(inserting_space(in)));
     case Command::RecordAudio:
-    case Command::RecordVideo:
-      // A running recording's kind is not kept, so neither command shows it.
-      if (in.canvas != nullptr && in.canvas->editor.recording) return enabled_if(true, Tick::Clear);
-      return enabled_if(typing && no_dialog, Tick::Clear);
+    case Command::RecordVideo: {
+      // A running recording can always be finished, whatever else is open.
+      const bool video = command.kind() == Command::RecordVideo;
+      if (const auto* running = std::get_if<recorder::Recording>(&app.transport.recorder))
+        return enabled_if(true, tick_if(running->video == video));
+      const bool idle = std::holds_alternative<recorder::Idle>(app.transport.recorder);
+      return enabled_if(typing && no_dialog && idle, Tick::Clear);
+    }
     case Command::Transport:
-      return enabled_if(false);
+      return transport_state(app, command.transport_action());
     case Command::Pen:
       return enabled_if(in.editable, tick_if(tool_is<canvas::canvas_tool::Pen>(in)));
     case Command::Eraser:
@@ -241,6 +282,27 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
 
 }  // namespace command_state_detail
 
+std::optional<OpenNotebook> open_notebook(const AppState& app) {
+  // A share location is an "smb://" address or a UNC path.
+  const auto located = [](std::string path, bool folder) {
+    const bool share = path.starts_with("smb://") || path.starts_with("\\\\");
+    return OpenNotebook{std::move(path), folder, !share};
+  };
+  if (app.library) return located(app.library->path, app.library->kind == ShownLibraryKind::NotebookFolder);
+  if (app.sectionless) return located(app.sectionless->path, true);
+  if (app.section_view) {
+    const SectionView& view = *app.section_view;
+    return view.notebook.empty() ? located(view.path, false) : located(view.notebook, true);
+  }
+  return std::nullopt;
+}
+
+CommandState page_versions_state(const AppState* app) {
+  if (app == nullptr || !app->page_standing) return {false, Tick::Clear};
+  // Whether the versions are on show is not kept yet: the command never shows a tick.
+  return {!app->page_standing->versions.empty(), Tick::Clear};
+}
+
 bool history_has_steps(const AppState& app, bool redo) {
   if (!app.canvas) return false;
   return history_can_step(app, redo ? HistoryDirection::Redo : HistoryDirection::Undo);
@@ -256,27 +318,27 @@ CommandState command_state(const AppState& app, const Command& command, const ca
   return command_state_detail::state_of(app, command_state_detail::gather(app), command, format);
 }
 
-CommandState command_state(const AppState& app, const RibbonAction& item, const canvas::SelectionFormat& format) {
+CommandState command_state(const AppState& app, const CommandItem& item, const canvas::SelectionFormat& format) {
   using namespace command_state_detail;
   const Inputs in = gather(app);
   const bool typing = in.editable && in.text_focus;
   return std::visit(
       onestore::overloaded{
-          [&](const ribbon_action::Command& run) { return state_of(app, in, run.command, format); },
-          [&](const ribbon_action::FontName& font) {
+          [&](const command_item::Command& run) { return state_of(app, in, run.command, format); },
+          [&](const command_item::FontName& font) {
             return enabled_if(typing, tick_if(format.font && *format.font == font.family));
           },
-          [&](const ribbon_action::FontSize& size) {
+          [&](const command_item::FontSize& size) {
             return enabled_if(typing, tick_if(format.size_uniform && format.size == size.points));
           },
-          [&](const ribbon_action::HighlightChoice&) { return enabled_if(typing); },
-          [&](const ribbon_action::FontColorChoice&) { return enabled_if(typing); },
-          [&](const ribbon_action::ListStyle&) { return enabled_if(typing); },
-          [&](const ribbon_action::InsertTable&) { return enabled_if(typing); },
-          [&](const ribbon_action::PageColorChoice&) { return enabled_if(in.section_open && in.editable); },
-          [&](const ribbon_action::RuleLinesChoice&) { return enabled_if(in.section_open && in.editable); },
-          [&](const ribbon_action::DesignChoice&) { return enabled_if(in.section_open && in.editable); },
-          [&](const ribbon_action::PenChoice&) {
+          [&](const command_item::HighlightColor&) { return enabled_if(typing); },
+          [&](const command_item::TextColor&) { return enabled_if(typing); },
+          [&](const command_item::ListStyle&) { return enabled_if(typing); },
+          [&](const command_item::TableSize&) { return enabled_if(typing); },
+          [&](const command_item::PageColorChoice&) { return enabled_if(in.section_open && in.editable); },
+          [&](const command_item::RuleLinesChoice&) { return enabled_if(in.section_open && in.editable); },
+          [&](const command_item::TemplateChoice&) { return enabled_if(in.section_open && in.editable); },
+          [&](const command_item::PenChoice&) {
             return enabled_if(in.editable, tick_if(tool_is<canvas::canvas_tool::Pen>(in)));
           },
       },

@@ -6,19 +6,20 @@
 // The rules read the application state and the canvas: whether a section is open or a page stands on its
 // own, whether the page is editable (a section in the recycle bin is not), where the focus is (the page's
 // text, an object of the page, or a text field of the interface), the selection and its formatting, the
-// canvas's tool and journals, and whether one of the window's modal dialogs is open. Subjects the
-// program does not have yet (the notebook list, the navigation history, recordings' transport, unread
-// tracking, versions) count as absent: nothing can be navigated, no page is unread.
+// canvas's tool and journals, the recorder, and whether one of the window's modal dialogs is open.
+// Subjects the program does not have yet (the navigation history, unread tracking, the undo history's
+// structural steps, theme targets) count as absent: nothing can be navigated, no page is unread.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "canvas/canvas.hpp"
 #include "quillmere/app/commands/command.hpp"
-#include "quillmere/app/commands/ribbon_action.hpp"
+#include "quillmere/app/commands/command_item.hpp"
 
 namespace quillmere {
 
@@ -50,11 +51,24 @@ inline constexpr std::string_view kStyleIdentifiers[] = {"h1", "h2",   "h3",    
                                                          "PageTitle", "cite", "blockquote", "code", "p"};
 
 CommandState command_state(const AppState& app, const Command& command, const canvas::SelectionFormat& format);
-CommandState command_state(const AppState& app, const RibbonAction& item, const canvas::SelectionFormat& format);
+CommandState command_state(const AppState& app, const CommandItem& item, const canvas::SelectionFormat& format);
 // Fills the list with the state of every row of the command table and of every note tag.
 void command_state(const AppState& app, CommandStates& list, const canvas::SelectionFormat& format);
 // The state recorded for the command this frame; disabled and without a tick when it was not recorded.
 CommandState cached_command_state(const CommandStates& list, const Command& command);
+
+// The open notebook: the open section's library, else the one shown without a section. `folder` is false
+// for a section file opened on its own; `local` is false for one on a server.
+struct OpenNotebook {
+  std::string path;
+  bool folder = false;
+  bool local = true;
+};
+std::optional<OpenNotebook> open_notebook(const AppState& app);
+
+// Page Versions: enabled when the open page has stored versions; none (disabled) when no section is open
+// or a dialog is.
+CommandState page_versions_state(const AppState* app);
 
 // Whether undo (or redo) has a step: the canvas's journal in that direction is not empty.
 bool history_has_steps(const AppState& app, bool redo);

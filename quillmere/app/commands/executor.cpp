@@ -1,26 +1,46 @@
+// The command executor.
+//
+// Index
+//   unavailable work, told once
+//   commands
+//   items other than commands
+//   the queue
+// The actions other than Run are queued_actions.cpp's.
 #include "quillmere/app/commands/executor.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/appearance.hpp"
+#include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command_state.hpp"
+#include "quillmere/app/commands/queued_actions.hpp"
 #include "quillmere/app/handoff.hpp"
+#include "quillmere/app/helpers.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/dialogs/customize_tags.hpp"
 #include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dropped.hpp"
+#include "quillmere/app/library/library.hpp"
+#include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
+
+// --- Unavailable work, told once ---
 
 namespace executor_detail {
 
@@ -30,15 +50,43 @@ void tell_unavailable(AppState& state, std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
+}  // namespace executor_detail
+
 void tell_unavailable(AppState& state, const Command& command) {
   std::string_view label = command.kind() == Command::Tag ? std::string_view("Tag") : command_label(command);
   if (label.ends_with("\u2026")) label.remove_suffix(std::string_view("\u2026").size());
-  tell_unavailable(state, std::string(label) + " is not available yet");
+  executor_detail::tell_unavailable(state, std::string(label) + " is not available yet");
 }
 
-static_assert(static_cast<canvas::ListChoiceKind>(ribbon_action::ListStyleKind::Number) ==
+// --- Commands ---
+
+namespace executor_detail {
+
+using Result = std::expected<void, std::string>;
+
+Result no_notebook() { return std::unexpected(std::string("No notebook is open")); }
+Result no_section() { return std::unexpected(std::string("No section is open")); }
+
+// A further action, run in the next frame.
+Result queue(AppState& state, ActionRecord action) {
+  queue_action(state, std::move(action));
+  return {};
+}
+
+// The first section of the notebook's recycle bin.
+std::optional<std::string> recycle_bin_section(const AppState& state) {
+  if (!state.library) return std::nullopt;
+  for (const ShownSection& section : state.library->sections)
+    if (is_recycle_bin_path(section.path)) return section.path;
+  return std::nullopt;
+}
+
+// The product's help pages.
+constexpr std::string_view kHelpAddress = "https://quillmere.org/help";
+
+static_assert(static_cast<canvas::ListChoiceKind>(command_item::ListStyleKind::Number) ==
               canvas::ListChoiceKind::Numbering);
-static_assert(static_cast<canvas::ListChoiceKind>(ribbon_action::ListStyleKind::None) == canvas::ListChoiceKind::None);
+static_assert(static_cast<canvas::ListChoiceKind>(command_item::ListStyleKind::None) == canvas::ListChoiceKind::None);
 static_assert(static_cast<canvas::FormatToggle>(ToggleKind::Superscript) == canvas::FormatToggle::Superscript);
 
 // The local date ("%x") or time ("%H:%M") of now.
@@ -68,8 +116,6 @@ bool apply_style(AppState& state, std::string_view id) {
   return true;
 }
 
-using Result = std::expected<void, std::string>;
-
 // A canvas outcome recorded; its failure is written out there, not returned.
 Result recorded(AppState& state, const canvas::CanvasOutcome& outcome) {
   record_outcome(state, outcome);
@@ -94,6 +140,94 @@ Result run(AppState& state, const Command& command) {
   };
   const auto record = [&state](const canvas::CanvasOutcome& outcome) { return recorded(state, outcome); };
   switch (command.kind()) {
+    case Command::NewNotebook:
+      return queue(state, action::CreateNotebook{});
+    case Command::OpenNotebook:
+      return queue(state, action::ChooseNotebookToOpen{});
+    case Command::OpenFromServer:
+      return queue(state, action::ShowServerDialog{});
+    case Command::CloseNotebook: {
+      const std::optional<OpenNotebook> nb = open_notebook(state);
+      if (!nb) return no_notebook();
+      return queue(state, action::CloseLibrary{nb->path});
+    }
+    case Command::NewSection: {
+      const std::optional<OpenNotebook> nb = open_notebook(state);
+      if (!nb) return no_notebook();
+      return queue(state, action::Library{library_action::NewSection{nb->path, {}}});
+    }
+    case Command::NewSectionGroup:
+      if (!open_notebook(state)) return no_notebook();
+      tell_unavailable(state, command);
+      return {};
+    case Command::NewPage:
+      return queue(state, action::CreatePage{});
+    case Command::NewSubpage:
+      return queue(state, action::CreatePage{true, state.section_view ? state.section_view->current_page : std::nullopt});
+    case Command::PageVersions:
+      if (!state.section_view) return no_notebook();
+      if (!state.section_view->current_page) return {};
+      // Whether they are on show is not kept yet, so the command always shows them.
+      return queue(state, action::ShowPageVersions{*state.section_view->current_page, true});
+    case Command::RecycleBin: {
+      if (!open_notebook(state)) return no_notebook();
+      if (state.section_view && is_recycle_bin_path(state.section_view->path)) {
+        go_back_from_recycle_bin(state);
+        return {};
+      }
+      const std::optional<std::string> bin = recycle_bin_section(state);
+      if (!bin) {
+        tell_unavailable(state, command);  // an empty bin has no view of its own yet
+        return {};
+      }
+      return queue(state, action::Library{library_action::OpenSection{state.library->path, *bin}});
+    }
+    case Command::EmptyRecycleBin:
+    case Command::ShowUnread:
+      if (!open_notebook(state)) return no_notebook();
+      tell_unavailable(state, command);
+      return {};
+    case Command::MarkRead:
+    case Command::MarkNotebookRead:
+    case Command::NextUnread:
+    case Command::Back:
+    case Command::Forward:
+      // No page is marked unread and no place is remembered yet, so there is nothing to do.
+      return {};
+    case Command::Search:
+      state.results_popup = true;
+      request_redraw(state);
+      return {};
+    case Command::SearchResults:
+    case Command::Sidebar:
+    case Command::PageList:
+    case Command::FullPageView: {
+      // The window's switches; the notebook list's is a setting, which goes into the file at the next save.
+      bool& shown = command.kind() == Command::SearchResults ? state.search_pane
+                    : command.kind() == Command::Sidebar     ? state.settings.sidebar
+                    : command.kind() == Command::PageList    ? state.page_list_shown
+                                                             : state.full_page_view;
+      shown = !shown;
+      request_redraw(state);
+      return {};
+    }
+    case Command::Picture: {
+      const std::optional<std::filesystem::path> chosen =
+          choose_open_path("Insert Picture", {{"Pictures", {"*.png", "*.jpg", "*.jpeg", "*.gif"}}});
+      if (!chosen) return {};
+      std::ifstream in(*chosen, std::ios::binary);
+      std::vector<std::uint8_t> bytes;
+      if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (!in.is_open() || in.bad()) return std::unexpected("Couldn't read the picture " + chosen->string());
+      return insert_picture_file(state, onestore::SharedBytes(std::move(bytes)));
+    }
+    case Command::Transport:
+      run_transport_action(state, command.transport_action());
+      return {};
+    case Command::Help:
+      if (auto opened = desktop_open(kHelpAddress); !opened)
+        return std::unexpected("Couldn't open the help pages: " + opened.error());
+      return {};
     case Command::Undo:
     case Command::Redo:
       return undo_or_redo(state, command.kind() == Command::Redo ? HistoryDirection::Redo : HistoryDirection::Undo);
@@ -105,7 +239,8 @@ Result run(AppState& state, const Command& command) {
       return {};
     case Command::PasswordProtect: {
       std::optional<ProtectionTarget> target = protection_target(state);
-      if (target) open_password_dialog(state, std::move(target->notebook), std::move(target->section));
+      if (!target) return no_section();
+      open_password_dialog(state, std::move(target->notebook), std::move(target->section));
       return {};
     }
     case Command::LockAll:
@@ -131,7 +266,7 @@ Result run(AppState& state, const Command& command) {
       return save_settings(state);
     case Command::HideSpelling:
       state.settings.hide_spelling = !state.settings.hide_spelling;
-      request_redraw(state);
+      apply_spelling_setting(state);
       return save_settings(state);
     case Command::ScreenClipping:
       return {};
@@ -150,14 +285,19 @@ Result run(AppState& state, const Command& command) {
       open_print_dialog(state, command.kind() == Command::ExportPdf);
       return {};
     case Command::SaveAs:
-      if (state.library)
-        open_save_as_dialog(state, std::make_shared<const ShownLibrary>(*state.library), std::nullopt, SaveScope::Page);
+      if (!open_notebook(state)) return no_notebook();
+      if (!state.library) {
+        tell_unavailable(state, command);  // a notebook without a section has no listing to save from yet
+        return {};
+      }
+      open_save_as_dialog(state, std::make_shared<const ShownLibrary>(*state.library), std::nullopt,
+                          state.section_view ? SaveScope::Section : SaveScope::Notebook);
       return {};
     case Command::ShowNotebook: {
+      const std::optional<OpenNotebook> nb = open_notebook(state);
+      if (!nb) return no_notebook();
       // A notebook's folder, or the folder a section on its own lies in.
-      const SectionView& view = *state.section_view;
-      const std::string folder =
-          view.notebook.empty() ? std::filesystem::path(view.path).parent_path().string() : view.notebook;
+      const std::string folder = nb->folder ? nb->path : std::filesystem::path(nb->path).parent_path().string();
       if (auto opened = desktop_open(folder); !opened)
         return std::unexpected("Couldn't open the notebook's folder: " + opened.error());
       return {};
@@ -177,7 +317,8 @@ Result run(AppState& state, const Command& command) {
       return {};
     }
     case Command::CopyPageLink: {
-      if (!state.section_view || !state.section_view->current_page) return {};
+      if (!state.section_view) return no_notebook();
+      if (!state.section_view->current_page) return {};
       auto link = current_page_link(state, *state.section_view->current_page, std::nullopt);
       if (!link) return std::unexpected("Couldn't copy the link to the page: " + link.error());
       if (auto sent = send_clipboard_text(state, std::move(*link)); !sent)
@@ -317,67 +458,98 @@ void apply_format_command(AppState& state, canvas::FormatCommand command) {
   record_outcome(state, canvas::format_selection(*state.canvas, std::move(command)));
 }
 
-std::expected<void, std::string> execute_command(AppState& state, const Command& command) {
-  if (!state.canvas) return {};
-  if (!command_state(state, command, current_selection_format(state)).enabled) return {};
-  return executor_detail::run(state, command);
-}
+// --- Items other than commands ---
 
-std::expected<void, std::string> execute_ribbon_action(AppState& state, const RibbonAction& action) {
-  if (!state.canvas) return {};
-  if (const auto* run = std::get_if<ribbon_action::Command>(&action)) return execute_command(state, run->command);
-  if (!command_state(state, action, current_selection_format(state)).enabled) return {};
+namespace executor_detail {
+
+Result run_item(AppState& state, const CommandItem& item) {
   canvas::PageCanvas& canvas = *state.canvas;
-  using executor_detail::Result;
-  const auto format = [&state](canvas::FormatCommand command) {
-    return executor_detail::formatted(state, std::move(command));
-  };
-  const auto record = [&state](const canvas::CanvasOutcome& outcome) {
-    return executor_detail::recorded(state, outcome);
-  };
+  const auto format = [&state](canvas::FormatCommand command) { return formatted(state, std::move(command)); };
+  const auto record = [&state](const canvas::CanvasOutcome& outcome) { return recorded(state, outcome); };
   return std::visit(
       onestore::overloaded{
-          [&](const ribbon_action::Command&) -> Result { return {}; },
-          [&](const ribbon_action::FontName& font) { return format(canvas::format_command::Font{font.family}); },
-          [&](const ribbon_action::FontSize& size) { return format(canvas::format_command::FontSize{size.points}); },
-          [&](const ribbon_action::HighlightChoice& choice) {
+          [&](const command_item::Command& run) { return executor_detail::run(state, run.command); },
+          [&](const command_item::FontName& font) { return format(canvas::format_command::Font{font.family}); },
+          [&](const command_item::FontSize& size) { return format(canvas::format_command::FontSize{size.points}); },
+          [&](const command_item::HighlightColor& choice) {
             return format(canvas::format_command::Highlight{choice.color});
           },
-          [&](const ribbon_action::FontColorChoice& choice) {
+          [&](const command_item::TextColor& choice) {
             return format(canvas::format_command::FontColor{choice.color});
           },
-          [&](const ribbon_action::ListStyle& list) {
+          [&](const command_item::ListStyle& list) {
             const auto kind = static_cast<canvas::ListChoiceKind>(list.kind);
             return format(canvas::format_command::ListStyle{canvas::ListChoice{kind, list.index}});
           },
-          [&](const ribbon_action::InsertTable& table) {
+          [&](const command_item::TableSize& table) {
             return record(canvas::insert_table(canvas, table.rows, table.columns));
           },
-          [&](const ribbon_action::PageColorChoice& choice) {
+          [&](const command_item::PageColorChoice& choice) {
             return record(canvas::set_page_setup(canvas, choice.color, canvas.editor.rule_lines, std::nullopt));
           },
-          [&](const ribbon_action::RuleLinesChoice& choice) {
+          [&](const command_item::RuleLinesChoice& choice) {
             std::optional<onestore::RuleLines> lines;
             if (choice.preset) lines = rule_lines_preset(*choice.preset);
             return record(canvas::set_page_setup(canvas, canvas.editor.color, lines, std::nullopt));
           },
-          [&](const ribbon_action::DesignChoice& design) {
+          [&](const command_item::TemplateChoice& design) {
             // A design's pictures are made by a job the program does not have yet; an unknown design
             // keeps the page's colour and rule lines.
             if (canvas::find_template_design(design.design)) {
-              executor_detail::tell_unavailable(state, "Page designs are not available yet");
+              if (!state.section_view) return no_section();
+              tell_unavailable(state, "Page designs are not available yet");
               return Result{};
             }
             return record(canvas::set_page_setup(canvas, canvas.editor.color, canvas.editor.rule_lines, std::nullopt));
           },
-          [&](const ribbon_action::PenChoice& pen) {
+          [&](const command_item::PenChoice& pen) {
             state.settings.toolbar.pen = pen.pen;
             remember_choices(state.settings);
             if (auto saved = save_settings(state); !saved) return saved;
-            return execute_command(state, Command::Pen);
+            return executor_detail::run(state, Command::Pen);
           },
       },
-      action);
+      item);
+}
+
+}  // namespace executor_detail
+
+// --- The queue ---
+
+std::expected<void, std::string> execute_command(AppState& state, ActionRecord& action) {
+  if (auto* run = std::get_if<action::Run>(&action)) return execute_command(state, run->item);
+  return run_queued_action(state, action);
+}
+
+std::expected<void, std::string> execute_command(AppState& state, const CommandItem& item) {
+  if (!state.canvas) return {};
+  if (!command_state(state, item, current_selection_format(state)).enabled) return {};
+  return executor_detail::run_item(state, item);
+}
+
+std::expected<void, std::string> execute_command(AppState& state, const Command& command) {
+  return execute_command(state, CommandItem(command_item::Command{command}));
+}
+
+void run_action_queue(AppState& state, std::vector<ActionRecord>& taken) {
+  for (ActionRecord& action : taken) {
+    if (auto ran = execute_command(state, action); !ran) {
+      std::fprintf(stderr, "%s\n", ran.error().c_str());
+      return;
+    }
+  }
+}
+
+void queue_action(AppState& state, ActionRecord action) {
+  state.outcomes.push_back(std::move(action));
+  request_redraw(state);
+}
+
+void queue_item(AppState& state, CommandItem item) { queue_action(state, action::Run{std::move(item)}); }
+
+std::string parent_group_path(const AppState& state) {
+  if (!state.section_view || !state.library) return {};
+  return parent_path(library_section_path(*state.library, state.section_view->path));
 }
 
 }  // namespace quillmere

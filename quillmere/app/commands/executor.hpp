@@ -1,24 +1,52 @@
-// Runs the commands and the ribbon's choices after the frame that queued them. An item runs only when
-// `command_state` enables it at that moment. Most work is the canvas's: formatting at the selection,
-// content at the caret, the tools, the view's zoom, the clipboard and the page's history; each outcome is
-// recorded like any other canvas outcome (record_outcome). A command of a subsystem the program does not
-// have yet does nothing and says so once on standard error.
+// Runs the actions a frame queued, after the frame has been presented. The frame takes the whole queue
+// and hands each action in order to `execute_command`; what an action queues meanwhile runs in the next
+// frame, and the first action that fails drops the rest of the taken queue (`run_action_queue`).
+//
+// A `Run` item runs only when `command_state` enables it at that moment. Most work is the canvas's:
+// formatting at the selection, content at the caret, the tools, the view's zoom, the clipboard and the
+// page's history; each outcome is recorded like any other canvas outcome (record_outcome). Several
+// commands do their work through a further action that they queue, so it runs in the next frame (New
+// Notebook, Open Notebook, the new sections and pages, Page Versions, Paste). A command whose work the
+// program does not have yet does nothing and says "<label> is not available yet" once on standard
+// error.
 #pragma once
 
+#include <array>
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "canvas/canvas.hpp"
+#include "quillmere/app/app_state.hpp"
 #include "quillmere/app/commands/command.hpp"
-#include "quillmere/app/commands/ribbon_action.hpp"
+#include "quillmere/app/commands/command_item.hpp"
 
 namespace quillmere {
 
-struct AppState;
-
-// Failures are single lines for standard error; a canvas failure is recorded, not returned.
+// One queued action. Failures are single lines for standard error ("No section is open"); a canvas
+// failure is recorded, not returned.
+[[nodiscard]] std::expected<void, std::string> execute_command(AppState& state, ActionRecord& action);
+// A `Run` of the item or command, as though it had been queued.
+[[nodiscard]] std::expected<void, std::string> execute_command(AppState& state, const CommandItem& item);
 [[nodiscard]] std::expected<void, std::string> execute_command(AppState& state, const Command& command);
-[[nodiscard]] std::expected<void, std::string> execute_ribbon_action(AppState& state, const RibbonAction& action);
+
+// The taken queue run in order. The first failure drops the actions after it and is written to
+// standard error as one line; the frame goes on.
+void run_action_queue(AppState& state, std::vector<ActionRecord>& taken);
+
+// Appends the action to the action queue and asks for a frame to run it in.
+void queue_action(AppState& state, ActionRecord action);
+// Appends `Run` with the item.
+void queue_item(AppState& state, CommandItem item);
+
+// The open section's path as its notebook lists it, up to and not including its last "/"; empty when
+// there is none or no section is open.
+std::string parent_group_path(const AppState& state);
+
+// Said once a process on standard error: "<label> is not available yet".
+void tell_unavailable(AppState& state, const Command& command);
 
 // The settings written to their file; nothing in snapshot mode, where there is none.
 [[nodiscard]] std::expected<void, std::string> save_settings(const AppState& state);

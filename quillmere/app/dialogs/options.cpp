@@ -472,8 +472,10 @@ void combo_menus(AppState& state, OptionsEdit& edit, const RowRequests& requests
 
 // --- Actions ---
 
-// The desktop entry put in or taken out at once; a failure is told without waiting.
+}  // namespace options_detail
+
 void toggle_desktop_entry(AppState& state) {
+  using namespace options_detail;
   const std::filesystem::path file = entry_file();
   const std::string app_id = file.stem().string();
   std::expected<void, std::string> done;
@@ -488,8 +490,6 @@ void toggle_desktop_entry(AppState& state) {
   if (!done) show_message_detached(MessageLevel::Warning, "Couldn't change the application menu", done.error());
   request_redraw(state);
 }
-
-}  // namespace options_detail
 
 // --- The dialog ---
 

@@ -146,4 +146,7 @@ void apply_options(AppState& state, const OptionsEdit& edit);
 // name is empty; Cancel, Escape or any other dismissal applies nothing.
 void build_options_dialog(AppState& state);
 
+// The desktop entry put in or taken out at once; a failure is told without waiting.
+void toggle_desktop_entry(AppState& state);
+
 }  // namespace quillmere

@@ -90,15 +90,15 @@ void command_tooltip(ui::UiContext& ctx, const Command& command) {
   ui::ui_tooltip(ctx, title, "", description);
 }
 
-std::optional<RibbonAction> command_button(ui::UiContext& ctx, const Command& command, CommandState state) {
+std::optional<CommandItem> command_button(ui::UiContext& ctx, const Command& command, CommandState state) {
   const std::optional<std::size_t> row = command_row_index(command);
   const ui::Id id = control_id(ctx, row ? std::optional<std::uint64_t>(*row) : std::nullopt);
   const IconLayers icon = command_icon(command);
-  std::optional<RibbonAction> result;
+  std::optional<CommandItem> result;
   if (state.enabled) {
     const ui::UiResponse response = icon_button(ctx, id, icon, state.checked().value_or(false));
     set_toggle_state(ctx, id, state.checked());
-    if (response.clicked) result = ribbon_action::Command{command};
+    if (response.clicked) result = command_item::Command{command};
   } else {
     (void)greyed_icon_button(ctx, id, icon, state.checked());
   }

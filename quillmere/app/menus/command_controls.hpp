@@ -9,7 +9,7 @@
 
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/commands/command_state.hpp"
-#include "quillmere/app/commands/ribbon_action.hpp"
+#include "quillmere/app/commands/command_item.hpp"
 #include "quillmere/app/shell/controls.hpp"
 
 namespace quillmere {
@@ -29,6 +29,6 @@ void command_tooltip(ui::UiContext& ctx, const Command& command);
 // The command's square button, keyed by its place in the command table: lit while checked, greyed
 // while disabled (never clicked). Its toggled state follows the checked flag only when there is one.
 // Answers the command when it was clicked.
-std::optional<RibbonAction> command_button(ui::UiContext& ctx, const Command& command, CommandState state);
+std::optional<CommandItem> command_button(ui::UiContext& ctx, const Command& command, CommandState state);
 
 }  // namespace quillmere

@@ -78,16 +78,16 @@ struct Frame {
   ui::UiContext& ctx;
   const RibbonInputs& in;
   const FramePalette& palette;
-  std::optional<RibbonAction> result;
+  std::optional<CommandItem> result;
   // The controls that open root popups, for anchoring them.
   std::vector<std::pair<std::string_view, ui::Id>> anchors;
 
   CommandState state(const Command& c) const { return in.states(c); }
-  void take(std::optional<RibbonAction> action) {
+  void take(std::optional<CommandItem> action) {
     if (action) result = std::move(action);
   }
   void take(std::optional<Command> command) {
-    if (command) result = ribbon_action::Command{*command};
+    if (command) result = command_item::Command{*command};
   }
   void anchor(std::string_view key, ui::Id id) { anchors.emplace_back(key, id); }
   ui::Placement placement(std::string_view key) const {
@@ -155,7 +155,7 @@ void big_menu_button(Frame& f, std::string_view key, const Command& c, std::opti
   if (st.enabled) {
     if (menu_button(f.ctx, id, face_label(command_label(c)), icon, bar, st.checked().value_or(false), popup_id(key))
             .clicked) {
-      f.result = ribbon_action::Command{c};
+      f.result = command_item::Command{c};
     }
     set_toggle_state(f.ctx, ui::ui_id_with(id, "button"), st.checked());
   } else {
@@ -190,7 +190,7 @@ void tag_buttons(Frame& f) {
     const IconLayers icon = tag_icon_for(f.in.tags[i]);
     const ui::Id id = control_id(f.ctx, "tag", i);
     if (st.enabled) {
-      if (icon_button(f.ctx, id, icon, st.checked().value_or(false)).clicked) f.result = ribbon_action::Command{c};
+      if (icon_button(f.ctx, id, icon, st.checked().value_or(false)).clicked) f.result = command_item::Command{c};
       set_toggle_state(f.ctx, id, st.checked());
     } else {
       (void)greyed_icon_button(f.ctx, id, icon, st.checked());
@@ -204,7 +204,7 @@ void tag_buttons(Frame& f) {
 
 void zoom_level(Frame& f) {
   const ui::Id id = ui::ui_id(f.ctx, "level");
-  if (text_label(f.ctx, id, f.in.zoom).clicked) f.result = ribbon_action::Command{Command::ActualSize};
+  if (text_label(f.ctx, id, f.in.zoom).clicked) f.result = command_item::Command{Command::ActualSize};
   command_tooltip(f.ctx, Command::ActualSize);
   if (ui::AccessNode* access = ui::ui_node_access(f.ctx, id)) access->value = f.in.zoom;
 }
@@ -250,7 +250,7 @@ void paste_options(Frame& f) {
       ui::MenuItem{.label = "Picture", .disabled = true},
   };
   if (ui::ui_menu_popup(f.ctx, popup_id("paste"), f.placement("paste"), rows)) {
-    f.result = ribbon_action::Command{Command::Paste};
+    f.result = command_item::Command{Command::Paste};
   }
 }
 
@@ -270,7 +270,7 @@ void font_list(Frame& f) {
   for (const std::string& family : f.in.recent_fonts) family_row(family);
   for (const std::string& family : f.in.further_fonts) family_row(family);
   if (const std::optional<std::size_t> chosen = ui::ui_menu_popup(f.ctx, popup, f.placement("font"), rows, "Font")) {
-    if (!rows[*chosen].heading) f.result = ribbon_action::FontName{std::string(rows[*chosen].label)};
+    if (!rows[*chosen].heading) f.result = command_item::FontName{std::string(rows[*chosen].label)};
   }
 }
 
@@ -295,7 +295,7 @@ void size_list(Frame& f) {
   if (const std::optional<ui::FilterChoice> chosen =
           ui::ui_filter_list(f.ctx, popup, ui::access_role::Menu, at, modes, "Font Size", ui::menu_width(f.ctx, at, rows),
                              ui::ui_popup_style(f.ctx.theme).row_height)) {
-    f.result = ribbon_action::FontSize{sizes[chosen->item]};
+    f.result = command_item::FontSize{sizes[chosen->item]};
     return;
   }
   // The frame the number was typed in still filtered by it; start the list afresh for the next.
@@ -307,12 +307,12 @@ void size_list(Frame& f) {
 }
 
 // A list gallery's choice as a list style: recent cells name a library row, then None, then the library.
-std::optional<RibbonAction> list_choice(std::optional<std::size_t> item, std::span<const std::uint64_t> recent,
-                                        ribbon_action::ListStyleKind kind) {
+std::optional<CommandItem> list_choice(std::optional<std::size_t> item, std::span<const std::uint64_t> recent,
+                                        command_item::ListStyleKind kind) {
   if (!item) return std::nullopt;
-  if (*item < recent.size()) return ribbon_action::ListStyle{kind, recent[*item]};
-  if (*item == recent.size()) return ribbon_action::ListStyle{ribbon_action::ListStyleKind::None, 0};
-  return ribbon_action::ListStyle{kind, *item - recent.size() - 1};
+  if (*item < recent.size()) return command_item::ListStyle{kind, recent[*item]};
+  if (*item == recent.size()) return command_item::ListStyle{command_item::ListStyleKind::None, 0};
+  return command_item::ListStyle{kind, *item - recent.size() - 1};
 }
 
 std::size_t pen_index(const RibbonInputs& in) { return static_cast<std::size_t>(std::min<std::uint64_t>(in.toolbar.pen, 14)); }
@@ -323,10 +323,10 @@ void popups(Frame& f) {
   font_list(f);
   size_list(f);
   if (const auto chosen = colour_grid(f, "highlight", "No Color", kHighlights)) {
-    f.result = ribbon_action::HighlightChoice{*chosen};
+    f.result = command_item::HighlightColor{*chosen};
   }
   if (const auto chosen = colour_grid(f, "color", "Automatic", kFontColours)) {
-    f.result = ribbon_action::FontColorChoice{*chosen};
+    f.result = command_item::TextColor{*chosen};
   }
   // The library cell of the list style in force: after the recent cells and None.
   const auto in_force = [&](canvas::ListChoiceKind kind, std::size_t recent) -> std::optional<std::size_t> {
@@ -336,18 +336,18 @@ void popups(Frame& f) {
   const auto& bullets = f.in.toolbar.bullets;
   f.take(list_choice(bullet_gallery(f.ctx, popup_id("bullets"), f.placement("bullets"), bullets,
                                     in_force(canvas::ListChoiceKind::Bullet, bullets.size())),
-                     bullets, ribbon_action::ListStyleKind::Bullet));
+                     bullets, command_item::ListStyleKind::Bullet));
   const auto& numbering = f.in.toolbar.numbering;
   f.take(list_choice(numbering_gallery(f.ctx, popup_id("numbering"), f.placement("numbering"), numbering,
                                        in_force(canvas::ListChoiceKind::Numbering, numbering.size())),
-                     numbering, ribbon_action::ListStyleKind::Number));
+                     numbering, command_item::ListStyleKind::Number));
   if (ui::ui_popup_is_open(f.ctx, popup_id("table"))) {
     if (const auto size = ui::ui_table_picker(f.ctx, popup_id("table"), f.placement("table"), {10, 8})) {
-      f.result = ribbon_action::InsertTable{size->rows, size->columns};
+      f.result = command_item::TableSize{size->rows, size->columns};
     }
   }
   if (const auto pen = pen_gallery(f.ctx, popup_id("pen"), f.placement("pen"), f.in.pens, pen_index(f.in))) {
-    f.result = ribbon_action::PenChoice{*pen};
+    f.result = command_item::PenChoice{*pen};
   }
   f.take(page_color_popup(f.ctx, popup_id("page color"), f.placement("page color"), f.in.page_colour));
 }
@@ -564,7 +564,7 @@ void group_divider(ui::UiContext& ctx, const FramePalette& palette) {
   ui::ui_pop(ctx);
 }
 
-std::optional<RibbonAction> declare_ribbon(ui::UiContext& ctx, const RibbonInputs& inputs,
+std::optional<CommandItem> declare_ribbon(ui::UiContext& ctx, const RibbonInputs& inputs,
                                            const FramePalette& palette) {
   using namespace ribbon_detail;
   Frame f{ctx, inputs, palette, std::nullopt, {}};
@@ -603,8 +603,8 @@ void build_ribbon(AppState& app, const FramePalette& palette) {
   if (in.section_open) {
     in.sync = {sync_button_look(app).title, update_text(app.sync.update)};
   }
-  if (std::optional<RibbonAction> action = declare_ribbon(app.ui, in, palette)) {
-    app.outcomes.push_back(action::Ribbon{std::move(*action)});
+  if (std::optional<CommandItem> action = declare_ribbon(app.ui, in, palette)) {
+    app.outcomes.push_back(action::Run{std::move(*action)});
     request_redraw(app);
   }
 }

@@ -1,6 +1,6 @@
 // The ribbon: the single row of command groups at the top of the main window, declared every frame
 // from what `build_ribbon` gathers of the application state, which it never changes. Whatever the user
-// chose this frame comes out as at most one `RibbonAction`, queued for the frame's action step.
+// chose this frame comes out as at most one `CommandItem`, queued for the frame's action step.
 //
 // Every group is a node keyed by its name with two children, "full" (its controls in a row) and
 // "folded" (one drop-down "menu"); the toolkit's fold rule shows the first that fits, folding the
@@ -77,7 +77,7 @@ std::uint32_t drop_level(DropPosition kind, std::size_t position, const DropCont
 void group_divider(ui::UiContext& ctx, const FramePalette& palette);
 
 // Declares the ribbon under the current parent; the choice of this frame, the latest one made.
-std::optional<RibbonAction> declare_ribbon(ui::UiContext& ctx, const RibbonInputs& inputs,
+std::optional<CommandItem> declare_ribbon(ui::UiContext& ctx, const RibbonInputs& inputs,
                                            const FramePalette& palette);
 
 // Gathers the inputs from the application state, declares the ribbon and queues its choice with a

@@ -74,7 +74,7 @@ std::optional<std::string_view> style_name(std::string_view key) {
   return std::nullopt;
 }
 
-std::optional<RibbonAction> styles_palette(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
+std::optional<CommandItem> styles_palette(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
                                            std::optional<std::string_view> current_style) {
   if (!ui::ui_popup_is_open(ctx, popup)) return std::nullopt;
   std::vector<ui::MenuItem> rows;
@@ -86,14 +86,14 @@ std::optional<RibbonAction> styles_palette(ui::UiContext& ctx, ui::Id popup, con
   }
   const std::optional<std::size_t> chosen = ui::ui_menu_popup(ctx, popup, placement, rows);
   if (!chosen) return std::nullopt;
-  return ribbon_action::Command{Command::style(*chosen)};
+  return command_item::Command{Command::style(*chosen)};
 }
 
 std::span<const PageColour, 16> page_colours() { return kPageColours; }
 std::span<const std::string_view> background_designs() { return kDesigns; }
 std::span<const std::string_view, 8> rule_line_presets() { return kRulePresets; }
 
-std::optional<RibbonAction> page_color_popup(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
+std::optional<CommandItem> page_color_popup(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
                                              std::optional<std::uint32_t> page_colour) {
   constexpr std::size_t kColours = 1 + kPageColours.size();
   constexpr std::size_t kBackgrounds = 1 + kDesigns.size();
@@ -128,15 +128,15 @@ std::optional<RibbonAction> page_color_popup(ui::UiContext& ctx, ui::Id popup, c
   if (!chosen) return std::nullopt;
   const std::size_t item = *chosen;
   if (item < kColours) {
-    return ribbon_action::PageColorChoice{item == 0 ? std::nullopt : std::optional(kPageColours[item - 1].colour)};
+    return command_item::PageColorChoice{item == 0 ? std::nullopt : std::optional(kPageColours[item - 1].colour)};
   }
   if (item < kColours + kBackgrounds) {
-    if (item == kColours) return ribbon_action::DesignChoice{""};
-    return ribbon_action::DesignChoice{std::string(kDesigns[item - kColours - 1])};
+    if (item == kColours) return command_item::TemplateChoice{""};
+    return command_item::TemplateChoice{std::string(kDesigns[item - kColours - 1])};
   }
   const std::size_t preset = item - kColours - kBackgrounds;
-  if (preset == 0) return ribbon_action::RuleLinesChoice{std::nullopt};
-  return ribbon_action::RuleLinesChoice{static_cast<std::uint8_t>(preset - 1)};
+  if (preset == 0) return command_item::RuleLinesChoice{std::nullopt};
+  return command_item::RuleLinesChoice{static_cast<std::uint8_t>(preset - 1)};
 }
 
 ui::Id sync_button_id() { return ui::ui_id_with(ui::kRootId, "sync-button"); }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "quillmere/app/commands/ribbon_action.hpp"
+#include "quillmere/app/commands/command_item.hpp"
 #include "quillmere/app/shell/controls.hpp"
 
 namespace quillmere {
@@ -20,7 +20,7 @@ std::optional<std::string_view> style_name(std::string_view key);
 // The style palette while `popup` is open: the named styles in the themes' slot order (a style
 // command's index is its slot), the current one checked. Answers the
 // style command chosen.
-std::optional<RibbonAction> styles_palette(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
+std::optional<CommandItem> styles_palette(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
                                            std::optional<std::string_view> current_style);
 
 struct PageColour {
@@ -33,7 +33,7 @@ std::span<const std::string_view, 8> rule_line_presets();
 
 // The page colour popup while `popup` is open: "Page Color" (none and the sixteen colours),
 // "Background" (none and the designs) and "Rule Lines" (none and the eight presets).
-std::optional<RibbonAction> page_color_popup(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
+std::optional<CommandItem> page_color_popup(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
                                              std::optional<std::uint32_t> page_colour);
 
 // The "sync-button": a 22 × 22 button whose tooltip and accessible value are the state's title; the

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
@@ -74,11 +80,36 @@ onestore::Format run_format(const AppState& state) {
   return format ? *format : onestore::Format{};
 }
 
-void run(AppState& state, const RibbonAction& action) { ASSERT_TRUE(execute_ribbon_action(state, action).has_value()); }
+void run(AppState& state, const CommandItem& action) { ASSERT_TRUE(execute_command(state, action).has_value()); }
 
 // The paragraphs of the page's one outline, as the editor keeps them.
 const std::vector<onestore::PageParagraph>& paragraphs(const AppState& state) {
   return canvas::active_outline(state.canvas->editor).document.paragraphs;
+}
+
+// A section "Plans" of the notebook "/notes/Work" open at a page, beside a section in its recycle bin;
+// the caret in the page's text.
+void open_section(AppState& state, std::string_view section = "Plans.one") {
+  ShownLibrary library;
+  library.path = "/notes/Work";
+  library.sections = {{"Plans.one", "Plans", std::nullopt, false},
+                      {"OneNote_RecycleBin/Old.one", "Old", std::nullopt, false}};
+  library.current = section == "Plans.one" ? 0 : 1;
+  state.library = std::move(library);
+  state.section_view = SectionView{"/notes/Work/" + std::string(section), "/notes/Work", nullptr, {},
+                                   onestore::ExGuid{}};
+  state.single_page = false;
+}
+
+// A text field of the interface with the keyboard focus, as the search field or a dialog's field has.
+void focus_a_field(AppState& state) {
+  const ui::Id field = ui::ui_id_with(ui::kRootId, "a field");
+  std::string text = "typed";
+  ui::ui_begin_frame(state.ui, {800, 600}, std::chrono::steady_clock::now(), 1);
+  text_field_row(state.ui, FieldStyle{state.ui.theme.field_background, state.ui.theme.border, std::nullopt}, field,
+                 text, "Name:", 1);
+  ui::ui_end_frame(state.ui);
+  ui::ui_focus(state.ui, field);
 }
 
 constexpr CommandState kOn{true, Tick::None};
@@ -132,19 +163,19 @@ TEST(CommandStates, CaretOnAPageOfItsOwn) {
 TEST(CommandStates, SelectionAndItsFormatting) {
   const auto state = page_state();
   select(*state, 0, 5);
-  run(*state, ribbon_action::Command{Command::toggle(ToggleKind::Bold)});
+  run(*state, command_item::Command{Command::toggle(ToggleKind::Bold)});
   EXPECT_EQ(state_of(*state, Command::Copy), kOn);
   EXPECT_EQ(state_of(*state, Command::Cut), kOn);
   EXPECT_EQ(state_of(*state, Command::Undo), kOn);
   EXPECT_EQ(state_of(*state, Command::toggle(ToggleKind::Bold)), (CommandState{true, Tick::Ticked}));
   EXPECT_EQ(state_of(*state, Command::toggle(ToggleKind::Italic)), (CommandState{true, Tick::Clear}));
   const canvas::SelectionFormat format = format_of(*state);
-  EXPECT_EQ(command_state(*state, ribbon_action::FontName{*format.font}, format), (CommandState{true, Tick::Ticked}));
-  EXPECT_EQ(command_state(*state, ribbon_action::FontName{"Not a font"}, format), (CommandState{true, Tick::Clear}));
-  EXPECT_EQ(command_state(*state, ribbon_action::FontSize{format.size}, format).tick,
+  EXPECT_EQ(command_state(*state, command_item::FontName{*format.font}, format), (CommandState{true, Tick::Ticked}));
+  EXPECT_EQ(command_state(*state, command_item::FontName{"Not a font"}, format), (CommandState{true, Tick::Clear}));
+  EXPECT_EQ(command_state(*state, command_item::FontSize{format.size}, format).tick,
             format.size_uniform ? Tick::Ticked : Tick::Clear);
   // Page choices need a section.
-  EXPECT_EQ(command_state(*state, ribbon_action::PageColorChoice{}, format), kOff);
+  EXPECT_EQ(command_state(*state, command_item::PageColorChoice{}, format), kOff);
 }
 
 TEST(CommandStates, ASectionInTheRecycleBin) {
@@ -199,27 +230,34 @@ TEST(CommandStates, TheFramesListAnswersPerControl) {
 TEST(RibbonActions, CommandRunsTheCommand) {
   const auto state = page_state();
   select(*state, 0, 5);
-  run(*state, ribbon_action::Command{Command::toggle(ToggleKind::Italic)});
+  run(*state, command_item::Command{Command::toggle(ToggleKind::Italic)});
   EXPECT_EQ(run_format(*state).italic, true);
 }
 
 TEST(RibbonActions, FontNameAndSize) {
   const auto state = page_state();
   select(*state, 0, 5);
-  run(*state, ribbon_action::FontName{"Georgia"});
-  run(*state, ribbon_action::FontSize{20.0f});
+  run(*state, command_item::FontName{"Georgia"});
+  run(*state, command_item::FontSize{20.0f});
   EXPECT_EQ(run_format(*state).font, "Georgia");
   EXPECT_EQ(run_format(*state).font_size, 20.0f);
-  run(*state, ribbon_action::FontName{"Verdana"});
-  run(*state, ribbon_action::FontName{"Georgia"});
+  run(*state, command_item::FontName{"Verdana"});
+  run(*state, command_item::FontName{"Georgia"});
   EXPECT_EQ(state->settings.recent_fonts, (std::vector<std::string>{"Georgia", "Verdana"}));
+}
+
+TEST(RibbonActions, RecentFontsKeepTheLastFive) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  for (const char* font : {"A", "B", "C", "D", "E", "F"}) run(*state, command_item::FontName{font});
+  EXPECT_EQ(state->settings.recent_fonts, (std::vector<std::string>{"F", "E", "D", "C", "B"}));
 }
 
 TEST(RibbonActions, ColoursAreRememberedForTheirButtons) {
   const auto state = page_state();
   select(*state, 0, 5);
-  run(*state, ribbon_action::HighlightChoice{0x0000FF00});
-  run(*state, ribbon_action::FontColorChoice{0x00FF0000});
+  run(*state, command_item::HighlightColor{0x0000FF00});
+  run(*state, command_item::TextColor{0x00FF0000});
   EXPECT_EQ(run_format(*state).highlight, 0x0000FF00u);
   EXPECT_EQ(run_format(*state).color, 0x00FF0000u);
   EXPECT_EQ(state->settings.toolbar.highlight, 0x0000FF00u);
@@ -227,26 +265,26 @@ TEST(RibbonActions, ColoursAreRememberedForTheirButtons) {
 
   // The buttons' faces run the remembered colours elsewhere.
   select(*state, 6, 11);
-  run(*state, ribbon_action::Command{Command::Highlight});
+  run(*state, command_item::Command{Command::Highlight});
   EXPECT_EQ(run_format(*state).highlight, 0x0000FF00u);
 }
 
 TEST(RibbonActions, ListStyles) {
   const auto state = page_state();
-  run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::Bullet, canvas::format_gallery::kDefaultBullet});
+  run(*state, command_item::ListStyle{command_item::ListStyleKind::Bullet, canvas::format_gallery::kDefaultBullet});
   EXPECT_TRUE(format_of(*state).bulleted);
   EXPECT_EQ(state->settings.toolbar.bullets, std::vector<std::uint64_t>{canvas::format_gallery::kDefaultBullet});
-  run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::Number, 0});
+  run(*state, command_item::ListStyle{command_item::ListStyleKind::Number, 0});
   EXPECT_TRUE(format_of(*state).numbered);
   EXPECT_EQ(state->settings.toolbar.numbering, std::vector<std::uint64_t>{0});
-  run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::None, 0});
+  run(*state, command_item::ListStyle{command_item::ListStyleKind::None, 0});
   EXPECT_FALSE(format_of(*state).numbered);
   EXPECT_FALSE(format_of(*state).bulleted);
 }
 
 TEST(RibbonActions, InsertTable) {
   const auto state = page_state();
-  run(*state, ribbon_action::InsertTable{2, 3});
+  run(*state, command_item::TableSize{2, 3});
   const onestore::Table* table = nullptr;
   for (const onestore::PageParagraph& paragraph : paragraphs(*state))
     if (const auto* found = std::get_if<onestore::Table>(&paragraph.content)) table = found;
@@ -265,27 +303,27 @@ std::unique_ptr<AppState> section_state() {
 
 TEST(RibbonActions, PageColourKeepsTheRuleLines) {
   const auto state = section_state();
-  run(*state, ribbon_action::RuleLinesChoice{1});
-  run(*state, ribbon_action::PageColorChoice{0x00CCEEFF});
+  run(*state, command_item::RuleLinesChoice{1});
+  run(*state, command_item::PageColorChoice{0x00CCEEFF});
   EXPECT_EQ(state->canvas->editor.color, 0x00CCEEFFu);
   EXPECT_EQ(state->canvas->editor.rule_lines, rule_lines_preset(1));
-  run(*state, ribbon_action::PageColorChoice{});
+  run(*state, command_item::PageColorChoice{});
   EXPECT_EQ(state->canvas->editor.color, std::nullopt);
   EXPECT_EQ(state->canvas->editor.rule_lines, rule_lines_preset(1));
 }
 
 TEST(RibbonActions, RuleLinePresets) {
   const auto state = section_state();
-  run(*state, ribbon_action::PageColorChoice{0x00CCEEFF});
+  run(*state, command_item::PageColorChoice{0x00CCEEFF});
   for (std::uint8_t preset = 0; preset < 8; ++preset) {
-    run(*state, ribbon_action::RuleLinesChoice{preset});
+    run(*state, command_item::RuleLinesChoice{preset});
     ASSERT_TRUE(state->canvas->editor.rule_lines.has_value()) << int{preset};
     EXPECT_EQ(state->canvas->editor.rule_lines, rule_lines_preset(preset));
     EXPECT_EQ(std::holds_alternative<onestore::vertical_rule::Grid>(state->canvas->editor.rule_lines->vertical),
               preset >= 4);
     EXPECT_EQ(state->canvas->editor.color, 0x00CCEEFFu);
   }
-  run(*state, ribbon_action::RuleLinesChoice{});
+  run(*state, command_item::RuleLinesChoice{});
   EXPECT_EQ(state->canvas->editor.rule_lines, std::nullopt);
   EXPECT_EQ(rule_lines_preset(8), std::nullopt);
   EXPECT_FLOAT_EQ(rule_lines_preset(0)->spacing, 0.373f);
@@ -294,13 +332,13 @@ TEST(RibbonActions, RuleLinePresets) {
 
 TEST(RibbonActions, DesignsKeepThePageSetUp) {
   const auto state = section_state();
-  run(*state, ribbon_action::PageColorChoice{0x00CCEEFF});
-  run(*state, ribbon_action::RuleLinesChoice{4});
+  run(*state, command_item::PageColorChoice{0x00CCEEFF});
+  run(*state, command_item::RuleLinesChoice{4});
   ASSERT_FALSE(canvas::template_designs().empty());
   ::testing::internal::CaptureStderr();
-  run(*state, ribbon_action::DesignChoice{"No such design"});
-  run(*state, ribbon_action::DesignChoice{canvas::template_designs().front().name});
-  run(*state, ribbon_action::DesignChoice{canvas::template_designs().front().name});
+  run(*state, command_item::TemplateChoice{"No such design"});
+  run(*state, command_item::TemplateChoice{canvas::template_designs().front().name});
+  run(*state, command_item::TemplateChoice{canvas::template_designs().front().name});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Page designs are not available yet\n");
   EXPECT_EQ(state->canvas->editor.color, 0x00CCEEFFu);
   EXPECT_EQ(state->canvas->editor.rule_lines, rule_lines_preset(4));
@@ -308,14 +346,14 @@ TEST(RibbonActions, DesignsKeepThePageSetUp) {
 
 TEST(RibbonActions, PenChoiceSelectsThatPen) {
   const auto state = page_state();
-  run(*state, ribbon_action::PenChoice{3});
+  run(*state, command_item::PenChoice{3});
   EXPECT_EQ(state->settings.toolbar.pen, 3u);
   const auto* pen = std::get_if<canvas::canvas_tool::Pen>(&state->canvas->tool);
   ASSERT_NE(pen, nullptr);
   const canvas::PenPreset preset = current_pens(*state)[3];
   EXPECT_EQ(pen->pen, (canvas::PenRecord{preset.color, preset.width, preset.highlighter}));
   // Past the last pen, the last.
-  run(*state, ribbon_action::PenChoice{40});
+  run(*state, command_item::PenChoice{40});
   const canvas::PenPreset last = current_pens(*state)[14];
   EXPECT_EQ(std::get<canvas::canvas_tool::Pen>(state->canvas->tool).pen,
             (canvas::PenRecord{last.color, last.width, last.highlighter}));
@@ -348,11 +386,11 @@ TEST(RibbonActions, TheFirstPenFollowsTheCurrentSection) {
 TEST(RibbonActions, ADisabledChoiceDoesNothing) {
   const auto state = page_state();
   // A page of its own has no page set-up choices.
-  run(*state, ribbon_action::PageColorChoice{0x00CCEEFF});
+  run(*state, command_item::PageColorChoice{0x00CCEEFF});
   EXPECT_EQ(state->canvas->editor.color, std::nullopt);
   // Text choices need the text to have the focus.
   state->canvas->focus = canvas::object_focus::Placeholder{};
-  run(*state, ribbon_action::InsertTable{2, 2});
+  run(*state, command_item::TableSize{2, 2});
   for (const onestore::PageParagraph& paragraph : paragraphs(*state))
     EXPECT_FALSE(std::holds_alternative<onestore::Table>(paragraph.content));
 }
@@ -423,14 +461,37 @@ TEST(CommandRuns, SwitchesFlip) {
   EXPECT_FALSE(state->settings.hide_spelling);
 }
 
+TEST(CommandRuns, WindowSwitchesFlipAndShowTheirTicks) {
+  struct Case {
+    Command command;
+    bool AppState::*field;  // none: the notebook list's setting
+  };
+  const Case cases[] = {
+      {Command::Sidebar, nullptr},
+      {Command::PageList, &AppState::page_list_shown},
+      {Command::FullPageView, &AppState::full_page_view},
+      {Command::SearchResults, &AppState::search_pane},
+  };
+  for (const Case& c : cases) {
+    const auto state = page_state();
+    open_section(*state);
+    bool& shown = c.field ? (*state).*c.field : state->settings.sidebar;
+    const bool before = shown;
+    ASSERT_TRUE(execute_command(*state, c.command)) << command_text(c.command);
+    EXPECT_NE(shown, before) << command_text(c.command);
+    EXPECT_EQ(state_of(*state, c.command), (CommandState{true, shown ? Tick::Ticked : Tick::Clear}))
+        << command_text(c.command);
+  }
+}
+
 TEST(CommandRuns, ToolbarChoicesAreWrittenAsTheSettingsReadThem) {
   const auto state = page_state();
   select(*state, 0, 5);
-  run(*state, ribbon_action::HighlightChoice{std::nullopt});
-  run(*state, ribbon_action::FontColorChoice{0x00336699});
-  run(*state, ribbon_action::ListStyle{ribbon_action::ListStyleKind::Number, 4});
-  run(*state, ribbon_action::FontName{"Georgia"});
-  run(*state, ribbon_action::PenChoice{7});
+  run(*state, command_item::HighlightColor{std::nullopt});
+  run(*state, command_item::TextColor{0x00336699});
+  run(*state, command_item::ListStyle{command_item::ListStyleKind::Number, 4});
+  run(*state, command_item::FontName{"Georgia"});
+  run(*state, command_item::PenChoice{7});
   auto read = parse_settings(state->settings.raw.dump());
   ASSERT_TRUE(read.has_value()) << read.error();
   EXPECT_EQ(read->toolbar, state->settings.toolbar);
@@ -493,10 +554,199 @@ TEST(CommandRuns, PopupsOfTheRibbonOpen) {
 TEST(CommandRuns, AMissingSubsystemSaysSoOnce) {
   const auto state = page_state();
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(execute_command(*state, Command::OpenNotebook));
-  ASSERT_TRUE(execute_command(*state, Command::OpenNotebook));
+  ASSERT_TRUE(execute_command(*state, Command::Symbol));
+  ASSERT_TRUE(execute_command(*state, Command::Symbol));
   ASSERT_TRUE(execute_command(*state, Command::Find));  // disabled without a section: silent
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Open Notebook is not available yet\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Symbol is not available yet\n");
+}
+
+TEST(CommandRuns, SomeCommandsQueueTheirWorkForTheNextFrame) {
+  using Check = std::function<bool(const ActionRecord&)>;
+  struct Case {
+    Command command;
+    Check queued;
+  };
+  const auto is = []<class T>(std::type_identity<T>) {
+    return Check([](const ActionRecord& r) { return std::holds_alternative<T>(r); });
+  };
+  const auto library = [](auto check) {
+    return Check([check](const ActionRecord& r) {
+      const auto* queued = std::get_if<action::Library>(&r);
+      return queued != nullptr && check(queued->request);
+    });
+  };
+  const Case cases[] = {
+      {Command::NewNotebook, is(std::type_identity<action::CreateNotebook>{})},
+      {Command::OpenNotebook, is(std::type_identity<action::ChooseNotebookToOpen>{})},
+      {Command::OpenFromServer,
+       [](const ActionRecord& r) {
+         const auto* server = std::get_if<action::ShowServerDialog>(&r);
+         return server != nullptr && !server->location;
+       }},
+      {Command::CloseNotebook,
+       [](const ActionRecord& r) {
+         const auto* close = std::get_if<action::CloseLibrary>(&r);
+         return close != nullptr && close->notebook == "/notes/Work";
+       }},
+      {Command::NewSection, library([](const LibraryAction& request) {
+         const auto* add = std::get_if<library_action::NewSection>(&request);
+         return add != nullptr && add->notebook == "/notes/Work" && add->name.empty();
+       })},
+      {Command::NewPage,
+       [](const ActionRecord& r) {
+         const auto* create = std::get_if<action::CreatePage>(&r);
+         return create != nullptr && !create->subpage && !create->parent;
+       }},
+      {Command::NewSubpage,
+       [](const ActionRecord& r) {
+         const auto* create = std::get_if<action::CreatePage>(&r);
+         return create != nullptr && create->subpage && create->parent == onestore::ExGuid{};
+       }},
+      {Command::RecycleBin, library([](const LibraryAction& request) {
+         const auto* open = std::get_if<library_action::OpenSection>(&request);
+         return open != nullptr && open->notebook == "/notes/Work" && open->section == "OneNote_RecycleBin/Old.one";
+       })},
+      {Command::Paste,
+       [](const ActionRecord& r) {
+         const auto* request = std::get_if<action::Canvas>(&r);
+         return request != nullptr && std::holds_alternative<canvas::canvas_request::Paste>(request->request);
+       }},
+  };
+  for (const Case& c : cases) {
+    const auto state = page_state();
+    open_section(*state);
+    ASSERT_TRUE(execute_command(*state, c.command)) << command_text(c.command);
+    ASSERT_EQ(state->outcomes.size(), 1u) << command_text(c.command);
+    EXPECT_TRUE(c.queued(state->outcomes[0])) << command_text(c.command);
+  }
+}
+
+// --- Every row in the application's states ---
+
+struct Situation {
+  std::string_view name;
+  void (*make)(AppState&);
+};
+
+// The columns of the table: nothing open (the welcome view); a page of its own; a section's page with
+// the caret in its text; the same with a text field focused; a page in the recycle bin; a selection;
+// a dialog open.
+const Situation kSituations[] = {
+    {"welcome", [](AppState& s) { s.single_page = false; }},
+    {"own page", [](AppState&) {}},
+    {"section", [](AppState& s) { open_section(s); }},
+    {"field", [](AppState& s) {
+       open_section(s);
+       focus_a_field(s);
+     }},
+    {"bin", [](AppState& s) { open_section(s, "OneNote_RecycleBin/Old.one"); }},
+    {"selection", [](AppState& s) {
+       open_section(s);
+       select(s, 0, 5);
+     }},
+    {"dialog", [](AppState& s) {
+       open_section(s);
+       s.dialogs.customize_tags = CustomizeTagsState{};
+     }},
+};
+
+// "+" enabled or "-" disabled, then the tick: "1" ticked, "0" not ticked, "." no tick at all.
+std::string state_text(const CommandState& state) {
+  std::string text(1, state.enabled ? '+' : '-');
+  text += state.tick == Tick::Ticked ? '1' : state.tick == Tick::Clear ? '0' : '.';
+  return text;
+}
+
+// One line a command: row, text form, label, shortcut, then its state in each situation.
+std::string command_lines() {
+  std::vector<std::unique_ptr<AppState>> states;
+  std::string text = "row | command | label | shortcut |";
+  for (const Situation& situation : kSituations) {
+    states.push_back(page_state());
+    situation.make(*states.back());
+    text += " " + std::string(situation.name);
+  }
+  text += "\n";
+  const auto line = [&](std::string row, const Command& command, std::string_view label) {
+    text += row + " | " + command_text(command) + " | " + std::string(label) + " | " + shortcut_label(command) + " |";
+    for (const auto& state : states) text += " " + state_text(state_of(*state, command));
+    text += "\n";
+  };
+  const auto table = command_table();
+  for (std::size_t i = 0; i < table.size(); ++i) line(std::to_string(i), table[i].command, table[i].label);
+  // Note tags have no rows: the first ten of the built-in list (Ctrl+1 to Ctrl+9 go to the first nine),
+  // then the one past its end.
+  const std::size_t tags = canvas::default_note_tags().size();
+  for (std::uint64_t tag = 0; tag < 10; ++tag) line("-", Command::note_tag(tag), "");
+  line("-", Command::note_tag(tags), "");
+  return text;
+}
+
+TEST(CommandStates, EveryRowInEveryApplicationState) {
+  const std::string path = std::string(QUILLMERE_TESTDATA) + "/app/command_table.txt";
+  const std::string made = command_lines();
+  if (std::getenv("QUILLMERE_WRITE_REFERENCES") != nullptr) {
+    std::ofstream(path, std::ios::binary) << made;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.is_open()) << path;
+  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Line by line, so that a difference names its command.
+  std::istringstream made_lines(made), expected_lines(expected);
+  std::string got, want;
+  for (int n = 1; std::getline(expected_lines, want); ++n) {
+    ASSERT_TRUE(std::getline(made_lines, got)) << "line " << n << " missing: " << want;
+    EXPECT_EQ(got, want) << "line " << n;
+  }
+  EXPECT_FALSE(std::getline(made_lines, got)) << "an extra line: " << got;
+}
+
+TEST(CommandStates, NoteTagsPastTheUsersListAreDisabled) {
+  const auto state = page_state();
+  state->settings.tags = std::vector<canvas::NoteTag>(5, canvas::default_note_tags().front());
+  struct Case {
+    std::uint64_t tag;
+    bool enabled;
+  };
+  for (const Case c : {Case{0, true}, Case{4, true}, Case{5, false}, Case{9, false}})
+    EXPECT_EQ(state_of(*state, Command::note_tag(c.tag)).enabled, c.enabled) << c.tag;
+}
+
+// --- The queue ---
+
+TEST(ActionQueue, RunsInOrderAndDropsTheRestAfterTheFirstFailure) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  std::vector<ActionRecord> taken;
+  taken.emplace_back(action::Run{Command::toggle(ToggleKind::Bold)});
+  taken.emplace_back(action::Run{Command::NewNotebook});  // queues its dialog for the next frame
+  taken.emplace_back(action::ShowPageVersions{onestore::ExGuid{}, true});  // fails: no section is open
+  taken.emplace_back(action::Run{Command::toggle(ToggleKind::Italic)});
+  ::testing::internal::CaptureStderr();
+  run_action_queue(*state, taken);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No section is open\n");
+  const onestore::Format format = run_format(*state);
+  EXPECT_EQ(format.bold, true);
+  EXPECT_NE(format.italic, true);  // dropped after the failure
+  // What the actions queued waits for the next frame: the format change's outcome, then the dialog.
+  bool dialog_queued = false;
+  for (const ActionRecord& record : state->outcomes)
+    dialog_queued = dialog_queued || std::holds_alternative<action::CreateNotebook>(record);
+  EXPECT_TRUE(dialog_queued);
+}
+
+TEST(ActionQueue, ARunAsksTheCommandStateAgain) {
+  const auto state = page_state();
+  select(*state, 0, 6);
+  // Both were enabled when queued; the first Cut leaves no selection for the second.
+  std::vector<ActionRecord> taken;
+  taken.emplace_back(action::Run{Command::Cut});
+  taken.emplace_back(action::Run{Command::Cut});
+  run_action_queue(*state, taken);
+  ASSERT_EQ(state->outcomes.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<action::Canvas>(state->outcomes[0]));
+  EXPECT_EQ(std::get<onestore::TextObject>(paragraphs(*state)[0].content).text.text, "world");
 }
 
 }  // namespace executor_test

@@ -63,7 +63,7 @@ class PaletteNotebook : public ::testing::Test {
   std::vector<Command> queued_commands() const {
     std::vector<Command> commands;
     for (const ActionRecord& record : state->outcomes)
-      if (const auto* run = std::get_if<action::Run>(&record)) commands.push_back(run->command);
+      if (const auto* run = std::get_if<action::Run>(&record)) if (const Command* command = run->command()) commands.push_back(*command);
     return commands;
   }
   // The queued actions run, as the frame runs them after presenting; a page waiting for its section

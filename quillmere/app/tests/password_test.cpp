@@ -76,7 +76,7 @@ class Protection : public ::testing::Test {
         if (const auto* job = std::get_if<action::Password>(&record)) {
           set_section_password(*state, *job->request);
         } else if (const auto* run = std::get_if<action::Run>(&record)) {
-          auto ran = execute_command(*state, run->command);
+          auto ran = execute_command(*state, run->item);
           ASSERT_TRUE(ran.has_value()) << ran.error();
         } else {
           auto ran = run_body_action(*state, record);

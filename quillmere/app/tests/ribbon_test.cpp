@@ -34,7 +34,7 @@ struct Harness {
   ui_testing::UiWindow w;
   RibbonInputs in;
   FramePalette palette;
-  std::vector<std::optional<RibbonAction>> answers;
+  std::vector<std::optional<CommandItem>> answers;
 
   explicit Harness(float width = 1440) {
     w.size = {width, 300};
@@ -50,13 +50,13 @@ struct Harness {
       ui::ui_pop(win.ctx);
     };
   }
-  std::optional<RibbonAction> last() const { return answers.back(); }
+  std::optional<CommandItem> last() const { return answers.back(); }
   // The commands the last frame's answers held, in order.
   std::vector<Command> commands() const {
     std::vector<Command> out;
     for (const auto& a : answers)
       if (a)
-        if (const auto* c = std::get_if<ribbon_action::Command>(&*a)) out.push_back(c->command);
+        if (const auto* c = std::get_if<command_item::Command>(&*a)) out.push_back(c->command);
     return out;
   }
 };
@@ -113,7 +113,7 @@ TEST(Ribbon, TheSizeBoxOffersWhatIsTyped) {
     h.w.settle(5);
     h.w.click(h.w.centre(ui::ui_id_number(ui::ui_id_with(popup_id("size"), "rows"), c.row)));
     ASSERT_TRUE(h.last());
-    EXPECT_EQ(*h.last(), RibbonAction(ribbon_action::FontSize{c.size}));
+    EXPECT_EQ(*h.last(), CommandItem(command_item::FontSize{c.size}));
   }
 }
 
@@ -327,7 +327,7 @@ TEST(Ribbon, SwatchesQueueTheirColours) {
   // The first swatch after "No Color" is yellow.
   h.w.click(h.w.centre(ui::ui_id_indexed(popup_id("highlight"), "cell", 1)));
   ASSERT_TRUE(h.last());
-  EXPECT_EQ(*h.last(), RibbonAction(ribbon_action::HighlightChoice{0x00FFFFu}));
+  EXPECT_EQ(*h.last(), CommandItem(command_item::HighlightColor{0x00FFFFu}));
 }
 
 TEST(Ribbon, NarrowWindowsFoldGroupsAndTheFontGroupStays) {
@@ -385,7 +385,7 @@ TEST(Ribbon, TheFontListOffersTheBuiltInThenTheRecentFamilies) {
     }
     h.w.click(h.w.centre(ui::ui_id_number(rows, c.rows - 1)));
     ASSERT_TRUE(h.last());
-    EXPECT_EQ(*h.last(), RibbonAction(ribbon_action::FontName{c.recent.empty() ? "Courier New" : c.recent.back()}));
+    EXPECT_EQ(*h.last(), CommandItem(command_item::FontName{c.recent.empty() ? "Courier New" : c.recent.back()}));
   }
 }
 
@@ -399,12 +399,12 @@ TEST(Ribbon, TheTablePickerQueuesItsSize) {
   // Cell 12 of the ten-column picker is the third column of the second row.
   h.w.click(h.w.centre(ui::ui_id_indexed(popup_id("table"), "cell", 12)));
   ASSERT_TRUE(h.last());
-  EXPECT_EQ(*h.last(), RibbonAction(ribbon_action::InsertTable{2, 3}));
+  EXPECT_EQ(*h.last(), CommandItem(command_item::TableSize{2, 3}));
 }
 
 TEST(Ribbon, ListGalleriesMarkTheStyleInForceAndQueueTheirChoice) {
-  using ribbon_action::ListStyle;
-  using ribbon_action::ListStyleKind;
+  using command_item::ListStyle;
+  using command_item::ListStyleKind;
   struct Case {
     const char* key;
     canvas::ListChoice in_force;
@@ -437,7 +437,7 @@ TEST(Ribbon, ListGalleriesMarkTheStyleInForceAndQueueTheirChoice) {
     }
     h.w.click(h.w.centre(ui::ui_id_indexed(popup, "cell", c.cell)));
     ASSERT_TRUE(h.last());
-    EXPECT_EQ(*h.last(), RibbonAction(c.choice));
+    EXPECT_EQ(*h.last(), CommandItem(c.choice));
   }
 }
 

@@ -1,6 +1,7 @@
-// What the ribbon hands to the executor: at most one choice a frame, run after the frame. The variants'
-// order is the order the executor dispatches on. Colours are 0x00BBGGRR, as the settings file and the
-// page model keep tag and toolbar colours.
+// What a menu entry, ribbon control or palette row runs: a command, or one of ten formatting and page
+// choices. Items are queued as `action::Run` and run after the frame, and only when `command_state`
+// enables them at that moment. Colours are 0x00BBGGRR, as the settings file and the page model keep tag
+// and toolbar colours.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 namespace quillmere {
 
-namespace ribbon_action {
+namespace command_item {
 // A command button, menu entry or tag button.
 struct Command {
   quillmere::Command command;
@@ -27,14 +28,14 @@ struct FontSize {
   friend bool operator==(const FontSize&, const FontSize&) = default;
 };
 // None is "No Color".
-struct HighlightChoice {
+struct HighlightColor {
   std::optional<std::uint32_t> color;
-  friend bool operator==(const HighlightChoice&, const HighlightChoice&) = default;
+  friend bool operator==(const HighlightColor&, const HighlightColor&) = default;
 };
 // None is "Automatic".
-struct FontColorChoice {
+struct TextColor {
   std::optional<std::uint32_t> color;
-  friend bool operator==(const FontColorChoice&, const FontColorChoice&) = default;
+  friend bool operator==(const TextColor&, const TextColor&) = default;
 };
 enum class ListStyleKind : std::uint8_t { Bullet, Number, None };
 // A bullet or numbering gallery entry: the built-in definition's index; None removes the list.
@@ -43,10 +44,10 @@ struct ListStyle {
   std::uint64_t index = 0;
   friend bool operator==(const ListStyle&, const ListStyle&) = default;
 };
-struct InsertTable {
+struct TableSize {
   std::uint64_t rows = 1;
   std::uint64_t columns = 1;
-  friend bool operator==(const InsertTable&, const InsertTable&) = default;
+  friend bool operator==(const TableSize&, const TableSize&) = default;
 };
 // None is the page's own colour taken away.
 struct PageColorChoice {
@@ -58,22 +59,22 @@ struct RuleLinesChoice {
   std::optional<std::uint8_t> preset;
   friend bool operator==(const RuleLinesChoice&, const RuleLinesChoice&) = default;
 };
-// A page design by name.
-struct DesignChoice {
+// A page template design by its display name.
+struct TemplateChoice {
   std::string design;
-  friend bool operator==(const DesignChoice&, const DesignChoice&) = default;
+  friend bool operator==(const TemplateChoice&, const TemplateChoice&) = default;
 };
 // An index into the pens gallery; the Pen tool is chosen with it.
 struct PenChoice {
   std::uint64_t pen = 0;
   friend bool operator==(const PenChoice&, const PenChoice&) = default;
 };
-}  // namespace ribbon_action
+}  // namespace command_item
 
-using RibbonAction =
-    std::variant<ribbon_action::Command, ribbon_action::FontName, ribbon_action::FontSize,
-                 ribbon_action::HighlightChoice, ribbon_action::FontColorChoice, ribbon_action::ListStyle,
-                 ribbon_action::InsertTable, ribbon_action::PageColorChoice, ribbon_action::RuleLinesChoice,
-                 ribbon_action::DesignChoice, ribbon_action::PenChoice>;
+using CommandItem =
+    std::variant<command_item::Command, command_item::FontName, command_item::FontSize,
+                 command_item::HighlightColor, command_item::TextColor, command_item::ListStyle,
+                 command_item::TableSize, command_item::PageColorChoice, command_item::RuleLinesChoice,
+                 command_item::TemplateChoice, command_item::PenChoice>;
 
 }  // namespace quillmere

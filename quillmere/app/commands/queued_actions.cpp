@@ -1,0 +1,169 @@
+// The queued actions other than `Run`: what the window's panels, menus, dialogs and the canvas ask of
+// the application after the frame, and what commands put off to the next frame. Each runs on the UI
+// thread in queue order (run_action_queue); one whose work the program does not have yet says so once
+// on standard error and changes nothing.
+#include "quillmere/app/commands/queued_actions.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/dialogs/new_notebook.hpp"
+#include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/dialogs/options.hpp"
+#include "quillmere/app/dropped.hpp"
+#include "quillmere/app/handoff.hpp"
+#include "quillmere/app/links/links.hpp"
+#include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/templates/templates.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/window/clipboard.hpp"
+
+namespace quillmere {
+
+namespace queued_actions_detail {
+
+using Result = std::expected<void, std::string>;
+
+Result queued(AppState& state, ActionRecord action) {
+  queue_action(state, std::move(action));
+  return {};
+}
+
+// A notebook's table of contents opens its folder; a section or package opens as itself.
+const std::vector<FileFilter>& notebook_filters() {
+  static const std::vector<FileFilter> filters{{"Notebooks and sections", {"*.onetoc2", "*.one", "*.onepkg"}}};
+  return filters;
+}
+
+// The user's language as a tag ("en-US") from the locale's environment; "en-US" when none is set.
+std::string user_language_tag() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == 0) continue;
+    std::string tag(value);
+    tag = tag.substr(0, tag.find_first_of(".@"));
+    if (tag == "C" || tag == "POSIX") break;
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    return tag;
+  }
+  return "en-US";
+}
+
+// The clipboard's content pasted in the order files, HTML, text, picture: the first kind it holds.
+// HTML is taken as the text beside it, which every program that sets HTML also sets.
+void paste_clipboard(AppState& state) {
+  if (auto files = read_clipboard_files(state.clipboard); files && !files->empty()) {
+    // Each as a dropped file: a picture when it is one, else attached.
+    for (const std::filesystem::path& file : *files) {
+      if (auto put = insert_dropped_file(state, file); !put) std::fprintf(stderr, "%s\n", put.error().c_str());
+    }
+    return;
+  }
+  if (auto text = read_clipboard_text(state.clipboard, *state.loop); text && !text->empty()) {
+    record_outcome(state, canvas::paste_text(*state.canvas, *text, canvas::language_id_for_tag(user_language_tag())));
+    return;
+  }
+  if (auto picture = read_clipboard_image(state.clipboard)) {
+    const onestore::SharedBytes bytes(std::move(*picture));
+    if (auto dimensions = draw::image_dimensions(bytes.view()))
+      record_outcome(state, canvas::insert_picture(*state.canvas, bytes, dimensions->width, dimensions->height));
+  }
+}
+
+Result run_canvas_request(AppState& state, canvas::CanvasRequest& request) {
+  if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
+    if (auto sent = send_clipboard_text(state, std::move(copy->text)); !sent) return std::unexpected(sent.error());
+    return {};
+  }
+  if (auto* open = std::get_if<canvas::canvas_request::OpenObject>(&request)) return activate_attachment(state, open->object);
+  if (auto* follow = std::get_if<canvas::canvas_request::FollowLink>(&request)) return follow_link(state, follow->address);
+  if (std::holds_alternative<canvas::canvas_request::Paste>(request)) {
+    if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};
+    paste_clipboard(state);
+    return {};
+  }
+  return {};
+}
+
+Result choose_notebook_to_open(AppState& state) {
+  const std::optional<std::filesystem::path> chosen = choose_open_path("Open Notebook", notebook_filters());
+  if (chosen) open_path(state, chosen->string());
+  return {};
+}
+
+// The welcome view's rows run as the actions of the same name.
+Result run_welcome(AppState& state, WelcomeAction request) {
+  switch (request) {
+    case WelcomeAction::NewNotebook:
+      return queued(state, action::CreateNotebook{});
+    case WelcomeAction::OpenExisting:
+      return choose_notebook_to_open(state);
+    case WelcomeAction::OpenServer:
+      return queued(state, action::ShowServerDialog{});
+    case WelcomeAction::InstallDesktopEntry:
+      return queued(state, action::InstallDesktopEntry{});
+  }
+  return {};
+}
+
+}  // namespace queued_actions_detail
+
+std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord& record) {
+  using namespace queued_actions_detail;
+  return std::visit(
+      onestore::overloaded{
+          [&](action::ChooseNotebookToOpen&) { return choose_notebook_to_open(state); },
+          [&](action::ShowServerDialog&) {
+            tell_unavailable(state, Command::OpenFromServer);
+            return Result{};
+          },
+          [&](action::CreateNotebook&) {
+            // Asked before the dialog: a path the program could not use would be asked for in vain.
+            tell_unavailable(state, Command::NewNotebook);
+            return Result{};
+          },
+          [&](action::NewCloudNotebook&) {
+            open_new_icloud_notebook(state);
+            return Result{};
+          },
+          [&](action::InstallDesktopEntry&) {
+            if (!state.desktop_entry_installed) toggle_desktop_entry(state);
+            return Result{};
+          },
+          [&](action::CloseLibrary&) {
+            tell_unavailable(state, Command::CloseNotebook);
+            return Result{};
+          },
+          [&](action::Library&) { return run_body_action(state, record); },
+          [&](action::CreatePage& create) {
+            tell_unavailable(state, create.subpage ? Command::NewSubpage : Command::NewPage);
+            return Result{};
+          },
+          [&](action::Template& chosen) { return apply_template_choice(state, chosen.choice); },
+          [&](action::GoToPage& go) { return show_section_page(state, go.page); },
+          [&](action::Conflict&) { return run_body_action(state, record); },
+          [&](action::ShowPageVersions&) {
+            if (!state.section_view) return Result(std::unexpected(std::string("No section is open")));
+            tell_unavailable(state, Command::PageVersions);
+            return Result{};
+          },
+          [&](action::Canvas& canvas) { return run_canvas_request(state, canvas.request); },
+          [&](action::Run& run) { return execute_command(state, run.item); },
+          [&](action::Welcome& welcome) { return run_welcome(state, welcome.request); },
+          [&](action::Dialog& dialog) { return run_dialog_action(state, dialog.request); },
+          [&](action::Password& password) {
+            set_section_password(state, *password.request);
+            return Result{};
+          },
+      },
+      record);
+}
+
+}  // namespace quillmere
