@@ -37,6 +37,7 @@
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/app/update/update.hpp"
 
 namespace quillmere {
 
@@ -81,8 +82,6 @@ std::optional<std::string> recycle_bin_section(const AppState& state) {
   return std::nullopt;
 }
 
-// The product's help pages.
-constexpr std::string_view kHelpAddress = "https://quillmere.org/help";
 
 static_assert(static_cast<canvas::ListChoiceKind>(command_item::ListStyleKind::Number) ==
               canvas::ListChoiceKind::Numbering);
@@ -225,7 +224,11 @@ Result run(AppState& state, const Command& command) {
       run_transport_action(state, command.transport_action());
       return {};
     case Command::Help:
-      if (auto opened = desktop_open(kHelpAddress); !opened)
+      if (help_site().empty()) {
+        tell_unavailable(state, command);
+        return {};
+      }
+      if (auto opened = desktop_open(help_site()); !opened)
         return std::unexpected("Couldn't open the help pages: " + opened.error());
       return {};
     case Command::Undo:

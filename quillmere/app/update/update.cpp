@@ -8,6 +8,9 @@
 #ifndef QUILLMERE_UPDATE_SITE
 #define QUILLMERE_UPDATE_SITE ""
 #endif
+#ifndef QUILLMERE_HELP_SITE
+#define QUILLMERE_HELP_SITE ""
+#endif
 
 namespace quillmere {
 
@@ -87,6 +90,7 @@ std::optional<std::string> update_text(const UpdateStatus& status) {
 }
 
 std::string_view update_site() { return QUILLMERE_UPDATE_SITE; }
+std::string_view help_site() { return QUILLMERE_HELP_SITE; }
 
 std::expected<std::string, std::string> release_folder_address(std::string_view site, const ReleaseVersion& version) {
   if (site.empty()) return std::unexpected(std::string(kNoUpdateSite));

@@ -93,6 +93,9 @@ std::optional<std::string> update_text(const UpdateStatus& status);
 
 // The base address this build was made with; empty when it has none.
 std::string_view update_site();
+// The address of the product's help pages this build was made with; empty when it has none (Help then
+// says it is not available).
+std::string_view help_site();
 // The release's folder on the site: the base address and "{}.r{}/"; kNoUpdateSite without a site.
 [[nodiscard]] std::expected<std::string, std::string> release_folder_address(std::string_view site,
                                                                            const ReleaseVersion& version);
