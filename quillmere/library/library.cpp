@@ -270,6 +270,7 @@ bool library_lists_unopened_entries(const Library& library) {
 }
 
 std::vector<const LibraryGroup*> library_groups(const LibraryGroup& group) { return walk(group, true); }
+std::vector<const LibraryGroup*> all_library_groups(const LibraryGroup& group) { return walk(group, false); }
 
 std::string compose_key(const Library& library, std::string_view section) {
   std::string key;

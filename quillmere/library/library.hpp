@@ -204,6 +204,8 @@ using LocalFilesystemTest = std::function<bool(const std::string& folder)>;
 [[nodiscard]] bool library_lists_unopened_entries(const Library& library);
 // The group and every group below it, breadth first, recycle-bin groups left out.
 [[nodiscard]] std::vector<const LibraryGroup*> library_groups(const LibraryGroup& group);
+// The same with the recycle-bin groups.
+[[nodiscard]] std::vector<const LibraryGroup*> all_library_groups(const LibraryGroup& group);
 // The library path, a line feed, the section path.
 [[nodiscard]] std::string compose_key(const Library& library, std::string_view section);
 // The root group of a notebook library; none for the others.

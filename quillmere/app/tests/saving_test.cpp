@@ -78,12 +78,13 @@ struct OpenPlans {
   }
 };
 
-TEST(CommitPageEdit, OneCharacterQueuesOneEditOfTheOpenPageStampedNow) {
+TEST(CommitPageEdit, OneCharacterQueuesOneEditAtTheNextSaveStepStampedNow) {
   OpenPlans shown;
   ASSERT_TRUE(shown.state->section_view);
   shown.type("x");
+  ASSERT_TRUE(shown.state->page_changed) << "the frame's save step runs next";
   const std::uint64_t before = filetime_now();
-  ASSERT_TRUE(commit_page_edit(*shown.state));
+  ASSERT_TRUE(save_page_changes(*shown.state));
   const std::uint64_t after = filetime_now();
   const std::vector<notebook::QueuedEdit> edits = shown.queued();
   ASSERT_EQ(edits.size(), 1u);

@@ -7,6 +7,7 @@
 
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/undo/section_entries.hpp"
 #include "quillmere/app/undo/undo_op.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/unsaved.hpp"
@@ -441,6 +442,88 @@ TEST(UndoCommand, AStepWithNothingToDoMovesOnToTheNextEntry) {
   EXPECT_EQ(book.titles(), (Titles{"Plan", "Earlier", "Third"}));
   EXPECT_TRUE(state.history.undo.empty());
   EXPECT_EQ(state.history.redo.size(), 1u);
+}
+
+
+// --- A notebook's own changes ---
+
+// The notebook folder read as a library.
+std::shared_ptr<Library> notebook_library(const std::string& folder, const std::string& cache) {
+  auto library = std::make_shared<Library>(new_library(folder, "Notes", cache));
+  auto opened = notebook::list_notebook_folder(folder, cache);
+  EXPECT_TRUE(opened.has_value());
+  if (!opened) return library;
+  LibraryGroup root = library_tree(opened->tree);
+  library->content = library_content::Notebook{std::move(*opened), std::move(root)};
+  return library;
+}
+
+// A notebook of the sections "Plans", "Ideas" and "Trips", read as a library.
+struct SectionTree {
+  bt::TempFolder folder;
+  std::string path = (folder / "Notes").string();
+  std::shared_ptr<Library> library;
+
+  SectionTree() {
+    bt::write_notebook(folder, "Notes", {{"Plans.one", "Plan", std::nullopt}, {"Ideas.one", "Idea", std::nullopt},
+                                         {"Trips.one", "Trip", std::nullopt}});
+    read_again();
+  }
+  void read_again() { library = notebook_library(path, (folder / "cache").string()); }
+  std::vector<std::string> top_level() const {
+    std::vector<std::string> out;
+    for (const LibrarySection& section : library_root(*library)->sections) out.push_back(section.path);
+    return out;
+  }
+  // Carries the op out as the undo does, reading the tree again; its inverse.
+  std::optional<UndoOp> undo(const UndoOp& op) {
+    auto step = notebook_undo_step(*library, op);
+    if (!step) return std::nullopt;
+    auto ran = run_section_file_request(*library, step->first);
+    EXPECT_TRUE(ran.has_value()) << (ran ? "" : ran.error());
+    read_again();
+    return std::move(step->second);
+  }
+};
+
+TEST(NotebookEntries, ARenamedSectionGetsItsNameBackAndNotOnceRenamedAgain) {
+  SectionTree tree;
+  const section_file_step::Rename rename{"Ideas.one", "Notions"};
+  const std::optional<history_entry::Structural> entry = notebook_history_entry(*tree.library, rename);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_FALSE(entry->section.has_value()) << "a notebook-level entry";
+  EXPECT_EQ(std::get<undo_op::SectionEntry>(entry->op).previous, "Ideas");
+  ASSERT_TRUE(run_section_file_request(*tree.library, {rename}));
+  tree.read_again();
+  ASSERT_EQ(tree.top_level(), (Titles{"Plans.one", "Notions.one", "Trips.one"}));
+
+  const std::optional<UndoOp> inverse = tree.undo(entry->op);
+  ASSERT_TRUE(inverse.has_value());
+  EXPECT_EQ(tree.top_level(), (Titles{"Plans.one", "Ideas.one", "Trips.one"}));
+  // Renamed by other means in between: the redo finds another name and does nothing.
+  ASSERT_TRUE(run_section_file_request(*tree.library, {section_file_step::Rename{"Ideas.one", "Elsewhere"}}));
+  tree.read_again();
+  EXPECT_FALSE(notebook_undo_step(*tree.library, *inverse).has_value());
+}
+
+TEST(NotebookEntries, ASectionDeletedIntoTheRecycleBinComesBackInItsPlace) {
+  SectionTree tree;
+  const std::string bin = "OneNote_RecycleBin";
+  auto made = with_library_notebook(*tree.library, [](notebook::Notebook& n) { return notebook::ensure_recycle_bin(n); });
+  ASSERT_TRUE(made && *made);
+  tree.read_again();
+  const section_file_step::Move into_bin{"Ideas.one", bin};
+  const std::optional<history_entry::Structural> entry = notebook_history_entry(*tree.library, into_bin);
+  ASSERT_TRUE(entry.has_value());
+  ASSERT_TRUE(run_section_file_request(*tree.library, {into_bin}));
+  tree.read_again();
+  ASSERT_EQ(tree.top_level(), (Titles{"Plans.one", "Trips.one"}));
+
+  const std::optional<UndoOp> inverse = tree.undo(entry->op);
+  ASSERT_TRUE(inverse.has_value());
+  EXPECT_EQ(tree.top_level(), (Titles{"Plans.one", "Ideas.one", "Trips.one"})) << "in its old place";
+  ASSERT_TRUE(tree.undo(*inverse).has_value()) << "and into the bin again";
+  EXPECT_EQ(tree.top_level(), (Titles{"Plans.one", "Trips.one"}));
 }
 
 }  // namespace undo_test

@@ -312,6 +312,22 @@ Step move_back(const HistoryJobInputs& in, const PageList& list, const undo_op::
 
 using namespace undo_op_detail;
 
+std::expected<void, std::string> add_pages_to_recycle_bin(notebook::Notebook& notebook,
+                                                          std::span<const DeletedPage> pages, std::string_view author) {
+  std::vector<onestore::Page> copies;
+  for (const DeletedPage& page : pages) copies.push_back(page.stored_page);
+  if (auto moved = notebook::move_pages_to_deleted_pages(notebook, copies, author); !moved)
+    return std::unexpected(notebook::to_string(moved.error()));
+  return {};
+}
+
+std::expected<void, std::string> remove_pages_from_recycle_bin(notebook::Notebook& notebook,
+                                                               std::span<const onestore::Guid> keys) {
+  if (auto removed = notebook::remove_deleted_pages(notebook, keys); !removed)
+    return std::unexpected(notebook::to_string(removed.error()));
+  return {};
+}
+
 bool is_blank_page(const onestore::Page& page) {
   return trimmed(page.title).empty() && std::ranges::all_of(page.objects, [](const onestore::PageObject& object) {
            return std::holds_alternative<onestore::Title>(object);

@@ -28,11 +28,12 @@
 
 #include "notebook/notebook.hpp"
 #include "onestore/onestore.hpp"
+#include "quillmere/library/library.hpp"
 
 namespace quillmere {
 
 // A section's or group's key inside the open notebook.
-using LibrarySectionKey = std::array<std::uint8_t, 16>;
+using LibrarySectionKey = LibraryKey;
 
 // A page taken out of a section: its stored content, the first page after it that stayed (none when no
 // later page stayed) and its level, 1 to 3.
@@ -124,6 +125,14 @@ struct NotebookReach {
   // The copies with these identifying keys taken out of the recycle bin.
   std::function<std::expected<void, std::string>(std::span<const onestore::Guid>)> remove_from_recycle_bin;
 };
+
+// The notebook's recycle bin: copies of the pages added by `author`; the copies of these identifying keys
+// taken out.
+[[nodiscard]] std::expected<void, std::string> add_pages_to_recycle_bin(notebook::Notebook& notebook,
+                                                                        std::span<const DeletedPage> pages,
+                                                                        std::string_view author);
+[[nodiscard]] std::expected<void, std::string> remove_pages_from_recycle_bin(notebook::Notebook& notebook,
+                                                                             std::span<const onestore::Guid> keys);
 
 struct HistoryJobInputs {
   std::shared_ptr<notebook::Section> section;

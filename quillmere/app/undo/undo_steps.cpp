@@ -91,18 +91,12 @@ NotebookReach folder_reach(std::string folder, std::string cache_dir) {
                                            std::string_view author) -> std::expected<void, std::string> {
     auto book = notebook_of();
     if (!book) return std::unexpected(book.error());
-    std::vector<onestore::Page> copies;
-    for (const DeletedPage& page : pages) copies.push_back(page.stored_page);
-    if (auto moved = notebook::move_pages_to_deleted_pages(**book, copies, author); !moved)
-      return std::unexpected(notebook::to_string(moved.error()));
-    return {};
+    return add_pages_to_recycle_bin(**book, pages, author);
   };
   reach.remove_from_recycle_bin = [notebook_of](std::span<const onestore::Guid> keys) -> std::expected<void, std::string> {
     auto book = notebook_of();
     if (!book) return std::unexpected(book.error());
-    if (auto removed = notebook::remove_deleted_pages(**book, keys); !removed)
-      return std::unexpected(notebook::to_string(removed.error()));
-    return {};
+    return remove_pages_from_recycle_bin(**book, keys);
   };
   return reach;
 }
