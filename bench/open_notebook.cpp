@@ -10,8 +10,10 @@
 // page, the page opened for the view as the window does (open_page_view: its outlines laid out), then
 // the section closed and the library dropped, which stops its engine and watcher. Each side has a cache
 // folder of its own, opened once before the runs, so both time the usual case of a notebook opened
-// before. The ratio of OpenLibrary's time to NotebookLibrary's, each the least of interleaved
-// repetitions, is printed after the runs (aim: at most 1.5, and under a second).
+// before. FirstNotebookLibrary and FirstOpenLibrary time the same two with a cache folder never used
+// before, as on the notebook's first opening on this machine. The ratios of OpenLibrary's time to
+// NotebookLibrary's and of FirstOpenLibrary's to FirstNotebookLibrary's, each the least of interleaved
+// repetitions, are printed after the runs (aim: at most 1.5, and under a second).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -44,6 +46,8 @@ struct Fixture {
   std::string baseline_cache = bench_support::scratch_folder().file("baseline-cache");
   std::string library_cache = bench_support::scratch_folder().file("library-cache");
 };
+
+using Opening = std::size_t (*)(const std::string& folder, const std::string& cache);
 
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -113,8 +117,8 @@ void close_or_give_up(notebook::Section& section) {
 }
 
 // Returns the first page's paragraph count, so that nothing of the work can be left out.
-std::size_t open_with_notebook_library(const Fixture& f) {
-  auto opened = notebook::list_notebook_folder(f.folder, f.baseline_cache);
+std::size_t open_with_notebook_library(const std::string& folder, const std::string& cache) {
+  auto opened = notebook::list_notebook_folder(folder, cache);
   if (!opened) give_up("list_notebook_folder", notebook::to_string(opened.error()));
   if (opened->tree.sections.empty()) give_up("list_notebook_folder", "no section");
   auto section = notebook::open_notebook_section(*opened, opened->tree.sections.front().path, std::nullopt,
@@ -128,8 +132,8 @@ std::size_t open_with_notebook_library(const Fixture& f) {
   return page->objects.size();
 }
 
-std::size_t open_with_library(const Fixture& f) {
-  auto library = std::make_shared<quillmere::Library>(quillmere::build_mounted_share_library(f.folder, f.library_cache));
+std::size_t open_with_library(const std::string& folder, const std::string& cache) {
+  auto library = std::make_shared<quillmere::Library>(quillmere::build_mounted_share_library(folder, cache));
   if (const std::string* text = quillmere::unavailable_text(*library)) give_up("build_mounted_share_library", *text);
   const auto first = quillmere::first_listed_section(*library);
   if (!first) give_up("first_listed_section", "no section");
@@ -147,11 +151,32 @@ std::size_t open_with_library(const Fixture& f) {
   return view->editor.outlines.size();
 }
 
-// Registered from main, the baseline first.
-void register_opening(const char* name, std::size_t (*open)(const Fixture&)) {
-  benchmark::RegisterBenchmark(name, [open](benchmark::State& state) {
+void register_opening(const char* name, Opening open, const std::string& cache) {
+  benchmark::RegisterBenchmark(name, [open, cache](benchmark::State& state) {
     const Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(open(f));
+    for (auto _ : state) benchmark::DoNotOptimize(open(f.folder, cache));
+  })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->ComputeStatistics("min", onestore::bench::least)
+      ->ReportAggregatesOnly(true);
+}
+
+// Each opening with a cache folder never used before, made and afterwards removed outside the timing.
+void register_first_opening(const char* name, Opening open, const std::string& caches) {
+  benchmark::RegisterBenchmark(name, [open, caches](benchmark::State& state) {
+    const Fixture& f = fixture();
+    std::size_t count = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      const std::string cache = caches + "-" + std::to_string(++count);
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(open(f.folder, cache));
+      state.PauseTiming();
+      std::error_code ignored;
+      std::filesystem::remove_all(cache, ignored);
+      state.ResumeTiming();
+    }
   })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
@@ -167,13 +192,17 @@ int main(int argc, char** argv) {
   bench_support::benchmark_name = "bench_open_notebook";
   // The first opening of each side makes its caches; the runs time the openings after it.
   const Fixture& f = fixture();
-  (void)open_with_notebook_library(f);
-  (void)open_with_library(f);
-  register_opening("NotebookLibrary", open_with_notebook_library);
-  register_opening("OpenLibrary", open_with_library);
+  (void)open_with_notebook_library(f.folder, f.baseline_cache);
+  (void)open_with_library(f.folder, f.library_cache);
+  register_opening("NotebookLibrary", open_with_notebook_library, f.baseline_cache);
+  register_opening("OpenLibrary", open_with_library, f.library_cache);
+  const std::string first = bench_support::scratch_folder().file("first");
+  register_first_opening("FirstNotebookLibrary", open_with_notebook_library, first + "-baseline");
+  register_first_opening("FirstOpenLibrary", open_with_library, first + "-library");
   std::string repetitions = "--benchmark_repetitions=9";
   std::string interleaving = "--benchmark_enable_random_interleaving=true";
   std::vector<char*> args(argv, argv + argc);
   args.insert(args.begin() + (argc > 0 ? 1 : 0), {repetitions.data(), interleaving.data()});
-  return onestore::bench::run_with_ratio(static_cast<int>(args.size()), args.data(), "OpenLibrary", "NotebookLibrary");
+  return onestore::bench::run_with_ratios(static_cast<int>(args.size()), args.data(),
+                                          {{"OpenLibrary", "NotebookLibrary"}, {"FirstOpenLibrary", "FirstNotebookLibrary"}});
 }
