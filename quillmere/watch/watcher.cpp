@@ -128,8 +128,16 @@ Watcher::~Watcher() {
   // nothing more either way.
   (void)::write(stop_fd_, &one, sizeof one);
   if (thread_.joinable()) thread_.join();
-  ::close(inotify_fd_);
   ::close(stop_fd_);
+  // Closing an inotify descriptor waits until the kernel has retired every watch on it, several
+  // milliseconds; the owner (the window, dropping a notebook) does not wait for that. The thread is gone,
+  // so nothing reads the descriptor any more.
+  const int inotify_fd = inotify_fd_;
+  try {
+    std::thread([inotify_fd] { ::close(inotify_fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(inotify_fd);
+  }
 }
 
 std::expected<std::unique_ptr<Watcher>, WatchError> start_file_watcher(std::string root, ChangeCallback on_change) {

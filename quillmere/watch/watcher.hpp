@@ -46,8 +46,8 @@ using ChangeCallback = std::function<void(std::vector<std::string>)>;
 // Watch descriptor -> the folder it watches.
 using WatchTable = std::unordered_map<int, std::string>;
 
-// The handle of a running watcher. Dropping it stops the thread, waits for it and closes both
-// descriptors.
+// The handle of a running watcher. Dropping it stops the thread, waits for it and closes the stop
+// descriptor; the inotify descriptor is closed just after, on a thread of its own.
 class Watcher {
  public:
   Watcher(int inotify_fd, int stop_fd, std::thread thread);

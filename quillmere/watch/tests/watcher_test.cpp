@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quillmere/watch/watcher.hpp"
@@ -228,6 +229,30 @@ TEST(Watcher, DroppingTheHandleWhileItWaitsStopsIt) {
   write_file(scratch.at("after"));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(batches.count(), 0u);
+}
+
+// The inotify descriptors this process holds.
+std::size_t inotify_descriptors() {
+  std::size_t count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path(), unreadable).string() == "anon_inode:inotify") ++count;
+  }
+  return count;
+}
+
+// The descriptor is closed after the handle goes (on a thread of its own, so not at once): none is left
+// open by a watcher dropped, however many come and go.
+TEST(Watcher, DroppedWatchersLeaveNoDescriptorOpen) {
+  Scratch scratch;
+  Batches batches;
+  const std::size_t before = inotify_descriptors();
+  for (int i = 0; i < 20; ++i) {
+    auto watcher = start_file_watcher(scratch.root(), batches.callback());
+    ASSERT_TRUE(watcher) << watcher.error().text();
+  }
+  for (int i = 0; i < 500 && inotify_descriptors() != before; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(inotify_descriptors(), before);
 }
 
 TEST(Watcher, AMissingRootStillStartsAndStops) {
