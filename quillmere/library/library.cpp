@@ -11,8 +11,8 @@ namespace quillmere {
 
 namespace library_detail {
 
-constexpr std::string_view kRecycleBin = "OneNote_RecycleBin";
-constexpr std::string_view kDeletedPagesFile = "OneNote_DeletedPages.one";
+constexpr std::string_view kRecycleBin = notebook::kRecycleBinFolder;
+constexpr std::string_view kDeletedPagesFile = notebook::kDeletedPagesFile;
 
 std::string_view last_component(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
@@ -110,7 +110,7 @@ using namespace library_detail;
 
 Library new_library(std::string path, std::string name, std::string cache_dir) {
   return Library{
-      .path = location_without_password(path),
+      .path = std::move(path),
       .name = std::move(name),
       .cache_dir = std::move(cache_dir),
       .share_problem = std::nullopt,
