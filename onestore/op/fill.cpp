@@ -26,6 +26,7 @@ constexpr std::uint32_t kPageNode = 12;
 constexpr std::uint32_t kTitleObject = 13;
 constexpr std::uint32_t kTitleOutline = 14;
 constexpr std::uint32_t kTitleParagraph = 15;
+constexpr std::uint32_t kTitleText = 16;
 
 constexpr std::uint32_t kPageNodeFlags[] = {kReadOnlyFlag, kDeletableFlag, kConflictPageMarkFlag};
 constexpr std::uint32_t kChangeFlags[] = {kConflictShownFlag, kConflictingChangeFlag};
@@ -59,7 +60,13 @@ std::map<ExGuid, ExGuid> title_identities(const Page& model, const Guid& g) {
     if (title->outlines.empty()) continue;
     const Outline& outline = title->outlines.front();
     map.insert_or_assign(outline.id, ExGuid{g, kTitleOutline});
-    if (!outline.paragraphs.empty()) map.insert_or_assign(outline.paragraphs.front().id, ExGuid{g, kTitleParagraph});
+    if (outline.paragraphs.empty()) continue;
+    const PageParagraph& paragraph = outline.paragraphs.front();
+    map.insert_or_assign(paragraph.id, ExGuid{g, kTitleParagraph});
+    // A text edit names the text itself: a title edited on both sides marks the title's text.
+    if (const auto* text = std::get_if<TextObject>(&paragraph.content)) {
+      map.insert_or_assign(text->id, ExGuid{g, kTitleText});
+    }
   }
   return map;
 }

@@ -253,6 +253,28 @@ TEST(ConflictPages, RecordedOnThePageTheyConflictWithAndFlagged) {
             (ConflictRecord{{space_of(5), space_of(6)}, {metadata_of(5), metadata_of(6)}, true, true}));
 }
 
+// What a rebase names for a title edited on both sides is the title's text: the conflict page marks its
+// own title text, whatever identity the local copy gave it.
+TEST(ConflictPages, ANamedTitleTextMarksTheConflictPagesTitleText) {
+  OpenSection section = two_page_section();
+  Page alpha = model_of(section, space_of(1));
+  std::vector<ExGuid> named;
+  for (const PageObject& object : alpha.objects) {
+    if (const auto* title = std::get_if<Title>(&object)) {
+      ASSERT_FALSE(title->outlines.empty());
+      ASSERT_FALSE(title->outlines[0].paragraphs.empty());
+      named.push_back(std::get<TextObject>(title->outlines[0].paragraphs[0].content).id);
+    }
+  }
+  ASSERT_EQ(named.size(), 1u);
+  auto marked = run(section, {section_op::Conflict{space_of(1), creation(5, "Alpha"), alpha, named}});
+  ASSERT_TRUE(marked) << text_of(marked);
+  OpenSection reopened = testing::committed_and_reopened(section);
+  EXPECT_EQ(flag_of(reopened, space_of(5), object_of(5, 16), kConflictingChangeFlag), true);
+  EXPECT_EQ(flag_of(reopened, space_of(5), object_of(5, 16), kConflictShownFlag), true);
+  EXPECT_EQ(flag_of(reopened, space_of(5), object_of(5, 15), kConflictingChangeFlag), std::nullopt);
+}
+
 TEST(ConflictPages, ATableIsMarkedWithoutTheShownFlag) {
   // A conflict page is read-only once marked, so the table goes onto an ordinary page that is then marked.
   OpenSection section = two_page_section();

@@ -6,10 +6,13 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "notebook/notebook.hpp"
@@ -49,6 +52,17 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Whether `done` holds within `limit`, looking every 20 ms.
+inline bool eventually(const std::function<bool()>& done,
+                       std::chrono::steady_clock::duration limit = std::chrono::seconds(15)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
 
 inline onestore::PageCreation page_titled(const std::string& title, std::uint8_t serial) {
   onestore::PageCreation made;
