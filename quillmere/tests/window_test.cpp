@@ -260,10 +260,10 @@ void fill_bullet_with_tags(const std::string& section) {
   out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
-// A change the section refuses is reported and the page goes back to what is saved, so that the changes
-// after it are saved rather than refused in turn. The refused one adds a tenth tag (Ctrl+1) to a paragraph
-// that holds nine, more than the section keeps on one element; the typing after it, back in that
-// paragraph, is saved.
+// A change the section refuses is reported as an unsaved change (its text kept for the user) and the page
+// goes back to what is saved, so that the changes after it are saved rather than refused in turn. The
+// refused one adds a tenth tag (Ctrl+1) to a paragraph that holds nine, more than the section keeps on one
+// element; the typing after it, back in that paragraph, is saved.
 TEST_F(WindowProgram, ChangesAfterARefusedOneAreSaved) {
   const std::string section = section_copy("refused.one");
   fill_bullet_with_tags(section);
@@ -286,8 +286,9 @@ TEST_F(WindowProgram, ChangesAfterARefusedOneAreSaved) {
   const Outcome outcome = run({"--section", section, kFirstPage, "--cache", path("cache")},
                               on_screen({{"QUILLMERE_REPLAY", script}}));
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_NE(outcome.err.find("Couldn't save the change"), std::string::npos) << outcome.err;
-  EXPECT_NE(outcome.err.find("An element has more than nine note tags"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("Saving failed: An element has more than nine note tags"), std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("Change not saved"), std::string::npos) << outcome.err;
   EXPECT_EQ(outcome.err.find("already exists"), std::string::npos) << outcome.err;
   EXPECT_NE(page_text(section, path("cache"), kFirstPage).find("after the refusal"), std::string::npos) << outcome.err;
 }
