@@ -10,6 +10,8 @@
 //   sections    an open section with its cache and synchronization worker, and its handle
 //   packages    notebook packages read, unpacked and written, stand-alone section copies
 //   background  the background engine of an open notebook and the statuses it records
+//   copies      pages copied into another section as new pages
+//   threads     the channels and poisonable values the library's own threads use, for the caller's threads
 #pragma once
 
 #include "notebook/errors/error.hpp"
@@ -40,3 +42,7 @@
 
 #include "notebook/background/engine.hpp"
 #include "notebook/background/state.hpp"
+
+#include "notebook/merge/page_copies.hpp"
+#include "notebook/owner/channel.hpp"
+#include "notebook/owner/poison.hpp"

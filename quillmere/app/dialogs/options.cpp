@@ -315,13 +315,13 @@ void marker(ui::UiContext& ui, std::string_view key) {
 }
 
 // The highlight from where the list and its headings were laid out last frame.
-std::optional<std::size_t> highlighted(const ui::UiContext& ui, const std::vector<ShownSection>& shown) {
+std::optional<std::size_t> highlighted(const ui::UiContext& ui, const std::vector<ShownOptionSection>& shown) {
   const std::optional<ui::Rect> pane = ui::ui_last_rect(ui, options_list_id());
   const std::optional<ui::Rect> top = ui::ui_last_rect(ui, marker_id("top"));
   const std::optional<ui::Rect> end = ui::ui_last_rect(ui, marker_id("end"));
   if (!pane || !top || !end) return std::nullopt;
   OptionsListPlaces places{*pane, top->y0, end->y0, {}};
-  for (const ShownSection& section : shown) {
+  for (const ShownOptionSection& section : shown) {
     const std::optional<ui::Rect> heading = ui::ui_last_rect(ui, heading_id(section.section));
     if (!heading) return std::nullopt;
     places.headings.push_back(heading->y0);
@@ -329,7 +329,7 @@ std::optional<std::size_t> highlighted(const ui::UiContext& ui, const std::vecto
   return current_options_section(places);
 }
 
-void section_index(ui::UiContext& ui, OptionsEdit& edit, const std::vector<ShownSection>& shown) {
+void section_index(ui::UiContext& ui, OptionsEdit& edit, const std::vector<ShownOptionSection>& shown) {
   const ui::UiTheme& theme = ui.theme;
   ui::NodeStyle column;
   column.width = ui::SizeSpec::fixed(kIndexWidth);
@@ -357,7 +357,7 @@ void section_index(ui::UiContext& ui, OptionsEdit& edit, const std::vector<Shown
   ui::ui_pop(ui);
 }
 
-void option_list(RowContext& c, const std::vector<ShownSection>& shown) {
+void option_list(RowContext& c, const std::vector<ShownOptionSection>& shown) {
   ui::UiContext& ui = c.state.ui;
   const ui::UiTheme& theme = ui.theme;
   ui::NodeStyle list;
@@ -372,7 +372,7 @@ void option_list(RowContext& c, const std::vector<ShownSection>& shown) {
   std::size_t number = 0;
   for (std::size_t s = 0; s < option_sections().size(); ++s) {
     const OptionSection& section = option_sections()[s];
-    const auto found = std::find_if(shown.begin(), shown.end(), [&](const ShownSection& x) { return x.section == s; });
+    const auto found = std::find_if(shown.begin(), shown.end(), [&](const ShownOptionSection& x) { return x.section == s; });
     for (std::size_t g = 0; g < section.groups.size(); ++g) {
       const OptionGroup& group = section.groups[g];
       const ShownGroup* shown_group = nullptr;
@@ -625,7 +625,7 @@ void build_options_dialog(AppState& state) {
         (void)ui::ui_text_field(ui, options_search_id(), edit.search, "Search options",
                                 field_style(ui.theme, ui::SizeSpec::fill(1)));
         if (ui::AccessNode* node = ui::ui_node_access(ui, options_search_id())) node->label = "Search options";
-        const std::vector<ShownSection> shown = shown_options(edit.search);
+        const std::vector<ShownOptionSection> shown = shown_options(edit.search);
         if (edit.search != edit.previous_search) {
           ui::ui_scroll_to(ui, options_list_id(), marker_id("top"));
           edit.previous_search = edit.search;

@@ -95,11 +95,11 @@ struct ShownGroup {
   std::size_t group = 0;
   std::vector<std::size_t> rows;
 };
-struct ShownSection {
+struct ShownOptionSection {
   std::size_t section = 0;
   std::vector<ShownGroup> groups;
 };
-std::vector<ShownSection> shown_options(std::string_view search);
+std::vector<ShownOptionSection> shown_options(std::string_view search);
 
 // Where the list's markers and the shown sections' headings were laid out (tops, in points).
 struct OptionsListPlaces {

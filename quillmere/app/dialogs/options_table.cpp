@@ -79,13 +79,13 @@ constexpr IdleChoice kIdleChoices[] = {
 
 std::span<const OptionSection> option_sections() { return options_table_detail::kSections; }
 
-std::vector<ShownSection> shown_options(std::string_view search) {
-  std::vector<ShownSection> shown;
+std::vector<ShownOptionSection> shown_options(std::string_view search) {
+  std::vector<ShownOptionSection> shown;
   const std::span<const OptionSection> sections = option_sections();
   for (std::size_t s = 0; s < sections.size(); ++s) {
     const OptionSection& section = sections[s];
     const bool section_named = matches_word_start(search, section.name);
-    ShownSection out{s, {}};
+    ShownOptionSection out{s, {}};
     for (std::size_t g = 0; g < section.groups.size(); ++g) {
       const OptionGroup& group = section.groups[g];
       const bool group_named = section_named || (!group.heading.empty() && matches_word_start(search, group.heading));

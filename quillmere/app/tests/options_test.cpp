@@ -51,7 +51,7 @@ std::unique_ptr<AppState> with_options(bool dark = false) {
 
 std::vector<std::string> shown_labels(std::string_view search) {
   std::vector<std::string> labels;
-  for (const ShownSection& section : shown_options(search))
+  for (const ShownOptionSection& section : shown_options(search))
     for (const ShownGroup& group : section.groups)
       for (std::size_t row : group.rows)
         labels.emplace_back(option_sections()[section.section].groups[group.group].rows[row].label);
