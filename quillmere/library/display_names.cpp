@@ -1,9 +1,17 @@
 #include "quillmere/library/display_names.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "quillmere/library/library.hpp"
 
 namespace quillmere {
 
@@ -36,9 +44,42 @@ std::string display_names_text(const std::map<std::string, std::string>& names) 
   return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace display_names_detail {
+
+// Each store reads, changes and replaces the whole file, so two at once would lose one name: stores are
+// serialised in the process by a mutex and between processes by an advisory lock on a file beside it.
+std::mutex& store_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+class FileLock {
+ public:
+  // Without a lock file (a folder that cannot be written) the store goes on and its write reports why.
+  explicit FileLock(const std::filesystem::path& file)
+      : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace display_names_detail
+
 std::expected<void, std::string> store_display_name(const std::filesystem::path& cache_dir, std::string_view path,
                                                     std::string_view name) {
   const std::filesystem::path file = cache_dir / kDisplayNamesFile;
+  std::lock_guard in_process(display_names_detail::store_mutex());
+  const display_names_detail::FileLock between_processes(cache_dir / kDisplayNamesLock);
   std::map<std::string, std::string> names = read_display_names(file);
   names[std::string(path)] = std::string(name);
   const std::string text = display_names_text(names);
@@ -58,6 +99,10 @@ std::expected<void, std::string> store_display_name(const std::filesystem::path&
   std::filesystem::rename(partial, file, renamed);
   if (renamed) return failed(renamed.message());
   return {};
+}
+
+std::expected<void, std::string> store_display_name(const Library& library, std::string_view name) {
+  return store_display_name(library.cache_dir, library.path, name);
 }
 
 std::string notebook_display_name(const std::filesystem::path& cache_dir, std::string_view path) {

@@ -12,6 +12,10 @@
 namespace quillmere {
 
 inline constexpr std::string_view kDisplayNamesFile = "display-names.json";
+// Held (flock) while the file is read, changed and replaced, so two processes cannot lose a name.
+inline constexpr std::string_view kDisplayNamesLock = "display-names.lock";
+
+struct Library;
 
 // Empty when the file is missing, unreadable or not an object of strings.
 std::map<std::string, std::string> read_display_names(const std::filesystem::path& file);
@@ -21,6 +25,8 @@ std::optional<std::string> stored_display_name(const std::filesystem::path& cach
 // failure leaves the old file.
 [[nodiscard]] std::expected<void, std::string> store_display_name(const std::filesystem::path& cache_dir,
                                                                   std::string_view path, std::string_view name);
+// The same for the library's path, in its cache directory.
+[[nodiscard]] std::expected<void, std::string> store_display_name(const Library& library, std::string_view name);
 // The text of the file for the names: one member a line, two spaces in, members in byte order, no line
 // end after the closing brace; "{}" for none.
 std::string display_names_text(const std::map<std::string, std::string>& names);

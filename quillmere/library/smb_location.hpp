@@ -18,6 +18,14 @@ struct SmbLocation {
   friend bool operator==(const SmbLocation&, const SmbLocation&) = default;
 };
 
+// What a library on a share is reached with. Guest access: empty user and password, the location's domain.
+struct ServerLogin {
+  SmbLocation location;
+  std::string user;
+  std::string password;
+  std::string domain;
+};
+
 // None when the host is empty or holds white space; a share, domain or path is never refused. A
 // password written in the location is dropped.
 std::optional<SmbLocation> parse_smb_location(std::string_view text);
