@@ -41,13 +41,13 @@ std::string_view section_group(std::string_view section_path) {
 }
 
 std::expected<LoadedPage, std::string> load_section_pages(std::shared_ptr<notebook::Section> section,
-                                                        LibraryHandle library, std::string library_path,
-                                                        std::vector<LoadedEntry> group_entries,
-                                                        std::string section_path,
+                                                        LibraryHandle library, std::string section_path,
                                                         std::optional<onestore::ExGuid> wanted) {
   using section_pages_detail::text_of;
+  if (!library) return std::unexpected(std::string(kSectionNotInNotebook));
+  std::vector<SectionListing> group_entries = library_sections(*library, section_group(section_path));
   const auto entry = std::find_if(group_entries.begin(), group_entries.end(),
-                                  [&](const LoadedEntry& e) { return e.path == section_path; });
+                                  [&](const SectionListing& e) { return e.path == section_path; });
   if (entry == group_entries.end()) return std::unexpected(std::string(kSectionNotInNotebook));
   const std::size_t index = static_cast<std::size_t>(entry - group_entries.begin());
   if (!section) return std::unexpected(std::string("The section thread stopped"));
@@ -70,14 +70,14 @@ std::expected<LoadedPage, std::string> load_section_pages(std::shared_ptr<notebo
   if (!sync) return std::unexpected(text_of(sync.error()));
 
   auto loaded = std::make_unique<LoadedSection>(LoadedSection{
-      std::move(section), std::move(library), std::move(library_path), std::move(group_entries), index,
+      std::move(section), std::move(library), std::move(group_entries), index,
       std::move(*pages), chosen, std::move(*conflicts), std::move(*versions), std::move(*sync)});
   return LoadedPage{std::move(loaded), std::move(*stored)};
 }
 
-std::expected<void, std::string> delete_pages_in_section(const OpenTarget& open_target,
-                                                       const notebook::Section& section, const PageRemoval& removal,
-                                                       std::vector<onestore::PageOp> ops) {
+std::expected<void, std::string> delete_pages_in_section(const Library& library, const notebook::Section& section,
+                                                       const PageRemoval& removal, std::vector<onestore::PageOp> ops,
+                                                       SectionEvents events) {
   using namespace section_pages_detail;
   if (const auto* pages = std::get_if<page_removal::Pages>(&removal)) {
     if (pages->pages.empty()) return {};
@@ -86,22 +86,16 @@ std::expected<void, std::string> delete_pages_in_section(const OpenTarget& open_
   const auto& move = std::get<page_removal::Move>(removal);
   auto stored = notebook::load_page(section, move.page);
   if (!stored) return std::unexpected(text_of(stored.error()));
-  auto target = open_target(move.target);
-  if (!target) return std::unexpected(std::move(target.error()));
-  if (!*target) return std::unexpected(std::string("The section thread stopped"));
+  auto target = open_library_section(library, move.target, std::move(events));
+  if (!target) return std::unexpected(std::move(target.error().text));
   auto op = page_with_ops(std::move(*stored), ops);
   if (!op) return std::unexpected(std::move(op.error()));
   std::vector<onestore::SectionOp> target_ops;
   target_ops.push_back(std::move(*op));
-  auto put = submit(**target, std::move(target_ops));
-  // The target is closed before the page leaves here, so its queue holds the page first; its sync
-  // worker publishes it on its own schedule, whatever closing reports.
-  std::shared_ptr<notebook::Section> closing = std::move(*target);
-  if (closing.use_count() == 1) {
-    if (auto closed = notebook::take_section_result(*closing); closed && !*closed && put)
-      put = std::unexpected(text_of(closed->error()));
-  }
-  closing.reset();
+  auto put = submit(*target, std::move(target_ops));
+  // The page leaves here only once the target is closed and its queue holds the page.
+  if (auto closed = notebook::take_section_result(*target); closed && !*closed && put)
+    put = std::unexpected(text_of(closed->error()));
   if (!put) return put;
   if (move.into_open_target) return {};
   return submit(section, {onestore::section_op::Delete{{move.page}}});

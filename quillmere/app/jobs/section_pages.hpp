@@ -15,6 +15,7 @@
 #include "notebook/notebook.hpp"
 #include "onestore/onestore.hpp"
 #include "quillmere/app/jobs/section_view.hpp"
+#include "quillmere/library/open_section.hpp"
 
 namespace quillmere {
 
@@ -30,12 +31,10 @@ struct LoadedPage {
 // The group a section path lies in: everything before its last "/", the empty text at the top.
 std::string_view section_group(std::string_view section_path);
 
-// Loads `section`, listed at `section_path` among `group_entries` (the entries of its group), choosing
-// `wanted` when the section lists it and else its first page. Every failure releases the handles given.
+// Loads `section`, listed in `library` at `section_path`, choosing `wanted` when the section lists it and
+// else its first page. Every failure releases the handles given.
 [[nodiscard]] std::expected<LoadedPage, std::string> load_section_pages(std::shared_ptr<notebook::Section> section,
-                                                                      LibraryHandle library, std::string library_path,
-                                                                      std::vector<LoadedEntry> group_entries,
-                                                                      std::string section_path,
+                                                                      LibraryHandle library, std::string section_path,
                                                                       std::optional<onestore::ExGuid> wanted);
 
 // What `delete_pages_in_section` removes.
@@ -52,15 +51,14 @@ struct Move {
 }  // namespace page_removal
 using PageRemoval = std::variant<page_removal::Pages, page_removal::Move>;
 
-// Opens a section of the same library for a move; its handle is closed again once the page is in.
-using OpenTarget = std::function<std::expected<std::shared_ptr<notebook::Section>, std::string>(std::string_view path)>;
-
-// Removes pages from `section` as `removal` says, each edit stamped with `filetime_now`; `ops` are applied
-// to a moved page's copy. A failure leaves the section as it was (a move that failed after the target
-// took the page leaves the page in both).
-[[nodiscard]] std::expected<void, std::string> delete_pages_in_section(const OpenTarget& open_target,
+// Removes pages from `section` (a section of `library`) as `removal` says, each edit stamped with the
+// current FILETIME; `ops` are applied to a moved page's copy, and the target is opened with `events` and
+// closed again once the page is in. A failure leaves the section as it was (a move that failed after
+// the target took the page leaves the page in both).
+[[nodiscard]] std::expected<void, std::string> delete_pages_in_section(const Library& library,
                                                                      const notebook::Section& section,
                                                                      const PageRemoval& removal,
-                                                                     std::vector<onestore::PageOp> ops);
+                                                                     std::vector<onestore::PageOp> ops,
+                                                                     SectionEvents events);
 
 }  // namespace quillmere

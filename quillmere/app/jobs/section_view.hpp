@@ -11,23 +11,16 @@
 
 #include "notebook/notebook.hpp"
 #include "onestore/onestore.hpp"
+#include "quillmere/library/library.hpp"
 
 namespace quillmere {
 
-struct Library;
 using LibraryHandle = std::shared_ptr<Library>;
-
-// A section entry of the loaded section's group, as the library lists it.
-struct LoadedEntry {
-  std::string path;
-  friend bool operator==(const LoadedEntry&, const LoadedEntry&) = default;
-};
 
 struct LoadedSection {
   std::shared_ptr<notebook::Section> section;
   LibraryHandle library;
-  std::string library_path;  // the library's path, kept so the section key needs no lock
-  std::vector<LoadedEntry> entries;
+  std::vector<SectionListing> entries;  // of the section's group, as the library lists them
   std::size_t index = 0;  // of this section among `entries`
   std::vector<onestore::PageListEntry> pages;
   onestore::ExGuid page;  // the page chosen to show

@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "quillmere/app/jobs/drain.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/main_window.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
 
 namespace {
 namespace jobs_test {
@@ -166,6 +168,146 @@ TEST(WorkerJobs, AWindowThatHasGoneTakesNothingAndTheJobStillWakes) {
   finish_section_job(std::move(job), section_read::Page{stored_page(), id(1)});
   EXPECT_EQ(workers.wakes, 1);
 }
+
+
+// --- Loading a section's pages and deleting pages ---
+
+namespace section_pages_test {
+
+using namespace quillmere;
+namespace bt = quillmere::body_testing;
+
+// The notebook "Work" of two sections: "Plans.one" with the pages "Plan" and "Second", "Ideas.one" with
+// "Idea"; and a library over it.
+struct Notebook {
+  Notebook() {
+    bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}, {"Ideas.one", "Idea", std::nullopt}});
+    bt::add_page(folder / "Work" / "Plans.one", "Second", 10);
+    const std::string path = (folder / "Work").string();
+    const std::string cache = (folder / "cache").string();
+    library = std::make_shared<Library>(new_library(path, "Work", cache));
+    auto listed = notebook::list_notebook_folder(path, cache);
+    EXPECT_TRUE(listed.has_value());
+    if (!listed) return;
+    LibraryGroup root = library_tree(listed->tree);
+    library->content = library_content::Notebook{std::move(*listed), std::move(root)};
+  }
+  std::shared_ptr<notebook::Section> open(std::string_view path) const {
+    auto opened = open_library_section(*library, path, [] {});
+    EXPECT_TRUE(opened.has_value()) << (opened ? "" : opened.error().text);
+    return opened ? std::make_shared<notebook::Section>(std::move(*opened)) : nullptr;
+  }
+  // The titles of a section opened for the question and closed again.
+  std::vector<std::string> titles(std::string_view path) const { return titles_of(*open(path)); }
+  static std::vector<std::string> titles_of(const notebook::Section& section) {
+    std::vector<std::string> out;
+    auto pages = notebook::list_section_pages(section);
+    EXPECT_TRUE(pages.has_value());
+    if (pages)
+      for (const onestore::PageListEntry& entry : *pages) out.push_back(entry.title);
+    return out;
+  }
+  static onestore::ExGuid page_titled(const notebook::Section& section, std::string_view title) {
+    auto pages = notebook::list_section_pages(section);
+    if (pages)
+      for (const onestore::PageListEntry& entry : *pages)
+        if (entry.title == title) return entry.page;
+    ADD_FAILURE() << "no page " << title;
+    return {};
+  }
+  bt::TempFolder folder;
+  std::shared_ptr<Library> library;
+};
+
+TEST(SectionPages, GroupOfASectionPath) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Plans.one", ""}, {"Group/Plans.one", "Group"}, {"A/B/C.one", "A/B"}, {"", ""}};
+  for (const auto& [path, group] : cases) EXPECT_EQ(section_group(path), group) << path;
+}
+
+TEST(SectionPages, LoadsTheWantedPageOrTheFirstAndFailsOutsideTheNotebook) {
+  Notebook nb;
+  const onestore::ExGuid second = Notebook::page_titled(*nb.open("Plans.one"), "Second");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::optional<onestore::ExGuid> wanted;
+    std::variant<std::string, const char*> expected;  // the chosen page's title, or the failure
+  };
+  const Case cases[] = {
+      {"no page wanted", "Plans.one", std::nullopt, std::string("Plan")},
+      {"the wanted page", "Plans.one", second, std::string("Second")},
+      {"a wanted page gone", "Plans.one", id(200), std::string("Plan")},
+      {"a section not listed", "Nope.one", std::nullopt, kSectionNotInNotebook},
+      {"a group not listed", "Group/Plans.one", std::nullopt, kSectionNotInNotebook},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loaded = load_section_pages(nb.open("Plans.one"), nb.library, c.path, c.wanted);
+    if (const auto* failure = std::get_if<const char*>(&c.expected)) {
+      ASSERT_FALSE(loaded.has_value());
+      EXPECT_EQ(loaded.error(), *failure);
+      continue;
+    }
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    EXPECT_EQ(loaded->page.title, std::get<std::string>(c.expected));
+    const LoadedSection& section = *loaded->section;
+    ASSERT_EQ(section.pages.size(), 2u);
+    EXPECT_EQ(section.entries[section.index].path, "Plans.one");
+    EXPECT_EQ(loaded_section_key(section), compose_key(*nb.library, "Plans.one"));
+  }
+}
+
+TEST(SectionPages, DeletingNoPagesSubmitsNothingAndDeletingEveryPageLeavesASectionThatCannotLoad) {
+  Notebook nb;
+  const auto plans = nb.open("Plans.one");
+  ASSERT_TRUE(delete_pages_in_section(*nb.library, *plans, page_removal::Pages{}, {}, [] {}).has_value());
+  auto queued = notebook::queued_edits(*plans);
+  ASSERT_TRUE(queued.has_value());
+  EXPECT_TRUE(queued->empty());
+
+  const page_removal::Pages all{{Notebook::page_titled(*plans, "Plan"), Notebook::page_titled(*plans, "Second")}};
+  ASSERT_TRUE(delete_pages_in_section(*nb.library, *plans, all, {}, [] {}).has_value());
+  for (const bool wanted : {false, true}) {
+    auto loaded = load_section_pages(plans, nb.library, "Plans.one",
+                                     wanted ? std::optional(all.pages[0]) : std::nullopt);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error(), kSectionHasNoPages);
+  }
+}
+
+TEST(SectionPages, AMovedPageReachesItsTargetBeforeItLeaves) {
+  struct Case {
+    const char* name;
+    bool into_open_target;
+    std::vector<std::string> left_in_plans;
+  };
+  const Case cases[] = {{"moved", false, {"Second"}}, {"copied into an open target", true, {"Plan", "Second"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Notebook nb;
+    {
+      const auto plans = nb.open("Plans.one");
+      const page_removal::Move move{"Ideas.one", Notebook::page_titled(*plans, "Plan"), c.into_open_target};
+      auto moved = delete_pages_in_section(*nb.library, *plans, move, {}, [] {});
+      ASSERT_TRUE(moved.has_value()) << moved.error();
+    }
+    EXPECT_EQ(nb.titles("Plans.one"), c.left_in_plans);
+    EXPECT_EQ(nb.titles("Ideas.one"), (std::vector<std::string>{"Idea", "Plan"}));
+  }
+}
+
+TEST(SectionPages, AMoveToASectionNotListedFailsAndKeepsThePage) {
+  Notebook nb;
+  {
+    const auto plans = nb.open("Plans.one");
+    const page_removal::Move move{"Nope.one", Notebook::page_titled(*plans, "Plan"), false};
+    EXPECT_FALSE(delete_pages_in_section(*nb.library, *plans, move, {}, [] {}).has_value());
+  }
+  EXPECT_EQ(nb.titles("Plans.one"), (std::vector<std::string>{"Plan", "Second"}));
+}
+
+}  // namespace section_pages_test
 
 }  // namespace jobs_test
 }  // namespace
