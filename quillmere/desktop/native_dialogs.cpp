@@ -298,6 +298,23 @@ QuestionAnswer ask_question(std::string_view title, std::string_view text, std::
   return result && result->status == 0 ? QuestionAnswer::Continue : QuestionAnswer::Cancel;
 }
 
+std::optional<std::string> ask_password(std::string_view title, std::string_view text) {
+  const auto program = dialog_program();
+  if (!program) return std::nullopt;
+  std::vector<std::string> arguments;
+  if (program->kdialog) {
+    arguments = {"--title", std::string(title), "--password", std::string(text)};
+  } else {
+    // zenity's password dialog has no text of its own: the title carries it.
+    arguments = {"--password", option("--title", text.empty() ? title : text)};
+  }
+  const auto result = run_dialog_program(*program, std::move(arguments));
+  if (!result || result->status != 0) return std::nullopt;
+  std::string_view typed = result->output;
+  if (const auto end = typed.find('\n'); end != std::string_view::npos) typed = typed.substr(0, end);
+  return std::string(typed);
+}
+
 std::optional<std::filesystem::path> choose_save_path(std::string_view title, std::string_view proposed_name,
                                                       std::string_view /*button*/,
                                                       const std::vector<FileFilter>& filters) {

@@ -57,6 +57,11 @@ struct FileFilter {
   std::string name;
   std::vector<std::string> patterns;
 };
+// A password asked for (zenity --password --title=T; kdialog --title T --password X): the text typed, or
+// none when the dialog was cancelled or no program could ask. It travels through a pipe, never an
+// argument, and is not logged.
+[[nodiscard]] std::optional<std::string> ask_password(std::string_view title, std::string_view text);
+
 // The save dialog: a path the user chose, or none when it was cancelled (or no program could ask).
 [[nodiscard]] std::optional<std::filesystem::path> choose_save_path(std::string_view title,
                                                                     std::string_view proposed_name,

@@ -110,7 +110,7 @@ using namespace library_detail;
 
 Library new_library(std::string path, std::string name, std::string cache_dir) {
   return Library{
-      .path = std::move(path),
+      .path = location_without_password(path),
       .name = std::move(name),
       .cache_dir = std::move(cache_dir),
       .share_problem = std::nullopt,

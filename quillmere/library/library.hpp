@@ -163,7 +163,8 @@ struct Library {
 
 // --- Building ---
 
-// A single-section library with empty reuse stores and caches, no sign-in, engine or watcher.
+// A single-section library with empty reuse stores and caches, no sign-in, engine or watcher. A password
+// written in a server location `path` is dropped.
 [[nodiscard]] Library new_library(std::string path, std::string name, std::string cache_dir);
 // A section file on its own, named after its folder.
 [[nodiscard]] Library library_for_path(std::string_view path, std::string cache_dir);

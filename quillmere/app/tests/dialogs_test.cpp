@@ -236,24 +236,6 @@ TEST(SmbLocations, PercentDecoding) {
   for (const Case& c : cases) EXPECT_EQ(percent_decode(c.text), c.decoded) << c.text;
 }
 
-TEST(DisplayNames, TheFileAndItsReading) {
-  EXPECT_EQ(display_names_text({}), "{}");
-  EXPECT_EQ(display_names_text({{"/b", "Two"}, {"/a", "One"}}), "{\n  \"/a\": \"One\",\n  \"/b\": \"Two\"\n}");
-  bt::TempFolder folder;
-  const std::filesystem::path cache = folder / "cache";
-  std::filesystem::create_directories(cache);
-  EXPECT_EQ(notebook_display_name(cache, "/notes/Work/"), "Work");
-  EXPECT_EQ(notebook_display_name(cache, "smb://files/notes/Shared"), "Shared");
-  std::ofstream(cache / "display-names.json") << "[1, 2]";
-  EXPECT_TRUE(read_display_names(cache / "display-names.json").empty());
-  ASSERT_TRUE(store_display_name(cache, "/notes/Work", "Garden").has_value());  // a broken file is replaced
-  ASSERT_TRUE(store_display_name(cache, "/notes/Home", "House").has_value());
-  EXPECT_EQ(stored_display_name(cache, "/notes/Work"), "Garden");
-  EXPECT_EQ(stored_display_name(cache, "/notes/Home"), "House");
-  EXPECT_EQ(stored_display_name(cache, "/notes/Work/"), std::nullopt);  // byte-equal paths only
-  EXPECT_FALSE(std::filesystem::exists(cache / "display-names.partial"));
-}
-
 // --- Customize tags ---
 
 canvas::NoteTag tag_named(std::string label, std::uint16_t shape = 0) {

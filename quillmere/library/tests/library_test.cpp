@@ -190,6 +190,27 @@ TEST(LibraryNames, FolderDisplayName) {
   EXPECT_EQ(library_for_path("/no/such/Loose/Ideas.one", "/c").name, "Loose");
 }
 
+TEST(LibraryPaths, APasswordInAServerLocationNeverBecomesPartOfThePath) {
+  struct Case {
+    const char* given;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"smb://ann:secret@files/notes", "smb://ann@files/notes"},
+      {"SMB://work;ann:secret@files:445/notes/a", "SMB://work;ann@files:445/notes/a"},
+      {"smb://ann:se@cret@files/s", "smb://ann@files/s"},  // the last at sign ends the user information
+      {"smb://ann:secret@files\\notes", "smb://ann@files\\notes"},
+      {"smb://:secret@files/s", "smb://@files/s"},
+      {"smb://ann@files/s:x@y", "smb://ann@files/s:x@y"},  // past the authority: a folder name
+      {"smb://files:445/s", "smb://files:445/s"},
+      {"/home/u/a:b@c", "/home/u/a:b@c"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(location_without_password(c.given), c.kept) << c.given;
+    EXPECT_EQ(new_library(c.given, "n", "/c").path, c.kept) << c.given;
+  }
+}
+
 TEST(LibraryStatus, RecycleBinRowsWithoutProblemsAreHidden) {
   const std::vector<SyncStatusRow> rows = {
       {"A.one", std::nullopt},

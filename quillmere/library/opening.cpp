@@ -1,0 +1,280 @@
+#include "quillmere/library/opening.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "quillmere/desktop/file_systems.hpp"
+#include "quillmere/library/display_names.hpp"
+#include "quillmere/library/tag_art.hpp"
+#include "quillmere/watch/watcher.hpp"
+
+namespace quillmere {
+
+namespace {
+
+// The largest section file an engine on a share reads.
+constexpr std::uint64_t kShareSectionLimit = 268435456;
+// 1980-01-01 00:00:00 UTC in seconds since 1970.
+constexpr std::int64_t kTime32Epoch = 315532800;
+
+std::atomic<bool> offline_switch{false};
+
+// The engine a watcher wakes: empty until the engine exists.
+using EngineCell = notebook::Poisonable<std::weak_ptr<notebook::BackgroundShared>>;
+
+std::string canonical_or_given(const std::string& folder) {
+  std::error_code failed;
+  const std::filesystem::path canonical = std::filesystem::canonical(folder, failed);
+  return failed ? folder : canonical.string();
+}
+
+// The watcher's paths as the engine names sections: relative to the root, "/"-separated, the root
+// itself as "". Paths outside the root name nothing of the notebook.
+std::vector<std::string> relative_to(const std::string& root, const std::vector<std::string>& paths) {
+  std::vector<std::string> relative;
+  for (const std::string& path : paths) {
+    if (path == root) {
+      relative.emplace_back();
+    } else if (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/') {
+      relative.push_back(path.substr(root.size() + 1));
+    }
+  }
+  return relative;
+}
+
+std::shared_ptr<Watcher> start_cell_watcher(const std::string& folder, std::shared_ptr<EngineCell> cell) {
+  const std::string root = canonical_or_given(folder);
+  auto started = start_file_watcher(root, [root, cell = std::move(cell)](std::vector<std::string> paths) {
+    const std::vector<std::string> changed = relative_to(root, paths);
+    if (changed.empty()) return;
+    std::weak_ptr<notebook::BackgroundShared> engine;
+    {
+      auto linked = cell->lock();  // a poisoned cell holds a weak reference all the same
+      engine = *linked;
+    }
+    notebook::notify_changed_paths(engine, changed);
+  });
+  if (!started) {
+    std::fprintf(stderr, "%s: the folder watcher did not start: %s\n", root.c_str(), started.error().text().c_str());
+    return nullptr;
+  }
+  return std::shared_ptr<Watcher>(std::move(*started));
+}
+
+// Hands the engine the process's offline switch and the notebook's sections to watch.
+void prime_engine(const notebook::Background& engine, notebook::Notebook& notebook) {
+  notebook::set_background_flag(engine, work_offline());
+  notebook::replace_watched_sections(engine, notebook::take_watch_list(notebook));
+}
+
+void put_tag_art(Library& library, notebook::Notebook& notebook) {
+  *library.tag_art->lock() = std::make_shared<const TagArtList>(load_tag_art(notebook));
+}
+
+library_content::Notebook notebook_content(notebook::Notebook notebook) {
+  LibraryGroup root = library_tree(notebook.tree);
+  return library_content::Notebook{std::move(notebook), std::move(root)};
+}
+
+std::expected<ServerCredentials, std::string> credentials_for(const SmbLocation& location, const OpeningWorld& world) {
+  if (!location.user) return ServerCredentials{"", "", location.domain};
+  if (!world.keyring) return std::unexpected(std::string(kSignInCanceled));
+  return world.keyring(location);
+}
+
+// A mounted share's location, with the mount's "port" option when the source names no port of its own.
+std::optional<SmbLocation> mounted_location(const MountedShare& mount) {
+  auto location = parse_mount_source(mount.source, mount.below, mount.options);
+  if (!location || location->host.find(':') != std::string::npos) return location;
+  if (const auto port = mount_option(mount.options, "port", "port");
+      port && !port->empty() && port->find_first_not_of("0123456789") == std::string::npos) {
+    location->host += ":" + *port;
+  }
+  return location;
+}
+
+std::string last_component_or(std::string_view path, std::string_view otherwise) {
+  while (path.ends_with('/')) path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return std::string(last.empty() ? otherwise : last);
+}
+
+}  // namespace
+
+OpeningWorld desktop_opening_world() {
+  return OpeningWorld{
+      .mount_table = [] { return read_mount_table(); },
+      .keyring =
+          [](const SmbLocation& location) {
+            return keyring_lookup(location.host, location.user.value_or(""), location.domain);
+          },
+  };
+}
+
+void set_work_offline(bool offline) { offline_switch.store(offline, std::memory_order_relaxed); }
+bool work_offline() { return offline_switch.load(std::memory_order_relaxed); }
+
+std::uint32_t time32_now() {
+  const auto since_1970 =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::int64_t since_1980 = static_cast<std::int64_t>(since_1970) - kTime32Epoch;
+  if (since_1980 < 0) return 0;
+  if (since_1980 > 0xFFFFFFFFLL) return 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(since_1980);
+}
+
+std::shared_ptr<Watcher> start_linked_watcher(const std::string& folder, const notebook::Background& background) {
+  auto cell = std::make_shared<EngineCell>(std::weak_ptr<notebook::BackgroundShared>(background.shared));
+  return start_cell_watcher(folder, std::move(cell));
+}
+
+NotebookBackground start_notebook_background(notebook::Notebook& notebook, const std::string& folder) {
+  auto cell = std::make_shared<EngineCell>();
+  const std::string root = notebook.local_folder.value_or(canonical_or_given(folder));
+  // inotify sees only this machine's own changes: a network folder gets no watcher, and its engine
+  // looks on the faster cadence instead.
+  const bool local = is_local_filesystem(root);
+  std::shared_ptr<Watcher> watcher = local ? start_cell_watcher(root, cell) : nullptr;
+  auto engine = notebook::start_local_background(notebook, watcher != nullptr, !local);
+  if (!engine) {
+    std::fprintf(stderr, "Background sync did not start: %s\n", notebook::to_string(engine.error()).c_str());
+    return {};
+  }
+  prime_engine(*engine, notebook);
+  *cell->lock() = engine->shared;
+  return NotebookBackground{std::move(*engine), std::move(watcher)};
+}
+
+std::expected<Library, std::string> build_server_library(std::string_view location, const SmbLocation& parsed,
+                                                         const ServerCredentials& credentials,
+                                                         const std::string& cache_dir) {
+  const std::string kept = location_without_password(location);
+  auto login = std::make_shared<const ServerLogin>(
+      ServerLogin{parsed, credentials.user, credentials.password, credentials.domain});
+  auto connection = connect_server_share(*login);
+  if (!connection) return std::unexpected(smb_error_text(connection.error(), parsed, login->user.empty()));
+  auto notebook = notebook::open_share_notebook(std::move(*connection), parsed.path, cache_dir);
+  if (!notebook) return std::unexpected(notebook::to_string(notebook.error()));
+  // The connection above succeeded with this login, so its record is sound.
+  auto share = server_share_of(*login);
+  if (!share) return std::unexpected(notebook::to_string(share.error()));
+  auto engine = notebook::start_share_background(parsed.path, kShareSectionLimit,
+                                                 std::make_shared<const notebook::ServerShare>(std::move(*share)));
+  if (!engine) return std::unexpected(notebook::to_string(engine.error()));
+  prime_engine(*engine, *notebook);
+
+  std::string name;
+  if (auto stored = stored_display_name(cache_dir, kept)) {
+    name = std::move(*stored);
+  } else if (is_server_location(kept)) {
+    name = share_library_name(*login);
+  } else {
+    name = folder_display_name(kept);
+  }
+  Library library = new_library(kept, std::move(name), cache_dir);
+  put_tag_art(library, *notebook);
+  library.content = notebook_content(std::move(*notebook));
+  library.server = std::move(login);
+  library.background = std::move(*engine);
+  return library;
+}
+
+Library build_mounted_share_library(std::string_view location, const std::string& cache_dir,
+                                    const OpeningWorld& world) {
+  // Exactly "smb://": a text in other letters is a local path, as the window shows it.
+  if (location.starts_with("smb://")) {
+    if (const auto parsed = parse_smb_location(location)) {
+      std::string failure;
+      if (auto credentials = credentials_for(*parsed, world)) {
+        auto library = build_server_library(location, *parsed, *credentials, cache_dir);
+        if (library) return std::move(*library);
+        failure = std::move(library.error());
+      } else {
+        failure = std::move(credentials.error());
+      }
+      const std::string kept = location_without_password(location);
+      std::string name = stored_display_name(cache_dir, kept).value_or(last_component_or(parsed->path, parsed->share));
+      Library library = new_library(kept, std::move(name), cache_dir);
+      library.content = library_content::Unavailable{std::move(failure)};
+      return library;
+    }
+  }
+
+  const std::string path(location);
+  std::optional<std::string> share_problem;
+  const std::string table = world.mount_table ? world.mount_table() : std::string();
+  const auto mount = smb_mount_in_table(table, canonical_or_given(path));
+  if (const auto share = mount ? mounted_location(*mount) : std::nullopt) {
+    std::string failure;
+    if (auto credentials = credentials_for(*share, world)) {
+      auto library = build_server_library(path, *share, *credentials, cache_dir);
+      if (library) return std::move(*library);
+      failure = std::move(library.error());
+    } else {
+      failure = std::move(credentials.error());
+    }
+    std::fprintf(stderr, "%s: opening through the mounted share: %s\n", path.c_str(), failure.c_str());
+    share_problem = std::move(failure);
+  }
+
+  auto notebook = notebook::list_notebook_folder(path, cache_dir);
+  Library library =
+      new_library(path, stored_display_name(cache_dir, path).value_or(folder_display_name(path)), cache_dir);
+  library.share_problem = std::move(share_problem);
+  if (!notebook) {
+    library.content = library_content::Unavailable{notebook::to_string(notebook.error())};
+    return library;
+  }
+  NotebookBackground started = start_notebook_background(*notebook, path);
+  library.background = std::move(started.background);
+  library.watcher = std::move(started.watcher);
+  put_tag_art(library, *notebook);
+  library.content = notebook_content(std::move(*notebook));
+  return library;
+}
+
+Library library_from_notebook(std::string_view folder, notebook::Notebook created, const std::string& cache_dir) {
+  const std::string path(folder);
+  NotebookBackground started = start_notebook_background(created, path);
+  Library library = new_library(path, folder_display_name(path), cache_dir);
+  library.background = std::move(started.background);
+  library.watcher = std::move(started.watcher);
+  library.content = notebook_content(std::move(created));
+  return library;
+}
+
+notebook::NotebookResult<notebook::Notebook> open_notebook_session(const Library& library) {
+  if (library.server) {
+    auto connection = connect_server_share(*library.server);
+    if (!connection) return notebook::notebook_fail(connection.error());
+    return notebook::open_share_notebook(std::move(*connection), library.server->location.path, library.cache_dir);
+  }
+  return notebook::list_notebook_folder(library.path, library.cache_dir);
+}
+
+void start_library(std::shared_ptr<const Library> library) {
+  if (!std::holds_alternative<library_content::Notebook>(library->content)) return;
+  try {
+    std::thread([library = std::move(library)] {
+      auto notebook = open_notebook_session(*library);
+      auto purged = notebook ? notebook::purge_recycle_bin(*notebook, time32_now())
+                             : notebook::NotebookResult<std::uint64_t>(std::unexpected(notebook.error()));
+      if (!purged) {
+        std::fprintf(stderr, "%s: emptying the recycle bin failed: %s\n", library->path.c_str(),
+                     notebook::to_string(purged.error()).c_str());
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    std::fprintf(stderr, "failed to spawn thread\n");
+    std::abort();
+  }
+}
+
+}  // namespace quillmere

@@ -1,0 +1,181 @@
+// Server locations: the text a library keeps once a password written into it is removed, the address a
+// login connects to, and the name a library on a share is shown by.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmere/library/smb_location.hpp"
+
+namespace quillmere {
+namespace {
+
+TEST(ServerLocations, APasswordWrittenIntoALocationIsRemoved) {
+  struct Case {
+    std::string_view text;
+    std::string_view kept;
+  };
+  const Case cases[] = {
+      {"smb://dom;ann:secret@files/notes/Work", "smb://dom;ann@files/notes/Work"},
+      {"smb://ann:secret@files:4450/notes", "smb://ann@files:4450/notes"},
+      {"SMB://ann:se:cr@et@files/notes", "SMB://ann@files/notes"},  // up to the last "@" is user information
+      {"smb://ann:@files/notes", "smb://ann@files/notes"},
+      {"smb://:secret@files/notes", "smb://@files/notes"},
+      {"  smb://ann:secret@files/notes  ", "  smb://ann@files/notes  "},
+      {"\\\\ann:secret@files\\notes\\Work", "\\\\ann@files\\notes\\Work"},
+      {"//dom;ann:secret@files/notes", "//dom;ann@files/notes"},
+      // Nothing to remove.
+      {"smb://ann@files/notes/a:b@c", "smb://ann@files/notes/a:b@c"},
+      {"smb://files:445/notes", "smb://files:445/notes"},
+      {"smb://files", "smb://files"},
+      // Local paths are kept as they are, whatever their folders are called.
+      {"/home/ann:x@files/notes", "/home/ann:x@files/notes"},
+      {"ann:x@files/notes", "ann:x@files/notes"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(location_without_password(c.text), c.kept) << c.text;
+}
+
+TEST(ServerLocations, TheRemovedPasswordChangesNothingTheParserReads) {
+  for (std::string_view text : {"smb://dom;ann:secret@files:445/notes/My%20Work/", "\\\\ann:pw@files\\notes\\a"}) {
+    EXPECT_EQ(parse_smb_location(location_without_password(text)), parse_smb_location(text)) << text;
+  }
+}
+
+TEST(ServerLocations, TheAddressALocationConnectsTo) {
+  struct Case {
+    std::string_view host;
+    std::string_view address;
+  };
+  const Case cases[] = {
+      {"files", "files:445"},
+      {"files:4450", "files:4450"},
+      {"127.0.0.1", "127.0.0.1:445"},
+      {"My%20NAS._smb._tcp.local", "My NAS.local:445"},
+      {"nas._SMB._tcp.local..", "nas.local:445"},
+      {"._smb._tcp.local", "._smb._tcp.local:445"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(smb_service_address(SmbLocation{std::string(c.host), "notes", "", "", std::nullopt}), c.address)
+        << c.host;
+  }
+}
+
+TEST(ServerLocations, ALoginIsRecordedForReconnectingOrRefused) {
+  const ServerLogin login{SmbLocation{"files:4450", "notes", "", "Work", "ann"}, "ann", "pw", "DOM"};
+  auto share = server_share_of(login);
+  ASSERT_TRUE(share) << to_string(share.error());
+  auto address = notebook::server_address(*share);
+  ASSERT_TRUE(address);
+  EXPECT_EQ(*address, "files:4450");
+  EXPECT_EQ(share->share, "notes");
+  EXPECT_EQ(share->user, "ann");
+  EXPECT_EQ(share->domain, "DOM");
+
+  // A decoded instance name that would carry its own port or path, and ports that are none.
+  for (std::string_view host :
+       {"a%3A99._smb._tcp.local", "a%2Fb._smb._tcp.local", "files:", "files:99999", "files:x"}) {
+    const ServerLogin odd{SmbLocation{std::string(host), "notes", "", "", std::nullopt}, "", "", ""};
+    auto refused = server_share_of(odd);
+    ASSERT_FALSE(refused) << host;
+    EXPECT_EQ(refused.error().kind, notebook::IoErrorKind::InvalidInput) << host;
+  }
+}
+
+TEST(ServerLocations, TheNameOfALibraryOnAShare) {
+  struct Case {
+    std::string_view share;
+    std::string_view path;
+    std::string_view name;
+  };
+  const Case cases[] = {{"notes", "Work/Plans", "Plans"}, {"notes", "Work", "Work"}, {"notes", "", "notes"}};
+  for (const Case& c : cases) {
+    const ServerLogin login{SmbLocation{"files", std::string(c.share), "", std::string(c.path), std::nullopt}, "", "",
+                            ""};
+    EXPECT_EQ(share_library_name(login), c.name) << c.path;
+  }
+}
+
+TEST(ServerLocations, PathSegmentsAreDecodedAndEmptyOnesLeftOut) {
+  const std::vector<std::string_view> components{"", "My%20Work", "", "b%C3%A9", "%zz"};
+  EXPECT_EQ(decoded_path_segments(components), (std::vector<std::string>{"My Work", "b\xC3\xA9", "%zz"}));
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+TEST(MountedShares, TheLocationOfAMountSource) {
+  struct Case {
+    std::string_view source;
+    std::string_view below;
+    std::string_view options;
+    std::optional<SmbLocation> location;
+  };
+  const Case cases[] = {
+      {"//files/notes", "Work/Notebook", "rw,username=ann,domain=WORK",
+       SmbLocation{"files", "notes", "WORK", "Work/Notebook", "ann"}},
+      {"//ann@files//notes/", "", "rw,username=bob", SmbLocation{"files", "notes", "", "", "ann"}},
+      {"//WORK;ann:secret@files/notes/deep", "x", "", SmbLocation{"files", "notes", "WORK", "deep/x", "ann"}},
+      {"//WORK;ann@files/notes", "", "domain=OTHER", SmbLocation{"files", "notes", "WORK", "", "ann"}},
+      {"//Guest@files/notes", "", "", SmbLocation{"files", "notes", "", "", std::nullopt}},
+      {"//files/notes", "", "user=GUEST,dom=D", SmbLocation{"files", "notes", "D", "", std::nullopt}},
+      {"//files/notes", "", "username=", SmbLocation{"files", "notes", "", "", std::nullopt}},
+      {"//files/notes", "", "usernamex=ann,Username=ann", SmbLocation{"files", "notes", "", "", std::nullopt}},
+      {"//files/My%20Notes", "", "", SmbLocation{"files", "My%20Notes", "", "", std::nullopt}},
+      {"//files", "", "", std::nullopt},
+      {"/files/notes", "", "", std::nullopt},
+      {"", "", "", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_mount_source(c.source, c.below, c.options), c.location) << c.source;
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+TEST(ServerFailureTexts, EachKindIsWordedForItsLocation) {
+  using notebook::SmbFailure;
+  struct Case {
+    SmbFailure failure;
+    std::string_view host;
+    std::string_view path;
+    bool guest;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {SmbFailure::Unreachable, "nas:1445", "", false,
+       "Can\u2019t reach \u201Cnas\u201D. Check the address and that the server is on this network."},
+      {SmbFailure::Smb1, "nas", "", false,
+       "\u201Cnas\u201D only uses SMB1, an old version of file sharing Quillmere doesn\u2019t support. Turn on SMB2 "
+       "or later on the server."},
+      {SmbFailure::SignIn, "nas", "", false, "The name or password is incorrect."},
+      {SmbFailure::SignIn, "nas:abc", "", true,
+       "\u201Cnas:abc\u201D doesn\u2019t allow guests. Sign in with a name and password."},
+      {SmbFailure::NoShare, "nas:", "", false,
+       "\u201Cnas:\u201D has no shared folder named \u201Cnotes\u201D. Check the address."},
+      {SmbFailure::Denied, "nas", "projects/2024", false,
+       "This account can\u2019t open \u201C2024\u201D. Sign in with another account."},
+      {SmbFailure::Denied, "nas", "projects/2024/", false,
+       "This account can\u2019t open \u201Cnotes\u201D. Sign in with another account."},
+      {SmbFailure::Denied, "nas", "", false,
+       "This account can\u2019t open \u201Cnotes\u201D. Sign in with another account."},
+      {SmbFailure::NoFolder, "nas", "projects/2024", false,
+       "\u201Cprojects/2024\u201D isn\u2019t on the share. Check the address."},
+      {SmbFailure::Other, "nas:+445", "", false, "Couldn\u2019t connect to \u201Cnas\u201D. Try again."},
+      {SmbFailure::Other, "nas:65536", "", false, "Couldn\u2019t connect to \u201Cnas:65536\u201D. Try again."},
+  };
+  for (const Case& c : cases) {
+    const SmbLocation location{std::string(c.host), "notes", "", std::string(c.path), std::nullopt};
+    EXPECT_EQ(smb_error_text(notebook::IoError(notebook::IoErrorKind::Other, c.failure), location, c.guest), c.text)
+        << c.host << " " << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace quillmere
