@@ -38,7 +38,7 @@ struct Workers {
   Workers() {
     state.layout = make_layout_handle(std::shared_ptr<canvas::CanvasFonts>(&fonts(), [](canvas::CanvasFonts*) {}),
                                       &canvas::equation_content());
-    state.wake = WakeHandle([this] { ++wakes; });
+    state.wake = WakeHandle([wakes = wakes] { ++*wakes; });
   }
   // Everything drained; the failures told, as (title, text).
   std::vector<std::pair<std::string, std::string>> drain() {
@@ -48,8 +48,16 @@ struct Workers {
     });
     return told;
   }
+  // Waits for the next result of a job on another thread and drains it with whatever came before.
+  std::vector<std::pair<std::string, std::string>> drain_after_result() {
+    std::optional<JobResult> next = state.receiver.receive();
+    EXPECT_TRUE(next.has_value());
+    if (next) (void)state.results.send(std::move(*next));  // back at the end, for the drain to take
+    return drain();
+  }
   WorkerState state;
-  std::atomic<int> wakes = 0;
+  // Shared with the jobs' wakes, which may come after the test has looked.
+  std::shared_ptr<std::atomic<int>> wakes = std::make_shared<std::atomic<int>>(0);
 };
 
 std::optional<onestore::ExGuid> pending_page(const WorkerState& state) {
@@ -68,7 +76,7 @@ TEST(WorkerJobs, OnlyTheNewestJobsPageIsShownWhicheverFinishesLast) {
   // The second finishes first; the first, superseded, finishes last.
   finish_section_job(std::move(second), section_read::Page{stored_page(), id(2)});
   finish_section_job(std::move(first), section_read::Page{stored_page(), id(1)});
-  EXPECT_EQ(workers.wakes, 2);
+  EXPECT_EQ(*workers.wakes, 2);
   EXPECT_TRUE(workers.drain().empty());
   EXPECT_EQ(pending_page(workers.state), id(2));
   EXPECT_FALSE(workers.state.receiver.try_receive().has_value());
@@ -120,7 +128,7 @@ TEST(WorkerJobs, ALibraryReadIsPostedWithoutLayout) {
   EXPECT_TRUE(workers.drain().empty());
   ASSERT_TRUE(workers.state.pending_library.has_value());
   EXPECT_FALSE(workers.state.pending_library->section.has_value());
-  EXPECT_EQ(workers.wakes, 1);
+  EXPECT_EQ(*workers.wakes, 1);
 }
 
 TEST(WorkerJobs, CachedPicturesLeaveTheCacheWithTheFirstJobThatTakesThem) {
@@ -166,7 +174,7 @@ TEST(WorkerJobs, AWindowThatHasGoneTakesNothingAndTheJobStillWakes) {
   WorkerJob job = new_worker_job(workers.state);
   workers.state.receiver = JobReceiver{};
   finish_section_job(std::move(job), section_read::Page{stored_page(), id(1)});
-  EXPECT_EQ(workers.wakes, 1);
+  EXPECT_EQ(*workers.wakes, 1);
 }
 
 
@@ -183,8 +191,10 @@ struct Notebook {
   Notebook() {
     bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}, {"Ideas.one", "Idea", std::nullopt}});
     bt::add_page(folder / "Work" / "Plans.one", "Second", 10);
-    const std::string path = (folder / "Work").string();
-    const std::string cache = (folder / "cache").string();
+    read();
+  }
+  // The library read afresh from the folder.
+  void read() {
     library = std::make_shared<Library>(new_library(path, "Work", cache));
     auto listed = notebook::list_notebook_folder(path, cache);
     EXPECT_TRUE(listed.has_value());
@@ -192,13 +202,13 @@ struct Notebook {
     LibraryGroup root = library_tree(listed->tree);
     library->content = library_content::Notebook{std::move(*listed), std::move(root)};
   }
-  std::shared_ptr<notebook::Section> open(std::string_view path) const {
-    auto opened = open_library_section(*library, path, [] {});
+  std::shared_ptr<notebook::Section> open(std::string_view section) const {
+    auto opened = open_library_section(*library, section, [] {});
     EXPECT_TRUE(opened.has_value()) << (opened ? "" : opened.error().text);
     return opened ? std::make_shared<notebook::Section>(std::move(*opened)) : nullptr;
   }
   // The titles of a section opened for the question and closed again.
-  std::vector<std::string> titles(std::string_view path) const { return titles_of(*open(path)); }
+  std::vector<std::string> titles(std::string_view section) const { return titles_of(*open(section)); }
   static std::vector<std::string> titles_of(const notebook::Section& section) {
     std::vector<std::string> out;
     auto pages = notebook::list_section_pages(section);
@@ -216,8 +226,19 @@ struct Notebook {
     return {};
   }
   bt::TempFolder folder;
+  const std::string path = (folder / "Work").string();
+  const std::string cache = (folder / "cache").string();
   std::shared_ptr<Library> library;
 };
+
+std::string shown_title(const WorkerState& state) {
+  if (!state.pending_switch) return "(none)";
+  const auto* section = std::get_if<switch_target::Section>(&state.pending_switch->target);
+  if (!section) return "(not a section)";
+  for (const onestore::PageListEntry& entry : section->section->pages)
+    if (entry.page == section->section->page) return entry.title;
+  return "(no title)";
+}
 
 TEST(SectionPages, GroupOfASectionPath) {
   const std::pair<std::string_view, std::string_view> cases[] = {
@@ -305,6 +326,113 @@ TEST(SectionPages, AMoveToASectionNotListedFailsAndKeepsThePage) {
     EXPECT_FALSE(delete_pages_in_section(*nb.library, *plans, move, {}, [] {}).has_value());
   }
   EXPECT_EQ(nb.titles("Plans.one"), (std::vector<std::string>{"Plan", "Second"}));
+}
+
+TEST(SectionJobs, TheSidebarStartsNothingForTheNotebookAlreadyShown) {
+  Notebook nb;
+  struct Case {
+    const char* name;
+    std::string location;
+    std::optional<std::string> section;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"the shown notebook", nb.path, std::nullopt, false},
+      {"its shown section", nb.path, "Plans.one", false},
+      {"another of its sections", nb.path, "Ideas.one", true},
+      {"another notebook", nb.path + "-other", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workers workers;
+    const LibraryHandle listed[] = {nb.library};
+    const SidebarContext context{listed, nb.library.get(), "Plans.one", nb.cache, [] {}};
+    EXPECT_EQ(spawn_sidebar_job(workers.state, context, c.location, c.section), c.starts);
+    EXPECT_EQ(workers.state.job_counter, c.starts ? 1u : 0u);
+    if (c.starts) (void)workers.drain_after_result();
+  }
+}
+
+TEST(SectionJobs, TheSidebarOpensTheWantedSectionOrTheFirstOfAListedLibrary) {
+  Notebook nb;
+  const struct {
+    std::optional<std::string> wanted;
+    std::string title;
+  } cases[] = {{"Ideas.one", "Idea"}, {"Gone.one", "Plan"}, {std::nullopt, "Plan"}};
+  for (const auto& c : cases) {
+    Workers workers;
+    const LibraryHandle listed[] = {nb.library};
+    ASSERT_TRUE(spawn_sidebar_job(workers.state, SidebarContext{listed, nullptr, std::nullopt, nb.cache, [] {}},
+                                  nb.path, c.wanted));
+    EXPECT_TRUE(workers.drain_after_result().empty());
+    EXPECT_EQ(shown_title(workers.state), c.title);
+  }
+}
+
+TEST(SectionJobs, ALockedSectionOpensOnceUnlockedThroughTheSameLibrary) {
+  Notebook nb;
+  {
+    auto opened = notebook::list_notebook_folder(nb.path, nb.cache);
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_TRUE(notebook::set_section_password(*opened, "Ideas.one", "pw", std::nullopt).has_value());
+  }
+  nb.read();
+  Workers workers;
+  spawn_open_section_at_job(workers.state, OpenSectionAtRequest{[] {}, nb.library, "Ideas.one", std::nullopt});
+  const auto refused = workers.drain_after_result();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].second, "The section is password protected");
+
+  auto unlocked = with_library_notebook(*nb.library, [](notebook::Notebook& opened) {
+    return notebook::unlock_section_caches(opened, "Ideas.one", "pw");
+  });
+  ASSERT_TRUE(unlocked && unlocked->has_value());
+  remember_unlocked_section(*nb.library, "Ideas.one", **unlocked);
+  spawn_open_section_at_job(workers.state, OpenSectionAtRequest{[] {}, nb.library, "Ideas.one", std::nullopt});
+  EXPECT_TRUE(workers.drain_after_result().empty());
+  EXPECT_EQ(shown_title(workers.state), "Idea");
+  EXPECT_EQ(workers.state.job_counter, 2u);
+}
+
+TEST(SectionJobs, AfterDeletingPagesTheCurrentPageOrItsNeighbourOrTheFirstSectionIsShown) {
+  struct Case {
+    const char* name;
+    std::string section;
+    std::vector<std::string> deleted;
+    std::string current;
+    std::optional<std::string> neighbour;
+    std::string shown;  // a page title of the section, or "first:" and the page shown in the first section
+  };
+  const Case cases[] = {
+      {"another page", "Plans.one", {"Second"}, "Plan", std::nullopt, "Plan"},
+      {"the current page, with a neighbour", "Plans.one", {"Plan"}, "Plan", "Second", "Second"},
+      {"the last page", "Ideas.one", {"Idea"}, "Idea", std::nullopt, "first:Plan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Notebook nb;
+    Workers workers;
+    {
+      const auto section = nb.open(c.section);
+      const auto page = [&](const std::string& title) { return Notebook::page_titled(*section, title); };
+      std::vector<onestore::ExGuid> deleted;
+      for (const std::string& title : c.deleted) deleted.push_back(page(title));
+      std::optional<onestore::ExGuid> neighbour;
+      if (c.neighbour) neighbour = page(*c.neighbour);
+      DeletePagesRequest request{[] {}, nb.library, section, page_removal::Pages{deleted}, {}, page(c.current), neighbour};
+      spawn_section_job(workers.state, std::move(request), &delete_pages_job);
+      const auto told = workers.drain_after_result();
+      ASSERT_TRUE(told.empty()) << told[0].second;
+    }
+    ASSERT_TRUE(workers.state.pending_switch);
+    if (c.shown.starts_with("first:")) {
+      EXPECT_EQ(shown_title(workers.state), c.shown.substr(6));
+    } else {
+      const auto* target = std::get_if<switch_target::Page>(&workers.state.pending_switch->target);
+      ASSERT_NE(target, nullptr);
+      EXPECT_EQ(Notebook::page_titled(*nb.open(c.section), c.shown), target->page);
+    }
+  }
 }
 
 }  // namespace section_pages_test
