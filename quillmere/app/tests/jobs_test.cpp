@@ -5,6 +5,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/jobs/completion.hpp"
 #include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/main_window.hpp"
@@ -177,6 +179,27 @@ TEST(WorkerJobs, AWindowThatHasGoneTakesNothingAndTheJobStillWakes) {
   EXPECT_EQ(*workers.wakes, 1);
 }
 
+
+TEST(WorkerJobs, ACompletionRunsOnlyWhileItsPageIsCurrent) {
+  struct Case {
+    const char* name;
+    std::optional<onestore::ExGuid> current;
+    bool runs;
+  };
+  const Case cases[] = {{"its page", id(1), true}, {"another page", id(2), false}, {"no section", std::nullopt, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = std::make_unique<AppState>();
+    if (c.current) state->section_view = SectionView{"a.one", "", nullptr, {}, c.current};
+    bool ran = false;
+    auto done = completion_for_page(id(1), [&](AppState&) -> std::expected<void, std::string> {
+      ran = true;
+      return {};
+    });
+    EXPECT_TRUE(done.work(*state).has_value());
+    EXPECT_EQ(ran, c.runs);
+  }
+}
 
 // --- Loading a section's pages and deleting pages ---
 
@@ -431,6 +454,64 @@ TEST(SectionJobs, AfterDeletingPagesTheCurrentPageOrItsNeighbourOrTheFirstSectio
       const auto* target = std::get_if<switch_target::Page>(&workers.state.pending_switch->target);
       ASSERT_NE(target, nullptr);
       EXPECT_EQ(Notebook::page_titled(*nb.open(c.section), c.shown), target->page);
+    }
+  }
+}
+
+TEST(SectionJobs, AFolderIsMadeAbsoluteWithoutItsDotComponents) {
+  const std::tuple<std::string_view, std::string_view> cases[] = {
+      {"/home/u/Notes", "/home/u/Notes"},
+      {"Notes", "/work/dir/Notes"},
+      {"./a/./Notes/", "/work/dir/a/Notes"},
+      {"/x/../y", "/x/../y"},  // only "." goes
+  };
+  for (const auto& [given, expected] : cases) EXPECT_EQ(absolute_folder(given, "/work/dir"), std::string(expected)) << given;
+  EXPECT_EQ(absolute_folder("", "/work/dir").error(), kEmptyPathNotAbsolute);
+}
+
+TEST(SectionJobs, ANewNotebookOpensAtItsFirstPage) {
+  bt::TempFolder folder;
+  Workers workers;
+  const std::string path = (folder / "deeper" / "Fresh").string();  // its parent is made too
+  spawn_section_job(workers.state,
+                    NewNotebookRequest{[] {}, path, bt::page_titled("Welcome", 1), (folder / "cache").string()},
+                    &new_notebook_job);
+  EXPECT_TRUE(workers.drain_after_result().empty());
+  EXPECT_EQ(shown_title(workers.state), "Welcome");
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+TEST(SectionJobs, TheRecycleBinOpensItsFirstCandidateWithPages) {
+  Notebook nb;
+  {
+    const auto ideas = nb.open("Ideas.one");
+    const page_removal::Pages idea{{Notebook::page_titled(*ideas, "Idea")}};
+    ASSERT_TRUE(delete_pages_in_section(*nb.library, *ideas, idea, {}, [] {}).has_value());
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> candidates;
+    std::string expected;  // the title shown, or the failure
+  };
+  const Case cases[] = {
+      {"an empty one first", {"Ideas.one", "Plans.one"}, "Plan"},
+      {"only empty ones", {"Ideas.one"}, kRecycleBinEmpty},
+      {"one that cannot open", {"Gone.one", "Plans.one"}, "not listed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workers workers;
+    spawn_section_job(workers.state, RecycleBinRequest{[] {}, nb.library, c.candidates}, &recycle_bin_job);
+    const auto told = workers.drain_after_result();
+    if (c.expected == "not listed") {
+      EXPECT_EQ(told.size(), 1u);  // the first failure ends the job; Plans is not tried
+      EXPECT_FALSE(workers.state.pending_switch);
+    } else if (c.expected == kRecycleBinEmpty) {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].second, kRecycleBinEmpty);
+    } else {
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(shown_title(workers.state), c.expected);
     }
   }
 }
