@@ -150,6 +150,15 @@ TEST(WorkerJobs, CachedPicturesLeaveTheCacheWithTheFirstJobThatTakesThem) {
   EXPECT_TRUE(cache->lock()->entries.empty());
 }
 
+TEST(WorkerJobs, WithoutAShownSectionAPageJobLooksNothingUpInTheCache) {
+  Workers workers;  // no shown key
+  workers.state.cache->lock()->entries.push_back(CacheEntry{CacheKey{"", id(1)}, std::nullopt, {}, 0});
+  finish_section_job(new_worker_job(workers.state), section_read::Page{stored_page(), id(1)});
+  EXPECT_TRUE(workers.drain().empty());
+  EXPECT_EQ(pending_page(workers.state), id(1));
+  EXPECT_EQ(workers.state.cache->lock()->entries.size(), 1u);
+}
+
 TEST(WorkerJobs, APoisonedCacheIsAMiss) {
   const PrefetchCacheHandle cache = make_prefetch_cache();
   cache->lock()->entries.push_back(CacheEntry{CacheKey{"k", id(1)}, std::nullopt, {}, 0});
@@ -390,6 +399,21 @@ TEST(SectionJobs, TheSidebarOpensTheWantedSectionOrTheFirstOfAListedLibrary) {
     EXPECT_TRUE(workers.drain_after_result().empty());
     EXPECT_EQ(shown_title(workers.state), c.title);
   }
+}
+
+TEST(SectionJobs, TheSidebarBuildsAFreshLibraryInPlaceOfAListedOneThatFailedToOpen) {
+  Notebook nb;
+  auto failed = std::make_shared<Library>(new_library(nb.path, "Work", nb.cache));
+  failed->content = library_content::Unavailable{"The folder could not be read"};
+  Workers workers;
+  const LibraryHandle listed[] = {failed};
+  ASSERT_TRUE(
+      spawn_sidebar_job(workers.state, SidebarContext{listed, nullptr, std::nullopt, nb.cache, [] {}}, nb.path, {}));
+  EXPECT_TRUE(workers.drain_after_result().empty());
+  EXPECT_EQ(shown_title(workers.state), "Plan");
+  const auto* shown = std::get_if<switch_target::Section>(&workers.state.pending_switch->target);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown->section->library, failed);
 }
 
 TEST(SectionJobs, ALockedSectionOpensOnceUnlockedThroughTheSameLibrary) {
