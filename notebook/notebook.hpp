@@ -1,6 +1,6 @@
 // The notebook library as an application uses it: the one header to include. It names the public headers
 // of the layers and nothing of their internals (the SQLite statements, the cache's tables and queue, the
-// owner thread's channels, the synchronization pass, the SMB wire and sign-in, the listing files).
+// owner thread's requests, the synchronization pass, the SMB wire and sign-in, the listing files).
 //
 //   failures    the notebook library's failure values and their texts
 //   servers     share connections, share enumeration and SMB failures in words
