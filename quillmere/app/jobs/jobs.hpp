@@ -3,6 +3,7 @@
 // the page out, posts one result and wakes the loop. The spawners build the job on the UI thread.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -15,8 +16,6 @@
 #include "quillmere/library/opening.hpp"
 
 namespace quillmere {
-
-struct AppState;
 
 inline constexpr const char* kNotAvailableYet = "This is not available yet";
 
