@@ -34,6 +34,7 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/templates/templates.hpp"
+#include "quillmere/app/undo/history.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/desktop/kde_config.hpp"
 #include "quillmere/start/command_line.hpp"
@@ -160,6 +161,7 @@ struct AppState {
   std::vector<ActionRecord> outcomes;
   bool page_changed = false;
   bool caret_moved = false;
+  bool page_flush_due = false;  // the end of the next frame shows the page as stored (saving.hpp)
   std::optional<std::string> snapshot_request;
   std::optional<FrameDump> frame_dump;
   bool focused = true;
@@ -194,6 +196,7 @@ struct AppState {
 
   // --- Commands ---
   CommandMemory commands;
+  UndoHistory history;
 
   // --- Window input ---
   draw::Point pointer;  // logical units

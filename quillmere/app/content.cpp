@@ -7,6 +7,7 @@
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/start/open_target.hpp"
 
@@ -108,7 +109,12 @@ std::expected<void, std::string> show_content(AppState& state, OpenedContent con
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
   auto opened = canvas::open_page_view(std::move(content.page), layout);
   if (!opened) return std::unexpected(canvas::debug_text(opened.error()));
-  (void)canvas::replace_page(*state.canvas, std::move(opened->editor), std::move(opened->pictures), {0, 0}, std::nullopt);
+  // A page shown again as stored starts afresh: its old journals would undo against another page.
+  const std::optional<onestore::ExGuid> left = state.section_view ? state.section_view->current_page : std::nullopt;
+  const bool switched = !(left && content.section && content.section->current_page == left);
+  canvas::PageEditor was =
+      canvas::replace_page(*state.canvas, std::move(opened->editor), std::move(opened->pictures), {0, 0}, std::nullopt);
+  if (switched) keep_left_editor(state, left, std::move(was));
   // The section left is handed to the protection rules: re-locked on leaving when the settings ask.
   if (state.section_view && (!content.section || content.section->path != state.section_view->path))
     leave_section_view(state, *state.section_view);
@@ -116,6 +122,9 @@ std::expected<void, std::string> show_content(AppState& state, OpenedContent con
   if (state.section_view) state.locked_section.reset();
   state.single_page = content.single_page;
   state.temporary.reset();
+  // The page's own undo steps come back with it.
+  if (switched)
+    if (auto resumed = resume_saved_editor(state); !resumed) return resumed;
   update_window_title(state);
   request_redraw(state);
   return {};

@@ -24,6 +24,7 @@
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/unsaved.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/surface/input_trace.hpp"
@@ -39,14 +40,6 @@ ui::Id page_id() { return page_node_id(); }
 bool profiling() {
   static const bool on = std::getenv("QUILLMERE_PROFILE") != nullptr;
   return on;
-}
-
-// The wall clock as a FILETIME: 100-nanosecond steps since 1601-01-01 UTC.
-std::uint64_t filetime_now() {
-  constexpr std::uint64_t kUnixEpochInFiletime = 116444736000000000ull;
-  const auto since_unix = std::chrono::system_clock::now().time_since_epoch();
-  return kUnixEpochInFiletime +
-         static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since_unix).count() / 100);
 }
 
 draw::ClearColor clear_of(const ui::Rgba& colour) { return {colour.r, colour.g, colour.b, 1}; }
@@ -127,41 +120,6 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
 }
 
 // --- The save step and the caret step ---
-
-std::expected<void, std::string> commit_page_edit(AppState& state) {
-  canvas::PendingPageChanges changes = canvas::take_page_changes(*state.canvas);
-  std::optional<std::string> refused;
-  if (auto* failed = std::get_if<canvas::pending_changes::Failed>(&changes)) {
-    refused = failed->message;
-  } else {
-    auto& ops = std::get<canvas::pending_changes::Ok>(changes).ops;
-    if (ops.empty() || !state.section_view || !state.section_view->current_page) return {};
-    onestore::Edit edit;
-    edit.at = frame_detail::filetime_now();
-    const onestore::ExGuid space = *state.section_view->current_page;
-    for (onestore::PageOp& op : ops) edit.ops.emplace_back(onestore::op::Page{space, std::move(op)});
-    auto submitted = notebook::submit_edit(*state.section_view->section, state.user_name, std::move(edit));
-    if (submitted) return {};
-    // The cache could not take the edit: the user's text must not go with it.
-    const notebook::NotebookErrorKind kind = submitted.error().kind();
-    if (kind == notebook::NotebookErrorKind::Database || kind == notebook::NotebookErrorKind::Io)
-      return report_unsaved_change(state, notebook::to_string(submitted.error()));
-    refused = notebook::to_string(submitted.error());
-  }
-  if (!state.section_view || !state.section_view->current_page) return std::unexpected("Couldn't save the change: " + *refused);
-  // The page goes back to what is saved, so that later changes are made against the stored page rather
-  // than against one the section never took (each of them would be refused in turn).
-  (void)show_saved_page(state);
-  return std::unexpected("Couldn't save the change: " + *refused + "; the page shows what is saved");
-}
-
-std::expected<void, std::string> show_saved_page(AppState& state) {
-  if (!state.section_view || !state.section_view->section || !state.section_view->current_page) return {};
-  auto stored = notebook::load_page(*state.section_view->section, *state.section_view->current_page);
-  if (!stored) return std::unexpected(notebook::to_string(stored.error()));
-  record_outcome(state, canvas::reload_page(*state.canvas, std::move(*stored)));
-  return {};
-}
 
 std::expected<void, std::string> sync_caret(AppState& state) {
   auto caret = canvas::caret_rect(*state.canvas);
@@ -359,6 +317,9 @@ std::expected<void, std::string> frame_update(AppState& state) {
     state.caret_moved = false;
     if (auto synced = sync_caret(state); !synced) return synced;
   }
+  // A refused change, or a flush that waited for a composition, shows the page as stored.
+  if (state.page_flush_due)
+    if (auto flushed = flush_page_edit(state); !flushed) return flushed;
 
   if (!state.occluded && (ran_actions || state.ui.animating || !state.outcomes.empty())) request_redraw(state);
   profile_log("frame", start);

@@ -9,6 +9,7 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/frame_ui.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/surface/snapshot.hpp"
 
 namespace quillmere {
@@ -34,11 +35,6 @@ draw::ClearColor frame_clear_colour(const AppState& state);
 [[nodiscard]] std::expected<void, std::string> save_page_changes(AppState& state);
 // The caret step: the input method's cursor area follows the caret.
 [[nodiscard]] std::expected<void, std::string> sync_caret(AppState& state);
-// Commits the canvas's pending changes to the shown section's queue; a temporary page keeps none.
-[[nodiscard]] std::expected<void, std::string> commit_page_edit(AppState& state);
-// The shown section's page as it is stored, in place of what the canvas shows; nothing for a page of its
-// own.
-[[nodiscard]] std::expected<void, std::string> show_saved_page(AppState& state);
 
 // Renders the frame off screen and reads it back.
 [[nodiscard]] std::expected<RgbaImage, std::string> render_snapshot(AppState& state);

@@ -11,8 +11,8 @@ namespace quillmere {
 
 namespace library_detail {
 
-constexpr std::string_view kRecycleBin = "OneNote_RecycleBin";
-constexpr std::string_view kDeletedPagesFile = "OneNote_DeletedPages.one";
+constexpr std::string_view kRecycleBin = notebook::kRecycleBinFolder;
+constexpr std::string_view kDeletedPagesFile = notebook::kDeletedPagesFile;
 
 std::string_view last_component(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
@@ -110,7 +110,7 @@ using namespace library_detail;
 
 Library new_library(std::string path, std::string name, std::string cache_dir) {
   return Library{
-      .path = location_without_password(path),
+      .path = std::move(path),
       .name = std::move(name),
       .cache_dir = std::move(cache_dir),
       .share_problem = std::nullopt,
@@ -270,6 +270,7 @@ bool library_lists_unopened_entries(const Library& library) {
 }
 
 std::vector<const LibraryGroup*> library_groups(const LibraryGroup& group) { return walk(group, true); }
+std::vector<const LibraryGroup*> all_library_groups(const LibraryGroup& group) { return walk(group, false); }
 
 std::string compose_key(const Library& library, std::string_view section) {
   std::string key;

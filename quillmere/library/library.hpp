@@ -163,8 +163,8 @@ struct Library {
 
 // --- Building ---
 
-// A single-section library with empty reuse stores and caches, no sign-in, engine or watcher. A password
-// written in a server location `path` is dropped.
+// A single-section library with empty reuse stores and caches, no sign-in, engine or watcher. The path
+// is kept as given: the openers have already taken any password out of a server location.
 [[nodiscard]] Library new_library(std::string path, std::string name, std::string cache_dir);
 // A section file on its own, named after its folder.
 [[nodiscard]] Library library_for_path(std::string_view path, std::string cache_dir);
@@ -204,6 +204,8 @@ using LocalFilesystemTest = std::function<bool(const std::string& folder)>;
 [[nodiscard]] bool library_lists_unopened_entries(const Library& library);
 // The group and every group below it, breadth first, recycle-bin groups left out.
 [[nodiscard]] std::vector<const LibraryGroup*> library_groups(const LibraryGroup& group);
+// The same with the recycle-bin groups.
+[[nodiscard]] std::vector<const LibraryGroup*> all_library_groups(const LibraryGroup& group);
 // The library path, a line feed, the section path.
 [[nodiscard]] std::string compose_key(const Library& library, std::string_view section);
 // The root group of a notebook library; none for the others.

@@ -4,6 +4,7 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -242,7 +243,7 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
 
 bool history_has_steps(const AppState& app, bool redo) {
   if (!app.canvas) return false;
-  return !(redo ? app.canvas->editor.redo : app.canvas->editor.undo).empty();
+  return history_can_step(app, redo ? HistoryDirection::Redo : HistoryDirection::Undo);
 }
 
 canvas::SelectionFormat current_selection_format(const AppState& app) {

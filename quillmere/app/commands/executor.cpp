@@ -17,6 +17,7 @@
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -95,7 +96,7 @@ Result run(AppState& state, const Command& command) {
   switch (command.kind()) {
     case Command::Undo:
     case Command::Redo:
-      return record(canvas::undo_redo(canvas, command.kind() == Command::Redo));
+      return undo_or_redo(state, command.kind() == Command::Redo ? HistoryDirection::Redo : HistoryDirection::Undo);
     case Command::Cut:
     case Command::Copy:
       return record(canvas::copy_selection(canvas, command.kind() == Command::Cut));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quillmere/app/sync/sync_state.hpp"
+#include "quillmere/app/undo/filetime.hpp"
 
 namespace quillmere {
 

@@ -13,13 +13,12 @@ namespace quillmere {
 namespace sync_state_detail {
 
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
-constexpr std::uint64_t kUnixEpoch = 116'444'736'000'000'000;  // 1970-01-01 as a FILETIME
 constexpr std::uint64_t kMinute = 600'000'000;
 constexpr std::uint64_t kHour = 36'000'000'000;
 
 std::optional<std::tm> local_time(std::uint64_t filetime) {
   const auto seconds = static_cast<std::time_t>((static_cast<std::int64_t>(filetime) -
-                                                 static_cast<std::int64_t>(kUnixEpoch)) /
+                                                 static_cast<std::int64_t>(kUnixEpochFiletime)) /
                                                 static_cast<std::int64_t>(kTicksPerSecond));
   std::tm local{};
   if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
@@ -100,12 +99,6 @@ SyncState aggregate_sync_states(std::span<const SectionSyncEntry> entries) {
       total.synced = std::min(total.synced.value_or(*entry.state.synced), *entry.state.synced);
   }
   return total;
-}
-
-std::uint64_t filetime_now() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(since);
-  return static_cast<std::uint64_t>(ticks.count()) + kUnixEpoch;
 }
 
 std::string relative_sync_time(std::uint64_t at, std::uint64_t now) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/app/undo/filetime.hpp"
 
 namespace quillmere {
 
@@ -48,8 +49,6 @@ std::vector<SectionSyncEntry> section_sync_states(std::span<const notebook::Sect
 // oldest sync time when every entry has one, the sum of the pending changes.
 SyncState aggregate_sync_states(std::span<const SectionSyncEntry> entries);
 
-// Now as a FILETIME.
-std::uint64_t filetime_now();
 // "just now", "{} min ago", "at {}" or "{} at {}" for a sync at `at` seen at `now` (both FILETIMEs).
 std::string relative_sync_time(std::uint64_t at, std::uint64_t now);
 

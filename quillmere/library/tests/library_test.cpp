@@ -190,25 +190,18 @@ TEST(LibraryNames, FolderDisplayName) {
   EXPECT_EQ(library_for_path("/no/such/Loose/Ideas.one", "/c").name, "Loose");
 }
 
-TEST(LibraryPaths, APasswordInAServerLocationNeverBecomesPartOfThePath) {
-  struct Case {
-    const char* given;
-    const char* kept;
-  };
-  const Case cases[] = {
-      {"smb://ann:secret@files/notes", "smb://ann@files/notes"},
-      {"SMB://work;ann:secret@files:445/notes/a", "SMB://work;ann@files:445/notes/a"},
-      {"smb://ann:se@cret@files/s", "smb://ann@files/s"},  // the last at sign ends the user information
-      {"smb://ann:secret@files\\notes", "smb://ann@files\\notes"},
-      {"smb://:secret@files/s", "smb://@files/s"},
-      {"smb://ann@files/s:x@y", "smb://ann@files/s:x@y"},  // past the authority: a folder name
-      {"smb://files:445/s", "smb://files:445/s"},
-      {"/home/u/a:b@c", "/home/u/a:b@c"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(location_without_password(c.given), c.kept) << c.given;
-    EXPECT_EQ(new_library(c.given, "n", "/c").path, c.kept) << c.given;
+TEST(LibraryPaths, ConstructorsKeepTheLocationAsGiven) {
+  // The openers take a password out of a server location; nothing here puts one back in, whatever the
+  // sign-in holds.
+  Library library = new_library("smb://ann@files/notes", "notes", "/c");
+  library.server = std::make_shared<const ServerLogin>(
+      ServerLogin{SmbLocation{"files", "notes", "", "", "ann"}, "ann", "secret", ""});
+  const auto rebuilt = rebuild_library(library, library_content::SingleSection{}, nullptr, nullptr);
+  for (const Library* each : {&library, rebuilt.get()}) {
+    EXPECT_EQ(each->path, "smb://ann@files/notes");
+    EXPECT_EQ(compose_key(*each, "A.one").find("secret"), std::string::npos);
   }
+  EXPECT_EQ(rebuilt->server, library.server);
 }
 
 TEST(LibraryStatus, RecycleBinRowsWithoutProblemsAreHidden) {
@@ -306,6 +299,48 @@ TEST(LibraryRebuild, SharesTheLongLivedHandlesAndStartsItsCachesEmpty) {
 
   ASSERT_TRUE(store_display_name(old, "Garden").has_value());
   EXPECT_EQ(rebuild_library(old, library_content::SingleSection{}, nullptr, nullptr)->name, "Garden");
+}
+
+// A watcher handle that only stands for one: the record stays opaque here, so the handle aliases a
+// marker it owns.
+std::shared_ptr<Watcher> stand_in_watcher() {
+  auto marker = std::make_shared<int>(0);
+  return std::shared_ptr<Watcher>(marker, reinterpret_cast<Watcher*>(marker.get()));
+}
+
+TEST(LibraryRebuild, TheWatcherIsRestartedOnlyForAnEngineOnANetworkFolder) {
+  const auto old_watcher = stand_in_watcher();
+  const auto new_watcher = stand_in_watcher();
+  struct Case {
+    const char* name;
+    bool had_watcher;
+    bool has_engine;
+    bool local;
+    bool starts;
+    std::shared_ptr<Watcher> expected;
+    int start_calls;
+  };
+  const Case cases[] = {
+      {"no watcher before: none after", false, true, false, true, nullptr, 0},
+      {"a local folder keeps its watcher", true, true, true, true, old_watcher, 0},
+      {"without an engine the watcher stays", true, false, false, true, old_watcher, 0},
+      {"a network folder gets a new watcher", true, true, false, true, new_watcher, 1},
+      {"and keeps the old one when that fails", true, true, false, false, old_watcher, 1},
+  };
+  for (const Case& c : cases) {
+    Library old = new_library("/mnt/notes", "notes", "/no/such/cache");
+    if (c.had_watcher) old.watcher = old_watcher;
+    if (c.has_engine) old.background = notebook::Background{};
+    int calls = 0;
+    const auto rebuilt = rebuild_library(
+        old, library_content::SingleSection{}, [&](const std::string& folder) { return folder == "/mnt/notes" && c.local; },
+        [&](const std::string&, const notebook::Background&) {
+          ++calls;
+          return c.starts ? new_watcher : nullptr;
+        });
+    EXPECT_EQ(rebuilt->watcher, c.expected) << c.name;
+    EXPECT_EQ(calls, c.start_calls) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// Saving the page on screen: the canvas's pending page operations become one queued edit of the open
+// section, stamped with the wall clock, and the undo history's page marks follow the editor's journals.
+//
+// What stays true:
+// - An edit reaches the section's queue at most one frame after the editor made it (the frame commits
+//   once a frame, every command that changes or leaves the page commits first).
+// - A change the section must not take (an earlier version shown, a conflict copy, a section in the
+//   recycle bin) is not queued; `page_flush_due` makes the next frame show the page as stored, once.
+// - A change the queue did not take is never dropped quietly: every refusal goes to
+//   report_unsaved_change, which keeps the text (clipboard or recovery file) before the page goes back
+//   to what is saved, or leaves the page showing it and fails.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "notebook/notebook.hpp"
+#include "onestore/onestore.hpp"
+
+namespace quillmere {
+
+struct AppState;
+struct SectionView;
+
+// Each operation as an operation of `page`, in order; `ops` is consumed.
+[[nodiscard]] std::vector<onestore::Op> wrap_page_ops(std::vector<onestore::PageOp> ops, const onestore::ExGuid& page);
+
+// What reads a page back from its section: the page and a shared handle to the section.
+struct StoredPageRequest {
+  onestore::ExGuid page;
+  std::shared_ptr<notebook::Section> section;
+};
+[[nodiscard]] StoredPageRequest stored_page_request(const SectionView& view, const onestore::ExGuid& page);
+
+// Whether the page shown must not change: an earlier version of it, or a conflict copy (the page that has
+// the conflicts may be edited), or a page of a section in the recycle bin.
+[[nodiscard]] bool page_refuses_edits(const AppState& state);
+
+// Queues what the editor holds for the open section; see the header. Fails with the section's own
+// failure to list its pages after a title change, or with what report_unsaved_change answers.
+[[nodiscard]] std::expected<void, std::string> commit_page_edit(AppState& state);
+// Commits, then shows the page as the section stores it. Waits (sets `page_flush_due`) while an
+// input-method composition is open.
+[[nodiscard]] std::expected<void, std::string> flush_page_edit(AppState& state);
+// Queues operations a command built itself for the open page, then flushes. "No section is open".
+[[nodiscard]] std::expected<void, std::string> save_page_ops(AppState& state, std::vector<onestore::PageOp> ops);
+// The open section's page as it is stored, merged into what the canvas shows; nothing for a page of its
+// own.
+[[nodiscard]] std::expected<void, std::string> show_saved_page(AppState& state);
+
+}  // namespace quillmere

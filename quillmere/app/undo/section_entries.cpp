@@ -1,0 +1,173 @@
+// A notebook's own changes in the undo history; see the header.
+#include "quillmere/app/undo/section_entries.hpp"
+
+#include <algorithm>
+
+#include "quillmere/library/open_section.hpp"
+
+namespace quillmere {
+
+namespace section_entries_detail {
+
+// The last '/'-separated component, without a final ".one".
+std::string section_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.size() > 4 && name.ends_with(".one")) name.remove_suffix(4);
+  return std::string(name);
+}
+
+std::string file_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+const LibraryGroup* group_by(const LibraryGroup& root, auto matches) {
+  for (const LibraryGroup* group : all_library_groups(root))
+    if (matches(*group)) return group;
+  return nullptr;
+}
+
+std::vector<LibraryKey> group_order(const LibraryGroup& group) {
+  std::vector<LibraryKey> order;
+  for (const LibrarySection& section : group.sections) order.push_back(section.key);
+  for (const LibraryGroup& child : group.groups) order.push_back(child.key);
+  return order;
+}
+
+// The order's keys as the paths of the target group's entries, `moved` standing at `moved_to`.
+std::vector<std::string> order_paths(const LibraryGroup& root, const std::vector<LibraryKey>& order,
+                                     const std::optional<LibraryKey>& moved, const std::string& moved_to) {
+  std::vector<std::string> paths;
+  for (const LibraryKey& key : order) {
+    if (moved && key == *moved) {
+      paths.push_back(moved_to);
+    } else if (auto found = find_section_by_key(root, key)) {
+      paths.push_back(found->section->path);
+    } else if (const LibraryGroup* group = group_by(root, [&](const LibraryGroup& g) { return g.key == key; })) {
+      paths.push_back(group->path);
+    }
+  }
+  return paths;
+}
+
+}  // namespace section_entries_detail
+
+using namespace section_entries_detail;
+
+std::optional<LibraryKey> section_key_by_path(const LibraryGroup& root, std::string_view path) {
+  for (const LibraryGroup* group : all_library_groups(root))
+    for (const LibrarySection& section : group->sections)
+      if (section.path == path) return section.key;
+  return std::nullopt;
+}
+
+std::optional<FoundSection> find_section_by_key(const LibraryGroup& root, const LibraryKey& key) {
+  for (const LibraryGroup* group : all_library_groups(root))
+    for (const LibrarySection& section : group->sections)
+      if (section.key == key) return FoundSection{&section, group};
+  return std::nullopt;
+}
+
+std::optional<history_entry::Structural> notebook_history_entry(const Library& library, const SectionFileStep& step) {
+  const LibraryGroup* root = library_root(library);
+  if (root == nullptr) return std::nullopt;
+  const auto entry = [&](UndoOp op) { return history_entry::Structural{library.path, std::move(op), std::nullopt}; };
+  if (const auto* rename = std::get_if<section_file_step::Rename>(&step)) {
+    const std::optional<LibraryKey> key = section_key_by_path(*root, rename->path);
+    if (!key) return std::nullopt;
+    return entry(undo_op::SectionEntry{rename->name, section_name(rename->path), *key});
+  }
+  if (const auto* move = std::get_if<section_file_step::Move>(&step)) {
+    const std::optional<LibraryKey> key = section_key_by_path(*root, move->path);
+    if (!key) return std::nullopt;
+    const FoundSection found = *find_section_by_key(*root, *key);
+    return entry(undo_op::GroupEntry{key, found.group->key, group_order(*found.group)});
+  }
+  const auto& reorder = std::get<section_file_step::Reorder>(step);
+  const LibraryGroup* group = group_by(*root, [&](const LibraryGroup& g) { return g.path == reorder.group; });
+  if (group == nullptr) return std::nullopt;
+  return entry(undo_op::GroupEntry{std::nullopt, group->key, group_order(*group)});
+}
+
+std::optional<std::pair<SectionFileRequest, UndoOp>> notebook_undo_step(const Library& library, const UndoOp& op) {
+  const LibraryGroup* root = library_root(library);
+  if (root == nullptr) return std::nullopt;
+  if (const auto* renamed = std::get_if<undo_op::SectionEntry>(&op)) {
+    const std::optional<FoundSection> found = find_section_by_key(*root, renamed->section);
+    if (!found || section_name(found->section->path) != renamed->title) return std::nullopt;
+    return std::pair{SectionFileRequest{section_file_step::Rename{found->section->path, renamed->previous}},
+                     UndoOp(undo_op::SectionEntry{renamed->previous, renamed->title, renamed->section})};
+  }
+  const auto* regrouped = std::get_if<undo_op::GroupEntry>(&op);
+  if (regrouped == nullptr) return std::nullopt;
+  const LibraryGroup* target =
+      regrouped->group ? group_by(*root, [&](const LibraryGroup& g) { return g.key == *regrouped->group; }) : root;
+  if (target == nullptr) return std::nullopt;
+  SectionFileRequest request;
+  const LibraryGroup* holder = target;
+  std::string moved_to;
+  if (regrouped->section) {
+    const std::optional<FoundSection> found = find_section_by_key(*root, *regrouped->section);
+    if (!found) return std::nullopt;
+    holder = found->group;
+    moved_to = found->section->path;
+    if (holder->path != target->path) {
+      moved_to = target->path.empty() ? file_name(found->section->path)
+                                      : target->path + "/" + file_name(found->section->path);
+      request.emplace_back(section_file_step::Move{found->section->path, target->path});
+    }
+  }
+  request.emplace_back(section_file_step::Reorder{
+      target->path, order_paths(*root, regrouped->order, regrouped->section, moved_to)});
+  UndoOp inverse = undo_op::GroupEntry{regrouped->section, holder->key, group_order(*holder)};
+  return std::pair{std::move(request), std::move(inverse)};
+}
+
+NotebookReach library_reach(std::shared_ptr<const Library> library) {
+  NotebookReach reach;
+  if (library_root(*library) == nullptr) return reach;
+  reach.open_section = [library](const LibraryKey& key)
+      -> std::expected<std::optional<std::shared_ptr<notebook::Section>>, std::string> {
+    const std::optional<FoundSection> found = find_section_by_key(*library_root(*library), key);
+    if (!found) return std::nullopt;
+    auto opened = open_library_section(*library, found->section->path, {});
+    if (!opened) return std::unexpected(opened.error().text);
+    return std::make_shared<notebook::Section>(std::move(*opened));
+  };
+  reach.add_to_recycle_bin = [library](std::span<const DeletedPage> pages,
+                                       std::string_view author) -> std::expected<void, std::string> {
+    auto added = with_library_notebook(
+        *library, [&](notebook::Notebook& notebook) { return add_pages_to_recycle_bin(notebook, pages, author); });
+    return added.value_or(std::unexpected(std::string("That notebook is closed")));
+  };
+  reach.remove_from_recycle_bin = [library](std::span<const onestore::Guid> keys) -> std::expected<void, std::string> {
+    auto removed = with_library_notebook(
+        *library, [&](notebook::Notebook& notebook) { return remove_pages_from_recycle_bin(notebook, keys); });
+    return removed.value_or(std::unexpected(std::string("That notebook is closed")));
+  };
+  return reach;
+}
+
+std::expected<void, std::string> run_section_file_request(const Library& library, const SectionFileRequest& request) {
+  auto ran = with_library_notebook(library, [&](notebook::Notebook& notebook) -> std::expected<void, std::string> {
+    for (const SectionFileStep& step : request) {
+      notebook::NotebookResult<void> done;
+      if (const auto* rename = std::get_if<section_file_step::Rename>(&step)) {
+        auto renamed = notebook::rename_notebook_item(notebook, rename->path, rename->name);
+        if (!renamed) done = std::unexpected(renamed.error());
+      } else if (const auto* move = std::get_if<section_file_step::Move>(&step)) {
+        done = notebook::move_entry(notebook, move->path, move->group);
+      } else {
+        const auto& reorder = std::get<section_file_step::Reorder>(step);
+        done = notebook::reorder_group(notebook, reorder.group, reorder.paths);
+      }
+      if (!done) return std::unexpected(notebook::to_string(done.error()));
+    }
+    return {};
+  });
+  if (!ran) return std::unexpected(std::string("That notebook is closed"));
+  return *ran;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,161 @@
+// Structural changes of pages, sections and groups as reversible records. Carrying one out yields its
+// inverse, which goes onto the other stack; deleting pages and moving a page elsewhere are themselves
+// run as the undo of the opposite change.
+//
+// What stays true when a change is carried out:
+// - A page's copy is written before the page leaves where it was: a deletion fills the recycle bin
+//   before it deletes, a restore re-creates before it empties the bin, a move creates the page in its
+//   destination before it deletes it from its source. A failure in between leaves the page in both
+//   places, never in neither.
+// - A step whose pages are gone, whose title changed since, or whose blank page has been written on
+//   does nothing; the caller moves on to the next entry.
+// - A page re-created from its copy keeps its identifying key and gets a new page identity (a fresh GUID,
+//   number 1); inverses name the new identity.
+// The carrying out runs on a worker thread and reaches sections only through their handles.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "notebook/notebook.hpp"
+#include "onestore/onestore.hpp"
+#include "quillmere/library/library.hpp"
+
+namespace quillmere {
+
+// A section's or group's key inside the open notebook.
+using LibrarySectionKey = LibraryKey;
+
+// A page taken out of a section: its stored content, the first page after it that stayed (none when no
+// later page stayed) and its level, 1 to 3.
+struct DeletedPage {
+  onestore::Page stored_page;
+  std::optional<onestore::ExGuid> anchor;
+  std::uint32_t level = 1;
+  friend bool operator==(const DeletedPage&, const DeletedPage&) = default;
+};
+
+// `fallback`: the page that stands in for the listed pages while they are gone; shown when they leave,
+// deleted when they come back if it is still blank. `blank`: the pages are new blank pages (their removal
+// needs them blank still and keeps no copy in the recycle bin).
+namespace undo_op {
+struct PagesCreated {
+  std::vector<onestore::ExGuid> pages;
+  std::optional<onestore::ExGuid> fallback;
+  bool blank = false;
+  friend bool operator==(const PagesCreated&, const PagesCreated&) = default;
+};
+struct PagesDeleted {
+  std::vector<DeletedPage> pages;
+  std::optional<onestore::ExGuid> fallback;
+  bool blank = false;
+  friend bool operator==(const PagesDeleted&, const PagesDeleted&) = default;
+};
+// The section's order (page, level) before `moved` were moved or indented.
+struct PageOrder {
+  std::vector<std::pair<onestore::ExGuid, std::uint32_t>> before;
+  std::vector<onestore::ExGuid> moved;
+  friend bool operator==(const PageOrder&, const PageOrder&) = default;
+};
+struct PageRetitled {
+  std::string title;
+  std::string previous;
+  onestore::ExGuid page;
+  friend bool operator==(const PageRetitled&, const PageRetitled&) = default;
+};
+struct PageMovedIn {
+  LibrarySectionKey other_section{};
+  onestore::ExGuid page;
+  friend bool operator==(const PageMovedIn&, const PageMovedIn&) = default;
+};
+// The page left for `other_section`; it stood before `anchor` (none: it was last) at `level`.
+struct PageMovedOut {
+  std::optional<onestore::ExGuid> anchor;
+  std::optional<onestore::ExGuid> fallback;
+  onestore::ExGuid page;
+  LibrarySectionKey other_section{};
+  std::uint32_t level = 1;
+  friend bool operator==(const PageMovedOut&, const PageMovedOut&) = default;
+};
+// The section file with the key is now called `title`, before `previous`.
+struct SectionEntry {
+  std::string title;
+  std::string previous;
+  LibrarySectionKey section{};
+  friend bool operator==(const SectionEntry&, const SectionEntry&) = default;
+};
+// The entries of `group` (none: the notebook's top level) were reordered, or `section` left it; `order`
+// is the group's order before.
+struct GroupEntry {
+  std::optional<LibrarySectionKey> section;
+  std::optional<LibrarySectionKey> group;
+  std::vector<LibrarySectionKey> order;
+  friend bool operator==(const GroupEntry&, const GroupEntry&) = default;
+};
+}  // namespace undo_op
+using UndoOp = std::variant<undo_op::PagesCreated, undo_op::PagesDeleted, undo_op::PageOrder, undo_op::PageRetitled,
+                            undo_op::PageMovedIn, undo_op::PageMovedOut, undo_op::SectionEntry, undo_op::GroupEntry>;
+
+// What a step did: the pages whose content or place it replaced, its inverse and the page to show.
+struct HistoryJobResult {
+  std::vector<onestore::ExGuid> pages;
+  UndoOp inverse;
+  onestore::ExGuid show;
+};
+
+// What a step reaches beyond its own section. Empty members: a section file on its own, with no other
+// sections and no recycle bin.
+struct NotebookReach {
+  // Another section of the notebook by key; none when the notebook has no such section.
+  std::function<std::expected<std::optional<std::shared_ptr<notebook::Section>>, std::string>(
+      const LibrarySectionKey&)>
+      open_section;
+  // Copies of the pages added to the notebook's recycle bin, by `author`.
+  std::function<std::expected<void, std::string>(std::span<const DeletedPage>, std::string_view author)>
+      add_to_recycle_bin;
+  // The copies with these identifying keys taken out of the recycle bin.
+  std::function<std::expected<void, std::string>(std::span<const onestore::Guid>)> remove_from_recycle_bin;
+};
+
+// The notebook's recycle bin: copies of the pages added by `author`; the copies of these identifying keys
+// taken out.
+[[nodiscard]] std::expected<void, std::string> add_pages_to_recycle_bin(notebook::Notebook& notebook,
+                                                                        std::span<const DeletedPage> pages,
+                                                                        std::string_view author);
+[[nodiscard]] std::expected<void, std::string> remove_pages_from_recycle_bin(notebook::Notebook& notebook,
+                                                                             std::span<const onestore::Guid> keys);
+
+struct HistoryJobInputs {
+  std::shared_ptr<notebook::Section> section;
+  NotebookReach notebook;
+  std::string author;
+  // A new blank page for the section, used only when a step would leave it without pages.
+  onestore::PageCreation blank_page;
+  // The page shown when the job was made.
+  std::optional<onestore::ExGuid> shown;
+};
+
+// Carries out a change of a section's pages: none when there is nothing to do, else what it did.
+// Changes of the notebook's sections and groups never come here (the program ends on one).
+[[nodiscard]] std::expected<std::optional<HistoryJobResult>, std::string> carry_out_section_entry(
+    const HistoryJobInputs& inputs, const UndoOp& op);
+
+// A blank page: its title, trimmed of white space, is empty, and every object is a title.
+[[nodiscard]] bool is_blank_page(const onestore::Page& page);
+
+// The operations that put a copy of `page` into a section before `anchor` (none: at the end) at
+// `level`, keeping its identifying key; and the new page's identity.
+[[nodiscard]] std::expected<std::pair<onestore::ExGuid, std::vector<onestore::SectionOp>>, std::string>
+recreation_ops(const onestore::Page& page, std::string author, const std::optional<onestore::ExGuid>& anchor,
+               std::uint32_t level);
+
+}  // namespace quillmere

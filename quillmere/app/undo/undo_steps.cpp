@@ -1,0 +1,268 @@
+// The undo history as the window drives it; see the header.
+//
+// Index
+//   where the user is
+//   the Undo and Redo commands
+//   structural entries and their jobs
+//   kept editors
+#include "quillmere/app/undo/undo_steps.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/library/library.hpp"
+#include "quillmere/app/links/links.hpp"
+#include "quillmere/app/saving.hpp"
+
+namespace quillmere {
+
+namespace undo_steps_detail {
+
+using Result = std::expected<void, std::string>;
+
+// --- Where the user is ---
+
+std::uint64_t fnv1a(std::string_view text, std::uint64_t hash) {
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+// --- Structural entries and their jobs ---
+
+PushDirection push_direction(ApplyDirection direction) {
+  switch (direction) {
+    case ApplyDirection::Undo: return PushDirection::ToRedo;
+    case ApplyDirection::Redo: return PushDirection::ToUndo;
+    case ApplyDirection::New: break;
+  }
+  return PushDirection::New;
+}
+
+std::optional<HistoryDirection> key_press(ApplyDirection direction) {
+  if (direction == ApplyDirection::Undo) return HistoryDirection::Undo;
+  if (direction == ApplyDirection::Redo) return HistoryDirection::Redo;
+  return std::nullopt;
+}
+
+}  // namespace undo_steps_detail
+
+using namespace undo_steps_detail;
+
+NotebookReach folder_reach(std::string folder, std::string cache_dir) {
+  struct Opened {
+    std::string folder;
+    std::string cache_dir;
+    std::optional<notebook::Notebook> notebook;
+  };
+  auto opened = std::make_shared<Opened>(Opened{std::move(folder), std::move(cache_dir), std::nullopt});
+  const auto notebook_of = [opened]() -> std::expected<notebook::Notebook*, std::string> {
+    if (!opened->notebook) {
+      auto listed = notebook::list_notebook_folder(opened->folder, opened->cache_dir);
+      if (!listed) return std::unexpected(notebook::to_string(listed.error()));
+      opened->notebook.emplace(std::move(*listed));
+    }
+    return &*opened->notebook;
+  };
+  NotebookReach reach;
+  reach.open_section = [opened, notebook_of](const LibrarySectionKey& key)
+      -> std::expected<std::optional<std::shared_ptr<notebook::Section>>, std::string> {
+    auto listing = read_notebook_library(opened->folder, opened->cache_dir);
+    if (!listing) return std::unexpected(listing.error());
+    for (const ShownSection& section : listing->sections) {
+      if (section_key_of(opened->folder, section.path) != key) continue;
+      auto book = notebook_of();
+      if (!book) return std::unexpected(book.error());
+      auto section_opened = notebook::retry_opening(
+          [&] { return notebook::open_notebook_section(**book, section.path, std::nullopt, nullptr); });
+      if (!section_opened) return std::unexpected(notebook::to_string(section_opened.error()));
+      return std::make_shared<notebook::Section>(std::move(*section_opened));
+    }
+    return std::nullopt;
+  };
+  reach.add_to_recycle_bin = [notebook_of](std::span<const DeletedPage> pages,
+                                           std::string_view author) -> std::expected<void, std::string> {
+    auto book = notebook_of();
+    if (!book) return std::unexpected(book.error());
+    return add_pages_to_recycle_bin(**book, pages, author);
+  };
+  reach.remove_from_recycle_bin = [notebook_of](std::span<const onestore::Guid> keys) -> std::expected<void, std::string> {
+    auto book = notebook_of();
+    if (!book) return std::unexpected(book.error());
+    return remove_pages_from_recycle_bin(**book, keys);
+  };
+  return reach;
+}
+
+namespace undo_steps_detail {
+
+// The page the finished step names, shown with the section's page list read again.
+Result show_step_page(AppState& state, const onestore::ExGuid& page) {
+  if (!state.section_view || !state.section_view->section) return {};
+  auto pages = notebook::list_section_pages(*state.section_view->section);
+  if (!pages) return std::unexpected(notebook::to_string(pages.error()));
+  state.section_view->pages = std::move(*pages);
+  if (state.section_view->current_page == page) return show_saved_page(state);
+  return show_section_page(state, page);
+}
+
+}  // namespace undo_steps_detail
+
+using namespace undo_steps_detail;
+
+LibrarySectionKey section_key_of(std::string_view library, std::string_view section_path) {
+  // Two independent 64-bit digests of the library and the section's path within it.
+  const std::string joined = std::string(library) + '\n' + std::string(section_path);
+  const std::uint64_t halves[2] = {fnv1a(joined, 0xcbf29ce484222325ull), fnv1a(joined, 0x84222325cbf29ce4ull)};
+  LibrarySectionKey key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(halves[i / 8] >> (8 * (i % 8)));
+  return key;
+}
+
+std::optional<HistoryContext> history_context(const AppState& state) {
+  if (!state.section_view || !state.section_view->section) return std::nullopt;
+  const SectionView& view = *state.section_view;
+  const std::string& library = view.notebook.empty() ? view.path : view.notebook;
+  ShownLibrary listing;
+  listing.path = view.notebook;
+  return HistoryContext{library, section_key_of(view.notebook, library_section_path(listing, view.path))};
+}
+
+// --- The Undo and Redo commands ---
+
+bool history_can_step(const AppState& state, HistoryDirection direction) {
+  if (state.history.in_flight != 0) return false;
+  if (state.canvas && !(direction == HistoryDirection::Redo ? state.canvas->editor.redo : state.canvas->editor.undo).empty())
+    return true;
+  const std::optional<HistoryContext> context = history_context(state);
+  if (!context) return false;
+  const std::vector<HistoryEntry>& stack = direction == HistoryDirection::Undo ? state.history.undo : state.history.redo;
+  return std::ranges::any_of(stack, [&](const HistoryEntry& entry) {
+    const auto* structural = std::get_if<history_entry::Structural>(&entry);
+    return structural != nullptr && entry_matches(*structural, *context);
+  });
+}
+
+std::expected<void, std::string> undo_or_redo(AppState& state, HistoryDirection direction) {
+  if (auto committed = commit_page_edit(state); !committed) return committed;
+  const canvas::PageEditor& editor = state.canvas->editor;
+  const std::size_t undo_length = editor.undo.size(), redo_length = editor.redo.size();
+  const std::optional<HistoryContext> context = history_context(state);
+  const std::optional<onestore::ExGuid> page = state.section_view ? state.section_view->current_page : std::nullopt;
+  if (state.history.in_flight != 0) return {};
+  if (context && page) {
+    HistoryTake taken = take_history_entry(state.history, direction, *page, undo_length, redo_length, *context);
+    if (std::holds_alternative<history_take::Nothing>(taken)) return {};
+    if (auto* go = std::get_if<history_take::GoToPage>(&taken)) {
+      state.outcomes.emplace_back(action::GoToPage{go->page});
+      request_redraw(state);
+      return {};
+    }
+    if (auto* entry = std::get_if<history_take::Entry>(&taken))
+      return apply_history_entry(state, std::move(entry->entry),
+                                 direction == HistoryDirection::Undo ? ApplyDirection::Undo : ApplyDirection::Redo);
+  }
+  const canvas::CanvasOutcome outcome = canvas::undo_redo(*state.canvas, direction == HistoryDirection::Redo);
+  if (const canvas::CanvasFailure* failure = outcome.failure()) return std::unexpected(failure_text(*failure));
+  record_outcome(state, outcome);
+  const canvas::PageEditor& after = state.canvas->editor;
+  if (page && (after.undo.size() != undo_length || after.redo.size() != redo_length))
+    move_page_mark(state.history, *page, direction);
+  return {};
+}
+
+// --- Structural entries and their jobs ---
+
+void push_section_entry(AppState& state, UndoOp op) {
+  const std::optional<HistoryContext> context = history_context(state);
+  if (!context) return;
+  record_history_entry(state.history, history_entry::Structural{context->library, std::move(op), context->section});
+}
+
+std::expected<void, std::string> run_as_undo(AppState& state, UndoOp op) {
+  const std::optional<HistoryContext> context = history_context(state);
+  if (!context) return std::unexpected(std::string("No section is open"));
+  return apply_history_entry(state, history_entry::Structural{context->library, std::move(op), context->section},
+                             ApplyDirection::New);
+}
+
+std::expected<void, std::string> apply_history_entry(AppState& state, history_entry::Structural entry,
+                                                     ApplyDirection direction) {
+  if (!entry.section) {
+    // A notebook's own change: carried out by the notebook's section-file jobs, of which none is recorded
+    // here yet; the press moves on to the next entry.
+    const std::optional<HistoryContext> context = history_context(state);
+    if (!context || context->library != entry.library) return std::unexpected(std::string("That notebook is closed"));
+    if (const auto press = key_press(direction)) return undo_or_redo(state, *press);
+    return {};
+  }
+  if (auto committed = commit_page_edit(state); !committed) return committed;
+  if (!state.section_view || !state.section_view->section) return std::unexpected(std::string("No section is open"));
+  auto blank = onestore::new_page_creation(std::nullopt, std::string(), state.user_name);
+  if (!blank) return std::unexpected(onestore::to_string(blank.error()));
+
+  const SectionView& view = *state.section_view;
+  HistoryJobInputs inputs{view.section, {}, state.user_name, std::move(*blank), view.current_page};
+  if (!view.notebook.empty()) inputs.notebook = folder_reach(view.notebook, state.cache_dir.string());
+  ++state.history.in_flight;
+  auto job = [inputs = std::move(inputs), entry = std::move(entry), direction]() {
+    return HistoryJobReport{entry.library, entry.section, direction, carry_out_section_entry(inputs, entry.op)};
+  };
+  if (state.history.run_jobs_in_place) return finish_history_job(state, job());
+  try {
+    std::thread([job = std::move(job), proxy = state.proxy]() mutable {
+      auto report = std::make_shared<HistoryJobReport>(job());
+      (void)proxy.post(user_event::JobDone{[report](AppState& app) { return finish_history_job(app, std::move(*report)); }});
+    }).detach();
+  } catch (const std::system_error&) {
+    std::fprintf(stderr, "failed to spawn thread\n");
+    std::abort();
+  }
+  return {};
+}
+
+std::expected<void, std::string> finish_history_job(AppState& state, HistoryJobReport report) {
+  if (state.history.in_flight > 0) --state.history.in_flight;
+  if (!report.outcome) return std::unexpected(report.outcome.error());
+  if (!*report.outcome) {
+    // Nothing left to do for that entry: the same press reaches the next one.
+    if (const auto press = key_press(report.direction)) return undo_or_redo(state, *press);
+    return {};
+  }
+  HistoryJobResult& result = **report.outcome;
+  push_history_entry(state.history, push_direction(report.direction),
+                     history_entry::Structural{report.library, std::move(result.inverse), report.section});
+  const std::optional<HistoryContext> context = history_context(state);
+  Result shown;
+  if (context && context->library == report.library && report.section && context->section == *report.section)
+    shown = show_step_page(state, result.show);
+  // The pages replaced take their marks and kept editors with them, also the one just left.
+  forget_saved_editors(state.history, result.pages);
+  forget_pages(state.history.undo, result.pages);
+  forget_pages(state.history.redo, result.pages);
+  return shown;
+}
+
+// --- Kept editors ---
+
+void keep_left_editor(AppState& state, const std::optional<onestore::ExGuid>& left, canvas::PageEditor editor) {
+  if (left) save_page_editor(state.history, *left, std::move(editor));
+}
+
+std::expected<void, std::string> resume_saved_editor(AppState& state) {
+  if (!state.section_view || !state.section_view->current_page || page_refuses_edits(state)) return {};
+  std::optional<canvas::PageEditor> kept = take_saved_editor(state.history, *state.section_view->current_page);
+  if (!kept) return {};
+  if (auto resumed = canvas::restore_editor(*state.canvas, std::move(*kept)); !resumed)
+    return std::unexpected(failure_text(resumed.error()));
+  return {};
+}
+
+}  // namespace quillmere

@@ -1,0 +1,66 @@
+// The undo history as the window drives it: the Undo and Redo commands, structural entries recorded by
+// the commands that change pages, carried out on a worker thread and finished on the UI thread, and the
+// page editors kept while the user looks at other pages.
+//
+// What stays true:
+// - A history job is counted in `in_flight` from its start to its finish, whatever its outcome; while it
+//   runs nothing is undone or redone, so structural steps never overlap.
+// - The entry being carried out is off its stack while the job runs; its inverse reaches the other stack
+//   when the job finishes. A job that failed pushes nothing; one that found nothing to do lets the same
+//   key press reach the next entry.
+// - A kept editor comes back only to a page whose edits are saved (not an earlier version, not a
+//   conflict copy, not a section in the recycle bin).
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "quillmere/app/undo/history.hpp"
+#include "quillmere/app/undo/undo_op.hpp"
+
+namespace quillmere {
+
+struct AppState;
+
+// How a structural entry is applied: as the undo, the redo, or as a new change run forward.
+enum class ApplyDirection : std::uint8_t { Undo, Redo, New };
+
+// The open notebook's path (the section file for a section on its own) and the current section's key;
+// none while no section is open.
+[[nodiscard]] std::optional<HistoryContext> history_context(const AppState& state);
+// The key of a section of the notebook at `library`, named by its file's path there.
+[[nodiscard]] LibrarySectionKey section_key_of(std::string_view library, std::string_view section_path);
+
+// Whether Undo (Redo) has something to do: no structural step is running, and the page's editor has a
+// step in that direction or a structural entry applies where the user is.
+[[nodiscard]] bool history_can_step(const AppState& state, HistoryDirection direction);
+// What a history job reaches of the notebook folder `folder` (its other sections by key, its recycle
+// bin); the notebook is opened on the worker when a step first needs it.
+[[nodiscard]] NotebookReach folder_reach(std::string folder, std::string cache_dir);
+
+// The Undo and Redo commands.
+[[nodiscard]] std::expected<void, std::string> undo_or_redo(AppState& state, HistoryDirection direction);
+
+// Records a change of the current section's pages; dropped while no section is open.
+void push_section_entry(AppState& state, UndoOp op);
+// Runs `op` as the undo of the opposite change, whose inverse becomes the undo entry. "No section is open".
+[[nodiscard]] std::expected<void, std::string> run_as_undo(AppState& state, UndoOp op);
+[[nodiscard]] std::expected<void, std::string> apply_history_entry(AppState& state, history_entry::Structural entry,
+                                                                   ApplyDirection direction);
+
+// What a history job hands back to the UI thread.
+struct HistoryJobReport {
+  std::string library;
+  std::optional<LibrarySectionKey> section;
+  ApplyDirection direction = ApplyDirection::New;
+  std::expected<std::optional<HistoryJobResult>, std::string> outcome;
+};
+[[nodiscard]] std::expected<void, std::string> finish_history_job(AppState& state, HistoryJobReport report);
+
+// The frame's page switch: the editor of the page left is kept (save_page_editor); the page now shown
+// gets its kept editor back when it has one and its edits are saved.
+void keep_left_editor(AppState& state, const std::optional<onestore::ExGuid>& left, canvas::PageEditor editor);
+[[nodiscard]] std::expected<void, std::string> resume_saved_editor(AppState& state);
+
+}  // namespace quillmere
