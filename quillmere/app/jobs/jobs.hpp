@@ -13,6 +13,7 @@
 #include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/jobs/section_pages.hpp"
 #include "quillmere/app/library/section_query.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/library/opening.hpp"
 
 namespace quillmere {
@@ -124,6 +125,17 @@ void delete_pages_job(WorkerJob job, DeletePagesRequest request);
 using CarriedHead = std::function<SectionReadResult()>;
 void section_file_job(WorkerJob job, CarriedHead head);
 void history_step_job(WorkerJob job, CarriedHead head);
+
+// An Undo or Redo of a recorded change to a section's pages: carried out on the job's thread, its report
+// handed to the UI thread in every case, then the page to show read.
+struct HistoryStepRequest {
+  EventProxy proxy;
+  HistoryJobInputs inputs;
+  UndoOp op;
+  HistoryJobReport report;  // its outcome is filled by the job
+};
+[[nodiscard]] SectionReadResult history_step_head(HistoryStepRequest& request);
+void history_step_job(WorkerJob job, HistoryStepRequest request);
 
 // --- Spawners ---
 

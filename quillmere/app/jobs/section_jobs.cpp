@@ -201,6 +201,30 @@ void history_step_job(WorkerJob job, CarriedHead head) {
   finish_section_job(std::move(job), head ? head() : std::unexpected(std::string(kNotAvailableYet)));
 }
 
+SectionReadResult history_step_head(HistoryStepRequest& request) {
+  auto outcome = carry_out_section_entry(request.inputs, request.op);
+  std::optional<onestore::ExGuid> show = request.inputs.shown;
+  std::optional<std::string> failure;
+  if (!outcome) failure = outcome.error();
+  if (outcome && *outcome) show = (*outcome)->show;
+  request.report.outcome = std::move(outcome);
+  // The window counts the step as done whatever happened; a loop that has ended takes nothing.
+  (void)request.proxy.post(user_event::JobDone{
+      [report = std::make_shared<HistoryJobReport>(std::move(request.report))](AppState& state) {
+        return finish_history_job(state, std::move(*report));
+      }});
+  if (failure) return std::unexpected(std::move(*failure));
+  if (!show || !request.inputs.section) return std::unexpected(std::string("No page to show"));
+  auto page = query_section_object(*request.inputs.section, *show);
+  if (!page) return std::unexpected(std::move(page.error()));
+  return section_read::Page{std::move(*page), *show};
+}
+
+void history_step_job(WorkerJob job, HistoryStepRequest request) {
+  section_jobs_detail::run_head(std::move(job), std::move(request),
+                                [](HistoryStepRequest& r) { return history_step_head(r); });
+}
+
 // --- Spawners ---
 
 bool spawn_sidebar_job(WorkerState& workers, const SidebarContext& context, std::string location,
