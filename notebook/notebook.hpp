@@ -1,6 +1,6 @@
 // The notebook library as an application uses it: the one header to include. It names the public headers
 // of the layers and nothing of their internals (the SQLite statements, the cache's tables and queue, the
-// owner thread's channels, the synchronization pass, the SMB wire and sign-in, the listing files).
+// owner thread's requests, the synchronization pass, the SMB wire and sign-in, the listing files).
 //
 //   failures    the notebook library's failure values and their texts
 //   servers     share connections, share enumeration and SMB failures in words
@@ -10,6 +10,8 @@
 //   sections    an open section with its cache and synchronization worker, and its handle
 //   packages    notebook packages read, unpacked and written, stand-alone section copies
 //   background  the background engine of an open notebook and the statuses it records
+//   copies      pages copied into another section as new pages
+//   threads     the channels and poisonable values the library's own threads use, for the caller's threads
 #pragma once
 
 #include "notebook/errors/error.hpp"
@@ -40,3 +42,7 @@
 
 #include "notebook/background/engine.hpp"
 #include "notebook/background/state.hpp"
+
+#include "notebook/merge/page_copies.hpp"
+#include "notebook/owner/channel.hpp"
+#include "notebook/owner/poison.hpp"

@@ -26,6 +26,7 @@
 #include "quillmere/app/commands/command_memory.hpp"
 #include "quillmere/app/dialogs/dialogs_state.hpp"
 #include "quillmere/app/handoff.hpp"
+#include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
@@ -180,6 +181,7 @@ struct AppState {
   std::optional<SectionlessNotebook> sectionless;
   std::optional<LockedSection> locked_section;
   std::shared_ptr<JobQueue> jobs = std::make_shared<JobQueue>();  // background work by section key
+  WorkerState workers;  // the job counter and channel of the section-opening jobs
   std::filesystem::path cache_dir;
 
   // --- Settings mirrored here ---

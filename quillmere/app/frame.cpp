@@ -164,6 +164,7 @@ std::expected<void, std::string> save_snapshot(AppState& state, const std::strin
 std::expected<void, std::string> frame_update(AppState& state) {
   using namespace frame_detail;
   const Instant start = Clock::now();
+  drain_job_results(state.workers, dialog_failure_report());
 
   // Scale: the window's, reduced so that the surface never needs a larger texture than the device makes.
   const Window::PhysicalSize inner = state.window->inner_size();

@@ -1,0 +1,46 @@
+#include "quillmere/app/jobs/drain.hpp"
+
+#include <cstdio>
+
+#include "quillmere/desktop/native_dialogs.hpp"
+
+namespace quillmere {
+
+WorkerState::WorkerState() : WorkerState(notebook::fifo_channel<JobResult>()) {}
+
+WorkerState::WorkerState(std::pair<JobSender, JobReceiver> channel)
+    : results(std::move(channel.first)), receiver(std::move(channel.second)) {}
+
+WorkerJob new_worker_job(WorkerState& workers) {
+  workers.job_counter += 1;
+  return WorkerJob{workers.job_counter, workers.results,     workers.wake.clone(), JobClock::now(),
+                   workers.shown_key,   workers.layout,      workers.cache};
+}
+
+FailureReport dialog_failure_report() {
+  return [](std::string_view title, std::string_view text) {
+    show_message_detached(MessageLevel::Warning, std::string(title), std::string(text));
+  };
+}
+
+void drain_job_results(WorkerState& workers, const FailureReport& report) {
+  while (std::optional<JobResult> result = workers.receiver.try_receive()) {
+    const bool latest = result->job == workers.job_counter;
+    std::visit(onestore::overloaded{
+                   [&](job_outcome::Library& library) {
+                     if (latest) workers.pending_library = std::move(library);
+                   },
+                   [&](job_outcome::Opened& opened) {
+                     if (latest) workers.pending_switch = std::move(opened.page_switch);
+                   },
+                   [&](job_outcome::Failed& failed) {
+                     std::fprintf(stderr, "%s\n", failed.text.c_str());
+                     if (report) report("Couldn't open", failed.text);
+                     if (latest) workers.pending_since.reset();
+                   },
+               },
+               result->outcome);
+  }
+}
+
+}  // namespace quillmere

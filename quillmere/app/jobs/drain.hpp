@@ -1,0 +1,62 @@
+// The application state's side of the worker jobs: the job counter, the job channel's two ends, the
+// handles every job gets a clone of, the page switch waiting to be shown, and the drain of the channel
+// at the start of every frame.
+//
+// What stays true:
+// - `job_counter` only grows; the newest job's number is its value, and only results carrying it are
+//   applied. Older ones are released unread, except a failure, which is always reported.
+// - The drain never waits: it takes what is queued, in the order it was posted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quillmere/app/jobs/worker.hpp"
+
+namespace quillmere {
+
+// Section key → the page last shown in that section.
+using LastPages = std::map<std::string, onestore::ExGuid, std::less<>>;
+
+struct WorkerState {
+  WorkerState();
+
+  std::uint64_t job_counter = 0;
+  JobSender results;
+  JobReceiver receiver;
+  WakeHandle wake;
+  LayoutHandle layout;
+  PrefetchCacheHandle cache = make_prefetch_cache();
+  // The key of the loaded section the window shows, none while it shows none.
+  std::optional<std::string> shown_key;
+  LastPages last_pages;
+
+  // The laid-out page waiting to be shown, and since when a switch has been pending.
+  std::unique_ptr<PageSwitch> pending_switch;
+  std::optional<JobInstant> pending_since;
+  // The newest library result, waiting for the window to take it up.
+  std::optional<job_outcome::Library> pending_library;
+
+ private:
+  explicit WorkerState(std::pair<JobSender, JobReceiver> channel);
+};
+
+// The common steps of building a job: the counter moved on and the handles cloned.
+WorkerJob new_worker_job(WorkerState& workers);
+
+// How a failed job is told to the user: a warning under `title`.
+using FailureReport = std::function<void(std::string_view title, std::string_view text)>;
+// The native warning dialog, shown from a thread of its own.
+FailureReport dialog_failure_report();
+
+// Takes every waiting result: the newest job's page switch replaces the pending one, its library waits
+// in `pending_library`; older ones are released. Each failure goes to standard error and to `report`
+// under "Couldn't open"; the newest job's failure also ends the pending switch.
+void drain_job_results(WorkerState& workers, const FailureReport& report);
+
+}  // namespace quillmere

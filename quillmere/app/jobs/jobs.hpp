@@ -1,0 +1,170 @@
+// The section-opening jobs: each body runs its head on the job's own thread (finding and reading the
+// section or page to show) and hands the read to the common road (`finish_section_job`), which lays
+// the page out, posts one result and wakes the loop. The spawners build the job on the UI thread.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "quillmere/app/jobs/drain.hpp"
+#include "quillmere/app/jobs/section_pages.hpp"
+#include "quillmere/app/library/section_query.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
+#include "quillmere/library/opening.hpp"
+
+namespace quillmere {
+
+inline constexpr const char* kNotAvailableYet = "This is not available yet";
+
+// --- Heads whose inputs are the open section's ---
+
+// The stored page of the open section, its conflicting paragraphs highlighted when it is a conflict copy.
+[[nodiscard]] SectionReadResult open_page_head(const SectionQuery& request);
+void open_page_job(WorkerJob job, SectionQuery request);
+
+struct PageVersionRequest {
+  std::shared_ptr<notebook::Section> section;
+  onestore::ExGuid page;
+  onestore::ExGuid version;
+  std::optional<onestore::ExGuid> following;
+};
+[[nodiscard]] SectionReadResult page_version_head(const PageVersionRequest& request);
+void page_version_job(WorkerJob job, PageVersionRequest request);
+
+// --- Heads that open a section of a library ---
+
+inline constexpr const char* kNoNotebookSections = "This folder holds no notebook sections.";
+inline constexpr const char* kNewNotebookHasNoSection = "The new notebook has no section";
+inline constexpr const char* kRecycleBinEmpty = "The Recycle Bin is empty.";
+inline constexpr const char* kNotebookHasNoSections = "The notebook has no sections";
+inline constexpr const char* kEmptyPathNotAbsolute = "cannot make an empty path absolute";
+// The colour a new notebook is made with.
+inline constexpr std::uint32_t kNewNotebookColor = 0xAEBA91;
+
+// The notice callback of opened sections: posts a notebook change to the window.
+SectionEvents notebook_change_events(EventProxy proxy);
+
+// The section opened through the library and loaded, `wanted` chosen when it lists it.
+[[nodiscard]] SectionReadResult open_and_load(const LibraryHandle& library, const std::string& path,
+                                              const SectionEvents& events, std::optional<onestore::ExGuid> wanted);
+
+// Opening a location; with no library given one is built from the location and started.
+struct OpenLocationRequest {
+  SectionEvents events;
+  LibraryHandle library;
+  std::string location;
+  std::string cache_dir;
+  std::optional<std::string> section_path;
+};
+[[nodiscard]] SectionReadResult open_location_head(OpenLocationRequest& request);
+void open_location_job(WorkerJob job, OpenLocationRequest request);
+
+// Opening a notebook on a server with the sign-in the server dialog got.
+struct OpenServerRequest {
+  SectionEvents events;
+  LibraryHandle library;
+  std::string location;
+  SmbLocation parsed;
+  ServerCredentials credentials;
+  std::string cache_dir;
+  std::optional<std::string> section_path;
+};
+[[nodiscard]] SectionReadResult open_server_head(OpenServerRequest& request);
+void open_server_job(WorkerJob job, OpenServerRequest request);
+
+struct OpenSectionAtRequest {
+  SectionEvents events;
+  LibraryHandle library;
+  std::string section_path;
+  std::optional<onestore::ExGuid> page;
+};
+[[nodiscard]] SectionReadResult open_section_at_head(const OpenSectionAtRequest& request);
+void open_section_at_job(WorkerJob job, OpenSectionAtRequest request);
+
+struct NewNotebookRequest {
+  SectionEvents events;
+  std::string folder;
+  onestore::PageCreation first_page;
+  std::string cache_dir;
+};
+// `folder` made absolute: joined to `current` when relative, its "." components dropped.
+[[nodiscard]] std::expected<std::string, std::string> absolute_folder(std::string_view folder,
+                                                                    const std::filesystem::path& current);
+[[nodiscard]] SectionReadResult new_notebook_head(const NewNotebookRequest& request);
+void new_notebook_job(WorkerJob job, NewNotebookRequest request);
+
+// The recycle bin's candidate sections, in order; the first with a page opens.
+struct RecycleBinRequest {
+  SectionEvents events;
+  LibraryHandle library;
+  std::vector<std::string> candidates;
+};
+[[nodiscard]] SectionReadResult recycle_bin_head(const RecycleBinRequest& request);
+void recycle_bin_job(WorkerJob job, RecycleBinRequest request);
+
+struct DeletePagesRequest {
+  SectionEvents events;
+  LibraryHandle library;
+  std::shared_ptr<notebook::Section> section;
+  PageRemoval removal;
+  std::vector<onestore::PageOp> ops;
+  onestore::ExGuid current;
+  std::optional<onestore::ExGuid> neighbour;
+};
+// The pages that leave the section under `removal`.
+[[nodiscard]] std::vector<onestore::ExGuid> pages_leaving(const PageRemoval& removal);
+[[nodiscard]] SectionReadResult delete_pages_head(const DeletePagesRequest& request);
+void delete_pages_job(WorkerJob job, DeletePagesRequest request);
+
+// A head carried out by the Part that owns its request (a section-file request, a history step), run on
+// the job's thread; an empty one fails with kNotAvailableYet.
+using CarriedHead = std::function<SectionReadResult()>;
+void section_file_job(WorkerJob job, CarriedHead head);
+void history_step_job(WorkerJob job, CarriedHead head);
+
+// An Undo or Redo of a recorded change to a section's pages: carried out on the job's thread, its report
+// handed to the UI thread in every case, then the page to show read.
+struct HistoryStepRequest {
+  EventProxy proxy;
+  HistoryJobInputs inputs;
+  UndoOp op;
+  HistoryJobReport report;  // its outcome is filled by the job
+};
+[[nodiscard]] SectionReadResult history_step_head(HistoryStepRequest& request);
+void history_step_job(WorkerJob job, HistoryStepRequest request);
+
+// --- Spawners ---
+
+// Starts `body` with a job built from the state's handles: the counter moves on.
+template <class Inputs, class Body>
+void spawn_section_job(WorkerState& workers, Inputs inputs, Body body) {
+  spawn_detached([job = new_worker_job(workers), inputs = std::move(inputs), body]() mutable {
+    body(std::move(job), std::move(inputs));
+  });
+}
+
+// What the sidebar's spawner looks at besides the job state.
+struct SidebarContext {
+  std::span<const LibraryHandle> libraries;  // the notebooks listed in the sidebar
+  const Library* shown = nullptr;            // the library the window shows
+  std::optional<std::string> shown_section;  // the path of its section shown
+  std::string cache_dir;
+  SectionEvents events;
+};
+// Starts `open_location_job` unless the location is the shown notebook and nothing else of it is asked
+// for; whether a job started. A listed library that failed to open is not reused.
+bool spawn_sidebar_job(WorkerState& workers, const SidebarContext& context, std::string location,
+                       std::optional<std::string> section_path);
+void spawn_server_open_job(WorkerState& workers, OpenServerRequest request);
+void spawn_open_section_at_job(WorkerState& workers, OpenSectionAtRequest request);
+void spawn_open_page_job(WorkerState& workers, SectionQuery request);
+void spawn_page_version_job(WorkerState& workers, PageVersionRequest request);
+
+// The page last shown in the section filed under `key`, if the window remembers one.
+std::optional<onestore::ExGuid> remembered_page(const LastPages& last_pages, std::string_view key);
+
+}  // namespace quillmere

@@ -1,0 +1,257 @@
+// The heads of the jobs that open a section of a library: a location, a server, a section at a page, a
+// new notebook, the recycle bin, and what is shown after pages are deleted.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "quillmere/app/frame.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
+
+namespace quillmere {
+
+namespace section_jobs_detail {
+
+// Steps shared by the location and server heads once the library is there.
+SectionReadResult open_chosen_section(const LibraryHandle& library, const std::optional<std::string>& wanted,
+                                      const SectionEvents& events) {
+  if (const std::string* text = unavailable_text(*library)) return std::unexpected(*text);
+  std::optional<std::string> chosen;
+  if (wanted && library_has_section(*library, *wanted)) chosen = *wanted;
+  if (!chosen) chosen = first_listed_section(*library);
+  if (!chosen) {
+    if (library_lists_unopened_entries(*library)) return section_read::LibraryOnly{library};
+    return std::unexpected(std::string(kNoNotebookSections));
+  }
+  return open_and_load(library, *chosen, events, std::nullopt);
+}
+
+template <class Head, class Request>
+void run_head(WorkerJob job, Request request, Head head) {
+  SectionReadResult read = head(request);
+  // Handles the request held go before the page is laid out; the read keeps what it needs.
+  { Request released = std::move(request); }
+  finish_section_job(std::move(job), std::move(read));
+}
+
+}  // namespace section_jobs_detail
+
+SectionEvents notebook_change_events(EventProxy proxy) {
+  // A post after the loop has ended fails; no one is left to tell.
+  return [proxy = std::move(proxy)] { (void)proxy.post(user_event::Refresh{}); };
+}
+
+SectionReadResult open_and_load(const LibraryHandle& library, const std::string& path, const SectionEvents& events,
+                                std::optional<onestore::ExGuid> wanted) {
+  if (!library) return std::unexpected(std::string(kSectionNotInNotebook));
+  auto opened = open_library_section(*library, path, events);
+  if (!opened) return std::unexpected(std::move(opened.error().text));
+  auto loaded =
+      load_section_pages(std::make_shared<notebook::Section>(std::move(*opened)), library, path, wanted);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  return section_read::Section{std::move(loaded->section), std::move(loaded->page)};
+}
+
+SectionReadResult open_location_head(OpenLocationRequest& request) {
+  if (!request.library) {
+    request.library = std::make_shared<Library>(build_mounted_share_library(request.location, request.cache_dir));
+    start_library(request.library);
+  }
+  return section_jobs_detail::open_chosen_section(request.library, request.section_path, request.events);
+}
+
+void open_location_job(WorkerJob job, OpenLocationRequest request) {
+  section_jobs_detail::run_head(std::move(job), std::move(request),
+                                [](OpenLocationRequest& r) { return open_location_head(r); });
+}
+
+SectionReadResult open_server_head(OpenServerRequest& request) {
+  if (!request.library) {
+    auto built = build_server_library(request.location, request.parsed, request.credentials, request.cache_dir);
+    if (!built) return std::unexpected(std::move(built.error()));
+    request.library = std::make_shared<Library>(std::move(*built));
+    start_library(request.library);
+  }
+  return section_jobs_detail::open_chosen_section(request.library, request.section_path, request.events);
+}
+
+void open_server_job(WorkerJob job, OpenServerRequest request) {
+  section_jobs_detail::run_head(std::move(job), std::move(request),
+                                [](OpenServerRequest& r) { return open_server_head(r); });
+}
+
+SectionReadResult open_section_at_head(const OpenSectionAtRequest& request) {
+  if (!request.library) return std::unexpected(std::string(kSectionNotInNotebook));
+  const JobInstant start = JobClock::now();
+  auto opened = open_library_section(*request.library, request.section_path, request.events);
+  if (!opened) return std::unexpected(std::move(opened.error().text));
+  profile_log("switch section open", start);
+  auto loaded = load_section_pages(std::make_shared<notebook::Section>(std::move(*opened)), request.library,
+                                   request.section_path, request.page);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  return section_read::Section{std::move(loaded->section), std::move(loaded->page)};
+}
+
+void open_section_at_job(WorkerJob job, OpenSectionAtRequest request) {
+  section_jobs_detail::run_head(std::move(job), std::move(request),
+                                [](OpenSectionAtRequest& r) { return open_section_at_head(r); });
+}
+
+std::expected<std::string, std::string> absolute_folder(std::string_view folder, const std::filesystem::path& current) {
+  if (folder.empty()) return std::unexpected(std::string(kEmptyPathNotAbsolute));
+  const std::filesystem::path given(folder);
+  const std::filesystem::path joined = given.is_absolute() ? given : current / given;
+  std::filesystem::path kept;
+  for (const std::filesystem::path& part : joined) {
+    if (part == ".") continue;
+    kept /= part;
+  }
+  std::string text = kept.string();
+  // A trailing separator leaves an empty last part behind.
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+SectionReadResult new_notebook_head(const NewNotebookRequest& request) {
+  std::error_code failed;
+  std::filesystem::path current;
+  if (request.folder.empty() || std::filesystem::path(request.folder).is_relative()) {
+    current = std::filesystem::current_path(failed);
+    if (failed) return std::unexpected(failed.message());
+  }
+  auto folder = absolute_folder(request.folder, current);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  std::filesystem::create_directories(std::filesystem::path(*folder).parent_path(), failed);
+  if (failed) return std::unexpected(failed.message());
+  auto created = notebook::create_notebook(*folder, request.cache_dir, kNewNotebookColor, request.first_page);
+  if (!created) return std::unexpected(notebook::to_string(created.error()));
+  auto library = std::make_shared<Library>(library_from_notebook(*folder, std::move(*created), request.cache_dir));
+  const std::optional<std::string> first = first_listed_section(*library);
+  if (!first) return std::unexpected(std::string(kNewNotebookHasNoSection));
+  return open_and_load(library, *first, request.events, std::nullopt);
+}
+
+void new_notebook_job(WorkerJob job, NewNotebookRequest request) {
+  section_jobs_detail::run_head(std::move(job), std::move(request),
+                                [](NewNotebookRequest& r) { return new_notebook_head(r); });
+}
+
+SectionReadResult recycle_bin_head(const RecycleBinRequest& request) {
+  if (!request.library) return std::unexpected(std::string(kRecycleBinEmpty));
+  for (const std::string& path : request.candidates) {
+    auto opened = open_library_section(*request.library, path, request.events);
+    if (!opened) return std::unexpected(std::move(opened.error().text));
+    auto pages = notebook::list_section_pages(*opened);
+    if (!pages) return std::unexpected(notebook::to_string(pages.error()));
+    if (!pages->empty()) {
+      auto loaded = load_section_pages(std::make_shared<notebook::Section>(std::move(*opened)), request.library,
+                                       path, std::nullopt);
+      if (!loaded) return std::unexpected(std::move(loaded.error()));
+      return section_read::Section{std::move(loaded->section), std::move(loaded->page)};
+    }
+    if (auto closed = notebook::take_section_result(*opened); closed && !*closed)
+      return std::unexpected(notebook::to_string(closed->error()));
+  }
+  return std::unexpected(std::string(kRecycleBinEmpty));
+}
+
+void recycle_bin_job(WorkerJob job, RecycleBinRequest request) {
+  section_jobs_detail::run_head(std::move(job), std::move(request),
+                                [](RecycleBinRequest& r) { return recycle_bin_head(r); });
+}
+
+std::vector<onestore::ExGuid> pages_leaving(const PageRemoval& removal) {
+  if (const auto* pages = std::get_if<page_removal::Pages>(&removal)) return pages->pages;
+  const auto& move = std::get<page_removal::Move>(removal);
+  if (move.into_open_target) return {};
+  return {move.page};
+}
+
+SectionReadResult delete_pages_head(const DeletePagesRequest& request) {
+  if (!request.library || !request.section) return std::unexpected(std::string("The section thread stopped"));
+  if (auto deleted = delete_pages_in_section(*request.library, *request.section, request.removal, request.ops,
+                                             request.events);
+      !deleted)
+    return std::unexpected(std::move(deleted.error()));
+  const std::vector<onestore::ExGuid> gone = pages_leaving(request.removal);
+  std::optional<onestore::ExGuid> shown;
+  if (std::find(gone.begin(), gone.end(), request.current) == gone.end())
+    shown = request.current;
+  else if (request.neighbour)
+    shown = request.neighbour;
+  if (shown) {
+    auto page = query_section_object(*request.section, *shown);
+    if (!page) return std::unexpected(std::move(page.error()));
+    return section_read::Page{std::move(*page), *shown};
+  }
+  const std::optional<std::string> first = first_listed_section(*request.library);
+  if (!first) return std::unexpected(std::string(kNotebookHasNoSections));
+  return open_and_load(request.library, *first, request.events, std::nullopt);
+}
+
+void delete_pages_job(WorkerJob job, DeletePagesRequest request) {
+  section_jobs_detail::run_head(std::move(job), std::move(request),
+                                [](DeletePagesRequest& r) { return delete_pages_head(r); });
+}
+
+void section_file_job(WorkerJob job, CarriedHead head) {
+  finish_section_job(std::move(job), head ? head() : std::unexpected(std::string(kNotAvailableYet)));
+}
+
+void history_step_job(WorkerJob job, CarriedHead head) {
+  finish_section_job(std::move(job), head ? head() : std::unexpected(std::string(kNotAvailableYet)));
+}
+
+SectionReadResult history_step_head(HistoryStepRequest& request) {
+  auto outcome = carry_out_section_entry(request.inputs, request.op);
+  std::optional<onestore::ExGuid> show = request.inputs.shown;
+  std::optional<std::string> failure;
+  if (!outcome) failure = outcome.error();
+  if (outcome && *outcome) show = (*outcome)->show;
+  request.report.outcome = std::move(outcome);
+  // The window counts the step as done whatever happened; a loop that has ended takes nothing.
+  (void)request.proxy.post(user_event::JobDone{
+      [report = std::make_shared<HistoryJobReport>(std::move(request.report))](AppState& state) {
+        return finish_history_job(state, std::move(*report));
+      }});
+  if (failure) return std::unexpected(std::move(*failure));
+  if (!show || !request.inputs.section) return std::unexpected(std::string("No page to show"));
+  auto page = query_section_object(*request.inputs.section, *show);
+  if (!page) return std::unexpected(std::move(page.error()));
+  return section_read::Page{std::move(*page), *show};
+}
+
+void history_step_job(WorkerJob job, HistoryStepRequest request) {
+  section_jobs_detail::run_head(std::move(job), std::move(request),
+                                [](HistoryStepRequest& r) { return history_step_head(r); });
+}
+
+// --- Spawners ---
+
+bool spawn_sidebar_job(WorkerState& workers, const SidebarContext& context, std::string location,
+                       std::optional<std::string> section_path) {
+  LibraryHandle listed;
+  for (const LibraryHandle& library : context.libraries) {
+    if (library && library->path == location && !unavailable_text(*library)) {
+      listed = library;
+      break;
+    }
+  }
+  if (context.shown && context.shown->path == location &&
+      (!section_path || (context.shown_section && *section_path == *context.shown_section)))
+    return false;
+  spawn_section_job(workers,
+                    OpenLocationRequest{context.events, std::move(listed), std::move(location), context.cache_dir,
+                                        std::move(section_path)},
+                    &open_location_job);
+  return true;
+}
+
+void spawn_server_open_job(WorkerState& workers, OpenServerRequest request) {
+  spawn_section_job(workers, std::move(request), &open_server_job);
+}
+
+void spawn_open_section_at_job(WorkerState& workers, OpenSectionAtRequest request) {
+  spawn_section_job(workers, std::move(request), &open_section_at_job);
+}
+
+}  // namespace quillmere

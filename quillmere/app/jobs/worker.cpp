@@ -1,0 +1,146 @@
+#include "quillmere/app/jobs/worker.hpp"
+
+#include <algorithm>
+
+#include "quillmere/app/frame.hpp"
+
+namespace quillmere {
+
+WakeHandle::WakeHandle(std::function<void()> wake)
+    : wake_(std::make_shared<const std::function<void()>>(std::move(wake))) {}
+
+void WakeHandle::wake() && {
+  wake_by_ref();
+  wake_.reset();
+}
+
+void WakeHandle::wake_by_ref() const {
+  if (wake_ && *wake_) (*wake_)();
+}
+
+WakeHandle proxy_wake(EventProxy proxy) {
+  // A post after the loop has ended fails; there is no one left to tell.
+  return WakeHandle([proxy = std::move(proxy)] { (void)proxy.post(user_event::Repaint{}); });
+}
+
+LayoutHandle make_layout_handle(std::shared_ptr<canvas::CanvasFonts> fonts, const canvas::InlineContent* inline_content) {
+  return std::make_shared<notebook::Poisonable<LayoutSlot>>(LayoutSlot{std::move(fonts), inline_content});
+}
+
+PrefetchCacheHandle make_prefetch_cache() { return std::make_shared<notebook::Poisonable<PrefetchCache>>(); }
+
+std::optional<canvas::PagePictures> take_cached_pictures(const PrefetchCacheHandle& cache, std::string_view key,
+                                                         const onestore::ExGuid& page) {
+  if (!cache) return std::nullopt;
+  std::optional<CacheEntry> taken;
+  {
+    auto guard = cache->lock();
+    if (guard.poisoned()) return std::nullopt;
+    const CacheKey wanted{std::string(key), page};
+    auto found = std::find_if(guard->entries.begin(), guard->entries.end(),
+                              [&](const CacheEntry& entry) { return entry.key == wanted; });
+    if (found == guard->entries.end()) return std::nullopt;
+    taken.emplace(std::move(*found));
+    guard->entries.erase(found);
+  }
+  // The laid-out page goes with the entry, outside the lock: freeing it is not free.
+  return std::optional<canvas::PagePictures>(std::move(taken->pictures));
+}
+
+std::expected<canvas::OpenedPage, canvas::PageError> attach_prefetched_pictures(canvas::PagePictures cached,
+                                                                                canvas::PageEditor editor,
+                                                                                const canvas::LayoutContext& context) {
+  auto pictures = canvas::load_page_pictures(editor.objects, &editor);
+  if (!pictures) return std::unexpected(pictures.error());
+  for (auto& [id, picture] : pictures->pictures) {
+    auto found = cached.pictures.find(id);
+    if (found == cached.pictures.end() || !found->second.decoded || !(found->second.bytes == picture.bytes)) continue;
+    picture.decoded = std::move(found->second.decoded);
+    picture.pending.reset();
+  }
+  if (auto prepared = canvas::prepare_page_objects(*pictures, editor.objects, context); !prepared)
+    return std::unexpected(canvas::page_error_from(prepared.error()));
+  return canvas::OpenedPage{std::move(*pictures), std::move(editor)};
+}
+
+namespace worker_detail {
+
+constexpr const char* kLayoutFailed = "Page layout failed";
+
+// The part of a read the common road lays out: where its pictures may be cached, which page, the stored
+// page itself, and the target the window is given.
+struct LayoutInput {
+  std::optional<std::string> key;
+  onestore::ExGuid page;
+  onestore::Page stored;
+  SwitchTarget target;
+};
+
+LayoutInput layout_input(SectionRead read, const std::optional<std::string>& current_section) {
+  return std::visit(
+      onestore::overloaded{
+          [&](section_read::Section& r) {
+            std::optional<std::string> key = loaded_section_key(*r.section);
+            const onestore::ExGuid page = r.section->page;
+            return LayoutInput{std::move(key), page, std::move(r.page), switch_target::Section{std::move(r.section)}};
+          },
+          [&](section_read::NewSection& r) {
+            std::optional<std::string> key = loaded_section_key(*r.section);
+            const onestore::ExGuid page = r.section->page;
+            return LayoutInput{std::move(key), page, std::move(r.page), switch_target::NewSection{std::move(r.section)}};
+          },
+          [&](section_read::Page& r) {
+            return LayoutInput{current_section, r.id, std::move(r.page), switch_target::Page{r.id}};
+          },
+          [&](section_read::PageVersion& r) {
+            return LayoutInput{current_section, r.id, std::move(r.page), switch_target::PageVersion{r.id, r.version}};
+          },
+          [&](section_read::LibraryOnly&) -> LayoutInput {
+            onestore::end_on_broken("a library read reaches layout", "it is posted before the layout lock");
+          },
+      },
+      read);
+}
+
+JobOutcome lay_out(const WorkerJob& job, SectionReadResult read) {
+  if (!read) return job_outcome::Failed{std::move(read.error())};
+  profile_log("switch read", job.started_at);
+  if (auto* only = std::get_if<section_read::LibraryOnly>(&*read))
+    return job_outcome::Library{std::move(only->library), std::nullopt};
+  if (!job.layout) return job_outcome::Failed{kLayoutFailed};
+  auto guard = job.layout->lock();
+  if (guard.poisoned() || !guard->fonts) return job_outcome::Failed{kLayoutFailed};
+  const JobInstant layout_start = JobClock::now();
+  LayoutInput input = layout_input(std::move(*read), job.current_section);
+  std::optional<canvas::PagePictures> cached;
+  if (input.key) cached = take_cached_pictures(job.cache, *input.key, input.page);
+  const canvas::LayoutContext context{*guard->fonts, guard->inline_content};
+  std::expected<canvas::OpenedPage, std::string> opened = [&]() -> std::expected<canvas::OpenedPage, std::string> {
+    if (cached) {
+      auto editor = canvas::open_page(std::move(input.stored), context);
+      if (!editor) return std::unexpected(canvas::display_text(editor.error()));
+      auto attached = attach_prefetched_pictures(std::move(*cached), std::move(*editor), context);
+      if (!attached) return std::unexpected(canvas::display_text(attached.error()));
+      return std::move(*attached);
+    }
+    auto view = canvas::open_page_view(std::move(input.stored), context);
+    if (!view) return std::unexpected(canvas::display_text(view.error()));
+    return std::move(*view);
+  }();
+  if (!opened) return job_outcome::Failed{std::move(opened.error())};
+  profile_log("switch layout", layout_start);
+  auto page_switch = std::make_unique<PageSwitch>(
+      PageSwitch{std::move(*opened), 0, std::move(input.target), JobClock::now(), job.started_at});
+  return job_outcome::Opened{std::move(page_switch)};
+}
+
+}  // namespace worker_detail
+
+void finish_section_job(WorkerJob job, SectionReadResult read) {
+  JobOutcome outcome = worker_detail::lay_out(job, std::move(read));
+  // A window that has gone takes nothing; the job still wakes the loop and ends.
+  (void)job.results.send(JobResult{job.job, std::move(outcome)});
+  std::move(job.wake).wake();
+}
+
+}  // namespace quillmere

@@ -1,0 +1,217 @@
+// Long commands that end by showing a section or page not in memory yet run on a one-shot worker thread
+// each. A job is built on the UI thread from clones of the state's shared handles (`new_worker_job`),
+// does the slow part on its own thread and posts exactly one `JobResult` on the job channel, then wakes
+// the event loop. The UI thread drains the channel at the start of every frame (drain.hpp) and applies a
+// page or library result only when its number is the job counter's value, so of two clicks only the
+// second target is shown. Superseded jobs are never cancelled: they finish and their result is dropped.
+//
+// What stays true:
+// - A job posts before it wakes, so the frame the wake causes finds the result.
+// - Lock order: a thread that lays out takes the layout handle's mutex first and the prefetch cache's
+//   only inside it, briefly; nothing takes them the other way round.
+// - A poisoned layout mutex (a holder unwound through it) fails every later layout with
+//   "Page layout failed"; a poisoned cache mutex is a cache miss.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "canvas/canvas.hpp"
+#include "notebook/notebook.hpp"
+#include "onestore/onestore.hpp"
+#include "quillmere/app/jobs/section_view.hpp"
+#include "quillmere/app/user_event.hpp"
+
+namespace quillmere {
+
+using JobClock = std::chrono::steady_clock;
+using JobInstant = JobClock::time_point;
+
+// --- Starting threads ---
+
+// Starts `body` on an unnamed thread and lets it run detached. A thread that cannot be started ends the
+// program: the caller has no way on without it.
+template <class Body>
+void spawn_detached(Body&& body) {
+  try {
+    std::thread(std::forward<Body>(body)).detach();
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "failed to spawn thread: %s\n", error.what());
+    std::abort();
+  }
+}
+
+// --- Shared handles ---
+
+// Wakes the event loop. Clones share one callback; `wake` consumes the handle, `wake_by_ref` keeps it.
+// A default handle wakes nothing.
+class WakeHandle {
+ public:
+  WakeHandle() = default;
+  explicit WakeHandle(std::function<void()> wake);
+  WakeHandle clone() const { return *this; }
+  void wake() &&;
+  void wake_by_ref() const;
+
+ private:
+  std::shared_ptr<const std::function<void()>> wake_;
+};
+// Posts a repaint through `proxy`; a loop that has ended is not woken, and no one is told.
+WakeHandle proxy_wake(EventProxy proxy);
+
+// The layout context pages are laid out in. Holding the handle's lock is what allows laying out.
+struct LayoutSlot {
+  std::shared_ptr<canvas::CanvasFonts> fonts;
+  const canvas::InlineContent* inline_content = nullptr;
+};
+using LayoutHandle = std::shared_ptr<notebook::Poisonable<LayoutSlot>>;
+LayoutHandle make_layout_handle(std::shared_ptr<canvas::CanvasFonts> fonts, const canvas::InlineContent* inline_content);
+
+// --- The prefetch cache ---
+
+// A prepared page: its section key and page. Every entry has a page; only requests lack one.
+struct CacheKey {
+  std::string section;
+  std::optional<onestore::ExGuid> page;
+  friend bool operator==(const CacheKey&, const CacheKey&) = default;
+};
+struct CacheEntry {
+  CacheKey key;
+  std::optional<canvas::PageEditor> editor;  // dropped once its pictures have been asked for
+  canvas::PagePictures pictures;
+  std::uint64_t spare = 0;
+};
+// Most recently inserted first; at most `limit` entries.
+struct PrefetchCache {
+  std::deque<CacheEntry> entries;
+  std::size_t limit = 32;
+};
+using PrefetchCacheHandle = std::shared_ptr<notebook::Poisonable<PrefetchCache>>;
+PrefetchCacheHandle make_prefetch_cache();
+
+// The picture set of the cached page `page` of section `key`, taken out of the cache. Its laid-out page,
+// if it still has one, is dropped: a job always lays the page out again. None on a miss or a poisoned
+// cache.
+std::optional<canvas::PagePictures> take_cached_pictures(const PrefetchCacheHandle& cache, std::string_view key,
+                                                         const onestore::ExGuid& page);
+
+// A freshly laid-out editor completed with its pictures, reusing each decoded picture of `cached` whose
+// identity and bytes are the same.
+[[nodiscard]] std::expected<canvas::OpenedPage, canvas::PageError> attach_prefetched_pictures(
+    canvas::PagePictures cached, canvas::PageEditor editor, const canvas::LayoutContext& context);
+
+// --- Results ---
+
+// A laid-out page and what the window does around it.
+namespace switch_target {
+// The loaded section becomes the open one and shows the page.
+struct Section {
+  std::unique_ptr<LoadedSection> section;
+};
+// The same; then the window starts renaming the section.
+struct NewSection {
+  std::unique_ptr<LoadedSection> section;
+};
+// The open section stays; the page changes.
+struct Page {
+  onestore::ExGuid page;
+};
+// The open section stays and shows a stored version of the page.
+struct PageVersion {
+  onestore::ExGuid page;
+  onestore::ExGuid version;
+};
+}  // namespace switch_target
+using SwitchTarget =
+    std::variant<switch_target::Section, switch_target::NewSection, switch_target::Page, switch_target::PageVersion>;
+
+struct PageSwitch {
+  canvas::OpenedPage page;
+  std::uint64_t spare = 0;
+  SwitchTarget target;
+  JobInstant laid_out_at;
+  JobInstant started_at;
+};
+
+namespace job_outcome {
+// The window takes up the library, and the section when a path is given.
+struct Library {
+  LibraryHandle library;
+  std::optional<std::string> section;
+};
+struct Opened {
+  std::unique_ptr<PageSwitch> page_switch;
+};
+struct Failed {
+  std::string text;
+};
+}  // namespace job_outcome
+using JobOutcome = std::variant<job_outcome::Library, job_outcome::Opened, job_outcome::Failed>;
+
+struct JobResult {
+  std::uint64_t job = 0;
+  JobOutcome outcome;
+};
+
+using JobSender = notebook::FifoSender<JobResult>;
+using JobReceiver = notebook::FifoReceiver<JobResult>;
+
+// --- What a job's head hands to the common road ---
+
+namespace section_read {
+struct Section {
+  std::unique_ptr<LoadedSection> section;
+  onestore::Page page;
+};
+struct NewSection {
+  std::unique_ptr<LoadedSection> section;
+  onestore::Page page;
+};
+// A page of the section open in the window.
+struct Page {
+  onestore::Page page;
+  onestore::ExGuid id;
+};
+struct PageVersion {
+  onestore::Page page;
+  onestore::ExGuid id;
+  onestore::ExGuid version;
+};
+struct LibraryOnly {
+  LibraryHandle library;
+};
+}  // namespace section_read
+using SectionRead = std::variant<section_read::Section, section_read::NewSection, section_read::Page,
+                                 section_read::PageVersion, section_read::LibraryOnly>;
+using SectionReadResult = std::expected<SectionRead, std::string>;
+
+// --- Jobs ---
+
+// What every section-opening job gets besides its own inputs, moved into its thread.
+struct WorkerJob {
+  std::uint64_t job = 0;
+  JobSender results;
+  WakeHandle wake;
+  JobInstant started_at;
+  std::optional<std::string> current_section;  // the key of the section shown when the job was built
+  LayoutHandle layout;
+  PrefetchCacheHandle cache;
+};
+
+// The common road: lays the read page out (with cached pictures when the prefetch thread decoded them),
+// posts one result and wakes the event loop. Profile lines "switch read" and "switch layout".
+void finish_section_job(WorkerJob job, SectionReadResult read);
+
+}  // namespace quillmere
