@@ -605,7 +605,6 @@ std::vector<NodeSpec> revision_content(ImageBuilder& image, const RevisionSpec& 
 
 std::vector<std::uint8_t> build_store(const StoreSpec& spec) {
   ImageBuilder image(spec.toc);
-  if (spec.file) image.header.file = *spec.file;
   std::vector<NodeSpec> root_nodes;
 
   for (const SpaceSpec& space : spec.spaces) {

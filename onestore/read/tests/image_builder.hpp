@@ -240,7 +240,6 @@ struct StoreSpec {
   std::vector<SpaceSpec> spaces{};
   std::optional<ExGuid> root{};  // default: the first space
   std::vector<FileDataSpec> files{};
-  std::optional<Guid> file{};  // the header's file identity; default: the image builder's
 };
 
 // Builds a complete, valid store: every declared object gets its reference count from the revision's

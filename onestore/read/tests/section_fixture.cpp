@@ -992,7 +992,6 @@ SectionStore build_section(const SectionSpec& spec) {
   store.spaces[0].gosid = out.space;
   store.spaces[0].revisions.push_back(std::move(root));
   store.root = out.space;
-  store.file = spec.file;
   out.image = build_store(store);
   return out;
 }

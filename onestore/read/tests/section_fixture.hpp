@@ -148,9 +148,6 @@ struct SectionSpec {
   std::vector<std::string> authors;  // empty: objects name no author
   std::vector<PageSpec> pages;
   std::uint32_t created = 0x5F3A0000;  // Time32 of the first page; later pages a minute apart each
-  // The store header's file identity; default: the image builder's, the same for every section, so
-  // that several sections of one notebook are copies of each other unless each is given its own.
-  std::optional<Guid> file;
 };
 
 // --- What was built, by identity ---
