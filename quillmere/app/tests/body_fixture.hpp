@@ -26,6 +26,7 @@
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/main_window.hpp"
+#include "quillmere/library/tests/library_fixture.hpp"
 
 namespace quillmere::body_testing {
 
@@ -67,25 +68,7 @@ inline std::unique_ptr<AppState> headless_state(bool dark) {
   return state;
 }
 
-// A fresh folder under /tmp, removed with everything in it at the end of the test.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "quillmere_body_test.XXXXXX").string();
-    EXPECT_NE(::mkdtemp(name.data()), nullptr);
-    path_ = name;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using library_testing::TempFolder;
 
 struct NotebookSection {
   std::string file;  // "Plans.one"
