@@ -163,7 +163,9 @@ struct AppState {
   ui::UiContext ui{ui::theme_light(), std::chrono::milliseconds(400)};
   CanvasSurface surface;
   draw::Renderer renderer;
-  std::unique_ptr<canvas::CanvasFonts> fonts;  // the canvas's layout context refers to it
+  // The canvas's layout context refers to it; shared with the worker jobs' layout handle, whose lock the
+  // UI thread holds except while it waits for events.
+  std::shared_ptr<canvas::CanvasFonts> fonts;
   std::optional<canvas::PageCanvas> canvas;  // made last, from the opened page and the fonts
   // The clipboard the window pastes from: none in snapshot mode or under a replay script, so that a test
   // never reads or changes the user's clipboard.
@@ -178,6 +180,9 @@ struct AppState {
   std::optional<TemporaryPage> temporary;
   // The open notebook (absent while none is); follows `section_view` at the start of every frame.
   std::optional<ShownLibrary> library;
+  // The open notebook with its engine and folder watcher, behind `library` while the window lays pages
+  // out on worker jobs (it has a layout handle); sections of it open on those jobs.
+  LibraryHandle open_library;
   std::optional<SectionlessNotebook> sectionless;
   std::optional<LockedSection> locked_section;
   std::shared_ptr<JobQueue> jobs = std::make_shared<JobQueue>();  // background work by section key

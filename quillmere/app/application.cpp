@@ -414,8 +414,16 @@ std::optional<Instant> about_to_wait(AppHandler& handler) {
 void run_event_loop(AppHandler& handler) {
   resumed_handler(handler);
   while (!handler.loop->exit_requested()) {
+    // The fonts are the canvas's and the worker jobs' both: the UI thread lets jobs lay out only while it
+    // waits for events. The handle is held beside the guard, since an event may drop the state.
+    LayoutHandle layout = handler.state ? handler.state->workers.layout : nullptr;
+    std::optional<notebook::Poisonable<LayoutSlot>::Guard> guard;
+    if (layout) guard.emplace(layout->lock());
     const std::optional<Instant> deadline = about_to_wait(handler);
-    for (const WindowEvent& event : handler.loop->wait(deadline)) {
+    guard.reset();
+    std::vector<WindowEvent> events = handler.loop->wait(deadline);
+    if (layout) guard.emplace(layout->lock());
+    for (const WindowEvent& event : events) {
       window_event_handler(handler, event);
       if (handler.loop->exit_requested()) break;
     }

@@ -109,18 +109,23 @@ std::expected<void, std::string> show_content(AppState& state, OpenedContent con
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
   auto opened = canvas::open_page_view(std::move(content.page), layout);
   if (!opened) return std::unexpected(canvas::debug_text(opened.error()));
+  return show_opened_page(state, std::move(*opened), std::move(content.section), content.single_page);
+}
+
+std::expected<void, std::string> show_opened_page(AppState& state, canvas::OpenedPage opened,
+                                                  std::optional<SectionView> section, bool single_page) {
   // A page shown again as stored starts afresh: its old journals would undo against another page.
   const std::optional<onestore::ExGuid> left = state.section_view ? state.section_view->current_page : std::nullopt;
-  const bool switched = !(left && content.section && content.section->current_page == left);
+  const bool switched = !(left && section && section->current_page == left);
   canvas::PageEditor was =
-      canvas::replace_page(*state.canvas, std::move(opened->editor), std::move(opened->pictures), {0, 0}, std::nullopt);
+      canvas::replace_page(*state.canvas, std::move(opened.editor), std::move(opened.pictures), {0, 0}, std::nullopt);
   if (switched) keep_left_editor(state, left, std::move(was));
   // The section left is handed to the protection rules: re-locked on leaving when the settings ask.
-  if (state.section_view && (!content.section || content.section->path != state.section_view->path))
+  if (state.section_view && (!section || section->path != state.section_view->path))
     leave_section_view(state, *state.section_view);
-  state.section_view = std::move(content.section);
+  state.section_view = std::move(section);
   if (state.section_view) state.locked_section.reset();
-  state.single_page = content.single_page;
+  state.single_page = single_page;
   state.temporary.reset();
   // The page's own undo steps come back with it.
   if (switched)
@@ -230,6 +235,52 @@ void refresh_shown_section(AppState& state) {
     record_outcome(state, canvas::reload_page(*state.canvas, std::move(*page)));
   }
   update_window_title(state);
+}
+
+SectionView section_view_of(LoadedSection loaded) {
+  const Library& library = *loaded.library;
+  const bool single = std::holds_alternative<library_content::SingleSection>(library.content);
+  std::string relative = loaded.index < loaded.entries.size() ? loaded.entries[loaded.index].path : library.path;
+  return SectionView{single ? library.path : library.path + "/" + relative, single ? std::string() : library.path,
+                     std::move(loaded.section), std::move(loaded.pages), loaded.page};
+}
+
+std::expected<void, std::string> show_page_switch(AppState& state) {
+  std::unique_ptr<PageSwitch> taken = std::move(state.workers.pending_switch);
+  if (!taken) return {};
+  state.workers.pending_since.reset();
+  // What was typed on the page left is queued before the page goes.
+  if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
+  std::optional<SectionView> section;
+  std::optional<std::string> key;
+  std::visit(onestore::overloaded{
+                 [&](switch_target::Section& target) {
+                   key = loaded_section_key(*target.section);
+                   section = section_view_of(std::move(*target.section));
+                 },
+                 [&](switch_target::NewSection& target) {
+                   key = loaded_section_key(*target.section);
+                   section = section_view_of(std::move(*target.section));
+                 },
+                 [&](const switch_target::Page& target) {
+                   if (!state.section_view) return;
+                   section = *state.section_view;
+                   section->current_page = target.page;
+                 },
+                 [&](const switch_target::PageVersion& target) {
+                   if (!state.section_view) return;
+                   section = *state.section_view;
+                   section->current_page = target.page;
+                 },
+             },
+             taken->target);
+  if (!section) return std::unexpected(std::string("No section is open"));
+  if (key) state.workers.shown_key = std::move(key);
+  if (state.workers.shown_key && section->current_page)
+    state.workers.last_pages[*state.workers.shown_key] = *section->current_page;
+  auto shown = show_opened_page(state, std::move(taken->page), std::move(section), false);
+  profile_log("switch shown", taken->started_at);
+  return shown;
 }
 
 void open_path(AppState& state, const std::string& path) {

@@ -38,6 +38,15 @@ std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventPro
 // Puts the content's page into the canvas in place of the shown one, whose pending changes are queued
 // first.
 [[nodiscard]] std::expected<void, std::string> show_content(AppState& state, OpenedContent content);
+// The same with the page already laid out (by a worker job, in the window's layout context).
+[[nodiscard]] std::expected<void, std::string> show_opened_page(AppState& state, canvas::OpenedPage opened,
+                                                              std::optional<SectionView> section, bool single_page);
+// The window's record of a section a job loaded.
+SectionView section_view_of(LoadedSection loaded);
+// The page switch the drain left waiting, shown: a loaded section becomes the open one, or the open
+// section shows another page ("No section is open" when none is).
+[[nodiscard]] std::expected<void, std::string> show_page_switch(AppState& state);
+
 // What a path names opened: a notebook folder's first section with a page or the section named in it,
 // or a section file on its own; none for the notebook already shown and for a package. Needs no
 // application state, so it may run on another thread.

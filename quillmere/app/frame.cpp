@@ -20,6 +20,7 @@
 #include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/content.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/failure_text.hpp"
@@ -165,6 +166,7 @@ std::expected<void, std::string> frame_update(AppState& state) {
   using namespace frame_detail;
   const Instant start = Clock::now();
   drain_job_results(state.workers, dialog_failure_report());
+  if (auto switched = show_page_switch(state); !switched) std::fprintf(stderr, "%s\n", switched.error().c_str());
 
   // Scale: the window's, reduced so that the surface never needs a larger texture than the device makes.
   const Window::PhysicalSize inner = state.window->inner_size();

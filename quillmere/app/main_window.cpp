@@ -93,7 +93,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   state.renderer = draw::create_renderer(state.surface.device, state.surface.queue, state.surface.config.format);
 
   // 7. Canvas fonts with the substitutes, then the user's substitute files.
-  state.fonts = std::make_unique<canvas::CanvasFonts>(fonts.get());
+  state.fonts = std::make_shared<canvas::CanvasFonts>(fonts.get());
   for (const std::filesystem::path& file : launch.substitute_fonts) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::unexpected("Couldn't read the font file " + file.string());
@@ -105,6 +105,10 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     std::fprintf(stderr, "Using %s for %s\n", file.string().c_str(), family->c_str());
   }
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
+  // Worker jobs lay pages out in the canvas's own context, under the lock the event loop holds between
+  // waits; they wake the loop when their result is posted.
+  state.workers.layout = make_layout_handle(state.fonts, &canvas::equation_content());
+  state.workers.wake = proxy_wake(proxy);
 
   // 9. The content of the start request.
   state.cache_dir = launch.cache_dir;

@@ -6,6 +6,7 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
 
 namespace quillmere {
 
@@ -21,6 +22,15 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
     auto content = open_handle_content(std::move(handle), open.notebook + "/" + open.section, open.notebook);
     if (!content) return std::unexpected("Couldn't open the section " + open.section + ": " + content.error());
     return show_content(state, std::move(*content));
+  }
+  // An open notebook's section opens on a worker job; the frame shows it when its page is laid out.
+  if (!loose && state.open_library && state.library && state.library->path == open.notebook) {
+    const std::string key = compose_key(*state.open_library, open.section);
+    spawn_open_section_at_job(state.workers,
+                              OpenSectionAtRequest{notebook_change_events(state.proxy), state.open_library,
+                                                   open.section, remembered_page(state.workers.last_pages, key)});
+    state.workers.pending_since = JobClock::now();
+    return {};
   }
   if (loose) {
     auto content = open_section_content(open.section, std::nullopt, state.cache_dir, state.proxy);

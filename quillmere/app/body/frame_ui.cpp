@@ -22,6 +22,7 @@
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/password/password_dialog.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
+#include "quillmere/library/opening.hpp"
 
 namespace quillmere {
 
@@ -150,7 +151,17 @@ void follow_shown_section(AppState& state) {
   const SectionView& view = *state.section_view;
   const std::string wanted = view.notebook.empty() ? view.path : view.notebook;
   if (!state.library || state.library->path != wanted) {
-    if (view.notebook.empty()) {
+    state.open_library.reset();
+    if (state.workers.layout) {
+      // A window that lays pages out on jobs holds the notebook open, its engine and watcher running.
+      state.open_library = view.notebook.empty()
+                               ? std::make_shared<Library>(library_for_path(view.path, state.cache_dir.string()))
+                               : std::make_shared<Library>(build_mounted_share_library(view.notebook, state.cache_dir.string()));
+      start_library(state.open_library);
+      if (const std::string* unavailable = unavailable_text(*state.open_library))
+        std::fprintf(stderr, "Couldn't list the sections of %s: %s\n", wanted.c_str(), unavailable->c_str());
+      state.library = shown_library_of(*state.open_library, wanted);
+    } else if (view.notebook.empty()) {
       state.library = loose_section_library(view.path);
     } else {
       auto read = read_notebook_library(view.notebook, state.cache_dir);

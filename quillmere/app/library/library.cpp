@@ -23,7 +23,20 @@ void add_sections(const notebook::DiscoveredFolder& group, std::vector<ShownSect
   for (const notebook::DiscoveredFolder& child : group.groups) add_sections(child, into);
 }
 
+void add_listed(const Library& library, const LibraryGroup& group, std::vector<ShownSection>& into) {
+  for (SectionListing& row : library_sections(library, group.path))
+    into.push_back(ShownSection{row.path, std::move(row.name), row.color, section_is_protected(library, row.path)});
+  for (const LibraryGroup& child : group.groups) add_listed(library, child, into);
+}
+
 }  // namespace library_detail
+
+ShownLibrary shown_library_of(const Library& library, std::string path) {
+  if (std::holds_alternative<library_content::SingleSection>(library.content)) return loose_section_library(path);
+  ShownLibrary shown{std::move(path), ShownLibraryKind::NotebookFolder, {}, 0, std::nullopt};
+  if (const LibraryGroup* root = library_root(library)) library_detail::add_listed(library, *root, shown.sections);
+  return shown;
+}
 
 std::expected<ShownLibrary, std::string> read_notebook_library(const std::string& folder,
                                                           const std::filesystem::path& cache_dir) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/library/library.hpp"
 
 namespace quillmere {
 
@@ -66,6 +67,9 @@ struct ShownLibrary {
                                                                         const std::filesystem::path& cache_dir);
 // A section file shown on its own.
 ShownLibrary loose_section_library(const std::string& file);
+// The body's listing of an open notebook: each group's sections before its groups' sections, depth
+// first; a single-section library lists its file. `path` is what the window names the notebook by.
+ShownLibrary shown_library_of(const Library& library, std::string path);
 
 // The section a tab stands for: the pending one when it is in range, else the current one.
 std::size_t shown_section_index(const ShownLibrary& library);
