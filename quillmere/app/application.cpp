@@ -18,6 +18,7 @@
 #include "onestore/onestore.hpp"
 #include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/appearance.hpp"
+#include "quillmere/app/jobs/placeholder.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/closing.hpp"
 #include "quillmere/app/content.hpp"
@@ -406,6 +407,11 @@ std::optional<Instant> about_to_wait(AppHandler& handler) {
     }
   }
   if (tick.next && (!deadline || *tick.next < *deadline)) deadline = tick.next;
+  // A page switch still waiting when the placeholder is due gets a frame then to draw it.
+  if (state.workers.pending_since) {
+    const Instant due = *state.workers.pending_since + kPlaceholderDelay;
+    if (due > now && (!deadline || due < *deadline)) deadline = due;
+  }
   return deadline;
 }
 

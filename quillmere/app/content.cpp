@@ -6,6 +6,10 @@
 #include "onestore/onestore.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/library/library.hpp"
+#include "quillmere/library/open_section.hpp"
+#include "quillmere/library/opening.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -34,7 +38,7 @@ std::expected<OpenedContent, std::string> page_of(std::shared_ptr<notebook::Sect
   auto page = notebook::load_page(*section, page_id);
   if (!page) return std::unexpected(notebook::to_string(page.error()));
   SectionView view{std::move(path), std::move(notebook), std::move(section), std::move(*pages), page_id};
-  return OpenedContent{std::move(*page), std::move(view), false};
+  return OpenedContent{std::move(*page), std::move(view), false, nullptr};
 }
 
 }  // namespace content_detail
@@ -73,32 +77,28 @@ std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(c
                                                                                const EventProxy& proxy) {
   std::error_code ignored;
   std::filesystem::create_directories(cache_dir, ignored);
-  auto notebook = notebook::list_notebook_folder(folder, cache_dir.string());
-  if (!notebook) return std::unexpected(notebook::to_string(notebook.error()));
+  // The notebook is held open from here on, its engine and watcher running; its sections open through it,
+  // so that what the engine learns reaches the section shown.
+  auto library = std::make_shared<Library>(build_mounted_share_library(folder, cache_dir.string()));
+  start_library(library);
+  if (const std::string* unavailable = unavailable_text(*library)) return std::unexpected(*unavailable);
   std::vector<std::string> paths;
   if (section) {
     paths.push_back(*section);
   } else {
-    const auto walk = [&](const auto& self, const notebook::DiscoveredFolder& group) -> void {
-      for (const notebook::DiscoveredSection& entry : group.sections) paths.push_back(entry.path);
-      for (const notebook::DiscoveredFolder& child : group.groups) self(self, child);
-    };
-    walk(walk, notebook->tree);
+    for (const ShownSection& listed : shown_library_of(*library, folder).sections) paths.push_back(listed.path);
   }
+  // The first section that opens with a page; a protected or unreadable one is passed over.
   std::string last_failure;
   for (const std::string& entry : paths) {
-    auto opened = notebook::retry_opening([&] {
-      return notebook::open_notebook_section(*notebook, entry, std::nullopt, refresh_notifier(proxy));
-    });
-    if (!opened) {
-      last_failure = notebook::to_string(opened.error());
+    SectionReadResult read = open_and_load(library, entry, notebook_change_events(proxy), std::nullopt);
+    if (!read) {
+      last_failure = read.error();
       continue;
     }
-    const std::string path = notebook->local_folder.value_or(folder) + "/" + entry;
-    auto content =
-        content_detail::page_of(std::make_shared<notebook::Section>(std::move(*opened)), path, folder, std::nullopt);
-    if (content) return std::optional<OpenedContent>(std::move(*content));
-    last_failure = content.error();
+    if (auto* opened = std::get_if<section_read::Section>(&*read))
+      return std::optional<OpenedContent>(
+          OpenedContent{std::move(opened->page), section_view_of(std::move(*opened->section)), false, library});
   }
   if (section) return std::unexpected(last_failure);
   return std::optional<OpenedContent>{};
@@ -109,6 +109,7 @@ std::expected<void, std::string> show_content(AppState& state, OpenedContent con
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
   auto opened = canvas::open_page_view(std::move(content.page), layout);
   if (!opened) return std::unexpected(canvas::debug_text(opened.error()));
+  if (content.library) state.open_library = std::move(content.library);
   return show_opened_page(state, std::move(*opened), std::move(content.section), content.single_page);
 }
 
@@ -220,7 +221,7 @@ void refresh_shown_section(AppState& state) {
     }
     SectionView shown = view;
     shown.current_page = first;
-    if (auto done = show_content(state, OpenedContent{std::move(*page), std::move(shown), false}); !done)
+    if (auto done = show_content(state, OpenedContent{std::move(*page), std::move(shown), false, nullptr}); !done)
       std::fprintf(stderr, "%s\n", done.error().c_str());
     return;
   }
@@ -281,6 +282,12 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   auto shown = show_opened_page(state, std::move(taken->page), std::move(section), false);
   profile_log("switch shown", taken->started_at);
   return shown;
+}
+
+void forget_open_library(AppState& state, const std::string& notebook) {
+  if (!state.open_library || state.open_library->path != notebook) return;
+  close_kept_sections(*state.open_library);
+  state.open_library.reset();
 }
 
 void open_path(AppState& state, const std::string& path) {

@@ -16,6 +16,7 @@ struct OpenedContent {
   onestore::Page page;
   std::optional<SectionView> section;
   bool single_page = false;
+  LibraryHandle library;  // the notebook held open, for a section of one
 };
 
 // Posts a refresh when the section's worker has published.
@@ -46,6 +47,10 @@ SectionView section_view_of(LoadedSection loaded);
 // The page switch the drain left waiting, shown: a loaded section becomes the open one, or the open
 // section shows another page ("No section is open" when none is).
 [[nodiscard]] std::expected<void, std::string> show_page_switch(AppState& state);
+
+// The open notebook let go after its files were changed past it (a rename, a new order, a password): the
+// next section opened reads the notebook afresh.
+void forget_open_library(AppState& state, const std::string& notebook);
 
 // What a path names opened: a notebook folder's first section with a page or the section named in it,
 // or a section file on its own; none for the notebook already shown and for a package. Needs no

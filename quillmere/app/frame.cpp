@@ -21,6 +21,7 @@
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/content.hpp"
+#include "quillmere/app/jobs/placeholder.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/failure_text.hpp"
@@ -77,14 +78,24 @@ std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState
     }
     const ui::Placeholder& place = std::get<ui::Placeholder>(batch);
     if (place.id != page) continue;
-    auto drawn = canvas::page_primitives(*state.canvas, colors);
+    // A switch waiting long for its page shows the placeholder bars in place of the page it leaves.
+    const std::optional<JobInstant> pending = state.workers.pending_since;
+    const bool placeholder = pending && JobClock::now() - *pending >= kPlaceholderDelay;
+    std::expected<std::vector<draw::RenderPrimitive>, canvas::FrameError> drawn;
+    if (placeholder) {
+      const std::chrono::duration<double> since = JobClock::now() - *pending;
+      for (draw::primitive::Box& bar : page_placeholder(colors.text, since.count())) drawn->push_back(std::move(bar));
+      request_redraw(state);
+    } else {
+      drawn = canvas::page_primitives(*state.canvas, colors);
+    }
     if (!drawn) return std::unexpected(canvas::display_text(drawn.error()));
     profile_log("page primitives", primitives_start);
     // The page's points under the canvas transform, cut to the page area, over the page's colour.
     draw::RenderLayer layer;
     const draw::Point origin{place.rect.x0 * scale, place.rect.y0 * scale};
     layer.scale = state.canvas->zoom;
-    layer.translation = {origin.x + state.canvas->scroll.x, origin.y + state.canvas->scroll.y};
+    layer.translation = placeholder ? origin : draw::Point{origin.x + state.canvas->scroll.x, origin.y + state.canvas->scroll.y};
     layer.scissor = draw::Rectangle{origin.x, origin.y, place.rect.x1 * scale, place.rect.y1 * scale};
     layer.background = colors.background;
     const float z = layer.scale;

@@ -121,9 +121,9 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     // saves.
     if (text->reference)
       for (onestore::PageObject& object : text->reference->objects) page->objects.push_back(std::move(object));
-    content = OpenedContent{std::move(*page), std::nullopt, true};
+    content = OpenedContent{std::move(*page), std::nullopt, true, nullptr};
   } else if (auto* single = std::get_if<SinglePageStart>(&start)) {
-    content = OpenedContent{std::move(single->page), std::nullopt, true};
+    content = OpenedContent{std::move(single->page), std::nullopt, true, nullptr};
   } else if (section_page) {
     auto opened = section_page->get();
     if (!opened) return std::unexpected(opened.error());
@@ -154,7 +154,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     auto page = temporary_page(std::move(paragraphs), 480, 0);
     if (!page) return std::unexpected(page.error());
     // With no notebook to show the window shows its welcome view; the canvas keeps the empty page.
-    content = OpenedContent{std::move(*page), std::nullopt, !std::holds_alternative<NotebookListStart>(start)};
+    content = OpenedContent{std::move(*page), std::nullopt, !std::holds_alternative<NotebookListStart>(start), nullptr};
   }
 
   // 10-11. Scale, input method, theme.

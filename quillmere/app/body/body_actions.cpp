@@ -48,6 +48,7 @@ std::expected<void, std::string> reorder(AppState& state, const library_action::
   if (!notebook) return std::unexpected("Couldn't put the sections in order: " + notebook::to_string(notebook.error()));
   if (auto done = notebook::reorder_group(*notebook, order.group, order.paths); !done)
     return std::unexpected("Couldn't put the sections in order: " + notebook::to_string(done.error()));
+  forget_open_library(state, order.notebook);
   return {};
 }
 
@@ -70,6 +71,7 @@ std::expected<void, std::string> rename(AppState& state, const library_action::R
     request_redraw(state);
     return {};
   }
+  forget_open_library(state, rename.notebook);
   if (!state.library || state.library->path != rename.notebook) return {};
   rename_library_section(*state.library, rename.section, *renamed);
   request_redraw(state);

@@ -151,8 +151,10 @@ void follow_shown_section(AppState& state) {
   const SectionView& view = *state.section_view;
   const std::string wanted = view.notebook.empty() ? view.path : view.notebook;
   if (!state.library || state.library->path != wanted) {
-    state.open_library.reset();
-    if (state.workers.layout) {
+    if (state.open_library && state.open_library->path == wanted) {
+      // The notebook the section was opened through.
+      state.library = shown_library_of(*state.open_library, wanted);
+    } else if (state.open_library.reset(); state.workers.layout) {
       // A window that lays pages out on jobs holds the notebook open, its engine and watcher running.
       state.open_library = view.notebook.empty()
                                ? std::make_shared<Library>(library_for_path(view.path, state.cache_dir.string()))

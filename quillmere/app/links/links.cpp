@@ -121,7 +121,7 @@ std::expected<void, std::string> show_section_page(AppState& state, const onesto
   if (!stored) return std::unexpected("Couldn't show the page: " + notebook::to_string(stored.error()));
   SectionView shown = *state.section_view;
   shown.current_page = page;
-  return show_content(state, OpenedContent{std::move(*stored), std::move(shown), false});
+  return show_content(state, OpenedContent{std::move(*stored), std::move(shown), false, nullptr});
 }
 
 void take_pending_page(AppState& state) {

@@ -4,6 +4,7 @@
 
 #include "notebook/notebook.hpp"
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -58,6 +59,7 @@ Result close_section_view(AppState& app, bool finish) {
 
 // The notebook's listing read again after a section's protection changed, keeping what is unlocked.
 void relist(AppState& app, const std::string& notebook) {
+  forget_open_library(app, notebook);
   ShownLibrary* library = library_of(app, notebook);
   if (library == nullptr) return;
   auto fresh = read_notebook_library(notebook, app.cache_dir);

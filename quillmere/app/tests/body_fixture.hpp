@@ -24,6 +24,7 @@
 #include "quillmere/app/body/frame_ui.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/library/tests/library_fixture.hpp"
@@ -57,7 +58,9 @@ inline std::unique_ptr<AppState> headless_state(bool dark) {
   auto state = std::make_unique<AppState>();
   apply_theme(*state, dark);
   state->dark = dark;
-  state->fonts = std::make_unique<canvas::CanvasFonts>(canvas::register_font_substitutes());
+  state->fonts = std::make_shared<canvas::CanvasFonts>(canvas::register_font_substitutes());
+  // Sections open on worker jobs as in the window; the tests wait for them (finish_jobs).
+  state->workers.layout = make_layout_handle(state->fonts, &canvas::equation_content());
   const canvas::LayoutContext layout{*state->fonts, &canvas::equation_content()};
   auto page = temporary_page({}, 480, 0);
   EXPECT_TRUE(page.has_value());
@@ -143,6 +146,23 @@ inline std::string shown_page_title(const AppState& state) {
   return {};
 }
 
+// The worker jobs started so far run to their end and the page switch they leave is shown, as the frames
+// after them would (10 s at most).
+inline void finish_jobs(AppState& state) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    drain_job_results(state.workers, {});
+    if (state.workers.pending_switch) {
+      auto shown = show_page_switch(state);
+      ASSERT_TRUE(shown.has_value()) << shown.error();
+      follow_shown_section(state);
+    }
+    if (!state.workers.pending_since) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ADD_FAILURE() << "a worker job did not end";
+}
+
 // The queued section openings and page changes run, as the frame runs them after presenting, until
 // none is left (at most four rounds).
 inline void run_queued_places(AppState& state) {
@@ -156,6 +176,7 @@ inline void run_queued_places(AppState& state) {
       } else if (std::holds_alternative<action::Library>(record)) {
         auto ran = run_body_action(state, record);
         ASSERT_TRUE(ran.has_value()) << ran.error();
+        finish_jobs(state);
       }
     }
   }
@@ -170,6 +191,7 @@ inline void at_scale(AppState& state, float scale) {
   state.frame_scale = scale;
 }
 inline void settle(AppState& state, ui::WindowSize size, float scale) {
+  finish_jobs(state);
   at_scale(state, scale);
   for (int i = 0; i < 60; ++i) {
     auto built = build_frame_ui(state, scale, size);
@@ -179,6 +201,7 @@ inline void settle(AppState& state, ui::WindowSize size, float scale) {
   }
 }
 inline void frame(AppState& state, ui::WindowSize size, float scale = 1) {
+  finish_jobs(state);
   at_scale(state, scale);
   auto built = build_frame_ui(state, scale, size);
   ASSERT_TRUE(built.has_value()) << built.error();

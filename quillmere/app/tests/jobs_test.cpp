@@ -9,6 +9,7 @@
 #include "quillmere/app/jobs/completion.hpp"
 #include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/jobs/placeholder.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
@@ -544,3 +545,19 @@ TEST(SectionJobs, TheRecycleBinOpensItsFirstCandidateWithPages) {
 
 }  // namespace jobs_test
 }  // namespace
+
+TEST(Placeholder, TheBarsPulseBetweenTheirFaintAndStrongOpacityEveryPeriod) {
+  struct Case {
+    double since;
+    float opacity;
+  };
+  for (const Case& c : {Case{0, 0.06f}, Case{0.8, 0.12f}, Case{1.6, 0.06f}, Case{0.4, 0.09f}}) {
+    const auto bars = quillmere::page_placeholder({0.2f, 0.3f, 0.4f, 1}, c.since);
+    ASSERT_EQ(bars.size(), 9u);
+    for (const auto& bar : bars) {
+      EXPECT_NEAR(bar.colour.a, c.opacity, 1e-5) << c.since;
+      EXPECT_EQ(bar.colour.r, 0.2f);
+      EXPECT_FLOAT_EQ(bar.rx, (bar.rect.y1 - bar.rect.y0) / 3);
+    }
+  }
+}
