@@ -1,8 +1,9 @@
 // Saving and undo in the running program, driven by replay scripts on the tests' own X screen over a
-// notebook folder written by the notebook library: typing on a page, bold over a selection and a table
-// from the palette, each undone back to the start and redone again. After every step the window's tree is
-// dumped, and the section file itself, as the program publishes it, is read with the store library and
-// must hold what the window showed, in the same order.
+// notebook folder written by the notebook library: typing on a page, bold over a selection, a table from
+// the palette and typing in its cell, each undone back to the start and redone again; a new page, a page
+// moved and a section deleted into the recycle bin, each undone and redone. After every step the window's
+// tree is dumped, and the section files themselves, as the program publishes them, are read with the
+// store library and must hold what the window showed, step after step.
 //
 // A watcher thread reads the notebook folder every few milliseconds while the program runs and keeps
 // each distinct published state; the script leaves each step time to be published before the next.
@@ -10,11 +11,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <mutex>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -66,15 +67,16 @@ void add_outline(PageText& page, std::vector<std::string> outline, bool stored) 
 
 void sort_outlines(PageText& page) { std::sort(page.outlines.begin(), page.outlines.end()); }
 
-void stored_paragraphs(const std::vector<onestore::PageParagraph>& paragraphs, bool marks, std::vector<std::string>& out) {
+void stored_paragraphs(const std::vector<onestore::PageParagraph>& paragraphs, bool marks,
+                       std::vector<std::string>& out) {
   for (const onestore::PageParagraph& paragraph : paragraphs) {
     if (const auto* leaf = std::get_if<onestore::TextObject>(&paragraph.content)) {
       std::string line;
       std::uint64_t from = 0;
       for (const onestore::Span& span : leaf->text.spans) {
         std::string run = leaf->text.text.substr(from, span.end - from);
+        if (from != 0) line += "|";
         from = span.end;
-        if (!line.empty()) line += "|";
         line += marks && span.format.bold.value_or(false) && !run.empty() ? "*" + run + "*" : run;
       }
       out.push_back(trimmed(line));
@@ -137,6 +139,7 @@ std::expected<SectionText, std::string> read_section_file(const std::string& fil
 struct Shown {
   std::string section;
   PageText page;
+  std::vector<std::string> tabs;  // the section tabs' names, sorted
 };
 
 Shown shown_in(const std::string& dump) {
@@ -165,6 +168,12 @@ Shown shown_in(const std::string& dump) {
       }
       continue;
     }
+    if (node.starts_with("page tab ") && !node.starts_with("page tab list") && page_depth == std::string::npos) {
+      std::string tab = node.substr(9);
+      if (const auto mark = tab.find(" ["); mark != std::string::npos) tab.resize(mark);
+      shown.tabs.push_back(tab);
+      continue;
+    }
     if (node == "grouping Page") {
       page_depth = depth;
       continue;
@@ -190,6 +199,7 @@ Shown shown_in(const std::string& dump) {
   }
   close_outline();
   sort_outlines(shown.page);
+  std::sort(shown.tabs.begin(), shown.tabs.end());
   return shown;
 }
 
@@ -284,11 +294,38 @@ class FolderWatch {
 
 const std::string kUndo = "modifiers control\nkey z\nmodifiers\n";
 const std::string kRedo = "modifiers control shift\nkey z\nmodifiers\n";
+// The recycle bin's folder in a notebook, and the section of the pages deleted into it.
+const std::string kRecycleBin = "OneNote_RecycleBin";
+const std::string kDeletedPages = "OneNote_DeletedPages.one";
 
 struct Step {
   std::string name;
-  std::string keys;  // the script's lines
+  std::string keys;      // the script's lines
+  std::string expected;  // the published state as the case's view gives it
 };
+
+// A view of a published state: the part a case expects, as text.
+using View = std::function<std::string(const FolderText&)>;
+
+bool in_recycle_bin(const std::string& file) { return fs::path(file).begin()->string() == kRecycleBin; }
+
+// Whether the state holds what the window showed: one section tab a section file outside the recycle bin,
+// and the shown page, as it showed it, in the shown section (a page stored without a title is shown
+// under a placeholder name, so its text alone must agree).
+bool holds(const FolderText& state, const Shown& shown) {
+  std::vector<std::string> sections;
+  for (const auto& [file, section] : state)
+    if (!in_recycle_bin(file)) sections.push_back(fs::path(file).stem().string());
+  std::sort(sections.begin(), sections.end());
+  if (sections != shown.tabs) return false;
+  for (const auto& [file, section] : state) {
+    if (in_recycle_bin(file) || fs::path(file).filename() != shown.section) continue;
+    return std::any_of(section.shown.begin(), section.shown.end(), [&](const PageText& page) {
+      return page == shown.page || (page.title.empty() && page.outlines == shown.page.outlines);
+    });
+  }
+  return false;
+}
 
 class EditingReplay : public WindowProgram {
  protected:
@@ -305,10 +342,11 @@ class EditingReplay : public WindowProgram {
     return folder;
   }
 
-  // Runs the steps on the notebook, the tree dumped before the first and after each; then checks that the
-  // section files were published holding what the window showed at each dump, in order, and gives the
-  // published states matched to the dumps (the first: the folder as the program found it).
-  std::vector<FolderText> replay(const std::string& folder, const std::vector<Step>& steps) {
+  // Runs the steps on the notebook, the window's tree dumped before the first and after each, while the
+  // folder is watched. Each dump must be matched, in order, by a published state that holds what the
+  // window showed and whose view is the step's expected text (`start` before the first step): the
+  // earliest such state after the one matched before (the same one when nothing was to change).
+  void replay(const std::string& folder, const View& view, const std::string& start, const std::vector<Step>& steps) {
     std::string script = "resize 1180 760\nwait 100\naccessibility " + path("dump-0.txt") + "\nwait 200\n";
     for (std::size_t i = 0; i < steps.size(); ++i)
       // A few frames for the step to show, then time for the worker to publish it before the next.
@@ -324,46 +362,33 @@ class EditingReplay : public WindowProgram {
     for (const char* fault : {"not saved", "failed", "Failed", "not available yet"})
       EXPECT_EQ(outcome.err.find(fault), std::string::npos) << outcome.err;
 
-    std::vector<FolderText> matched;
     std::size_t next = 0;
     for (std::size_t i = 0; i <= steps.size(); ++i) {
       const std::string name = i == 0 ? std::string("the start") : steps[i - 1].name;
-      SCOPED_TRACE(name);
+      const std::string& expected = i == 0 ? start : steps[i - 1].expected;
       const std::string dump = slurp(path("dump-" + std::to_string(i) + ".txt"));
       const Shown shown = shown_in(dump);
-      EXPECT_FALSE(shown.section.empty()) << dump;
-      // The earliest state after the last one matched whose section holds the page as the window showed it.
-      const auto holds = [&](const FolderText& state) {
-        for (const auto& [file, section] : state)
-          if (fs::path(file).filename() == shown.section)
-            return std::find(section.shown.begin(), section.shown.end(), shown.page) != section.shown.end();
-        return false;
-      };
       std::size_t found = next;
-      while (found < states.size() && !holds(states[found])) ++found;
+      while (found < states.size() && !(holds(states[found], shown) && view(states[found]) == expected)) ++found;
       if (found == states.size()) {
         std::string seen;
-        for (std::size_t s = next; s < states.size(); ++s) seen += "-- state " + std::to_string(s) + "\n" + to_string(states[s]);
-        ADD_FAILURE() << "never published after " << name << "; the window showed\n"
-                      << to_string(shown.page) << "published since the last step:\n"
+        for (std::size_t s = next; s < states.size(); ++s)
+          seen += "-- state " + std::to_string(s) + "\n" + to_string(states[s]) + "   viewed as\n" + view(states[s]);
+        ADD_FAILURE() << "never published after " << name << "; expected\n"
+                      << expected << "while the window showed the sections " << ::testing::PrintToString(shown.tabs)
+                      << " and in " << shown.section << "\n"
+                      << to_string(shown.page) << "published since the step before:\n"
                       << seen;
-        return {};
+        return;
       }
-      matched.push_back(states[found]);
       next = found;
     }
     // Closing publishes nothing the window did not show last.
-    EXPECT_EQ(to_string(states.back()), to_string(matched.back()));
-    return matched;
+    EXPECT_EQ(to_string(states.back()), to_string(states[next]));
   }
 };
 
-std::string stored_section(const FolderText& state, const std::string& file) {
-  const auto section = state.find(file);
-  return section == state.end() ? "no " + file : to_string(FolderText{*section});
-}
-
-// The page "Spring garden" of Plans.one as stored in a matched state.
+// The page "Spring garden" of Plans.one, in the stored form.
 std::string stored_plans(const FolderText& state) {
   const auto section = state.find("Plans.one");
   if (section == state.end()) return "no Plans.one";
@@ -372,32 +397,90 @@ std::string stored_plans(const FolderText& state) {
   return "no page Spring garden";
 }
 
+// The section files and their pages' titles and levels, in list order; the bin's page section aside.
+std::string section_pages(const FolderText& state) {
+  std::string out;
+  for (const auto& [file, section] : state) {
+    if (fs::path(file).filename() == kDeletedPages) continue;
+    out += file + ":";
+    for (std::size_t i = 0; i < section.stored.size(); ++i)
+      out += " \"" + section.stored[i].title + "\"" +
+             (section.levels[i] > 1 ? " (level " + std::to_string(section.levels[i]) + ")" : "");
+    out += "\n";
+  }
+  return out;
+}
+
+// The sections' pages as the notebook starts.
+const std::string kPages = "Archive.one: \"Old notes\"\nPlans.one: \"Spring garden\"\n";
+
+// Each step undone, newest first, back to `start`, then each redone.
+std::vector<Step> undone_and_redone(const std::string& start, const std::vector<Step>& forward) {
+  std::vector<Step> steps = forward;
+  for (std::size_t i = forward.size(); i-- > 0;)
+    steps.push_back({"undo of " + forward[i].name, kUndo, i == 0 ? start : forward[i - 1].expected});
+  for (const Step& step : forward) steps.push_back({"redo of " + step.name, kRedo, step.expected});
+  return steps;
+}
+
 // --- Page edits ---
 
 TEST_F(EditingReplay, TypingBoldAndATableUndoneToTheStartAndRedone) {
-  const std::string folder = notebook_folder();
-  const Step typed{"typed", "move 500 400\npress\nrelease\ntype Seeds to order before March\n"};
-  // The last word selected, then Ctrl+B; Right leaves the caret after it.
-  const Step bold{"bold", "modifiers control shift\nkey Left\nmodifiers\nmodifiers control\nkey b\nmodifiers\nkey Right\n"};
-  // The palette's Table opens the size grid; two columns, two rows.
-  const Step table{"table", "modifiers control shift\nkey p\nmodifiers\nwait 50\ntype Table\nwait 50\nkey Enter\n"
-                            "wait 50\nkey Right\nkey Right\nkey Down\nkey Enter\n"};
-  const Step undo{"undo", kUndo}, redo{"redo", kRedo};
-  const std::vector<FolderText> states = replay(folder, {typed, bold, table, undo, undo, undo, redo, redo, redo});
-  ASSERT_EQ(states.size(), 10u);
-
-  // Outlines in sorted order: the typed one sorts before the title's.
-  const std::string title = "  outline\n    Spring garden\n";
+  // Outlines in sorted order: the typed one sorts before the title's; the sections' pages never change.
+  const std::string title = "  outline\n    Spring garden\n" + kPages;
   const std::string start = "page Spring garden\n" + title;
-  const std::string after_typing = "page Spring garden\n  outline\n    Seeds to order before March\n" + title;
-  const std::string after_bold = "page Spring garden\n  outline\n    Seeds to order before |*March*\n" + title;
-  const std::string after_table = "page Spring garden\n  outline\n    Seeds to order before |*March*\n    [table 2x2]\n"
-                                  "    \n    \n    \n    \n" + title;
-  const std::string expected[] = {start,        after_typing, after_bold,   after_table, after_bold,
-                                  after_typing, start,        after_typing, after_bold,  after_table};
-  for (std::size_t i = 0; i < states.size(); ++i) EXPECT_EQ(stored_plans(states[i]), expected[i]) << "state " << i;
-  // The other section is never written.
-  for (const FolderText& state : states) EXPECT_EQ(stored_section(state, "Archive.one"), stored_section(states[0], "Archive.one"));
+  const std::string typed = "page Spring garden\n  outline\n    Seeds to order before March\n" + title;
+  const std::string bold = "page Spring garden\n  outline\n    Seeds to order before |*March*\n" + title;
+  const std::string table = "page Spring garden\n  outline\n    Seeds to order before |*March*\n    [table 2x2]\n"
+                            "    \n    \n    \n    \n" + title;
+  // Typed in the first cell, in the bold the caret carries.
+  const std::string cell = "page Spring garden\n  outline\n    Seeds to order before |*March*\n    [table 2x2]\n"
+                           "    *Peas*\n    \n    \n    \n" + title;
+  const std::vector<Step> forward = {
+      {"typed", "move 500 400\npress\nrelease\ntype Seeds to order before March\n", typed},
+      // The last word selected, then Ctrl+B; Right leaves the caret after it.
+      {"bold", "modifiers control shift\nkey Left\nmodifiers\nmodifiers control\nkey b\nmodifiers\nkey Right\n", bold},
+      // The palette's Table opens the size grid: two columns, two rows; the caret goes into the first cell.
+      {"table", "modifiers control shift\nkey p\nmodifiers\nwait 50\ntype Table\nwait 50\nkey Enter\n"
+                "wait 50\nkey Right\nkey Right\nkey Down\nkey Enter\n", table},
+      {"cell typed", "type Peas\n", cell},
+  };
+  const View view = [](const FolderText& state) { return stored_plans(state) + section_pages(state); };
+  replay(notebook_folder(), view, start, undone_and_redone(start, forward));
+}
+
+// --- Pages and sections ---
+
+// Ctrl+N, then the new page's title typed (the caret starts in it).
+const Step kNewPage{"new page", "modifiers control\nkey n\nmodifiers\nwait 100\n",
+                    "Archive.one: \"Old notes\"\nPlans.one: \"Spring garden\" \"\"\n"};
+const Step kTitled{"title typed", "type Seed list\n",
+                   "Archive.one: \"Old notes\"\nPlans.one: \"Spring garden\" \"Seed list\"\n"};
+
+// Waits for New Page (Ctrl+N) to create the page.
+TEST_F(EditingReplay, DISABLED_ANewPageAndItsTitleUndoneAndRedone) {
+  replay(notebook_folder(), section_pages, kPages, undone_and_redone(kPages, {kNewPage, kTitled}));
+}
+
+// Waits for New Page and for the page list panel, whose row dragged above the first reorders the pages.
+TEST_F(EditingReplay, DISABLED_APageMovedUndoneAndRedone) {
+  // The tab row's Page List button, then the new page's row (the second) dragged onto the first.
+  const Step moved{"page moved",
+                   "move 1162 60\npress\nrelease\nwait 300\n"
+                   "move 1080 130\npress\nmove 1080 120\nmove 1080 100\nwait 100\nrelease\nwait 300\n",
+                   "Archive.one: \"Old notes\"\nPlans.one: \"Seed list\" \"Spring garden\"\n"};
+  std::vector<Step> steps = {kNewPage, kTitled};
+  for (Step& step : undone_and_redone(kTitled.expected, {moved})) steps.push_back(std::move(step));
+  replay(notebook_folder(), section_pages, kPages, steps);
+}
+
+// Waits for deleting a section into the recycle bin: the Archive tab's menu, its Delete and the question's
+// Yes (Enter).
+TEST_F(EditingReplay, DISABLED_ASectionDeletedIntoTheRecycleBinUndoneAndRedone) {
+  const Step deleted{"section deleted", "move 120 62\npress right\nrelease right\nwait 200\ntype Delete\nkey Enter\n"
+                                        "wait 200\nkey Enter\nwait 300\n",
+                     kRecycleBin + "/Archive.one: \"Old notes\"\nPlans.one: \"Spring garden\"\n"};
+  replay(notebook_folder(), section_pages, kPages, undone_and_redone(kPages, {deleted}));
 }
 
 }  // namespace editing_replay_test
