@@ -1,7 +1,8 @@
 // Saving and undo in the running program, driven by replay scripts on the tests' own X screen over a
 // notebook folder written by the notebook library: typing on a page, bold over a selection, a table from
-// the palette and typing in its cell, each undone back to the start and redone again; a new page, a page
-// moved and a section deleted into the recycle bin, each undone and redone. After every step the window's
+// the palette and typing in its cell, each undone back to the start and redone again; a title edited, and
+// Undo in each of two sections; a new page, a page moved and a section deleted into the recycle bin, each
+// undone and redone. After every step the window's
 // tree is dumped, and the section files themselves, as the program publishes them, are read with the
 // store library and must hold what the window showed, step after step.
 //
@@ -447,6 +448,36 @@ TEST_F(EditingReplay, TypingBoldAndATableUndoneToTheStartAndRedone) {
   };
   const View view = [](const FolderText& state) { return stored_plans(state) + section_pages(state); };
   replay(notebook_folder(), view, start, undone_and_redone(start, forward));
+}
+
+// The pages of both sections in the stored form.
+std::string both_sections(const FolderText& state) {
+  std::string out;
+  for (const auto& [file, section] : state) {
+    out += file + "\n";
+    for (const PageText& page : section.stored) out += to_string(page);
+  }
+  return out;
+}
+
+// A title edited, undone and redone; then Undo in each of two sections takes back that section's own
+// last change, whichever was made later.
+TEST_F(EditingReplay, UndoTakesBackTheShownSectionsOwnChange) {
+  const std::string archive = "Archive.one\npage Old notes\n  outline\n    Old notes\n";
+  const std::string archive_typed = "Archive.one\npage Old notes\n  outline\n    Box of letters\n  outline\n    Old notes\n";
+  const std::string plans = "Plans.one\npage Spring garden\n  outline\n    Spring garden\n";
+  const std::string plans_retitled = "Plans.one\npage Spring garden beds\n  outline\n    Spring garden beds\n";
+  const std::string archive_tab = "move 120 62\npress\nrelease\nwait 300\n", plans_tab = "move 54 62\npress\nrelease\nwait 300\n";
+  const std::vector<Step> steps = {
+      // The caret put after the title's last word.
+      {"title typed", "move 200 113\npress\nrelease\ntype  beds\n", archive + plans_retitled},
+      {"undo of the title", kUndo, archive + plans},
+      {"redo of the title", kRedo, archive + plans_retitled},
+      {"typed in Archive", archive_tab + "move 500 400\npress\nrelease\ntype Box of letters\n", archive_typed + plans_retitled},
+      {"undo in Plans", plans_tab + kUndo, archive_typed + plans},
+      {"undo in Archive", archive_tab + kUndo, archive + plans},
+  };
+  replay(notebook_folder(), both_sections, archive + plans, steps);
 }
 
 // --- Pages and sections ---
