@@ -33,7 +33,7 @@ using namespace quillmere::testing;
 
 // --- Pages as the section file stores them and as the window shows them ---
 
-// A page as text: its outlines sorted, each a list of paragraphs, a paragraph its runs joined by "|" with
+// A page as text: its outlines sorted by text, each a list of paragraphs, a paragraph its runs joined by "|" with
 // trailing white space dropped (the window shows a paragraph's line break as a space). The stored form
 // marks bold runs "*run*" and a table "[table ROWSxCOLUMNS]" before its cells' paragraphs; the shown form,
 // which the window's tree can give, has neither, and leaves out outlines without any text: the window
@@ -66,7 +66,51 @@ void add_outline(PageText& page, std::vector<std::string> outline, bool stored) 
   if (stored || !blank) page.outlines.push_back(std::move(outline));
 }
 
-void sort_outlines(PageText& page) { std::sort(page.outlines.begin(), page.outlines.end()); }
+// A paragraph's text without its run marks, and the offsets in it where runs end.
+std::string unmarked(const std::string& paragraph) {
+  std::string text;
+  for (const char c : paragraph)
+    if (c != '|') text += c;
+  return text;
+}
+std::vector<std::size_t> run_ends(const std::string& paragraph) {
+  std::vector<std::size_t> ends;
+  std::size_t at = 0;
+  for (const char c : paragraph)
+    if (c == '|') ends.push_back(at);
+    else ++at;
+  return ends;
+}
+
+// Sorted by their text alone, so that the window's and the file's outlines sort alike.
+void sort_outlines(PageText& page) {
+  const auto key = [](const std::vector<std::string>& outline) {
+    std::vector<std::string> texts;
+    for (const std::string& paragraph : outline) texts.push_back(unmarked(paragraph));
+    return texts;
+  };
+  std::stable_sort(page.outlines.begin(), page.outlines.end(),
+                   [&](const auto& a, const auto& b) { return key(a) < key(b); });
+}
+
+// Whether the window shows the stored paragraph: the same text, and a run boundary wherever the stored
+// runs change format. The window may split a run further where neighbouring runs differ only in
+// paragraph properties (a joined paragraph keeps its own runs until the page is read again).
+bool shows(const std::string& stored, const std::string& window) {
+  if (unmarked(stored) != unmarked(window)) return false;
+  const std::vector<std::size_t> stored_ends = run_ends(stored), window_ends = run_ends(window);
+  return std::includes(window_ends.begin(), window_ends.end(), stored_ends.begin(), stored_ends.end());
+}
+
+bool shows(const PageText& stored, const PageText& window) {
+  if (stored.outlines.size() != window.outlines.size()) return false;
+  for (std::size_t i = 0; i < stored.outlines.size(); ++i) {
+    if (stored.outlines[i].size() != window.outlines[i].size()) return false;
+    for (std::size_t j = 0; j < stored.outlines[i].size(); ++j)
+      if (!shows(stored.outlines[i][j], window.outlines[i][j])) return false;
+  }
+  return true;
+}
 
 void stored_paragraphs(const std::vector<onestore::PageParagraph>& paragraphs, bool marks,
                        std::vector<std::string>& out) {
@@ -322,7 +366,7 @@ bool holds(const FolderText& state, const Shown& shown) {
   for (const auto& [file, section] : state) {
     if (in_recycle_bin(file) || fs::path(file).filename() != shown.section) continue;
     return std::any_of(section.shown.begin(), section.shown.end(), [&](const PageText& page) {
-      return page == shown.page || (page.title.empty() && page.outlines == shown.page.outlines);
+      return (page.title == shown.page.title || page.title.empty()) && shows(page, shown.page);
     });
   }
   return false;
