@@ -339,9 +339,7 @@ class FolderWatch {
 
 const std::string kUndo = "modifiers control\nkey z\nmodifiers\n";
 const std::string kRedo = "modifiers control shift\nkey z\nmodifiers\n";
-// The recycle bin's folder in a notebook, and the section of the pages deleted into it.
-const std::string kRecycleBin = "OneNote_RecycleBin";
-const std::string kDeletedPages = "OneNote_DeletedPages.one";
+const std::string kRecycleBin(notebook::kRecycleBinFolder);
 
 struct Step {
   std::string name;
@@ -446,7 +444,7 @@ std::string stored_plans(const FolderText& state) {
 std::string section_pages(const FolderText& state) {
   std::string out;
   for (const auto& [file, section] : state) {
-    if (fs::path(file).filename() == kDeletedPages) continue;
+    if (fs::path(file).filename() == notebook::kDeletedPagesFile) continue;
     out += file + ":";
     for (std::size_t i = 0; i < section.stored.size(); ++i)
       out += " \"" + section.stored[i].title + "\"" +
