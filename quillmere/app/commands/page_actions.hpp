@@ -1,0 +1,59 @@
+// The queued actions that change the open section's pages: a new page or subpage, pages reordered,
+// a page moved into another section of the notebook, pages deleted, a recorded change run forward and
+// a conflict copy deleted.
+//
+// What stays true:
+// - Every change the user can take back goes onto the undo history as it is made: a new page (with the
+//   page shown before as its stand-in), the order before a reorder, a move (run as the undo of the page
+//   coming in, so its inverse is the entry), pages deleted into the recycle bin (likewise).
+// - Pages deleted for good are asked about first and leave no entry: nothing could bring them back.
+// - Each action saves the open page's pending change before it touches the section, so the change is
+//   queued before the section's page list moves under it.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "onestore/onestore.hpp"
+#include "quillmere/app/app_state.hpp"
+
+namespace quillmere {
+
+inline constexpr const char* kNoSectionOpen = "No section is open";
+inline constexpr const char* kPageNotListed = "That page is not listed";
+inline constexpr const char* kTargetNotInNotebook = "That section is not in the notebook";
+inline constexpr const char* kDeleteForGoodQuestion = "Are you sure you want to delete this page for good?";
+inline constexpr const char* kDeleteForGoodDetail = "It can't be restored.";
+
+// Where a new page goes in the page list: before `before` (none: at the end), at `level`.
+struct NewPagePlace {
+  std::optional<onestore::ExGuid> before;
+  std::uint32_t level = 1;
+  friend bool operator==(const NewPagePlace&, const NewPagePlace&) = default;
+};
+// A page without a parent: at the end, level 1. A subpage: one level below its parent (3 at most),
+// after the parent's own subpages, before the first later page no deeper than the parent.
+// kPageNotListed when the parent is not in `pages`.
+[[nodiscard]] std::expected<NewPagePlace, std::string> new_page_place(std::span<const onestore::PageListEntry> pages,
+                                                                      const std::optional<onestore::ExGuid>& parent);
+
+// The creation record of a page made now by the user: fresh identities, an empty title showing the
+// creation's local date and time, and the canvas's default font face and colour for the title. Changes
+// nothing in the state; fails with the store's text (a clock outside the range a page can keep).
+[[nodiscard]] std::expected<onestore::PageCreation, std::string> create_new_page(
+    const AppState& state, const std::optional<onestore::ExGuid>& before);
+
+// The actions, each on the open section. Failures are single lines for standard error.
+[[nodiscard]] std::expected<void, std::string> create_page(AppState& state, const action::CreatePage& create);
+[[nodiscard]] std::expected<void, std::string> run_undoable_change(AppState& state, UndoOp op);
+[[nodiscard]] std::expected<void, std::string> delete_pages(AppState& state, const action::DeletePages& request);
+[[nodiscard]] std::expected<void, std::string> reorder_pages(AppState& state, const action::ReorderPages& request);
+[[nodiscard]] std::expected<void, std::string> move_page_to_section(AppState& state,
+                                                                  const action::MovePageToSection& request);
+[[nodiscard]] std::expected<void, std::string> delete_conflict_page(AppState& state,
+                                                                  const action::DeleteConflictPage& request);
+
+}  // namespace quillmere
