@@ -1,6 +1,6 @@
 // The queued actions that change the open section's pages: a new page or subpage, pages reordered,
 // a page moved into another section of the notebook, pages deleted, a recorded change run forward and
-// a conflict copy deleted.
+// a conflict copy deleted; and the open page's date changed.
 //
 // What stays true:
 // - Every change the user can take back goes onto the undo history as it is made: a new page (with the
@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "onestore/onestore.hpp"
 #include "quillmere/app/app_state.hpp"
@@ -45,6 +46,21 @@ struct NewPagePlace {
 // nothing in the state; fails with the store's text (a clock outside the range a page can keep).
 [[nodiscard]] std::expected<onestore::PageCreation, std::string> create_new_page(
     const AppState& state, const std::optional<onestore::ExGuid>& before);
+
+// A time of day as typed: "14:07", "2:07 PM", "2:07pm" (hours and minutes, twelve-hour with AM or PM);
+// none for anything else.
+struct TimeOfDay {
+  int hour = 0;    // 0 to 23
+  int minute = 0;  // 0 to 59
+  friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
+};
+[[nodiscard]] std::optional<TimeOfDay> parse_time_of_day(std::string_view typed);
+inline constexpr const char* kNotATime = "Type a time of day such as 2:07 PM or 14:07";
+
+// Change Page Date (`time` false) or Change Page Time (true): asks for a new date or time of the open
+// page, shown in local time, and puts it into the page's title as one undoable edit. Nothing when the
+// title shows no date or the user cancels; kNotATime for a time that cannot be read.
+[[nodiscard]] std::expected<void, std::string> change_page_date_time(AppState& state, bool time);
 
 // The actions, each on the open section. Failures are single lines for standard error.
 [[nodiscard]] std::expected<void, std::string> create_page(AppState& state, const action::CreatePage& create);

@@ -83,6 +83,8 @@ Result run_canvas_request(AppState& state, canvas::CanvasRequest& request) {
     if (auto sent = send_clipboard_text(state, std::move(copy->text)); !sent) return std::unexpected(sent.error());
     return {};
   }
+  if (auto* change = std::get_if<canvas::canvas_request::ChangePageDateTime>(&request))
+    return change_page_date_time(state, change->which == onestore::DateField::Time);
   if (auto* open = std::get_if<canvas::canvas_request::OpenObject>(&request)) return activate_attachment(state, open->object);
   if (auto* follow = std::get_if<canvas::canvas_request::FollowLink>(&request)) return follow_link(state, follow->address);
   if (std::holds_alternative<canvas::canvas_request::Paste>(request)) {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
+#include <tuple>
 #include <thread>
 
 #include "quillmere/app/commands/queued_actions.hpp"
@@ -18,12 +18,12 @@
 #include "quillmere/app/tests/work_notebook.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
 
 namespace {
 namespace page_actions_test {
 
 namespace bt = quillmere::body_testing;
-namespace fs = std::filesystem;
 using namespace quillmere;
 using onestore::ExGuid;
 using Lines = std::vector<std::string>;
@@ -285,35 +285,27 @@ TEST(PageActions, PagesDeletedIntoTheRecycleBinAreUndoneAndRedone) {
   }
 }
 
-// A dialog program that writes its arguments to `record` and answers with `status`.
-std::string answering_program(const fs::path& folder, const fs::path& record, int status) {
-  const fs::path program = folder / ("answer" + std::to_string(status));
-  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string() << "'\nexit " << status << "\n";
-  fs::permissions(program, fs::perms::owner_all);
-  return program.string();
-}
+// The dialog program is the tests' stand-in, which records what it was asked.
+class PageActionsAsking : public desktop_testing::StandInTest {};
 
-TEST(PageActions, DeletingForGoodAsksFirstAndShowsTheNearestEarlierPage) {
+TEST_F(PageActionsAsking, DeletingForGoodAsksFirstAndShowsTheNearestEarlierPage) {
   Notebook book;
   AppState& state = *book.state;
   static canvas::CanvasFonts fonts = canvas::register_font_substitutes();
   state.workers.layout = make_layout_handle(std::shared_ptr<canvas::CanvasFonts>(&fonts, [](canvas::CanvasFonts*) {}),
                                             &canvas::equation_content());
-  const fs::path record = book.folder / "asked";
   const ExGuid second = book.page_titled("Second"), third = book.page_titled("Third");
-  {
-    const ScopedEnv cancel("QUILLMERE_DIALOG_PROGRAM", answering_program(book.folder.path(), record, 1));
-    ASSERT_TRUE(book.run(action::DeletePages{std::nullopt, {third}}));
-    EXPECT_EQ(book.published("Plans.one"), (Lines{"Plan", "Second", "Third"})) << "Cancel deletes nothing";
-    EXPECT_EQ(state.workers.job_counter, 0u);
-    std::ifstream asked(record);
-    const std::string arguments{std::istreambuf_iterator<char>(asked), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(arguments,
-              "--question\n--title=Are you sure you want to delete this page for good?\n"
-              "--text=It can't be restored.\n--no-markup\n--cancel-label=Cancel\n--ok-label=Delete\n");
-  }
+  ::setenv("QUILLMERE_STANDIN_STATUS", "1", 1);  // Cancel
+  ASSERT_TRUE(book.run(action::DeletePages{std::nullopt, {third}}));
+  EXPECT_EQ(book.published("Plans.one"), (Lines{"Plan", "Second", "Third"})) << "Cancel deletes nothing";
+  EXPECT_EQ(state.workers.job_counter, 0u);
+  EXPECT_EQ(calls(), (desktop_testing::StandInCalls{{"--question",
+                                                     "--title=Are you sure you want to delete this page for good?",
+                                                     "--text=It can't be restored.", "--no-markup",
+                                                     "--cancel-label=Cancel", "--ok-label=Delete"}}));
+
   ASSERT_TRUE(show_section_page(state, third));
-  const ScopedEnv agree("QUILLMERE_DIALOG_PROGRAM", answering_program(book.folder.path(), record, 0));
+  ::setenv("QUILLMERE_STANDIN_STATUS", "0", 1);  // Delete
   ASSERT_TRUE(book.run(action::DeletePages{std::nullopt, {third}}));
   std::optional<JobResult> result = state.workers.receiver.receive();
   ASSERT_TRUE(result.has_value());
@@ -328,6 +320,68 @@ TEST(PageActions, DeletingForGoodAsksFirstAndShowsTheNearestEarlierPage) {
   EXPECT_EQ(book.published("Plans.one"), (Lines{"Plan", "Second"}));
   EXPECT_EQ(book.recycled(), Lines{}) << "no copy kept";
   EXPECT_TRUE(state.history.undo.empty()) << "nothing to undo";
+}
+
+TEST(PageActions, ATimeOfDayIsReadInEitherClock) {
+  struct Case {
+    const char* typed;
+    std::optional<TimeOfDay> read;
+  };
+  const std::vector<Case> cases = {
+      {"14:07", TimeOfDay{14, 7}},   {"2:07 PM", TimeOfDay{14, 7}},  {" 2:07pm ", TimeOfDay{14, 7}},
+      {"12:00 AM", TimeOfDay{0, 0}}, {"12:30 PM", TimeOfDay{12, 30}}, {"0:05", TimeOfDay{0, 5}},
+      {"24:00", std::nullopt},       {"13:00 PM", std::nullopt},      {"9:60", std::nullopt},
+      {"9 PM", std::nullopt},        {"9:15 later", std::nullopt},    {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_time_of_day(c.typed), c.read) << c.typed;
+}
+
+// The local time of the open page's title, as the title block keeps it.
+std::tm shown_page_time(const AppState& state) {
+  const std::optional<std::tm> local = filetime_local_time(state.canvas->editor.title_block->date.created);
+  EXPECT_TRUE(local.has_value());
+  return local.value_or(std::tm{});
+}
+
+TEST_F(PageActionsAsking, ThePageDateAndTimeChangeAsAskedAndStayWhenCancelled) {
+  const ScopedEnv utc("TZ", "UTC");
+  Notebook book;
+  AppState& state = *book.state;
+  ASSERT_TRUE(book.run(action::CreatePage{}));  // a new page shows its date
+  ASSERT_TRUE(state.canvas->editor.title_block.has_value());
+  const std::tm before = shown_page_time(state);
+
+  ::setenv("QUILLMERE_STANDIN_ANSWER", "2026-03-05", 1);
+  ASSERT_TRUE(change_page_date_time(state, false));
+  const std::tm dated = shown_page_time(state);
+  EXPECT_EQ(std::tuple(dated.tm_year + 1900, dated.tm_mon + 1, dated.tm_mday), std::tuple(2026, 3, 5));
+  EXPECT_EQ(std::tuple(dated.tm_hour, dated.tm_min), std::tuple(before.tm_hour, before.tm_min)) << "the time kept";
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0][0], "--calendar");
+  EXPECT_EQ(calls()[0][3], "--day=" + std::to_string(before.tm_mday)) << "opened at the page's day";
+
+  ::setenv("QUILLMERE_STANDIN_ANSWER", "2:07 PM", 1);
+  ASSERT_TRUE(change_page_date_time(state, true));
+  const std::tm timed = shown_page_time(state);
+  EXPECT_EQ(std::tuple(timed.tm_mday, timed.tm_hour, timed.tm_min), std::tuple(5, 14, 7));
+  ASSERT_TRUE(commit_page_edit(state));
+  auto stored = notebook::load_page(book.section(), *state.section_view->current_page);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->created, state.canvas->editor.title_block->date.created) << "saved with the page";
+
+  const std::uint64_t kept = state.canvas->editor.title_block->date.created;
+  ::setenv("QUILLMERE_STANDIN_ANSWER", "later", 1);
+  EXPECT_EQ(change_page_date_time(state, true), std::unexpected(std::string(kNotATime)));
+  ::setenv("QUILLMERE_STANDIN_STATUS", "1", 1);  // Cancel
+  EXPECT_TRUE(change_page_date_time(state, false));
+  EXPECT_EQ(state.canvas->editor.title_block->date.created, kept);
+
+  ::unsetenv("QUILLMERE_STANDIN_STATUS");
+  ASSERT_TRUE(show_section_page(state, book.page_titled("Plan")));
+  const std::size_t asked = calls().size();
+  ASSERT_FALSE(state.canvas->editor.title_block.has_value()) << "a title without a date";
+  EXPECT_TRUE(change_page_date_time(state, false));
+  EXPECT_EQ(calls().size(), asked) << "nothing asked";
 }
 
 TEST(PageActions, DeletingAConflictCopyShowsThePageItWasMadeFrom) {
