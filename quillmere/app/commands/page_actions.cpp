@@ -37,12 +37,16 @@ Result submit_open_section_ops(const AppState& state, std::vector<onestore::Sect
 }
 
 // The open notebook as a library the worker jobs take: its folder listed again, or the section file.
+// No background engine or watcher of its own: the library only reaches the notebook's sections.
 std::expected<LibraryHandle, std::string> shown_library_handle(const AppState& state) {
   const SectionView& view = *state.section_view;
-  if (view.notebook.empty()) return std::make_shared<Library>(library_for_path(view.path, state.cache_dir.string()));
-  auto listed = notebook::list_notebook_folder(view.notebook, state.cache_dir.string());
+  const std::string cache = state.cache_dir.string();
+  if (view.notebook.empty()) return std::make_shared<Library>(library_for_path(view.path, cache));
+  auto listed = notebook::list_notebook_folder(view.notebook, cache);
   if (!listed) return std::unexpected(notebook::to_string(listed.error()));
-  return std::make_shared<Library>(library_from_notebook(view.notebook, std::move(*listed), state.cache_dir.string()));
+  auto library = std::make_shared<Library>(new_library(view.notebook, folder_display_name(view.notebook), cache));
+  library->content = notebook_content(std::move(*listed));
+  return library;
 }
 
 }  // namespace page_actions_detail
