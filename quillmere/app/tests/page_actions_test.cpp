@@ -220,6 +220,35 @@ TEST(PageActions, ANewPageAndASubpageAreUndoneAndRedone) {
   EXPECT_TRUE(state.history.redo.empty());
 }
 
+TEST(PageActions, UndoLeadsBackToANewPageWrittenOnThenUndoesItsTypingThenTheNewPage) {
+  Notebook book;
+  AppState& state = *book.state;
+  const ExGuid plan = book.page_titled("Plan");
+  ASSERT_TRUE(book.run(action::CreatePage{}));
+  const ExGuid made = *state.section_view->current_page;
+  for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
+    if (outline.title) (void)canvas::focus_outline(state.canvas->editor, outline.identity);
+  record_outcome(state, canvas::type_text(*state.canvas, "Agenda"));
+  ASSERT_TRUE(commit_page_edit(state));
+  ASSERT_TRUE(show_section_page(state, plan));
+  EXPECT_EQ(book.published("Plans.one"), (Lines{"Plan", "Second", "Third", "Agenda"}));
+
+  state.outcomes.clear();
+  book.press(HistoryDirection::Undo);
+  for (ActionRecord& queued : std::exchange(state.outcomes, {})) ASSERT_TRUE(run_queued_action(state, queued));
+  EXPECT_EQ(state.section_view->current_page, made) << "taken to the new page first";
+  // Its typing goes first, then the page itself, once it is blank again.
+  bool blank_before_it_went = false;
+  for (int press = 0; press < 8 && book.pages().size() == 4; ++press) {
+    blank_before_it_went = book.titles().back().empty();
+    book.press(HistoryDirection::Undo);
+    ASSERT_TRUE(commit_page_edit(state));
+  }
+  EXPECT_TRUE(blank_before_it_went);
+  EXPECT_EQ(book.published("Plans.one"), (Lines{"Plan", "Second", "Third"}));
+  EXPECT_EQ(state.section_view->current_page, plan);
+}
+
 TEST(PageActions, ReorderedPagesAreUndoneAndRedone) {
   Notebook book;
   const ExGuid second = book.page_titled("Second"), third = book.page_titled("Third");
