@@ -75,6 +75,31 @@ struct CreatePage {
   bool subpage = false;
   std::optional<onestore::ExGuid> parent;
 };
+// A change of the open section's pages carried out as the undo of its opposite, so that its inverse
+// becomes the undo entry (deleting pages into the recycle bin, for one).
+struct RunUndoableChange {
+  UndoOp op;
+};
+// Pages deleted: their copies go to the recycle bin at `recycle_bin` (a section path of the notebook),
+// or, with none, for good once the user agrees.
+struct DeletePages {
+  std::optional<std::string> recycle_bin;
+  std::vector<onestore::ExGuid> pages;
+};
+// The open section's pages put where the placements say (the page list's drags).
+struct ReorderPages {
+  std::vector<onestore::PageEdit> placements;
+};
+// A page of the open section moved into the notebook's section at `target` (its path in the notebook).
+struct MovePageToSection {
+  std::string target;
+  onestore::ExGuid page;
+};
+// The conflict copy `copy` of `page` deleted.
+struct DeleteConflictPage {
+  onestore::ExGuid page;
+  onestore::ExGuid copy;
+};
 // A page template or colour chosen from the template offer, put on the page.
 struct Template {
   TemplateChoice choice;
@@ -123,7 +148,9 @@ using ActionRecord =
     std::variant<action::ChooseNotebookToOpen, action::ShowServerDialog, action::CreateNotebook,
                  action::NewCloudNotebook, action::InstallDesktopEntry, action::CloseLibrary, action::Library,
                  action::CreatePage, action::Template, action::GoToPage, action::Conflict, action::ShowPageVersions,
-                 action::Canvas, action::Run, action::Welcome, action::Dialog, action::Password>;
+                 action::Canvas, action::Run, action::Welcome, action::Dialog, action::Password,
+                 action::RunUndoableChange, action::DeletePages, action::ReorderPages, action::MovePageToSection,
+                 action::DeleteConflictPage>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.

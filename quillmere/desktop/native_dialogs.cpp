@@ -298,6 +298,58 @@ QuestionAnswer ask_question(std::string_view title, std::string_view text, std::
   return result && result->status == 0 ? QuestionAnswer::Continue : QuestionAnswer::Cancel;
 }
 
+namespace native_dialogs_detail {
+
+// The program's first line of output after a zero exit status.
+std::optional<std::string> answered_line(const DialogProgram& program, std::vector<std::string> arguments) {
+  const auto result = run_dialog_program(program, std::move(arguments));
+  if (!result || result->status != 0) return std::nullopt;
+  std::string_view typed = result->output;
+  if (const auto end = typed.find('\n'); end != std::string_view::npos) typed = typed.substr(0, end);
+  return std::string(typed);
+}
+
+}  // namespace native_dialogs_detail
+
+std::optional<CalendarDay> ask_calendar_day(std::string_view title, CalendarDay shown) {
+  const auto program = dialog_program();
+  if (!program) return std::nullopt;
+  std::vector<std::string> arguments;
+  if (program->kdialog) {
+    arguments = {"--title", std::string(title), "--dateformat", "yyyy-MM-dd", "--calendar", std::string(title)};
+  } else {
+    arguments = {"--calendar",
+                 option("--title", title),
+                 "--text=",
+                 option("--day", std::to_string(shown.day)),
+                 option("--month", std::to_string(shown.month)),
+                 option("--year", std::to_string(shown.year)),
+                 "--date-format=%Y-%m-%d"};
+  }
+  const std::optional<std::string> answer = native_dialogs_detail::answered_line(*program, std::move(arguments));
+  if (!answer) return std::nullopt;
+  CalendarDay day;
+  char dash1 = 0, dash2 = 0;
+  int used = 0;
+  if (std::sscanf(answer->c_str(), "%d%c%d%c%d%n", &day.year, &dash1, &day.month, &dash2, &day.day, &used) != 5 ||
+      dash1 != '-' || dash2 != '-' || static_cast<std::size_t>(used) != answer->size() || day.month < 1 ||
+      day.month > 12 || day.day < 1 || day.day > 31)
+    return std::nullopt;
+  return day;
+}
+
+std::optional<std::string> ask_text_line(std::string_view title, std::string_view text, std::string_view initial) {
+  const auto program = dialog_program();
+  if (!program) return std::nullopt;
+  std::vector<std::string> arguments;
+  if (program->kdialog) {
+    arguments = {"--title", std::string(title), "--inputbox", std::string(text), std::string(initial)};
+  } else {
+    arguments = {"--entry", option("--title", title), option("--text", text), option("--entry-text", initial)};
+  }
+  return native_dialogs_detail::answered_line(*program, std::move(arguments));
+}
+
 std::optional<std::string> ask_password(std::string_view title, std::string_view text) {
   const auto program = dialog_program();
   if (!program) return std::nullopt;
@@ -308,11 +360,7 @@ std::optional<std::string> ask_password(std::string_view title, std::string_view
     // zenity's password dialog has no text of its own: the title carries it.
     arguments = {"--password", option("--title", text.empty() ? title : text)};
   }
-  const auto result = run_dialog_program(*program, std::move(arguments));
-  if (!result || result->status != 0) return std::nullopt;
-  std::string_view typed = result->output;
-  if (const auto end = typed.find('\n'); end != std::string_view::npos) typed = typed.substr(0, end);
-  return std::string(typed);
+  return native_dialogs_detail::answered_line(*program, std::move(arguments));
 }
 
 std::optional<std::filesystem::path> choose_save_path(std::string_view title, std::string_view proposed_name,

@@ -62,6 +62,21 @@ struct FileFilter {
 // argument, and is not logged.
 [[nodiscard]] std::optional<std::string> ask_password(std::string_view title, std::string_view text);
 
+// A day picked in a calendar opened at `shown` (zenity --calendar --title=T --text= --day=D --month=M
+// --year=Y --date-format=%Y-%m-%d; kdialog --title T --dateformat yyyy-MM-dd --calendar T): none when
+// the dialog was cancelled, no program could ask, or what came back is no day.
+struct CalendarDay {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  friend bool operator==(const CalendarDay&, const CalendarDay&) = default;
+};
+[[nodiscard]] std::optional<CalendarDay> ask_calendar_day(std::string_view title, CalendarDay shown);
+// A line of text asked for, `initial` filled in (zenity --entry --title=T --text=X --entry-text=I;
+// kdialog --title T --inputbox X I): what was typed, or none when cancelled or no program could ask.
+[[nodiscard]] std::optional<std::string> ask_text_line(std::string_view title, std::string_view text,
+                                                       std::string_view initial);
+
 // The save dialog: a path the user chose, or none when it was cancelled (or no program could ask).
 [[nodiscard]] std::optional<std::filesystem::path> choose_save_path(std::string_view title,
                                                                     std::string_view proposed_name,

@@ -92,11 +92,6 @@ void put_tag_art(Library& library, notebook::Notebook& notebook) {
   *library.tag_art->lock() = std::make_shared<const TagArtList>(load_tag_art(notebook));
 }
 
-library_content::Notebook notebook_content(notebook::Notebook notebook) {
-  LibraryGroup root = library_tree(notebook.tree);
-  return library_content::Notebook{std::move(notebook), std::move(root)};
-}
-
 std::expected<ServerCredentials, std::string> credentials_for(const SmbLocation& location, const OpeningWorld& world) {
   if (!location.user) return ServerCredentials{"", "", location.domain};
   if (!world.keyring) return std::unexpected(std::string(kSignInCanceled));
@@ -122,6 +117,11 @@ std::string last_component_or(std::string_view path, std::string_view otherwise)
 }
 
 }  // namespace
+
+library_content::Notebook notebook_content(notebook::Notebook notebook) {
+  LibraryGroup root = library_tree(notebook.tree);
+  return library_content::Notebook{std::move(notebook), std::move(root)};
+}
 
 OpeningWorld desktop_opening_world() {
   return OpeningWorld{

@@ -58,6 +58,9 @@ OpeningWorld desktop_opening_world();
                                                                        const ServerCredentials& credentials,
                                                                        const std::string& cache_dir);
 
+// The content of a notebook library: the opened notebook and the tree its discovered folders give.
+[[nodiscard]] library_content::Notebook notebook_content(notebook::Notebook notebook);
+
 // The library of a notebook just created in `folder`: named after the folder whatever name is stored.
 [[nodiscard]] Library library_from_notebook(std::string_view folder, notebook::Notebook created,
                                             const std::string& cache_dir);

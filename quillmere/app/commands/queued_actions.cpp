@@ -13,6 +13,7 @@
 
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/page_actions.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/new_notebook.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
@@ -82,6 +83,8 @@ Result run_canvas_request(AppState& state, canvas::CanvasRequest& request) {
     if (auto sent = send_clipboard_text(state, std::move(copy->text)); !sent) return std::unexpected(sent.error());
     return {};
   }
+  if (auto* change = std::get_if<canvas::canvas_request::ChangePageDateTime>(&request))
+    return change_page_date_time(state, change->which == onestore::DateField::Time);
   if (auto* open = std::get_if<canvas::canvas_request::OpenObject>(&request)) return activate_attachment(state, open->object);
   if (auto* follow = std::get_if<canvas::canvas_request::FollowLink>(&request)) return follow_link(state, follow->address);
   if (std::holds_alternative<canvas::canvas_request::Paste>(request)) {
@@ -142,10 +145,7 @@ std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord
             return Result{};
           },
           [&](action::Library&) { return run_body_action(state, record); },
-          [&](action::CreatePage& create) {
-            tell_unavailable(state, create.subpage ? Command::NewSubpage : Command::NewPage);
-            return Result{};
-          },
+          [&](action::CreatePage& create) { return create_page(state, create); },
           [&](action::Template& chosen) { return apply_template_choice(state, chosen.choice); },
           [&](action::GoToPage& go) { return show_section_page(state, go.page); },
           [&](action::Conflict&) { return run_body_action(state, record); },
@@ -162,6 +162,11 @@ std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord
             set_section_password(state, *password.request);
             return Result{};
           },
+          [&](action::RunUndoableChange& change) { return run_undoable_change(state, std::move(change.op)); },
+          [&](action::DeletePages& request) { return delete_pages(state, request); },
+          [&](action::ReorderPages& request) { return reorder_pages(state, request); },
+          [&](action::MovePageToSection& request) { return move_page_to_section(state, request); },
+          [&](action::DeleteConflictPage& request) { return delete_conflict_page(state, request); },
       },
       record);
 }

@@ -1,7 +1,5 @@
 #include "quillmere/app/sync/sync_state.hpp"
 
-#include <langinfo.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -12,30 +10,8 @@ namespace quillmere {
 
 namespace sync_state_detail {
 
-constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 constexpr std::uint64_t kMinute = 600'000'000;
 constexpr std::uint64_t kHour = 36'000'000'000;
-
-std::optional<std::tm> local_time(std::uint64_t filetime) {
-  const auto seconds = static_cast<std::time_t>((static_cast<std::int64_t>(filetime) -
-                                                 static_cast<std::int64_t>(kUnixEpochFiletime)) /
-                                                static_cast<std::int64_t>(kTicksPerSecond));
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
-  return local;
-}
-
-std::string format_local(const std::tm& time, const char* pattern) {
-  char text[64];
-  return std::string(text, std::strftime(text, sizeof text, pattern, &time));
-}
-
-// The time of day: twelve hours with AM and PM where the locale has them, else 24 hours.
-std::string time_of_day(const std::tm& time) {
-  const char* am = nl_langinfo(AM_STR);
-  if (am == nullptr || *am == '\0') return format_local(time, "%H:%M");
-  return format_local(time, "%-I:%M %p");
-}
 
 std::string waiting_suffix(std::uint64_t pending) {
   return pending == 0 ? std::string() : " \u00B7 " + change_count_text(pending) + " waiting";
@@ -105,12 +81,12 @@ std::string relative_sync_time(std::uint64_t at, std::uint64_t now) {
   const std::uint64_t age = now > at ? now - at : 0;
   if (age < kMinute) return "just now";
   if (age < kHour) return std::to_string(age / kMinute) + " min ago";
-  const std::optional<std::tm> then = local_time(at);
-  const std::optional<std::tm> today = local_time(now);
+  const std::optional<std::tm> then = filetime_local_time(at);
+  const std::optional<std::tm> today = filetime_local_time(now);
   if (!then || !today) return "just now";
-  const std::string date = format_local(*then, "%x");
-  const std::string time = time_of_day(*then);
-  if (date == format_local(*today, "%x")) return "at " + time;
+  const std::string date = local_time_text(*then, "%x");
+  const std::string time = time_of_day_text(*then);
+  if (date == local_time_text(*today, "%x")) return "at " + time;
   return date + " at " + time;
 }
 

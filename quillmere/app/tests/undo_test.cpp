@@ -7,6 +7,7 @@
 
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/tests/work_notebook.hpp"
 #include "quillmere/app/undo/section_entries.hpp"
 #include "quillmere/app/undo/undo_op.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 using namespace quillmere;
 using onestore::ExGuid;
 
-constexpr ui::WindowSize kWindow{900, 640};
 
 ExGuid page_n(std::uint8_t n) { return ExGuid{onestore::Guid{{n}}, 1}; }
 const ExGuid kA = page_n(0xA), kB = page_n(0xB), kC = page_n(0xC);
@@ -181,44 +181,8 @@ TEST(TakeHistoryEntry, NothingWhileAStepRunsAndClosingDropsOnlyThatNotebook) {
 
 // --- Against a notebook on disk ---
 
-// A notebook "Work" of the sections Plans (pages Plan, Second, Third) and Trips (page Trip), shown
-// at Plans, with structural steps carried out in place.
-struct Notebook {
-  bt::TempFolder folder;
-  std::unique_ptr<AppState> state;
-  std::string work;
-
-  Notebook() {
-    bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}, {"Trips.one", "Trip", std::nullopt}});
-    work = (folder / "Work").string();
-    bt::add_page(folder / "Work" / "Plans.one", "Second", 20);
-    bt::add_page(folder / "Work" / "Plans.one", "Third", 21);
-    state = bt::headless_state(false);
-    state->cache_dir = folder / "cache";
-    state->user_name = "Ann";
-    state->history.run_jobs_in_place = true;
-    bt::show_notebook(*state, work);
-    EXPECT_TRUE(state->section_view.has_value());
-    bt::frame(*state, kWindow);
-  }
-
-  const notebook::Section& section() const { return *state->section_view->section; }
-  std::vector<onestore::PageListEntry> pages() const {
-    auto listed = notebook::list_section_pages(section());
-    EXPECT_TRUE(listed.has_value());
-    return listed ? std::move(*listed) : std::vector<onestore::PageListEntry>{};
-  }
-  std::vector<std::string> titles() const {
-    std::vector<std::string> out;
-    for (const onestore::PageListEntry& entry : pages()) out.push_back(entry.title);
-    return out;
-  }
-  ExGuid page_titled(std::string_view title) const {
-    for (const onestore::PageListEntry& entry : pages())
-      if (entry.title == title) return entry.page;
-    ADD_FAILURE() << "no page " << title;
-    return {};
-  }
+// The notebook on disk, with the history job's inputs and a step carried out directly.
+struct Notebook : bt::WorkNotebook {
   HistoryJobInputs inputs() const {
     auto blank = onestore::new_page_creation(std::nullopt, std::string(), "Ann");
     EXPECT_TRUE(blank.has_value());
@@ -231,34 +195,8 @@ struct Notebook {
     EXPECT_TRUE(done.has_value()) << (done ? "" : done.error());
     return done ? std::move(*done) : std::nullopt;
   }
-  std::vector<std::string> recycled_titles() const {
-    const fs::path bin = folder / "Work" / "OneNote_RecycleBin" / "OneNote_DeletedPages.one";
-    if (!fs::exists(bin)) return {};
-    auto opened = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), bt::file_bytes(bin));
-    EXPECT_TRUE(opened.has_value());
-    if (!opened) return {};
-    auto listed = onestore::list_pages(*opened);
-    EXPECT_TRUE(listed.has_value());
-    std::vector<std::string> out;
-    if (listed)
-      for (const onestore::PageListEntry& entry : *listed) out.push_back(entry.title);
-    return out;
-  }
-  std::vector<std::string> trips_titles() const {
-    // Through the same cache, which holds what is queued there and not yet in the file.
-    auto listed = notebook::list_notebook_folder(work, state->cache_dir.string());
-    EXPECT_TRUE(listed.has_value());
-    if (!listed) return {};
-    auto trips = notebook::retry_opening(
-        [&] { return notebook::open_notebook_section(*listed, "Trips.one", std::nullopt, nullptr); });
-    EXPECT_TRUE(trips.has_value()) << (trips ? "" : notebook::to_string(trips.error()));
-    if (!trips) return {};
-    auto pages = notebook::list_section_pages(*trips);
-    std::vector<std::string> out;
-    if (pages)
-      for (const onestore::PageListEntry& entry : *pages) out.push_back(entry.title);
-    return out;
-  }
+  std::vector<std::string> recycled_titles() const { return titles_of(recycled_pages()); }
+  std::vector<std::string> trips_titles() const { return titles_of(section_pages("Trips.one")); }
 };
 
 using Titles = std::vector<std::string>;

@@ -5,6 +5,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace quillmere {
 
@@ -16,5 +20,15 @@ inline constexpr std::uint64_t kUnixEpochFiletime = 116'444'736'000'000'000ull;
 std::uint64_t filetime_at(std::chrono::system_clock::time_point at);
 // The system clock now, as filetime_at gives it.
 std::uint64_t filetime_now();
+
+// The FILETIME in local time, to the second; none when the C library cannot convert it.
+std::optional<std::tm> filetime_local_time(std::uint64_t filetime);
+// The local time in the strftime pattern.
+std::string local_time_text(const std::tm& time, const char* pattern);
+// The time of day: twelve hours with AM and PM where the locale has them ("2:07 PM"), else 24 hours.
+std::string time_of_day_text(const std::tm& time);
+// The date text ("Thursday, March 5, 2026") and time text a page title shows for the FILETIME, in local
+// time; both empty when it cannot be converted.
+std::pair<std::string, std::string> filetime_date_texts(std::uint64_t filetime);
 
 }  // namespace quillmere

@@ -54,17 +54,6 @@ const onestore::PageListEntry* listed(const PageList& list, const ExGuid& page) 
 
 bool contains(std::span<const ExGuid> pages, const ExGuid& page) { return std::ranges::find(pages, page) != pages.end(); }
 
-// The operations handed to the section as one edit, stamped now.
-std::expected<void, std::string> submit_undo_ops(const notebook::Section& section, const std::string& author,
-                                                 std::vector<onestore::SectionOp> ops) {
-  onestore::Edit edit;
-  edit.at = filetime_now();
-  for (onestore::SectionOp& op : ops) edit.ops.emplace_back(onestore::op::Section{std::move(op)});
-  auto submitted = notebook::submit_edit(section, author, std::move(edit));
-  if (!submitted) return std::unexpected(notebook::to_string(submitted.error()));
-  return {};
-}
-
 std::expected<void, std::string> store_failure(const onestore::Error& error) {
   return std::unexpected(onestore::to_string(error));
 }
@@ -100,13 +89,7 @@ AfterRemoval page_after_removal(const PageList& list, std::span<const ExGuid> le
                                 const std::optional<ExGuid>& fallback, const onestore::PageCreation& blank,
                                 std::vector<onestore::SectionOp>& ops) {
   if (fallback && !contains(leaving, *fallback) && listed(list, *fallback)) return {*fallback, std::nullopt};
-  auto first = std::ranges::find_if(list, [&](const onestore::PageListEntry& e) { return contains(leaving, e.page); });
-  for (auto later = first; later != list.end(); ++later)
-    if (!contains(leaving, later->page)) return {later->page, std::nullopt};
-  for (auto earlier = first; earlier != list.begin();) {
-    --earlier;
-    if (!contains(leaving, earlier->page)) return {earlier->page, std::nullopt};
-  }
+  if (const std::optional<ExGuid> near = page_staying_near(list, leaving)) return {*near, std::nullopt};
   ops.emplace_back(so::Create{blank});
   const ExGuid made{blank.guid, 1};
   return {made, made};
@@ -170,7 +153,7 @@ Step pages_leave(const HistoryJobInputs& in, const PageList& list, const undo_op
   if (in.notebook.add_to_recycle_bin && !op.blank)
     if (auto binned = in.notebook.add_to_recycle_bin(records, in.author); !binned)
       return std::unexpected(binned.error());
-  if (auto submitted = submit_undo_ops(*in.section, in.author, std::move(ops)); !submitted)
+  if (auto submitted = submit_section_ops(*in.section, in.author, std::move(ops)); !submitted)
     return std::unexpected(submitted.error());
   return HistoryJobResult{kept, undo_op::PagesDeleted{std::move(records), after.fallback, op.blank}, after.show};
 }
@@ -202,7 +185,7 @@ Step pages_return(const HistoryJobInputs& in, const PageList& list, const undo_o
   }
   if (made.empty()) return std::nullopt;
   remove_placeholder_page(*in.section, list, op.fallback, ops);
-  if (auto submitted = submit_undo_ops(*in.section, in.author, std::move(ops)); !submitted)
+  if (auto submitted = submit_section_ops(*in.section, in.author, std::move(ops)); !submitted)
     return std::unexpected(submitted.error());
   // The bin gives its copies up only once the pages are back.
   if (in.notebook.remove_from_recycle_bin && !op.blank)
@@ -227,7 +210,7 @@ Step reorder(const HistoryJobInputs& in, const PageList& list, const undo_op::Pa
   const ExGuid show = placements.front().space;
   std::vector<onestore::SectionOp> ops;
   ops.emplace_back(so::Pages{std::move(placements)});
-  if (auto submitted = submit_undo_ops(*in.section, in.author, std::move(ops)); !submitted)
+  if (auto submitted = submit_section_ops(*in.section, in.author, std::move(ops)); !submitted)
     return std::unexpected(submitted.error());
   undo_op::PageOrder inverse{{}, op.moved};
   for (const onestore::PageListEntry& entry : list) inverse.before.emplace_back(entry.page, entry.level);
@@ -276,9 +259,9 @@ Step move_out(const HistoryJobInputs& in, const PageList& list, const undo_op::P
   const ExGuid leaving[] = {op.page};
   const AfterRemoval after = page_after_removal(list, leaving, std::nullopt, in.blank_page, here);
   // The page is created in its destination before it leaves here.
-  if (auto there = submit_undo_ops(**other, in.author, std::move(recreated->second)); !there)
+  if (auto there = submit_section_ops(**other, in.author, std::move(recreated->second)); !there)
     return std::unexpected(there.error());
-  if (auto submitted = submit_undo_ops(*in.section, in.author, std::move(here)); !submitted)
+  if (auto submitted = submit_section_ops(*in.section, in.author, std::move(here)); !submitted)
     return std::unexpected(submitted.error());
   return HistoryJobResult{{op.page},
                           undo_op::PageMovedOut{anchor, after.fallback, recreated->first, op.other_section, level},
@@ -299,16 +282,39 @@ Step move_back(const HistoryJobInputs& in, const PageList& list, const undo_op::
   auto recreated = recreation_ops(*page, in.author, anchor, op.level);
   if (!recreated) return std::unexpected(recreated.error());
   remove_placeholder_page(*in.section, list, op.fallback, recreated->second);
-  if (auto submitted = submit_undo_ops(*in.section, in.author, std::move(recreated->second)); !submitted)
+  if (auto submitted = submit_section_ops(*in.section, in.author, std::move(recreated->second)); !submitted)
     return std::unexpected(submitted.error());
   std::vector<onestore::SectionOp> gone;
   gone.emplace_back(so::Delete{{op.page}});
-  if (auto removed = submit_undo_ops(**other, in.author, std::move(gone)); !removed)
+  if (auto removed = submit_section_ops(**other, in.author, std::move(gone)); !removed)
     return std::unexpected(removed.error());
   return HistoryJobResult{{op.page}, undo_op::PageMovedIn{op.other_section, recreated->first}, recreated->first};
 }
 
 }  // namespace undo_op_detail
+
+std::expected<void, std::string> submit_section_ops(const notebook::Section& section, std::string_view author,
+                                                    std::vector<onestore::SectionOp> ops) {
+  onestore::Edit edit;
+  edit.at = filetime_now();
+  for (onestore::SectionOp& op : ops) edit.ops.emplace_back(onestore::op::Section{std::move(op)});
+  auto submitted = notebook::submit_edit(section, author, std::move(edit));
+  if (!submitted) return std::unexpected(notebook::to_string(submitted.error()));
+  return {};
+}
+
+std::optional<onestore::ExGuid> page_staying_near(std::span<const onestore::PageListEntry> list,
+                                                  std::span<const onestore::ExGuid> leaving) {
+  using undo_op_detail::contains;
+  auto first = std::ranges::find_if(list, [&](const onestore::PageListEntry& e) { return contains(leaving, e.page); });
+  for (auto later = first; later != list.end(); ++later)
+    if (!contains(leaving, later->page)) return later->page;
+  for (auto earlier = first; earlier != list.begin();) {
+    --earlier;
+    if (!contains(leaving, earlier->page)) return earlier->page;
+  }
+  return std::nullopt;
+}
 
 using namespace undo_op_detail;
 

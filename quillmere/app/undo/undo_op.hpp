@@ -149,6 +149,16 @@ struct HistoryJobInputs {
 [[nodiscard]] std::expected<std::optional<HistoryJobResult>, std::string> carry_out_section_entry(
     const HistoryJobInputs& inputs, const UndoOp& op);
 
+// The operations handed to the section as one edit by `author`, stamped now.
+[[nodiscard]] std::expected<void, std::string> submit_section_ops(const notebook::Section& section,
+                                                                  std::string_view author,
+                                                                  std::vector<onestore::SectionOp> ops);
+
+// The page that stands nearest `leaving` once they are gone: the first page after the first leaving one
+// that stays, else the nearest before it that stays; none when no page stays.
+[[nodiscard]] std::optional<onestore::ExGuid> page_staying_near(std::span<const onestore::PageListEntry> list,
+                                                                std::span<const onestore::ExGuid> leaving);
+
 // A blank page: its title, trimmed of white space, is empty, and every object is a title.
 [[nodiscard]] bool is_blank_page(const onestore::Page& page);
 

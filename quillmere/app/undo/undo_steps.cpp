@@ -101,10 +101,7 @@ NotebookReach folder_reach(std::string folder, std::string cache_dir) {
   return reach;
 }
 
-namespace undo_steps_detail {
-
-// The page the finished step names, shown with the section's page list read again.
-Result show_step_page(AppState& state, const onestore::ExGuid& page) {
+std::expected<void, std::string> show_listed_page(AppState& state, const onestore::ExGuid& page) {
   if (!state.section_view || !state.section_view->section) return {};
   auto pages = notebook::list_section_pages(*state.section_view->section);
   if (!pages) return std::unexpected(notebook::to_string(pages.error()));
@@ -112,10 +109,6 @@ Result show_step_page(AppState& state, const onestore::ExGuid& page) {
   if (state.section_view->current_page == page) return show_saved_page(state);
   return show_section_page(state, page);
 }
-
-}  // namespace undo_steps_detail
-
-using namespace undo_steps_detail;
 
 LibrarySectionKey section_key_of(std::string_view library, std::string_view section_path) {
   // Two independent 64-bit digests of the library and the section's path within it.
@@ -242,7 +235,7 @@ std::expected<void, std::string> finish_history_job(AppState& state, HistoryJobR
   const std::optional<HistoryContext> context = history_context(state);
   Result shown;
   if (context && context->library == report.library && report.section && context->section == *report.section)
-    shown = show_step_page(state, result.show);
+    shown = show_listed_page(state, result.show);
   // The pages replaced take their marks and kept editors with them, also the one just left.
   forget_saved_editors(state.history, result.pages);
   forget_pages(state.history.undo, result.pages);

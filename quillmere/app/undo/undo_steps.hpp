@@ -58,6 +58,10 @@ struct HistoryJobReport {
 };
 [[nodiscard]] std::expected<void, std::string> finish_history_job(AppState& state, HistoryJobReport report);
 
+// The open section's page list read again and installed, then `page` shown (read again from the section
+// when it is the page shown already).
+[[nodiscard]] std::expected<void, std::string> show_listed_page(AppState& state, const onestore::ExGuid& page);
+
 // The frame's page switch: the editor of the page left is kept (save_page_editor); the page now shown
 // gets its kept editor back when it has one and its edits are saved.
 void keep_left_editor(AppState& state, const std::optional<onestore::ExGuid>& left, canvas::PageEditor editor);

@@ -87,6 +87,43 @@ TEST_F(Dialogs, KdialogGetsItsOwnOptions) {
   EXPECT_EQ(calls(), expected);
 }
 
+TEST_F(Dialogs, ACalendarDayAndALineOfTextAreReadBackInEitherProgram) {
+  using quillmere::CalendarDay;
+  struct Case {
+    const char* answer;
+    int status;
+    std::optional<CalendarDay> day;
+  };
+  const std::vector<Case> cases = {
+      {"2026-03-05", 0, CalendarDay{2026, 3, 5}}, {"2026-13-05", 0, std::nullopt}, {"05.03.2026", 0, std::nullopt},
+      {"2026-03-05 x", 0, std::nullopt},          {"2026-03-05", 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ::setenv("QUILLMERE_STANDIN_ANSWER", c.answer, 1);
+    ::setenv("QUILLMERE_STANDIN_STATUS", std::to_string(c.status).c_str(), 1);
+    EXPECT_EQ(quillmere::ask_calendar_day("Change Page Date", {2025, 12, 31}), c.day) << c.answer << " " << c.status;
+  }
+  ::setenv("QUILLMERE_STANDIN_STATUS", "0", 1);
+  ::setenv("QUILLMERE_STANDIN_ANSWER", "2:07 PM", 1);
+  EXPECT_EQ(quillmere::ask_text_line("Change Page Time", "Time", "9:15 AM"), std::optional<std::string>("2:07 PM"));
+  const Calls made = calls();
+  ASSERT_EQ(made.size(), cases.size() + 1);
+  EXPECT_EQ(made[0], (std::vector<std::string>{"--calendar", "--title=Change Page Date", "--text=", "--day=31",
+                                                "--month=12", "--year=2025", "--date-format=%Y-%m-%d"}));
+  EXPECT_EQ(made.back(), (std::vector<std::string>{"--entry", "--title=Change Page Time", "--text=Time",
+                                                    "--entry-text=9:15 AM"}));
+
+  on_path("kdialog");
+  ::setenv("QUILLMERE_DIALOG_PROGRAM", (folder / "bin" / "kdialog").c_str(), 1);
+  ::setenv("QUILLMERE_STANDIN_ANSWER", "2026-03-05", 1);
+  EXPECT_EQ(quillmere::ask_calendar_day("D", {2025, 12, 31}), (CalendarDay{2026, 3, 5}));
+  EXPECT_EQ(quillmere::ask_text_line("T", "Time", "9:15"), std::optional<std::string>("2026-03-05"));
+  const Calls kdialog = calls();
+  ASSERT_EQ(kdialog.size(), made.size() + 2);
+  EXPECT_EQ(kdialog[made.size()], (std::vector<std::string>{"--title", "D", "--dateformat", "yyyy-MM-dd", "--calendar", "D"}));
+  EXPECT_EQ(kdialog.back(), (std::vector<std::string>{"--title", "T", "--inputbox", "Time", "9:15"}));
+}
+
 TEST_F(Dialogs, WithoutAProgramAMessageGoesToStandardErrorAndChoicesAreCancelled) {
   ::setenv("QUILLMERE_DIALOG_PROGRAM", (folder / "missing").c_str(), 1);
   ::testing::internal::CaptureStderr();

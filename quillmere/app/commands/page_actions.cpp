@@ -1,0 +1,222 @@
+// The queued actions on the open section's pages; see the header.
+#include "quillmere/app/commands/page_actions.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+#include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/saving.hpp"
+#include "quillmere/app/undo/filetime.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/library/opening.hpp"
+
+namespace quillmere {
+
+namespace page_actions_detail {
+
+using Result = std::expected<void, std::string>;
+
+constexpr std::uint32_t kDeepestLevel = 3;
+// 1980-01-01 00:00 UTC as a FILETIME: where a page's Time32 creation time counts from.
+constexpr std::uint64_t kTime32EpochFiletime = 119'600'064'000'000'000ull;
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+
+Result no_section() { return std::unexpected(std::string(kNoSectionOpen)); }
+
+bool section_open(const AppState& state) { return state.section_view && state.section_view->section; }
+
+Result submit_open_section_ops(const AppState& state, std::vector<onestore::SectionOp> ops) {
+  return submit_section_ops(*state.section_view->section, state.user_name, std::move(ops));
+}
+
+// The open notebook as a library the worker jobs take: its folder listed again, or the section file.
+// No background engine or watcher of its own: the library only reaches the notebook's sections.
+std::expected<LibraryHandle, std::string> shown_library_handle(const AppState& state) {
+  const SectionView& view = *state.section_view;
+  const std::string cache = state.cache_dir.string();
+  if (view.notebook.empty()) return std::make_shared<Library>(library_for_path(view.path, cache));
+  auto listed = notebook::list_notebook_folder(view.notebook, cache);
+  if (!listed) return std::unexpected(notebook::to_string(listed.error()));
+  auto library = std::make_shared<Library>(new_library(view.notebook, folder_display_name(view.notebook), cache));
+  library->content = notebook_content(std::move(*listed));
+  return library;
+}
+
+}  // namespace page_actions_detail
+
+namespace pa = page_actions_detail;
+
+std::expected<NewPagePlace, std::string> new_page_place(std::span<const onestore::PageListEntry> pages,
+                                                        const std::optional<onestore::ExGuid>& parent) {
+  if (!parent) return NewPagePlace{};
+  const auto at = std::ranges::find(pages, *parent, &onestore::PageListEntry::page);
+  if (at == pages.end()) return std::unexpected(std::string(kPageNotListed));
+  NewPagePlace place{std::nullopt, std::min(at->level + 1, pa::kDeepestLevel)};
+  const auto next = std::find_if(std::next(at), pages.end(),
+                                 [&](const onestore::PageListEntry& entry) { return entry.level <= at->level; });
+  if (next != pages.end()) place.before = next->page;
+  return place;
+}
+
+std::expected<onestore::PageCreation, std::string> create_new_page(const AppState& state,
+                                                                   const std::optional<onestore::ExGuid>& before) {
+  auto creation = onestore::new_page_creation(before, std::string(), state.user_name);
+  if (!creation) return std::unexpected(onestore::to_string(creation.error()));
+  const canvas::DefaultFont font = state.canvas ? state.canvas->editor.default_font : canvas::default_font();
+  auto titled = onestore::set_page_title_format(std::move(*creation), font.face, font.color);
+  if (!titled) return std::unexpected(onestore::to_string(titled.error()));
+  const std::uint64_t at = titled->kept ? titled->kept->second
+                                        : std::uint64_t{titled->created} * pa::kTicksPerSecond + pa::kTime32EpochFiletime;
+  auto [date, time] = filetime_date_texts(at);
+  auto dated = onestore::set_page_date(std::move(*titled), std::move(date), std::move(time));
+  if (!dated) return std::unexpected(onestore::to_string(dated.error()));
+  return std::move(*dated);
+}
+
+std::optional<TimeOfDay> parse_time_of_day(std::string_view typed) {
+  int hour = 0, minute = 0, used = 0;
+  const std::string text(typed);
+  if (std::sscanf(text.c_str(), " %2d:%2d%n", &hour, &minute, &used) != 2 || minute < 0 || minute > 59) return std::nullopt;
+  std::string rest;
+  for (const char c : text.substr(static_cast<std::size_t>(used)))
+    if (c != ' ') rest += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (rest.empty()) {
+    if (hour < 0 || hour > 23) return std::nullopt;
+    return TimeOfDay{hour, minute};
+  }
+  if ((rest != "AM" && rest != "PM") || hour < 1 || hour > 12) return std::nullopt;
+  return TimeOfDay{hour % 12 + (rest == "PM" ? 12 : 0), minute};
+}
+
+std::expected<void, std::string> change_page_date_time(AppState& state, bool time) {
+  if (!state.canvas || !state.canvas->editor.title_block) return {};
+  canvas::PageEditor& editor = state.canvas->editor;
+  const std::uint64_t current = editor.title_block->date.created;
+  canvas::finish_provisional_edit(editor);
+  std::optional<std::tm> local = filetime_local_time(current);
+  if (!local) local = filetime_local_time(kUnixEpochFiletime);
+  if (!local) return {};
+  if (!time) {
+    const std::optional<CalendarDay> day =
+        ask_calendar_day("Change Page Date", CalendarDay{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday});
+    if (!day) return {};
+    local->tm_year = day->year - 1900;
+    local->tm_mon = day->month - 1;
+    local->tm_mday = day->day;
+  } else {
+    const std::optional<std::string> typed = ask_text_line("Change Page Time", "Time", time_of_day_text(*local));
+    if (!typed) return {};
+    const std::optional<TimeOfDay> at = parse_time_of_day(*typed);
+    if (!at) return std::unexpected(std::string(kNotATime));
+    local->tm_hour = at->hour;
+    local->tm_min = at->minute;
+    local->tm_sec = 0;
+  }
+  local->tm_isdst = -1;
+  const std::time_t chosen = std::mktime(&*local);
+  const std::uint64_t filetime = filetime_at(std::chrono::system_clock::from_time_t(chosen));
+  const canvas::CanvasOutcome outcome =
+      canvas::set_page_date_time(*state.canvas, filetime, filetime_date_texts(filetime));
+  if (const canvas::CanvasFailure* failure = outcome.failure()) return std::unexpected(failure_text(*failure));
+  record_outcome(state, outcome);
+  request_redraw(state);
+  return {};
+}
+
+std::expected<void, std::string> create_page(AppState& state, const action::CreatePage& create) {
+  if (auto committed = commit_page_edit(state); !committed) return committed;
+  if (!pa::section_open(state)) return pa::no_section();
+  const std::optional<onestore::ExGuid> shown = state.section_view->current_page;
+  auto place = new_page_place(state.section_view->pages, create.subpage ? create.parent : std::nullopt);
+  if (!place) return std::unexpected(place.error());
+  auto creation = create_new_page(state, place->before);
+  if (!creation) return std::unexpected(creation.error());
+  const onestore::ExGuid made{creation->guid, 1};
+  std::vector<onestore::SectionOp> ops{onestore::section_op::Create{std::move(*creation)}};
+  // A new page starts at level 1; a subpage is indented in the same edit.
+  if (place->level > 1) {
+    auto indented = onestore::page_placement_in_space(made, place->level);
+    if (!indented) return std::unexpected(onestore::to_string(indented.error()));
+    ops.emplace_back(onestore::section_op::Pages{{std::move(*indented)}});
+  }
+  if (auto submitted = pa::submit_open_section_ops(state, std::move(ops)); !submitted) return submitted;
+  push_section_entry(state, undo_op::PagesCreated{{made}, shown, true});
+  return show_listed_page(state, made);
+}
+
+std::expected<void, std::string> run_undoable_change(AppState& state, UndoOp op) {
+  return run_as_undo(state, std::move(op));
+}
+
+std::expected<void, std::string> delete_pages(AppState& state, const action::DeletePages& request) {
+  if (!pa::section_open(state)) return pa::no_section();
+  if (request.pages.empty()) return {};
+  // Into the recycle bin: the undoable road, which writes the copies before the pages go.
+  if (request.recycle_bin) return run_as_undo(state, undo_op::PagesCreated{request.pages, std::nullopt, false});
+  if (ask_question(kDeleteForGoodQuestion, kDeleteForGoodDetail, "Cancel", "Delete") == QuestionAnswer::Cancel)
+    return {};
+  if (auto committed = commit_page_edit(state); !committed) return committed;
+  if (!pa::section_open(state)) return pa::no_section();
+  auto library = pa::shown_library_handle(state);
+  if (!library) return std::unexpected(library.error());
+  const SectionView& view = *state.section_view;
+  DeletePagesRequest job{notebook_change_events(state.proxy),
+                         std::move(*library),
+                         view.section,
+                         page_removal::Pages{request.pages},
+                         {},
+                         view.current_page.value_or(onestore::ExGuid{}),
+                         page_staying_near(view.pages, request.pages)};
+  spawn_section_job(state.workers, std::move(job), &delete_pages_job);
+  return {};
+}
+
+std::expected<void, std::string> reorder_pages(AppState& state, const action::ReorderPages& request) {
+  if (auto committed = commit_page_edit(state); !committed) return committed;
+  if (!pa::section_open(state)) return pa::no_section();
+  if (request.placements.empty()) return {};
+  const notebook::Section& section = *state.section_view->section;
+  auto listed = notebook::list_section_pages(section);
+  if (!listed) return std::unexpected(notebook::to_string(listed.error()));
+  undo_op::PageOrder before;
+  for (const onestore::PageListEntry& entry : *listed) before.before.emplace_back(entry.page, entry.level);
+  for (const onestore::PageEdit& placement : request.placements) before.moved.push_back(placement.space);
+  if (auto submitted = pa::submit_open_section_ops(state, {onestore::section_op::Pages{request.placements}}); !submitted)
+    return submitted;
+  auto after = notebook::list_section_pages(section);
+  if (!after) return std::unexpected(notebook::to_string(after.error()));
+  state.section_view->pages = std::move(*after);
+  push_section_entry(state, std::move(before));
+  request_redraw(state);
+  return {};
+}
+
+std::expected<void, std::string> move_page_to_section(AppState& state, const action::MovePageToSection& request) {
+  if (!pa::section_open(state)) return pa::no_section();
+  const SectionView& view = *state.section_view;
+  const bool listed = !view.notebook.empty() && state.library && state.library->path == view.notebook &&
+                      std::ranges::any_of(state.library->sections,
+                                          [&](const ShownSection& section) { return section.path == request.target; });
+  if (!listed) return std::unexpected(std::string(kTargetNotInNotebook));
+  // Into its own section the page would only come back under a new identity at the end.
+  if (request.target == library_section_path(*state.library, view.path)) return {};
+  return run_as_undo(state, undo_op::PageMovedIn{section_key_of(view.notebook, request.target), request.page});
+}
+
+std::expected<void, std::string> delete_conflict_page(AppState& state, const action::DeleteConflictPage& request) {
+  if (!pa::section_open(state)) return pa::no_section();
+  if (auto deleted = notebook::delete_pages(*state.section_view->section, {request.copy}); !deleted)
+    return std::unexpected(notebook::to_string(deleted.error()));
+  state.outcomes.emplace_back(action::GoToPage{request.page});
+  request_redraw(state);
+  return {};
+}
+
+}  // namespace quillmere

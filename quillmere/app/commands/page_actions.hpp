@@ -1,0 +1,75 @@
+// The queued actions that change the open section's pages: a new page or subpage, pages reordered,
+// a page moved into another section of the notebook, pages deleted, a recorded change run forward and
+// a conflict copy deleted; and the open page's date changed.
+//
+// What stays true:
+// - Every change the user can take back goes onto the undo history as it is made: a new page (with the
+//   page shown before as its stand-in), the order before a reorder, a move (run as the undo of the page
+//   coming in, so its inverse is the entry), pages deleted into the recycle bin (likewise).
+// - Pages deleted for good are asked about first and leave no entry: nothing could bring them back.
+// - Each action saves the open page's pending change before it touches the section, so the change is
+//   queued before the section's page list moves under it.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "onestore/onestore.hpp"
+#include "quillmere/app/app_state.hpp"
+
+namespace quillmere {
+
+inline constexpr const char* kNoSectionOpen = "No section is open";
+inline constexpr const char* kPageNotListed = "That page is not listed";
+inline constexpr const char* kTargetNotInNotebook = "That section is not in the notebook";
+inline constexpr const char* kDeleteForGoodQuestion = "Are you sure you want to delete this page for good?";
+inline constexpr const char* kDeleteForGoodDetail = "It can't be restored.";
+
+// Where a new page goes in the page list: before `before` (none: at the end), at `level`.
+struct NewPagePlace {
+  std::optional<onestore::ExGuid> before;
+  std::uint32_t level = 1;
+  friend bool operator==(const NewPagePlace&, const NewPagePlace&) = default;
+};
+// A page without a parent: at the end, level 1. A subpage: one level below its parent (3 at most),
+// after the parent's own subpages, before the first later page no deeper than the parent.
+// kPageNotListed when the parent is not in `pages`.
+[[nodiscard]] std::expected<NewPagePlace, std::string> new_page_place(std::span<const onestore::PageListEntry> pages,
+                                                                      const std::optional<onestore::ExGuid>& parent);
+
+// The creation record of a page made now by the user: fresh identities, an empty title showing the
+// creation's local date and time, and the canvas's default font face and colour for the title. Changes
+// nothing in the state; fails with the store's text (a clock outside the range a page can keep).
+[[nodiscard]] std::expected<onestore::PageCreation, std::string> create_new_page(
+    const AppState& state, const std::optional<onestore::ExGuid>& before);
+
+// A time of day as typed: "14:07", "2:07 PM", "2:07pm" (hours and minutes, twelve-hour with AM or PM);
+// none for anything else.
+struct TimeOfDay {
+  int hour = 0;    // 0 to 23
+  int minute = 0;  // 0 to 59
+  friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
+};
+[[nodiscard]] std::optional<TimeOfDay> parse_time_of_day(std::string_view typed);
+inline constexpr const char* kNotATime = "Type a time of day such as 2:07 PM or 14:07";
+
+// Change Page Date (`time` false) or Change Page Time (true): asks for a new date or time of the open
+// page, shown in local time, and puts it into the page's title as one undoable edit. Nothing when the
+// title shows no date or the user cancels; kNotATime for a time that cannot be read.
+[[nodiscard]] std::expected<void, std::string> change_page_date_time(AppState& state, bool time);
+
+// The actions, each on the open section. Failures are single lines for standard error.
+[[nodiscard]] std::expected<void, std::string> create_page(AppState& state, const action::CreatePage& create);
+[[nodiscard]] std::expected<void, std::string> run_undoable_change(AppState& state, UndoOp op);
+[[nodiscard]] std::expected<void, std::string> delete_pages(AppState& state, const action::DeletePages& request);
+[[nodiscard]] std::expected<void, std::string> reorder_pages(AppState& state, const action::ReorderPages& request);
+[[nodiscard]] std::expected<void, std::string> move_page_to_section(AppState& state,
+                                                                  const action::MovePageToSection& request);
+[[nodiscard]] std::expected<void, std::string> delete_conflict_page(AppState& state,
+                                                                  const action::DeleteConflictPage& request);
+
+}  // namespace quillmere
