@@ -40,6 +40,9 @@ Result submit_open_section_ops(const AppState& state, std::vector<onestore::Sect
 // No background engine or watcher of its own: the library only reaches the notebook's sections.
 std::expected<LibraryHandle, std::string> shown_library_handle(const AppState& state) {
   const SectionView& view = *state.section_view;
+  // The notebook the window holds open, when the shown section is of it.
+  if (state.open_library && state.open_library->path == (view.notebook.empty() ? view.path : view.notebook))
+    return state.open_library;
   const std::string cache = state.cache_dir.string();
   if (view.notebook.empty()) return std::make_shared<Library>(library_for_path(view.path, cache));
   auto listed = notebook::list_notebook_folder(view.notebook, cache);
