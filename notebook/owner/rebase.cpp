@@ -265,10 +265,19 @@ NotebookResult<void> rewrite_queue(Connection& db, const std::optional<SectionKe
   return commit_cache(db);
 }
 
+// Whether the image's revisions of `space` hold the revision the base has of it.
+bool holds_base_revision(const onestore::Revisions& revisions, const onestore::OpenSection& base, const ExGuid& space) {
+  const auto state = base.spaces.find(space);
+  if (state == base.spaces.end() || !state->second.current) return true;
+  const auto held = revisions.object_spaces.find(space);
+  return held != revisions.object_spaces.end() && held->second.revisions.contains(*state->second.current);
+}
+
 // The pages of the base that the new image holds without the base's revision of them and with other
 // content: another program wrote over the file from a copy older than the base, and what reached the file
 // since (our published edits among it) would be gone without a word. Each is kept as a conflict copy of
-// the page as we have it. A page the image lacks altogether is taken as deleted there.
+// the page as we have it. A page the image lacks altogether was deleted there when the image's page list
+// comes from ours; when it does not, the writer never saw the page, and it is brought back.
 NotebookResult<std::set<ExGuid>> pages_written_over(const Bytes& next, onestore::OpenSection& base,
                                                     onestore::OpenSection& remote) {
   std::set<ExGuid> pages;
@@ -278,11 +287,13 @@ NotebookResult<std::set<ExGuid>> pages_written_over(const Bytes& next, onestore:
   if (!revisions) return notebook_fail(revisions.error());
   auto listed = page_order(base);
   if (!listed) return notebook_fail(listed.error());
+  const bool list_from_ours = holds_base_revision(*revisions, base, base.root);
   for (const PageLevel& entry : *listed) {
-    const auto state = base.spaces.find(entry.page);
-    if (state == base.spaces.end() || !state->second.current) continue;
-    const auto space = revisions->object_spaces.find(entry.page);
-    if (space == revisions->object_spaces.end() || space->second.revisions.contains(*state->second.current)) continue;
+    if (!revisions->object_spaces.contains(entry.page)) {
+      if (!list_from_ours) pages.insert(entry.page);
+      continue;
+    }
+    if (holds_base_revision(*revisions, base, entry.page)) continue;
     auto model = onestore::open_page_model(base, entry.page);
     if (!model) return notebook_fail(model.error());
     if (!same_page_model(remote, entry.page, *model)) pages.insert(entry.page);
