@@ -23,6 +23,8 @@
 #include "notebook/merge/merge.hpp"
 #include "notebook/merge/order.hpp"
 #include "onestore/page/open.hpp"
+#include "onestore/read/revisions.hpp"
+#include "onestore/read/store.hpp"
 
 namespace notebook {
 
@@ -163,6 +165,21 @@ NotebookResult<MergedQueue> merge_queue(SectionShared& shared, onestore::OpenSec
   }
 }
 
+// The pages written over join the merge's conflicting pages, so that each gets its conflict copy.
+NotebookResult<void> keep_written_over(MergedQueue& merged, LocalPages& local, const std::set<ExGuid>& pages) {
+  std::map<ExGuid, ConflictingPage> added;
+  for (const ExGuid& page : pages) {
+    if (!merged.outcome.conflicts.contains(page)) added.emplace(page, ConflictingPage{});
+  }
+  auto models = local.models_of(added);
+  if (!models) return std::unexpected(models.error());
+  for (auto& [page, model] : *models) {
+    merged.outcome.conflicts.emplace(page, std::move(added.at(page)));
+    merged.local.emplace(page, std::move(model));
+  }
+  return {};
+}
+
 // The conflict copies, each a new queued edit under the page's author, and the pages that got none.
 struct Preserved {
   std::vector<std::pair<std::string, onestore::Edit>> copies;
@@ -248,6 +265,42 @@ NotebookResult<void> rewrite_queue(Connection& db, const std::optional<SectionKe
   return commit_cache(db);
 }
 
+// Whether the image's revisions of `space` hold the revision the base has of it.
+bool holds_base_revision(const onestore::Revisions& revisions, const onestore::OpenSection& base, const ExGuid& space) {
+  const auto state = base.spaces.find(space);
+  if (state == base.spaces.end() || !state->second.current) return true;
+  const auto held = revisions.object_spaces.find(space);
+  return held != revisions.object_spaces.end() && held->second.revisions.contains(*state->second.current);
+}
+
+// The pages of the base that the new image holds without the base's revision of them and with other
+// content: another program wrote over the file from a copy older than the base, and what reached the file
+// since (our published edits among it) would be gone without a word. Each is kept as a conflict copy of
+// the page as we have it. A page the image lacks altogether was deleted there when the image's page list
+// comes from ours; when it does not, the writer never saw the page, and it is brought back.
+NotebookResult<std::set<ExGuid>> pages_written_over(const Bytes& next, onestore::OpenSection& base,
+                                                    onestore::OpenSection& remote) {
+  std::set<ExGuid> pages;
+  auto store = onestore::parse_store(next);
+  if (!store) return notebook_fail(store.error());
+  auto revisions = onestore::read_revisions(*store);
+  if (!revisions) return notebook_fail(revisions.error());
+  auto listed = page_order(base);
+  if (!listed) return notebook_fail(listed.error());
+  const bool list_from_ours = holds_base_revision(*revisions, base, base.root);
+  for (const PageLevel& entry : *listed) {
+    if (!revisions->object_spaces.contains(entry.page)) {
+      if (!list_from_ours) pages.insert(entry.page);
+      continue;
+    }
+    if (holds_base_revision(*revisions, base, entry.page)) continue;
+    auto model = onestore::open_page_model(base, entry.page);
+    if (!model) return notebook_fail(model.error());
+    if (!same_page_model(remote, entry.page, *model)) pages.insert(entry.page);
+  }
+  return pages;
+}
+
 // The object spaces whose revision differs between the two maps, and the left-out pages, ascending.
 std::vector<ExGuid> rebase_reply(const SpaceRevisions& before, const SpaceRevisions& after,
                                  const std::set<ExGuid>& left_out) {
@@ -287,10 +340,14 @@ NotebookResult<RebaseReply> rebase_working_cache(SectionShared& shared, std::opt
   const SpaceRevisions before = space_revisions(*base);
   const SpaceRevisions after = space_revisions(*remote);
 
+  auto written_over = pages_written_over(input->next, *base, *remote);
+  if (!written_over) return std::unexpected(written_over.error());
+
   LocalPages local(shared);
   std::set<ExGuid> left_out;
   auto merged = merge_queue(shared, *base, std::move(*remote), input->next, input->queued, local, left_out);
   if (!merged) return std::unexpected(merged.error());
+  if (auto kept = keep_written_over(*merged, local, *written_over); !kept) return std::unexpected(kept.error());
   auto preserved = preserve_conflicts(*merged, local);
   if (!preserved) return std::unexpected(preserved.error());
 

@@ -21,6 +21,9 @@
 //   exported as a recovery archive beside it (never replacing a file), and in the transaction each edit
 //   of the page's conflicts that kept no operation leaves the queue for the archived table, its text
 //   the set-aside status. A failed rewrite removes the archive again.
+// - A new image written from a copy older than the base (a page of it without the base's revision and
+//   with other content; a page missing when its page list does not come from the base's) loses nothing
+//   of ours: each such page gets a conflict copy, or comes back whole, as the local side has it.
 #pragma once
 
 #include <cstdint>

@@ -172,8 +172,9 @@ void queue(const notebook::Section& section, std::vector<onestore::Op> ops, std:
 // own author, and has a child process put the new image in place of the file by writing it under
 // another name in the same folder and renaming it over the file.
 using Change = std::function<std::vector<onestore::Op>(onestore::OpenSection&)>;
-void rewrite_elsewhere(const fs::path& file, const Change& change) {
-  auto section = open_image(read_file(file));
+// The same from a copy of the file the other program read earlier.
+void rewrite_from_copy(const fs::path& file, Bytes copy, const Change& change) {
+  auto section = open_image(std::move(copy));
   ASSERT_TRUE(section.has_value());
   const std::vector<onestore::Op> ops = change(*section);
   ASSERT_FALSE(ops.empty());
@@ -202,6 +203,7 @@ void rewrite_elsewhere(const fs::path& file, const Change& change) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program's write failed: " << status;
 }
+void rewrite_elsewhere(const fs::path& file, const Change& change) { rewrite_from_copy(file, read_file(file), change); }
 
 // A new page of `title` from the other program.
 Change adds_page(std::string title, std::uint8_t serial) {
@@ -212,19 +214,35 @@ Change adds_page(std::string title, std::uint8_t serial) {
   };
 }
 
+// The page of the other program's copy now titled `title`; none (and a failure) when it has none.
+std::optional<onestore::ExGuid> copy_page_titled(onestore::OpenSection& section, const std::string& title) {
+  auto pages = onestore::list_pages(section);
+  EXPECT_TRUE(pages.has_value());
+  if (!pages) return std::nullopt;
+  const auto found = std::ranges::find(*pages, title, &onestore::PageListEntry::title);
+  EXPECT_NE(found, pages->end());
+  if (found == pages->end()) return std::nullopt;
+  return found->page;
+}
+
+// The page now titled `title` deleted, in the other program's copy.
+Change deletes_page(std::string title) {
+  return [title = std::move(title)](onestore::OpenSection& section) {
+    const auto page = copy_page_titled(section, title);
+    if (!page) return std::vector<onestore::Op>{};
+    return std::vector<onestore::Op>{onestore::op::Section{onestore::section_op::Delete{{*page}}}};
+  };
+}
+
 // The title of the page now titled `from` replaced by `to`, in the other program's copy.
 Change retitles(std::string from, std::string to) {
   return [from = std::move(from), to = std::move(to)](onestore::OpenSection& section) {
-    auto pages = onestore::list_pages(section);
-    EXPECT_TRUE(pages.has_value());
-    if (!pages) return std::vector<onestore::Op>{};
-    const auto found = std::ranges::find(*pages, from, &onestore::PageListEntry::title);
-    EXPECT_NE(found, pages->end());
-    if (found == pages->end()) return std::vector<onestore::Op>{};
-    auto model = onestore::open_page_model(section, found->page);
+    const auto page = copy_page_titled(section, from);
+    if (!page) return std::vector<onestore::Op>{};
+    auto model = onestore::open_page_model(section, *page);
     EXPECT_TRUE(model.has_value());
     if (!model) return std::vector<onestore::Op>{};
-    auto op = title_op(found->page, *model, to);
+    auto op = title_op(*page, *model, to);
     EXPECT_TRUE(op.has_value());
     return op ? std::vector<onestore::Op>{std::move(*op)} : std::vector<onestore::Op>{};
   };
@@ -370,6 +388,90 @@ TEST_F(Rewrite, BothRetitlingOnePageKeepsOursAsItsConflictCopy) {
   ASSERT_EQ(content->conflicts.size(), 1u);
   EXPECT_EQ(content->conflicts[0].first, "Theirs");
   EXPECT_EQ(content->conflicts[0].second, (std::vector<FilePage>{{"Ours", {"Ours", "body", "after the title"}}}));
+}
+
+// The other program read the file before our edit reached it and writes its copy back with a page of
+// its own: the file no longer holds our published edit, and nothing of ours is queued to bring it back.
+// The page as we had it must come back as its conflict copy, beside the other program's page; a page we
+// made since its copy must come back whole; a page it deletes from the file as it stands stays deleted.
+TEST_F(Rewrite, ARewriteFromACopyOlderThanOurPublishedEditsBringsBackWhatItLost) {
+  const Bytes stale = read_file(file());
+  queue(*section_, {outline_op(*first_page_, "ours 1", 72)}, 1);
+  ASSERT_TRUE(published([](const FileContent& c) { return holds(c, {kFirstPage, {kFirstPage, "ours 1"}}); }))
+      << what_happened();
+  rewrite_from_copy(file(), stale, adds_page("Written elsewhere", 9));
+
+  ASSERT_TRUE(published([](const FileContent& c) { return !c.conflicts.empty(); })) << what_happened();
+  const auto content = file_content(file());
+  ASSERT_TRUE(content.has_value());
+  EXPECT_EQ(content->pages,
+            (std::vector<FilePage>{{kFirstPage, {kFirstPage}}, {"Written elsewhere", {"Written elsewhere"}}}));
+  ASSERT_EQ(content->conflicts.size(), 1u);
+  EXPECT_EQ(content->conflicts[0].first, kFirstPage);
+  EXPECT_EQ(content->conflicts[0].second, (std::vector<FilePage>{{kFirstPage, {kFirstPage, "ours 1"}}}));
+
+  // A page of ours made since the copy was read is one the other program never saw: it comes back.
+  const Bytes before_ours = read_file(file());
+  onestore::PageCreation made = lt::page_titled("Ours", 11);
+  queue(*section_, {onestore::op::Section{onestore::section_op::Create{std::move(made)}}}, 2);
+  ASSERT_TRUE(published([](const FileContent& c) { return holds(c, {"Ours", {"Ours"}}); })) << what_happened();
+  rewrite_from_copy(file(), before_ours, adds_page("Also elsewhere", 10));
+  ASSERT_TRUE(published([](const FileContent& c) { return holds(c, {"Also elsewhere", {"Also elsewhere"}}); }))
+      << what_happened();
+  EXPECT_TRUE(published([](const FileContent& c) { return holds(c, {"Ours", {"Ours"}}); })) << what_happened();
+
+  // Deleted by the other program from the file as it now stands, the page stays deleted.
+  // (Brought back, it would stay in the section's page list throughout.)
+  rewrite_elsewhere(file(), deletes_page("Ours"));
+  ASSERT_TRUE(eventually([&] { return !page_titled(*section_, "Ours").has_value(); }, kPublishLimit));
+  EXPECT_TRUE(published([](const FileContent& c) {
+    return std::ranges::find(c.pages, std::string("Ours"), &FilePage::title) == c.pages.end();
+  })) << what_happened();
+}
+
+// --- A notebook opened as the window opens it, a section other than the first opened at once ---
+
+std::vector<std::string> titles_of(const notebook::Section& section) {
+  std::vector<std::string> titles;
+  if (auto pages = notebook::list_section_pages(section))
+    for (const onestore::PageListEntry& entry : *pages) titles.push_back(entry.title);
+  return titles;
+}
+
+// The window opens a section while the engine makes its first visits; another program's rewrite of that
+// section's file must reach the open section through the watcher, well before the engine's own visit
+// (15 s unwatched, an hour watched), and the section must name the changed page to its holder.
+TEST(RewriteOfAnOpenSection, ReachesTheSectionWithinSecondsOfTheWrite) {
+  lt::TempFolder folder;
+  const std::string path = lt::write_notebook(folder, "Household", {"Recipes"});
+  auto library = std::make_shared<const Library>(build_mounted_share_library(
+      path, (folder / "app-cache").string(), OpeningWorld{.mount_table = [] { return std::string(); }, .keyring = nullptr}));
+  ASSERT_EQ(unavailable_text(*library), nullptr) << *unavailable_text(*library);
+  ASSERT_NE(library->watcher, nullptr);
+  start_library(library);
+  std::atomic<int> told{0};
+  auto opened = open_library_section(*library, "Recipes.one", [&] { ++told; });
+  ASSERT_TRUE(opened.has_value()) << opened.error().text;
+  ASSERT_TRUE(eventually([&] {
+    auto seen = notebook::sync_observation(*opened);
+    return seen && seen->has_value();
+  }, kPublishLimit));
+  const std::optional<onestore::ExGuid> page = page_titled(*opened, "Recipes");
+  ASSERT_TRUE(page.has_value());
+  while (opened->events_rx.try_receive()) continue;
+  told = 0;
+
+  rewrite_elsewhere(fs::path(path) / "Recipes.one", retitles("Recipes", "Barley bread"));
+  bool named = false;
+  EXPECT_TRUE(eventually(
+      [&] {
+        while (auto event = opened->events_rx.try_receive())
+          if (const auto* changed = std::get_if<notebook::section_event::ChangedPages>(&*event))
+            named = named || std::ranges::find(changed->pages, *page) != changed->pages.end();
+        return named && told.load() > 0;
+      },
+      5s));
+  EXPECT_EQ(titles_of(*opened), std::vector<std::string>{"Barley bread"});
 }
 
 }  // namespace rewrite_test
