@@ -531,7 +531,7 @@ const Step kTitled{"title typed", "type Seed list\n",
                    "Archive.one: \"Old notes\"\nPlans.one: \"Spring garden\" \"Seed list\"\n"};
 
 // Waits for New Page (Ctrl+N) to create the page.
-TEST_F(EditingReplay, DISABLED_ANewPageAndItsTitleUndoneAndRedone) {
+TEST_F(EditingReplay, ANewPageAndItsTitleUndoneAndRedone) {
   replay(notebook_folder(), section_pages, kPages, undone_and_redone(kPages, {kNewPage, kTitled}));
 }
 

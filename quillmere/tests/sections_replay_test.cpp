@@ -156,7 +156,7 @@ void retitle_elsewhere(const std::string& file, const std::string& from, const s
   ASSERT_EQ(::rename(staging.c_str(), file.c_str()), 0);
 }
 
-TEST_F(SectionsReplay, DISABLED_ASectionRewrittenElsewhereShowsTheChangeWithinSeconds) {
+TEST_F(SectionsReplay, ASectionRewrittenElsewhereShowsTheChangeWithinSeconds) {
   const std::string folder = notebook_folder();
   // The rewrite comes once the second section is shown; the program looks again 5 s later, well before
   // an unwatched notebook's 15 s visit.
