@@ -238,5 +238,51 @@ TEST(NotebookUndo, RefusedChangesGiveTheirTextAndChangeNothing) {
   }
 }
 
+// As the user does it: a right-click on the "Ideas" tab, the menu's one row, and then Undo.
+TEST(NotebookUndo, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
+  Window window;
+  AppState& state = *window.state;
+  const ui::Id strip = ui::ui_id_with(ui::kRootId, "sections");
+  const ui::Id menu = ui::ui_id_with(ui::kRootId, "context-menu");
+  bt::move_to(state.ui, bt::centre_of(state.ui, ui::ui_tab_id(strip, 1)));
+  bt::press(state.ui, true, ui::event::kSecondaryButton);
+  bt::press(state.ui, false, ui::event::kSecondaryButton);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(ui::ui_popup_is_open(state.ui, menu));
+  ASSERT_TRUE(state.context_target.has_value());
+  EXPECT_EQ(state.context_target->path, "Ideas.one");
+  bt::frame(state, kWindow);
+  EXPECT_TRUE(state.outcomes.empty()) << "nothing happens before the row is chosen";
+
+  bt::click(state.ui, ui::ui_id_number(ui::ui_id_with(menu, "rows"), 0));
+  bt::frame(state, kWindow);
+  EXPECT_FALSE(ui::ui_popup_is_open(state.ui, menu));
+  EXPECT_FALSE(state.context_target.has_value()) << "the menu's section is forgotten";
+  bt::run_queued_places(state);
+  bt::frame(state, kWindow);
+  EXPECT_EQ(window.read_back(), (Folder{{"Plans.one", "Trips.one"}, {"Plans", "Trips"}, {kBin + "/Ideas.one"}}));
+  EXPECT_EQ(window.shown(), "Plans.one");
+
+  ASSERT_TRUE(window.step(HistoryDirection::Undo).has_value());
+  EXPECT_EQ(window.read_back(), kStart);
+}
+
+TEST(NotebookUndo, ClosingTheTabsMenuForgetsItsSection) {
+  Window window;
+  AppState& state = *window.state;
+  const ui::Id strip = ui::ui_id_with(ui::kRootId, "sections");
+  bt::move_to(state.ui, bt::centre_of(state.ui, ui::ui_tab_id(strip, 2)));
+  bt::press(state.ui, true, ui::event::kSecondaryButton);
+  bt::press(state.ui, false, ui::event::kSecondaryButton);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(state.context_target.has_value());
+  bt::key(state.ui, draw::NamedKey::Escape);
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  EXPECT_FALSE(state.context_target.has_value());
+  EXPECT_TRUE(state.outcomes.empty());
+  EXPECT_EQ(window.read_back(), kStart);
+}
+
 }  // namespace notebook_undo_test
 }  // namespace
