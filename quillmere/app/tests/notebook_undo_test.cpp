@@ -212,6 +212,7 @@ TEST(NotebookUndo, RefusedChangesGiveTheirTextAndChangeNothing) {
     EXPECT_EQ(window.read_back(), before);
     EXPECT_EQ(window.shown(), "Plans.one");
     EXPECT_TRUE(window.state->history.undo.empty());
+    EXPECT_EQ(window.state->history.in_flight, 0u) << "a failed job is uncounted too";
   }
   {
     SCOPED_TRACE("a rename onto a name another section has");
@@ -251,8 +252,9 @@ TEST(NotebookUndo, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
   ASSERT_TRUE(ui::ui_popup_is_open(state.ui, menu));
   ASSERT_TRUE(state.context_target.has_value());
   EXPECT_EQ(state.context_target->path, "Ideas.one");
-  bt::frame(state, kWindow);
+  bt::settle(state, kWindow, 1);
   EXPECT_TRUE(state.outcomes.empty()) << "nothing happens before the row is chosen";
+  EXPECT_TRUE(bt::matches_app_reference("tab-menu-light", bt::drawn(state, kWindow, 1)));
 
   bt::click(state.ui, ui::ui_id_number(ui::ui_id_with(menu, "rows"), 0));
   bt::frame(state, kWindow);

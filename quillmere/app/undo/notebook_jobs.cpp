@@ -164,7 +164,7 @@ std::expected<void, std::string> add_section_files(AppState& state, SectionFileJ
   job.report.shown = shown_section_path(state);
   if (state.section_view && state.library && state.library->path == job.report.library)
     job.shown_section = state.section_view->section;
-  if (job.report.counted) ++state.history.in_flight;
+  ++state.history.in_flight;
   if (state.history.run_jobs_in_place) return finish_section_file_job(state, carry_out_section_files(job, nullptr));
   spawn_section_job(state.workers, std::move(job), [proxy = state.proxy](WorkerJob worker, SectionFileJob files) {
     section_file_job(std::move(worker), [&]() -> SectionReadResult {
@@ -180,7 +180,7 @@ std::expected<void, std::string> add_section_files(AppState& state, SectionFileJ
 }
 
 std::expected<void, std::string> finish_section_file_job(AppState& state, SectionFileReport report) {
-  if (report.counted && state.history.in_flight > 0) --state.history.in_flight;
+  if (state.history.in_flight > 0) --state.history.in_flight;
   if (!report.outcome) {
     if (report.typed_rename && report.direction == ApplyDirection::New) {
       state.section_rename =

@@ -7,7 +7,8 @@
 // What stays true:
 // - A change is recorded only once its request succeeded; a failed one changes neither stack (the entry
 //   that was carried out is gone from its stack, as with any failed step).
-// - A job counted in the history's `in_flight` is uncounted when it finishes, whatever its outcome.
+// - Every job is counted in the history's `in_flight` from its start to its finish, whatever its outcome,
+//   so no Undo or Redo runs beside a change still being made and entries reach the stacks in order.
 // - The shown section's file is renamed, moved or deleted only once its queue is published: its queued
 //   edits are kept for its own cache, which a file under another name would no longer reach.
 #pragma once
@@ -35,7 +36,6 @@ struct SectionFileReport {
   std::optional<history_entry::Structural> entry;
   bool records_new_section = false;
   ApplyDirection direction = ApplyDirection::New;
-  bool counted = false;  // counted in the history's `in_flight`
   // A refused rename typed over a tab opens the field again with what was typed.
   std::optional<std::pair<std::string, std::string>> typed_rename;  // section path, name
   std::string failure_title;  // the warning a failure is shown under

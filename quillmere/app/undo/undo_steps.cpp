@@ -131,7 +131,6 @@ Result apply_notebook_entry(AppState& state, history_entry::Structural entry, Ap
   job.report.library = entry.library;
   job.report.entry = history_entry::Structural{entry.library, std::move(step->second), std::nullopt};
   job.report.direction = direction;
-  job.report.counted = true;
   job.report.failure_title = direction == ApplyDirection::Redo ? "Couldn't redo the change" : "Couldn't undo the change";
   return add_section_files(state, std::move(job));
 }
