@@ -16,7 +16,6 @@
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
-#include "quillmere/library/opening.hpp"
 
 namespace quillmere {
 
@@ -134,7 +133,11 @@ std::expected<std::shared_ptr<Library>, std::string> read_folder_library(const s
                                                                         const std::string& cache_dir) {
   auto listed = notebook::list_notebook_folder(folder, cache_dir);
   if (!listed) return std::unexpected(notebook::to_string(listed.error()));
-  return std::make_shared<Library>(library_from_notebook(folder, std::move(*listed), cache_dir));
+  // Only its tree and storage are wanted: no background engine or watcher of its own.
+  auto library = std::make_shared<Library>(new_library(folder, folder_display_name(folder), cache_dir));
+  LibraryGroup root = library_tree(listed->tree);
+  library->content = library_content::Notebook{std::move(*listed), std::move(root)};
+  return library;
 }
 
 SectionFileReport carry_out_section_files(SectionFileJob& job, std::shared_ptr<Library>* reread) {
@@ -193,6 +196,8 @@ std::expected<void, std::string> finish_section_file_job(AppState& state, Sectio
       show_message_detached(MessageLevel::Warning, report.failure_title, report.outcome.error());
     return std::unexpected(report.failure_title + ": " + report.outcome.error());
   }
+  // Under the notebook's path as the window names it, which history_context compares byte for byte.
+  if (report.entry) report.entry->library = report.library;
   if (report.entry) push_history_entry(state.history, push_direction(report.direction), std::move(*report.entry));
   return follow_changes(state, report.library, *report.outcome, report.shown);
 }
