@@ -20,16 +20,6 @@ using Paths = std::vector<std::string>;
 
 const char* const kSections[] = {"Plans", "Ideas", "Trips"};
 
-onestore::PageCreation page_called(const std::string& title, std::uint8_t serial) {
-  onestore::PageCreation made;
-  made.guid.bytes = {0x3C, 0x52, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
-  made.series_guid.bytes = {0x3C, 0x52, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
-  made.title = title;
-  made.author = "Ann";
-  made.created = 1'400'000'000;
-  return made;
-}
-
 class SectionDelete : public WindowProgram {
  protected:
   std::string notebook_folder() {

@@ -92,16 +92,6 @@ const SectionFile kSections[] = {
     {"Reading", "Winter list", 0x00E0B4D6},
 };
 
-onestore::PageCreation page_called(const std::string& title, std::uint8_t serial) {
-  onestore::PageCreation made;
-  made.guid.bytes = {0x3C, 0x51, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
-  made.series_guid.bytes = {0x3C, 0x51, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
-  made.title = title;
-  made.author = "Ann";
-  made.created = 1'400'000'000;
-  return made;
-}
-
 class WindowView : public WindowProgram {
  protected:
   // The notebook folder, written by the notebook library as the program writes a new one.
