@@ -2,6 +2,7 @@
 // read back as images to compare with references.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
@@ -15,6 +16,18 @@ namespace quillmere::testing {
 inline const std::string kSection = std::string(QUILLMERE_TESTDATA) + "/sample-notebook-section.one";
 // Differing pixels a snapshot may have against its reference: text edges that round differently.
 inline constexpr std::size_t kAllowed = 400;
+
+// The creation of a notebook's page `title`, its identities numbered by `serial`, as the window tests
+// write their notebooks with the notebook library.
+inline onestore::PageCreation page_called(const std::string& title, std::uint8_t serial) {
+  onestore::PageCreation made;
+  made.guid.bytes = {0x3C, 0x51, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
+  made.series_guid.bytes = {0x3C, 0x51, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
+  made.title = title;
+  made.author = "Ann";
+  made.created = 1'400'000'000;
+  return made;
+}
 
 inline draw::testing::Image png(const std::string& file) {
   auto image = draw::testing::read_png(file);

@@ -7,6 +7,9 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/saving.hpp"
+#include "quillmere/app/undo/notebook_jobs.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
 
@@ -43,51 +46,79 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
   return show_content(state, std::move(**content));
 }
 
-std::expected<void, std::string> reorder(AppState& state, const library_action::ReorderSections& order) {
-  auto notebook = notebook::list_notebook_folder(order.notebook, state.cache_dir.string());
-  if (!notebook) return std::unexpected("Couldn't put the sections in order: " + notebook::to_string(notebook.error()));
-  if (auto done = notebook::reorder_group(*notebook, order.group, order.paths); !done)
-    return std::unexpected("Couldn't put the sections in order: " + notebook::to_string(done.error()));
-  forget_open_library(state, order.notebook);
-  return {};
+// The notebook the action names, read as a library for its section-file job.
+std::expected<SectionFileJob, std::string> job_for(AppState& state, const std::string& folder, std::string title) {
+  auto library = read_folder_library(folder, state.cache_dir.string());
+  if (!library) return std::unexpected(title + ": " + library.error());
+  SectionFileJob job{std::move(*library), {}, nullptr, {}};
+  job.report.library = folder;
+  job.report.failure_title = std::move(title);
+  return job;
 }
 
-// The section file renamed by the notebook library. A name it refuses opens the field again with what
-// was typed and the library's reason; the shown section is opened again from its new file.
+// The request carried out with the entry that undoes its step recorded once it succeeds.
+std::expected<void, std::string> run_recorded(AppState& state, const std::string& folder, std::string title,
+                                              SectionFileStep step) {
+  auto job = job_for(state, folder, std::move(title));
+  if (!job) return std::unexpected(job.error());
+  job->report.entry = notebook_history_entry(*job->library, step);
+  job->report.records_new_section = std::holds_alternative<section_file_step::NewSection>(step);
+  job->request.push_back(std::move(step));
+  return add_section_files(state, std::move(*job));
+}
+
+std::expected<void, std::string> reorder(AppState& state, const library_action::ReorderSections& order) {
+  return run_recorded(state, order.notebook, "Couldn't put the sections in order",
+                      section_file_step::Reorder{order.group, order.paths});
+}
+
+// A name the library refuses opens the field again with what was typed and the library's reason; the
+// shown section is opened again from its new file.
 std::expected<void, std::string> rename(AppState& state, const library_action::RenameSection& rename) {
-  const bool shown = state.library && state.library->path == rename.notebook &&
-                     state.library->current < state.library->sections.size() &&
-                     state.library->sections[state.library->current].path == rename.section;
   // The shown page's edit is committed first: its section is let go before it is opened again.
-  if (shown)
-    if (auto committed = commit_page_edit(state); !committed) return std::unexpected(committed.error());
-  auto notebook = notebook::list_notebook_folder(rename.notebook, state.cache_dir.string());
-  if (!notebook) return std::unexpected("Couldn't rename the section: " + notebook::to_string(notebook.error()));
-  auto renamed = notebook::rename_notebook_item(*notebook, rename.section, rename.name);
-  if (!renamed) {
-    state.section_rename =
-        SectionRename{rename.section, RenameTarget{{}, rename.name}, notebook::to_string(renamed.error())};
-    ui::ui_focus(state.ui, section_rename_field_id());
-    request_redraw(state);
-    return {};
+  if (auto committed = commit_page_edit(state); !committed) return std::unexpected(committed.error());
+  auto job = job_for(state, rename.notebook, "Couldn't rename the section");
+  if (!job) return std::unexpected(job.error());
+  const section_file_step::Rename step{rename.section, rename.name};
+  job->report.entry = notebook_history_entry(*job->library, step);
+  job->report.typed_rename = std::pair{rename.section, rename.name};
+  job->request.push_back(step);
+  return add_section_files(state, std::move(*job));
+}
+
+std::expected<void, std::string> add_section(AppState& state, const library_action::NewSection& added) {
+  auto first_page = onestore::new_page_creation(std::nullopt, std::string(), state.user_name);
+  if (!first_page) {
+    const std::string text = onestore::to_string(first_page.error());
+    if (!state.history.run_jobs_in_place) show_message_detached(MessageLevel::Warning, "Couldn't add the section", text);
+    return std::unexpected("Couldn't add the section: " + text);
   }
-  forget_open_library(state, rename.notebook);
-  if (!state.library || state.library->path != rename.notebook) return {};
-  rename_library_section(*state.library, rename.section, *renamed);
-  request_redraw(state);
-  if (!shown) return {};
-  if (state.section_view) state.section_view->section.reset();
-  return open_section(state, library_action::OpenSection{rename.notebook, *renamed});
+  if (auto committed = commit_page_edit(state); !committed) return std::unexpected(committed.error());
+  return run_recorded(state, added.notebook, "Couldn't add the section",
+                      section_file_step::NewSection{"", added.name, std::move(*first_page)});
+}
+
+std::expected<void, std::string> delete_section(AppState& state, const library_action::DeleteSection& gone) {
+  if (auto committed = commit_page_edit(state); !committed) return std::unexpected(committed.error());
+  return run_recorded(state, gone.notebook, "Couldn't delete the section", section_file_step::Delete{gone.section});
 }
 
 std::expected<void, std::string> run_library(AppState& state, const LibraryAction& request) {
-  if (const auto* open = std::get_if<library_action::OpenSection>(&request)) return open_section(state, *open);
-  if (const auto* order = std::get_if<library_action::ReorderSections>(&request)) return reorder(state, *order);
-  if (const auto* renamed = std::get_if<library_action::RenameSection>(&request)) return rename(state, *renamed);
-  return std::unexpected(std::string("Couldn't add a section: adding sections is not available yet"));
+  return std::visit(onestore::overloaded{
+                        [&](const library_action::OpenSection& open) { return open_section(state, open); },
+                        [&](const library_action::ReorderSections& order) { return reorder(state, order); },
+                        [&](const library_action::RenameSection& renamed) { return rename(state, renamed); },
+                        [&](const library_action::NewSection& added) { return add_section(state, added); },
+                        [&](const library_action::DeleteSection& gone) { return delete_section(state, gone); },
+                    },
+                    request);
 }
 
 }  // namespace body_actions_detail
+
+std::expected<void, std::string> show_notebook_section(AppState& state, const library_action::OpenSection& open) {
+  return body_actions_detail::open_section(state, open);
+}
 
 std::expected<void, std::string> run_body_action(AppState& state, ActionRecord& record) {
   if (const auto* library = std::get_if<action::Library>(&record))

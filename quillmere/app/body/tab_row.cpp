@@ -1,6 +1,7 @@
 #include "quillmere/app/body/tab_row.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "draw/render/icon/builtin_icons.hpp"
@@ -119,6 +120,29 @@ void tools(AppState& state, const FramePalette& palette) {
     state.page_list_shown = !state.page_list_shown;
   command_tooltip(ui, Command::PageList);
   ui::ui_pop(ui);
+}
+
+// The tab's right-click menu while its popup is open; closing the popup in any way forgets the section it
+// was for. A section in the recycle bin has no row here yet.
+void section_context_menu(AppState& state, ui::Id strip) {
+  if (!state.context_target) return;
+  ui::UiContext& ui = state.ui;
+  const ui::Id menu = ui::ui_id_with(ui::kRootId, "context-menu");
+  const LockedSection target = *state.context_target;
+  if (!ui::ui_popup_is_open(ui, menu) || is_recycle_bin_path(target.path)) {
+    state.context_target.reset();
+    return;
+  }
+  ui::Rect anchor{};
+  if (state.library)
+    if (const std::optional<std::size_t> at = section_index(*state.library, target.path))
+      anchor = ui::ui_last_rect(ui, ui::ui_tab_id(strip, *at)).value_or(ui::Rect{});
+  std::array<ui::MenuItem, 1> items{};
+  items[0].label = "Delete";
+  if (ui::ui_menu_popup(ui, menu, {ui::placement_kind::Below, anchor}, items)) {
+    state.context_target.reset();
+    state.outcomes.emplace_back(action::Library{library_action::DeleteSection{target.notebook, target.path}});
+  }
 }
 
 }  // namespace tab_row_detail
@@ -268,6 +292,7 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
     state.context_target = LockedSection{library->sections[at].path, library->path};
     ui::ui_open_popup(ui, ui::ui_id_with(ui::kRootId, "context-menu"));
   }
+  section_context_menu(state, strip);
   if (notebook_open && tabbed.double_click) start_section_rename(state, *tabbed.double_click);
   TabDragOutcome outcome;
   if (notebook_open) {

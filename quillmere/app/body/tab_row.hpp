@@ -1,6 +1,7 @@
 // The section tab row: the rail beside a collapsed sidebar, the frame corner, the recycle-bin header,
 // the strip of section tabs, a filler, the tools (search, new page, page list) and the trailing space.
-// A click switches sections; a drag reorders them, written through to the notebook after the frame.
+// A click switches sections; a drag reorders them, written through to the notebook after the frame; a
+// right-click opens the tab's menu, whose "Delete" moves the section into the recycle bin.
 #pragma once
 
 #include <optional>

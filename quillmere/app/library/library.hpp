@@ -2,7 +2,8 @@
 // in the notebook's order with their names and colours, which of them is shown and which is about to
 // be. A section file opened on its own is a library of one section.
 //
-// The actions the body queues against it (open a section, put the sections in a new order, add one)
+// The actions the body queues against it (open a section, put the sections in a new order, add one,
+// rename one, delete one into the recycle bin)
 // run after the frame has been presented, like every other action record.
 #pragma once
 
@@ -114,8 +115,14 @@ struct NewSection {
   std::string notebook;
   std::string name;  // empty: the next free default name
 };
+// The section moved into the notebook's recycle bin.
+struct DeleteSection {
+  std::string notebook;
+  std::string section;  // relative to the folder
+};
 }  // namespace library_action
 using LibraryAction = std::variant<library_action::OpenSection, library_action::ReorderSections,
-                                   library_action::RenameSection, library_action::NewSection>;
+                                   library_action::RenameSection, library_action::NewSection,
+                                   library_action::DeleteSection>;
 
 }  // namespace quillmere

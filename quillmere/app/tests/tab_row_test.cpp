@@ -215,6 +215,8 @@ class NotebookTabs : public ::testing::Test {
                                                    {"Gamma.one", "Three", 0x00D5A4BB}});
     notebook = (folder / "Work").string();
     state->cache_dir = folder / "cache";
+    // Renames and new orders run on the notebook's section-file job: here in place, at once.
+    state->history.run_jobs_in_place = true;
     body_testing::show_notebook(*state, notebook);
     body_testing::settle(*state, size, 1);
   }

@@ -2,6 +2,8 @@
 #include "quillmere/app/undo/section_entries.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "quillmere/library/open_section.hpp"
 
@@ -51,6 +53,35 @@ std::vector<std::string> order_paths(const LibraryGroup& root, const std::vector
   return paths;
 }
 
+std::string joined_path(std::string_view group, std::string_view name) {
+  return group.empty() ? std::string(name) : std::string(group) + "/" + std::string(name);
+}
+
+// Whether the tree lists a section outside the recycle bin other than the one at `path`.
+bool keeps_another_section(const LibraryGroup& root, std::string_view path) {
+  for (const LibraryGroup* group : library_groups(root))
+    for (const LibrarySection& section : group->sections)
+      if (section.path != path && !std::holds_alternative<section_state::Unresolved>(section.state)) return true;
+  return false;
+}
+
+bool already_exists(const notebook::NotebookError& error) {
+  const notebook::IoError* io = error.io();
+  return io != nullptr && io->kind == notebook::IoErrorKind::AlreadyExists;
+}
+
+// The first free name of the new-section rule; the path of the section made.
+notebook::NotebookResult<std::string> create_new_section(notebook::Notebook& notebook,
+                                                         const section_file_step::NewSection& step) {
+  if (!step.name.empty()) return notebook::create_section(notebook, step.group, step.name, step.first_page);
+  std::string name(kNewSectionName);
+  for (std::uint32_t n = 2;; ++n) {
+    auto made = notebook::create_section(notebook, step.group, name, step.first_page);
+    if (made || !already_exists(made.error()) || n == std::numeric_limits<std::uint32_t>::max()) return made;
+    name = std::string(kNewSectionName) + " " + std::to_string(n);
+  }
+}
+
 }  // namespace section_entries_detail
 
 using namespace section_entries_detail;
@@ -78,16 +109,29 @@ std::optional<history_entry::Structural> notebook_history_entry(const Library& l
     if (!key) return std::nullopt;
     return entry(undo_op::SectionEntry{rename->name, section_name(rename->path), *key});
   }
-  if (const auto* move = std::get_if<section_file_step::Move>(&step)) {
-    const std::optional<LibraryKey> key = section_key_by_path(*root, move->path);
+  // A move and a deletion into the bin are undone alike: the section goes back into its group.
+  const auto* move = std::get_if<section_file_step::Move>(&step);
+  const auto* deleted = std::get_if<section_file_step::Delete>(&step);
+  if (move != nullptr || deleted != nullptr) {
+    const std::optional<LibraryKey> key = section_key_by_path(*root, move ? move->path : deleted->path);
     if (!key) return std::nullopt;
     const FoundSection found = *find_section_by_key(*root, *key);
     return entry(undo_op::GroupEntry{key, found.group->key, group_order(*found.group)});
   }
+  if (std::holds_alternative<section_file_step::NewSection>(step)) return std::nullopt;
   const auto& reorder = std::get<section_file_step::Reorder>(step);
   const LibraryGroup* group = group_by(*root, [&](const LibraryGroup& g) { return g.path == reorder.group; });
   if (group == nullptr) return std::nullopt;
   return entry(undo_op::GroupEntry{std::nullopt, group->key, group_order(*group)});
+}
+
+std::optional<history_entry::Structural> new_section_history_entry(const Library& after, std::string_view path) {
+  const LibraryGroup* root = library_root(after);
+  if (root == nullptr) return std::nullopt;
+  const std::optional<LibraryKey> key = section_key_by_path(*root, path);
+  const LibraryGroup* bin = group_by(*root, [](const LibraryGroup& g) { return g.path == notebook::kRecycleBinFolder; });
+  if (!key || bin == nullptr) return std::nullopt;
+  return history_entry::Structural{after.path, undo_op::GroupEntry{key, bin->key, group_order(*bin)}, std::nullopt};
 }
 
 std::optional<std::pair<SectionFileRequest, UndoOp>> notebook_undo_step(const Library& library, const UndoOp& op) {
@@ -149,25 +193,46 @@ NotebookReach library_reach(std::shared_ptr<const Library> library) {
   return reach;
 }
 
-std::expected<void, std::string> run_section_file_request(const Library& library, const SectionFileRequest& request) {
-  auto ran = with_library_notebook(library, [&](notebook::Notebook& notebook) -> std::expected<void, std::string> {
+std::expected<std::vector<PathChange>, std::string> run_section_file_request(const Library& library,
+                                                                            const SectionFileRequest& request) {
+  const LibraryGroup* root = library_root(library);
+  for (const SectionFileStep& step : request) {
+    const auto* deleted = std::get_if<section_file_step::Delete>(&step);
+    if (deleted != nullptr && root != nullptr && !keeps_another_section(*root, deleted->path))
+      return std::unexpected(std::string(kLastSectionStays));
+  }
+  using Ran = std::expected<std::vector<PathChange>, std::string>;
+  auto ran = with_library_notebook(library, [&](notebook::Notebook& notebook) -> Ran {
+    std::vector<PathChange> changes;
     for (const SectionFileStep& step : request) {
       notebook::NotebookResult<void> done;
       if (const auto* rename = std::get_if<section_file_step::Rename>(&step)) {
         auto renamed = notebook::rename_notebook_item(notebook, rename->path, rename->name);
         if (!renamed) done = std::unexpected(renamed.error());
+        else changes.push_back({rename->path, *renamed});
       } else if (const auto* move = std::get_if<section_file_step::Move>(&step)) {
         done = notebook::move_entry(notebook, move->path, move->group);
+        if (done) changes.push_back({move->path, joined_path(move->group, file_name(move->path))});
+      } else if (const auto* reorder = std::get_if<section_file_step::Reorder>(&step)) {
+        done = notebook::reorder_group(notebook, reorder->group, reorder->paths);
+      } else if (const auto* made = std::get_if<section_file_step::NewSection>(&step)) {
+        // The bin first: undoing the section moves it there.
+        auto bin = notebook::ensure_recycle_bin(notebook);
+        if (!bin) return std::unexpected(notebook::to_string(bin.error()));
+        auto created = create_new_section(notebook, *made);
+        if (!created) done = std::unexpected(created.error());
+        else changes.push_back({std::string(), *created});
       } else {
-        const auto& reorder = std::get<section_file_step::Reorder>(step);
-        done = notebook::reorder_group(notebook, reorder.group, reorder.paths);
+        const auto& gone = std::get<section_file_step::Delete>(step);
+        done = notebook::delete_notebook_item(notebook, gone.path);
+        if (done) changes.push_back({gone.path, std::string(notebook::kRecycleBinFolder)});
       }
       if (!done) return std::unexpected(notebook::to_string(done.error()));
     }
-    return {};
+    return changes;
   });
   if (!ran) return std::unexpected(std::string("That notebook is closed"));
-  return *ran;
+  return std::move(*ran);
 }
 
 }  // namespace quillmere

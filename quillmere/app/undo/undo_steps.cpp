@@ -18,6 +18,7 @@
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/undo/notebook_jobs.hpp"
 
 namespace quillmere {
 
@@ -37,15 +38,6 @@ std::uint64_t fnv1a(std::string_view text, std::uint64_t hash) {
 
 // --- Structural entries and their jobs ---
 
-PushDirection push_direction(ApplyDirection direction) {
-  switch (direction) {
-    case ApplyDirection::Undo: return PushDirection::ToRedo;
-    case ApplyDirection::Redo: return PushDirection::ToUndo;
-    case ApplyDirection::New: break;
-  }
-  return PushDirection::New;
-}
-
 std::optional<HistoryDirection> key_press(ApplyDirection direction) {
   if (direction == ApplyDirection::Undo) return HistoryDirection::Undo;
   if (direction == ApplyDirection::Redo) return HistoryDirection::Redo;
@@ -55,6 +47,15 @@ std::optional<HistoryDirection> key_press(ApplyDirection direction) {
 }  // namespace undo_steps_detail
 
 using namespace undo_steps_detail;
+
+PushDirection push_direction(ApplyDirection direction) {
+  switch (direction) {
+    case ApplyDirection::Undo: return PushDirection::ToRedo;
+    case ApplyDirection::Redo: return PushDirection::ToUndo;
+    case ApplyDirection::New: break;
+  }
+  return PushDirection::New;
+}
 
 NotebookReach folder_reach(std::string folder, std::string cache_dir) {
   struct Opened {
@@ -109,6 +110,31 @@ std::expected<void, std::string> show_listed_page(AppState& state, const onestor
   if (state.section_view->current_page == page) return show_saved_page(state);
   return show_section_page(state, page);
 }
+
+namespace undo_steps_detail {
+
+// A notebook's own change, carried out by the section-file job against the notebook as it is now; one
+// with nothing left to do lets the press reach the next entry.
+Result apply_notebook_entry(AppState& state, history_entry::Structural entry, ApplyDirection direction) {
+  const std::optional<HistoryContext> context = history_context(state);
+  if (!context || context->library != entry.library) return std::unexpected(std::string("That notebook is closed"));
+  auto library = read_folder_library(entry.library, state.cache_dir.string());
+  if (!library) return std::unexpected(library.error());
+  std::optional<std::pair<SectionFileRequest, UndoOp>> step = notebook_undo_step(**library, entry.op);
+  if (!step) {
+    if (const auto press = key_press(direction)) return undo_or_redo(state, *press);
+    return {};
+  }
+  if (auto committed = commit_page_edit(state); !committed) return committed;
+  SectionFileJob job{std::move(*library), std::move(step->first), nullptr, {}};
+  job.report.library = entry.library;
+  job.report.entry = history_entry::Structural{entry.library, std::move(step->second), std::nullopt};
+  job.report.direction = direction;
+  job.report.failure_title = direction == ApplyDirection::Redo ? "Couldn't redo the change" : "Couldn't undo the change";
+  return add_section_files(state, std::move(job));
+}
+
+}  // namespace undo_steps_detail
 
 LibrarySectionKey section_key_of(std::string_view library, std::string_view section_path) {
   // Two independent 64-bit digests of the library and the section's path within it.
@@ -188,14 +214,7 @@ std::expected<void, std::string> run_as_undo(AppState& state, UndoOp op) {
 
 std::expected<void, std::string> apply_history_entry(AppState& state, history_entry::Structural entry,
                                                      ApplyDirection direction) {
-  if (!entry.section) {
-    // A notebook's own change: carried out by the notebook's section-file jobs, of which none is recorded
-    // here yet; the press moves on to the next entry.
-    const std::optional<HistoryContext> context = history_context(state);
-    if (!context || context->library != entry.library) return std::unexpected(std::string("That notebook is closed"));
-    if (const auto press = key_press(direction)) return undo_or_redo(state, *press);
-    return {};
-  }
+  if (!entry.section) return apply_notebook_entry(state, std::move(entry), direction);
   if (auto committed = commit_page_edit(state); !committed) return committed;
   if (!state.section_view || !state.section_view->section) return std::unexpected(std::string("No section is open"));
   auto blank = onestore::new_page_creation(std::nullopt, std::string(), state.user_name);

@@ -26,6 +26,9 @@ struct AppState;
 // How a structural entry is applied: as the undo, the redo, or as a new change run forward.
 enum class ApplyDirection : std::uint8_t { Undo, Redo, New };
 
+// Where the inverse of a step carried out in `direction` goes.
+[[nodiscard]] PushDirection push_direction(ApplyDirection direction);
+
 // The open notebook's path (the section file for a section on its own) and the current section's key;
 // none while no section is open.
 [[nodiscard]] std::optional<HistoryContext> history_context(const AppState& state);

@@ -1,0 +1,290 @@
+// A notebook's own changes made from the window (a section renamed, made, deleted into the recycle bin,
+// the sections put in another order), each undone and redone, with the notebook folder read back through
+// the notebook library after every step; and the changes it refuses.
+#include "quillmere/app/undo/notebook_jobs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+
+namespace {
+namespace notebook_undo_test {
+
+namespace bt = quillmere::body_testing;
+namespace fs = std::filesystem;
+using namespace quillmere;
+using Paths = std::vector<std::string>;
+
+constexpr ui::WindowSize kWindow{900, 600};
+const std::string kBin = "OneNote_RecycleBin";
+
+// What the notebook folder holds, read afresh: the top level's sections with their names, and the
+// sections in the recycle bin (its deleted-pages section left out).
+struct Folder {
+  Paths top;
+  Paths names;
+  Paths bin;
+  friend bool operator==(const Folder&, const Folder&) = default;
+  // The tabs the window lists for it: the top level's, then the recycle bin's.
+  Paths tabs() const {
+    Paths all = top;
+    all.insert(all.end(), bin.begin(), bin.end());
+    return all;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Folder& folder) {
+  const auto list = [&](const Paths& paths) {
+    out << "[";
+    for (const std::string& path : paths) out << " " << path;
+    out << " ]";
+  };
+  out << "top ";
+  list(folder.top);
+  out << " names ";
+  list(folder.names);
+  out << " bin ";
+  list(folder.bin);
+  return out;
+}
+
+// A notebook "Work" of the sections Plans, Ideas and Trips (or those given), shown at its first section,
+// with the window's jobs carried out in place.
+struct Window {
+  bt::TempFolder folder;
+  std::unique_ptr<AppState> state;
+  std::string work;
+
+  explicit Window(std::vector<bt::NotebookSection> sections = {{"Plans.one", "Plan", std::nullopt},
+                                                               {"Ideas.one", "Idea", std::nullopt},
+                                                               {"Trips.one", "Trip", std::nullopt}}) {
+    bt::write_notebook(folder, "Work", sections);
+    work = (folder / "Work").string();
+    state = bt::headless_state(false);
+    state->cache_dir = folder / "cache";
+    state->user_name = "Ann";
+    state->history.run_jobs_in_place = true;
+    bt::show_notebook(*state, work);
+    bt::frame(*state, kWindow);
+  }
+
+  Folder read_back() const {
+    auto library = read_folder_library(work, (folder / "reading").string());
+    EXPECT_TRUE(library.has_value()) << (library ? "" : library.error());
+    Folder read;
+    if (!library) return read;
+    for (const SectionListing& row : library_sections(**library, "")) {
+      read.top.push_back(row.path);
+      read.names.push_back(row.name);
+    }
+    for (const SectionListing& row : library_sections(**library, kBin))
+      if (!row.path.ends_with(notebook::kDeletedPagesFile)) read.bin.push_back(row.path);
+    return read;
+  }
+
+  std::string shown() const {
+    if (!state->section_view || !state->library) return "";
+    return library_section_path(*state->library, state->section_view->path);
+  }
+  Paths tabs() const {
+    Paths out;
+    if (state->library)
+      for (const ShownSection& section : state->library->sections) out.push_back(section.path);
+    return out;
+  }
+
+  std::expected<void, std::string> run(LibraryAction request) {
+    ActionRecord record = action::Library{std::move(request)};
+    return run_body_action(*state, record);
+  }
+  std::expected<void, std::string> step(HistoryDirection direction) {
+    auto stepped = undo_or_redo(*state, direction);
+    bt::frame(*state, kWindow);
+    return stepped;
+  }
+};
+
+const Folder kStart{{"Plans.one", "Ideas.one", "Trips.one"}, {"Plans", "Ideas", "Trips"}, {}};
+
+TEST(NotebookUndo, EachChangeIsUndoneAndRedone) {
+  struct Case {
+    const char* what;
+    std::function<LibraryAction(const std::string& work)> change;
+    Folder changed;
+    std::string shown_changed;
+    Folder undone;
+    std::string shown_undone;
+  };
+  const std::vector<Case> cases{
+      {"a section renamed",
+       [](const std::string& w) { return library_action::RenameSection{w, "Ideas.one", "Notions"}; },
+       {{"Plans.one", "Notions.one", "Trips.one"}, {"Plans", "Notions", "Trips"}, {}},
+       "Plans.one",
+       kStart,
+       "Plans.one"},
+      {"the shown section renamed",
+       [](const std::string& w) { return library_action::RenameSection{w, "Plans.one", "Aims"}; },
+       {{"Aims.one", "Ideas.one", "Trips.one"}, {"Aims", "Ideas", "Trips"}, {}},
+       "Aims.one",
+       kStart,
+       "Plans.one"},
+      {"the sections put in another order",
+       [](const std::string& w) {
+         return library_action::ReorderSections{w, "", {"Trips.one", "Plans.one", "Ideas.one"}};
+       },
+       {{"Trips.one", "Plans.one", "Ideas.one"}, {"Trips", "Plans", "Ideas"}, {}},
+       "Plans.one",
+       kStart,
+       "Plans.one"},
+      {"a section deleted into the recycle bin",
+       [](const std::string& w) { return library_action::DeleteSection{w, "Ideas.one"}; },
+       {{"Plans.one", "Trips.one"}, {"Plans", "Trips"}, {kBin + "/Ideas.one"}},
+       "Plans.one",
+       kStart,
+       "Plans.one"},
+      // The next section is shown; the one deleted comes back in its place without being shown again.
+      {"the shown section deleted into the recycle bin",
+       [](const std::string& w) { return library_action::DeleteSection{w, "Plans.one"}; },
+       {{"Ideas.one", "Trips.one"}, {"Ideas", "Trips"}, {kBin + "/Plans.one"}},
+       "Ideas.one",
+       kStart,
+       "Ideas.one"},
+      // Undoing a new section keeps it in the recycle bin, and the section before it is shown.
+      {"a new section",
+       [](const std::string& w) { return library_action::NewSection{w, ""}; },
+       {{"Plans.one", "Ideas.one", "Trips.one", "New Section.one"}, {"Plans", "Ideas", "Trips", "New Section"}, {}},
+       "New Section.one",
+       {kStart.top, kStart.names, {kBin + "/New Section.one"}},
+       "Trips.one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window window;
+    AppState& state = *window.state;
+    ASSERT_EQ(window.read_back(), kStart);
+    auto changed = window.run(c.change(window.work));
+    ASSERT_TRUE(changed.has_value()) << changed.error();
+    bt::frame(state, kWindow);
+    EXPECT_EQ(window.read_back(), c.changed);
+    EXPECT_EQ(window.tabs(), c.changed.tabs()) << "the tab row follows";
+    EXPECT_EQ(window.shown(), c.shown_changed);
+    EXPECT_EQ(state.history.undo.size(), 1u);
+
+    auto undone = window.step(HistoryDirection::Undo);
+    ASSERT_TRUE(undone.has_value()) << undone.error();
+    EXPECT_EQ(window.read_back(), c.undone);
+    EXPECT_EQ(window.tabs(), c.undone.tabs());
+    EXPECT_EQ(window.shown(), c.shown_undone);
+    EXPECT_TRUE(state.history.undo.empty());
+    EXPECT_EQ(state.history.redo.size(), 1u);
+    EXPECT_EQ(state.history.in_flight, 0u);
+
+    auto redone = window.step(HistoryDirection::Redo);
+    ASSERT_TRUE(redone.has_value()) << redone.error();
+    EXPECT_EQ(window.read_back(), c.changed) << "redone";
+    EXPECT_EQ(window.tabs(), c.changed.tabs());
+    EXPECT_EQ(state.history.undo.size(), 1u);
+    EXPECT_TRUE(state.history.redo.empty());
+  }
+}
+
+TEST(NotebookUndo, ANewSectionTakesTheNextFreeNameAndOpensForRenaming) {
+  Window window;
+  ASSERT_TRUE(window.run(library_action::NewSection{window.work, ""}));
+  ASSERT_TRUE(window.run(library_action::NewSection{window.work, ""}));
+  EXPECT_EQ(window.read_back().names, (Paths{"Plans", "Ideas", "Trips", "New Section", "New Section 2"}));
+  EXPECT_EQ(window.shown(), "New Section 2.one");
+  ASSERT_TRUE(window.state->section_rename.has_value());
+  EXPECT_EQ(window.state->section_rename->section, "New Section 2.one");
+}
+
+TEST(NotebookUndo, RefusedChangesGiveTheirTextAndChangeNothing) {
+  {
+    SCOPED_TRACE("the last section deleted");
+    Window window({{"Plans.one", "Plan", std::nullopt}});
+    const Folder before = window.read_back();
+    auto deleted = window.run(library_action::DeleteSection{window.work, "Plans.one"});
+    ASSERT_FALSE(deleted.has_value());
+    EXPECT_EQ(deleted.error(), "Couldn't delete the section: The notebook's last section can't be deleted");
+    EXPECT_EQ(window.read_back(), before);
+    EXPECT_EQ(window.shown(), "Plans.one");
+    EXPECT_TRUE(window.state->history.undo.empty());
+    EXPECT_EQ(window.state->history.in_flight, 0u) << "a failed job is uncounted too";
+  }
+  {
+    SCOPED_TRACE("a rename onto a name another section has");
+    Window window;
+    auto renamed = window.run(library_action::RenameSection{window.work, "Ideas.one", "Plans"});
+    ASSERT_TRUE(renamed.has_value()) << "told in the field, not as a failure";
+    ASSERT_TRUE(window.state->section_rename.has_value());
+    EXPECT_EQ(window.state->section_rename->section, "Ideas.one");
+    EXPECT_EQ(window.state->section_rename->problem, std::optional<std::string>("entity already exists"));
+    EXPECT_EQ(window.read_back(), kStart);
+    EXPECT_TRUE(window.state->history.undo.empty());
+  }
+  {
+    SCOPED_TRACE("an undo whose section was renamed since");
+    Window window;
+    ASSERT_TRUE(window.run(library_action::RenameSection{window.work, "Ideas.one", "Notions"}));
+    auto listed = notebook::list_notebook_folder(window.work, (window.folder / "other").string());
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_TRUE(notebook::rename_notebook_item(*listed, "Notions.one", "Elsewhere").has_value());
+    ASSERT_TRUE(window.step(HistoryDirection::Undo).has_value());
+    EXPECT_EQ(window.read_back().names, (Paths{"Plans", "Elsewhere", "Trips"})) << "left as it is";
+    EXPECT_TRUE(window.state->history.undo.empty());
+    EXPECT_TRUE(window.state->history.redo.empty());
+  }
+}
+
+// As the user does it: a right-click on the "Ideas" tab, the menu's one row, and then Undo.
+TEST(NotebookUndo, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
+  Window window;
+  AppState& state = *window.state;
+  const ui::Id strip = ui::ui_id_with(ui::kRootId, "sections");
+  const ui::Id menu = ui::ui_id_with(ui::kRootId, "context-menu");
+  bt::move_to(state.ui, bt::centre_of(state.ui, ui::ui_tab_id(strip, 1)));
+  bt::press(state.ui, true, ui::event::kSecondaryButton);
+  bt::press(state.ui, false, ui::event::kSecondaryButton);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(ui::ui_popup_is_open(state.ui, menu));
+  ASSERT_TRUE(state.context_target.has_value());
+  EXPECT_EQ(state.context_target->path, "Ideas.one");
+  bt::settle(state, kWindow, 1);
+  EXPECT_TRUE(state.outcomes.empty()) << "nothing happens before the row is chosen";
+  EXPECT_TRUE(bt::matches_app_reference("tab-menu-light", bt::drawn(state, kWindow, 1)));
+
+  bt::click(state.ui, ui::ui_id_number(ui::ui_id_with(menu, "rows"), 0));
+  bt::frame(state, kWindow);
+  EXPECT_FALSE(ui::ui_popup_is_open(state.ui, menu));
+  EXPECT_FALSE(state.context_target.has_value()) << "the menu's section is forgotten";
+  bt::run_queued_places(state);
+  bt::frame(state, kWindow);
+  EXPECT_EQ(window.read_back(), (Folder{{"Plans.one", "Trips.one"}, {"Plans", "Trips"}, {kBin + "/Ideas.one"}}));
+  EXPECT_EQ(window.shown(), "Plans.one");
+
+  ASSERT_TRUE(window.step(HistoryDirection::Undo).has_value());
+  EXPECT_EQ(window.read_back(), kStart);
+}
+
+TEST(NotebookUndo, ClosingTheTabsMenuForgetsItsSection) {
+  Window window;
+  AppState& state = *window.state;
+  const ui::Id strip = ui::ui_id_with(ui::kRootId, "sections");
+  bt::move_to(state.ui, bt::centre_of(state.ui, ui::ui_tab_id(strip, 2)));
+  bt::press(state.ui, true, ui::event::kSecondaryButton);
+  bt::press(state.ui, false, ui::event::kSecondaryButton);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(state.context_target.has_value());
+  bt::key(state.ui, draw::NamedKey::Escape);
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  EXPECT_FALSE(state.context_target.has_value());
+  EXPECT_TRUE(state.outcomes.empty());
+  EXPECT_EQ(window.read_back(), kStart);
+}
+
+}  // namespace notebook_undo_test
+}  // namespace

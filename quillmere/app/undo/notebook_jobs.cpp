@@ -1,0 +1,208 @@
+// The section-file job; see the header.
+//
+// Index
+//   on the job's thread
+//   starting the job
+//   finishing on the UI thread
+#include "quillmere/app/undo/notebook_jobs.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/body/tab_row.hpp"
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/saving.hpp"
+#include "quillmere/app/window_title.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+
+namespace quillmere {
+
+namespace notebook_jobs_detail {
+
+using Result = std::expected<void, std::string>;
+
+// How long the shown section's queue is given to reach its file before a step moves the file.
+constexpr auto kPublishWait = std::chrono::seconds(10);
+constexpr auto kPublishPoll = std::chrono::milliseconds(50);
+
+// --- On the job's thread ---
+
+std::optional<std::string> step_source(const SectionFileStep& step) {
+  if (const auto* rename = std::get_if<section_file_step::Rename>(&step)) return rename->path;
+  if (const auto* move = std::get_if<section_file_step::Move>(&step)) return move->path;
+  if (const auto* gone = std::get_if<section_file_step::Delete>(&step)) return gone->path;
+  return std::nullopt;
+}
+
+bool moves_file(const SectionFileRequest& request, const std::string& path) {
+  for (const SectionFileStep& step : request)
+    if (step_source(step) == path) return true;
+  return false;
+}
+
+// The section's owner has taken every edit handed to it (its page list answers after them), and its
+// worker has published them; a failure or the time running out refuses the step.
+Result wait_for_publication(notebook::Section& section) {
+  if (auto listed = notebook::list_section_pages(section); !listed)
+    return std::unexpected(notebook::to_string(listed.error()));
+  const auto until = std::chrono::steady_clock::now() + kPublishWait;
+  for (;;) {
+    auto queued = notebook::queued_edits(section);
+    if (!queued) return std::unexpected(notebook::to_string(queued.error()));
+    if (queued->empty()) return {};
+    if (std::chrono::steady_clock::now() >= until) return std::unexpected(std::string(kEditsWaitToBePublished));
+    notebook::section_request_wake(section);
+    std::this_thread::sleep_for(kPublishPoll);
+  }
+}
+
+// --- Finishing on the UI thread ---
+
+std::optional<std::string> shown_section_path(const AppState& state) {
+  if (!state.section_view || !state.library || state.library->current >= state.library->sections.size())
+    return std::nullopt;
+  return state.library->sections[state.library->current].path;
+}
+
+// The section to show in place of the one at `left` of the listing `before`: the first one after it
+// that `after` still lists outside the recycle bin, else the nearest before it.
+std::optional<std::string> next_section(const ShownLibrary& before, const std::string& left, const ShownLibrary& after) {
+  const auto usable = [&](const ShownSection& section) {
+    return section.path != left && !is_recycle_bin_path(section.path) && section_index(after, section.path);
+  };
+  const std::size_t at = section_index(before, left).value_or(before.sections.size());
+  for (std::size_t i = at; i < before.sections.size(); ++i)
+    if (usable(before.sections[i])) return before.sections[i].path;
+  for (std::size_t i = std::min(at, before.sections.size()); i-- > 0;)
+    if (usable(before.sections[i])) return before.sections[i].path;
+  for (const ShownSection& section : after.sections)
+    if (usable(section)) return section.path;
+  return std::nullopt;
+}
+
+// The shown section given up, its page saved: the notebook is shown without a section.
+Result show_empty_notebook(AppState& state, const std::string& folder) {
+  if (auto committed = commit_page_edit(state); !committed) return committed;
+  state.section_view.reset();
+  state.sectionless = SectionlessNotebook{folder, false};
+  request_redraw(state);
+  return {};
+}
+
+Result follow_changes(AppState& state, const std::string& folder, const std::vector<PathChange>& changes,
+                      const std::optional<std::string>& shown_then) {
+  if (!state.library || state.library->path != folder) return {};
+  // The files changed past the notebook the window holds open: the next section opened reads it afresh.
+  forget_open_library(state, folder);
+  auto fresh = read_notebook_library(folder, state.cache_dir);
+  if (!fresh) return std::unexpected("Couldn't list the sections of " + folder + ": " + fresh.error());
+  const ShownLibrary before = *state.library;
+  std::optional<std::string> shown = shown_section_path(state);
+  const bool was_shown = shown.has_value() && shown == shown_then;
+  std::optional<std::string> made;
+  for (const PathChange& change : changes) {
+    if (change.from.empty()) made = change.to;
+    if (shown && change.from == *shown) shown = change.to;
+  }
+  fresh->open = before.open;
+  fresh->current = shown ? section_index(*fresh, *shown).value_or(0) : 0;
+  state.library = std::move(*fresh);
+  request_redraw(state);
+  if (made) {
+    if (auto opened = show_notebook_section(state, {folder, *made}); !opened) return opened;
+    if (auto at = state.library ? section_index(*state.library, *made) : std::nullopt)
+      start_section_rename(state, *at);
+    return {};
+  }
+  if (!was_shown || !shown || *shown == *shown_then) return {};
+  if (is_recycle_bin_path(*shown)) {
+    const std::optional<std::string> next = next_section(before, *shown_then, *state.library);
+    if (!next) return show_empty_notebook(state, folder);
+    return show_notebook_section(state, {folder, *next});
+  }
+  // Renamed or moved: let go of the old file's handle and open the section from its new one.
+  if (state.section_view) state.section_view->section.reset();
+  return show_notebook_section(state, {folder, *shown});
+}
+
+}  // namespace notebook_jobs_detail
+
+using namespace notebook_jobs_detail;
+
+std::expected<std::shared_ptr<Library>, std::string> read_folder_library(const std::string& folder,
+                                                                        const std::string& cache_dir) {
+  auto listed = notebook::list_notebook_folder(folder, cache_dir);
+  if (!listed) return std::unexpected(notebook::to_string(listed.error()));
+  // Only its tree and storage are wanted: no background engine or watcher of its own.
+  auto library = std::make_shared<Library>(new_library(folder, folder_display_name(folder), cache_dir));
+  LibraryGroup root = library_tree(listed->tree);
+  library->content = library_content::Notebook{std::move(*listed), std::move(root)};
+  return library;
+}
+
+SectionFileReport carry_out_section_files(SectionFileJob& job, std::shared_ptr<Library>* reread) {
+  SectionFileReport report = std::move(job.report);
+  if (job.shown_section && report.shown && moves_file(job.request, *report.shown)) {
+    if (auto published = wait_for_publication(*job.shown_section); !published) {
+      report.outcome = std::unexpected(std::move(published.error()));
+      return report;
+    }
+  }
+  // The window opens the section again from its new file; this handle would keep its cache busy.
+  job.shown_section.reset();
+  report.outcome = run_section_file_request(*job.library, job.request);
+  if (!report.outcome && reread == nullptr) return report;
+  std::shared_ptr<Library> after;
+  if (auto read = read_folder_library(job.library->path, job.library->cache_dir)) after = std::move(*read);
+  if (report.outcome && report.records_new_section) {
+    report.entry.reset();
+    for (const PathChange& change : *report.outcome)
+      if (change.from.empty() && after) report.entry = new_section_history_entry(*after, change.to);
+  }
+  if (reread != nullptr) *reread = after ? std::move(after) : job.library;
+  return report;
+}
+
+std::expected<void, std::string> add_section_files(AppState& state, SectionFileJob job) {
+  job.report.shown = shown_section_path(state);
+  if (state.section_view && state.library && state.library->path == job.report.library)
+    job.shown_section = state.section_view->section;
+  ++state.history.in_flight;
+  if (state.history.run_jobs_in_place) return finish_section_file_job(state, carry_out_section_files(job, nullptr));
+  spawn_section_job(state.workers, std::move(job), [proxy = state.proxy](WorkerJob worker, SectionFileJob files) {
+    section_file_job(std::move(worker), [&]() -> SectionReadResult {
+      std::shared_ptr<Library> after;
+      auto report = std::make_shared<SectionFileReport>(carry_out_section_files(files, &after));
+      // A loop that has ended takes nothing.
+      (void)proxy.post(
+          user_event::JobDone{[report](AppState& app) { return finish_section_file_job(app, std::move(*report)); }});
+      return section_read::LibraryOnly{std::move(after)};
+    });
+  });
+  return {};
+}
+
+std::expected<void, std::string> finish_section_file_job(AppState& state, SectionFileReport report) {
+  if (state.history.in_flight > 0) --state.history.in_flight;
+  if (!report.outcome) {
+    if (report.typed_rename && report.direction == ApplyDirection::New) {
+      state.section_rename =
+          SectionRename{report.typed_rename->first, RenameTarget{{}, report.typed_rename->second}, report.outcome.error()};
+      ui::ui_focus(state.ui, section_rename_field_id());
+      request_redraw(state);
+      return {};
+    }
+    if (!state.history.run_jobs_in_place)
+      show_message_detached(MessageLevel::Warning, report.failure_title, report.outcome.error());
+    return std::unexpected(report.failure_title + ": " + report.outcome.error());
+  }
+  // Under the notebook's path as the window names it, which history_context compares byte for byte.
+  if (report.entry) report.entry->library = report.library;
+  if (report.entry) push_history_entry(state.history, push_direction(report.direction), std::move(*report.entry));
+  return follow_changes(state, report.library, *report.outcome, report.shown);
+}
+
+}  // namespace quillmere

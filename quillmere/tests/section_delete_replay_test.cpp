@@ -1,0 +1,91 @@
+// Deleting a section from its tab in the running program: a notebook of three sections opened as
+// `quillmere FOLDER`, a replay script that right-clicks the second tab and chooses the menu's "Delete".
+// The change runs on the notebook's section-file job and comes back to the window as its completion;
+// the notebook folder, read through the notebook library, then holds the section in its recycle bin.
+//
+// The places are the tab row's at 900 × 600 (the same as the window tests' headless frames draw it):
+// the second tab's middle and the menu's one row under it.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "notebook/notebook.hpp"
+#include "quillmere/tests/window_fixture.hpp"
+
+namespace {
+namespace section_delete_replay_test {
+
+using namespace quillmere::testing;
+using Paths = std::vector<std::string>;
+
+const char* const kSections[] = {"Plans", "Ideas", "Trips"};
+
+class SectionDelete : public WindowProgram {
+ protected:
+  std::string notebook_folder() {
+    const std::string folder = path("Work");
+    auto made = notebook::create_notebook(folder, path("listing"), 0x00E4A88A, page_called("Plan", 1));
+    EXPECT_TRUE(made.has_value()) << notebook::to_string(made.error());
+    if (!made) return folder;
+    auto renamed = notebook::rename_notebook_item(*made, std::string(notebook::kFirstSectionName) + ".one", "Plans");
+    EXPECT_TRUE(renamed.has_value()) << notebook::to_string(renamed.error());
+    for (std::uint8_t i = 1; i < std::size(kSections); ++i) {
+      auto added = notebook::create_section(*made, "", kSections[i], page_called(kSections[i], i + 1));
+      EXPECT_TRUE(added.has_value()) << notebook::to_string(added.error());
+    }
+    return folder;
+  }
+
+  // The top level's sections and the recycle bin's, read with a cache of the test's own; none while the
+  // program is half way through a change.
+  std::optional<std::pair<Paths, Paths>> read_back(const std::string& folder) {
+    auto listed = notebook::list_notebook_folder(folder, path("reading"));
+    if (!listed) return std::nullopt;
+    std::pair<Paths, Paths> read;
+    for (const auto& section : listed->tree.sections) read.first.push_back(section.path);
+    for (const auto& group : listed->tree.groups)
+      if (group.path == notebook::kRecycleBinFolder)
+        for (const auto& section : group.sections)
+          if (!section.path.ends_with(notebook::kDeletedPagesFile)) read.second.push_back(section.path);
+    return read;
+  }
+
+  // Polls the folder until it reads as `wanted`, for up to 20 s.
+  bool reaches(const std::string& folder, const std::pair<Paths, Paths>& wanted) {
+    for (int i = 0; i < 200; ++i) {
+      if (read_back(folder) == wanted) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+};
+
+TEST_F(SectionDelete, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
+  const std::string folder = notebook_folder();
+  const std::string script = make_file("delete.txt",
+                                       "resize 900 600\n"
+                                       "wait 1500\n"
+                                       "move 114 63\n"
+                                       "press right\n"
+                                       "release right\n"
+                                       "wait 600\n"
+                                       "move 155 93\n"
+                                       "press\n"
+                                       "release\n"
+                                       "wait 8000\n"
+                                       "quit\n");
+  const Running program =
+      start({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                                 {"XDG_CONFIG_HOME", path("config")}}));
+  const bool deleted = reaches(folder, {{"Plans.one", "Trips.one"}, {"OneNote_RecycleBin/Ideas.one"}});
+  const Outcome outcome = finish(program, std::chrono::seconds(120));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(deleted) << "into the recycle bin\n" << outcome.err;
+  const auto last = read_back(folder);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->first, (Paths{"Plans.one", "Trips.one"}));
+  EXPECT_EQ(last->second, Paths{"OneNote_RecycleBin/Ideas.one"});
+}
+
+}  // namespace section_delete_replay_test
+}  // namespace
