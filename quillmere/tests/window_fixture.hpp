@@ -38,17 +38,6 @@ inline draw::testing::Image png(const std::string& file) {
   return *image;
 }
 
-// A first page for a notebook or section the tests make; `serial` tells its identities apart.
-inline onestore::PageCreation page_called(const std::string& title, std::uint8_t serial) {
-  onestore::PageCreation made;
-  made.guid.bytes = {0x3C, 0x51, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
-  made.series_guid.bytes = {0x3C, 0x51, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, serial};
-  made.title = title;
-  made.author = "Ann";
-  made.created = 1'400'000'000;
-  return made;
-}
-
 class WindowProgram : public Program {
  protected:
   void SetUp() override {

@@ -12,6 +12,14 @@
 
 namespace quillmere {
 
+// The shown section's path within its notebook's library; none for a section on its own.
+std::optional<std::string> shown_section_path(const AppState& app) {
+  if (!app.section_view || app.section_view->notebook.empty() || !app.library ||
+      app.library->path != app.section_view->notebook)
+    return std::nullopt;
+  return library_section_path(*app.library, app.section_view->path);
+}
+
 namespace protection_detail {
 
 using Result = std::expected<void, std::string>;
@@ -23,13 +31,6 @@ ShownLibrary* library_of(AppState& app, std::string_view notebook) {
              : nullptr;
 }
 
-// The shown section's path within its notebook's library; none for a section on its own.
-std::optional<std::string> shown_section_path(const AppState& app) {
-  if (!app.section_view || app.section_view->notebook.empty() || !app.library ||
-      app.library->path != app.section_view->notebook)
-    return std::nullopt;
-  return library_section_path(*app.library, app.section_view->path);
-}
 
 // Every section that locks comes through here: its queued work is withdrawn and the copies opened
 // from its attached files, which were decrypted for the opening, are removed.

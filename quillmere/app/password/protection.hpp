@@ -32,6 +32,8 @@ struct ProtectionTarget {
 std::optional<ProtectionTarget> protection_target(const AppState& app);
 
 // The dialog in its status form for that section, replacing any other password dialog.
+// The shown section's path within its notebook's library; none for a section on its own.
+std::optional<std::string> shown_section_path(const AppState& app);
 void open_password_dialog(AppState& app, std::string notebook, std::string section);
 
 // What the dialog hands the set-password job: the new password (none to remove it) and, for a section

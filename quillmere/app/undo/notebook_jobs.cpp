@@ -14,6 +14,7 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -60,12 +61,6 @@ Result wait_for_publication(notebook::Section& section) {
 }
 
 // --- Finishing on the UI thread ---
-
-std::optional<std::string> shown_section_path(const AppState& state) {
-  if (!state.section_view || !state.library || state.library->current >= state.library->sections.size())
-    return std::nullopt;
-  return state.library->sections[state.library->current].path;
-}
 
 // The section to show in place of the one at `left` of the listing `before`: the first one after it
 // that `after` still lists outside the recycle bin, else the nearest before it.
