@@ -428,7 +428,10 @@ void run_event_loop(AppHandler& handler) {
     const std::optional<Instant> deadline = about_to_wait(handler);
     guard.reset();
     std::vector<WindowEvent> events = handler.loop->wait(deadline);
-    if (layout) guard.emplace(layout->lock());
+    if (layout) {
+      let_layout_waiters_in(std::chrono::milliseconds(100));
+      guard.emplace(layout->lock());
+    }
     for (const WindowEvent& event : events) {
       window_event_handler(handler, event);
       if (handler.loop->exit_requested()) break;

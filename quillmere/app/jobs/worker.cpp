@@ -1,6 +1,8 @@
 #include "quillmere/app/jobs/worker.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "quillmere/app/frame.hpp"
 
@@ -63,6 +65,18 @@ std::expected<canvas::OpenedPage, canvas::PageError> attach_prefetched_pictures(
   return canvas::OpenedPage{std::move(*pictures), std::move(editor)};
 }
 
+namespace {
+std::atomic<int> g_layout_waiters{0};
+}  // namespace
+
+LayoutTurn::LayoutTurn() { g_layout_waiters.fetch_add(1); }
+LayoutTurn::~LayoutTurn() { g_layout_waiters.fetch_sub(1); }
+
+void let_layout_waiters_in(std::chrono::milliseconds at_most) {
+  const auto until = JobClock::now() + at_most;
+  while (g_layout_waiters.load() > 0 && JobClock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 namespace worker_detail {
 
 constexpr const char* kLayoutFailed = "Page layout failed";
@@ -108,7 +122,10 @@ JobOutcome lay_out(const WorkerJob& job, SectionReadResult read) {
   if (auto* only = std::get_if<section_read::LibraryOnly>(&*read))
     return job_outcome::Library{std::move(only->library), std::nullopt};
   if (!job.layout) return job_outcome::Failed{kLayoutFailed};
-  auto guard = job.layout->lock();
+  auto guard = [&] {
+    const LayoutTurn turn;
+    return job.layout->lock();
+  }();
   if (guard.poisoned() || !guard->fonts) return job_outcome::Failed{kLayoutFailed};
   const JobInstant layout_start = JobClock::now();
   LayoutInput input = layout_input(std::move(*read), job.current_section);

@@ -77,6 +77,17 @@ struct LayoutSlot {
   const canvas::InlineContent* inline_content = nullptr;
 };
 using LayoutHandle = std::shared_ptr<notebook::Poisonable<LayoutSlot>>;
+// A job's wait for the layout lock, held while it waits. The UI thread takes the lock back as soon as it
+// has waited for events, which with frames coming one after another is at once: it lets waiting jobs in
+// first (`let_layout_waiters_in`), or they would wait as long as the frames keep coming.
+struct LayoutTurn {
+  LayoutTurn();
+  ~LayoutTurn();
+  LayoutTurn(const LayoutTurn&) = delete;
+  LayoutTurn& operator=(const LayoutTurn&) = delete;
+};
+// Sleeps in 1 ms steps while a job waits for the layout lock, `at_most` in all.
+void let_layout_waiters_in(std::chrono::milliseconds at_most);
 LayoutHandle make_layout_handle(std::shared_ptr<canvas::CanvasFonts> fonts, const canvas::InlineContent* inline_content);
 
 // --- The prefetch cache ---
