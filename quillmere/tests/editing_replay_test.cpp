@@ -374,15 +374,7 @@ class EditingReplay : public WindowProgram {
  protected:
   // A notebook of two sections, "Plans" with the page "Spring garden" and "Archive" with "Old notes".
   std::string notebook_folder() {
-    const std::string folder = path("Household");
-    auto made = notebook::create_notebook(folder, path("listing"), 0x00E4A88A, page_called("Spring garden", 1));
-    EXPECT_TRUE(made.has_value()) << notebook::to_string(made.error());
-    if (!made) return folder;
-    auto renamed = notebook::rename_notebook_item(*made, std::string(notebook::kFirstSectionName) + ".one", "Plans");
-    EXPECT_TRUE(renamed.has_value()) << notebook::to_string(renamed.error());
-    auto added = notebook::create_section(*made, "", "Archive", page_called("Old notes", 2));
-    EXPECT_TRUE(added.has_value()) << notebook::to_string(added.error());
-    return folder;
+    return two_section_notebook(path("Household"), path("listing"), "Archive", "Old notes");
   }
 
   // Runs the steps on the notebook, the window's tree dumped before the first and after each, while the

@@ -8,6 +8,7 @@
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
 #include "draw/render/gpu/tests/png_file.hpp"
 #include "draw/render/gpu/tests/test_window.hpp"
+#include "notebook/notebook.hpp"
 #include "onestore/onestore.hpp"
 #include "quillmere/tests/program_fixture.hpp"
 
@@ -27,6 +28,20 @@ inline onestore::PageCreation page_called(const std::string& title, std::uint8_t
   made.author = "Ann";
   made.created = 1'400'000'000;
   return made;
+}
+
+// A notebook "Household" at `folder` of two sections written by the notebook library: "Plans" with the
+// page "Spring garden", then `second` with `second_page`.
+inline std::string two_section_notebook(const std::string& folder, const std::string& listing,
+                                        const std::string& second, const std::string& second_page) {
+  auto made = notebook::create_notebook(folder, listing, 0x00E4A88A, page_called("Spring garden", 1));
+  EXPECT_TRUE(made.has_value()) << notebook::to_string(made.error());
+  if (!made) return folder;
+  auto renamed = notebook::rename_notebook_item(*made, std::string(notebook::kFirstSectionName) + ".one", "Plans");
+  EXPECT_TRUE(renamed.has_value()) << notebook::to_string(renamed.error());
+  auto added = notebook::create_section(*made, "", second, page_called(second_page, 2));
+  EXPECT_TRUE(added.has_value()) << notebook::to_string(added.error());
+  return folder;
 }
 
 inline draw::testing::Image png(const std::string& file) {
