@@ -36,6 +36,8 @@ namespace quillmere {
 
 namespace application_detail {
 
+void apply_replay(AppHandler& handler, ReplayPost post);
+
 void report(const std::expected<void, std::string>& result) {
   if (!result) std::fprintf(stderr, "%s\n", result.error().c_str());
 }
@@ -167,6 +169,12 @@ void resumed_handler(AppHandler& handler) {
     std::vector<std::string> paths = std::move(handler.open_paths);
     handler.open_paths.clear();
     for (std::size_t i = 0; i < paths.size(); ++i) show_opened_path(*handler.state, paths[i], opening[i].get());
+    std::vector<ReplayStep> early = std::move(handler.early_replay);
+    handler.early_replay.clear();
+    for (ReplayStep& step : early) {
+      if (!handler.state) break;  // a quit among them
+      application_detail::apply_replay(handler, std::move(step));
+    }
     return;
   }
   if (auto taken = automatic_snapshots(**built, *handler.screenshot_prefix); !taken) handler.failure = taken.error();
@@ -340,6 +348,7 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
     }
   }
   run_frame(state);
+  if (const auto* tick = std::get_if<FrameTick>(&post)) tick->done();
 }
 
 }  // namespace application_detail
@@ -350,6 +359,11 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
     if (auto* quit = std::get_if<user_event::Quit>(&event)) close_application(handler.state.get(), *handler.loop, quit->ask);
     if (auto* open = std::get_if<user_event::OpenPaths>(&event))
       for (std::string& path : open->paths) handler.open_paths.push_back(std::move(path));
+    // A step is kept for the window; a tick has nothing to draw yet, and its wait goes on.
+    if (auto* replay = std::get_if<user_event::Replay>(&event)) {
+      if (auto* step = std::get_if<ReplayStep>(&replay->post)) handler.early_replay.push_back(std::move(*step));
+      if (const auto* tick = std::get_if<FrameTick>(&replay->post)) tick->done();
+    }
     return;
   }
   AppState& state = *handler.state;

@@ -25,6 +25,7 @@ struct AppHandler {
   std::optional<LaunchBundle> launch;
   std::optional<std::filesystem::path> settings_path;
   std::vector<std::string> open_paths;  // from the command line, then from later starts until the window exists
+  std::vector<ReplayStep> early_replay;  // a script's steps that came before the window, applied once it exists
   std::optional<std::string> screenshot_prefix;
   // The failure `main` reports after the loop ends.
   std::optional<std::string> failure;

@@ -175,14 +175,28 @@ std::expected<ReplayStep, StartFailure> step(std::string_view command, std::stri
   return message("Unknown replay command: " + std::string(command));
 }
 
-// Waits out the step, posting a tick at the start of every period; false when the loop has gone.
+// Waits out the step, posting a tick at the start of every period the loop is ready for; false when
+// the loop has gone.
+constexpr std::chrono::seconds kLostTick{3};
+
 bool wait(std::uint64_t milliseconds, const ReplayPoster& poster, const ReplayClock& clock) {
   const ui::Instant start = clock.now();
   const ui::Instant end = start + std::chrono::milliseconds(milliseconds);
-  for (std::uint64_t tick = 1; clock.now() < end; ++tick) {
-    if (!poster(FrameTick{})) return false;
-    const ui::Instant next = start + std::chrono::duration_cast<ui::Duration>(kReplayTickPeriod * tick);
-    clock.sleep_until(std::min(next, end));
+  const auto period = std::chrono::duration_cast<ui::Duration>(kReplayTickPeriod);
+  const auto quarter = 4 * static_cast<std::uint64_t>(kReplayTickPeriod.count());
+  const std::uint64_t least = (milliseconds * 1'000'000 + quarter - 1) / quarter;
+  auto busy = std::make_shared<std::atomic<bool>>(false);
+  std::uint64_t posted = 0;
+  ui::Instant posted_at = start;
+  for (std::uint64_t tick = 1; clock.now() < end || posted < least; ++tick) {
+    // A tick outstanding for seconds is taken as lost rather than waited for forever.
+    if (!busy->exchange(true, std::memory_order_acq_rel) || clock.now() - posted_at > kLostTick) {
+      if (!poster(FrameTick{busy})) return false;
+      ++posted;
+      posted_at = clock.now();
+    }
+    const ui::Instant next = start + period * tick;
+    clock.sleep_until(clock.now() < end ? std::min(next, end) : next);
   }
   return true;
 }

@@ -22,10 +22,12 @@
 // any Unicode white space. The whole script is parsed before anything runs: one bad line and nothing does.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,9 +94,15 @@ struct ReplayStep {
   friend bool operator==(const ReplayStep&, const ReplayStep&) = default;
 };
 
-// Posted while a wait lasts, so that frames keep coming.
+// Posted while a wait lasts, so that frames keep coming. `busy` stays set until the loop has run the
+// tick's frame: a slow loop gets the next tick when it is ready instead of a backlog to work through
+// after the wait's time has passed.
 struct FrameTick {
-  friend bool operator==(const FrameTick&, const FrameTick&) = default;
+  std::shared_ptr<std::atomic<bool>> busy;
+  void done() const {
+    if (busy) busy->store(false, std::memory_order_release);
+  }
+  friend bool operator==(const FrameTick&, const FrameTick&) { return true; }
 };
 
 // What the replay thread posts: every step but a wait, and the ticks of a wait. False once the event
@@ -113,7 +121,9 @@ inline constexpr std::chrono::nanoseconds kReplayTickPeriod{16'667'000};
 [[nodiscard]] std::expected<std::vector<ReplayStep>, StartFailure> parse_replay(std::string_view script);
 
 // The replay thread's body: posts the steps in order, a wait as frame ticks every kReplayTickPeriod
-// until its time has passed; ends after the last step or when the poster returns false.
+// (skipping a period whose previous tick the loop has not yet run) until its time has passed and at
+// least a quarter of its ticks have been run, so that a loaded machine still gets some frames; ends
+// after the last step or when the poster returns false.
 void run_replay(std::vector<ReplayStep> steps, const ReplayPoster& poster, const ReplayClock& clock = {});
 
 // Parses the script and runs it on an unnamed detached thread.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <optional>
 
 namespace {
 namespace replay_test {
@@ -165,6 +167,7 @@ TEST(Replay, TheThreadTicksThroughWaitsAndStampsButtons) {
     run_replay(
         {{Wait{c.milliseconds}}, button(ui::event::kPrimaryButton, true), {Quit{}}},
         [&](ReplayPost post) {
+          if (const auto* tick = std::get_if<FrameTick>(&post)) tick->done();
           posted.posts.push_back(std::move(post));
           posted.at.push_back(fake.time);
           return true;
@@ -185,12 +188,49 @@ TEST(Replay, TheThreadTicksThroughWaitsAndStampsButtons) {
   }
 }
 
+// A loop slower than the ticks is given the next one when it has run the last, never a backlog; a
+// wait on a loop too slow for a quarter of its ticks lasts until it has run that many.
+TEST(Replay, ASlowLoopGetsTicksAsItRunsThem) {
+  struct Case {
+    std::chrono::milliseconds frame;
+    std::size_t ticks;
+    std::chrono::milliseconds lasted;
+  };
+  for (const Case& c : std::vector<Case>{{std::chrono::milliseconds(50), 20, std::chrono::milliseconds(1000)},
+                                         {std::chrono::milliseconds(200), 15, std::chrono::milliseconds(3000)}}) {
+    SCOPED_TRACE(c.frame.count());
+    FakeClock fake;
+    const ui::Instant start = fake.time;
+    std::size_t ticks = 0;
+    std::optional<ui::Instant> pressed;
+    run_replay(
+        {{Wait{1000}}, button(ui::event::kPrimaryButton, true)},
+        [&](ReplayPost post) {
+          if (const auto* tick = std::get_if<FrameTick>(&post)) {
+            ++ticks;
+            fake.time += c.frame;
+            tick->done();
+          } else {
+            pressed = fake.time;
+          }
+          return true;
+        },
+        fake.clock());
+    EXPECT_EQ(ticks, c.ticks);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(*pressed, start + c.lasted);
+  }
+}
+
 TEST(Replay, TheThreadEndsWhenTheLoopHasGone) {
   FakeClock fake;
   std::size_t posts = 0;
   run_replay(
       {{Resize{1, 1}}, {Wait{1000}}, {Quit{}}},
-      [&](const ReplayPost&) { return ++posts < 3; },  // the resize, one tick, then refused
+      [&](const ReplayPost& post) {
+        if (const auto* tick = std::get_if<FrameTick>(&post)) tick->done();
+        return ++posts < 3;  // the resize, one tick, then refused
+      },
       fake.clock());
   EXPECT_EQ(posts, 3u);
   posts = 0;
