@@ -46,3 +46,4 @@
 #include "notebook/merge/page_copies.hpp"
 #include "notebook/owner/channel.hpp"
 #include "notebook/owner/poison.hpp"
+#include "notebook/owner/thread.hpp"

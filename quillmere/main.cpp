@@ -6,13 +6,16 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "notebook/notebook.hpp"
 #include "quillmere/app/application.hpp"
 #include "quillmere/desktop/desktop_start.hpp"
 #include "quillmere/start/command_line.hpp"
@@ -26,6 +29,9 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
+
+// How long the program waits at exit for the notebooks' threads to end.
+constexpr std::chrono::seconds kThreadsAtExit{10};
 
 int fail(const std::string& diagnostic) {
   std::fprintf(stderr, "Error: %s\n", diagnostic.c_str());
@@ -118,6 +124,14 @@ int main(int argc, char** argv) {
   run_event_loop(handler);
   shutdown_desktop_helpers(desktop);
   handler.state.reset();
-  if (handler.failure) return fail(*handler.failure);
-  return 0;
+  const int status = handler.failure ? fail(*handler.failure) : 0;
+  // The notebooks' threads publish and close what the window let go; one still running while the statics
+  // are destroyed would read freed memory, so the program waits for them, and past the wait skips the
+  // statics' destructors.
+  if (!notebook::wait_for_spawned_threads(kThreadsAtExit)) {
+    std::fputs("Background work was still running at exit\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

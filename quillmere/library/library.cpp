@@ -1,5 +1,7 @@
 #include "quillmere/library/library.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <system_error>
@@ -168,6 +170,13 @@ LibraryGroup library_tree(const notebook::DiscoveredFolder& root) {
     group.entries.push_back(GroupEntry{skipped.path, skipped.message, missing});
   }
   return group;
+}
+
+void spawn_detached(std::move_only_function<void()> body) {
+  if (auto spawned = notebook::spawn_detached_thread("quillmere-job", std::move(body)); !spawned) {
+    std::fprintf(stderr, "failed to spawn thread: %s\n", notebook::to_string(spawned.error()).c_str());
+    std::abort();
+  }
 }
 
 std::shared_ptr<Library> rebuild_library(const Library& old, LibraryContent content,

@@ -183,6 +183,10 @@ using WatcherStart =
     std::function<std::shared_ptr<Watcher>(const std::string& folder, const notebook::Background& background)>;
 // Whether a folder lies on a local file system.
 using LocalFilesystemTest = std::function<bool(const std::string& folder)>;
+// Starts `body` on a detached thread the notebook library counts (`notebook::wait_for_spawned_threads`).
+// A thread that cannot be started ends the program: the caller has no way on without it.
+void spawn_detached(std::move_only_function<void()> body);
+
 // A new library over freshly read content, sharing the old one's unlocked map, sign-in, engine,
 // share problem and tag pictures; its kept sections and themes start empty. The name is the stored one
 // for the path, else the old one.

@@ -20,16 +20,6 @@ OpenSectionError notebook_failure(const notebook::NotebookError& error) {
   return OpenSectionError{OpenSectionErrorKind::Notebook, notebook::to_string(error)};
 }
 
-// Starts `body` on a thread of its own, detached at once. A thread that cannot be started ends the
-// program: what it was to close would otherwise stay open with nobody to close it.
-void run_detached(std::function<void()> body) {
-  try {
-    std::thread(std::move(body)).detach();
-  } catch (const std::system_error&) {
-    std::fputs("failed to spawn thread\n", stderr);
-    std::abort();
-  }
-}
 
 std::expected<notebook::Section, OpenSectionError> open_over_share(const Library& library, std::string_view path,
                                                                     const std::optional<UnlockedSection>& key,
@@ -199,7 +189,7 @@ void keep_open_section(const Library& library, std::string path, notebook::Secti
   }
   if (closing.empty()) return;
   auto held = std::make_shared<std::vector<notebook::Section>>(std::move(closing));
-  run_detached([held] { close_sections(std::move(*held)); });
+  spawn_detached([held] { close_sections(std::move(*held)); });
 }
 
 std::optional<notebook::Section> take_kept_section(const Library& library, std::string_view path) {

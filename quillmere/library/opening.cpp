@@ -275,20 +275,15 @@ notebook::NotebookResult<notebook::Notebook> open_notebook_session(const Library
 
 void start_library(std::shared_ptr<const Library> library) {
   if (!std::holds_alternative<library_content::Notebook>(library->content)) return;
-  try {
-    std::thread([library = std::move(library)] {
-      auto notebook = open_notebook_session(*library);
-      auto purged = notebook ? notebook::purge_recycle_bin(*notebook, time32_now())
-                             : notebook::NotebookResult<std::uint64_t>(std::unexpected(notebook.error()));
-      if (!purged) {
-        std::fprintf(stderr, "%s: emptying the recycle bin failed: %s\n", library->path.c_str(),
-                     notebook::to_string(purged.error()).c_str());
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    std::fprintf(stderr, "failed to spawn thread\n");
-    std::abort();
-  }
+  spawn_detached([library = std::move(library)] {
+    auto notebook = open_notebook_session(*library);
+    auto purged = notebook ? notebook::purge_recycle_bin(*notebook, time32_now())
+                           : notebook::NotebookResult<std::uint64_t>(std::unexpected(notebook.error()));
+    if (!purged) {
+      std::fprintf(stderr, "%s: emptying the recycle bin failed: %s\n", library->path.c_str(),
+                   notebook::to_string(purged.error()).c_str());
+    }
+  });
 }
 
 }  // namespace quillmere

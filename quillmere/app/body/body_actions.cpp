@@ -26,18 +26,15 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
     if (!content) return std::unexpected("Couldn't open the section " + open.section + ": " + content.error());
     return show_content(state, std::move(*content));
   }
-  // An open notebook's section opens through it, at the page last shown there. On the UI thread for now:
-  // a page laid out on a worker job can crash the layout when the section was edited before.
+  // An open notebook's section opens through it on a worker job, at the page last shown there; the frame
+  // shows it once its page is laid out.
   if (!loose && state.open_library && state.library && state.library->path == open.notebook) {
     const std::string key = compose_key(*state.open_library, open.section);
-    SectionReadResult read = open_and_load(state.open_library, open.section, notebook_change_events(state.proxy),
-                                           remembered_page(state.workers.last_pages, key));
-    if (!read) return std::unexpected("Couldn't open the section " + open.section + ": " + read.error());
-    auto* opened = std::get_if<section_read::Section>(&*read);
-    if (!opened) return std::unexpected("Couldn't open the section " + open.section);
-    state.workers.shown_key = key;
-    return show_content(state, OpenedContent{std::move(opened->page), section_view_of(std::move(*opened->section)),
-                                             false, nullptr});
+    spawn_open_section_at_job(state.workers,
+                              OpenSectionAtRequest{notebook_change_events(state.proxy), state.open_library,
+                                                   open.section, remembered_page(state.workers.last_pages, key)});
+    state.workers.pending_since = JobClock::now();
+    return {};
   }
   if (loose) {
     auto content = open_section_content(open.section, std::nullopt, state.cache_dir, state.proxy);

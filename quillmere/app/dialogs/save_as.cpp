@@ -196,7 +196,7 @@ void hand_on_save_as_job(SaveAsJob job) {
   // The copy reads the section's file; the open handle stays with the window, whose last holder of it
   // must be the one that closes it.
   job.handle.reset();
-  std::thread([job = std::move(job)] {
+  spawn_detached([job = std::move(job)] {
     auto image = save_as_image(job);
     if (!image) {
       show_message_detached(MessageLevel::Warning, "Couldn't save", image.error());
@@ -204,7 +204,7 @@ void hand_on_save_as_job(SaveAsJob job) {
     }
     if (auto written = write_bytes_atomically(job.path, *image); !written)
       show_message_detached(MessageLevel::Warning, "Couldn't save", written.error());
-  }).detach();
+  });
 }
 
 void save_as_dialog(AppState& state) {

@@ -168,23 +168,18 @@ std::expected<void, std::string> unpack_notebook(const UnpackJob& job) {
 }
 
 void start_unpack_job(const EventProxy& proxy, UnpackJob job) {
-  try {
-    std::thread([proxy, job = std::move(job)] {
-      std::expected<void, std::string> done = unpack_notebook(job);
-      (void)proxy.post(user_event::JobDone{[done = std::move(done), target = job.target](AppState& state)
-                                               -> std::expected<void, std::string> {
-        if (!done) {
-          show_message_detached(MessageLevel::Warning, std::string(kWarningTitle), done.error());
-          return {};
-        }
-        open_path(state, target);
+  spawn_detached([proxy, job = std::move(job)] {
+    std::expected<void, std::string> done = unpack_notebook(job);
+    (void)proxy.post(user_event::JobDone{[done = std::move(done), target = job.target](AppState& state)
+                                             -> std::expected<void, std::string> {
+      if (!done) {
+        show_message_detached(MessageLevel::Warning, std::string(kWarningTitle), done.error());
         return {};
-      }});
-    }).detach();
-  } catch (const std::system_error&) {
-    std::fprintf(stderr, "failed to spawn thread\n");
-    std::abort();
-  }
+      }
+      open_path(state, target);
+      return {};
+    }});
+  });
 }
 
 void unpack_dialog(AppState& state) {

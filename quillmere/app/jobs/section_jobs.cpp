@@ -43,8 +43,10 @@ SectionEvents notebook_change_events(EventProxy proxy) {
 SectionReadResult open_and_load(const LibraryHandle& library, const std::string& path, const SectionEvents& events,
                                 std::optional<onestore::ExGuid> wanted) {
   if (!library) return std::unexpected(std::string(kSectionNotInNotebook));
+  const JobInstant start = JobClock::now();
   auto opened = open_library_section(*library, path, events);
   if (!opened) return std::unexpected(std::move(opened.error().text));
+  profile_log("switch section open", start);
   auto loaded =
       load_section_pages(std::make_shared<notebook::Section>(std::move(*opened)), library, path, wanted);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
@@ -80,15 +82,7 @@ void open_server_job(WorkerJob job, OpenServerRequest request) {
 }
 
 SectionReadResult open_section_at_head(const OpenSectionAtRequest& request) {
-  if (!request.library) return std::unexpected(std::string(kSectionNotInNotebook));
-  const JobInstant start = JobClock::now();
-  auto opened = open_library_section(*request.library, request.section_path, request.events);
-  if (!opened) return std::unexpected(std::move(opened.error().text));
-  profile_log("switch section open", start);
-  auto loaded = load_section_pages(std::make_shared<notebook::Section>(std::move(*opened)), request.library,
-                                   request.section_path, request.page);
-  if (!loaded) return std::unexpected(std::move(loaded.error()));
-  return section_read::Section{std::move(loaded->section), std::move(loaded->page)};
+  return open_and_load(request.library, request.section_path, request.events, request.page);
 }
 
 void open_section_at_job(WorkerJob job, OpenSectionAtRequest request) {

@@ -41,17 +41,7 @@ using JobInstant = JobClock::time_point;
 
 // --- Starting threads ---
 
-// Starts `body` on an unnamed thread and lets it run detached. A thread that cannot be started ends the
-// program: the caller has no way on without it.
-template <class Body>
-void spawn_detached(Body&& body) {
-  try {
-    std::thread(std::forward<Body>(body)).detach();
-  } catch (const std::system_error& error) {
-    std::fprintf(stderr, "failed to spawn thread: %s\n", error.what());
-    std::abort();
-  }
-}
+// Jobs start on `spawn_detached` (quillmere/library), counted so that the program lets them end.
 
 // --- Shared handles ---
 

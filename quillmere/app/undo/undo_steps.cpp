@@ -228,15 +228,10 @@ std::expected<void, std::string> apply_history_entry(AppState& state, history_en
     return HistoryJobReport{entry.library, entry.section, direction, carry_out_section_entry(inputs, entry.op)};
   };
   if (state.history.run_jobs_in_place) return finish_history_job(state, job());
-  try {
-    std::thread([job = std::move(job), proxy = state.proxy]() mutable {
-      auto report = std::make_shared<HistoryJobReport>(job());
-      (void)proxy.post(user_event::JobDone{[report](AppState& app) { return finish_history_job(app, std::move(*report)); }});
-    }).detach();
-  } catch (const std::system_error&) {
-    std::fprintf(stderr, "failed to spawn thread\n");
-    std::abort();
-  }
+  spawn_detached([job = std::move(job), proxy = state.proxy]() mutable {
+    auto report = std::make_shared<HistoryJobReport>(job());
+    (void)proxy.post(user_event::JobDone{[report](AppState& app) { return finish_history_job(app, std::move(*report)); }});
+  });
   return {};
 }
 
