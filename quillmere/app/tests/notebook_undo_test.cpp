@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
 namespace {
@@ -267,6 +268,40 @@ TEST(NotebookUndo, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
 
   ASSERT_TRUE(window.step(HistoryDirection::Undo).has_value());
   EXPECT_EQ(window.read_back(), kStart);
+}
+
+// Undo and Redo pressed while a change still runs on its job (the window's jobs run on a worker, so a
+// press right after a tab's Delete lands there) wait for it; a job that fails takes them with it.
+TEST(NotebookUndo, APressWhileAChangeRunsWaitsForItsEnd) {
+  Window window;
+  AppState& state = *window.state;
+  ASSERT_TRUE(window.run(library_action::DeleteSection{window.work, "Ideas.one"}));
+  const Folder deleted = window.read_back();
+  ASSERT_NE(deleted, kStart);
+  // What the job of another change reports once it ends.
+  const auto finished = [&](std::expected<std::vector<PathChange>, std::string> outcome) {
+    SectionFileReport report;
+    report.library = window.work;
+    report.failure_title = "Couldn't put the sections in order";
+    report.outcome = std::move(outcome);
+    return finish_section_file_job(state, std::move(report));
+  };
+
+  state.history.in_flight = 1;
+  ASSERT_TRUE(execute_command(state, Command::Undo).has_value());
+  EXPECT_EQ(window.read_back(), deleted) << "nothing while the other change runs";
+  ASSERT_TRUE(finished(std::vector<PathChange>{}).has_value());
+  bt::frame(state, kWindow);
+  EXPECT_EQ(window.read_back(), kStart) << "undone once it ended";
+  EXPECT_EQ(state.history.redo.size(), 1u);
+
+  state.history.in_flight = 1;
+  ASSERT_TRUE(execute_command(state, Command::Redo).has_value());
+  EXPECT_FALSE(finished(std::unexpected(std::string("No space left on device"))).has_value());
+  EXPECT_TRUE(state.history.waiting.empty());
+  EXPECT_EQ(window.read_back(), kStart) << "not redone after a failure";
+  ASSERT_TRUE(execute_command(state, Command::Redo).has_value());
+  EXPECT_EQ(window.read_back(), deleted) << "the redo is still there";
 }
 
 TEST(NotebookUndo, ClosingTheTabsMenuForgetsItsSection) {

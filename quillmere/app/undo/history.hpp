@@ -11,7 +11,8 @@
 //   kMaxSavedEditors, oldest first). An editor pushed out, or left with nothing to undo, takes its marks.
 // - A new change makes the recorded structural redo steps unreachable and drops them; page marks on
 //   `redo` stay, their number is the editor's business.
-// - While a structural step runs on a worker (`in_flight` not zero) nothing is undone or redone.
+// - While a structural step runs on a worker (`in_flight` not zero) nothing is undone or redone; Undo
+//   and Redo pressed meanwhile wait in `waiting` and are carried out, in order, once it is done.
 // Everything here runs on the UI thread.
 #pragma once
 
@@ -70,6 +71,7 @@ struct UndoHistory {
   std::vector<HistoryEntry> redo;  // newest last
   std::vector<SavedEditor> saved_editors;  // oldest first
   std::uint64_t in_flight = 0;
+  std::vector<HistoryDirection> waiting;  // oldest first
   // Tests carry structural steps out in place, on the UI thread, instead of on a worker.
   bool run_jobs_in_place = false;
 };

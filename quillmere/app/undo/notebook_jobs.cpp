@@ -180,7 +180,9 @@ std::expected<void, std::string> add_section_files(AppState& state, SectionFileJ
   return {};
 }
 
-std::expected<void, std::string> finish_section_file_job(AppState& state, SectionFileReport report) {
+namespace notebook_jobs_detail {
+
+Result finish_section_files(AppState& state, SectionFileReport report) {
   if (state.history.in_flight > 0) --state.history.in_flight;
   if (!report.outcome) {
     if (report.typed_rename && report.direction == ApplyDirection::New) {
@@ -198,6 +200,15 @@ std::expected<void, std::string> finish_section_file_job(AppState& state, Sectio
   if (report.entry) report.entry->library = report.library;
   if (report.entry) push_history_entry(state.history, push_direction(report.direction), std::move(*report.entry));
   return follow_changes(state, report.library, *report.outcome, report.shown);
+}
+
+}  // namespace notebook_jobs_detail
+
+std::expected<void, std::string> finish_section_file_job(AppState& state, SectionFileReport report) {
+  const bool refused = !report.outcome;
+  Result finished = finish_section_files(state, std::move(report));
+  Result waited = run_waiting_presses(state, refused || !finished);
+  return finished ? waited : finished;
 }
 
 }  // namespace quillmere

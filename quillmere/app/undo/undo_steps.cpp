@@ -157,7 +157,8 @@ std::optional<HistoryContext> history_context(const AppState& state) {
 // --- The Undo and Redo commands ---
 
 bool history_can_step(const AppState& state, HistoryDirection direction) {
-  if (state.history.in_flight != 0) return false;
+  // The step running is the newest change or the one just undone: a press waits for it.
+  if (state.history.in_flight != 0) return true;
   if (state.canvas && !(direction == HistoryDirection::Redo ? state.canvas->editor.redo : state.canvas->editor.undo).empty())
     return true;
   const std::optional<HistoryContext> context = history_context(state);
@@ -175,7 +176,10 @@ std::expected<void, std::string> undo_or_redo(AppState& state, HistoryDirection 
   const std::size_t undo_length = editor.undo.size(), redo_length = editor.redo.size();
   const std::optional<HistoryContext> context = history_context(state);
   const std::optional<onestore::ExGuid> page = state.section_view ? state.section_view->current_page : std::nullopt;
-  if (state.history.in_flight != 0) return {};
+  if (state.history.in_flight != 0) {
+    state.history.waiting.push_back(direction);
+    return {};
+  }
   if (context && page) {
     HistoryTake taken = take_history_entry(state.history, direction, *page, undo_length, redo_length, *context);
     if (std::holds_alternative<history_take::Nothing>(taken)) return {};
@@ -194,6 +198,19 @@ std::expected<void, std::string> undo_or_redo(AppState& state, HistoryDirection 
   const canvas::PageEditor& after = state.canvas->editor;
   if (page && (after.undo.size() != undo_length || after.redo.size() != redo_length))
     move_page_mark(state.history, *page, direction);
+  return {};
+}
+
+std::expected<void, std::string> run_waiting_presses(AppState& state, bool failed) {
+  if (failed) state.history.waiting.clear();
+  while (state.history.in_flight == 0 && !state.history.waiting.empty()) {
+    const HistoryDirection press = state.history.waiting.front();
+    state.history.waiting.erase(state.history.waiting.begin());
+    if (auto stepped = undo_or_redo(state, press); !stepped) {
+      state.history.waiting.clear();
+      return stepped;
+    }
+  }
   return {};
 }
 
@@ -235,7 +252,9 @@ std::expected<void, std::string> apply_history_entry(AppState& state, history_en
   return {};
 }
 
-std::expected<void, std::string> finish_history_job(AppState& state, HistoryJobReport report) {
+namespace undo_steps_detail {
+
+Result finish_history_step(AppState& state, HistoryJobReport report) {
   if (state.history.in_flight > 0) --state.history.in_flight;
   if (!report.outcome) return std::unexpected(report.outcome.error());
   if (!*report.outcome) {
@@ -255,6 +274,14 @@ std::expected<void, std::string> finish_history_job(AppState& state, HistoryJobR
   forget_pages(state.history.undo, result.pages);
   forget_pages(state.history.redo, result.pages);
   return shown;
+}
+
+}  // namespace undo_steps_detail
+
+std::expected<void, std::string> finish_history_job(AppState& state, HistoryJobReport report) {
+  Result finished = finish_history_step(state, std::move(report));
+  Result waited = run_waiting_presses(state, !finished);
+  return finished ? waited : finished;
 }
 
 // --- Kept editors ---

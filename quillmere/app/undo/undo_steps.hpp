@@ -4,7 +4,8 @@
 //
 // What stays true:
 // - A history job is counted in `in_flight` from its start to its finish, whatever its outcome; while it
-//   runs nothing is undone or redone, so structural steps never overlap.
+//   runs nothing is undone or redone, so structural steps never overlap. A press meanwhile waits for it
+//   (a job that failed drops the presses waiting: they were made for what it would have done).
 // - The entry being carried out is off its stack while the job runs; its inverse reaches the other stack
 //   when the job finishes. A job that failed pushes nothing; one that found nothing to do lets the same
 //   key press reach the next entry.
@@ -35,8 +36,8 @@ enum class ApplyDirection : std::uint8_t { Undo, Redo, New };
 // The key of a section of the notebook at `library`, named by its file's path there.
 [[nodiscard]] LibrarySectionKey section_key_of(std::string_view library, std::string_view section_path);
 
-// Whether Undo (Redo) has something to do: no structural step is running, and the page's editor has a
-// step in that direction or a structural entry applies where the user is.
+// Whether Undo (Redo) has something to do: a structural step is running, whose end the press waits for;
+// or the page's editor has a step in that direction or a structural entry applies where the user is.
 [[nodiscard]] bool history_can_step(const AppState& state, HistoryDirection direction);
 // What a history job reaches of the notebook folder `folder` (its other sections by key, its recycle
 // bin); the notebook is opened on the worker when a step first needs it.
@@ -44,6 +45,9 @@ enum class ApplyDirection : std::uint8_t { Undo, Redo, New };
 
 // The Undo and Redo commands.
 [[nodiscard]] std::expected<void, std::string> undo_or_redo(AppState& state, HistoryDirection direction);
+// A structural job finished: the presses that waited for it carried out while no other step runs (all
+// dropped when `failed`).
+[[nodiscard]] std::expected<void, std::string> run_waiting_presses(AppState& state, bool failed);
 
 // Records a change of the current section's pages; dropped while no section is open.
 void push_section_entry(AppState& state, UndoOp op);
