@@ -23,22 +23,6 @@ std::string_view last_component(std::string_view path) {
 
 bool is_recycle_bin(const LibraryGroup& group) { return last_component(group.path) == kRecycleBin; }
 
-// Ill-formed parts become U+FFFD, one per maximal ill-formed subpart.
-std::string valid_utf8(std::string_view text) {
-  if (onestore::is_valid_utf8(text)) return std::string(text);
-  std::string out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t start = at;
-    if (onestore::next_utf8_code_point(text, at)) {
-      out.append(text.substr(start, at - start));
-    } else {
-      out.append("\xEF\xBF\xBD");
-    }
-  }
-  return out;
-}
-
 LibraryKey key_of(const onestore::Guid& guid) {
   return guid.bytes;
 }
@@ -107,6 +91,21 @@ std::vector<SectionListing> group_rows(const LibraryGroup& group) {
 }  // namespace library_detail
 
 using namespace library_detail;
+
+std::string valid_utf8(std::string_view text) {
+  if (onestore::is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    if (onestore::next_utf8_code_point(text, at)) {
+      out.append(text.substr(start, at - start));
+    } else {
+      out.append("\xEF\xBF\xBD");
+    }
+  }
+  return out;
+}
 
 // --- Building ---
 

@@ -183,6 +183,9 @@ using WatcherStart =
     std::function<std::shared_ptr<Watcher>(const std::string& folder, const notebook::Background& background)>;
 // Whether a folder lies on a local file system.
 using LocalFilesystemTest = std::function<bool(const std::string& folder)>;
+// The text with each maximal ill-formed UTF-8 subpart replaced by one U+FFFD.
+[[nodiscard]] std::string valid_utf8(std::string_view text);
+
 // Starts `body` on a detached thread the notebook library counts (`notebook::wait_for_spawned_threads`).
 // A thread that cannot be started ends the program: the caller has no way on without it.
 void spawn_detached(std::move_only_function<void()> body);

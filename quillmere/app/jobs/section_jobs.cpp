@@ -102,7 +102,7 @@ std::expected<std::string, std::string> absolute_folder(std::string_view folder,
   std::string text = kept.string();
   // A trailing separator leaves an empty last part behind.
   while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
+  return valid_utf8(text);
 }
 
 SectionReadResult new_notebook_head(const NewNotebookRequest& request) {

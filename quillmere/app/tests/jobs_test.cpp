@@ -489,6 +489,7 @@ TEST(SectionJobs, AFolderIsMadeAbsoluteWithoutItsDotComponents) {
       {"Notes", "/work/dir/Notes"},
       {"./a/./Notes/", "/work/dir/a/Notes"},
       {"/x/../y", "/x/../y"},  // only "." goes
+      {"Notes\xFF\xC3", "/work/dir/Notes\xEF\xBF\xBD\xEF\xBF\xBD"},  // the path becomes text
   };
   for (const auto& [given, expected] : cases) EXPECT_EQ(absolute_folder(given, "/work/dir"), std::string(expected)) << given;
   EXPECT_EQ(absolute_folder("", "/work/dir").error(), kEmptyPathNotAbsolute);
