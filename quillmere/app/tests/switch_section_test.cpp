@@ -237,5 +237,33 @@ TEST(RebuiltLibrary, TheWindowsOwnChangesKeepTheEngineAndTheTabsFollow) {
   }
 }
 
+// On the job road the notebook goes to the window with the job's report; what the job posts on the
+// channel must not be taken up as the notebook read anew, which would close the shown section and queue
+// the first one in its place.
+TEST(RebuiltLibrary, TheSectionFileJobsChannelResultLeavesTheShownSectionOpen) {
+  TwoNotebooks window;
+  AppState& state = *window.state;
+  // Trips alone is opened: a section of the file renamed would still be at work on it as the test ends.
+  auto trips = open_notebook_content(window.work, std::string("Trips.one"), state.cache_dir, state.proxy);
+  ASSERT_TRUE(trips.has_value() && trips->has_value()) << (trips ? "no page" : trips.error());
+  auto shown = show_content(state, std::move(**trips));
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  bt::frame(state, kWindow);
+  ASSERT_EQ(window.shown_section(), window.work + "/Trips.one");
+
+  ActionRecord record = action::Library{library_action::RenameSection{window.work, "Plans.one", "Goals"}};
+  auto ran = run_body_action(state, record);
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  ASSERT_TRUE(library_testing::eventually([&] {
+    drain_job_results(state.workers, {});
+    return state.workers.pending_library.has_value();
+  }));
+  auto taken = take_up_pending_library(state);
+  ASSERT_TRUE(taken.has_value()) << taken.error();
+  EXPECT_EQ(window.shown_section(), window.work + "/Trips.one");
+  EXPECT_EQ(window.idle(), "");
+  EXPECT_TRUE(state.outcomes.empty());
+}
+
 }  // namespace switch_section_test
 }  // namespace
