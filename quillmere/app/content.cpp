@@ -11,6 +11,7 @@
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/library/opening.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/start/open_target.hpp"
@@ -284,10 +285,16 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   return shown;
 }
 
-void forget_open_library(AppState& state, const std::string& notebook) {
-  if (!state.open_library || state.open_library->path != notebook) return;
-  close_kept_sections(*state.open_library);
-  state.open_library.reset();
+std::expected<ShownLibrary, std::string> reread_notebook_listing(AppState& state, const std::string& notebook,
+                                                               LibraryHandle rebuilt) {
+  if (!state.open_library || state.open_library->path != notebook) return read_notebook_library(notebook, state.cache_dir);
+  if (!rebuilt || rebuilt->path != notebook) {
+    auto reread = reread_library(*state.open_library);
+    if (!reread) return std::unexpected(reread.error());
+    rebuilt = std::move(*reread);
+  }
+  replace_open_library(state, rebuilt);
+  return shown_library_of(*rebuilt, notebook);
 }
 
 void open_path(AppState& state, const std::string& path) {

@@ -48,9 +48,13 @@ SectionView section_view_of(LoadedSection loaded);
 // section shows another page ("No section is open" when none is).
 [[nodiscard]] std::expected<void, std::string> show_page_switch(AppState& state);
 
-// The open notebook let go after its files were changed past it (a rename, a new order, a password): the
-// next section opened reads the notebook afresh.
-void forget_open_library(AppState& state, const std::string& notebook);
+// The notebook's listing after its files were changed past it (a rename, a new order, a password). The
+// open notebook of that path is rebuilt over a fresh read of its own session (or `rebuilt`, when a job
+// already did that) and taken up, so its engine, watcher and unlocked sections carry on; a notebook the
+// window does not hold open is read from its folder.
+[[nodiscard]] std::expected<ShownLibrary, std::string> reread_notebook_listing(AppState& state,
+                                                                            const std::string& notebook,
+                                                                            LibraryHandle rebuilt = nullptr);
 
 // What a path names opened: a notebook folder's first section with a page or the section named in it,
 // or a section file on its own; none for the notebook already shown and for a package. Needs no

@@ -28,6 +28,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/unsaved.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/surface/input_trace.hpp"
@@ -177,6 +178,8 @@ std::expected<void, std::string> frame_update(AppState& state) {
   using namespace frame_detail;
   const Instant start = Clock::now();
   drain_job_results(state.workers, dialog_failure_report());
+  // A notebook a job read is taken up before a page it laid out is shown.
+  if (auto taken = take_up_pending_library(state); !taken) std::fprintf(stderr, "%s\n", taken.error().c_str());
   if (auto switched = show_page_switch(state); !switched) std::fprintf(stderr, "%s\n", switched.error().c_str());
 
   // Scale: the window's, reduced so that the surface never needs a larger texture than the device makes.

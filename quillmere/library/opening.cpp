@@ -273,6 +273,12 @@ notebook::NotebookResult<notebook::Notebook> open_notebook_session(const Library
   return notebook::list_notebook_folder(library.path, library.cache_dir);
 }
 
+std::expected<std::shared_ptr<Library>, std::string> reread_library(const Library& old) {
+  auto notebook = open_notebook_session(old);
+  if (!notebook) return std::unexpected(notebook::to_string(notebook.error()));
+  return rebuild_library(old, notebook_content(std::move(*notebook)), &is_local_filesystem, &start_linked_watcher);
+}
+
 void start_library(std::shared_ptr<const Library> library) {
   if (!std::holds_alternative<library_content::Notebook>(library->content)) return;
   spawn_detached([library = std::move(library)] {

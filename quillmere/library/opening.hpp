@@ -77,6 +77,11 @@ struct NotebookBackground {
 // start, a line goes to standard error and there is neither.
 [[nodiscard]] NotebookBackground start_notebook_background(notebook::Notebook& notebook, const std::string& folder);
 
+// The library's notebook read afresh through its own session and the library rebuilt over it, so that
+// its engine, watcher, unlocked sections and tag pictures carry over to the new tree. The failure is the
+// notebook library's text.
+[[nodiscard]] std::expected<std::shared_ptr<Library>, std::string> reread_library(const Library& old);
+
 // A watcher of `folder` that tells `background` what changed (paths relative to the folder), or none
 // when it cannot start. Also what `rebuild_library` starts.
 [[nodiscard]] std::shared_ptr<Watcher> start_linked_watcher(const std::string& folder,

@@ -51,7 +51,7 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
 std::expected<SectionFileJob, std::string> job_for(AppState& state, const std::string& folder, std::string title) {
   auto library = read_folder_library(folder, state.cache_dir.string());
   if (!library) return std::unexpected(title + ": " + library.error());
-  SectionFileJob job{std::move(*library), {}, nullptr, {}};
+  SectionFileJob job{std::move(*library), {}, nullptr, {}, nullptr};
   job.report.library = folder;
   job.report.failure_title = std::move(title);
   return job;

@@ -60,18 +60,18 @@ Result close_section_view(AppState& app, bool finish) {
 
 // The notebook's listing read again after a section's protection changed, keeping what is unlocked.
 void relist(AppState& app, const std::string& notebook) {
-  forget_open_library(app, notebook);
-  ShownLibrary* library = library_of(app, notebook);
+  const ShownLibrary* library = library_of(app, notebook);
   if (library == nullptr) return;
-  auto fresh = read_notebook_library(notebook, app.cache_dir);
+  const std::string current = library->current < library->sections.size() ? library->sections[library->current].path : "";
+  const std::shared_ptr<OpenSectionTable> open = library->open;
+  auto fresh = reread_notebook_listing(app, notebook);
   if (!fresh) {
     std::fprintf(stderr, "Couldn't list the sections of %s: %s\n", notebook.c_str(), fresh.error().c_str());
     return;
   }
-  const std::string current = library->current < library->sections.size() ? library->sections[library->current].path : "";
-  fresh->open = library->open;
+  fresh->open = open;
   fresh->current = section_index(*fresh, current).value_or(0);
-  *library = std::move(*fresh);
+  app.library = std::move(*fresh);
 }
 
 void warn(std::string_view title, std::string_view text) { show_message_dialog(MessageLevel::Warning, title, text); }

@@ -7,6 +7,7 @@
 #include "quillmere/app/undo/notebook_jobs.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "quillmere/app/app_state.hpp"
@@ -18,6 +19,7 @@
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/library/opening.hpp"
 
 namespace quillmere {
 
@@ -88,13 +90,12 @@ Result show_empty_notebook(AppState& state, const std::string& folder) {
 }
 
 Result follow_changes(AppState& state, const std::string& folder, const std::vector<PathChange>& changes,
-                      const std::optional<std::string>& shown_then) {
+                      const std::optional<std::string>& shown_then, LibraryHandle rebuilt) {
   if (!state.library || state.library->path != folder) return {};
-  // The files changed past the notebook the window holds open: the next section opened reads it afresh.
-  forget_open_library(state, folder);
-  auto fresh = read_notebook_library(folder, state.cache_dir);
-  if (!fresh) return std::unexpected("Couldn't list the sections of " + folder + ": " + fresh.error());
+  // As listed before the change: taking up the rebuilt notebook lists it anew.
   const ShownLibrary before = *state.library;
+  auto fresh = reread_notebook_listing(state, folder, std::move(rebuilt));
+  if (!fresh) return std::unexpected("Couldn't list the sections of " + folder + ": " + fresh.error());
   std::optional<std::string> shown = shown_section_path(state);
   const bool was_shown = shown.has_value() && shown == shown_then;
   std::optional<std::string> made;
@@ -138,7 +139,7 @@ std::expected<std::shared_ptr<Library>, std::string> read_folder_library(const s
   return library;
 }
 
-SectionFileReport carry_out_section_files(SectionFileJob& job, std::shared_ptr<Library>* reread) {
+SectionFileReport carry_out_section_files(SectionFileJob& job) {
   SectionFileReport report = std::move(job.report);
   if (job.shown_section && report.shown && moves_file(job.request, *report.shown)) {
     if (auto published = wait_for_publication(*job.shown_section); !published) {
@@ -149,15 +150,24 @@ SectionFileReport carry_out_section_files(SectionFileJob& job, std::shared_ptr<L
   // The window opens the section again from its new file; this handle would keep its cache busy.
   job.shown_section.reset();
   report.outcome = run_section_file_request(*job.library, job.request);
-  if (!report.outcome && reread == nullptr) return report;
+  if (!report.outcome) return report;
   std::shared_ptr<Library> after;
-  if (auto read = read_folder_library(job.library->path, job.library->cache_dir)) after = std::move(*read);
-  if (report.outcome && report.records_new_section) {
+  if (job.open) {
+    if (auto rebuilt = reread_library(*job.open)) {
+      after = std::move(*rebuilt);
+      report.rebuilt = after;
+    } else {
+      // The window reads the listing itself then; the engine carries on over the old tree.
+      std::fprintf(stderr, "Couldn't read %s again: %s\n", job.open->path.c_str(), rebuilt.error().c_str());
+    }
+  }
+  if (!after)
+    if (auto read = read_folder_library(job.library->path, job.library->cache_dir)) after = std::move(*read);
+  if (report.records_new_section) {
     report.entry.reset();
     for (const PathChange& change : *report.outcome)
       if (change.from.empty() && after) report.entry = new_section_history_entry(*after, change.to);
   }
-  if (reread != nullptr) *reread = after ? std::move(after) : job.library;
   return report;
 }
 
@@ -165,16 +175,17 @@ std::expected<void, std::string> add_section_files(AppState& state, SectionFileJ
   job.report.shown = shown_section_path(state);
   if (state.section_view && state.library && state.library->path == job.report.library)
     job.shown_section = state.section_view->section;
+  if (state.open_library && state.open_library->path == job.report.library) job.open = state.open_library;
   ++state.history.in_flight;
-  if (state.history.run_jobs_in_place) return finish_section_file_job(state, carry_out_section_files(job, nullptr));
+  if (state.history.run_jobs_in_place) return finish_section_file_job(state, carry_out_section_files(job));
   spawn_section_job(state.workers, std::move(job), [proxy = state.proxy](WorkerJob worker, SectionFileJob files) {
     section_file_job(std::move(worker), [&]() -> SectionReadResult {
-      std::shared_ptr<Library> after;
-      auto report = std::make_shared<SectionFileReport>(carry_out_section_files(files, &after));
+      auto report = std::make_shared<SectionFileReport>(carry_out_section_files(files));
       // A loop that has ended takes nothing.
       (void)proxy.post(
           user_event::JobDone{[report](AppState& app) { return finish_section_file_job(app, std::move(*report)); }});
-      return section_read::LibraryOnly{std::move(after)};
+      // The notebook goes with the report: the window takes it up there, beside the shown section.
+      return section_read::LibraryOnly{nullptr};
     });
   });
   return {};
@@ -199,7 +210,7 @@ Result finish_section_files(AppState& state, SectionFileReport report) {
   // Under the notebook's path as the window names it, which history_context compares byte for byte.
   if (report.entry) report.entry->library = report.library;
   if (report.entry) push_history_entry(state.history, push_direction(report.direction), std::move(*report.entry));
-  return follow_changes(state, report.library, *report.outcome, report.shown);
+  return follow_changes(state, report.library, *report.outcome, report.shown, std::move(report.rebuilt));
 }
 
 }  // namespace notebook_jobs_detail

@@ -2,7 +2,9 @@
 // moved back, on a worker thread, for the window's own changes and for the Undo and Redo of them. The
 // window hands the job the notebook read as a library and the request; the job posts what it did back to
 // the UI thread, which records the change in the undo history and brings the tab row and the shown
-// section in line; the notebook read again goes down the jobs' channel for the window to take up.
+// section in line. The window's open notebook is rebuilt over the changed files on the job and taken
+// up with that report; the job's result on the jobs' channel carries no notebook, which the drain would
+// otherwise take up as one read anew and show from its first section.
 //
 // What stays true:
 // - A change is recorded only once its request succeeded; a failed one changes neither stack (the entry
@@ -41,6 +43,8 @@ struct SectionFileReport {
   std::string failure_title;  // the warning a failure is shown under
   std::optional<std::string> shown;  // the shown section's path when the job was made
   std::expected<std::vector<PathChange>, std::string> outcome = std::vector<PathChange>{};
+  // The window's open notebook rebuilt over the changed files, for the window to take up.
+  LibraryHandle rebuilt;
 };
 
 struct SectionFileJob {
@@ -48,6 +52,7 @@ struct SectionFileJob {
   SectionFileRequest request;
   std::shared_ptr<notebook::Section> shown_section;  // the shown section's handle, if it is in this notebook
   SectionFileReport report;
+  LibraryHandle open;  // the window's open notebook, when the job is for it: rebuilt after the request
 };
 
 // The notebook folder read as a library.
@@ -55,8 +60,8 @@ struct SectionFileJob {
                                                                                       const std::string& cache_dir);
 
 // On the job's thread: the request carried out (the shown section's queue published first when a step
-// moves its file), the new section's entry read; the notebook read again when `reread` is given.
-[[nodiscard]] SectionFileReport carry_out_section_files(SectionFileJob& job, std::shared_ptr<Library>* reread);
+// moves its file), the new section's entry read, and the window's open notebook rebuilt once it succeeded.
+[[nodiscard]] SectionFileReport carry_out_section_files(SectionFileJob& job);
 
 // Starts the job for the notebook the window shows (in place, on the UI thread, when the history says
 // so, answering its finish); `job.report.shown` and the shown handle are filled here.
@@ -64,7 +69,8 @@ struct SectionFileJob {
 
 // On the UI thread: the job uncounted, the change recorded, the listing read again, and the shown
 // section followed: opened again under its new name, the next one shown when it went into the recycle
-// bin (the empty notebook when none is left), a new section shown with its name field open.
+// bin (the empty notebook when none is left), a new section shown with its name field open. The
+// rebuilt notebook becomes the open one.
 [[nodiscard]] std::expected<void, std::string> finish_section_file_job(AppState& state, SectionFileReport report);
 
 }  // namespace quillmere

@@ -126,7 +126,7 @@ Result apply_notebook_entry(AppState& state, history_entry::Structural entry, Ap
     return {};
   }
   if (auto committed = commit_page_edit(state); !committed) return committed;
-  SectionFileJob job{std::move(*library), std::move(step->first), nullptr, {}};
+  SectionFileJob job{std::move(*library), std::move(step->first), nullptr, {}, nullptr};
   job.report.library = entry.library;
   job.report.entry = history_entry::Structural{entry.library, std::move(step->second), std::nullopt};
   job.report.direction = direction;

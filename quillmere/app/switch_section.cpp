@@ -1,0 +1,111 @@
+#include "quillmere/app/switch_section.hpp"
+
+#include <utility>
+
+#include "quillmere/app/frame.hpp"
+#include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/saving.hpp"
+#include "quillmere/app/window_title.hpp"
+#include "quillmere/library/open_section.hpp"
+
+namespace quillmere {
+
+namespace switch_section_detail {
+
+// The notebook the open section belongs to, as a library names it: a loose section is its own.
+std::string view_notebook(const SectionView& view) { return view.notebook.empty() ? view.path : view.notebook; }
+
+// The path of the notebook shown while no section is open.
+std::optional<std::string> shown_without_section(const AppState& state) {
+  if (state.section_view || !state.sectionless) return std::nullopt;
+  return state.sectionless->path;
+}
+
+// The tab row's listing of `library`, keeping what `before` held for the same notebook.
+ShownLibrary listing_of(const Library& library, const std::optional<ShownLibrary>& before) {
+  ShownLibrary listed = shown_library_of(library, library.path);
+  if (!before || before->path != library.path) return listed;
+  listed.open = before->open;
+  const auto same = [&](std::size_t at) -> std::optional<std::size_t> {
+    if (at >= before->sections.size()) return std::nullopt;
+    return section_index(listed, before->sections[at].path);
+  };
+  listed.current = same(before->current).value_or(0);
+  if (before->pending) listed.pending = same(*before->pending);
+  return listed;
+}
+
+// The notebook shown with no section: held, listed and named in the title.
+void make_shown(AppState& state, const LibraryHandle& library) {
+  state.open_library = library;
+  state.sectionless = SectionlessNotebook{library->path, library_lists_unopened_entries(*library)};
+  state.library = listing_of(*library, state.library);
+  update_window_title(state);
+  request_redraw(state);
+}
+
+// The open section given up, its handle closed when no one else holds it (a job still reading it closes
+// it when it lets go). No section is open afterwards, whatever the close answers.
+std::expected<void, std::string> close_open_section(AppState& state) {
+  if (!state.section_view) return {};
+  SectionView left = std::move(*state.section_view);
+  state.section_view.reset();
+  state.workers.shown_key.reset();
+  leave_section_view(state, left);
+  std::shared_ptr<notebook::Section> handle = std::move(left.section);
+  if (handle && handle.use_count() == 1)
+    if (auto result = notebook::take_section_result(*handle); result && !*result)
+      return std::unexpected(notebook::to_string(result->error()));
+  return {};
+}
+
+}  // namespace switch_section_detail
+
+using namespace switch_section_detail;
+
+LibraryHandle idle_library(const AppState& state) {
+  const std::optional<std::string> shown = shown_without_section(state);
+  if (!shown || !state.open_library || state.open_library->path != *shown) return nullptr;
+  return state.open_library;
+}
+
+void replace_open_library(AppState& state, const LibraryHandle& library) {
+  if (!library || !state.open_library || state.open_library->path != library->path) return;
+  if (state.open_library == library) return;
+  LibraryHandle old = std::exchange(state.open_library, library);
+  close_kept_sections(*old);
+  if (state.library && state.library->path == library->path) state.library = listing_of(*library, state.library);
+  request_redraw(state);
+}
+
+void show_library(AppState& state, const LibraryHandle& library) {
+  if (!library || state.section_view) return;
+  if (const std::optional<std::string> shown = shown_without_section(state); shown && *shown != library->path) return;
+  const std::optional<std::string> first = first_listed_section(*library);
+  if (state.open_library && state.open_library != library) close_kept_sections(*state.open_library);
+  make_shown(state, library);
+  // Opened through the library just made the open one, in a following frame.
+  if (first) state.outcomes.emplace_back(action::Library{library_action::OpenSection{library->path, *first}});
+}
+
+std::expected<void, std::string> switch_to_section(AppState& state, LibraryHandle library) {
+  if (!library) return {};
+  replace_open_library(state, library);
+  std::optional<std::string> shown = shown_without_section(state);
+  if (!shown && state.section_view) shown = view_notebook(*state.section_view);
+  if (shown == library->path) {
+    if (auto committed = commit_page_edit(state); !committed) return committed;
+    if (auto closed = close_open_section(state); !closed) return closed;
+    make_shown(state, library);
+  }
+  show_library(state, library);
+  return {};
+}
+
+std::expected<void, std::string> take_up_pending_library(AppState& state) {
+  std::optional<job_outcome::Library> pending = std::exchange(state.workers.pending_library, std::nullopt);
+  if (!pending) return {};
+  return switch_to_section(state, std::move(pending->library));
+}
+
+}  // namespace quillmere

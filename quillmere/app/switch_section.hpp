@@ -1,0 +1,43 @@
+// Taking up a notebook a worker job read: the window puts it in place of its older handle of the same
+// notebook, shows it anew when it is the notebook shown, and opens it at its first section when nothing
+// else is shown.
+//
+// The window holds one open notebook (`AppState::open_library`), which stands for a list of them: a
+// notebook read for another path finds no entry to replace. The notebook shown while no section is open
+// is that library while the body shows it without a section (`sectionless` names its path).
+//
+// What stays true:
+// - Two libraries are the same notebook when their paths are equal as texts.
+// - The shown page's pending edits are queued before its section is closed; a failure to queue them
+//   stops the take-up with nothing changed but the replaced handle.
+// - A handle that leaves the window has its kept sections closed: their caches would stay busy until its
+//   last holder let go.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "quillmere/app/app_state.hpp"
+
+namespace quillmere {
+
+// The notebook shown with no section open, or none.
+[[nodiscard]] LibraryHandle idle_library(const AppState& state);
+
+// `library` in place of the open notebook of the same path, and the tab row's listing follows it (its
+// unlocked sections, current and pending section kept by path); nothing when the window holds another.
+void replace_open_library(AppState& state, const LibraryHandle& library);
+
+// While no section is open and no other notebook is shown: `library` becomes the shown notebook and its
+// first section is queued for opening, when it lists one. Nothing while a section is open.
+void show_library(AppState& state, const LibraryHandle& library);
+
+// Takes the notebook into the window; see the header. Fails with the save's or the section's close's
+// text.
+[[nodiscard]] std::expected<void, std::string> switch_to_section(AppState& state, LibraryHandle library);
+
+// The frame's take-up of the library the drain left waiting (its section path is not read: the jobs
+// post none); nothing when none waits.
+[[nodiscard]] std::expected<void, std::string> take_up_pending_library(AppState& state);
+
+}  // namespace quillmere
