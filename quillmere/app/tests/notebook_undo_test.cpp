@@ -99,7 +99,10 @@ struct Window {
 
   std::expected<void, std::string> run(LibraryAction request) {
     ActionRecord record = action::Library{std::move(request)};
-    return run_body_action(*state, record);
+    auto ran = run_body_action(*state, record);
+    // A section the change opens does so on a worker job, which the next frames show.
+    bt::frame(*state, kWindow);
+    return ran;
   }
   std::expected<void, std::string> step(HistoryDirection direction) {
     auto stepped = undo_or_redo(*state, direction);
