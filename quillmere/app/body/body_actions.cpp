@@ -99,6 +99,11 @@ std::expected<void, std::string> add_section(AppState& state, const library_acti
                       section_file_step::NewSection{"", added.name, std::move(*first_page)});
 }
 
+std::expected<void, std::string> add_section_group(AppState& state, const library_action::NewSectionGroup& added) {
+  return run_recorded(state, added.notebook, "Couldn't add the section group",
+                      section_file_step::NewGroup{"", added.name});
+}
+
 std::expected<void, std::string> delete_section(AppState& state, const library_action::DeleteSection& gone) {
   if (auto committed = commit_page_edit(state); !committed) return std::unexpected(committed.error());
   return run_recorded(state, gone.notebook, "Couldn't delete the section", section_file_step::Delete{gone.section});
@@ -110,6 +115,7 @@ std::expected<void, std::string> run_library(AppState& state, const LibraryActio
                         [&](const library_action::ReorderSections& order) { return reorder(state, order); },
                         [&](const library_action::RenameSection& renamed) { return rename(state, renamed); },
                         [&](const library_action::NewSection& added) { return add_section(state, added); },
+                        [&](const library_action::NewSectionGroup& added) { return add_section_group(state, added); },
                         [&](const library_action::DeleteSection& gone) { return delete_section(state, gone); },
                     },
                     request);

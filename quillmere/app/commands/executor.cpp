@@ -155,10 +155,11 @@ Result run(AppState& state, const Command& command) {
       if (!nb) return no_notebook();
       return queue(state, action::Library{library_action::NewSection{nb->path, {}}});
     }
-    case Command::NewSectionGroup:
-      if (!open_notebook(state)) return no_notebook();
-      tell_unavailable(state, command);
-      return {};
+    case Command::NewSectionGroup: {
+      const std::optional<OpenNotebook> nb = open_notebook(state);
+      if (!nb) return no_notebook();
+      return queue(state, action::Library{library_action::NewSectionGroup{nb->path, {}}});
+    }
     case Command::NewPage:
       return queue(state, action::CreatePage{});
     case Command::NewSubpage:

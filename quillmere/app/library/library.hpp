@@ -115,6 +115,10 @@ struct NewSection {
   std::string notebook;
   std::string name;  // empty: the next free default name
 };
+struct NewSectionGroup {
+  std::string notebook;
+  std::string name;  // empty: the next free default name
+};
 // The section moved into the notebook's recycle bin.
 struct DeleteSection {
   std::string notebook;
@@ -123,6 +127,6 @@ struct DeleteSection {
 }  // namespace library_action
 using LibraryAction = std::variant<library_action::OpenSection, library_action::ReorderSections,
                                    library_action::RenameSection, library_action::NewSection,
-                                   library_action::DeleteSection>;
+                                   library_action::NewSectionGroup, library_action::DeleteSection>;
 
 }  // namespace quillmere

@@ -205,6 +205,20 @@ TEST(NotebookUndo, ANewSectionTakesTheNextFreeNameAndOpensForRenaming) {
   EXPECT_EQ(window.state->section_rename->section, "New Section 2.one");
 }
 
+// New Section Group makes a group folder under the next free name; the shown section stays, and the
+// change is not one Undo takes back.
+TEST(NotebookUndo, ANewSectionGroupTakesTheNextFreeNameAndIsNoUndoStep) {
+  Window window;
+  ASSERT_TRUE(window.run(library_action::NewSectionGroup{window.work, ""}));
+  ASSERT_TRUE(window.run(library_action::NewSectionGroup{window.work, ""}));
+  for (const char* group : {"New Section Group", "New Section Group 2"})
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(window.work) / group)) << group;
+  EXPECT_EQ(window.read_back(), kStart);
+  EXPECT_EQ(window.shown(), "Plans.one");
+  EXPECT_TRUE(window.state->history.undo.empty());
+  EXPECT_EQ(window.state->history.in_flight, 0u);
+}
+
 TEST(NotebookUndo, RefusedChangesGiveTheirTextAndChangeNothing) {
   {
     SCOPED_TRACE("the last section deleted");

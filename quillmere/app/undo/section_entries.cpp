@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "quillmere/library/open_section.hpp"
@@ -70,16 +71,32 @@ bool already_exists(const notebook::NotebookError& error) {
   return io != nullptr && io->kind == notebook::IoErrorKind::AlreadyExists;
 }
 
-// The first free name of the new-section rule; the path of the section made.
+// `create` under the given name, else under the first free one of `base`, "`base` 2", "`base` 3", …;
+// the path of what was made.
+notebook::NotebookResult<std::string> create_free(
+    std::string_view given, std::string_view base,
+    const std::function<notebook::NotebookResult<std::string>(const std::string&)>& create) {
+  if (!given.empty()) return create(std::string(given));
+  std::string name(base);
+  for (std::uint32_t n = 2;; ++n) {
+    auto made = create(name);
+    if (made || !already_exists(made.error()) || n == std::numeric_limits<std::uint32_t>::max()) return made;
+    name = std::string(base) + " " + std::to_string(n);
+  }
+}
+
 notebook::NotebookResult<std::string> create_new_section(notebook::Notebook& notebook,
                                                          const section_file_step::NewSection& step) {
-  if (!step.name.empty()) return notebook::create_section(notebook, step.group, step.name, step.first_page);
-  std::string name(kNewSectionName);
-  for (std::uint32_t n = 2;; ++n) {
-    auto made = notebook::create_section(notebook, step.group, name, step.first_page);
-    if (made || !already_exists(made.error()) || n == std::numeric_limits<std::uint32_t>::max()) return made;
-    name = std::string(kNewSectionName) + " " + std::to_string(n);
-  }
+  return create_free(step.name, kNewSectionName, [&](const std::string& name) {
+    return notebook::create_section(notebook, step.group, name, step.first_page);
+  });
+}
+
+notebook::NotebookResult<std::string> create_new_group(notebook::Notebook& notebook,
+                                                       const section_file_step::NewGroup& step) {
+  return create_free(step.name, kNewGroupName, [&](const std::string& name) {
+    return notebook::create_section_group(notebook, step.parent, name);
+  });
 }
 
 }  // namespace section_entries_detail
@@ -118,7 +135,10 @@ std::optional<history_entry::Structural> notebook_history_entry(const Library& l
     const FoundSection found = *find_section_by_key(*root, *key);
     return entry(undo_op::GroupEntry{key, found.group->key, group_order(*found.group)});
   }
-  if (std::holds_alternative<section_file_step::NewSection>(step)) return std::nullopt;
+  // A new section is recorded once it exists (new_section_history_entry); a new group not at all.
+  if (std::holds_alternative<section_file_step::NewSection>(step) ||
+      std::holds_alternative<section_file_step::NewGroup>(step))
+    return std::nullopt;
   const auto& reorder = std::get<section_file_step::Reorder>(step);
   const LibraryGroup* group = group_by(*root, [&](const LibraryGroup& g) { return g.path == reorder.group; });
   if (group == nullptr) return std::nullopt;
@@ -222,6 +242,10 @@ std::expected<std::vector<PathChange>, std::string> run_section_file_request(con
         auto created = create_new_section(notebook, *made);
         if (!created) done = std::unexpected(created.error());
         else changes.push_back({std::string(), *created});
+      } else if (const auto* group = std::get_if<section_file_step::NewGroup>(&step)) {
+        // No path change: a group is no section to show or rename in the tab row.
+        auto created = create_new_group(notebook, *group);
+        if (!created) done = std::unexpected(created.error());
       } else {
         const auto& gone = std::get<section_file_step::Delete>(step);
         done = notebook::delete_notebook_item(notebook, gone.path);

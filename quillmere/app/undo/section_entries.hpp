@@ -53,6 +53,12 @@ struct NewSection {
   std::string name;
   onestore::PageCreation first_page;
 };
+// A new section group in the group at `parent`, named as a new section is, from kNewGroupName.
+struct NewGroup {
+  std::string parent;
+  std::string name;
+  friend bool operator==(const NewGroup&, const NewGroup&) = default;
+};
 // The section at `path` deleted into the recycle bin.
 struct Delete {
   std::string path;
@@ -60,10 +66,12 @@ struct Delete {
 };
 }  // namespace section_file_step
 using SectionFileStep = std::variant<section_file_step::Rename, section_file_step::Move, section_file_step::Reorder,
-                                     section_file_step::NewSection, section_file_step::Delete>;
+                                     section_file_step::NewSection, section_file_step::NewGroup,
+                                     section_file_step::Delete>;
 using SectionFileRequest = std::vector<SectionFileStep>;
 
 inline constexpr std::string_view kNewSectionName = "New Section";
+inline constexpr std::string_view kNewGroupName = "New Section Group";
 inline constexpr const char* kLastSectionStays = "The notebook's last section can't be deleted";
 
 // Where a step left a section: `from` empty for a section it made; `to` inside the recycle bin for one it
