@@ -363,14 +363,14 @@ using View = std::function<std::string(const FolderText&)>;
 
 bool in_recycle_bin(const std::string& file) { return fs::path(file).begin()->string() == kRecycleBin; }
 
-// Whether the state holds what the window showed: one section tab a section file (the tab row lists the
-// recycle bin's sections after the others, its deleted pages' section aside), and the shown page, as it
-// showed it, in the shown section (a page stored without a title is shown under a placeholder name, so
-// its text alone must agree).
+// Whether the state holds what the window showed: one section tab a section file outside the recycle bin
+// (no case shows a section in the bin, whose tabs would be the bin's), and the shown page, as it showed
+// it, in the shown section (a page stored without a title is shown under a placeholder name, so its text
+// alone must agree).
 bool holds(const FolderText& state, const Shown& shown) {
   std::vector<std::string> sections;
   for (const auto& [file, section] : state)
-    if (fs::path(file).filename() != notebook::kDeletedPagesFile) sections.push_back(fs::path(file).stem().string());
+    if (!in_recycle_bin(file)) sections.push_back(fs::path(file).stem().string());
   std::sort(sections.begin(), sections.end());
   if (sections != shown.tabs) return false;
   for (const auto& [file, section] : state) {

@@ -1,12 +1,14 @@
 // Deleting a section from its tab in the running program: a notebook of three sections opened as
 // `quillmere FOLDER`, a replay script that right-clicks the second tab and chooses the menu's "Delete".
 // The change runs on the notebook's section-file job and comes back to the window as its completion;
-// the notebook folder, read through the notebook library, then holds the section in its recycle bin.
+// the notebook folder, read through the notebook library, then holds the section in its recycle bin, and
+// the window's tab row, read from its accessibility tree, no longer has the section's tab.
 //
 // The places are the tab row's at 900 × 600 (the same as the window tests' headless frames draw it):
 // the second tab's middle and the menu's one row under it.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <thread>
 
 #include "notebook/notebook.hpp"
@@ -60,8 +62,26 @@ class SectionDelete : public WindowProgram {
   }
 };
 
+// The section tabs' names in a dump of the window's accessibility tree, left to right.
+Paths tab_names(const std::string& dump) {
+  Paths names;
+  std::istringstream lines(dump);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t depth = line.find_first_not_of(' ');
+    if (depth == std::string::npos) continue;
+    std::string node = line.substr(depth);
+    if (!node.starts_with("page tab ") || node.starts_with("page tab list")) continue;
+    node.erase(0, 9);
+    if (const auto mark = node.find(" ["); mark != std::string::npos) node.resize(mark);
+    names.push_back(node);
+  }
+  return names;
+}
+
 TEST_F(SectionDelete, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
   const std::string folder = notebook_folder();
+  const std::string dump = path("after.txt");
   const std::string script = make_file("delete.txt",
                                        "resize 900 600\n"
                                        "wait 1500\n"
@@ -73,6 +93,8 @@ TEST_F(SectionDelete, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
                                        "press\n"
                                        "release\n"
                                        "wait 8000\n"
+                                       "accessibility " + dump + "\n"
+                                       "wait 200\n"
                                        "quit\n");
   const Running program =
       start({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
@@ -85,6 +107,7 @@ TEST_F(SectionDelete, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
   ASSERT_TRUE(last.has_value());
   EXPECT_EQ(last->first, (Paths{"Plans.one", "Trips.one"}));
   EXPECT_EQ(last->second, Paths{"OneNote_RecycleBin/Ideas.one"});
+  EXPECT_EQ(tab_names(slurp(dump)), (Paths{"Plans", "Trips"})) << "the deleted section's tab goes";
 }
 
 }  // namespace section_delete_replay_test

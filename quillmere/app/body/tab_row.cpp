@@ -32,6 +32,13 @@ ui::Rgba tab_colour(const std::optional<std::uint32_t>& rgb) {
                                static_cast<std::uint8_t>(*rgb));
 }
 
+// The tab of the library's section `index` in `row` (the library's index of each tab), if it has one.
+std::optional<std::size_t> tab_of(const std::vector<std::size_t>& row, std::size_t index) {
+  const auto at = std::ranges::find(row, index);
+  if (at == row.end()) return std::nullopt;
+  return static_cast<std::size_t>(at - row.begin());
+}
+
 // The indicator the strip draws the held tab by.
 ui::TabDrag strip_drag(const AppState& state, ui::Id strip) {
   if (!state.tab_drag || !state.tab_drag->moving) return {};
@@ -60,15 +67,16 @@ void recycle_header(AppState& state, const FramePalette& palette) {
 }
 
 // The rename field over its tab, 7 points in and 3 down, while the tab was laid out last frame.
-void rename_over_tab(AppState& state, const FramePalette& palette, ui::Id strip) {
+void rename_over_tab(AppState& state, const FramePalette& palette, ui::Id strip, const std::vector<std::size_t>& tabs) {
   ui::UiContext& ui = state.ui;
   SectionRename& rename = *state.section_rename;
   const std::optional<std::size_t> at = section_index(*state.library, rename.section);
-  if (!at) {
-    state.section_rename.reset();  // another notebook is shown now
+  const std::optional<std::size_t> tab_at = at ? tab_of(tabs, *at) : std::nullopt;
+  if (!tab_at) {
+    state.section_rename.reset();  // another notebook is shown now, or the other side of its recycle bin
     return;
   }
-  const std::optional<ui::Rect> tab = ui::ui_last_rect(ui, ui::ui_tab_id(strip, *at));
+  const std::optional<ui::Rect> tab = ui::ui_last_rect(ui, ui::ui_tab_id(strip, *tab_at));
   const std::optional<ui::Rect> row = ui::ui_last_rect(ui, tab_row_id());
   if (!tab || !row) return;
   ui::NodeStyle holder;
@@ -124,7 +132,7 @@ void tools(AppState& state, const FramePalette& palette) {
 
 // The tab's right-click menu while its popup is open; closing the popup in any way forgets the section it
 // was for. A section in the recycle bin has no row here yet.
-void section_context_menu(AppState& state, ui::Id strip) {
+void section_context_menu(AppState& state, ui::Id strip, const std::vector<std::size_t>& row) {
   if (!state.context_target) return;
   ui::UiContext& ui = state.ui;
   const ui::Id menu = ui::ui_id_with(ui::kRootId, "context-menu");
@@ -136,7 +144,8 @@ void section_context_menu(AppState& state, ui::Id strip) {
   ui::Rect anchor{};
   if (state.library)
     if (const std::optional<std::size_t> at = section_index(*state.library, target.path))
-      anchor = ui::ui_last_rect(ui, ui::ui_tab_id(strip, *at)).value_or(ui::Rect{});
+      if (const std::optional<std::size_t> tab = tab_of(row, *at))
+        anchor = ui::ui_last_rect(ui, ui::ui_tab_id(strip, *tab)).value_or(ui::Rect{});
   std::array<ui::MenuItem, 1> items{};
   items[0].label = "Delete";
   if (ui::ui_menu_popup(ui, menu, {ui::placement_kind::Below, anchor}, items)) {
@@ -255,17 +264,25 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
 
   ShownLibrary* library = state.library ? &*state.library : nullptr;
   const bool notebook_open = state.section_view.has_value();
-  if (library && notebook_open && library->current < library->sections.size() &&
-      is_recycle_bin_path(library->sections[library->current].path))
+  // The section whose tab is selected: the one about to be shown, else the one shown or locked. The row
+  // and the recycle bin's header go with it.
+  std::size_t shown = 0;
+  if (library) {
+    shown = shown_section_index(*library);
+    if (!notebook_open && state.locked_section)
+      shown = section_index(*library, state.locked_section->path).value_or(shown);
+  }
+  if (library && notebook_open && shown < library->sections.size() &&
+      is_recycle_bin_path(library->sections[shown].path))
     recycle_header(state, palette);
 
   std::vector<ui::TabSpec> tabs;
+  std::vector<std::size_t> row;  // the library's index of each tab
   std::size_t selected = 0;
   if (library && (notebook_open || state.locked_section)) {
-    for (const ShownSection& section : library->sections) tabs.push_back({section.name, tab_colour(section.color)});
-    selected = shown_section_index(*library);
-    if (!notebook_open && state.locked_section)
-      selected = section_index(*library, state.locked_section->path).value_or(selected);
+    row = tab_row_sections(*library, shown);
+    for (const std::size_t at : row) tabs.push_back({library->sections[at].name, tab_colour(library->sections[at].color)});
+    selected = tab_of(row, shown).value_or(tabs.size());
   } else if (state.single_page) {
     tabs.push_back({"Temporary page", tab_colour(std::nullopt)});
   }
@@ -276,7 +293,7 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
                                                        kTabHeight, page_colours, palette.strip);
   if (ui::AccessNode* node = ui::ui_node_access(ui, strip)) node->label = std::string("Sections");
   if (state.section_rename && (!library || !notebook_open)) state.section_rename.reset();
-  if (state.section_rename) rename_over_tab(state, palette, strip);
+  if (state.section_rename) rename_over_tab(state, palette, strip, row);
 
   ui::NodeStyle space;
   space.width = ui::SizeSpec::fill(1);
@@ -287,13 +304,13 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
                     spacer(trail_width(sidebar_width, state.navigation_bar_right, state.single_page, decorated)));
 
   if (!library || tabs.empty() || state.single_page) return tabbed.selected_id;
-  if (tabbed.context_menu) {
-    const std::size_t at = tabbed.context_menu->first;
-    state.context_target = LockedSection{library->sections[at].path, library->path};
+  if (tabbed.context_menu && tabbed.context_menu->first < row.size()) {
+    state.context_target = LockedSection{library->sections[row[tabbed.context_menu->first]].path, library->path};
     ui::ui_open_popup(ui, ui::ui_id_with(ui::kRootId, "context-menu"));
   }
-  section_context_menu(state, strip);
-  if (notebook_open && tabbed.double_click) start_section_rename(state, *tabbed.double_click);
+  section_context_menu(state, strip, row);
+  if (notebook_open && tabbed.double_click && *tabbed.double_click < row.size())
+    start_section_rename(state, row[*tabbed.double_click]);
   TabDragOutcome outcome;
   if (notebook_open) {
     TabStripInput input{tabbed.select, tabbed.pressed, tabbed.drop_index, tabbed.settled, std::nullopt, std::nullopt};
@@ -303,16 +320,17 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
   } else {
     outcome.open = tabbed.select;  // the locked section's notebook: no drag here
   }
-  if (outcome.move && move_section(*library, outcome.move->first, outcome.move->second)) {
+  if (outcome.move && outcome.move->first < row.size() && outcome.move->second < row.size() &&
+      move_section(*library, row[outcome.move->first], row[outcome.move->second])) {
     library_action::ReorderSections order{library->path, parent_path(library->sections[library->current].path), {}};
     for (const ShownSection& section : library->sections)
       if (parent_path(section.path) == order.group) order.paths.push_back(section.path);
     state.outcomes.emplace_back(action::Library{std::move(order)});
   }
-  if (outcome.open && *outcome.open < library->sections.size()) {
-    library->pending = *outcome.open;
+  if (outcome.open && *outcome.open < row.size()) {
+    library->pending = row[*outcome.open];
     state.outcomes.emplace_back(
-        action::Library{library_action::OpenSection{library->path, library->sections[*outcome.open].path}});
+        action::Library{library_action::OpenSection{library->path, library->sections[*library->pending].path}});
   }
   return tabbed.selected_id;
 }

@@ -98,6 +98,14 @@ std::optional<std::size_t> first_section_outside_recycle_bin(const ShownLibrary&
   return std::nullopt;
 }
 
+std::vector<std::size_t> tab_row_sections(const ShownLibrary& library, std::size_t shown) {
+  const bool in_bin = shown < library.sections.size() && is_recycle_bin_path(library.sections[shown].path);
+  std::vector<std::size_t> row;
+  for (std::size_t i = 0; i < library.sections.size(); ++i)
+    if (is_recycle_bin_path(library.sections[i].path) == in_bin) row.push_back(i);
+  return row;
+}
+
 bool rename_library_section(ShownLibrary& library, std::string_view from, std::string_view to) {
   const std::optional<std::size_t> at = section_index(library, from);
   if (!at) return false;

@@ -87,6 +87,9 @@ std::uint32_t stored_color_to_rgb(std::uint32_t stored);
 
 // The section "Back to the Notebook" leads to from the recycle bin: the first one outside it.
 std::optional<std::size_t> first_section_outside_recycle_bin(const ShownLibrary& library);
+// The sections the tab row shows, as indices into `sections` in their order: those outside the
+// recycle bin, or the bin's while the section at `shown` is in it, so that the one shown keeps its tab.
+std::vector<std::size_t> tab_row_sections(const ShownLibrary& library, std::size_t shown);
 // The section at `from` given the path a rename gave it (and the name that goes with it); false when
 // no section is at `from`.
 bool rename_library_section(ShownLibrary& library, std::string_view from, std::string_view to);

@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/library/tests/library_fixture.hpp"
+#include "ui/ui.hpp"
 
 namespace quillmere::body_testing {
 
@@ -144,6 +146,19 @@ inline std::string shown_page_title(const AppState& state) {
   for (const onestore::PageListEntry& entry : state.section_view->pages)
     if (entry.page == state.section_view->current_page) return entry.title;
   return {};
+}
+
+// The section tabs' names as the last frame declared them, left to right.
+inline std::vector<std::string> tab_names(const AppState& state) {
+  const ui::Id strip = ui::ui_id_with(ui::kRootId, "sections");
+  const ui::AccessUpdate tree = ui::ui_access_tree(state.ui, "", 1);
+  std::vector<std::string> names;
+  for (std::size_t i = 0;; ++i) {
+    const ui::Id tab = ui::ui_tab_id(strip, i);
+    const auto node = std::ranges::find_if(tree.nodes, [&](const auto& entry) { return entry.first == tab; });
+    if (node == tree.nodes.end()) return names;
+    names.push_back(node->second.label.value_or(""));
+  }
 }
 
 // The worker jobs started so far run to their end and the page switch they leave is shown, as the frames

@@ -29,12 +29,9 @@ struct Folder {
   Paths names;
   Paths bin;
   friend bool operator==(const Folder&, const Folder&) = default;
-  // The tabs the window lists for it: the top level's, then the recycle bin's.
-  Paths tabs() const {
-    Paths all = top;
-    all.insert(all.end(), bin.begin(), bin.end());
-    return all;
-  }
+  // The tabs the window shows for it while a section outside the recycle bin is shown: the top level's
+  // names, none of the bin's.
+  Paths tabs() const { return names; }
 };
 
 std::ostream& operator<<(std::ostream& out, const Folder& folder) {
@@ -90,12 +87,7 @@ struct Window {
     if (!state->section_view || !state->library) return "";
     return library_section_path(*state->library, state->section_view->path);
   }
-  Paths tabs() const {
-    Paths out;
-    if (state->library)
-      for (const ShownSection& section : state->library->sections) out.push_back(section.path);
-    return out;
-  }
+  Paths tabs() const { return bt::tab_names(*state); }
 
   std::expected<void, std::string> run(LibraryAction request) {
     ActionRecord record = action::Library{std::move(request)};
@@ -282,6 +274,7 @@ TEST(NotebookUndo, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
   bt::frame(state, kWindow);
   EXPECT_EQ(window.read_back(), (Folder{{"Plans.one", "Trips.one"}, {"Plans", "Trips"}, {kBin + "/Ideas.one"}}));
   EXPECT_EQ(window.shown(), "Plans.one");
+  EXPECT_EQ(window.tabs(), (Paths{"Plans", "Trips"})) << "the deleted section's tab goes";
 
   ASSERT_TRUE(window.step(HistoryDirection::Undo).has_value());
   EXPECT_EQ(window.read_back(), kStart);

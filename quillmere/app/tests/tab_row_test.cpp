@@ -165,6 +165,35 @@ TEST(ShownLibrary, BackFromTheRecycleBin) {
   }
 }
 
+// A section deleted into the recycle bin leaves the row; one opened from the bin keeps its tab among the
+// bin's. (The row once listed the bin's sections after the notebook's, a deleted one under its old name.)
+TEST(ShownLibrary, TheTabRowListsOneSideOfTheRecycleBin) {
+  const std::vector<std::string> notebook{"Plans.one",      "OneNote_RecycleBin/OneNote_DeletedPages.one",
+                                          "Work/Trips.one", "OneNote_RecycleBin/Archive.one",
+                                          "Work/OneNote_RecycleBin/Old.one", "OneNote_RecycleBinX/Notes.one"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> paths;
+    std::size_t shown;
+    std::vector<std::size_t> row;
+  };
+  const Case cases[] = {
+      {"a top-level section shown", notebook, 0, {0, 2, 5}},
+      {"a group's section shown", notebook, 2, {0, 2, 5}},
+      {"a bin's look-alike shown", notebook, 5, {0, 2, 5}},
+      {"a section in the bin shown", notebook, 3, {1, 3, 4}},
+      {"a section in a group's bin shown", notebook, 4, {1, 3, 4}},
+      {"none shown", notebook, 6, {0, 2, 5}},
+      {"only the bin left, one of it shown", {"OneNote_RecycleBin/Archive.one"}, 0, {0}},
+      {"only the bin left, none shown", {"OneNote_RecycleBin/Archive.one"}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    ShownLibrary library;
+    for (const std::string& path : c.paths) library.sections.push_back({path, section_display_name(path), {}, false});
+    EXPECT_EQ(tab_row_sections(library, c.shown), c.row) << c.what;
+  }
+}
+
 TEST(ShownLibrary, ARenamedSectionKeepsItsPlace) {
   ShownLibrary library{"/n", ShownLibraryKind::NotebookFolder,
                   {{"A.one", "A", 0x112233u, false}, {"Work/B.one", "B", std::nullopt, false}}, 1, std::nullopt};
@@ -398,6 +427,8 @@ TEST_F(NotebookTabs, BackToTheNotebookFromItsRecycleBin) {
   ASSERT_TRUE(show_content(*state, std::move(**content)).has_value());
   body_testing::settle(*state, size, 1);
   ASSERT_TRUE(is_recycle_bin_path(state->library->sections[state->library->current].path));
+  EXPECT_EQ(body_testing::tab_names(*state), (std::vector<std::string>{"Old"}))
+      << "the bin's sections, the one shown among them";
   const ui::Id back = ui::ui_id_with(tab_row_id(), "recycle back");
   ASSERT_TRUE(ui::ui_last_rect(state->ui, back).has_value());
   state->outcomes.clear();
@@ -406,6 +437,46 @@ TEST_F(NotebookTabs, BackToTheNotebookFromItsRecycleBin) {
   body_testing::frame(*state, size);
   EXPECT_TRUE(state->section_view->path.ends_with("Alpha.one"));
   EXPECT_FALSE(ui::ui_last_rect(state->ui, back).has_value());
+  EXPECT_EQ(body_testing::tab_names(*state), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+}
+
+// A tab after the recycle bin's place in the notebook (a group made after the bin) stands for its own
+// section: its click and its right-click menu name the section under it, not the one at its place in the
+// notebook's whole listing.
+TEST_F(NotebookTabs, ATabPastTheRecycleBinStandsForItsOwnSection) {
+  auto opened = notebook::list_notebook_folder(notebook, (folder / "listing").string());
+  ASSERT_TRUE(opened.has_value()) << notebook::to_string(opened.error());
+  ASSERT_TRUE(notebook::ensure_recycle_bin(*opened).has_value());
+  ASSERT_TRUE(notebook::refresh_notebook(*opened).has_value());
+  ASSERT_TRUE(notebook::create_section(*opened, notebook::kRecycleBinFolder, "Old", body_testing::page_titled("Gone", 9))
+                  .has_value());
+  ASSERT_TRUE(notebook::create_section_group(*opened, "", "Trips").has_value());
+  ASSERT_TRUE(notebook::refresh_notebook(*opened).has_value());
+  auto far = notebook::create_section(*opened, "Trips", "Far", body_testing::page_titled("Coast", 10));
+  ASSERT_TRUE(far.has_value()) << notebook::to_string(far.error());
+  ASSERT_TRUE(notebook::create_section(*opened, "Trips", "Near", body_testing::page_titled("Town", 11)).has_value());
+  state->library.reset();
+  auto content = open_notebook_content(notebook, *far, state->cache_dir, state->proxy);
+  ASSERT_TRUE(content.has_value()) << content.error();
+  ASSERT_TRUE(content->has_value());
+  ASSERT_TRUE(show_content(*state, std::move(**content)).has_value());
+  body_testing::settle(*state, size, 1);
+  ASSERT_EQ(body_testing::tab_names(*state), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Far", "Near"}));
+  const std::optional<std::size_t> near = section_index(*state->library, "Trips/Near.one");
+  ASSERT_GT(near.value_or(0), section_index(*state->library, "OneNote_RecycleBin/Old.one").value_or(near.value_or(0)))
+      << "the bin listed before the group, with no tab";
+
+  EXPECT_EQ(section_opened_by(tab(4)), "Trips/Near.one");
+  EXPECT_EQ(state->library->pending, near);
+  state->outcomes.clear();
+  state->library->pending.reset();
+
+  body_testing::move_to(state->ui, body_testing::centre_of(state->ui, tab(3)));
+  body_testing::press(state->ui, true, ui::event::kSecondaryButton);
+  body_testing::press(state->ui, false, ui::event::kSecondaryButton);
+  body_testing::frame(*state, size);
+  ASSERT_TRUE(state->context_target.has_value());
+  EXPECT_EQ(state->context_target->path, "Trips/Far.one");
 }
 
 TEST_F(NotebookTabs, ANewOrderIsWrittenToTheNotebook) {
