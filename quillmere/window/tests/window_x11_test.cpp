@@ -484,6 +484,18 @@ std::optional<window_testing::Child> xclip_owns(const std::string& target, std::
 using window_testing::eventually;
 using window_testing::stop;
 
+// A killed owner keeps the selection until the X server has read its closed connection; a read
+// sent in between goes to a client that will never answer.
+void stop_owner(window_testing::Child& owner) {
+  stop(owner);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  for (int attempt = 0; attempt < 250 && XGetSelectionOwner(display, clipboard) != None; ++attempt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  XCloseDisplay(display);
+}
+
 std::vector<std::uint8_t> as_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::vector<std::uint8_t> solid_rgba(std::uint32_t width, std::uint32_t height) {
@@ -526,7 +538,7 @@ TEST(WindowX11, ClipboardFilesHtmlAndPicturesOfAnotherClientAreRead) {
     ASSERT_TRUE(xclip.has_value());
     const auto got = eventually(loop, c.read);
     EXPECT_EQ(got.value_or("failed: " + got.error()), c.got) << c.target;
-    stop(*xclip);
+    stop_owner(*xclip);
   }
 }
 
@@ -550,7 +562,7 @@ TEST(WindowX11, AClipboardOfTextAloneHoldsNoFilesHtmlOrPicture) {
   const auto text = eventually(loop, [&] { return read_clipboard_text(*access, loop); });
   EXPECT_EQ(text.value_or(text.error()), "just text");
   expect_none("another client's text");
-  stop(*xclip);
+  stop_owner(*xclip);
   expect_none("no owner");
 
   // Our own window owns it: the window library answers while the read waits, at once.
