@@ -1,10 +1,15 @@
 #include "quillmere/app/switch_section.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/main_window.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/library/open_section.hpp"
 
@@ -50,6 +55,16 @@ std::expected<void, std::string> close_open_section(AppState& state) {
   if (!state.section_view) return {};
   SectionView left = std::move(*state.section_view);
   state.section_view.reset();
+  // Its journals stay with the page, for when it is shown again; the canvas holds an empty page meanwhile.
+  if (state.canvas && state.fonts && left.current_page) {
+    const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
+    if (auto blank = temporary_page({}, 480, 0))
+      if (auto opened = canvas::open_page_view(std::move(*blank), layout)) {
+        canvas::PageEditor was = canvas::replace_page(*state.canvas, std::move(opened->editor),
+                                                      std::move(opened->pictures), {0, 0}, std::nullopt);
+        keep_left_editor(state, left.current_page, std::move(was));
+      }
+  }
   state.workers.shown_key.reset();
   leave_section_view(state, left);
   std::shared_ptr<notebook::Section> handle = std::move(left.section);
@@ -99,6 +114,61 @@ std::expected<void, std::string> switch_to_section(AppState& state, LibraryHandl
     make_shown(state, library);
   }
   show_library(state, library);
+  return {};
+}
+
+void close_library(AppState& state, const LibraryHandle& library) {
+  if (!library) return;
+  const std::string path = library->path;
+  // The window's one open notebook stands for the list: closing it leaves none open.
+  const bool listed = state.open_library && state.open_library->path == path;
+  std::erase(state.settings.notebooks, path);
+  drop_library_entries(state.history.undo, path);
+  drop_library_entries(state.history.redo, path);
+  const std::optional<std::string> shown = shown_without_section(state);
+  const bool showing = shown == path || (state.section_view && view_notebook(*state.section_view) == path);
+  const auto saved = [&state] {
+    if (auto written = save_settings(state); !written) std::fprintf(stderr, "%s\n", written.error().c_str());
+  };
+  if (!showing) {
+    if (listed) {
+      close_kept_sections(*state.open_library);
+      state.open_library.reset();
+    }
+    saved();
+    return;
+  }
+  if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
+  // After the save, so that the engine still publishes what it just took.
+  if (library->background && library->server) notebook::stop_background(*library->background);
+  if (auto closed = close_open_section(state); !closed) std::fprintf(stderr, "%s\n", closed.error().c_str());
+  state.sectionless.reset();
+  state.locked_section.reset();
+  // A section of it still being opened is not shown when it arrives: its job is no longer the newest.
+  ++state.workers.job_counter;
+  state.workers.pending_switch.reset();
+  state.workers.pending_since.reset();
+  state.section_rename.reset();
+  if (listed) {
+    close_kept_sections(*state.open_library);
+    state.open_library.reset();
+  }
+  close_kept_sections(*library);
+  // No other notebook is open: the window shows none.
+  state.library.reset();
+  update_window_title(state);
+  request_redraw(state);
+  saved();
+}
+
+std::expected<void, std::string> close_library_at(AppState& state, const std::string& path) {
+  LibraryHandle library = state.open_library;
+  if (!library || library->path != path) {
+    // A loose section or a notebook the window shows without holding its library.
+    if (!state.library || state.library->path != path) return std::unexpected(std::string("No notebook is open"));
+    library = std::make_shared<Library>(new_library(path, "", ""));
+  }
+  close_library(state, library);
   return {};
 }
 

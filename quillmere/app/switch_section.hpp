@@ -12,6 +12,8 @@
 //   stops the take-up with nothing changed but the replaced handle.
 // - A handle that leaves the window has its kept sections closed: their caches would stay busy until its
 //   last holder let go.
+// - The editor of a page whose section is closed here is kept with its undo journals, as a page switch
+//   keeps it, so the page shown again can still be undone.
 #pragma once
 
 #include <expected>
@@ -35,6 +37,15 @@ void show_library(AppState& state, const LibraryHandle& library);
 // Takes the notebook into the window; see the header. Fails with the save's or the section's close's
 // text.
 [[nodiscard]] std::expected<void, std::string> switch_to_section(AppState& state, LibraryHandle library);
+
+// The notebook closed: its undo entries dropped, its engine stopped, and, when it was the one shown, its
+// page saved (a failure only told) and its section closed; another open notebook is shown next, else
+// none. The settings are saved in every case.
+void close_library(AppState& state, const LibraryHandle& library);
+
+// The Close action for the open notebook at `path`; "No notebook is open" when the window holds none
+// there.
+[[nodiscard]] std::expected<void, std::string> close_library_at(AppState& state, const std::string& path);
 
 // The frame's take-up of the library the drain left waiting (its section path is not read: the jobs
 // post none); nothing when none waits.

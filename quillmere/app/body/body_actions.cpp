@@ -5,6 +5,7 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/saving.hpp"
@@ -117,6 +118,9 @@ std::expected<void, std::string> run_library(AppState& state, const LibraryActio
                         [&](const library_action::NewSection& added) { return add_section(state, added); },
                         [&](const library_action::NewSectionGroup& added) { return add_section_group(state, added); },
                         [&](const library_action::DeleteSection& gone) { return delete_section(state, gone); },
+                        [&](const library_action::EmptyRecycleBin& emptied) {
+                          return empty_recycle_bin_files(state, emptied);
+                        },
                     },
                     request);
 }

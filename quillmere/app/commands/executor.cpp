@@ -35,6 +35,7 @@
 #include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
+#include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/app/update/update.hpp"
@@ -73,15 +74,6 @@ Result queue(AppState& state, ActionRecord action) {
   queue_action(state, std::move(action));
   return {};
 }
-
-// The first section of the notebook's recycle bin.
-std::optional<std::string> recycle_bin_section(const AppState& state) {
-  if (!state.library) return std::nullopt;
-  for (const ShownSection& section : state.library->sections)
-    if (is_recycle_bin_path(section.path)) return section.path;
-  return std::nullopt;
-}
-
 
 static_assert(static_cast<canvas::ListChoiceKind>(command_item::ListStyleKind::Number) ==
               canvas::ListChoiceKind::Numbering);
@@ -169,20 +161,14 @@ Result run(AppState& state, const Command& command) {
       if (!state.section_view->current_page) return {};
       // Whether they are on show is not kept yet, so the command always shows them.
       return queue(state, action::ShowPageVersions{*state.section_view->current_page, true});
-    case Command::RecycleBin: {
-      if (!open_notebook(state)) return no_notebook();
-      if (state.section_view && is_recycle_bin_path(state.section_view->path)) {
-        go_back_from_recycle_bin(state);
-        return {};
-      }
-      const std::optional<std::string> bin = recycle_bin_section(state);
-      if (!bin) {
-        tell_unavailable(state, command);  // an empty bin has no view of its own yet
-        return {};
-      }
-      return queue(state, action::Library{library_action::OpenSection{state.library->path, *bin}});
-    }
+    case Command::RecycleBin:
+      if (!open_notebook(state) || !state.open_library) return no_notebook();
+      open_recycle_bin(state, state.open_library);
+      return {};
     case Command::EmptyRecycleBin:
+      if (!open_notebook(state) || !state.open_library) return no_notebook();
+      confirm_empty_recycle_bin(state, state.open_library);
+      return {};
     case Command::ShowUnread:
       if (!open_notebook(state)) return no_notebook();
       tell_unavailable(state, command);

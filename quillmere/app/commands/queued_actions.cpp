@@ -22,6 +22,7 @@
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/window/clipboard.hpp"
@@ -140,10 +141,7 @@ std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord
             if (!state.desktop_entry_installed) toggle_desktop_entry(state);
             return Result{};
           },
-          [&](action::CloseLibrary&) {
-            tell_unavailable(state, Command::CloseNotebook);
-            return Result{};
-          },
+          [&](action::CloseLibrary& close) { return close_library_at(state, close.notebook); },
           [&](action::Library&) { return run_body_action(state, record); },
           [&](action::CreatePage& create) { return create_page(state, create); },
           [&](action::Template& chosen) { return apply_template_choice(state, chosen.choice); },

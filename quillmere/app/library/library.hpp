@@ -127,9 +127,14 @@ struct DeleteSection {
   std::string notebook;
   std::string section;  // relative to the folder
 };
+// The notebook's recycle bin emptied, once the user confirmed it.
+struct EmptyRecycleBin {
+  std::string notebook;
+};
 }  // namespace library_action
 using LibraryAction = std::variant<library_action::OpenSection, library_action::ReorderSections,
                                    library_action::RenameSection, library_action::NewSection,
-                                   library_action::NewSectionGroup, library_action::DeleteSection>;
+                                   library_action::NewSectionGroup, library_action::DeleteSection,
+                                   library_action::EmptyRecycleBin>;
 
 }  // namespace quillmere

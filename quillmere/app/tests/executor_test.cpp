@@ -602,10 +602,6 @@ TEST(CommandRuns, SomeCommandsQueueTheirWorkForTheNextFrame) {
          const auto* create = std::get_if<action::CreatePage>(&r);
          return create != nullptr && create->subpage && create->parent == onestore::ExGuid{};
        }},
-      {Command::RecycleBin, library([](const LibraryAction& request) {
-         const auto* open = std::get_if<library_action::OpenSection>(&request);
-         return open != nullptr && open->notebook == "/notes/Work" && open->section == "OneNote_RecycleBin/Old.one";
-       })},
       {Command::Paste,
        [](const ActionRecord& r) {
          const auto* request = std::get_if<action::Canvas>(&r);

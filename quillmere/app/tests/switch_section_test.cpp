@@ -9,6 +9,9 @@
 #include <fstream>
 
 #include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/commands/queued_actions.hpp"
+#include "quillmere/app/saving.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/undo/notebook_jobs.hpp"
 
@@ -263,6 +266,94 @@ TEST(RebuiltLibrary, TheSectionFileJobsChannelResultLeavesTheShownSectionOpen) {
   EXPECT_EQ(window.shown_section(), window.work + "/Trips.one");
   EXPECT_EQ(window.idle(), "");
   EXPECT_TRUE(state.outcomes.empty());
+}
+
+// The shown page's undo steps outlive its section's closing: the notebook taken up anew opens at the
+// same page, whose editor comes back with its journal.
+TEST(SwitchToSection, TheClosedSectionsPageKeepsItsUndoSteps) {
+  TwoNotebooks window;
+  AppState& state = *window.state;
+  bt::show_notebook(state, window.work);
+  bt::frame(state, kWindow);
+  for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
+    if (!outline.title) (void)canvas::focus_outline(state.canvas->editor, outline.identity);
+  record_outcome(state, canvas::type_text(*state.canvas, "more words"));
+  ASSERT_TRUE(commit_page_edit(state));
+  ASSERT_FALSE(state.canvas->editor.undo.empty());
+  const onestore::ExGuid page = *state.section_view->current_page;
+
+  auto taken = window.deliver(window.read(window.work));
+  ASSERT_TRUE(taken.has_value()) << taken.error();
+  ASSERT_EQ(window.shown_section(), "");
+  ASSERT_NO_FATAL_FAILURE(window.run_queued());
+  ASSERT_EQ(window.shown_section(), window.work + "/Plans.one");
+  ASSERT_EQ(state.section_view->current_page, page);
+  EXPECT_FALSE(state.canvas->editor.undo.empty()) << "the page's journal came back with it";
+  EXPECT_TRUE(history_can_step(state, HistoryDirection::Undo));
+}
+
+// Closing a notebook: its undo entries go in every case, those of other notebooks stay; the window
+// shows nothing of it afterwards and the settings are written without it.
+TEST(CloseLibrary, TheClosedNotebookLeavesTheWindowAndTheSettings) {
+  struct Case {
+    const char* name;
+    bool home_shown;      // Home's section is open rather than Work's
+    std::string after;    // the section still shown afterwards, relative to the folder ("" none)
+  };
+  const Case cases[] = {
+      {"the only open notebook, shown", false, ""},
+      {"a notebook open but not shown", true, "Home/Garden.one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoNotebooks window;
+    AppState& state = *window.state;
+    bt::show_notebook(state, c.home_shown ? window.home : window.work);
+    bt::frame(state, kWindow);
+    state.settings_path = window.folder / "settings.json";
+    state.settings.notebooks = {window.work, window.home};
+    const auto entry = [](const std::string& library) {
+      return HistoryEntry{history_entry::Structural{library, undo_op::SectionEntry{"Old", "New", {}}, std::nullopt}};
+    };
+    state.history.undo = {entry(window.work), entry(window.home)};
+    state.history.redo = {entry(window.work)};
+
+    if (c.home_shown) {
+      // The window holds only the notebook it shows: another one is closed by its handle.
+      close_library(state, window.read(window.work));
+    } else {
+      ActionRecord close = action::CloseLibrary{window.work};
+      auto closed = run_queued_action(state, close);
+      ASSERT_TRUE(closed.has_value()) << closed.error();
+    }
+    bt::frame(state, kWindow);
+
+    const std::string folder = window.folder.path().string() + "/";
+    EXPECT_EQ(window.shown_section(), c.after.empty() ? "" : folder + c.after);
+    EXPECT_EQ(window.idle(), "");
+    EXPECT_EQ(state.history.undo, std::vector<HistoryEntry>{entry(window.home)});
+    EXPECT_TRUE(state.history.redo.empty());
+    if (c.home_shown) {
+      ASSERT_TRUE(state.library.has_value());
+      EXPECT_EQ(state.library->path, window.home);
+    } else {
+      EXPECT_FALSE(state.library.has_value());
+      EXPECT_FALSE(state.open_library);
+    }
+    std::ifstream in(*state.settings_path);
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(written.find(window.work), std::string::npos) << written;
+    EXPECT_NE(written.find(window.home), std::string::npos) << written;
+  }
+}
+
+TEST(CloseLibrary, ANotebookTheWindowDoesNotHoldIsRefused) {
+  TwoNotebooks window;
+  AppState& state = *window.state;
+  ActionRecord close = action::CloseLibrary{window.work};
+  auto closed = run_queued_action(state, close);
+  ASSERT_FALSE(closed.has_value());
+  EXPECT_EQ(closed.error(), "No notebook is open");
 }
 
 }  // namespace switch_section_test

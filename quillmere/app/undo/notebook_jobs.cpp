@@ -114,8 +114,13 @@ Result follow_changes(AppState& state, const std::string& folder, const std::vec
     return {};
   }
   if (!was_shown || !shown || *shown == *shown_then) return {};
-  if (is_recycle_bin_path(*shown)) {
-    const std::optional<std::string> next = next_section(before, *shown_then, *state.library);
+  // Deleted into the bin, or emptied out of it: the next section outside the bin is shown.
+  if (shown->empty() || is_recycle_bin_path(*shown)) {
+    // Out of an emptied bin the way "Back to the Notebook" goes; after a delete, to a neighbour.
+    std::optional<std::string> next;
+    if (!shown->empty()) next = next_section(before, *shown_then, *state.library);
+    else if (const std::optional<std::size_t> first = first_section_outside_recycle_bin(*state.library))
+      next = state.library->sections[*first].path;
     if (!next) return show_empty_notebook(state, folder);
     return show_notebook_section(state, {folder, *next});
   }

@@ -137,7 +137,8 @@ std::optional<history_entry::Structural> notebook_history_entry(const Library& l
   }
   // A new section is recorded once it exists (new_section_history_entry); a new group not at all.
   if (std::holds_alternative<section_file_step::NewSection>(step) ||
-      std::holds_alternative<section_file_step::NewGroup>(step))
+      std::holds_alternative<section_file_step::NewGroup>(step) ||
+      std::holds_alternative<section_file_step::EmptyRecycleBin>(step))
     return std::nullopt;
   const auto& reorder = std::get<section_file_step::Reorder>(step);
   const LibraryGroup* group = group_by(*root, [&](const LibraryGroup& g) { return g.path == reorder.group; });
@@ -246,6 +247,14 @@ std::expected<std::vector<PathChange>, std::string> run_section_file_request(con
         // No path change: a group is no section to show or rename in the tab row.
         auto created = create_new_group(notebook, *group);
         if (!created) done = std::unexpected(created.error());
+      } else if (std::holds_alternative<section_file_step::EmptyRecycleBin>(step)) {
+        // The bin's own sections as the tree listed them before: the window leaves any of them it shows.
+        const LibraryGroup* bin = root == nullptr ? nullptr : group_by(*root, [](const LibraryGroup& g) {
+          return g.path == notebook::kRecycleBinFolder;
+        });
+        done = notebook::empty_recycle_bin(notebook);
+        if (done && bin != nullptr)
+          for (const LibrarySection& section : bin->sections) changes.push_back({section.path, std::string()});
       } else {
         const auto& gone = std::get<section_file_step::Delete>(step);
         done = notebook::delete_notebook_item(notebook, gone.path);

@@ -64,10 +64,14 @@ struct Delete {
   std::string path;
   friend bool operator==(const Delete&, const Delete&) = default;
 };
+// The recycle bin's sections and deleted pages gone for good; its groups stay. Not undoable.
+struct EmptyRecycleBin {
+  friend bool operator==(const EmptyRecycleBin&, const EmptyRecycleBin&) = default;
+};
 }  // namespace section_file_step
 using SectionFileStep = std::variant<section_file_step::Rename, section_file_step::Move, section_file_step::Reorder,
                                      section_file_step::NewSection, section_file_step::NewGroup,
-                                     section_file_step::Delete>;
+                                     section_file_step::Delete, section_file_step::EmptyRecycleBin>;
 using SectionFileRequest = std::vector<SectionFileStep>;
 
 inline constexpr std::string_view kNewSectionName = "New Section";
@@ -75,7 +79,8 @@ inline constexpr std::string_view kNewGroupName = "New Section Group";
 inline constexpr const char* kLastSectionStays = "The notebook's last section can't be deleted";
 
 // Where a step left a section: `from` empty for a section it made; `to` inside the recycle bin for one it
-// deleted there (the bin's own folder name alone when the name it took is not known).
+// deleted there (the bin's own folder name alone when the name it took is not known); `to` empty for one
+// the emptied bin held, which is gone or holds nothing more to show.
 struct PathChange {
   std::string from;
   std::string to;
