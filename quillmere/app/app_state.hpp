@@ -32,6 +32,7 @@
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/links/link_state.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/search/search_state.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/undo/history.hpp"
@@ -275,6 +276,9 @@ struct AppState {
   LinkState links;  // the link dialog, the text menu and pages waiting for their section
 
   AccessibilityState accessibility;
+
+  // --- Search ---
+  SearchState search;  // the search field's query, its result rows and the hits on the open page
 };
 
 // The page colours of the theme in use: a dark page in a dark theme unless pages are kept light; a page

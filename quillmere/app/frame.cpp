@@ -28,6 +28,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/search/search.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/unsaved.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -181,6 +182,9 @@ std::expected<void, std::string> frame_update(AppState& state) {
   // A notebook a job read is taken up before a page it laid out is shown.
   if (auto taken = take_up_pending_library(state); !taken) std::fprintf(stderr, "%s\n", taken.error().c_str());
   if (auto switched = show_page_switch(state); !switched) std::fprintf(stderr, "%s\n", switched.error().c_str());
+  // The search follows what is open: the index's sources, and the hits of a page that just became current.
+  if (auto followed = follow_search_sources(state); !followed) std::fprintf(stderr, "%s\n", followed.error().c_str());
+  if (auto searched = run_notebook_search(state); !searched) std::fprintf(stderr, "%s\n", searched.error().c_str());
 
   // Scale: the window's, reduced so that the surface never needs a larger texture than the device makes.
   const Window::PhysicalSize inner = state.window->inner_size();
@@ -260,6 +264,7 @@ std::expected<void, std::string> frame_update(AppState& state) {
     state.page_changed = false;
     state.caret_moved = false;
     if (auto saved = save_page_changes(state); !saved) return saved;
+    if (auto followed = follow_saved_page(state); !followed) std::fprintf(stderr, "%s\n", followed.error().c_str());
   } else if (state.caret_moved) {
     state.caret_moved = false;
     if (auto synced = sync_caret(state); !synced) return synced;

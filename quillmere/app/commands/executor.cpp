@@ -32,6 +32,7 @@
 #include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/search/search.hpp"
 #include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
@@ -181,8 +182,7 @@ Result run(AppState& state, const Command& command) {
       // No page is marked unread and no place is remembered yet, so there is nothing to do.
       return {};
     case Command::Search:
-      state.results_popup = true;
-      request_redraw(state);
+      show_search_results(state);
       return {};
     case Command::SearchResults:
     case Command::Sidebar:

@@ -1,0 +1,245 @@
+#include "quillmere/app/search/search.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/frame.hpp"
+#include "quillmere/app/undo/filetime.hpp"
+
+namespace quillmere {
+
+namespace search_detail {
+
+// What the query's scopes are centred on: the current section of its notebook, or nothing.
+notebook::SearchPlace search_place(const AppState& state) {
+  const std::string key = current_section_key(state);
+  if (key.empty()) return {};
+  const std::size_t split = key.find('\n');
+  return notebook::SearchPlace{key.substr(0, split), key.substr(split + 1)};
+}
+
+// The matching the rows need beyond the index's folded texts: the title's ranges and the snippet.
+const notebook::SearchTextServices& text_services() {
+  static const notebook::SearchTextServices services{
+      [](std::span<const std::string> terms, std::string_view text) {
+        std::vector<notebook::ByteRange> ranges;
+        for (const canvas::MatchRange& range : canvas::find_text_matches(terms, text))
+          ranges.push_back({range.start, range.end});
+        return ranges;
+      },
+      [](const notebook::SearchEntry& entry, std::span<const std::string> terms) {
+        canvas::PageIndexEntry page;
+        page.text = entry.body;
+        page.folded_text = entry.folded_body;
+        canvas::SearchSnippet snippet = canvas::search_snippet(page, terms);
+        notebook::SearchSnippet out{std::move(snippet.text), {}};
+        for (const canvas::MatchRange& range : snippet.highlights) out.ranges.push_back({range.start, range.end});
+        return out;
+      },
+  };
+  return services;
+}
+
+std::vector<PageHit> page_search_hits(const AppState& state, std::span<const std::string> terms) {
+  std::vector<PageHit> hits;
+  if (!state.canvas || terms.empty()) return hits;
+  for (const canvas::FoundRange& found : canvas::find_in_page(state.canvas->editor, terms).ranges) {
+    canvas::OutlineSelection selection;
+    selection.anchor_element = found.start_paragraph;
+    selection.anchor_offset = found.start;
+    selection.focus_element = found.end_paragraph;
+    selection.focus_offset = found.end;
+    hits.push_back(PageHit{found.outline, selection});
+  }
+  return hits;
+}
+
+std::optional<PageHit> paragraph_hit(const AppState& state, const onestore::ExGuid& paragraph) {
+  if (!state.canvas) return std::nullopt;
+  const std::optional<canvas::ParagraphSelection> found = canvas::paragraph_selection(state.canvas->editor, paragraph);
+  if (!found) return std::nullopt;
+  return PageHit{found->outline, found->selection};
+}
+
+// The open notebooks the window holds, by path.
+std::vector<LibraryHandle> open_libraries(const AppState& state) {
+  std::vector<LibraryHandle> open;
+  if (state.open_library) open.push_back(state.open_library);
+  return open;
+}
+
+ui::Id results_popup_id() { return ui::ui_id_with(ui::kRootId, "results"); }
+
+std::optional<onestore::ExGuid> current_page(const AppState& state) {
+  return state.section_view ? state.section_view->current_page : std::nullopt;
+}
+
+}  // namespace search_detail
+
+std::string current_section_key(const AppState& state) {
+  if (!state.section_view) return {};
+  if (state.library)
+    return state.library->path + "\n" + library_section_path(*state.library, state.section_view->path);
+  return state.section_view->notebook + "\n" + state.section_view->path;
+}
+
+std::vector<SearchResult> run_search_query(const SearchIndex& index, std::span<const std::string> terms,
+                                           const AppState& state, notebook::SearchScope scope) {
+  if (terms.empty()) return {};
+  return notebook::collect_search_results(index.entries, terms, search_detail::search_place(state), scope,
+                                          search_detail::text_services());
+}
+
+std::expected<void, std::string> run_notebook_search(AppState& state) {
+  SearchState& search = state.search;
+  SearchKey key{canvas::search_terms(search.search_query), search.search_scope,
+                search.index.generation->load(std::memory_order_acquire), current_section_key(state)};
+  if (search.last_search == key) return {};
+
+  const Instant start = Clock::now();
+  std::vector<SearchResult> rows;
+  {
+    auto guard = search.index.index->lock();  // a poisoned index is used as it stands
+    rows = run_search_query(*guard, key.terms, state, key.scope);
+  }
+  profile_log("search", start);
+
+  if (!search.last_search || search.last_search->terms != key.terms) {
+    search.result_row.reset();
+    if (auto refreshed = refresh_page_hits(state, false); !refreshed) return refreshed;
+  }
+  search.search_results = std::move(rows);
+  search.last_search = std::move(key);
+  return {};
+}
+
+std::expected<void, std::string> open_search_result(AppState& state, std::size_t index) {
+  if (index >= state.search.search_results.size()) return {};
+  const SearchResult& row = state.search.search_results[index];
+  const std::string key = row.key;
+  return open_result_target(state, key, row.page, std::nullopt);
+}
+
+std::expected<void, std::string> open_result_target(AppState& state, std::string_view key,
+                                                    const onestore::ExGuid& page,
+                                                    std::optional<onestore::ExGuid> paragraph) {
+  const std::size_t split = key.find('\n');
+  const std::string notebook_part(split == std::string_view::npos ? std::string_view{} : key.substr(0, split));
+  const std::string section_part(split == std::string_view::npos ? std::string_view{} : key.substr(split + 1));
+
+  state.search.pending_target = PendingTarget{page, paragraph ? TargetState::Paragraph : TargetState::Page,
+                                              paragraph.value_or(onestore::ExGuid{})};
+  if (state.section_view && current_section_key(state) == key) {
+    if (search_detail::current_page(state) == page) return refresh_page_hits(state, true);
+    state.outcomes.emplace_back(action::GoToPage{page});
+    request_redraw(state);
+    return {};
+  }
+  for (const LibraryHandle& library : search_detail::open_libraries(state)) {
+    if (library->path != notebook_part) continue;
+    state.outcomes.emplace_back(action::Library{library_action::OpenSection{library->path, section_part}});
+    state.workers.last_pages.insert_or_assign(std::string(key), page);
+    request_redraw(state);
+    return {};
+  }
+  return std::unexpected(std::string("The notebook is no longer open"));
+}
+
+std::expected<void, std::string> refresh_page_hits(AppState& state, bool reveal) {
+  SearchState& search = state.search;
+  const canvas::SearchTerms terms = canvas::search_terms(search.search_query);
+  search.page_hits = search_detail::page_search_hits(state, terms);
+  if (state.canvas) {
+    // The page draws the hits as highlighted ranges.
+    state.canvas->search_hits.clear();
+    for (const PageHit& hit : search.page_hits) state.canvas->search_hits.push_back({hit.outline, hit.selection});
+    request_redraw(state);
+  }
+  if (!reveal) return {};
+
+  if (search.find_mode) {
+    if (!search.find_match || *search.find_match >= search.page_hits.size())
+      search.find_match = search.page_hits.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    if (!search.find_match) return {};
+    return reveal_search_match(state, search.page_hits[*search.find_match]);
+  }
+  PendingTarget& target = search.pending_target;
+  if (target.state == TargetState::Used || !state.section_view || search_detail::current_page(state) != target.page)
+    return {};
+  const TargetState was = std::exchange(target.state, TargetState::Used);
+  if (was == TargetState::Paragraph) return reveal_search_match(state, search_detail::paragraph_hit(state, target.paragraph));
+  if (search.page_hits.empty()) return {};
+  return reveal_search_match(state, search.page_hits.front());
+}
+
+std::expected<void, std::string> reveal_search_match(AppState& state, const std::optional<PageHit>& hit) {
+  if (!hit || !state.canvas) return {};
+  canvas::PageCanvas& canvas = *state.canvas;
+  if (!canvas::focus_outline(canvas.editor, hit->outline))
+    return std::unexpected(std::string("The page has no outline for that place"));
+  if (!canvas::set_selection(canvas.editor, hit->selection))
+    return std::unexpected(std::string("The place does not fit its outline"));
+  const canvas::CanvasOutcome outcome = canvas::focus_text(canvas);
+  if (const canvas::CanvasFailure* failure = outcome.failure())
+    return std::unexpected(failure_text(*failure));
+  record_outcome(state, outcome);
+  state.caret_moved = true;
+  return {};
+}
+
+void show_search_results(AppState& state) {
+  state.search.find_mode = false;
+  if (state.search.results_open) return;
+  update_search_sources(state, true);
+  ui::ui_open_popup(state.ui, search_detail::results_popup_id());
+  state.results_popup = true;
+  state.search.results_open = true;
+  request_redraw(state);
+}
+
+void request_search_index(AppState& state, std::vector<onestore::ExGuid> pages) {
+  if (!state.section_view || !state.section_view->section || !state.search.index.sender) return;
+  // A request the thread can no longer take is dropped: a later change sends another.
+  (void)state.search.index.sender->send(index_request::Pages{current_section_key(state), state.section_view->section,
+                                                             std::move(pages), filetime_now()});
+}
+
+void update_search_sources(AppState& state, bool forced) {
+  if (!state.search.index.sender) return;
+  const std::vector<LibraryHandle> libraries = search_detail::open_libraries(state);
+  std::vector<std::string> paths;
+  for (const LibraryHandle& library : libraries) paths.push_back(library->path);
+  auto sources = std::pair{std::move(paths), current_section_key(state)};
+  if (!forced && state.search.sources == sources) return;
+  std::weak_ptr<notebook::Section> shown;
+  if (state.section_view) shown = state.section_view->section;
+  (void)state.search.index.sender->send(index_request::Sources{libraries, sources.second, shown, forced});
+  state.search.sources = std::move(sources);
+}
+
+std::expected<void, std::string> follow_search_sources(AppState& state) {
+  SearchState& search = state.search;
+  if (!search.index.sender) search.index = start_search_index(proxy_wake(state.proxy));
+  // The popup closes by itself (a click outside, Escape); the next Search opens it afresh.
+  if (search.results_open && !ui::ui_popup_is_open(state.ui, search_detail::results_popup_id()))
+    search.results_open = false;
+  update_search_sources(state, false);
+
+  std::optional<std::pair<std::string, onestore::ExGuid>> shown;
+  if (const std::optional<onestore::ExGuid> page = search_detail::current_page(state))
+    shown.emplace(current_section_key(state), *page);
+  if (shown == search.followed_page) return {};
+  const std::optional<std::pair<std::string, onestore::ExGuid>> left = std::exchange(search.followed_page, shown);
+  // The page left may have been edited on the way out; only its own section's handle can read it again.
+  if (left && shown && left->first == shown->first) request_search_index(state, {left->second});
+  return refresh_page_hits(state, true);
+}
+
+std::expected<void, std::string> follow_saved_page(AppState& state) {
+  if (const std::optional<onestore::ExGuid> page = search_detail::current_page(state))
+    request_search_index(state, {*page});
+  return refresh_page_hits(state, false);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,316 @@
+// The notebook search as the window runs it, over a notebook the notebook library wrote and whose page
+// texts were typed into the window and saved: the rows' order for a table of queries and scopes, a run
+// skipped while nothing changed, rows opened at their page in this section and in another, a tag row's
+// paragraph, a closed notebook, find-on-page's match, and the rows again after an edit was saved.
+#include "quillmere/app/search/search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quillmere/app/frame.hpp"
+#include "quillmere/app/links/links.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+
+namespace {
+namespace search_test {
+
+namespace bt = quillmere::body_testing;
+using namespace quillmere;
+using notebook::SearchScope;
+
+constexpr ui::WindowSize kWindow{900, 640};
+
+// "Work": Plans (Budget, Second, Third), Trips (Trip budget), Ideas (Ideas), shown at Plans at Budget.
+// Budget's body reads "holiday plans" and Second's "the budget review is due", typed and saved in the
+// window. Every page was made at the same time, so the rows of a first reading differ in rank only by
+// their title hits. The index is read by its thread.
+struct SearchedNotebook {
+  bt::TempFolder folder;
+  std::unique_ptr<AppState> state;
+  std::string work;
+
+  SearchedNotebook() {
+    bt::write_notebook(folder, "Work",
+                       {{"Plans.one", "Budget", std::nullopt},
+                        {"Trips.one", "Trip budget", std::nullopt},
+                        {"Ideas.one", "Ideas", std::nullopt}});
+    work = (folder / "Work").string();
+    bt::add_page(folder / "Work" / "Plans.one", "Second", 20);
+    bt::add_page(folder / "Work" / "Plans.one", "Third", 21);
+    state = bt::headless_state(false);
+    state->cache_dir = folder / "cache";
+    state->user_name = "Ann";
+    bt::show_notebook(*state, work);
+    if (!state->section_view) return;
+    bt::frame(*state, kWindow);
+    type_on("Budget", "holiday plans");
+    type_on("Second", "the budget review is due");
+    show("Budget");
+    state->search.index = start_search_index(WakeHandle{});
+    frame_steps();
+    wait_for_index(1);
+  }
+
+  onestore::ExGuid page_titled(std::string_view title) const {
+    for (const onestore::PageListEntry& entry : state->section_view->pages)
+      if (entry.title == title) return entry.page;
+    ADD_FAILURE() << "no page " << title;
+    return {};
+  }
+  void show(std::string_view title) {
+    auto shown = show_section_page(*state, page_titled(title));
+    ASSERT_TRUE(shown.has_value()) << shown.error();
+    bt::frame(*state, kWindow);
+  }
+  // Typed into a new outline of the page's body (a click into its empty middle) and saved.
+  void type_on(std::string_view title, std::string_view text) {
+    show(title);
+    bt::click(state->ui, page_node_id());
+    bt::frame(*state, kWindow);
+    record_outcome(*state, canvas::type_text(*state->canvas, text));
+    ASSERT_TRUE(save_page_changes(*state).has_value());
+  }
+  // What the frame does around its build: the search follows the shown page and runs.
+  void frame_steps() {
+    auto followed = follow_search_sources(*state);
+    ASSERT_TRUE(followed.has_value()) << followed.error();
+    auto searched = run_notebook_search(*state);
+    ASSERT_TRUE(searched.has_value()) << searched.error();
+  }
+  void wait_for_index(std::uint64_t passes) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (state->search.index.generation->load() < passes && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(state->search.index.generation->load(), passes) << "the index thread did not finish";
+  }
+  std::vector<std::string> result_titles() const {
+    std::vector<std::string> titles;
+    for (const SearchResult& row : state->search.search_results) titles.push_back(row.title);
+    return titles;
+  }
+  std::vector<std::string> search(std::string query, SearchScope scope) {
+    state->search.search_query = std::move(query);
+    state->search.search_scope = scope;
+    frame_steps();
+    return result_titles();
+  }
+  std::size_t row_titled(std::string_view title) const {
+    for (std::size_t i = 0; i < state->search.search_results.size(); ++i)
+      if (state->search.search_results[i].title == title) return i;
+    ADD_FAILURE() << "no row " << title;
+    return state->search.search_results.size();
+  }
+  // The selection of the active outline as a place on the page.
+  PageHit selected() const {
+    const canvas::EditableOutline& active = canvas::active_outline(state->canvas->editor);
+    return PageHit{active.identity, active.selection};
+  }
+};
+
+TEST(NotebookSearch, RowsRankTitleHitsFirstThenTheNewestThenIndexOrder) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  struct Case {
+    const char* query;
+    SearchScope scope;
+    std::vector<std::string> titles;
+  };
+  const Case cases[] = {
+      // Both titles hold it at equal dates: index order; Second's body only, though newer, comes after.
+      {"budget", SearchScope::All, {"Budget", "Trip budget", "Second"}},
+      {"budget", SearchScope::Notebook, {"Budget", "Trip budget", "Second"}},
+      {"budget", SearchScope::Section, {"Budget", "Second"}},
+      // Plans lies in no group, so the group is the whole notebook.
+      {"budget", SearchScope::Group, {"Budget", "Trip budget", "Second"}},
+      // A term in the title and one in the body: found, not as a title hit.
+      {"budget holiday", SearchScope::All, {"Budget"}},
+      {"review budget", SearchScope::All, {"Second"}},
+      {"\"review is\"", SearchScope::All, {"Second"}},
+      {"BUD", SearchScope::All, {"Budget", "Trip budget", "Second"}},
+      {"dget", SearchScope::All, {}},  // not at a word start
+      {"budget nowhere", SearchScope::All, {}},
+      {"", SearchScope::All, {}},
+      {"   ", SearchScope::All, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(book.search(c.query, c.scope), c.titles) << c.query;
+
+  book.search("budget holiday", SearchScope::All);
+  ASSERT_EQ(book.state->search.search_results.size(), 1u);
+  EXPECT_FALSE(book.state->search.search_results[0].title_match);
+  book.search("budget", SearchScope::All);
+  ASSERT_EQ(book.state->search.search_results.size(), 3u);
+  EXPECT_TRUE(book.state->search.search_results[1].title_match);
+  EXPECT_EQ(book.state->search.search_results[1].key, book.work + "\nTrips.one");
+  EXPECT_FALSE(book.state->search.search_results[2].title_match);
+  EXPECT_EQ(book.state->search.search_results[2].snippet, "the budget review is due");
+}
+
+TEST(NotebookSearch, WithNoSectionOpenOnlyAllFindsAnything) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  book.state->section_view.reset();
+  EXPECT_EQ(book.search("budget", SearchScope::Notebook), std::vector<std::string>{});
+  EXPECT_EQ(book.search("budget", SearchScope::All), (std::vector<std::string>{"Budget", "Trip budget", "Second"}));
+}
+
+TEST(NotebookSearch, RunsAgainOnlyWhenItsInputsChange) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  book.search("ideas", SearchScope::All);
+  ASSERT_EQ(book.result_titles(), std::vector<std::string>{"Ideas"});
+  book.state->search.result_row = 0;
+  // The index changed behind the search's back: the same inputs do not look at it again.
+  book.state->search.index.index->lock()->entries.clear();
+  book.frame_steps();
+  EXPECT_EQ(book.result_titles(), std::vector<std::string>{"Ideas"});
+  EXPECT_EQ(book.state->search.result_row, 0u) << "the same terms keep the chosen row";
+  // A finished pass does.
+  book.state->search.index.generation->fetch_add(1);
+  book.frame_steps();
+  EXPECT_EQ(book.result_titles(), std::vector<std::string>{});
+  book.state->search.result_row = 0;
+  book.search("other", SearchScope::All);
+  EXPECT_EQ(book.state->search.result_row, std::nullopt) << "new terms clear the chosen row";
+}
+
+TEST(NotebookSearch, ARowOfAnotherPageOfTheSectionOpensThatPageAtItsFirstHit) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  book.search("review", SearchScope::All);
+  ASSERT_TRUE(open_search_result(state, book.row_titled("Second")).has_value());
+  ASSERT_EQ(state.outcomes.size(), 1u);
+  const auto* go = std::get_if<action::GoToPage>(&state.outcomes[0]);
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->page, book.page_titled("Second"));
+  EXPECT_EQ(state.search.pending_target.state, TargetState::Page);
+  bt::run_queued_places(state);
+  bt::frame(state, kWindow);
+  book.frame_steps();
+  ASSERT_EQ(bt::shown_page_title(state), "Second");
+  EXPECT_EQ(state.search.pending_target.state, TargetState::Used);
+  ASSERT_EQ(state.search.page_hits.size(), 1u);
+  EXPECT_EQ(book.selected(), state.search.page_hits[0]);
+  EXPECT_EQ(state.search.page_hits[0].selection.anchor_offset, 11u);  // "the budget |review"
+  EXPECT_EQ(state.search.page_hits[0].selection.focus_offset, 17u);
+  EXPECT_EQ(state.canvas->search_hits.size(), 1u) << "the page draws its hits";
+
+  // A row of the page already shown selects its first hit at once.
+  book.search("budget", SearchScope::All);
+  state.outcomes.clear();
+  ASSERT_TRUE(open_search_result(state, book.row_titled("Second")).has_value());
+  EXPECT_FALSE(std::ranges::any_of(state.outcomes,
+                                   [](const ActionRecord& r) { return std::holds_alternative<action::GoToPage>(r); }));
+  EXPECT_EQ(state.search.pending_target.state, TargetState::Used);
+  ASSERT_FALSE(state.search.page_hits.empty());
+  EXPECT_EQ(book.selected(), state.search.page_hits[0]);
+  EXPECT_EQ(state.search.page_hits[0].selection.anchor_offset, 4u);
+}
+
+TEST(NotebookSearch, ARowOfAnotherSectionOpensItThroughThePageItRemembers) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  book.search("trip", SearchScope::All);
+  ASSERT_EQ(book.result_titles(), std::vector<std::string>{"Trip budget"});
+  const SearchResult row = state.search.search_results[0];
+  ASSERT_TRUE(open_search_result(state, 0).has_value());
+  ASSERT_EQ(state.outcomes.size(), 1u);
+  const auto* open = std::get_if<action::Library>(&state.outcomes[0]);
+  ASSERT_NE(open, nullptr);
+  const auto* section = std::get_if<library_action::OpenSection>(&open->request);
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->notebook, book.work);
+  EXPECT_EQ(section->section, "Trips.one");
+  EXPECT_EQ(state.workers.last_pages.at(row.key), row.page);
+
+  bt::run_queued_places(state);
+  bt::frame(state, kWindow);
+  book.frame_steps();
+  ASSERT_EQ(bt::shown_page_title(state), "Trip budget");
+  EXPECT_EQ(current_section_key(state), row.key);
+  EXPECT_EQ(state.search.pending_target.state, TargetState::Used);
+  ASSERT_FALSE(state.search.page_hits.empty());
+  EXPECT_EQ(book.selected().outline, state.search.page_hits[0].outline);
+}
+
+TEST(NotebookSearch, ATagRowSelectsItsWholeParagraphAndAClosedNotebookIsTold) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  book.search("plans", SearchScope::All);
+  const canvas::EditableOutline* body = nullptr;
+  for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
+    if (!outline.title) body = &outline;
+  ASSERT_NE(body, nullptr);
+  ASSERT_FALSE(body->document.paragraphs.empty());
+  const onestore::ExGuid outline = body->identity;
+  const onestore::ExGuid paragraph = body->document.paragraphs[0].id;
+  ASSERT_TRUE(open_result_target(state, current_section_key(state), book.page_titled("Budget"), paragraph).has_value());
+  EXPECT_EQ(book.selected().outline, outline);
+  EXPECT_EQ(book.selected().selection.anchor_offset, 0u);
+  EXPECT_EQ(book.selected().selection.focus_offset, 13u) << "all of \"holiday plans\"";
+
+  auto closed = open_result_target(state, "/nowhere/Gone\nA.one", book.page_titled("Second"), std::nullopt);
+  ASSERT_FALSE(closed.has_value());
+  EXPECT_EQ(closed.error(), "The notebook is no longer open");
+  EXPECT_EQ(state.search.pending_target.state, TargetState::Page) << "the target stays pending";
+  EXPECT_TRUE(open_result_target(state, "no line feed", book.page_titled("Second"), std::nullopt).error() ==
+              "The notebook is no longer open");
+}
+
+TEST(NotebookSearch, FindOnPageFallsBackToTheFirstHitOrToNone) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  state.search.find_mode = true;
+  struct Case {
+    const char* query;
+    std::optional<std::size_t> find_match;
+    std::optional<std::size_t> after;
+  };
+  const Case cases[] = {
+      {"plans", 5, 0},    // past the end
+      {"plans", 0, 0},    // kept
+      {"nothing", 0, std::nullopt},
+      {"nothing", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    state.search.search_query = c.query;
+    state.search.find_match = c.find_match;
+    ASSERT_TRUE(refresh_page_hits(state, true).has_value()) << c.query;
+    EXPECT_EQ(state.search.find_match, c.after) << c.query;
+    if (c.after) {
+      EXPECT_EQ(book.selected(), state.search.page_hits[*c.after]) << c.query;
+    }
+  }
+}
+
+TEST(NotebookSearch, AnEditSavedIsFoundAtTheNextRunAndRanksAsTheNewest) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  ASSERT_EQ(book.search("budget", SearchScope::All), (std::vector<std::string>{"Budget", "Trip budget", "Second"}));
+  const std::uint64_t passes = state.search.index.generation->load();
+
+  book.show("Third");
+  book.frame_steps();
+  bt::click(state.ui, page_node_id());
+  bt::frame(state, kWindow);
+  record_outcome(state, canvas::type_text(*state.canvas, "budget for the trip"));
+  ASSERT_TRUE(save_page_changes(state).has_value());
+  ASSERT_TRUE(follow_saved_page(state).has_value());
+  EXPECT_EQ(state.search.page_hits.size(), 1u) << "the hits follow the edited text";
+  book.wait_for_index(passes + 2);  // the page left and the page saved
+  book.frame_steps();
+  // Third was changed last, so it leads the body hits though it stands after Second in the index.
+  EXPECT_EQ(book.result_titles(), (std::vector<std::string>{"Budget", "Trip budget", "Third", "Second"}));
+}
+
+}  // namespace search_test
+}  // namespace
