@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
+#include "quillmere/app/update/update_state.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
 
 namespace {
@@ -230,6 +232,56 @@ TEST(Navigation, TheWindowRecordsItsVisitsStepsBackAndSavesThemInTheSettings) {
   ASSERT_EQ(state.navigation.forward.size(), 1u) << "showing the place stepped to is no new visit";
   saved = load_settings(*state.settings_path, [](const std::string& line) { ADD_FAILURE() << line; });
   EXPECT_EQ(saved.recent[0].page, plan) << "the place shown again leads the recent list";
+}
+
+TEST(SavedSettings, WhatTheWindowKeepsElsewhereIsSavedAndPutBackAtStart) {
+  bt::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->settings_path = folder / "settings.json";
+  state->page_tabs_left = true;
+  state->page_area.pen_pressure = false;
+  state->canvas->snap_to_grid = false;
+  state->navigation.recent = {place(2), place(1)};
+  set_automatic_checks(shared_update_state(), false);
+  const auto saved = save_settings(*state);
+  set_automatic_checks(shared_update_state(), true);  // the process's own, shared with other tests
+  ASSERT_TRUE(saved) << saved.error();
+  const Settings read = load_settings(*state->settings_path, [](const std::string& line) { ADD_FAILURE() << line; });
+  EXPECT_TRUE(read.page_tabs_left);
+  EXPECT_FALSE(read.navigation_bar_right);
+  EXPECT_TRUE(read.manual_updates);
+  EXPECT_TRUE(read.ignore_pen_pressure);
+  EXPECT_TRUE(read.ignore_grid);
+  EXPECT_EQ(read.recent, (std::vector<Place>{place(2), place(1)}));
+  EXPECT_EQ(read.current, std::nullopt) << "no section is open";
+
+  struct Case {
+    const char* name;
+    const char* file;
+    bool pen_pressure, automatic_checks, snap, tabs_left;
+  };
+  const std::vector<Case> cases = {
+      {"the defaults", "{}", true, true, true, false},
+      {"as this program writes them", R"({"ignore_pen_pressure": true, "manual_updates": true, "ignore_grid": true,
+        "page_tabs_left": true})", false, false, false, true},
+      {"an older file's plain keys", R"({"pen_pressure": false, "check_updates": false})", false, false, true, false},
+      {"the negated key wins over the plain one", R"({"ignore_pen_pressure": false, "pen_pressure": false})", true,
+       true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto started = bt::headless_state(false);
+    auto parsed = parse_settings(c.file);
+    ASSERT_TRUE(parsed) << parsed.error();
+    started->settings = std::move(*parsed);
+    apply_saved_settings(*started);
+    const bool checks = automatic_checks(shared_update_state());
+    set_automatic_checks(shared_update_state(), true);
+    EXPECT_EQ(started->page_area.pen_pressure, c.pen_pressure);
+    EXPECT_EQ(checks, c.automatic_checks);
+    EXPECT_EQ(started->canvas->snap_to_grid, c.snap);
+    EXPECT_EQ(started->page_tabs_left, c.tabs_left);
+  }
 }
 
 }  // namespace navigation_test
