@@ -194,7 +194,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   apply_spelling_setting(state);
   if (state.single_page) state.temporary = temporary_page_record(state.canvas->editor);
   apply_saved_settings(state);
-  record_navigation(state);
+  record_first_place(state);
 
   // 21. Every frame dumped when asked for.
   if (const char* folder = std::getenv("QUILLMERE_FRAMES"); folder != nullptr && *folder != 0)

@@ -132,14 +132,25 @@ SwipeStep track_swipe(SwipeTracker& tracker, ScrollPhase phase, float dx, float 
   return SwipeStep::None;
 }
 
-void record_navigation(AppState& state) {
-  std::optional<Place> place = navigation_detail::shown_place(state);
-  if (!place || navigation_detail::page_on_its_way(state, *place)) return;
+namespace navigation_detail {
+
+// Whether the shown page was visited and was not the first recent place already.
+bool visit_shown_place(AppState& state) {
+  std::optional<Place> place = shown_place(state);
+  if (!place || page_on_its_way(state, *place)) return false;
   const std::vector<Place>& recent = state.navigation.recent;
   const bool already_first = !recent.empty() && recent.front() == *place;
   visit_place(state.navigation, std::move(*place));
-  if (!already_first) navigation_detail::save(state);
+  return !already_first;
 }
+
+}  // namespace navigation_detail
+
+void record_navigation(AppState& state) {
+  if (navigation_detail::visit_shown_place(state)) navigation_detail::save(state);
+}
+
+void record_first_place(AppState& state) { (void)navigation_detail::visit_shown_place(state); }
 
 void step_navigation(AppState& state, bool forward) {
   std::optional<Place> current = navigation_detail::shown_place(state);

@@ -87,6 +87,9 @@ inline constexpr std::chrono::milliseconds kSwipePause{150};
 // The open section's shown page visited; the settings are saved unless it was the first recent place
 // already. Nothing with no section open.
 void record_navigation(AppState& state);
+// The page the window opens with, recorded as its first place without saving: a start and a quit
+// that visit nothing else leave the settings file as it was.
+void record_first_place(AppState& state);
 
 // Back or Forward: the place the history steps to, opened. Nothing when there is none.
 void step_navigation(AppState& state, bool forward);
