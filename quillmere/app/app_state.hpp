@@ -24,8 +24,10 @@
 #include "quillmere/app/body/body_state.hpp"
 #include "quillmere/app/commands.hpp"
 #include "quillmere/app/commands/command_memory.hpp"
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/dialogs/dialogs_state.hpp"
 #include "quillmere/app/handoff.hpp"
+#include "quillmere/app/history/navigation.hpp"
 #include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/open_sections.hpp"
@@ -216,6 +218,7 @@ struct AppState {
   std::shared_ptr<JobQueue> jobs = std::make_shared<JobQueue>();  // background work by section key
   WorkerState workers;  // the job counter and channel of the section-opening jobs
   std::filesystem::path cache_dir;
+  PageVariants page_variants;  // the open section's page conflicts and versions
 
   // --- Settings mirrored here ---
   std::optional<std::filesystem::path> settings_path;  // none in snapshot mode: nothing is written back
@@ -265,6 +268,8 @@ struct AppState {
   // --- Commands ---
   CommandMemory commands;
   UndoHistory history;
+  NavigationHistory navigation;  // the places visited, Back and Forward, the recent places
+  SwipeTracker swipe;
 
   // --- Window input ---
   draw::Point pointer;  // logical units

@@ -127,11 +127,13 @@ std::expected<void, std::string> show_opened_page(AppState& state, canvas::Opene
     leave_section_view(state, *state.section_view);
   state.section_view = std::move(section);
   if (state.section_view) state.locked_section.reset();
+  take_up_page_variants(state);
   state.single_page = single_page;
   state.temporary.reset();
   // The page's own undo steps come back with it.
   if (switched)
     if (auto resumed = resume_saved_editor(state); !resumed) return resumed;
+  record_navigation(state);
   update_window_title(state);
   request_redraw(state);
   return {};
@@ -205,6 +207,7 @@ void refresh_shown_section(AppState& state) {
     return;
   }
   view.pages = std::move(*pages);
+  refresh_shown_variants(state);
   const bool listed = view.current_page && std::any_of(view.pages.begin(), view.pages.end(), [&](const auto& entry) {
                         return entry.page == *view.current_page;
                       });
@@ -258,10 +261,12 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   std::visit(onestore::overloaded{
                  [&](switch_target::Section& target) {
                    key = loaded_section_key(*target.section);
+                   keep_loaded_variants(state, *target.section);
                    section = section_view_of(std::move(*target.section));
                  },
                  [&](switch_target::NewSection& target) {
                    key = loaded_section_key(*target.section);
+                   keep_loaded_variants(state, *target.section);
                    section = section_view_of(std::move(*target.section));
                  },
                  [&](const switch_target::Page& target) {

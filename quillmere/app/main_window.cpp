@@ -5,6 +5,7 @@
 #include <future>
 #include <iterator>
 
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/closing.hpp"
@@ -192,6 +193,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
                                           {size.width, size.height}, kClickInterval, scale));
   apply_spelling_setting(state);
   if (state.single_page) state.temporary = temporary_page_record(state.canvas->editor);
+  apply_saved_settings(state);
+  record_first_place(state);
 
   // 21. Every frame dumped when asked for.
   if (const char* folder = std::getenv("QUILLMERE_FRAMES"); folder != nullptr && *folder != 0)

@@ -114,6 +114,26 @@ std::expected<void, std::string> read_toolbar(const Json& value, ToolbarChoices&
   return {};
 }
 
+std::expected<std::vector<Place>, std::string> places(const Json& value) {
+  constexpr const char* kShape =
+      "an array of objects with \"notebook\", \"section\" and \"page\" strings, the page an identity";
+  if (!value.is_array()) return wrong_type("recent", kShape);
+  std::vector<Place> out;
+  for (const Json& entry : value) {
+    if (!entry.is_object()) return wrong_type("recent", kShape);
+    const auto notebook = entry.find("notebook");
+    const auto section = entry.find("section");
+    const auto page = entry.find("page");
+    if (notebook == entry.end() || !notebook->is_string() || section == entry.end() || !section->is_string() ||
+        page == entry.end() || !page->is_string())
+      return wrong_type("recent", kShape);
+    auto id = onestore::parse_ex_guid(page->get<std::string>());
+    if (!id) return wrong_type("recent", kShape);
+    out.push_back(Place{notebook->get<std::string>(), section->get<std::string>(), *id});
+  }
+  return out;
+}
+
 std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -229,6 +249,20 @@ std::expected<Settings, std::string> parse_settings(std::string_view text) {
       settings.passwords.lock_on_leave = leave->get<bool>();
     }
   }
+  if (const auto recent = raw.find("recent"); recent != raw.end()) {
+    auto read = places(*recent);
+    if (!read) return std::unexpected(read.error());
+    settings.recent = std::move(*read);
+  }
+  for (const auto& [key, member] : {std::pair{"page_tabs_left", &settings.page_tabs_left},
+                                    {"navigation_bar_right", &settings.navigation_bar_right},
+                                    {"manual_updates", &settings.manual_updates},
+                                    {"ignore_pen_pressure", &settings.ignore_pen_pressure},
+                                    {"ignore_grid", &settings.ignore_grid}}) {
+    auto read = flag(raw, key);
+    if (!read) return std::unexpected(read.error());
+    *member = *read;
+  }
   settings.raw = std::move(raw);
   return settings;
 }
@@ -279,6 +313,15 @@ std::expected<void, std::string> write_settings(const std::filesystem::path& pat
   if (settings.passwords.lock_after) passwords["lock_after"] = *settings.passwords.lock_after;
   passwords["lock_on_leave"] = settings.passwords.lock_on_leave;
   out["passwords"] = passwords;
+  Json recent = Json::array();
+  for (const Place& place : settings.recent)
+    recent.push_back({{"notebook", place.notebook}, {"section", place.section}, {"page", onestore::ex_guid_text(place.page)}});
+  out["recent"] = std::move(recent);
+  out["page_tabs_left"] = settings.page_tabs_left;
+  out["navigation_bar_right"] = settings.navigation_bar_right;
+  out["manual_updates"] = settings.manual_updates;
+  out["ignore_pen_pressure"] = settings.ignore_pen_pressure;
+  out["ignore_grid"] = settings.ignore_grid;
   if (settings.default_font) {
     out["default_font"] = {{"family", settings.default_font->family}, {"size", settings.default_font->size}};
   } else {

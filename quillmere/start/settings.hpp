@@ -18,6 +18,11 @@
 //                    "bullets": [number], "numbering": [number], "pen": number}
 //                   the formatting buttons' last choices; a missing key keeps its default
 //   "servers"       array of strings   saved server locations ("smb://…"), most recent first
+//   "recent"        array of {"notebook": string, "section": string, "page": "{GUID},n"}
+//                   the pages shown last, most recent first
+//   "page_tabs_left", "navigation_bar_right", "manual_updates", "ignore_pen_pressure", "ignore_grid"
+//                   bool; the last three are stored negated, so that a missing key means the usual
+//                   behaviour (automatic update checks, pen pressure used, snapping on)
 // Colours are 32-bit COLORREF numbers, red in the lowest byte. These last three are only read here;
 // what changes them writes them into `raw`.
 // A file that is not such an object, or a key of the wrong type, makes the fields the defaults; the keys
@@ -32,6 +37,7 @@
 #include <vector>
 
 #include "canvas/canvas.hpp"
+#include "onestore/onestore.hpp"
 #include "quillmere/start/environment.hpp"
 
 namespace quillmere {
@@ -62,6 +68,14 @@ struct PasswordSettings {
   friend bool operator==(const PasswordSettings&, const PasswordSettings&) = default;
 };
 
+// A visited page: the notebook's path, the section's path as the notebook lists it, and the page.
+struct Place {
+  std::string notebook;
+  std::string section;
+  onestore::ExGuid page;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
 struct Settings {
   std::vector<std::string> notebooks;
   std::optional<std::string> current;
@@ -76,6 +90,12 @@ struct Settings {
   ToolbarChoices toolbar;
   std::vector<std::string> servers;
   PasswordSettings passwords;
+  std::vector<Place> recent;  // most recent first
+  bool page_tabs_left = false;
+  bool navigation_bar_right = false;
+  bool manual_updates = false;
+  bool ignore_pen_pressure = false;
+  bool ignore_grid = false;
   // The object the fields were read from; write_settings puts the fields back into it.
   nlohmann::json raw = nlohmann::json::object();
   friend bool operator==(const Settings&, const Settings&) = default;

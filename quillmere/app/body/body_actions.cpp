@@ -145,6 +145,10 @@ std::expected<void, std::string> run_body_action(AppState& state, ActionRecord& 
       request_redraw(state);
       return {};
     }
+    if (const auto* step = std::get_if<conflict_action::SelectChange>(&conflict->request)) {
+      select_conflict_change(state, step->next);
+      return {};
+    }
     return std::unexpected(std::string("Couldn't change the conflict page: its changes are not available yet"));
   }
   return {};

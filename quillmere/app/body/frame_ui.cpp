@@ -205,6 +205,7 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
   }
   follow_shown_section(state);
   take_pending_page(state);
+  prune_recent_navigation(state);
   ui::ui_begin_frame(ui, size, Clock::now(), scale, &access_requests());
   const auto queued = ui.responses.find(page_node_id());
   const bool had_page_input = queued != ui.responses.end() && !queued->second.events.empty();

@@ -189,8 +189,9 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
       // The task pane has no tags summary yet.
       return enabled_if(in.section_open && no_dialog, Tick::Clear);
     case Command::Back:
+      return enabled_if(no_dialog && !app.navigation.back.empty());
     case Command::Forward:
-      return enabled_if(false);
+      return enabled_if(no_dialog && !app.navigation.forward.empty());
     case Command::ZoomIn:
     case Command::ZoomOut:
     case Command::ActualSize:

@@ -23,6 +23,7 @@
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/app/links/links.hpp"
@@ -177,9 +178,11 @@ Result run(AppState& state, const Command& command) {
     case Command::MarkRead:
     case Command::MarkNotebookRead:
     case Command::NextUnread:
+      // No page is marked unread, so there is nothing to do.
+      return {};
     case Command::Back:
     case Command::Forward:
-      // No page is marked unread and no place is remembered yet, so there is nothing to do.
+      step_navigation(state, command.kind() == Command::Forward);
       return {};
     case Command::Search:
       show_search_results(state);
@@ -396,7 +399,7 @@ Result run(AppState& state, const Command& command) {
 
 std::expected<void, std::string> save_settings(const AppState& state) {
   if (!state.settings_path) return {};
-  return write_settings(*state.settings_path, state.settings);
+  return write_settings(*state.settings_path, gathered_settings(state));
 }
 
 float current_zoom(const canvas::PageCanvas& canvas) {

@@ -217,6 +217,8 @@ std::expected<void, std::string> delete_conflict_page(AppState& state, const act
   if (!pa::section_open(state)) return pa::no_section();
   if (auto deleted = notebook::delete_pages(*state.section_view->section, {request.copy}); !deleted)
     return std::unexpected(notebook::to_string(deleted.error()));
+  if (auto read = refresh_page_conflicts(*state.section_view, state.page_variants); !read)
+    return std::unexpected(notebook::to_string(read.error()));
   state.outcomes.emplace_back(action::GoToPage{request.page});
   request_redraw(state);
   return {};

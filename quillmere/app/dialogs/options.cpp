@@ -574,6 +574,7 @@ void apply_options(AppState& state, const OptionsEdit& edit) {
   settings.light_pages = !edit.flag(OptionFlag::PagesMatchTheme);
   settings.hide_spelling = edit.flag(OptionFlag::HideSpelling);
   settings.raw[kPenPressureKey] = edit.flag(OptionFlag::PenPressure);
+  state.page_area.pen_pressure = edit.flag(OptionFlag::PenPressure);
   state.page_tabs_left = edit.flag(OptionFlag::PageTabsLeft);
   settings.raw[kPageTabsLeftKey] = state.page_tabs_left;
   state.navigation_bar_right = !edit.flag(OptionFlag::NavigationLeft);

@@ -90,6 +90,9 @@ constexpr const char* kPasswordsShape =
     "\"passwords\" must be an object with an optional \"lock_after\" whole number of minutes and a "
     "\"lock_on_leave\" flag";
 
+constexpr const char* kRecentShape =
+    "\"recent\" must be an array of objects with \"notebook\", \"section\" and \"page\" strings, the page an identity";
+
 TEST(Settings, RefusesKeysOfTheWrongShape) {
   struct Case {
     const char* text;
@@ -126,6 +129,13 @@ TEST(Settings, RefusesKeysOfTheWrongShape) {
       {"{\"passwords\": {\"lock_after\": -5}}", kPasswordsShape},
       {"{\"passwords\": {\"lock_after\": 4294967296}}", kPasswordsShape},
       {"{\"passwords\": {\"lock_on_leave\": 1}}", kPasswordsShape},
+      {"{\"recent\": {}}", kRecentShape},
+      {"{\"recent\": [{\"notebook\": \"/a\", \"section\": \"S.one\"}]}", kRecentShape},
+      {"{\"recent\": [{\"notebook\": \"/a\", \"section\": \"S.one\", \"page\": \"page 1\"}]}", kRecentShape},
+      {"{\"recent\": [{\"notebook\": 1, \"section\": \"S.one\", \"page\": \"{00000000-0000-0000-0000-000000000000},0\"}]}",
+       kRecentShape},
+      {"{\"manual_updates\": \"yes\"}", "\"manual_updates\" must be true or false"},
+      {"{\"ignore_grid\": 0}", "\"ignore_grid\" must be true or false"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -189,6 +199,32 @@ TEST(Settings, WritingBackKeepsUnknownKeys) {
   const nlohmann::json rewritten = nlohmann::json::parse(slurp(bad));
   EXPECT_EQ(rewritten["keys"]["Ctrl+B"], "bold");
   EXPECT_EQ(rewritten["light_pages"], false);
+}
+
+TEST(Settings, RecentPlacesAndWindowFlagsComeBackAsWritten) {
+  TempFolder folder;
+  const fs::path path = folder / "settings.json";
+  Settings settings;
+  const onestore::ExGuid first{onestore::guid_constant("{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3}"), 3};
+  const onestore::ExGuid second{onestore::guid_constant("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"), 0xFFFFFFFFu};
+  settings.recent = {{"/home/ann/Notes", "Work/Plans.one", first}, {"/home/ann/Loose.one", "", second}};
+  settings.page_tabs_left = true;
+  settings.manual_updates = true;
+  settings.ignore_grid = true;
+  ASSERT_TRUE(write_settings(path, settings));
+  const nlohmann::json written = nlohmann::json::parse(slurp(path));
+  EXPECT_EQ(written["recent"][0]["page"], "{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3},3");
+  Settings again = load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; });
+  EXPECT_EQ(again.recent, settings.recent);
+  EXPECT_TRUE(again.page_tabs_left);
+  EXPECT_FALSE(again.navigation_bar_right);
+  EXPECT_TRUE(again.manual_updates);
+  EXPECT_FALSE(again.ignore_pen_pressure);
+  EXPECT_TRUE(again.ignore_grid);
+  // An emptied list is written as one, not left as it was.
+  again.recent.clear();
+  ASSERT_TRUE(write_settings(path, again));
+  EXPECT_TRUE(load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; }).recent.empty());
 }
 
 TEST(Settings, WritingMakesPrivateFoldersAndNeverLeavesHalfAFile) {

@@ -1,0 +1,56 @@
+#include "quillmere/app/commands/saved_settings.hpp"
+
+#include <algorithm>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/update/update_state.hpp"
+
+namespace quillmere {
+
+namespace saved_settings_detail {
+
+// An older file kept some of these under their plain names ("pen_pressure", "check_updates"); those
+// are read when the negated key is not there.
+bool negated_flag(const Settings& settings, const char* key, const char* plain, bool value) {
+  if (settings.raw.contains(key)) return value;
+  const auto found = settings.raw.find(plain);
+  return found != settings.raw.end() && found->is_boolean() ? !found->get<bool>() : value;
+}
+
+bool is_notebook(const Library& library) { return !std::holds_alternative<library_content::SingleSection>(library.content); }
+
+}  // namespace saved_settings_detail
+
+Settings gathered_settings(const AppState& state) {
+  using namespace saved_settings_detail;
+  Settings settings = state.settings;
+  // The window holds one notebook; the others the list names stay listed.
+  const Library* open = state.open_library.get();
+  if (open && is_notebook(*open) &&
+      std::find(settings.notebooks.begin(), settings.notebooks.end(), open->path) == settings.notebooks.end())
+    settings.notebooks.push_back(open->path);
+  settings.current.reset();
+  if (state.section_view && !state.section_view->notebook.empty()) settings.current = state.section_view->notebook;
+  settings.page_tabs_left = state.page_tabs_left;
+  settings.navigation_bar_right = state.navigation_bar_right;
+  settings.manual_updates = !automatic_checks(shared_update_state());
+  settings.ignore_pen_pressure = !state.page_area.pen_pressure;
+  if (state.canvas) settings.ignore_grid = !state.canvas->snap_to_grid;
+  settings.recent = state.navigation.recent;
+  return settings;
+}
+
+void apply_saved_settings(AppState& state) {
+  using namespace saved_settings_detail;
+  const Settings& settings = state.settings;
+  state.page_tabs_left = settings.page_tabs_left;
+  state.navigation_bar_right = settings.navigation_bar_right;
+  set_automatic_checks(shared_update_state(),
+                       !negated_flag(settings, "manual_updates", "check_updates", settings.manual_updates));
+  state.page_area.pen_pressure =
+      !negated_flag(settings, "ignore_pen_pressure", "pen_pressure", settings.ignore_pen_pressure);
+  if (state.canvas) state.canvas->snap_to_grid = !settings.ignore_grid;
+  state.navigation.recent = restored_recent_places(settings.recent);
+}
+
+}  // namespace quillmere
