@@ -328,18 +328,7 @@ struct PastedNotebook : bt::WorkNotebook {
   // page itself ("page ..."), in the page's order.
   Lines stored() {
     EXPECT_TRUE(commit_page_edit(*state).has_value());
-    notebook::Section& section = *state->section_view->section;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      auto queued = notebook::queued_edits(section);
-      if (queued && queued->empty()) break;
-      if (std::chrono::steady_clock::now() > give_up) {
-        ADD_FAILURE() << "the queued edits were not published";
-        break;
-      }
-      notebook::section_request_wake(section);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    wait_published();
     auto file = onestore::open_section_image(std::make_shared<onestore::ClearArena>(),
                                              bt::file_bytes(folder / "Work" / "Plans.one"));
     EXPECT_TRUE(file.has_value());
