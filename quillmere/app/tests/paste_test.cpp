@@ -12,6 +12,7 @@
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/tests/page_window.hpp"
+#include "quillmere/app/tests/wave_bytes.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 using namespace quillmere;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
+using quillmere::testing::wave;
 
 constexpr ui::WindowSize kWindow{900, 640};
 
@@ -234,41 +236,6 @@ TEST_F(Pastes, TheClipboardsFirstKindInOrderFilesHtmlTextPicture) {
 }
 
 // --- Attaching files ---
-
-// A WAVE file's bytes: the format chunk (tag, channels 1, `rate` samples a second, `byte_rate`), a "fact"
-// chunk of `samples` when given, and a "data" chunk of `bytes` bytes.
-Bytes wave(std::uint16_t tag, std::uint32_t rate, std::uint32_t byte_rate, std::uint32_t bytes,
-           std::optional<std::uint32_t> samples = std::nullopt) {
-  Bytes b;
-  auto put = [&](std::string_view text) { b.insert(b.end(), text.begin(), text.end()); };
-  auto put32 = [&](std::uint32_t v) {
-    for (int shift : {0, 8, 16, 24}) b.push_back(static_cast<std::uint8_t>(v >> shift));
-  };
-  auto put16 = [&](std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-  };
-  put("RIFF");
-  put32(0);
-  put("WAVE");
-  put("fmt ");
-  put32(16);
-  put16(tag);
-  put16(1);
-  put32(rate);
-  put32(byte_rate);
-  put16(1);
-  put16(8);
-  if (samples) {
-    put("fact");
-    put32(4);
-    put32(*samples);
-  }
-  put("data");
-  put32(bytes);
-  b.insert(b.end(), bytes, 0);
-  return b;
-}
 
 TEST(WavFacts, TheLengthFromTheSampleCountOrTheByteCount) {
   struct Case {
