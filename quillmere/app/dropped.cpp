@@ -1,8 +1,8 @@
 // Dropped and pasted files on the page; see the header.
 //
 // A WAV file is RIFF: "RIFF", a 4-byte little-endian size, "WAVE", then chunks of a 4-byte name and a
-// 4-byte little-endian size (padded to even). The "fmt " chunk holds the byte rate at its offset 8; the
-// sound's length is the "data" chunk's size over that rate.
+// 4-byte little-endian size (padded to even). The "fmt " chunk holds the format tag at its offset 0, the
+// sample rate at 4 and the byte rate at 8; a "fact" chunk holds the sample count of a compressed sound.
 #include "quillmere/app/dropped.hpp"
 
 #include <algorithm>
@@ -15,7 +15,9 @@
 #include "draw/draw.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/library/library.hpp"
 
 namespace quillmere {
 namespace dropped_detail {
@@ -40,6 +42,8 @@ std::optional<onestore::SharedBytes> read_whole_file(const std::filesystem::path
   return onestore::SharedBytes(std::move(read));
 }
 
+bool is_utf8(std::string_view text) { return valid_utf8(text) == text; }
+
 std::optional<onestore::ExGuid> fresh_identity() {
   auto guid = onestore::random_guid();
   if (!guid) return std::nullopt;
@@ -62,19 +66,32 @@ std::pair<std::uint32_t, std::uint32_t> picture_page_size(std::uint32_t width, s
 std::optional<WavFacts> wav_facts(onestore::ByteView bytes) {
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
     return std::nullopt;
-  std::optional<std::uint32_t> byte_rate, data_size;
+  std::optional<std::uint32_t> format, sample_rate, byte_rate, samples, data_size;
   std::size_t at = 12;
   while (at + 8 <= bytes.size()) {
     const std::uint32_t size = little32(bytes, at + 4);
-    if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= bytes.size())
+    if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= bytes.size()) {
+      format = std::uint32_t{bytes[at + 8]} | (std::uint32_t{bytes[at + 9]} << 8);
+      sample_rate = little32(bytes, at + 8 + 4);
       byte_rate = little32(bytes, at + 8 + 8);
+    }
+    if (std::memcmp(bytes.data() + at, "fact", 4) == 0 && size >= 4 && at + 8 + 4 <= bytes.size())
+      samples = little32(bytes, at + 8);
     if (std::memcmp(bytes.data() + at, "data", 4) == 0) data_size = size;
     if (size > bytes.size() - at - 8) break;
     at += 8 + std::size_t{size} + (size & 1);
   }
+  // A compressed sound counts its samples; for plain PCM the byte count over the byte rate is the length.
+  // A rate of 0 counts as 1, and the length is capped where 32 bits end.
+  const auto length = [](std::uint32_t count, std::uint32_t rate) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} * 1000 / std::max(rate, 1u),
+                                                              0xFFFF'FFFFu));
+  };
   WavFacts facts;
-  if (byte_rate && *byte_rate != 0 && data_size)
-    facts.duration_ms = static_cast<std::uint32_t>(std::uint64_t{*data_size} * 1000 / *byte_rate);
+  if (format && *format != 1 && samples && sample_rate)
+    facts.duration_ms = length(*samples, *sample_rate);
+  else if (byte_rate && data_size)
+    facts.duration_ms = length(*data_size, *byte_rate);
   return facts;
 }
 
@@ -91,33 +108,43 @@ std::expected<void, std::string> insert_picture_file(AppState& state, onestore::
   return {};
 }
 
-void attach_file_to_page(AppState& state, const std::filesystem::path& path) {
+std::expected<void, std::string> attach_file_to_page(AppState& state, const std::filesystem::path& path) {
+  if (page_refuses_edits(state)) return {};
+  const std::string name = path.filename().string();
   const std::optional<onestore::SharedBytes> bytes = read_whole_file(path);
-  if (!bytes) {
+  if (name.empty() || !is_utf8(name) || !bytes) {
     std::fprintf(stderr, "Couldn't attach %s: it is not a file that can be read\n", path.string().c_str());
-    return;
+    show_message_dialog(MessageLevel::Warning, kCannotAttach, kCannotAttachDetail);
+    return {};
   }
   const std::optional<onestore::ExGuid> id = fresh_identity();
-  const auto recording_id = onestore::random_guid();
-  if (!id || !recording_id) {
-    std::fprintf(stderr, "Couldn't attach %s: the system's random source failed\n", path.string().c_str());
-    return;
-  }
+  if (!id) return std::unexpected("Couldn't attach " + name + ": the system's random source failed");
   onestore::Attachment file;
   file.id = *id;
-  file.filename = path.filename().string();
-  file.source_path = path.string();
+  file.filename = name;
+  if (const std::string whole = path.string(); is_utf8(whole)) file.source_path = whole;
+  file.layout.x = 24;
+  file.layout.y = 24;
   file.bytes = *bytes;
-  if (const auto wav = wav_facts(bytes->view())) file.recording = onestore::Recording{*recording_id, 1, wav->duration_ms};
-  record_outcome(state, canvas::insert_attachment(*state.canvas, std::move(file)));
+  // A recording by its name (the store keeps a recording for exactly those names); its length when the
+  // content is WAVE. A failing random source leaves the file without its recording.
+  if (const std::optional<std::uint32_t> kind = onestore::recording_kind(name)) {
+    if (const auto recording_id = onestore::random_guid()) {
+      const std::optional<WavFacts> wav = wav_facts(bytes->view());
+      file.recording = onestore::Recording{*recording_id, *kind, wav ? wav->duration_ms : std::nullopt};
+    }
+  }
+  const canvas::CanvasOutcome outcome = canvas::insert_attachment(*state.canvas, std::move(file));
+  if (const canvas::CanvasFailure* failure = outcome.failure()) return std::unexpected(failure_text(*failure));
+  record_outcome(state, outcome);
+  return {};
 }
 
 std::expected<void, std::string> insert_dropped_file(AppState& state, const std::filesystem::path& path) {
   if (std::optional<onestore::SharedBytes> bytes = read_whole_file(path)) {
     if (draw::image_dimensions(bytes->view())) return insert_picture_file(state, std::move(*bytes));
   }
-  attach_file_to_page(state, path);
-  return {};
+  return attach_file_to_page(state, path);
 }
 
 }  // namespace quillmere

@@ -1,6 +1,6 @@
 // Files dropped on the window (and files pasted from the clipboard) put on the page shown: a picture
-// when the bytes are one whose size can be read, else the file attached — a WAV file as a recording,
-// any other as an attached file.
+// when the bytes are one whose size can be read, else the file attached — an audio or video file as a
+// recording, any other as an attached file.
 #pragma once
 
 #include <cstdint>
@@ -22,14 +22,21 @@ struct AppState;
 // The picture at the selection at the size its resolution gives; bytes that are no picture show
 // "Couldn't insert the picture" and answer success.
 [[nodiscard]] std::expected<void, std::string> insert_picture_file(AppState& state, onestore::SharedBytes bytes);
-// The file at the selection as a recording (WAV) or an attached file; failures go to standard error.
-void attach_file_to_page(AppState& state, const std::filesystem::path& path);
+inline constexpr const char* kCannotAttach = "Couldn't attach the file";
+inline constexpr const char* kCannotAttachDetail = "Choose a file you can open.";
+
+// The file at the selection as an attached file, a recording when its name is an audio or video file's
+// (its length read when it is WAVE). Nothing on a page that must not change. A file that cannot be read
+// (or whose name is no UTF-8) shows kCannotAttach and answers success; the failure is the system's
+// random source failing or the canvas's refusal.
+[[nodiscard]] std::expected<void, std::string> attach_file_to_page(AppState& state, const std::filesystem::path& path);
 
 // A picture's size on the page: its pixels at 96 per inch, scaled by its own resolution (at least 1).
 [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> picture_page_size(std::uint32_t width, std::uint32_t height,
                                                                         PictureResolution resolution);
 // The length of a WAV file's sound in milliseconds (none when the bytes are not a WAV file; the
-// duration none when its format does not tell).
+// duration none when its format does not tell): a compressed format's "fact" sample count over the
+// sample rate, else the "data" chunk's bytes over the byte rate.
 struct WavFacts {
   std::optional<std::uint32_t> duration_ms;
 };

@@ -171,7 +171,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   state.focused = state.ui.window_active;
 
   // 14. The clipboard: none in snapshot mode or under a replay script.
-  if (!snapshot_mode && std::getenv("QUILLMERE_REPLAY") == nullptr) {
+  // A replay test on a screen of its own may ask for it (QUILLMERE_REPLAY_CLIPBOARD).
+  if (!snapshot_mode && (std::getenv("QUILLMERE_REPLAY") == nullptr || std::getenv("QUILLMERE_REPLAY_CLIPBOARD") != nullptr)) {
     auto clipboard = open_clipboard_reader(*state.window);
     if (!clipboard) return std::unexpected(clipboard.error());
     state.clipboard = std::move(*clipboard);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "quillmere/app/body/tab_row.hpp"
+#include "quillmere/app/commands/page_actions.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
@@ -89,9 +90,9 @@ std::expected<void, std::string> rename(AppState& state, const library_action::R
 }
 
 std::expected<void, std::string> add_section(AppState& state, const library_action::NewSection& added) {
-  auto first_page = onestore::new_page_creation(std::nullopt, std::string(), state.user_name);
+  auto first_page = create_new_page(state, std::nullopt);
   if (!first_page) {
-    const std::string text = onestore::to_string(first_page.error());
+    const std::string text = first_page.error();
     if (!state.history.run_jobs_in_place) show_message_detached(MessageLevel::Warning, "Couldn't add the section", text);
     return std::unexpected("Couldn't add the section: " + text);
   }

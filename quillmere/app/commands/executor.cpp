@@ -296,7 +296,7 @@ Result run(AppState& state, const Command& command) {
       return {};
     }
     case Command::Attachment:
-      if (auto chosen = choose_open_path("Attach File", {})) attach_file_to_page(state, *chosen);
+      if (auto chosen = choose_open_path("Attach File", {})) return attach_file_to_page(state, *chosen);
       return {};
     case Command::PageColor:
     case Command::Table:

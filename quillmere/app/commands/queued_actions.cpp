@@ -22,6 +22,7 @@
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/paste/paste.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -44,41 +45,6 @@ const std::vector<FileFilter>& notebook_filters() {
   return filters;
 }
 
-// The user's language as a tag ("en-US") from the locale's environment; "en-US" when none is set.
-std::string user_language_tag() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == 0) continue;
-    std::string tag(value);
-    tag = tag.substr(0, tag.find_first_of(".@"));
-    if (tag == "C" || tag == "POSIX") break;
-    std::replace(tag.begin(), tag.end(), '_', '-');
-    return tag;
-  }
-  return "en-US";
-}
-
-// The clipboard's content pasted in the order files, HTML, text, picture: the first kind it holds.
-// HTML is taken as the text beside it, which every program that sets HTML also sets.
-void paste_clipboard(AppState& state) {
-  if (auto files = read_clipboard_files(state.clipboard); files && !files->empty()) {
-    // Each as a dropped file: a picture when it is one, else attached.
-    for (const std::filesystem::path& file : *files) {
-      if (auto put = insert_dropped_file(state, file); !put) std::fprintf(stderr, "%s\n", put.error().c_str());
-    }
-    return;
-  }
-  if (auto text = read_clipboard_text(state.clipboard, *state.loop); text && !text->empty()) {
-    record_outcome(state, canvas::paste_text(*state.canvas, *text, canvas::language_id_for_tag(user_language_tag())));
-    return;
-  }
-  if (auto picture = read_clipboard_image(state.clipboard)) {
-    const onestore::SharedBytes bytes(std::move(*picture));
-    if (auto dimensions = draw::image_dimensions(bytes.view()))
-      record_outcome(state, canvas::insert_picture(*state.canvas, bytes, dimensions->width, dimensions->height));
-  }
-}
-
 Result run_canvas_request(AppState& state, canvas::CanvasRequest& request) {
   if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
     if (auto sent = send_clipboard_text(state, std::move(copy->text)); !sent) return std::unexpected(sent.error());
@@ -88,11 +54,7 @@ Result run_canvas_request(AppState& state, canvas::CanvasRequest& request) {
     return change_page_date_time(state, change->which == onestore::DateField::Time);
   if (auto* open = std::get_if<canvas::canvas_request::OpenObject>(&request)) return activate_attachment(state, open->object);
   if (auto* follow = std::get_if<canvas::canvas_request::FollowLink>(&request)) return follow_link(state, follow->address);
-  if (std::holds_alternative<canvas::canvas_request::Paste>(request)) {
-    if (state.clipboard.kind() == ClipboardReader::Kind::Unavailable) return {};
-    paste_clipboard(state);
-    return {};
-  }
+  if (std::holds_alternative<canvas::canvas_request::Paste>(request)) return paste_into_page(state);
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include "draw/draw.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/tests/page_window.hpp"
+#include "quillmere/app/tests/wave_bytes.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
 namespace {
@@ -45,32 +46,7 @@ Bytes with_phys(Bytes png, std::uint32_t per_metre) {
 }
 
 // A WAV file of silence: 8,000 bytes a second, so `bytes` of sound last bytes/8 milliseconds.
-Bytes wav(std::uint32_t bytes) {
-  Bytes b;
-  auto put = [&](std::string_view text) { b.insert(b.end(), text.begin(), text.end()); };
-  auto put32 = [&](std::uint32_t v) {
-    for (int shift : {0, 8, 16, 24}) b.push_back(static_cast<std::uint8_t>(v >> shift));
-  };
-  auto put16 = [&](std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-  };
-  put("RIFF");
-  put32(36 + bytes);
-  put("WAVE");
-  put("fmt ");
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(8000);
-  put32(8000);
-  put16(1);
-  put16(8);
-  put("data");
-  put32(bytes);
-  b.insert(b.end(), bytes, 128);
-  return b;
-}
+Bytes wav(std::uint32_t bytes) { return quillmere::testing::wave(1, 8000, 8000, bytes); }
 
 // What the drop added to the page's outline: the paragraph contents that are not text.
 struct Dropped {

@@ -168,18 +168,7 @@ struct Notebook : bt::WorkNotebook {
   // Once the open section's worker has written every queued edit into the file: the page list of
   // `file` (in the notebook) as a fresh reader finds it there.
   Lines published(const std::string& file) {
-    notebook::Section& section = *state->section_view->section;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      auto queued = notebook::queued_edits(section);
-      if (queued && queued->empty()) break;
-      if (std::chrono::steady_clock::now() > give_up) {
-        ADD_FAILURE() << "the queued edits were not published";
-        break;
-      }
-      notebook::section_request_wake(section);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    wait_published();
     return file_pages(file);
   }
   Lines file_pages(const std::string& file) {

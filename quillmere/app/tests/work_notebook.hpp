@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "quillmere/app/tests/body_fixture.hpp"
@@ -35,6 +37,22 @@ struct WorkNotebook {
   }
 
   const notebook::Section& section() const { return *state->section_view->section; }
+
+  // Waits (30 s at most) until the open section's worker has written every queued edit into the file.
+  void wait_published() const {
+    notebook::Section& open = *state->section_view->section;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      auto queued = notebook::queued_edits(open);
+      if (queued && queued->empty()) return;
+      if (std::chrono::steady_clock::now() > give_up) {
+        ADD_FAILURE() << "the queued edits were not published";
+        return;
+      }
+      notebook::section_request_wake(open);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   // The open section's pages as its owner thread answers, queued edits included.
   std::vector<onestore::PageListEntry> pages() const {
     auto listed = notebook::list_section_pages(section());

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/commands/page_actions.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/links/links.hpp"
@@ -234,8 +235,8 @@ std::expected<void, std::string> apply_history_entry(AppState& state, history_en
   if (!entry.section) return apply_notebook_entry(state, std::move(entry), direction);
   if (auto committed = commit_page_edit(state); !committed) return committed;
   if (!state.section_view || !state.section_view->section) return std::unexpected(std::string("No section is open"));
-  auto blank = onestore::new_page_creation(std::nullopt, std::string(), state.user_name);
-  if (!blank) return std::unexpected(onestore::to_string(blank.error()));
+  auto blank = create_new_page(state, std::nullopt);
+  if (!blank) return std::unexpected(blank.error());
 
   const SectionView& view = *state.section_view;
   HistoryJobInputs inputs{view.section, {}, state.user_name, std::move(*blank), view.current_page};

@@ -1,0 +1,109 @@
+// Paste in the running program from what another client put on the clipboard: xclip on the tests' own X
+// screen sets HTML with a picture, or plain text; a replay script clicks into the page's body and presses
+// Ctrl+V; the section file, read with the store once the program has ended, holds what was pasted.
+//
+// The window opens its clipboard under a replay only when asked (QUILLMERE_REPLAY_CLIPBOARD), so that
+// other replay tests never read or set a clipboard.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "draw/draw.hpp"
+#include "onestore/onestore.hpp"
+#include "quillmere/tests/window_fixture.hpp"
+
+namespace {
+namespace paste_replay_test {
+
+using namespace quillmere::testing;
+using Lines = std::vector<std::string>;
+
+bool has_xclip() { return ::access("/usr/bin/xclip", X_OK) == 0 || ::access("/usr/local/bin/xclip", X_OK) == 0; }
+
+class PasteReplay : public WindowProgram {
+ protected:
+  // The body of the page "Spring garden" as the section file holds it: a line a paragraph, "text T" or
+  // "picture W×H".
+  Lines stored_body(const std::string& folder) {
+    std::ifstream in(folder + "/Plans.one", std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
+    if (!section) return {"no section"};
+    auto pages = onestore::list_pages(*section);
+    if (!pages || pages->empty()) return {"no pages"};
+    auto page = onestore::open_page_model(*section, pages->front().page);
+    if (!page) return {"no page"};
+    Lines lines;
+    for (const onestore::PageObject& object : page->objects) {
+      const auto* outline = std::get_if<onestore::Outline>(&object);
+      if (outline == nullptr || outline->title) continue;
+      for (const onestore::PageParagraph& paragraph : outline->paragraphs) {
+        if (const auto* text = std::get_if<onestore::TextObject>(&paragraph.content))
+          lines.push_back("text " + text->text.text);
+        if (const auto* image = std::get_if<onestore::Image>(&paragraph.content)) {
+          const onestore::Point size = image->size.value_or(onestore::Point{});
+          lines.push_back("picture " + std::to_string(static_cast<int>(size.first)) + "x" +
+                          std::to_string(static_cast<int>(size.second)));
+        }
+      }
+    }
+    return lines;
+  }
+
+  // The clipboard set by xclip as `target` from the file, then the program run on a fresh notebook with
+  // the paste; the page's body as the file holds it afterwards (polled for up to 20 s).
+  Lines pasted(const std::string& name, const std::string& target, const std::string& content,
+               const Lines& wanted) {
+    const std::string folder = two_section_notebook(path(name), path(name + "-listing"), "Archive", "Old notes");
+    const auto env = on_screen({{"QUILLMERE_REPLAY", make_file(name + ".txt",
+                                                               "resize 1180 760\n"
+                                                               "wait 1500\n"
+                                                               "move 500 400\n"
+                                                               "press\n"
+                                                               "release\n"
+                                                               "wait 300\n"
+                                                               "modifiers control\n"
+                                                               "key v\n"
+                                                               "modifiers\n"
+                                                               "wait 2500\n"
+                                                               "quit\n")},
+                                {"QUILLMERE_REPLAY_CLIPBOARD", "1"},
+                                {"XDG_CACHE_HOME", path(name + "-cache")},
+                                {"XDG_CONFIG_HOME", path(name + "-config")}});
+    const std::string file = make_file(name + ".clip", content);
+    const Outcome set = tool(env, {"sh", "-c", "xclip -selection clipboard -t " + target + " -i < '" + file + "'"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    const Outcome outcome = run({folder}, env, std::chrono::seconds(90));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    Lines body;
+    for (int i = 0; i < 200; ++i) {
+      body = stored_body(folder);
+      if (body == wanted) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return body;
+  }
+};
+
+TEST_F(PasteReplay, HtmlWithAPictureFromXclip) {
+  if (!has_xclip()) GTEST_SKIP() << "xclip is missing (scripts/install-deps)";
+  const std::vector<std::uint8_t> picture =
+      draw::encode_rgba_png(24, 16, std::vector<std::uint8_t>(24 * 16 * 4, 120)).value();
+  const std::string html = "<meta charset=\"utf-8\"><p>Seeds &amp; bulbs</p><img src=\"data:image/png;base64," +
+                           draw::base64_encode(picture) + "\" width=\"48\"><p>Sow in March</p>";
+  const Lines wanted = {"text Seeds & bulbs", "picture 48x32", "text Sow in March"};
+  EXPECT_EQ(pasted("html", "text/html", html, wanted), wanted);
+}
+
+TEST_F(PasteReplay, PlainTextFromXclip) {
+  if (!has_xclip()) GTEST_SKIP() << "xclip is missing (scripts/install-deps)";
+  const Lines wanted = {"text Pasted through xclip", "text on two lines"};
+  EXPECT_EQ(pasted("text", "UTF8_STRING", "Pasted through xclip\non two lines", wanted), wanted);
+}
+
+}  // namespace paste_replay_test
+}  // namespace
