@@ -5,10 +5,10 @@
 // declared.
 //
 // The popup has three sub-menus keyed under its Id: "move" and "copy" (the notebook's sections a page or
-// section can go to) and "colors" (a section's colour, stored as the section file keeps it).
+// section can go to) and "colors" (a section's colour, one of the notebook colours, stored as the
+// section file keeps it: 0x00BBGGRR).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -95,19 +95,6 @@ struct NavigationEntry {
   bool enabled = true;
   bool separator_before = false;
 };
-
-// The sixteen section colours in menu order, each as the section file keeps it (0x00BBGGRR). A section
-// with no colour is drawn in the first.
-struct SectionColour {
-  std::string_view name;
-  std::uint32_t stored = 0;
-};
-inline constexpr std::array<SectionColour, 16> kSectionColours{{
-    {"Blue", 0xE4A88A},        {"Yellow", 0x69D8FF},     {"Green", 0x97C9B7},  {"Red", 0x9795EE},
-    {"Purple", 0xDE9EB4},      {"Cyan", 0xAEBA91},       {"Orange", 0x78B0F6}, {"Magenta", 0xBBA4D5},
-    {"Blue Mist", 0xD2BB9B},   {"Purple Mist", 0xB79CAB}, {"Tan", 0x99D1E8},    {"Lemon", 0x6FF9F5},
-    {"Apple", 0x92E7AD},       {"Teal", 0xCABC4D},       {"Red Chalk", 0x7575BA}, {"Silver", 0xAA9595},
-}};
 
 // Opens the context menu for `target` at `anchor`, replacing the item an earlier one was for.
 void open_context_menu(AppState& state, NavigationTarget target, ui::Point anchor);

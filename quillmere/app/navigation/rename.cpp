@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/undo/filetime.hpp"
@@ -14,13 +15,6 @@
 namespace quillmere {
 
 namespace rename_detail {
-
-std::string trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
-}
 
 const onestore::PageListEntry* listed_page(const AppState& state, const onestore::ExGuid& page) {
   if (!state.section_view) return nullptr;
@@ -72,6 +66,13 @@ std::expected<void, std::string> rename_section(AppState& state, RenameState ren
 
 }  // namespace rename_detail
 
+std::string trimmed_name(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n\v\f";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
+}
+
 std::string section_rename_text(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -81,6 +82,16 @@ std::string section_rename_text(std::string_view path) {
 
 void start_rename(AppState& state, RenameSubject target) {
   RenameState rename{std::move(target), {}, std::nullopt};
+  state.section_rename.reset();
+  state.rename.reset();
+  if (const auto* section = std::get_if<rename_target::Section>(&rename.target);
+      section && section->in_tabs && state.library && state.library->path == section->notebook) {
+    // The tab row holds the field over the section's tab.
+    state.section_rename = SectionRename{section->path, RenameTarget{{}, section_rename_text(section->path)}, std::nullopt};
+    ui::ui_focus(state.ui, section_rename_field_id());
+    request_redraw(state);
+    return;
+  }
   if (const auto* section = std::get_if<rename_target::Section>(&rename.target)) {
     if (!section->in_tabs) state.settings.sidebar = true;  // the notebook's list holds the field
     rename.field.text = section_rename_text(section->path);
@@ -96,12 +107,16 @@ void start_rename(AppState& state, RenameSubject target) {
 
 std::expected<void, std::string> finish_rename(AppState& state, bool commit) {
   using namespace rename_detail;
+  if (!state.rename && state.section_rename) {
+    if (std::optional<std::string> refused = finish_section_rename(state, commit)) return std::unexpected(*refused);
+    return {};
+  }
   if (!state.rename) return {};
   RenameState rename = std::move(*state.rename);
   state.rename.reset();
   ui::ui_focus(state.ui, page_node_id());
   request_redraw(state);
-  const std::string name = trimmed(rename.field.text);
+  const std::string name = trimmed_name(rename.field.text);
   if (name.empty() || !commit) return {};
   if (const auto* page = std::get_if<rename_target::Page>(&rename.target)) return retitle_page(state, page->page, name);
   return rename_section(state, std::move(rename), name);

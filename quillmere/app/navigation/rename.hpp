@@ -45,8 +45,11 @@ struct RenameState {
 inline constexpr std::string_view kRenameKey = "rename";
 
 // The name a section's rename starts with: the path's last component, less a final ".one" (lower case
-// only, and only when something comes before it).
+// only; a name that is only the ending starts empty).
 [[nodiscard]] std::string section_rename_text(std::string_view path);
+
+// `text` without white space at either end.
+[[nodiscard]] std::string trimmed_name(std::string_view text);
 
 // Starts renaming `target`, replacing a rename in progress without committing it. A section renamed
 // outside the tabs shows the notebook's list, where its field is.
