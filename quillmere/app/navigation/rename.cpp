@@ -131,6 +131,19 @@ void rename_page(AppState& state, bool commit) {
     show_message_detached(MessageLevel::Warning, "Couldn't rename the page", finished.error());
 }
 
+void finish_rename_on_press(AppState& state, const ui::UiEvent& event) {
+  const auto* button = std::get_if<ui::event::PointerButton>(&event);
+  if (button == nullptr || !button->pressed) return;
+  const RenameTarget* field = state.rename           ? &state.rename->field
+                              : state.section_rename ? &state.section_rename->field
+                                                     : nullptr;
+  if (field == nullptr || !field->field) return;
+  const std::optional<ui::Rect> at = ui::ui_last_rect(state.ui, *field->field);
+  const ui::Point pointer = state.ui.pointer_position;
+  if (at && pointer.x >= at->x0 && pointer.x < at->x1 && pointer.y >= at->y0 && pointer.y < at->y1) return;
+  rename_page(state, true);
+}
+
 RenameTarget* page_rename_field(AppState& state, const onestore::ExGuid& page) {
   if (!state.rename) return nullptr;
   const auto* renamed = std::get_if<rename_target::Page>(&state.rename->target);

@@ -63,6 +63,10 @@ void start_rename(AppState& state, RenameSubject target);
 // page".
 void rename_page(AppState& state, bool commit);
 
+// A button pressed away from the rename field (as laid out last frame) commits the rename; the press
+// itself still goes on to what it lands on.
+void finish_rename_on_press(AppState& state, const ui::UiEvent& event);
+
 // The rename field's record for the page's row while that page is being renamed, else null.
 [[nodiscard]] RenameTarget* page_rename_field(AppState& state, const onestore::ExGuid& page);
 // The same for a section of the shown notebook.

@@ -155,6 +155,29 @@ TEST_F(Navigation, ASecondRenameReplacesTheFirst) {
   EXPECT_EQ(first_title(), "One") << "the first was not committed";
 }
 
+TEST_F(Navigation, APressAwayFromTheFieldCommitsIt) {
+  const ui::Id strip = ui::ui_id_with(ui::kRootId, "sections");
+  start_rename(*state, rename_target::Section{"Beta.one", notebook, true});
+  bt::frame(*state, size);
+  bt::frame(*state, size);
+  ASSERT_TRUE(state->section_rename.has_value());
+  ASSERT_TRUE(state->section_rename->field.field.has_value());
+  state->section_rename->field.text = "Ideas";
+  const std::optional<ui::Rect> field = ui::ui_last_rect(state->ui, *state->section_rename->field.field);
+  ASSERT_TRUE(field.has_value());
+  const ui::UiEvent press = ui::event::PointerButton{{}, ui::event::kPrimaryButton, true};
+  state->ui.pointer_position = {field->x0 + 2, field->y0 + 2};
+  finish_rename_on_press(*state, press);
+  EXPECT_TRUE(state->section_rename.has_value()) << "a press on the field edits it";
+  state->ui.pointer_position = bt::centre_of(state->ui, ui::ui_tab_id(strip, 0));
+  finish_rename_on_press(*state, press);
+  EXPECT_FALSE(state->section_rename.has_value());
+  ASSERT_EQ(state->outcomes.size(), 1u);
+  const auto* queued = std::get_if<action::Library>(&state->outcomes.front());
+  ASSERT_NE(queued, nullptr);
+  EXPECT_TRUE(std::holds_alternative<library_action::RenameSection>(queued->request));
+}
+
 TEST_F(Navigation, RefusedNamesAndFailuresAreTold) {
   // A section named outside the tabs: a name the notebook cannot take keeps the field and says why.
   start_rename(*state, rename_target::Section{"Beta.one", notebook, false});
