@@ -33,6 +33,8 @@
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/links/link_state.hpp"
+#include "quillmere/app/navigation/navigation_menu.hpp"
+#include "quillmere/app/navigation/rename.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/search/search_state.hpp"
 #include "quillmere/app/page/page_state.hpp"
@@ -284,6 +286,10 @@ struct AppState {
 
   // --- Search ---
   SearchState search;  // the search field's query, its result rows and the hits on the open page
+
+  // --- Navigation: the context menu and renaming in place ---
+  std::optional<ContextMenuTarget> context_menu;  // the item the "context-menu" popup is open for
+  std::optional<RenameState> rename;
 };
 
 // The page colours of the theme in use: a dark page in a dark theme unless pages are kept light; a page

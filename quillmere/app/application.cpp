@@ -190,6 +190,7 @@ void run_frame(AppState& state) { report(frame_update(state)); }
 // The window's input before the toolkit sees it: the pointer remembered, then handed on.
 void handle_window_input(AppState& state, ui::UiEvent event) {
   if (const auto* move = std::get_if<ui::event::PointerMoved>(&event)) state.pointer = move->position;
+  finish_rename_on_press(state, event);
   // A chord of the key map runs its command after the frame; the key goes no further.
   if (const auto* key = std::get_if<ui::event::Key>(&event)) {
     // Escape while a section tab is dragged sends it back to its slot.

@@ -24,19 +24,7 @@ const char* const kSections[] = {"Plans", "Ideas", "Trips"};
 
 class SectionDelete : public WindowProgram {
  protected:
-  std::string notebook_folder() {
-    const std::string folder = path("Work");
-    auto made = notebook::create_notebook(folder, path("listing"), 0x00E4A88A, page_called("Plan", 1));
-    EXPECT_TRUE(made.has_value()) << notebook::to_string(made.error());
-    if (!made) return folder;
-    auto renamed = notebook::rename_notebook_item(*made, std::string(notebook::kFirstSectionName) + ".one", "Plans");
-    EXPECT_TRUE(renamed.has_value()) << notebook::to_string(renamed.error());
-    for (std::uint8_t i = 1; i < std::size(kSections); ++i) {
-      auto added = notebook::create_section(*made, "", kSections[i], page_called(kSections[i], i + 1));
-      EXPECT_TRUE(added.has_value()) << notebook::to_string(added.error());
-    }
-    return folder;
-  }
+  std::string notebook_folder() { return sections_notebook(path("Work"), path("listing"), kSections, "Plan"); }
 
   // The top level's sections and the recycle bin's, read with a cache of the test's own; none while the
   // program is half way through a change.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
@@ -41,6 +42,22 @@ inline std::string two_section_notebook(const std::string& folder, const std::st
   EXPECT_TRUE(renamed.has_value()) << notebook::to_string(renamed.error());
   auto added = notebook::create_section(*made, "", second, page_called(second_page, 2));
   EXPECT_TRUE(added.has_value()) << notebook::to_string(added.error());
+  return folder;
+}
+
+// A notebook at `folder` of the sections `names` in that order, made by the notebook library: the first
+// holds a page titled `first_page`, each other one a page titled by its name. The folder.
+inline std::string sections_notebook(const std::string& folder, const std::string& listing,
+                                     std::span<const char* const> names, const std::string& first_page) {
+  auto made = notebook::create_notebook(folder, listing, 0x00E4A88A, page_called(first_page, 1));
+  EXPECT_TRUE(made.has_value()) << notebook::to_string(made.error());
+  if (!made || names.empty()) return folder;
+  auto renamed = notebook::rename_notebook_item(*made, std::string(notebook::kFirstSectionName) + ".one", names[0]);
+  EXPECT_TRUE(renamed.has_value()) << notebook::to_string(renamed.error());
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    auto added = notebook::create_section(*made, "", names[i], page_called(names[i], static_cast<std::uint8_t>(i + 1)));
+    EXPECT_TRUE(added.has_value()) << notebook::to_string(added.error());
+  }
   return folder;
 }
 

@@ -55,6 +55,8 @@ enum class PanelSide : std::uint8_t { Left, Right };
 struct RenameTarget {
   onestore::ExGuid page;
   std::string text;
+  bool take_focus = false;  // the field takes the keyboard focus when next declared
+  std::optional<ui::Id> field = std::nullopt;  // the field's Id, once it has been declared
 };
 
 struct PageRowModel {
