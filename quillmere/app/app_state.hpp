@@ -31,6 +31,8 @@
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/links/link_state.hpp"
+#include "quillmere/app/navigation/navigation_menu.hpp"
+#include "quillmere/app/navigation/rename.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/page_list/page_drag.hpp"
@@ -277,6 +279,10 @@ struct AppState {
   LinkState links;  // the link dialog, the text menu and pages waiting for their section
 
   AccessibilityState accessibility;
+
+  // --- Navigation: the context menu and renaming in place ---
+  std::optional<ContextMenuTarget> context_menu;  // the item the "context-menu" popup is open for
+  std::optional<RenameState> rename;
 };
 
 // The page colours of the theme in use: a dark page in a dark theme unless pages are kept light; a page

@@ -231,6 +231,8 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
   if (popups) {
     popups = build_text_menu(state);
   }
+  // A navigation row that cannot run says so on standard error; the frame goes on.
+  if (auto ran = navigation_context_menu(state); ran && !*ran) std::fprintf(stderr, "%s\n", ran->error().c_str());
   if (!popups) {
     ui::ui_end_frame(ui);
     return popups;

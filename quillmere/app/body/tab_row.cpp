@@ -94,7 +94,7 @@ void rename_over_tab(AppState& state, const FramePalette& palette, ui::Id strip,
   if (rename.problem)
     if (const std::optional<ui::Rect> field = ui::ui_last_rect(ui, ui::ui_id_with(id, "rename")))
       ui::ui_note(ui, *field, "Couldn't rename the section", *rename.problem);
-  if (ended != kRenameEditing) finish_section_rename(state, ended == kRenameCommitted);
+  if (ended != kRenameEditing) rename_page(state, ended == kRenameCommitted);
 }
 
 void tools(AppState& state, const FramePalette& palette) {
@@ -196,10 +196,7 @@ float rename_holder_width(float text_width) { return std::max(text_width + 10, 4
 
 void start_section_rename(AppState& state, std::size_t index) {
   if (!state.library || index >= state.library->sections.size()) return;
-  const ShownSection& section = state.library->sections[index];
-  state.section_rename = SectionRename{section.path, RenameTarget{{}, section.name}, std::nullopt};
-  ui::ui_focus(state.ui, section_rename_field_id());
-  request_redraw(state);
+  start_rename(state, rename_target::Section{state.library->sections[index].path, state.library->path, true});
 }
 
 ui::Id section_rename_field_id() { return ui::ui_id_with(ui::ui_id_with(tab_row_id(), "rename"), "rename"); }
@@ -214,19 +211,22 @@ std::optional<std::string> finish_section_rename(AppState& state, bool commit) {
     return std::nullopt;
   };
   if (!commit) return closed();
+  // Spaces round the name are not part of it; a blank name changes nothing.
+  const std::string name = trimmed_name(rename.field.text);
+  if (name.empty()) return closed();
   if (!state.library || !section_index(*state.library, rename.section)) {
     rename.problem = "No section is open";
     return rename.problem;
   }
   // A bad name keeps the field open with what was typed and the library's reason.
-  if (auto checked = notebook::check_entry_name(rename.field.text, false); !checked) {
+  if (auto checked = notebook::check_entry_name(name, false); !checked) {
     rename.problem = notebook::to_string(checked.error());
     ui::ui_focus(state.ui, section_rename_field_id());
     return rename.problem;
   }
-  if (rename.field.text != section_display_name(rename.section))
-    state.outcomes.emplace_back(action::Library{
-        library_action::RenameSection{state.library->path, rename.section, rename.field.text}});
+  if (name != section_display_name(rename.section))
+    state.outcomes.emplace_back(
+        action::Library{library_action::RenameSection{state.library->path, rename.section, name}});
   return closed();
 }
 

@@ -51,6 +51,10 @@ PageRowModel page_row_model(const onestore::PageListEntry& entry) {
 
 std::uint8_t rename_field(ui::UiContext& ui, const FramePalette&, RenameTarget& target, float width) {
   const ui::Id id = ui::ui_id_with(ui::ui_current_parent(ui), "rename");
+  if (target.take_focus) {
+    ui::ui_focus(ui, id);  // also puts the caret and selection back to their start
+    target.take_focus = false;
+  }
   const std::optional<draw::NamedKey> ended = take_field_end(ui, id);
   ui::NodeStyle style;
   style.width = ui::SizeSpec::fixed(width);

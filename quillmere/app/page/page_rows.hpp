@@ -55,6 +55,7 @@ enum class PanelSide : std::uint8_t { Left, Right };
 struct RenameTarget {
   onestore::ExGuid page;
   std::string text;
+  bool take_focus = false;  // the field takes the keyboard focus when next declared
 };
 
 struct PageRowModel {

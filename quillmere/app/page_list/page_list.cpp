@@ -10,6 +10,8 @@
 
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/window_body.hpp"
+#include "quillmere/app/navigation/navigation_menu.hpp"
+#include "quillmere/app/navigation/rename.hpp"
 
 namespace quillmere {
 
@@ -231,8 +233,9 @@ std::optional<ui::Id> page_list_panel(AppState& state, const FramePalette& palet
     if (dragged)
       slide = ui::ui_animate_to(ui, ui::ui_id_pair_with(panel, "slide", onestore::ex_guid_text(pages[i].page)),
                                 undragged >= drop ? kPageRowHeight : 0);
-    const float height = page_list_entry(ui, palette, colours, view, first_set, second_set, side, nullptr, row_width,
-                                         pages[i], false, events, slide);
+    const float height = page_list_entry(ui, palette, colours, view, first_set, second_set, side,
+                                         page_rename_field(state, pages[i].page), row_width, pages[i], false, events,
+                                         slide);
     places.list_position += height;
     places.stacked += height;
     ++undragged;
@@ -252,12 +255,15 @@ std::optional<ui::Id> page_list_panel(AppState& state, const FramePalette& palet
   if (events.sub_row) {
     // Opening one version of a page from its row waits for the window to keep the versions.
   }
-  if (events.context) {
-    // The page's menu opens here once the navigation menu is built.
+  if (events.context && state.library && state.library->current < state.library->sections.size()) {
+    const auto listed = std::ranges::find(pages, *events.context, &onestore::PageListEntry::page);
+    open_context_menu(state,
+                      NavigationTarget{TargetKind::Page, state.library->path,
+                                       state.library->sections[state.library->current].path, *events.context,
+                                       listed == pages.end() ? std::string() : listed->title},
+                      ui.pointer_position);
   }
-  if (events.rename) {
-    // The rename's end goes here once renaming pages is built.
-  }
+  if (events.rename) rename_page(state, *events.rename);
   PageDragInput input;
   input.held = events.held;
   if (events.held)

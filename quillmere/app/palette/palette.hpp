@@ -19,24 +19,12 @@
 #include "onestore/onestore.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/commands/command_state.hpp"
+#include "quillmere/app/navigation/navigation_menu.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
 
 struct AppState;
-
-enum class TargetKind : std::uint8_t { Notebook, Group, Section, Page };
-
-// A place the palette opens: a notebook, a section group or a section by its path in the notebook, or a
-// page of a section.
-struct NavigationTarget {
-  TargetKind kind = TargetKind::Section;
-  std::string notebook;  // the folder; the file itself for a section shown on its own
-  std::string path;      // the group or section, relative to the folder; a page's section
-  std::optional<onestore::ExGuid> page;
-  std::string name;  // the notebook's, group's or section's name, the page's title as listed
-  friend bool operator==(const NavigationTarget&, const NavigationTarget&) = default;
-};
 
 using PalettePayload = std::variant<NavigationTarget, Command>;
 

@@ -331,6 +331,8 @@ TEST_F(NotebookTabs, TheRenameEndsByItsKey) {
       {"Ideas", draw::NamedKey::Enter, "Ideas", std::nullopt},
       {"Ideas", draw::NamedKey::Escape, std::nullopt, std::nullopt},
       {"Beta", draw::NamedKey::Enter, std::nullopt, std::nullopt},  // its own name: nothing to do
+      {"  Beta ", draw::NamedKey::Enter, std::nullopt, std::nullopt},  // spaces round it are no change
+      {" Ideas ", draw::NamedKey::Enter, "Ideas", std::nullopt},
       {"a/b", draw::NamedKey::Enter, std::nullopt, notebook::kChooseEntryName},
       {"..", draw::NamedKey::Enter, std::nullopt, notebook::kChooseEntryName},
       {"~$draft", draw::NamedKey::Enter, std::nullopt, notebook::kChooseVisibleName},

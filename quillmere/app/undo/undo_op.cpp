@@ -111,7 +111,8 @@ std::optional<std::string> creation_title(const onestore::Page& page) {
   return page.title;
 }
 
-// The operations setting the stored page's title to `title`.
+}  // namespace undo_op_detail
+
 std::expected<std::vector<onestore::PageOp>, std::string> retitle_ops(const onestore::Page& page, std::string title) {
   for (const onestore::PageObject& object : page.objects) {
     const auto* heading = std::get_if<onestore::Title>(&object);
@@ -129,6 +130,8 @@ std::expected<std::vector<onestore::PageOp>, std::string> retitle_ops(const ones
   }
   return std::unexpected(std::string("The page has no title to rename"));
 }
+
+namespace undo_op_detail {
 
 // --- The steps, one a variant ---
 

@@ -168,4 +168,9 @@ struct HistoryJobInputs {
 recreation_ops(const onestore::Page& page, std::string author, const std::optional<onestore::ExGuid>& anchor,
                std::uint32_t level);
 
+// The operations setting the stored page's title to `title`: its first text of the title's outline other
+// than the date. "The page has no title to rename".
+[[nodiscard]] std::expected<std::vector<onestore::PageOp>, std::string> retitle_ops(const onestore::Page& page,
+                                                                                  std::string title);
+
 }  // namespace quillmere

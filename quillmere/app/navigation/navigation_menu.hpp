@@ -1,0 +1,116 @@
+// The navigation context menu: a right-click (or a row's context-menu request) on a notebook, a section
+// group, a section or a page opens one popup, "context-menu" at the root, with what can be done to that
+// item. The item is kept in the application state while the popup is open; closing the popup in any way
+// forgets it. A chosen row queues its work like every other menu: nothing changes while the interface is
+// declared.
+//
+// The popup has three sub-menus keyed under its Id: "move" and "copy" (the notebook's sections a page or
+// section can go to) and "colors" (a section's colour, one of the notebook colours, stored as the
+// section file keeps it: 0x00BBGGRR).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "onestore/onestore.hpp"
+#include "ui/ui.hpp"
+
+namespace quillmere {
+
+struct AppState;
+
+enum class TargetKind : std::uint8_t { Notebook, Group, Section, Page };
+
+// A navigation item: a notebook, a section group or a section by its path in the notebook, or a page of
+// a section. The palette opens these; the context menu is for one.
+struct NavigationTarget {
+  TargetKind kind = TargetKind::Section;
+  std::string notebook;  // the folder; the file itself for a section shown on its own
+  std::string path;      // the group or section, relative to the folder; a page's section
+  std::optional<onestore::ExGuid> page;
+  std::string name;  // the notebook's, group's or section's name, the page's title as listed
+  friend bool operator==(const NavigationTarget&, const NavigationTarget&) = default;
+};
+
+// The item a context menu is open for and the point (window points) where its row asked for the menu.
+struct ContextMenuTarget {
+  NavigationTarget target;
+  ui::Point anchor;
+};
+
+inline constexpr std::string_view kContextMenuKey = "context-menu";
+ui::Id context_menu_id();
+
+// What a row of the menu does, run after the frame.
+namespace navigation_action {
+struct Open {};
+struct Rename {};
+struct Delete {};  // a page or a section into the recycle bin
+struct NewPage {};
+struct NewSubpage {};
+struct NewSection {};
+struct NewSectionGroup {};
+struct MoveTo {
+  std::string destination;  // a section's path in the notebook
+  friend bool operator==(const MoveTo&, const MoveTo&) = default;
+};
+struct CopyTo {
+  std::string destination;
+  friend bool operator==(const CopyTo&, const CopyTo&) = default;
+};
+// The section's colour as section files keep it (0x00BBGGRR); none takes the colour away.
+struct SetColour {
+  std::optional<std::uint32_t> colour;
+  friend bool operator==(const SetColour&, const SetColour&) = default;
+};
+struct SyncStatus {
+  std::string summary;
+  friend bool operator==(const SyncStatus&, const SyncStatus&) = default;
+};
+struct Properties {};
+struct OpenFolder {};
+struct Close {};
+}  // namespace navigation_action
+using NavigationAction =
+    std::variant<navigation_action::Open, navigation_action::Rename, navigation_action::Delete,
+                 navigation_action::NewPage, navigation_action::NewSubpage, navigation_action::NewSection,
+                 navigation_action::NewSectionGroup, navigation_action::MoveTo, navigation_action::CopyTo,
+                 navigation_action::SetColour, navigation_action::SyncStatus, navigation_action::Properties,
+                 navigation_action::OpenFolder, navigation_action::Close>;
+
+// The sub-menus a row can lead to.
+enum class NavigationSubmenu : std::uint8_t { None, Move, Copy, Colours };
+
+// One row of the menu: what it shows and what choosing it does (nothing for a row leading to a
+// sub-menu).
+struct NavigationEntry {
+  std::string label;
+  std::optional<NavigationAction> action;
+  NavigationSubmenu submenu = NavigationSubmenu::None;
+  bool enabled = true;
+  bool separator_before = false;
+};
+
+// Opens the context menu for `target` at `anchor`, replacing the item an earlier one was for.
+void open_context_menu(AppState& state, NavigationTarget target, ui::Point anchor);
+
+// The rows of the menu for `target`, at least one.
+[[nodiscard]] std::vector<NavigationEntry> navigation_menu(const AppState& state, const NavigationTarget& target);
+// The sections a page or a section can be moved or copied to: every section of its notebook outside the
+// recycle bin but the page's own section (the section itself), by path.
+[[nodiscard]] std::vector<std::string> navigation_destinations(const AppState& state, const NavigationTarget& target);
+
+// Carries out a chosen row for `target`: most queue an action record.
+[[nodiscard]] std::expected<void, std::string> run_navigation_action(AppState& state, const NavigationTarget& target,
+                                                                     const NavigationAction& action);
+
+// Declares the context menu while its popup is open, every frame; what a chosen row returned, if one was
+// chosen.
+std::optional<std::expected<void, std::string>> navigation_context_menu(AppState& state);
+
+}  // namespace quillmere

@@ -1,0 +1,71 @@
+// Renaming in place: a page's row in the page list, or a section's tab (or its row in the notebook's
+// list), turns into a text field holding the current name. The row or tab that holds the field reports
+// Enter or Escape; `rename_page` then gives the new name or drops it. A page takes its new title at once
+// through its section's edit queue, as an undoable step; a section's file is renamed after the frame.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "onestore/onestore.hpp"
+#include "quillmere/app/page/page_rows.hpp"
+#include "ui/ui.hpp"
+
+namespace quillmere {
+
+struct AppState;
+
+// What is being renamed: a page of the open section, or a section of a notebook.
+namespace rename_target {
+struct Page {
+  onestore::ExGuid page;
+  friend bool operator==(const Page&, const Page&) = default;
+};
+struct Section {
+  std::string path;      // relative to the notebook folder
+  std::string notebook;  // the folder
+  bool in_tabs = false;  // started from the section tabs
+  friend bool operator==(const Section&, const Section&) = default;
+};
+}  // namespace rename_target
+using RenameSubject = std::variant<rename_target::Page, rename_target::Section>;
+
+// The rename in progress. The field edits `field.text` in place; `field.page` is the page renamed (none
+// for a section). `problem` is why the notebook refused the section name given last, shown under the
+// field until another is given.
+struct RenameState {
+  RenameSubject target;
+  RenameTarget field;
+  std::optional<std::string> problem;
+};
+
+inline constexpr std::string_view kRenameKey = "rename";
+
+// The name a section's rename starts with: the path's last component, less a final ".one" (lower case
+// only; a name that is only the ending starts empty).
+[[nodiscard]] std::string section_rename_text(std::string_view path);
+
+// `text` without white space at either end.
+[[nodiscard]] std::string trimmed_name(std::string_view text);
+
+// Starts renaming `target`, replacing a rename in progress without committing it. A section renamed
+// outside the tabs shows the notebook's list, where its field is.
+void start_rename(AppState& state, RenameSubject target);
+
+// Ends the rename in progress, giving the name when `commit` (a blank name changes nothing); focus goes
+// back to the page. A page's failure is returned; a section's name the notebook refuses keeps the field
+// open with the reason, and is returned too.
+[[nodiscard]] std::expected<void, std::string> finish_rename(AppState& state, bool commit);
+// `finish_rename` for the rows and tabs: a page's failure is shown in the warning "Couldn't rename the
+// page".
+void rename_page(AppState& state, bool commit);
+
+// The rename field's record for the page's row while that page is being renamed, else null.
+[[nodiscard]] RenameTarget* page_rename_field(AppState& state, const onestore::ExGuid& page);
+// The same for a section of the shown notebook.
+[[nodiscard]] RenameState* section_rename_state(AppState& state, std::string_view section);
+
+}  // namespace quillmere

@@ -1,0 +1,195 @@
+// The navigation context menu's rows and what they queue, and renaming pages and sections in place.
+#include <gtest/gtest.h>
+
+#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/navigation/navigation_menu.hpp"
+#include "quillmere/app/navigation/rename.hpp"
+#include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+
+namespace quillmere {
+namespace {
+
+namespace bt = body_testing;
+
+class Navigation : public ::testing::Test {
+ protected:
+  bt::TempFolder folder;
+  std::unique_ptr<AppState> state = bt::headless_state(false);
+  std::string notebook;
+  const ui::WindowSize size{1180, 760};
+
+  void SetUp() override {
+    bt::write_notebook(folder, "Work", {{"Alpha.one", "One", 0x00E4A88A}, {"Beta.one", "Two", 0x0092E7AD}});
+    notebook = (folder / "Work").string();
+    state->cache_dir = folder / "cache";
+    state->history.run_jobs_in_place = true;
+    bt::show_notebook(*state, notebook);
+    bt::settle(*state, size, 1);
+  }
+  onestore::ExGuid first_page() const { return state->section_view->pages.front().page; }
+  std::string first_title() const { return state->section_view->pages.front().title; }
+  NavigationTarget page_target() const {
+    return {TargetKind::Page, notebook, "Alpha.one", first_page(), "One"};
+  }
+};
+
+std::vector<std::string> labels(const std::vector<NavigationEntry>& rows) {
+  std::vector<std::string> out;
+  for (const NavigationEntry& row : rows) out.push_back(row.enabled ? row.label : "(" + row.label + ")");
+  return out;
+}
+
+TEST_F(Navigation, EachKindOfItemHasItsRows) {
+  struct Case {
+    TargetKind kind;
+    std::string path;
+    std::vector<std::string> rows;  // a disabled row in brackets
+  };
+  const std::vector<Case> cases = {
+      {TargetKind::Page, "Alpha.one", {"Open", "Rename", "New Subpage", "Move to", "Delete"}},
+      {TargetKind::Section, "Beta.one", {"Open", "Rename", "Section Color", "Delete"}},
+      {TargetKind::Section, "Gone.one", {"Open", "Rename", "(Section Color)", "Delete"}},  // not listed: no colour
+      {TargetKind::Section, "OneNote_RecycleBin/Old.one", {"Open", "(Rename)", "(Section Color)", "(Delete)"}},
+      {TargetKind::Group, "Trips", {"Open"}},
+      {TargetKind::Notebook, "", {"Open", "New Section", "New Section Group", "Close This Notebook"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    NavigationTarget target{c.kind, notebook, c.path, std::nullopt, ""};
+    if (c.kind == TargetKind::Page) target.page = first_page();
+    EXPECT_EQ(labels(navigation_menu(*state, target)), c.rows);
+  }
+  // A page moves to the notebook's other sections only.
+  EXPECT_EQ(navigation_destinations(*state, page_target()), (std::vector<std::string>{"Beta.one"}));
+}
+
+TEST_F(Navigation, ChosenRowsQueueTheirWork) {
+  const NavigationTarget page = page_target();
+  const NavigationTarget section{TargetKind::Section, notebook, "Beta.one", std::nullopt, "Beta"};
+  ASSERT_TRUE(run_navigation_action(*state, page, navigation_action::MoveTo{"Beta.one"}).has_value());
+  ASSERT_TRUE(run_navigation_action(*state, page, navigation_action::Delete{}).has_value());
+  ASSERT_TRUE(run_navigation_action(*state, section, navigation_action::Delete{}).has_value());
+  ASSERT_EQ(state->outcomes.size(), 3u);
+  const auto* moved = std::get_if<action::MovePageToSection>(&state->outcomes[0]);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->target, "Beta.one");
+  EXPECT_EQ(moved->page, first_page());
+  const auto* deleted = std::get_if<action::DeletePages>(&state->outcomes[1]);
+  ASSERT_NE(deleted, nullptr);
+  EXPECT_TRUE(deleted->recycle_bin.has_value()) << "into the recycle bin, not for good";
+  const auto* library = std::get_if<action::Library>(&state->outcomes[2]);
+  ASSERT_NE(library, nullptr);
+  EXPECT_TRUE(std::holds_alternative<library_action::DeleteSection>(library->request));
+}
+
+TEST_F(Navigation, TheMenuRenamesAndForgetsItsItemWhenClosed) {
+  const ui::Id rows = ui::ui_id_with(context_menu_id(), "rows");
+  open_context_menu(*state, page_target(), {300, 200});
+  bt::frame(*state, size);
+  ASSERT_TRUE(ui::ui_popup_is_open(state->ui, context_menu_id()));
+  bt::frame(*state, size);
+  bt::click(state->ui, ui::ui_id_number(rows, 1));  // "Rename"
+  bt::frame(*state, size);
+  EXPECT_FALSE(state->context_menu.has_value());
+  ASSERT_TRUE(state->rename.has_value());
+  EXPECT_EQ(state->rename->field.text, "One");
+
+  open_context_menu(*state, page_target(), {300, 200});
+  bt::frame(*state, size);
+  bt::key(state->ui, draw::NamedKey::Escape);
+  bt::frame(*state, size);
+  bt::frame(*state, size);
+  EXPECT_FALSE(state->context_menu.has_value()) << "dismissed, the menu forgets its item";
+  EXPECT_TRUE(state->outcomes.empty());
+}
+
+TEST(SectionRenameText, StartsWithTheFileNameLessItsEnding) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Notes.one", "Notes"}, {".one", ""}, {"Notes.ONE", "Notes.ONE"}, {"Trips/Far.one", "Far"}, {"one", "one"}};
+  for (const auto& [path, text] : cases) EXPECT_EQ(section_rename_text(path), text) << path;
+}
+
+TEST_F(Navigation, APageRenamedTakesTheTrimmedTitleAndUndoes) {
+  start_rename(*state, rename_target::Page{first_page()});
+  ASSERT_TRUE(state->rename.has_value());
+  EXPECT_EQ(state->rename->field.text, "One");
+  state->rename->field.text = "  Plans  ";
+  ASSERT_TRUE(finish_rename(*state, true).has_value());
+  EXPECT_FALSE(state->rename.has_value());
+  EXPECT_EQ(state->ui.focused, page_node_id());
+  EXPECT_EQ(first_title(), "Plans");
+  auto stored = notebook::list_section_pages(*state->section_view->section);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->front().title, "Plans") << "through the section's own queue";
+
+  ASSERT_TRUE(execute_command(*state, Command::Undo).has_value());
+  bt::finish_jobs(*state);
+  auto undone = notebook::list_section_pages(*state->section_view->section);
+  ASSERT_TRUE(undone.has_value());
+  EXPECT_EQ(undone->front().title, "One");
+}
+
+TEST_F(Navigation, ACancelledOrBlankRenameChangesNothing) {
+  for (const bool commit : {false, true}) {
+    start_rename(*state, rename_target::Page{first_page()});
+    state->rename->field.text = commit ? "   " : "Plans";
+    ASSERT_TRUE(finish_rename(*state, commit).has_value());
+    EXPECT_FALSE(state->rename.has_value());
+    EXPECT_EQ(state->ui.focused, page_node_id()) << "focus goes back to the page";
+    EXPECT_EQ(first_title(), "One");
+    EXPECT_TRUE(state->outcomes.empty());
+    EXPECT_TRUE(state->history.undo.empty());
+  }
+}
+
+TEST_F(Navigation, ASecondRenameReplacesTheFirst) {
+  start_rename(*state, rename_target::Page{first_page()});
+  state->rename->field.text = "Plans";
+  start_rename(*state, rename_target::Section{"Beta.one", notebook, true});
+  EXPECT_FALSE(state->rename.has_value());
+  ASSERT_TRUE(state->section_rename.has_value()) << "the tab holds the field";
+  EXPECT_EQ(state->section_rename->field.text, "Beta");
+  ASSERT_TRUE(finish_rename(*state, false).has_value());
+  EXPECT_FALSE(state->section_rename.has_value());
+  EXPECT_EQ(first_title(), "One") << "the first was not committed";
+}
+
+TEST_F(Navigation, RefusedNamesAndFailuresAreTold) {
+  // A section named outside the tabs: a name the notebook cannot take keeps the field and says why.
+  start_rename(*state, rename_target::Section{"Beta.one", notebook, false});
+  ASSERT_TRUE(state->rename.has_value());
+  state->rename->field.text = "a/b";
+  EXPECT_FALSE(finish_rename(*state, true).has_value());
+  ASSERT_TRUE(state->rename.has_value());
+  EXPECT_TRUE(state->rename->problem.has_value());
+  EXPECT_EQ(state->rename->field.text, "a/b") << "nothing typed is lost";
+  EXPECT_TRUE(state->outcomes.empty());
+  // The same name, spaces round it: nothing queued.
+  state->rename->field.text = " Beta ";
+  ASSERT_TRUE(finish_rename(*state, true).has_value());
+  EXPECT_TRUE(state->outcomes.empty());
+  // A new one goes to the notebook after the frame.
+  start_rename(*state, rename_target::Section{"Beta.one", notebook, false});
+  state->rename->field.text = "Ideas";
+  ASSERT_TRUE(finish_rename(*state, true).has_value());
+  ASSERT_EQ(state->outcomes.size(), 1u);
+  const auto* queued = std::get_if<action::Library>(&state->outcomes.front());
+  ASSERT_NE(queued, nullptr);
+  const auto* renamed = std::get_if<library_action::RenameSection>(&queued->request);
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_EQ(renamed->name, "Ideas");
+
+  // A page with no section open.
+  start_rename(*state, rename_target::Page{first_page()});
+  state->rename->field.text = "Plans";
+  std::optional<SectionView> kept = std::move(state->section_view);
+  state->section_view.reset();
+  const auto failed = finish_rename(*state, true);
+  state->section_view = std::move(kept);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "No section is open");
+}
+
+}  // namespace
+}  // namespace quillmere
