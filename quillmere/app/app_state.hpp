@@ -38,6 +38,7 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/search/search_state.hpp"
 #include "quillmere/app/page/page_state.hpp"
+#include "quillmere/app/page_list/page_drag.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/undo/history.hpp"
 #include "quillmere/app/user_event.hpp"
@@ -266,6 +267,7 @@ struct AppState {
   bool desktop_entry_installed = true;
   bool hit_test_set = false;     // title areas handed to the window
   std::optional<Instant> title_press;  // the last press on a title area
+  PageDrag page_drag;  // the page list's held row
 
   // --- Commands ---
   CommandMemory commands;

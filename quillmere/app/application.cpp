@@ -26,6 +26,7 @@
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/start/open_target.hpp"
@@ -193,8 +194,8 @@ void handle_window_input(AppState& state, ui::UiEvent event) {
   finish_rename_on_press(state, event);
   // A chord of the key map runs its command after the frame; the key goes no further.
   if (const auto* key = std::get_if<ui::event::Key>(&event)) {
-    // Escape while a section tab is dragged sends it back to its slot.
-    if (key->key == ui::UiKey{ui::NamedKey::Escape} && cancel_tab_drag(state)) return;
+    // Escape while a section tab or a page row is dragged sends it back to its slot.
+    if (key->key == ui::UiKey{ui::NamedKey::Escape} && (cancel_tab_drag(state) || cancel_page_drag(state))) return;
     if (palette_takes_key(state, key->key, state.ui.modifiers)) {
       ui::ui_push_event(state.ui, std::move(event));
       request_redraw(state);

@@ -547,11 +547,9 @@ TEST_F(EditingReplay, ANewPageAndItsTitleUndoneAndRedone) {
   replay(notebook_folder(), section_pages, kPages, steps);
 }
 
-// Waits for the page list panel, whose row dragged above the first reorders the pages.
-TEST_F(EditingReplay, DISABLED_APageMovedUndoneAndRedone) {
-  // The tab row's Page List button, then the new page's row (the second) dragged onto the first.
+// The page list panel's row of the new page (the second) dragged above the first reorders the pages.
+TEST_F(EditingReplay, APageMovedUndoneAndRedone) {
   const Step moved{"page moved",
-                   "move 1162 60\npress\nrelease\nwait 300\n"
                    "move 1080 130\npress\nmove 1080 120\nmove 1080 100\nwait 100\nrelease\nwait 300\n",
                    "Archive.one: \"Old notes\"\nPlans.one: \"Seed list\" \"Spring garden\"\n"};
   std::vector<Step> steps = {kNewPage, kTitled};

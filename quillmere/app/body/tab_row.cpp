@@ -8,6 +8,7 @@
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -254,6 +255,8 @@ float trail_width(float sidebar_width, bool navigation_bar_right, bool single_pa
   return decorated ? width : width + 2;
 }
 
+ui::Id section_strip_id() { return ui::ui_id_with(ui::kRootId, "sections"); }
+
 ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar_width, bool decorated) {
   using namespace tab_row_detail;
   ui::UiContext& ui = state.ui;
@@ -287,9 +290,13 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
     tabs.push_back({"Temporary page", tab_colour(std::nullopt)});
   }
 
-  const ui::Id strip = ui::ui_id_with(ui::kRootId, "sections");
+  const ui::Id strip = section_strip_id();
   const std::array<ui::Rgba, 4> page_colours{palette.top, palette.bottom, palette.tab, palette.edge};
-  const ui::TabStripResponse tabbed = ui::ui_tab_strip(ui, strip, tabs, selected, std::nullopt, strip_drag(state, strip),
+  // The tab a dragged page would be dropped on is lit.
+  std::optional<std::size_t> lit;
+  if (library)
+    if (const std::optional<std::size_t> under = section_tab_at_pointer(state, strip)) lit = tab_of(row, *under);
+  const ui::TabStripResponse tabbed = ui::ui_tab_strip(ui, strip, tabs, selected, lit, strip_drag(state, strip),
                                                        kTabHeight, page_colours, palette.strip);
   if (ui::AccessNode* node = ui::ui_node_access(ui, strip)) node->label = std::string("Sections");
   if (state.section_rename && (!library || !notebook_open)) state.section_rename.reset();

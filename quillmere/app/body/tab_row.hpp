@@ -49,6 +49,9 @@ float rail_width(float sidebar_width, float window_inset, bool navigation_bar_ri
 float corner_width(float window_inset);
 float trail_width(float sidebar_width, bool navigation_bar_right, bool single_page, bool decorated);
 
+// The strip of section tabs.
+ui::Id section_strip_id();
+
 // Declares the row's content inside "tab row"; the current tab's identity.
 ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar_width, bool decorated);
 

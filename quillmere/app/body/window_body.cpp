@@ -19,6 +19,7 @@
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/menus/ribbon.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/desktop/appearance.hpp"
@@ -315,7 +316,10 @@ std::expected<WindowBodyResult, std::string> build_window_body(AppState& state) 
   frame.gradient_end = palette.bottom;
   ui::ui_add_node(ui, ui::ui_id_with(ui::kRootId, "frame"), frame);
   // The side panels go here while the page tabs are on the left.
+  const PageRowColours rows = page_row_colours(ui.theme, palette);
+  if (state.page_tabs_left) result.panel = page_list_panel(state, palette, rows, section_strip_id());
   const auto page = page_column(state, palette);
+  if (page && !state.page_tabs_left) result.panel = page_list_panel(state, palette, rows, section_strip_id());
   ui::ui_pop(ui);  // frame
   ui::ui_pop(ui);  // main
   if (!page) {

@@ -84,6 +84,7 @@ PageRowResult page_row(ui::UiContext& ui, const FramePalette& palette, const Pag
   style.width = ui::SizeSpec::fixed(kPageRowWidth);
   style.height = ui::SizeSpec::fixed(kPageRowHeight);
   style.padding = {10 + indent - (model.rename ? 3.0f : 0.0f), 0};
+  style.offset = {0, model.slide};
   style.radius = 6;
   style.background = fill;
   style.border_color = model.first_set ? ui::color_mix(colours.second, draw::srgb8_to_linear(255, 216, 48), 0.6f)
@@ -128,7 +129,7 @@ PageRowResult page_row(ui::UiContext& ui, const FramePalette& palette, const Pag
 float page_list_entry(ui::UiContext& ui, const FramePalette& palette, const PageRowColours& colours,
                       const PageListView& list, const std::set<onestore::ExGuid>& first_set,
                       const std::set<onestore::ExGuid>& second_set, PanelSide side, RenameTarget* rename, float width,
-                      const onestore::PageListEntry& entry, bool dragged, PageListEvents& events) {
+                      const onestore::PageListEntry& entry, bool dragged, PageListEvents& events, float slide) {
   using namespace page_rows_detail;
   PageRowModel model = page_row_model(entry);
   if (rename && rename->page == entry.page) model.rename = rename;
@@ -137,6 +138,7 @@ float page_list_entry(ui::UiContext& ui, const FramePalette& palette, const Page
   model.first_set = first_set.contains(entry.page);
   model.second_set = second_set.contains(entry.page);
   model.dragged = dragged;
+  model.slide = slide;
   const ui::Id list_id = ui::ui_current_parent(ui);
   const bool selected = list.current == entry.page;
   if (selected && !dragged) events.reveal = entry.page;
@@ -152,6 +154,7 @@ float page_list_entry(ui::UiContext& ui, const FramePalette& palette, const Page
       sub_model.title = version_entry_label(sub);
       sub_model.indent = model.indent + 1;
       sub_model.width = width;
+      sub_model.slide = slide;
       const bool shown = list.current == sub.page;
       const ui::Id id = ui::ui_id_pair_with(page_row_id(list_id, entry.page), kind, onestore::ex_guid_text(sub.page));
       const PageRowResult sub_row = page_row(ui, palette, colours, id, sub_model, shown, side, width);

@@ -69,6 +69,7 @@ struct PageRowModel {
   bool first_set = false;   // shown highlighted
   bool second_set = false;  // title emphasised
   bool dragged = false;     // the copy that follows the pointer
+  float slide = 0;          // points the row is drawn below its place (a drag's gap)
 };
 
 // The row model of a page entry of the list.
@@ -102,10 +103,11 @@ struct PageRowResult {
 PageRowResult page_row(ui::UiContext& ui, const FramePalette& palette, const PageRowColours& colours, ui::Id row,
                        const PageRowModel& model, bool selected, PanelSide side, float width);
 
-// Declares the page's row and, unless it is the dragged copy, its shown sub-rows; the height used.
+// Declares the page's row and, unless it is the dragged copy, its shown sub-rows, all drawn `slide`
+// points below their places; the height used.
 float page_list_entry(ui::UiContext& ui, const FramePalette& palette, const PageRowColours& colours,
                       const PageListView& list, const std::set<onestore::ExGuid>& first_set,
                       const std::set<onestore::ExGuid>& second_set, PanelSide side, RenameTarget* rename, float width,
-                      const onestore::PageListEntry& entry, bool dragged, PageListEvents& events);
+                      const onestore::PageListEntry& entry, bool dragged, PageListEvents& events, float slide = 0);
 
 }  // namespace quillmere
