@@ -108,6 +108,16 @@ std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(c
 std::expected<void, std::string> show_content(AppState& state, OpenedContent content) {
   if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
+  // A page the prefetch thread prepared from the same stored page is shown as it was laid out.
+  if (std::optional<CachedPage> cached =
+          content.section ? take_cached_for_view(state, *content.section, content.page) : std::nullopt) {
+    auto reused = open_with_cached(std::move(cached), std::move(content.page), layout);
+    if (!reused) return std::unexpected(reused.error());
+    state.workers.shown_source = reused->second;
+    if (content.library) state.open_library = std::move(content.library);
+    return show_opened_page(state, std::move(reused->first), std::move(content.section), content.single_page);
+  }
+  state.workers.shown_source = PageSource::LaidOut;
   auto opened = canvas::open_page_view(std::move(content.page), layout);
   if (!opened) return std::unexpected(canvas::debug_text(opened.error()));
   if (content.library) state.open_library = std::move(content.library);
@@ -285,6 +295,7 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   if (key) state.workers.shown_key = std::move(key);
   if (state.workers.shown_key && section->current_page)
     state.workers.last_pages[*state.workers.shown_key] = *section->current_page;
+  state.workers.shown_source = taken->source;
   auto shown = show_opened_page(state, std::move(taken->page), std::move(section), false);
   profile_log("switch shown", taken->started_at);
   return shown;

@@ -181,7 +181,10 @@ std::expected<void, std::string> frame_update(AppState& state) {
   drain_job_results(state.workers, dialog_failure_report());
   // A notebook a job read is taken up before a page it laid out is shown.
   if (auto taken = take_up_pending_library(state); !taken) std::fprintf(stderr, "%s\n", taken.error().c_str());
-  if (auto switched = show_page_switch(state); !switched) std::fprintf(stderr, "%s\n", switched.error().c_str());
+  // A laid-out page waits a little for its visible pictures; pages beside the one shown are prepared.
+  if (page_switch_due(state))
+    if (auto switched = show_page_switch(state); !switched) std::fprintf(stderr, "%s\n", switched.error().c_str());
+  run_prefetch_frame(state);
   // The search follows what is open: the index's sources, and the hits of a page that just became current.
   if (auto followed = follow_search_sources(state); !followed) std::fprintf(stderr, "%s\n", followed.error().c_str());
   if (auto searched = run_notebook_search(state); !searched) std::fprintf(stderr, "%s\n", searched.error().c_str());

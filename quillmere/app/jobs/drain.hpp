@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "quillmere/app/jobs/prefetch.hpp"
 #include "quillmere/app/jobs/worker.hpp"
 
 namespace quillmere {
@@ -41,6 +42,9 @@ struct WorkerState {
   std::optional<JobInstant> pending_since;
   // The newest library result, waiting for the window to take it up.
   std::optional<job_outcome::Library> pending_library;
+  // The window's prefetch thread, started with its first frame; how the page shown last was made ready.
+  std::optional<PrefetchHandle> prefetch;
+  PageSource shown_source = PageSource::LaidOut;
 
  private:
   explicit WorkerState(std::pair<JobSender, JobReceiver> channel);

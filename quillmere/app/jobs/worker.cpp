@@ -31,22 +31,58 @@ LayoutHandle make_layout_handle(std::shared_ptr<canvas::CanvasFonts> fonts, cons
 
 PrefetchCacheHandle make_prefetch_cache() { return std::make_shared<notebook::Poisonable<PrefetchCache>>(); }
 
+namespace worker_detail {
+
+// The entry of (key, page) out of the cache; none on a miss or a poisoned cache.
+std::optional<CacheEntry> take_entry(const PrefetchCacheHandle& cache, std::string_view key,
+                                     const onestore::ExGuid& page) {
+  if (!cache) return std::nullopt;
+  auto guard = cache->lock();
+  if (guard.poisoned()) return std::nullopt;
+  const CacheKey wanted{std::string(key), page};
+  auto found = std::find_if(guard->entries.begin(), guard->entries.end(),
+                            [&](const CacheEntry& entry) { return entry.key == wanted; });
+  if (found == guard->entries.end()) return std::nullopt;
+  std::optional<CacheEntry> taken(std::move(*found));
+  guard->entries.erase(found);
+  return taken;
+}
+
+}  // namespace worker_detail
+
 std::optional<canvas::PagePictures> take_cached_pictures(const PrefetchCacheHandle& cache, std::string_view key,
                                                          const onestore::ExGuid& page) {
-  if (!cache) return std::nullopt;
-  std::optional<CacheEntry> taken;
-  {
-    auto guard = cache->lock();
-    if (guard.poisoned()) return std::nullopt;
-    const CacheKey wanted{std::string(key), page};
-    auto found = std::find_if(guard->entries.begin(), guard->entries.end(),
-                              [&](const CacheEntry& entry) { return entry.key == wanted; });
-    if (found == guard->entries.end()) return std::nullopt;
-    taken.emplace(std::move(*found));
-    guard->entries.erase(found);
-  }
   // The laid-out page goes with the entry, outside the lock: freeing it is not free.
+  std::optional<CacheEntry> taken = worker_detail::take_entry(cache, key, page);
+  if (!taken) return std::nullopt;
   return std::optional<canvas::PagePictures>(std::move(taken->pictures));
+}
+
+std::optional<CachedPage> take_cached_page(const PrefetchCacheHandle& cache, std::string_view key,
+                                           const onestore::ExGuid& page, const onestore::Page& stored) {
+  std::optional<CacheEntry> taken = worker_detail::take_entry(cache, key, page);
+  if (!taken) return std::nullopt;
+  CachedPage cached{std::move(taken->pictures), std::nullopt};
+  // A page changed since it was prepared is laid out again; only its decoded pictures still serve.
+  if (taken->editor && taken->stored && *taken->stored == stored) cached.editor = std::move(taken->editor);
+  return cached;
+}
+
+std::expected<std::pair<canvas::OpenedPage, PageSource>, std::string> open_with_cached(
+    std::optional<CachedPage> cached, onestore::Page stored, const canvas::LayoutContext& context) {
+  using Opened = std::pair<canvas::OpenedPage, PageSource>;
+  if (cached && cached->editor)
+    return Opened{canvas::OpenedPage{std::move(cached->pictures), std::move(*cached->editor)}, PageSource::CachedPage};
+  if (cached) {
+    auto editor = canvas::open_page(std::move(stored), context);
+    if (!editor) return std::unexpected(canvas::display_text(editor.error()));
+    auto attached = attach_prefetched_pictures(std::move(cached->pictures), std::move(*editor), context);
+    if (!attached) return std::unexpected(canvas::display_text(attached.error()));
+    return Opened{std::move(*attached), PageSource::CachedPictures};
+  }
+  auto view = canvas::open_page_view(std::move(stored), context);
+  if (!view) return std::unexpected(canvas::display_text(view.error()));
+  return Opened{std::move(*view), PageSource::LaidOut};
 }
 
 std::expected<canvas::OpenedPage, canvas::PageError> attach_prefetched_pictures(canvas::PagePictures cached,
@@ -129,25 +165,14 @@ JobOutcome lay_out(const WorkerJob& job, SectionReadResult read) {
   if (guard.poisoned() || !guard->fonts) return job_outcome::Failed{kLayoutFailed};
   const JobInstant layout_start = JobClock::now();
   LayoutInput input = layout_input(std::move(*read), job.current_section);
-  std::optional<canvas::PagePictures> cached;
-  if (input.key) cached = take_cached_pictures(job.cache, *input.key, input.page);
+  std::optional<CachedPage> cached;
+  if (input.key) cached = take_cached_page(job.cache, *input.key, input.page, input.stored);
   const canvas::LayoutContext context{*guard->fonts, guard->inline_content};
-  std::expected<canvas::OpenedPage, std::string> opened = [&]() -> std::expected<canvas::OpenedPage, std::string> {
-    if (cached) {
-      auto editor = canvas::open_page(std::move(input.stored), context);
-      if (!editor) return std::unexpected(canvas::display_text(editor.error()));
-      auto attached = attach_prefetched_pictures(std::move(*cached), std::move(*editor), context);
-      if (!attached) return std::unexpected(canvas::display_text(attached.error()));
-      return std::move(*attached);
-    }
-    auto view = canvas::open_page_view(std::move(input.stored), context);
-    if (!view) return std::unexpected(canvas::display_text(view.error()));
-    return std::move(*view);
-  }();
+  auto opened = open_with_cached(std::move(cached), std::move(input.stored), context);
   if (!opened) return job_outcome::Failed{std::move(opened.error())};
   profile_log("switch layout", layout_start);
   auto page_switch = std::make_unique<PageSwitch>(
-      PageSwitch{std::move(*opened), 0, std::move(input.target), JobClock::now(), job.started_at});
+      PageSwitch{std::move(opened->first), opened->second, std::move(input.target), JobClock::now(), job.started_at});
   return job_outcome::Opened{std::move(page_switch)};
 }
 

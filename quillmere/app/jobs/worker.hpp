@@ -90,11 +90,15 @@ struct CacheKey {
 };
 struct CacheEntry {
   CacheKey key;
-  std::optional<canvas::PageEditor> editor;  // dropped once its pictures have been asked for
+  std::optional<canvas::PageEditor> editor;  // the laid-out page, none for pictures alone
   canvas::PagePictures pictures;
   std::uint64_t spare = 0;
+  // The stored page `editor` was laid out from: a switch reuses the editor only for the same page.
+  std::optional<onestore::Page> stored;
+  // Every picture of the page's visible part is decoded; not asked for again.
+  bool pictures_ready = false;
 };
-// Most recently inserted first; at most `limit` entries.
+// Most recently inserted first; at most `limit` entries and kPictureBudget (prefetch.hpp) of pictures.
 struct PrefetchCache {
   std::deque<CacheEntry> entries;
   std::size_t limit = 32;
@@ -108,10 +112,32 @@ PrefetchCacheHandle make_prefetch_cache();
 std::optional<canvas::PagePictures> take_cached_pictures(const PrefetchCacheHandle& cache, std::string_view key,
                                                          const onestore::ExGuid& page);
 
+// What a switch takes from the cache for a page: its pictures and, when it was laid out from the same
+// stored page the switch reads, the laid-out page.
+struct CachedPage {
+  canvas::PagePictures pictures;
+  std::optional<canvas::PageEditor> editor;
+};
+// The cached page `page` of section `key`, taken out of the cache; its laid-out page is kept only when it
+// was laid out from `stored` (dropped outside the lock otherwise). None on a miss or a poisoned cache.
+std::optional<CachedPage> take_cached_page(const PrefetchCacheHandle& cache, std::string_view key,
+                                           const onestore::ExGuid& page, const onestore::Page& stored);
+
 // A freshly laid-out editor completed with its pictures, reusing each decoded picture of `cached` whose
 // identity and bytes are the same.
 [[nodiscard]] std::expected<canvas::OpenedPage, canvas::PageError> attach_prefetched_pictures(
     canvas::PagePictures cached, canvas::PageEditor editor, const canvas::LayoutContext& context);
+
+// How a switch's page was made ready.
+enum class PageSource : std::uint64_t {
+  LaidOut = 0,         // read, laid out, pictures read
+  CachedPictures = 1,  // laid out, the cache's decoded pictures reused
+  CachedPage = 2,      // the cache's laid-out page and pictures, no layout
+};
+// The stored page opened for showing with what the cache had of it: the prepared page as it is when
+// there is one, else a fresh layout with the cached pictures, else a fresh layout and pictures.
+[[nodiscard]] std::expected<std::pair<canvas::OpenedPage, PageSource>, std::string> open_with_cached(
+    std::optional<CachedPage> cached, onestore::Page stored, const canvas::LayoutContext& context);
 
 // --- Results ---
 
@@ -140,7 +166,7 @@ using SwitchTarget =
 
 struct PageSwitch {
   canvas::OpenedPage page;
-  std::uint64_t spare = 0;
+  PageSource source = PageSource::LaidOut;
   SwitchTarget target;
   JobInstant laid_out_at;
   JobInstant started_at;

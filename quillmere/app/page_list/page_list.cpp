@@ -5,6 +5,8 @@
 //   the panel declared: width, rows, the dragged row, what the rows reported
 #include "quillmere/app/page_list/page_list.hpp"
 
+#include "quillmere/app/jobs/prefetch.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -284,9 +286,7 @@ std::optional<ui::Id> page_list_panel(AppState& state, const FramePalette& palet
         state.outcomes.emplace_back(action::ReorderPages{{std::move(*placement)}});
   }
   if (outcome.selects && events.clicked) state.outcomes.emplace_back(action::GoToPage{*events.clicked});
-  if (events.hovered) {
-    // The page under the pointer goes to the prefetch queue here once the prefetch thread is built.
-  }
+  if (events.hovered) queue_page_prefetch(state, *events.hovered);
   if (outcome.section || outcome.reorder || events.clicked) request_redraw(state);
   // A released click ends at the next frame, which nothing else may ask for.
   if (drag_in_progress(drag) && drag.released) ui::ui_repaint_after(ui, std::chrono::milliseconds(16));

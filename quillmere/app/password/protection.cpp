@@ -7,6 +7,7 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/library/open_section.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
@@ -34,7 +35,20 @@ ShownLibrary* library_of(AppState& app, std::string_view notebook) {
 
 // Every section that locks comes through here: its queued work is withdrawn and the copies opened
 // from its attached files, which were decrypted for the opening, are removed.
+// Its pages prepared ahead of use and their pictures, decrypted for the opening, are forgotten, and the
+// notebook's own key and kept section of it let go.
+void forget_prefetched(AppState& app, std::string_view notebook, std::string_view section) {
+  const std::string key = compose_key(notebook, section);
+  if (app.workers.prefetch) {
+    forget_prefetched_section(*app.workers.prefetch, key);
+  } else {
+    forget_cached_section(app.workers.cache, key);
+  }
+}
+
 void withdraw_jobs(AppState& app, std::string_view notebook, std::string_view section) {
+  forget_prefetched(app, notebook, section);
+  if (app.open_library && app.open_library->path == notebook) (void)lock_section(*app.open_library, section);
   if (app.jobs) post_to_job_queue(*app.jobs, compose_key(notebook, section));
   if (app.library && app.library->path == notebook) {
     std::vector<std::string> files;
@@ -185,11 +199,54 @@ std::expected<void, std::string> lock_current_if_locked(AppState& app) {
 
 std::expected<void, std::string> lock_all_sections(AppState& app) {
   if (app.library && app.library->kind == ShownLibraryKind::NotebookFolder) {
+    const std::string notebook = app.library->path;
     for (const OpenSectionEntry& entry : close_section_handles(*app.library, std::nullopt))
-      withdraw_jobs(app, app.library->path, entry.path);
+      withdraw_jobs(app, notebook, entry.path);
+    if (app.open_library && app.open_library->path == notebook)
+      for (const std::string& path : lock_all_sections(*app.open_library)) withdraw_jobs(app, notebook, path);
+    // Whatever else of a protected section was prepared goes too, however it came to be unlocked.
+    for (const ShownSection& listed : app.library->sections)
+      if (section_is_protected(*app.library, listed.path)) forget_prefetched(app, notebook, listed.path);
   }
   return lock_current_if_locked(app);
 }
+
+namespace protection_detail {
+
+// The unlocked keys of the notebook's sections taken out, the root group's first, then those of the
+// groups below it; `only` limits it to one path. The kept sections of those paths are closed, each on a
+// thread of its own: closing waits for its synchronization to stop.
+std::vector<std::string> lock_library_sections(const Library& library, std::optional<std::string_view> only) {
+  std::vector<std::string> locked;
+  const LibraryGroup* root = library_root(library);
+  if (root == nullptr || !library.unlocked) return locked;
+  {
+    auto unlocked = library.unlocked->lock();
+    if (unlocked.poisoned()) return locked;
+    for (const LibraryGroup* group : all_library_groups(*root))
+      for (const LibrarySection& section : group->sections) {
+        if (only && section.path != *only) continue;
+        if (unlocked->erase(section.key) > 0) locked.push_back(section.path);
+      }
+  }
+  for (const std::string& path : locked)
+    if (std::optional<notebook::Section> kept = take_kept_section(library, path)) {
+      spawn_detached([section = std::make_shared<notebook::Section>(std::move(*kept))]() mutable {
+        std::vector<notebook::Section> closing;
+        closing.push_back(std::move(*section));
+        close_sections(std::move(closing));
+      });
+    }
+  return locked;
+}
+
+}  // namespace protection_detail
+
+std::vector<std::string> lock_section(const Library& library, std::string_view path) {
+  return lock_library_sections(library, path);
+}
+
+std::vector<std::string> lock_all_sections(const Library& library) { return lock_library_sections(library, std::nullopt); }
 
 std::expected<void, std::string> run_idle_lock(AppState& app, std::chrono::steady_clock::time_point now) {
   if (!app.settings.passwords.lock_after || !app.library) return {};

@@ -12,9 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "notebook/notebook.hpp"
 #include "quillmere/app/password/secret_text.hpp"
+#include "quillmere/library/library.hpp"
 
 namespace quillmere {
 
@@ -63,6 +66,11 @@ void leave_section_view(AppState& app, const SectionView& left);
 [[nodiscard]] std::expected<void, std::string> lock_current_if_locked(AppState& app);
 // Every unlocked protected section locked again, then the shown one's notice.
 [[nodiscard]] std::expected<void, std::string> lock_all_sections(AppState& app);
+// A notebook's protected section locked again: its unlocked key forgotten and its kept section closed
+// on a thread of its own. The path when it was unlocked; nothing for a library that is no notebook.
+std::vector<std::string> lock_section(const Library& library, std::string_view path);
+// Every unlocked section of the notebook locked so, in the notebook's order; the paths locked.
+std::vector<std::string> lock_all_sections(const Library& library);
 // The frame's idle lock: the shown section's use recorded when the page changed, sections idle for the
 // settings' minutes locked, a repaint within 30 seconds while one stays unlocked.
 [[nodiscard]] std::expected<void, std::string> run_idle_lock(AppState& app, std::chrono::steady_clock::time_point now);

@@ -140,7 +140,7 @@ TEST(WorkerJobs, CachedPicturesLeaveTheCacheWithTheFirstJobThatTakesThem) {
     auto guard = cache->lock();
     canvas::PagePictures pictures;
     pictures.pictures[id(9)] = canvas::PagePicture{};
-    guard->entries.push_back(CacheEntry{CacheKey{"nb\nA.one", id(1)}, std::nullopt, std::move(pictures), 0});
+    guard->entries.push_back(CacheEntry{CacheKey{"nb\nA.one", id(1)}, std::nullopt, std::move(pictures), 0, std::nullopt, false});
   }
   EXPECT_FALSE(take_cached_pictures(cache, "nb\nA.one", id(2)).has_value());  // another page
   EXPECT_FALSE(take_cached_pictures(cache, "nb\nB.one", id(1)).has_value());  // another section
@@ -153,7 +153,7 @@ TEST(WorkerJobs, CachedPicturesLeaveTheCacheWithTheFirstJobThatTakesThem) {
 
 TEST(WorkerJobs, WithoutAShownSectionAPageJobLooksNothingUpInTheCache) {
   Workers workers;  // no shown key
-  workers.state.cache->lock()->entries.push_back(CacheEntry{CacheKey{"", id(1)}, std::nullopt, {}, 0});
+  workers.state.cache->lock()->entries.push_back(CacheEntry{CacheKey{"", id(1)}, std::nullopt, {}, 0, std::nullopt, false});
   finish_section_job(new_worker_job(workers.state), section_read::Page{stored_page(), id(1)});
   EXPECT_TRUE(workers.drain().empty());
   EXPECT_EQ(pending_page(workers.state), id(1));
@@ -162,7 +162,7 @@ TEST(WorkerJobs, WithoutAShownSectionAPageJobLooksNothingUpInTheCache) {
 
 TEST(WorkerJobs, APoisonedCacheIsAMiss) {
   const PrefetchCacheHandle cache = make_prefetch_cache();
-  cache->lock()->entries.push_back(CacheEntry{CacheKey{"k", id(1)}, std::nullopt, {}, 0});
+  cache->lock()->entries.push_back(CacheEntry{CacheKey{"k", id(1)}, std::nullopt, {}, 0, std::nullopt, false});
   try {
     auto held = cache->lock();
     throw std::runtime_error("a prefetch step ends abnormally");
@@ -174,7 +174,7 @@ TEST(WorkerJobs, APoisonedCacheIsAMiss) {
 TEST(WorkerJobs, AJobForAPageOfTheShownSectionTakesItsCachedPictures) {
   Workers workers;
   workers.state.shown_key = "nb\nA.one";
-  workers.state.cache->lock()->entries.push_back(CacheEntry{CacheKey{"nb\nA.one", id(1)}, std::nullopt, {}, 0});
+  workers.state.cache->lock()->entries.push_back(CacheEntry{CacheKey{"nb\nA.one", id(1)}, std::nullopt, {}, 0, std::nullopt, false});
   finish_section_job(new_worker_job(workers.state), section_read::Page{stored_page(), id(1)});
   EXPECT_TRUE(workers.drain().empty());
   EXPECT_EQ(pending_page(workers.state), id(1));

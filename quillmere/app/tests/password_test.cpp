@@ -435,6 +435,51 @@ TEST_F(Protection, TheIdleLockFiresAfterTheSettingsMinutes) {
   EXPECT_EQ(state->locked_section->path, "Private.one");
 }
 
+// Pages of a protected section prepared ahead of use are its content in the clear: they go however the
+// section is locked, and a section in the clear keeps its own.
+TEST_F(Protection, LockingForgetsTheSectionsPreparedPages) {
+  struct Case {
+    const char* name;
+    std::function<void()> lock;
+  };
+  const Case cases[] = {
+      {"Lock All", [this] { ASSERT_TRUE(lock_all_sections(*state).has_value()); }},
+      {"the idle lock",
+       [this] {
+         state->settings.passwords.lock_after = 1;
+         state->page_changed = false;  // no work in the section to put the lock off
+         ASSERT_TRUE(run_idle_lock(*state, Clock::now() + std::chrono::minutes(2)).has_value());
+         state->settings.passwords.lock_after.reset();
+       }},
+      {"leaving it",
+       [this] {
+         state->settings.passwords.lock_on_leave = true;
+         open("Plans.one");
+         state->settings.passwords.lock_on_leave = false;
+       }},
+  };
+  const auto held = [&] {
+    std::vector<std::string> sections;
+    for (const CacheEntry& entry : state->workers.cache->lock()->entries) sections.push_back(entry.key.section);
+    return sections;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlock_private();
+    const std::string secret = compose_key(notebook, "Private.one");
+    const std::string clear = compose_key(notebook, "Plans.one");
+    for (const std::string& key : {secret, clear, secret}) {
+      onestore::ExGuid page;
+      page.n = static_cast<std::uint32_t>(held().size() + 1);
+      (void)insert_cache_entry(*state->workers.cache->lock(), CacheEntry{CacheKey{key, page}, std::nullopt, {}, 0, std::nullopt, false});
+    }
+    c.lock();
+    EXPECT_TRUE(section_is_locked(*state->library, "Private.one"));
+    EXPECT_EQ(held(), std::vector<std::string>{clear});
+    forget_cached_section(state->workers.cache, clear);
+  }
+}
+
 TEST_F(Protection, NoIdleLockWithoutTheSetting) {
   unlock_private();
   ASSERT_TRUE(run_idle_lock(*state, Clock::now() + std::chrono::hours(30)).has_value());

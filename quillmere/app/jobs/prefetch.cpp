@@ -1,0 +1,345 @@
+#include "quillmere/app/jobs/prefetch.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/frame.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/library/library.hpp"
+#include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/library/section_query.hpp"
+
+namespace quillmere {
+
+namespace prefetch_detail {
+
+constexpr const char* kLayoutFailed = "Page layout failed";
+constexpr const char* kNoPages = "The section has no pages";
+
+bool same_section(const CacheKey& key, std::string_view section) { return key.section == section; }
+
+// The entries of the section taken out; the caller drops them outside the lock.
+std::vector<CacheEntry> take_section(PrefetchCache& cache, std::string_view section) {
+  std::vector<CacheEntry> taken;
+  for (auto it = cache.entries.begin(); it != cache.entries.end();) {
+    if (same_section(it->key, section)) {
+      taken.push_back(std::move(*it));
+      it = cache.entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return taken;
+}
+
+// Whether the key is in the cache with its laid-out page: then it needs no second layout. An entry of
+// pictures alone is laid out again, or a switch to it would lay out on its own road.
+std::expected<bool, std::string> prepared_already(const PrefetchCacheHandle& cache, const CacheKey& key) {
+  auto guard = cache->lock();
+  if (guard.poisoned()) return std::unexpected(std::string(kPrefetchFailed));
+  return std::any_of(guard->entries.begin(), guard->entries.end(),
+                     [&](const CacheEntry& entry) { return entry.key == key && entry.editor; });
+}
+
+// The stored page laid out under the layout lock, then put into the cache under the cache lock, never
+// both at once.
+std::expected<void, std::string> lay_out_into_cache(onestore::Page stored, CacheKey key, const LayoutHandle& layout,
+                                                    const PrefetchCacheHandle& cache) {
+  if (!layout) return std::unexpected(std::string(kLayoutFailed));
+  std::optional<canvas::OpenedPage> opened;
+  onestore::Page kept = stored;
+  {
+    auto guard = [&] {
+      const LayoutTurn turn;
+      return layout->lock();
+    }();
+    if (guard.poisoned() || !guard->fonts) return std::unexpected(std::string(kLayoutFailed));
+    const canvas::LayoutContext context{*guard->fonts, guard->inline_content};
+    auto view = canvas::open_page_view(std::move(stored), context);
+    if (!view) return std::unexpected(canvas::display_text(view.error()));
+    opened.emplace(std::move(*view));
+  }
+  std::vector<CacheEntry> removed;
+  auto guard = cache->lock();
+  if (guard.poisoned()) return std::unexpected(std::string(kPrefetchFailed));
+  removed = insert_cache_entry(*guard, CacheEntry{std::move(key), std::move(opened->editor),
+                                                  std::move(opened->pictures), 0, std::move(kept), false});
+  return {};
+}
+
+std::expected<void, std::string> step(prefetch_request::Page request, const LayoutHandle& layout,
+                                      const PrefetchCacheHandle& cache) {
+  CacheKey key{std::move(request.section), request.page};
+  auto done = prepared_already(cache, key);
+  if (!done) return std::unexpected(std::move(done.error()));
+  if (*done) return {};
+  if (!request.loader) return std::unexpected(std::string(kPrefetchFailed));
+  auto stored = request.loader();
+  if (!stored) return std::unexpected(std::move(stored.error()));
+  return lay_out_into_cache(std::move(*stored), std::move(key), layout, cache);
+}
+
+// The section's remembered page when it still lists it, else its first.
+std::expected<onestore::ExGuid, std::string> chosen_page(const std::vector<onestore::PageListEntry>& pages,
+                                                         const std::optional<onestore::ExGuid>& remembered) {
+  if (remembered && std::any_of(pages.begin(), pages.end(), [&](const auto& entry) { return entry.page == *remembered; }))
+    return *remembered;
+  if (pages.empty()) return std::unexpected(std::string(kNoPages));
+  return pages.front().page;
+}
+
+std::expected<void, std::string> step(prefetch_request::Section request, const LayoutHandle& layout,
+                                      const PrefetchCacheHandle& cache) {
+  if (!request.library) return std::unexpected(std::string(kPrefetchFailed));
+  const Library& library = *request.library;
+  if (auto opened = preopen_library_section(library, request.section_path, request.events); !opened)
+    return std::unexpected(std::move(opened.error().text));
+  // The library keeps the opened section for the switch to it; it is borrowed only to read a page.
+  std::optional<notebook::Section> section = take_kept_section(library, request.section_path);
+  if (!section) return std::unexpected(std::string(kPrefetchFailed));
+  using Read = std::optional<std::pair<CacheKey, onestore::Page>>;  // none: prepared already
+  std::expected<Read, std::string> read = [&]() -> std::expected<Read, std::string> {
+    auto pages = notebook::list_section_pages(*section);
+    if (!pages) return std::unexpected(notebook::to_string(pages.error()));
+    auto page = chosen_page(*pages, request.page);
+    if (!page) return std::unexpected(std::move(page.error()));
+    CacheKey key{compose_key(library, request.section_path), *page};
+    auto done = prepared_already(cache, key);
+    if (!done) return std::unexpected(std::move(done.error()));
+    if (*done) return Read{};
+    auto stored = notebook::load_page(*section, *page);
+    if (!stored) return std::unexpected(notebook::to_string(stored.error()));
+    return Read{std::pair{std::move(key), std::move(*stored)}};
+  }();
+  keep_open_section(library, request.section_path, std::move(*section));
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (!*read) return {};
+  return lay_out_into_cache(std::move((*read)->second), std::move((*read)->first), layout, cache);
+}
+
+// The page area a viewport shows of a page about to be shown: its origin 48 pixels (at the scale) in.
+canvas::PageArea view_area(const canvas::PageCanvas& canvas) {
+  const float z = canvas.zoom > 0 ? canvas.zoom : 1.0f;
+  const float offset = 48.0f * canvas.scale;
+  return {-offset / z, -offset / z, (static_cast<float>(canvas.viewport.width) - offset) / z,
+          (static_cast<float>(canvas.viewport.height) - offset) / z};
+}
+
+// Asks the picture thread for the visible pictures of prepared pages; once all of an entry's are there
+// it is not asked again.
+void request_prefetched_pictures(AppState& state) {
+  if (!state.canvas || !state.workers.cache) return;
+  const canvas::PageColors colors = page_colors(state);
+  const canvas::PageArea area = view_area(*state.canvas);
+  std::vector<CacheEntry> removed;
+  auto guard = state.workers.cache->lock();
+  if (guard.poisoned()) return;
+  for (CacheEntry& entry : guard->entries) {
+    if (!entry.editor || entry.pictures_ready) continue;
+    entry.pictures_ready = canvas::picture_jobs(entry.pictures, &*entry.editor, area, colors.background, colors.text,
+                                                canvas::WakeHandle{}, state.canvas->zoom);
+  }
+  removed = trim_to_picture_budget(*guard);
+}
+
+void send(PrefetchHandle& handle, PrefetchRequest request) {
+  // A thread that has ended takes nothing; there is no one to tell.
+  (void)handle.requests.send(std::move(request));
+}
+
+}  // namespace prefetch_detail
+
+using namespace prefetch_detail;
+
+// --- The cache ---
+
+std::uint64_t entry_picture_bytes(const CacheEntry& entry) { return canvas::picture_set_bytes(entry.pictures); }
+
+std::vector<CacheEntry> trim_to_picture_budget(PrefetchCache& cache) {
+  std::uint64_t total = 0;
+  std::size_t keep = 0;
+  for (; keep < cache.entries.size(); ++keep) {
+    const std::uint64_t bytes = entry_picture_bytes(cache.entries[keep]);
+    if (bytes > kPictureBudget - total) break;
+    total += bytes;
+  }
+  std::vector<CacheEntry> removed;
+  while (cache.entries.size() > keep) {
+    removed.push_back(std::move(cache.entries.back()));
+    cache.entries.pop_back();
+  }
+  return removed;
+}
+
+std::vector<CacheEntry> insert_cache_entry(PrefetchCache& cache, CacheEntry entry) {
+  std::vector<CacheEntry> removed;
+  auto same = std::find_if(cache.entries.begin(), cache.entries.end(),
+                           [&](const CacheEntry& held) { return held.key == entry.key; });
+  if (same != cache.entries.end()) {
+    removed.push_back(std::move(*same));
+    cache.entries.erase(same);
+  }
+  cache.entries.push_front(std::move(entry));
+  while (cache.entries.size() > cache.limit) {
+    removed.push_back(std::move(cache.entries.back()));
+    cache.entries.pop_back();
+  }
+  for (CacheEntry& trimmed : trim_to_picture_budget(cache)) removed.push_back(std::move(trimmed));
+  return removed;
+}
+
+bool cache_has_prepared_page(const PrefetchCacheHandle& cache, const CacheKey& key) {
+  if (!cache) return false;
+  auto found = prepared_already(cache, key);
+  return found && *found;
+}
+
+// --- The thread ---
+
+std::expected<void, std::string> prefetch_step(PrefetchRequest request, const LayoutHandle& layout,
+                                               const PrefetchCacheHandle& cache) {
+  if (!cache) return std::unexpected(std::string(kPrefetchFailed));
+  return std::visit([&](auto& r) { return step(std::move(r), layout, cache); }, request);
+}
+
+PrefetchHandle start_prefetch_thread(LayoutHandle layout, WakeHandle wake, PrefetchCacheHandle cache) {
+  if (!cache) cache = make_prefetch_cache();
+  auto [sender, receiver] = notebook::fifo_channel<PrefetchRequest>();
+  auto body = [receiver = std::move(receiver), layout = std::move(layout), cache, wake = std::move(wake)]() mutable {
+    // A failed step is dropped unreported: the page is laid out on the switch's own road instead.
+    while (std::optional<PrefetchRequest> request = receiver.receive())
+      if (prefetch_step(std::move(*request), layout, cache)) wake.wake_by_ref();
+  };
+  if (auto spawned = notebook::spawn_detached_thread("prefetch", std::move(body)); !spawned) {
+    std::fprintf(stderr, "The prefetch thread starts: %s\n", notebook::to_string(spawned.error()).c_str());
+    std::abort();
+  }
+  return PrefetchHandle{std::move(sender), {}, 32, std::move(cache), std::nullopt};
+}
+
+// --- The window's side ---
+
+bool note_prefetch_request(PrefetchHandle& handle, const CacheKey& key) {
+  const auto found = std::find(handle.recent.begin(), handle.recent.end(), key);
+  const bool was = found != handle.recent.end();
+  if (was) handle.recent.erase(found);
+  handle.recent.push_front(key);
+  while (handle.recent.size() > handle.recent_limit) handle.recent.pop_back();
+  return !was;
+}
+
+void forget_cached_section(const PrefetchCacheHandle& cache, std::string_view section) {
+  if (!cache) return;
+  std::vector<CacheEntry> removed;
+  auto guard = cache->lock();
+  if (guard.poisoned()) return;
+  removed = take_section(*guard, section);
+}
+
+void forget_prefetched_section(PrefetchHandle& handle, std::string_view section) {
+  forget_cached_section(handle.cache, section);
+  std::erase_if(handle.recent, [&](const CacheKey& key) { return same_section(key, section); });
+  if (handle.around && same_section(*handle.around, section)) handle.around.reset();
+}
+
+std::optional<std::string> shown_section_key(const AppState& state) {
+  if (!state.section_view || state.section_view->notebook.empty() || !state.library ||
+      state.library->path != state.section_view->notebook)
+    return std::nullopt;
+  return compose_key(state.section_view->notebook, library_section_path(*state.library, state.section_view->path));
+}
+
+std::optional<CachedPage> take_cached_for_view(AppState& state, const SectionView& view, const onestore::Page& stored) {
+  if (view.notebook.empty() || !view.current_page || !state.library || state.library->path != view.notebook)
+    return std::nullopt;
+  const std::string key = compose_key(view.notebook, library_section_path(*state.library, view.path));
+  return take_cached_page(state.workers.cache, key, *view.current_page, stored);
+}
+
+void queue_page_prefetch(AppState& state, const onestore::ExGuid& page) {
+  if (!state.workers.prefetch || !state.section_view || !state.section_view->section) return;
+  if (state.section_view->current_page == page) return;
+  const std::optional<std::string> key = shown_section_key(state);
+  if (!key) return;
+  PrefetchHandle& handle = *state.workers.prefetch;
+  if (!note_prefetch_request(handle, CacheKey{*key, page})) return;
+  std::shared_ptr<notebook::Section> section = state.section_view->section;
+  send(handle, prefetch_request::Page{*key, page, [section = std::move(section), page] {
+                                        return query_section_object(*section, page);
+                                      }});
+}
+
+void queue_section_prefetch(AppState& state, std::size_t index) {
+  if (!state.workers.prefetch || !state.library || state.library->kind != ShownLibraryKind::NotebookFolder) return;
+  if (!state.open_library || state.open_library->path != state.library->path) return;
+  if (index >= state.library->sections.size() || index == state.library->current) return;
+  const std::string path = state.library->sections[index].path;
+  std::string key = compose_key(*state.open_library, path);
+  PrefetchHandle& handle = *state.workers.prefetch;
+  if (!note_prefetch_request(handle, CacheKey{key, std::nullopt})) return;
+  send(handle, prefetch_request::Section{path, remembered_page(state.workers.last_pages, key), state.open_library,
+                                         notebook_change_events(state.proxy)});
+}
+
+void queue_prefetch(AppState& state) {
+  if (!state.open_library || !state.section_view) return;
+  if (const std::optional<onestore::ExGuid> current = state.section_view->current_page) {
+    // Copies of the neighbours: a request made from the list may change it.
+    std::optional<onestore::ExGuid> next, previous;
+    const auto& pages = state.section_view->pages;
+    const auto found = std::find_if(pages.begin(), pages.end(),
+                                    [&](const onestore::PageListEntry& entry) { return entry.page == *current; });
+    if (found != pages.end()) {
+      if (found + 1 != pages.end()) next = (found + 1)->page;
+      if (found != pages.begin()) previous = (found - 1)->page;
+    }
+    if (next) queue_page_prefetch(state, *next);
+    if (previous) queue_page_prefetch(state, *previous);
+  }
+  if (state.library && state.library->current < state.library->sections.size()) {
+    const std::size_t current = state.library->current;
+    queue_section_prefetch(state, current + 1);
+    if (current > 0) queue_section_prefetch(state, current - 1);
+  }
+}
+
+void run_prefetch_frame(AppState& state) {
+  WorkerState& workers = state.workers;
+  if (!workers.prefetch && workers.layout)
+    workers.prefetch = start_prefetch_thread(workers.layout, workers.wake.clone(), workers.cache);
+  if (!workers.prefetch) return;
+  request_prefetched_pictures(state);
+  const std::optional<std::string> key = shown_section_key(state);
+  // Jobs look their pages up under the shown section's key, however the section came to be shown.
+  if (key) workers.shown_key = key;
+  std::optional<CacheKey> shown;
+  if (key && state.section_view->current_page) shown = CacheKey{*key, *state.section_view->current_page};
+  PrefetchHandle& handle = *workers.prefetch;
+  if (shown == handle.around) return;
+  // The page left may be asked for again from the next one.
+  if (handle.around) std::erase(handle.recent, *handle.around);
+  handle.around = shown;
+  if (shown) queue_prefetch(state);
+}
+
+bool page_switch_due(AppState& state) {
+  PageSwitch* pending = state.workers.pending_switch.get();
+  if (pending == nullptr || !state.canvas) return true;
+  const canvas::PageColors colors = page_colors(state);
+  const bool ready =
+      canvas::picture_jobs(pending->page.pictures, &pending->page.editor, view_area(*state.canvas), colors.background,
+                           colors.text, canvas::WakeHandle{}, state.canvas->zoom);
+  const auto waited = JobClock::now() - pending->laid_out_at;
+  if (ready || waited >= kPictureWait) {
+    profile_log("switch pictures", pending->laid_out_at);
+    return true;
+  }
+  // Looked at again soon, and at the latest when the wait ends.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kPictureWait - waited);
+  ui::ui_repaint_after(state.ui, std::min(left, std::chrono::milliseconds(8)));
+  return false;
+}
+
+}  // namespace quillmere

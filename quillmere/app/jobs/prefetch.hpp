@@ -1,0 +1,127 @@
+// Pages prepared before the user turns to them. After a page is shown the window guesses where the user
+// goes next (the pages before and after it, the sections beside its section) and the window's "prefetch"
+// thread reads and lays those pages out into the prefetch cache. A page switch takes what it finds there:
+// the laid-out page itself when it was laid out from the very page the switch reads, else only its
+// decoded pictures (worker.hpp, `take_cached_page`).
+//
+// What stays true:
+// - The cache holds at most `PrefetchCache::limit` (32) entries and kPictureBudget bytes of decoded
+//   pictures; every insertion trims it, newest kept.
+// - The prefetch thread holds the layout lock or the cache lock, never both; jobs take the cache lock
+//   inside the layout lock, so no cycle arises.
+// - `recent` lives on the UI thread only; a key asked for again is not sent again until 32 newer keys
+//   pushed it out or the page was left.
+// - A section that locks leaves no prepared page or picture behind (`forget_prefetched_section`).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "quillmere/app/jobs/worker.hpp"
+#include "quillmere/library/open_section.hpp"
+
+namespace quillmere {
+
+struct AppState;
+struct SectionView;
+
+// The most bytes of decoded pictures the cache keeps.
+inline constexpr std::uint64_t kPictureBudget = std::uint64_t{128} << 20;
+// How long a laid-out page waits for the pictures of its visible part before it is shown without them.
+inline constexpr std::chrono::milliseconds kPictureWait{200};
+
+inline constexpr const char* kPrefetchFailed = "Prefetch failed";
+
+// --- Requests ---
+
+// Reads the stored page from the section's owner thread.
+using PageLoader = std::move_only_function<std::expected<onestore::Page, std::string>()>;
+
+namespace prefetch_request {
+// A page of the open section.
+struct Page {
+  std::string section;  // its section key
+  onestore::ExGuid page;
+  PageLoader loader;
+};
+// The remembered or first page of another section of the open library.
+struct Section {
+  std::string section_path;
+  std::optional<onestore::ExGuid> page;
+  LibraryHandle library;
+  SectionEvents events;
+};
+}  // namespace prefetch_request
+using PrefetchRequest = std::variant<prefetch_request::Page, prefetch_request::Section>;
+
+using PrefetchSender = notebook::FifoSender<PrefetchRequest>;
+using PrefetchReceiver = notebook::FifoReceiver<PrefetchRequest>;
+
+// What the window keeps of its prefetch thread.
+struct PrefetchHandle {
+  PrefetchSender requests;
+  std::deque<CacheKey> recent;  // most recent first
+  std::size_t recent_limit = 32;
+  PrefetchCacheHandle cache;
+  std::optional<CacheKey> around;  // the shown page whose neighbours were asked for last
+};
+
+// --- The cache ---
+
+// Four bytes a pixel over the entry's decoded pictures.
+std::uint64_t entry_picture_bytes(const CacheEntry& entry);
+// `entry` put in front in place of any entry of its key, then the cache trimmed to its limit and its
+// picture budget; what left, for the caller to drop outside the lock.
+[[nodiscard]] std::vector<CacheEntry> insert_cache_entry(PrefetchCache& cache, CacheEntry entry);
+// From the front, the longest run of entries whose decoded pictures stay within kPictureBudget is kept;
+// the entry that passes it and every one after it leave.
+[[nodiscard]] std::vector<CacheEntry> trim_to_picture_budget(PrefetchCache& cache);
+// Whether an entry of `key` still has its laid-out page.
+bool cache_has_prepared_page(const PrefetchCacheHandle& cache, const CacheKey& key);
+
+// --- The thread ---
+
+// The cache made and the "prefetch" thread started over `requests`; it ends when every sender is gone.
+// A thread that cannot be started ends the program.
+PrefetchHandle start_prefetch_thread(LayoutHandle layout, WakeHandle wake, PrefetchCacheHandle cache);
+// The work of the thread for one request: the page read, laid out and put into the cache.
+[[nodiscard]] std::expected<void, std::string> prefetch_step(PrefetchRequest request, const LayoutHandle& layout,
+                                                             const PrefetchCacheHandle& cache);
+
+// --- The window's side (UI thread) ---
+
+// Moves `key` to the front of `recent`; true when it was not among the recent keys.
+bool note_prefetch_request(PrefetchHandle& handle, const CacheKey& key);
+// Every entry and recent key of the section gone.
+void forget_prefetched_section(PrefetchHandle& handle, std::string_view section);
+// The same for the cache alone (a window without a prefetch thread yet).
+void forget_cached_section(const PrefetchCacheHandle& cache, std::string_view section);
+// The pages before and after the shown one and the sections beside the shown section, asked for.
+void queue_prefetch(AppState& state);
+// The shown section's page `page` asked for (the page list's row under the pointer calls this too).
+void queue_page_prefetch(AppState& state, const onestore::ExGuid& page);
+// The section at `index` of the shown notebook's sections asked for (its tab under the pointer too).
+void queue_section_prefetch(AppState& state, std::size_t index);
+// The section key of the shown section of a notebook; none for a section on its own or none shown.
+std::optional<std::string> shown_section_key(const AppState& state);
+
+// What the cache holds for the page `view` is about to show, taken out of it (see `take_cached_page`);
+// none for a section on its own.
+std::optional<CachedPage> take_cached_for_view(AppState& state, const SectionView& view, const onestore::Page& stored);
+
+// Once a frame: the prefetch thread started when it is not yet, the pictures of prepared pages asked
+// for, and the neighbours of a page that just became the shown one asked for.
+void run_prefetch_frame(AppState& state);
+// Whether the waiting page switch may be shown now: the pictures of its visible part are ready, or it
+// has waited kPictureWait since its layout (a repaint is asked for when the wait ends).
+bool page_switch_due(AppState& state);
+
+}  // namespace quillmere
