@@ -260,6 +260,10 @@ EditorStatus insert_picture(PageEditor& editor, const LayoutContext& context, on
 EditorStatus insert_attachment(PageEditor& editor, const LayoutContext& context, onestore::Attachment attachment) {
   using namespace insert_detail;
   if (!std::holds_alternative<active_outline_kind::New>(editor.active)) {
+    // A file in a paragraph stands where its paragraph does: a page position given for the free case
+    // would make the store refuse the page.
+    attachment.layout.x.reset();
+    attachment.layout.y.reset();
     return insert_object_paragraph(editor, context, std::move(attachment));
   }
   const EditableOutline& fresh = active_outline(editor);

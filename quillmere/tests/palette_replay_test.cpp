@@ -40,10 +40,10 @@ TEST_F(PaletteReplay, APageAndACommandChosenByTyping) {
   EXPECT_EQ(quillmere::traced_actions(outcome.err), (std::vector<std::string>{"Action palette page=\"Page 2: status risks plan\"",
                                                                  "Action palette command=PagesMatchTheme"}))
       << outcome.err;
-  // The chosen page is the one shown: its title is the page's first text.
+  // The chosen page is the one shown: the window is titled by it (the page list names every page).
   const std::string tree = slurp(path("after-page.txt"));
-  EXPECT_NE(tree.find("status risks plan"), std::string::npos) << tree;
-  EXPECT_EQ(tree.find("launch report data"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("frame Page 2: status risks plan"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("frame Page 1: launch report data"), std::string::npos) << tree;
   // The command's effect: the setting flipped and saved.
   const std::string settings = slurp(path(".config/quillmere/settings.json"));
   EXPECT_NE(settings.find("\"light_pages\": true"), std::string::npos) << settings;

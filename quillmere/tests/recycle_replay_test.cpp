@@ -36,17 +36,8 @@ class RecycleReplay : public WindowProgram {
     return folder;
   }
 
-  // The top level's sections and every section of the bin, read with a cache of the test's own; none
-  // while the program is half way through a change.
   std::optional<std::pair<Paths, Paths>> read_back(const std::string& folder) {
-    auto listed = notebook::list_notebook_folder(folder, path("reading"));
-    if (!listed) return std::nullopt;
-    std::pair<Paths, Paths> read;
-    for (const auto& section : listed->tree.sections) read.first.push_back(section.path);
-    for (const auto& group : listed->tree.groups)
-      if (group.path == kBin)
-        for (const auto& section : group.sections) read.second.push_back(section.path);
-    return read;
+    return sections_and_bin(folder, path("reading"));
   }
 };
 

@@ -26,18 +26,8 @@ class SectionDelete : public WindowProgram {
  protected:
   std::string notebook_folder() { return sections_notebook(path("Work"), path("listing"), kSections, "Plan"); }
 
-  // The top level's sections and the recycle bin's, read with a cache of the test's own; none while the
-  // program is half way through a change.
   std::optional<std::pair<Paths, Paths>> read_back(const std::string& folder) {
-    auto listed = notebook::list_notebook_folder(folder, path("reading"));
-    if (!listed) return std::nullopt;
-    std::pair<Paths, Paths> read;
-    for (const auto& section : listed->tree.sections) read.first.push_back(section.path);
-    for (const auto& group : listed->tree.groups)
-      if (group.path == notebook::kRecycleBinFolder)
-        for (const auto& section : group.sections)
-          if (!section.path.ends_with(notebook::kDeletedPagesFile)) read.second.push_back(section.path);
-    return read;
+    return sections_and_bin(folder, path("reading"));
   }
 
   // Polls the folder until it reads as `wanted`, for up to 20 s.

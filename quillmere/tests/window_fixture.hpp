@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
@@ -59,6 +62,21 @@ inline std::string sections_notebook(const std::string& folder, const std::strin
     EXPECT_TRUE(added.has_value()) << notebook::to_string(added.error());
   }
   return folder;
+}
+
+// The notebook's top-level sections and the recycle bin's (its deleted-pages file left out), read with a
+// cache at `listing` of the test's own; none while the program is half way through a change.
+inline std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> sections_and_bin(
+    const std::string& folder, const std::string& listing) {
+  auto listed = notebook::list_notebook_folder(folder, listing);
+  if (!listed) return std::nullopt;
+  std::pair<std::vector<std::string>, std::vector<std::string>> read;
+  for (const auto& section : listed->tree.sections) read.first.push_back(section.path);
+  for (const auto& group : listed->tree.groups)
+    if (group.path == notebook::kRecycleBinFolder)
+      for (const auto& section : group.sections)
+        if (!section.path.ends_with(notebook::kDeletedPagesFile)) read.second.push_back(section.path);
+  return read;
 }
 
 inline draw::testing::Image png(const std::string& file) {

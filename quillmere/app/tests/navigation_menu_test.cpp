@@ -12,7 +12,7 @@ namespace {
 
 namespace bt = body_testing;
 
-class Navigation : public ::testing::Test {
+class NavigationMenu : public ::testing::Test {
  protected:
   bt::TempFolder folder;
   std::unique_ptr<AppState> state = bt::headless_state(false);
@@ -40,7 +40,7 @@ std::vector<std::string> labels(const std::vector<NavigationEntry>& rows) {
   return out;
 }
 
-TEST_F(Navigation, EachKindOfItemHasItsRows) {
+TEST_F(NavigationMenu, EachKindOfItemHasItsRows) {
   struct Case {
     TargetKind kind;
     std::string path;
@@ -64,7 +64,7 @@ TEST_F(Navigation, EachKindOfItemHasItsRows) {
   EXPECT_EQ(navigation_destinations(*state, page_target()), (std::vector<std::string>{"Beta.one"}));
 }
 
-TEST_F(Navigation, ChosenRowsQueueTheirWork) {
+TEST_F(NavigationMenu, ChosenRowsQueueTheirWork) {
   const NavigationTarget page = page_target();
   const NavigationTarget section{TargetKind::Section, notebook, "Beta.one", std::nullopt, "Beta"};
   ASSERT_TRUE(run_navigation_action(*state, page, navigation_action::MoveTo{"Beta.one"}).has_value());
@@ -83,7 +83,7 @@ TEST_F(Navigation, ChosenRowsQueueTheirWork) {
   EXPECT_TRUE(std::holds_alternative<library_action::DeleteSection>(library->request));
 }
 
-TEST_F(Navigation, TheMenuRenamesAndForgetsItsItemWhenClosed) {
+TEST_F(NavigationMenu, TheMenuRenamesAndForgetsItsItemWhenClosed) {
   const ui::Id rows = ui::ui_id_with(context_menu_id(), "rows");
   open_context_menu(*state, page_target(), {300, 200});
   bt::frame(*state, size);
@@ -110,7 +110,7 @@ TEST(SectionRenameText, StartsWithTheFileNameLessItsEnding) {
   for (const auto& [path, text] : cases) EXPECT_EQ(section_rename_text(path), text) << path;
 }
 
-TEST_F(Navigation, APageRenamedTakesTheTrimmedTitleAndUndoes) {
+TEST_F(NavigationMenu, APageRenamedTakesTheTrimmedTitleAndUndoes) {
   start_rename(*state, rename_target::Page{first_page()});
   ASSERT_TRUE(state->rename.has_value());
   EXPECT_EQ(state->rename->field.text, "One");
@@ -130,7 +130,7 @@ TEST_F(Navigation, APageRenamedTakesTheTrimmedTitleAndUndoes) {
   EXPECT_EQ(undone->front().title, "One");
 }
 
-TEST_F(Navigation, ACancelledOrBlankRenameChangesNothing) {
+TEST_F(NavigationMenu, ACancelledOrBlankRenameChangesNothing) {
   for (const bool commit : {false, true}) {
     start_rename(*state, rename_target::Page{first_page()});
     state->rename->field.text = commit ? "   " : "Plans";
@@ -143,7 +143,7 @@ TEST_F(Navigation, ACancelledOrBlankRenameChangesNothing) {
   }
 }
 
-TEST_F(Navigation, ASecondRenameReplacesTheFirst) {
+TEST_F(NavigationMenu, ASecondRenameReplacesTheFirst) {
   start_rename(*state, rename_target::Page{first_page()});
   state->rename->field.text = "Plans";
   start_rename(*state, rename_target::Section{"Beta.one", notebook, true});
@@ -155,7 +155,7 @@ TEST_F(Navigation, ASecondRenameReplacesTheFirst) {
   EXPECT_EQ(first_title(), "One") << "the first was not committed";
 }
 
-TEST_F(Navigation, APressAwayFromTheFieldCommitsIt) {
+TEST_F(NavigationMenu, APressAwayFromTheFieldCommitsIt) {
   const ui::Id strip = ui::ui_id_with(ui::kRootId, "sections");
   start_rename(*state, rename_target::Section{"Beta.one", notebook, true});
   bt::frame(*state, size);
@@ -178,7 +178,7 @@ TEST_F(Navigation, APressAwayFromTheFieldCommitsIt) {
   EXPECT_TRUE(std::holds_alternative<library_action::RenameSection>(queued->request));
 }
 
-TEST_F(Navigation, RefusedNamesAndFailuresAreTold) {
+TEST_F(NavigationMenu, RefusedNamesAndFailuresAreTold) {
   // A section named outside the tabs: a name the notebook cannot take keeps the field and says why.
   start_rename(*state, rename_target::Section{"Beta.one", notebook, false});
   ASSERT_TRUE(state->rename.has_value());

@@ -342,8 +342,10 @@ TEST(CloseLibrary, TheClosedNotebookLeavesTheWindowAndTheSettings) {
     }
     std::ifstream in(*state.settings_path);
     const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(written.find(window.work), std::string::npos) << written;
-    EXPECT_NE(written.find(window.home), std::string::npos) << written;
+    // The closed notebook leaves the list of notebooks; its visited places stay among the recent ones.
+    const auto saved = parse_settings(written);
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_EQ(saved->notebooks, std::vector<std::string>{window.home}) << written;
   }
 }
 
