@@ -88,8 +88,7 @@ TEST_F(PageListReplay, PagesDraggedInTheListAndOntoATabAreStoredSo) {
   const auto tools = tree.find("list item Tools"), garden = tree.find("list item Spring garden");
   EXPECT_NE(tools, std::string::npos) << tree;
   EXPECT_LT(tools, garden) << tree;
-  // The moved page's row leaving the shown list is checked by the headless panel tests; in the program
-  // the list keeps the row until the section is shown again (a known gap, being chased).
+  EXPECT_EQ(tree.find("list item Seed list"), std::string::npos) << tree << outcome.err;
 }
 
 }  // namespace page_list_replay_test

@@ -10,6 +10,7 @@
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/library/section_query.hpp"
+#include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
 
@@ -276,6 +277,8 @@ void queue_section_prefetch(AppState& state, std::size_t index) {
   if (!state.open_library || state.open_library->path != state.library->path) return;
   if (index >= state.library->sections.size() || index == state.library->current) return;
   const std::string path = state.library->sections[index].path;
+  // The recycle bin's sections are written by the notebook itself: one kept open here would hold them.
+  if (is_recycle_bin_path(path)) return;
   std::string key = compose_key(*state.open_library, path);
   PrefetchHandle& handle = *state.workers.prefetch;
   if (!note_prefetch_request(handle, CacheKey{key, std::nullopt})) return;

@@ -58,13 +58,14 @@ PushDirection push_direction(ApplyDirection direction) {
   return PushDirection::New;
 }
 
-NotebookReach folder_reach(std::string folder, std::string cache_dir) {
+NotebookReach folder_reach(std::string folder, std::string cache_dir, std::shared_ptr<Library> shown) {
   struct Opened {
     std::string folder;
     std::string cache_dir;
     std::optional<notebook::Notebook> notebook;
+    LibraryHandle shown;
   };
-  auto opened = std::make_shared<Opened>(Opened{std::move(folder), std::move(cache_dir), std::nullopt});
+  auto opened = std::make_shared<Opened>(Opened{std::move(folder), std::move(cache_dir), std::nullopt, std::move(shown)});
   const auto notebook_of = [opened]() -> std::expected<notebook::Notebook*, std::string> {
     if (!opened->notebook) {
       auto listed = notebook::list_notebook_folder(opened->folder, opened->cache_dir);
@@ -80,6 +81,13 @@ NotebookReach folder_reach(std::string folder, std::string cache_dir) {
     if (!listing) return std::unexpected(listing.error());
     for (const ShownSection& section : listing->sections) {
       if (section_key_of(opened->folder, section.path) != key) continue;
+      // Through the window's notebook the section is the one it keeps open, prepared or unlocked;
+      // opened beside it, the job would wait for that one to close.
+      if (opened->shown) {
+        auto through = open_library_section(*opened->shown, section.path, {});
+        if (!through) return std::unexpected(std::move(through.error().text));
+        return std::make_shared<notebook::Section>(std::move(*through));
+      }
       auto book = notebook_of();
       if (!book) return std::unexpected(book.error());
       auto section_opened = notebook::retry_opening(
@@ -240,7 +248,10 @@ std::expected<void, std::string> apply_history_entry(AppState& state, history_en
 
   const SectionView& view = *state.section_view;
   HistoryJobInputs inputs{view.section, {}, state.user_name, std::move(*blank), view.current_page};
-  if (!view.notebook.empty()) inputs.notebook = folder_reach(view.notebook, state.cache_dir.string());
+  if (!view.notebook.empty()) {
+    LibraryHandle shown = state.open_library && state.open_library->path == view.notebook ? state.open_library : nullptr;
+    inputs.notebook = folder_reach(view.notebook, state.cache_dir.string(), std::move(shown));
+  }
   ++state.history.in_flight;
   auto job = [inputs = std::move(inputs), entry = std::move(entry), direction]() {
     return HistoryJobReport{entry.library, entry.section, direction, carry_out_section_entry(inputs, entry.op)};

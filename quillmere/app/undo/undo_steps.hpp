@@ -14,11 +14,13 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "quillmere/app/undo/history.hpp"
 #include "quillmere/app/undo/undo_op.hpp"
+#include "quillmere/library/library.hpp"
 
 namespace quillmere {
 
@@ -40,8 +42,10 @@ enum class ApplyDirection : std::uint8_t { Undo, Redo, New };
 // or the page's editor has a step in that direction or a structural entry applies where the user is.
 [[nodiscard]] bool history_can_step(const AppState& state, HistoryDirection direction);
 // What a history job reaches of the notebook folder `folder` (its other sections by key, its recycle
-// bin); the notebook is opened on the worker when a step first needs it.
-[[nodiscard]] NotebookReach folder_reach(std::string folder, std::string cache_dir);
+// bin); the notebook is opened on the worker when a step first needs it. With `shown`, the window's own
+// notebook of that folder, its sections are opened through it.
+[[nodiscard]] NotebookReach folder_reach(std::string folder, std::string cache_dir,
+                                         std::shared_ptr<Library> shown = nullptr);
 
 // The Undo and Redo commands.
 [[nodiscard]] std::expected<void, std::string> undo_or_redo(AppState& state, HistoryDirection direction);
