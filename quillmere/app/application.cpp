@@ -28,7 +28,9 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/palette/palette.hpp"
+#include "quillmere/app/update/update_loop.hpp"
 #include "quillmere/app/window_title.hpp"
+#include "quillmere/library/open_section.hpp"
 #include "quillmere/start/open_target.hpp"
 #include "quillmere/surface/input_trace.hpp"
 #include "quillmere/window/input_trace.hpp"
@@ -389,6 +391,10 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
                  [&](user_event::Accessibility& access) {
                    report(handle_accessibility_action(state, access.request));
                  },
+                 [&](user_event::UpdateNotice&) {
+                   state.sync.update = current_update_status(shared_update_state());
+                   request_redraw(state);
+                 },
                  [&](user_event::AppearanceChanged&) {
                    apply_color_scheme(state);
                    request_redraw(state);
@@ -435,6 +441,12 @@ std::optional<Instant> about_to_wait(AppHandler& handler) {
 
 void run_event_loop(AppHandler& handler) {
   resumed_handler(handler);
+  // The real check (fetching and verifying a release) is not in this build: each check says so.
+  UpdateLoopInputs updates;
+  updates.proxy = handler.proxy;
+  updates.state = &shared_update_state();
+  updates.offline = [] { return work_offline(); };
+  start_update_loop(std::move(updates));
   while (!handler.loop->exit_requested()) {
     // The fonts are the canvas's and the worker jobs' both: the UI thread lets jobs lay out only while it
     // waits for events. The handle is held beside the guard, since an event may drop the state.
@@ -455,6 +467,7 @@ void run_event_loop(AppHandler& handler) {
   }
   // Copies of protected sections' files do not outlive the program.
   if (handler.state) remove_protected_attachment_copies(handler.state->handoff, std::nullopt);
+  stop_update_loop(shared_update_state());
   handler.proxy.close();
 }
 

@@ -41,6 +41,7 @@
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/app/update/update.hpp"
+#include "quillmere/app/update/update_loop.hpp"
 
 namespace quillmere {
 
@@ -212,6 +213,9 @@ Result run(AppState& state, const Command& command) {
     }
     case Command::Transport:
       run_transport_action(state, command.transport_action());
+      return {};
+    case Command::CheckForUpdates:
+      request_update_check(shared_update_state());
       return {};
     case Command::Help:
       if (help_site().empty()) {

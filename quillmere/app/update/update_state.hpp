@@ -1,10 +1,14 @@
-// What the rest of the program shares with the update checker: whether it checks by itself, behind a
-// lock, with a wake-up for the checker's thread when that changes; and the build's version text.
+// What the rest of the program shares with the update checker: whether it checks by itself, what the
+// last check found, a pending request, behind one lock with a wake-up for the checker's thread; and the
+// build's version text.
 #pragma once
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
+
+#include "quillmere/app/update/update.hpp"
 
 namespace quillmere {
 
@@ -12,6 +16,11 @@ struct UpdateState {
   std::mutex lock;
   std::condition_variable wake;  // the checker's thread waits on it between checks
   bool automatic_checks = true;
+  bool forced = false;     // a check was asked for and has not started yet
+  bool unparked = false;   // a wake-up that came while the thread was not waiting is not lost
+  bool stopping = false;
+  UpdateStatus status = update_status::Idle{};
+  std::optional<UpdateStatus> report;  // the answer to the last requested check, until taken
 };
 
 // The process's one update state.
