@@ -271,7 +271,8 @@ HtmlFragment paste_html_fragment(std::string_view whole) {
           if (!tag->closing)
             built.picture(PictureReference{tag->attribute("src").value_or(""),
                                            hf::pixels(tag->attribute("width").value_or("")),
-                                           hf::pixels(tag->attribute("height").value_or(""))});
+                                           hf::pixels(tag->attribute("height").value_or("")),
+                                           tag->attribute("alt").value_or("")});
         } else if (tag->name == "td" || tag->name == "th") {
           if (!tag->closing) built.cell();
         } else if (hf::block_element(tag->name)) {

@@ -14,12 +14,13 @@
 
 namespace quillmere {
 
-// A picture of the HTML: its source as written (entities decoded) and the size its attributes ask for,
-// in pixels (none when not given as a whole number).
+// A picture of the HTML: its source as written (entities decoded), the size its attributes ask for,
+// in pixels (none when not given as a whole number), and its alternative text.
 struct PictureReference {
   std::string source;
   std::optional<std::uint32_t> width;
   std::optional<std::uint32_t> height;
+  std::string alternative;
   friend bool operator==(const PictureReference&, const PictureReference&) = default;
 };
 

@@ -1,7 +1,13 @@
 // The clipboard pasted into the page; see the header.
 #include "quillmere/app/paste/paste.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +46,64 @@ std::optional<PastedPicture> png_picture(std::vector<std::uint8_t> png) {
   return PastedPicture{std::move(bytes), dimensions->width, dimensions->height};
 }
 
+constexpr const char* kNotAPictureAddress = "The pasted picture's address is not fetched";
+
+// The path of a file: address on this machine ("file:///p", "file://localhost/p", "file:/p"),
+// percent-decoded; none for another host, a relative path or a NUL byte.
+std::optional<std::string> file_address_path(std::string_view address) {
+  std::string_view rest = address.substr(5);  // past "file:"
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view host = rest.substr(0, slash);
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    rest.remove_prefix(slash);
+  }
+  if (!rest.starts_with('/')) return std::nullopt;
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    char c = rest[i];
+    if (c == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+      c = static_cast<char>(std::stoi(std::string(rest.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    }
+    if (c == '\0') return std::nullopt;
+    path += c;
+  }
+  return path;
+}
+
+// A regular file's bytes, at most `cap`; a device, a pipe or a folder is refused before anything is read.
+std::expected<std::vector<std::uint8_t>, std::string> file_address_bytes(std::string_view address, std::uint64_t cap) {
+  const std::optional<std::string> path = file_address_path(address);
+  if (!path) return std::unexpected(std::string(kNotAPictureAddress));
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::unexpected("Couldn't read the pasted picture's file " + *path);
+  struct stat about {};
+  std::vector<std::uint8_t> bytes;
+  std::string failed;
+  if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
+    failed = "The pasted picture's file " + *path + " is not a regular file";
+  } else if (static_cast<std::uint64_t>(about.st_size) > cap) {
+    failed = "The pasted picture's file " + *path + " is too large";
+  } else {
+    bytes.resize(static_cast<std::size_t>(about.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got != bytes.size()) failed = "Couldn't read the pasted picture's file " + *path;
+  }
+  ::close(fd);
+  if (!failed.empty()) return std::unexpected(std::move(failed));
+  return bytes;
+}
+
 // The fetch of the picture for a place the paste left, on a thread of its own; what it brings is taken
 // in by the UI thread.
 void start_fetch(AppState& state, PictureReference reference, canvas::PicturePlace place) {
@@ -59,9 +123,22 @@ Result paste_html(AppState& state, std::string_view html, ClipboardSource& clipb
       fragment.pieces, [](const HtmlPiece& piece) { return std::holds_alternative<PictureReference>(piece); });
   std::vector<canvas::ClipboardPiece> pieces;
   std::vector<PictureReference> pending;
+  // Text after text (an alternative text between two runs) joins the run before, a space apart as the
+  // words were where the picture stood.
+  const auto put_text = [&pieces](std::string text) {
+    if (text.empty()) return;
+    auto* last = pieces.empty() ? nullptr : std::get_if<canvas::clipboard_piece::Text>(&pieces.back());
+    if (last == nullptr) {
+      pieces.emplace_back(canvas::clipboard_piece::Text{std::move(text)});
+      return;
+    }
+    const bool spaced = last->text.empty() || last->text.back() == ' ' || last->text.back() == '\n' ||
+                        text.front() == ' ' || text.front() == '\n';
+    last->text += spaced ? text : " " + text;
+  };
   for (HtmlPiece& piece : fragment.pieces) {
     if (auto* text = std::get_if<std::string>(&piece)) {
-      pieces.emplace_back(canvas::clipboard_piece::Text{std::move(*text)});
+      put_text(std::move(*text));
       continue;
     }
     PictureReference& reference = std::get<PictureReference>(piece);
@@ -74,6 +151,11 @@ Result paste_html(AppState& state, std::string_view html, ClipboardSource& clipb
           at_hand->height = height;
         }
       }
+    }
+    if (!at_hand && !fetchable_picture_source(reference.source)) {
+      // Nothing to fetch it from: its alternative text stands in its place.
+      put_text(std::move(reference.alternative));
+      continue;
     }
     if (at_hand) {
       pieces.emplace_back(canvas::clipboard_piece::Picture{std::move(at_hand->bytes), at_hand->width, at_hand->height});
@@ -188,9 +270,31 @@ std::optional<PastedPicture> inline_picture(const PictureReference& reference) {
   return picture;
 }
 
-std::expected<PastedPicture, std::string> fetch_pasted_picture(const PictureReference& reference) {
+bool fetchable_picture_source(std::string_view source) {
+  const std::string scheme = address_scheme(source);
+  return scheme == "http" || scheme == "https" || scheme == "file";
+}
+
+DownloadLimits pasted_picture_limits() { return DownloadLimits{}; }
+
+std::expected<PastedPicture, std::string> fetch_pasted_picture(const PictureReference& reference,
+                                                               const DownloadLimits& limits) {
   if (std::optional<PastedPicture> picture = inline_picture(reference)) return std::move(*picture);
-  return std::unexpected(std::string(kPicturesNotFetched));
+  std::expected<std::vector<std::uint8_t>, std::string> bytes = std::unexpected(std::string(pd::kNotAPictureAddress));
+  if (address_scheme(reference.source) == "file") {
+    bytes = pd::file_address_bytes(reference.source, limits.max_bytes);
+  } else if (fetchable_picture_source(reference.source)) {
+    auto fetched = download(reference.source, limits);
+    if (fetched) bytes = std::move(*fetched);
+    else bytes = std::unexpected(std::move(fetched.error().text));
+  }
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  std::optional<PastedPicture> picture = pd::png_picture(std::move(*bytes));
+  if (!picture) return std::unexpected(std::string("The pasted picture's file is not a picture"));
+  const auto [width, height] = html_picture_size(reference, picture->width, picture->height);
+  picture->width = width;
+  picture->height = height;
+  return std::move(*picture);
 }
 
 std::expected<void, std::string> finish_pasted_picture(AppState& state, const std::optional<onestore::ExGuid>& page,

@@ -7,7 +7,8 @@
 //   which programs that set HTML also set, serves better. Its pictures go in where the HTML has them:
 //   an inline one (a data: URL) at once, in the same undo step as the text; the one picture of HTML
 //   that comes with the clipboard's own picture (a copied picture of a web page) as that picture; any
-//   other is left a place and fetched on a thread of its own, then put at its place.
+//   other from the web or a file of this machine is left a place and fetched on a thread of its own,
+//   then put at its place; one with no such source leaves its alternative text instead.
 // - Text is pasted as lines in the user's language; empty text falls through to the picture.
 // - Without a clipboard (snapshots, replays) the text last copied, which waits for one, is pasted.
 #pragma once
@@ -22,6 +23,7 @@
 #include "canvas/canvas.hpp"
 #include "onestore/onestore.hpp"
 #include "quillmere/app/paste/html_fragment.hpp"
+#include "quillmere/net/download.hpp"
 
 namespace quillmere {
 
@@ -79,12 +81,18 @@ struct PastedPicture {
 // any other source.
 [[nodiscard]] std::optional<PastedPicture> inline_picture(const PictureReference& reference);
 
-inline constexpr const char* kPicturesNotFetched = "Pictures from other places are not fetched yet";
+// Where a pasted picture may come from besides a data: URL: a web address, or a file: address naming a
+// regular file of this machine. Anything else is left out, its alternative text in its place.
+[[nodiscard]] bool fetchable_picture_source(std::string_view source);
+
+// The caps on fetching one picture: 32 MiB, 30 s and 10 redirects over HTTP or HTTPS; a file: source
+// under the same byte cap.
+[[nodiscard]] DownloadLimits pasted_picture_limits();
 
 // A picture from its source, for a place a paste left: an inline picture, else the picture fetched from
-// where the source says. Fetching from other places is to come: they fail with kPicturesNotFetched.
-// Runs on the fetching thread.
-[[nodiscard]] std::expected<PastedPicture, std::string> fetch_pasted_picture(const PictureReference& reference);
+// where the source says, within `limits`. Runs on the fetching thread.
+[[nodiscard]] std::expected<PastedPicture, std::string> fetch_pasted_picture(
+    const PictureReference& reference, const DownloadLimits& limits = pasted_picture_limits());
 
 // The fetched picture (or its failure) taken in on the UI thread: put at its place when the page shown
 // is still `page`; nothing when the page changed or the place is gone. The failure is the fetch's, or

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <thread>
 
@@ -15,6 +18,7 @@
 #include "quillmere/app/tests/wave_bytes.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
+#include "quillmere/net/tests/loopback_server.hpp"
 
 namespace {
 namespace paste_test {
@@ -94,7 +98,7 @@ TEST(HtmlFragment, TextLinesAndPicturesInDocumentOrder) {
   using Pieces = std::vector<HtmlPiece>;
   const auto picture = [](std::string source, std::optional<std::uint32_t> width = std::nullopt,
                           std::optional<std::uint32_t> height = std::nullopt) {
-    return HtmlPiece{PictureReference{std::move(source), width, height}};
+    return HtmlPiece{PictureReference{std::move(source), width, height, ""}};
   };
   struct Case {
     const char* name;
@@ -119,6 +123,8 @@ TEST(HtmlFragment, TextLinesAndPicturesInDocumentOrder) {
       {"sizes that are no pixel count are none", "<img src=\"b.png\" width=\"50%\" height=\"\">",
        {picture("b.png")}},
       {"an attribute's entities are decoded", "<img src=\"x?a=1&amp;b=2\">", {picture("x?a=1&b=2")}},
+      {"the alternative text is kept", "<img src=\"a.png\" alt=\"Beds &amp; paths\">",
+       {HtmlPiece{PictureReference{"a.png", {}, {}, "Beds & paths"}}}},
       {"cells apart by tabs, rows by lines",
        "<table><tr><td>a</td><td>b</td></tr><tr><th>c</th><td>d</td></tr></table>",
        {std::string("a\tb\nc\td")}},
@@ -144,16 +150,16 @@ TEST(PastedPictures, InlinePicturesAtTheSizeTheHtmlAsks) {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
   };
   const std::vector<Case> cases = {
-      {"its own size", {data_url(picture), {}, {}}, std::pair{24u, 16u}},
-      {"a width keeps the proportions", {data_url(picture), 12, {}}, std::pair{12u, 8u}},
-      {"a height keeps the proportions", {data_url(picture), {}, 32}, std::pair{48u, 32u}},
-      {"both", {data_url(picture), 10, 10}, std::pair{10u, 10u}},
+      {"its own size", {data_url(picture), {}, {}, ""}, std::pair{24u, 16u}},
+      {"a width keeps the proportions", {data_url(picture), 12, {}, ""}, std::pair{12u, 8u}},
+      {"a height keeps the proportions", {data_url(picture), {}, 32, ""}, std::pair{48u, 32u}},
+      {"both", {data_url(picture), 10, 10, ""}, std::pair{10u, 10u}},
       {"upper-case scheme, a line break inside",
-       {"DATA:image/png;BASE64," + draw::base64_encode(picture).insert(8, "\n"), {}, {}},
+       {"DATA:image/png;BASE64," + draw::base64_encode(picture).insert(8, "\n"), {}, {}, ""},
        std::pair{24u, 16u}},
-      {"not base64", {"data:image/png,abc", {}, {}}, std::nullopt},
-      {"not a picture", {"data:text/plain;base64," + draw::base64_encode(Bytes{'h', 'i'}), {}, {}}, std::nullopt},
-      {"another place", {"https://example.invalid/a.png", {}, {}}, std::nullopt},
+      {"not base64", {"data:image/png,abc", {}, {}, ""}, std::nullopt},
+      {"not a picture", {"data:text/plain;base64," + draw::base64_encode(Bytes{'h', 'i'}), {}, {}, ""}, std::nullopt},
+      {"another place", {"https://example.invalid/a.png", {}, {}, ""}, std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<PastedPicture> got = inline_picture(c.reference);
@@ -162,8 +168,72 @@ TEST(PastedPictures, InlinePicturesAtTheSizeTheHtmlAsks) {
     EXPECT_EQ(std::pair(got->width, got->height), *c.size) << c.name;
     EXPECT_EQ(got->bytes, onestore::SharedBytes(picture)) << c.name;
   }
-  EXPECT_EQ(fetch_pasted_picture({"https://example.invalid/a.png", {}, {}}),
-            std::unexpected(std::string(kPicturesNotFetched)));
+}
+
+// Pictures of pasted HTML fetched from the loopback server, and from files of this machine; what is
+// past a limit or of another kind is refused.
+TEST(PastedPictures, FetchedFromTheWebAndFromRegularFiles) {
+  const fs::path folder = fs::temp_directory_path() / ("pasted-pictures-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const Bytes picture = png(24, 16);
+  write(folder / "picture.png", picture);
+  write(folder / "notes.txt", Bytes{'h', 'i'});
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  {
+    quillmere::testing::LoopbackServer server(folder);
+    ASSERT_TRUE(server.started()) << "the test server did not start (openssl and python3: scripts/install-deps)";
+    DownloadLimits limits = pasted_picture_limits();
+    limits.trusted_certificates = server.certificates();
+    DownloadLimits small = limits;
+    small.max_bytes = 64;
+    const std::string file = "file://" + (folder / "picture.png").string();
+    const struct {
+      const char* name;
+      PictureReference reference;
+      const DownloadLimits& limits;
+      std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
+    } cases[] = {
+        {"over HTTPS", {server.secure("/picture.png"), {}, {}, ""}, limits, std::pair{24u, 16u}},
+        {"over HTTP, a width asked for", {server.plain("/picture.png"), 12, {}, ""}, limits, std::pair{12u, 8u}},
+        {"through redirects", {server.secure("/chain/2"), {}, {}, ""}, limits, std::pair{24u, 16u}},
+        {"a file", {file, {}, {}, ""}, limits, std::pair{24u, 16u}},
+        {"a file on localhost", {"file://localhost" + (folder / "picture.png").string(), {}, {}, ""}, limits,
+         std::pair{24u, 16u}},
+        {"a file, percent-encoded", {"file://" + (folder / "pictur%65.png").string(), {}, {}, ""}, limits,
+         std::pair{24u, 16u}},
+        {"a redirect loop", {server.secure("/loop"), {}, {}, ""}, limits, std::nullopt},
+        {"a redirect to a file", {server.secure("/to-file"), {}, {}, ""}, limits, std::nullopt},
+        {"past the byte cap", {server.secure("/picture.png"), {}, {}, ""}, small, std::nullopt},
+        {"a file past the byte cap", {file, {}, {}, ""}, small, std::nullopt},
+        {"not a picture", {server.secure("/notes.txt"), {}, {}, ""}, limits, std::nullopt},
+        {"a pipe", {"file://" + (folder / "pipe").string(), {}, {}, ""}, limits, std::nullopt},
+        {"a folder", {"file://" + folder.string(), {}, {}, ""}, limits, std::nullopt},
+        {"a file on another host", {"file://elsewhere" + (folder / "picture.png").string(), {}, {}, ""}, limits,
+         std::nullopt},
+        {"ftp", {"ftp://127.0.0.1/picture.png", {}, {}, ""}, limits, std::nullopt},
+    };
+    for (const auto& c : cases) {
+      auto got = fetch_pasted_picture(c.reference, c.limits);
+      ASSERT_EQ(got.has_value(), c.size.has_value()) << c.name << ": " << (got ? "" : got.error());
+      if (!got) {
+        EXPECT_FALSE(got.error().empty()) << c.name;
+        continue;
+      }
+      EXPECT_EQ(std::pair(got->width, got->height), *c.size) << c.name;
+      EXPECT_EQ(got->bytes, onestore::SharedBytes(picture)) << c.name;
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+TEST(PastedPictures, OnlyWebAndFileSourcesAreFetched) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://a/b.png", true}, {"HTTP://a/b.png", true}, {"file:///a.png", true},
+      {"data:image/png;base64,", false}, {"ftp://a/b.png", false}, {"javascript:x", false},
+      {"b.png", false}, {"", false},
+  };
+  for (const auto& [source, fetched] : cases) EXPECT_EQ(fetchable_picture_source(source), fetched) << source;
 }
 
 // --- Which kind a paste takes ---
@@ -215,6 +285,11 @@ TEST_F(Pastes, TheClipboardsFirstKindInOrderFilesHtmlTextPicture) {
          c.png_bytes = png(6, 3);
        }),
        {}, {"picture 12x6", "text One line"}},
+      {"a picture with nothing to fetch it from leaves its alternative text", clip([&](StandInClipboard& c) {
+         c.html_text = "<p>Plan: <img src=\"ftp://example.invalid/p.png\" alt=\"the beds\"> here</p>"
+                       "<img src=\"javascript:x\">";
+       }),
+       {}, {"text Plan: the beds hereOne line"}},
       {"nothing at all", StandInClipboard{}, {}, {"text One line"}},
       {"no clipboard: the text waiting for one", clip([](StandInClipboard& c) {
          c.connection = false;
@@ -393,9 +468,9 @@ TEST(PastedPictures, AFetchedPictureGoesToItsPlaceOnTheSamePageOnly) {
   EXPECT_EQ(canvas_summary(window.state), before);
   // A failed fetch says so.
   const auto failed = finish_pasted_picture(window.state, std::nullopt, pasted.places[0],
-                                            std::unexpected(std::string(kPicturesNotFetched)));
+                                            std::unexpected(std::string("The download took too long")));
   ASSERT_FALSE(failed.has_value());
-  EXPECT_NE(failed.error().find(kPicturesNotFetched), std::string::npos);
+  EXPECT_NE(failed.error().find("The download took too long"), std::string::npos);
   // For this page: in front of the paragraph after the break.
   ASSERT_TRUE(finish_pasted_picture(window.state, std::nullopt, pasted.places[0], fetched()).has_value());
   Lines wanted = before;

@@ -1,0 +1,106 @@
+#include "quillmere/net/download.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace quillmere {
+
+namespace download_detail {
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+
+struct Sink {
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t cap = 0;
+  bool over = false;
+};
+
+std::size_t take_bytes(char* data, std::size_t size, std::size_t count, void* opaque) {
+  auto& sink = *static_cast<Sink*>(opaque);
+  const std::size_t length = size * count;
+  if (sink.bytes.size() + length > sink.cap) {
+    sink.over = true;
+    return 0;  // a short write ends the transfer
+  }
+  sink.bytes.insert(sink.bytes.end(), data, data + length);
+  return length;
+}
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+DownloadError failure(DownloadErrorKind kind, std::string text) { return DownloadError{kind, std::move(text)}; }
+
+}  // namespace download_detail
+
+using namespace download_detail;
+
+std::string address_scheme(std::string_view address) {
+  const std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  std::string scheme(address.substr(0, colon));
+  for (char& c : scheme) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!allowed) return {};
+  }
+  return scheme;
+}
+
+std::expected<std::vector<std::uint8_t>, DownloadError> download(std::string_view address, const DownloadLimits& limits) {
+  const std::string scheme = address_scheme(address);
+  if (scheme != "https" && !(limits.allow_http && scheme == "http"))
+    return std::unexpected(failure(DownloadErrorKind::Scheme, "Only web addresses are fetched"));
+  global_init();
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) return std::unexpected(failure(DownloadErrorKind::Unreachable, "The download could not start"));
+  const std::string url(address);
+  const char* protocols = limits.allow_http ? "http,https" : "https";
+  Sink sink;
+  sink.cap = limits.max_bytes;
+  char message[CURL_ERROR_SIZE] = {};
+  CURL* c = easy.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, limits.max_redirects);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.max_time.count()));
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name lookups
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &take_bytes);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  if (limits.trusted_certificates) curl_easy_setopt(c, CURLOPT_CAINFO, limits.trusted_certificates->c_str());
+  const CURLcode done = curl_easy_perform(c);
+  if (done == CURLE_OK) return std::move(sink.bytes);
+  const std::string said = message[0] != 0 ? std::string(message) : std::string(curl_easy_strerror(done));
+  switch (done) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return std::unexpected(failure(DownloadErrorKind::Scheme, "Only web addresses are fetched: " + said));
+    case CURLE_FILESIZE_EXCEEDED:
+      return std::unexpected(failure(DownloadErrorKind::TooLarge, "The file is too large to fetch"));
+    case CURLE_WRITE_ERROR:
+      if (sink.over) return std::unexpected(failure(DownloadErrorKind::TooLarge, "The file is too large to fetch"));
+      break;
+    case CURLE_OPERATION_TIMEDOUT:
+      return std::unexpected(failure(DownloadErrorKind::TimedOut, "The download took too long"));
+    case CURLE_TOO_MANY_REDIRECTS:
+      return std::unexpected(failure(DownloadErrorKind::TooManyRedirects, "The address redirects too often"));
+    case CURLE_HTTP_RETURNED_ERROR:
+      return std::unexpected(failure(DownloadErrorKind::Refused, "The server refused the download: " + said));
+    default:
+      break;
+  }
+  return std::unexpected(failure(DownloadErrorKind::Unreachable, "The download failed: " + said));
+}
+
+}  // namespace quillmere
