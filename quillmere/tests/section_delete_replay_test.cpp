@@ -67,7 +67,7 @@ TEST_F(SectionDelete, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
                                        "press right\n"
                                        "release right\n"
                                        "wait 600\n"
-                                       "move 155 93\n"
+                                       "move 155 153\n"
                                        "press\n"
                                        "release\n"
                                        "wait 8000\n"
