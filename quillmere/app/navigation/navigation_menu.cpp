@@ -154,12 +154,16 @@ std::vector<NavigationEntry> navigation_menu(const AppState& state, const Naviga
       rows.push_back(submenu_row("Copy to", NavigationSubmenu::Copy, destinations));
       rows.push_back(row("Delete", na::Delete{}, true));
       break;
-    case TargetKind::Section:
+    case TargetKind::Section: {
+      // A section file shown on its own has no notebook to write its colour through.
+      const ShownLibrary* library = target_library(state, target);
+      const bool colours = target_section(state, target) != nullptr && library->kind == ShownLibraryKind::NotebookFolder;
       rows.push_back(row("Open", na::Open{}));
       rows.push_back(row("Rename", na::Rename{}));
-      rows.push_back(submenu_row("Section Color", NavigationSubmenu::Colours, target_section(state, target) != nullptr));
+      rows.push_back(submenu_row("Section Color", NavigationSubmenu::Colours, colours));
       rows.push_back(row("Delete", na::Delete{}, true));
       break;
+    }
     case TargetKind::Group:
       rows.push_back(row("Open", na::Open{}));
       break;
