@@ -185,8 +185,24 @@ TEST_F(NavigationMenu, TheShownSectionsColourChangesAndItsEditsStay) {
   ASSERT_TRUE(run_navigation_action(*state, alpha, navigation_action::SetColour{0x6FF9F5}).has_value());
   bt::run_queued_places(*state);
   EXPECT_EQ(stored_colour("Alpha.one"), 0x6FF9F5u);
-  auto pages = notebook::list_section_pages(*state->section_view->section);
+  // Once the section's worker has published its queue the file holds both.
+  notebook::Section& open = *state->section_view->section;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    auto queued = notebook::queued_edits(open);
+    ASSERT_TRUE(queued.has_value());
+    if (queued->empty()) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the queue was not published";
+    notebook::section_request_wake(open);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(stored_colour("Alpha.one"), 0x6FF9F5u) << "the publication keeps the colour";
+  auto reader = notebook::open_standalone_section(notebook + "/Alpha.one", (folder / "alone").string(), std::nullopt,
+                                                  nullptr);
+  ASSERT_TRUE(reader.has_value());
+  auto pages = notebook::list_section_pages(*reader);
   ASSERT_TRUE(pages.has_value());
+  ASSERT_FALSE(pages->empty());
   EXPECT_EQ(pages->front().title, "Plans") << "the section's queued title is kept";
 }
 
