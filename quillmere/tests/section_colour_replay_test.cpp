@@ -58,12 +58,7 @@ TEST_F(SectionColour, AColourChosenFromATabsMenuIsWrittenIntoItsFile) {
   ASSERT_TRUE(before.has_value());
   ASSERT_NE(before->at("Ideas.one"), std::optional(kRed));
   const std::string script = make_file("colour.txt",
-                                       "resize 900 600\n"
-                                       "wait 1500\n"
-                                       "move 114 63\n"
-                                       "press right\n"
-                                       "release right\n"
-                                       "wait 600\n"
+                                       kSecondTabMenu +
                                        "move 170 122\n"
                                        "wait 1200\n"
                                        "move 300 122\n"
