@@ -101,6 +101,11 @@ struct MovePageToSection {
   std::string target;
   onestore::ExGuid page;
 };
+// A copy of a page of the open section put into the notebook's section at `target` (its path there).
+struct CopyPageToSection {
+  std::string target;
+  onestore::ExGuid page;
+};
 // The conflict copy `copy` of `page` deleted.
 struct DeleteConflictPage {
   onestore::ExGuid page;
@@ -156,7 +161,7 @@ using ActionRecord =
                  action::CreatePage, action::Template, action::GoToPage, action::Conflict, action::ShowPageVersions,
                  action::Canvas, action::Run, action::Welcome, action::Dialog, action::Password,
                  action::RunUndoableChange, action::DeletePages, action::ReorderPages, action::MovePageToSection,
-                 action::DeleteConflictPage>;
+                 action::DeleteConflictPage, action::CopyPageToSection>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.
@@ -257,7 +262,6 @@ struct AppState {
   bool results_popup = false;
   std::optional<TabDragState> tab_drag;
   std::optional<SectionRename> section_rename;
-  std::optional<LockedSection> context_target;  // the section a tab's context menu is for
   bool conflicts_expanded = false;
   std::optional<PageStanding> page_standing;
   std::optional<PasswordDialogState> password_dialog;

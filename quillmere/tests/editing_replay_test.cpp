@@ -348,6 +348,8 @@ class FolderWatch {
 const std::string kUndo = "modifiers control\nkey z\nmodifiers\n";
 const std::string kRedo = "modifiers control shift\nkey z\nmodifiers\n";
 const std::string kRecycleBin(notebook::kRecycleBinFolder);
+// From the first row of a section's context menu to its "Delete".
+const std::string kToDelete = "key Down\nkey Down\nkey Down\n";
 
 struct Step {
   std::string name;
@@ -570,7 +572,7 @@ class SectionDeletedReplay : public EditingReplay, public ::testing::WithParamIn
 TEST_P(SectionDeletedReplay, IntoTheRecycleBinUndoneAndRedone) {
   const SectionDeleted& c = GetParam();
   const Step deleted{"section deleted",
-                     std::string("move ") + c.tab + "\npress right\nrelease right\nwait 200\ntype Delete\nkey Enter\n",
+                     std::string("move ") + c.tab + "\npress right\nrelease right\nwait 200\n" + kToDelete + "key Enter\n",
                      c.deleted, 600};
   replay(notebook_folder(), section_pages, kPages, undone_and_redone(kPages, {deleted}));
 }
@@ -580,7 +582,7 @@ TEST_P(SectionDeletedReplay, IntoTheRecycleBinUndoneAndRedone) {
 TEST_F(EditingReplay, AnUndoPressedAsTheSectionIsDeletedWaitsForTheDelete) {
   const std::string deleted = kRecycleBin + "/Archive.one: \"Old notes\"\nPlans.one: \"Spring garden\"\n";
   const Step at_once{"section deleted and undone at once",
-                     "move 120 62\npress right\nrelease right\nwait 200\ntype Delete\nkey Enter\nwait 50\n" + kUndo,
+                     "move 120 62\npress right\nrelease right\nwait 200\n" + kToDelete + "key Enter\nwait 50\n" + kUndo,
                      kPages, 1000};
   const std::vector<FolderText> states = replay(notebook_folder(), section_pages, kPages, {at_once});
   EXPECT_TRUE(std::ranges::any_of(states, [&](const FolderText& state) { return section_pages(state) == deleted; }))

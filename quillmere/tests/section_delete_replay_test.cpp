@@ -61,13 +61,8 @@ TEST_F(SectionDelete, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
   const std::string folder = notebook_folder();
   const std::string dump = path("after.txt");
   const std::string script = make_file("delete.txt",
-                                       "resize 900 600\n"
-                                       "wait 1500\n"
-                                       "move 114 63\n"
-                                       "press right\n"
-                                       "release right\n"
-                                       "wait 600\n"
-                                       "move 155 93\n"
+                                       kSecondTabMenu +
+                                       "move 155 153\n"
                                        "press\n"
                                        "release\n"
                                        "wait 8000\n"

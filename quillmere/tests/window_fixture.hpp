@@ -124,4 +124,9 @@ class WindowProgram : public Program {
   std::string display_;
 };
 
+// A replay's start at 900 × 600: the notebook's second tab right-clicked where its middle is and its
+// section's menu given time to open there.
+inline const std::string kSecondTabMenu =
+    "resize 900 600\nwait 1500\nmove 114 63\npress right\nrelease right\nwait 600\n";
+
 }  // namespace quillmere::testing

@@ -111,6 +111,14 @@ std::expected<void, std::string> delete_section(AppState& state, const library_a
   return run_recorded(state, gone.notebook, "Couldn't delete the section", section_file_step::Delete{gone.section});
 }
 
+// No undo entry: a colour is set again as easily as it was set.
+std::expected<void, std::string> set_section_colour(AppState& state, const library_action::SetSectionColour& set) {
+  auto job = job_for(state, set.notebook, "Couldn't change the section's colour");
+  if (!job) return std::unexpected(job.error());
+  job->request.push_back(section_file_step::Colour{set.section, set.colour});
+  return add_section_files(state, std::move(*job));
+}
+
 std::expected<void, std::string> run_library(AppState& state, const LibraryAction& request) {
   return std::visit(onestore::overloaded{
                         [&](const library_action::OpenSection& open) { return open_section(state, open); },
@@ -122,6 +130,7 @@ std::expected<void, std::string> run_library(AppState& state, const LibraryActio
                         [&](const library_action::EmptyRecycleBin& emptied) {
                           return empty_recycle_bin_files(state, emptied);
                         },
+                        [&](const library_action::SetSectionColour& set) { return set_section_colour(state, set); },
                     },
                     request);
 }

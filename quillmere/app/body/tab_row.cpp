@@ -7,6 +7,7 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
+#include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -129,30 +130,6 @@ void tools(AppState& state, const FramePalette& palette) {
     state.page_list_shown = !state.page_list_shown;
   command_tooltip(ui, Command::PageList);
   ui::ui_pop(ui);
-}
-
-// The tab's right-click menu while its popup is open; closing the popup in any way forgets the section it
-// was for. A section in the recycle bin has no row here yet.
-void section_context_menu(AppState& state, ui::Id strip, const std::vector<std::size_t>& row) {
-  if (!state.context_target) return;
-  ui::UiContext& ui = state.ui;
-  const ui::Id menu = ui::ui_id_with(ui::kRootId, "context-menu");
-  const LockedSection target = *state.context_target;
-  if (!ui::ui_popup_is_open(ui, menu) || is_recycle_bin_path(target.path)) {
-    state.context_target.reset();
-    return;
-  }
-  ui::Rect anchor{};
-  if (state.library)
-    if (const std::optional<std::size_t> at = section_index(*state.library, target.path))
-      if (const std::optional<std::size_t> tab = tab_of(row, *at))
-        anchor = ui::ui_last_rect(ui, ui::ui_tab_id(strip, *tab)).value_or(ui::Rect{});
-  std::array<ui::MenuItem, 1> items{};
-  items[0].label = "Delete";
-  if (ui::ui_menu_popup(ui, menu, {ui::placement_kind::Below, anchor}, items)) {
-    state.context_target.reset();
-    state.outcomes.emplace_back(action::Library{library_action::DeleteSection{target.notebook, target.path}});
-  }
 }
 
 }  // namespace tab_row_detail
@@ -311,11 +288,12 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
                     spacer(trail_width(sidebar_width, state.navigation_bar_right, state.single_page, decorated)));
 
   if (!library || tabs.empty() || state.single_page) return tabbed.selected_id;
+  // A tab's right-click opens the navigation menu of its section where the pointer is.
   if (tabbed.context_menu && tabbed.context_menu->first < row.size()) {
-    state.context_target = LockedSection{library->sections[row[tabbed.context_menu->first]].path, library->path};
-    ui::ui_open_popup(ui, ui::ui_id_with(ui::kRootId, "context-menu"));
+    const ShownSection& section = library->sections[row[tabbed.context_menu->first]];
+    open_context_menu(state, NavigationTarget{TargetKind::Section, library->path, section.path, std::nullopt, section.name},
+                      tabbed.context_menu->second);
   }
-  section_context_menu(state, strip, row);
   if (notebook_open && tabbed.double_click && *tabbed.double_click < row.size())
     start_section_rename(state, row[*tabbed.double_click]);
   TabDragOutcome outcome;

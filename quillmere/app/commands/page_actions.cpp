@@ -201,16 +201,39 @@ std::expected<void, std::string> reorder_pages(AppState& state, const action::Re
   return {};
 }
 
-std::expected<void, std::string> move_page_to_section(AppState& state, const action::MovePageToSection& request) {
-  if (!pa::section_open(state)) return pa::no_section();
+namespace page_actions_detail {
+
+// The key of the notebook's section at `target`, none for the open section itself; kTargetNotInNotebook
+// for a section the notebook does not list.
+std::expected<std::optional<LibrarySectionKey>, std::string> other_section_key(const AppState& state,
+                                                                              const std::string& target) {
   const SectionView& view = *state.section_view;
   const bool listed = !view.notebook.empty() && state.library && state.library->path == view.notebook &&
                       std::ranges::any_of(state.library->sections,
-                                          [&](const ShownSection& section) { return section.path == request.target; });
+                                          [&](const ShownSection& section) { return section.path == target; });
   if (!listed) return std::unexpected(std::string(kTargetNotInNotebook));
+  if (target == library_section_path(*state.library, view.path)) return std::nullopt;
+  return section_key_of(view.notebook, target);
+}
+
+}  // namespace page_actions_detail
+
+std::expected<void, std::string> move_page_to_section(AppState& state, const action::MovePageToSection& request) {
+  if (!pa::section_open(state)) return pa::no_section();
+  auto key = pa::other_section_key(state, request.target);
+  if (!key) return std::unexpected(key.error());
   // Into its own section the page would only come back under a new identity at the end.
-  if (request.target == library_section_path(*state.library, view.path)) return {};
-  return run_as_undo(state, undo_op::PageMovedIn{section_key_of(view.notebook, request.target), request.page});
+  if (!*key) return {};
+  return run_as_undo(state, undo_op::PageMovedIn{**key, request.page});
+}
+
+std::expected<void, std::string> copy_page_to_section(AppState& state, const action::CopyPageToSection& request) {
+  if (!pa::section_open(state)) return pa::no_section();
+  auto key = pa::other_section_key(state, request.target);
+  if (!key) return std::unexpected(key.error());
+  // The destinations offered are the other sections; a copy beside the page itself is not one of them.
+  if (!*key) return {};
+  return run_as_undo(state, undo_op::PageCopyGone{**key, request.page, std::nullopt});
 }
 
 std::expected<void, std::string> delete_conflict_page(AppState& state, const action::DeleteConflictPage& request) {

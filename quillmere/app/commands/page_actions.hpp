@@ -69,6 +69,9 @@ inline constexpr const char* kNotATime = "Type a time of day such as 2:07 PM or 
 [[nodiscard]] std::expected<void, std::string> reorder_pages(AppState& state, const action::ReorderPages& request);
 [[nodiscard]] std::expected<void, std::string> move_page_to_section(AppState& state,
                                                                   const action::MovePageToSection& request);
+// The copy goes to the end of the other section under fresh identities, the page staying where it is.
+[[nodiscard]] std::expected<void, std::string> copy_page_to_section(AppState& state,
+                                                                  const action::CopyPageToSection& request);
 [[nodiscard]] std::expected<void, std::string> delete_conflict_page(AppState& state,
                                                                   const action::DeleteConflictPage& request);
 

@@ -126,6 +126,7 @@ std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord
           [&](action::DeletePages& request) { return delete_pages(state, request); },
           [&](action::ReorderPages& request) { return reorder_pages(state, request); },
           [&](action::MovePageToSection& request) { return move_page_to_section(state, request); },
+          [&](action::CopyPageToSection& request) { return copy_page_to_section(state, request); },
           [&](action::DeleteConflictPage& request) { return delete_conflict_page(state, request); },
       },
       record);

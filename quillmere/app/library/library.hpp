@@ -131,10 +131,16 @@ struct DeleteSection {
 struct EmptyRecycleBin {
   std::string notebook;
 };
+// The colour the section's file records for itself (0x00BBGGRR); none takes it away.
+struct SetSectionColour {
+  std::string notebook;
+  std::string section;  // relative to the folder
+  std::optional<std::uint32_t> colour;
+};
 }  // namespace library_action
 using LibraryAction = std::variant<library_action::OpenSection, library_action::ReorderSections,
                                    library_action::RenameSection, library_action::NewSection,
                                    library_action::NewSectionGroup, library_action::DeleteSection,
-                                   library_action::EmptyRecycleBin>;
+                                   library_action::EmptyRecycleBin, library_action::SetSectionColour>;
 
 }  // namespace quillmere

@@ -3,9 +3,14 @@
 #include <algorithm>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/sync/sync_state.hpp"
+#include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/window_title.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/library/smb_location.hpp"
 
 namespace quillmere {
 
@@ -68,21 +73,9 @@ std::optional<NavigationAction> destination_menu(AppState& state, NavigationSubm
   const ui::Placement beside{ui::placement_kind::Beside, ui::ui_last_rect(state.ui, context_menu_id()).value_or(ui::Rect{})};
   if (submenu == NavigationSubmenu::Colours) {
     const ShownSection* section = target_section(state, target);
-    const std::optional<std::uint32_t> stored =
-        section && section->color ? std::optional(stored_color_to_rgb(*section->color)) : std::nullopt;
-    std::vector<ui::MenuItem> rows;
-    for (const NotebookColour& colour : kNotebookColours) {
-      ui::MenuItem item;
-      item.label = colour.name;
-      item.chip_color = draw::srgb8_to_linear(static_cast<std::uint8_t>(colour.value), static_cast<std::uint8_t>(colour.value >> 8),
-                                              static_cast<std::uint8_t>(colour.value >> 16));
-      item.checked = stored == colour.value ? ui::CheckState::Checked : ui::CheckState::Unchecked;
-      rows.push_back(item);
-    }
-    ui::MenuItem none;
-    none.label = "None";
-    none.checked = section && !section->color ? ui::CheckState::Checked : ui::CheckState::Unchecked;
-    rows.push_back(none);
+    // The listing keeps 0xRRGGBB; the table, as the files do, 0x00BBGGRR.
+    const std::vector<ui::MenuItem> rows = section_colour_rows(
+        section != nullptr, section && section->color ? std::optional(stored_color_to_rgb(*section->color)) : std::nullopt);
     const std::optional<std::size_t> chosen = ui::ui_menu_popup(state.ui, id, beside, rows);
     if (!chosen) return std::nullopt;
     if (*chosen < kNotebookColours.size()) return na::SetColour{kNotebookColours[*chosen].value};
@@ -99,8 +92,12 @@ std::optional<NavigationAction> destination_menu(AppState& state, NavigationSubm
   return na::CopyTo{destinations[*chosen]};
 }
 
-std::expected<void, std::string> not_yet(std::string_view what) {
-  return std::unexpected(std::string(what) + " is not available yet");
+// The folder the notebook lives in: its own, or the one a section file on its own lies in.
+std::string notebook_folder(const AppState& state, const NavigationTarget& target) {
+  const ShownLibrary* library = target_library(state, target);
+  if (library != nullptr && library->kind == ShownLibraryKind::LooseSection)
+    return std::filesystem::path(target.notebook).parent_path().string();
+  return target.notebook;
 }
 
 }  // namespace navigation_menu_detail
@@ -110,9 +107,38 @@ using namespace navigation_menu_detail;
 ui::Id context_menu_id() { return ui::ui_id_with(ui::kRootId, kContextMenuKey); }
 
 void open_context_menu(AppState& state, NavigationTarget target, ui::Point anchor) {
-  state.context_target.reset();  // the tab row's own menu gives way
   state.context_menu = ContextMenuTarget{std::move(target), anchor};
   ui::ui_open_popup(state.ui, context_menu_id());
+  request_redraw(state);
+}
+
+std::vector<ui::MenuItem> section_colour_rows(bool listed, std::optional<std::uint32_t> stored) {
+  std::vector<ui::MenuItem> rows;
+  for (const NotebookColour& colour : kNotebookColours) {
+    ui::MenuItem item;
+    item.label = colour.name;
+    item.chip_color = draw::srgb8_to_linear(static_cast<std::uint8_t>(colour.value),
+                                            static_cast<std::uint8_t>(colour.value >> 8),
+                                            static_cast<std::uint8_t>(colour.value >> 16));
+    item.checked = listed && stored == colour.value ? ui::CheckState::Checked : ui::CheckState::Unchecked;
+    rows.push_back(item);
+  }
+  ui::MenuItem none;
+  none.label = "None";
+  none.separator_before = true;
+  none.checked = listed && !stored ? ui::CheckState::Checked : ui::CheckState::Unchecked;
+  rows.push_back(none);
+  return rows;
+}
+
+std::string notebook_sync_summary(const AppState& state) {
+  return sync_summary_line(current_sync_entries(state), state.sync.offline, filetime_now());
+}
+
+void open_sync_status(AppState& state, const std::string& notebook, std::optional<ui::Point> anchor) {
+  state.sync.notebook = notebook;
+  state.sync.anchor = anchor;
+  ui::ui_open_popup(state.ui, sync_status_popup_id());
   request_redraw(state);
 }
 
@@ -125,27 +151,40 @@ std::vector<NavigationEntry> navigation_menu(const AppState& state, const Naviga
       rows.push_back(row("Rename", na::Rename{}));
       rows.push_back(row("New Subpage", na::NewSubpage{}));
       rows.push_back(submenu_row("Move to", NavigationSubmenu::Move, destinations));
+      rows.push_back(submenu_row("Copy to", NavigationSubmenu::Copy, destinations));
       rows.push_back(row("Delete", na::Delete{}, true));
       break;
-    case TargetKind::Section:
+    case TargetKind::Section: {
+      // A section file shown on its own has no notebook to write its colour through.
+      const ShownLibrary* library = target_library(state, target);
+      const bool colours = target_section(state, target) != nullptr && library->kind == ShownLibraryKind::NotebookFolder;
       rows.push_back(row("Open", na::Open{}));
       rows.push_back(row("Rename", na::Rename{}));
-      rows.push_back(submenu_row("Section Color", NavigationSubmenu::Colours, target_section(state, target) != nullptr));
+      rows.push_back(submenu_row("Section Color", NavigationSubmenu::Colours, colours));
       rows.push_back(row("Delete", na::Delete{}, true));
       break;
+    }
     case TargetKind::Group:
       rows.push_back(row("Open", na::Open{}));
       break;
-    case TargetKind::Notebook:
+    case TargetKind::Notebook: {
+      const ShownLibrary* library = target_library(state, target);
       rows.push_back(row("Open", na::Open{}));
       rows.push_back(row("New Section", na::NewSection{}, true));
       rows.push_back(row("New Section Group", na::NewSectionGroup{}));
       rows.push_back(row("Close This Notebook", na::Close{}, true));
+      rows.push_back(row("Open Notebook Folder", na::OpenFolder{}, true));
+      // A folder on a server is no folder the desktop's opener can show.
+      rows.back().enabled = !is_server_location(target.notebook);
+      rows.push_back(row("Properties\u2026", na::Properties{}));
+      rows.back().enabled = library != nullptr && library->kind == ShownLibraryKind::NotebookFolder;
       break;
+    }
   }
+  // What lies in the recycle bin is read-only; a copy of it leaves it as it is.
   if (is_recycle_bin_path(target.path))
     for (NavigationEntry& entry : rows)
-      if (entry.label != "Open") entry.enabled = false;  // what lies in the recycle bin is read-only
+      if (entry.label != "Open" && entry.submenu != NavigationSubmenu::Copy) entry.enabled = false;
   return rows;
 }
 
@@ -210,11 +249,33 @@ std::expected<void, std::string> run_navigation_action(AppState& state, const Na
             if (page) state.outcomes.emplace_back(action::MovePageToSection{move.destination, *target.page});
             return {};
           },
-          [&](const na::CopyTo&) { return not_yet("Copying a page"); },
-          [&](const na::SetColour&) { return not_yet("Setting a section's colour"); },
-          [&](const na::SyncStatus&) { return not_yet("The sync status"); },
-          [&](const na::Properties&) { return not_yet("Notebook properties"); },
-          [&](const na::OpenFolder&) { return not_yet("Opening the folder"); },
+          [&](const na::CopyTo& copy) -> std::expected<void, std::string> {
+            if (page) state.outcomes.emplace_back(action::CopyPageToSection{copy.destination, *target.page});
+            return {};
+          },
+          [&](const na::SetColour& set) -> std::expected<void, std::string> {
+            if (section)
+              state.outcomes.emplace_back(
+                  action::Library{library_action::SetSectionColour{target.notebook, target.path, set.colour}});
+            return {};
+          },
+          [&](const na::SyncStatus&) -> std::expected<void, std::string> {
+            if (target.kind == TargetKind::Notebook) open_sync_status(state, target.notebook, std::nullopt);
+            return {};
+          },
+          [&](const na::Properties&) -> std::expected<void, std::string> {
+            if (target.kind != TargetKind::Notebook) return {};
+            auto summary = read_notebook_summary(target.notebook, state.cache_dir);
+            if (!summary) return std::unexpected(summary.error());
+            open_notebook_properties(state, std::move(*summary));
+            return {};
+          },
+          [&](const na::OpenFolder&) -> std::expected<void, std::string> {
+            if (target.kind != TargetKind::Notebook || is_server_location(target.notebook)) return {};
+            if (auto opened = desktop_open(notebook_folder(state, target)); !opened)
+              return std::unexpected("Couldn't open the notebook's folder: " + opened.error());
+            return {};
+          },
           [&](const na::Close&) -> std::expected<void, std::string> {
             state.outcomes.emplace_back(action::CloseLibrary{target.notebook});
             return {};
@@ -225,12 +286,18 @@ std::expected<void, std::string> run_navigation_action(AppState& state, const Na
 
 std::optional<std::expected<void, std::string>> navigation_context_menu(AppState& state) {
   if (!state.context_menu) return std::nullopt;
-  if (!ui::ui_popup_is_open(state.ui, context_menu_id()) || state.context_target) {
+  if (!ui::ui_popup_is_open(state.ui, context_menu_id())) {
     state.context_menu.reset();  // closing the menu in any way forgets its item
     return std::nullopt;
   }
   const ContextMenuTarget menu = *state.context_menu;
-  const std::vector<NavigationEntry> entries = navigation_menu(state, menu.target);
+  std::vector<NavigationEntry> entries = navigation_menu(state, menu.target);
+  // How the notebook stands, above its rows, while a section of it is open.
+  if (menu.target.kind == TargetKind::Notebook && state.section_view && state.section_view->section) {
+    if (!entries.empty()) entries.front().separator_before = true;
+    const std::string summary = notebook_sync_summary(state);
+    entries.insert(entries.begin(), row(summary, na::SyncStatus{summary}));
+  }
   std::vector<ui::MenuItem> rows(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     rows[i].label = entries[i].label;
@@ -251,6 +318,11 @@ std::optional<std::expected<void, std::string>> navigation_context_menu(AppState
   state.context_menu.reset();
   ui::ui_close_popups(state.ui, context_menu_id());
   request_redraw(state);
+  // The status opens where the menu was.
+  if (std::holds_alternative<na::SyncStatus>(*chosen)) {
+    open_sync_status(state, menu.target.notebook, menu.anchor);
+    return std::expected<void, std::string>{};
+  }
   return run_navigation_action(state, menu.target, *chosen);
 }
 

@@ -101,9 +101,19 @@ void open_context_menu(AppState& state, NavigationTarget target, ui::Point ancho
 
 // The rows of the menu for `target`, at least one.
 [[nodiscard]] std::vector<NavigationEntry> navigation_menu(const AppState& state, const NavigationTarget& target);
+// The rows of a section's "colors" sub-menu: the sixteen notebook colours, then "None"; a check mark on
+// the row of `stored` (0x00BBGGRR), on "None" when there is no colour, on no row for a colour outside the
+// table or an item the notebook does not list (`listed` false).
+[[nodiscard]] std::vector<ui::MenuItem> section_colour_rows(bool listed, std::optional<std::uint32_t> stored);
 // The sections a page or a section can be moved or copied to: every section of its notebook outside the
 // recycle bin but the page's own section (the section itself), by path.
 [[nodiscard]] std::vector<std::string> navigation_destinations(const AppState& state, const NavigationTarget& target);
+
+// The notebook's one-line sync status for its menu: "Offline" while working offline, else how its
+// sections stand.
+[[nodiscard]] std::string notebook_sync_summary(const AppState& state);
+// Opens the "sync-status" popup for the notebook at `notebook`, at `anchor` (none: below the sync button).
+void open_sync_status(AppState& state, const std::string& notebook, std::optional<ui::Point> anchor);
 
 // Carries out a chosen row for `target`: most queue an action record.
 [[nodiscard]] std::expected<void, std::string> run_navigation_action(AppState& state, const NavigationTarget& target,

@@ -27,6 +27,7 @@ void report(const ui::UiResponse& response, const onestore::ExGuid& page, bool s
   if (response.press_began) events.pressed = {{page, ui::Point{}}};
   if (response.pressed) events.held = page;
   if (response.context_click) events.context = page;
+  if (response.clicked && response.click_count == 1) events.rename_request = page;
 }
 
 void report_rename(std::uint8_t result, PageListEvents& events) {

@@ -84,6 +84,7 @@ struct PageListEvents {
   std::optional<std::pair<onestore::ExGuid, PageSubEntry>> sub_row;
   std::optional<onestore::ExGuid> reveal;
   std::optional<bool> rename;  // whether the rename was committed; the first result of the frame stays
+  std::optional<onestore::ExGuid> rename_request;  // a row asks to rename its page (a double click)
 };
 
 // 0 cancelled, 1 committed, 2 still editing.

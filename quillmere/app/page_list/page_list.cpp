@@ -265,6 +265,7 @@ std::optional<ui::Id> page_list_panel(AppState& state, const FramePalette& palet
                                        listed == pages.end() ? std::string() : listed->title},
                       ui.pointer_position);
   }
+  if (events.rename_request) start_rename(state, rename_target::Page{*events.rename_request});
   if (events.rename) rename_page(state, *events.rename);
   PageDragInput input;
   input.held = events.held;

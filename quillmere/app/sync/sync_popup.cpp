@@ -165,6 +165,7 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
   sync.live = std::move(*live);
   if (!shown_now) {
     sync.notebook.reset();
+    sync.anchor.reset();
     return {};
   }
   const std::string shown = state.library ? state.library->path : state.section_view->path;
@@ -183,7 +184,11 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
   input.now = filetime_now();
 
   const ui::Id button = ui::ui_id_with(ui::kRootId, "sync-button");
-  sync_status_popup(ui, popup_below(ui, ui::ui_last_rect(ui, button)));
+  if (sync.anchor)
+    sync_status_popup(ui, {ui::placement_kind::AtPoint,
+                           ui::Rect{sync.anchor->x, sync.anchor->y, sync.anchor->x, sync.anchor->y}});
+  else
+    sync_status_popup(ui, popup_below(ui, ui::ui_last_rect(ui, button)));
   const SyncPanelResult result = sync_status_panel(ui, input);
   ui::ui_pop(ui);
   apply_sync_requests(state, result, current);

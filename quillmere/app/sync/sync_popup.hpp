@@ -35,6 +35,8 @@ struct SyncPopupState {
   // The open notebooks' background engines (none is started yet: every notebook syncs through its open
   // section's worker).
   std::vector<notebook::Background> engines;
+  // Where a navigation menu's status row opened the popup (window points); none: below the sync button.
+  std::optional<ui::Point> anchor;
 };
 
 // The open section's state: the worker's last failure, its last completed check and, when `pending` is

@@ -249,7 +249,7 @@ TEST(NotebookUndo, RefusedChangesGiveTheirTextAndChangeNothing) {
   }
 }
 
-// As the user does it: a right-click on the "Ideas" tab, the menu's one row, and then Undo.
+// As the user does it: a right-click on the "Ideas" tab, the menu's "Delete", and then Undo.
 TEST(NotebookUndo, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
   Window window;
   AppState& state = *window.state;
@@ -260,16 +260,17 @@ TEST(NotebookUndo, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
   bt::press(state.ui, false, ui::event::kSecondaryButton);
   bt::frame(state, kWindow);
   ASSERT_TRUE(ui::ui_popup_is_open(state.ui, menu));
-  ASSERT_TRUE(state.context_target.has_value());
-  EXPECT_EQ(state.context_target->path, "Ideas.one");
+  ASSERT_TRUE(state.context_menu.has_value());
+  EXPECT_EQ(state.context_menu->target.kind, TargetKind::Section);
+  EXPECT_EQ(state.context_menu->target.path, "Ideas.one");
   bt::settle(state, kWindow, 1);
   EXPECT_TRUE(state.outcomes.empty()) << "nothing happens before the row is chosen";
   EXPECT_TRUE(bt::matches_app_reference("tab-menu-light", bt::drawn(state, kWindow, 1)));
 
-  bt::click(state.ui, ui::ui_id_number(ui::ui_id_with(menu, "rows"), 0));
+  bt::click(state.ui, ui::ui_id_number(ui::ui_id_with(menu, "rows"), 3));  // "Delete"
   bt::frame(state, kWindow);
   EXPECT_FALSE(ui::ui_popup_is_open(state.ui, menu));
-  EXPECT_FALSE(state.context_target.has_value()) << "the menu's section is forgotten";
+  EXPECT_FALSE(state.context_menu.has_value()) << "the menu's section is forgotten";
   bt::run_queued_places(state);
   bt::frame(state, kWindow);
   EXPECT_EQ(window.read_back(), (Folder{{"Plans.one", "Trips.one"}, {"Plans", "Trips"}, {kBin + "/Ideas.one"}}));
@@ -322,11 +323,11 @@ TEST(NotebookUndo, ClosingTheTabsMenuForgetsItsSection) {
   bt::press(state.ui, true, ui::event::kSecondaryButton);
   bt::press(state.ui, false, ui::event::kSecondaryButton);
   bt::frame(state, kWindow);
-  ASSERT_TRUE(state.context_target.has_value());
+  ASSERT_TRUE(state.context_menu.has_value());
   bt::key(state.ui, draw::NamedKey::Escape);
   bt::frame(state, kWindow);
   bt::frame(state, kWindow);
-  EXPECT_FALSE(state.context_target.has_value());
+  EXPECT_FALSE(state.context_menu.has_value());
   EXPECT_TRUE(state.outcomes.empty());
   EXPECT_EQ(window.read_back(), kStart);
 }

@@ -265,6 +265,56 @@ TEST(PageActions, APageMovedToAnotherSectionIsUndoneAndRedone) {
   EXPECT_EQ(book.other_section("Trips.one"), (Lines{"Trip", "Second"}));
 }
 
+// The stored page of `file` titled `title`, read from the file itself once a fresh reader finds it
+// there (30 s at most): what another program opening the notebook would see.
+std::optional<onestore::Page> page_in_file(Notebook& book, const std::string& file, const std::string& title) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < give_up) {
+    const std::string reader = (book.folder / ("reader" + std::to_string(++book.reads))).string();
+    auto opened = notebook::open_standalone_section(book.work + "/" + file, reader, std::nullopt, nullptr);
+    if (!opened) return std::nullopt;
+    auto pages = notebook::list_section_pages(*opened);
+    if (!pages) return std::nullopt;
+    for (const onestore::PageListEntry& entry : *pages)
+      if (entry.title == title) {
+        auto stored = notebook::load_page(*opened, entry.page);
+        if (!stored) return std::nullopt;
+        return std::move(*stored);
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::nullopt;
+}
+
+TEST(PageActions, APageCopiedToAnotherSectionIsAPageOfItsOwnAndIsUndoneAndRedone) {
+  Notebook book;
+  const ExGuid second = book.page_titled("Second");
+  auto original = notebook::load_page(book.section(), second);
+  ASSERT_TRUE(original.has_value());
+  ASSERT_TRUE(book.run(action::CopyPageToSection{"Trips.one", second}));
+  EXPECT_EQ(book.published("Plans.one"), (Lines{"Plan", "Second", "Third"})) << "the page stays";
+  EXPECT_EQ(book.state->section_view->current_page, book.page_titled("Plan")) << "the page shown stays";
+  EXPECT_EQ(book.other_section("Trips.one"), (Lines{"Trip", "Second"}));
+  const std::optional<onestore::Page> copy = page_in_file(book, "Trips.one", "Second");
+  ASSERT_TRUE(copy.has_value()) << "the copy reaches the destination's file";
+  ASSERT_TRUE(copy->identity.has_value());
+  EXPECT_NE(copy->identity, original->identity) << "a page of its own, not the page moved";
+  EXPECT_EQ(copy->objects.size(), original->objects.size());
+
+  book.press(HistoryDirection::Undo);
+  EXPECT_EQ(book.other_section("Trips.one"), (Lines{"Trip"}));
+  EXPECT_EQ(book.recycled(), (Lines{"Second"})) << "kept, with whatever was written in it since";
+  EXPECT_EQ(book.published("Plans.one"), (Lines{"Plan", "Second", "Third"}));
+  book.press(HistoryDirection::Redo);
+  EXPECT_EQ(book.other_section("Trips.one"), (Lines{"Trip", "Second"}));
+  EXPECT_EQ(book.recycled(), Lines{}) << "the bin gives the copy back";
+  const std::optional<onestore::Page> again = page_in_file(book, "Trips.one", "Second");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->identity, copy->identity) << "the same copy again";
+  book.press(HistoryDirection::Undo);
+  EXPECT_EQ(book.other_section("Trips.one"), (Lines{"Trip"}));
+}
+
 TEST(PageActions, AMoveIntoTheOpenSectionChangesNothing) {
   Notebook book;
   ASSERT_TRUE(book.run(action::MovePageToSection{"Plans.one", book.page_titled("Second")}));
@@ -434,6 +484,9 @@ TEST(PageActions, FailuresAreToldAndChangeNothing) {
       {"pages reordered", false, action::ReorderPages{{onestore::PageEdit{{}, second, 1, {}}}}, "No section is open"},
       {"a page moved", false, action::MovePageToSection{"Trips.one", second}, "No section is open"},
       {"a conflict copy deleted", false, action::DeleteConflictPage{second, second}, "No section is open"},
+      {"a page copied", false, action::CopyPageToSection{"Trips.one", second}, "No section is open"},
+      {"a copy to a section not in the notebook", true, action::CopyPageToSection{"Elsewhere.one", second},
+       "That section is not in the notebook"},
       {"a subpage of a page not listed", true, action::CreatePage{true, page_n(9)}, "That page is not listed"},
       {"a move to a section not in the notebook", true, action::MovePageToSection{"Elsewhere.one", second},
        "That section is not in the notebook"},

@@ -477,8 +477,8 @@ TEST_F(NotebookTabs, ATabPastTheRecycleBinStandsForItsOwnSection) {
   body_testing::press(state->ui, true, ui::event::kSecondaryButton);
   body_testing::press(state->ui, false, ui::event::kSecondaryButton);
   body_testing::frame(*state, size);
-  ASSERT_TRUE(state->context_target.has_value());
-  EXPECT_EQ(state->context_target->path, "Trips/Far.one");
+  ASSERT_TRUE(state->context_menu.has_value());
+  EXPECT_EQ(state->context_menu->target.path, "Trips/Far.one");
 }
 
 TEST_F(NotebookTabs, ANewOrderIsWrittenToTheNotebook) {

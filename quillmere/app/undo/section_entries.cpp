@@ -138,7 +138,8 @@ std::optional<history_entry::Structural> notebook_history_entry(const Library& l
   // A new section is recorded once it exists (new_section_history_entry); a new group not at all.
   if (std::holds_alternative<section_file_step::NewSection>(step) ||
       std::holds_alternative<section_file_step::NewGroup>(step) ||
-      std::holds_alternative<section_file_step::EmptyRecycleBin>(step))
+      std::holds_alternative<section_file_step::EmptyRecycleBin>(step) ||
+      std::holds_alternative<section_file_step::Colour>(step))
     return std::nullopt;
   const auto& reorder = std::get<section_file_step::Reorder>(step);
   const LibraryGroup* group = group_by(*root, [&](const LibraryGroup& g) { return g.path == reorder.group; });
@@ -247,6 +248,9 @@ std::expected<std::vector<PathChange>, std::string> run_section_file_request(con
         // No path change: a group is no section to show or rename in the tab row.
         auto created = create_new_group(notebook, *group);
         if (!created) done = std::unexpected(created.error());
+      } else if (const auto* colour = std::get_if<section_file_step::Colour>(&step)) {
+        // No path change: the section stays where it is, its tab takes the colour from the listing.
+        done = notebook::set_section_file_color(notebook, colour->path, colour->colour);
       } else if (std::holds_alternative<section_file_step::EmptyRecycleBin>(step)) {
         // The bin's own sections as the tree listed them before: the window leaves any of them it shows.
         const LibraryGroup* bin = root == nullptr ? nullptr : group_by(*root, [](const LibraryGroup& g) {

@@ -68,10 +68,18 @@ struct Delete {
 struct EmptyRecycleBin {
   friend bool operator==(const EmptyRecycleBin&, const EmptyRecycleBin&) = default;
 };
+// The section at `path` given the colour `colour` (0x00BBGGRR) in its own file; none takes it away. Not
+// undoable.
+struct Colour {
+  std::string path;
+  std::optional<std::uint32_t> colour;
+  friend bool operator==(const Colour&, const Colour&) = default;
+};
 }  // namespace section_file_step
 using SectionFileStep = std::variant<section_file_step::Rename, section_file_step::Move, section_file_step::Reorder,
                                      section_file_step::NewSection, section_file_step::NewGroup,
-                                     section_file_step::Delete, section_file_step::EmptyRecycleBin>;
+                                     section_file_step::Delete, section_file_step::EmptyRecycleBin,
+                                     section_file_step::Colour>;
 using SectionFileRequest = std::vector<SectionFileStep>;
 
 inline constexpr std::string_view kNewSectionName = "New Section";

@@ -244,6 +244,26 @@ std::expected<std::shared_ptr<notebook::Section>, std::string> other_section(con
   return opened->value_or(nullptr);
 }
 
+// A page of the other section, with that section and its page list.
+struct OtherPage {
+  std::shared_ptr<notebook::Section> section;
+  PageList list;
+  onestore::Page page;
+};
+// None when the notebook reaches no such section or the section lists no such page.
+std::expected<std::optional<OtherPage>, std::string> other_page(const HistoryJobInputs& in,
+                                                                const LibrarySectionKey& key, const ExGuid& page) {
+  auto other = other_section(in, key);
+  if (!other) return std::unexpected(other.error());
+  if (*other == nullptr) return std::nullopt;
+  auto there = page_list(**other);
+  if (!there) return std::unexpected(there.error());
+  if (!listed(*there, page)) return std::nullopt;
+  auto stored = read_page(**other, page);
+  if (!stored) return std::unexpected(stored.error());
+  return OtherPage{std::move(*other), std::move(*there), std::move(*stored)};
+}
+
 Step move_out(const HistoryJobInputs& in, const PageList& list, const undo_op::PageMovedIn& op) {
   const onestore::PageListEntry* entry = listed(list, op.page);
   if (entry == nullptr || !in.notebook.open_section) return std::nullopt;
@@ -272,26 +292,74 @@ Step move_out(const HistoryJobInputs& in, const PageList& list, const undo_op::P
 }
 
 Step move_back(const HistoryJobInputs& in, const PageList& list, const undo_op::PageMovedOut& op) {
-  if (!in.notebook.open_section) return std::nullopt;
-  auto other = other_section(in, op.other_section);
-  if (!other) return std::unexpected(other.error());
-  if (*other == nullptr) return std::nullopt;
-  auto there = page_list(**other);
-  if (!there) return std::unexpected(there.error());
-  if (!listed(*there, op.page)) return std::nullopt;
-  auto page = read_page(**other, op.page);
-  if (!page) return std::unexpected(page.error());
+  auto found = other_page(in, op.other_section, op.page);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::nullopt;
+  notebook::Section& other = *(*found)->section;
   const std::optional<ExGuid> anchor = op.anchor && listed(list, *op.anchor) ? op.anchor : std::optional<ExGuid>();
-  auto recreated = recreation_ops(*page, in.author, anchor, op.level);
+  auto recreated = recreation_ops((*found)->page, in.author, anchor, op.level);
   if (!recreated) return std::unexpected(recreated.error());
   remove_placeholder_page(*in.section, list, op.fallback, recreated->second);
   if (auto submitted = submit_section_ops(*in.section, in.author, std::move(recreated->second)); !submitted)
     return std::unexpected(submitted.error());
   std::vector<onestore::SectionOp> gone;
   gone.emplace_back(so::Delete{{op.page}});
-  if (auto removed = submit_section_ops(**other, in.author, std::move(gone)); !removed)
+  if (auto removed = submit_section_ops(other, in.author, std::move(gone)); !removed)
     return std::unexpected(removed.error());
   return HistoryJobResult{{op.page}, undo_op::PageMovedIn{op.other_section, recreated->first}, recreated->first};
+}
+
+// The copy made in the other section at its end: afresh from the page, or back from the recycle bin as it
+// left (its identifying key kept, so the bin gives that copy up).
+Step copy_in(const HistoryJobInputs& in, const PageList& list, const undo_op::PageCopyGone& op) {
+  if (!in.notebook.open_section) return std::nullopt;
+  auto other = other_section(in, op.other_section);
+  if (!other) return std::unexpected(other.error());
+  if (*other == nullptr) return std::nullopt;
+  std::expected<std::pair<ExGuid, std::vector<onestore::SectionOp>>, std::string> made;
+  if (op.copy) {
+    auto there = page_list(**other);
+    if (!there) return std::unexpected(there.error());
+    if (already_back(**other, *there, *op.copy)) return std::nullopt;
+    made = recreation_ops(op.copy->stored_page, in.author, std::nullopt, op.copy->level);
+  } else {
+    const onestore::PageListEntry* entry = listed(list, op.page);
+    if (entry == nullptr) return std::nullopt;
+    auto page = read_page(*in.section, op.page);
+    if (!page) return std::unexpected(page.error());
+    made = copy_ops(*page, in.author, entry->level);
+  }
+  if (!made) return std::unexpected(made.error());
+  if (auto there = submit_section_ops(**other, in.author, std::move(made->second)); !there)
+    return std::unexpected(there.error());
+  if (op.copy && op.copy->stored_page.identity && in.notebook.remove_from_recycle_bin)
+    if (auto unbinned = in.notebook.remove_from_recycle_bin(std::span(&*op.copy->stored_page.identity, 1)); !unbinned)
+      return std::unexpected(unbinned.error());
+  return HistoryJobResult{{}, undo_op::PageCopied{op.other_section, op.page, made->first}, in.shown.value_or(op.page)};
+}
+
+// The copy taken out of the other section, into the recycle bin first: whatever was written in it since
+// can still be had.
+Step copy_out(const HistoryJobInputs& in, const undo_op::PageCopied& op) {
+  auto found = other_page(in, op.other_section, op.copy);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::nullopt;
+  OtherPage& other = **found;
+  const ExGuid leaving[] = {op.copy};
+  std::vector<onestore::Page> stored;
+  stored.push_back(std::move(other.page));
+  std::vector<DeletedPage> records = collect_deleted_pages(other.list, leaving, std::move(stored));
+  std::vector<onestore::SectionOp> ops;
+  ops.emplace_back(so::Delete{{op.copy}});
+  // A section whose other pages went since keeps a blank one.
+  (void)page_after_removal(other.list, leaving, std::nullopt, in.blank_page, ops);
+  if (in.notebook.add_to_recycle_bin)
+    if (auto binned = in.notebook.add_to_recycle_bin(records, in.author); !binned)
+      return std::unexpected(binned.error());
+  if (auto submitted = submit_section_ops(*other.section, in.author, std::move(ops)); !submitted)
+    return std::unexpected(submitted.error());
+  return HistoryJobResult{
+      {op.copy}, undo_op::PageCopyGone{op.other_section, op.page, std::move(records.front())}, in.shown.value_or(op.page)};
 }
 
 }  // namespace undo_op_detail
@@ -343,11 +411,14 @@ bool is_blank_page(const onestore::Page& page) {
          });
 }
 
-std::expected<std::pair<onestore::ExGuid, std::vector<onestore::SectionOp>>, std::string> recreation_ops(
+namespace undo_op_detail {
+
+// A page made from `page` before `anchor` at `level`: the same page again (`keep_identity`), or a copy.
+std::expected<std::pair<onestore::ExGuid, std::vector<onestore::SectionOp>>, std::string> made_from(
     const onestore::Page& page, std::string author, const std::optional<onestore::ExGuid>& anchor,
-    std::uint32_t level) {
+    std::uint32_t level, bool keep_identity) {
   auto creation = onestore::new_page_creation(anchor, creation_title(page), std::move(author));
-  if (creation && page.identity && page.created)
+  if (creation && keep_identity && page.identity && page.created)
     creation = onestore::keep_page_identity(std::move(*creation), *page.identity, *page.created);
   if (creation)
     if (auto date = onestore::page_date_texts(page))
@@ -364,6 +435,19 @@ std::expected<std::pair<onestore::ExGuid, std::vector<onestore::SectionOp>>, std
   return std::pair{made, std::move(ops)};
 }
 
+}  // namespace undo_op_detail
+
+std::expected<std::pair<onestore::ExGuid, std::vector<onestore::SectionOp>>, std::string> recreation_ops(
+    const onestore::Page& page, std::string author, const std::optional<onestore::ExGuid>& anchor,
+    std::uint32_t level) {
+  return made_from(page, std::move(author), anchor, level, true);
+}
+
+std::expected<std::pair<onestore::ExGuid, std::vector<onestore::SectionOp>>, std::string> copy_ops(
+    const onestore::Page& page, std::string author, std::uint32_t level) {
+  return made_from(page, std::move(author), std::nullopt, level, false);
+}
+
 std::expected<std::optional<HistoryJobResult>, std::string> carry_out_section_entry(const HistoryJobInputs& inputs,
                                                                                    const UndoOp& op) {
   auto list = page_list(*inputs.section);
@@ -376,6 +460,8 @@ std::expected<std::optional<HistoryJobResult>, std::string> carry_out_section_en
           [&](const undo_op::PageRetitled& o) { return retitle(inputs, *list, o); },
           [&](const undo_op::PageMovedIn& o) { return move_out(inputs, *list, o); },
           [&](const undo_op::PageMovedOut& o) { return move_back(inputs, *list, o); },
+          [&](const undo_op::PageCopied& o) { return copy_out(inputs, o); },
+          [&](const undo_op::PageCopyGone& o) { return copy_in(inputs, *list, o); },
           [](const undo_op::SectionEntry&) -> Step { broken("a section's own change is the notebook's"); },
           [](const undo_op::GroupEntry&) -> Step { broken("a section's own change is the notebook's"); },
       },

@@ -86,6 +86,21 @@ struct PageMovedOut {
   std::uint32_t level = 1;
   friend bool operator==(const PageMovedOut&, const PageMovedOut&) = default;
 };
+// `copy` in `other_section` is a copy of this section's `page`.
+struct PageCopied {
+  LibrarySectionKey other_section{};
+  onestore::ExGuid page;
+  onestore::ExGuid copy;
+  friend bool operator==(const PageCopied&, const PageCopied&) = default;
+};
+// `other_section` holds no copy of this section's `page`: `copy` is the copy as it was when it left (it is
+// in the recycle bin), none when there never was one (it is made from the page as it is then).
+struct PageCopyGone {
+  LibrarySectionKey other_section{};
+  onestore::ExGuid page;
+  std::optional<DeletedPage> copy;
+  friend bool operator==(const PageCopyGone&, const PageCopyGone&) = default;
+};
 // The section file with the key is now called `title`, before `previous`.
 struct SectionEntry {
   std::string title;
@@ -103,7 +118,8 @@ struct GroupEntry {
 };
 }  // namespace undo_op
 using UndoOp = std::variant<undo_op::PagesCreated, undo_op::PagesDeleted, undo_op::PageOrder, undo_op::PageRetitled,
-                            undo_op::PageMovedIn, undo_op::PageMovedOut, undo_op::SectionEntry, undo_op::GroupEntry>;
+                            undo_op::PageMovedIn, undo_op::PageMovedOut, undo_op::SectionEntry, undo_op::GroupEntry,
+                            undo_op::PageCopied, undo_op::PageCopyGone>;
 
 // What a step did: the pages whose content or place it replaced, its inverse and the page to show.
 struct HistoryJobResult {
@@ -167,6 +183,10 @@ struct HistoryJobInputs {
 [[nodiscard]] std::expected<std::pair<onestore::ExGuid, std::vector<onestore::SectionOp>>, std::string>
 recreation_ops(const onestore::Page& page, std::string author, const std::optional<onestore::ExGuid>& anchor,
                std::uint32_t level);
+
+// The same for a copy of `page` that is a page of its own: fresh identities, its own identifying key.
+[[nodiscard]] std::expected<std::pair<onestore::ExGuid, std::vector<onestore::SectionOp>>, std::string> copy_ops(
+    const onestore::Page& page, std::string author, std::uint32_t level);
 
 // The operations setting the stored page's title to `title`: its first text of the title's outline other
 // than the date. "The page has no title to rename".

@@ -1,0 +1,85 @@
+// A section's colour chosen from its tab in the running program: a notebook of three sections opened as
+// `quillmere FOLDER`, a replay script that right-clicks the second tab, rests on the menu's "Section
+// Color" until its colours open beside it and clicks "Red". The colour is written into the section's
+// own file on the notebook's section-file job; the folder, read through the notebook library, then gives
+// that section the colour and leaves the others as they were.
+//
+// The places are the tab row's and the menu's at 900 × 600: the second tab's middle, where the menu
+// opens, its "Section Color" row and the colours' "Red" row.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+#include "notebook/notebook.hpp"
+#include "quillmere/tests/window_fixture.hpp"
+
+namespace {
+namespace section_colour_replay_test {
+
+using namespace quillmere::testing;
+using Colours = std::map<std::string, std::optional<std::uint32_t>>;
+
+const char* const kSections[] = {"Plans", "Ideas", "Trips"};
+constexpr std::uint32_t kRed = 0x9795EE;  // as section files keep it: 0x00BBGGRR
+
+class SectionColour : public WindowProgram {
+ protected:
+  std::string notebook_folder() { return sections_notebook(path("Work"), path("listing"), kSections, "Plan"); }
+
+  // Each top-level section's colour, read with a cache of the test's own; none while the program is half
+  // way through a change.
+  std::optional<Colours> read_back(const std::string& folder) {
+    auto listed = notebook::list_notebook_folder(folder, path("reading"));
+    if (!listed) return std::nullopt;
+    Colours read;
+    for (const auto& section : listed->tree.sections) {
+      const auto* readable = std::get_if<notebook::section_state::Readable>(&section.state);
+      if (readable == nullptr) return std::nullopt;
+      read[section.path] = readable->color;
+    }
+    return read;
+  }
+
+  // Polls the folder until the section has the colour, for up to 20 s.
+  bool reaches(const std::string& folder, const std::string& section, std::uint32_t colour) {
+    for (int i = 0; i < 200; ++i) {
+      const std::optional<Colours> read = read_back(folder);
+      if (read && read->contains(section) && read->at(section) == colour) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+};
+
+TEST_F(SectionColour, AColourChosenFromATabsMenuIsWrittenIntoItsFile) {
+  const std::string folder = notebook_folder();
+  const std::optional<Colours> before = read_back(folder);
+  ASSERT_TRUE(before.has_value());
+  ASSERT_NE(before->at("Ideas.one"), std::optional(kRed));
+  const std::string script = make_file("colour.txt",
+                                       kSecondTabMenu +
+                                       "move 170 122\n"
+                                       "wait 1200\n"
+                                       "move 300 122\n"
+                                       "wait 300\n"
+                                       "move 300 186\n"
+                                       "wait 300\n"
+                                       "press\n"
+                                       "release\n"
+                                       "wait 6000\n"
+                                       "quit\n");
+  const Running program =
+      start({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                                 {"XDG_CONFIG_HOME", path("config")}}));
+  const bool coloured = reaches(folder, "Ideas.one", kRed);
+  const Outcome outcome = finish(program, std::chrono::seconds(120));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(coloured) << "the section's file takes the colour\n" << outcome.err;
+  Colours expected = *before;
+  expected["Ideas.one"] = kRed;
+  EXPECT_EQ(read_back(folder), std::optional(expected)) << "the other sections keep theirs";
+}
+
+}  // namespace section_colour_replay_test
+}  // namespace
