@@ -237,6 +237,85 @@ TEST(PageVersions, RestoredOrDeletedFromTheShownVersionAndReadBack) {
   }
 }
 
+// The labelled nodes of the last frame's accessibility tree under `root`, in tree order.
+std::vector<std::pair<ui::Id, std::string>> labels_under(const AppState& state, ui::Id root) {
+  const ui::AccessUpdate tree = ui::ui_access_tree(state.ui, "", 1);
+  std::map<ui::Id, const ui::AccessNode*> nodes;
+  for (const auto& [id, node] : tree.nodes) nodes[id] = &node;
+  std::vector<std::pair<ui::Id, std::string>> labels;
+  std::vector<ui::Id> open{root};
+  while (!open.empty()) {
+    const ui::Id at = open.back();
+    open.pop_back();
+    const auto found = nodes.find(at);
+    if (found == nodes.end()) continue;
+    if (at != root && found->second->label) labels.emplace_back(at, *found->second->label);
+    open.insert(open.end(), found->second->children.rbegin(), found->second->children.rend());
+  }
+  return labels;
+}
+
+std::optional<ui::Id> labelled_under(const AppState& state, ui::Id root, std::string_view label) {
+  for (const auto& [id, text] : labels_under(state, root))
+    if (text == label) return id;
+  return std::nullopt;
+}
+
+TEST(PageVersions, TheVersionMenuQueuesWhatItsRowsSay) {
+  Versioned nb;
+  AppState& state = *nb.state;
+  nb.run(action::ShowPageVersions{nb.kept, true});
+  const ExGuid version = nb.versions().versions[0].version;
+  nb.show(version);
+  struct Case {
+    const char* row;
+    ActionRecord queued;
+  };
+  const Case cases[] = {
+      {"Restore Version", action::Versions{version_action::Restore{nb.kept, version}}},
+      {"Delete Version", action::Versions{version_action::Delete{nb.kept, version}}},
+      {"Delete All Versions in Section", action::Versions{version_action::DeleteAll{VersionScope::Section}}},
+      {"Delete All Versions in Notebook", action::Versions{version_action::DeleteAll{VersionScope::Notebook}}},
+      {"Hide Page Versions", action::ShowPageVersions{nb.kept, false}},
+  };
+  const auto same = [](const ActionRecord& a, const ActionRecord& b) {
+    if (const auto* hide = std::get_if<action::ShowPageVersions>(&a)) {
+      const auto* other = std::get_if<action::ShowPageVersions>(&b);
+      return other && other->page == hide->page && other->on == hide->on;
+    }
+    const auto* left = std::get_if<action::Versions>(&a);
+    const auto* right = std::get_if<action::Versions>(&b);
+    if (!left || !right || left->request.index() != right->request.index()) return false;
+    return std::visit(onestore::overloaded{
+                          [&](const version_action::DeleteAll& all) {
+                            return std::get<version_action::DeleteAll>(right->request).scope == all.scope;
+                          },
+                          [&](const auto& one) {
+                            const auto& other = std::get<std::decay_t<decltype(one)>>(right->request);
+                            return other.page == one.page && other.version == one.version;
+                          },
+                      },
+                      left->request);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    ui::ui_open_popup(state.ui, version_menu_id());
+    bt::settle(state, kSize, 1);
+    const std::optional<ui::Id> row = labelled_under(state, version_menu_id(), c.row);
+    ASSERT_TRUE(row.has_value());
+    bt::click(state.ui, *row);
+    bt::frame(state, kSize);
+    ASSERT_EQ(state.outcomes.size(), 1u);
+    EXPECT_TRUE(same(state.outcomes.front(), c.queued));
+    state.outcomes.clear();
+  }
+  // "Delete All Versions in Section Group" is offered only to a section in a group.
+  const std::vector<VersionMenuRow> rows = version_menu_rows(state);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[3].label, "Delete All Versions in Section Group");
+  EXPECT_FALSE(rows[3].enabled);
+}
+
 TEST(PageVersions, AnUnknownVersionIsRefused) {
   Versioned nb;
   ActionRecord unknown = action::Versions{version_action::Show{nb.kept, ExGuid{onestore::Guid{{9}}, 9}}};
@@ -374,19 +453,8 @@ std::vector<std::string> copy_menu_sections(AppState& state) {
   bt::frame(state, kSize);
   ui::ui_open_popup(state.ui, menu);
   bt::settle(state, kSize, 1);
-  const ui::AccessUpdate tree = ui::ui_access_tree(state.ui, "", 1);
-  std::map<ui::Id, const ui::AccessNode*> nodes;
-  for (const auto& [id, node] : tree.nodes) nodes[id] = &node;
   std::vector<std::string> labels;
-  std::vector<ui::Id> open{menu};
-  while (!open.empty()) {
-    const ui::Id at = open.back();
-    open.pop_back();
-    const auto found = nodes.find(at);
-    if (found == nodes.end()) continue;
-    if (at != menu && found->second->label) labels.push_back(*found->second->label);
-    open.insert(open.end(), found->second->children.rbegin(), found->second->children.rend());
-  }
+  for (auto& [id, label] : labels_under(state, menu)) labels.push_back(std::move(label));
   EXPECT_FALSE(labels.empty()) << "the menu was declared";
   return labels;
 }
