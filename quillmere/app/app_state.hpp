@@ -154,6 +154,10 @@ struct Dialog {
 struct Password {
   std::shared_ptr<const PasswordRequest> request;
 };
+// A stored version of the open page shown, restored or deleted, or every version of a scope deleted.
+struct Versions {
+  VersionAction request;
+};
 }  // namespace action
 using ActionRecord =
     std::variant<action::ChooseNotebookToOpen, action::ShowServerDialog, action::CreateNotebook,
@@ -161,7 +165,7 @@ using ActionRecord =
                  action::CreatePage, action::Template, action::GoToPage, action::Conflict, action::ShowPageVersions,
                  action::Canvas, action::Run, action::Welcome, action::Dialog, action::Password,
                  action::RunUndoableChange, action::DeletePages, action::ReorderPages, action::MovePageToSection,
-                 action::DeleteConflictPage, action::CopyPageToSection>;
+                 action::DeleteConflictPage, action::CopyPageToSection, action::Versions>;
 
 // The shown section: its file, the notebook it belongs to (empty for a section on its own), its open
 // handle, its page list and the page shown.

@@ -68,7 +68,10 @@ std::size_t wait_for_queue(const QueueProbe& probe, std::chrono::milliseconds wa
 
 void flush_section_queue(AppState& state, std::chrono::milliseconds wait) {
   if (!state.section_view || !state.section_view->section) return;
-  notebook::Section& section = *state.section_view->section;
+  (void)wait_for_section_queue(*state.section_view->section, wait);
+}
+
+std::size_t wait_for_section_queue(notebook::Section& section, std::chrono::milliseconds wait) {
   const QueueProbe probe{
       [&section] { notebook::section_request_wake(section); },
       [&section]() -> std::expected<std::size_t, std::string> {
@@ -76,7 +79,7 @@ void flush_section_queue(AppState& state, std::chrono::milliseconds wait) {
         if (!queued) return std::unexpected(notebook::to_string(queued.error()));
         return queued->size();
       }};
-  (void)wait_for_queue(probe, wait);
+  return wait_for_queue(probe, wait);
 }
 
 bool ready_to_close(AppState* state, bool ask) {

@@ -29,7 +29,9 @@ struct QueueProbe {
 };
 std::size_t wait_for_queue(const QueueProbe& probe, std::chrono::milliseconds wait,
                            std::chrono::milliseconds step = std::chrono::milliseconds(50));
-// That wait over the shown section's worker and edit queue; nothing without a shown section.
+// That wait over a section's worker and edit queue: the edits left queued.
+std::size_t wait_for_section_queue(notebook::Section& section, std::chrono::milliseconds wait);
+// The same for the shown section; nothing without one.
 void flush_section_queue(AppState& state, std::chrono::milliseconds wait);
 
 // Steps before the loop may end: false when the user keeps editing a changed temporary page

@@ -239,7 +239,8 @@ void refresh_shown_section(AppState& state) {
       std::fprintf(stderr, "%s\n", done.error().c_str());
     return;
   }
-  if (current_changed) {
+  // A stored version on screen stays as it is stored; the page itself is merged when it is shown again.
+  if (current_changed && !stored_version_shown(state)) {
     // What the user typed last goes first, so that the merge sees it in the stored page.
     if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
     auto page = notebook::load_page(*view.section, *view.current_page);
@@ -268,6 +269,7 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
   std::optional<SectionView> section;
   std::optional<std::string> key;
+  std::optional<ShownVersion> version;
   std::visit(onestore::overloaded{
                  [&](switch_target::Section& target) {
                    key = loaded_section_key(*target.section);
@@ -288,6 +290,7 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
                    if (!state.section_view) return;
                    section = *state.section_view;
                    section->current_page = target.page;
+                   version = ShownVersion{target.page, target.version};
                  },
              },
              taken->target);
@@ -297,6 +300,7 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
     state.workers.last_pages[*state.workers.shown_key] = *section->current_page;
   state.workers.shown_source = taken->source;
   auto shown = show_opened_page(state, std::move(taken->page), std::move(section), false);
+  if (shown && version) state.page_variants.shown_version = version;
   profile_log("switch shown", taken->started_at);
   return shown;
 }

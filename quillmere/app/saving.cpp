@@ -52,6 +52,7 @@ bool page_refuses_edits(const AppState& state) {
     const BannerKind kind = banner_kind(*state.page_standing);
     if (kind == BannerKind::Version || kind == BannerKind::ConflictPage) return true;
   }
+  if (stored_version_shown(state)) return true;
   return state.section_view && is_recycle_bin_path(state.section_view->path);
 }
 
@@ -90,7 +91,10 @@ std::expected<void, std::string> commit_page_edit(AppState& state) {
 std::expected<void, std::string> show_saved_page(AppState& state) {
   if (!state.section_view || !state.section_view->section || !state.section_view->current_page) return {};
   const StoredPageRequest request = stored_page_request(*state.section_view, *state.section_view->current_page);
-  auto stored = notebook::load_page(*request.section, request.page);
+  // A stored version shown goes back to that version, not to the page it is a version of.
+  const std::optional<ShownVersion> version = shown_stored_version(state);
+  auto stored = version ? notebook::load_page_version(*request.section, request.page, version->version)
+                        : notebook::load_page(*request.section, request.page);
   if (!stored) return std::unexpected(notebook::to_string(stored.error()));
   const canvas::CanvasOutcome outcome = canvas::reload_page(*state.canvas, std::move(*stored));
   if (const canvas::CanvasFailure* failure = outcome.failure()) return std::unexpected(failure_text(*failure));

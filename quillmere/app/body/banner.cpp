@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "draw/render/icon/builtin_icons.hpp"
+#include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/library/library.hpp"
 
 namespace quillmere {
 
@@ -53,11 +55,13 @@ void conflict_menus(AppState& state, ui::Id action) {
     }
   }
   if (!state.library) return;
-  std::vector<ui::MenuItem> sections_menu(state.library->sections.size());
-  for (std::size_t i = 0; i < sections_menu.size(); ++i) sections_menu[i].label = state.library->sections[i].name;
+  // The sections the tab row shows: the recycle bin's only while one of them is shown.
+  const std::vector<std::size_t> listed = shown_side_sections(*state.library);
+  std::vector<ui::MenuItem> sections_menu(listed.size());
+  for (std::size_t i = 0; i < sections_menu.size(); ++i) sections_menu[i].label = state.library->sections[listed[i]].name;
   if (const std::optional<std::size_t> row = ui::ui_menu_popup(ui, copy_menu_id(), anchor, sections_menu))
     state.outcomes.emplace_back(
-        action::Conflict{conflict_action::CopyConflictPage{state.library->sections[*row].path}});
+        action::Conflict{conflict_action::CopyConflictPage{state.library->sections[listed[*row]].path}});
 }
 
 }  // namespace banner_detail
@@ -97,11 +101,13 @@ std::array<bool, 5> conflict_menu_enabled(std::size_t sections, std::size_t chan
 
 void build_conflict_banner(AppState& state, const FramePalette& palette) {
   (void)palette;
-  if (!state.page_standing) return;
-  const BannerKind kind = banner_kind(*state.page_standing);
+  const bool version = stored_version_shown(state);
+  if (!state.page_standing && !version) return;
+  const BannerKind kind = version ? BannerKind::Version : banner_kind(*state.page_standing);
   ui::UiContext& ui = state.ui;
   const ui::Id action = ui::ui_id_with(ui::ui_id_with(ui::ui_id(ui, "conflict"), "message"), "action");
   if (kind == BannerKind::ConflictPage) banner_detail::conflict_menus(state, action);
+  if (kind == BannerKind::Version) build_version_menu(state, banner_detail::menu_anchor(ui, action));
   if (kind == BannerKind::None) return;
 
   const ui::Rgba text = draw::srgb8_to_linear(32, 32, 32);
@@ -150,8 +156,8 @@ void build_conflict_banner(AppState& state, const FramePalette& palette) {
     state.outcomes.emplace_back(action::Conflict{conflict_action::ShowConflicts{!state.conflicts_expanded}});
     return;
   }
-  // The version menu's rows belong to the page-version panel.
   if (kind == BannerKind::ConflictPage) ui::ui_open_popup(ui, banner_detail::menu_id());
+  if (kind == BannerKind::Version) ui::ui_open_popup(ui, version_menu_id());
 }
 
 }  // namespace quillmere

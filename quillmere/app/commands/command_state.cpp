@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -57,7 +58,7 @@ Inputs gather(const AppState& app) {
   } else {
     // A stored version or a conflict copy is shown to be read, and the recycle bin's pages to be restored.
     in.editable = !in.dialog_open && !in.in_recycle_bin && !page_in(app.page_standing, false) &&
-                  !page_in(app.page_standing, true);
+                  !page_in(app.page_standing, true) && !stored_version_shown(app);
   }
   in.field_focus = ui::ui_focused_editable(app.ui);
   in.tag_count = app.settings.tags ? app.settings.tags->size() : canvas::default_note_tags().size();
@@ -299,9 +300,12 @@ std::optional<OpenNotebook> open_notebook(const AppState& app) {
 }
 
 CommandState page_versions_state(const AppState* app) {
-  if (app == nullptr || !app->page_standing) return {false, Tick::Clear};
-  // Whether the versions are on show is not kept yet: the command never shows a tick.
-  return {!app->page_standing->versions.empty(), Tick::Clear};
+  if (app == nullptr) return {false, Tick::Clear};
+  const std::optional<onestore::ExGuid> page = app->section_view ? app->section_view->current_page : std::nullopt;
+  const bool stored = page && listed_page_versions(*app, *page) != nullptr;
+  const bool standing = app->page_standing && !app->page_standing->versions.empty();
+  const bool listed = page && page_versions_listed(*app, *page);
+  return {stored || standing, listed ? Tick::Ticked : Tick::Clear};
 }
 
 bool history_has_steps(const AppState& app, bool redo) {

@@ -24,6 +24,7 @@
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
 #include "quillmere/app/commands/saved_settings.hpp"
+#include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/app/links/links.hpp"
@@ -162,8 +163,8 @@ Result run(AppState& state, const Command& command) {
     case Command::PageVersions:
       if (!state.section_view) return no_notebook();
       if (!state.section_view->current_page) return {};
-      // Whether they are on show is not kept yet, so the command always shows them.
-      return queue(state, action::ShowPageVersions{*state.section_view->current_page, true});
+      return queue(state, action::ShowPageVersions{*state.section_view->current_page,
+                                                   !page_versions_listed(state, *state.section_view->current_page)});
     case Command::RecycleBin:
       if (!open_notebook(state) || !state.open_library) return no_notebook();
       open_recycle_bin(state, state.open_library);

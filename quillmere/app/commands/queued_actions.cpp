@@ -14,6 +14,7 @@
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/commands/page_actions.hpp"
+#include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/new_notebook.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
@@ -109,11 +110,7 @@ std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord
           [&](action::Template& chosen) { return apply_template_choice(state, chosen.choice); },
           [&](action::GoToPage& go) { return show_section_page(state, go.page); },
           [&](action::Conflict&) { return run_body_action(state, record); },
-          [&](action::ShowPageVersions&) {
-            if (!state.section_view) return Result(std::unexpected(std::string("No section is open")));
-            tell_unavailable(state, Command::PageVersions);
-            return Result{};
-          },
+          [&](action::ShowPageVersions& request) { return show_page_versions(state, request); },
           [&](action::Canvas& canvas) { return run_canvas_request(state, canvas.request); },
           [&](action::Run& run) { return execute_command(state, run.item); },
           [&](action::Welcome& welcome) { return run_welcome(state, welcome.request); },
@@ -128,6 +125,7 @@ std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord
           [&](action::MovePageToSection& request) { return move_page_to_section(state, request); },
           [&](action::CopyPageToSection& request) { return copy_page_to_section(state, request); },
           [&](action::DeleteConflictPage& request) { return delete_conflict_page(state, request); },
+          [&](action::Versions& request) { return run_version_action(state, request.request); },
       },
       record);
 }

@@ -50,7 +50,10 @@ std::expected<void, notebook::NotebookError> refresh(
 }  // namespace conflicts_detail
 
 PageVariants& variants_of(PageVariants& variants, const SectionView& view) {
-  if (variants.section != view.path) variants = PageVariants{view.path, {}, {}, {}, {}, {}, {}, false};
+  if (variants.section != view.path) {
+    variants = PageVariants{};
+    variants.section = view.path;
+  }
   return variants;
 }
 
@@ -65,12 +68,17 @@ std::expected<void, notebook::NotebookError> refresh_page_versions(const Section
 }
 
 void keep_loaded_variants(AppState& state, LoadedSection& loaded) {
-  state.page_variants = PageVariants{{}, std::move(loaded.conflicts), {}, std::move(loaded.versions), {}, {}, {}, true};
+  state.page_variants = PageVariants{};
+  state.page_variants.conflicts = std::move(loaded.conflicts);
+  state.page_variants.versions = std::move(loaded.versions);
+  state.page_variants.for_next_section = true;
 }
 
 void take_up_page_variants(AppState& state) {
-  if (!state.section_view) return;
   PageVariants& variants = state.page_variants;
+  // Every page shown goes through here; the page-version switch marks its version again afterwards.
+  variants.shown_version.reset();
+  if (!state.section_view) return;
   if (variants.for_next_section) {
     variants.for_next_section = false;
     variants.section = state.section_view->path;

@@ -12,6 +12,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "notebook/notebook.hpp"
@@ -23,6 +24,13 @@ namespace quillmere {
 struct AppState;
 struct SectionView;
 
+// A stored version of a page shown in the page's place, read-only.
+struct ShownVersion {
+  onestore::ExGuid page;
+  onestore::ExGuid version;
+  friend bool operator==(const ShownVersion&, const ShownVersion&) = default;
+};
+
 struct PageVariants {
   std::string section;  // the section file the lists are of
   std::vector<onestore::PageConflicts> conflicts;
@@ -32,7 +40,34 @@ struct PageVariants {
   std::optional<std::size_t> selected_change;          // into the conflicting changes of `changes_of`
   onestore::ExGuid changes_of;
   bool for_next_section = false;  // read by a section-opening job: the lists of the section shown next
+  std::optional<ShownVersion> shown_version;  // cleared whenever another page is shown
 };
+
+// What the version menu and the page list's version rows ask for, run after the frame.
+enum class VersionScope : std::uint8_t { Section, SectionGroup, Notebook };
+namespace version_action {
+struct Show {
+  onestore::ExGuid page;
+  onestore::ExGuid version;
+};
+struct Restore {
+  onestore::ExGuid page;
+  onestore::ExGuid version;
+};
+struct Delete {
+  onestore::ExGuid page;
+  onestore::ExGuid version;
+};
+struct DeleteAll {
+  VersionScope scope = VersionScope::Section;
+};
+}  // namespace version_action
+using VersionAction =
+    std::variant<version_action::Show, version_action::Restore, version_action::Delete, version_action::DeleteAll>;
+
+// The stored version shown in place of the open page, if one is (read-only while it is).
+[[nodiscard]] std::optional<ShownVersion> shown_stored_version(const AppState& state);
+[[nodiscard]] bool stored_version_shown(const AppState& state);
 
 // The record made the open section's: emptied, with its marks, when it was another section's.
 PageVariants& variants_of(PageVariants& variants, const SectionView& view);

@@ -133,7 +133,8 @@ std::expected<std::optional<PrintJob>, std::string> make_print_job(AppState& sta
     job.output = with_default_extension(*chosen, "pdf").string();
   }
   if (choices.range == PrintRange::CurrentNotebook && state.library)
-    for (const ShownSection& section : state.library->sections) job.sections.push_back(section.path);
+    for (const std::size_t index : shown_side_sections(*state.library))
+      job.sections.push_back(state.library->sections[index].path);
   job.paper = choices.orientation == 1 ? PaperSize{choices.paper.height, choices.paper.width} : choices.paper;
   job.footer = choices.footer;
   job.fit_width = choices.fit_width;

@@ -106,6 +106,10 @@ std::vector<std::size_t> tab_row_sections(const ShownLibrary& library, std::size
   return row;
 }
 
+std::vector<std::size_t> shown_side_sections(const ShownLibrary& library) {
+  return tab_row_sections(library, shown_section_index(library));
+}
+
 bool rename_library_section(ShownLibrary& library, std::string_view from, std::string_view to) {
   const std::optional<std::size_t> at = section_index(library, from);
   if (!at) return false;

@@ -116,7 +116,7 @@ void open_link_popup(AppState& state) {
 
 std::expected<void, std::string> show_section_page(AppState& state, const onestore::ExGuid& page) {
   if (!state.section_view || !state.section_view->section) return {};
-  if (state.section_view->current_page == page) return {};
+  if (state.section_view->current_page == page && !stored_version_shown(state)) return {};
   auto stored = notebook::load_page(*state.section_view->section, page);
   if (!stored) return std::unexpected("Couldn't show the page: " + notebook::to_string(stored.error()));
   SectionView shown = *state.section_view;

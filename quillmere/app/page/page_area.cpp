@@ -35,7 +35,7 @@ ui::Id page_node_id() { return ui::ui_id_with(ui::kRootId, kPageNodeKey); }
 
 bool page_is_read_only(const AppState& state) {
   if (!state.section_view) return false;
-  if (is_recycle_bin_path(state.section_view->path)) return true;
+  if (is_recycle_bin_path(state.section_view->path) || stored_version_shown(state)) return true;
   const std::optional<onestore::ExGuid>& page = state.section_view->current_page;
   const std::vector<onestore::ExGuid>& earlier = state.page_area.earlier_pages;
   return page && std::find(earlier.begin(), earlier.end(), *page) != earlier.end();

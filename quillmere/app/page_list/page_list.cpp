@@ -12,6 +12,7 @@
 
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/window_body.hpp"
+#include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/navigation/rename.hpp"
 
@@ -69,11 +70,12 @@ struct RowPlaces {
   std::optional<float> at_drop;  // `stacked` when the row at the drop index was reached
 };
 
-// What the rows show around them: the page shown. Versions and conflict pages get rows of their own
-// once the window keeps them for the list.
+// What the rows show around them: the page shown, and the stored versions of the page they are listed
+// for. Conflict pages get rows of their own once the window keeps them for the list.
 PageListView list_view(const AppState& state) {
   PageListView view;
   view.current = state.section_view->current_page;
+  list_version_rows(state, view);
   return view;
 }
 
@@ -254,9 +256,7 @@ std::optional<ui::Id> page_list_panel(AppState& state, const FramePalette& palet
   }
 
   // What the rows reported.
-  if (events.sub_row) {
-    // Opening one version of a page from its row waits for the window to keep the versions.
-  }
+  if (events.sub_row) open_version_row(state, events.sub_row->first, events.sub_row->second.page);
   if (events.context && state.library && state.library->current < state.library->sections.size()) {
     const auto listed = std::ranges::find(pages, *events.context, &onestore::PageListEntry::page);
     open_context_menu(state,

@@ -94,12 +94,14 @@ TraceField traced(const NavigationTarget& target) {
   return {"page", target.name};
 }
 
-// The section a notebook or group opens on: its first listed one.
+// The section a notebook or group opens on: its first one the palette lists.
 std::optional<std::string> first_section_in(const ShownLibrary& library, std::string_view group) {
-  for (const ShownSection& section : library.sections)
+  for (const std::size_t index : shown_side_sections(library)) {
+    const ShownSection& section = library.sections[index];
     if (group.empty() || (section.path.starts_with(group) && section.path.size() > group.size() &&
                           section.path[group.size()] == '/'))
       return section.path;
+  }
   return std::nullopt;
 }
 
@@ -181,11 +183,13 @@ std::vector<PaletteItem> target_items(const AppState& state) {
     items.push_back(target_item(std::move(open), {}, true));
   }
 
-  if (!library->sections.empty()) {
+  // The sections the tab row shows: the recycle bin's only while one of them is shown.
+  if (const std::vector<std::size_t> listed = shown_side_sections(*library); !listed.empty()) {
     items.push_back(heading("Sections"));
     const std::string shown_section = shown ? shown->path : std::string();
     std::vector<std::string> listed_groups;
-    for (const ShownSection& section : library->sections) {
+    for (const std::size_t index : listed) {
+      const ShownSection& section = library->sections[index];
       // A group comes once, before the first of its sections.
       for (const std::string& group : groups_of(section.path)) {
         if (std::find(listed_groups.begin(), listed_groups.end(), group) != listed_groups.end()) continue;

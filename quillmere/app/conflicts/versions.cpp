@@ -1,0 +1,291 @@
+#include "quillmere/app/conflicts/versions.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "quillmere/app/closing.hpp"
+#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/library/library.hpp"
+#include "quillmere/app/search/search.hpp"
+#include "quillmere/app/window_title.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/library/display_names.hpp"
+#include "quillmere/library/open_section.hpp"
+
+namespace quillmere {
+
+namespace versions_detail {
+
+using Result = std::expected<void, std::string>;
+
+constexpr std::chrono::milliseconds kPublishWait{10'000};
+
+Result no_section() { return std::unexpected(std::string("No section is open")); }
+
+// The lists, when they are the open section's.
+const PageVariants* open_variants(const AppState& state) {
+  if (!state.section_view || state.page_variants.section != state.section_view->path) return nullptr;
+  return &state.page_variants;
+}
+
+const onestore::PageVersion* find_version(const onestore::PageVersions& listed, const onestore::ExGuid& version) {
+  const auto found = std::ranges::find(listed.versions, version, &onestore::PageVersion::version);
+  return found == listed.versions.end() ? nullptr : &*found;
+}
+
+std::string notebook_text(const notebook::NotebookError& error) { return notebook::to_string(error); }
+
+// The versions read again after a change of them; the page itself shown in place of a version.
+Result after_change(AppState& state, const onestore::ExGuid& page) {
+  if (auto read = refresh_page_versions(*state.section_view, state.page_variants); !read)
+    return std::unexpected(notebook_text(read.error()));
+  queue_action(state, action::GoToPage{page});
+  request_redraw(state);
+  return {};
+}
+
+Result show_version(AppState& state, const version_action::Show& request) {
+  const SectionView& view = *state.section_view;
+  const onestore::PageVersions* listed = listed_page_versions(state, request.page);
+  const onestore::PageVersion* version = listed ? find_version(*listed, request.version) : nullptr;
+  if (version == nullptr) return std::unexpected(std::string("The page has no such version"));
+  std::optional<onestore::ExGuid> following;
+  const auto at = static_cast<std::size_t>(version - listed->versions.data());
+  if (at + 1 < listed->versions.size()) following = listed->versions[at + 1].version;
+  spawn_page_version_job(state.workers, PageVersionRequest{view.section, request.page, request.version, following});
+  state.workers.pending_since = JobClock::now();
+  return {};
+}
+
+Result restore_version(AppState& state, const version_action::Restore& request) {
+  const SectionView& view = *state.section_view;
+  auto restored = notebook::restore_page_version(*view.section, request.page, request.version, state.user_name);
+  if (!restored) return std::unexpected(notebook_text(restored.error()));
+  request_search_index(state, {request.page});
+  return after_change(state, request.page);
+}
+
+Result delete_version(AppState& state, const version_action::Delete& request) {
+  const SectionView& view = *state.section_view;
+  auto deleted = notebook::delete_page_versions(*view.section, {{request.page, {request.version}}});
+  if (!deleted) return std::unexpected(notebook_text(deleted.error()));
+  return after_change(state, request.page);
+}
+
+std::string scope_name(const AppState& state, VersionScope scope) {
+  const SectionView& view = *state.section_view;
+  switch (scope) {
+    case VersionScope::Section:
+      return section_display_name(view.path);
+    case VersionScope::SectionGroup:
+      if (!state.library) return {};
+      return std::filesystem::path(parent_path(library_section_path(*state.library, view.path))).filename().string();
+    case VersionScope::Notebook:
+      return notebook_display_name(state.cache_dir, view.notebook.empty() ? view.path : view.notebook);
+  }
+  return {};
+}
+
+// The other sections of a group or notebook, each opened, cleared and closed in turn on a thread of its
+// own; a failure is one line on standard error and the next section goes on.
+void clear_other_sections(const LibraryHandle& library, std::vector<std::string> paths) {
+  if (!library || paths.empty()) return;
+  spawn_detached([library, paths = std::move(paths)] {
+    for (const std::string& path : paths) {
+      // Nothing of these sections is shown, so their changes concern no one.
+      auto opened = open_library_section(*library, path, [] {});
+      if (!opened) {
+        std::fprintf(stderr, "Couldn't delete the page versions of %s: %s\n", path.c_str(), opened.error().text.c_str());
+        continue;
+      }
+      if (auto cleared = delete_all_page_versions(*opened); !cleared)
+        std::fprintf(stderr, "Couldn't delete the page versions of %s: %s\n", path.c_str(),
+                     notebook_text(cleared.error()).c_str());
+      // Published before the section closes, as closing the window does; what is left stays queued.
+      (void)wait_for_section_queue(*opened, kPublishWait);
+      if (std::optional<notebook::NotebookResult<void>> closed = notebook::take_section_result(*opened); closed && !*closed)
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), notebook_text(closed->error()).c_str());
+    }
+  });
+}
+
+Result delete_all_versions(AppState& state, const version_action::DeleteAll& request) {
+  const SectionView& view = *state.section_view;
+  const std::string question = delete_versions_question(request.scope, scope_name(state, request.scope));
+  if (ask_question(question, kDeleteVersionsDetail, "Cancel", "Delete Versions") == QuestionAnswer::Cancel) return {};
+  if (auto cleared = delete_all_page_versions(*view.section); !cleared) return std::unexpected(notebook_text(cleared.error()));
+  if (auto read = refresh_page_versions(view, state.page_variants); !read) return std::unexpected(notebook_text(read.error()));
+  if (const std::optional<ShownVersion> shown = shown_stored_version(state))
+    queue_action(state, action::GoToPage{shown->page});
+  if (request.scope != VersionScope::Section && state.library && !view.notebook.empty())
+    clear_other_sections(state.open_library,
+                         version_scope_sections(*state.library, library_section_path(*state.library, view.path),
+                                                request.scope));
+  request_redraw(state);
+  return {};
+}
+
+bool in_group(std::string_view path, std::string_view group) {
+  return path.size() > group.size() && path.starts_with(group) && path[group.size()] == '/';
+}
+
+}  // namespace versions_detail
+
+using namespace versions_detail;
+
+std::optional<ShownVersion> shown_stored_version(const AppState& state) {
+  const PageVariants* variants = open_variants(state);
+  if (variants == nullptr || !variants->shown_version) return std::nullopt;
+  if (state.section_view->current_page != variants->shown_version->page) return std::nullopt;
+  return variants->shown_version;
+}
+
+bool stored_version_shown(const AppState& state) { return shown_stored_version(state).has_value(); }
+
+const onestore::PageVersions* listed_page_versions(const AppState& state, const onestore::ExGuid& page) {
+  const PageVariants* variants = open_variants(state);
+  if (variants == nullptr) return nullptr;
+  const auto found = std::ranges::find(variants->versions, page, &onestore::PageVersions::page);
+  return found == variants->versions.end() || found->versions.empty() ? nullptr : &*found;
+}
+
+bool page_versions_listed(const AppState& state, const onestore::ExGuid& page) {
+  const PageVariants* variants = open_variants(state);
+  return variants != nullptr && variants->showing_versions == page;
+}
+
+void list_version_rows(const AppState& state, PageListView& view) {
+  const PageVariants* variants = open_variants(state);
+  if (variants == nullptr) return;
+  if (const std::optional<ShownVersion> shown = shown_stored_version(state)) view.current = shown->version;
+  if (!variants->showing_versions) return;
+  const onestore::PageVersions* listed = listed_page_versions(state, *variants->showing_versions);
+  if (listed == nullptr) return;
+  view.versions_of = listed->page;
+  view.versions.clear();
+  for (const onestore::PageVersion& version : listed->versions)
+    view.versions.push_back({version.version, version.author.value_or(std::string()), version.modified});
+}
+
+void open_version_row(AppState& state, const onestore::ExGuid& page, const onestore::ExGuid& version) {
+  const onestore::PageVersions* listed = listed_page_versions(state, page);
+  if (listed == nullptr || find_version(*listed, version) == nullptr) return;
+  if (shown_stored_version(state) == ShownVersion{page, version}) return;
+  state.outcomes.emplace_back(action::Versions{version_action::Show{page, version}});
+  request_redraw(state);
+}
+
+std::expected<void, std::string> show_page_versions(AppState& state, const action::ShowPageVersions& request) {
+  if (!state.section_view) return no_section();
+  PageVariants& variants = variants_of(state.page_variants, *state.section_view);
+  if (request.on) {
+    variants.showing_versions = request.page;
+  } else {
+    if (variants.showing_versions == request.page) variants.showing_versions.reset();
+    if (const std::optional<ShownVersion> shown = shown_stored_version(state); shown && shown->page == request.page)
+      queue_action(state, action::GoToPage{request.page});
+  }
+  request_redraw(state);
+  return {};
+}
+
+std::expected<void, std::string> run_version_action(AppState& state, const VersionAction& request) {
+  if (!state.section_view || !state.section_view->section) return no_section();
+  return std::visit(onestore::overloaded{
+                        [&](const version_action::Show& show) { return show_version(state, show); },
+                        [&](const version_action::Restore& restore) { return restore_version(state, restore); },
+                        [&](const version_action::Delete& deleted) { return delete_version(state, deleted); },
+                        [&](const version_action::DeleteAll& all) { return delete_all_versions(state, all); },
+                    },
+                    request);
+}
+
+notebook::NotebookResult<void> delete_all_page_versions(const notebook::Section& section) {
+  auto listed = notebook::page_versions(section);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  std::vector<notebook::PageVersionList> pages;
+  for (const onestore::PageVersions& page : *listed) {
+    notebook::PageVersionList& entry = pages.emplace_back();
+    entry.page = page.page;
+    for (const onestore::PageVersion& version : page.versions) entry.versions.push_back(version.version);
+  }
+  if (pages.empty()) return {};
+  auto deleted = notebook::delete_page_versions(section, std::move(pages));
+  if (!deleted) return std::unexpected(std::move(deleted.error()));
+  return {};
+}
+
+std::string delete_versions_question(VersionScope scope, std::string_view name) {
+  const std::string_view word = scope == VersionScope::Section        ? "section"
+                                : scope == VersionScope::SectionGroup ? "section group"
+                                                                      : "notebook";
+  return "Do you want to delete all page versions in the " + std::string(word) + " \"" + std::string(name) + "\"?";
+}
+
+std::vector<std::string> version_scope_sections(const ShownLibrary& library, std::string_view shown,
+                                                VersionScope scope) {
+  std::vector<std::string> paths;
+  if (scope == VersionScope::Section || is_recycle_bin_path(shown)) return paths;
+  const std::string group = parent_path(shown);
+  if (scope == VersionScope::SectionGroup && group.empty()) return paths;
+  for (const ShownSection& section : library.sections) {
+    if (section.path == shown || is_recycle_bin_path(section.path)) continue;
+    if (scope == VersionScope::SectionGroup && !in_group(section.path, group)) continue;
+    paths.push_back(section.path);
+  }
+  return paths;
+}
+
+std::vector<VersionMenuRow> version_menu_rows(const AppState& state) {
+  const bool shown = stored_version_shown(state);
+  const bool notebook = state.section_view && !state.section_view->notebook.empty() && state.library;
+  const std::string shown_path =
+      notebook ? library_section_path(*state.library, state.section_view->path) : std::string();
+  const bool grouped = notebook && !parent_path(shown_path).empty() && !is_recycle_bin_path(shown_path);
+  const bool listed = state.section_view && state.section_view->current_page &&
+                      page_versions_listed(state, *state.section_view->current_page);
+  return {{"Restore Version", shown},
+          {"Delete Version", shown},
+          {"Delete All Versions in Section", state.section_view.has_value()},
+          {"Delete All Versions in Section Group", grouped},
+          {"Delete All Versions in Notebook", notebook},
+          {"Hide Page Versions", listed}};
+}
+
+ui::Id version_menu_id() { return ui::ui_id_with(ui::kRootId, "version-menu"); }
+
+void build_version_menu(AppState& state, const ui::Placement& anchor) {
+  const std::vector<VersionMenuRow> rows = version_menu_rows(state);
+  std::vector<ui::MenuItem> items(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    items[i].label = rows[i].label;
+    items[i].disabled = !rows[i].enabled;
+  }
+  items[2].separator_before = true;
+  items[5].separator_before = true;
+  const std::optional<std::size_t> row = ui::ui_menu_popup(state.ui, version_menu_id(), anchor, items);
+  if (!row || !state.section_view || !state.section_view->current_page) return;
+  const onestore::ExGuid page = *state.section_view->current_page;
+  const std::optional<ShownVersion> shown = shown_stored_version(state);
+  switch (*row) {
+    case 0:
+      if (shown) state.outcomes.emplace_back(action::Versions{version_action::Restore{page, shown->version}});
+      break;
+    case 1:
+      if (shown) state.outcomes.emplace_back(action::Versions{version_action::Delete{page, shown->version}});
+      break;
+    case 2:
+    case 3:
+    case 4:
+      state.outcomes.emplace_back(action::Versions{version_action::DeleteAll{static_cast<VersionScope>(*row - 2)}});
+      break;
+    default:
+      state.outcomes.emplace_back(action::ShowPageVersions{page, false});
+      break;
+  }
+  request_redraw(state);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,60 @@
+// The stored versions of the open section's pages: listed under a page in the page list, one shown
+// read-only in the page's place, and the version menu over it (restore, delete one, delete them all in
+// the section, its group or the notebook, hide the list).
+//
+// A version is shown through the page-version job; while it is shown the section view still names the
+// page itself and `PageVariants::shown_version` says which version is on screen. Any other page shown
+// clears the mark (take_up_page_variants).
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/page/page_rows.hpp"
+
+namespace quillmere {
+
+// The open page's stored versions as the section last listed them; none without any.
+[[nodiscard]] const onestore::PageVersions* listed_page_versions(const AppState& state, const onestore::ExGuid& page);
+// Whether the page list shows the page's versions under it.
+[[nodiscard]] bool page_versions_listed(const AppState& state, const onestore::ExGuid& page);
+
+// The version rows under the page whose versions are listed (author and date each), and the shown
+// version as the list's current row, so the page's own row opens the page again.
+void list_version_rows(const AppState& state, PageListView& view);
+// A version row clicked: its version shown, unless it is shown already or is no version of the page.
+void open_version_row(AppState& state, const onestore::ExGuid& page, const onestore::ExGuid& version);
+
+// Page Versions' action: the list under the page shown or hidden; hiding it while one of its versions is
+// shown shows the page itself again.
+[[nodiscard]] std::expected<void, std::string> show_page_versions(AppState& state, const action::ShowPageVersions& request);
+[[nodiscard]] std::expected<void, std::string> run_version_action(AppState& state, const VersionAction& request);
+
+// Every stored version of every page of the section deleted in one edit; nothing sent when it has none.
+[[nodiscard]] notebook::NotebookResult<void> delete_all_page_versions(const notebook::Section& section);
+
+// The question asked before every version of a scope goes: "Do you want to delete all page versions in
+// the section "Name"?".
+[[nodiscard]] std::string delete_versions_question(VersionScope scope, std::string_view name);
+inline constexpr std::string_view kDeleteVersionsDetail = "You can't restore these versions afterward.";
+
+// The other sections of the scope the open section `shown` (a path in the notebook) lies in, which a
+// worker clears after the open one: its group's, or the notebook's; the recycle bin's are never among them.
+[[nodiscard]] std::vector<std::string> version_scope_sections(const ShownLibrary& library, std::string_view shown,
+                                                              VersionScope scope);
+
+// The version menu's rows, in order, with whether each may be chosen.
+struct VersionMenuRow {
+  std::string_view label;
+  bool enabled = true;
+};
+[[nodiscard]] std::vector<VersionMenuRow> version_menu_rows(const AppState& state);
+ui::Id version_menu_id();
+// Declares the version menu (a root-level popup) below `anchor`; a chosen row queues its action.
+void build_version_menu(AppState& state, const ui::Placement& anchor);
+
+}  // namespace quillmere
