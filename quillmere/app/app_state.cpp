@@ -10,6 +10,12 @@ EventProxy::EventProxy(Waker waker) : channel_(std::make_shared<Channel>()) {
   channel_->waker.emplace(std::move(waker));
 }
 
+EventProxy EventProxy::unwoken() {
+  EventProxy proxy;
+  proxy.channel_ = std::make_shared<Channel>();
+  return proxy;
+}
+
 bool EventProxy::post(UserEvent event) const {
   if (!channel_) return false;
   {
@@ -19,7 +25,7 @@ bool EventProxy::post(UserEvent event) const {
   }
   // The loop drains the whole queue on a wake, so a failed wake after a successful push loses nothing
   // while the loop lives; once it has gone the channel is closed.
-  (void)channel_->waker->wake();
+  if (channel_->waker) (void)channel_->waker->wake();
   return true;
 }
 

@@ -58,6 +58,8 @@ class EventProxy {
  public:
   EventProxy() = default;
   explicit EventProxy(Waker waker);
+  // A channel no loop wakes for: what is posted waits for `take` (a test drains it itself).
+  static EventProxy unwoken();
   // False once the loop has gone (the event is dropped then).
   bool post(UserEvent event) const;
   // Everything posted so far, oldest first.

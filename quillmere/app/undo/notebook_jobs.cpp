@@ -46,22 +46,6 @@ bool moves_file(const SectionFileRequest& request, const std::string& path) {
   return false;
 }
 
-// The section's owner has taken every edit handed to it (its page list answers after them), and its
-// worker has published them; a failure or the time running out refuses the step.
-Result wait_for_publication(notebook::Section& section) {
-  if (auto listed = notebook::list_section_pages(section); !listed)
-    return std::unexpected(notebook::to_string(listed.error()));
-  const auto until = std::chrono::steady_clock::now() + kPublishWait;
-  for (;;) {
-    auto queued = notebook::queued_edits(section);
-    if (!queued) return std::unexpected(notebook::to_string(queued.error()));
-    if (queued->empty()) return {};
-    if (std::chrono::steady_clock::now() >= until) return std::unexpected(std::string(kEditsWaitToBePublished));
-    notebook::section_request_wake(section);
-    std::this_thread::sleep_for(kPublishPoll);
-  }
-}
-
 // --- Finishing on the UI thread ---
 
 // The section to show in place of the one at `left` of the listing `before`: the first one after it
@@ -132,6 +116,22 @@ Result follow_changes(AppState& state, const std::string& folder, const std::vec
 }  // namespace notebook_jobs_detail
 
 using namespace notebook_jobs_detail;
+
+// The section's owner has taken every edit handed to it (its page list answers after them), and its
+// worker has published them; a failure or the time running out refuses the step.
+std::expected<void, std::string> wait_for_publication(notebook::Section& section) {
+  if (auto listed = notebook::list_section_pages(section); !listed)
+    return std::unexpected(notebook::to_string(listed.error()));
+  const auto until = std::chrono::steady_clock::now() + kPublishWait;
+  for (;;) {
+    auto queued = notebook::queued_edits(section);
+    if (!queued) return std::unexpected(notebook::to_string(queued.error()));
+    if (queued->empty()) return {};
+    if (std::chrono::steady_clock::now() >= until) return std::unexpected(std::string(kEditsWaitToBePublished));
+    notebook::section_request_wake(section);
+    std::this_thread::sleep_for(kPublishPoll);
+  }
+}
 
 std::expected<std::shared_ptr<Library>, std::string> read_folder_library(const std::string& folder,
                                                                         const std::string& cache_dir) {
