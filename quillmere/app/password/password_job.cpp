@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "quillmere/app/undo/notebook_jobs.hpp"
+#include "quillmere/library/open_section.hpp"
 #include "quillmere/library/opening.hpp"
 
 namespace quillmere {
@@ -55,6 +56,9 @@ PasswordReport carry_out_password_job(PasswordJob& job) {
   if (job.open) {
     if (auto rebuilt = reread_library(*job.open)) {
       report.rebuilt = std::move(*rebuilt);
+      // The window lets go of the old notebook once it takes up the new one; its kept sections close
+      // here, where waiting for them costs no frame.
+      close_kept_sections(*job.open);
     } else {
       std::fprintf(stderr, "Couldn't read %s again: %s\n", job.open->path.c_str(), rebuilt.error().c_str());
     }

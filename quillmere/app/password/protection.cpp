@@ -96,12 +96,25 @@ void forget_prefetched(AppState& app, std::string_view notebook, std::string_vie
   }
 }
 
+// Its pages' text in the notebook search index; the window's query runs again without them.
+void forget_indexed(AppState& app, const std::string& key) {
+  const SearchIndexService& service = app.search.index;
+  if (!service.index) return;
+  {
+    auto index = service.index->lock();  // a poisoned index is cleared all the same
+    std::erase_if(index->entries, [&](const notebook::SearchEntry& entry) { return entry.key == key; });
+    index->sections.erase(key);
+  }
+  if (service.generation) service.generation->fetch_add(1, std::memory_order_acq_rel);
+}
+
 // Every section that locks comes through here: its prepared pages forgotten, the notebook's own key and
-// kept section of it let go (the kept one into `closing`), its queued work withdrawn, and the copies
+// kept section of it let go (the kept one into `closing`), its search entries and queued work withdrawn, and the copies
 // opened from its attached files, which were decrypted for the opening, removed with its conflict and
 // version lists.
 void withdraw_jobs(AppState& app, std::string_view notebook, std::string_view section, Handles& closing) {
   forget_prefetched(app, notebook, section);
+  forget_indexed(app, compose_key(notebook, section));
   if (app.open_library && app.open_library->path == notebook)
     (void)lock_section(*app.open_library, section, [&closing](notebook::Section kept) {
       closing.push_back(std::make_shared<notebook::Section>(std::move(kept)));

@@ -637,8 +637,8 @@ TEST(LockingSections, AnswersTheLockedPathsInTheNotebooksOrderAndClosesOnlyWhatI
 }
 
 // However a section locks, the window lets go of all it held of it: its handle is closed on a thread of
-// its own (the lock answers first), the editors kept for its pages and their undo marks go, and its page
-// leaves the canvas.
+// its own (the lock answers first), the editors kept for its pages and their undo marks go, its page
+// leaves the canvas and its pages leave the search index.
 TEST_F(Protection, EveryWayOfLockingLetsGoOfWhatTheWindowKeptOfTheSection) {
   auto unlocked_key = [&] {
     auto listed = notebook::list_notebook_folder(notebook, cache());
@@ -689,6 +689,17 @@ TEST_F(Protection, EveryWayOfLockingLetsGoOfWhatTheWindowKeptOfTheSection) {
     ASSERT_TRUE(commit_page_edit(*state).has_value());
     const std::weak_ptr<notebook::Section> handle = open_section_handle(*state->library, "Private.one");
     ASSERT_FALSE(handle.expired());
+    // Its page as the search index holds it, beside one of the section in the clear.
+    const std::string secret = compose_key(notebook, "Private.one");
+    const std::string clear = compose_key(notebook, "Plans.one");
+    {
+      auto index = state->search.index.index->lock();
+      index->entries.clear();
+      for (const std::string& key : {secret, clear}) {
+        index->entries.push_back(notebook::SearchEntry{key, "Secret plan", "", "", "", 0, page});
+        index->sections[key] = {page};
+      }
+    }
     if (way.leave_first) {
       open("Plans.one");
       ASSERT_EQ(shown(), "Plans.one");
@@ -701,6 +712,12 @@ TEST_F(Protection, EveryWayOfLockingLetsGoOfWhatTheWindowKeptOfTheSection) {
     EXPECT_EQ(count_page_marks(state->history.undo, page), 0u);
     EXPECT_EQ(count_page_marks(state->history.redo, page), 0u);
     EXPECT_NE(state->canvas->editor.page_title, "Secret plan");
+    {
+      auto index = state->search.index.index->lock();
+      ASSERT_EQ(index->entries.size(), 1u);
+      EXPECT_EQ(index->entries[0].key, clear);
+      EXPECT_FALSE(index->sections.contains(secret));
+    }
     EXPECT_NE(shown(), "Private.one");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!handle.expired() && std::chrono::steady_clock::now() < until)
