@@ -256,16 +256,7 @@ void set_section_password(AppState& app, const PasswordRequest& request, Passwor
       std::fprintf(stderr, "%s\n", finished.error().c_str());
     return;
   }
-  spawn_section_job(app.workers, std::move(job), [proxy = app.proxy](WorkerJob worker, PasswordJob password) {
-    section_file_job(std::move(worker), [&]() -> SectionReadResult {
-      auto report = std::make_shared<PasswordReport>(carry_out_password_job(password));
-      // A loop that has ended takes nothing.
-      (void)proxy.post(
-          user_event::JobDone{[report](AppState& state) { return finish_password_job(state, std::move(*report)); }});
-      // The notebook goes with the report, as for the other section-file jobs.
-      return section_read::LibraryOnly{nullptr};
-    });
-  });
+  spawn_reporting_job(app.workers, app.proxy, std::move(job), &carry_out_password_job, &finish_password_job);
 }
 
 std::expected<void, std::string> finish_password_job(AppState& app, PasswordReport report) {

@@ -183,16 +183,7 @@ std::expected<void, std::string> add_section_files(AppState& state, SectionFileJ
   if (state.open_library && state.open_library->path == job.report.library) job.open = state.open_library;
   ++state.history.in_flight;
   if (state.history.run_jobs_in_place) return finish_section_file_job(state, carry_out_section_files(job));
-  spawn_section_job(state.workers, std::move(job), [proxy = state.proxy](WorkerJob worker, SectionFileJob files) {
-    section_file_job(std::move(worker), [&]() -> SectionReadResult {
-      auto report = std::make_shared<SectionFileReport>(carry_out_section_files(files));
-      // A loop that has ended takes nothing.
-      (void)proxy.post(
-          user_event::JobDone{[report](AppState& app) { return finish_section_file_job(app, std::move(*report)); }});
-      // The notebook goes with the report: the window takes it up there, beside the shown section.
-      return section_read::LibraryOnly{nullptr};
-    });
-  });
+  spawn_reporting_job(state.workers, state.proxy, std::move(job), &carry_out_section_files, &finish_section_file_job);
   return {};
 }
 
