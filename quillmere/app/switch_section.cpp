@@ -56,15 +56,9 @@ std::expected<void, std::string> close_open_section(AppState& state) {
   SectionView left = std::move(*state.section_view);
   state.section_view.reset();
   // Its journals stay with the page, for when it is shown again; the canvas holds an empty page meanwhile.
-  if (state.canvas && state.fonts && left.current_page) {
-    const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
-    if (auto blank = temporary_page({}, 480, 0))
-      if (auto opened = canvas::open_page_view(std::move(*blank), layout)) {
-        canvas::PageEditor was = canvas::replace_page(*state.canvas, std::move(opened->editor),
-                                                      std::move(opened->pictures), {0, 0}, std::nullopt);
-        keep_left_editor(state, left.current_page, std::move(was));
-      }
-  }
+  if (left.current_page)
+    if (std::optional<canvas::PageEditor> was = empty_page_canvas(state))
+      keep_left_editor(state, left.current_page, std::move(*was));
   state.workers.shown_key.reset();
   leave_section_view(state, left);
   std::shared_ptr<notebook::Section> handle = std::move(left.section);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "quillmere/app/jobs/drain.hpp"
@@ -145,6 +146,23 @@ void spawn_section_job(WorkerState& workers, Inputs inputs, Body body) {
   spawn_detached([job = new_worker_job(workers), inputs = std::move(inputs), body]() mutable {
     body(std::move(job), std::move(inputs));
   });
+}
+
+// A section-file job whose work (`carry_out(inputs)`, on the job's thread) answers a report that the UI
+// thread takes up with `finish(state, report)`. The report is posted before the job's own result, which
+// carries no notebook: the window takes the notebook up with the report, beside the shown section.
+template <class Inputs, class CarryOut, class Finish>
+void spawn_reporting_job(WorkerState& workers, EventProxy proxy, Inputs inputs, CarryOut carry_out, Finish finish) {
+  spawn_section_job(workers, std::move(inputs),
+                    [proxy = std::move(proxy), carry_out, finish](WorkerJob worker, Inputs job) {
+                      section_file_job(std::move(worker), [&]() -> SectionReadResult {
+                        auto report = std::make_shared<std::decay_t<decltype(carry_out(job))>>(carry_out(job));
+                        // A loop that has ended takes nothing.
+                        (void)proxy.post(user_event::JobDone{
+                            [report, finish](AppState& state) { return finish(state, std::move(*report)); }});
+                        return section_read::LibraryOnly{nullptr};
+                      });
+                    });
 }
 
 // What the sidebar's spawner looks at besides the job state.

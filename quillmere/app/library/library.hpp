@@ -40,6 +40,8 @@ struct OpenSectionEntry {
   std::string path;  // relative to the notebook
   std::shared_ptr<notebook::Section> handle;
   std::chrono::steady_clock::time_point used;
+  // The pages the window showed of it when it last left it unlocked: their kept editors go when it locks.
+  std::vector<onestore::ExGuid> pages;
 };
 // The notebook's unlocked protected sections, guarded by its own mutex: the idle lock and the password
 // jobs reach it from more than one place in a frame.

@@ -1,6 +1,7 @@
 #include "quillmere/app/library/open_sections.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "notebook/notebook.hpp"
@@ -45,7 +46,7 @@ void spawn_unlock_section(ShownLibrary& library, std::string path, std::shared_p
         entry.used = now;
         return;
       }
-    library.open->entries.push_back({std::move(path), std::move(handle), now});
+    library.open->entries.push_back({std::move(path), std::move(handle), now, {}});
   }
 }
 
@@ -70,10 +71,17 @@ std::vector<OpenSectionEntry> close_section_handles(ShownLibrary& library, std::
   return taken;
 }
 
+void remember_section_pages(ShownLibrary& library, std::string_view path, std::vector<onestore::ExGuid> pages) {
+  std::lock_guard lock(library.open->mutex);
+  for (OpenSectionEntry& entry : library.open->entries)
+    if (entry.path == path) entry.pages = std::move(pages);
+}
+
 void forget_open_section(ShownLibrary& library, std::string_view path) { (void)close_section_handles(library, path); }
 
 std::vector<std::string> lock_idle_sections(ShownLibrary& library, std::chrono::steady_clock::duration lock_after,
-                                            bool& still_unlocked, SteadyInstant now) {
+                                            bool& still_unlocked, SteadyInstant now,
+                                            std::vector<OpenSectionEntry>* taken_out) {
   std::vector<std::string> locked;
   if (library.kind != ShownLibraryKind::NotebookFolder) return locked;
   std::vector<OpenSectionEntry> taken;
@@ -91,7 +99,8 @@ std::vector<std::string> lock_idle_sections(ShownLibrary& library, std::chrono::
       it = entries.erase(it);
     }
   }
-  return locked;  // the handles taken close here, outside the table's lock
+  if (taken_out != nullptr) std::move(taken.begin(), taken.end(), std::back_inserter(*taken_out));
+  return locked;  // otherwise the handles taken close here, outside the table's lock
 }
 
 void post_to_job_queue(JobQueue& queue, std::string_view key) {

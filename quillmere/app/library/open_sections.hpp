@@ -37,6 +37,8 @@ void spawn_unlock_section(ShownLibrary& library, std::string path, std::shared_p
                           SteadyInstant now);
 // Records that the section was worked in `now`; nothing for a section that is not unlocked.
 void touch_library_section(ShownLibrary& library, std::string_view path, SteadyInstant now);
+// The pages the window showed of an unlocked section it leaves unlocked; nothing for one not unlocked.
+void remember_section_pages(ShownLibrary& library, std::string_view path, std::vector<onestore::ExGuid> pages);
 // Takes the section's entry out of the table: it is locked again.
 void forget_open_section(ShownLibrary& library, std::string_view path);
 // Takes out the entry of that section, or every entry without a path; what was taken.
@@ -44,9 +46,11 @@ std::vector<OpenSectionEntry> close_section_handles(ShownLibrary& library, std::
 
 // Locks every section of a notebook (not a section on its own) unlocked at least `lock_after` before
 // `now`; `still_unlocked` is set when one unlocked more recently stays so. The paths locked, in table
-// order.
+// order. The entries taken go to `taken` when it is given (the caller closes their handles), else they
+// are dropped here.
 std::vector<std::string> lock_idle_sections(ShownLibrary& library, std::chrono::steady_clock::duration lock_after,
-                                            bool& still_unlocked, SteadyInstant now);
+                                            bool& still_unlocked, SteadyInstant now,
+                                            std::vector<OpenSectionEntry>* taken = nullptr);
 
 // Work filed under a section key, run in the background: a shared and a local queue under one mutex.
 // Nothing files work here yet; a section that locks withdraws whatever is.

@@ -137,7 +137,6 @@ DialogStep remove(AppState& app, PasswordDialogState& dialog) {
     dialog.fields[0].wipe();
     return DialogStep::Stay;
   }
-  if (app.library && app.library->path == dialog.notebook) forget_open_section(*app.library, dialog.section);
   queue_job(app, dialog, std::nullopt, std::move(*key));
   return DialogStep::Close;
 }

@@ -6,7 +6,11 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/main_window.hpp"
+#include "quillmere/app/saving.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -21,9 +25,44 @@ std::optional<std::string> shown_section_path(const AppState& app) {
   return library_section_path(*app.library, app.section_view->path);
 }
 
+std::optional<canvas::PageEditor> empty_page_canvas(AppState& app) {
+  if (!app.canvas || !app.fonts) return std::nullopt;
+  const canvas::LayoutContext layout{*app.fonts, &canvas::equation_content()};
+  auto blank = temporary_page({}, 480, 0);
+  if (!blank) return std::nullopt;
+  auto opened = canvas::open_page_view(std::move(*blank), layout);
+  if (!opened) return std::nullopt;
+  return canvas::replace_page(*app.canvas, std::move(opened->editor), std::move(opened->pictures), {0, 0},
+                              std::nullopt);
+}
+
+void close_handles_apart(std::vector<std::shared_ptr<notebook::Section>> handles) {
+  std::erase(handles, nullptr);
+  if (handles.empty()) return;
+  spawn_detached([handles = std::move(handles)]() mutable {
+    for (std::shared_ptr<notebook::Section>& handle : handles) {
+      // Another holder (a job still reading) stops it when it lets go.
+      if (handle.use_count() == 1)
+        if (auto result = notebook::take_section_result(*handle); result && !*result)
+          std::fprintf(stderr, "Synchronization stopped: %s\n", notebook::to_string(result->error()).c_str());
+      handle.reset();
+    }
+  });
+}
+
+void close_kept_apart(notebook::Section section) {
+  spawn_detached([section = std::make_shared<notebook::Section>(std::move(section))]() mutable {
+    std::vector<notebook::Section> closing;
+    closing.push_back(std::move(*section));
+    close_sections(std::move(closing));
+  });
+}
+
 namespace protection_detail {
 
 using Result = std::expected<void, std::string>;
+// What a lock lets go of, closed apart once the lock is done.
+using Handles = std::vector<std::shared_ptr<notebook::Section>>;
 
 // The library of that notebook, when it is the one open.
 ShownLibrary* library_of(AppState& app, std::string_view notebook) {
@@ -32,11 +71,22 @@ ShownLibrary* library_of(AppState& app, std::string_view notebook) {
              : nullptr;
 }
 
+std::vector<onestore::ExGuid> view_pages(const SectionView& view) {
+  std::vector<onestore::ExGuid> pages;
+  pages.reserve(view.pages.size() + 1);
+  for (const onestore::PageListEntry& entry : view.pages) pages.push_back(entry.page);
+  if (view.current_page) pages.push_back(*view.current_page);
+  return pages;
+}
 
-// Every section that locks comes through here: its queued work is withdrawn and the copies opened
-// from its attached files, which were decrypted for the opening, are removed.
-// Its pages prepared ahead of use and their pictures, decrypted for the opening, are forgotten, and the
-// notebook's own key and kept section of it let go.
+// The editors kept for the pages and their undo marks: their journals hold the pages' text.
+void forget_section_pages(AppState& app, std::span<const onestore::ExGuid> pages) {
+  forget_saved_editors(app.history, pages);
+  forget_pages(app.history.undo, pages);
+  forget_pages(app.history.redo, pages);
+}
+
+// Its pages prepared ahead of use and their pictures, decrypted for the opening, are forgotten.
 void forget_prefetched(AppState& app, std::string_view notebook, std::string_view section) {
   const std::string key = compose_key(notebook, section);
   if (app.workers.prefetch) {
@@ -46,39 +96,102 @@ void forget_prefetched(AppState& app, std::string_view notebook, std::string_vie
   }
 }
 
-void withdraw_jobs(AppState& app, std::string_view notebook, std::string_view section) {
+// Its pages' text in the notebook search index; the window's query runs again without them.
+void forget_indexed(AppState& app, const std::string& key) {
+  const SearchIndexService& service = app.search.index;
+  if (!service.index) return;
+  {
+    auto index = service.index->lock();  // a poisoned index is cleared all the same
+    std::erase_if(index->entries, [&](const notebook::SearchEntry& entry) { return entry.key == key; });
+    index->sections.erase(key);
+  }
+  if (service.generation) service.generation->fetch_add(1, std::memory_order_acq_rel);
+}
+
+// Every section that locks comes through here: its prepared pages forgotten, the notebook's own key and
+// kept section of it let go (the kept one into `closing`), its search entries and queued work withdrawn, and the copies
+// opened from its attached files, which were decrypted for the opening, removed with its conflict and
+// version lists.
+void withdraw_jobs(AppState& app, std::string_view notebook, std::string_view section, Handles& closing) {
   forget_prefetched(app, notebook, section);
-  if (app.open_library && app.open_library->path == notebook) (void)lock_section(*app.open_library, section);
+  forget_indexed(app, compose_key(notebook, section));
+  if (app.open_library && app.open_library->path == notebook)
+    (void)lock_section(*app.open_library, section, [&closing](notebook::Section kept) {
+      closing.push_back(std::make_shared<notebook::Section>(std::move(kept)));
+    });
   if (app.jobs) post_to_job_queue(*app.jobs, compose_key(notebook, section));
   if (app.library && app.library->path == notebook) {
     std::vector<std::string> files;
     for (const AttachmentCopy& copy : app.handoff.copies)
       if (library_section_path(*app.library, copy.section) == section) files.push_back(copy.section);
     for (const std::string& file : files) remove_protected_attachment_copies(app.handoff, file);
+    if (!app.page_variants.section.empty() && library_section_path(*app.library, app.page_variants.section) == section)
+      app.page_variants = PageVariants{};
   }
 }
 
-// The page's change saved, the view given up; the handle's worker result taken when `finish` is set
-// (the section is being locked), else the handle left to whoever else holds it.
-Result close_section_view(AppState& app, bool finish) {
-  if (auto committed = commit_page_edit(app); !committed) return committed;
-  if (!app.section_view) return {};
-  std::shared_ptr<notebook::Section> handle = std::move(app.section_view->section);
-  app.section_view.reset();
-  if (finish && handle) {
-    if (auto result = notebook::take_section_result(*handle); result && !*result)
-      return std::unexpected(notebook::to_string(result->error()));
+// Entries taken out of the open-section table: their handles into `closing`, their pages forgotten.
+void let_go_entries(AppState& app, std::vector<OpenSectionEntry> entries, Handles& closing) {
+  for (OpenSectionEntry& entry : entries) {
+    forget_section_pages(app, entry.pages);
+    closing.push_back(std::move(entry.handle));
   }
+}
+
+// The shown section given up as it locks (its page's change already saved): the page off the canvas
+// with its editor, the editors kept for its pages forgotten, its handle into `closing`.
+void drop_shown_view(AppState& app, Handles& closing) {
+  if (!app.section_view) return;
+  SectionView left = std::move(*app.section_view);
+  app.section_view.reset();
+  app.workers.shown_key.reset();
+  { std::optional<canvas::PageEditor> dropped = empty_page_canvas(app); }
+  forget_section_pages(app, view_pages(left));
+  closing.push_back(std::move(left.section));
+}
+
+void show_notice(AppState& app, const std::string& notebook, const std::string& section) {
+  app.locked_section = LockedSection{section, notebook};
+  ui::ui_focus(app.ui, ui::ui_id_with(ui::kRootId, "locked-notice"));
+  update_window_title(app);
+  request_redraw(app);
+}
+
+// Re-locked on leaving when the settings ask for it: the table's entry and the notebook's key let go.
+bool relock_into(AppState& app, const std::string& notebook, const std::string& section, Handles& closing) {
+  if (!app.settings.passwords.lock_on_leave) return false;
+  ShownLibrary* library = library_of(app, notebook);
+  if (library == nullptr || !section_is_protected(*library, section)) return false;
+  let_go_entries(app, close_section_handles(*library, section), closing);
+  withdraw_jobs(app, notebook, section, closing);
+  return true;
+}
+
+// When the shown section is locked (by the idle lock or Lock All): the view given up, the password
+// dialog closed, the locked notice shown.
+Result lock_shown_if_locked(AppState& app, Handles& closing) {
+  const std::optional<std::string> path = shown_section_path(app);
+  if (!path || !section_is_locked(*app.library, *path)) return {};
+  const std::string notebook = app.section_view->notebook;
+  if (auto committed = commit_page_edit(app); !committed) return committed;
+  drop_shown_view(app, closing);
+  withdraw_jobs(app, notebook, *path, closing);
+  if (app.password_dialog) {
+    app.password_dialog.reset();
+    ui::ui_close_popups(app.ui, ui::ui_id_with(ui::kRootId, "password"));
+  }
+  if (app.library) app.library->pending.reset();
+  show_notice(app, notebook, *path);
   return {};
 }
 
 // The notebook's listing read again after a section's protection changed, keeping what is unlocked.
-void relist(AppState& app, const std::string& notebook) {
+void relist(AppState& app, const std::string& notebook, LibraryHandle rebuilt) {
   const ShownLibrary* library = library_of(app, notebook);
   if (library == nullptr) return;
   const std::string current = library->current < library->sections.size() ? library->sections[library->current].path : "";
   const std::shared_ptr<OpenSectionTable> open = library->open;
-  auto fresh = reread_notebook_listing(app, notebook);
+  auto fresh = reread_notebook_listing(app, notebook, std::move(rebuilt));
   if (!fresh) {
     std::fprintf(stderr, "Couldn't list the sections of %s: %s\n", notebook.c_str(), fresh.error().c_str());
     return;
@@ -87,8 +200,6 @@ void relist(AppState& app, const std::string& notebook) {
   fresh->current = section_index(*fresh, current).value_or(0);
   app.library = std::move(*fresh);
 }
-
-void warn(std::string_view title, std::string_view text) { show_message_dialog(MessageLevel::Warning, title, text); }
 
 }  // namespace protection_detail
 
@@ -114,109 +225,137 @@ void open_password_dialog(AppState& app, std::string notebook, std::string secti
   ui::ui_open_popup(app.ui, ui::ui_id_with(ui::kRootId, "password"));
 }
 
-void set_section_password(AppState& app, const PasswordRequest& request) {
-  static constexpr std::string_view kTitle = "Couldn't set the password";
+void set_section_password(AppState& app, const PasswordRequest& request, PasswordRewrite rewrite) {
   const bool shown = app.section_view && app.section_view->notebook == request.notebook &&
                      shown_section_path(app) == request.section;
+  PasswordJob job;
   if (shown) {
-    if (auto closed = close_section_view(app, true); !closed) {
-      warn(kTitle, closed.error());
+    if (auto committed = commit_page_edit(app); !committed) {
+      show_message_detached(MessageLevel::Warning, kPasswordFailureTitle, committed.error());
       return;
     }
-    withdraw_jobs(app, request.notebook, request.section);
+    if (app.library) app.library->pending.reset();
+    drop_shown_view(app, job.handles);
   }
-  if (ShownLibrary* library = library_of(app, request.notebook)) (void)close_section_handles(*library, request.section);
+  // Locked as for any lock; the handles go to the job, which stops them before it rewrites the file.
+  withdraw_jobs(app, request.notebook, request.section, job.handles);
+  if (ShownLibrary* library = library_of(app, request.notebook))
+    let_go_entries(app, close_section_handles(*library, request.section), job.handles);
+  if (shown) show_notice(app, request.notebook, request.section);
 
-  auto notebook = notebook::list_notebook_folder(request.notebook, app.cache_dir.string());
-  if (!notebook) {
-    warn(kTitle, notebook::to_string(notebook.error()));
+  job.request.notebook = request.notebook;
+  job.request.section = request.section;
+  if (request.password) job.request.password.emplace(request.password->view());
+  job.request.current = request.current;
+  job.cache_dir = app.cache_dir.string();
+  if (app.open_library && app.open_library->path == request.notebook) job.open = app.open_library;
+  job.rewrite = std::move(rewrite);
+  ++app.history.in_flight;
+  if (app.history.run_jobs_in_place) {
+    if (auto finished = finish_password_job(app, carry_out_password_job(job)); !finished)
+      std::fprintf(stderr, "%s\n", finished.error().c_str());
     return;
   }
-  std::optional<std::string_view> password;
-  if (request.password) password = request.password->view();
-  auto rewritten = notebook::set_section_password(*notebook, request.section, password, request.current);
-  if (!rewritten) warn(kTitle, notebook::to_string(rewritten.error()));
-  relist(app, request.notebook);
-  if (!shown) return;
-  // The section left the view to be rewritten: a protected one waits behind its notice, a clear one
-  // opens again.
-  if (ShownLibrary* library = library_of(app, request.notebook); library && section_is_locked(*library, request.section)) {
-    if (auto noticed = lock_protected_section(app, request.notebook, request.section); !noticed)
-      std::fprintf(stderr, "%s\n", noticed.error().c_str());
-  } else {
-    app.outcomes.emplace_back(action::Library{library_action::OpenSection{request.notebook, request.section}});
+  spawn_reporting_job(app.workers, app.proxy, std::move(job), &carry_out_password_job, &finish_password_job);
+}
+
+std::expected<void, std::string> finish_password_job(AppState& app, PasswordReport report) {
+  if (app.history.in_flight > 0) --app.history.in_flight;
+  relist(app, report.notebook, std::move(report.rebuilt));
+  Result finished;
+  if (!report.outcome) {
+    if (!app.history.run_jobs_in_place)
+      show_message_detached(MessageLevel::Warning, kPasswordFailureTitle, report.outcome.error());
+    finished = std::unexpected(std::string(kPasswordFailureTitle) + ": " + report.outcome.error());
   }
+  // The section's notice stays while it is protected; in the clear it opens again (unless the user has
+  // moved on).
+  ShownLibrary* library = library_of(app, report.notebook);
+  if (!app.section_view && app.locked_section == LockedSection{report.section, report.notebook} && library &&
+      !section_is_locked(*library, report.section)) {
+    app.locked_section.reset();
+    app.outcomes.emplace_back(action::Library{library_action::OpenSection{report.notebook, report.section}});
+  }
+  request_redraw(app);
+  Result waited = run_waiting_presses(app, !report.outcome);
+  return finished ? waited : finished;
 }
 
 std::expected<void, std::string> lock_protected_section(AppState& app, const std::string& notebook,
                                                         const std::string& section) {
   if (app.library) app.library->pending.reset();
   if (auto committed = commit_page_edit(app); !committed) return committed;
+  Handles closing;
   if (app.section_view) {
-    const SectionView left = *app.section_view;
+    SectionView left = std::move(*app.section_view);
     app.section_view.reset();
-    // Re-locked on leaving: the worker is stopped and its result looked at; otherwise the handle stays
-    // in the notebook's table (where an unlocked section's handle already is).
-    if (!left.notebook.empty() && app.library &&
-        relock_on_leave(app, left.notebook, library_section_path(*app.library, left.path)) && left.section) {
-      if (auto result = notebook::take_section_result(*left.section); result && !*result)
-        return std::unexpected(notebook::to_string(result->error()));
-    }
+    app.workers.shown_key.reset();
+    // The page's undo steps stay with it for when it is shown again, unless it locks on leaving.
+    if (std::optional<canvas::PageEditor> was = empty_page_canvas(app))
+      keep_left_editor(app, left.current_page, std::move(*was));
+    leave_section_view(app, left);
+    closing.push_back(std::move(left.section));
   }
-  app.locked_section = LockedSection{section, notebook};
-  ui::ui_focus(app.ui, ui::ui_id_with(ui::kRootId, "locked-notice"));
-  update_window_title(app);
-  request_redraw(app);
+  close_handles_apart(std::move(closing));
+  show_notice(app, notebook, section);
   return {};
 }
 
 bool relock_on_leave(AppState& app, const std::string& notebook, const std::string& section) {
-  if (!app.settings.passwords.lock_on_leave) return false;
-  ShownLibrary* library = library_of(app, notebook);
-  if (library == nullptr || !section_is_protected(*library, section)) return false;
-  (void)close_section_handles(*library, section);
-  withdraw_jobs(app, notebook, section);
-  return true;
+  Handles closing;
+  const bool relocked = relock_into(app, notebook, section, closing);
+  close_handles_apart(std::move(closing));
+  return relocked;
 }
 
-void leave_section_view(AppState& app, const SectionView& left) {
+void leave_section_view(AppState& app, SectionView& left) {
   if (left.notebook.empty() || !app.library || app.library->path != left.notebook) return;
-  (void)relock_on_leave(app, left.notebook, library_section_path(*app.library, left.path));
+  const std::string path = library_section_path(*app.library, left.path);
+  Handles closing;
+  if (relock_into(app, left.notebook, path, closing)) {
+    forget_section_pages(app, view_pages(left));
+    closing.push_back(std::move(left.section));
+  } else if (section_is_protected(*app.library, path)) {
+    remember_section_pages(*app.library, path, view_pages(left));
+  }
+  close_handles_apart(std::move(closing));
 }
 
 std::expected<void, std::string> lock_current_if_locked(AppState& app) {
-  const std::optional<std::string> path = shown_section_path(app);
-  if (!path || !section_is_locked(*app.library, *path)) return {};
-  const std::string notebook = app.section_view->notebook;
-  if (auto closed = close_section_view(app, true); !closed) return closed;
-  withdraw_jobs(app, notebook, *path);
-  if (app.password_dialog) {
-    app.password_dialog.reset();
-    ui::ui_close_popups(app.ui, ui::ui_id_with(ui::kRootId, "password"));
-  }
-  return lock_protected_section(app, notebook, *path);
+  Handles closing;
+  Result locked = lock_shown_if_locked(app, closing);
+  close_handles_apart(std::move(closing));
+  return locked;
 }
 
 std::expected<void, std::string> lock_all_sections(AppState& app) {
+  Handles closing;
   if (app.library && app.library->kind == ShownLibraryKind::NotebookFolder) {
     const std::string notebook = app.library->path;
-    for (const OpenSectionEntry& entry : close_section_handles(*app.library, std::nullopt))
-      withdraw_jobs(app, notebook, entry.path);
-    if (app.open_library && app.open_library->path == notebook)
-      for (const std::string& path : lock_all_sections(*app.open_library)) withdraw_jobs(app, notebook, path);
+    std::vector<OpenSectionEntry> entries = close_section_handles(*app.library, std::nullopt);
+    for (const OpenSectionEntry& entry : entries) withdraw_jobs(app, notebook, entry.path, closing);
+    let_go_entries(app, std::move(entries), closing);
+    if (app.open_library && app.open_library->path == notebook) {
+      const auto keep = [&closing](notebook::Section kept) {
+        closing.push_back(std::make_shared<notebook::Section>(std::move(kept)));
+      };
+      for (const std::string& path : lock_all_sections(*app.open_library, keep)) withdraw_jobs(app, notebook, path, closing);
+    }
     // Whatever else of a protected section was prepared goes too, however it came to be unlocked.
     for (const ShownSection& listed : app.library->sections)
       if (section_is_protected(*app.library, listed.path)) forget_prefetched(app, notebook, listed.path);
   }
-  return lock_current_if_locked(app);
+  Result locked = lock_shown_if_locked(app, closing);
+  close_handles_apart(std::move(closing));
+  return locked;
 }
 
 namespace protection_detail {
 
 // The unlocked keys of the notebook's sections taken out, the root group's first, then those of the
-// groups below it; `only` limits it to one path. The kept sections of those paths are closed, each on a
-// thread of its own: closing waits for its synchronization to stop.
-std::vector<std::string> lock_library_sections(const Library& library, std::optional<std::string_view> only) {
+// groups below it; `only` limits it to one path. The kept sections of those paths go to `close`.
+std::vector<std::string> lock_library_sections(const Library& library, std::optional<std::string_view> only,
+                                               const KeptSectionCloser& close) {
   std::vector<std::string> locked;
   const LibraryGroup* root = library_root(library);
   if (root == nullptr || !library.unlocked) return locked;
@@ -230,23 +369,19 @@ std::vector<std::string> lock_library_sections(const Library& library, std::opti
       }
   }
   for (const std::string& path : locked)
-    if (std::optional<notebook::Section> kept = take_kept_section(library, path)) {
-      spawn_detached([section = std::make_shared<notebook::Section>(std::move(*kept))]() mutable {
-        std::vector<notebook::Section> closing;
-        closing.push_back(std::move(*section));
-        close_sections(std::move(closing));
-      });
-    }
+    if (std::optional<notebook::Section> kept = take_kept_section(library, path)) close(std::move(*kept));
   return locked;
 }
 
 }  // namespace protection_detail
 
-std::vector<std::string> lock_section(const Library& library, std::string_view path) {
-  return lock_library_sections(library, path);
+std::vector<std::string> lock_section(const Library& library, std::string_view path, const KeptSectionCloser& close) {
+  return lock_library_sections(library, path, close);
 }
 
-std::vector<std::string> lock_all_sections(const Library& library) { return lock_library_sections(library, std::nullopt); }
+std::vector<std::string> lock_all_sections(const Library& library, const KeptSectionCloser& close) {
+  return lock_library_sections(library, std::nullopt, close);
+}
 
 std::expected<void, std::string> run_idle_lock(AppState& app, std::chrono::steady_clock::time_point now) {
   if (!app.settings.passwords.lock_after || !app.library) return {};
@@ -254,10 +389,16 @@ std::expected<void, std::string> run_idle_lock(AppState& app, std::chrono::stead
     if (const std::optional<std::string> path = shown_section_path(app)) touch_library_section(*app.library, *path, now);
   bool still_unlocked = false;
   const std::chrono::minutes after(*app.settings.passwords.lock_after);
-  for (const std::string& path : lock_idle_sections(*app.library, after, still_unlocked, now))
-    withdraw_jobs(app, app.library->path, path);
+  Handles closing;
+  std::vector<OpenSectionEntry> taken;
+  const std::string notebook = app.library->path;
+  for (const std::string& path : lock_idle_sections(*app.library, after, still_unlocked, now, &taken))
+    withdraw_jobs(app, notebook, path, closing);
+  let_go_entries(app, std::move(taken), closing);
   if (still_unlocked) ui::ui_repaint_after(app.ui, std::chrono::seconds(30));
-  return lock_current_if_locked(app);
+  Result locked = lock_shown_if_locked(app, closing);
+  close_handles_apart(std::move(closing));
+  return locked;
 }
 
 }  // namespace quillmere

@@ -5,7 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <map>
+#include <future>
+#include <thread>
 
 #include "notebook/notebook.hpp"
 #include "quillmere/app/body/body_actions.hpp"
@@ -18,6 +22,8 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/password/secret_text.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/undo/notebook_jobs.hpp"
+#include "quillmere/library/open_section.hpp"
 
 namespace {
 namespace password_test {
@@ -52,6 +58,8 @@ class Protection : public ::testing::Test {
 
   void make(bool dark) {
     state = bt::headless_state(dark);
+    // Password jobs post their reports here; the tests take them up as the loop would.
+    state->proxy = EventProxy::unwoken();
     state->cache_dir = folder / "cache";
     if (notebook.empty()) {
       bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}, {"Private.one", "Secret plan", 0x0092E7AD}});
@@ -75,6 +83,9 @@ class Protection : public ::testing::Test {
       for (ActionRecord& record : records) {
         if (const auto* job = std::get_if<action::Password>(&record)) {
           set_section_password(*state, *job->request);
+          std::vector<std::string> failures;
+          finish_password_jobs(&failures);
+          EXPECT_TRUE(failures.empty()) << failures.front();
         } else if (const auto* run = std::get_if<action::Run>(&record)) {
           auto ran = execute_command(*state, run->item);
           ASSERT_TRUE(ran.has_value()) << ran.error();
@@ -84,6 +95,20 @@ class Protection : public ::testing::Test {
         }
       }
     }
+  }
+
+  // The password jobs waited for (20 s at most) and their reports taken up, as the loop takes them up;
+  // what a report's finish answered as failures goes to `failures`.
+  void finish_password_jobs(std::vector<std::string>* failures = nullptr) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (state->history.in_flight > 0 && std::chrono::steady_clock::now() < until) {
+      for (UserEvent& event : state->proxy.take())
+        if (auto* done = std::get_if<user_event::JobDone>(&event))
+          if (auto finished = done->work(*state); !finished && failures) failures->push_back(finished.error());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(state->history.in_flight, 0u) << "a password job did not end";
+    drain_job_results(state->workers, {});
   }
 
   void open(const std::string& section) {
@@ -535,6 +560,230 @@ TEST_F(Protection, Snapshots) {
       bt::settle(*state, kSize, 1);
     }
   }
+}
+
+// Locking a notebook's sections: which it answers, in what order, and which kept sections it closes.
+TEST(LockingSections, AnswersTheLockedPathsInTheNotebooksOrderAndClosesOnlyWhatIsKept) {
+  bt::TempFolder folder;
+  bt::write_notebook(folder, "Work",
+                     {{"Plans.one", "Plan", std::nullopt}, {"Private.one", "Secret", std::nullopt},
+                      {"Vault.one", "Hidden", std::nullopt}});
+  const std::string notebook = (folder / "Work").string();
+  const std::string cache = (folder / "cache").string();
+  std::map<std::string, notebook::SectionKey> keys;
+  {
+    auto listed = notebook::list_notebook_folder(notebook, cache);
+    ASSERT_TRUE(listed.has_value());
+    for (const char* section : {"Private.one", "Vault.one"}) {
+      ASSERT_TRUE(notebook::set_section_password(*listed, section, kPassword, std::nullopt).has_value());
+      auto key = notebook::unlock_section_caches(*listed, section, kPassword);
+      ASSERT_TRUE(key.has_value()) << section;
+      keys.emplace(section, std::move(*key));
+    }
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> unlock;  // in this order
+    std::vector<std::string> keep;
+    std::optional<std::string> lock;  // none: every section
+    bool single = false;              // a library of one section file
+    std::vector<std::string> locked;
+    std::size_t closed;
+  };
+  const Case cases[] = {
+      {"never unlocked", {}, {}, "Private.one", false, {}, 0},
+      {"unlocked with nothing kept", {"Private.one"}, {}, "Private.one", false, {"Private.one"}, 0},
+      {"two unlocked, one kept", {"Vault.one", "Private.one"}, {"Vault.one"}, std::nullopt, false,
+       {"Private.one", "Vault.one"}, 1},
+      {"one of two, the other kept", {"Private.one", "Vault.one"}, {"Vault.one"}, "Private.one", false,
+       {"Private.one"}, 0},
+      {"a section file on its own", {}, {}, std::nullopt, true, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<Library> library;
+    if (c.single) {
+      library = std::make_shared<Library>(library_for_path(notebook + "/Vault.one", cache));
+    } else {
+      auto read = read_folder_library(notebook, cache);
+      ASSERT_TRUE(read.has_value()) << read.error();
+      library = std::move(*read);
+    }
+    for (const std::string& path : c.unlock) remember_unlocked_section(*library, path, keys.at(path));
+    for (const std::string& path : c.keep) {
+      auto opened = open_library_section(*library, path, {});
+      ASSERT_TRUE(opened.has_value()) << opened.error().text;
+      keep_open_section(*library, path, std::move(*opened));
+    }
+    std::vector<std::string> closed;
+    const KeptSectionCloser record = [&closed](notebook::Section section) {
+      closed.push_back(section.location);
+      std::vector<notebook::Section> closing;
+      closing.push_back(std::move(section));
+      close_sections(std::move(closing));
+    };
+    const std::vector<std::string> locked =
+        c.lock ? lock_section(*library, *c.lock, record) : lock_all_sections(*library, record);
+    EXPECT_EQ(locked, c.locked);
+    EXPECT_EQ(closed.size(), c.closed);
+    for (const std::string& path : c.unlock) {
+      const bool was_locked = std::ranges::find(locked, path) != locked.end();
+      EXPECT_EQ(open_section_handle(*library, path).has_value(), !was_locked) << path;
+      // A kept section of a locked path is gone from the queue; one of a path left unlocked stays.
+      const bool kept = std::ranges::find(c.keep, path) != c.keep.end();
+      EXPECT_EQ(take_kept_section(*library, path).has_value(), kept && !was_locked) << path;
+    }
+  }
+}
+
+// However a section locks, the window lets go of all it held of it: its handle is closed on a thread of
+// its own (the lock answers first), the editors kept for its pages and their undo marks go, its page
+// leaves the canvas and its pages leave the search index.
+TEST_F(Protection, EveryWayOfLockingLetsGoOfWhatTheWindowKeptOfTheSection) {
+  auto unlocked_key = [&] {
+    auto listed = notebook::list_notebook_folder(notebook, cache());
+    EXPECT_TRUE(listed.has_value());
+    auto key = notebook::unlock_section_caches(*listed, "Private.one", kPassword);
+    EXPECT_TRUE(key.has_value());
+    return std::move(*key);
+  };
+  // A minute's limit, a moment past it, no work in the section to put it off.
+  const auto idle_lock = [this] {
+    state->settings.passwords.lock_after = 1;
+    state->page_changed = false;
+    ASSERT_TRUE(run_idle_lock(*state, Clock::now() + std::chrono::minutes(2)).has_value());
+    state->settings.passwords.lock_after.reset();
+  };
+  struct Way {
+    const char* name;
+    bool leave_first;  // shown elsewhere, the section still unlocked, when it locks
+    std::function<void()> lock;
+  };
+  const Way ways[] = {
+      {"Lock All", false, [this] { ASSERT_TRUE(lock_all_sections(*state).has_value()); }},
+      {"Lock All after leaving it", true, [this] { ASSERT_TRUE(lock_all_sections(*state).has_value()); }},
+      {"the idle lock", false, idle_lock},
+      {"the idle lock after leaving it", true, idle_lock},
+      {"leaving it", false,
+       [this] {
+         state->settings.passwords.lock_on_leave = true;
+         open("Plans.one");
+         state->settings.passwords.lock_on_leave = false;
+       }},
+      // Last: the section keeps the new password.
+      {"a password change", false,
+       [&, this] {
+         PasswordRequest request{notebook, "Private.one", SecretText("Puma1"), unlocked_key()};
+         set_section_password(*state, request);
+         finish_password_jobs();
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    unlock_private();
+    ASSERT_TRUE(state->open_library);
+    remember_unlocked_section(*state->open_library, "Private.one", unlocked_key());
+    const onestore::ExGuid page = *state->section_view->current_page;
+    record_outcome(*state, canvas::type_text(*state->canvas, "x"));
+    ASSERT_FALSE(state->canvas->editor.undo.empty());
+    ASSERT_TRUE(commit_page_edit(*state).has_value());
+    const std::weak_ptr<notebook::Section> handle = open_section_handle(*state->library, "Private.one");
+    ASSERT_FALSE(handle.expired());
+    // Its page as the search index holds it, beside one of the section in the clear.
+    const std::string secret = compose_key(notebook, "Private.one");
+    const std::string clear = compose_key(notebook, "Plans.one");
+    {
+      auto index = state->search.index.index->lock();
+      index->entries.clear();
+      for (const std::string& key : {secret, clear}) {
+        index->entries.push_back(notebook::SearchEntry{key, "Secret plan", "", "", "", 0, page});
+        index->sections[key] = {page};
+      }
+    }
+    if (way.leave_first) {
+      open("Plans.one");
+      ASSERT_EQ(shown(), "Plans.one");
+      ASSERT_TRUE(std::ranges::any_of(state->history.saved_editors, [&](const SavedEditor& s) { return s.page == page; }));
+    }
+    way.lock();
+    EXPECT_TRUE(section_is_locked(*state->library, "Private.one"));
+    EXPECT_FALSE(open_section_handle(*state->open_library, "Private.one").has_value());
+    EXPECT_FALSE(std::ranges::any_of(state->history.saved_editors, [&](const SavedEditor& s) { return s.page == page; }));
+    EXPECT_EQ(count_page_marks(state->history.undo, page), 0u);
+    EXPECT_EQ(count_page_marks(state->history.redo, page), 0u);
+    EXPECT_NE(state->canvas->editor.page_title, "Secret plan");
+    {
+      auto index = state->search.index.index->lock();
+      ASSERT_EQ(index->entries.size(), 1u);
+      EXPECT_EQ(index->entries[0].key, clear);
+      EXPECT_FALSE(index->sections.contains(secret));
+    }
+    EXPECT_NE(shown(), "Private.one");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!handle.expired() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(handle.expired()) << "the section's handle was not closed";
+  }
+}
+
+// The rewrite runs on a job: the action answers while the file is still being written, frames go on
+// meanwhile, and the file read back afterwards opens with the new password only.
+TEST_F(Protection, APasswordChangeRunsBesideTheFrames) {
+  unlock_private();
+  auto listed = notebook::list_notebook_folder(notebook, cache());
+  ASSERT_TRUE(listed.has_value());
+  auto key = notebook::unlock_section_caches(*listed, "Private.one", kPassword);
+  ASSERT_TRUE(key.has_value());
+  struct Gate {
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    std::atomic<bool> written{false};
+  };
+  auto gate = std::make_shared<Gate>();
+  // Let through however the test ends, so the job never waits for good.
+  const std::shared_ptr<void> release(nullptr, [gate](void*) {
+    try {
+      gate->open.set_value();
+    } catch (const std::future_error&) {
+    }
+  });
+  const PasswordRewrite held = [gate](notebook::Notebook& book, std::string_view section,
+                                      std::optional<std::string_view> password,
+                                      const std::optional<notebook::SectionKey>& current) {
+    gate->opened.wait();
+    auto written = notebook_password_rewrite()(book, section, password, current);
+    gate->written = true;
+    return written;
+  };
+  set_section_password(*state, PasswordRequest{notebook, "Private.one", SecretText("Puma1"), std::move(*key)}, held);
+  EXPECT_FALSE(gate->written);
+  ASSERT_TRUE(state->locked_section.has_value());
+  EXPECT_EQ(state->locked_section->path, "Private.one");
+  for (int i = 0; i < 3; ++i) bt::frame(*state, kSize);
+  EXPECT_TRUE(laid_out(*state, ui::ui_id_with(ui::kRootId, "locked-notice")));
+  EXPECT_FALSE(gate->written);
+  EXPECT_EQ(state->history.in_flight, 1u);
+  gate->open.set_value();
+  finish_password_jobs();
+  EXPECT_TRUE(gate->written);
+  EXPECT_TRUE(opens_with(notebook, cache(), "Private.one", "Puma1"));
+  EXPECT_FALSE(opens_with(notebook, cache(), "Private.one", kPassword));
+  EXPECT_TRUE(section_is_locked(*state->library, "Private.one"));
+  EXPECT_EQ(state->locked_section, (LockedSection{"Private.one", notebook}));
+}
+
+// A rewrite the notebook refuses is told under the dialog's title and changes nothing.
+TEST_F(Protection, ARefusedPasswordChangeIsToldAndChangesNothing) {
+  unlock_private();
+  // No current protection for a protected section: the file cannot be read for the rewrite.
+  set_section_password(*state, PasswordRequest{notebook, "Private.one", SecretText("Puma1"), std::nullopt});
+  std::vector<std::string> failures;
+  finish_password_jobs(&failures);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_TRUE(failures[0].starts_with("Couldn't set the password: ")) << failures[0];
+  EXPECT_TRUE(opens_with(notebook, cache(), "Private.one", kPassword));
+  EXPECT_TRUE(section_is_locked(*state->library, "Private.one"));
+  EXPECT_EQ(state->locked_section, (LockedSection{"Private.one", notebook}));
 }
 
 }  // namespace password_test

@@ -46,22 +46,6 @@ bool moves_file(const SectionFileRequest& request, const std::string& path) {
   return false;
 }
 
-// The section's owner has taken every edit handed to it (its page list answers after them), and its
-// worker has published them; a failure or the time running out refuses the step.
-Result wait_for_publication(notebook::Section& section) {
-  if (auto listed = notebook::list_section_pages(section); !listed)
-    return std::unexpected(notebook::to_string(listed.error()));
-  const auto until = std::chrono::steady_clock::now() + kPublishWait;
-  for (;;) {
-    auto queued = notebook::queued_edits(section);
-    if (!queued) return std::unexpected(notebook::to_string(queued.error()));
-    if (queued->empty()) return {};
-    if (std::chrono::steady_clock::now() >= until) return std::unexpected(std::string(kEditsWaitToBePublished));
-    notebook::section_request_wake(section);
-    std::this_thread::sleep_for(kPublishPoll);
-  }
-}
-
 // --- Finishing on the UI thread ---
 
 // The section to show in place of the one at `left` of the listing `before`: the first one after it
@@ -133,6 +117,22 @@ Result follow_changes(AppState& state, const std::string& folder, const std::vec
 
 using namespace notebook_jobs_detail;
 
+// The section's owner has taken every edit handed to it (its page list answers after them), and its
+// worker has published them; a failure or the time running out refuses the step.
+std::expected<void, std::string> wait_for_publication(notebook::Section& section) {
+  if (auto listed = notebook::list_section_pages(section); !listed)
+    return std::unexpected(notebook::to_string(listed.error()));
+  const auto until = std::chrono::steady_clock::now() + kPublishWait;
+  for (;;) {
+    auto queued = notebook::queued_edits(section);
+    if (!queued) return std::unexpected(notebook::to_string(queued.error()));
+    if (queued->empty()) return {};
+    if (std::chrono::steady_clock::now() >= until) return std::unexpected(std::string(kEditsWaitToBePublished));
+    notebook::section_request_wake(section);
+    std::this_thread::sleep_for(kPublishPoll);
+  }
+}
+
 std::expected<std::shared_ptr<Library>, std::string> read_folder_library(const std::string& folder,
                                                                         const std::string& cache_dir) {
   auto listed = notebook::list_notebook_folder(folder, cache_dir);
@@ -183,16 +183,7 @@ std::expected<void, std::string> add_section_files(AppState& state, SectionFileJ
   if (state.open_library && state.open_library->path == job.report.library) job.open = state.open_library;
   ++state.history.in_flight;
   if (state.history.run_jobs_in_place) return finish_section_file_job(state, carry_out_section_files(job));
-  spawn_section_job(state.workers, std::move(job), [proxy = state.proxy](WorkerJob worker, SectionFileJob files) {
-    section_file_job(std::move(worker), [&]() -> SectionReadResult {
-      auto report = std::make_shared<SectionFileReport>(carry_out_section_files(files));
-      // A loop that has ended takes nothing.
-      (void)proxy.post(
-          user_event::JobDone{[report](AppState& app) { return finish_section_file_job(app, std::move(*report)); }});
-      // The notebook goes with the report: the window takes it up there, beside the shown section.
-      return section_read::LibraryOnly{nullptr};
-    });
-  });
+  spawn_reporting_job(state.workers, state.proxy, std::move(job), &carry_out_section_files, &finish_section_file_job);
   return {};
 }
 

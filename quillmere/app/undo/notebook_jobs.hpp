@@ -59,6 +59,10 @@ struct SectionFileJob {
 [[nodiscard]] std::expected<std::shared_ptr<Library>, std::string> read_folder_library(const std::string& folder,
                                                                                       const std::string& cache_dir);
 
+// On a job's thread: the section's owner has taken every edit handed to it and its worker has published
+// them (woken every 50 ms, 10 s at most); a failure or the time running out is the failure.
+[[nodiscard]] std::expected<void, std::string> wait_for_publication(notebook::Section& section);
+
 // On the job's thread: the request carried out (the shown section's queue published first when a step
 // moves its file), the new section's entry read, and the window's open notebook rebuilt once it succeeded.
 [[nodiscard]] SectionFileReport carry_out_section_files(SectionFileJob& job);
