@@ -298,6 +298,7 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   state.workers.shown_source = taken->source;
   auto shown = show_opened_page(state, std::move(taken->page), std::move(section), false);
   profile_log("switch shown", taken->started_at);
+  state.workers.shown_switch_started = taken->started_at;
   return shown;
 }
 
