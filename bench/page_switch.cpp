@@ -1,22 +1,36 @@
-// Switching between two pages of 500 paragraphs each that the prefetch thread prepared: from the Go to
-// Page command to the next frame drawn and read back, headless on the software rasterizer (the window's
-// own frame: its interface built, the page's primitives, rendered). Between switches, with the clock
-// stopped, the window's next frame asks for the page just left and the prefetch thread prepares it.
+// Switching between two pages of 500 paragraphs each that the prefetch thread prepared, in the running
+// program on the benchmark's own virtual X screen (Mesa's software rasterizer, two threads, 1180 × 760):
+// a replay script clicks the two pages' rows in the page list in turn, waiting between clicks while the
+// prefetch thread prepares the page just left. A switch's time is the program's own profile line
+// "switch presented": from the Go to Page command to the end of presenting the first frame that shows
+// the page. The benchmark's time is the median switch of a run.
 //
-// RedrawShownPage is the baseline, beside it in the same run: the same frame of the page already shown,
-// drawn again. The ratio is printed after the runs; the aim is at most 2 and a switch under 50 ms.
+// RedrawShownPage is the baseline, from the same runs: the window's frames between the switches, each
+// drawing the page already shown again, from the start of the frame to the end of its present (the
+// profile line "drawn"); its time is their median. The ratio is printed after the runs; the aim is at
+// most 2 and a switch under 50 ms.
+//
+// Without Xvfb the benchmark says so and falls back to the window's frame drawn headless and read back,
+// the switch made by calling the window's Go to Page step directly.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
+#include "bench/program_run.hpp"
 #include "bench/time_reporter.hpp"
+#include "draw/render/gpu/tests/virtual_screen.hpp"
 #include "draw/render/tests/test_renderer.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "quillmere/app/app_state.hpp"
@@ -32,8 +46,14 @@ namespace {
 
 using namespace quillmere;
 
+constexpr const char* kWho = "page_switch";
 constexpr std::size_t kParagraphs = 500;
 constexpr ui::WindowSize kSize{1180, 760};
+constexpr int kSwitches = 20;
+// The page list's rows at this size: 29 points each from y 80, on the right of the page.
+constexpr int kRowX = 1050;
+constexpr int kFirstRowY = 94;
+constexpr int kRowHeight = 29;
 
 onestore::testing::PageSpec long_page(const std::string& title) {
   using namespace onestore::testing;
@@ -55,8 +75,133 @@ onestore::testing::PageSpec long_page(const std::string& title) {
   return page;
 }
 
+// A section of three long pages.
+std::vector<std::uint8_t> long_section() {
+  onestore::testing::SectionSpec spec;
+  for (const char* title : {"First", "Second", "Third"}) spec.pages.push_back(long_page(title));
+  return onestore::testing::build_section(spec).image;
+}
+
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// --- The program under Xvfb ---
+
+namespace windowed {
+
+struct Setup {
+  onestore::bench::ReplaySetup replay;
+  std::string notebook;
+};
+
+const Setup& setup() {
+  static const Setup made = [] {
+    // The first page shown, its neighbours prepared; then the second and the first page's rows in turn.
+    std::ostringstream script;
+    script << "resize " << kSize.width << ' ' << kSize.height << "\nwait 1500\n";
+    for (int i = 0; i < kSwitches; ++i) {
+      const int row = i % 2 == 0 ? 1 : 0;
+      script << "move " << kRowX << ' ' << kFirstRowY + row * kRowHeight << "\npress\nrelease\nwait 800\n";
+    }
+    script << "quit\n";
+    Setup s{onestore::bench::ReplaySetup::make(kWho, "switch.txt", script.str()), {}};
+    // A notebook folder: the prefetch thread prepares pages of the notebook's sections only.
+    s.notebook = s.replay.sandbox.folder + "/Long";
+    std::filesystem::create_directories(s.notebook);
+    write_file(s.notebook + "/Pages.one", long_section());
+    return s;
+  }();
+  return made;
+}
+
+struct Figures {
+  std::vector<double> switches;  // seconds, one a switch
+  std::size_t from_cache = 0;
+  std::vector<double> redraws;   // seconds, one a frame of the page already shown
+};
+
+// The number after a profile line's label, microseconds, as seconds.
+std::optional<double> profile_value(const std::string& line, std::string_view label) {
+  const std::string head = "profile\t" + std::string(label) + "\t";
+  if (!line.starts_with(head)) return std::nullopt;
+  return std::stod(line.substr(head.size())) * 1e-6;
+}
+
+// One run of the program. A frame's lines end with its "frame" line; a frame that presents a switch is
+// no redraw, nor are the first ten (the window settling).
+Figures run_program() {
+  const Setup& s = setup();
+  const std::string err = s.replay.run(kWho, QUILLMERE_EXE, {s.notebook});
+  Figures figures;
+  std::istringstream lines(err);
+  std::size_t frames = 0;
+  bool switched = false;
+  std::optional<double> drawn;
+  for (std::string line; std::getline(lines, line);) {
+    if (const auto cached = profile_value(line, "switch presented cached")) {
+      figures.switches.push_back(*cached);
+      ++figures.from_cache;
+      switched = true;
+    } else if (const auto laid_out = profile_value(line, "switch presented")) {
+      figures.switches.push_back(*laid_out);
+      switched = true;
+    }
+    if (const auto value = profile_value(line, "drawn")) drawn = value;
+    if (line.starts_with("profile\tframe\t")) {
+      if (++frames > 10 && !switched && drawn) figures.redraws.push_back(*drawn);
+      switched = false;
+      drawn.reset();
+    }
+  }
+  if (figures.switches.size() < kSwitches / 2 || figures.redraws.size() < 20) {
+    s.replay.sandbox.remove();
+    onestore::bench::give_up(kWho, "too few switches or frames:\n" + err);
+  }
+  return figures;
+}
+
+std::vector<Figures>& runs() {
+  static std::vector<Figures> made;
+  return made;
+}
+
+void PageSwitch(benchmark::State& state) {
+  for (auto _ : state) {
+    runs().push_back(run_program());
+    state.SetIterationTime(median(runs().back().switches));
+  }
+  const Figures& last = runs().back();
+  state.counters["switches"] = static_cast<double>(last.switches.size());
+  state.counters["from_cache"] = static_cast<double>(last.from_cache) / static_cast<double>(last.switches.size());
+  state.counters["slowest_ms"] = *std::ranges::max_element(last.switches) * 1e3;
+}
+
+// The redraws of the runs PageSwitch made, one run an iteration; a run of its own when there are none.
+void RedrawShownPage(benchmark::State& state) {
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (next == runs().size()) runs().push_back(run_program());
+    state.SetIterationTime(median(runs()[next++].redraws));
+  }
+  state.counters["frames"] = static_cast<double>(runs()[next - 1].redraws.size());
+}
+
+}  // namespace windowed
+
+// --- Headless, without Xvfb ---
+
+namespace headless {
+
 [[noreturn]] void give_up(const std::string& what) {
-  std::fprintf(stderr, "page_switch: %s\n", what.c_str());
+  std::fprintf(stderr, "%s: %s\n", kWho, what.c_str());
   std::exit(1);
 }
 
@@ -71,11 +216,7 @@ Window& window() {
     Window w;
     w.folder = std::filesystem::temp_directory_path() / ("quillmere-page-switch-" + std::to_string(::getpid()));
     std::filesystem::create_directories(w.folder / "Long");
-    onestore::testing::SectionSpec spec;
-    for (const char* title : {"First", "Second", "Third"}) spec.pages.push_back(long_page(title));
-    const auto image = onestore::testing::build_section(spec).image;
-    std::ofstream(w.folder / "Long" / "Pages.one", std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    write_file(w.folder / "Long" / "Pages.one", long_section());
 
     w.state = std::make_unique<AppState>();
     AppState& state = *w.state;
@@ -141,24 +282,44 @@ void PageSwitch(benchmark::State& bench) {
   }
   bench.counters["from_cache"] = static_cast<double>(from_cache) / static_cast<double>(switches ? switches : 1);
 }
-BENCHMARK(PageSwitch)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void RedrawShownPage(benchmark::State& bench) {
   AppState& state = *window().state;
   draw(state);
   for (auto _ : bench) draw(state);
 }
-BENCHMARK(RedrawShownPage)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace headless
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the first EGL display: the software rasterizer with two threads, whatever the machine has.
   ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   ::setenv("LP_NUM_THREADS", "2", 1);
+  const auto screen = draw::testing::virtual_screen();
+  if (screen) {
+    benchmark::RegisterBenchmark("PageSwitch", windowed::PageSwitch)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("RedrawShownPage", windowed::RedrawShownPage)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    const int result = onestore::bench::run_with_ratio(argc, argv, "PageSwitch", "RedrawShownPage");
+    windowed::setup().replay.sandbox.remove();
+    return result;
+  }
+  std::printf("page_switch: no virtual X screen (%s); headless fallback: the frame drawn off screen and read back, "
+              "the switch called directly\n",
+              screen.error().c_str());
+  benchmark::RegisterBenchmark("PageSwitch", headless::PageSwitch)->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("RedrawShownPage", headless::RedrawShownPage)->Unit(benchmark::kMillisecond)->Iterations(20);
   const int result = onestore::bench::run_with_ratio(argc, argv, "PageSwitch", "RedrawShownPage");
   // The window's state goes first: its prefetch thread ends with it.
-  const std::filesystem::path folder = window().folder;
-  window().state.reset();
+  const std::filesystem::path folder = headless::window().folder;
+  headless::window().state.reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return result;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,40 @@ struct ProgramSandbox {
     ::close(ends[1]);
     if (pid < 0) give_up(who, "fork failed");
     return {pid, ends[0]};
+  }
+};
+
+// Reads the pipe to its end.
+inline std::string read_all(int fd);
+
+// A sandbox whose program draws with the software rasterizer on two threads, and a replay script written
+// into it.
+struct ReplaySetup {
+  ProgramSandbox sandbox;
+  std::string script;  // the script's path
+
+  static ReplaySetup make(const char* who, const std::string& name, const std::string& text) {
+    ReplaySetup s{ProgramSandbox::make(who, {"LIBGL_ALWAYS_SOFTWARE=1", "LP_NUM_THREADS=2"}), {}};
+    s.script = s.sandbox.folder + "/" + name;
+    std::ofstream(s.script) << text;
+    return s;
+  }
+
+  // One run of `program` to its end under the script: its standard error. A failed run removes the
+  // sandbox and gives up.
+  std::string run(const char* who, const std::string& program, const std::vector<std::string>& args) const {
+    ProgramSandbox replaying = sandbox;
+    replaying.environment.push_back("QUILLMERE_REPLAY=" + script);
+    auto [pid, fd] = replaying.spawn(who, program, args);
+    std::string err = read_all(fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(fd);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      sandbox.remove();
+      give_up(who, "the program failed:\n" + err);
+    }
+    return err;
   }
 };
 

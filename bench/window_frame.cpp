@@ -63,23 +63,21 @@ onestore::testing::SectionSpec long_section() {
 }
 
 struct Setup {
-  onestore::bench::ProgramSandbox sandbox;
+  onestore::bench::ReplaySetup replay;
   std::string section;
-  std::string script;
 };
 
 const Setup& setup() {
   static const Setup made = [] {
-    Setup s{onestore::bench::ProgramSandbox::make(kWho, {"LIBGL_ALWAYS_SOFTWARE=1", "LP_NUM_THREADS=2"}), {}, {}};
-    s.section = s.sandbox.folder + "/Long.one";
-    const auto image = onestore::testing::build_section(long_section()).image;
-    std::ofstream(s.section, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    s.script = s.sandbox.folder + "/scroll.txt";
-    std::ofstream script(s.script);
+    std::ostringstream script;
     script << "resize " << kSize.width << ' ' << kSize.height << "\nmove 700 450\nwait 300\n";
     for (int i = 0; i < kScrolls; ++i) script << "wheel 0 -2\nwait 20\nwheel 0 2\nwait 20\n";
     script << "quit\n";
+    Setup s{onestore::bench::ReplaySetup::make(kWho, "scroll.txt", script.str()), {}};
+    s.section = s.replay.sandbox.folder + "/Long.one";
+    const auto image = onestore::testing::build_section(long_section()).image;
+    std::ofstream(s.section, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     return s;
   }();
   return made;
@@ -96,15 +94,8 @@ struct Frames {
 // One run of the program; its frames after the first ten.
 Frames run_program() {
   const Setup& s = setup();
-  std::vector<std::string> args{"--section", s.section, kTitle, "--cache", s.sandbox.folder + "/sections"};
-  onestore::bench::ProgramSandbox sandbox = s.sandbox;
-  sandbox.environment.push_back("QUILLMERE_REPLAY=" + s.script);
-  auto [pid, fd] = sandbox.spawn(kWho, QUILLMERE_EXE, args);
-  const std::string err = onestore::bench::read_all(fd);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(fd);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) onestore::bench::give_up(kWho, "the program failed:\n" + err);
+  const std::string err =
+      s.replay.run(kWho, QUILLMERE_EXE, {"--section", s.section, kTitle, "--cache", s.replay.sandbox.folder + "/sections"});
   Frames frames;
   std::vector<double> times, build, render, present;
   std::istringstream lines(err);
@@ -177,6 +168,6 @@ int main(int argc, char** argv) {
   ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   ::setenv("LP_NUM_THREADS", "2", 1);
   const int result = onestore::bench::run_with_ratio(argc, argv, "WindowFrame", "BareQuads");
-  setup().sandbox.remove();
+  setup().replay.sandbox.remove();
   return result;
 }

@@ -25,6 +25,45 @@ std::expected<Rectangle, RenderError> shape_pixels(const RenderLayer& layer, Rec
   return r;
 }
 
+// The box's quad in pieces: four bands around `middle`, the middle itself as a plain quad for a fill.
+// Each piece's local coordinates and colours are the whole quad's at its corners (the colour going from
+// `first` at the quad's top to `second` at its bottom), so every pixel gets the values the whole quad
+// gives it; the pieces share their edges' vertices exactly, so no pixel is drawn twice.
+std::expected<void, RenderError> push_banded_box(FrameVertices& frame, Rectangle quad, Rectangle middle,
+                                                 std::array<float, 4> shape, float stroke, LinearRgba first,
+                                                 LinearRgba second) {
+  const float cx = (quad.x0 + quad.x1) / 2.0f, cy = (quad.y0 + quad.y1) / 2.0f;
+  const auto colour_at = [&](float y) -> std::array<float, 4> {
+    const float t = (y - quad.y0) / (quad.y1 - quad.y0);
+    return {first.r + (second.r - first.r) * t, first.g + (second.g - first.g) * t,
+            first.b + (second.b - first.b) * t, first.a + (second.a - first.a) * t};
+  };
+  const Rectangle bands[] = {{quad.x0, quad.y0, quad.x1, middle.y0},
+                             {quad.x0, middle.y1, quad.x1, quad.y1},
+                             {quad.x0, middle.y0, middle.x0, middle.y1},
+                             {middle.x1, middle.y0, quad.x1, middle.y1}};
+  const auto piece = [&](const Rectangle& p, bool shaped) -> std::expected<void, RenderError> {
+    const std::size_t at = frame.list.size();
+    const auto pushed = push_quad(frame, p, frame.white_texel(), first);
+    if (!pushed) return std::unexpected(pushed.error());
+    if (!*pushed) return {};
+    const float dx = (p.x0 + p.x1) / 2.0f - cx, dy = (p.y0 + p.y1) / 2.0f - cy;
+    for (DrawVertex& vertex : std::span(frame.list).subspan(at)) {
+      vertex.color = colour_at(vertex.local[1] > 0 ? p.y1 : p.y0);
+      vertex.local = {vertex.local[0] + dx, vertex.local[1] + dy};
+      if (!shaped) continue;
+      vertex.shape = shape;
+      vertex.stroke = stroke;
+    }
+    return {};
+  };
+  for (const Rectangle& band : bands) {
+    if (auto drawn = piece(band, true); !drawn) return drawn;
+  }
+  if (stroke != 0) return {};
+  return piece(middle, false);
+}
+
 }  // namespace
 
 std::expected<void, RenderError> push_rect(FrameVertices& frame, const RenderLayer& layer, const primitive::Rect& rect) {
@@ -44,7 +83,9 @@ std::expected<void, RenderError> push_box(FrameVertices& frame, const RenderLaye
   const auto r = shape_pixels(layer, rect);
   if (!r) return std::unexpected(r.error());
   // One pixel beyond the edge leaves room for its anti-aliased ramp.
-  const auto pushed = push_quad(frame, grown(*r, 1.0f), frame.white_texel(), first);
+  const Rectangle quad = grown(*r, 1.0f);
+  const std::size_t start = frame.list.size();
+  const auto pushed = push_quad(frame, quad, frame.white_texel(), first);
   if (!pushed) return std::unexpected(pushed.error());
   if (!*pushed) return {};
   const float hw = (r->x1 - r->x0) / 2.0f, hh = (r->y1 - r->y0) / 2.0f;
@@ -59,8 +100,20 @@ std::expected<void, RenderError> push_box(FrameVertices& frame, const RenderLaye
     stroke = std::min({width * layer.scale, hw, hh});
     if (style == BoxStyle::DashedOutline) stroke = -stroke;
   }
+  const std::array<float, 4> shape = {hw, hh, radius_x, radius_y};
+  // A large box is drawn as the band along its edge, where coverage varies, around its middle, where it
+  // is whole (a fill: drawn as a plain quad) or none (an outline: not drawn), so the shape code runs
+  // only where it decides something. A dashed outline stays one quad: its dashes, measured along the
+  // edge, come out a little apart when the quad is cut.
+  const float margin = std::max(radius_x, radius_y) + std::abs(stroke) + 2.0f;
+  const Rectangle middle{r->x0 + margin, r->y0 + margin, r->x1 - margin, r->y1 - margin};
+  if (style != BoxStyle::DashedOutline && (middle.x1 - middle.x0) * (middle.y1 - middle.y0) >= kBandedBoxMiddle &&
+      middle.x1 > middle.x0 && middle.y1 > middle.y0) {
+    frame.list.resize(start);
+    return push_banded_box(frame, quad, middle, shape, stroke, first, second);
+  }
   for (DrawVertex& vertex : last_quad(frame)) {
-    vertex.shape = {hw, hh, radius_x, radius_y};
+    vertex.shape = shape;
     vertex.stroke = stroke;
     if (vertex.local[1] > 0) vertex.color = {second.r, second.g, second.b, second.a};
   }

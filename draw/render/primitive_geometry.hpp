@@ -4,9 +4,9 @@
 // functions, driven by each quad's flat shape, stroke and blur values (see draw_vertex.hpp).
 //
 // Geometry arrives in layer units and is mapped with the layer's scale and translation. Every emitter
-// writes exactly six vertices or none: nothing when the shape lies off the target, an error before any
-// vertex for bad numbers, except the rounded box's extent and second-colour checks, which follow its
-// quad; the frame attempt fails then and its whole vertex list goes with it.
+// writes exactly six vertices or none, but for a large box: nothing when the shape lies off the target,
+// an error before any vertex for bad numbers, except the rounded box's extent and second-colour checks,
+// which follow its quad; the frame attempt fails then and its whole vertex list goes with it.
 #pragma once
 
 #include <expected>
@@ -15,6 +15,11 @@
 #include "draw/render/quad.hpp"
 
 namespace draw {
+
+// A filled or outlined (not dashed) box whose middle, away from its corners and outline, covers at least
+// this many pixels is written as the quads of its edge's bands (four, 24 vertices) and, for a fill, a
+// plain quad over the middle: the same pixels, the shape's code run only on the bands.
+inline constexpr float kBandedBoxMiddle = 4096.0f;
 
 // A rounded box over `rect`: corners of radii (rx, ry), elliptical, square unless both are non-zero and
 // at most the half size on their axis; an outline of `width` inside the edge, dashed, or a fill (the

@@ -302,6 +302,7 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   auto shown = show_opened_page(state, std::move(taken->page), std::move(section), false);
   if (shown && version) state.page_variants.shown_version = version;
   profile_log("switch shown", taken->started_at);
+  state.workers.shown_switch_started = taken->started_at;
   return shown;
 }
 

@@ -254,6 +254,9 @@ std::expected<void, std::string> frame_update(AppState& state) {
       present_frame(state.surface, std::move(*frame));
       if (!drawn) return drawn;
       profile_log("present", present_start);
+      if (const std::optional<JobInstant> started = std::exchange(state.workers.shown_switch_started, std::nullopt))
+        profile_log(state.workers.shown_source == PageSource::CachedPage ? "switch presented cached" : "switch presented",
+                    *started);
     }
   }
   profile_log("drawn", start);

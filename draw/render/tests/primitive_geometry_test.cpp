@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <span>
+
+#include "draw/render/gpu/frame_passes.hpp"
+#include "draw/render/gpu/tests/gpu_fixture.hpp"
 
 namespace draw {
 namespace {
@@ -115,6 +119,63 @@ TEST(PushBox, RefusesBadNumbers) {
     if (!pushed) {
       EXPECT_EQ(pushed.error().kind, RenderErrorKind::InvalidPrimitive) << c.name;
     }
+  }
+}
+
+// Draws the vertices into a 200 × 100 sRGB target on white with the programs holding every shape.
+testing::Image drawn(const std::vector<DrawVertex>& vertices) {
+  GpuResources& resources = testing::test_resources(gpu::TextureFormat::Rgba8UnormSrgb);
+  const gpu::Texture target = testing::make_target(200, 100);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(vertices.data()),
+                                            vertices.size() * sizeof(DrawVertex));
+  resources.queue.write_buffer(resources.vertex_buffer, 0, bytes);
+  const DrawCall call{.kind = DrawKind::Atlas, .key = 0, .first_vertex = 0,
+                      .end_vertex = static_cast<std::uint32_t>(vertices.size()), .scissor_x = 0, .scissor_y = 0,
+                      .scissor_width = 200, .scissor_height = 100};
+  gpu::CommandEncoder encoder = resources.device.create_command_encoder();
+  encode_draw_pass(encoder, resources, {}, target.create_view(), {1, 1, 1, 1}, std::span(&call, 1));
+  resources.queue.submit(encoder.finish());
+  return testing::read_back(target);
+}
+
+// A large box is written as the bands along its edge and, for a fill, a plain middle: the pixels the
+// box's one quad draws, to rounding. A too narrow band (one that ignores the outline's width) loses the
+// inside of a square outline.
+TEST(PushBox, LargeBoxesDrawInBandsAsTheirOneQuadDoes) {
+  struct Case {
+    const char* name;
+    float rx, ry;
+    BoxStyle style;
+    float width;
+    LinearRgba second;
+    std::size_t vertices;
+  };
+  const Case cases[] = {
+      {"fill", 6, 6, BoxStyle::Fill, 0, kInk, 30},
+      {"gradient", 6, 6, BoxStyle::Fill, 0, kPaper, 30},
+      {"elliptical corners", 12, 5, BoxStyle::Fill, 0, kInk, 30},
+      {"outline", 4, 4, BoxStyle::Outline, 1.5f, kInk, 24},
+      {"square corners and a wide outline", 0, 0, BoxStyle::Outline, 3, kInk, 24},
+      // Dashes stay one quad.
+      {"dashed outline", 8, 3, BoxStyle::DashedOutline, 1, kInk, 6},
+      {"square corners, dashed", 0, 0, BoxStyle::DashedOutline, 2.5f, kInk, 6},
+  };
+  const float white = white_texel_uv(testing::test_resources(gpu::TextureFormat::Rgba8UnormSrgb).atlas.width());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameVertices frame = target();
+    frame.white_uv = white;
+    const Rectangle box{20.25f, 10.5f, 179.5f, 89.75f};
+    ASSERT_TRUE(push_box(frame, layer(), box, c.rx, c.ry, c.style, c.width, kInk, c.second));
+    ASSERT_EQ(frame.list.size(), c.vertices);
+    // The one quad: one pixel beyond the box, the bands' shape, the second colour on its bottom corners.
+    std::vector<DrawVertex> whole = testing::shape_quad(
+        {box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1}, 200, 100, {kInk.r, kInk.g, kInk.b, kInk.a},
+        {white, white, white, white}, frame.list[0].shape, frame.list[0].stroke, 0);
+    for (DrawVertex& v : whole) {
+      if (v.local[1] > 0) v.color = {c.second.r, c.second.g, c.second.b, c.second.a};
+    }
+    EXPECT_EQ(testing::count_differing_pixels(drawn(frame.list), drawn(whole), 1), 0u);
   }
 }
 

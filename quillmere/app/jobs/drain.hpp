@@ -45,6 +45,9 @@ struct WorkerState {
   // The window's prefetch thread, started with its first frame; how the page shown last was made ready.
   std::optional<PrefetchHandle> prefetch;
   PageSource shown_source = PageSource::LaidOut;
+  // When the command of the switch just shown ran, until a frame of its page is presented (the profile
+  // line "switch presented").
+  std::optional<JobInstant> shown_switch_started;
 
  private:
   explicit WorkerState(std::pair<JobSender, JobReceiver> channel);

@@ -117,11 +117,14 @@ void open_link_popup(AppState& state) {
 std::expected<void, std::string> show_section_page(AppState& state, const onestore::ExGuid& page) {
   if (!state.section_view || !state.section_view->section) return {};
   if (state.section_view->current_page == page && !stored_version_shown(state)) return {};
+  const JobInstant started = JobClock::now();
   auto stored = notebook::load_page(*state.section_view->section, page);
   if (!stored) return std::unexpected("Couldn't show the page: " + notebook::to_string(stored.error()));
   SectionView shown = *state.section_view;
   shown.current_page = page;
-  return show_content(state, OpenedContent{std::move(*stored), std::move(shown), false, nullptr});
+  auto done = show_content(state, OpenedContent{std::move(*stored), std::move(shown), false, nullptr});
+  if (done) state.workers.shown_switch_started = started;
+  return done;
 }
 
 void take_pending_page(AppState& state) {

@@ -47,6 +47,18 @@ testing::Image render(const std::vector<DrawVertex>& vertices, const std::vector
   return testing::read_back(target);
 }
 
+// The same frame's main pass through the four pipelines that hold every shape.
+testing::Image render_whole(const std::vector<DrawVertex>& vertices, const std::vector<DrawCall>& draw_list) {
+  const gpu::Texture target = testing::make_target(kWidth, kHeight);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(vertices.data()),
+                                            vertices.size() * sizeof(DrawVertex));
+  resources().queue.write_buffer(resources().vertex_buffer, 0, bytes);
+  gpu::CommandEncoder encoder = resources().device.create_command_encoder();
+  encode_draw_pass(encoder, resources(), {}, target.create_view(), kPaper, draw_list);
+  resources().queue.submit(encoder.finish());
+  return testing::read_back(target);
+}
+
 // One shape over the whole target's middle, drawn on white.
 testing::Image render_shape(Rect pixels, std::array<float, 4> color, std::array<float, 4> shape, float stroke, float blur) {
   const auto vertices = shape_quad(pixels, kWidth, kHeight, color, white_texel(), shape, stroke, blur);
@@ -172,15 +184,7 @@ TEST(DrawShader, ProgramsOfFewerShapesDrawTheirShapesAlike) {
     ASSERT_EQ(features, std::vector<std::uint32_t>{c.features});
 
     const testing::Image fewer = render(vertices, calls);
-    // The same frame through the four pipelines that hold every shape.
-    const gpu::Texture target = testing::make_target(kWidth, kHeight);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(vertices.data()),
-                                              vertices.size() * sizeof(DrawVertex));
-    resources().queue.write_buffer(resources().vertex_buffer, 0, bytes);
-    gpu::CommandEncoder encoder = resources().device.create_command_encoder();
-    encode_draw_pass(encoder, resources(), {}, target.create_view(), kPaper, calls);
-    resources().queue.submit(encoder.finish());
-    EXPECT_EQ(testing::count_differing_pixels(fewer, testing::read_back(target)), 0u);
+    EXPECT_EQ(testing::count_differing_pixels(fewer, render_whole(vertices, calls)), 0u);
   }
 }
 
@@ -197,6 +201,83 @@ TEST(DrawShader, DrawsAskForTheFeaturesOfAllTheirQuads) {
                 features);
   using namespace shader_feature;
   EXPECT_EQ(features, (std::vector<std::uint32_t>{kBox | kShadow, 0, 0, kTexture}));
+}
+
+// The quads the run tests mix: large ones cover 2,048 pixels or more a triangle, small ones 32 at most.
+struct Mixed {
+  std::vector<DrawVertex> large_plain, large_box, small_plain, small_textured, small_box, small_dashed_oval;
+};
+
+Mixed mixed_quads() {
+  const std::array<float, 4> ink{0.2f, 0.5f, 0.3f, 0.8f};
+  const Rect textured{0, 0, 4.0f / static_cast<float>(resources().atlas.width()), 0.002f};
+  return {.large_plain = quad({0, 0, 128, 96}, kWidth, kHeight, ink, white_texel()),
+          .large_box = shape_quad({10, 8, 110, 88}, kWidth, kHeight, ink, white_texel(), {50, 40, 6, 6}, 0, 0),
+          .small_plain = quad({2, 2, 8, 8}, kWidth, kHeight, ink, white_texel()),
+          .small_textured = quad({20, 20, 28, 26}, kWidth, kHeight, ink, textured),
+          .small_box = shape_quad({40, 40, 48, 48}, kWidth, kHeight, ink, white_texel(), {4, 4, 2, 2}, 1, 0),
+          .small_dashed_oval =
+              shape_quad({60, 30, 68, 38}, kWidth, kHeight, ink, white_texel(), {4, 4, 3, 2}, -1, 0)};
+}
+
+// A call's triangles join a run while its program holds what they need and costs a large one nothing
+// extra; a large triangle needing less starts a run of its own.
+TEST(DrawShader, DrawCallsAreCutIntoRunsByWhatTheirLargeTrianglesNeed) {
+  using namespace shader_feature;
+  const Mixed m = mixed_quads();
+  struct Case {
+    const char* name;
+    std::vector<const std::vector<DrawVertex>*> quads;
+    std::vector<DrawRun> runs;  // of the one call over all the quads
+  };
+  const Case cases[] = {
+      {"small shapes share one program", {&m.small_textured, &m.small_box}, {{0, 0, 12, kTexture | kBox}}},
+      {"a large plain quad keeps its plain program", {&m.large_plain, &m.small_textured},
+       {{0, 0, 6, 0}, {0, 6, 12, kTexture}}},
+      {"small quads join a large run that holds them", {&m.large_box, &m.small_plain, &m.small_box}, {{0, 0, 18, kBox}}},
+      {"a large quad needing less leaves the run", {&m.small_dashed_oval, &m.large_plain},
+       {{0, 0, 6, kBox | kDash | kEllipse}, {0, 6, 12, 0}}},
+      {"small ones widen to a large one that needs more", {&m.small_plain, &m.large_box}, {{0, 0, 12, kBox}}},
+      {"a large one ends a run of small ones it does not hold", {&m.small_textured, &m.large_box, &m.small_textured},
+       {{0, 0, 6, kTexture}, {0, 6, 12, kBox}, {0, 12, 18, kTexture}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DrawVertex> vertices;
+    for (const auto* q : c.quads) append(vertices, *q);
+    std::vector<DrawRun> runs;
+    draw_runs(vertices, {{atlas_call(0, static_cast<std::uint32_t>(vertices.size()))}}, white_texel().x0,
+              {kWidth, kHeight}, runs);
+    EXPECT_EQ(runs, c.runs);
+  }
+}
+
+// Pictures and layers are one run each, always sampling; an empty call is a run of nothing.
+TEST(DrawShader, PicturesAndEmptyCallsAreOneRunEach) {
+  using namespace shader_feature;
+  const Mixed m = mixed_quads();
+  std::vector<DrawVertex> vertices = m.large_plain;
+  append(vertices, m.small_box);
+  DrawCall picture = atlas_call(0, 12);
+  picture.kind = DrawKind::Picture;
+  std::vector<DrawRun> runs;
+  draw_runs(vertices, {{picture, atlas_call(12, 12)}}, white_texel().x0, {kWidth, kHeight}, runs);
+  EXPECT_EQ(runs, (std::vector<DrawRun>{{0, 0, 12, kTexture | kBox}, {1, 12, 12, 0}}));
+}
+
+// A frame drawn run by run, each with its own program, is the frame the programs holding every shape
+// draw: not a pixel apart.
+TEST(DrawShader, RunsDrawTheFrameTheWholeProgramsDraw) {
+  const Mixed m = mixed_quads();
+  std::vector<DrawVertex> vertices;
+  for (const auto* q : {&m.small_dashed_oval, &m.large_plain, &m.small_textured, &m.large_box, &m.small_box,
+                        &m.small_plain})
+    append(vertices, *q);
+  const std::vector<DrawCall> calls = {atlas_call(0, static_cast<std::uint32_t>(vertices.size()))};
+  std::vector<DrawRun> runs;
+  draw_runs(vertices, calls, white_texel().x0, {kWidth, kHeight}, runs);
+  ASSERT_GT(runs.size(), 2u);
+  EXPECT_EQ(testing::count_differing_pixels(render(vertices, calls), render_whole(vertices, calls)), 0u);
 }
 
 }  // namespace draw_shader_test
