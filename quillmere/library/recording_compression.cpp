@@ -26,33 +26,30 @@ void put32(std::uint8_t*& out, std::uint32_t value) {
 }
 void put_name(std::uint8_t*& out, const char (&name)[5]) { out = std::copy(name, name + 4, out); }
 
-// One sample coded against the predictor, which then follows what a decoder will make of the code.
+// One sample coded against the predictor, which then follows what a decoder will make of the code. The
+// comparisons are masks rather than branches: which way each goes depends on the sound, and a
+// mispredicted branch costs more than the arithmetic of both ways.
 std::uint8_t code_sample(int sample, int& predictor, int& index) {
-  int step = kImaStepTable[static_cast<std::size_t>(index)];
+  const int step = kImaStepTable[static_cast<std::size_t>(index)];
   int difference = sample - predictor;
-  std::uint8_t code = 0;
-  if (difference < 0) {
-    code = 8;
-    difference = -difference;
-  }
+  const int negative = difference < 0 ? -1 : 0;
+  difference = (difference ^ negative) - negative;
+  int code = negative & 8;
   int change = step >> 3;
-  if (difference >= step) {
-    code |= 4;
-    change += step;
-    difference -= step;
-  }
-  if (difference >= step >> 1) {
-    code |= 2;
-    change += step >> 1;
-    difference -= step >> 1;
-  }
-  if (difference >= step >> 2) {
-    code |= 1;
-    change += step >> 2;
-  }
-  predictor = std::clamp(code & 8 ? predictor - change : predictor + change, -32768, 32767);
-  index = std::clamp(index + kImaIndexTable[code & 7], 0, 88);
-  return code;
+  int take = difference >= step ? -1 : 0;
+  code |= take & 4;
+  change += take & step;
+  difference -= take & step;
+  take = difference >= step >> 1 ? -1 : 0;
+  code |= take & 2;
+  change += take & (step >> 1);
+  difference -= take & (step >> 1);
+  take = difference >= step >> 2 ? -1 : 0;
+  code |= take & 1;
+  change += take & (step >> 2);
+  predictor = std::clamp(predictor + ((change ^ negative) - negative), -32768, 32767);
+  index = std::clamp(index + kImaIndexTable[static_cast<std::size_t>(code & 7)], 0, 88);
+  return static_cast<std::uint8_t>(code);
 }
 
 std::int16_t sample_at(std::span<const std::uint8_t> data, std::size_t i) {
