@@ -321,11 +321,10 @@ TEST(RecordingCompression, RefusesWhatIsNotSixteenBitMonoPcm) {
 
 TEST(RecordingCompression, ADurationPastThirtyTwoBitsIsRefused) {
   // At a rate of 0 (counted as 1) every sample is a second: 4,294,968 samples pass 2^32 milliseconds.
-  const std::vector<std::int16_t> samples(4'294'968, 0);
-  auto compressed = compress_recording(pcm_wave(samples, 0));
+  auto compressed = compress_recording(wave_file(WaveForm{.rate = 0}, Bytes(2 * 4'294'968, 0)));
   ASSERT_FALSE(compressed);
   EXPECT_EQ(compressed.error().kind, RecordingRefusalKind::TooLong);
-  auto shorter = compress_recording(pcm_wave(std::vector<std::int16_t>(4'294'967, 0), 0));
+  auto shorter = compress_recording(wave_file(WaveForm{.rate = 0}, Bytes(2 * 4'294'967, 0)));
   ASSERT_TRUE(shorter) << shorter.error().text;
   EXPECT_EQ(shorter->duration_ms, 4'294'967'000u);
 }
