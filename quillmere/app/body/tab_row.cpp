@@ -9,6 +9,7 @@
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
+#include "quillmere/app/search/scope_menu.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -117,6 +118,7 @@ void tools(AppState& state, const FramePalette& palette) {
       }
     }
     command_tooltip(ui, Command::Search);
+    search_scope_menu(state, palette);
   }
   if (body_icon_button(ui, "new", draw::icons::kNewPage, false, palette).clicked) {
     state.outcomes.emplace_back(action::Run{Command::NewPage});

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ struct SearchState {
   std::optional<std::pair<std::string, onestore::ExGuid>> followed_page;
   // The notebooks and shown section the index was last asked to cover.
   std::optional<std::pair<std::vector<std::string>, std::string>> sources;
+  // The notebooks as they were then: a notebook read again after its sections changed is another.
+  std::vector<std::weak_ptr<Library>> source_libraries;
+  // The shown section's pages as the frame last saw them listed (section key and pages in order).
+  std::optional<std::pair<std::string, std::vector<onestore::ExGuid>>> followed_pages;
 };
 
 }  // namespace quillmere
