@@ -14,6 +14,8 @@ namespace quillmere {
 
 namespace search_index_detail {
 
+constexpr auto kBusyPatience = std::chrono::seconds(5);
+
 // The entries a section read gives, in its page order; none when its pages could not be listed.
 struct SectionRead {
   std::vector<onestore::ExGuid> listed;  // every page the section holds now
@@ -73,7 +75,8 @@ void index_library_section(const SearchIndexService& service, const Library& lib
     if (read) store(service, key, std::move(*read));
     return;
   }
-  auto opened = open_library_section_within(library, path, {}, std::chrono::seconds(0));
+  // A section just renamed or moved may still be busy for a moment; the window does not wait for this.
+  auto opened = open_library_section_within(library, path, {}, kBusyPatience);
   if (!opened) return;
   std::optional<SectionRead> read = read_section(*opened, key, {}, std::nullopt);
   std::vector<notebook::Section> done;

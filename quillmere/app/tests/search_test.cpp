@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
@@ -522,6 +523,37 @@ TEST(NotebookSearchKeptCurrent, AnUndoneWordIsNoLongerFound) {
   ASSERT_TRUE(state.page_changed) << "the undo changed the page";
   save_step();
   EXPECT_TRUE(book.eventually_finds("zeppelin", {}));
+}
+
+// A section renamed through the notebook: its pages are found under the new name alone, and a section
+// deleted into the recycle bin leaves none behind.
+TEST(NotebookSearchKeptCurrent, ARenamedOrDeletedSectionLeavesNoPagesUnderItsOldName) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  state.history.run_jobs_in_place = true;
+  const auto keys_found = [&](std::string query) {
+    book.search(std::move(query), SearchScope::All);
+    std::vector<std::string> keys;
+    for (const SearchResult& row : state.search.search_results) keys.push_back(row.key.substr(book.work.size() + 1));
+    return keys;
+  };
+  ASSERT_EQ(keys_found("trip"), std::vector<std::string>{"Trips.one"});
+  ActionRecord rename = action::Library{library_action::RenameSection{book.work, "Trips.one", "Journeys"}};
+  ASSERT_TRUE(run_body_action(state, rename).has_value());
+  bt::frame(state, kWindow);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (keys_found("trip") != std::vector<std::string>{"Journeys.one"} && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(keys_found("trip"), std::vector<std::string>{"Journeys.one"});
+
+  ActionRecord remove = action::Library{library_action::DeleteSection{book.work, "Journeys.one"}};
+  ASSERT_TRUE(run_body_action(state, remove).has_value());
+  bt::frame(state, kWindow);
+  const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!keys_found("trip").empty() && std::chrono::steady_clock::now() < gone)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(keys_found("trip"), std::vector<std::string>{});
 }
 
 // Another program retitles a page of the shown section, writing the file anew and renaming it over the
