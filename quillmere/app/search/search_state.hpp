@@ -57,6 +57,7 @@ struct SearchState {
   bool results_open = false;
   notebook::SearchScope search_scope = notebook::SearchScope::All;
   ui::Rect scope_anchor{};
+  bool scope_button_shown = false;  // the scope button was declared last frame
   // The page the frame last saw shown (section key and page), to tell when a new one became current.
   std::optional<std::pair<std::string, onestore::ExGuid>> followed_page;
   // The notebooks and shown section the index was last asked to cover.

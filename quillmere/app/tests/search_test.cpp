@@ -438,6 +438,9 @@ TEST(SearchScope, ChosenFromItsMenuNarrowsTheRowsAndIsSaved) {
   AppState& state = *book.state;
   state.settings_path = book.folder / "config" / "settings.json";
   ASSERT_EQ(book.found_in(SearchScope::All).size(), 4u);
+  // The button stands beside the search button while the search's rows are open.
+  show_search_results(state);
+  bt::frame(state, kWindow);
 
   const auto scope_button = [&]() -> std::optional<ui::Id> {
     const ui::AccessUpdate tree = ui::ui_access_tree(state.ui, "", 1);
