@@ -11,6 +11,7 @@
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/library/opening.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/search/search.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -189,10 +190,12 @@ void refresh_shown_section(AppState& state) {
   SectionView& view = *state.section_view;
   bool pages_changed = false;
   bool current_changed = false;
+  std::vector<onestore::ExGuid> changed_pages;
   while (std::optional<notebook::SectionEvent> event = view.section->events_rx.try_receive()) {
     std::visit(onestore::overloaded{
                    [&](const notebook::section_event::ChangedPages& changed) {
                      pages_changed = true;
+                     changed_pages.insert(changed_pages.end(), changed.pages.begin(), changed.pages.end());
                      if (view.current_page && std::find(changed.pages.begin(), changed.pages.end(), *view.current_page) !=
                                                   changed.pages.end())
                        current_changed = true;
@@ -211,6 +214,9 @@ void refresh_shown_section(AppState& state) {
                *event);
   }
   if (!pages_changed) return;
+  // What another program changed is found by the next search (a notice naming no page: the whole
+  // section read again).
+  request_search_index(state, std::move(changed_pages));
   auto pages = notebook::list_section_pages(*view.section);
   if (!pages) {
     std::fprintf(stderr, "%s\n", notebook::to_string(pages.error()).c_str());

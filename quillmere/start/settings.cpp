@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "quillmere/start/store_file.hpp"
 #include "quillmere/start/unique_fd.hpp"
@@ -263,6 +265,13 @@ std::expected<Settings, std::string> parse_settings(std::string_view text) {
     if (!read) return std::unexpected(read.error());
     *member = *read;
   }
+  auto scope = optional_string(raw, "search_scope");
+  if (!scope) return std::unexpected(scope.error());
+  if (*scope) {
+    const auto named = std::ranges::find(kSearchScopeNames, **scope);
+    if (named == std::end(kSearchScopeNames)) return wrong_type("search_scope", "\"section\", \"group\", \"notebook\" or \"all\"");
+    settings.search_scope = static_cast<std::uint8_t>(named - std::begin(kSearchScopeNames));
+  }
   settings.raw = std::move(raw);
   return settings;
 }
@@ -322,6 +331,7 @@ std::expected<void, std::string> write_settings(const std::filesystem::path& pat
   out["manual_updates"] = settings.manual_updates;
   out["ignore_pen_pressure"] = settings.ignore_pen_pressure;
   out["ignore_grid"] = settings.ignore_grid;
+  out["search_scope"] = kSearchScopeNames[settings.search_scope < std::size(kSearchScopeNames) ? settings.search_scope : 3];
   if (settings.default_font) {
     out["default_font"] = {{"family", settings.default_font->family}, {"size", settings.default_font->size}};
   } else {

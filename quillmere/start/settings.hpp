@@ -23,6 +23,7 @@
 //   "page_tabs_left", "navigation_bar_right", "manual_updates", "ignore_pen_pressure", "ignore_grid"
 //                   bool; the last three are stored negated, so that a missing key means the usual
 //                   behaviour (automatic update checks, pen pressure used, snapping on)
+//   "search_scope"  "section" | "group" | "notebook" | "all"   where the notebook search looks
 // Colours are 32-bit COLORREF numbers, red in the lowest byte. These last three are only read here;
 // what changes them writes them into `raw`.
 // A file that is not such an object, or a key of the wrong type, makes the fields the defaults; the keys
@@ -96,6 +97,8 @@ struct Settings {
   bool manual_updates = false;
   bool ignore_pen_pressure = false;
   bool ignore_grid = false;
+  // Where the notebook search looks: 0 the section, 1 its group, 2 its notebook, 3 every notebook.
+  std::uint8_t search_scope = 3;
   // The object the fields were read from; write_settings puts the fields back into it.
   nlohmann::json raw = nlohmann::json::object();
   friend bool operator==(const Settings&, const Settings&) = default;
@@ -106,6 +109,8 @@ std::vector<canvas::NoteTag> user_tags(const Settings& settings);
 
 // "system", "light" or "dark".
 const char* color_scheme_name(ColorScheme scheme);
+// The settings file's names of the search scopes, by number.
+inline constexpr const char* kSearchScopeNames[] = {"section", "group", "notebook", "all"};
 
 // XDG_CONFIG_HOME (or ~/.config) joined with "quillmere/settings.json"; nothing without a home.
 std::optional<std::filesystem::path> settings_file_path(const EnvLookup& env);

@@ -10,6 +10,7 @@
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
+#include "quillmere/app/search/scope_menu.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -118,6 +119,12 @@ void tools(AppState& state, const FramePalette& palette) {
       }
     }
     command_tooltip(ui, Command::Search);
+    // Where to search matters while searching: the scope button stands beside the search button then,
+    // and a frame longer, so that the press that closed the results still reaches it.
+    if (open || ui::ui_popup_is_open(ui, scope_popup_id()) || state.search.scope_button_shown) {
+      search_scope_menu(state, palette);
+      state.search.scope_button_shown = open || ui::ui_popup_is_open(ui, scope_popup_id());
+    }
   }
   if (body_icon_button(ui, "new", draw::icons::kNewPage, false, palette).clicked) {
     state.outcomes.emplace_back(action::Run{Command::NewPage});

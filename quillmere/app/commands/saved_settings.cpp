@@ -37,6 +37,7 @@ Settings gathered_settings(const AppState& state) {
   settings.ignore_pen_pressure = !state.page_area.pen_pressure;
   if (state.canvas) settings.ignore_grid = !state.canvas->snap_to_grid;
   settings.recent = state.navigation.recent;
+  settings.search_scope = static_cast<std::uint8_t>(state.search.search_scope);
   return settings;
 }
 
@@ -51,6 +52,9 @@ void apply_saved_settings(AppState& state) {
       !negated_flag(settings, "ignore_pen_pressure", "pen_pressure", settings.ignore_pen_pressure);
   if (state.canvas) state.canvas->snap_to_grid = !settings.ignore_grid;
   state.navigation.recent = restored_recent_places(settings.recent);
+  state.search.search_scope = settings.search_scope <= static_cast<std::uint8_t>(notebook::SearchScope::All)
+                                  ? static_cast<notebook::SearchScope>(settings.search_scope)
+                                  : notebook::SearchScope::All;
 }
 
 }  // namespace quillmere

@@ -7,6 +7,7 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/search/search.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/undo/undo_op.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
@@ -44,6 +45,7 @@ std::expected<void, std::string> retitle_page(AppState& state, const onestore::E
   if (!pages) return std::unexpected(notebook::to_string(pages.error()));
   view.pages = std::move(*pages);
   push_section_entry(state, undo_op::PageRetitled{title, previous, page});
+  request_search_index(state, {page});
   request_redraw(state);
   return flush_page_edit(state);
 }

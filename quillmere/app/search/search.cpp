@@ -6,6 +6,7 @@
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/undo/filetime.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 
 namespace quillmere {
 
@@ -73,6 +74,49 @@ ui::Id results_popup_id() { return ui::ui_id_with(ui::kRootId, "results"); }
 
 std::optional<onestore::ExGuid> current_page(const AppState& state) {
   return state.section_view ? state.section_view->current_page : std::nullopt;
+}
+
+// Whether the index was last asked to cover these very notebooks (not only ones at the same paths).
+bool same_libraries(const std::vector<std::weak_ptr<Library>>& seen, const std::vector<LibraryHandle>& now) {
+  if (seen.size() != now.size()) return false;
+  for (std::size_t i = 0; i < now.size(); ++i)
+    if (seen[i].owner_before(now[i]) || now[i].owner_before(seen[i])) return false;
+  return true;
+}
+
+// The pages of `now` that `before` lacks and those it has that `now` lacks: a read of them brings the
+// new ones in and drops the ones gone.
+std::vector<onestore::ExGuid> changed_pages(std::span<const onestore::ExGuid> before,
+                                            std::span<const onestore::PageListEntry> now) {
+  std::vector<onestore::ExGuid> changed;
+  for (const onestore::PageListEntry& entry : now)
+    if (std::ranges::find(before, entry.page) == before.end()) changed.push_back(entry.page);
+  for (const onestore::ExGuid& page : before)
+    if (std::ranges::find(now, page, &onestore::PageListEntry::page) == now.end()) changed.push_back(page);
+  return changed;
+}
+
+// Pages that came or went from the shown section's list since the last frame (a deletion for good, a
+// page brought in) read into the index; a new section shown is the index's sources' business.
+void follow_listed_pages(AppState& state) {
+  SearchState& search = state.search;
+  if (!state.section_view) {
+    search.followed_pages.reset();
+    return;
+  }
+  const std::vector<onestore::PageListEntry>& pages = state.section_view->pages;
+  std::string key = current_section_key(state);
+  if (search.followed_pages && search.followed_pages->first == key &&
+      std::ranges::equal(search.followed_pages->second, pages, {}, {}, &onestore::PageListEntry::page))
+    return;
+  std::vector<onestore::ExGuid> listed;
+  listed.reserve(pages.size());
+  for (const onestore::PageListEntry& entry : pages) listed.push_back(entry.page);
+  const bool same_section = search.followed_pages && search.followed_pages->first == key;
+  std::vector<onestore::ExGuid> changed = same_section ? changed_pages(search.followed_pages->second, pages)
+                                                       : std::vector<onestore::ExGuid>{};
+  search.followed_pages.emplace(std::move(key), std::move(listed));
+  if (!changed.empty()) request_search_index(state, std::move(changed));  // a reorder changes nothing
 }
 
 }  // namespace search_detail
@@ -205,17 +249,44 @@ void request_search_index(AppState& state, std::vector<onestore::ExGuid> pages) 
                                                              std::move(pages), filetime_now()});
 }
 
+void request_keyed_section_index(AppState& state, std::string_view library, const LibrarySectionKey& section) {
+  const LibraryHandle& open = state.open_library;
+  if (!open || open->path != library || !state.search.index.sender) return;
+  for (const std::string& path : indexed_section_paths(*open)) {
+    if (section_key_of(library, path) != section) continue;
+    if (state.section_view && compose_key(*open, path) == current_section_key(state)) {
+      request_search_index(state, {});
+    } else {
+      (void)state.search.index.sender->send(index_request::Section{open, path});
+    }
+    return;
+  }
+}
+
+void follow_history_step(AppState& state, std::string_view library, const std::optional<LibrarySectionKey>& section,
+                         const UndoOp& inverse) {
+  if (section) request_keyed_section_index(state, library, *section);
+  if (const auto* in = std::get_if<undo_op::PageMovedIn>(&inverse))
+    request_keyed_section_index(state, library, in->other_section);
+  if (const auto* out = std::get_if<undo_op::PageMovedOut>(&inverse))
+    request_keyed_section_index(state, library, out->other_section);
+}
+
 void update_search_sources(AppState& state, bool forced) {
   if (!state.search.index.sender) return;
   const std::vector<LibraryHandle> libraries = search_detail::open_libraries(state);
   std::vector<std::string> paths;
   for (const LibraryHandle& library : libraries) paths.push_back(library->path);
   auto sources = std::pair{std::move(paths), current_section_key(state)};
-  if (!forced && state.search.sources == sources) return;
+  // A notebook read again after a section was renamed, deleted or added is sent again: the index drops
+  // the sections it no longer lists and reads the new ones.
+  if (!forced && state.search.sources == sources && search_detail::same_libraries(state.search.source_libraries, libraries))
+    return;
   std::weak_ptr<notebook::Section> shown;
   if (state.section_view) shown = state.section_view->section;
   (void)state.search.index.sender->send(index_request::Sources{libraries, sources.second, shown, forced});
   state.search.sources = std::move(sources);
+  state.search.source_libraries.assign(libraries.begin(), libraries.end());
 }
 
 std::expected<void, std::string> follow_search_sources(AppState& state) {
@@ -225,6 +296,7 @@ std::expected<void, std::string> follow_search_sources(AppState& state) {
   if (search.results_open && !ui::ui_popup_is_open(state.ui, search_detail::results_popup_id()))
     search.results_open = false;
   update_search_sources(state, false);
+  search_detail::follow_listed_pages(state);
 
   std::optional<std::pair<std::string, onestore::ExGuid>> shown;
   if (const std::optional<onestore::ExGuid> page = search_detail::current_page(state))

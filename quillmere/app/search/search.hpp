@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/undo/undo_op.hpp"
 
 namespace quillmere {
 
@@ -50,6 +51,14 @@ void show_search_results(AppState& state);
 // The pages of the current section read into the index again (none: the whole section); nothing with no
 // section open. Never waits.
 void request_search_index(AppState& state, std::vector<onestore::ExGuid> pages);
+// The section of the notebook at `library` that the undo history knows by `section` read into the index
+// again, whole: the current one through its handle, another through the open notebook. Nothing when
+// that notebook is not open or lists no such section.
+void request_keyed_section_index(AppState& state, std::string_view library, const LibrarySectionKey& section);
+// A structural step of the undo history carried out in that section: the section read again, and for a
+// page moved between sections (`inverse` names the other one) the other section too.
+void follow_history_step(AppState& state, std::string_view library, const std::optional<LibrarySectionKey>& section,
+                         const UndoOp& inverse);
 // The index asked to cover the open notebooks and the shown section when they changed (or `forced`).
 void update_search_sources(AppState& state, bool forced);
 

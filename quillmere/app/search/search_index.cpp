@@ -14,6 +14,8 @@ namespace quillmere {
 
 namespace search_index_detail {
 
+constexpr auto kBusyPatience = std::chrono::seconds(5);
+
 // The entries a section read gives, in its page order; none when its pages could not be listed.
 struct SectionRead {
   std::vector<onestore::ExGuid> listed;  // every page the section holds now
@@ -63,19 +65,6 @@ void store(const SearchIndexService& service, std::string_view key, SectionRead 
 // The notebook part of a key: up to its first line feed.
 std::string_view notebook_of(std::string_view key) { return key.substr(0, key.find('\n')); }
 
-// Every section the library lists outside the recycle bin, by its path in the library.
-std::vector<std::string> listed_sections(const Library& library) {
-  std::vector<std::string> paths;
-  const LibraryGroup* root = library_root(library);
-  if (!root) {
-    for (const SectionListing& row : library_sections(library, "")) paths.push_back(row.path);
-    return paths;
-  }
-  for (const LibraryGroup* group : library_groups(*root))
-    for (const SectionListing& row : library_sections(library, group->path)) paths.push_back(row.path);
-  return paths;
-}
-
 // A section of the library read for the index: a kept one goes back to the kept queue, one opened here
 // is closed again. A section that cannot be opened (locked, unavailable) keeps what the index has.
 void index_library_section(const SearchIndexService& service, const Library& library, const std::string& path) {
@@ -86,7 +75,8 @@ void index_library_section(const SearchIndexService& service, const Library& lib
     if (read) store(service, key, std::move(*read));
     return;
   }
-  auto opened = open_library_section_within(library, path, {}, std::chrono::seconds(0));
+  // A section just renamed or moved may still be busy for a moment; the window does not wait for this.
+  auto opened = open_library_section_within(library, path, {}, kBusyPatience);
   if (!opened) return;
   std::optional<SectionRead> read = read_section(*opened, key, {}, std::nullopt);
   std::vector<notebook::Section> done;
@@ -97,18 +87,25 @@ void index_library_section(const SearchIndexService& service, const Library& lib
 
 void index_sources(const SearchIndexService& service, const index_request::Sources& sources) {
   std::set<std::string, std::less<>> notebooks;
-  for (const LibraryHandle& library : sources.libraries)
-    if (library) notebooks.insert(library->path);
+  // The keys of every section they list, and the shown one (a section of the recycle bin is listed
+  // apart).
+  std::set<std::string, std::less<>> listed{sources.shown_key};
+  for (const LibraryHandle& library : sources.libraries) {
+    if (!library) continue;
+    notebooks.insert(library->path);
+    for (const std::string& path : indexed_section_paths(*library)) listed.insert(compose_key(*library, path));
+  }
   {
+    // A section renamed or deleted since leaves no pages behind under its old key.
+    const auto kept = [&](std::string_view key) { return notebooks.contains(notebook_of(key)) && listed.contains(key); };
     auto guard = service.index->lock();
-    std::erase_if(guard->entries,
-                  [&](const notebook::SearchEntry& e) { return !notebooks.contains(notebook_of(e.key)); });
-    std::erase_if(guard->sections, [&](const auto& section) { return !notebooks.contains(notebook_of(section.first)); });
+    std::erase_if(guard->entries, [&](const notebook::SearchEntry& e) { return !kept(e.key); });
+    std::erase_if(guard->sections, [&](const auto& section) { return !kept(section.first); });
   }
   const auto indexed = [&](const std::string& key) { return service.index->lock()->sections.contains(key); };
   for (const LibraryHandle& library : sources.libraries) {
     if (!library) continue;
-    for (const std::string& path : listed_sections(*library)) {
+    for (const std::string& path : indexed_section_paths(*library)) {
       if (compose_key(*library, path) == sources.shown_key) {
         if (const std::shared_ptr<notebook::Section> shown = sources.shown.lock()) {
           if (std::optional<SectionRead> read = read_section(*shown, sources.shown_key, {}, std::nullopt))
@@ -130,7 +127,23 @@ void index_pages(const SearchIndexService& service, const index_request::Pages& 
     store(service, request.key, std::move(*read));
 }
 
+void index_section(const SearchIndexService& service, const index_request::Section& request) {
+  if (request.library) index_library_section(service, *request.library, request.path);
+}
+
 }  // namespace search_index_detail
+
+std::vector<std::string> indexed_section_paths(const Library& library) {
+  std::vector<std::string> paths;
+  const LibraryGroup* root = library_root(library);
+  if (!root) {
+    for (const SectionListing& row : library_sections(library, "")) paths.push_back(row.path);
+    return paths;
+  }
+  for (const LibraryGroup* group : library_groups(*root))
+    for (const SectionListing& row : library_sections(library, group->path)) paths.push_back(row.path);
+  return paths;
+}
 
 notebook::SearchEntry search_entry_of(std::string_view key, const onestore::ExGuid& page, const onestore::Page& model,
                                       std::uint64_t date) {
@@ -151,6 +164,7 @@ void carry_out_index_request(const SearchIndexService& service, IndexRequest req
   std::visit(onestore::overloaded{
                  [&](const index_request::Sources& sources) { index_sources(service, sources); },
                  [&](const index_request::Pages& pages) { index_pages(service, pages); },
+                 [&](const index_request::Section& section) { index_section(service, section); },
              },
              request);
   service.generation->fetch_add(1, std::memory_order_release);

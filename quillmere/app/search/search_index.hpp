@@ -34,7 +34,8 @@ using IndexGeneration = std::shared_ptr<std::atomic<std::uint64_t>>;
 
 namespace index_request {
 // The sections of these notebooks that the index has not read yet indexed (`forced`: every one), and
-// the shown section read again; entries of notebooks no longer listed dropped. The shown section is read
+// the shown section read again; entries of notebooks no longer listed, and of sections a listed notebook
+// no longer lists (renamed, deleted, moved), dropped. The shown section is read
 // through `shown` (its key `shown_key`), which the window holds open already.
 struct Sources {
   std::vector<LibraryHandle> libraries;
@@ -50,8 +51,14 @@ struct Pages {
   std::vector<onestore::ExGuid> pages;
   std::uint64_t changed = 0;
 };
+// One section of a notebook read again whole, through the notebook (a page moved or copied into a
+// section other than the shown one); a section the notebook cannot open keeps its entries.
+struct Section {
+  LibraryHandle library;
+  std::string path;
+};
 }  // namespace index_request
-using IndexRequest = std::variant<index_request::Sources, index_request::Pages>;
+using IndexRequest = std::variant<index_request::Sources, index_request::Pages, index_request::Section>;
 using IndexSender = notebook::FifoSender<IndexRequest>;
 
 struct SearchIndexService {
@@ -69,6 +76,10 @@ SearchIndexService start_search_index(WakeHandle wake);
 // One request carried out on the calling thread: what the thread does for each (tests call it directly).
 // Pages that cannot be read keep their old entries; a section that cannot be opened keeps its entries.
 void carry_out_index_request(const SearchIndexService& service, IndexRequest request);
+
+// Every section the library lists outside the recycle bin, by its path in the library: what the index
+// covers of it.
+std::vector<std::string> indexed_section_paths(const Library& library);
 
 // The index entry of one stored page.
 notebook::SearchEntry search_entry_of(std::string_view key, const onestore::ExGuid& page,

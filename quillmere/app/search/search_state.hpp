@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,10 +57,15 @@ struct SearchState {
   bool results_open = false;
   notebook::SearchScope search_scope = notebook::SearchScope::All;
   ui::Rect scope_anchor{};
+  bool scope_button_shown = false;  // the scope button was declared last frame
   // The page the frame last saw shown (section key and page), to tell when a new one became current.
   std::optional<std::pair<std::string, onestore::ExGuid>> followed_page;
   // The notebooks and shown section the index was last asked to cover.
   std::optional<std::pair<std::vector<std::string>, std::string>> sources;
+  // The notebooks as they were then: a notebook read again after its sections changed is another.
+  std::vector<std::weak_ptr<Library>> source_libraries;
+  // The shown section's pages as the frame last saw them listed (section key and pages in order).
+  std::optional<std::pair<std::string, std::vector<onestore::ExGuid>>> followed_pages;
 };
 
 }  // namespace quillmere

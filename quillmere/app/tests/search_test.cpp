@@ -1,20 +1,32 @@
 // The notebook search as the window runs it, over a notebook the notebook library wrote and whose page
 // texts were typed into the window and saved: the rows' order for a table of queries and scopes, a run
 // skipped while nothing changed, rows opened at their page in this section and in another, a tag row's
-// paragraph, a closed notebook, find-on-page's match, and the rows again after an edit was saved.
+// paragraph, a closed notebook, find-on-page's match, and the rows again after an edit was saved; the
+// scopes over a notebook with a section group and the scope menu; the index kept current through a
+// rename, an undo and another program's rewrite of the section file.
 #include "quillmere/app/search/search.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
+#include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/links/links.hpp"
+#include "quillmere/app/navigation/rename.hpp"
+#include "quillmere/app/saving.hpp"
+#include "quillmere/app/search/scope_menu.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/undo/undo_op.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 
 namespace {
 namespace search_test {
@@ -92,6 +104,16 @@ struct SearchedNotebook {
     std::vector<std::string> titles;
     for (const SearchResult& row : state->search.search_results) titles.push_back(row.title);
     return titles;
+  }
+  // The index thread may still be carrying out earlier requests: the frames run until the rows are
+  // these (10 s at most).
+  ::testing::AssertionResult eventually_finds(std::string query, const std::vector<std::string>& titles) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::string> found;
+    while ((found = search(query, SearchScope::All)) != titles && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (found == titles) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << query << "\" finds " << ::testing::PrintToString(found);
   }
   std::vector<std::string> search(std::string query, SearchScope scope) {
     state->search.search_query = std::move(query);
@@ -310,6 +332,274 @@ TEST(NotebookSearch, AnEditSavedIsFoundAtTheNextRunAndRanksAsTheNewest) {
   book.frame_steps();
   // Third was changed last, so it leads the body hits though it stands after Second in the index.
   EXPECT_EQ(book.result_titles(), (std::vector<std::string>{"Budget", "Trip budget", "Third", "Second"}));
+}
+
+// "Atlas": Plans and "Travel log" at the top, the group Travel with Europe and Asia; every page's title
+// holds "budget". "Travel log" begins like the group's name, so only the "/" keeps it out of the group.
+struct GroupedNotebook {
+  bt::TempFolder folder;
+  std::unique_ptr<AppState> state;
+  std::string atlas;
+
+  GroupedNotebook() { make(); }
+  void make() {
+    atlas = (folder / "Atlas").string();
+    const std::string cache = (folder / "listing").string();
+    auto made = notebook::create_notebook(atlas, cache, 0x00E4A88A, bt::page_titled("Plans budget", 1));
+    ASSERT_TRUE(made.has_value()) << notebook::to_string(made.error());
+    ASSERT_TRUE(notebook::rename_notebook_item(*made, std::string(notebook::kFirstSectionName) + ".one", "Plans"));
+    ASSERT_TRUE(notebook::create_section(*made, "", "Travel log", bt::page_titled("Travel log budget", 2)));
+    auto group = notebook::create_section_group(*made, "", "Travel");
+    ASSERT_TRUE(group.has_value()) << notebook::to_string(group.error());
+    ASSERT_TRUE(notebook::create_section(*made, *group, "Europe", bt::page_titled("Europe budget", 3)));
+    ASSERT_TRUE(notebook::create_section(*made, *group, "Asia", bt::page_titled("Asia budget", 4)));
+    state = bt::headless_state(false);
+    state->cache_dir = folder / "cache";
+    bt::show_notebook(*state, atlas);
+    if (!state->section_view) return;
+    bt::frame(*state, kWindow);
+    state->search.index = start_search_index(WakeHandle{});
+    auto followed = follow_search_sources(*state);
+    ASSERT_TRUE(followed.has_value()) << followed.error();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (state->search.index.generation->load() < 1 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // The titles found for "budget" in the scope, sorted: the scope decides which, not their rank.
+  std::vector<std::string> found_in(SearchScope scope) {
+    state->search.search_query = "budget";
+    state->search.search_scope = scope;
+    EXPECT_TRUE(follow_search_sources(*state).has_value());
+    EXPECT_TRUE(run_notebook_search(*state).has_value());
+    std::vector<std::string> titles;
+    for (const SearchResult& row : state->search.search_results) titles.push_back(row.title);
+    std::ranges::sort(titles);
+    return titles;
+  }
+  void open_section(const std::string& path) {
+    state->outcomes.emplace_back(action::Library{library_action::OpenSection{atlas, path}});
+    bt::run_queued_places(*state);
+    bt::frame(*state, kWindow);
+  }
+};
+
+TEST(SearchScope, FindsOnlyInsideTheScopeAroundTheCurrentSection) {
+  GroupedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  const std::vector<std::string> every{"Asia budget", "Europe budget", "Plans budget", "Travel log budget"};
+  struct Case {
+    const char* shown;  // the current section; empty: none open
+    SearchScope scope;
+    std::vector<std::string> titles;
+  };
+  const Case cases[] = {
+      // A section in no group: its group is the whole notebook.
+      {"Plans.one", SearchScope::Section, {"Plans budget"}},
+      {"Plans.one", SearchScope::Group, every},
+      {"Plans.one", SearchScope::Notebook, every},
+      {"Plans.one", SearchScope::All, every},
+      // In a group: the group's sections, not a top-level section whose name merely begins the same.
+      {"Travel/Europe.one", SearchScope::Section, {"Europe budget"}},
+      {"Travel/Europe.one", SearchScope::Group, {"Asia budget", "Europe budget"}},
+      {"Travel/Europe.one", SearchScope::Notebook, every},
+      {"Travel/Europe.one", SearchScope::All, every},
+      // With no section open only every notebook holds anything.
+      {"", SearchScope::Section, {}},
+      {"", SearchScope::Group, {}},
+      {"", SearchScope::Notebook, {}},
+      {"", SearchScope::All, every},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + " " + std::string(search_scope_label(c.scope)));
+    if (std::string_view(c.shown).empty()) {
+      book.state->section_view.reset();
+    } else if (current_section_key(*book.state) != book.atlas + "\n" + c.shown) {
+      book.open_section(c.shown);
+      ASSERT_EQ(current_section_key(*book.state), book.atlas + "\n" + c.shown);
+    }
+    EXPECT_EQ(book.found_in(c.scope), c.titles);
+  }
+}
+
+TEST(SearchScope, LabelsFollowTheFilterNumbers) {
+  const std::uint8_t filters[] = {0, 1, 2, 3, 4, 5, 9, 10};
+  EXPECT_EQ(scope_labels(filters),
+            (std::vector<std::string_view>{"This page group", "This section", "This section group", "This notebook",
+                                           "All notebooks", "Today's notes", "Older notes", ""}));
+  EXPECT_EQ(search_scope_label(SearchScope::Section), "This section");
+  EXPECT_EQ(search_scope_label(SearchScope::All), "All notebooks");
+}
+
+// The menu beside the search button, used as the user uses it: the button found by its name, a row
+// clicked; the choice narrows the rows and is saved in the settings file.
+TEST(SearchScope, ChosenFromItsMenuNarrowsTheRowsAndIsSaved) {
+  GroupedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  state.settings_path = book.folder / "config" / "settings.json";
+  ASSERT_EQ(book.found_in(SearchScope::All).size(), 4u);
+  // The button stands beside the search button while the search's rows are open.
+  show_search_results(state);
+  bt::frame(state, kWindow);
+
+  const auto scope_button = [&]() -> std::optional<ui::Id> {
+    const ui::AccessUpdate tree = ui::ui_access_tree(state.ui, "", 1);
+    for (const auto& [id, node] : tree.nodes)
+      if (node.label == "Search In") return id;
+    return std::nullopt;
+  };
+  const std::optional<ui::Id> button = scope_button();
+  ASSERT_TRUE(button.has_value()) << "no \"Search In\" button";
+  const ui::AccessUpdate closed = ui::ui_access_tree(state.ui, "", 1);
+  const auto node = std::ranges::find(closed.nodes, *button, [](const auto& entry) { return entry.first; });
+  ASSERT_NE(node, closed.nodes.end());
+  EXPECT_TRUE(node->second.has_popup_menu);
+  EXPECT_EQ(node->second.expanded, std::optional<bool>(false));
+  EXPECT_EQ(node->second.value, "All notebooks");
+
+  bt::click(state.ui, *button);
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(ui::ui_popup_is_open(state.ui, scope_popup_id()));
+  const ui::AccessUpdate opened = ui::ui_access_tree(state.ui, "", 1);
+  const auto open_node = std::ranges::find(opened.nodes, *button, [](const auto& entry) { return entry.first; });
+  ASSERT_NE(open_node, opened.nodes.end());
+  EXPECT_EQ(open_node->second.expanded, std::optional<bool>(true));
+  EXPECT_NE(state.search.scope_anchor, ui::Rect{}) << "the menu hangs from the button";
+  const ui::Id first_row = ui::ui_id_number(ui::ui_id_with(scope_popup_id(), "rows"), 0);
+  ASSERT_TRUE(ui::ui_last_rect(state.ui, first_row).has_value());
+  bt::click(state.ui, first_row);
+  bt::frame(state, kWindow);
+  EXPECT_EQ(state.search.search_scope, SearchScope::Section);
+  EXPECT_FALSE(ui::ui_popup_is_open(state.ui, scope_popup_id()));
+  ASSERT_TRUE(run_notebook_search(state).has_value());
+  ASSERT_EQ(state.search.search_results.size(), 1u);
+  EXPECT_EQ(state.search.search_results[0].title, "Plans budget");
+
+  const Settings saved = load_settings(*state.settings_path);
+  EXPECT_EQ(saved.search_scope, 0u);
+  auto started = bt::headless_state(false);
+  started->settings = saved;
+  apply_saved_settings(*started);
+  EXPECT_EQ(started->search.search_scope, SearchScope::Section) << "the next window starts with it";
+}
+
+TEST(NotebookSearchKeptCurrent, ARenamedPageIsFoundByItsNewTitleOnlyAndByItsOldOneOnceUndone) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  state.history.run_jobs_in_place = true;
+  ASSERT_EQ(book.search("budget", SearchScope::All), (std::vector<std::string>{"Budget", "Trip budget", "Second"}));
+  start_rename(state, rename_target::Page{book.page_titled("Budget")});
+  ASSERT_TRUE(state.rename.has_value());
+  state.rename->field.text = "Forecast";
+  ASSERT_TRUE(finish_rename(state, true).has_value());
+  EXPECT_TRUE(book.eventually_finds("forecast", {"Forecast"}));
+  EXPECT_EQ(book.search("budget", SearchScope::All), (std::vector<std::string>{"Trip budget", "Second"}));
+
+  // Undone as a step of the history: the section is read again.
+  ASSERT_TRUE(undo_or_redo(state, HistoryDirection::Undo).has_value());
+  ASSERT_EQ(bt::shown_page_title(state), "Budget");
+  EXPECT_TRUE(book.eventually_finds("forecast", {}));
+  EXPECT_EQ(book.search("budget", SearchScope::All), (std::vector<std::string>{"Budget", "Trip budget", "Second"}));
+}
+
+TEST(NotebookSearchKeptCurrent, AnUndoneWordIsNoLongerFound) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  book.show("Third");
+  book.frame_steps();
+  bt::click(state.ui, page_node_id());
+  bt::frame(state, kWindow);
+  record_outcome(state, canvas::type_text(*state.canvas, "zeppelin"));
+  // What the frame does after its actions: the change saved, the index told.
+  const auto save_step = [&] {
+    state.page_changed = false;
+    ASSERT_TRUE(save_page_changes(state).has_value());
+    ASSERT_TRUE(follow_saved_page(state).has_value());
+  };
+  save_step();
+  ASSERT_TRUE(book.eventually_finds("zeppelin", {"Third"}));
+
+  ASSERT_TRUE(undo_or_redo(state, HistoryDirection::Undo).has_value());
+  ASSERT_TRUE(state.page_changed) << "the undo changed the page";
+  save_step();
+  EXPECT_TRUE(book.eventually_finds("zeppelin", {}));
+}
+
+// A section renamed through the notebook: its pages are found under the new name alone, and a section
+// deleted into the recycle bin leaves none behind.
+TEST(NotebookSearchKeptCurrent, ARenamedOrDeletedSectionLeavesNoPagesUnderItsOldName) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  state.history.run_jobs_in_place = true;
+  const auto keys_found = [&](std::string query) {
+    book.search(std::move(query), SearchScope::All);
+    std::vector<std::string> keys;
+    for (const SearchResult& row : state.search.search_results) keys.push_back(row.key.substr(book.work.size() + 1));
+    return keys;
+  };
+  ASSERT_EQ(keys_found("trip"), std::vector<std::string>{"Trips.one"});
+  ActionRecord rename = action::Library{library_action::RenameSection{book.work, "Trips.one", "Journeys"}};
+  ASSERT_TRUE(run_body_action(state, rename).has_value());
+  bt::frame(state, kWindow);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (keys_found("trip") != std::vector<std::string>{"Journeys.one"} && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(keys_found("trip"), std::vector<std::string>{"Journeys.one"});
+
+  ActionRecord remove = action::Library{library_action::DeleteSection{book.work, "Journeys.one"}};
+  ASSERT_TRUE(run_body_action(state, remove).has_value());
+  bt::frame(state, kWindow);
+  const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!keys_found("trip").empty() && std::chrono::steady_clock::now() < gone)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(keys_found("trip"), std::vector<std::string>{});
+}
+
+// Another program retitles a page of the shown section, writing the file anew and renaming it over the
+// old one; the folder watcher tells the notebook's engine, whose notice the window takes in.
+TEST(NotebookSearchKeptCurrent, AnotherProgramsChangeIsFoundAfterTheWatcherReportsIt) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  const auto until = [](int seconds) { return std::chrono::steady_clock::now() + std::chrono::seconds(seconds); };
+  // The engine's first pass over the section is done before the file changes under it.
+  for (const auto limit = until(15); std::chrono::steady_clock::now() < limit;) {
+    auto seen = notebook::sync_observation(*state.section_view->section);
+    if (seen && seen->has_value()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(book.search("zeppelin", SearchScope::All), std::vector<std::string>{});
+
+  const std::filesystem::path file = std::filesystem::path(book.work) / "Plans.one";
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), bt::file_bytes(file));
+  ASSERT_TRUE(section.has_value());
+  const onestore::ExGuid third = book.page_titled("Third");
+  auto model = onestore::open_page_model(*section, third);
+  ASSERT_TRUE(model.has_value());
+  auto ops = retitle_ops(*model, "Zeppelin");
+  ASSERT_TRUE(ops.has_value()) << ops.error();
+  ASSERT_TRUE(onestore::apply_ops(*section, "Bob", onestore::Edit{filetime_now(), wrap_page_ops(std::move(*ops), third)}));
+  ASSERT_TRUE(onestore::commit_section(*section).has_value());
+  const std::vector<std::uint8_t> image = onestore::current_image(*section);
+  const std::filesystem::path staging = file.parent_path() / ".Plans.one.sync";
+  {
+    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  }
+  std::filesystem::rename(staging, file);
+
+  bool found = false;
+  for (const auto limit = until(15); !found && std::chrono::steady_clock::now() < limit;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    refresh_shown_section(state);  // what the window does when the notice arrives
+    found = book.search("zeppelin", SearchScope::All) == std::vector<std::string>{"Zeppelin"};
+  }
+  EXPECT_TRUE(found) << "the retitled page was not found";
+  EXPECT_EQ(book.search("third", SearchScope::All), std::vector<std::string>{});
 }
 
 }  // namespace search_test

@@ -19,6 +19,7 @@
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/search/search.hpp"
 #include "quillmere/app/undo/notebook_jobs.hpp"
 
 namespace quillmere {
@@ -275,6 +276,7 @@ Result finish_history_step(AppState& state, HistoryJobReport report) {
     return {};
   }
   HistoryJobResult& result = **report.outcome;
+  follow_history_step(state, report.library, report.section, result.inverse);
   push_history_entry(state.history, push_direction(report.direction),
                      history_entry::Structural{report.library, std::move(result.inverse), report.section});
   const std::optional<HistoryContext> context = history_context(state);

@@ -136,6 +136,8 @@ TEST(Settings, RefusesKeysOfTheWrongShape) {
        kRecentShape},
       {"{\"manual_updates\": \"yes\"}", "\"manual_updates\" must be true or false"},
       {"{\"ignore_grid\": 0}", "\"ignore_grid\" must be true or false"},
+      {"{\"search_scope\": \"everywhere\"}", "\"search_scope\" must be \"section\", \"group\", \"notebook\" or \"all\""},
+      {"{\"search_scope\": 2}", "\"search_scope\" must be a string"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -211,6 +213,7 @@ TEST(Settings, RecentPlacesAndWindowFlagsComeBackAsWritten) {
   settings.page_tabs_left = true;
   settings.manual_updates = true;
   settings.ignore_grid = true;
+  settings.search_scope = 1;
   ASSERT_TRUE(write_settings(path, settings));
   const nlohmann::json written = nlohmann::json::parse(slurp(path));
   EXPECT_EQ(written["recent"][0]["page"], "{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3},3");
@@ -221,6 +224,9 @@ TEST(Settings, RecentPlacesAndWindowFlagsComeBackAsWritten) {
   EXPECT_TRUE(again.manual_updates);
   EXPECT_FALSE(again.ignore_pen_pressure);
   EXPECT_TRUE(again.ignore_grid);
+  EXPECT_EQ(written["search_scope"], "group");
+  EXPECT_EQ(again.search_scope, 1u);
+  EXPECT_EQ(Settings{}.search_scope, 3u) << "every notebook unless the file says otherwise";
   // An emptied list is written as one, not left as it was.
   again.recent.clear();
   ASSERT_TRUE(write_settings(path, again));
