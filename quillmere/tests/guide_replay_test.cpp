@@ -46,6 +46,9 @@ TEST_F(GuideReplay, ItOpensWithItsFiveSectionTabs) {
   }
   // The first section is shown at its first page.
   EXPECT_NE(tree.find("frame " + std::string(quillmere::guide_sections()[0].pages[0])), std::string::npos) << tree;
+  // Its text and the line that links onwards are on the page.
+  EXPECT_NE(tree.find("Quillmere keeps your notes in notebooks"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Next: Keyboard shortcuts"), std::string::npos) << tree;
 }
 
 TEST_F(GuideReplay, EachSectionOpensAtItsFirstPageWithItsPagesListed) {
