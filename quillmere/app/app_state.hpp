@@ -67,6 +67,8 @@ struct ShowServerDialog {
 };
 struct CreateNotebook {};
 struct NewCloudNotebook {};
+// The guide notebook in the Documents folder, written there first when it cannot be read.
+struct OpenGuideNotebook {};
 struct InstallDesktopEntry {};
 // The notebook at that path closed.
 struct CloseLibrary {
@@ -161,7 +163,8 @@ struct Versions {
 }  // namespace action
 using ActionRecord =
     std::variant<action::ChooseNotebookToOpen, action::ShowServerDialog, action::CreateNotebook,
-                 action::NewCloudNotebook, action::InstallDesktopEntry, action::CloseLibrary, action::Library,
+                 action::NewCloudNotebook, action::OpenGuideNotebook, action::InstallDesktopEntry,
+                 action::CloseLibrary, action::Library,
                  action::CreatePage, action::Template, action::GoToPage, action::Conflict, action::ShowPageVersions,
                  action::Canvas, action::Run, action::Welcome, action::Dialog, action::Password,
                  action::RunUndoableChange, action::DeletePages, action::ReorderPages, action::MovePageToSection,

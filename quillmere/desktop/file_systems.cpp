@@ -68,6 +68,76 @@ std::string trimmed_slashes(std::string_view text) {
   return std::string(text);
 }
 
+constexpr std::string_view kGvfsType = "fuse.gvfsd-fuse";
+constexpr std::string_view kGvfsShare = "smb-share:";
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A gvfs folder name's value with its %XX escapes decoded; none for a broken escape.
+std::optional<std::string> gvfs_unescaped(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '%') {
+      out.push_back(value[i]);
+      continue;
+    }
+    if (i + 2 >= value.size() || hex_digit(value[i + 1]) < 0 || hex_digit(value[i + 2]) < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hex_digit(value[i + 1]) * 16 + hex_digit(value[i + 2])));
+    i += 2;
+  }
+  return out;
+}
+
+// A share that gvfs mounted, from the folder it keeps for it under its FUSE mount:
+// "smb-share:domain=WORK,server=files,share=notes,user=ann", values escaped as in URIs. Given as the
+// kernel's SMB mounts are: a source "//server/share" and the user, domain and port as options. A value
+// that could change what the source or the options say (a "/" in the server or share, a "," or NUL
+// anywhere) makes it no share.
+std::optional<MountedShare> gvfs_share(std::string_view rest) {
+  while (rest.starts_with('/')) rest.remove_prefix(1);
+  const std::size_t slash = rest.find('/');
+  std::string_view folder = rest.substr(0, slash);
+  if (!folder.starts_with(kGvfsShare)) return std::nullopt;
+  folder.remove_prefix(kGvfsShare.size());
+  std::optional<std::string> server, share, user, domain, port;
+  std::size_t start = 0;
+  while (start <= folder.size()) {
+    std::size_t comma = folder.find(',', start);
+    if (comma == std::string_view::npos) comma = folder.size();
+    const std::string_view piece = folder.substr(start, comma - start);
+    start = comma + 1;
+    const std::size_t equals = piece.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::optional<std::string> value = gvfs_unescaped(piece.substr(equals + 1));
+    if (!value || value->find_first_of(std::string_view(",\0", 2)) != std::string::npos) return std::nullopt;
+    const std::string_view key = piece.substr(0, equals);
+    if (key == "server") server = std::move(value);
+    if (key == "share") share = std::move(value);
+    if (key == "user") user = std::move(value);
+    if (key == "domain") domain = std::move(value);
+    if (key == "port") port = std::move(value);
+  }
+  if (!server || !share || server->empty() || share->empty() || server->find('/') != std::string::npos ||
+      share->find('/') != std::string::npos)
+    return std::nullopt;
+  MountedShare mounted{"//" + *server + "/" + *share,
+                       slash == std::string_view::npos ? std::string() : trimmed_slashes(rest.substr(slash)), ""};
+  const auto option = [&](std::string_view name, const std::optional<std::string>& value) {
+    if (!value) return;
+    if (!mounted.options.empty()) mounted.options += ',';
+    mounted.options += std::string(name) + "=" + *value;
+  };
+  option("username", user);
+  option("domain", domain);
+  option("port", port);
+  return mounted;
+}
+
 }  // namespace
 
 bool is_local_filesystem(const std::string& path) {
@@ -85,6 +155,7 @@ std::optional<MountedShare> smb_mount_in_table(std::string_view table, std::stri
   // what lies below it, and that is no folder of the share.
   std::optional<MountedShare> holder;
   bool holder_is_smb = false;
+  bool holder_is_gvfs = false;
   std::size_t holder_length = 0;
   std::size_t start = 0;
   while (start < table.size()) {
@@ -98,9 +169,12 @@ std::optional<MountedShare> smb_mount_in_table(std::string_view table, std::stri
     if (!rest || (holder && mount_point.size() < holder_length)) continue;
     holder_length = mount_point.size();
     holder_is_smb = fields[2] == "cifs" || fields[2] == "smb3";
-    holder = MountedShare{unescaped(fields[0]), trimmed_slashes(*rest), unescaped(fields[3])};
+    holder_is_gvfs = fields[2] == kGvfsType;
+    holder = MountedShare{unescaped(fields[0]), std::string(*rest), unescaped(fields[3])};
   }
+  if (holder && holder_is_gvfs) return gvfs_share(holder->below);
   if (!holder_is_smb) return std::nullopt;
+  holder->below = trimmed_slashes(holder->below);
   return holder;
 }
 

@@ -26,7 +26,10 @@ struct MountedShare {
 };
 
 // The mount of `table` that holds the absolute path `path` (the longest mount point, the later line
-// among equal ones), when it is a "cifs" or "smb3" mount; none for a path on any other file system.
+// among equal ones), when it is a "cifs" or "smb3" mount; none for a path on any other file system. A
+// path in a share that gvfs mounted ("fuse.gvfsd-fuse", a folder "smb-share:server=…,share=…" under
+// it) is given in the same form: source "//server/share", the user, domain and port as the options
+// "username", "domain" and "port".
 [[nodiscard]] std::optional<MountedShare> smb_mount_in_table(std::string_view table, std::string_view path);
 
 // The same for this process's mount table, with the path made canonical first when it can be.

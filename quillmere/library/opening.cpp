@@ -98,17 +98,6 @@ std::expected<ServerCredentials, std::string> credentials_for(const SmbLocation&
   return world.keyring(location);
 }
 
-// A mounted share's location, with the mount's "port" option when the source names no port of its own.
-std::optional<SmbLocation> mounted_location(const MountedShare& mount) {
-  auto location = parse_mount_source(mount.source, mount.below, mount.options);
-  if (!location || location->host.find(':') != std::string::npos) return location;
-  if (const auto port = mount_option(mount.options, "port", "port");
-      port && !port->empty() && port->find_first_not_of("0123456789") == std::string::npos) {
-    location->host += ":" + *port;
-  }
-  return location;
-}
-
 std::string last_component_or(std::string_view path, std::string_view otherwise) {
   while (path.ends_with('/')) path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
@@ -225,7 +214,7 @@ Library build_mounted_share_library(std::string_view location, const std::string
   std::optional<std::string> share_problem;
   const std::string table = world.mount_table ? world.mount_table() : std::string();
   const auto mount = smb_mount_in_table(table, canonical_or_given(path));
-  if (const auto share = mount ? mounted_location(*mount) : std::nullopt) {
+  if (const auto share = mount ? mounted_share_location(mount->source, mount->below, mount->options) : std::nullopt) {
     std::string failure;
     if (auto credentials = credentials_for(*share, world)) {
       auto library = build_server_library(path, *share, *credentials, cache_dir);

@@ -1,5 +1,6 @@
 #include "quillmere/library/smb_location.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -224,6 +225,23 @@ std::optional<SmbLocation> parse_mount_source(std::string_view source, std::stri
   }
   if (!user.empty() && !lowered_equals(user, "guest")) location.user = std::move(user);
   location.domain = domain ? std::move(*domain) : mount_option(options, "domain", "dom").value_or("");
+  return location;
+}
+
+std::optional<SmbLocation> mounted_share_location(std::string_view source, std::string_view below,
+                                                  std::string_view options) {
+  auto location = parse_mount_source(source, below, options);
+  if (!location) return location;
+  std::string& host = location->host;
+  // A bare IPv6 address: its colons are no port.
+  if (std::ranges::count(host, ':') > 1 && !host.starts_with('[')) host = "[" + host + "]";
+  const std::size_t close = host.starts_with('[') ? host.find(']') : 0;
+  const bool has_port = close != std::string::npos && host.find(':', close) != std::string::npos;
+  if (has_port) return location;
+  if (const auto port = mount_option(options, "port", "port");
+      port && !port->empty() && port->size() <= 5 && port->find_first_not_of("0123456789") == std::string::npos) {
+    host += ":" + *port;
+  }
   return location;
 }
 

@@ -56,6 +56,11 @@ bool is_server_location(std::string_view text);
 std::optional<SmbLocation> parse_mount_source(std::string_view source, std::string_view below,
                                               std::string_view options);
 
+// parse_mount_source with the host given as the rest of the program takes it: an IPv6 address in brackets,
+// and the mount's "port" option after it when the source names no port of its own.
+std::optional<SmbLocation> mounted_share_location(std::string_view source, std::string_view below,
+                                                  std::string_view options);
+
 // The value of the first option of a comma-separated option text named exactly `name` or `other`.
 std::optional<std::string> mount_option(std::string_view options, std::string_view name, std::string_view other);
 

@@ -20,6 +20,7 @@
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/dropped.hpp"
+#include "quillmere/app/guide/guide_action.hpp"
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/password/protection.hpp"
@@ -100,6 +101,7 @@ std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord
             open_new_icloud_notebook(state);
             return Result{};
           },
+          [&](action::OpenGuideNotebook&) { return open_guide_notebook(state); },
           [&](action::InstallDesktopEntry&) {
             if (!state.desktop_entry_installed) toggle_desktop_entry(state);
             return Result{};

@@ -159,6 +159,13 @@ bool needs_attention(const SyncState& entry, SyncClass notebook) {
   return !(notebook == SyncClass::WaitingForConnection && cls == SyncClass::WaitingForConnection && entry.pending == 0);
 }
 
+std::vector<SectionSyncEntry> sync_status_rows(std::span<const SectionSyncEntry> entries, SyncClass notebook) {
+  std::vector<SectionSyncEntry> rows;
+  for (const SectionSyncEntry& entry : entries)
+    if (needs_attention(entry.state, notebook)) rows.push_back(entry);
+  return rows;
+}
+
 std::vector<std::string> sync_summary_lines(std::span<const SectionSyncEntry> entries, SyncClass notebook,
                                             std::size_t listed) {
   std::size_t up = 0;

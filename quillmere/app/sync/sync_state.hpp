@@ -70,6 +70,8 @@ std::vector<std::string> sync_summary_lines(std::span<const SectionSyncEntry> en
 // Whether an entry gets a row in the panel: it is not up to date, and, while the whole notebook waits for
 // a connection, it is not one that only waits for it with nothing pending.
 bool needs_attention(const SyncState& entry, SyncClass notebook);
+// The entries that get a row, in their order.
+std::vector<SectionSyncEntry> sync_status_rows(std::span<const SectionSyncEntry> entries, SyncClass notebook);
 
 // The one-line summary of the notebook's menu.
 std::string sync_summary_line(std::span<const SectionSyncEntry> entries, bool offline, std::uint64_t now);

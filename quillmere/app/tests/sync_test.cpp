@@ -206,6 +206,28 @@ TEST(SyncPanelTexts, HeadlineAdviceAndSubtitle) {
   EXPECT_EQ(sync_panel_subtitle(unreachable), "Last synced just now");
 }
 
+TEST(SyncTexts, TheSectionsThatGetARow) {
+  const SectionSyncEntry clean{"Clean.one", synced(kNow)};
+  const SectionSyncEntry waiting{"Waiting.one", failed(IoErrorKind::TimedOut)};
+  const SectionSyncEntry waiting_with_changes{"Held.one", failed(IoErrorKind::TimedOut, "t", 2)};
+  const SectionSyncEntry pending{"Pending.one", synced(kNow, 1)};
+  const SectionSyncEntry broken{"Broken.one", failed(IoErrorKind::InvalidData)};
+  const std::vector<SectionSyncEntry> all{clean, waiting, waiting_with_changes, pending, broken};
+  struct Case {
+    const char* what;
+    SyncClass notebook;
+    std::vector<SectionSyncEntry> rows;
+  };
+  const Case cases[] = {
+      // While the whole notebook waits, a section that only waits is summed up under the rows.
+      {"the notebook waiting for connection", SyncClass::WaitingForConnection, {waiting_with_changes, pending, broken}},
+      {"the notebook syncing", SyncClass::Syncing, {waiting, waiting_with_changes, pending, broken}},
+      {"the notebook up to date", SyncClass::UpToDate, {waiting, waiting_with_changes, pending, broken}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sync_status_rows(all, c.notebook), c.rows) << c.what;
+  EXPECT_TRUE(sync_status_rows(std::vector<SectionSyncEntry>{clean}, SyncClass::UpToDate).empty());
+}
+
 // --- The update ---
 
 TEST(UpdateTexts, VersionsSummariesAndTheSite) {
@@ -220,6 +242,23 @@ TEST(UpdateTexts, VersionsSummariesAndTheSite) {
   EXPECT_EQ(summarize_release_notes(changes), "2 features, 1 bug fix, and 3 other changes");
   EXPECT_EQ(summarize_release_notes(std::span(changes).subspan(3, 2)), "1 bug fix and 1 other change");
   EXPECT_EQ(summarize_release_notes({}), std::nullopt);
+
+  // The counted parts, in the kinds' order whatever the changes' order.
+  struct Parts {
+    std::vector<Change> changes;
+    std::vector<std::string> parts;
+  };
+  const Change fix{"2026-10-01-r3", ChangeKind::Fix, "x"};
+  const Change feature{"2026-10-01-r3", ChangeKind::Feature, "y"};
+  const Parts parts[] = {
+      {{fix, feature, fix}, {"1 feature", "2 bug fixes"}},
+      {{fix}, {"1 bug fix"}},
+      {std::vector<Change>(12, feature), {"12 features"}},
+      {{}, {}},
+  };
+  for (const Parts& p : parts) EXPECT_EQ(release_note_parts(p.changes, release_note_kinds()), p.parts);
+  const ChangeKindWords own[] = {{ChangeKind::Other, "note", "notes"}};
+  EXPECT_EQ(release_note_parts(changes, own), std::vector<std::string>{"3 notes"}) << "only the kinds given";
 
   const ReleaseVersion version{"2026-10-01", 3};
   EXPECT_EQ(update_text(update_status::Staged{version, {}, "/x"}), "build 2026-10-01 revision 3 is ready");

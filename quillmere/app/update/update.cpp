@@ -1,5 +1,6 @@
 #include "quillmere/app/update/update.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -48,17 +49,26 @@ std::string version_display(const ReleaseVersion& version) {
   return "build " + version.date + " revision " + std::to_string(version.number);
 }
 
-std::optional<std::string> summarize_release_notes(std::span<const Change> changes) {
-  std::array<std::size_t, 3> counts{};
-  for (const Change& change : changes) ++counts[static_cast<std::size_t>(change.kind)];
-  constexpr std::array<std::string_view, 3> one{"feature", "bug fix", "other change"};
-  constexpr std::array<std::string_view, 3> many{"features", "bug fixes", "other changes"};
+std::span<const ChangeKindWords> release_note_kinds() {
+  static constexpr ChangeKindWords kinds[] = {{ChangeKind::Feature, "feature", "features"},
+                                              {ChangeKind::Fix, "bug fix", "bug fixes"},
+                                              {ChangeKind::Other, "other change", "other changes"}};
+  return kinds;
+}
+
+std::vector<std::string> release_note_parts(std::span<const Change> changes, std::span<const ChangeKindWords> kinds) {
   std::vector<std::string> parts;
-  for (std::size_t kind = 0; kind < counts.size(); ++kind) {
-    if (counts[kind] == 0) continue;
-    parts.push_back(counts[kind] == 1 ? "1 " + std::string(one[kind])
-                                      : std::to_string(counts[kind]) + " " + std::string(many[kind]));
+  for (const ChangeKindWords& words : kinds) {
+    const auto count =
+        static_cast<std::size_t>(std::ranges::count(changes, words.kind, [](const Change& c) { return c.kind; }));
+    if (count == 0) continue;
+    parts.push_back(count == 1 ? "1 " + std::string(words.one) : std::to_string(count) + " " + std::string(words.many));
   }
+  return parts;
+}
+
+std::optional<std::string> summarize_release_notes(std::span<const Change> changes) {
+  const std::vector<std::string> parts = release_note_parts(changes, release_note_kinds());
   if (parts.empty()) return std::nullopt;
   if (parts.size() == 1) return parts[0];
   if (parts.size() == 2) return parts[0] + " and " + parts[1];

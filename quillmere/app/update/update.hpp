@@ -43,6 +43,17 @@ struct Change {
   friend bool operator==(const Change&, const Change&) = default;
 };
 
+// A kind of change and the words it is counted in.
+struct ChangeKindWords {
+  ChangeKind kind;
+  std::string_view one;   // "feature"
+  std::string_view many;  // "features"
+};
+// The update notice's kinds: features, bug fixes and other changes.
+std::span<const ChangeKindWords> release_note_kinds();
+// One counted part per kind that has changes, in the kinds' order: "1 feature", "2 bug fixes".
+std::vector<std::string> release_note_parts(std::span<const Change> changes, std::span<const ChangeKindWords> kinds);
+
 // "2 features, 1 bug fix, and 3 other changes"; none without changes.
 std::optional<std::string> summarize_release_notes(std::span<const Change> changes);
 

@@ -19,7 +19,8 @@ constexpr std::string_view kTable =
     "//old/first /mnt/twice cifs rw,username=old 0 0\n"
     "//new/second /mnt/twice cifs rw,username=new 0 0\n"
     "server:/export /mnt/nfs nfs4 rw 0 0\n"
-    "short line\n";
+    "short line\n"
+    "gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw,nosuid,user_id=1000 0 0\n";
 
 TEST(MountTable, TheSmbMountHoldingAPath) {
   struct Case {
@@ -40,6 +41,21 @@ TEST(MountTable, TheSmbMountHoldingAPath) {
       {"/mnt/nfs/x", std::nullopt},
       {"/home/ann", std::nullopt},
       {"relative/path", std::nullopt},
+      // Shares gvfs mounted: the folder's keys in any order, values unescaped.
+      {"/run/user/1000/gvfs/smb-share:domain=WORK,server=files,share=notes,user=ann/Work/Notebook",
+       MountedShare{"//files/notes", "Work/Notebook", "username=ann,domain=WORK"}},
+      {"/run/user/1000/gvfs/smb-share:server=nas.local,share=My%20Notes", MountedShare{"//nas.local/My Notes", "", ""}},
+      {"/run/user/1000/gvfs/smb-share:port=4445,share=notes,server=files/",
+       MountedShare{"//files/notes", "", "port=4445"}},
+      {"/run/user/1000/gvfs/smb-share:server=files,share=notes,user=ann%40corp.example/a",
+       MountedShare{"//files/notes", "a", "username=ann@corp.example"}},
+      // A value that would change what the options or the source say makes it no share.
+      {"/run/user/1000/gvfs/smb-share:server=files,share=notes,user=ann%2Cdomain%3DX", std::nullopt},
+      {"/run/user/1000/gvfs/smb-share:server=files,share=a%2Fb", std::nullopt},
+      {"/run/user/1000/gvfs/smb-share:server=files,share=notes,user=a%2", std::nullopt},
+      {"/run/user/1000/gvfs/smb-share:server=files", std::nullopt},
+      {"/run/user/1000/gvfs/sftp:host=files/x", std::nullopt},
+      {"/run/user/1000/gvfs", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(smb_mount_in_table(kTable, c.path), c.mount) << c.path;
 }

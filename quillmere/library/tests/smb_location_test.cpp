@@ -129,8 +129,50 @@ TEST(MountedShares, TheLocationOfAMountSource) {
       {"//files", "", "", std::nullopt},
       {"/files/notes", "", "", std::nullopt},
       {"", "", "", std::nullopt},
+      // A space the mount table wrote as \040 comes decoded.
+      {"//files/My Notes", "a b/c", "", SmbLocation{"files", "My Notes", "", "a b/c", std::nullopt}},
+      // IPv6 hosts, bracketed or not, and with a user part whose last "@" ends it.
+      {"//[fe80::1]/notes", "", "", SmbLocation{"[fe80::1]", "notes", "", "", std::nullopt}},
+      {"//fe80::1/notes/x", "", "", SmbLocation{"fe80::1", "notes", "", "x", std::nullopt}},
+      {"//ann@corp.example@[::1]/notes", "", "", SmbLocation{"[::1]", "notes", "", "", "ann@corp.example"}},
+      // No share, or no host.
+      {"//files//", "", "", std::nullopt},
+      {"//ann@files", "", "username=ann", std::nullopt},
+      {"///notes", "", "", std::nullopt},
+      // An empty user part is no user, and the options are not asked.
+      {"//@files/notes", "", "username=ann", SmbLocation{"files", "notes", "", "", std::nullopt}},
+      // Odd options: empty pieces, a name without "=", a value holding "=", the first match winning.
+      {"//files/notes", "", ",,username,user=a=b,username=c,,", SmbLocation{"files", "notes", "", "", "a=b"}},
+      {"//files/notes", "", "domain=,dom=D", SmbLocation{"files", "notes", "", "", std::nullopt}},
+      {"//files/notes", "", "rw,sec=ntlmssp,vers=3.1.1", SmbLocation{"files", "notes", "", "", std::nullopt}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_mount_source(c.source, c.below, c.options), c.location) << c.source;
+}
+
+TEST(MountedShares, TheHostWithItsPort) {
+  struct Case {
+    std::string_view source;
+    std::string_view options;
+    std::string_view host;
+  };
+  const Case cases[] = {
+      {"//files/notes", "rw,port=4445", "files:4445"},
+      {"//files/notes", "rw", "files"},
+      {"//files:139/notes", "port=4445", "files:139"},
+      {"//[fe80::1]/notes", "port=4445", "[fe80::1]:4445"},
+      {"//fe80::1/notes", "port=4445", "[fe80::1]:4445"},
+      {"//fe80::1/notes", "", "[fe80::1]"},
+      {"//[fe80::1]:139/notes", "port=4445", "[fe80::1]:139"},
+      // A port that is no number is left out.
+      {"//files/notes", "port=44x5", "files"},
+      {"//files/notes", "port=", "files"},
+      {"//files/notes", "port=1234567", "files"},
+  };
+  for (const Case& c : cases) {
+    const auto location = mounted_share_location(c.source, "", c.options);
+    ASSERT_TRUE(location.has_value()) << c.source;
+    EXPECT_EQ(location->host, c.host) << c.source << " " << c.options;
+  }
 }
 
 }  // namespace

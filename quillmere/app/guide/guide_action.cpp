@@ -1,0 +1,30 @@
+#include "quillmere/app/guide/guide_action.hpp"
+
+#include <system_error>
+
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/dialogs/unpack.hpp"
+#include "quillmere/library/guide.hpp"
+
+namespace quillmere {
+
+std::expected<std::filesystem::path, std::string> prepared_guide_folder(const EnvLookup& env, std::string_view author) {
+  const std::optional<std::filesystem::path> documents = documents_folder(env);
+  if (!documents) return std::unexpected(std::string(kNoDocumentsFolder));
+  const std::filesystem::path folder = *documents / std::string(kGuideFolderName);
+  std::error_code unreadable;
+  std::filesystem::directory_iterator listing(folder, unreadable);
+  if (unreadable) {
+    if (auto written = write_guide_notebook(folder, author); !written) return std::unexpected(written.error().message);
+  }
+  return folder;
+}
+
+std::expected<void, std::string> open_guide_notebook(AppState& state) {
+  auto folder = prepared_guide_folder(process_env, state.user_name);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  open_path(state, folder->string());
+  return {};
+}
+
+}  // namespace quillmere

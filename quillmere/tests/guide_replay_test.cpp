@@ -1,0 +1,69 @@
+// The guide notebook in the running program on the tests' own X screen: written by the program's guide
+// writer, it opens as a notebook with its five section tabs, and each of its sections opens at its first
+// page with its pages listed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "quillmere/library/guide.hpp"
+#include "quillmere/tests/window_fixture.hpp"
+
+namespace {
+namespace guide_replay_test {
+
+using namespace quillmere::testing;
+using namespace std::chrono_literals;
+
+class GuideReplay : public WindowProgram {
+ protected:
+  std::string guide() {
+    const std::filesystem::path folder = std::filesystem::path(path("Documents")) / std::string(quillmere::kGuideFolderName);
+    std::filesystem::create_directories(folder.parent_path());
+    const auto written = quillmere::write_guide_notebook(folder, "Ann");
+    EXPECT_TRUE(written.has_value()) << (written ? "" : written.error().message);
+    return folder.string();
+  }
+
+  // The window's tree after the program has started with `args` and settled.
+  std::string tree_after(const std::string& name, std::vector<std::string> args) {
+    const std::string script = make_file(name + ".txt", "resize 800 600\nwait 1500\naccessibility " +
+                                                            path(name + "-tree.txt") + "\nwait 100\nquit\n");
+    args.insert(args.end(), {"--cache", path("cache")});
+    const Outcome outcome = run(args, on_screen({{"QUILLMERE_REPLAY", script}}), 90s);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    return slurp(path(name + "-tree.txt"));
+  }
+};
+
+TEST_F(GuideReplay, ItOpensWithItsFiveSectionTabs) {
+  const std::string folder = guide();
+  const std::string tree = tree_after("notebook", {"--notebook", folder});
+  for (const quillmere::GuideSection& section : quillmere::guide_sections()) {
+    const std::string tab = std::filesystem::path(section.file).stem().string();
+    EXPECT_NE(tree.find(tab), std::string::npos) << tab << "\n" << tree;
+  }
+  // The first section is shown at its first page.
+  EXPECT_NE(tree.find("frame " + std::string(quillmere::guide_sections()[0].pages[0])), std::string::npos) << tree;
+  // Its text and the line that links onwards are on the page.
+  EXPECT_NE(tree.find("Quillmere keeps your notes in notebooks"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Next: Keyboard shortcuts"), std::string::npos) << tree;
+}
+
+TEST_F(GuideReplay, EachSectionOpensAtItsFirstPageWithItsPagesListed) {
+  const std::string folder = guide();
+  std::size_t n = 0;
+  for (const quillmere::GuideSection& section : quillmere::guide_sections()) {
+    SCOPED_TRACE(section.file);
+    const std::string first(section.pages[0]);
+    const std::string tree =
+        tree_after("section-" + std::to_string(n++), {"--section", folder + "/" + std::string(section.file), first});
+    EXPECT_NE(tree.find("frame " + first), std::string::npos) << tree;
+    for (const std::string_view page : section.pages)
+      EXPECT_NE(tree.find(std::string(page)), std::string::npos) << page << "\n" << tree;
+  }
+}
+
+}  // namespace guide_replay_test
+}  // namespace
