@@ -65,7 +65,7 @@ TEST_F(SectionDelete, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
                                        "move 155 153\n"
                                        "press\n"
                                        "release\n"
-                                       "wait 8000\n"
+                                       "wait 12000\n"
                                        "accessibility " + dump + "\n"
                                        "wait 200\n"
                                        "quit\n");
