@@ -18,7 +18,7 @@ ui::NodeStyle text_row(std::string_view text, float height) {
   return style;
 }
 
-void label_node(ui::UiContext& ui, std::string_view text, float u) {
+void label_line(ui::UiContext& ui, std::string_view text, float u) {
   (void)ui::ui_leaf(ui, ui::IdKey::of(text), text_row(text, 0.8f * u + 4));
 }
 
@@ -40,7 +40,7 @@ void label_field(ui::UiContext& ui, ui::Id field, std::string_view label) {
 
 }  // namespace dialog_rows_detail
 
-void dialog_label(ui::UiContext& ui, std::string_view text, float u) { dialog_rows_detail::label_node(ui, text, u); }
+void dialog_label(ui::UiContext& ui, std::string_view text, float u) { dialog_rows_detail::label_line(ui, text, u); }
 
 void dialog_hint(ui::UiContext& ui, std::string_view key, std::string_view text, ui::Rgba colour, float u) {
   ui::NodeStyle style = dialog_rows_detail::text_row(text, 0.8f * u + 4);
@@ -89,6 +89,26 @@ ui::Id password_field_id(std::size_t n) {
   return ui::ui_id_indexed(ui::ui_id_with(ui::kRootId, "password"), "field", n);
 }
 
+std::vector<ui::Id> password_field_ids(std::size_t first, std::size_t end) {
+  std::vector<ui::Id> ids;
+  for (std::size_t i = first; i < end; ++i) ids.push_back(password_field_id(i));
+  return ids;
+}
+
+void caption_node(ui::UiContext& ui, std::string_view key, std::string_view text, float width,
+                  std::optional<ui::Rgba> colour) {
+  ui::NodeStyle style;
+  style.text = text;
+  style.text_color = colour;
+  style.width = width > 0 ? ui::SizeSpec::fixed(width) : ui::SizeSpec::fill(1);
+  style.height = ui::SizeSpec::fixed(26);
+  style.padding = {0, 5};
+  style.wrap = ui::WrapMode::Ellipsize;
+  (void)ui::ui_leaf(ui, ui::IdKey::of(key), style);
+}
+
+void label_node(ui::UiContext& ui, std::string_view text, float width) { caption_node(ui, "label", text, width); }
+
 void password_row(ui::UiContext& ui, const FieldStyle& style, std::string& text, std::size_t n,
                   std::string_view label, float u) {
   ui::NodeStyle row = dialog_rows_detail::text_row(label, 0);
@@ -102,7 +122,7 @@ void password_row(ui::UiContext& ui, const FieldStyle& style, std::string& text,
 
 void text_field_row(ui::UiContext& ui, const FieldStyle& style, ui::Id id, std::string& text,
                     std::string_view label, float u, std::string_view hint) {
-  dialog_rows_detail::label_node(ui, label, u);
+  dialog_rows_detail::label_line(ui, label, u);
   (void)ui::ui_text_field(ui, id, text, hint, dialog_rows_detail::field_node(style));
   dialog_rows_detail::label_field(ui, id, label);
 }

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/ui.hpp"
 
@@ -38,6 +39,14 @@ struct FieldStyle {
 void password_row(ui::UiContext& ui, const FieldStyle& style, std::string& text, std::size_t n,
                   std::string_view label, float u);
 ui::Id password_field_id(std::size_t n);
+// The fields `first` to `end` - 1; none when `end` is not past `first`.
+std::vector<ui::Id> password_field_ids(std::size_t first, std::size_t end);
+
+// A one-line text under `key`, `width` wide (0: the rest of the row), cut with an ellipsis.
+void caption_node(ui::UiContext& ui, std::string_view key, std::string_view text, float width = 0,
+                  std::optional<ui::Rgba> colour = std::nullopt);
+// The same under the key "label".
+void label_node(ui::UiContext& ui, std::string_view text, float width = 0);
 // A label, then a field with the given identity (showing the hint while it is empty).
 void text_field_row(ui::UiContext& ui, const FieldStyle& style, ui::Id id, std::string& text,
                     std::string_view label, float u, std::string_view hint = {});

@@ -7,6 +7,7 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
+#include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
@@ -27,12 +28,6 @@ ui::NodeStyle spacer(float width) {
   style.width = ui::SizeSpec::fixed(std::max(width, 0.0f));
   style.height = ui::SizeSpec::fill(1);
   return style;
-}
-
-ui::Rgba tab_colour(const std::optional<std::uint32_t>& rgb) {
-  if (!rgb) return draw::srgb8_to_linear(138, 168, 228);
-  return draw::srgb8_to_linear(static_cast<std::uint8_t>(*rgb >> 16), static_cast<std::uint8_t>(*rgb >> 8),
-                               static_cast<std::uint8_t>(*rgb));
 }
 
 // The tab of the library's section `index` in `row` (the library's index of each tab), if it has one.
@@ -268,10 +263,11 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
   std::size_t selected = 0;
   if (library && (notebook_open || state.locked_section)) {
     row = tab_row_sections(*library, shown);
-    for (const std::size_t at : row) tabs.push_back({library->sections[at].name, tab_colour(library->sections[at].color)});
+    const std::vector<SectionTabEntry> entries = section_tab_entries(library->sections);
+    for (const std::size_t at : row) tabs.push_back({library->sections[at].name, rgb_to_rgba(entries[at].colour)});
     selected = tab_of(row, shown).value_or(tabs.size());
   } else if (state.single_page) {
-    tabs.push_back({"Temporary page", tab_colour(std::nullopt)});
+    tabs.push_back({"Temporary page", rgb_to_rgba(kDefaultSectionColour)});
   }
 
   const ui::Id strip = section_strip_id();

@@ -32,11 +32,6 @@ constexpr float kStripHeight = 38;
 constexpr float kTabRowHeight = 28;
 constexpr float kSidebarWidth = 220;
 
-ui::Rgba rgb_colour(std::uint32_t rgb) {
-  return draw::srgb8_to_linear(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                               static_cast<std::uint8_t>(rgb));
-}
-
 ui::Rgba animate_colour(ui::UiContext& ui, std::string_view name, ui::Rgba target) {
   const float channels[4] = {target.r, target.g, target.b, target.a};
   float eased[4];
@@ -189,9 +184,8 @@ ui::Id tab_row_id() { return ui::ui_id_with(ui::ui_id_with(body_id(), "main"), "
 
 ui::Rgba frame_accent(const AppState& state) {
   if (state.library && state.library->current < state.library->sections.size())
-    if (const auto& color = state.library->sections[state.library->current].color)
-      return window_body_detail::rgb_colour(*color);
-  return draw::srgb8_to_linear(138, 168, 228);
+    return rgb_to_rgba(section_tab_colour(state.library->sections[state.library->current].color));
+  return rgb_to_rgba(kDefaultSectionColour);
 }
 
 FramePalette animated_frame_palette(AppState& state) {

@@ -15,6 +15,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
+#include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/commands/key_map.hpp"
 #include "quillmere/app/helpers.hpp"
@@ -166,19 +167,6 @@ struct RowContext {
   float u = 13;
 };
 
-// A one-line text of a row, `width` wide (0: the rest of the row).
-void text_node(ui::UiContext& ui, std::string_view key, std::string_view text, float width = 0,
-               std::optional<ui::Rgba> colour = std::nullopt) {
-  ui::NodeStyle style;
-  style.text = text;
-  style.text_color = colour;
-  style.width = width > 0 ? ui::SizeSpec::fixed(width) : ui::SizeSpec::fill(1);
-  style.height = ui::SizeSpec::fixed(26);
-  style.padding = {0, 5};
-  style.wrap = ui::WrapMode::Ellipsize;
-  (void)ui::ui_leaf(ui, ui::IdKey::of(key), style);
-}
-void label_node(ui::UiContext& ui, std::string_view text, float width) { text_node(ui, "label", text, width); }
 
 // The look of the dialog's two text fields.
 ui::NodeStyle field_style(const ui::UiTheme& theme, ui::SizeSpec width) {
@@ -257,15 +245,15 @@ void control(RowContext& c, OptionControl which) {
       combo(c, IdleCombo, "Amount of time", idle_time_text(edit.idle_minutes), 120);
       return;
     case OptionControl::CachePath:
-      text_node(ui, "path", c.state.cache_dir.string(), 0, ui.theme.muted_text);
+      caption_node(ui, "path", c.state.cache_dir.string(), 0, ui.theme.muted_text);
       c.requests.open_cache = text_button(ui, control_id(ui, "open"), "Open Folder").clicked;
       return;
     case OptionControl::Version:
-      text_node(ui, "version", version_label());
+      caption_node(ui, "version", version_label());
       return;
     case OptionControl::DesktopEntry: {
       const bool installed = c.state.desktop_entry_installed;
-      text_node(ui, "installed", installed ? "In the application menu" : "Not in the application menu");
+      caption_node(ui, "installed", installed ? "In the application menu" : "Not in the application menu");
       c.requests.toggle_entry = text_button(ui, control_id(ui, "entry"), installed ? "Uninstall" : "Install").clicked;
       return;
     }
@@ -447,9 +435,8 @@ void combo_menus(AppState& state, OptionsEdit& edit, const RowRequests& requests
     if (auto chosen = choice_menu(ui, FamilyCombo, requests.combos[FamilyCombo], rows)) edit.font_family = families[*chosen];
   }
   if (ui::ui_popup_is_open(ui, menu_id(kMenuKeys[SizeCombo]))) {
-    const std::vector<float> sizes = offered_sizes("");
-    std::vector<std::string> labels;
-    for (float size : sizes) labels.push_back(size_text(size));
+    const std::span<const float> sizes = standard_font_sizes();
+    const std::vector<std::string> labels = font_size_texts(sizes);
     std::vector<ui::MenuItem> rows;
     for (std::size_t i = 0; i < sizes.size(); ++i) rows.push_back({.label = labels[i], .current = sizes[i] == edit.font_size});
     if (auto chosen = choice_menu(ui, SizeCombo, requests.combos[SizeCombo], rows)) edit.font_size = sizes[*chosen];
@@ -561,6 +548,23 @@ bool capture_shortcut_key(AppState& state, const draw::UiKey& key, std::uint32_t
   edit.capturing.reset();
   request_redraw(state);
   return true;
+}
+
+std::vector<Chord> replace_chord(std::span<const Chord> chords, const Chord& from, const std::optional<Chord>& to,
+                                 bool allowed) {
+  const auto empty = [](const Chord& chord) {
+    const auto* character = std::get_if<char32_t>(&chord.key);
+    return character && *character == U'\0';
+  };
+  std::vector<Chord> kept;
+  for (const Chord& chord : chords) {
+    if (chord == from) {
+      if (to && allowed && !empty(*to)) kept.push_back(*to);
+    } else if (!empty(chord)) {
+      kept.push_back(chord);
+    }
+  }
+  return kept;
 }
 
 void apply_options(AppState& state, const OptionsEdit& edit) {

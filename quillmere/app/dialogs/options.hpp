@@ -138,6 +138,11 @@ void open_options_dialog(AppState& state);
 // (Escape gives up waiting). False when no row waits or the key makes no chord.
 bool capture_shortcut_key(AppState& state, const draw::UiKey& key, std::uint32_t modifiers);
 
+// A command's chords after one of them was edited: every chord equal to `from` becomes `to` when one
+// is given and replacing is allowed, and goes otherwise; empty chords (no key) go too. Order is kept.
+std::vector<Chord> replace_chord(std::span<const Chord> chords, const Chord& from, const std::optional<Chord>& to,
+                                 bool allowed);
+
 // Applies the working copy in order: the user name, the flags and colour scheme, the idle lock, the
 // default font, the update checks and spelling, the theme, the key map, then the settings are saved.
 void apply_options(AppState& state, const OptionsEdit& edit);

@@ -1,7 +1,5 @@
 #include "quillmere/app/links/link_dialog.hpp"
 
-#include <cctype>
-
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/links/links.hpp"
@@ -9,12 +7,6 @@
 namespace quillmere {
 
 namespace link_dialog_detail {
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool blank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
@@ -72,12 +64,15 @@ ui::Id link_page_row_id(const onestore::ExGuid& page) {
   return ui::ui_id_with(link_dialog_id("pages"), onestore::link::guid_text(page) + "," + std::to_string(page.n));
 }
 
-std::vector<const onestore::PageListEntry*> link_dialog_pages(const std::vector<onestore::PageListEntry>& pages,
+std::vector<const onestore::PageListEntry*> link_page_matches(std::span<const onestore::PageListEntry> pages,
                                                               std::string_view search) {
-  const std::string wanted = link_dialog_detail::lowered(search);
+  // Compared in UTF-16: holding the search is the same in either form, and the lower case is ICU's.
+  const std::u16string wanted = onestore::full_lower_case(search);
   std::vector<const onestore::PageListEntry*> shown;
-  for (const onestore::PageListEntry& page : pages)
-    if (link_dialog_detail::lowered(page.title).find(wanted) != std::string::npos) shown.push_back(&page);
+  for (const onestore::PageListEntry& page : pages) {
+    if (shown.size() == kLinkPageMatches) break;
+    if (onestore::full_lower_case(page.title).find(wanted) != std::u16string::npos) shown.push_back(&page);
+  }
   return shown;
 }
 
@@ -97,7 +92,7 @@ std::expected<void, std::string> build_link_dialog(AppState& state) {
                        "Search by text in title");
         static const std::vector<onestore::PageListEntry> kNoPages;
         const std::vector<onestore::PageListEntry>& pages = state.section_view ? state.section_view->pages : kNoPages;
-        picked = page_rows(ui, link_dialog_pages(pages, dialog.search));
+        picked = page_rows(ui, link_page_matches(pages, dialog.search));
         dialog_button_row(ui);
         const bool confirming = dialog_button(ui, "ok", "OK", true);
         const bool dismissed = dialog_button(ui, "cancel", "Cancel", false);

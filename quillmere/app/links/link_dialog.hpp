@@ -2,6 +2,7 @@
 // picked from a list filtered by title. It follows the dialog pattern of body/dialog_rows.hpp.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,11 @@ ui::Id link_dialog_id(std::string_view key);
 // The page list's row for a page: keyed by the page's identity, so it survives reordering.
 ui::Id link_page_row_id(const onestore::ExGuid& page);
 
-// The pages the list shows, in page-list order: those whose title holds the search, both lowercased.
-std::vector<const onestore::PageListEntry*> link_dialog_pages(const std::vector<onestore::PageListEntry>& pages,
+// The list shows at most this many pages.
+inline constexpr std::size_t kLinkPageMatches = 8;
+// The pages the list shows: the first eight in page-list order whose title holds the search, both in
+// their full Unicode lower case. An empty search holds in every title.
+std::vector<const onestore::PageListEntry*> link_page_matches(std::span<const onestore::PageListEntry> pages,
                                                               std::string_view search);
 
 // One frame of the dialog; nothing while its record is absent. A failure (a picked page that cannot be

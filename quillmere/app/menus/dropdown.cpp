@@ -52,6 +52,28 @@ std::optional<Command> entry_command(const MenuEntry& entry) {
                     entry);
 }
 
+std::vector<MenuEntry> command_menu_items(std::span<const std::optional<Command>> commands) {
+  std::vector<MenuEntry> entries;
+  for (const std::optional<Command>& command : commands)
+    if (command && !(*command == Command::ScreenClipping)) entries.push_back(menu_entry::CommandEntry{*command});
+  return entries;
+}
+
+std::vector<std::string> menu_item_shortcuts(std::span<const MenuEntry> entries) {
+  std::vector<std::string> texts;
+  texts.reserve(entries.size());
+  for (const MenuEntry& entry : entries) {
+    if (const auto* c = std::get_if<menu_entry::CommandEntry>(&entry)) {
+      texts.push_back(shortcut_label(c->command));
+    } else if (const auto* t = std::get_if<menu_entry::TagEntry>(&entry)) {
+      texts.push_back(tag_shortcut_text(t->index));
+    } else {
+      texts.emplace_back();
+    }
+  }
+  return texts;
+}
+
 bool entries_live(std::span<const MenuEntry> entries, const CommandStateOf& states) {
   return std::ranges::any_of(entries, [&](const MenuEntry& entry) {
     const std::optional<Command> command = entry_command(entry);
@@ -75,6 +97,7 @@ DropdownRows dropdown_rows(std::span<const MenuEntry> entries, const CommandStat
     std::optional<ui::Rgba> text_colour, chip_colour;
   };
   std::vector<Row> plan;
+  std::vector<std::string> shortcuts = menu_item_shortcuts(entries);
   bool separator = false;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const MenuEntry& entry = entries[i];
@@ -88,21 +111,19 @@ DropdownRows dropdown_rows(std::span<const MenuEntry> entries, const CommandStat
     separator = false;
     if (const auto* c = std::get_if<menu_entry::CommandEntry>(&entry)) {
       rows.labels.push_back(c->label.empty() ? std::string(command_label(c->command)) : std::string(c->label));
-      rows.shortcuts.push_back(shortcut_label(c->command));
     } else if (const auto* p = std::get_if<menu_entry::PopupEntry>(&entry)) {
       std::string label(command_label(p->command));
       if (listed_as_command(p->command)) label = face_label(label) + " Options";
       rows.labels.push_back(std::move(label));
-      rows.shortcuts.push_back(shortcut_label(p->command));
       row.submenu = true;
     } else if (const auto* t = std::get_if<menu_entry::TagEntry>(&entry)) {
       rows.labels.push_back(t->tag.label);
-      rows.shortcuts.push_back(tag_shortcut_text(t->index));
       rows.icons.push_back(tag_icon_for(t->tag));
       row.tag_icon = rows.icons.size() - 1;
       if (t->tag.color) row.text_colour = colorref_to_rgba(*t->tag.color);
       if (t->tag.highlight) row.chip_colour = colorref_to_rgba(*t->tag.highlight);
     }
+    rows.shortcuts.push_back(std::move(shortcuts[i]));
     rows.entry_of_row.push_back(i);
     plan.push_back(row);
   }

@@ -67,6 +67,14 @@ using MenuEntry =
 // The command an entry stands for; none for a separator.
 std::optional<Command> entry_command(const MenuEntry& entry);
 
+// A ribbon group's commands as menu entries, in order; absent ones and Screen Clipping, which the
+// ribbon never offers, are left out.
+std::vector<MenuEntry> command_menu_items(std::span<const std::optional<Command>> commands);
+
+// One shortcut text per entry, in order: a command's chords, a note tag's, nothing for the rest (a
+// sub-menu's row shows its mark there instead).
+std::vector<std::string> menu_item_shortcuts(std::span<const MenuEntry> entries);
+
 // A list is live when an entry that stands for a command is enabled.
 bool entries_live(std::span<const MenuEntry> entries, const CommandStateOf& states);
 

@@ -9,6 +9,7 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
+#include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/shell/panels.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
@@ -257,20 +258,16 @@ void paste_options(Frame& f) {
 void font_list(Frame& f) {
   const ui::Id popup = popup_id("font");
   if (!ui::ui_popup_is_open(f.ctx, popup)) return;
-  std::vector<ui::MenuItem> rows;
-  const auto family_row = [&](std::string_view family) {
-    const bool current = f.in.font && *f.in.font == family;
-    rows.push_back(ui::MenuItem{.font_family = family,
-                                .label = family,
-                                .checked = current ? ui::CheckState::Checked : ui::CheckState::Unchecked,
-                                .current = current});
-  };
-  for (std::string_view family : builtin_font_families()) family_row(family);
-  if (!f.in.recent_fonts.empty()) rows.push_back(ui::MenuItem{.label = "Recent", .heading = true});
-  for (const std::string& family : f.in.recent_fonts) family_row(family);
-  for (const std::string& family : f.in.further_fonts) family_row(family);
+  std::vector<FontMenuRecord> records;
+  const std::vector<FontLabel> standard =
+      f.in.standard_fonts.empty() ? font_menu_labels(nullptr) : f.in.standard_fonts;
+  for (const FontLabel& font : standard) records.push_back({std::string(font.name), font.label});
+  if (!f.in.recent_fonts.empty()) records.push_back({std::nullopt, "Recent"});
+  for (const std::string& family : f.in.recent_fonts) records.push_back({family, family});
+  for (const std::string& family : f.in.further_fonts) records.push_back({family, family});
+  const std::vector<ui::MenuItem> rows = font_menu_rows(records, f.in.font.value_or(""));
   if (const std::optional<std::size_t> chosen = ui::ui_menu_popup(f.ctx, popup, f.placement("font"), rows, "Font")) {
-    if (!rows[*chosen].heading) f.result = command_item::FontName{std::string(rows[*chosen].label)};
+    if (records[*chosen].face) f.result = command_item::FontName{*records[*chosen].face};
   }
 }
 
@@ -481,16 +478,16 @@ void insert(Frame& f) {
 void files_and_recording(Frame& f) {
   struct Pair {
     std::string_view key;
-    Command first, second;
+    std::array<std::optional<Command>, 2> commands;
     std::uint32_t fold_priority;
   };
-  const Pair pairs[] = {{"files", Command::ScreenClipping, Command::Attachment, 3},
-                        {"recording", Command::RecordAudio, Command::RecordVideo, 2}};
+  const Pair pairs[] = {{"files", {Command::ScreenClipping, Command::Attachment}, 3},
+                        {"recording", {Command::RecordAudio, Command::RecordVideo}, 2}};
   for (const Pair& p : pairs) {
     open_group(f, p.key, p.fold_priority);
     open_row(f, "full");
-    for (const Command& c : {p.first, p.second})
-      if (!(c == Command::ScreenClipping)) command(f, c);
+    for (const MenuEntry& entry : command_menu_items(p.commands))
+      if (const std::optional<Command> c = entry_command(entry)) command(f, *c);
     close(f);
     folded(f, std::nullopt, {});
     close(f);
@@ -599,6 +596,7 @@ void build_ribbon(AppState& app, const FramePalette& palette) {
   in.tags = user_tags(app.settings);
   in.toolbar = app.settings.toolbar;
   in.recent_fonts = app.settings.recent_fonts;
+  in.standard_fonts = font_menu_labels(app.fonts.get());
   in.section_open = app.section_view.has_value();
   if (in.section_open) {
     in.sync = {sync_button_look(app).title, update_text(app.sync.update)};

@@ -19,6 +19,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
+#include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/shell/panels.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 
@@ -36,6 +37,8 @@ struct RibbonInputs {
   std::array<PenCell, 15> pens{};
   std::vector<canvas::NoteTag> tags;
   ToolbarChoices toolbar;
+  // The standard fonts as the font menu names them (`font_menu_labels`); empty: their plain names.
+  std::vector<FontLabel> standard_fonts;
   std::vector<std::string> recent_fonts;
   std::vector<std::string> further_fonts;  // the other families the program knows
   bool section_open = false;

@@ -198,9 +198,8 @@ struct CardParts {
   std::optional<TransportAction> clicked;  // the last one clicked wins
 };
 
-void skip_button(ui::UiContext& ui, std::string_view face, std::int32_t seconds, CardParts& parts) {
-  const TransportAction skip{TransportKind::Skip, seconds};
-  if (transport_button(ui, face, skip)) parts.clicked = skip;
+void press_any(ui::UiContext& ui, std::span<const TransportFace> faces, CardParts& parts) {
+  if (const std::optional<TransportAction> pressed = pressed_transport(ui, faces)) parts.clicked = pressed;
 }
 
 // The seek field in the clock's place. Enter and Escape end it and go no further; Enter seeks first.
@@ -260,6 +259,13 @@ void clock(AppState& state, const std::string& text, bool playback) {
 
 }  // namespace transport_detail
 
+std::optional<TransportAction> pressed_transport(ui::UiContext& ui, std::span<const TransportFace> buttons) {
+  std::optional<TransportAction> pressed;
+  for (const TransportFace& button : buttons)
+    if (transport_button(ui, button.face, button.action)) pressed = button.action;
+  return pressed;
+}
+
 bool transport_button(ui::UiContext& ui, std::string_view face, const TransportAction& action) {
   TextButtonLook look = card_button_look(ui.theme);
   look.access_label = command_label(Command::transport(action));
@@ -312,20 +318,23 @@ void build_transport_card(AppState& state, const FramePalette&) {
   std::optional<std::string_view> first;
   if (recording) first = recording_runs(state) ? "Pause" : "Resume";
   else if (player) first = player->playing() ? "Pause" : "Play";
-  if (first && transport_button(ui, *first, {TransportKind::Pause, 0})) parts.clicked = TransportAction{TransportKind::Pause, 0};
-  const std::string status = transport_status(state, ui.now);
+  std::vector<TransportFace> leading;
+  if (first) leading.push_back({*first, {TransportKind::Pause, 0}});
   if (player) {
-    skip_button(ui, "\u221210 min", -600, parts);
-    skip_button(ui, "\u221210 s", -10, parts);
+    leading.push_back({"\u221210 min", {TransportKind::Skip, -600}});
+    leading.push_back({"\u221210 s", {TransportKind::Skip, -10}});
   }
+  const std::string status = transport_status(state, ui.now);
+  press_any(ui, leading, parts);
   clock(state, status, player != nullptr);
   if (player) {
-    skip_button(ui, "+10 s", 10, parts);
-    skip_button(ui, "+10 min", 600, parts);
+    const TransportFace skips[] = {{"+10 s", {TransportKind::Skip, 10}}, {"+10 min", {TransportKind::Skip, 600}}};
+    press_any(ui, skips, parts);
     if (check_box(ui, ui::ui_id(ui, "see"), "See Playback", playback->follow).clicked)
       parts.clicked = TransportAction{TransportKind::SeePlayback, 0};
   }
-  if (transport_button(ui, "Stop", {TransportKind::Stop, 0})) parts.clicked = TransportAction{TransportKind::Stop, 0};
+  const TransportFace stop[] = {{"Stop", {TransportKind::Stop, 0}}};
+  press_any(ui, stop, parts);
   ui::ui_pop(ui);
   ui::ui_pop(ui);
 

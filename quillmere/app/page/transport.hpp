@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,14 @@ std::string transport_status(const AppState& state, std::chrono::steady_clock::t
 // A clickable transport button under the current parent, keyed by its face and named for accessibility
 // by the command table's label of the action; true when clicked.
 bool transport_button(ui::UiContext& ui, std::string_view face, const TransportAction& action);
+
+// A transport button's face and what it does.
+struct TransportFace {
+  std::string_view face;
+  TransportAction action;
+};
+// Declares the buttons in order; the action of the last one clicked this frame, if any.
+std::optional<TransportAction> pressed_transport(ui::UiContext& ui, std::span<const TransportFace> buttons);
 
 // Runs the action on the current recording or playback.
 void run_transport_action(AppState& state, const TransportAction& action);

@@ -251,14 +251,12 @@ void build_password_dialog(AppState& app) {
   std::optional<PasswordDialogState> record = std::move(app.password_dialog);
   app.password_dialog.reset();
   if (!record) return;
-  std::array<ui::Id, 3> ids{};
-  const std::size_t count = std::min(record->fields.size(), ids.size());
-  for (std::size_t i = 0; i < count; ++i) ids[i] = password_field_id(i);
+  const std::vector<ui::Id> ids = password_field_ids(0, std::min<std::size_t>(record->fields.size(), 3));
   const bool four_buttons =
       record->mode == PasswordMode::Status && password_dialog_detail::is_protected(app, *record);
   const DialogFrame frame{ui::ui_id_with(ui::kRootId, "password"), password_dialog_title(record->mode),
                           four_buttons ? kPasswordStatusWidth : kPasswordDialogWidth,
-                          std::span<const ui::Id>(ids.data(), count)};
+                          ids};
   const bool open = run_dialog(
       app.ui, record, frame,
       [&](PasswordDialogState& dialog, float u) { return password_dialog_detail::rows(app, dialog, u); },

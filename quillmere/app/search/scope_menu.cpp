@@ -7,6 +7,7 @@
 #include "quillmere/app/body/frame_palette.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/menus/menu_rows.hpp"
 
 namespace quillmere {
 
@@ -60,13 +61,9 @@ void search_scope_menu(AppState& state, const FramePalette& palette) {
   }
   if (!ui::ui_popup_is_open(ui, popup)) return;
 
-  std::vector<ui::MenuItem> rows;
-  for (const notebook::SearchScope scope : kScopes) {
-    const bool current = scope == state.search.search_scope;
-    rows.push_back(ui::MenuItem{.label = search_scope_label(scope),
-                                .checked = current ? ui::CheckState::Checked : ui::CheckState::Unchecked,
-                                .current = current});
-  }
+  std::vector<std::string_view> labels;
+  for (const notebook::SearchScope scope : kScopes) labels.push_back(search_scope_label(scope));
+  const std::vector<ui::MenuItem> rows = combo_entries(labels, search_scope_label(state.search.search_scope));
   const std::optional<std::size_t> chosen =
       ui::ui_menu_popup(ui, popup, ui::Placement{ui::placement_kind::Below, state.search.scope_anchor}, rows);
   if (!chosen || *chosen >= kScopes.size()) return;

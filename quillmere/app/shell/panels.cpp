@@ -6,6 +6,7 @@
 
 #include "draw/render/icon/builtin_icons.hpp"
 #include "notebook/notebook.hpp"
+#include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 
 namespace quillmere {
@@ -77,13 +78,11 @@ std::optional<std::string_view> style_name(std::string_view key) {
 std::optional<CommandItem> styles_palette(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
                                            std::optional<std::string_view> current_style) {
   if (!ui::ui_popup_is_open(ctx, popup)) return std::nullopt;
-  std::vector<ui::MenuItem> rows;
-  for (const notebook::StyleSlot& s : notebook::kStyleSlots) {
-    const bool current = current_style == s.key;
-    rows.push_back(ui::MenuItem{.label = s.label,
-                                .checked = current ? ui::CheckState::Checked : ui::CheckState::Unchecked,
-                                .current = current});
-  }
+  std::vector<std::string_view> labels;
+  for (const notebook::StyleSlot& s : notebook::kStyleSlots) labels.push_back(s.label);
+  const std::optional<std::string_view> current = current_style ? style_name(*current_style) : std::nullopt;
+  // No style of the list: the empty label, which no row has, so none is marked.
+  const std::vector<ui::MenuItem> rows = combo_entries(labels, current.value_or(std::string_view()));
   const std::optional<std::size_t> chosen = ui::ui_menu_popup(ctx, popup, placement, rows);
   if (!chosen) return std::nullopt;
   return command_item::Command{Command::style(*chosen)};
@@ -92,6 +91,20 @@ std::optional<CommandItem> styles_palette(ui::UiContext& ctx, ui::Id popup, cons
 std::span<const PageColour, 16> page_colours() { return kPageColours; }
 std::span<const std::string_view> background_designs() { return kDesigns; }
 std::span<const std::string_view, 8> rule_line_presets() { return kRulePresets; }
+
+std::vector<command_item::TemplateChoice> background_choices() {
+  std::vector<command_item::TemplateChoice> choices;
+  for (std::string_view design : kDesigns) choices.push_back({std::string(design)});
+  return choices;
+}
+
+void swatch_node(ui::UiContext& ctx, ui::Rgba colour, float size) {
+  ui::NodeStyle s;
+  s.width = ui::SizeSpec::fixed(size);
+  s.height = ui::SizeSpec::fixed(size);
+  s.background = colour;
+  (void)ui::ui_leaf(ctx, ui::IdKey::of("line"), s);
+}
 
 std::optional<CommandItem> page_color_popup(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
                                              std::optional<std::uint32_t> page_colour) {
@@ -132,7 +145,7 @@ std::optional<CommandItem> page_color_popup(ui::UiContext& ctx, ui::Id popup, co
   }
   if (item < kColours + kBackgrounds) {
     if (item == kColours) return command_item::TemplateChoice{""};
-    return command_item::TemplateChoice{std::string(kDesigns[item - kColours - 1])};
+    return background_choices()[item - kColours - 1];
   }
   const std::size_t preset = item - kColours - kBackgrounds;
   if (preset == 0) return command_item::RuleLinesChoice{std::nullopt};

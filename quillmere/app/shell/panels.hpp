@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quillmere/app/commands/command_item.hpp"
 #include "quillmere/app/shell/controls.hpp"
@@ -30,6 +31,11 @@ struct PageColour {
 std::span<const PageColour, 16> page_colours();
 std::span<const std::string_view> background_designs();
 std::span<const std::string_view, 8> rule_line_presets();
+// The built-in backgrounds, in the order of `background_designs`, as the choices that apply them.
+std::vector<command_item::TemplateChoice> background_choices();
+
+// A `size` × `size` node under the key "line" filled with `colour`, as the panel's colour samples are.
+void swatch_node(ui::UiContext& ctx, ui::Rgba colour, float size);
 
 // The page colour popup while `popup` is open: "Page Color" (none and the sixteen colours),
 // "Background" (none and the designs) and "Rule Lines" (none and the eight presets).

@@ -255,6 +255,19 @@ std::string sync_panel_subtitle(const SyncPanelInput& input) {
   return subtitle.empty() ? std::string("Checking for changes\u2026") : subtitle;
 }
 
+std::vector<ConflictPage> sync_page_titles(std::span<const SyncPageMark> status,
+                                           std::span<const onestore::PageListEntry> pages, bool listing) {
+  std::vector<ConflictPage> named;
+  if (!listing) return named;
+  for (const SyncPageMark& mark : status) {
+    if (!mark.marked) continue;
+    const auto entry = std::ranges::find(pages, mark.page, &onestore::PageListEntry::page);
+    if (entry == pages.end()) continue;
+    named.push_back({{mark.page.guid.half(0), mark.page.guid.half(1)}, mark.page.n, entry->title});
+  }
+  return named;
+}
+
 SyncLook sync_look(const SyncState& total, bool offline, bool sign_in_failed) {
   if (offline) return {"Offline", sync_icons::kOffline};
   const SyncClass cls = sync_class(total);

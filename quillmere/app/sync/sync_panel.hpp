@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "onestore/onestore.hpp"
 #include "quillmere/app/sync/sync_state.hpp"
 #include "quillmere/app/update/update.hpp"
 #include "ui/ui.hpp"
@@ -24,6 +25,16 @@ struct ConflictPage {
   std::string title;
   friend bool operator==(const ConflictPage&, const ConflictPage&) = default;
 };
+
+// A page of the sync status's list and whether it is marked (it has conflict copies).
+struct SyncPageMark {
+  onestore::ExGuid page;
+  bool marked = false;
+};
+// The pages the panel names while `listing`: the marked pages the page list holds, in the status
+// list's order, with the list's titles; nothing otherwise.
+std::vector<ConflictPage> sync_page_titles(std::span<const SyncPageMark> status,
+                                           std::span<const onestore::PageListEntry> pages, bool listing);
 
 struct SyncPanelInput {
   std::vector<std::string> place;  // where the notebook lives, its server or place first

@@ -29,6 +29,15 @@ std::optional<std::string> file_to_show(const AppState& state, bool current) {
   return std::nullopt;
 }
 
+// The open section's pages with conflict copies, once its lists are the ones read for it.
+std::vector<SyncPageMark> conflict_marks(const AppState& state) {
+  std::vector<SyncPageMark> marks;
+  if (!state.section_view || state.page_variants.section != state.section_view->path) return marks;
+  for (const onestore::PageConflicts& page : state.page_variants.conflicts)
+    marks.push_back({page.page, !page.conflicts.empty()});
+  return marks;
+}
+
 }  // namespace sync_popup_detail
 
 using namespace sync_popup_detail;
@@ -182,6 +191,7 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
   input.notes_expanded = sync.notes_expanded;
   input.can_show_file = file_to_show(state, current).has_value();
   input.now = filetime_now();
+  input.conflicts = sync_page_titles(conflict_marks(state), state.section_view->pages, current);
 
   const ui::Id button = ui::ui_id_with(ui::kRootId, "sync-button");
   if (sync.anchor)

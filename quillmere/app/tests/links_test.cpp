@@ -239,7 +239,7 @@ TEST(LinkDialogPages, TheSearchIsLowercasedOnBothSides) {
   const Case cases[] = {{"", {1, 2, 3, 4}}, {"TRIP", {1, 4}}, {"trip", {1, 4}}, {"get", {2}}, {"zz", {}}};
   for (const Case& c : cases) {
     std::vector<std::uint32_t> shown;
-    for (const onestore::PageListEntry* page : link_dialog_pages(pages, c.search)) shown.push_back(page->page.n);
+    for (const onestore::PageListEntry* page : link_page_matches(pages, c.search)) shown.push_back(page->page.n);
     EXPECT_EQ(shown, c.shown) << c.search;
   }
 }

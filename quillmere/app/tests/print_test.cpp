@@ -319,6 +319,22 @@ TEST_F(PrintNotebook, WithoutASectionThePrintFailsWithAWarning) {
   EXPECT_TRUE(state->dialogs.print.remembered.has_value());  // confirmed, even though it failed
 }
 
+TEST_F(PrintNotebook, AnExportAfterANotebookExportKeepsItAndPrintingStartsAtThePage) {
+  const PrintChoices notebook{kLetterPaper, PrintRange::CurrentNotebook, 1, 1, false};
+  state->dialogs.print.remembered = notebook;
+  open_print(true);
+  EXPECT_EQ(state->dialogs.print.dialog->choices, notebook);
+  EXPECT_EQ(state->dialogs.print.dialog->mode, PrintMode::Export);
+  open_print(false);
+  const PrintChoices printed{kLetterPaper, PrintRange::CurrentPage, 1, 1, false};
+  EXPECT_EQ(state->dialogs.print.dialog->choices, printed);
+  EXPECT_EQ(state->dialogs.print.dialog->mode, PrintMode::Print);
+  // Opening for print does not forget what the export was for.
+  EXPECT_EQ(state->dialogs.print.remembered, notebook);
+  open_print(true);
+  EXPECT_EQ(state->dialogs.print.dialog->choices.range, PrintRange::CurrentNotebook);
+}
+
 TEST_F(PrintNotebook, ThePrintCommandsOpenTheDialog) {
   auto ran = execute_command(*state, Command::ExportPdf);
   ASSERT_TRUE(ran.has_value()) << ran.error();

@@ -389,6 +389,23 @@ TEST(Ribbon, TheFontListOffersTheBuiltInThenTheRecentFamilies) {
   }
 }
 
+TEST(Ribbon, TheFontListNamesSubstitutesAndQueuesThePlainName) {
+  Harness h;
+  h.in.font = "Arial";
+  h.in.standard_fonts = {{"Calibri", "Calibri (Carlito)"}, {"Arial", "Arial"}, {"Times New Roman", "Times New Roman"},
+                         {"Courier New", "Courier New (Cousine)"}};
+  h.w.settle(2);
+  h.w.click(h.w.centre(ui::ui_id_with(group("font"), "font")));
+  h.w.settle();
+  const ui::Id rows = ui::ui_id_with(popup_id("font"), "rows");
+  ASSERT_TRUE(ui::ui_popup_is_open(h.w.ctx, popup_id("font")));
+  ASSERT_NE(h.w.access(ui::ui_id_number(rows, 0)), nullptr);
+  EXPECT_EQ(h.w.access(ui::ui_id_number(rows, 0))->label, "Calibri (Carlito)");
+  h.w.click(h.w.centre(ui::ui_id_number(rows, 3)));
+  ASSERT_TRUE(h.last());
+  EXPECT_EQ(*h.last(), CommandItem(command_item::FontName{"Courier New"}));
+}
+
 TEST(Ribbon, TheTablePickerQueuesItsSize) {
   Harness h;
   h.w.settle(2);

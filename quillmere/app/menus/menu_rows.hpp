@@ -1,0 +1,80 @@
+// The small builders the window's menus and lists are filled from every frame: combo rows with the
+// current name marked, the font size texts, the font menu's rows and labels, the section tabs' and
+// section lists' colours, and the file names of cached SVG pictures. Each is a pure function of its
+// inputs; rows borrow their texts from the inputs, which must outlive them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/canvas.hpp"
+#include "quillmere/app/library/library.hpp"
+#include "ui/ui.hpp"
+
+namespace quillmere {
+
+// The colour of a section that has none of its own, 0xRRGGBB as the library keeps colours.
+inline constexpr std::uint32_t kDefaultSectionColour = 0x8AA8E4;
+
+// One row per name, labelled with it; the row whose name equals `current` byte for byte is checked
+// and highlighted, the others unchecked.
+std::vector<ui::MenuItem> combo_entries(std::span<const std::string_view> names, std::string_view current);
+std::vector<ui::MenuItem> combo_entries(std::span<const std::string> names, std::string_view current);
+
+// The sizes of the default-font size list, in points.
+std::span<const float> standard_font_sizes();
+// Each size in the shortest decimal text that reads back as the same float ("11", "10.5").
+std::vector<std::string> font_size_texts(std::span<const float> sizes);
+// The texts of the standard sizes.
+std::vector<std::string> font_size_texts();
+
+// A font menu entry: the face its label is previewed in, or none for a heading.
+struct FontMenuRecord {
+  std::optional<std::string> face;
+  std::string label;
+  bool separator_before = false;
+};
+// One row per record: its label previewed in its face, no check box, highlighted when the face is
+// `current`; a record without a face is a heading that cannot be chosen.
+std::vector<ui::MenuItem> font_menu_rows(std::span<const FontMenuRecord> records, std::string_view current);
+
+// A standard font and what the menu calls it.
+struct FontLabel {
+  std::string_view name;
+  std::string label;
+  friend bool operator==(const FontLabel&, const FontLabel&) = default;
+};
+// The four standard fonts in order; a font the layout context stands a family in for reads
+// "Name (Substitute)". Without a context, the plain names.
+std::vector<FontLabel> font_menu_labels(const canvas::CanvasFonts* fonts);
+
+// A section tab: the section it stands for and its colour (0xRRGGBB).
+struct SectionTabEntry {
+  std::string_view path;
+  std::uint32_t colour = kDefaultSectionColour;
+  friend bool operator==(const SectionTabEntry&, const SectionTabEntry&) = default;
+};
+// A 0xRRGGBB colour as the toolkit draws it.
+ui::Rgba rgb_to_rgba(std::uint32_t rgb);
+// The section's colour when it has one (black included), else the default.
+std::uint32_t section_tab_colour(const std::optional<std::uint32_t>& colour);
+std::vector<SectionTabEntry> section_tab_entries(std::span<const ShownSection> sections);
+
+// A row of a section list: the name and its swatch in the theme's shade of the section's colour.
+struct SectionColourRow {
+  std::string_view name;
+  ui::Rgba swatch;
+};
+std::vector<SectionColourRow> section_color_rows(std::span<const ShownSection> sections, const ui::UiTheme& theme);
+// The theme's shade of a section colour, as the section lists show it.
+ui::Rgba section_swatch_colour(const std::optional<std::uint32_t>& colour, const ui::UiTheme& theme);
+
+// The cache's file name of each SVG text: the lowercase hexadecimal SHA-256 of the text and ".svg".
+std::vector<std::string> svg_cache_names(std::span<const std::string_view> svgs);
+
+}  // namespace quillmere
