@@ -85,12 +85,18 @@ std::expected<std::filesystem::path, std::string> write_new_file(const std::file
 
 using namespace unsaved_detail;
 
+Walk<std::string> next_text_block(const canvas::PageEditor& editor) {
+  return walk_each(canvas::editor_outlines(editor), [](const canvas::EditableOutline* outline) -> std::optional<std::string> {
+    if (outline->title) return std::nullopt;
+    std::string text = outline_text(*outline);
+    if (only_white_space(text)) return std::nullopt;
+    return text;
+  });
+}
+
 std::string page_texts(const canvas::PageEditor& editor) {
   std::string joined;
-  for (const canvas::EditableOutline* outline : canvas::editor_outlines(editor)) {
-    if (outline->title) continue;
-    const std::string text = outline_text(*outline);
-    if (only_white_space(text)) continue;
+  for (const std::string& text : next_text_block(editor)) {
     if (!joined.empty()) joined += "\n\n";
     joined += text;
   }

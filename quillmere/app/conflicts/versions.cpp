@@ -202,15 +202,21 @@ std::expected<void, std::string> run_version_action(AppState& state, const Versi
                     request);
 }
 
-notebook::NotebookResult<void> delete_all_page_versions(const notebook::Section& section) {
-  auto listed = notebook::page_versions(section);
-  if (!listed) return std::unexpected(std::move(listed.error()));
-  std::vector<notebook::PageVersionList> pages;
-  for (const onestore::PageVersions& page : *listed) {
-    notebook::PageVersionList& entry = pages.emplace_back();
+std::vector<notebook::PageVersionList> version_page_lists(std::span<const onestore::PageVersions> stored) {
+  std::vector<notebook::PageVersionList> lists;
+  lists.reserve(stored.size());
+  for (const onestore::PageVersions& page : stored) {
+    notebook::PageVersionList& entry = lists.emplace_back();
     entry.page = page.page;
     for (const onestore::PageVersion& version : page.versions) entry.versions.push_back(version.version);
   }
+  return lists;
+}
+
+notebook::NotebookResult<void> delete_all_page_versions(const notebook::Section& section) {
+  auto listed = notebook::page_versions(section);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  std::vector<notebook::PageVersionList> pages = version_page_lists(*listed);
   if (pages.empty()) return {};
   auto deleted = notebook::delete_page_versions(section, std::move(pages));
   if (!deleted) return std::unexpected(std::move(deleted.error()));

@@ -9,6 +9,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ void open_version_row(AppState& state, const onestore::ExGuid& page, const onest
 [[nodiscard]] std::expected<void, std::string> show_page_versions(AppState& state, const action::ShowPageVersions& request);
 [[nodiscard]] std::expected<void, std::string> run_version_action(AppState& state, const VersionAction& request);
 
+// For each page with stored versions, in order, the page and its versions' identities: what deleting
+// them all names.
+[[nodiscard]] std::vector<notebook::PageVersionList> version_page_lists(std::span<const onestore::PageVersions> stored);
 // Every stored version of every page of the section deleted in one edit; nothing sent when it has none.
 [[nodiscard]] notebook::NotebookResult<void> delete_all_page_versions(const notebook::Section& section);
 

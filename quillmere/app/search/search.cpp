@@ -5,6 +5,7 @@
 
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/search/search_walks.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 
@@ -18,28 +19,6 @@ notebook::SearchPlace search_place(const AppState& state) {
   if (key.empty()) return {};
   const std::size_t split = key.find('\n');
   return notebook::SearchPlace{key.substr(0, split), key.substr(split + 1)};
-}
-
-// The matching the rows need beyond the index's folded texts: the title's ranges and the snippet.
-const notebook::SearchTextServices& text_services() {
-  static const notebook::SearchTextServices services{
-      [](std::span<const std::string> terms, std::string_view text) {
-        std::vector<notebook::ByteRange> ranges;
-        for (const canvas::MatchRange& range : canvas::find_text_matches(terms, text))
-          ranges.push_back({range.start, range.end});
-        return ranges;
-      },
-      [](const notebook::SearchEntry& entry, std::span<const std::string> terms) {
-        canvas::PageIndexEntry page;
-        page.text = entry.body;
-        page.folded_text = entry.folded_body;
-        canvas::SearchSnippet snippet = canvas::search_snippet(page, terms);
-        notebook::SearchSnippet out{std::move(snippet.text), {}};
-        for (const canvas::MatchRange& range : snippet.highlights) out.ranges.push_back({range.start, range.end});
-        return out;
-      },
-  };
-  return services;
 }
 
 std::vector<PageHit> page_search_hits(const AppState& state, std::span<const std::string> terms) {
@@ -132,7 +111,7 @@ std::vector<SearchResult> run_search_query(const SearchIndex& index, std::span<c
                                            const AppState& state, notebook::SearchScope scope) {
   if (terms.empty()) return {};
   return notebook::collect_search_results(index.entries, terms, search_detail::search_place(state), scope,
-                                          search_detail::text_services());
+                                          search_text_services());
 }
 
 std::expected<void, std::string> run_notebook_search(AppState& state) {
