@@ -39,6 +39,7 @@
 #include "quillmere/app/search/search_state.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/page_list/page_drag.hpp"
+#include "quillmere/app/read_state.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/undo/history.hpp"
 #include "quillmere/app/user_event.hpp"
@@ -239,6 +240,7 @@ struct AppState {
   std::optional<std::filesystem::path> settings_path;  // none in snapshot mode: nothing is written back
   Settings settings;
   std::string user_name;
+  ReadState reads;  // read.json of the cache folder; nothing is written while it has no path
   bool dark = false;  // the interface theme in use
   TitlebarColors titlebar;  // the window strip's colours, active and inactive
   bool draws_own_frame = false;  // the window draws its own frame (Wayland outside KDE)

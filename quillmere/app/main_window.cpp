@@ -113,6 +113,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
 
   // 9. The content of the start request.
   state.cache_dir = launch.cache_dir;
+  state.reads = load_read_state(state.cache_dir);
   std::optional<OpenedContent> content;
   if (auto* text = std::get_if<TextLayoutStart>(&start)) {
     const float offset = text->reference ? text->width + 24 : 0;
@@ -163,6 +164,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   std::fprintf(stderr, "Scale factor %g\n", static_cast<double>(scale));
   state.settings = std::move(launch.settings);
   state.settings_path = snapshot_mode ? std::nullopt : std::move(settings_path);
+  if (snapshot_mode) state.reads.path.clear();  // as the settings: nothing written back
   apply_color_scheme(state);
   if (const auto keys = state.settings.raw.find("keys"); keys != state.settings.raw.end())
     set_key_map(build_key_map(command_table(), *keys));

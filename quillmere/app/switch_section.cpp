@@ -138,10 +138,8 @@ void close_library(AppState& state, const LibraryHandle& library) {
   if (auto closed = close_open_section(state); !closed) std::fprintf(stderr, "%s\n", closed.error().c_str());
   state.sectionless.reset();
   state.locked_section.reset();
-  // A section of it still being opened is not shown when it arrives: its job is no longer the newest.
-  ++state.workers.job_counter;
-  state.workers.pending_switch.reset();
-  state.workers.pending_since.reset();
+  // A section of it still being opened is not shown when it arrives.
+  cancel_pending_open(state);
   state.section_rename.reset();
   if (listed) {
     close_kept_sections(*state.open_library);
@@ -164,6 +162,14 @@ std::expected<void, std::string> close_library_at(AppState& state, const std::st
   }
   close_library(state, library);
   return {};
+}
+
+void cancel_pending_open(AppState& state) {
+  ++state.workers.job_counter;
+  state.workers.pending_switch.reset();
+  state.workers.pending_since.reset();
+  if (state.library) state.library->pending.reset();
+  request_redraw(state);
 }
 
 std::expected<void, std::string> take_up_pending_library(AppState& state) {

@@ -47,6 +47,11 @@ void close_library(AppState& state, const LibraryHandle& library);
 // there.
 [[nodiscard]] std::expected<void, std::string> close_library_at(AppState& state, const std::string& path);
 
+// Any opening under way given up: the job counter moves on, so a running job's result is no longer the
+// newest and is dropped when it comes; a laid-out page waiting to be shown goes, and so do the pending
+// marks (the time and the tab of the section asked for).
+void cancel_pending_open(AppState& state);
+
 // The frame's take-up of the library the drain left waiting (its section path is not read: the jobs
 // post none); nothing when none waits.
 [[nodiscard]] std::expected<void, std::string> take_up_pending_library(AppState& state);

@@ -1,10 +1,12 @@
 #include "quillmere/library/tag_art.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
 
 #include "draw/draw.hpp"
+#include "quillmere/library/opening.hpp"
 
 namespace quillmere {
 
@@ -18,6 +20,31 @@ struct PictureCache {
 PictureCache& picture_cache() {
   static PictureCache cache;
   return cache;
+}
+
+// Quoted for a message line: quotes and backslashes escaped, control characters as \n, \t or \u{hex}.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[12];
+      std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(byte));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
 }
 
 }  // namespace tag_art_detail
@@ -56,8 +83,7 @@ TagArtList load_tag_art(notebook::Notebook& notebook) {
   for (const notebook::TagMapping& mapping : *mappings) {
     auto layers = tag_art_picture(mapping.art, notebook);
     if (!layers) continue;
-    std::erase_if(list, [&](const TagPicture& held) { return held.name == mapping.name && held.number == mapping.shape; });
-    list.push_back(TagPicture{mapping.name, mapping.shape, mapping.art, std::move(*layers)});
+    add_tag_picture(list, TagPicture{mapping.name, mapping.shape, mapping.art, std::move(*layers)});
   }
   return list;
 }
@@ -74,6 +100,54 @@ std::vector<canvas::CustomTagArt> custom_tag_art(const TagArtList& list) {
   art.reserve(list.size());
   for (const TagPicture& picture : list) art.push_back({picture.name, picture.number, picture.layers, picture.layers});
   return art;
+}
+
+void add_tag_picture(TagArtList& list, TagPicture picture) {
+  std::erase_if(list, [&](const TagPicture& held) { return held.name == picture.name && held.number == picture.number; });
+  list.push_back(std::move(picture));
+}
+
+std::string_view tag_picture_type(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+bool start_keep_tag_art(std::shared_ptr<const Library> library, const canvas::NoteTag& tag,
+                        std::vector<std::uint8_t> bytes) {
+  if (!library || !tag.art || !std::holds_alternative<library_content::Notebook>(library->content)) return false;
+  std::optional<std::vector<std::string>> layers = tag_picture_layers(bytes);
+  if (!layers) return false;
+  {
+    auto held = library->tag_art->lock();  // a poisoned list is used as it is
+    const TagArtList* current = held->get();
+    const bool kept = current != nullptr && std::ranges::any_of(*current, [&](const TagPicture& picture) {
+      return picture.name == tag.label && picture.number == tag.shape && picture.path == *tag.art;
+    });
+    if (kept) return false;
+    TagArtList changed = current != nullptr ? *current : TagArtList{};
+    add_tag_picture(changed, TagPicture{tag.label, tag.shape, *tag.art, std::move(*layers)});
+    *held = std::make_shared<const TagArtList>(std::move(changed));
+  }
+  spawn_detached([library = std::move(library), label = tag.label, name = *tag.art, shape = tag.shape,
+                  bytes = std::move(bytes)] {
+    keep_tag_art(*library, label, shape, bytes, tag_picture_type(name));
+  });
+  return true;
+}
+
+void keep_tag_art(const Library& library, std::string_view tag, std::uint16_t shape,
+                  std::span<const std::uint8_t> bytes, std::string_view type) {
+  auto opened = open_notebook_session(library);
+  auto kept = opened ? notebook::set_tag_art(*opened->storage, tag, shape, bytes, type)
+                     : notebook::NotebookResult<std::vector<notebook::TagMapping>>(std::unexpected(opened.error()));
+  if (!kept) {
+    const std::string line = keep_tag_art_failure(library.path, tag, notebook::to_string(kept.error())) + "\n";
+    std::fputs(line.c_str(), stderr);
+  }
+}
+
+std::string keep_tag_art_failure(std::string_view library, std::string_view tag, std::string_view error) {
+  return std::string(library) + ": keeping the art of tag " + tag_art_detail::quoted(tag) + " failed: " + std::string(error);
 }
 
 }  // namespace quillmere

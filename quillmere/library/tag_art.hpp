@@ -4,8 +4,14 @@
 //
 // Every picture becomes a PNG thumbnail inside a 16 × 16 icon layer, SVG pictures too: the icon
 // rasterizer takes only its own small vocabulary, so a user's SVG never reaches it as it is.
+//
+// A notebook that receives a note with a custom tag receives the tag's picture too: the library's list
+// takes it at once, so the page draws it in this frame, and the notebook's tag data on a thread of its
+// own, since storing waits on the notebook's storage (a share's connection, perhaps).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,5 +40,27 @@ namespace quillmere {
 [[nodiscard]] std::shared_ptr<const TagArtList> library_tag_art(const Library& library);
 // The list as the canvas takes it: both pictures of a tag are the one picture.
 [[nodiscard]] std::vector<canvas::CustomTagArt> custom_tag_art(const TagArtList& list);
+
+// The picture in the list: in place of what the same tag (name and number) had, at the end.
+void add_tag_picture(TagArtList& list, TagPicture picture);
+
+// The type of a picture by its name: what follows the last ".", the whole name when there is none.
+[[nodiscard]] std::string_view tag_picture_type(std::string_view name);
+
+// Keeps `tag`'s picture (`tag.art`, of these bytes) in the library's notebook: nothing for a library
+// that is not a notebook, a tag without a picture, bytes that cannot be drawn, or a tag the list gives
+// that picture already. Otherwise the library's list is replaced by one with the picture and
+// `keep_tag_art` is started; true then.
+bool start_keep_tag_art(std::shared_ptr<const Library> library, const canvas::NoteTag& tag,
+                        std::vector<std::uint8_t> bytes);
+
+// Stores the picture in the notebook's tag data (which names it by its content), the notebook read
+// afresh; a failure is one line on standard error (`keep_tag_art_failure`).
+void keep_tag_art(const Library& library, std::string_view tag, std::uint16_t shape,
+                  std::span<const std::uint8_t> bytes, std::string_view type);
+// "<library>: keeping the art of tag \"<tag>\" failed: <error>", the tag's quotes, backslashes and
+// control characters escaped.
+[[nodiscard]] std::string keep_tag_art_failure(std::string_view library, std::string_view tag,
+                                               std::string_view error);
 
 }  // namespace quillmere

@@ -65,5 +65,22 @@ TEST_F(GuideReplay, EachSectionOpensAtItsFirstPageWithItsPagesListed) {
   }
 }
 
+// With no notebook open, the Help command of the command palette writes the guide into the Documents
+// folder and opens it, as this build has no help site.
+TEST_F(GuideReplay, TheHelpCommandWritesAndOpensTheGuide) {
+  const std::string script =
+      make_file("help.txt", "resize 800 600\nwait 300\nmodifiers control shift\nkey p\nmodifiers\nwait 100\n"
+                            "type Quillmere Help\nwait 100\nkey Enter\nwait 2500\naccessibility " +
+                                path("help-tree.txt") + "\nwait 100\nquit\n");
+  const Outcome outcome = run({"--cache", path("cache")}, on_screen({{"QUILLMERE_REPLAY", script}}), 90s);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::filesystem::path folder = std::filesystem::path(path("Documents")) / std::string(quillmere::kGuideFolderName);
+  for (const quillmere::GuideSection& section : quillmere::guide_sections())
+    EXPECT_TRUE(std::filesystem::exists(folder / std::string(section.file))) << section.file;
+  const std::string tree = slurp(path("help-tree.txt"));
+  EXPECT_NE(tree.find("frame " + std::string(quillmere::guide_sections()[0].pages[0])), std::string::npos)
+      << tree << outcome.err;
+}
+
 }  // namespace guide_replay_test
 }  // namespace

@@ -10,6 +10,7 @@
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/notebook_jobs.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
@@ -31,6 +32,13 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
   // An open notebook's section opens through it on a worker job, at the page last shown there; the frame
   // shows it once its page is laid out.
   if (!loose && state.open_library && state.library && state.library->path == open.notebook) {
+    // The shown section asked for while another opening is under way: that opening is given up and
+    // the section stays as it is. With nothing under way it opens again.
+    if (state.workers.pending_since && state.section_view &&
+        library_section_path(*state.library, state.section_view->path) == open.section) {
+      cancel_pending_open(state);
+      return {};
+    }
     const std::string key = compose_key(*state.open_library, open.section);
     spawn_open_section_at_job(state.workers,
                               OpenSectionAtRequest{notebook_change_events(state.proxy), state.open_library,

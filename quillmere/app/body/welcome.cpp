@@ -57,7 +57,7 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
   heading.bold = 1;
   (void)ui::ui_leaf(ui, ui::IdKey::of("title"), heading);
 
-  const ActionRecord* chosen = nullptr;
+  std::optional<ActionRecord> chosen;
   for (const WelcomeRow& row : rows) {
     if (!row.action) break;
     ui::NodeStyle style;
@@ -72,12 +72,12 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
     style.text_color = ui.theme.strong_text;
     style.role = ui::access_role::Button;
     style.flags = ui::node_flag::clickable | ui::node_flag::focusable;
-    if (ui::ui_leaf(ui, ui::IdKey::of(row.key), style).clicked) chosen = &*row.action;
+    if (ui::ui_leaf(ui, ui::IdKey::of(row.key), style).clicked) chosen = *row.action;
   }
   const std::optional<SavedServerChoice> server = server_list_rows(ui, palette, servers);
   ui::ui_pop(ui);
   ui::ui_pop(ui);
-  if (chosen != nullptr) state.outcomes.push_back(*chosen);
+  queue_action_if_any(state.outcomes, std::move(chosen));
   if (server) saved_server_action(state, server->index, server->forget);
 }
 

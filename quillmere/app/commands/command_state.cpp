@@ -169,8 +169,11 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::MarkNotebookRead:
     case Command::NextUnread:
       return enabled_if(false);
-    case Command::ShowUnread:
-      return enabled_if(no_dialog && in.notebook_present, Tick::Clear);
+    case Command::ShowUnread: {
+      const std::optional<OpenNotebook> notebook = open_notebook(app);
+      return enabled_if(no_dialog && notebook.has_value(),
+                        notebook && shows_unread(app.reads, notebook->path) ? Tick::Ticked : Tick::Clear);
+    }
     case Command::Undo:
     case Command::Redo:
       return enabled_if(in.editable && !in.field_focus && history_has_steps(app, command.kind() == Command::Redo));

@@ -24,6 +24,7 @@
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
 #include "quillmere/app/commands/saved_settings.hpp"
+#include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/helpers.hpp"
@@ -175,7 +176,8 @@ Result run(AppState& state, const Command& command) {
       return {};
     case Command::ShowUnread:
       if (!open_notebook(state)) return no_notebook();
-      tell_unavailable(state, command);
+      toggle_show_unread(state.reads, open_notebook(state)->path);
+      request_redraw(state);
       return {};
     case Command::MarkRead:
     case Command::MarkNotebookRead:
@@ -219,10 +221,8 @@ Result run(AppState& state, const Command& command) {
       request_update_check(shared_update_state());
       return {};
     case Command::Help:
-      if (help_site().empty()) {
-        tell_unavailable(state, command);
-        return {};
-      }
+      // A build without a help site has the guide notebook as its help.
+      if (help_site().empty()) return queue(state, action::OpenGuideNotebook{});
       if (auto opened = desktop_open(help_site()); !opened)
         return std::unexpected("Couldn't open the help pages: " + opened.error());
       return {};
@@ -276,7 +276,7 @@ Result run(AppState& state, const Command& command) {
       open_palette(state, command.kind() == Command::CommandPalette ? kCommandPrefix : std::string_view());
       return {};
     case Command::Settings:
-      open_options_dialog(state);
+      open_options(state);
       return {};
     case Command::Print:
     case Command::ExportPdf:
@@ -387,12 +387,14 @@ Result run(AppState& state, const Command& command) {
     case Command::RemoveTags:
       return format(canvas::format_command::RemoveTags{});
     case Command::Tag: {
-      // The tag's custom picture is not yet kept in the notebook; the page shows its shape meanwhile.
       const std::vector<canvas::NoteTag> tags = user_tags(state.settings);
       if (command.index() >= tags.size()) return {};
       const canvas::NoteTag& tag = tags[command.index()];
-      return format(canvas::format_command::Tag{canvas::TagCommand{
+      auto applied = format(canvas::format_command::Tag{canvas::TagCommand{
           tag.label, std::nullopt, tag.color, tag.highlight, tag.shape, static_cast<std::uint16_t>(command.index())}});
+      // The notebook that receives a custom-tagged note receives the tag's picture too.
+      if (applied) (void)sync_tag_art(state, command.index());
+      return applied;
     }
     default:
       tell_unavailable(state, command);
@@ -483,12 +485,12 @@ Result run_item(AppState& state, const CommandItem& item) {
             return record(canvas::insert_table(canvas, table.rows, table.columns));
           },
           [&](const command_item::PageColorChoice& choice) {
-            return record(canvas::set_page_setup(canvas, choice.color, canvas.editor.rule_lines, std::nullopt));
+            return set_page_background(state, choice.color, canvas.editor.rule_lines, std::nullopt);
           },
           [&](const command_item::RuleLinesChoice& choice) {
             std::optional<onestore::RuleLines> lines;
             if (choice.preset) lines = rule_lines_preset(*choice.preset);
-            return record(canvas::set_page_setup(canvas, canvas.editor.color, lines, std::nullopt));
+            return set_page_background(state, canvas.editor.color, lines, std::nullopt);
           },
           [&](const command_item::TemplateChoice& design) {
             // A design's pictures are made by a job the program does not have yet; an unknown design
@@ -498,7 +500,7 @@ Result run_item(AppState& state, const CommandItem& item) {
               tell_unavailable(state, "Page designs are not available yet");
               return Result{};
             }
-            return record(canvas::set_page_setup(canvas, canvas.editor.color, canvas.editor.rule_lines, std::nullopt));
+            return set_page_background(state, canvas.editor.color, canvas.editor.rule_lines, std::nullopt);
           },
           [&](const command_item::PenChoice& pen) {
             state.settings.toolbar.pen = pen.pen;
@@ -541,6 +543,10 @@ void run_action_queue(AppState& state, std::vector<ActionRecord>& taken) {
 void queue_action(AppState& state, ActionRecord action) {
   state.outcomes.push_back(std::move(action));
   request_redraw(state);
+}
+
+void queue_action_if_any(std::vector<ActionRecord>& queue, std::optional<ActionRecord> action) {
+  if (action) queue.push_back(std::move(*action));
 }
 
 void queue_item(AppState& state, CommandItem item) { queue_action(state, action::Run{std::move(item)}); }

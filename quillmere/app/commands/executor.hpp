@@ -38,6 +38,8 @@ void run_action_queue(AppState& state, std::vector<ActionRecord>& taken);
 
 // Appends the action to the action queue and asks for a frame to run it in.
 void queue_action(AppState& state, ActionRecord action);
+// Appends the action when there is one (no redraw asked: the queue's owner runs it this frame).
+void queue_action_if_any(std::vector<ActionRecord>& queue, std::optional<ActionRecord> action);
 // Appends `Run` with the item.
 void queue_item(AppState& state, CommandItem item);
 

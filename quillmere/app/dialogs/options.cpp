@@ -516,7 +516,7 @@ OptionsEdit options_edit_from(const AppState& state) {
   return edit;
 }
 
-void open_options_dialog(AppState& state) {
+void open_options(AppState& state) {
   // The entry may have come or gone since the start: "Installed:" shows what is there now.
   state.desktop_entry_installed = desktop_entry_installed(options_detail::entry_file());
   state.dialogs.options = options_edit_from(state);

@@ -132,7 +132,7 @@ ui::Id options_list_id();
 // The working copy of what is in effect now.
 OptionsEdit options_edit_from(const AppState& state);
 // Fills the working copy, opens the popup and focuses the search field.
-void open_options_dialog(AppState& state);
+void open_options(AppState& state);
 
 // Takes a key while a shortcut row waits for its chord: the chord becomes that command's only one
 // (Escape gives up waiting). False when no row waits or the key makes no chord.

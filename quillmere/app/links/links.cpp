@@ -6,6 +6,7 @@
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/desktop/desktop_link.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
@@ -116,7 +117,11 @@ void open_link_popup(AppState& state) {
 
 std::expected<void, std::string> show_section_page(AppState& state, const onestore::ExGuid& page) {
   if (!state.section_view || !state.section_view->section) return {};
-  if (state.section_view->current_page == page && !stored_version_shown(state)) return {};
+  if (state.section_view->current_page == page && !stored_version_shown(state)) {
+    // The page shown, chosen while another opening is under way: that opening is given up.
+    if (state.workers.pending_since) cancel_pending_open(state);
+    return {};
+  }
   const JobInstant started = JobClock::now();
   auto stored = notebook::load_page(*state.section_view->section, page);
   if (!stored) return std::unexpected("Couldn't show the page: " + notebook::to_string(stored.error()));

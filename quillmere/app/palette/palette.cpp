@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
@@ -156,6 +157,15 @@ std::vector<PaletteItem> command_items(const AppState& state, const CommandState
   return items;
 }
 
+void notebook_palette_rows(std::vector<PaletteItem>& rows, std::span<const std::shared_ptr<const Library>> notebooks,
+                           std::string_view shown) {
+  for (const std::shared_ptr<const Library>& notebook : notebooks) {
+    if (!notebook || !std::holds_alternative<library_content::Notebook>(notebook->content)) continue;
+    NavigationTarget target{TargetKind::Notebook, notebook->path, {}, std::nullopt, notebook->name};
+    rows.push_back(palette_detail::target_item(std::move(target), {}, notebook->path == shown));
+  }
+}
+
 std::vector<PaletteItem> target_items(const AppState& state) {
   using namespace palette_detail;
   std::vector<PaletteItem> items;
@@ -175,12 +185,19 @@ std::vector<PaletteItem> target_items(const AppState& state) {
   }
   if (!library) return items;
 
-  const bool notebook = library->kind == ShownLibraryKind::NotebookFolder;
-  if (notebook) {
-    items.push_back(heading("Notebooks"));
-    NavigationTarget open{TargetKind::Notebook, library->path, {}, std::nullopt,
-                          std::filesystem::path(library->path).filename().string()};
-    items.push_back(target_item(std::move(open), {}, true));
+  if (library->kind == ShownLibraryKind::NotebookFolder) {
+    std::vector<PaletteItem> rows;
+    if (state.open_library && state.open_library->path == library->path) {
+      const std::shared_ptr<const Library> open[] = {state.open_library};
+      notebook_palette_rows(rows, open, library->path);
+    } else {
+      // Listed without a handle of its own: named after its folder.
+      NavigationTarget open{TargetKind::Notebook, library->path, {}, std::nullopt,
+                            std::filesystem::path(library->path).filename().string()};
+      rows.push_back(target_item(std::move(open), {}, true));
+    }
+    if (!rows.empty()) items.push_back(heading("Notebooks"));
+    std::ranges::move(rows, std::back_inserter(items));
   }
 
   // The sections the tab row shows: the recycle bin's only while one of them is shown.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
+#include "quillmere/library/library.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
@@ -71,6 +73,11 @@ void remember_shown_place(AppState& state);
 // tag; the places under their headings "Recent", "Notebooks", "Sections" and "Pages".
 std::vector<PaletteItem> command_items(const AppState& state, const CommandStates& states);
 std::vector<PaletteItem> target_items(const AppState& state);
+// Appends one row per open notebook whose content is a notebook (a section file on its own and a
+// notebook that could not be opened give none): its display name, the notebook as the place to go to,
+// marked when its path is `shown`.
+void notebook_palette_rows(std::vector<PaletteItem>& rows, std::span<const std::shared_ptr<const Library>> notebooks,
+                           std::string_view shown);
 PaletteLists collect_palette_items(AppState& state);
 
 // The filter list's rows of the items; they point into the items' strings.

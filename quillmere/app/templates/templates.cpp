@@ -5,6 +5,7 @@
 #include <string>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/app/page/controls.hpp"
 #include "quillmere/app/shell/controls.hpp"
 
@@ -113,34 +114,67 @@ std::optional<TemplateChoice> template_gallery(ui::UiContext& ui, const FramePal
   ui::ui_leaf(ui, ui::IdKey::of("title"), title);
   if (close_button(ui)) choice = template_choice::Dismiss{};
   ui::ui_pop(ui);
-  if (!alone) colour_row(ui, look, choice);
 
-  // Every design, as many to a row as fit at 150 points each.
-  const std::span<const canvas::TemplateDesign> designs = canvas::template_designs();
+  // The designs, as many to a row as fit at 150 points each, then the page colours' row.
+  const std::vector<TemplateGalleryCell> cells = gallery_cells(canvas::template_designs(), kPageColors, alone);
+  const std::size_t designs = static_cast<std::size_t>(
+      std::ranges::count(cells, GalleryCellKind::Design, &TemplateGalleryCell::kind));
   const std::size_t per_row = std::max<std::size_t>(1, static_cast<std::size_t>((size.x - 16) / 156));
   TextButtonLook tile = tile_look(ui.theme, look);
   tile.width = 150;
-  for (std::size_t first = 0; first < designs.size(); first += per_row) {
+  for (std::size_t first = 0; first < designs; first += per_row) {
     ui::NodeStyle row;
     row.width = ui::SizeSpec::fill(1);
     row.height = ui::SizeSpec::fit_children(1);
     row.gap = 6;
     const ui::Id row_id = ui::ui_add_node(ui, ui::ui_id_indexed(ui::ui_current_parent(ui), "row", first), row);
-    for (std::size_t i = first; i < std::min(first + per_row, designs.size()); ++i)
-      if (text_button(ui, ui::ui_id_indexed(row_id, "design", i), designs[i].name, tile).clicked)
-        choice = template_choice::Design{designs[i].name};
+    for (std::size_t i = first; i < std::min(first + per_row, designs); ++i)
+      if (text_button(ui, ui::ui_id_indexed(row_id, "design", i), cells[i].name, tile).clicked)
+        choice = template_choice::Design{cells[i].key};
     ui::ui_pop(ui);
   }
+  if (designs < cells.size()) colour_row(ui, look, choice);
   ui::ui_pop(ui);
   return choice;
+}
+
+std::vector<onestore::PageOp> background_image_deletes(std::span<const onestore::PageObject> objects) {
+  std::vector<onestore::PageOp> deletes;
+  for (const onestore::PageObject& object : objects)
+    if (const auto* image = std::get_if<onestore::Image>(&object); image != nullptr && image->background)
+      deletes.emplace_back(onestore::page_op::Delete{image->id});
+  return deletes;
+}
+
+std::vector<PlacedArt> template_art_placements(std::span<const canvas::TemplateArt> art, float scale, float factor,
+                                               const TemplateLook& look) {
+  std::vector<PlacedArt> placed;
+  for (const canvas::TemplateArt& item : art) {
+    std::optional<canvas::NamedArtRender> drawn =
+        canvas::render_named_template_art(item.name, item.size, look.page, look.page_text, scale * factor);
+    if (!drawn) continue;
+    placed.push_back({std::move(drawn->image), (item.x + kPreviewMarginX) * scale, (item.y + kPreviewMarginY) * scale,
+                      drawn->width * scale, drawn->height * scale});
+  }
+  return placed;
+}
+
+std::vector<TemplateGalleryCell> gallery_cells(std::span<const canvas::TemplateDesign> designs,
+                                               std::span<const PageColorEntry> colours, bool backgrounds_only) {
+  std::vector<TemplateGalleryCell> cells;
+  for (const canvas::TemplateDesign& design : designs)
+    cells.push_back({GalleryCellKind::Design, design.name, design.name});
+  if (backgrounds_only) return cells;
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    cells.push_back({GalleryCellKind::Colour, std::to_string(i), colours[i].name});
+  return cells;
 }
 
 std::expected<void, std::string> apply_template_choice(AppState& state, const TemplateChoice& choice) {
   if (!state.canvas) return {};
   if (const auto* colour = std::get_if<template_choice::PageColor>(&choice)) {
     if (colour->index >= std::size(kPageColors)) return std::unexpected(std::string("No such page colour"));
-    record_outcome(state, canvas::set_page_setup(*state.canvas, kPageColors[colour->index].colorref, std::nullopt, std::nullopt));
-    return {};
+    return set_page_background(state, kPageColors[colour->index].colorref, std::nullopt, std::nullopt);
   }
   const auto* design = std::get_if<template_choice::Design>(&choice);
   if (!design) return {};
@@ -148,8 +182,7 @@ std::expected<void, std::string> apply_template_choice(AppState& state, const Te
   if (!found) return std::unexpected("No page template is named " + design->name);
   auto pictures = canvas::template_art_images(*found, canvas::encode_template_art);
   if (!pictures) return std::unexpected("Couldn't make the template " + design->name + ": " + onestore::message(pictures.error()));
-  record_outcome(state, canvas::set_page_setup(*state.canvas, std::nullopt, std::nullopt, std::move(*pictures)));
-  return {};
+  return set_page_background(state, std::nullopt, std::nullopt, std::move(*pictures));
 }
 
 }  // namespace quillmere

@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "canvas/canvas.hpp"
+#include "onestore/onestore.hpp"
 
 #include "quillmere/app/body/frame_palette.hpp"
 #include "ui/ui.hpp"
@@ -69,6 +74,37 @@ std::optional<TemplateChoice> template_band(ui::UiContext& ui, const FramePalett
 // the page colours out, else "Page Templates".
 std::optional<TemplateChoice> template_gallery(ui::UiContext& ui, const FramePalette& palette,
                                                const TemplateLook& look, ui::Point size, bool alone);
+
+// --- The lists behind the offer ---
+
+// The deletions that take a page's background pictures off it, in page order: applying a template
+// replaces them.
+[[nodiscard]] std::vector<onestore::PageOp> background_image_deletes(std::span<const onestore::PageObject> objects);
+
+// A design's art drawn for a preview: each picture at ((x + 72) × scale, (y + 40) × scale), sized as
+// the renderer drew it times the scale. The renderer draws at scale × `factor` pixels a point, at the
+// art's own size when it has none (its drawing's × 0.75); art it does not know is left out.
+struct PlacedArt {
+  draw::RgbaImage image;
+  float x = 0, y = 0, width = 0, height = 0;  // preview units
+};
+[[nodiscard]] std::vector<PlacedArt> template_art_placements(std::span<const canvas::TemplateArt> art, float scale,
+                                                             float factor, const TemplateLook& look);
+inline constexpr float kPreviewMarginX = 72;
+inline constexpr float kPreviewMarginY = 40;
+
+// A cell of the template gallery: a design by its name, or a page colour by its place in the list.
+enum class GalleryCellKind : std::uint8_t { Design, Colour };
+struct TemplateGalleryCell {
+  GalleryCellKind kind = GalleryCellKind::Design;
+  std::string key;   // the design's name, or the colour's index from 0
+  std::string name;  // shown
+  friend bool operator==(const TemplateGalleryCell&, const TemplateGalleryCell&) = default;
+};
+// The designs in order, then, unless `backgrounds_only` (the "Backgrounds" gallery), the page colours.
+[[nodiscard]] std::vector<TemplateGalleryCell> gallery_cells(std::span<const canvas::TemplateDesign> designs,
+                                                             std::span<const PageColorEntry> colours,
+                                                             bool backgrounds_only);
 
 // Puts the chosen design's art or page colour on the page as one edit; the other choices do nothing.
 [[nodiscard]] std::expected<void, std::string> apply_template_choice(AppState& state, const TemplateChoice& choice);

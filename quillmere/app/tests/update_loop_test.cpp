@@ -156,11 +156,13 @@ TEST(UpdateLoop, EveryReportedStepIsPublished) {
 TEST(UpdateLoop, AHangingCheckLeavesTheStateFree) {
   Fixture f;
   std::promise<void> entered, release;
+  // The second request may run a second check once the first is released, before the loop stops.
+  std::atomic<bool> entered_once{false};
   std::shared_future<void> released = release.get_future().share();
   UpdateLoopInputs in = f.inputs();
   in.check = [&, released](std::span<const std::uint8_t>, const std::optional<ReleaseVersion>&,
                            const std::optional<std::string>&, const UpdateReporter&) -> UpdateStatus {
-    entered.set_value();
+    if (!entered_once.exchange(true)) entered.set_value();
     released.wait();
     return update_status::UpToDate{};
   };
