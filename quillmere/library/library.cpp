@@ -237,11 +237,28 @@ std::optional<std::string> first_listed_section(const Library& library) {
   if (std::holds_alternative<library_content::SingleSection>(library.content)) return library.path;
   const LibraryGroup* root = library_root(library);
   if (!root) return std::nullopt;
-  for (const LibraryGroup* group : walk(*root, true)) {
-    const std::vector<SectionListing> rows = group_rows(*group);
-    if (!rows.empty()) return rows.front().path;
+  std::optional<SectionListing> first = first_group_section(walk(*root, true));
+  if (!first) return std::nullopt;
+  return std::move(first->path);
+}
+
+std::optional<SectionListing> first_group_section(std::span<const LibraryGroup* const> groups) {
+  for (const LibraryGroup* group : groups) {
+    std::vector<SectionListing> rows = group_rows(*group);
+    if (!rows.empty()) return std::move(rows.front());
   }
   return std::nullopt;
+}
+
+std::vector<GroupEntryKey> group_entry_keys(const LibraryGroup& group) {
+  std::vector<GroupEntryKey> entries;
+  for (const LibrarySection& section : group.sections) entries.push_back({section.key, section.path});
+  // A folder without a table of contents is no entry of the group's own; the recycle bin is listed apart.
+  for (const LibraryGroup& child : group.groups) {
+    if (!child.toc_name || is_recycle_bin(child)) continue;
+    entries.push_back({child.key, child.path});
+  }
+  return entries;
 }
 
 std::optional<LibraryKey> find_library_section(const Library& library, std::string_view path) {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -202,8 +203,19 @@ void spawn_detached(std::move_only_function<void()> body);
 // The rows of the group at `group`, unresolved sections left out; one row for a single section whatever
 // the group, none for an unavailable library or a group that is not there.
 [[nodiscard]] std::vector<SectionListing> library_sections(const Library& library, std::string_view group);
-// Outside the recycle bin.
+// Outside the recycle bin: the first section of the groups walked breadth first.
 [[nodiscard]] std::optional<std::string> first_listed_section(const Library& library);
+// The first listed row of the first of these groups that lists one (unresolved sections are not listed).
+[[nodiscard]] std::optional<SectionListing> first_group_section(std::span<const LibraryGroup* const> groups);
+// An entry of a group's own table of contents: a section, or a child group.
+struct GroupEntryKey {
+  LibraryKey key{};
+  std::string path;
+  friend bool operator==(const GroupEntryKey&, const GroupEntryKey&) = default;
+};
+// The group's sections in order, then its child groups in order, leaving out a child without a table of
+// contents and the recycle bin. Nothing deeper down.
+[[nodiscard]] std::vector<GroupEntryKey> group_entry_keys(const LibraryGroup& group);
 [[nodiscard]] std::optional<LibraryKey> find_library_section(const Library& library, std::string_view path);
 [[nodiscard]] bool library_has_section(const Library& library, std::string_view path);
 [[nodiscard]] bool section_is_protected(const Library& library, std::string_view path);

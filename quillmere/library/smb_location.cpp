@@ -286,15 +286,18 @@ std::string location_without_password(std::string_view text) {
   return kept;
 }
 
-std::string smb_service_address(const SmbLocation& location) {
+std::optional<std::string> service_instance_name(std::string_view host) {
   constexpr std::string_view kServiceSuffix = "._smb._tcp.local";
-  std::string_view host = location.host;
-  std::string_view bare = host;
-  while (bare.ends_with('.')) bare.remove_suffix(1);
-  if (bare.size() > kServiceSuffix.size() &&
-      smb_location_detail::lowered_equals(bare.substr(bare.size() - kServiceSuffix.size()), kServiceSuffix)) {
-    return percent_decode(bare.substr(0, bare.size() - kServiceSuffix.size())) + ".local:445";
-  }
+  while (host.ends_with('.')) host.remove_suffix(1);
+  if (host.size() <= kServiceSuffix.size() ||
+      !smb_location_detail::lowered_equals(host.substr(host.size() - kServiceSuffix.size()), kServiceSuffix))
+    return std::nullopt;
+  return percent_decode(host.substr(0, host.size() - kServiceSuffix.size()));
+}
+
+std::string smb_service_address(const SmbLocation& location) {
+  const std::string_view host = location.host;
+  if (const std::optional<std::string> instance = service_instance_name(host)) return *instance + ".local:445";
   if (host.find(':') == std::string_view::npos) return std::string(host) + ":445";
   return std::string(host);
 }

@@ -72,6 +72,10 @@ std::vector<std::string> decoded_path_segments(std::span<const std::string_view>
 // case) or a UNC path (two leading slashes or backslashes) is changed: any other text is a local path.
 [[nodiscard]] std::string location_without_password(std::string_view text);
 
+// The decoded instance name of a service-discovery host ("My%20NAS._smb._tcp.local" gives "My NAS";
+// trailing dots ignored, the ending in any letter case); none for any other host.
+std::optional<std::string> service_instance_name(std::string_view host);
+
 // The address to connect to: for a service-discovery name ("NAS._smb._tcp.local", trailing dots
 // ignored) the decoded instance name and ".local:445"; a host without a port gets ":445"; a host with a
 // port stays as it is.

@@ -17,18 +17,24 @@ bool negated_flag(const Settings& settings, const char* key, const char* plain, 
   return found != settings.raw.end() && found->is_boolean() ? !found->get<bool>() : value;
 }
 
-bool is_notebook(const Library& library) { return !std::holds_alternative<library_content::SingleSection>(library.content); }
-
 }  // namespace saved_settings_detail
+
+std::vector<std::string> saved_notebook_paths(std::span<const std::shared_ptr<Library>> open) {
+  std::vector<std::string> paths;
+  for (const std::shared_ptr<Library>& library : open)
+    if (library && !std::holds_alternative<library_content::SingleSection>(library->content))
+      paths.push_back(library->path);
+  return paths;
+}
 
 Settings gathered_settings(const AppState& state) {
   using namespace saved_settings_detail;
   Settings settings = state.settings;
   // The window holds one notebook; the others the list names stay listed.
-  const Library* open = state.open_library.get();
-  if (open && is_notebook(*open) &&
-      std::find(settings.notebooks.begin(), settings.notebooks.end(), open->path) == settings.notebooks.end())
-    settings.notebooks.push_back(open->path);
+  const std::shared_ptr<Library> open[] = {state.open_library};
+  for (std::string& path : saved_notebook_paths(open))
+    if (std::find(settings.notebooks.begin(), settings.notebooks.end(), path) == settings.notebooks.end())
+      settings.notebooks.push_back(std::move(path));
   settings.current.reset();
   if (state.section_view && !state.section_view->notebook.empty()) settings.current = state.section_view->notebook;
   settings.page_tabs_left = state.page_tabs_left;

@@ -4,6 +4,12 @@
 // back where they live when the window is made, so a save never writes a value the window lost.
 #pragma once
 
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "quillmere/library/library.hpp"
 #include "quillmere/start/settings.hpp"
 
 namespace quillmere {
@@ -13,6 +19,10 @@ struct AppState;
 // The record `save_settings` writes: the settings mirror with every remembered value taken from where
 // the application keeps it.
 [[nodiscard]] Settings gathered_settings(const AppState& state);
+
+// The paths of the open notebooks to open again, in their order: every one but a section file opened on
+// its own, also one that could not be reached.
+[[nodiscard]] std::vector<std::string> saved_notebook_paths(std::span<const std::shared_ptr<Library>> open);
 
 // The values of the settings that live outside the mirror, put where the window keeps them (at start).
 void apply_saved_settings(AppState& state);

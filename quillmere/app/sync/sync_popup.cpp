@@ -1,12 +1,15 @@
 #include "quillmere/app/sync/sync_popup.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/closing.hpp"
 #include "quillmere/library/display_names.hpp"
+#include "quillmere/library/library_place.hpp"
+#include "quillmere/library/open_section.hpp"
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -61,26 +64,10 @@ std::expected<SyncState, std::string> sync_observer_state(const notebook::Sectio
   return state;
 }
 
-std::vector<std::string> library_place_components(const ShownLibrary& library) {
-  std::vector<std::string> parts;
-  if (is_server_location(library.path)) {
-    if (const std::optional<SmbLocation> location = parse_smb_location(library.path)) {
-      parts.push_back(location->host);
-      if (!location->share.empty()) parts.push_back(location->share);
-      std::string_view rest = location->path;
-      while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        parts.emplace_back(rest.substr(0, slash));
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-      }
-      if (!parts.empty() && library.kind == ShownLibraryKind::NotebookFolder) parts.pop_back();  // the notebook itself
-    }
-    return parts;
-  }
-  const std::filesystem::path folder = std::filesystem::path(library.path).parent_path();
-  if (!folder.filename().empty()) parts.push_back(folder.filename().string());
-  return parts;
+std::vector<std::string> notebook_place(const AppState& state) {
+  if (!state.library) return {};
+  if (state.open_library && state.open_library->path == state.library->path) return library_place(*state.open_library);
+  return place_of_path(state.library->path, nullptr, std::getenv("HOME"));
 }
 
 std::vector<SectionSyncEntry> current_sync_entries(const AppState& state) {
@@ -109,7 +96,11 @@ void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool cu
   if (result.offline) {
     trace_request("offline");
     sync.offline = !sync.offline;
+    // Sections and engines started from now on take the process's switch; those running take it here.
+    set_work_offline(sync.offline);
     if (section) notebook::set_section_flag(*section, sync.offline);
+    // The window holds one open notebook.
+    if (state.open_library) set_library_offline(*state.open_library, sync.offline);
     for (const notebook::Background& engine : sync.engines) notebook::set_background_flag(engine, sync.offline);
   }
   if (result.sync_now) {
@@ -182,7 +173,7 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
   const bool current = *sync.notebook == shown;
 
   SyncPanelInput input;
-  if (state.library && current) input.place = library_place_components(*state.library);
+  if (current) input.place = notebook_place(state);
   input.entries = current_sync_entries(state);
   input.name = notebook_display_name(state.cache_dir, *sync.notebook);
   input.path = *sync.notebook;

@@ -45,9 +45,8 @@ struct SyncPopupState {
 [[nodiscard]] std::expected<SyncState, std::string> sync_observer_state(const notebook::Section& section,
                                                                       std::optional<std::uint64_t> pending);
 
-// Where the notebook lives, in words: the server, the share and the folders of a server location, the
-// folder holding a local notebook.
-std::vector<std::string> library_place_components(const ShownLibrary& library);
+// Where the shown notebook lives, in words, outermost first (`library_place`).
+std::vector<std::string> notebook_place(const AppState& state);
 
 // The notebook's per-section states as the button and the panel show them.
 std::vector<SectionSyncEntry> current_sync_entries(const AppState& state);

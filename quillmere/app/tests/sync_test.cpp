@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "quillmere/app/sync/sync_popup.hpp"
+#include "quillmere/library/open_section.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
@@ -284,13 +285,24 @@ class SyncPopup : public ::testing::Test {
  protected:
   bt::TempFolder folder;
   std::unique_ptr<AppState> state;
+  std::optional<std::string> home = [] {
+    const char* given = std::getenv("HOME");
+    return given ? std::optional<std::string>(given) : std::nullopt;
+  }();
 
   void SetUp() override { start(false); }
+  void TearDown() override {
+    state.reset();
+    if (home) ::setenv("HOME", home->c_str(), 1);
+    else ::unsetenv("HOME");
+  }
   int runs = 0;
-  // Each start in a folder of its own, whose last part is "Documents" (the notebook's place).
+  // Each start in a folder of its own, taken as the home folder: the notebook's place is "This Computer"
+  // and "Documents".
   void start(bool dark) {
     const std::string place = std::to_string(++runs) + "/Documents";
     std::filesystem::create_directories(folder / place);
+    ::setenv("HOME", (folder / std::to_string(runs)).c_str(), 1);
     bt::write_notebook(folder, place + "/Travel",
                        {{"Plans.one", "Trip plans", std::nullopt}, {"Work Notes.one", "Budget", std::nullopt}});
     state = bt::headless_state(dark);
@@ -332,6 +344,7 @@ TEST_F(SyncPopup, TheOfflineSwitchFlipsTheFlagAndDisablesSyncNow) {
   open_popup();
   click(panel_child({"status", "offline"}));
   EXPECT_TRUE(state->sync.offline);
+  EXPECT_TRUE(work_offline()) << "sections and engines started from now on take it too";
   ASSERT_TRUE(state->section_view->section->worker.has_value());
   EXPECT_TRUE(state->section_view->section->worker->shared().offline.load());
   const ui::AccessNode* sync_now = ui::ui_node_access(state->ui, panel_child({"controls", "sync-now"}));
@@ -339,7 +352,14 @@ TEST_F(SyncPopup, TheOfflineSwitchFlipsTheFlagAndDisablesSyncNow) {
   EXPECT_TRUE(sync_now->disabled);
   click(panel_child({"status", "offline"}));
   EXPECT_FALSE(state->sync.offline);
+  EXPECT_FALSE(work_offline());
   EXPECT_FALSE(state->section_view->section->worker->shared().offline.load());
+}
+
+TEST_F(SyncPopup, ThePlaceIsShownAboveTheStatus) {
+  open_popup();
+  EXPECT_EQ(notebook_place(*state), (std::vector<std::string>{"This Computer", "Documents"}));
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, panel_child({"identity", "place"})).has_value());
 }
 
 TEST_F(SyncPopup, SyncNowAsksTheWorkerForAPass) {

@@ -464,5 +464,23 @@ TEST(NotebookEntries, ASectionDeletedIntoTheRecycleBinComesBackInItsPlace) {
   EXPECT_EQ(tree.top_level(), (Titles{"Plans.one", "Trips.one"}));
 }
 
+TEST(NotebookEntries, AReorderBesideAFolderWithoutATableOfContentsIsUndone) {
+  SectionTree tree;
+  // A plain folder in the notebook: a group of the tree, but no entry of the notebook's table of contents.
+  std::filesystem::create_directories(std::filesystem::path(tree.path) / "Loose");
+  tree.read_again();
+  ASSERT_EQ(library_root(*tree.library)->groups.size(), 1u);
+  ASSERT_FALSE(library_root(*tree.library)->groups[0].toc_name.has_value());
+  const section_file_step::Reorder reorder{"", {"Trips.one", "Plans.one", "Ideas.one"}};
+  const std::optional<history_entry::Structural> entry = notebook_history_entry(*tree.library, reorder);
+  ASSERT_TRUE(entry.has_value());
+  ASSERT_TRUE(run_section_file_request(*tree.library, {reorder}));
+  tree.read_again();
+  ASSERT_EQ(tree.top_level(), (Titles{"Trips.one", "Plans.one", "Ideas.one"}));
+
+  ASSERT_TRUE(tree.undo(entry->op).has_value());
+  EXPECT_EQ(tree.top_level(), (Titles{"Plans.one", "Ideas.one", "Trips.one"}));
+}
+
 }  // namespace undo_test
 }  // namespace

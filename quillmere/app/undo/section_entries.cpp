@@ -31,10 +31,11 @@ const LibraryGroup* group_by(const LibraryGroup& root, auto matches) {
   return nullptr;
 }
 
+// The keys of the entries a reorder of the group can name: a plain folder or the recycle bin in it has
+// no place in its table of contents, and naming one would make the whole reorder fail.
 std::vector<LibraryKey> group_order(const LibraryGroup& group) {
   std::vector<LibraryKey> order;
-  for (const LibrarySection& section : group.sections) order.push_back(section.key);
-  for (const LibraryGroup& child : group.groups) order.push_back(child.key);
+  for (const GroupEntryKey& entry : group_entry_keys(group)) order.push_back(entry.key);
   return order;
 }
 

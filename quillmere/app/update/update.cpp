@@ -45,6 +45,20 @@ std::string version_text(const ReleaseVersion& version) {
   return version.date + "-r" + std::to_string(version.number);
 }
 
+bool release_is_newer(const ReleaseVersion& later, const ReleaseVersion& earlier) {
+  if (later.date != earlier.date) return later.date > earlier.date;
+  return later.number > earlier.number;
+}
+
+std::vector<Change> newer_releases(std::span<const Change> changes, const std::optional<ReleaseVersion>& installed) {
+  std::vector<Change> newer;
+  for (const Change& change : changes) {
+    const std::optional<ReleaseVersion> version = parse_release_version(change.version);
+    if (version && (!installed || release_is_newer(*version, *installed))) newer.push_back(change);
+  }
+  return newer;
+}
+
 std::string version_display(const ReleaseVersion& version) {
   return "build " + version.date + " revision " + std::to_string(version.number);
 }

@@ -32,6 +32,9 @@ struct ReleaseVersion {
 std::optional<ReleaseVersion> parse_release_version(std::string_view text);
 // "2026-10-01-r3".
 std::string version_text(const ReleaseVersion& version);
+// Whether `later` came out after `earlier`: a later date (the texts compared byte by byte, a longer text
+// after its own beginning), or the same date and a higher number.
+bool release_is_newer(const ReleaseVersion& later, const ReleaseVersion& earlier);
 // "build 2026-10-01 revision 3".
 std::string version_display(const ReleaseVersion& version);
 
@@ -53,6 +56,10 @@ struct ChangeKindWords {
 std::span<const ChangeKindWords> release_note_kinds();
 // One counted part per kind that has changes, in the kinds' order: "1 feature", "2 bug fixes".
 std::vector<std::string> release_note_parts(std::span<const Change> changes, std::span<const ChangeKindWords> kinds);
+
+// The changes, in order, of the releases newer than `installed` (every release without one); a change
+// whose release does not parse is left out.
+std::vector<Change> newer_releases(std::span<const Change> changes, const std::optional<ReleaseVersion>& installed);
 
 // "2 features, 1 bug fix, and 3 other changes"; none without changes.
 std::optional<std::string> summarize_release_notes(std::span<const Change> changes);

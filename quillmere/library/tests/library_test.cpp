@@ -132,6 +132,49 @@ TEST(LibraryLookup, GroupsBreadthFirstWithoutTheRecycleBin) {
   EXPECT_EQ(paths, (std::vector<std::string>{"", "Trips", "Plans", "Trips/Old"}));
 }
 
+TEST(LibraryLookup, AllGroupsBreadthFirstWithTheRecycleBin) {
+  const LibraryGroup root = sample_tree();
+  std::vector<std::string> paths;
+  for (const LibraryGroup* each : all_library_groups(root)) paths.push_back(each->path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"", "Trips", "Plans", "OneNote_RecycleBin", "Trips/Old"}));
+  paths.clear();
+  for (const LibraryGroup* each : all_library_groups(root.groups[0])) paths.push_back(each->path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"Trips", "Trips/Old"})) << "from a group inside";
+}
+
+TEST(LibraryLookup, FirstGroupSectionIsTheFirstListedRowOfTheFirstGroupWithOne) {
+  const LibraryGroup empty = group("E", {unresolved("E/Copy.one", 1)});
+  const LibraryGroup later = group("L", {locked("L/Vault.one", 2), listed("L/B.one", 3)});
+  const LibraryGroup last = group("Z", {listed("Z/C.one", 4)});
+  const std::vector<const LibraryGroup*> groups{&empty, &later, &last};
+  const std::optional<SectionListing> first = first_group_section(groups);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(*first, (SectionListing{"L/Vault.one", "Vault", std::nullopt})) << "a locked section is listed";
+  EXPECT_EQ(first_group_section(std::vector<const LibraryGroup*>{&empty}), std::nullopt);
+  EXPECT_EQ(first_group_section({}), std::nullopt);
+}
+
+TEST(LibraryLookup, GroupEntryKeysAreTheGroupsOwnTableOfContentsEntries) {
+  const auto with_toc = [](LibraryGroup g, std::uint8_t id) {
+    g.toc_name = "Open Notebook.onetoc2";
+    g.key = key(id);
+    return g;
+  };
+  LibraryGroup inner = group("Trips/Old", {listed("Trips/Old/Deep.one", 9)});
+  LibraryGroup trips =
+      group("Trips", {listed("Trips/B.one", 4), listed("Trips/OneNote_RecycleBin", 5)},
+            {with_toc(std::move(inner), 20), with_toc(group("Trips/OneNote_RecycleBin", {}), 21),
+             group("Trips/Plain", {listed("Trips/Plain/P.one", 6)}), with_toc(group("Trips/Later", {}), 22)});
+  const std::vector<GroupEntryKey> expected{
+      {key(4), "Trips/B.one"},
+      {key(5), "Trips/OneNote_RecycleBin"},  // a section of that name is no recycle bin
+      {key(20), "Trips/Old"},                // its own sections are not visited
+      {key(22), "Trips/Later"},
+  };
+  EXPECT_EQ(group_entry_keys(trips), expected);
+  EXPECT_EQ(group_entry_keys(group("", {})), std::vector<GroupEntryKey>{});
+}
+
 TEST(LibraryLookup, ARecycleBinOnlyNotebookHasNoFirstSectionButFindsItsSections) {
   const Library library = over(group("", {}, {group("OneNote_RecycleBin", {listed("OneNote_RecycleBin/Gone.one", 9)})}));
   EXPECT_EQ(first_listed_section(library), std::nullopt);

@@ -1,6 +1,7 @@
 // Opening a library's sections: what an unavailable or protected one answers, the reuse of kept
-// sections and the closing of those pushed out, the unlocked keys shared by rebuilt libraries, and the
-// waiting out of a cache another connection holds.
+// sections and the closing of those pushed out, the unlocked keys shared by rebuilt libraries (and left
+// by a section change), the offline switch reaching kept sections, and the waiting out of a cache another
+// connection holds.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "quillmere/library/library.hpp"
+#include "quillmere/library/library_place.hpp"
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/library/tests/library_fixture.hpp"
 
@@ -185,6 +187,53 @@ void poison(Guarded& guarded) {
   } catch (int) {
   }
   ASSERT_TRUE(guarded.lock().poisoned());
+}
+
+TEST_F(OpenSectionTest, WorkingOfflineReachesEveryKeptSection) {
+  for (const char* path : {"Plans.one", "Trips.one"}) {
+    auto opened = open_library_section(*library, path, [] {});
+    ASSERT_TRUE(opened.has_value()) << opened.error().text;
+    ASSERT_TRUE(opened->worker.has_value()) << path;
+    keep_open_section(*library, path, std::move(*opened));
+  }
+  const auto offline = [&] {
+    std::vector<bool> flags;
+    for (const KeptSection& entry : *library->kept->lock()) flags.push_back(entry.section.worker->shared().offline.load());
+    return flags;
+  };
+  set_library_offline(*library, true);
+  EXPECT_EQ(offline(), (std::vector<bool>{true, true}));
+  set_library_offline(*library, false);
+  EXPECT_EQ(offline(), (std::vector<bool>{false, false}));
+  // A holder that unwound leaves the queue whole: its sections still take the switch.
+  poison(*library->kept);
+  set_library_offline(*library, true);
+  EXPECT_EQ(offline(), (std::vector<bool>{true, true}));
+  close_kept_sections(*library);
+}
+
+TEST_F(OpenSectionTest, AChangedSectionLeavesItsUnlockedRecord) {
+  {
+    auto opened = notebook::list_notebook_folder(folder_path, cache);
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_TRUE(notebook::set_section_password(*opened, "Vault.one", "pw", std::nullopt).has_value());
+  }
+  library = lt::notebook_library(folder_path, cache);
+  const auto unlock_with = [](std::string password) -> SectionChange {
+    return [password](notebook::Notebook& notebook, std::string_view path) {
+      return notebook::unlock_section_caches(notebook, path, password);
+    };
+  };
+  EXPECT_EQ(change_library_section(*library, "Vault.one", unlock_with("wrong")), std::nullopt);
+  EXPECT_EQ(open_section_handle(*library, "Vault.one"), std::nullopt) << "a failed change stores nothing";
+
+  const std::optional<UnlockedSection> unlocked = change_library_section(*library, "Vault.one", unlock_with("pw"));
+  ASSERT_TRUE(unlocked.has_value());
+  const std::optional<UnlockedSection> stored = open_section_handle(*library, "Vault.one");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->key, unlocked->key);
+  auto opened = open_library_section(*library, "Vault.one", [] {});
+  EXPECT_TRUE(opened.has_value()) << opened.error().text;
 }
 
 TEST_F(OpenSectionTest, APoisonedKeptQueueIsNeitherSearchedNorFilled) {

@@ -1,0 +1,49 @@
+// Lookups of the window; see the header.
+#include "quillmere/app/library/lookups.hpp"
+
+namespace quillmere {
+
+std::optional<LibrarySectionChoice> first_library_section(std::span<const std::shared_ptr<Library>> libraries,
+                                                          std::optional<std::string_view> path) {
+  const auto first_of = [&](auto wanted) -> std::optional<LibrarySectionChoice> {
+    for (const std::shared_ptr<Library>& library : libraries) {
+      if (!library || !wanted(*library)) continue;
+      if (std::optional<std::string> section = first_listed_section(*library))
+        return LibrarySectionChoice{library, std::move(*section)};
+    }
+    return std::nullopt;
+  };
+  if (path) {
+    if (auto chosen = first_of([&](const Library& library) { return library.path == *path; })) return chosen;
+  }
+  return first_of([](const Library&) { return true; });
+}
+
+std::optional<std::string> first_other_path(std::span<const std::string> paths, std::string_view excluded,
+                                            std::string_view also_excluded, std::string_view prefix) {
+  for (const std::string& path : paths)
+    if (path != excluded && path != also_excluded && !path.starts_with(prefix)) return path;
+  return std::nullopt;
+}
+
+bool path_lies_within(std::string_view path, std::string_view folder) {
+  return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+bool path_within(const ItemLocation& inner, const ItemLocation& outer) {
+  return inner.kind == outer.kind && path_lies_within(inner.path, outer.path);
+}
+
+std::optional<UnreadPlace> next_unread_section(std::span<const std::string> first, std::span<const std::string> then,
+                                              const Library& library, const FirstUnreadPage& unread) {
+  for (const std::span<const std::string> paths : {first, then}) {
+    for (const std::string& path : paths) {
+      const std::optional<LibraryKey> key = find_library_section(library, path);
+      if (!key) continue;
+      if (std::optional<onestore::ExGuid> page = unread(library.path, *key)) return UnreadPlace{path, *page};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace quillmere
