@@ -40,6 +40,7 @@
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
+#include "quillmere/app/templates/template_art.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/app/update/update.hpp"
@@ -493,13 +494,10 @@ Result run_item(AppState& state, const CommandItem& item) {
             return set_page_background(state, canvas.editor.color, lines, std::nullopt);
           },
           [&](const command_item::TemplateChoice& design) {
-            // A design's pictures are made by a job the program does not have yet; an unknown design
-            // keeps the page's colour and rule lines.
-            if (canvas::find_template_design(design.design)) {
-              if (!state.section_view) return no_section();
-              tell_unavailable(state, "Page designs are not available yet");
-              return Result{};
-            }
+            // A design's pictures are made on a job and placed when it is done; an unknown design keeps
+            // the page's colour and rule lines.
+            if (std::optional<canvas::TemplateDesign> found = canvas::find_template_design(design.design))
+              return start_template_art_job(state, {std::move(*found)}, TemplateArtUse::Place);
             return set_page_background(state, canvas.editor.color, canvas.editor.rule_lines, std::nullopt);
           },
           [&](const command_item::PenChoice& pen) {

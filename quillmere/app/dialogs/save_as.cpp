@@ -1,6 +1,11 @@
 #include "quillmere/app/dialogs/save_as.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -16,6 +21,9 @@
 #include "quillmere/app/library/entry_names.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/desktop/printing.hpp"
+#include "quillmere/library/library.hpp"
+#include "quillmere/library/opening.hpp"
+#include "quillmere/library/package_files.hpp"
 
 namespace quillmere {
 
@@ -93,7 +101,9 @@ std::expected<void, std::string> confirm_save_as(AppState& state, const SaveAsDi
   job.author = state.user_name;
   job.cache_root = state.cache_dir.string();
   const bool open_one = state.library && state.library->path == notebook.path && state.section_view;
+  if (state.open_library && state.open_library->path == notebook.path) job.library = state.open_library;
   if (open_one) {
+    job.open_section = library_section_path(notebook, state.section_view->path);
     job.handle = state.section_view->section;
     job.open_page = state.section_view->current_page;
   }
@@ -129,82 +139,146 @@ std::expected<void, std::string> confirm_save_as(AppState& state, const SaveAsDi
       job.section = notebook.sections[*at];
   if (confirmed.scope == SaveScope::Section && !job.section)
     return std::unexpected("The section " + confirmed.section_path.value_or("") + " is not in the notebook");
-  hand_on_save_as_job(std::move(job));
+  hand_on_save_as_job(state.proxy, std::move(job));
   return {};
 }
 
+namespace save_as_detail {
+
+std::expected<std::vector<std::uint8_t>, std::string> failed(const notebook::NotebookError& error) {
+  return std::unexpected(notebook::to_string(error));
+}
+
+// The notebook read afresh: through the window's library when it has one (a notebook on a share reads
+// over its share), else from its folder.
+notebook::NotebookResult<notebook::Notebook> fresh_notebook(const SaveAsJob& job) {
+  if (job.library) return open_notebook_session(*job.library);
+  return notebook::list_notebook_folder(job.notebook->path, job.cache_root);
+}
+
+// The section's file as a notebook read afresh reads it, through its storage.
+std::expected<std::vector<std::uint8_t>, std::string> stored_section_file(const SaveAsJob& job) {
+  auto notebook = fresh_notebook(job);
+  if (!notebook) return failed(notebook.error());
+  auto bytes = notebook::read_section_file(*notebook, job.section->path);
+  if (!bytes) return failed(bytes.error());
+  return std::move(*bytes);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> loose_section_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected("Couldn't read " + path);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::unexpected("Couldn't read " + path);
+  return bytes;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> section_copy(const SaveAsJob& job) {
+  if (!job.section) return std::unexpected(std::string("No section is chosen"));
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (job.handle && job.open_section == job.section->path) bytes = open_section_image(*job.handle);
+  if (!bytes) {
+    // A loose section's library is the file itself.
+    auto read = job.notebook->kind == ShownLibraryKind::LooseSection ? loose_section_file(job.notebook->path)
+                                                                     : stored_section_file(job);
+    if (!read) return std::unexpected(std::move(read.error()));
+    bytes = std::move(*read);
+  }
+  auto image = notebook::copy_section_image(std::move(*bytes));
+  if (!image) return failed(image.error());
+  return std::move(*image);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> notebook_package(const SaveAsJob& job) {
+  auto notebook = fresh_notebook(job);
+  if (!notebook) return failed(notebook.error());
+  std::optional<OpenPackageSection> open;
+  if (job.handle && job.open_section) open.emplace(OpenPackageSection{*job.open_section, *job.handle});
+  auto files = collect_package_files(*notebook, library_tree(notebook->tree), open);
+  if (!files) return failed(files.error());
+  auto package = notebook::build_package(std::move(*files));
+  if (!package) return failed(package.error());
+  return std::move(*package);
+}
+
+}  // namespace save_as_detail
+
 std::expected<std::vector<std::uint8_t>, std::string> save_as_image(const SaveAsJob& job) {
+  using namespace save_as_detail;
   if (job.scope == SaveScope::Page) {
     if (!job.page) return std::unexpected(std::string("No page is open"));
     auto image = notebook::page_section_image(*job.page, std::filesystem::path(job.path).filename().string(),
                                               std::nullopt, job.author);
-    if (!image) return std::unexpected(notebook::to_string(image.error()));
+    if (!image) return failed(image.error());
     return std::move(*image);
   }
   if (!job.notebook) return std::unexpected(std::string("No notebook is open"));
-  if (job.scope == SaveScope::Notebook) {
-    auto notebook = notebook::list_notebook_folder(job.notebook->path, job.cache_root);
-    if (!notebook) return std::unexpected(notebook::to_string(notebook.error()));
-    auto package = notebook::export_notebook_package(*notebook);
-    if (!package) return std::unexpected(notebook::to_string(package.error()));
-    return std::move(*package);
-  }
-  if (!job.section) return std::unexpected(std::string("No section is chosen"));
-  // A loose section's library is the file itself.
-  const std::filesystem::path source = job.notebook->kind == ShownLibraryKind::LooseSection
-                                           ? std::filesystem::path(job.notebook->path)
-                                           : std::filesystem::path(job.notebook->path) / job.section->path;
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return std::unexpected("Couldn't read " + source.string());
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::unexpected("Couldn't read " + source.string());
-  auto image = notebook::copy_section_image(std::move(bytes));
-  if (!image) return std::unexpected(notebook::to_string(image.error()));
-  return std::move(*image);
+  if (job.scope == SaveScope::Notebook) return notebook_package(job);
+  return section_copy(job);
 }
 
 std::expected<void, std::string> write_bytes_atomically(const std::filesystem::path& path,
                                                         std::span<const std::uint8_t> bytes) {
   std::filesystem::path partial = path;
   partial += ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      return std::unexpected("Couldn't write " + path.string());
-    }
-  }
-  std::error_code renamed;
-  std::filesystem::rename(partial, path, renamed);
-  if (renamed) {
+  const auto fail = [&](std::string text) {
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
-    return std::unexpected("Couldn't write " + path.string() + ": " + renamed.message());
+    return std::unexpected("Couldn't write " + path.string() + ": " + std::move(text));
+  };
+  // Whatever holds the partial name (a copy a crash left, a link, another name of some file) is
+  // unlinked, never written through, and the new file made afresh.
+  if (::unlink(partial.c_str()) != 0 && errno != ENOENT)
+    return std::unexpected("Couldn't write " + path.string() + ": " + std::strerror(errno));
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected("Couldn't write " + path.string() + ": " + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      const int reason = errno;
+      ::close(fd);
+      return fail(std::strerror(reason));
+    }
+    done += static_cast<std::size_t>(wrote);
   }
+  // On disk before it takes the target's name: a crash then leaves the old file or the whole new one.
+  if (::fsync(fd) != 0) {
+    const int reason = errno;
+    ::close(fd);
+    return fail(std::strerror(reason));
+  }
+  if (::close(fd) != 0) return fail(std::strerror(errno));
+  std::error_code renamed;
+  std::filesystem::rename(partial, path, renamed);
+  if (renamed) return fail(renamed.message());
   return {};
 }
 
-void hand_on_save_as_job(SaveAsJob job) {
+std::expected<void, std::string> export_package(const SaveAsJob& job) {
+  auto image = save_as_image(job);
+  if (!image) return std::unexpected(std::move(image.error()));
+  return write_bytes_atomically(job.path, *image);
+}
+
+user_event::JobDone export_completion(std::expected<void, std::string> done) {
+  return user_event::JobDone{[done = std::move(done)](AppState&) -> std::expected<void, std::string> {
+    if (!done) show_message_detached(MessageLevel::Warning, "Couldn't save", done.error());
+    return {};
+  }};
+}
+
+void hand_on_save_as_job(const EventProxy& proxy, SaveAsJob job) {
   trace_action("save-as", {{"scope", save_as_detail::scope_name(job.scope)},
                            {"extension", job.extension},
                            {"path", job.path},
                            {"folder", job.folder},
                            {"section", job.section ? job.section->path : std::string()},
                            {"page", job.page && job.open_page ? onestore::ex_guid_text(*job.open_page) : std::string()}});
-  // The copy reads the section's file; the open handle stays with the window, whose last holder of it
-  // must be the one that closes it.
-  job.handle.reset();
-  spawn_detached([job = std::move(job)] {
-    auto image = save_as_image(job);
-    if (!image) {
-      show_message_detached(MessageLevel::Warning, "Couldn't save", image.error());
-      return;
-    }
-    if (auto written = write_bytes_atomically(job.path, *image); !written)
-      show_message_detached(MessageLevel::Warning, "Couldn't save", written.error());
-  });
+  // The job may hold the open section's handle past the window's switch away from it; its last holder
+  // closes it then.
+  spawn_detached([proxy, job = std::move(job)] { (void)proxy.post(export_completion(export_package(job))); });
 }
 
 void save_as_dialog(AppState& state) {

@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmere/app/jobs/section_view.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/user_event.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
@@ -65,7 +67,11 @@ struct SaveAsJob {
   std::string folder;  // the part of `path` before its last "/"
   std::optional<ShownSection> section;  // the section copied, found among the notebook's
   std::shared_ptr<const ShownLibrary> notebook;
-  std::shared_ptr<notebook::Section> handle;  // the open section's, when it is the one copied from
+  LibraryHandle library;  // the window's handle of the notebook, when it holds one
+  // The window's open section of this notebook, when one is open: its path as the notebook names it and
+  // its handle, through which its unsaved state is read.
+  std::optional<std::string> open_section;
+  std::shared_ptr<notebook::Section> handle;
   std::optional<onestore::ExGuid> open_page;
   std::shared_ptr<const onestore::Page> page;  // the open page, for a page's copy
   std::string author;                          // of the page's copy
@@ -76,16 +82,23 @@ struct SaveAsJob {
 // otherwise the page's pending change is committed, the path asked for and the job handed on. A failure
 // before the job is the text a "Couldn't save" message shows.
 [[nodiscard]] std::expected<void, std::string> confirm_save_as(AppState& state, const SaveAsDialogState& confirmed);
-// The copy a job writes: the page in a section file of its own; the section file with a new file
-// identity (its pages as the file holds them now); the notebook's package of its folders' files.
+// The copy a job writes: the page in a section file of its own ("No page is open" without one); the
+// section file with a new file identity, the open section as its owner holds it (queued edits too),
+// another as the notebook's storage reads it; the notebook's package of its folders' files read afresh
+// (`collect_package_files`), the open section's unsaved state included.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> save_as_image(const SaveAsJob& job);
 // Writes the bytes beside `path` under the extension "partial" and renames them over it, so that a
-// failure leaves `path` as it was.
+// failure leaves `path` as it was. Whatever held the partial name is unlinked first, never written
+// through (a link, a second name of another file).
 [[nodiscard]] std::expected<void, std::string> write_bytes_atomically(const std::filesystem::path& path,
                                                                       std::span<const std::uint8_t> bytes);
-// Hands the job on: its record traced, then the copy written by a thread of its own, which shows a
-// "Couldn't save" warning when it fails.
-void hand_on_save_as_job(SaveAsJob job);
+// The job's body, away from the UI thread: the copy made and written.
+[[nodiscard]] std::expected<void, std::string> export_package(const SaveAsJob& job);
+// What the UI thread does with the job's answer: a failure is a "Couldn't save" warning with its text.
+[[nodiscard]] user_event::JobDone export_completion(std::expected<void, std::string> done);
+// Hands the job on: its record traced, then the copy written by a thread of its own, whose completion
+// comes back through `proxy`.
+void hand_on_save_as_job(const EventProxy& proxy, SaveAsJob job);
 
 // One frame of the dialog.
 void save_as_dialog(AppState& state);

@@ -14,6 +14,7 @@
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/entry_names.hpp"
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
@@ -142,7 +143,7 @@ std::expected<UnpackJob, std::string> confirm_unpack(const UnpackDialogState& re
   return job;
 }
 
-std::expected<void, std::string> unpack_notebook(const UnpackJob& job) {
+std::expected<std::string, std::string> unpack_notebook(const UnpackJob& job) {
   // The package is read whole, so only a regular file within the unpacking limit is read at all (a FIFO
   // would block the job, a device or a huge file would fill the memory).
   std::error_code error;
@@ -157,29 +158,35 @@ std::expected<void, std::string> unpack_notebook(const UnpackJob& job) {
   if (in.bad()) return std::unexpected("Couldn't read " + job.package);
   auto reader = notebook::open_package(image, notebook::kPackageLimit);
   if (!reader) return std::unexpected(notebook::to_string(reader.error()));
-  if (auto unpacked = notebook::unpack_package(*reader, job.target); !unpacked)
+  // Made absolute before anything is written, so that what is unpacked and what is opened afterwards
+  // are the same folder whatever the working folder does meanwhile.
+  if (job.target.empty()) return std::unexpected(std::string(kEmptyPathNotAbsolute));
+  const std::string target = std::filesystem::absolute(job.target, error).string();
+  if (error) return std::unexpected(error.message());
+  if (auto unpacked = notebook::unpack_package(*reader, target); !unpacked)
     return std::unexpected(notebook::to_string(unpacked.error()));
   if (job.colour) {
     std::error_code ignored;
     std::filesystem::create_directories(job.cache_dir, ignored);
-    return colour_notebook_folder(job.target, job.cache_dir, *job.colour);
+    if (auto coloured = colour_notebook_folder(target, job.cache_dir, *job.colour); !coloured)
+      return std::unexpected(std::move(coloured.error()));
   }
-  return {};
+  return target;
+}
+
+user_event::JobDone unpack_completion(std::expected<std::string, std::string> done) {
+  return user_event::JobDone{[done = std::move(done)](AppState& state) -> std::expected<void, std::string> {
+    if (!done) {
+      show_message_detached(MessageLevel::Warning, std::string(kWarningTitle), done.error());
+      return {};
+    }
+    open_path(state, *done);
+    return {};
+  }};
 }
 
 void start_unpack_job(const EventProxy& proxy, UnpackJob job) {
-  spawn_detached([proxy, job = std::move(job)] {
-    std::expected<void, std::string> done = unpack_notebook(job);
-    (void)proxy.post(user_event::JobDone{[done = std::move(done), target = job.target](AppState& state)
-                                             -> std::expected<void, std::string> {
-      if (!done) {
-        show_message_detached(MessageLevel::Warning, std::string(kWarningTitle), done.error());
-        return {};
-      }
-      open_path(state, target);
-      return {};
-    }});
-  });
+  spawn_detached([proxy, job = std::move(job)] { (void)proxy.post(unpack_completion(unpack_notebook(job))); });
 }
 
 void unpack_dialog(AppState& state) {

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "quillmere/app/user_event.hpp"
 #include "quillmere/start/environment.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
 
 struct AppState;
-class EventProxy;
 
 struct UnpackDialogState {
   std::string package;  // the package file
@@ -58,11 +58,15 @@ void take_browsed_path(UnpackDialogState& record, std::string_view chosen);
 [[nodiscard]] std::expected<UnpackJob, std::string> confirm_unpack(const UnpackDialogState& record,
                                                                    const std::filesystem::path& cache_dir);
 
-// The unpacking itself, on the job's thread: the package read and unpacked into the target, then
-// coloured when a colour was chosen. The failure's text is the warning's.
-[[nodiscard]] std::expected<void, std::string> unpack_notebook(const UnpackJob& job);
-// Starts the job on a detached thread that posts its result: on success the target opened as a notebook
-// folder is, on failure the warning "Couldn't unpack the notebook" with the failure's text.
+// The unpacking itself, on the job's thread: the package read (a regular file of at most 16 GiB,
+// declaring at most that much), the target made absolute ("cannot make an empty path absolute"), the
+// package unpacked there and the notebook coloured when a colour was chosen. The answer is the absolute
+// folder; a failure's text is the warning's, and a refused package leaves nothing written.
+[[nodiscard]] std::expected<std::string, std::string> unpack_notebook(const UnpackJob& job);
+// What the UI thread does with the answer: a failure is the warning "Couldn't unpack the notebook" with
+// its text; the unpacked folder is opened as a notebook.
+[[nodiscard]] user_event::JobDone unpack_completion(std::expected<std::string, std::string> done);
+// Starts the job on a detached thread that posts its completion.
 void start_unpack_job(const EventProxy& proxy, UnpackJob job);
 
 // One frame of the dialog.

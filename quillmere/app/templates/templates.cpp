@@ -8,6 +8,7 @@
 #include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/app/page/controls.hpp"
 #include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/templates/template_art.hpp"
 
 namespace quillmere {
 
@@ -178,11 +179,9 @@ std::expected<void, std::string> apply_template_choice(AppState& state, const Te
   }
   const auto* design = std::get_if<template_choice::Design>(&choice);
   if (!design) return {};
-  const std::optional<canvas::TemplateDesign> found = canvas::find_template_design(design->name);
-  if (!found) return std::unexpected("No page template is named " + design->name);
-  auto pictures = canvas::template_art_images(*found, canvas::encode_template_art);
-  if (!pictures) return std::unexpected("Couldn't make the template " + design->name + ": " + onestore::message(pictures.error()));
-  return set_page_background(state, std::nullopt, std::nullopt, std::move(*pictures));
+  std::optional<canvas::TemplateDesign> found = canvas::find_template_design(design->name);
+  if (!found) return std::unexpected(std::string(kTemplateNotAvailable));
+  return start_template_art_job(state, {std::move(*found)}, TemplateArtUse::Apply);
 }
 
 }  // namespace quillmere

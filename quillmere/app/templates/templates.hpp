@@ -106,7 +106,11 @@ struct TemplateGalleryCell {
                                                              std::span<const PageColorEntry> colours,
                                                              bool backgrounds_only);
 
-// Puts the chosen design's art or page colour on the page as one edit; the other choices do nothing.
+inline constexpr const char* kTemplateNotAvailable = "That template is not available";
+
+// Puts the chosen page colour on the page as one edit; a chosen design's art is made by a job whose
+// completion applies it to the page, when the page is still shown (template_art.hpp). The other choices
+// do nothing.
 [[nodiscard]] std::expected<void, std::string> apply_template_choice(AppState& state, const TemplateChoice& choice);
 
 }  // namespace quillmere

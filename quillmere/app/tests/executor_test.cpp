@@ -18,6 +18,7 @@
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
+#include "quillmere/app/tests/posted_work.hpp"
 
 namespace {
 namespace executor_test {
@@ -330,18 +331,38 @@ TEST(RibbonActions, RuleLinePresets) {
   EXPECT_FLOAT_EQ(rule_lines_preset(7)->spacing, 1.5748f);
 }
 
+// How many background pictures the page holds.
+std::size_t background_pictures(const AppState& state) {
+  std::size_t count = 0;
+  for (const canvas::CanvasObject& object : state.canvas->editor.objects)
+    if (const auto* picture = std::get_if<canvas::canvas_object::Picture>(&object))
+      count += picture->image.background ? 1 : 0;
+  return count;
+}
+
 TEST(RibbonActions, DesignsKeepThePageSetUp) {
   const auto state = section_state();
+  state->proxy = EventProxy::unwoken();
+  state->section_view->current_page = onestore::ExGuid{onestore::Guid{}, 7};
   run(*state, command_item::PageColorChoice{0x00CCEEFF});
   run(*state, command_item::RuleLinesChoice{4});
   ASSERT_FALSE(canvas::template_designs().empty());
   ::testing::internal::CaptureStderr();
   run(*state, command_item::TemplateChoice{"No such design"});
   run(*state, command_item::TemplateChoice{canvas::template_designs().front().name});
-  run(*state, command_item::TemplateChoice{canvas::template_designs().front().name});
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Page designs are not available yet\n");
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  // The design's art is the page's background now, over the colour and the rule lines it had.
+  EXPECT_EQ(background_pictures(*state), canvas::template_designs().front().art.size());
   EXPECT_EQ(state->canvas->editor.color, 0x00CCEEFFu);
   EXPECT_EQ(state->canvas->editor.rule_lines, rule_lines_preset(4));
+  // Another design's art made for a page left meanwhile is not placed.
+  ASSERT_GE(canvas::template_designs().size(), 2u);
+  const std::size_t undo = state->canvas->editor.undo.size();
+  run(*state, command_item::TemplateChoice{canvas::template_designs()[1].name});
+  state->section_view->current_page = onestore::ExGuid{onestore::Guid{}, 8};
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  EXPECT_EQ(state->canvas->editor.undo.size(), undo);
 }
 
 TEST(RibbonActions, PenChoiceSelectsThatPen) {

@@ -9,6 +9,7 @@
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/page_window.hpp"
+#include "quillmere/app/tests/posted_work.hpp"
 
 namespace {
 namespace page_area_test {
@@ -197,11 +198,38 @@ TEST(TemplateOffer, AChosenTemplateGoesOntoThePage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PageWindow window(page_of_lines({}));
+    window.in_section();
+    window.state.proxy = EventProxy::unwoken();
     window.state.page_changed = false;
     const auto applied = apply_template_choice(window.state, c.choice);
     EXPECT_EQ(applied.has_value(), !c.fails);
+    // A design's art comes from a job, applied when it is done.
+    if (std::holds_alternative<template_choice::Design>(c.choice) && !c.fails) {
+      EXPECT_TRUE(posted_testing::run_completions(window.state, 1).empty());
+    }
     EXPECT_EQ(window.state.page_changed, c.changes);
   }
+}
+
+TEST(TemplateOffer, ADesignWhoseArtComesAfterThePageWasLeftChangesNothing) {
+  PageWindow window(page_of_lines({}));
+  window.in_section();
+  window.state.proxy = EventProxy::unwoken();
+  const std::size_t before = window.state.canvas->editor.objects.size();
+  const std::size_t undo = window.state.canvas->editor.undo.size();
+  ASSERT_TRUE(apply_template_choice(window.state, template_choice::Design{"Ivy"}).has_value());
+  // The user moved to another page of the section before the job was done.
+  window.state.section_view->current_page = onestore::ExGuid{onestore::Guid{}, 8};
+  window.state.page_changed = false;
+  EXPECT_TRUE(posted_testing::run_completions(window.state, 1).empty());
+  EXPECT_FALSE(window.state.page_changed);
+  EXPECT_EQ(window.state.canvas->editor.objects.size(), before);
+  EXPECT_EQ(window.state.canvas->editor.undo.size(), undo);
+  // Without a section no job starts.
+  window.state.section_view.reset();
+  EXPECT_EQ(apply_template_choice(window.state, template_choice::Design{"Ivy"}),
+            std::unexpected(std::string("No section is open")));
+  EXPECT_TRUE(window.state.proxy.take().empty());
 }
 
 // --- The first frame, the scroll bars ---

@@ -16,6 +16,7 @@
 #include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
 namespace {
@@ -174,6 +175,7 @@ class PrintNotebook : public desktop_testing::StandInTest {
     bt::write_notebook(*notebooks, "Travel", {{"Plans.one", "Trip plans", std::nullopt}, {"Work Notes.one", "Budget", 0x97C9B7}});
     book = (*notebooks / "Travel").string();
     state = bt::headless_state(dark);
+    state->proxy = EventProxy::unwoken();  // the jobs' completions, taken up by the tests
     state->cache_dir = *notebooks / "cache";
     bt::show_notebook(*state, book);
     frames(*state, 1);
@@ -507,10 +509,70 @@ TEST_F(PrintNotebook, AFailedCopyWarnsAndLeavesNoFile) {
   open_save_as(SaveScope::Page);
   bt::click(state->ui, save_as_button("go"));
   bt::frame(*state, kWindow);
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
   const std::vector<std::string> warned = call_with("--warning", 2);
   EXPECT_NE(std::ranges::find(warned, "--title=Couldn't save"), warned.end());
   EXPECT_FALSE(std::filesystem::exists(folder / "page.txt"));
   EXPECT_FALSE(std::filesystem::exists(folder / "page.txt.partial"));
+}
+
+// The job itself, as the dialog hands it on: with no page open a page's copy fails in the job, which
+// says so under "Couldn't save", and nothing is written.
+TEST_F(PrintNotebook, ThePageWithNoPageOpenIsNotSavedAndTheJobSaysSo) {
+  SaveAsJob job;
+  job.scope = SaveScope::Page;
+  job.extension = "one";
+  job.path = (folder / "page.one").string();
+  job.folder = folder.string();
+  job.notebook = std::make_shared<const ShownLibrary>(*state->library);
+  ::testing::internal::CaptureStderr();
+  hand_on_save_as_job(state->proxy, job);
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  (void)::testing::internal::GetCapturedStderr();
+  const std::vector<std::string> warned = call_with("--warning", 1);
+  EXPECT_NE(std::ranges::find(warned, "--title=Couldn't save"), warned.end());
+  EXPECT_NE(std::ranges::find(warned, "--text=No page is open"), warned.end());
+  EXPECT_FALSE(std::filesystem::exists(folder / "page.one"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "page.one.partial"));
+}
+
+// The bytes replace the target whole or not at all, and a link in the partial file's place is taken
+// away rather than followed out of the folder.
+TEST(SaveAsWrite, TheTargetIsReplacedWholeOrLeftAsItWas) {
+  bt::TempFolder folder;
+  const std::filesystem::path target = folder / "copy.one";
+  const std::filesystem::path elsewhere = folder / "elsewhere";
+  const std::vector<std::uint8_t> bytes{1, 2, 3, 4};
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    bool planted_link;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a target in place", target, false, true},
+      {"a link where the partial file goes", target, true, true},
+      {"a folder that is not there", folder / "missing" / "copy.one", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(target, std::ios::trunc) << "old";
+    std::ofstream(elsewhere, std::ios::trunc) << "kept";
+    std::filesystem::path partial = c.path;
+    partial += ".partial";
+    if (c.planted_link) std::filesystem::create_symlink(elsewhere, partial);
+    const auto done = write_bytes_atomically(c.path, bytes);
+    EXPECT_EQ(done.has_value(), c.written);
+    if (!done) {
+      EXPECT_TRUE(done.error().starts_with("Couldn't write " + c.path.string() + ": ")) << done.error();
+    }
+    EXPECT_EQ(bt::file_bytes(c.path), c.written ? bytes : std::vector<std::uint8_t>());
+    if (c.path == target && !c.written) {
+      EXPECT_EQ(bt::file_bytes(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    }
+    EXPECT_EQ(bt::file_bytes(elsewhere), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(partial)));
+  }
 }
 
 // --- Pictures ---

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/unsaved.hpp"

@@ -22,6 +22,7 @@
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/navigation/rename.hpp"
+#include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/search/scope_menu.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"

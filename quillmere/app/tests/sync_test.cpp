@@ -6,6 +6,7 @@
 
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/library/open_section.hpp"
+#include "quillmere/app/shell/panels.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 

@@ -7,14 +7,18 @@
 
 #include <chrono>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "quillmere/app/dialogs/new_notebook.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
 namespace {
@@ -345,6 +349,133 @@ TEST(UnpackJob, WhatIsNoPackageFailsWithATextAndLeavesNothing) {
     ASSERT_FALSE(refused.has_value()) << name;
     EXPECT_EQ(refused.error(), (folder / name).string() + " is not a file");
     EXPECT_FALSE(fs::exists(folder / "Odd"));
+  }
+}
+
+// --- The job's completion ---
+
+// The dialog's window, whose proxy keeps what the jobs post for the test to take up.
+class UnpackJobDone : public UnpackDialog {
+ protected:
+  void SetUp() override {
+    UnpackDialog::SetUp();
+    state->proxy = EventProxy::unwoken();
+  }
+  // The names in the test's folder but the stand-in's own files.
+  std::set<std::string> written() const {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      if (entry.path().filename() != "log" && entry.path().filename() != "bin") names.insert(entry.path().filename());
+    return names;
+  }
+};
+
+// A notebook of our writer exported as a package by the Save As job, unpacked by this one and opened at
+// its first page.
+TEST_F(UnpackJobDone, AnExportedNotebookUnpacksAndOpensInTheWindow) {
+  bt::TempFolder books;
+  bt::write_notebook(books, "Travel", {{"Plans.one", "Trip plans", std::nullopt}, {"Work.one", "Budget", std::nullopt}});
+  ShownLibrary travel;
+  travel.path = (books / "Travel").string();
+  SaveAsJob exported;
+  exported.scope = SaveScope::Notebook;
+  exported.path = (folder / "Travel.onepkg").string();
+  exported.notebook = std::make_shared<const ShownLibrary>(std::move(travel));
+  exported.cache_root = (books / "cache").string();
+  ASSERT_TRUE(export_package(exported).has_value());
+
+  start_unpack_job(state->proxy, UnpackJob{exported.path, (folder / "Opened").string(), "Opened", std::nullopt,
+                                           folder / "cache"});
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  ASSERT_TRUE(state->section_view.has_value());
+  EXPECT_TRUE(fs::equivalent(state->section_view->notebook, folder / "Opened")) << state->section_view->notebook;
+  EXPECT_EQ(bt::shown_page_title(*state), "Trip plans");
+  EXPECT_TRUE(calls().empty()) << "no warning";
+}
+
+// A cabinet whose five files declare 4 GiB each, with no data behind them: more than a package may unpack.
+std::vector<std::uint8_t> oversized_package() {
+  std::vector<std::uint8_t> b(36, 0);
+  const auto set16 = [&](std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  const auto set32 = [&](std::size_t at, std::uint32_t v) {
+    set16(at, static_cast<std::uint16_t>(v));
+    set16(at + 2, static_cast<std::uint16_t>(v >> 16));
+  };
+  const auto add16 = [&](std::uint16_t v) {
+    b.resize(b.size() + 2);
+    set16(b.size() - 2, v);
+  };
+  const auto add32 = [&](std::uint32_t v) {
+    b.resize(b.size() + 4);
+    set32(b.size() - 4, v);
+  };
+  std::copy_n("MSCF", 4, b.begin());
+  b[24] = 3;  // version 1.3
+  b[25] = 1;
+  set16(26, 1);  // one folder
+  set16(28, 5);  // five files
+  add32(0);      // the folder: no data blocks, stored
+  add16(0);
+  add16(0);
+  set32(16, static_cast<std::uint32_t>(b.size()));  // the files' entries
+  for (char i = '0'; i < '5'; ++i) {
+    add32(0xFFFFFFFF);
+    add32(0);
+    add16(0);
+    add16(0);
+    add16(0);
+    add16(0x20);
+    for (const char c : std::string("s") + i + ".one") b.push_back(static_cast<std::uint8_t>(c));
+    b.push_back(0);
+  }
+  set32(8, static_cast<std::uint32_t>(b.size()));
+  return b;
+}
+
+TEST_F(UnpackJobDone, AHostilePackageWarnsAndNothingIsWritten) {
+  const fs::path bad = folder / "bad.onepkg";
+  std::ofstream(bad) << "MSCF but not really";
+  const fs::path oversized = folder / "oversized.onepkg";
+  {
+    const std::vector<std::uint8_t> bytes = oversized_package();
+    std::ofstream(oversized, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+  }
+  // Sparse: past the limit without taking the disk's room.
+  const fs::path huge = folder / "huge.onepkg";
+  std::ofstream(huge).close();
+  fs::resize_file(huge, notebook::kPackageLimit + 1);
+  struct Case {
+    const char* name;
+    fs::path package;
+    std::string target;
+    std::optional<std::string> text;  // none: any text
+  };
+  const Case cases[] = {
+      {"bad bytes", bad, (folder / "Bad").string(), std::nullopt},
+      {"more than 16 GiB declared", oversized, (folder / "Oversized").string(), std::nullopt},
+      {"a file past 16 GiB", huge, (folder / "Huge").string(), huge.string() + " is too large to unpack"},
+      {"no folder to unpack into", kPackage, "", "cannot make an empty path absolute"},
+  };
+  const std::set<std::string> before = written();
+  std::size_t warned = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_unpack_job(state->proxy,
+                     UnpackJob{c.package.string(), c.target, "Hostile", std::nullopt, folder / "cache"});
+    EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+    const std::vector<std::string> shown = warnings(++warned);
+    ASSERT_EQ(shown.size(), warned);
+    EXPECT_TRUE(shown.back().starts_with("Couldn't unpack the notebook|")) << shown.back();
+    EXPECT_GT(shown.back().size(), std::string("Couldn't unpack the notebook|").size());
+    if (c.text) {
+      EXPECT_EQ(shown.back(), "Couldn't unpack the notebook|" + *c.text);
+    }
+    EXPECT_EQ(written(), before);
+    EXPECT_FALSE(state->library.has_value());
   }
 }
 

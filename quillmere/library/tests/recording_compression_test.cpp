@@ -2,6 +2,8 @@
 // the codec's error bound, refusals of what is not 16-bit mono PCM, and sox reading what is written.
 #include "quillmere/library/recording_compression.hpp"
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -22,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmere/library/recorded_file.hpp"
 #include "quillmere/library/tests/ima_adpcm.hpp"
 #include "quillmere/library/tests/library_fixture.hpp"
 #include "quillmere/library/wav.hpp"
@@ -398,6 +401,72 @@ TEST(RecordingCompression, SoxReadsTheFileAsWeDecodeIt) {
     for (std::size_t i = 0; i < sound.samples.size(); ++i)
       ASSERT_EQ(static_cast<std::int16_t>(wav_u16(pcm, 2 * i)), ours->samples[i]) << "sample " << i;
   }
+}
+
+// --- A finished recording read back ---
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(ReadRecording, AudioIsCompressedAndVideoAndOtherFormsPassThrough) {
+  TempFolder folder;
+  const Bytes mono = pcm_wave(noise(3000, 11), 16000);
+  const Bytes stereo = wave_file(WaveForm{.channels = 2}, pcm_data(noise(400, 3)));
+  const Bytes not_wave = {'R', 'I', 'F', 'F', 0, 0};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool video;
+    bool compressed;
+  };
+  const Case cases[] = {
+      {"16-bit mono audio", mono, false, true},
+      {"the same bytes as video", mono, true, false},
+      {"stereo audio", stereo, false, false},
+      {"audio that is no WAV file", not_wave, false, false},
+      {"an empty recording", {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = folder / "recording";
+    write_file(path, c.bytes);
+    for (const bool threaded : {false, true}) {
+      SCOPED_TRACE(threaded ? "on its thread" : "here");
+      RecordedFileResult read;
+      if (threaded) {
+        auto answer = start_read_recording(path, c.video).receive();
+        ASSERT_TRUE(answer.has_value());
+        read = std::move(*answer);
+      } else {
+        read = read_recording(path, c.video);
+      }
+      ASSERT_TRUE(read.has_value()) << read.error();
+      if (!c.compressed) {
+        EXPECT_EQ(read->bytes, c.bytes);
+        EXPECT_EQ(read->duration_ms, std::nullopt);
+        continue;
+      }
+      auto expected = compress_recording(c.bytes);
+      ASSERT_TRUE(expected.has_value());
+      EXPECT_EQ(read->bytes, expected->bytes);
+      EXPECT_EQ(read->duration_ms, 187u);  // 3000 samples at 16 kHz
+      auto wav = parse_wav(read->bytes);
+      ASSERT_TRUE(wav.has_value());
+      EXPECT_EQ(wav->format_tag, kWavImaAdpcm);
+    }
+  }
+}
+
+TEST(ReadRecording, WhatCannotBeReadAnswersWhyAndAFifoDoesNotBlock) {
+  TempFolder folder;
+  const std::filesystem::path missing = folder / "missing.wav";
+  EXPECT_EQ(read_recording(missing, false).error(), "Couldn't read " + missing.string() + ": No such file or directory");
+  const std::filesystem::path fifo = folder / "pipe.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(read_recording(fifo, false).error(), "Couldn't read " + fifo.string() + ": Not a regular file");
+  EXPECT_EQ(read_recording(folder.path(), true).error(), "Couldn't read " + folder.path().string() + ": Not a regular file");
 }
 
 }  // namespace recording_compression_test
