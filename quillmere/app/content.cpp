@@ -136,7 +136,13 @@ std::expected<void, std::string> show_opened_page(AppState& state, canvas::Opene
   // The section left is handed to the protection rules: re-locked on leaving when the settings ask.
   if (state.section_view && (!section || section->path != state.section_view->path))
     leave_section_view(state, *state.section_view);
+  // A handle given up is closed apart: closing waits for its worker, and a failed synchronization is
+  // still told.
+  std::vector<std::shared_ptr<notebook::Section>> left_handle;
+  if (state.section_view && (!section || section->section != state.section_view->section))
+    left_handle.push_back(std::move(state.section_view->section));
   state.section_view = std::move(section);
+  close_left_sections(std::move(left_handle));
   if (state.section_view) state.locked_section.reset();
   take_up_page_variants(state);
   state.single_page = single_page;

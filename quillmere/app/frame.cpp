@@ -22,6 +22,7 @@
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/jobs/placeholder.hpp"
+#include "quillmere/app/jobs/snapshot_job.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/failure_text.hpp"
@@ -237,7 +238,7 @@ std::expected<void, std::string> frame_update(AppState& state) {
     auto image = render_snapshot(state);
     if (!image) return std::unexpected(image.error());
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - state.frame_dump->started).count();
-    write_frame_dump(state.frame_dump->folder, ms, std::move(*image));
+    write_snapshot(state.frame_dump->folder / dump_file_name(ms), std::move(*image));
   }
 
   // Acquire, draw, present.

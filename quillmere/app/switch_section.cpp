@@ -49,10 +49,10 @@ void make_shown(AppState& state, const LibraryHandle& library) {
   request_redraw(state);
 }
 
-// The open section given up, its handle closed when no one else holds it (a job still reading it closes
-// it when it lets go). No section is open afterwards, whatever the close answers.
-std::expected<void, std::string> close_open_section(AppState& state) {
-  if (!state.section_view) return {};
+// The open section given up, its handle closed apart when no one else holds it (a job still reading it
+// closes it when it lets go). No section is open afterwards.
+void close_open_section(AppState& state) {
+  if (!state.section_view) return;
   SectionView left = std::move(*state.section_view);
   state.section_view.reset();
   // Its journals stay with the page, for when it is shown again; the canvas holds an empty page meanwhile.
@@ -61,11 +61,9 @@ std::expected<void, std::string> close_open_section(AppState& state) {
       keep_left_editor(state, left.current_page, std::move(*was));
   state.workers.shown_key.reset();
   leave_section_view(state, left);
-  std::shared_ptr<notebook::Section> handle = std::move(left.section);
-  if (handle && handle.use_count() == 1)
-    if (auto result = notebook::take_section_result(*handle); result && !*result)
-      return std::unexpected(notebook::to_string(result->error()));
-  return {};
+  std::vector<std::shared_ptr<notebook::Section>> handle;
+  handle.push_back(std::move(left.section));
+  close_left_sections(std::move(handle));
 }
 
 }  // namespace switch_section_detail
@@ -104,7 +102,7 @@ std::expected<void, std::string> switch_to_section(AppState& state, LibraryHandl
   if (!shown && state.section_view) shown = view_notebook(*state.section_view);
   if (shown == library->path) {
     if (auto committed = commit_page_edit(state); !committed) return committed;
-    if (auto closed = close_open_section(state); !closed) return closed;
+    close_open_section(state);
     make_shown(state, library);
   }
   show_library(state, library);
@@ -135,7 +133,7 @@ void close_library(AppState& state, const LibraryHandle& library) {
   if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
   // After the save, so that the engine still publishes what it just took.
   if (library->background && library->server) notebook::stop_background(*library->background);
-  if (auto closed = close_open_section(state); !closed) std::fprintf(stderr, "%s\n", closed.error().c_str());
+  close_open_section(state);
   state.sectionless.reset();
   state.locked_section.reset();
   // A section of it still being opened is not shown when it arrives.

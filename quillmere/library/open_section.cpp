@@ -189,7 +189,7 @@ void keep_open_section(const Library& library, std::string path, notebook::Secti
   }
   if (closing.empty()) return;
   auto held = std::make_shared<std::vector<notebook::Section>>(std::move(closing));
-  spawn_detached([held] { close_sections(std::move(*held)); });
+  spawn_detached([held] { close_displaced_sections(std::move(*held)); });
 }
 
 std::optional<notebook::Section> take_kept_section(const Library& library, std::string_view path) {
@@ -211,13 +211,29 @@ void close_kept_sections(const Library& library) {
   close_sections(std::move(sections));
 }
 
-void close_sections(std::vector<notebook::Section> sections) {
-  for (notebook::Section& section : sections) {
-    const auto result = notebook::take_section_result(section);
-    if (result && !*result) {
-      std::fprintf(stderr, "Synchronization stopped: %s\n", notebook::to_string(result->error()).c_str());
-    }
+void close_section(notebook::Section& section) {
+  const auto result = notebook::take_section_result(section);
+  if (result && !*result) {
+    const std::string line = "Synchronization stopped: " + notebook::to_string(result->error()) + "\n";
+    std::fputs(line.c_str(), stderr);
   }
+}
+
+void close_sections(std::vector<notebook::Section> sections) {
+  for (notebook::Section& section : sections) close_section(section);
+}
+
+void close_displaced_sections(std::vector<notebook::Section> sections) { close_sections(std::move(sections)); }
+
+void close_left_sections(std::vector<std::shared_ptr<notebook::Section>> handles) {
+  std::erase(handles, nullptr);
+  if (handles.empty()) return;
+  spawn_detached([handles = std::move(handles)]() mutable {
+    for (std::shared_ptr<notebook::Section>& handle : handles) {
+      if (handle.use_count() == 1) close_section(*handle);
+      handle.reset();
+    }
+  });
 }
 
 }  // namespace quillmere

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +74,16 @@ void keep_open_section(const Library& library, std::string path, notebook::Secti
 [[nodiscard]] std::optional<notebook::Section> take_kept_section(const Library& library, std::string_view path);
 // Every kept section closed, on the caller's thread.
 void close_kept_sections(const Library& library);
+// The section's worker stopped and joined; a failed synchronization is the line
+// "Synchronization stopped: <error>" on standard error.
+void close_section(notebook::Section& section);
 // Each section's worker and owner stopped in order; a failed synchronization reported on standard error.
 void close_sections(std::vector<notebook::Section> sections);
+// The body that closes the sections pushed out of `kept`.
+void close_displaced_sections(std::vector<notebook::Section> sections);
+// Sections the window has let go closed on a thread of their own, since closing waits for their
+// workers. One that someone else still holds (a job reading it) is only let go: its last holder's drop
+// stops it.
+void close_left_sections(std::vector<std::shared_ptr<notebook::Section>> handles);
 
 }  // namespace quillmere

@@ -123,14 +123,16 @@ OpeningWorld desktop_opening_world() {
 }
 
 
-std::uint32_t time32_now() {
-  const auto since_1970 =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+std::uint32_t time32_at(std::chrono::system_clock::time_point at) {
+  // Whole seconds rounded down, so a moment just before 1980 is not taken for 1980 itself.
+  const auto since_1970 = std::chrono::floor<std::chrono::seconds>(at.time_since_epoch()).count();
   const std::int64_t since_1980 = static_cast<std::int64_t>(since_1970) - kTime32Epoch;
   if (since_1980 < 0) return 0;
   if (since_1980 > 0xFFFFFFFFLL) return 0xFFFFFFFFu;
   return static_cast<std::uint32_t>(since_1980);
 }
+
+std::uint32_t time32_now() { return time32_at(std::chrono::system_clock::now()); }
 
 std::shared_ptr<Watcher> start_linked_watcher(const std::string& folder, const notebook::Background& background) {
   auto cell = std::make_shared<EngineCell>(std::weak_ptr<notebook::BackgroundShared>(background.shared));
@@ -270,15 +272,17 @@ std::expected<std::shared_ptr<Library>, std::string> reread_library(const Librar
 
 void start_library(std::shared_ptr<const Library> library) {
   if (!std::holds_alternative<library_content::Notebook>(library->content)) return;
-  spawn_detached([library = std::move(library)] {
-    auto notebook = open_notebook_session(*library);
-    auto purged = notebook ? notebook::purge_recycle_bin(*notebook, time32_now())
-                           : notebook::NotebookResult<std::uint64_t>(std::unexpected(notebook.error()));
-    if (!purged) {
-      std::fprintf(stderr, "%s: emptying the recycle bin failed: %s\n", library->path.c_str(),
-                   notebook::to_string(purged.error()).c_str());
-    }
-  });
+  spawn_detached([library = std::move(library)] { empty_recycle_bin(*library); });
+}
+
+void report_keeping_failure(const Library& library, std::string_view doing, const notebook::NotebookError& error) {
+  const std::string line = library.path + ": " + std::string(doing) + " failed: " + notebook::to_string(error) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+void empty_recycle_bin(const Library& library, std::chrono::system_clock::time_point now) {
+  keep_in_notebook(library, "emptying the recycle bin",
+                   [now](notebook::Notebook& opened) { return notebook::purge_recycle_bin(opened, time32_at(now)); });
 }
 
 }  // namespace quillmere

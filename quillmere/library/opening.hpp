@@ -16,6 +16,8 @@
 //   thread-safe calls.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -91,7 +93,26 @@ struct NotebookBackground {
 // failures go to standard error. Nothing for other libraries.
 void start_library(std::shared_ptr<const Library> library);
 
-// The current time as Time32: seconds since 1980-01-01 00:00:00 UTC, 0 before that, at most 2^32 - 1.
+// The notebook read afresh and handed to `keep`; a failure of either is the one line
+// "<library>: <doing> failed: <error>" on standard error, and nothing is tried again.
+template <class Keep>
+void keep_in_notebook(const Library& library, std::string_view doing, Keep&& keep);
+// The failure line of `keep_in_notebook`.
+void report_keeping_failure(const Library& library, std::string_view doing, const notebook::NotebookError& error);
+
+// What has lain in the library's recycle bin too long purged, as of `now`.
+void empty_recycle_bin(const Library& library,
+                       std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// A time as Time32: seconds since 1980-01-01 00:00:00 UTC, 0 before that, at most 2^32 - 1.
+[[nodiscard]] std::uint32_t time32_at(std::chrono::system_clock::time_point at);
 [[nodiscard]] std::uint32_t time32_now();
+
+template <class Keep>
+void keep_in_notebook(const Library& library, std::string_view doing, Keep&& keep) {
+  auto notebook = open_notebook_session(library);
+  if (!notebook) return report_keeping_failure(library, doing, notebook.error());
+  if (auto kept = keep(*notebook); !kept) report_keeping_failure(library, doing, kept.error());
+}
 
 }  // namespace quillmere

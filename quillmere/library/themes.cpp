@@ -1,6 +1,9 @@
 #include "quillmere/library/themes.hpp"
 
 #include <cstdio>
+#include <utility>
+
+#include "quillmere/library/opening.hpp"
 
 namespace quillmere {
 
@@ -21,6 +24,18 @@ std::shared_ptr<const notebook::ThemeSet> notebook_themes(const Library& library
   auto shared = std::make_shared<const notebook::ThemeSet>(std::move(themes));
   *cache = ThemesRead{now, shared};
   return shared;
+}
+
+void keep_themes(const Library& library, notebook::ThemeSet themes) {
+  bool kept = false;
+  keep_in_notebook(library, "keeping its themes", [&](notebook::Notebook& opened) {
+    auto saved = notebook::save_themes(*opened.storage, std::move(themes));
+    kept = saved.has_value();
+    return saved;
+  });
+  if (!kept) return;
+  auto cache = library.themes_cache->lock();  // a poisoned cache is emptied all the same
+  cache->reset();
 }
 
 }  // namespace quillmere

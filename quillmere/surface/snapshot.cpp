@@ -9,8 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <thread>
 
 #include "draw/picture/encoder.hpp"
 
@@ -131,12 +129,6 @@ std::string dump_file_name(double milliseconds) {
   char name[48];
   std::snprintf(name, sizeof name, "%09.2f.png", milliseconds);
   return name;
-}
-
-void write_frame_dump(const std::filesystem::path& folder, double milliseconds, RgbaImage image) {
-  std::thread([path = folder / dump_file_name(milliseconds), image = std::move(image)] {
-    if (auto written = write_file_atomically(path, image); !written) std::cerr << written.error() << '\n';
-  }).detach();
 }
 
 }  // namespace quillmere

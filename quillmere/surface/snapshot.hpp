@@ -1,7 +1,6 @@
 // Pictures of the window: a frame drawn into an offscreen texture of the surface's format and size
 // instead of the surface, its pixels copied back from the GPU, and PNG files written so that a reader
-// sees the old file or the whole new one, never half of it. Frame dumps are written on threads of their
-// own; everything else runs on the UI thread.
+// sees the old file or the whole new one, never half of it. Everything here runs on the caller's thread.
 #pragma once
 
 #include <cstdint>
@@ -52,9 +51,5 @@ std::uint32_t padded_row_bytes(std::uint32_t width);
 // The name of the frame dumped that many milliseconds after the dump began: nine characters with two
 // decimals, zero-padded, and ".png" (1234.5 gives "001234.50.png").
 std::string dump_file_name(double milliseconds);
-
-// Writes the image into `folder` under `dump_file_name(milliseconds)` on a new unnamed thread, which
-// reports a failure as one line on standard error; the caller goes on at once.
-void write_frame_dump(const std::filesystem::path& folder, double milliseconds, RgbaImage image);
 
 }  // namespace quillmere

@@ -28,8 +28,7 @@ std::expected<void, std::string> stop_handles(std::vector<std::shared_ptr<notebo
   std::expected<void, std::string> stopped;
   for (const std::shared_ptr<notebook::Section>& handle : handles) {
     if (auto published = wait_for_publication(*handle); !published && stopped) stopped = published;
-    if (auto result = notebook::take_section_result(*handle); result && !*result)
-      std::fprintf(stderr, "Synchronization stopped: %s\n", notebook::to_string(result->error()).c_str());
+    close_section(*handle);
   }
   handles.clear();
   return stopped;

@@ -37,25 +37,11 @@ std::optional<canvas::PageEditor> empty_page_canvas(AppState& app) {
 }
 
 void close_handles_apart(std::vector<std::shared_ptr<notebook::Section>> handles) {
-  std::erase(handles, nullptr);
-  if (handles.empty()) return;
-  spawn_detached([handles = std::move(handles)]() mutable {
-    for (std::shared_ptr<notebook::Section>& handle : handles) {
-      // Another holder (a job still reading) stops it when it lets go.
-      if (handle.use_count() == 1)
-        if (auto result = notebook::take_section_result(*handle); result && !*result)
-          std::fprintf(stderr, "Synchronization stopped: %s\n", notebook::to_string(result->error()).c_str());
-      handle.reset();
-    }
-  });
+  close_left_sections(std::move(handles));
 }
 
 void close_kept_apart(notebook::Section section) {
-  spawn_detached([section = std::make_shared<notebook::Section>(std::move(section))]() mutable {
-    std::vector<notebook::Section> closing;
-    closing.push_back(std::move(*section));
-    close_sections(std::move(closing));
-  });
+  spawn_detached([section = std::make_shared<notebook::Section>(std::move(section))]() mutable { close_section(*section); });
 }
 
 namespace protection_detail {

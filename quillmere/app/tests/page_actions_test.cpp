@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <tuple>
 #include <thread>
 
@@ -313,6 +314,20 @@ TEST(PageActions, APageCopiedToAnotherSectionIsAPageOfItsOwnAndIsUndoneAndRedone
   EXPECT_EQ(again->identity, copy->identity) << "the same copy again";
   book.press(HistoryDirection::Undo);
   EXPECT_EQ(book.other_section("Trips.one"), (Lines{"Trip"}));
+}
+
+// The destination went after the menu offered it (another program put a folder in its place): the copy
+// is not passed over in silence but fails, saying so, and nothing changes here.
+TEST(PageActions, ACopyThatFailsSaysSoAndChangesNothing) {
+  Notebook book;
+  const ExGuid second = book.page_titled("Second");
+  const std::filesystem::path trips = book.folder / "Work" / "Trips.one";
+  std::filesystem::remove(trips);
+  std::filesystem::create_directory(trips);
+  const auto copied = book.run(action::CopyPageToSection{"Trips.one", second});
+  EXPECT_EQ(copied, std::unexpected(std::string("Copying the page failed: The page or the section to copy it to is gone")));
+  EXPECT_EQ(book.published("Plans.one"), (Lines{"Plan", "Second", "Third"}));
+  EXPECT_TRUE(book.state->history.undo.empty()) << "nothing to take back";
 }
 
 TEST(PageActions, AMoveIntoTheOpenSectionChangesNothing) {

@@ -255,7 +255,15 @@ std::expected<void, std::string> apply_history_entry(AppState& state, history_en
   }
   ++state.history.in_flight;
   auto job = [inputs = std::move(inputs), entry = std::move(entry), direction]() {
-    return HistoryJobReport{entry.library, entry.section, direction, carry_out_section_entry(inputs, entry.op)};
+    auto outcome = carry_out_section_entry(inputs, entry.op);
+    // A copy into another section is the one step whose failure says what was being done. Asked for
+    // anew, a copy with nothing to copy to is a failure too, not a step passed over.
+    if (std::holds_alternative<undo_op::PageCopyGone>(entry.op)) {
+      if (outcome && !*outcome && direction == ApplyDirection::New)
+        outcome = std::unexpected(std::string("The page or the section to copy it to is gone"));
+      if (!outcome) outcome = std::unexpected("Copying the page failed: " + outcome.error());
+    }
+    return HistoryJobReport{entry.library, entry.section, direction, std::move(outcome)};
   };
   if (state.history.run_jobs_in_place) return finish_history_job(state, job());
   spawn_detached([job = std::move(job), proxy = state.proxy]() mutable {

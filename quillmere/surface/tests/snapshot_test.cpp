@@ -229,18 +229,6 @@ TEST(FrameDump, FileNameHasNineCharactersAndTwoDecimals) {
   }
 }
 
-TEST(FrameDump, IsWrittenOnAThreadOfItsOwn) {
-  Scratch scratch;
-  const RgbaImage image = pattern(8, 8);
-  write_frame_dump(scratch.folder, 1234.5, image);
-  const fs::path path = scratch.folder / "001234.50.png";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(fs::exists(path));
-  EXPECT_EQ(decoded(read_file(path)), image.pixels);
-}
 
 }  // namespace snapshot_test
 }  // namespace
