@@ -27,6 +27,10 @@
 // The window library starts D-Bus, whose library keeps a buffer it never frees; the leak check of the
 // sanitizer build is told so here, where the program comes in.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// The software GL driver's dynamic thread-local blocks sometimes sit where the sanitizer runtime guesses
+// at a header of an old C library and reads a size from it; the leak check then crashes at exit. Its
+// blocks are left out of the leak check's roots instead (the driver's own, not ours).
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 namespace {
 

@@ -135,19 +135,21 @@ bool start_keep_tag_art(std::shared_ptr<const Library> library, const canvas::No
   return true;
 }
 
+namespace {
+
+std::string keeping_tag_art(std::string_view tag) { return "keeping the art of tag " + tag_art_detail::quoted(tag); }
+
+}  // namespace
+
 void keep_tag_art(const Library& library, std::string_view tag, std::uint16_t shape,
                   std::span<const std::uint8_t> bytes, std::string_view type) {
-  auto opened = open_notebook_session(library);
-  auto kept = opened ? notebook::set_tag_art(*opened->storage, tag, shape, bytes, type)
-                     : notebook::NotebookResult<std::vector<notebook::TagMapping>>(std::unexpected(opened.error()));
-  if (!kept) {
-    const std::string line = keep_tag_art_failure(library.path, tag, notebook::to_string(kept.error())) + "\n";
-    std::fputs(line.c_str(), stderr);
-  }
+  keep_in_notebook(library, keeping_tag_art(tag), [&](notebook::Notebook& opened) {
+    return notebook::set_tag_art(*opened.storage, tag, shape, bytes, type);
+  });
 }
 
 std::string keep_tag_art_failure(std::string_view library, std::string_view tag, std::string_view error) {
-  return std::string(library) + ": keeping the art of tag " + tag_art_detail::quoted(tag) + " failed: " + std::string(error);
+  return std::string(library) + ": " + keeping_tag_art(tag) + " failed: " + std::string(error);
 }
 
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -76,5 +77,16 @@ ui::Rgba section_swatch_colour(const std::optional<std::uint32_t>& colour, const
 
 // The cache's file name of each SVG text: the lowercase hexadecimal SHA-256 of the text and ".svg".
 std::vector<std::string> svg_cache_names(std::span<const std::string_view> svgs);
+
+// Entries of successive lists appended to `rows` in order; the entry met while `count` (the number of
+// rows before it, carried between calls) is zero gets its `flag` set, flags already set stay set.
+template <class Entry>
+void mark_first_rows(std::span<const Entry> entries, std::size_t& count, bool Entry::*flag, std::vector<Entry>& rows) {
+  for (const Entry& entry : entries) {
+    Entry& row = rows.emplace_back(entry);
+    if (count == 0) row.*flag = true;
+    ++count;
+  }
+}
 
 }  // namespace quillmere

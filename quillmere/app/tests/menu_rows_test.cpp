@@ -366,5 +366,24 @@ TEST(AddObjectOps, OneAddPerObjectAtTheEndInOrder) {
   EXPECT_EQ(ops.size(), 3u);
 }
 
+TEST(MarkFirstRows, OnlyTheFirstRowOfAllTheListsIsMarkedAndMarksAlreadySetStay) {
+  struct Entry {
+    std::string name;
+    bool first = false;
+  };
+  const std::vector<Entry> recent{{"Plans"}, {"Trips"}};
+  const std::vector<Entry> pinned{{"Work", true}, {"Home"}};
+  std::vector<Entry> rows;
+  std::size_t count = 0;
+  mark_first_rows(std::span<const Entry>(recent), count, &Entry::first, rows);
+  mark_first_rows(std::span<const Entry>(pinned), count, &Entry::first, rows);
+  std::vector<std::pair<std::string, bool>> seen;
+  for (const Entry& row : rows) seen.emplace_back(row.name, row.first);
+  const std::vector<std::pair<std::string, bool>> expected{{"Plans", true}, {"Trips", false}, {"Work", true}, {"Home", false}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(count, 4u);
+}
+
 }  // namespace menu_rows_test
 }  // namespace
+
