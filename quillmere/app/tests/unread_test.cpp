@@ -404,6 +404,24 @@ TEST(UnreadMarks, TheWindowFollowsTheShownPageAndRunsTheCommands) {
   ASSERT_TRUE(execute_command(*state, Command::MarkNotebookRead).has_value());
   EXPECT_EQ(section_unread_pages(load_read_state(state->cache_dir), notebook, plans), Pages{});
   EXPECT_FALSE(check(Command::MarkNotebookRead).enabled);
+
+  // A page of a section in the recycle bin is never recorded as shown.
+  state->section_view->path = notebook + "/OneNote_RecycleBin/Plans.one";
+  EXPECT_FALSE(shown_read_place(*state).has_value());
+}
+
+TEST(UnreadRules, MovingBetweenReadPagesOfOneSectionWritesNothing) {
+  bt::TempFolder temp;
+  ReadState state = load_read_state(temp.path());
+  register_open_notebooks(state, std::vector{book()}, 1000);
+  fs::remove(temp / "read.json");
+  follow_shown_place(state, at(1, page(1)), 1010);
+  follow_shown_place(state, at(1, page(2)), 1020);
+  follow_shown_place(state, at(1, page(2)), 1030);
+  EXPECT_FALSE(fs::exists(temp / "read.json"));
+  follow_shown_place(state, at(2, page(3)), 1040);
+  EXPECT_TRUE(fs::exists(temp / "read.json")) << "the section left: its watermark moved";
+  EXPECT_EQ(watermark(state, 1), 1040u);
 }
 
 }  // namespace unread_test
