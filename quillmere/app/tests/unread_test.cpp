@@ -17,6 +17,7 @@
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/read_state.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/app/unread/unread_rules.hpp"
 
@@ -68,10 +69,11 @@ ReadPlace at(std::uint8_t section, onestore::ExGuid shown) { return ReadPlace{kB
 Pages unread_in(const ReadState& state, std::uint8_t section) {
   return section_unread_pages(state, kBook, key(section));
 }
-std::uint32_t watermark(const ReadState& state, std::uint8_t section) {
-  const ReadSection* found = notebook_read_state(state, kBook, key(section));
+std::uint32_t watermark_of(const ReadState& state, std::string_view notebook, const ReadSectionKey& section) {
+  const ReadSection* found = notebook_read_state(state, notebook, section);
   return found ? found->read : 0;
 }
+std::uint32_t watermark(const ReadState& state, std::uint8_t section) { return watermark_of(state, kBook, key(section)); }
 
 // One thing that happens to the state, at a time (Time32).
 namespace step {
@@ -422,6 +424,33 @@ TEST(UnreadRules, MovingBetweenReadPagesOfOneSectionWritesNothing) {
   follow_shown_place(state, at(2, page(3)), 1040);
   EXPECT_TRUE(fs::exists(temp / "read.json")) << "the section left: its watermark moved";
   EXPECT_EQ(watermark(state, 1), 1040u);
+}
+
+// The scan runs on a thread of its own and its result is taken in on the UI thread.
+TEST(UnreadMarks, TheScansResultIsAppliedOnTheUiThread) {
+  bt::TempFolder folder;
+  bt::write_notebook(folder, "Book", {{"Plans.one", "Setup", std::nullopt}, {"Trips.one", "Rome", std::nullopt}});
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  fs::create_directories(state->cache_dir);
+  state->reads = load_read_state(state->cache_dir);
+  bt::show_notebook(*state, (folder / "Book").string());
+  bt::frame(*state, {900, 600});
+  ASSERT_TRUE(state->open_library);
+  const std::string notebook = state->open_library->path;
+  const std::optional<ReadSectionKey> plans = find_library_section(*state->open_library, "Plans.one");
+  ASSERT_TRUE(plans.has_value());
+  const std::uint32_t seen = watermark_of(state->reads, notebook, *plans);
+  const onestore::ExGuid setup = state->section_view->pages.front().page;
+  state->proxy = EventProxy::unwoken();  // the scan's completion, taken up below
+  spawn_unread_scan(*state, state->open_library,
+                    [&](const Library&, const std::string& path) -> std::expected<std::vector<ScannedPage>, std::string> {
+                      if (path != "Plans.one") return std::vector<ScannedPage>{};
+                      return std::vector<ScannedPage>{{setup, seen + 100}};
+                    });
+  EXPECT_TRUE(quillmere::posted_testing::run_completions(*state, 1).empty());
+  EXPECT_EQ(section_unread_pages(load_read_state(state->cache_dir), notebook, plans), Pages{setup});
+  EXPECT_EQ(watermark_of(state->reads, notebook, *plans), seen + 100);
 }
 
 }  // namespace unread_test
