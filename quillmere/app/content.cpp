@@ -8,6 +8,7 @@
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/library/opening.hpp"
 #include "quillmere/app/password/protection.hpp"
@@ -220,6 +221,7 @@ void refresh_shown_section(AppState& state) {
                *event);
   }
   if (!pages_changed) return;
+  note_changed_pages(state, changed_pages);
   // What another program changed is found by the next search (a notice naming no page: the whole
   // section read again).
   request_search_index(state, std::move(changed_pages));

@@ -1,6 +1,8 @@
 #include "quillmere/app/read_state.hpp"
 
+#include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -69,7 +71,8 @@ std::optional<std::map<std::string, ReadNotebook>> notebooks_of(const std::strin
 }  // namespace read_state_detail
 
 ReadState load_read_state(const std::filesystem::path& cache_dir) {
-  ReadState state{cache_dir / "read.json", {}};
+  ReadState state;
+  state.path = cache_dir / "read.json";
   std::ifstream in(state.path, std::ios::binary);
   if (!in) return state;
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -119,6 +122,77 @@ void toggle_show_unread(ReadState& state, const std::string& notebook) {
   ReadNotebook& entry = state.notebooks[notebook];  // a new entry shows them: flipped, it hides them
   entry.hidden = !entry.hidden;
   write_read_state(state);
+}
+
+// --- Lookups ---
+
+std::uint32_t time32_of_unix(std::int64_t unix_seconds) {
+  constexpr std::int64_t kFrom1970To1980 = 315532800;
+  return static_cast<std::uint32_t>(
+      std::clamp<std::int64_t>(unix_seconds - kFrom1970To1980, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::uint32_t time32_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return time32_of_unix(std::chrono::floor<std::chrono::seconds>(since).count());
+}
+
+std::string read_section_key_text(const ReadSectionKey& key) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * key.size());
+  for (const std::uint8_t byte : key) {
+    text.push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 15]);
+  }
+  return text;
+}
+
+const ReadSection* notebook_read_state(const ReadState& state, std::string_view notebook,
+                                       const ReadSectionKey& section) {
+  const auto entry = state.notebooks.find(std::string(notebook));
+  if (entry == state.notebooks.end() || entry->second.hidden) return nullptr;
+  const auto found = entry->second.sections.find(read_section_key_text(section));
+  return found == entry->second.sections.end() ? nullptr : &found->second;
+}
+
+ReadSection& section_read_state_mut(ReadState& state, const std::string& notebook, const ReadSectionKey& section,
+                                    std::uint32_t now, bool* created) {
+  auto [found, made] = state.notebooks[notebook].sections.try_emplace(read_section_key_text(section));
+  if (made) found->second.read = now;
+  if (created != nullptr) *created = made;
+  return found->second;
+}
+
+namespace read_state_detail {
+
+bool names(const std::string& text, const onestore::ExGuid& page) {
+  const auto parsed = onestore::parse_ex_guid(text);
+  return parsed && *parsed == page;
+}
+
+}  // namespace read_state_detail
+
+bool page_is_unread(const ReadSection& section, const onestore::ExGuid& page) {
+  if (section.unread.contains(onestore::ex_guid_text(page))) return true;
+  return std::ranges::any_of(section.unread, [&](const std::string& text) { return read_state_detail::names(text, page); });
+}
+
+bool mark_page_unread(ReadSection& section, const onestore::ExGuid& page) {
+  if (page_is_unread(section, page)) return false;
+  section.unread.insert(onestore::ex_guid_text(page));
+  return true;
+}
+
+bool mark_page_read(ReadSection& section, const onestore::ExGuid& page) {
+  return std::erase_if(section.unread, [&](const std::string& text) { return read_state_detail::names(text, page); }) > 0;
+}
+
+std::set<onestore::ExGuid> unread_page_set(const ReadSection& section) {
+  std::set<onestore::ExGuid> pages;
+  for (const std::string& text : section.unread)
+    if (const auto parsed = onestore::parse_ex_guid(text)) pages.insert(*parsed);
+  return pages;
 }
 
 }  // namespace quillmere

@@ -10,12 +10,18 @@
 //   {"notebooks": {PATH: {"hidden": BOOL, "sections": {KEY: {"read": TIME32, "unread": [PAGE, ...]}}}}}
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "onestore/onestore.hpp"
 
 namespace quillmere {
 
@@ -29,9 +35,22 @@ struct ReadNotebook {
   std::map<std::string, ReadSection> sections;  // by section key (32 hex digits)
   friend bool operator==(const ReadNotebook&, const ReadNotebook&) = default;
 };
+// A section's 16-byte key in its notebook (a library key).
+using ReadSectionKey = std::array<std::uint8_t, 16>;
+// The page last recorded as shown: its notebook's path, its section's key and the page.
+struct ReadPlace {
+  std::string notebook;
+  ReadSectionKey section{};
+  onestore::ExGuid page;
+  friend bool operator==(const ReadPlace&, const ReadPlace&) = default;
+};
 struct ReadState {
   std::filesystem::path path;  // none: nothing is written (snapshots, tests)
   std::map<std::string, ReadNotebook> notebooks;
+  // Not written: every run starts with no page shown and nothing registered.
+  std::optional<ReadPlace> current;
+  bool current_page_unread = false;  // the shown page was marked unread while shown
+  std::vector<std::weak_ptr<const void>> registered;  // the open notebooks whose sections were registered
 };
 
 // The state kept in `cache_dir`; an empty one when the file is missing or not of the form above.
@@ -46,5 +65,29 @@ void write_read_state(const ReadState& state);
 // Show Unread Changes: the notebook's flag flipped (an entry made, hiding them, when it has none), then
 // the file written.
 void toggle_show_unread(ReadState& state, const std::string& notebook);
+
+// --- Lookups ---
+
+// Seconds since 1980-01-01 UTC of a Unix time, clamped to 0 .. 4294967295.
+[[nodiscard]] std::uint32_t time32_of_unix(std::int64_t unix_seconds);
+[[nodiscard]] std::uint32_t time32_now();
+// The key as the file names it: 32 lower-case hex digits.
+[[nodiscard]] std::string read_section_key_text(const ReadSectionKey& key);
+
+// The section's state; none when the notebook has no entry or hides its unread changes, or the section
+// has none.
+[[nodiscard]] const ReadSection* notebook_read_state(const ReadState& state, std::string_view notebook,
+                                                     const ReadSectionKey& section);
+// The section's state for changing, made when missing (the notebook's entry too): a new section counts
+// everything up to `now` as seen. `created` is set when it was made.
+ReadSection& section_read_state_mut(ReadState& state, const std::string& notebook, const ReadSectionKey& section,
+                                    std::uint32_t now = time32_now(), bool* created = nullptr);
+
+// The unread set, by identity whatever the case of the stored texts.
+[[nodiscard]] bool page_is_unread(const ReadSection& section, const onestore::ExGuid& page);
+// Whether the set changed.
+bool mark_page_unread(ReadSection& section, const onestore::ExGuid& page);
+bool mark_page_read(ReadSection& section, const onestore::ExGuid& page);
+[[nodiscard]] std::set<onestore::ExGuid> unread_page_set(const ReadSection& section);
 
 }  // namespace quillmere

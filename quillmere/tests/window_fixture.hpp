@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <utility>
@@ -45,6 +47,28 @@ inline std::string two_section_notebook(const std::string& folder, const std::st
   EXPECT_TRUE(renamed.has_value()) << notebook::to_string(renamed.error());
   auto added = notebook::create_section(*made, "", second, page_called(second_page, 2));
   EXPECT_TRUE(added.has_value()) << notebook::to_string(added.error());
+  return folder;
+}
+
+// The notebook of `two_section_notebook` with "Archive" and "Old notes", its "Plans" given two more
+// pages by the store's writer: "Spring garden", "Seed list", "Tools".
+inline std::string three_plans_notebook(const std::string& folder, const std::string& listing) {
+  two_section_notebook(folder, listing, "Archive", "Old notes");
+  const std::string plans = folder + "/Plans.one";
+  std::ifstream in(plans, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), bytes);
+  EXPECT_TRUE(section.has_value());
+  if (!section) return folder;
+  std::uint8_t serial = 10;
+  for (const char* title : {"Seed list", "Tools"}) {
+    auto made = onestore::apply_section_op(*section, "Ann", onestore::section_op::Create{page_called(title, serial++)});
+    EXPECT_TRUE(made.has_value()) << title;
+  }
+  EXPECT_TRUE(onestore::commit_section(*section).has_value());
+  const std::vector<std::uint8_t> image = onestore::current_image(*section);
+  std::ofstream(plans, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   return folder;
 }
 

@@ -22,6 +22,7 @@
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/password/password_dialog.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
+#include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/library/opening.hpp"
 
 namespace quillmere {
@@ -206,6 +207,8 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
   follow_shown_section(state);
   take_pending_page(state);
   prune_recent_navigation(state);
+  // New sections registered and the shown page followed before the window shows what is unread.
+  follow_unread_marks(state);
   ui::ui_begin_frame(ui, size, Clock::now(), scale, &access_requests());
   const auto queued = ui.responses.find(page_node_id());
   const bool had_page_input = queued != ui.responses.end() && !queued->second.events.empty();

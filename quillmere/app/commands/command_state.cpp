@@ -6,6 +6,7 @@
 #include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
+#include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -164,11 +165,13 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::EmptyRecycleBin:
       return enabled_if(no_dialog && has_recycle_bin_sections(app));
     case Command::MarkRead:
-      // Without unread tracking every page counts as read.
-      return enabled_if(in.section_open && no_dialog && !in.in_recycle_bin, Tick::Ticked);
+      return enabled_if(in.section_open && no_dialog && !in.in_recycle_bin,
+                        current_page_unread(app) ? Tick::Clear : Tick::Ticked);
     case Command::MarkNotebookRead:
-    case Command::NextUnread:
-      return enabled_if(false);
+    case Command::NextUnread: {
+      const std::optional<OpenNotebook> notebook = open_notebook(app);
+      return enabled_if(no_dialog && notebook && notebook_has_unread(app, notebook->path));
+    }
     case Command::ShowUnread: {
       const std::optional<OpenNotebook> notebook = open_notebook(app);
       return enabled_if(no_dialog && notebook.has_value(),

@@ -42,6 +42,7 @@
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/templates/template_art.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
+#include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/app/update/update.hpp"
 #include "quillmere/app/update/update_loop.hpp"
@@ -181,10 +182,13 @@ Result run(AppState& state, const Command& command) {
       request_redraw(state);
       return {};
     case Command::MarkRead:
-    case Command::MarkNotebookRead:
-    case Command::NextUnread:
-      // No page is marked unread, so there is nothing to do.
+      mark_shown_page_read(state);
       return {};
+    case Command::MarkNotebookRead:
+      mark_open_notebook_read(state);
+      return {};
+    case Command::NextUnread:
+      return go_to_next_unread(state);
     case Command::Back:
     case Command::Forward:
       step_navigation(state, command.kind() == Command::Forward);

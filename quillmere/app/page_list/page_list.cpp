@@ -15,6 +15,7 @@
 #include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/navigation/rename.hpp"
+#include "quillmere/app/unread/unread_marks.hpp"
 
 namespace quillmere {
 
@@ -201,8 +202,8 @@ std::optional<ui::Id> page_list_panel(AppState& state, const FramePalette& palet
   }
 
   const std::vector<onestore::PageListEntry>& pages = state.section_view->pages;
-  // The rows' read marks; the window tracks no reading yet, so both sets are empty.
-  const std::set<onestore::ExGuid> first_set, second_set;
+  // Unread pages have their titles emphasised.
+  const std::set<onestore::ExGuid> first_set, second_set = section_unread_pages(state);
   const float reserved = std::max(state.window_inset - 6, 0.0f);
   const float row_width = kPageListWidth - reserved;
   const PanelSide side = state.page_tabs_left ? PanelSide::Left : PanelSide::Right;

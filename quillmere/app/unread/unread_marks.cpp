@@ -1,0 +1,113 @@
+// The unread marks in the window; see the header.
+#include "quillmere/app/unread/unread_marks.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include "quillmere/app/library/library.hpp"
+#include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/window_title.hpp"
+
+namespace quillmere {
+
+namespace unread_marks_detail {
+
+// The open notebooks, in the sidebar's order: the one notebook the window holds.
+std::vector<LibraryHandle> open_notebooks(const AppState& state) {
+  std::vector<LibraryHandle> open;
+  if (state.open_library) open.push_back(state.open_library);
+  return open;
+}
+
+// The shown section's path in the open notebook, when the shown section is one of its own.
+std::optional<std::string> notebook_section_shown(const AppState& state) {
+  if (!state.open_library || !state.library || state.library->path != state.open_library->path) return std::nullopt;
+  return shown_section_path(state);
+}
+
+std::optional<ReadSectionKey> shown_section_key(const AppState& state) {
+  const std::optional<std::string> path = notebook_section_shown(state);
+  if (!path) return std::nullopt;
+  return find_library_section(*state.open_library, *path);
+}
+
+}  // namespace unread_marks_detail
+
+std::optional<ReadPlace> shown_read_place(const AppState& state) {
+  using namespace unread_marks_detail;
+  const std::optional<std::string> path = notebook_section_shown(state);
+  if (!path || !state.section_view->current_page || is_recycle_bin_path(*path)) return std::nullopt;
+  const std::optional<ReadSectionKey> key = find_library_section(*state.open_library, *path);
+  if (!key) return std::nullopt;
+  return ReadPlace{state.open_library->path, *key, *state.section_view->current_page};
+}
+
+void follow_unread_marks(AppState& state) {
+  const std::uint32_t now = time32_now();
+  register_open_notebooks(state.reads, unread_marks_detail::open_notebooks(state), now);
+  follow_shown_place(state.reads, shown_read_place(state), now);
+}
+
+void note_changed_pages(AppState& state, std::span<const onestore::ExGuid> pages) {
+  const std::optional<ReadSectionKey> key = unread_marks_detail::shown_section_key(state);
+  if (!key) return;
+  mark_pages_changed(state.reads, state.open_library->path, *key, pages, time32_now());
+}
+
+std::set<onestore::ExGuid> section_unread_pages(const AppState& state) {
+  const std::optional<ReadSectionKey> key = unread_marks_detail::shown_section_key(state);
+  if (!key) return {};
+  return section_unread_pages(state.reads, state.open_library->path, key);
+}
+
+bool current_page_unread(const AppState& state) { return current_page_unread(state.reads); }
+
+bool notebook_has_unread(const AppState& state, std::string_view notebook) {
+  return state.open_library && state.open_library->path == notebook && notebook_has_unread(state.reads, *state.open_library);
+}
+
+void mark_shown_page_read(AppState& state) {
+  toggle_page_read(state.reads, time32_now());
+  request_redraw(state);
+}
+
+void mark_open_notebook_read(AppState& state) {
+  if (!state.open_library) return;
+  if (mark_notebook_read(state.reads, state.open_library->path)) request_redraw(state);
+}
+
+std::expected<void, std::string> go_to_next_unread(AppState& state) {
+  const std::optional<std::string> path = unread_marks_detail::notebook_section_shown(state);
+  if (!path) return {};
+  std::vector<onestore::ExGuid> pages;
+  pages.reserve(state.section_view->pages.size());
+  for (const onestore::PageListEntry& entry : state.section_view->pages) pages.push_back(entry.page);
+  const std::optional<UnreadTarget> target =
+      next_unread_target(state.reads, *state.open_library, *path, pages, state.section_view->current_page);
+  if (!target) return {};
+  if (const auto* page = std::get_if<unread_target::Page>(&*target)) {
+    state.outcomes.emplace_back(action::GoToPage{page->page});
+  } else {
+    const auto& section = std::get<unread_target::Section>(*target);
+    // The section opens on the page the window remembers for it.
+    state.workers.last_pages.insert_or_assign(compose_key(*state.open_library, section.section), section.page);
+    state.outcomes.emplace_back(action::Library{library_action::OpenSection{state.open_library->path, section.section}});
+  }
+  request_redraw(state);
+  return {};
+}
+
+void spawn_unread_scan(AppState& state, LibraryHandle library, PageTimesReader reader) {
+  if (!library) return;
+  spawn_detached([proxy = state.proxy, library = std::move(library), reader = std::move(reader)] {
+    auto batch = std::make_shared<UnreadBatch>(scan_notebook_sections(*library, reader));
+    // A loop that has ended takes nothing.
+    (void)proxy.post(user_event::JobDone{[batch](AppState& ui) -> std::expected<void, std::string> {
+      apply_unread_batch(ui.reads, *batch, time32_now());
+      request_redraw(ui);
+      return {};
+    }});
+  });
+}
+
+}  // namespace quillmere
