@@ -21,7 +21,8 @@ namespace quillmere {
 // U+0020, and U+007F to U+009F) a space; every other character is kept. Trimming is the caller's.
 [[nodiscard]] std::string title_file_name(std::string_view title);
 
-// A recording's name as a file name: NUL, "/" and "\" become "_"; nothing else changes.
+// A name as one file name, for recordings and kept texts: NUL, "/" and "\" become "_"; nothing else
+// changes.
 [[nodiscard]] std::string recording_file_name(std::string_view name);
 
 // For each text that starts with `prefix`, the rest with every "\" turned into "/"; the others are
