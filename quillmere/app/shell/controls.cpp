@@ -290,7 +290,7 @@ void font_family_box(ui::UiContext& ctx, ui::Id id, std::string_view text, ui::I
 TextButtonLook push_button_look(const ui::UiTheme& theme) {
   const float em = theme.text_size;
   TextButtonLook look;
-  look.fill = theme.background_tone2;
+  look.fill = theme.border;  // the theme's control colour
   look.hover = ui::color_mix_35(theme);
   look.hover_border = theme.focus;
   look.height = 2 * em;

@@ -117,7 +117,8 @@ struct TextButtonLook {
   bool focusable = true;
   std::optional<std::string_view> access_label;  // absent: the text
 };
-// 2 em high on the theme's second tone, ringed in the focus colour under the pointer.
+// 2 em high, 0.75 em of padding each side, on the control colour (the theme's `border`), lit and
+// ringed in the focus colour under the pointer.
 TextButtonLook push_button_look(const ui::UiTheme& theme);
 // Transparent, lit with the theme's first tone.
 TextButtonLook card_button_look(const ui::UiTheme& theme);
