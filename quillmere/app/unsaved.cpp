@@ -14,6 +14,7 @@
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/handoff.hpp"
+#include "quillmere/desktop/file_texts.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -37,10 +38,7 @@ std::string outline_text(const canvas::EditableOutline& outline) {
 
 // A file name of the section's name and the local time, with nothing a folder would take apart.
 std::string recovery_name(std::string_view section, int attempt) {
-  std::string stem = std::filesystem::path(std::string(section)).stem().string();
-  for (char& c : stem) {
-    if (c == '/' || c == '\\' || c == '\0') c = '_';
-  }
+  std::string stem = recording_file_name(std::filesystem::path(std::string(section)).stem().string());
   if (stem.empty() || stem == "." || stem == "..") stem = "Page";
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "quillmere/desktop/file_texts.hpp"
+
 namespace quillmere {
 
 std::string_view locale_territory(std::string_view locale) {
@@ -29,16 +31,7 @@ PaperSize default_paper_size() {
 }
 
 std::string file_name_for_title(std::string_view title) {
-  constexpr std::string_view kRefused = "/\\:*?\"<>|";
-  std::string name;
-  name.reserve(title.size());
-  for (const char c : title) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\t' || c == '\n' || c == '\r')
-      name += ' ';
-    else
-      name += byte < 0x20 || byte == 0x7F || kRefused.find(c) != std::string_view::npos ? '_' : c;
-  }
+  std::string name = title_file_name(title);
   const auto trimmed = [](char c) { return c == ' ' || c == '.'; };
   const auto first = std::ranges::find_if_not(name, trimmed);
   name.erase(name.begin(), first);

@@ -27,9 +27,9 @@ PaperSize paper_size_for_locale(std::string_view locale);
 // not empty).
 PaperSize default_paper_size();
 
-// A title as a file name's base: each character a file name cannot hold or that trips up file managers
-// ("/", "\", ":", "*", "?", "\"", "<", ">", "|", control characters) becomes "_" (tabs and line breaks
-// a space), spaces and full stops are trimmed from both ends, and the result is cut to 200 bytes on a
+// A title as a file name's base: `title_file_name` (a dash for each character a file name cannot hold
+// or that trips up file managers, a space for each control character), then spaces and full stops
+// trimmed from both ends (no hidden file, no "." or "..") and the result cut to 200 bytes on a
 // character boundary. Empty when nothing is left; the caller puts "Untitled" in its place.
 std::string file_name_for_title(std::string_view title);
 

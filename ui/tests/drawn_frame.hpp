@@ -1,7 +1,9 @@
 // A context's last frame drawn headless by the renderer, for the demonstration frames.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <variant>
 #include <vector>
 
@@ -26,6 +28,15 @@ inline draw::testing::DrawnFrame draw_ui_frame(const UiContext& ctx, WindowSize 
                                 static_cast<std::uint32_t>(std::lround(size.height * scale))};
   const Rgba clear = ctx.theme.background;
   return draw::testing::draw_frame(layers, target, {clear.r, clear.g, clear.b, 1});
+}
+
+// `strip` copied into the full-width rows of `into` from row `y` down, to stack frames into one picture.
+inline void place_rows(draw::testing::Image& into, const draw::testing::Image& strip, std::uint32_t y) {
+  for (std::uint32_t row = 0; row < strip.height; ++row) {
+    const auto from = strip.rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * strip.width * 4);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(strip.width * 4),
+              into.rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{y + row} * into.width * 4));
+  }
 }
 
 }  // namespace ui::testing

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quillmere/app/body/body_actions.hpp"
@@ -27,6 +28,7 @@
 #include "quillmere/app/paste/paste.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/templates/templates.hpp"
+#include "quillmere/desktop/file_texts.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/window/clipboard.hpp"
 
@@ -43,7 +45,8 @@ Result queued(AppState& state, ActionRecord action) {
 
 // A notebook's table of contents opens its folder; a section or package opens as itself.
 const std::vector<FileFilter>& notebook_filters() {
-  static const std::vector<FileFilter> filters{{"Notebooks and sections", {"*.onetoc2", "*.one", "*.onepkg"}}};
+  static constexpr std::string_view kExtensions[] = {"onetoc2", "one", "onepkg"};
+  static const std::vector<FileFilter> filters{{"Notebooks and sections", extension_patterns(kExtensions)}};
   return filters;
 }
 

@@ -157,7 +157,9 @@ void step_navigation(AppState& state, bool forward) {
   std::optional<OpenSectionPages> open;
   if (current) open = OpenSectionPages{current->notebook, current->section, state.section_view->pages};
   std::optional<Place> place = step_place(state.navigation, forward, open);
-  if (!place) return;
+  // A place of a notebook closed since: the step is taken and nothing opens (the opener would open the
+  // notebook again behind the user's back).
+  if (!place || !state.library || state.library->path != place->notebook) return;
   go_to_notebook_place(state, place->notebook, place->section, place->page);
 }
 

@@ -91,7 +91,8 @@ void record_navigation(AppState& state);
 // that visit nothing else leave the settings file as it was.
 void record_first_place(AppState& state);
 
-// Back or Forward: the place the history steps to, opened. Nothing when there is none.
+// Back or Forward: the place the history steps to, opened. Nothing when there is none, or when it lies
+// in a notebook that is not open any more (the step is taken all the same).
 void step_navigation(AppState& state, bool forward);
 
 // The frame's pruning of the recent list over the open notebook, saving the settings when it changed.

@@ -139,13 +139,14 @@ ui::Id greyed_icon_button(ui::UiContext& ctx, ui::Id id, std::span<const std::st
   return id;
 }
 
-ui::Id icon_arrow_button(ui::UiContext& ctx, ui::Id id, std::span<const std::string_view> icon, bool arrow) {
+ui::Id icon_arrow_button(ui::UiContext& ctx, ui::Id id, std::span<const std::string_view> icon, bool arrow,
+                         std::optional<ui::Rgba> icon_colour) {
   ui::NodeStyle s;
   s.width = ui::SizeSpec::fit_children();
   s.height = ui::SizeSpec::fixed(kButtonSize);
   s.role = ui::access_role::Button;
   (void)ui_add_node(ctx, id, s);
-  leaf_icon(ctx, ui::ui_id_with(id, "icon"), icon, faded(ctx.theme.text));
+  leaf_icon(ctx, ui::ui_id_with(id, "icon"), icon, faded(icon_colour.value_or(ctx.theme.text)));
   if (arrow) chevron(ctx, ui::ui_id_with(id, "arrow"), faded(ctx.theme.muted_text));
   ui::ui_pop(ctx);
   if (ui::AccessNode* access = ui::ui_node_access(ctx, id)) {
@@ -242,10 +243,8 @@ ui::UiResponse menu_button(ui::UiContext& ctx, ui::Id id, std::string_view label
   return ui::ui_response(ctx, button);
 }
 
-namespace controls_detail {
-
-void combo(ui::UiContext& ctx, ui::Id id, std::string_view label, std::string_view value, ui::SizeSpec width,
-           ui::Id popup, bool enabled) {
+void combo_box(ui::UiContext& ctx, ui::Id id, std::string_view label, std::string_view value, ui::SizeSpec width,
+               ui::Id popup, bool enabled) {
   const ui::UiTheme& theme = ctx.theme;
   ui::NodeStyle s;
   s.width = width;
@@ -279,21 +278,19 @@ void combo(ui::UiContext& ctx, ui::Id id, std::string_view label, std::string_vi
   if (enabled && ui::ui_response(ctx, id).press_began) ui::ui_open_popup(ctx, popup);
 }
 
-}  // namespace controls_detail
-
 void combo_box(ui::UiContext& ctx, ui::Id id, std::string_view label, std::string_view value, float width,
                ui::Id popup, bool enabled) {
-  combo(ctx, id, label, value, ui::SizeSpec::fixed(width), popup, enabled);
+  combo_box(ctx, id, label, value, ui::SizeSpec::fixed(width), popup, enabled);
 }
 
 void font_family_box(ui::UiContext& ctx, ui::Id id, std::string_view text, ui::Id popup, bool enabled) {
-  combo(ctx, id, "Font", text, ui::SizeSpec::fixed(140, 0.6f), popup, enabled);
+  combo_box(ctx, id, "Font", text, ui::SizeSpec::fixed(140, 0.6f), popup, enabled);
 }
 
 TextButtonLook push_button_look(const ui::UiTheme& theme) {
   const float em = theme.text_size;
   TextButtonLook look;
-  look.fill = theme.background_tone2;
+  look.fill = theme.border;  // the theme's control colour
   look.hover = ui::color_mix_35(theme);
   look.hover_border = theme.focus;
   look.height = 2 * em;

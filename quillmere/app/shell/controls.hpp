@@ -73,9 +73,12 @@ void set_toggle_state(ui::UiContext& ctx, ui::Id id, std::optional<bool> toggled
 ui::Id greyed_icon_button(ui::UiContext& ctx, ui::Id id, std::span<const std::string_view> icon,
                           std::optional<bool> toggled = std::nullopt);
 
-// The disabled form of a ribbon drop-down: the faded icon and, with `arrow`, the faded chevron; 22
-// points wide, 32 with the arrow. Not clickable.
-ui::Id icon_arrow_button(ui::UiContext& ctx, ui::Id id, std::span<const std::string_view> icon, bool arrow = true);
+// The disabled form of a ribbon drop-down: the icon faded (in the theme's text colour unless
+// `icon_colour` is given) and, with `arrow`, the faded chevron; 22 points wide, 32 with the arrow. Not
+// clickable; announced as disabled, and as having a popup with the arrow. Keyed as the caller keys the
+// enabled control it stands for (`control_id`).
+ui::Id icon_arrow_button(ui::UiContext& ctx, ui::Id id, std::span<const std::string_view> icon, bool arrow = true,
+                         std::optional<ui::Rgba> icon_colour = std::nullopt);
 
 // A 32 × 22 icon-and-arrow face whose press opens `popup`; lit while `lit` or while the popup is open.
 // Answers where the popup goes: below the face's last rectangle, moved left by the popup's inset.
@@ -95,6 +98,9 @@ ui::UiResponse menu_button(ui::UiContext& ctx, ui::Id id, std::string_view label
 // is the box's width in points.
 void combo_box(ui::UiContext& ctx, ui::Id id, std::string_view label, std::string_view value, float width,
                ui::Id popup, bool enabled = true);
+// The same box sized as the caller says (filling its space, fitted to its text…).
+void combo_box(ui::UiContext& ctx, ui::Id id, std::string_view label, std::string_view value, ui::SizeSpec width,
+               ui::Id popup, bool enabled = true);
 // The font family box: a combo box with the label "Font" that fills its space up to 140 points.
 void font_family_box(ui::UiContext& ctx, ui::Id id, std::string_view text, ui::Id popup, bool enabled = true);
 
@@ -111,7 +117,8 @@ struct TextButtonLook {
   bool focusable = true;
   std::optional<std::string_view> access_label;  // absent: the text
 };
-// 2 em high on the theme's second tone, ringed in the focus colour under the pointer.
+// 2 em high, 0.75 em of padding each side, on the control colour (the theme's `border`), lit and
+// ringed in the focus colour under the pointer.
 TextButtonLook push_button_look(const ui::UiTheme& theme);
 // Transparent, lit with the theme's first tone.
 TextButtonLook card_button_look(const ui::UiTheme& theme);

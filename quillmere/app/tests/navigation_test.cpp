@@ -234,6 +234,45 @@ TEST(Navigation, TheWindowRecordsItsVisitsStepsBackAndSavesThemInTheSettings) {
   EXPECT_EQ(saved.recent[0].page, plan) << "the place shown again leads the recent list";
 }
 
+// Back as the command runs it, to a place in each kind of spot: the open section, another section of
+// the open notebook, a notebook closed since.
+TEST(Navigation, BackOpensThePlaceWhereverItIsButNeverANotebookClosedSince) {
+  bt::WorkNotebook book;
+  AppState& state = *book.state;
+  const onestore::ExGuid plan = book.page_titled("Plan"), second = book.page_titled("Second");
+  const onestore::ExGuid trip = book.section_pages("Trips.one").at(0).page;
+  struct Case {
+    const char* name;
+    Place behind;
+    std::size_t queued;                       // actions the step queues
+    std::optional<std::string> pending_page;  // the section key of a page left to show on opening
+  };
+  const Case cases[] = {
+      {"a page of the open section", Place{book.work, "Plans.one", second}, 1, std::nullopt},
+      {"a page of another section", Place{book.work, "Trips.one", trip}, 1, book.work + "\nTrips.one"},
+      {"a notebook closed since", Place{"/notes/Closed", "Old.one", page_id(3)}, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.navigation.back = {c.behind};
+    state.navigation.forward.clear();
+    state.navigation.current = Place{book.work, "Plans.one", plan};
+    state.links.pending_pages.clear();
+    state.outcomes.clear();
+    ASSERT_TRUE(execute_command(state, Command::Back));
+    EXPECT_EQ(state.outcomes.size(), c.queued);
+    EXPECT_EQ(state.navigation.current, c.behind) << "the step is taken in every case";
+    EXPECT_EQ(state.navigation.forward, (std::vector<Place>{Place{book.work, "Plans.one", plan}}));
+    if (c.pending_page) {
+      ASSERT_EQ(state.links.pending_pages.count(*c.pending_page), 1u);
+      EXPECT_EQ(state.links.pending_pages.at(*c.pending_page), c.behind.page);
+    } else {
+      EXPECT_TRUE(state.links.pending_pages.empty());
+    }
+  }
+  state.outcomes.clear();
+}
+
 TEST(SavedSettings, WhatTheWindowKeepsElsewhereIsSavedAndPutBackAtStart) {
   bt::TempFolder folder;
   auto state = bt::headless_state(false);

@@ -493,14 +493,6 @@ void drive(Harness& h, Pane pane) {
   h.w.settle(20);
 }
 
-void place(draw::testing::Image& into, const draw::testing::Image& pane, std::uint32_t y) {
-  for (std::uint32_t row = 0; row < pane.height; ++row) {
-    const auto from = pane.rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * pane.width * 4);
-    std::copy(from, from + static_cast<std::ptrdiff_t>(pane.width * 4),
-              into.rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{y + row} * into.width * 4));
-  }
-}
-
 TEST(RibbonFrame, WideAndFoldedDarkAndLightAtTwoScales) {
   struct Case {
     const char* name;
@@ -541,7 +533,7 @@ TEST(RibbonFrame, WideAndFoldedDarkAndLightAtTwoScales) {
       ASSERT_TRUE(drawn.result) << drawn.result.error();
       ASSERT_EQ(drawn.image.width, width);
       ASSERT_EQ(drawn.image.height, height);
-      place(picture, drawn.image, static_cast<std::uint32_t>(i) * height);
+      ui::testing::place_rows(picture, drawn.image, static_cast<std::uint32_t>(i) * height);
     }
     EXPECT_TRUE(draw::testing::matches_reference(c.name, picture, 80, "../app"));
   }

@@ -62,11 +62,12 @@ TEST(Printing, TitlesBecomeFileNames) {
   };
   const Case cases[] = {
       {"Trip plans", "Trip plans"},
-      {"Q3: budget / forecast?", "Q3_ budget _ forecast_"},
-      {R"(a\b*c"d<e>f|g)", "a_b_c_d_e_f_g"},
+      {"Q3: budget / forecast?", "Q3- budget - forecast-"},
+      {R"(a\b*c"d<e>f|g)", "a-b-c-d-e-f-g"},
       {"  .hidden.  ", "hidden"},
       {"Notes\tand\nmore", "Notes and more"},
-      {std::string("bell\x07") + "x\x7F", "bell_x_"},
+      {std::string("bell\x07") + "x\x7F", "bell x"},
+      {"one\u0085two\u009Fthree\u00A0four", "one two three\u00A0four"},
       {"   ", ""},
       {"...", ""},
       {"", ""},

@@ -1,0 +1,31 @@
+// Texts made of a notebook's relative paths and of local paths: the names already taken beside a new
+// section or group, a path carried along when the group above it is renamed or moved, and the
+// components the open dialog's location list shows.
+//
+// Notebook paths are "/"-separated and compared byte for byte; a prefix counts only at a "/" boundary.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmere/library/library.hpp"
+
+namespace quillmere {
+
+// The last component of each child group's path, then of each section's without a trailing ".one"
+// ("Group/Notes.one" gives "Notes", "a.one.one" gives "a.one").
+[[nodiscard]] std::vector<std::string> sibling_names(const LibraryGroup& group);
+
+// `path` with `from` replaced by `to` when it is `from` or lies under it ("A/B/C.one" from "A/B" to "X"
+// gives "X/C.one"; "A/BC.one" stays).
+[[nodiscard]] std::string rebase_path(std::string_view path, std::string_view from, std::string_view to);
+
+// The non-empty pieces of a "/"-separated text.
+[[nodiscard]] std::vector<std::string> path_segments(std::string_view path);
+// The components of a path as texts (invalid UTF-8 replaced): no root, no empty piece; "." and ".."
+// kept as written.
+[[nodiscard]] std::vector<std::string> path_segments(const std::filesystem::path& path);
+
+}  // namespace quillmere
