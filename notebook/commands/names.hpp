@@ -29,6 +29,20 @@ namespace notebook {
 // Strict is-less test for sorting names: true when a's lower-case form sorts before b's.
 [[nodiscard]] bool compare_names_lowercase(std::string_view a, std::string_view b);
 
+// One note tag on a paragraph of an indexed page, as the Tags Summary lists it.
+struct TaggedNote {
+  std::string key;    // the page's section key
+  std::string title;  // the page's title
+  std::string tag;    // the tag's name
+  std::string text;   // the paragraph's text
+  std::uint64_t time = 0;  // the tag's own time when it has one, else the page's (Time32 seconds)
+  onestore::ExGuid page;
+  onestore::ExGuid paragraph;
+  std::uint16_t shape = 0;
+  std::uint8_t completed = 0;  // 1 when the tag is checked off
+  friend bool operator==(const TaggedNote&, const TaggedNote&) = default;
+};
+
 // One page of the search index, as the index's page indexing built it.
 struct SearchEntry {
   std::string key;  // the notebook's name, a line feed and the section's path
@@ -38,6 +52,7 @@ struct SearchEntry {
   std::string folded_body;
   std::uint64_t modified = 0;  // seconds since 1980-01-01 UTC
   onestore::ExGuid page;
+  std::vector<TaggedNote> tags;  // in the page's order
 };
 
 // The scope chosen in the search pane; the values are the stored ones.

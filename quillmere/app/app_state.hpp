@@ -39,6 +39,7 @@
 #include "quillmere/app/search/search_state.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/page_list/page_drag.hpp"
+#include "quillmere/app/pane/pane_state.hpp"
 #include "quillmere/app/read_state.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/undo/history.hpp"
@@ -301,6 +302,7 @@ struct AppState {
 
   // --- Search ---
   SearchState search;  // the search field's query, its result rows and the hits on the open page
+  PaneState pane;      // the task pane at the window's right edge
 
   // --- Navigation: the context menu and renaming in place ---
   std::optional<ContextMenuTarget> context_menu;  // the item the "context-menu" popup is open for

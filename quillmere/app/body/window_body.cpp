@@ -22,6 +22,7 @@
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/user_event.hpp"
+#include "quillmere/app/pane/task_pane.hpp"
 #include "quillmere/desktop/appearance.hpp"
 
 namespace quillmere {
@@ -321,11 +322,12 @@ std::expected<WindowBodyResult, std::string> build_window_body(AppState& state) 
     return std::unexpected(page.error());
   }
   if (*page) {
-    // The side panels (page tabs on the right), the sidebar on the right and the task pane go here.
+    // The side panels (page tabs on the right) and the sidebar on the right go here.
   } else {
     result.panel.reset();
     result.panel_tab.reset();
   }
+  build_task_pane(state);
   sidebar_toggle(state, palette, row_height);
   ui::ui_pop(ui);  // body
   return result;

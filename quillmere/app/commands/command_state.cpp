@@ -193,8 +193,7 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::SearchResults:
       return enabled_if(in.section_open && no_dialog, tick_if(app.search_pane));
     case Command::FindTags:
-      // The task pane has no tags summary yet.
-      return enabled_if(in.section_open && no_dialog, Tick::Clear);
+      return enabled_if(in.section_open && no_dialog, tick_if(app.pane.mode == PaneMode::TagsSummary));
     case Command::Back:
       return enabled_if(no_dialog && !app.navigation.back.empty());
     case Command::Forward:
@@ -216,7 +215,8 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::HideSpelling:
       return enabled_if(no_dialog && app.spelling.has_value(), tick_if(app.settings.hide_spelling));
     case Command::Spelling:
-      return enabled_if(typing && in.canvas->spelling.has_value());
+      // With no spelling service yet, the check starts one.
+      return enabled_if(typing && (in.canvas->spelling.has_value() || !app.spelling.has_value()));
     case Command::PageColor:
       return enabled_if(in.section_open && in.editable);
     case Command::ScreenClipping:

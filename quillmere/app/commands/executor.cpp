@@ -39,6 +39,7 @@
 #include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
+#include "quillmere/app/pane/task_pane.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/templates/template_art.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
@@ -197,12 +198,17 @@ Result run(AppState& state, const Command& command) {
       show_search_results(state);
       return {};
     case Command::SearchResults:
+    case Command::FindTags:
+      toggle_task_pane(state, command.kind() == Command::FindTags);
+      return {};
+    case Command::Spelling:
+      start_spelling_check(state);
+      return {};
     case Command::Sidebar:
     case Command::PageList:
     case Command::FullPageView: {
       // The window's switches; the notebook list's is a setting, which goes into the file at the next save.
-      bool& shown = command.kind() == Command::SearchResults ? state.search_pane
-                    : command.kind() == Command::Sidebar     ? state.settings.sidebar
+      bool& shown = command.kind() == Command::Sidebar       ? state.settings.sidebar
                     : command.kind() == Command::PageList    ? state.page_list_shown
                                                              : state.full_page_view;
       shown = !shown;

@@ -32,18 +32,19 @@ struct Groups {
   }
 };
 
-canvas::FindingTarget finding_target(const canvas::FindingContext& finding) {
-  return canvas::FindingTarget{finding.word,
-                               canvas::TextRange{{finding.element, finding.start}, {finding.element, finding.end}},
-                               finding.outline};
-}
-
 std::expected<void, std::string> handed_off(std::expected<HandoffResult, std::string> sent) {
   if (!sent) return std::unexpected("Couldn't copy the link: " + sent.error());
   return {};
 }
 
 }  // namespace text_menu_detail
+
+canvas::FindingTarget finding_target(const canvas::FindingContext& finding) {
+  return canvas::FindingTarget{finding.word,
+                               canvas::TextRange{{finding.element, finding.start}, {finding.element, finding.end}},
+                               finding.outline};
+}
+
 
 std::vector<TextMenuItem> text_menu_items(const TextMenuState& menu) {
   using namespace text_menu_detail;

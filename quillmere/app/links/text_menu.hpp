@@ -22,6 +22,9 @@ struct TextMenuItem {
   friend bool operator==(const TextMenuItem&, const TextMenuItem&) = default;
 };
 
+// A finding as the canvas takes it back to replace its word.
+canvas::FindingTarget finding_target(const canvas::FindingContext& finding);
+
 // The menu's items for its target, in order.
 std::vector<TextMenuItem> text_menu_items(const TextMenuState& menu);
 

@@ -148,10 +148,15 @@ std::vector<std::string> indexed_section_paths(const Library& library) {
 notebook::SearchEntry search_entry_of(std::string_view key, const onestore::ExGuid& page, const onestore::Page& model,
                                       std::uint64_t date) {
   canvas::PageIndexEntry indexed = canvas::index_page(key, page, model, date).entry;
+  std::vector<notebook::TaggedNote> tags;
+  tags.reserve(indexed.tags.size());
+  for (canvas::TagIndexEntry& tag : indexed.tags)
+    tags.push_back({std::move(tag.key), std::move(tag.page_title), std::move(tag.label), std::move(tag.paragraph_text),
+                    tag.time, tag.page, tag.paragraph, tag.shape, static_cast<std::uint8_t>(tag.completed ? 1 : 0)});
   return notebook::SearchEntry{std::move(indexed.key),          std::move(indexed.title),
                                std::move(indexed.text),         std::move(indexed.folded_title),
                                std::move(indexed.folded_text),  indexed.time,
-                               indexed.page};
+                               indexed.page,                    std::move(tags)};
 }
 
 SearchIndexService empty_search_index() {

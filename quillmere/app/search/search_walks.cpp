@@ -25,26 +25,6 @@ std::int64_t local_day_of_unix(std::int64_t since_1970) {
   return floor_div(since_1970 + offset, kDaySeconds);
 }
 
-// Whether a hit of local day `day` passes the filter for `today`.
-bool passes_date_filter(std::int64_t day, std::int64_t today, std::uint8_t filter) {
-  // Day 0, 1970-01-01, was a Thursday: four days after a Sunday.
-  const std::int64_t week = today - (((today + 4) % 7) + 7) % 7;
-  switch (filter) {
-    case kTodayFilter:
-      return day >= today;
-    case kYesterdayFilter:
-      return day == today - 1;
-    case kThisWeekFilter:
-      return day >= week;
-    case kLastWeekFilter:
-      return day >= week - 7 && day < week;
-    case kOlderFilter:
-      return day < week - 7;
-    default:
-      return true;
-  }
-}
-
 Walk<SearchHit, notebook::NotebookError> search_pages_at(
     std::vector<onestore::ExGuid> pages, std::shared_ptr<const notebook::Section> section, PageQuery query,
     std::function<std::uint32_t(const onestore::ExGuid&)> time_of, std::optional<notebook::NotebookError>& failure) {
@@ -94,11 +74,37 @@ const notebook::SearchTextServices& search_text_services() {
   return services;
 }
 
+std::int64_t week_start_of(std::int64_t today) {
+  // Day 0, 1970-01-01, was a Thursday: four days after a Sunday.
+  return today - (((today + 4) % 7) + 7) % 7;
+}
+
+bool passes_date_filter(std::int64_t day, std::int64_t today, std::uint8_t filter) {
+  const std::int64_t week = week_start_of(today);
+  switch (filter) {
+    case kTodayFilter:
+      return day >= today;
+    case kYesterdayFilter:
+      return day == today - 1;
+    case kThisWeekFilter:
+      return day >= week;
+    case kLastWeekFilter:
+      return day >= week - 7 && day < week;
+    case kOlderFilter:
+      return day < week - 7;
+    default:
+      return true;
+  }
+}
+
 std::int64_t local_day_number(std::uint32_t time32) {
   return local_day_of_unix(static_cast<std::int64_t>(time32) + kTime32Epoch);
 }
 
-std::int64_t local_day_today() { return local_day_of_unix(static_cast<std::int64_t>(std::time(nullptr))); }
+// A clock set before 1980 reads as 1980-01-01, the first moment a stored time can name.
+std::int64_t local_day_today() {
+  return local_day_of_unix(std::max(static_cast<std::int64_t>(std::time(nullptr)), kTime32Epoch));
+}
 
 std::vector<SearchHit> date_scope_filter(std::vector<SearchHit> hits, std::int64_t today, std::uint8_t filter,
                                          bool drop_excluded) {

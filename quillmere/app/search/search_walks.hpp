@@ -42,8 +42,12 @@ inline constexpr std::uint8_t kOlderFilter = 9;
 
 // The local day of a Time32 moment, as the C library's local time conversion places it.
 [[nodiscard]] std::int64_t local_day_number(std::uint32_t time32);
-// Today's local day.
+// Today's local day; a clock before 1980 counts as 1980-01-01.
 [[nodiscard]] std::int64_t local_day_today();
+// The Sunday that starts the week of `day`.
+[[nodiscard]] std::int64_t week_start_of(std::int64_t day);
+// Whether local day `day` passes filter `filter` (5 to 9; any other number passes every day) for `today`.
+[[nodiscard]] bool passes_date_filter(std::int64_t day, std::int64_t today, std::uint8_t filter);
 // The hits whose local day passes filter `filter` for today being `today`, in order; filters 0 to 4 keep
 // every hit. With `drop_excluded`, the hits set aside go as well.
 [[nodiscard]] std::vector<SearchHit> date_scope_filter(std::vector<SearchHit> hits, std::int64_t today,

@@ -13,6 +13,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/page_window.hpp"
+#include "quillmere/app/tests/small_dictionary.hpp"
 #include "quillmere/desktop/desktop_link.hpp"
 
 namespace {
@@ -405,23 +406,6 @@ TEST(TextMenuItems, EachTargetOffersItsGroups) {
 
 // --- What the text menu's items do ---
 
-// A dictionary that knows "teh" as wrong, with the suggestions "the" and "ten".
-class SmallDictionary final : public canvas::SpellingBackend {
- public:
-  explicit SmallDictionary(std::shared_ptr<std::vector<std::string>> added) : added_(std::move(added)) {}
-  std::vector<std::string> dictionary_tags() override { return {"en_US"}; }
-  bool open(std::string_view) override { return true; }
-  bool misspelled(std::string_view, std::string_view word) override { return word == "teh"; }
-  std::vector<std::string> suggestions(std::string_view, std::string_view word) override {
-    if (word == "teh") return {"the", "ten"};
-    return {};
-  }
-  void add_word(std::string_view, std::string_view word) override { added_->emplace_back(word); }
-
- private:
-  std::shared_ptr<std::vector<std::string>> added_;
-};
-
 // A page of text in a window, its paragraphs checked by the small dictionary, with the menu opened by a
 // secondary click where the first click put the caret.
 struct MenuPage {
@@ -435,14 +419,7 @@ struct MenuPage {
       window.state.dark = true;
     }
     if (spelling) {
-      canvas::SpellingHandle handle{canvas::SpellingSender(),
-                                    std::make_shared<canvas::SpellingState>(std::make_unique<canvas::SpellChecker>(
-                                        std::make_unique<SmallDictionary>(added)))};
-      for (const canvas::EditableOutline* outline : canvas::editor_outlines(window.state.canvas->editor))
-        for (const onestore::PageParagraph& paragraph : outline->document.paragraphs)
-          if (const onestore::TextObject* text = canvas::text_object(paragraph))
-            (void)canvas::findings_now(handle, text->text);
-      window.state.canvas->spelling = std::move(handle);
+      window.state.canvas->spelling = quillmere::testing::checked_page_spelling(*window.state.canvas, added);
     }
     window.frame();
     window.frame();
