@@ -85,8 +85,9 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   auto encoded = encode_png(image);
   if (!encoded) return std::unexpected(encoded.error());
   const std::string_view bytes(reinterpret_cast<const char*>(encoded->data()), encoded->size());
-  if (auto replaced = replace_file(path, bytes); !replaced)
-    return std::unexpected("Writing " + path.string() + " failed: " + replaced.error());
+  const std::filesystem::path partial = partial_beside(path);
+  if (auto replaced = replace_file(path, bytes, partial); !replaced)
+    return std::unexpected("Writing " + partial.string() + " failed: " + replaced.error());
   return {};
 }
 

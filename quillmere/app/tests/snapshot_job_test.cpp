@@ -79,7 +79,7 @@ TEST(SnapshotJob, AWriteThatFailsLeavesItsTextAloneOnStandardError) {
   ::close(saved);
   ::close(file);
   ASSERT_TRUE(ended);
-  EXPECT_EQ(read_text(errors), "Writing " + (missing / "shot.png").string() + " failed: No such file or directory\n");
+  EXPECT_EQ(read_text(errors), "Writing " + (missing / "shot.partial").string() + " failed: No such file or directory\n");
   EXPECT_FALSE(fs::exists(missing)) << "no folder is made";
 }
 

@@ -4,11 +4,14 @@
 #include "quillmere/start/settings.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <functional>
 
 #include "quillmere/start/tests/start_fixture.hpp"
+#include "quillmere/watch/replace_file.hpp"
 
 namespace {
 namespace settings_test {
@@ -400,6 +403,38 @@ TEST(Settings, WritingMakesPrivateFoldersAndNeverLeavesHalfAFile) {
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(no_folder.error(), "Cannot save the settings in " + (folder / "plain/settings.json").string() + ": " +
                                    (folder / "plain").string() + ": Not a directory");
+}
+
+// The step at which a saving child kills itself.
+ReplaceStep g_kill_at = ReplaceStep::Written;
+void kill_at_step(ReplaceStep step, const std::filesystem::path&) {
+  if (step == g_kill_at) ::raise(SIGKILL);
+}
+
+TEST(Settings, AProcessKilledWhileSavingLeavesTheOldOrTheNewSettings) {
+  TempFolder folder;
+  const fs::path path = folder / "settings.json";
+  Settings old_settings;
+  old_settings.notebooks = {"/old"};
+  const Settings new_settings = *parse_settings(kEveryKeyText);
+  for (const ReplaceStep step :
+       {ReplaceStep::Written, ReplaceStep::Synced, ReplaceStep::Renamed, ReplaceStep::FolderSynced}) {
+    const int at = static_cast<int>(step);
+    ASSERT_TRUE(write_settings(path, old_settings));
+    g_kill_at = step;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      set_replace_hook(&kill_at_step);
+      (void)write_settings(path, new_settings);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << at;
+    const Settings read = load_settings(path, [&](const std::string& line) { ADD_FAILURE() << at << ": " << line; });
+    EXPECT_EQ(read, step < ReplaceStep::Renamed ? old_settings : new_settings) << "step " << at;
+  }
 }
 
 }  // namespace settings_test
