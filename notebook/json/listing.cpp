@@ -13,9 +13,8 @@ int hex_digit(char c) {
   return -1;
 }
 
-// A path given twice leaves no way to tell which record describes the file, so the whole listing is
-// unreadable.
-using ListingCodec = json::TextMap<json::Record<Read>, json::MapKeys::Unique>;
+// A name given twice keeps its later record, as the writer would have put the newer one last.
+using ListingCodec = json::TextMap<json::Record<Read>>;
 
 }  // namespace
 

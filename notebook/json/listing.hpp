@@ -6,8 +6,8 @@
 //   Held         {"Section": {"name" (text or null), "color" (u32 or null), "document" (16 GUID bytes)}},
 //                "Locked", or {"Toc": {"unresolved" (TocReference list), "color" (u32 or null)}}
 //   TocReference {"filename" (text or null), "file" (16 GUID bytes), "order"}
-// The cache is one compact object from entry name to Read, keys in byte order; a key given twice makes
-// it unreadable. A header is two hex digits
+// The cache is one compact object from entry name to Read, keys in byte order; a name given twice keeps
+// the later record. A header is two hex digits
 // a byte; one read back that is not exactly 1024 bytes of hex pairs (either case) leaves the entry without
 // a header rather than failing the cache: a header is only a hint, and the file is then read again.
 #pragma once

@@ -16,6 +16,7 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/watch/replace_file.hpp"
 
 namespace quillmere {
 namespace handoff_detail {
@@ -198,11 +199,13 @@ std::expected<void, std::string> save_attachment_as(const onestore::Attachment& 
   }
   const auto chosen = choose_save_path("Save As", object.filename, "Save", {});
   if (!chosen) return {};
-  std::ofstream out(*chosen, std::ios::binary | std::ios::trunc);
+  // A failed write leaves a file the user chose to replace as it was.
   const onestore::ByteView bytes = object.bytes->view();
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return std::unexpected("Cannot write " + chosen->string());
+  std::filesystem::path partial = *chosen;
+  partial += ".partial";
+  if (auto replaced = replace_file(*chosen, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, partial);
+      !replaced)
+    return std::unexpected("Cannot write " + chosen->string() + ": " + replaced.error());
   return {};
 }
 

@@ -20,17 +20,14 @@ void apply_spelling_setting(AppState& state) {
 
 std::string plain_command_label(const Command& command) { return face_label(command_label(command)); }
 
-KeyMap build_key_map(std::span<const CommandRow> table, const nlohmann::json& keys) {
+KeyMap build_key_map(std::span<const CommandRow> table, const StoredKeys& keys) {
   KeyMap map;
-  if (!keys.is_object()) return map;
   for (const CommandRow& row : table) {
     const auto entry = keys.find(command_text(row.command));
     if (entry == keys.end()) continue;
     std::vector<Chord> chords;
-    if (entry->is_array())
-      for (const nlohmann::json& text : *entry)
-        if (text.is_string())
-          if (const std::optional<Chord> chord = parse_chord(text.get<std::string>())) chords.push_back(*chord);
+    for (const std::string& text : entry->second)
+      if (const std::optional<Chord> chord = parse_chord(text)) chords.push_back(*chord);
     map.overrides.emplace_back(row.command, std::move(chords));
   }
   return map;

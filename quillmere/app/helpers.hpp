@@ -27,6 +27,6 @@ std::string plain_command_label(const Command& command);
 // The key map of the settings' "keys" object: for each row in table order, the chord texts stored
 // under the command's stored name; texts that are no chord are passed over, and a command without an
 // entry keeps its defaults (it is not in the map).
-KeyMap build_key_map(std::span<const CommandRow> table, const nlohmann::json& keys);
+KeyMap build_key_map(std::span<const CommandRow> table, const StoredKeys& keys);
 
 }  // namespace quillmere

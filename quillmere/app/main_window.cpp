@@ -166,8 +166,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   state.settings_path = snapshot_mode ? std::nullopt : std::move(settings_path);
   if (snapshot_mode) state.reads.path.clear();  // as the settings: nothing written back
   apply_color_scheme(state);
-  if (const auto keys = state.settings.raw.find("keys"); keys != state.settings.raw.end())
-    set_key_map(build_key_map(command_table(), *keys));
+  if (!state.settings.keys.empty()) set_key_map(build_key_map(command_table(), state.settings.keys));
   install_change_notifier(proxy);
   state.ui.window_active = snapshot_mode || state.window->has_focus();
   state.focused = state.ui.window_active;

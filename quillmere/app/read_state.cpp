@@ -5,70 +5,77 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <limits>
-#include <optional>
-#include <system_error>
 
-#include <nlohmann/json.hpp>
+#include "quillmere/start/settings.hpp"
+#include "quillmere/watch/replace_file.hpp"
 
-#include "onestore/onestore.hpp"
+namespace quillmere::read_state_detail {
+
+// The file's root record.
+struct Reads {
+  std::map<std::string, ReadNotebook> notebooks;
+};
+
+// The unread pages: an array of identity texts, held as a set.
+struct UnreadSet {
+  using Type = std::set<onestore::ExGuid>;
+  static bool parse(onestore::json::TextReader& in, Type& out) {
+    std::vector<onestore::ExGuid> pages;
+    if (!onestore::json::List<onestore::json::ExGuidText>::parse(in, pages)) return false;
+    out = Type(pages.begin(), pages.end());
+    return true;
+  }
+  static void emit(const Type& pages, onestore::json::TextWriter& out) {
+    onestore::json::List<onestore::json::ExGuidText>::emit({pages.begin(), pages.end()}, out);
+  }
+};
+
+}  // namespace quillmere::read_state_detail
+
+namespace onestore::json {
+
+template <>
+struct Fields<quillmere::ReadSection> {
+  static constexpr std::string_view name = "Kept";
+  template <class K, class V>
+  static void visit(K& r, V& v) {
+    v.required("read", r.read, U32{});
+    v.required("unread", r.unread, quillmere::read_state_detail::UnreadSet{});
+  }
+};
+
+template <>
+struct Fields<quillmere::ReadNotebook> {
+  static constexpr std::string_view name = "Section";
+  template <class K, class V>
+  static void visit(K& r, V& v) {
+    v.defaulted("hidden", r.hidden, Bool{});
+    v.required("sections", r.sections, TextMap<Record<quillmere::ReadSection>>{});
+  }
+};
+
+template <>
+struct Fields<quillmere::read_state_detail::Reads> {
+  static constexpr std::string_view name = "Reads";
+  template <class K, class V>
+  static void visit(K& r, V& v) {
+    v.required("notebooks", r.notebooks, TextMap<Record<quillmere::ReadNotebook>>{});
+  }
+};
+
+}  // namespace onestore::json
 
 namespace quillmere {
 
-namespace read_state_detail {
+using read_state_detail::Reads;
 
-using Json = nlohmann::json;
-
-const Json* field(const Json& object, const char* name) {
-  const auto found = object.find(name);
-  return found == object.end() ? nullptr : &*found;
+std::expected<std::map<std::string, ReadNotebook>, std::string> parse_read_state(std::string_view text) {
+  onestore::json::TextReader in(text, true);
+  Reads reads;
+  if (!onestore::json::Record<Reads>::parse(in, reads) || !in.finish())
+    return std::unexpected(onestore::json::to_string(in.take_error()));
+  return std::move(reads.notebooks);
 }
-
-std::optional<ReadSection> section_of(const Json& value) {
-  if (!value.is_object()) return std::nullopt;
-  const Json* read = field(value, "read");
-  const Json* unread = field(value, "unread");
-  if (read == nullptr || unread == nullptr || !read->is_number_unsigned() || !unread->is_array()) return std::nullopt;
-  if (read->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  ReadSection section{static_cast<std::uint32_t>(read->get<std::uint64_t>()), {}};
-  for (const Json& page : *unread) {
-    if (!page.is_string() || !onestore::parse_ex_guid(page.get<std::string>())) return std::nullopt;
-    section.unread.insert(page.get<std::string>());
-  }
-  return section;
-}
-
-std::optional<ReadNotebook> notebook_of(const Json& value) {
-  if (!value.is_object()) return std::nullopt;
-  const Json* hidden = field(value, "hidden");
-  const Json* sections = field(value, "sections");
-  if (sections == nullptr || !sections->is_object() || (hidden != nullptr && !hidden->is_boolean())) return std::nullopt;
-  ReadNotebook notebook{hidden != nullptr && hidden->get<bool>(), {}};
-  for (const auto& [key, entry] : sections->items()) {
-    std::optional<ReadSection> section = section_of(entry);
-    if (!section) return std::nullopt;
-    notebook.sections.emplace(key, std::move(*section));
-  }
-  return notebook;
-}
-
-std::optional<std::map<std::string, ReadNotebook>> notebooks_of(const std::string& text) {
-  Json root = Json::parse(text, nullptr, false);
-  if (root.is_discarded()) return std::nullopt;
-  if (root.is_array() && root.size() == 1) root = std::move(root[0]);
-  if (!root.is_object()) return std::nullopt;
-  const Json* notebooks = field(root, "notebooks");
-  if (notebooks == nullptr || !notebooks->is_object()) return std::nullopt;
-  std::map<std::string, ReadNotebook> read;
-  for (const auto& [path, entry] : notebooks->items()) {
-    std::optional<ReadNotebook> notebook = notebook_of(entry);
-    if (!notebook) return std::nullopt;
-    read.emplace(path, std::move(*notebook));
-  }
-  return read;
-}
-
-}  // namespace read_state_detail
 
 ReadState load_read_state(const std::filesystem::path& cache_dir) {
   ReadState state;
@@ -77,40 +84,33 @@ ReadState load_read_state(const std::filesystem::path& cache_dir) {
   if (!in) return state;
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return state;
-  if (auto notebooks = read_state_detail::notebooks_of(text)) state.notebooks = std::move(*notebooks);
+  auto notebooks = parse_read_state(text);
+  if (notebooks) {
+    state.notebooks = std::move(*notebooks);
+    return state;
+  }
+  // Quietly empty, but what the file held is kept aside before the next write replaces it.
+  (void)replace_file(refused_file_path(state.path), text, 0600);
   return state;
 }
 
 std::string read_state_json(const ReadState& state) {
-  using read_state_detail::Json;
-  Json notebooks = Json::object();
+  Reads reads;
   for (const auto& [path, notebook] : state.notebooks) {
-    Json sections = Json::object();
-    for (const auto& [key, section] : notebook.sections) {
-      Json unread = Json::array();
-      for (const std::string& page : section.unread) unread.push_back(page);
-      sections[key] = Json{{"read", section.read}, {"unread", std::move(unread)}};
-    }
-    notebooks[path] = Json{{"hidden", notebook.hidden}, {"sections", std::move(sections)}};
+    std::string key = path;
+    replace_invalid_utf8(key);
+    reads.notebooks[std::move(key)] = notebook;
   }
-  // A path that is not UTF-8 is written with U+FFFD in its place rather than refused.
-  return Json{{"notebooks", std::move(notebooks)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+  onestore::json::WriteFault fault;
+  onestore::json::TextWriter out(fault);
+  onestore::json::Record<Reads>::emit(reads, out);
+  return std::move(out.text());
 }
 
 void write_read_state(const ReadState& state) {
   if (state.path.empty()) return;
-  std::filesystem::path partial = state.path;
-  partial.replace_extension("partial");
-  const std::string text = read_state_json(state);
-  std::error_code error;
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) error = std::make_error_code(std::errc::io_error);
-  }
-  if (!error) std::filesystem::rename(partial, state.path, error);
-  if (error) std::fprintf(stderr, "Keeping what was read failed: %s\n", error.message().c_str());
+  if (auto replaced = replace_file(state.path, read_state_json(state), 0600); !replaced)
+    std::fprintf(stderr, "Keeping what was read failed: %s\n", replaced.error().c_str());
 }
 
 bool shows_unread(const ReadState& state, std::string_view notebook) {

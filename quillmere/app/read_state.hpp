@@ -1,17 +1,25 @@
 // What the user has seen of each notebook, kept in "read.json" in the cache folder: per notebook whether
 // its unread changes are shown, and per section the time up to which its changes count as seen and its
-// unread pages. Only the UI thread reads or writes it; the whole file is written on each change, through
-// "read.partial" renamed over it.
-//
-// The file is read strictly: anything not of the form below (a missing field, a number out of range, a
-// page that is not an identity text, text after the object) reads as no state at all, and the next
-// write replaces it.
+// unread pages. Only the UI thread reads or writes it; the whole file is written on each change, as
+// compact JSON through "read.partial", flushed and renamed over it.
 //
 //   {"notebooks": {PATH: {"hidden": BOOL, "sections": {KEY: {"read": TIME32, "unread": [PAGE, ...]}}}}}
+//
+// PATH is the notebook's location text, KEY the section's 16-byte key as 32 lower-case hex digits, TIME32
+// seconds since 1980-01-01 UTC (0 to 4294967295), PAGE a page identity text ("{GUID},n"). Each record
+// (the root "Reads", a notebook's "Section", a section's "Kept") is an object, keys in any order, or an
+// array of its values in that order; "hidden" may be missing (false), every other key is required. Keys
+// not named here are skipped at every level; a key given twice in a record is refused, while a path or
+// section key given twice keeps the later value; a page listed twice is held once.
+//
+// Anything else (a missing key, a number out of range, a page that is not an identity text, text after
+// the root) reads as no state at all, quietly; the refused file is kept as "read.json.bad" before the
+// next write replaces it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,11 +31,13 @@
 
 #include "onestore/onestore.hpp"
 
+#include "onestore/onestore.hpp"
+
 namespace quillmere {
 
 struct ReadSection {
   std::uint32_t read = 0;       // seconds since 1980-01-01 UTC
-  std::set<std::string> unread;  // page identity texts
+  std::set<onestore::ExGuid> unread;  // in identity order: GUID bytes, then the number
   friend bool operator==(const ReadSection&, const ReadSection&) = default;
 };
 struct ReadNotebook {
@@ -53,11 +63,14 @@ struct ReadState {
   std::vector<std::weak_ptr<const void>> registered;  // the open notebooks whose sections were registered
 };
 
-// The state kept in `cache_dir`; an empty one when the file is missing or not of the form above.
+// The state kept in `cache_dir`; an empty one when the file is missing or not of the form above (then
+// kept as "read.json.bad").
 [[nodiscard]] ReadState load_read_state(const std::filesystem::path& cache_dir);
+// The notebooks of a whole read.json text, or the reader's failure with its line and column.
+[[nodiscard]] std::expected<std::map<std::string, ReadNotebook>, std::string> parse_read_state(std::string_view text);
 // The state written over the file; a failure is one line on standard error, the state kept.
 void write_read_state(const ReadState& state);
-// The file's text of the state.
+// The file's text of the state. A path that is not UTF-8 is written with U+FFFD for each bad sequence.
 [[nodiscard]] std::string read_state_json(const ReadState& state);
 
 // Whether the notebook's unread changes are shown: unless its entry hides them.

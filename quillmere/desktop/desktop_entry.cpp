@@ -3,6 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "quillmere/watch/replace_file.hpp"
+
 namespace quillmere {
 
 namespace desktop_entry_detail {
@@ -61,21 +63,7 @@ std::expected<void, std::string> install_desktop_entry(const std::filesystem::pa
   if (error) return failed(error.message());
   std::filesystem::path partial = file;
   partial += ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << *text;
-    out.close();
-    if (!out) {
-      std::filesystem::remove(partial, error);
-      return failed("it could not be written");
-    }
-  }
-  std::filesystem::rename(partial, file, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return failed(error.message());
-  }
+  if (auto replaced = replace_file(file, *text, partial); !replaced) return failed(replaced.error());
   return {};
 }
 

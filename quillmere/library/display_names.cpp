@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "quillmere/library/library.hpp"
+#include "quillmere/watch/replace_file.hpp"
 
 namespace quillmere {
 
@@ -83,21 +84,8 @@ std::expected<void, std::string> store_display_name(const std::filesystem::path&
   std::map<std::string, std::string> names = read_display_names(file);
   names[std::string(path)] = std::string(name);
   const std::string text = display_names_text(names);
-  std::filesystem::path partial = file;
-  partial.replace_extension("partial");
-  const auto failed = [&](const std::string& what) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return std::unexpected("Couldn't keep the notebook's name in " + file.string() + ": " + what);
-  };
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return failed("it could not be written");
-  }
-  std::error_code renamed;
-  std::filesystem::rename(partial, file, renamed);
-  if (renamed) return failed(renamed.message());
+  if (auto replaced = replace_file(file, text); !replaced)
+    return std::unexpected("Couldn't keep the notebook's name in " + file.string() + ": " + replaced.error());
   return {};
 }
 

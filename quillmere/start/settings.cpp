@@ -1,151 +1,217 @@
+// The settings record's JSON form is declared once, field by field, and the store's JSON codecs read and
+// write it from that declaration. Two things are the settings' own: a key that is missing keeps the value
+// a fresh record holds (yellow for the highlight, 10 minutes for the idle lock), not the empty value of
+// its type; and the text is laid out over indented lines (the notebook library's layout of its themes
+// file), made from the compact text the codecs write.
+//
+// Index: the declarations; the record codec that keeps defaults; text that must be UTF-8; reading;
+// writing.
 #include "quillmere/start/settings.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <iterator>
 
+#include "notebook/notebook.hpp"
 #include "quillmere/start/store_file.hpp"
-#include "quillmere/start/unique_fd.hpp"
+#include "quillmere/watch/replace_file.hpp"
+
+// --- The declarations ---
+
+namespace onestore::json {
+
+template <>
+struct Variants<quillmere::ColorScheme> {
+  static constexpr std::array<std::string_view, 3> names = {"system", "light", "dark"};
+};
+
+}  // namespace onestore::json
+
+namespace quillmere::settings_detail {
+
+// The stored form of the search scope, by the settings' number for it.
+enum class StoredScope : std::uint8_t { Section, Group, Notebook, All };
+
+}  // namespace quillmere::settings_detail
+
+namespace onestore::json {
+
+template <>
+struct Variants<quillmere::settings_detail::StoredScope> {
+  static constexpr std::array<std::string_view, 4> names = {"Section", "Group", "Notebook", "All"};
+};
+
+}  // namespace onestore::json
+
+namespace quillmere::settings_detail {
+
+namespace json = onestore::json;
+
+// A record whose missing keys (or array that ends early) keep what a fresh record holds.
+template <class T>
+struct Keeping {
+  using Type = T;
+  static bool parse(json::TextReader& in, T& out) {
+    static const std::vector<json::StreamField> fields = [] {
+      std::vector<json::StreamField> kept = json::stream_fields<T>();
+      for (json::StreamField& field : kept) field.reset = +[](void*) {};
+      return kept;
+    }();
+    out = T{};
+    return json::parse_record(in, &out, json::text_shape_of<T>(), fields);
+  }
+  static void emit(const T& record, json::TextWriter& out) { json::Record<T>::emit(record, out); }
+};
+
+struct Scope {
+  using Type = std::uint8_t;
+  static bool parse(json::TextReader& in, std::uint8_t& out) {
+    StoredScope scope = StoredScope::All;
+    if (!json::Enum<StoredScope>::parse(in, scope)) return false;
+    out = static_cast<std::uint8_t>(scope);
+    return true;
+  }
+  // A number the record cannot name is written as every notebook.
+  static void emit(std::uint8_t scope, json::TextWriter& out) {
+    json::Enum<StoredScope>::emit(scope <= 3 ? static_cast<StoredScope>(scope) : StoredScope::All, out);
+  }
+};
+
+}  // namespace quillmere::settings_detail
+
+namespace onestore::json {
+
+template <>
+struct Fields<quillmere::ToolbarChoices> {
+  static constexpr std::string_view name = "Toolbar";
+  template <class K, class V>
+  static void visit(K& r, V& v) {
+    v.defaulted("highlight", r.highlight, Optional<U32>{});
+    v.defaulted("font_color", r.font_color, Optional<U32>{});
+    v.defaulted("bullets", r.bullets, List<U64>{});
+    v.defaulted("numbering", r.numbering, List<U64>{});
+    v.defaulted("pen", r.pen, U64{});
+  }
+};
+
+template <>
+struct Fields<quillmere::PasswordSettings> {
+  static constexpr std::string_view name = "Passwords";
+  template <class K, class V>
+  static void visit(K& r, V& v) {
+    v.defaulted("lock_after", r.lock_after, Optional<U32>{});
+    v.defaulted("lock_on_leave", r.lock_on_leave, Bool{});
+  }
+};
+
+template <>
+struct Fields<canvas::DefaultFont> {
+  static constexpr std::string_view name = "DefaultFont";
+  template <class K, class V>
+  static void visit(K& r, V& v) {
+    v.defaulted("face", r.face, Text{});
+    v.defaulted("size", r.size, F32{});
+    v.defaulted("color", r.color, Optional<U32>{});
+  }
+};
+
+template <>
+struct Fields<canvas::NoteTag> {
+  static constexpr std::string_view name = "NoteTag";
+  template <class K, class V>
+  static void visit(K& r, V& v) {
+    v.required("label", r.label, Text{});
+    v.required("shape", r.shape, U16{});
+    v.optional("color", r.color, U32{});
+    v.optional("highlight", r.highlight, U32{});
+    v.omitted("art", r.art, Text{});
+  }
+};
+
+template <>
+struct Fields<quillmere::Place> {
+  static constexpr std::string_view name = "Place";
+  template <class K, class V>
+  static void visit(K& r, V& v) {
+    v.required("notebook", r.notebook, Text{});
+    v.required("section", r.section, Text{});
+    v.required("page", r.page, ExGuidText{});
+  }
+};
+
+template <>
+struct Fields<quillmere::Settings> {
+  static constexpr std::string_view name = "Settings";
+  template <class K, class V>
+  static void visit(K& r, V& v) {
+    using quillmere::settings_detail::Keeping;
+    v.defaulted("notebooks", r.notebooks, List<Text>{});
+    v.defaulted("current", r.current, Optional<Text>{});
+    v.defaulted("sidebar", r.sidebar, Bool{});
+    v.defaulted("recent_fonts", r.recent_fonts, List<Text>{});
+    v.defaulted("toolbar", r.toolbar, Keeping<quillmere::ToolbarChoices>{});
+    v.defaulted("user_name", r.user_name, Optional<Text>{});
+    v.defaulted("color_scheme", r.color_scheme, Enum<quillmere::ColorScheme>{});
+    v.defaulted("light_pages", r.light_pages, Bool{});
+    v.defaulted("hide_spelling", r.hide_spelling, Bool{});
+    v.defaulted("search_scope", r.search_scope, quillmere::settings_detail::Scope{});
+    v.defaulted("tags", r.tags, Optional<List<Record<canvas::NoteTag>>>{});
+    v.defaulted("manual_updates", r.manual_updates, Bool{});
+    v.defaulted("ignore_pen_pressure", r.ignore_pen_pressure, Bool{});
+    v.defaulted("ignore_grid", r.ignore_grid, Bool{});
+    v.defaulted("default_font", r.default_font, Keeping<canvas::DefaultFont>{});
+    v.defaulted("page_tabs_left", r.page_tabs_left, Bool{});
+    v.defaulted("navigation_bar_right", r.navigation_bar_right, Bool{});
+    v.defaulted("servers", r.servers, List<Text>{});
+    v.defaulted("keys", r.keys, TextMap<List<Text>>{});
+    v.defaulted("recent", r.recent, List<Record<quillmere::Place>>{});
+    v.defaulted("passwords", r.passwords, Keeping<quillmere::PasswordSettings>{});
+  }
+};
+
+}  // namespace onestore::json
 
 namespace quillmere {
 
 namespace settings_detail {
 
-using Json = nlohmann::json;
+// --- Text that must be UTF-8 ---
 
-std::unexpected<std::string> wrong_type(const char* key, const char* expected) {
-  return std::unexpected("\"" + std::string(key) + "\" must be " + expected);
+void make_utf8(std::string& text) { replace_invalid_utf8(text); }
+void make_utf8(std::vector<std::string>& texts) {
+  for (std::string& text : texts) make_utf8(text);
+}
+void make_utf8(std::optional<std::string>& text) {
+  if (text) make_utf8(*text);
 }
 
-// The value of `key` when it is present; a failure when it is present with another type.
-std::expected<std::optional<std::string>, std::string> optional_string(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end()) return std::nullopt;
-  if (!found->is_string()) return wrong_type(key, "a string");
-  return found->get<std::string>();
-}
-
-std::expected<bool, std::string> flag(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end()) return false;
-  if (!found->is_boolean()) return wrong_type(key, "true or false");
-  return found->get<bool>();
-}
-
-// A COLORREF: a whole number from 0 to 0xFFFFFFFF, or null for none.
-std::expected<std::optional<std::uint32_t>, std::string> colour(const Json& value, const char* key) {
-  if (value.is_null()) return std::nullopt;
-  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFFFFFFFFu) {
-    return wrong_type(key, "a colour number or null");
-  }
-  return static_cast<std::uint32_t>(value.get<std::uint64_t>());
-}
-
-std::expected<std::vector<std::uint64_t>, std::string> numbers(const Json& value, const char* key) {
-  if (!value.is_array()) return wrong_type(key, "an array of whole numbers");
-  std::vector<std::uint64_t> out;
-  for (const Json& entry : value) {
-    if (!entry.is_number_unsigned()) return wrong_type(key, "an array of whole numbers");
-    out.push_back(entry.get<std::uint64_t>());
-  }
-  return out;
-}
-
-std::expected<std::vector<std::string>, std::string> strings(const Json& value, const char* key) {
-  if (!value.is_array()) return wrong_type(key, "an array of strings");
-  std::vector<std::string> out;
-  for (const Json& entry : value) {
-    if (!entry.is_string()) return wrong_type(key, "an array of strings");
-    out.push_back(entry.get<std::string>());
-  }
-  return out;
-}
-
-std::expected<canvas::NoteTag, std::string> note_tag(const Json& value) {
-  constexpr const char* kTagShape = "an array of objects with a \"label\" string and a \"shape\" number";
-  if (!value.is_object()) return wrong_type("tags", kTagShape);
-  const auto label = value.find("label");
-  const auto shape = value.find("shape");
-  if (label == value.end() || !label->is_string() || shape == value.end() || !shape->is_number_unsigned() ||
-      shape->get<std::uint64_t>() > 0xFFFF) {
-    return wrong_type("tags", kTagShape);
-  }
-  canvas::NoteTag tag{label->get<std::string>(), static_cast<std::uint16_t>(shape->get<std::uint64_t>()), {}, {}, {}};
-  if (const auto c = value.find("color"); c != value.end()) {
-    auto read = colour(*c, "tags");
-    if (!read) return std::unexpected(read.error());
-    tag.color = *read;
-  }
-  if (const auto h = value.find("highlight"); h != value.end()) {
-    auto read = colour(*h, "tags");
-    if (!read) return std::unexpected(read.error());
-    tag.highlight = *read;
-  }
-  if (const auto art = value.find("art"); art != value.end()) {
-    if (!art->is_string()) return wrong_type("tags", kTagShape);
-    tag.art = art->get<std::string>();
-  }
-  return tag;
-}
-
-std::expected<void, std::string> read_toolbar(const Json& value, ToolbarChoices& toolbar) {
-  if (!value.is_object()) return wrong_type("toolbar", "an object");
-  for (const auto& [key, member] : {std::pair{"highlight", &toolbar.highlight}, {"font_color", &toolbar.font_color}}) {
-    if (const auto found = value.find(key); found != value.end()) {
-      auto read = colour(*found, "toolbar");
-      if (!read) return std::unexpected(read.error());
-      *member = *read;
+Settings writable(Settings settings) {
+  make_utf8(settings.notebooks);
+  make_utf8(settings.current);
+  make_utf8(settings.recent_fonts);
+  make_utf8(settings.user_name);
+  if (settings.tags) {
+    for (canvas::NoteTag& tag : *settings.tags) {
+      make_utf8(tag.label);
+      make_utf8(tag.art);
     }
   }
-  for (const auto& [key, member] : {std::pair{"bullets", &toolbar.bullets}, {"numbering", &toolbar.numbering}}) {
-    if (const auto found = value.find(key); found != value.end()) {
-      auto read = numbers(*found, "toolbar");
-      if (!read) return std::unexpected(read.error());
-      *member = std::move(*read);
-    }
+  make_utf8(settings.default_font.face);
+  make_utf8(settings.servers);
+  StoredKeys keys;
+  for (auto& [stored, chords] : settings.keys) {
+    std::string name = stored;
+    make_utf8(name);
+    make_utf8(chords);
+    keys[std::move(name)] = std::move(chords);
   }
-  if (const auto pen = value.find("pen"); pen != value.end()) {
-    if (!pen->is_number_unsigned()) return wrong_type("toolbar", "an object whose \"pen\" is a whole number");
-    toolbar.pen = pen->get<std::uint64_t>();
+  settings.keys = std::move(keys);
+  for (Place& place : settings.recent) {
+    make_utf8(place.notebook);
+    make_utf8(place.section);
   }
-  return {};
-}
-
-std::expected<std::vector<Place>, std::string> places(const Json& value) {
-  constexpr const char* kShape =
-      "an array of objects with \"notebook\", \"section\" and \"page\" strings, the page an identity";
-  if (!value.is_array()) return wrong_type("recent", kShape);
-  std::vector<Place> out;
-  for (const Json& entry : value) {
-    if (!entry.is_object()) return wrong_type("recent", kShape);
-    const auto notebook = entry.find("notebook");
-    const auto section = entry.find("section");
-    const auto page = entry.find("page");
-    if (notebook == entry.end() || !notebook->is_string() || section == entry.end() || !section->is_string() ||
-        page == entry.end() || !page->is_string())
-      return wrong_type("recent", kShape);
-    auto id = onestore::parse_ex_guid(page->get<std::string>());
-    if (!id) return wrong_type("recent", kShape);
-    out.push_back(Place{notebook->get<std::string>(), section->get<std::string>(), *id});
-  }
-  return out;
-}
-
-std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(std::string(std::strerror(errno)));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
+  return settings;
 }
 
 }  // namespace settings_detail
@@ -164,120 +230,42 @@ const char* color_scheme_name(ColorScheme scheme) {
   return "system";
 }
 
+std::vector<canvas::NoteTag> user_tags(const Settings& settings) {
+  return settings.tags ? *settings.tags : canvas::default_note_tags();
+}
+
 std::optional<std::filesystem::path> settings_file_path(const EnvLookup& env) {
   std::optional<std::filesystem::path> base = xdg_dir(env, "XDG_CONFIG_HOME", ".config");
   if (!base) return std::nullopt;
   return *base / "quillmere" / "settings.json";
 }
 
-std::expected<Settings, std::string> parse_settings(std::string_view text) {
-  Json raw = Json::parse(text, nullptr, false);
-  if (raw.is_discarded()) return std::unexpected(std::string("not valid JSON"));
-  if (!raw.is_object()) return std::unexpected(std::string("not a JSON object"));
-  Settings settings;
-  if (const auto notebooks = raw.find("notebooks"); notebooks != raw.end()) {
-    if (!notebooks->is_array()) return wrong_type("notebooks", "an array of strings");
-    for (const Json& entry : *notebooks) {
-      if (!entry.is_string()) return wrong_type("notebooks", "an array of strings");
-      settings.notebooks.push_back(entry.get<std::string>());
-    }
+void replace_invalid_utf8(std::string& text) {
+  if (onestore::is_valid_utf8(text)) return;
+  std::string fixed;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    if (onestore::next_utf8_code_point(text, at))
+      fixed.append(text, start, at - start);
+    else
+      fixed += "\xEF\xBF\xBD";
   }
-  auto current = optional_string(raw, "current");
-  if (!current) return std::unexpected(current.error());
-  settings.current = std::move(*current);
-  auto user_name = optional_string(raw, "user_name");
-  if (!user_name) return std::unexpected(user_name.error());
-  settings.user_name = std::move(*user_name);
-  auto scheme = optional_string(raw, "color_scheme");
-  if (!scheme) return std::unexpected(scheme.error());
-  if (*scheme) {
-    if (**scheme == "light") {
-      settings.color_scheme = ColorScheme::Light;
-    } else if (**scheme == "dark") {
-      settings.color_scheme = ColorScheme::Dark;
-    } else if (**scheme != "system") {
-      return wrong_type("color_scheme", "\"system\", \"light\" or \"dark\"");
-    }
-  }
-  auto sidebar = flag(raw, "sidebar");
-  if (!sidebar) return std::unexpected(sidebar.error());
-  settings.sidebar = *sidebar;
-  auto light_pages = flag(raw, "light_pages");
-  if (!light_pages) return std::unexpected(light_pages.error());
-  settings.light_pages = *light_pages;
-  auto hide_spelling = flag(raw, "hide_spelling");
-  if (!hide_spelling) return std::unexpected(hide_spelling.error());
-  settings.hide_spelling = *hide_spelling;
-  if (const auto font = raw.find("default_font"); font != raw.end()) {
-    constexpr const char* kFontShape = "an object with a \"family\" string and a \"size\" number";
-    if (!font->is_object()) return wrong_type("default_font", kFontShape);
-    const auto family = font->find("family");
-    const auto size = font->find("size");
-    if (family == font->end() || !family->is_string() || size == font->end() || !size->is_number()) {
-      return wrong_type("default_font", kFontShape);
-    }
-    settings.default_font = DefaultFont{family->get<std::string>(), size->get<float>()};
-  }
-  for (const auto& [key, member] : {std::pair{"recent_fonts", &settings.recent_fonts}, {"servers", &settings.servers}}) {
-    if (const auto found = raw.find(key); found != raw.end()) {
-      auto read = strings(*found, key);
-      if (!read) return std::unexpected(read.error());
-      *member = std::move(*read);
-    }
-  }
-  if (const auto tags = raw.find("tags"); tags != raw.end() && !tags->is_null()) {
-    if (!tags->is_array()) return wrong_type("tags", "an array of tag objects or null");
-    std::vector<canvas::NoteTag> list;
-    for (const Json& entry : *tags) {
-      auto tag = note_tag(entry);
-      if (!tag) return std::unexpected(tag.error());
-      list.push_back(std::move(*tag));
-    }
-    settings.tags = std::move(list);
-  }
-  if (const auto toolbar = raw.find("toolbar"); toolbar != raw.end()) {
-    if (auto read = read_toolbar(*toolbar, settings.toolbar); !read) return std::unexpected(read.error());
-  }
-  if (const auto passwords = raw.find("passwords"); passwords != raw.end()) {
-    constexpr const char* kShape =
-        "an object with an optional \"lock_after\" whole number of minutes and a \"lock_on_leave\" flag";
-    if (!passwords->is_object()) return wrong_type("passwords", kShape);
-    if (const auto after = passwords->find("lock_after"); after != passwords->end() && !after->is_null()) {
-      if (!after->is_number_unsigned() || after->get<std::uint64_t>() > 0xFFFFFFFFu) return wrong_type("passwords", kShape);
-      settings.passwords.lock_after = after->get<std::uint32_t>();
-    }
-    if (const auto leave = passwords->find("lock_on_leave"); leave != passwords->end()) {
-      if (!leave->is_boolean()) return wrong_type("passwords", kShape);
-      settings.passwords.lock_on_leave = leave->get<bool>();
-    }
-  }
-  if (const auto recent = raw.find("recent"); recent != raw.end()) {
-    auto read = places(*recent);
-    if (!read) return std::unexpected(read.error());
-    settings.recent = std::move(*read);
-  }
-  for (const auto& [key, member] : {std::pair{"page_tabs_left", &settings.page_tabs_left},
-                                    {"navigation_bar_right", &settings.navigation_bar_right},
-                                    {"manual_updates", &settings.manual_updates},
-                                    {"ignore_pen_pressure", &settings.ignore_pen_pressure},
-                                    {"ignore_grid", &settings.ignore_grid}}) {
-    auto read = flag(raw, key);
-    if (!read) return std::unexpected(read.error());
-    *member = *read;
-  }
-  auto scope = optional_string(raw, "search_scope");
-  if (!scope) return std::unexpected(scope.error());
-  if (*scope) {
-    const auto named = std::ranges::find(kSearchScopeNames, **scope);
-    if (named == std::end(kSearchScopeNames)) return wrong_type("search_scope", "\"section\", \"group\", \"notebook\" or \"all\"");
-    settings.search_scope = static_cast<std::uint8_t>(named - std::begin(kSearchScopeNames));
-  }
-  settings.raw = std::move(raw);
-  return settings;
+  text = std::move(fixed);
 }
 
-std::vector<canvas::NoteTag> user_tags(const Settings& settings) {
-  return settings.tags ? *settings.tags : canvas::default_note_tags();
+std::filesystem::path refused_file_path(const std::filesystem::path& file) {
+  std::filesystem::path kept = file;
+  kept += ".bad";
+  return kept;
+}
+
+// --- Reading ---
+
+std::expected<Settings, std::string> parse_settings(std::string_view text) {
+  json::TextReader in(text, true);
+  Settings settings;
+  if (!Keeping<Settings>::parse(in, settings) || !in.finish()) return std::unexpected(json::to_string(in.take_error()));
+  return settings;
 }
 
 Settings load_settings(const std::filesystem::path& path, const Report& report) {
@@ -290,78 +278,39 @@ Settings load_settings(const std::filesystem::path& path, const Report& report) 
     return Settings{};
   }
   auto settings = parse_settings(*text);
-  if (!settings) {
-    report("Ignoring the settings in " + path.string() + ": " + settings.error());
-    // An object with a key of the wrong type still keeps its other keys for writing back; only the
-    // unusable values give way to the defaults.
-    Settings defaults;
-    if (Json raw = Json::parse(*text, nullptr, false); raw.is_object()) defaults.raw = std::move(raw);
-    return defaults;
-  }
-  return std::move(*settings);
+  if (settings) return std::move(*settings);
+  // The next save writes the defaults over the file: what it held is kept aside first, the newest
+  // refused file replacing an older one.
+  const std::filesystem::path kept = refused_file_path(path);
+  std::string line = "Ignoring the settings in " + path.string() + ": " + settings.error();
+  if (auto copied = replace_file(kept, *text, 0600); copied)
+    line += "; the file is kept as " + kept.string();
+  else
+    line += "; it could not be kept as " + kept.string() + ": " + copied.error();
+  report(line);
+  return Settings{};
+}
+
+// --- Writing ---
+
+std::expected<std::string, std::string> settings_text(const Settings& settings) {
+  json::WriteFault fault;
+  json::TextWriter out(fault);
+  Keeping<Settings>::emit(writable(settings), out);
+  if (fault.failed()) return std::unexpected(json::to_string(fault.take()));
+  return notebook::indent_json(out.text(), "  ");
 }
 
 std::expected<void, std::string> write_settings(const std::filesystem::path& path, const Settings& settings) {
-  Json out = settings.raw.is_object() ? settings.raw : Json::object();
-  out["notebooks"] = settings.notebooks;
-  const auto put_optional = [&](const char* key, const std::optional<std::string>& value) {
-    if (value) {
-      out[key] = *value;
-    } else {
-      out.erase(key);
-    }
-  };
-  put_optional("current", settings.current);
-  put_optional("user_name", settings.user_name);
-  out["color_scheme"] = color_scheme_name(settings.color_scheme);
-  out["sidebar"] = settings.sidebar;
-  out["light_pages"] = settings.light_pages;
-  out["hide_spelling"] = settings.hide_spelling;
-  out["servers"] = settings.servers;
-  Json passwords = Json::object();
-  if (settings.passwords.lock_after) passwords["lock_after"] = *settings.passwords.lock_after;
-  passwords["lock_on_leave"] = settings.passwords.lock_on_leave;
-  out["passwords"] = passwords;
-  Json recent = Json::array();
-  for (const Place& place : settings.recent)
-    recent.push_back({{"notebook", place.notebook}, {"section", place.section}, {"page", onestore::ex_guid_text(place.page)}});
-  out["recent"] = std::move(recent);
-  out["page_tabs_left"] = settings.page_tabs_left;
-  out["navigation_bar_right"] = settings.navigation_bar_right;
-  out["manual_updates"] = settings.manual_updates;
-  out["ignore_pen_pressure"] = settings.ignore_pen_pressure;
-  out["ignore_grid"] = settings.ignore_grid;
-  out["search_scope"] = kSearchScopeNames[settings.search_scope < std::size(kSearchScopeNames) ? settings.search_scope : 3];
-  if (settings.default_font) {
-    out["default_font"] = {{"family", settings.default_font->family}, {"size", settings.default_font->size}};
-  } else {
-    out.erase("default_font");
-  }
-  // Invalid UTF-8 in a text is written as U+FFFD rather than refused.
-  const std::string text = out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-
   const auto failed = [&](const std::string& why) {
-    return std::unexpected("Couldn't write the settings to " + path.string() + ": " + why);
+    return std::unexpected("Cannot save the settings in " + path.string() + ": " + why);
   };
+  auto text = settings_text(settings);
+  if (!text) return failed(text.error());
   if (path.has_parent_path()) {
     if (auto made = create_private_directories(path.parent_path()); !made) return failed(made.error());
   }
-  std::filesystem::path partial = path;
-  partial.replace_extension(".partial");
-  UniqueFd file(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!file) return failed(std::strerror(errno));
-  auto written = write_all(file.get(), text);
-  if (written && ::fsync(file.get()) != 0) written = std::unexpected(std::string(std::strerror(errno)));
-  // Closed here rather than by the holder, because a failed close can mean the bytes never landed.
-  const int closed = ::close(file.release());
-  if (written && closed != 0) written = std::unexpected(std::string(std::strerror(errno)));
-  if (written && ::rename(partial.c_str(), path.c_str()) != 0) {
-    written = std::unexpected(std::string(std::strerror(errno)));
-  }
-  if (!written) {
-    ::unlink(partial.c_str());
-    return failed(written.error());
-  }
+  if (auto replaced = replace_file(path, *text, 0600); !replaced) return failed(replaced.error());
   return {};
 }
 

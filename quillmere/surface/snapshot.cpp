@@ -11,41 +11,13 @@
 #include <cstring>
 
 #include "draw/picture/encoder.hpp"
+#include "quillmere/watch/replace_file.hpp"
 
 namespace quillmere {
 
 namespace snapshot_detail {
 
 constexpr auto kReadbackWait = std::chrono::seconds(5);
-
-std::string failed(const std::string& what, const std::filesystem::path& path, int error) {
-  return what + " " + path.string() + " failed: " + std::strerror(error);
-}
-
-// The whole of `bytes` into a new file at `path` (replacing one there), on the disk before it returns.
-std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(failed("Writing", path, errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      const int error = wrote < 0 ? errno : EIO;
-      ::close(fd);
-      return std::unexpected(failed("Writing", path, error));
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  // Renamed over the old file only once its bytes are safe, so a crash never leaves an empty picture.
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return std::unexpected(failed("Writing", path, error));
-  }
-  if (::close(fd) != 0) return std::unexpected(failed("Writing", path, errno));
-  return {};
-}
 
 }  // namespace snapshot_detail
 
@@ -112,16 +84,10 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(const RgbaImage
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, const RgbaImage& image) {
   auto encoded = encode_png(image);
   if (!encoded) return std::unexpected(encoded.error());
-  const std::filesystem::path partial = std::filesystem::path(path).replace_extension("partial");
-  if (auto written = snapshot_detail::write_whole_file(partial, *encoded); !written) {
-    ::unlink(partial.c_str());
-    return written;
-  }
-  if (::rename(partial.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(partial.c_str());
-    return std::unexpected(snapshot_detail::failed("Renaming to", path, error));
-  }
+  const std::string_view bytes(reinterpret_cast<const char*>(encoded->data()), encoded->size());
+  const std::filesystem::path partial = partial_beside(path);
+  if (auto replaced = replace_file(path, bytes, partial); !replaced)
+    return std::unexpected("Writing " + partial.string() + " failed: " + replaced.error());
   return {};
 }
 

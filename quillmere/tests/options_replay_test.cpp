@@ -63,7 +63,8 @@ TEST_F(OptionsReplay, OkAppliesTheUntickedCheckBox) {
   ASSERT_EQ(lines.size(), 1u) << outcome.err;
   EXPECT_TRUE(lines[0].starts_with("Action options user_name=ann color_scheme=")) << lines[0];
   EXPECT_NE(lines[0].find(" color_scheme=system light_pages=true hide_spelling=false "), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find(" lock_after=none font_family=Calibri font_size=11 font_color=Automatic "),
+  // A file without "passwords" locks after the default 10 minutes.
+  EXPECT_NE(lines[0].find(" lock_after=10 font_family=Calibri font_size=11 font_color=Automatic "),
             std::string::npos)
       << lines[0];
   EXPECT_NE(settings().find("\"light_pages\": true"), std::string::npos) << settings();

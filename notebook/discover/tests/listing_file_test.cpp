@@ -220,7 +220,7 @@ TEST_F(ListingFile, AMalformedFileIsNoSnapshot) {
       {"unknown members ignored", "{\"a.one\":{\"extra\":[1]," + read + "}}", 1},
       {"not JSON", "{\"a.one\":", 0},
       {"empty", "", 0},
-      {"a path twice", "{\"a.one\":{" + read + "},\"a.one\":{" + read + "}}", 0},
+      {"a path twice keeps the later", "{\"a.one\":{" + read + "},\"a.one\":{" + read + "}}", 1},
       {"a member twice", "{\"a.one\":{\"length\":1," + read + "}}", 0},
       {"a listed member twice", R"({"a.one":{"listed":{"size":1,"size":1,"modified":2},"length":1,"held":"Locked"}})",
        0},

@@ -82,6 +82,15 @@ TEST(ListingJson, HeadersThatAreNotExactlyTheFirstBytesAreDropped) {
   EXPECT_FALSE(missing->at("x").header);
 }
 
+TEST(ListingJson, ANameGivenTwiceKeepsTheLaterRecord) {
+  auto read = read_listing(bytes_of(R"({"x":{"listed":{"size":1,"modified":2},"length":1,"held":"Locked"},)"
+                                    R"("x":{"listed":{"size":3,"modified":4},"length":5,"held":{"Locked":null}}})"));
+  ASSERT_TRUE(read) << outcome(read);
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_EQ(read->at("x").listed, (Listed{3, 4}));
+  EXPECT_EQ(read->at("x").length, 5u);
+}
+
 TEST(ListingJson, BrokenEntriesAreRefused) {
   struct Case {
     std::string text;
@@ -94,6 +103,12 @@ TEST(ListingJson, BrokenEntriesAreRefused) {
       {R"({"x":{"listed":{"size":1,"modified":2},"length":1,"held":{"Section":{"name":null,"color":null}}}})",
        "missing field"},
       {"[]", "invalid type"},
+      {"null", "invalid type"},
+      {"", "EOF while parsing"},
+      {R"({"x":{"listed":{"size":1,"modified":2},"length":1,"held":{"Locked":0}}})", "invalid type"},
+      {R"({"x":{"listed":{"size":1,"modified":2},"length":1,"held":"Toc"}})", "invalid type"},
+      {R"({"x":[{"size":1,"modified":2},null,1]})", "invalid length 3, expected struct Read with 4 elements"},
+      {R"({} x)", "trailing characters"},
       {"{\"\xff\":1}", "invalid unicode code point"},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,6 @@
 // What the commands remember between frames beyond the settings: the lines already said about what the
 // program cannot do yet. The toolbar's choices and the recent fonts are settings (Settings::toolbar,
-// Settings::recent_fonts); `remember_choices` puts them into the settings' JSON object, which is what the
-// settings file is written from.
+// Settings::recent_fonts), written with the rest of the record.
 #pragma once
 
 #include <set>
@@ -25,10 +24,5 @@ void remember_recent(std::vector<T>& list, const T& value) {
   list.insert(list.begin(), value);
   if (list.size() > kRecentChoices) list.resize(kRecentChoices);
 }
-
-// "toolbar" and "recent_fonts" of the settings' JSON object from the fields, in the form they are read in.
-void remember_choices(Settings& settings);
-// "tags" of the settings' JSON object from the field: null for the built-in list, else one object a tag.
-void remember_tags(Settings& settings);
 
 }  // namespace quillmere

@@ -463,7 +463,6 @@ void apply_format_command(AppState& state, canvas::FormatCommand command) {
       remember_recent(settings.toolbar.numbering, list->choice.index);
   }
   if (remembered || settings.toolbar != before) {
-    remember_choices(settings);
     if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
   }
   record_outcome(state, canvas::format_selection(*state.canvas, std::move(command)));
@@ -512,7 +511,6 @@ Result run_item(AppState& state, const CommandItem& item) {
           },
           [&](const command_item::PenChoice& pen) {
             state.settings.toolbar.pen = pen.pen;
-            remember_choices(state.settings);
             if (auto saved = save_settings(state); !saved) return saved;
             return executor_detail::run(state, Command::Pen);
           },

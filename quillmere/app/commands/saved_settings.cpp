@@ -7,18 +7,6 @@
 
 namespace quillmere {
 
-namespace saved_settings_detail {
-
-// An older file kept some of these under their plain names ("pen_pressure", "check_updates"); those
-// are read when the negated key is not there.
-bool negated_flag(const Settings& settings, const char* key, const char* plain, bool value) {
-  if (settings.raw.contains(key)) return value;
-  const auto found = settings.raw.find(plain);
-  return found != settings.raw.end() && found->is_boolean() ? !found->get<bool>() : value;
-}
-
-}  // namespace saved_settings_detail
-
 std::vector<std::string> saved_notebook_paths(std::span<const std::shared_ptr<Library>> open) {
   std::vector<std::string> paths;
   for (const std::shared_ptr<Library>& library : open)
@@ -28,7 +16,6 @@ std::vector<std::string> saved_notebook_paths(std::span<const std::shared_ptr<Li
 }
 
 Settings gathered_settings(const AppState& state) {
-  using namespace saved_settings_detail;
   Settings settings = state.settings;
   // The window holds one notebook; the others the list names stay listed.
   const std::shared_ptr<Library> open[] = {state.open_library};
@@ -48,15 +35,15 @@ Settings gathered_settings(const AppState& state) {
 }
 
 void apply_saved_settings(AppState& state) {
-  using namespace saved_settings_detail;
   const Settings& settings = state.settings;
   state.page_tabs_left = settings.page_tabs_left;
   state.navigation_bar_right = settings.navigation_bar_right;
-  set_automatic_checks(shared_update_state(),
-                       !negated_flag(settings, "manual_updates", "check_updates", settings.manual_updates));
-  state.page_area.pen_pressure =
-      !negated_flag(settings, "ignore_pen_pressure", "pen_pressure", settings.ignore_pen_pressure);
-  if (state.canvas) state.canvas->snap_to_grid = !settings.ignore_grid;
+  set_automatic_checks(shared_update_state(), !settings.manual_updates);
+  state.page_area.pen_pressure = !settings.ignore_pen_pressure;
+  if (state.canvas) {
+    state.canvas->snap_to_grid = !settings.ignore_grid;
+    state.canvas->editor.default_font = settings.default_font;
+  }
   state.navigation.recent = restored_recent_places(settings.recent);
   state.search.search_scope = settings.search_scope <= static_cast<std::uint8_t>(notebook::SearchScope::All)
                                   ? static_cast<notebook::SearchScope>(settings.search_scope)

@@ -239,7 +239,6 @@ void customize_tags_dialog(AppState& state) {
           state.settings.tags.reset();
         else
           state.settings.tags = record.working;
-        remember_tags(state.settings);
         written = true;
         return DialogStep::Close;
       });

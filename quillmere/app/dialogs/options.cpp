@@ -39,13 +39,6 @@ constexpr float kBodyHeight = 330;
 constexpr float kIndexWidth = 140;
 constexpr float kLabelWidth = 120;
 
-// Settings the settings record has no field for yet, kept in its object so that saving writes them.
-constexpr const char* kPenPressureKey = "pen_pressure";
-constexpr const char* kPageTabsLeftKey = "page_tabs_left";
-constexpr const char* kNavigationRightKey = "navigation_bar_right";
-constexpr const char* kCheckUpdatesKey = "check_updates";
-constexpr const char* kFontColourKey = "default_font_color";
-
 // The window's size in points, from the frame's root node.
 ui::Point window_points(const ui::UiContext& ui) {
   if (ui.nodes.empty()) return {kWidth, 600};
@@ -55,11 +48,6 @@ ui::Point window_points(const ui::UiContext& ui) {
 // buttons in view.
 float panel_width(const ui::UiContext& ui) { return std::clamp(window_points(ui).x - 24, 320.0f, kWidth); }
 float body_height(const ui::UiContext& ui) { return std::clamp(window_points(ui).y - 200, 120.0f, kBodyHeight); }
-
-bool stored_flag(const Settings& settings, const char* key, bool fallback) {
-  const auto found = settings.raw.find(key);
-  return found != settings.raw.end() && found->is_boolean() ? found->get<bool>() : fallback;
-}
 
 std::string_view scheme_label(ColorScheme scheme) {
   switch (scheme) {
@@ -131,13 +119,13 @@ std::string overrides_text(const OptionsEdit& edit) {
   return text;
 }
 
-// The settings' "keys" object with the table's commands as the overrides give them; entries for
-// commands the table does not know are kept.
-nlohmann::json keys_object(const nlohmann::json& old, const OptionsEdit& edit) {
-  nlohmann::json keys = old.is_object() ? old : nlohmann::json::object();
+// The settings' "keys" with the table's commands as the overrides give them; entries for commands the
+// table does not know are kept.
+StoredKeys keys_object(const StoredKeys& old, const OptionsEdit& edit) {
+  StoredKeys keys = old;
   for (const CommandRow& row : command_table()) keys.erase(command_text(row.command));
   for (const auto& [command, chords] : edit.overrides) {
-    nlohmann::json texts = nlohmann::json::array();
+    std::vector<std::string> texts;
     for (const Chord& chord : chords) texts.push_back(chord_text(chord));
     keys[command_text(command)] = std::move(texts);
   }
@@ -491,22 +479,14 @@ OptionsEdit options_edit_from(const AppState& state) {
   OptionsEdit edit;
   edit.user_name = settings.user_name && !settings.user_name->empty() ? *settings.user_name : state.user_name;
   edit.color_scheme = settings.color_scheme;
-  canvas::DefaultFont font = state.canvas ? state.canvas->editor.default_font : canvas::default_font();
-  if (settings.default_font) {
-    font.face = settings.default_font->family;
-    font.size = settings.default_font->size;
-  }
-  if (const auto colour = settings.raw.find(kFontColourKey); colour != settings.raw.end()) {
-    if (colour->is_number_unsigned()) font.color = colour->get<std::uint32_t>();
-    if (colour->is_null()) font.color.reset();
-  }
+  const canvas::DefaultFont& font = settings.default_font;
   edit.font_family = font.face;
   edit.font_size = font.size;
   edit.font_colour = font.color;
   edit.set(OptionFlag::PagesMatchTheme, !settings.light_pages);
   edit.set(OptionFlag::HideSpelling, settings.hide_spelling);
   edit.set(OptionFlag::CheckForUpdates, automatic_checks(shared_update_state()));
-  edit.set(OptionFlag::PenPressure, stored_flag(settings, kPenPressureKey, true));
+  edit.set(OptionFlag::PenPressure, state.page_area.pen_pressure);
   edit.set(OptionFlag::PageTabsLeft, state.page_tabs_left);
   edit.set(OptionFlag::NavigationLeft, !state.navigation_bar_right);
   edit.set(OptionFlag::LockAfterIdle, settings.passwords.lock_after.has_value());
@@ -577,27 +557,26 @@ void apply_options(AppState& state, const OptionsEdit& edit) {
   settings.color_scheme = edit.color_scheme;
   settings.light_pages = !edit.flag(OptionFlag::PagesMatchTheme);
   settings.hide_spelling = edit.flag(OptionFlag::HideSpelling);
-  settings.raw[kPenPressureKey] = edit.flag(OptionFlag::PenPressure);
+  settings.ignore_pen_pressure = !edit.flag(OptionFlag::PenPressure);
   state.page_area.pen_pressure = edit.flag(OptionFlag::PenPressure);
   state.page_tabs_left = edit.flag(OptionFlag::PageTabsLeft);
-  settings.raw[kPageTabsLeftKey] = state.page_tabs_left;
+  settings.page_tabs_left = state.page_tabs_left;
   state.navigation_bar_right = !edit.flag(OptionFlag::NavigationLeft);
-  settings.raw[kNavigationRightKey] = state.navigation_bar_right;
+  settings.navigation_bar_right = state.navigation_bar_right;
   settings.passwords.lock_on_leave = edit.flag(OptionFlag::LockOnLeave);
   settings.passwords.lock_after =
       edit.flag(OptionFlag::LockAfterIdle) ? std::optional<std::uint32_t>(edit.idle_minutes) : std::nullopt;
   // 4. The font of new text.
-  settings.default_font = DefaultFont{edit.font_family, edit.font_size};
-  settings.raw[kFontColourKey] = edit.font_colour ? nlohmann::json(*edit.font_colour) : nlohmann::json();
-  if (state.canvas) state.canvas->editor.default_font = canvas::DefaultFont{edit.font_family, edit.font_colour, edit.font_size};
+  settings.default_font = DefaultFont{edit.font_family, edit.font_colour, edit.font_size};
+  if (state.canvas) state.canvas->editor.default_font = settings.default_font;
   // 5. The update checks, then spelling.
   set_automatic_checks(shared_update_state(), edit.flag(OptionFlag::CheckForUpdates));
-  settings.raw[kCheckUpdatesKey] = edit.flag(OptionFlag::CheckForUpdates);
+  settings.manual_updates = !edit.flag(OptionFlag::CheckForUpdates);
   apply_spelling_setting(state);
   // 6. The window's theme and the toolkit's, with the title bar's colours.
   apply_color_scheme(state);
   // 7. The key map.
-  settings.raw["keys"] = keys_object(settings.raw.value("keys", nlohmann::json::object()), edit);
+  settings.keys = keys_object(settings.keys, edit);
   set_key_map(KeyMap{edit.overrides});
   trace_action("options", {{"user_name", name},
                            {"color_scheme", color_scheme_name(settings.color_scheme)},

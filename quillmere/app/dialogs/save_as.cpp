@@ -24,6 +24,7 @@
 #include "quillmere/library/library.hpp"
 #include "quillmere/library/opening.hpp"
 #include "quillmere/library/package_files.hpp"
+#include "quillmere/watch/replace_file.hpp"
 
 namespace quillmere {
 
@@ -221,38 +222,9 @@ std::expected<void, std::string> write_bytes_atomically(const std::filesystem::p
                                                         std::span<const std::uint8_t> bytes) {
   std::filesystem::path partial = path;
   partial += ".partial";
-  const auto fail = [&](std::string text) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return std::unexpected("Couldn't write " + path.string() + ": " + std::move(text));
-  };
-  // Whatever holds the partial name (a copy a crash left, a link, another name of some file) is
-  // unlinked, never written through, and the new file made afresh.
-  if (::unlink(partial.c_str()) != 0 && errno != ENOENT)
-    return std::unexpected("Couldn't write " + path.string() + ": " + std::strerror(errno));
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected("Couldn't write " + path.string() + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      const int reason = errno;
-      ::close(fd);
-      return fail(std::strerror(reason));
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  // On disk before it takes the target's name: a crash then leaves the old file or the whole new one.
-  if (::fsync(fd) != 0) {
-    const int reason = errno;
-    ::close(fd);
-    return fail(std::strerror(reason));
-  }
-  if (::close(fd) != 0) return fail(std::strerror(errno));
-  std::error_code renamed;
-  std::filesystem::rename(partial, path, renamed);
-  if (renamed) return fail(renamed.message());
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (auto replaced = replace_file(path, text, partial); !replaced)
+    return std::unexpected("Couldn't write " + path.string() + ": " + replaced.error());
   return {};
 }
 

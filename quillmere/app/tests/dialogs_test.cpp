@@ -365,11 +365,9 @@ TEST(CustomizeTags, TheTagsReadBackAsWritten) {
   art.highlight = 0x00FFFF;
   art.art = "pin";
   settings.tags = std::vector<canvas::NoteTag>{art, tag_named("Plain")};
-  remember_tags(settings);
   ASSERT_TRUE(write_settings(folder / "settings.json", settings).has_value());
   EXPECT_EQ(load_settings(folder / "settings.json").tags, settings.tags);
   settings.tags.reset();  // the built-in list again
-  remember_tags(settings);
   ASSERT_TRUE(write_settings(folder / "settings.json", settings).has_value());
   EXPECT_EQ(load_settings(folder / "settings.json").tags, std::nullopt);
 }

@@ -513,7 +513,9 @@ TEST(CommandRuns, ToolbarChoicesAreWrittenAsTheSettingsReadThem) {
   run(*state, command_item::ListStyle{command_item::ListStyleKind::Number, 4});
   run(*state, command_item::FontName{"Georgia"});
   run(*state, command_item::PenChoice{7});
-  auto read = parse_settings(state->settings.raw.dump());
+  auto text = settings_text(state->settings);
+  ASSERT_TRUE(text.has_value()) << text.error();
+  auto read = parse_settings(*text);
   ASSERT_TRUE(read.has_value()) << read.error();
   EXPECT_EQ(read->toolbar, state->settings.toolbar);
   EXPECT_EQ(read->toolbar.highlight, std::nullopt);

@@ -47,11 +47,11 @@ TEST(Helpers, ChordTexts) {
 }
 
 TEST(Helpers, TheKeyMapOfTheSettings) {
-  const nlohmann::json keys = {
+  const StoredKeys keys = {
       {"CopyPageLink", {"Ctrl+Shift+L", "not a chord", "F7"}},
-      {"Toggle(Bold)", nlohmann::json::array()},
+      {"Toggle(Bold)", {}},
       {"NoSuchCommand", {"Ctrl+Q"}},
-      {"Undo", "Ctrl+U"},  // not a list: the command has no chords
+      {"Undo", {"not a chord"}},  // no chord left: the command has none
   };
   const KeyMap map = build_key_map(command_table(), keys);
   ASSERT_EQ(map.overrides.size(), 3u);
@@ -62,7 +62,7 @@ TEST(Helpers, TheKeyMapOfTheSettings) {
   EXPECT_TRUE(map.overrides[1].second.empty());
   EXPECT_EQ(map.overrides[2].first, Command::toggle(ToggleKind::Bold));
   EXPECT_TRUE(map.overrides[2].second.empty());
-  EXPECT_TRUE(build_key_map(command_table(), nlohmann::json()).overrides.empty());
+  EXPECT_TRUE(build_key_map(command_table(), StoredKeys{}).overrides.empty());
 }
 
 TEST(Helpers, TheSpellingSwitch) {

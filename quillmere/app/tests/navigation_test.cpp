@@ -303,7 +303,8 @@ TEST(SavedSettings, WhatTheWindowKeepsElsewhereIsSavedAndPutBackAtStart) {
       {"the defaults", "{}", true, true, true, false},
       {"as this program writes them", R"({"ignore_pen_pressure": true, "manual_updates": true, "ignore_grid": true,
         "page_tabs_left": true})", false, false, false, true},
-      {"an older file's plain keys", R"({"pen_pressure": false, "check_updates": false})", false, false, true, false},
+      // Keys the record does not name are skipped, an older file's plain ones among them.
+      {"an older file's plain keys", R"({"pen_pressure": false, "check_updates": false})", true, true, true, false},
       {"the negated key wins over the plain one", R"({"ignore_pen_pressure": false, "pen_pressure": false})", true,
        true, true, false},
   };

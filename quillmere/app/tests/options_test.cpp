@@ -170,7 +170,7 @@ TEST(OptionsDialog, OkAppliesTheWholeCopyInOrder) {
   EXPECT_TRUE(state->navigation_bar_right);
   EXPECT_TRUE(state->page_tabs_left);
   EXPECT_EQ(state->settings.passwords.lock_after, 30u);
-  EXPECT_EQ(state->settings.default_font, (DefaultFont{"Arial", 14}));
+  EXPECT_EQ(state->settings.default_font, (DefaultFont{"Arial", 0x0000FFu, 14}));
   EXPECT_EQ(state->canvas->editor.default_font, (canvas::DefaultFont{"Arial", 0x0000FFu, 14}));
   EXPECT_FALSE(automatic_checks(shared_update_state()));
   EXPECT_FALSE(state->canvas->spelling.has_value());
@@ -178,7 +178,7 @@ TEST(OptionsDialog, OkAppliesTheWholeCopyInOrder) {
   EXPECT_TRUE(state->dark);
   EXPECT_EQ(state->ui.theme.background, ui::theme_dark().background);
   EXPECT_EQ(command_chords(KeyMapReader().map(), command_row(Command::Find)).front(), chord);
-  EXPECT_EQ(state->settings.raw["keys"][command_text(Command::Find)], nlohmann::json::array({"Ctrl+K"}));
+  EXPECT_EQ(state->settings.keys[command_text(Command::Find)], std::vector<std::string>{"Ctrl+K"});
   set_key_map({});
   set_automatic_checks(shared_update_state(), true);
 }

@@ -392,7 +392,8 @@ TEST_F(CommandLineTest, LoadsTheSettingsAndReportsABadFile) {
   ASSERT_TRUE(ignored) << ignored.error().text;
   EXPECT_EQ(ignored->settings, Settings{});
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0], "Ignoring the settings in " + bad + ": not valid JSON");
+  EXPECT_EQ(reports[0], "Ignoring the settings in " + bad + ": EOF while parsing an object at line 1 column 2"
+                        "; the file is kept as " + bad + ".bad");
 }
 
 TEST_F(CommandLineTest, CollectsPathsFontsAndTheSnapshotPrefix) {

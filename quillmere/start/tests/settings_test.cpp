@@ -1,11 +1,17 @@
-// The settings file: where it is, what its keys read as, that a bad file is ignored with a line naming
-// it, and that writing it back keeps what this program does not know and never leaves half a file.
+// The settings file: where it is, every key read and written back byte for byte in its indented layout,
+// what a file may leave out or add, what refuses it whole (with the reader's line and column), a refused
+// file kept aside, and writing that makes its folders and never leaves half a file.
 #include "quillmere/start/settings.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <functional>
 
 #include "quillmere/start/tests/start_fixture.hpp"
+#include "quillmere/watch/replace_file.hpp"
 
 namespace {
 namespace settings_test {
@@ -35,109 +41,275 @@ TEST(Settings, FilePath) {
   }
 }
 
-TEST(Settings, ReadsItsKeys) {
-  auto settings = parse_settings(R"({
-    "notebooks": ["/a", "/b"], "current": "/b", "user_name": "Ann", "color_scheme": "light",
-    "light_pages": true, "hide_spelling": true, "default_font": {"family": "Carlito", "size": 12.5},
-    "keys": {"Ctrl+B": "bold"}, "sidebar": true, "servers": ["smb://nas", "smb://work;ann@files:445"]
-  })");
-  ASSERT_TRUE(settings) << settings.error();
-  EXPECT_EQ(settings->notebooks, (std::vector<std::string>{"/a", "/b"}));
-  EXPECT_EQ(settings->current, "/b");
-  EXPECT_EQ(settings->user_name, "Ann");
-  EXPECT_EQ(settings->color_scheme, ColorScheme::Light);
-  EXPECT_TRUE(settings->light_pages);
-  EXPECT_TRUE(settings->hide_spelling);
-  EXPECT_EQ(settings->default_font, (DefaultFont{"Carlito", 12.5f}));
-  EXPECT_EQ(settings->raw["keys"]["Ctrl+B"], "bold");
-  EXPECT_TRUE(settings->sidebar);
-  EXPECT_EQ(settings->servers, (std::vector<std::string>{"smb://nas", "smb://work;ann@files:445"}));
+// The defaults as written: every key, nested records on their own lines, no final line feed.
+constexpr const char* kDefaultsText = R"({
+  "notebooks": [],
+  "current": null,
+  "sidebar": false,
+  "recent_fonts": [],
+  "toolbar": {
+    "highlight": 65535,
+    "font_color": 255,
+    "bullets": [],
+    "numbering": [],
+    "pen": 0
+  },
+  "user_name": null,
+  "color_scheme": "system",
+  "light_pages": false,
+  "hide_spelling": false,
+  "search_scope": "All",
+  "tags": null,
+  "manual_updates": false,
+  "ignore_pen_pressure": false,
+  "ignore_grid": false,
+  "default_font": {
+    "face": "Calibri",
+    "size": 11.0,
+    "color": null
+  },
+  "page_tabs_left": false,
+  "navigation_bar_right": false,
+  "servers": [],
+  "keys": {},
+  "recent": [],
+  "passwords": {
+    "lock_after": 10,
+    "lock_on_leave": false
+  }
+})";
 
-  auto empty = parse_settings("{}");
-  ASSERT_TRUE(empty) << empty.error();
-  EXPECT_EQ(empty->color_scheme, ColorScheme::System);
-  EXPECT_FALSE(empty->sidebar);
-  EXPECT_TRUE(empty->servers.empty());
-  EXPECT_FALSE(empty->default_font);
+// Every key away from its default: nested records, nulls where defaults are numbers, escapes, a tag with
+// and one without its picture, an empty override, two places.
+constexpr const char* kEveryKeyText = R"json({
+  "notebooks": [
+    "/home/ann/Notes",
+    "smb://nas/share/Work"
+  ],
+  "current": "/home/ann/Notes",
+  "sidebar": true,
+  "recent_fonts": [
+    "Carlito",
+    "Arial"
+  ],
+  "toolbar": {
+    "highlight": null,
+    "font_color": 16711680,
+    "bullets": [
+      3,
+      1
+    ],
+    "numbering": [
+      18446744073709551615
+    ],
+    "pen": 7
+  },
+  "user_name": "Ann \"Q\"\tJos\u0001é",
+  "color_scheme": "dark",
+  "light_pages": true,
+  "hide_spelling": true,
+  "search_scope": "Group",
+  "tags": [
+    {
+      "label": "To Do",
+      "shape": 3,
+      "color": null,
+      "highlight": null
+    },
+    {
+      "label": "Drawn",
+      "shape": 65535,
+      "color": 255,
+      "highlight": 4294967295,
+      "art": "0a1b.png"
+    }
+  ],
+  "manual_updates": true,
+  "ignore_pen_pressure": true,
+  "ignore_grid": true,
+  "default_font": {
+    "face": "Tinos",
+    "size": 10.5,
+    "color": 0
+  },
+  "page_tabs_left": true,
+  "navigation_bar_right": true,
+  "servers": [
+    "smb://work;ann@files:445"
+  ],
+  "keys": {
+    "Find": [],
+    "Toggle(Bold)": [
+      "Command+B",
+      "Shift+Command+B"
+    ]
+  },
+  "recent": [
+    {
+      "notebook": "/home/ann/Notes",
+      "section": "Work/Plans.one",
+      "page": "{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3},3"
+    },
+    {
+      "notebook": "/home/ann/Loose.one",
+      "section": "",
+      "page": "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9},4294967295"
+    }
+  ],
+  "passwords": {
+    "lock_after": null,
+    "lock_on_leave": true
+  }
+})json";
+
+TEST(Settings, DefaultsAreWrittenWithEveryKey) {
+  auto text = settings_text(Settings{});
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text, kDefaultsText);
 }
 
-TEST(Settings, ReadsTheRibbonsChoices) {
-  auto settings = parse_settings(R"({
-    "recent_fonts": ["Carlito", "Arial"],
-    "tags": [{"label": "To Do", "shape": 3}, {"label": "Key", "shape": 0, "color": 0, "highlight": 65535,
-              "art": "star"}],
-    "toolbar": {"pen": 4, "font_color": null, "numbering": [2, 0]}
-  })");
-  ASSERT_TRUE(settings) << settings.error();
-  EXPECT_EQ(settings->recent_fonts, (std::vector<std::string>{"Carlito", "Arial"}));
-  const std::vector<canvas::NoteTag> tags = {{"To Do", 3, {}, {}, {}}, {"Key", 0, 0u, 0xFFFFu, "star"}};
-  EXPECT_EQ(settings->tags, tags);
-  EXPECT_EQ(user_tags(*settings), tags);
-  // A toolbar without a highlight keeps yellow; a null font colour is automatic.
-  EXPECT_EQ(settings->toolbar, (ToolbarChoices{0x00FFFF, std::nullopt, {}, {2, 0}, 4}));
-
-  // Null or no list stands for the built-in tags.
-  for (const char* text : {"{}", "{\"tags\": null}"}) {
-    auto none = parse_settings(text);
-    ASSERT_TRUE(none) << none.error();
-    EXPECT_FALSE(none->tags) << text;
-    EXPECT_EQ(user_tags(*none), canvas::default_note_tags()) << text;
-    EXPECT_EQ(none->toolbar, ToolbarChoices{}) << text;
+TEST(Settings, FilesComeBackByteForByte) {
+  const std::string empty_tags = [] {
+    std::string text = kDefaultsText;
+    text.replace(text.find("\"tags\": null"), 12, "\"tags\": []");
+    return text;
+  }();
+  for (const std::string& text : {std::string(kDefaultsText), std::string(kEveryKeyText), empty_tags}) {
+    auto settings = parse_settings(text);
+    ASSERT_TRUE(settings) << settings.error();
+    auto written = settings_text(*settings);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(*written, text);
   }
 }
 
-constexpr const char* kPasswordsShape =
-    "\"passwords\" must be an object with an optional \"lock_after\" whole number of minutes and a "
-    "\"lock_on_leave\" flag";
+TEST(Settings, ReadsEveryKeyIntoItsField) {
+  auto settings = parse_settings(kEveryKeyText);
+  ASSERT_TRUE(settings) << settings.error();
+  EXPECT_EQ(settings->notebooks, (std::vector<std::string>{"/home/ann/Notes", "smb://nas/share/Work"}));
+  EXPECT_EQ(settings->current, "/home/ann/Notes");
+  EXPECT_TRUE(settings->sidebar);
+  EXPECT_EQ(settings->toolbar,
+            (ToolbarChoices{std::nullopt, 0xFF0000u, {3, 1}, {18446744073709551615ull}, 7}));
+  EXPECT_EQ(settings->user_name, "Ann \"Q\"\tJos\x01\xC3\xA9");
+  EXPECT_EQ(settings->color_scheme, ColorScheme::Dark);
+  EXPECT_EQ(settings->search_scope, 1u);
+  const std::vector<canvas::NoteTag> tags = {{"To Do", 3, {}, {}, {}}, {"Drawn", 65535, 255u, 0xFFFFFFFFu, "0a1b.png"}};
+  EXPECT_EQ(settings->tags, tags);
+  EXPECT_EQ(user_tags(*settings), tags);
+  EXPECT_TRUE(settings->manual_updates && settings->ignore_pen_pressure && settings->ignore_grid);
+  EXPECT_EQ(settings->default_font, (DefaultFont{"Tinos", 0u, 10.5f}));
+  EXPECT_TRUE(settings->page_tabs_left && settings->navigation_bar_right);
+  EXPECT_EQ(settings->keys, (StoredKeys{{"Find", {}}, {"Toggle(Bold)", {"Command+B", "Shift+Command+B"}}}));
+  ASSERT_EQ(settings->recent.size(), 2u);
+  EXPECT_EQ(settings->recent[1].page,
+            (onestore::ExGuid{onestore::guid_constant("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"), 0xFFFFFFFFu}));
+  EXPECT_EQ(settings->passwords, (PasswordSettings{std::nullopt, true}));
+}
 
-constexpr const char* kRecentShape =
-    "\"recent\" must be an array of objects with \"notebook\", \"section\" and \"page\" strings, the page an identity";
-
-TEST(Settings, RefusesKeysOfTheWrongShape) {
+// What a file may leave out, add or spell otherwise and still be read: each case changes the defaults
+// as `expect` does.
+TEST(Settings, MissingKeysTakeDefaultsAndUnknownOnesAreSkipped) {
   struct Case {
-    const char* text;
+    std::string text;
+    std::function<void(Settings&)> expect;
+  };
+  const std::vector<Case> cases = {
+      {"{}", [](Settings&) {}},
+      {"[]", [](Settings&) {}},
+      {"  {}\n\n", [](Settings&) {}},
+      {R"({"passwords": {}})", [](Settings&) {}},
+      {R"({"passwords": {"lock_after": null}})", [](Settings& s) { s.passwords.lock_after.reset(); }},
+      {R"({"toolbar": {"pen": 2}})", [](Settings& s) { s.toolbar.pen = 2; }},
+      {R"({"toolbar": {"highlight": null}})", [](Settings& s) { s.toolbar.highlight.reset(); }},
+      {R"({"default_font": {"size": 10.5}})", [](Settings& s) { s.default_font.size = 10.5f; }},
+      {R"({"default_font": {"size": 10}})", [](Settings& s) { s.default_font.size = 10; }},
+      {R"({"current": null, "tags": null, "user_name": null})", [](Settings&) {}},
+      {R"({"color_scheme": {"light": null}})", [](Settings& s) { s.color_scheme = ColorScheme::Light; }},
+      {R"({"\u0073idebar": true})", [](Settings& s) { s.sidebar = true; }},
+      {R"([["/a"], null, true])",
+       [](Settings& s) {
+         s.notebooks = {"/a"};
+         s.sidebar = true;
+       }},
+      {R"({"tags": [["T", 1, null, 5]]})", [](Settings& s) { s.tags = {{{"T", 1, {}, 5u, {}}}}; }},
+      {R"({"recent": [["/n", "S.one", "{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3},1"]]})",
+       [](Settings& s) {
+         s.recent = {{"/n", "S.one", {onestore::guid_constant("{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3}"), 1}}};
+       }},
+      // Unknown keys at every level, whatever they hold.
+      {R"({"later": [1, {"a": [[]]}], "sidebar": true, "toolbar": {"old": {}, "pen": 1},
+          "passwords": {"x": null}, "default_font": {"family": "Carlito"},
+          "tags": [{"label": "L", "shape": 2, "sound": "ding"}],
+          "recent": [{"notebook": "/n", "section": "S", "page": "{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3},1", "at": 5}]})",
+       [](Settings& s) {
+         s.sidebar = true;
+         s.toolbar.pen = 1;
+         s.tags = {{{"L", 2, {}, {}, {}}}};
+         s.recent = {{"/n", "S", {onestore::guid_constant("{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3}"), 1}}};
+       }},
+      // In a map a name given twice keeps the later value.
+      {R"({"keys": {"Find": ["A"], "Find": ["B"]}})", [](Settings& s) { s.keys = {{"Find", {"B"}}}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto settings = parse_settings(c.text);
+    ASSERT_TRUE(settings) << settings.error();
+    Settings expected;
+    c.expect(expected);
+    EXPECT_EQ(*settings, expected);
+  }
+}
+
+TEST(Settings, UnknownKeysAreDroppedOnSave) {
+  auto settings = parse_settings(R"({"later": 1, "toolbar": {"old": 2}, "tags": [{"label": "L", "shape": 2, "x": 3}]})");
+  ASSERT_TRUE(settings) << settings.error();
+  auto text = settings_text(*settings);
+  ASSERT_TRUE(text) << text.error();
+  for (const char* key : {"\"later\"", "\"old\"", "\"x\""}) EXPECT_EQ(text->find(key), std::string::npos) << key;
+}
+
+TEST(Settings, RefusesTheWholeFileWithWhereReadingStopped) {
+  struct Case {
+    std::string text;
     const char* failure;
   };
   const std::vector<Case> cases = {
-      {"", "not valid JSON"},
-      {"{\"notebooks\": [\"/a\"]", "not valid JSON"},
-      {"[]", "not a JSON object"},
-      {"{\"notebooks\": \"/a\"}", "\"notebooks\" must be an array of strings"},
-      {"{\"notebooks\": [\"/a\", 2]}", "\"notebooks\" must be an array of strings"},
-      {"{\"current\": 1}", "\"current\" must be a string"},
-      {"{\"user_name\": null}", "\"user_name\" must be a string"},
-      {"{\"color_scheme\": \"blue\"}", "\"color_scheme\" must be \"system\", \"light\" or \"dark\""},
-      {"{\"light_pages\": 1}", "\"light_pages\" must be true or false"},
-      {"{\"hide_spelling\": \"yes\"}", "\"hide_spelling\" must be true or false"},
-      {"{\"sidebar\": 1}", "\"sidebar\" must be true or false"},
-      {"{\"servers\": \"smb://nas\"}", "\"servers\" must be an array of strings"},
-      {"{\"servers\": [\"smb://nas\", null]}", "\"servers\" must be an array of strings"},
-      {"{\"default_font\": {\"family\": \"Carlito\"}}",
-       "\"default_font\" must be an object with a \"family\" string and a \"size\" number"},
-      {"{\"recent_fonts\": [\"Arial\", 1]}", "\"recent_fonts\" must be an array of strings"},
-      {"{\"tags\": {}}", "\"tags\" must be an array of tag objects or null"},
-      {"{\"tags\": [{\"label\": \"To Do\"}]}",
-       "\"tags\" must be an array of objects with a \"label\" string and a \"shape\" number"},
-      {"{\"tags\": [{\"label\": \"To Do\", \"shape\": 70000}]}",
-       "\"tags\" must be an array of objects with a \"label\" string and a \"shape\" number"},
-      {"{\"tags\": [{\"label\": \"X\", \"shape\": 1, \"color\": \"red\"}]}", "\"tags\" must be a colour number or null"},
-      {"{\"toolbar\": []}", "\"toolbar\" must be an object"},
-      {"{\"toolbar\": {\"highlight\": -1}}", "\"toolbar\" must be a colour number or null"},
-      {"{\"toolbar\": {\"bullets\": [1, \"2\"]}}", "\"toolbar\" must be an array of whole numbers"},
-      {"{\"toolbar\": {\"pen\": 1.5}}", "\"toolbar\" must be an object whose \"pen\" is a whole number"},
-      {"{\"passwords\": true}", kPasswordsShape},
-      {"{\"passwords\": {\"lock_after\": -5}}", kPasswordsShape},
-      {"{\"passwords\": {\"lock_after\": 4294967296}}", kPasswordsShape},
-      {"{\"passwords\": {\"lock_on_leave\": 1}}", kPasswordsShape},
-      {"{\"recent\": {}}", kRecentShape},
-      {"{\"recent\": [{\"notebook\": \"/a\", \"section\": \"S.one\"}]}", kRecentShape},
-      {"{\"recent\": [{\"notebook\": \"/a\", \"section\": \"S.one\", \"page\": \"page 1\"}]}", kRecentShape},
-      {"{\"recent\": [{\"notebook\": 1, \"section\": \"S.one\", \"page\": \"{00000000-0000-0000-0000-000000000000},0\"}]}",
-       kRecentShape},
-      {"{\"manual_updates\": \"yes\"}", "\"manual_updates\" must be true or false"},
-      {"{\"ignore_grid\": 0}", "\"ignore_grid\" must be true or false"},
-      {"{\"search_scope\": \"everywhere\"}", "\"search_scope\" must be \"section\", \"group\", \"notebook\" or \"all\""},
-      {"{\"search_scope\": 2}", "\"search_scope\" must be a string"},
+      {"", "EOF while parsing a value at line 1 column 1"},
+      {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+      {"null", "invalid type: null, expected struct Settings at line 1 column 1"},
+      {"{\n  \"sidebar\": true,\n  \"notebooks\": [],\n  \"sidebar\": false\n}",
+       "duplicate field `sidebar` at line 4 column 13"},
+      {R"({"toolbar": {"pen": 1, "pen": 2}})", "duplicate field `pen` at line 1 column 30"},
+      {R"({"sidebar": null})", "invalid type: null, expected a boolean at line 1 column 13"},
+      {R"({"color_scheme": "Dark"})",
+       "unknown variant `Dark`, expected one of `system`, `light`, `dark` at line 1 column 18"},
+      {R"({"color_scheme": {"dark": 1}})", "invalid type: integer `1`, expected unit at line 1 column 27"},
+      {R"({"search_scope": "all"})",
+       "unknown variant `all`, expected one of `Section`, `Group`, `Notebook`, `All` at line 1 column 18"},
+      {R"({"passwords": {"lock_after": -1}})",
+       "invalid value: integer `-1`, expected u32 at line 1 column 30"},
+      {R"({"passwords": {"lock_after": 4294967296}})",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 30"},
+      {R"({"toolbar": {"pen": 1.0}})", "invalid type: floating point `1.0`, expected u64 at line 1 column 21"},
+      {R"({"default_font": {"size": "10"}})", "invalid type: string \"10\", expected f32 at line 1 column 27"},
+      {R"({"default_font": {"size": 1e300}})", "invalid value: floating point `1e300`, expected a finite f32 at line 1 column 27"},
+      {R"({"tags": [{"label": "To Do"}]})", "missing field `shape` at line 1 column 29"},
+      {R"({"tags": [{"label": "To Do", "shape": 70000}]})",
+       "invalid value: integer `70000`, expected u16 at line 1 column 39"},
+      {R"({"tags": [["To Do", 1]]})", "invalid length 2, expected struct NoteTag with 5 elements at line 1 column 23"},
+      {R"({"recent": [{"notebook": "/a", "section": "S.one"}]})", "missing field `page` at line 1 column 51"},
+      {R"({"recent": [{"notebook": "/a", "section": "S.one", "page": "page 1"}]})",
+       "Invalid extended GUID at line 1 column 60"},
+      {R"({"notebooks": ["/a", 2]})", "invalid type: integer `2`, expected a string at line 1 column 22"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {R"([[], null, false, [], {}, null, "system", false, false, "All", null, false, false, false, {}, false,
+          false, [], {}, [], {}, 1])",
+       "trailing characters at line 2 column 34"},
+      {"{\"user_name\": \"\xFF\"}", "invalid unicode code point at line 1 column 16"},
+      // Skipped values are held to the reader's nesting limit too.
+      {R"({"skipped": )" + std::string(128, '[') + std::string(128, ']') + "}",
+       "recursion limit exceeded at line 1 column 139"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -147,7 +319,7 @@ TEST(Settings, RefusesKeysOfTheWrongShape) {
   }
 }
 
-TEST(Settings, LoadingNeverFails) {
+TEST(Settings, LoadingNeverFailsAndKeepsARefusedFile) {
   TempFolder folder;
   std::vector<std::string> reports;
   const Report report = [&](const std::string& line) { reports.push_back(line); };
@@ -155,82 +327,40 @@ TEST(Settings, LoadingNeverFails) {
   EXPECT_EQ(load_settings(folder / "missing.json", report), Settings{});
   EXPECT_TRUE(reports.empty()) << "a missing file is quiet";
 
-  const fs::path bad = folder.file("bad.json", "{\"current\": 1}");
-  Settings from_bad = load_settings(bad, report);
-  EXPECT_EQ(from_bad.current, std::nullopt);
-  EXPECT_EQ(from_bad.raw, nlohmann::json::parse("{\"current\": 1}")) << "its keys are kept for writing back";
+  const std::string refused = "{\"notebooks\": [\"/a\"], \"color_scheme\": \"Dark\"}";
+  const fs::path bad = folder.file("settings.json", refused);
+  folder.file("settings.json.bad", "an older refused file");
+  EXPECT_EQ(load_settings(bad, report), Settings{});
+  EXPECT_EQ(slurp(folder / "settings.json.bad"), refused) << "the newest refused file is kept";
+  EXPECT_EQ(slurp(bad), refused) << "the file itself is left until the next save";
+  // A save then overwrites the file, but not what was kept.
+  ASSERT_TRUE(write_settings(bad, Settings{}));
+  EXPECT_EQ(slurp(folder / "settings.json.bad"), refused);
+
   const fs::path dir = folder.folder("dir.json");
   EXPECT_EQ(load_settings(dir, report), Settings{});
+  EXPECT_FALSE(fs::exists(folder / "dir.json.bad")) << "only a file refused for its content is kept";
   EXPECT_EQ(reports, (std::vector<std::string>{
-                         "Ignoring the settings in " + bad.string() + ": \"current\" must be a string",
+                         "Ignoring the settings in " + bad.string() +
+                             ": unknown variant `Dark`, expected one of `system`, `light`, `dark` at line 1 column 39"
+                             "; the file is kept as " + bad.string() + ".bad",
                          "Ignoring the settings in " + dir.string() + ": Is a directory",
                      }));
 }
 
-TEST(Settings, WritingBackKeepsUnknownKeys) {
-  TempFolder folder;
-  const fs::path path =
-      folder.file("settings.json", R"({"keys": {"Ctrl+B": "bold"}, "user_name": "Ann", "current": "/a"})");
-  Settings settings = load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; });
-  settings.notebooks = {"/a", "/b\xFF"};
-  settings.current.reset();
-  settings.color_scheme = ColorScheme::Dark;
-  settings.default_font = DefaultFont{"Tinos", 14};
-  settings.sidebar = true;
-  settings.servers = {"smb://nas"};
-  settings.passwords = {15, true};
-  ASSERT_TRUE(write_settings(path, settings));
-
-  const nlohmann::json written = nlohmann::json::parse(slurp(path));
-  EXPECT_EQ(written["keys"]["Ctrl+B"], "bold");
-  EXPECT_FALSE(written.contains("current"));
-  EXPECT_EQ(written["color_scheme"], "dark");
-  Settings again = load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; });
-  EXPECT_EQ(again.user_name, "Ann");
-  EXPECT_EQ(again.default_font, (DefaultFont{"Tinos", 14}));
-  EXPECT_TRUE(again.sidebar);
-  EXPECT_EQ(again.servers, (std::vector<std::string>{"smb://nas"}));
-  EXPECT_EQ(again.passwords, (PasswordSettings{15, true}));
-  // A text that is not UTF-8 is written with its bad bytes replaced rather than lost whole.
-  EXPECT_EQ(again.notebooks, (std::vector<std::string>{"/a", "/b\xEF\xBF\xBD"}));
-  EXPECT_FALSE(fs::exists(folder / "settings.partial"));
-
-  // A file ignored for one bad value keeps its other keys when the defaults are written over it.
-  const fs::path bad = folder.file("bad.json", R"({"keys": {"Ctrl+B": "bold"}, "light_pages": "yes"})");
-  ASSERT_TRUE(write_settings(bad, load_settings(bad, [](const std::string&) {})));
-  const nlohmann::json rewritten = nlohmann::json::parse(slurp(bad));
-  EXPECT_EQ(rewritten["keys"]["Ctrl+B"], "bold");
-  EXPECT_EQ(rewritten["light_pages"], false);
-}
-
-TEST(Settings, RecentPlacesAndWindowFlagsComeBackAsWritten) {
+TEST(Settings, WrittenFileReadsBackAndReplacesBadText) {
   TempFolder folder;
   const fs::path path = folder / "settings.json";
-  Settings settings;
-  const onestore::ExGuid first{onestore::guid_constant("{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3}"), 3};
-  const onestore::ExGuid second{onestore::guid_constant("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"), 0xFFFFFFFFu};
-  settings.recent = {{"/home/ann/Notes", "Work/Plans.one", first}, {"/home/ann/Loose.one", "", second}};
-  settings.page_tabs_left = true;
-  settings.manual_updates = true;
-  settings.ignore_grid = true;
-  settings.search_scope = 1;
+  Settings settings = *parse_settings(kEveryKeyText);
   ASSERT_TRUE(write_settings(path, settings));
-  const nlohmann::json written = nlohmann::json::parse(slurp(path));
-  EXPECT_EQ(written["recent"][0]["page"], "{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3},3");
-  Settings again = load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; });
-  EXPECT_EQ(again.recent, settings.recent);
-  EXPECT_TRUE(again.page_tabs_left);
-  EXPECT_FALSE(again.navigation_bar_right);
-  EXPECT_TRUE(again.manual_updates);
-  EXPECT_FALSE(again.ignore_pen_pressure);
-  EXPECT_TRUE(again.ignore_grid);
-  EXPECT_EQ(written["search_scope"], "group");
-  EXPECT_EQ(again.search_scope, 1u);
-  EXPECT_EQ(Settings{}.search_scope, 3u) << "every notebook unless the file says otherwise";
-  // An emptied list is written as one, not left as it was.
-  again.recent.clear();
-  ASSERT_TRUE(write_settings(path, again));
-  EXPECT_TRUE(load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; }).recent.empty());
+  EXPECT_EQ(slurp(path), kEveryKeyText);
+  EXPECT_FALSE(fs::exists(folder / "settings.partial"));
+  EXPECT_EQ(load_settings(path, [](const std::string& line) { ADD_FAILURE() << line; }), settings);
+
+  // A text that is not UTF-8 is written with its bad bytes replaced rather than losing the whole file.
+  settings.notebooks = {"/a", "/b\xFF"};
+  ASSERT_TRUE(write_settings(path, settings));
+  EXPECT_EQ(load_settings(path).notebooks, (std::vector<std::string>{"/a", "/b\xEF\xBF\xBD"}));
 }
 
 TEST(Settings, WritingMakesPrivateFoldersAndNeverLeavesHalfAFile) {
@@ -251,22 +381,60 @@ TEST(Settings, WritingMakesPrivateFoldersAndNeverLeavesHalfAFile) {
   ASSERT_EQ(::stat(folder.path().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0755u);
 
-  // A failed write leaves the old file whole.
+  // A partial name that cannot be cleared: the old file stays whole.
   const std::string before = slurp(path);
   const fs::path blocked = folder / "config/quillmere/settings.partial";
-  fs::create_directory(blocked);  // the partial file cannot be made
+  fs::create_directory(blocked);
   fs::create_directory(blocked / "inside");
   auto failed = write_settings(path, settings);
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("Couldn't write the settings to " + path.string() + ": ")) << failed.error();
+  EXPECT_TRUE(failed.error().starts_with("Cannot save the settings in " + path.string() + ": ")) << failed.error();
   EXPECT_EQ(slurp(path), before);
+
+  // The settings path names a folder: the rename fails and the folder is left as it was.
+  const fs::path named = folder.folder("named/settings.json");
+  folder.file("named/settings.json/inside", "kept");
+  ASSERT_FALSE(write_settings(named, settings));
+  EXPECT_EQ(slurp(named / "inside"), "kept");
 
   // A file where a folder should be.
   folder.file("plain", "");
   auto no_folder = write_settings(folder / "plain/settings.json", settings);
   ASSERT_FALSE(no_folder);
-  EXPECT_EQ(no_folder.error(), "Couldn't write the settings to " + (folder / "plain/settings.json").string() + ": " +
+  EXPECT_EQ(no_folder.error(), "Cannot save the settings in " + (folder / "plain/settings.json").string() + ": " +
                                    (folder / "plain").string() + ": Not a directory");
+}
+
+// The step at which a saving child kills itself.
+ReplaceStep g_kill_at = ReplaceStep::Written;
+void kill_at_step(ReplaceStep step, const std::filesystem::path&) {
+  if (step == g_kill_at) ::raise(SIGKILL);
+}
+
+TEST(Settings, AProcessKilledWhileSavingLeavesTheOldOrTheNewSettings) {
+  TempFolder folder;
+  const fs::path path = folder / "settings.json";
+  Settings old_settings;
+  old_settings.notebooks = {"/old"};
+  const Settings new_settings = *parse_settings(kEveryKeyText);
+  for (const ReplaceStep step :
+       {ReplaceStep::Written, ReplaceStep::Synced, ReplaceStep::Renamed, ReplaceStep::FolderSynced}) {
+    const int at = static_cast<int>(step);
+    ASSERT_TRUE(write_settings(path, old_settings));
+    g_kill_at = step;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      set_replace_hook(&kill_at_step);
+      (void)write_settings(path, new_settings);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << at;
+    const Settings read = load_settings(path, [&](const std::string& line) { ADD_FAILURE() << at << ": " << line; });
+    EXPECT_EQ(read, step < ReplaceStep::Renamed ? old_settings : new_settings) << "step " << at;
+  }
 }
 
 }  // namespace settings_test
