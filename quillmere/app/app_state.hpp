@@ -37,6 +37,7 @@
 #include "quillmere/app/navigation/rename.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/search/search_state.hpp"
+#include "quillmere/app/sidebar/sidebar_state.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/page_list/page_drag.hpp"
 #include "quillmere/app/pane/pane_state.hpp"
@@ -282,6 +283,7 @@ struct AppState {
   bool hit_test_set = false;     // title areas handed to the window
   std::optional<Instant> title_press;  // the last press on a title area
   PageDrag page_drag;  // the page list's held row
+  SidebarState sidebar;  // the notebook list's folded rows and held section row
 
   // --- Commands ---
   CommandMemory commands;

@@ -4,16 +4,6 @@
 
 namespace quillmere {
 
-bool is_recycle_bin_path(std::string_view path) {
-  while (!path.empty()) {
-    const auto slash = path.find('/');
-    if (path.substr(0, slash) == "OneNote_RecycleBin") return true;
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  return false;
-}
-
 std::string section_title(std::string_view section_path, std::string_view page_title) {
   const std::string name = std::filesystem::path(section_path).filename().string();
   std::string title(page_title);

@@ -9,9 +9,6 @@
 
 namespace quillmere {
 
-// A '/'-separated path with a component "OneNote_RecycleBin".
-bool is_recycle_bin_path(std::string_view path);
-
 // The title of a shown section: page title, the recycle-bin suffix, " · " and the section's file name.
 std::string section_title(std::string_view section_path, std::string_view page_title);
 // A temporary page's title from its title outline's text: the first line trimmed ("Untitled" when

@@ -76,10 +76,10 @@ std::vector<SectionListing> group_rows(const LibraryGroup& group) {
   for (const LibrarySection& section : group.sections) {
     std::visit(onestore::overloaded{
                    [&](const section_state::Listed& listed) {
-                     rows.push_back({section.path, listed_section_name(section.path, listed.name), listed.color});
+                     rows.push_back({section.path, section_display_name(section.path, listed.name), listed.color});
                    },
                    [&](const section_state::Locked&) {
-                     rows.push_back({section.path, listed_section_name(section.path, std::nullopt), std::nullopt});
+                     rows.push_back({section.path, section_display_name(section.path, std::nullopt), std::nullopt});
                    },
                    [](const section_state::Unresolved&) {},
                },
@@ -223,7 +223,7 @@ const std::string* unavailable_text(const Library& library) {
 
 std::vector<SectionListing> library_sections(const Library& library, std::string_view group) {
   if (std::holds_alternative<library_content::SingleSection>(library.content)) {
-    return {SectionListing{library.path, listed_section_name(library.path, std::nullopt), std::nullopt}};
+    return {SectionListing{library.path, section_display_name(library.path, std::nullopt), std::nullopt}};
   }
   const LibraryGroup* root = library_root(library);
   if (!root) return {};
@@ -305,18 +305,19 @@ std::string compose_key(const Library& library, std::string_view section) {
 }
 
 std::vector<SyncStatusRow> hide_recycle_bin_status(std::vector<SyncStatusRow> rows) {
-  std::erase_if(rows, [](const SyncStatusRow& row) {
-    if (row.problem) return false;
-    const std::size_t slash = std::string_view(row.path).find_last_of('/');
-    if (slash == std::string_view::npos) return false;
-    return last_component(std::string_view(row.path).substr(0, slash)) == kRecycleBin;
-  });
+  std::erase_if(rows, [](const SyncStatusRow& row) { return !row.problem && is_recycle_bin_path(row.path); });
   return rows;
+}
+
+bool is_recycle_bin_path(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return false;
+  return last_component(path.substr(0, slash)) == kRecycleBin;
 }
 
 bool wants_recovery_export(const Library&) { return false; }
 
-std::string listed_section_name(std::string_view path, const std::optional<std::string>& name) {
+std::string section_display_name(std::string_view path, const std::optional<std::string>& name) {
   if (name) return *name;
   const std::string_view file = last_component(path);
   if (file == kDeletedPagesFile) {

@@ -256,6 +256,12 @@ struct SyncStatusRow {
 
 // The display name of a section path: the listed name when there is one; "Deleted Pages" for the
 // recycle bin's deleted-pages section; else the file name without its extension.
-[[nodiscard]] std::string listed_section_name(std::string_view path, const std::optional<std::string>& name);
+[[nodiscard]] std::string section_display_name(std::string_view path,
+                                               const std::optional<std::string>& name = std::nullopt);
+
+// Whether the section at `path` (relative to its notebook, or a full path) lies in a notebook's recycle
+// bin: its own folder, and only that one, is named "OneNote_RecycleBin" (letter case counts). A group
+// deleted into the bin keeps its sections out of this rule; the bin holds the group, not them.
+[[nodiscard]] bool is_recycle_bin_path(std::string_view path);
 
 }  // namespace quillmere

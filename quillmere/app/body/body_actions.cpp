@@ -119,6 +119,29 @@ std::expected<void, std::string> delete_section(AppState& state, const library_a
   return run_recorded(state, gone.notebook, "Couldn't delete the section", section_file_step::Delete{gone.section});
 }
 
+// The section leaves its group for another, then takes its place there before the anchor. The undo entry
+// is the move's, which puts the section back into its old group in its old order.
+std::expected<void, std::string> move_section_to_group(AppState& state, const library_action::MoveSection& move) {
+  if (auto committed = commit_page_edit(state); !committed) return std::unexpected(committed.error());
+  auto job = job_for(state, move.notebook, "Couldn't move the section");
+  if (!job) return std::unexpected(job.error());
+  const section_file_step::Move step{move.section, move.group};
+  job->report.entry = notebook_history_entry(*job->library, step);
+  job->request.push_back(step);
+  if (move.anchor) {
+    const std::string_view file = std::string_view(move.section).substr(move.section.find_last_of('/') + 1);
+    const std::string moved = move.group.empty() ? std::string(file) : move.group + "/" + std::string(file);
+    std::vector<std::string> order;
+    for (const SectionListing& listed : library_sections(*job->library, move.group)) {
+      if (listed.path == *move.anchor) order.push_back(moved);
+      order.push_back(listed.path);
+    }
+    if (std::ranges::find(order, moved) == order.end()) order.push_back(moved);
+    job->request.push_back(section_file_step::Reorder{move.group, std::move(order)});
+  }
+  return add_section_files(state, std::move(*job));
+}
+
 // No undo entry: a colour is set again as easily as it was set.
 std::expected<void, std::string> set_section_colour(AppState& state, const library_action::SetSectionColour& set) {
   auto job = job_for(state, set.notebook, "Couldn't change the section's colour");
@@ -139,6 +162,7 @@ std::expected<void, std::string> run_library(AppState& state, const LibraryActio
                           return empty_recycle_bin_files(state, emptied);
                         },
                         [&](const library_action::SetSectionColour& set) { return set_section_colour(state, set); },
+                        [&](const library_action::MoveSection& move) { return move_section_to_group(state, move); },
                     },
                     request);
 }

@@ -20,6 +20,8 @@
 #include "quillmere/app/menus/ribbon.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
+#include "quillmere/app/recycle/recycle.hpp"
+#include "quillmere/app/sidebar/sidebar.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/app/pane/task_pane.hpp"
@@ -162,6 +164,7 @@ std::expected<bool, std::string> page_column(AppState& state, const FramePalette
   column.gap = 6;
   ui::ui_add_node(ui, ui::ui_id(ui, "column"), column);
   build_conflict_banner(state, palette);
+  if (in_recycle_bin(state)) recycle_bin_bar(ui);
   bool page = true;
   if (shows_no_sections(state)) {
     build_no_sections(state, palette);
@@ -283,7 +286,7 @@ std::expected<WindowBodyResult, std::string> build_window_body(AppState& state) 
   const float sidebar = state.single_page ? 0.0f
                                           : ui::ui_animate_to(ui, ui::ui_id_with(body_id(), "sidebar"),
                                                               state.settings.sidebar && !state.full_page_view ? kSidebarWidth : 0);
-  // The sidebar goes here while it is on the left.
+  if (!state.navigation_bar_right) build_sidebar(state, sidebar);
 
   ui::NodeStyle main;
   main.width = ui::SizeSpec::fill(1);
@@ -321,9 +324,9 @@ std::expected<WindowBodyResult, std::string> build_window_body(AppState& state) 
     ui::ui_pop(ui);  // body
     return std::unexpected(page.error());
   }
-  if (*page) {
-    // The side panels (page tabs on the right) and the sidebar on the right go here.
-  } else {
+  // The side panels (page tabs on the right) go here, then the sidebar on the right and the task pane.
+  if (state.navigation_bar_right) build_sidebar(state, sidebar);
+  if (!*page) {
     result.panel.reset();
     result.panel_tab.reset();
   }

@@ -76,13 +76,6 @@ std::string library_section_path(const ShownLibrary& library, const std::string&
   return relative.empty() ? shown_file : relative.generic_string();
 }
 
-std::string section_display_name(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name.ends_with(".one")) name.remove_suffix(4);
-  return std::string(name);
-}
-
 std::string parent_path(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));

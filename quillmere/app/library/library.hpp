@@ -80,8 +80,6 @@ std::size_t shown_section_index(const ShownLibrary& library);
 std::optional<std::size_t> section_index(const ShownLibrary& library, std::string_view path);
 // The library's section path of a shown section file: relative to the notebook folder, or the file.
 std::string library_section_path(const ShownLibrary& library, const std::string& shown_file);
-// The last component of `path` without ".one".
-std::string section_display_name(std::string_view path);
 // The folder part of a section path ("" for a section directly in the notebook).
 std::string parent_path(std::string_view path);
 // A stored colour (0x00BBGGRR, the order the files keep) as 0xRRGGBB.
@@ -108,44 +106,62 @@ namespace library_action {
 struct OpenSection {
   std::string notebook;  // the folder; the file itself for a loose section
   std::string section;   // relative to the folder
+  friend bool operator==(const OpenSection&, const OpenSection&) = default;
 };
 struct ReorderSections {
   std::string notebook;
   std::string group;  // the folder that holds the sections, relative to the notebook
   std::vector<std::string> paths;  // every section, in its new order
+  friend bool operator==(const ReorderSections&, const ReorderSections&) = default;
 };
 struct RenameSection {
   std::string notebook;
   std::string section;  // relative to the folder
   std::string name;     // without ".one"
+  friend bool operator==(const RenameSection&, const RenameSection&) = default;
 };
 struct NewSection {
   std::string notebook;
   std::string name;  // empty: the next free default name
+  friend bool operator==(const NewSection&, const NewSection&) = default;
 };
 struct NewSectionGroup {
   std::string notebook;
   std::string name;  // empty: the next free default name
+  friend bool operator==(const NewSectionGroup&, const NewSectionGroup&) = default;
+};
+// The section moved into another group ("" for the notebook's top level), before the section at `anchor`
+// there (none: at the group's end).
+struct MoveSection {
+  std::string notebook;
+  std::string section;  // relative to the folder
+  std::string group;
+  std::optional<std::string> anchor;
+  friend bool operator==(const MoveSection&, const MoveSection&) = default;
 };
 // The section moved into the notebook's recycle bin.
 struct DeleteSection {
   std::string notebook;
   std::string section;  // relative to the folder
+  friend bool operator==(const DeleteSection&, const DeleteSection&) = default;
 };
 // The notebook's recycle bin emptied, once the user confirmed it.
 struct EmptyRecycleBin {
   std::string notebook;
+  friend bool operator==(const EmptyRecycleBin&, const EmptyRecycleBin&) = default;
 };
 // The colour the section's file records for itself (0x00BBGGRR); none takes it away.
 struct SetSectionColour {
   std::string notebook;
   std::string section;  // relative to the folder
   std::optional<std::uint32_t> colour;
+  friend bool operator==(const SetSectionColour&, const SetSectionColour&) = default;
 };
 }  // namespace library_action
 using LibraryAction = std::variant<library_action::OpenSection, library_action::ReorderSections,
                                    library_action::RenameSection, library_action::NewSection,
                                    library_action::NewSectionGroup, library_action::DeleteSection,
-                                   library_action::EmptyRecycleBin, library_action::SetSectionColour>;
+                                   library_action::EmptyRecycleBin, library_action::SetSectionColour,
+                                   library_action::MoveSection>;
 
 }  // namespace quillmere

@@ -1,6 +1,8 @@
 // Lookups of the window; see the header.
 #include "quillmere/app/library/lookups.hpp"
 
+#include <algorithm>
+
 namespace quillmere {
 
 std::optional<LibrarySectionChoice> first_library_section(std::span<const std::shared_ptr<Library>> libraries,
@@ -32,6 +34,40 @@ bool path_lies_within(std::string_view path, std::string_view folder) {
 
 bool path_within(const ItemLocation& inner, const ItemLocation& outer) {
   return inner.kind == outer.kind && path_lies_within(inner.path, outer.path);
+}
+
+std::vector<const ItemLocation*> locations_outside(std::span<const ItemLocation> entries,
+                                                  const ItemLocation& location) {
+  std::vector<const ItemLocation*> outside;
+  for (const ItemLocation& entry : entries)
+    if (entry.kind == location.kind && !path_within(entry, location)) outside.push_back(&entry);
+  return outside;
+}
+
+std::optional<std::filesystem::path> local_library_path(const Library& library, std::string_view name) {
+  if (library.path.size() > 5 && library.path.starts_with("smb://") && parse_smb_location(library.path))
+    return std::nullopt;
+  return std::filesystem::path(library.path) / name;
+}
+
+std::optional<std::pair<std::uint8_t, std::string>> navigation_item_kind(std::uint8_t type, std::string text) {
+  if (type == 18) return std::pair{std::uint8_t{0}, std::move(text)};
+  if (type == 19) return std::pair{std::uint8_t{1}, std::move(text)};
+  return std::nullopt;
+}
+
+std::vector<std::string> names_for_identities(std::span<const LibraryKey> identities, std::span<const IdentityName> table,
+                                              const std::optional<IdentityName>& replacement) {
+  std::vector<std::string> names;
+  for (const LibraryKey& identity : identities) {
+    if (replacement && replacement->first == identity) {
+      names.push_back(replacement->second);
+      continue;
+    }
+    const auto found = std::ranges::find(table, identity, &IdentityName::first);
+    if (found != table.end()) names.push_back(found->second);
+  }
+  return names;
 }
 
 std::optional<UnreadPlace> next_unread_section(std::span<const std::string> first, std::span<const std::string> then,

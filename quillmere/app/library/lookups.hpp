@@ -1,11 +1,13 @@
 // Lookups the window's panels, menus and start-up share: an entry by its name, the section a window opens
 // on among its notebooks, the next path of a list that is neither of two nor under a prefix, whether one
-// place lies within another, and the next section with an unread page.
+// place lies within another and the places outside one, a library's file on the local disk, names by
+// identity, and the next section with an unread page.
 //
 // Names and paths are compared byte for byte; a path lies within a folder only at a '/' boundary.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "onestore/onestore.hpp"
 #include "quillmere/library/library.hpp"
@@ -64,6 +67,26 @@ struct ItemLocation {
 };
 // Whether `inner` is `outer` or lies inside it: the same kind and a path within its path.
 [[nodiscard]] bool path_within(const ItemLocation& inner, const ItemLocation& outer);
+
+// The entries, in order, of `location`'s kind that do not lie within it.
+[[nodiscard]] std::vector<const ItemLocation*> locations_outside(std::span<const ItemLocation> entries,
+                                                                 const ItemLocation& location);
+
+// The file `name` of a library as a local path: the library's folder joined with the name; none for a
+// library at a server location, which has no file on this disk.
+[[nodiscard]] std::optional<std::filesystem::path> local_library_path(const Library& library, std::string_view name);
+
+// A navigation item's kind by its type byte: 18 gives 0 and 19 gives 1, each with its text; any other
+// type gives none.
+[[nodiscard]] std::optional<std::pair<std::uint8_t, std::string>> navigation_item_kind(std::uint8_t type,
+                                                                                      std::string text);
+
+// The name of each identity in order: the replacement's for its identity, else the first table entry's;
+// identities named by neither are left out.
+using IdentityName = std::pair<LibraryKey, std::string>;
+[[nodiscard]] std::vector<std::string> names_for_identities(std::span<const LibraryKey> identities,
+                                                            std::span<const IdentityName> table,
+                                                            const std::optional<IdentityName>& replacement);
 
 // The first page the read state marks unread in the section of this key in the notebook at this path.
 using FirstUnreadPage =

@@ -18,6 +18,30 @@ bool in_recycle_bin(const AppState& state) {
   return is_recycle_bin_path(listed ? *listed : state.section_view->path);
 }
 
+void recycle_bin_bar(ui::UiContext& ui) {
+  ui::NodeStyle bar;
+  bar.width = ui::SizeSpec::fill(1);
+  bar.height = ui::SizeSpec::fit_children();
+  bar.padding = {12, 6};
+  bar.direction = ui::kDirectionColumn;
+  bar.background = draw::srgb8_to_linear(255, 238, 194);
+  bar.role = ui::access_role::Region;
+  ui::ui_add_node(ui, ui::ui_id(ui, "recycle bar"), bar);
+  const ui::Rgba ink = draw::srgb8_to_linear(32, 32, 32);
+  for (const auto& [key, text] : {std::pair{"restore", kRecycleBinRestoreText}, std::pair{"purge", kRecycleBinPurgeText}}) {
+    ui::NodeStyle line;
+    line.text = text;
+    line.text_color = ink;
+    line.width = ui::SizeSpec::content();
+    line.height = ui::SizeSpec::content();
+    line.role = ui::access_role::Label;
+    const ui::Id id = ui::ui_id(ui, key);
+    (void)ui::ui_leaf(ui, ui::IdKey::of(key), line);
+    if (ui::AccessNode* node = ui::ui_node_access(ui, id)) node->label = std::string(text);
+  }
+  ui::ui_pop(ui);
+}
+
 bool has_recycle_bin_sections(const Library& library) {
   // A section on its own lists itself under any group name.
   return std::holds_alternative<library_content::Notebook>(library.content) &&

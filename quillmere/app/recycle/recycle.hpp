@@ -22,6 +22,13 @@ inline constexpr const char* kEmptyBinDetail = "Its pages and sections are delet
 inline constexpr const char* kEmptyBinContinue = "Empty Recycle Bin";
 inline constexpr const char* kEmptyBinFailed = "Couldn't empty the Recycle Bin";
 
+inline constexpr const char* kRecycleBinRestoreText = "To restore a page or section, right-click it and choose Restore To.";
+inline constexpr const char* kRecycleBinPurgeText = "Content here is deleted after 60 days.";
+
+// The bar over the pages of a section in the recycle bin: the same pale amber in light and dark themes,
+// two lines of near-black text, no buttons (restoring is on the items' menus).
+void recycle_bin_bar(ui::UiContext& ui);
+
 // A section is open and its path, as its notebook lists it, has a recycle-bin component.
 [[nodiscard]] bool in_recycle_bin(const AppState& state);
 

@@ -99,7 +99,7 @@ Result follow_changes(AppState& state, const std::string& folder, const std::vec
   }
   if (!was_shown || !shown || *shown == *shown_then) return {};
   // Deleted into the bin, or emptied out of it: the next section outside the bin is shown.
-  if (shown->empty() || is_recycle_bin_path(*shown)) {
+  if (shown->empty() || *shown == notebook::kRecycleBinFolder || is_recycle_bin_path(*shown)) {
     // Out of an emptied bin the way "Back to the Notebook" goes; after a delete, to a neighbour.
     std::optional<std::string> next;
     if (!shown->empty()) next = next_section(before, *shown_then, *state.library);

@@ -105,4 +105,20 @@ inline std::shared_ptr<Library> notebook_library(const std::string& folder, cons
   return library;
 }
 
+// The sections the folder lists, each group's before its groups', depth first, the recycle bin left out;
+// read through the notebook library with a cache at `cache` of the test's own.
+inline std::vector<std::string> listed_section_paths(const std::string& folder, const std::string& cache) {
+  auto listed = notebook::list_notebook_folder(folder, cache);
+  EXPECT_TRUE(listed.has_value());
+  std::vector<std::string> out;
+  if (!listed) return out;
+  const auto walk = [&](auto&& self, const auto& group) -> void {
+    for (const auto& section : group.sections) out.push_back(section.path);
+    for (const auto& child : group.groups)
+      if (child.path != notebook::kRecycleBinFolder) self(self, child);
+  };
+  walk(walk, listed->tree);
+  return out;
+}
+
 }  // namespace quillmere::library_testing

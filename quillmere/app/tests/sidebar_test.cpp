@@ -1,0 +1,496 @@
+// The sidebar: the drag's rules on rows laid out by hand, the unread markers over a notebook written by the
+// notebook library, and the sidebar declared in the window body of a state without a window (rows folded,
+// a section opened, a section dragged into another group and the files read back, its undo), with the
+// recycle-bin bar over a deleted section and the location helpers the views share.
+#include "quillmere/app/sidebar/sidebar.hpp"
+
+#include <gtest/gtest.h>
+
+#include "quillmere/app/body/window_body.hpp"
+#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/library/lookups.hpp"
+#include "quillmere/app/recycle/recycle.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+
+namespace {
+namespace sidebar_test {
+
+namespace bt = quillmere::body_testing;
+using namespace quillmere;
+using Paths = std::vector<std::string>;
+using std::nullopt;
+
+constexpr ui::WindowSize kWindow{900, 600};
+
+// Rows 26 points tall from y = 100: the top level's Plans, then the group Projects with Alpha and its
+// group Old holding Beta, then the top-level group Later.
+std::vector<SidebarRow> laid_out() {
+  const std::vector<std::pair<std::string, bool>> rows{
+      {"Plans.one", false},       {"Trips.one", false},     {"Projects", true}, {"Projects/Alpha.one", false},
+      {"Projects/Gamma.one", false}, {"Projects/Old", true}, {"Projects/Old/Beta.one", false}, {"Later", true}};
+  std::vector<SidebarRow> out;
+  float top = 100;
+  for (const auto& [path, group] : rows) {
+    const auto depth = static_cast<std::uint32_t>(std::ranges::count(path, '/') + 1);
+    out.push_back({path, top, top + kSidebarRowHeight, depth, group});
+    top += kSidebarRowHeight;
+  }
+  return out;
+}
+
+float row_top(const std::vector<SidebarRow>& rows, std::string_view path) {
+  for (const SidebarRow& row : rows)
+    if (row.path == path) return row.top;
+  ADD_FAILURE() << "no row " << path;
+  return 0;
+}
+
+TEST(SidebarDrag, TheDropTargetOfAProbe) {
+  const std::vector<SidebarRow> rows = laid_out();
+  struct Case {
+    const char* name;
+    std::string row;
+    float within;  // points below the row's top
+    SidebarDropTarget target;
+  };
+  const Case cases[] = {
+      {"upper half of a section: before it", "Trips.one", 5, {nullopt, "Trips.one", false}},
+      {"lower half of a section: before the next", "Plans.one", 20, {nullopt, "Trips.one", false}},
+      {"lower half of the group's last section: before its group", "Projects/Gamma.one", 20,
+       {"Projects", "Projects/Old", false}},
+      {"middle half of a group row: its end", "Projects", 13, {"Projects", nullopt, true}},
+      {"upper quarter of a group row: before the group", "Projects", 3, {nullopt, "Projects", false}},
+      {"lower quarter of a group row: its own rows skipped", "Projects", 24, {nullopt, "Later", false}},
+      {"lower half of the last row of a nested group: the group ends", "Projects/Old/Beta.one", 20,
+       {"Projects/Old", nullopt, false}},
+      {"lower quarter of the last group: the top level's end", "Later", 25, {nullopt, nullopt, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sidebar_drop_target(rows, row_top(rows, c.row) + c.within), c.target);
+  }
+  EXPECT_EQ(sidebar_drop_target(rows, 5000), (SidebarDropTarget{nullopt, nullopt, false})) << "below every row: the last";
+  EXPECT_EQ(sidebar_drop_target(rows, 0), (SidebarDropTarget{nullopt, "Plans.one", false})) << "above every row: the first";
+  EXPECT_EQ(sidebar_drop_target({}, 10), nullopt);
+}
+
+TEST(SidebarDrag, TheLiftedRowLeavesNoGap) {
+  const std::vector<SidebarRow> rows = laid_out();
+  SectionDrag drag;
+  drag.path = "Trips.one";
+  drag.row_top = row_top(rows, "Trips.one");
+  drag.row_height = kSidebarRowHeight;
+  EXPECT_EQ(rows_without_lifted(rows, drag), rows) << "nothing lifted: the rows as they are";
+  drag.phase = SectionDragPhase::Lifted;
+  const std::vector<SidebarRow> closed = rows_without_lifted(rows, drag);
+  ASSERT_EQ(closed.size(), rows.size() - 1);
+  EXPECT_EQ(closed[0], rows[0]) << "above the lifted row nothing moves";
+  for (std::size_t i = 1; i < closed.size(); ++i) {
+    EXPECT_EQ(closed[i].path, rows[i + 1].path);
+    EXPECT_FLOAT_EQ(closed[i].top, rows[i].top);
+  }
+  EXPECT_EQ(sibling_section_paths(rows, nullopt, "Trips.one"), Paths{"Plans.one"});
+  EXPECT_EQ(sibling_section_paths(rows, "Projects", ""), (Paths{"Projects/Alpha.one", "Projects/Gamma.one"}));
+}
+
+TEST(SidebarDrag, FourPointsIsAClickAndMoreLifts) {
+  struct Case {
+    float dx, dy;
+    bool lifts;
+  };
+  for (const Case c : {Case{4, 0, false}, Case{0, -4, false}, Case{4.1f, 0, true}, Case{3, 3, true}}) {
+    SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+    SectionDrag drag;
+    drag.phase = SectionDragPhase::Pressed;
+    drag.press = {50, 50};
+    EXPECT_EQ(step_section_drag(drag, {{50 + c.dx, 50 + c.dy}, true}), c.lifts);
+    EXPECT_EQ(drag.phase, c.lifts ? SectionDragPhase::Lifted : SectionDragPhase::Pressed);
+    EXPECT_EQ(drag.moved, c.lifts);
+    EXPECT_FALSE(drag.drop);
+    (void)step_section_drag(drag, {{50, 50}, false});
+    EXPECT_TRUE(drag.drop);
+    EXPECT_EQ(section_drop_action(drag, laid_out(), "/n"), nullopt) << "lifted or not, it went nowhere";
+  }
+  SectionDrag idle;
+  EXPECT_FALSE(step_section_drag(idle, {{90, 90}, false}));
+  EXPECT_FALSE(idle.drop) << "nothing held, nothing dropped";
+}
+
+TEST(SidebarDrag, WhatADropAsksOfTheNotebook) {
+  const std::vector<SidebarRow> rows = laid_out();
+  struct Case {
+    const char* name;
+    std::string path;
+    std::optional<std::string> source, start;  // the held row's group and the section after it
+    std::optional<std::string> group, anchor;   // where it was dropped
+    std::optional<LibraryAction> asked;
+  };
+  using la = LibraryAction;
+  const Case cases[] = {
+      {"back between its old neighbours", "Plans.one", nullopt, "Trips.one", nullopt, "Trips.one", nullopt},
+      {"the last of its group back at the end", "Projects/Gamma.one", "Projects", nullopt, "Projects", nullopt, nullopt},
+      {"before a group counts as the group's sections' end", "Projects/Gamma.one", "Projects", nullopt, "Projects",
+       "Projects/Old", nullopt},
+      {"after its neighbour: the group in a new order", "Plans.one", nullopt, "Trips.one", nullopt, nullopt,
+       la{library_action::ReorderSections{"/n", "", {"Trips.one", "Plans.one"}}}},
+      {"before the section above it", "Projects/Gamma.one", "Projects", nullopt, "Projects", "Projects/Alpha.one",
+       la{library_action::ReorderSections{"/n", "Projects", {"Projects/Gamma.one", "Projects/Alpha.one"}}}},
+      {"into another group's end", "Plans.one", nullopt, "Trips.one", "Projects/Old", nullopt,
+       la{library_action::MoveSection{"/n", "Plans.one", "Projects/Old", nullopt}}},
+      {"into another group before a section", "Plans.one", nullopt, "Trips.one", "Projects", "Projects/Gamma.one",
+       la{library_action::MoveSection{"/n", "Plans.one", "Projects", "Projects/Gamma.one"}}},
+      {"out of a group to the top level", "Projects/Alpha.one", "Projects", "Projects/Gamma.one", nullopt, "Trips.one",
+       la{library_action::MoveSection{"/n", "Projects/Alpha.one", "", "Trips.one"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SectionDrag drag;
+    drag.phase = SectionDragPhase::Lifted;
+    drag.moved = true;
+    drag.path = c.path;
+    drag.source_group = c.source;
+    drag.start_anchor = c.start;
+    drag.target_group = c.group;
+    drag.anchor = c.anchor;
+    EXPECT_EQ(section_drop_action(drag, rows, "/n"), c.asked);
+  }
+}
+
+// The notebook "Work": Plans and Trips at the top level, the group Projects with Alpha and, in its group
+// Old, Beta; shown at Plans with the sidebar on, the notebook changes carried out in place.
+struct Grouped {
+  bt::TempFolder folder;
+  std::unique_ptr<AppState> state;
+  std::string path;
+
+  Grouped() {
+    bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}, {"Trips.one", "Trip", std::nullopt}});
+    path = (folder / "Work").string();
+    auto listed = notebook::list_notebook_folder(path, (folder / "listing").string());
+    EXPECT_TRUE(listed.has_value());
+    if (listed) {
+      EXPECT_TRUE(notebook::create_section_group(*listed, "", "Projects").has_value());
+      EXPECT_TRUE(notebook::create_section(*listed, "Projects", "Alpha", bt::page_titled("Alpha page", 7)).has_value());
+      EXPECT_TRUE(notebook::create_section_group(*listed, "Projects", "Old").has_value());
+      EXPECT_TRUE(notebook::create_section(*listed, "Projects/Old", "Beta", bt::page_titled("Beta page", 8)).has_value());
+    }
+    state = bt::headless_state(false);
+    state->cache_dir = folder / "cache";
+    state->user_name = "Ann";
+    state->history.run_jobs_in_place = true;
+    state->settings.sidebar = true;
+    bt::show_notebook(*state, path);
+    bt::settle(*state, kWindow, 1);
+  }
+
+  ui::Id block() const {
+    const ui::Id rows = ui::ui_id_with(ui::ui_id_with(body_id(), "sidebar"), "rows");
+    return ui::ui_id_indexed(ui::ui_id_with(rows, "notebooks"), "notebook rows", 0);
+  }
+  ui::Id row(std::string_view at) const { return ui::ui_id_pair_with(block(), "row", at); }
+  ui::Id notebook_row() const { return ui::ui_id_with(block(), "notebook"); }
+
+  // The sidebar's rows as the last frame's accessibility tree names them, top to bottom.
+  Paths row_labels() const {
+    const ui::AccessUpdate tree = ui::ui_access_tree(state->ui, "", 1);
+    std::vector<std::pair<float, std::string>> rows;
+    for (const auto& [id, node] : tree.nodes) {
+      if (node.role != ui::access_role::TreeItem) continue;
+      const std::optional<ui::Rect> rect = ui::ui_last_rect(state->ui, id);
+      if (rect) rows.emplace_back(rect->y0, node.label.value_or(""));
+    }
+    std::ranges::sort(rows);
+    Paths labels;
+    for (auto& [y, label] : rows) labels.push_back(std::move(label));
+    return labels;
+  }
+  std::optional<std::string> access_label(ui::Id id) const {
+    const ui::AccessUpdate tree = ui::ui_access_tree(state->ui, "", 1);
+    for (const auto& [node_id, node] : tree.nodes)
+      if (node_id == id) return node.label;
+    return nullopt;
+  }
+  // The sections the folder lists, read with a cache of the test's own.
+  Paths read_back() const { return library_testing::listed_section_paths(path, (folder / "reading").string()); }
+};
+
+TEST(Sidebar, RowsFoldAndAClickOpensTheSection) {
+  Grouped work;
+  AppState& state = *work.state;
+  const Paths all{"Work", "Plans", "Trips", "Projects", "Alpha", "Old", "Beta"};
+  EXPECT_EQ(work.row_labels(), all);
+  EXPECT_EQ(work.access_label(ui::ui_id_with(work.row("Projects"), "fold")), "Collapse");
+
+  bt::click(state.ui, ui::ui_id_with(work.row("Projects"), "fold"));
+  bt::settle(state, kWindow, 1);
+  EXPECT_EQ(work.row_labels(), (Paths{"Work", "Plans", "Trips", "Projects"}));
+  EXPECT_EQ(work.access_label(ui::ui_id_with(work.row("Projects"), "fold")), "Expand");
+  EXPECT_TRUE(state.sidebar.collapsed_paths.contains("Projects"));
+
+  // The notebook's row folds everything; a second click brings back what was shown, Projects still folded.
+  bt::click(state.ui, work.notebook_row());
+  bt::settle(state, kWindow, 1);
+  EXPECT_EQ(work.row_labels(), Paths{"Work"});
+  bt::click(state.ui, work.notebook_row());
+  bt::settle(state, kWindow, 1);
+  EXPECT_EQ(work.row_labels(), (Paths{"Work", "Plans", "Trips", "Projects"}));
+  bt::click(state.ui, work.row("Projects"));
+  bt::settle(state, kWindow, 1);
+  EXPECT_EQ(work.row_labels(), all) << "the group's own row folds it too";
+
+  state.outcomes.clear();
+  bt::click(state.ui, work.row("Projects/Old/Beta.one"));
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_EQ(state.outcomes.size(), 1u);
+  const auto* open = std::get_if<action::Library>(&state.outcomes[0]);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->request, LibraryAction(library_action::OpenSection{work.path, "Projects/Old/Beta.one"}));
+  bt::run_queued_places(state);
+  EXPECT_EQ(state.section_view->path, work.path + "/Projects/Old/Beta.one");
+  EXPECT_EQ(bt::shown_page_title(state), "Beta page");
+}
+
+TEST(Sidebar, ASectionDraggedOntoAGroupMovesThereAndUndoBringsItBack) {
+  Grouped work;
+  AppState& state = *work.state;
+  ui::UiContext& ui = state.ui;
+  const ui::Point start = bt::centre_of(ui, work.row("Trips.one"));
+  const ui::Point group = bt::centre_of(ui, work.row("Projects/Old"));
+  bt::move_to(ui, start);
+  bt::press(ui, true);
+  bt::frame(state, kWindow);
+  EXPECT_EQ(state.sidebar.drag.phase, SectionDragPhase::Pressed);
+  for (int step = 1; step <= 4; ++step) {
+    // The probe under the held row's top lies 1 point above the pointer; the rows below the lifted one
+    // have closed its gap, so the group's row now lies one row higher.
+    const float to = group.y - kSidebarRowHeight + 1;
+    bt::move_to(ui, {start.x, start.y + (to - start.y) * static_cast<float>(step) / 4});
+    bt::frame(state, kWindow);
+  }
+  EXPECT_EQ(state.sidebar.drag.phase, SectionDragPhase::Lifted);
+  EXPECT_EQ(state.sidebar.drag.target_group, "Projects/Old");
+  EXPECT_TRUE(state.sidebar.drag.into_group);
+  bt::press(ui, false);
+  bt::frame(state, kWindow);
+  EXPECT_EQ(state.sidebar.drag.phase, SectionDragPhase::None);
+  ASSERT_EQ(state.outcomes.size(), 1u) << "the release opens nothing";
+  const auto* moved = std::get_if<action::Library>(&state.outcomes[0]);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->request, LibraryAction(library_action::MoveSection{work.path, "Trips.one", "Projects/Old", nullopt}));
+
+  bt::run_queued_places(state);
+  EXPECT_EQ(work.read_back(), (Paths{"Plans.one", "Projects/Alpha.one", "Projects/Old/Beta.one", "Projects/Old/Trips.one"}));
+  EXPECT_TRUE(std::filesystem::exists(work.folder / "Work" / "Projects" / "Old" / "Trips.one"));
+  bt::settle(state, kWindow, 1);
+  EXPECT_EQ(work.row_labels(), (Paths{"Work", "Plans", "Projects", "Alpha", "Old", "Beta", "Trips"}));
+
+  ASSERT_TRUE(execute_command(state, Command::Undo).has_value());
+  bt::run_queued_places(state);
+  bt::finish_jobs(state);
+  EXPECT_EQ(work.read_back(), (Paths{"Plans.one", "Trips.one", "Projects/Alpha.one", "Projects/Old/Beta.one"}));
+}
+
+TEST(Sidebar, ADropBeforeASectionOfAnotherGroupPutsItThere) {
+  Grouped work;
+  AppState& state = *work.state;
+  ui::UiContext& ui = state.ui;
+  // Alpha's upper half: into Projects, before Alpha.
+  const std::optional<ui::Rect> alpha = ui::ui_last_rect(ui, work.row("Projects/Alpha.one"));
+  ASSERT_TRUE(alpha.has_value());
+  const ui::Point start = bt::centre_of(ui, work.row("Plans.one"));
+  bt::move_to(ui, start);
+  bt::press(ui, true);
+  bt::frame(state, kWindow);
+  // The held row's top goes to Alpha's top less the probe's depth plus a little, and Plans' row has left
+  // a gap that the rows below close.
+  const float grab = start.y - state.sidebar.drag.row_top;
+  const float target_top = alpha->y0 - kSidebarRowHeight + 2 - kSectionDropProbe;
+  bt::move_to(ui, {start.x, target_top + grab});
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  EXPECT_EQ(state.sidebar.drag.target_group, "Projects");
+  EXPECT_EQ(state.sidebar.drag.anchor, "Projects/Alpha.one");
+  bt::press(ui, false);
+  bt::frame(state, kWindow);
+  bt::run_queued_places(state);
+  EXPECT_EQ(work.read_back(), (Paths{"Trips.one", "Projects/Plans.one", "Projects/Alpha.one", "Projects/Old/Beta.one"}));
+}
+
+TEST(Sidebar, MarkersFollowTheReadStateOfEachSection) {
+  Grouped work;
+  AppState& state = *work.state;
+  const LibraryGroup* root = library_root(*state.open_library);
+  ASSERT_NE(root, nullptr);
+  std::optional<LibraryKey> beta;
+  for (const LibraryGroup* group : all_library_groups(*root))
+    for (const LibrarySection& section : group->sections)
+      if (section.path == "Projects/Old/Beta.one") beta = section.key;
+  ASSERT_TRUE(beta.has_value());
+  std::string hex;
+  for (const std::uint8_t byte : *beta) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  const std::string nb = state.open_library->path;
+  const std::string page = "{00000000-0000-0000-0000-000000000001},1";
+  struct Case {
+    const char* name;
+    bool hidden;
+    std::set<std::string> unread;
+    std::set<std::string> keys;  // after the notebook path and a line feed
+  };
+  const Case cases[] = {
+      {"an empty unread set marks nothing", false, {}, {}},
+      {"one unread page marks the section, each group around it and the notebook", false, {page},
+       {"Projects/Old/Beta.one", "Projects/Old", "Projects", ""}},
+      {"a hidden notebook marks nothing", true, {page}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.reads.notebooks.clear();
+    state.reads.notebooks[nb].hidden = c.hidden;
+    state.reads.notebooks[nb].sections[hex] = ReadSection{10, c.unread};
+    const UnreadMarkers markers = unread_markers(state);
+    UnreadMarkers expected;
+    for (const std::string& key : c.keys) expected.insert(nb + "\n" + key);
+    EXPECT_EQ(markers, expected);
+  }
+  state.reads.notebooks.clear();
+  EXPECT_TRUE(unread_markers(state).empty()) << "no read state at all";
+
+  // The marked rows say so to a screen reader.
+  state.reads.notebooks[nb].sections[hex] = ReadSection{10, {page}};
+  bt::settle(state, kWindow, 1);
+  const ui::AccessUpdate tree = ui::ui_access_tree(state.ui, "", 1);
+  Paths described;
+  for (const auto& [id, node] : tree.nodes)
+    if (node.role == ui::access_role::TreeItem && node.description) described.push_back(node.label.value_or(""));
+  std::ranges::sort(described);
+  EXPECT_EQ(described, (Paths{"Beta", "Old", "Projects", "Work"}));
+}
+
+TEST(Sidebar, FooterRowsAndTheContextMenu) {
+  Grouped work;
+  AppState& state = *work.state;
+  const ui::Id footer = ui::ui_id_with(ui::ui_id_with(ui::ui_id_with(body_id(), "sidebar"), "rows"), "footer");
+  state.outcomes.clear();
+  bt::click(state.ui, ui::ui_id_with(footer, "new"));
+  bt::frame(state, kWindow);
+  bt::click(state.ui, ui::ui_id_with(footer, "open"));
+  bt::frame(state, kWindow);
+  ASSERT_EQ(state.outcomes.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<action::CreateNotebook>(state.outcomes[0]));
+  EXPECT_TRUE(std::holds_alternative<action::ChooseNotebookToOpen>(state.outcomes[1]));
+  state.outcomes.clear();
+
+  const ui::Point at = bt::centre_of(state.ui, work.row("Projects/Alpha.one"));
+  bt::move_to(state.ui, at);
+  bt::press(state.ui, true, ui::event::kSecondaryButton);
+  bt::press(state.ui, false, ui::event::kSecondaryButton);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(state.context_menu.has_value());
+  EXPECT_EQ(state.context_menu->target.kind, TargetKind::Section);
+  EXPECT_EQ(state.context_menu->target.path, "Projects/Alpha.one");
+  EXPECT_EQ(state.context_menu->target.name, "Alpha");
+  EXPECT_TRUE(ui::ui_popup_is_open(state.ui, context_menu_id()));
+}
+
+TEST(Sidebar, NothingIsDeclaredWhileItIsFolded) {
+  Grouped work;
+  AppState& state = *work.state;
+  state.settings.sidebar = false;
+  bt::settle(state, kWindow, 1);
+  EXPECT_FALSE(ui::ui_last_rect(state.ui, work.notebook_row()).has_value());
+  EXPECT_TRUE(work.row_labels().empty());
+}
+
+TEST(RecycleBinBar, OverThePagesOfADeletedSectionOnly) {
+  Grouped work;
+  AppState& state = *work.state;
+  const ui::Id bar = ui::ui_id_with(ui::ui_id_with(ui::ui_id_with(ui::ui_id_with(ui::kRootId, "frame"), "column"), "recycle bar"), "restore");
+  EXPECT_FALSE(ui::ui_last_rect(state.ui, bar).has_value()) << "no bar outside the bin";
+  state.outcomes.emplace_back(action::Library{library_action::DeleteSection{work.path, "Trips.one"}});
+  bt::run_queued_places(state);
+  ASSERT_TRUE(execute_command(state, Command::RecycleBin).has_value());
+  bt::finish_jobs(state);
+  bt::settle(state, kWindow, 1);
+  ASSERT_TRUE(in_recycle_bin(state));
+  const std::optional<ui::Rect> shown = ui::ui_last_rect(state.ui, bar);
+  ASSERT_TRUE(shown.has_value()) << "the bar over a section of the bin";
+  const ui::AccessUpdate tree = ui::ui_access_tree(state.ui, "", 1);
+  Paths texts;
+  for (const auto& [id, node] : tree.nodes)
+    if (node.label && node.label->find("restore") != std::string::npos) texts.push_back(*node.label);
+  EXPECT_EQ(texts, Paths{kRecycleBinRestoreText});
+}
+
+TEST(Locations, TheRecycleBinIsTheSectionsOwnFolder) {
+  struct Case {
+    const char* path;
+    bool in_bin;
+  };
+  const Case cases[] = {
+      {"/home/ann/Work/OneNote_RecycleBin/Trips.one", true},
+      {"OneNote_RecycleBin/OneNote_DeletedPages.one", true},
+      {"OneNote_RecycleBin/", true},
+      {"OneNote_RecycleBin", false},
+      {"Trips.one", false},
+      {"", false},
+      {"/Trips.one", false},
+      {"OneNote_RecycleBin/Projects/Old/Beta.one", false},
+      {"OneNote_RecycleBin/Projects/Alpha.one", false},
+      {"onenote_recyclebin/Trips.one", false},
+      {"Work/XOneNote_RecycleBin/Trips.one", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_recycle_bin_path(c.path), c.in_bin) << '"' << c.path << '"';
+}
+
+TEST(Locations, TheNameARowShows) {
+  struct Case {
+    std::string path;
+    std::optional<std::string> stored;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Notes.one", nullopt, "Notes"},
+      {"Projects/Notes.one", "Meeting notes", "Meeting notes"},
+      {"OneNote_RecycleBin/OneNote_DeletedPages.one", nullopt, "Deleted Pages"},
+      {"Projects/OneNote_DeletedPages.one", nullopt, "OneNote_DeletedPages"},
+      {"Q1.2027.one", nullopt, "Q1.2027"},
+      {"Plans", nullopt, "Plans"},
+      {"", nullopt, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(section_display_name(c.path, c.stored), c.shown) << c.path;
+}
+
+TEST(Locations, LocalPathsNamesAndPlacesOutside) {
+  Library local = new_library("/home/ann/smb:notes", "notes", "");
+  EXPECT_EQ(local_library_path(local, "a.png"), std::filesystem::path("/home/ann/smb:notes/a.png"));
+  Library remote = new_library("smb://server/share/Work", "Work", "");
+  EXPECT_EQ(local_library_path(remote, "a.png"), nullopt) << "a server location has no local file";
+
+  EXPECT_EQ(navigation_item_kind(18, "a"), (std::pair<std::uint8_t, std::string>{0, "a"}));
+  EXPECT_EQ(navigation_item_kind(19, "b"), (std::pair<std::uint8_t, std::string>{1, "b"}));
+  EXPECT_EQ(navigation_item_kind(20, "c"), nullopt);
+
+  const LibraryKey one{1}, two{2}, three{3};
+  const std::vector<IdentityName> table{{two, "Two"}, {one, "One"}, {two, "Second two"}};
+  const std::vector<LibraryKey> wanted{three, two, one};
+  EXPECT_EQ(names_for_identities(wanted, table, nullopt), (Paths{"Two", "One"})) << "in order, unknown ones left out";
+  EXPECT_EQ(names_for_identities(wanted, table, IdentityName{one, "Renamed"}), (Paths{"Two", "Renamed"}));
+  EXPECT_EQ(names_for_identities(wanted, table, IdentityName{three, "Three"}), (Paths{"Three", "Two", "One"}));
+
+  const std::vector<ItemLocation> entries{{0, "notes"}, {0, "notes/a"}, {1, "elsewhere"}, {0, "notesb"}, {0, "other"}};
+  std::vector<std::string> outside;
+  for (const ItemLocation* entry : locations_outside(entries, {0, "notes"})) outside.push_back(entry->path);
+  EXPECT_EQ(outside, (Paths{"notesb", "other"}));
+
+  EXPECT_EQ(parent_path("a/b/c.one"), "a/b");
+  EXPECT_EQ(parent_path("c.one"), "");
+  EXPECT_EQ(parent_path("/c.one"), "");
+}
+
+}  // namespace sidebar_test
+}  // namespace
