@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/page_model_spec.hpp"
 #include "bench/stored_page.hpp"
 #include "bench/time_reporter.hpp"
 #include "canvas/canvas.hpp"
@@ -36,41 +37,6 @@ constexpr std::uint64_t kPageTime = 0x14001D7A;  // Time32 seconds
 constexpr const char* kKey = "Notebook\nSection.one";
 constexpr const char* kQuery = "budget résumé";
 
-onestore::testing::SectionSpec page_model_spec(onestore::testing::SectionSpec spec) {
-  for (onestore::testing::PageSpec& page : spec.pages) {
-    for (onestore::testing::OutlineSpec& outline : page.outlines) {
-      std::vector<onestore::testing::ParagraphSpec> split;
-      for (onestore::testing::ParagraphSpec& paragraph : outline.paragraphs) {
-        paragraph.ink.reset();
-        onestore::testing::ParagraphSpec bare = paragraph;
-        bare.table.reset();
-        bare.picture.reset();
-        bare.attachment.reset();
-        bare.ink.reset();
-        const std::size_t objects =
-            paragraph.table.has_value() + paragraph.picture.has_value() + paragraph.attachment.has_value();
-        if (objects == 0 && paragraph.runs.empty()) continue;  // it held ink alone
-        if (objects <= 1) {
-          split.push_back(std::move(paragraph));
-          continue;
-        }
-        auto add = [&](auto member, auto& value) {
-          if (!value) return;
-          onestore::testing::ParagraphSpec one = bare;
-          one.*member = std::move(value);
-          split.push_back(std::move(one));
-          bare.tags.clear();  // the first keeps the tags
-        };
-        add(&onestore::testing::ParagraphSpec::table, paragraph.table);
-        add(&onestore::testing::ParagraphSpec::picture, paragraph.picture);
-        add(&onestore::testing::ParagraphSpec::attachment, paragraph.attachment);
-      }
-      outline.paragraphs = std::move(split);
-    }
-  }
-  return spec;
-}
-
 struct Section {
   std::vector<onestore::ExGuid> identities;
   std::vector<onestore::Page> pages;
@@ -81,7 +47,7 @@ struct Section {
 const Section& section() {
   static const Section built = [] {
     onestore::testing::SectionStore store =
-        onestore::testing::build_section(page_model_spec(onestore::testing::varied_section_spec(kPages)));
+        onestore::testing::build_section(onestore::bench::page_model_spec(onestore::testing::varied_section_spec(kPages)));
     auto open = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(store.image));
     if (!open) onestore::bench::give_up("open_section_image", open.error());
     auto listed = onestore::list_pages(*open);

@@ -6,7 +6,6 @@
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/search/search_walks.hpp"
-#include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 
 namespace quillmere {
@@ -224,8 +223,8 @@ void show_search_results(AppState& state) {
 void request_search_index(AppState& state, std::vector<onestore::ExGuid> pages) {
   if (!state.section_view || !state.section_view->section || !state.search.index.sender) return;
   // A request the thread can no longer take is dropped: a later change sends another.
-  (void)state.search.index.sender->send(index_request::Pages{current_section_key(state), state.section_view->section,
-                                                             std::move(pages), filetime_now()});
+  (void)state.search.index.sender->send(
+      index_request::Pages{current_section_key(state), state.section_view->section, std::move(pages)});
 }
 
 void request_keyed_section_index(AppState& state, std::string_view library, const LibrarySectionKey& section) {
@@ -251,19 +250,21 @@ void follow_history_step(AppState& state, std::string_view library, const std::o
     request_keyed_section_index(state, library, out->other_section);
 }
 
-void update_search_sources(AppState& state, bool forced) {
+void update_search_sources(AppState& state, bool force, std::vector<std::string> stale_keys) {
   if (!state.search.index.sender) return;
   const std::vector<LibraryHandle> libraries = search_detail::open_libraries(state);
   std::vector<std::string> paths;
   for (const LibraryHandle& library : libraries) paths.push_back(library->path);
   auto sources = std::pair{std::move(paths), current_section_key(state)};
-  // A notebook read again after a section was renamed, deleted or added is sent again: the index drops
+  // A notebook read again after a section was renamed, deleted or added is another: the index drops
   // the sections it no longer lists and reads the new ones.
-  if (!forced && state.search.sources == sources && search_detail::same_libraries(state.search.source_libraries, libraries))
+  if (!force && stale_keys.empty() && state.search.sources == sources &&
+      search_detail::same_libraries(state.search.source_libraries, libraries))
     return;
   std::weak_ptr<notebook::Section> shown;
   if (state.section_view) shown = state.section_view->section;
-  (void)state.search.index.sender->send(index_request::Sources{libraries, sources.second, shown, forced});
+  (void)state.search.index.sender->send(
+      index_request::Sources{libraries, sources.second, shown, std::move(stale_keys)});
   state.search.sources = std::move(sources);
   state.search.source_libraries.assign(libraries.begin(), libraries.end());
 }

@@ -59,8 +59,9 @@ void request_keyed_section_index(AppState& state, std::string_view library, cons
 // page moved between sections (`inverse` names the other one) the other section too.
 void follow_history_step(AppState& state, std::string_view library, const std::optional<LibrarySectionKey>& section,
                          const UndoOp& inverse);
-// The index asked to cover the open notebooks and the shown section when they changed (or `forced`).
-void update_search_sources(AppState& state, bool forced);
+// The index asked to cover the open notebooks and the shown section when they changed, or when `force`
+// or `stale_keys` (sections on a server whose engine saw them change) say so. Never waits.
+void update_search_sources(AppState& state, bool force, std::vector<std::string> stale_keys = {});
 
 // The frame's steps. After the job results were taken in: the index thread started once, its sources
 // kept up, and when a new page became current the page left read again and the hits refreshed with

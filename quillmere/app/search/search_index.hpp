@@ -1,9 +1,11 @@
 // The notebook search index: one entry per page of the open notebooks' sections, its title and text
 // folded once, kept behind a mutex that the window's "search-index" thread and the UI thread share. The
-// thread takes requests in order: the notebooks to index (every section of each, the shown one through
-// the window's own handle), or pages of one section read again after they changed. Each request it has
-// carried out moves the generation on and wakes the window, which runs the query again at its next
-// frame; the UI thread never waits for it.
+// thread takes requests in passes: it waits for one, takes every other one already queued (a pass that
+// begins with an edit waits a moment first, so a burst of edits is one pass), then carries them out
+// together: the newest notebooks asked for (each section whose file changed since it was last read, the
+// shown one through the window's own handle), the pages of the shown section that changed, sections read
+// again whole. Each section read moves the generation on; after the pass the busy flag falls and the
+// window is woken, and its next frame runs the query again. The UI thread never waits for it.
 //
 // A section's entries keep their place in the index when the section is read again: pages still there
 // are replaced where they stand and new pages go at the end, so results of equal rank stay in order.
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,23 +36,23 @@ using SearchIndexHandle = std::shared_ptr<notebook::Poisonable<SearchIndex>>;
 using IndexGeneration = std::shared_ptr<std::atomic<std::uint64_t>>;
 
 namespace index_request {
-// The sections of these notebooks that the index has not read yet indexed (`forced`: every one), and
-// the shown section read again; entries of notebooks no longer listed, and of sections a listed notebook
-// no longer lists (renamed, deleted, moved), dropped. The shown section is read
-// through `shown` (its key `shown_key`), which the window holds open already.
+// The notebooks to index: each section of theirs read when its file changed since the index last read
+// it (size or modification time), or it was never read; a section of a notebook on a server (no stamp)
+// when its key is among `stale_keys`. Entries of notebooks no longer listed, and of sections a listed
+// notebook no longer lists (renamed, deleted, moved, locked), dropped. The shown section is read through
+// `shown` (its key `shown_key`), which the window holds open already.
 struct Sources {
   std::vector<LibraryHandle> libraries;
   std::string shown_key;
   std::weak_ptr<notebook::Section> shown;
-  bool forced = false;
+  std::vector<std::string> stale_keys;
 };
-// Pages of one open section read again (none: all its pages, and entries of pages gone dropped);
-// `changed` is the date stamp their entries take, the time of the change that asked for it.
+// Pages of one open section read again (none: all its pages), with every page of it the index lacks;
+// entries of pages gone dropped.
 struct Pages {
   std::string key;
   std::weak_ptr<notebook::Section> section;
   std::vector<onestore::ExGuid> pages;
-  std::uint64_t changed = 0;
 };
 // One section of a notebook read again whole, through the notebook (a page moved or copied into a
 // section other than the shown one); a section the notebook cannot open keeps its entries.
@@ -65,17 +68,45 @@ struct SearchIndexService {
   SearchIndexHandle index;
   IndexGeneration generation;
   std::optional<IndexSender> sender;
+  std::shared_ptr<std::atomic<bool>> busy;  // set while the thread carries out a pass
+  // Pages the thread has read from sections since it started (what a test counts).
+  std::shared_ptr<std::atomic<std::uint64_t>> pages_read;
+};
+
+// What a local section file was when it was last read; none when its size or time could not be read.
+struct SectionStamp {
+  std::uint64_t size = 0;
+  std::int64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;
+  friend bool operator==(const SectionStamp&, const SectionStamp&) = default;
+};
+// Whether a section with that stamp (`fresh`) is read again, after `stored` (absent: never read).
+[[nodiscard]] bool section_needs_reading(const std::optional<std::optional<SectionStamp>>& stored,
+                                         const std::optional<SectionStamp>& fresh);
+// The stamp of a file; none when its size or modification time cannot be read.
+[[nodiscard]] std::optional<SectionStamp> section_stamp(const std::string& file);
+
+// How long a pass that begins with changed pages waits for more.
+inline constexpr std::chrono::milliseconds kEditBurst{400};
+
+// The thread's own state across passes: the stamp of every section it has read.
+class IndexWorker {
+ public:
+  explicit IndexWorker(SearchIndexService service) : service_(std::move(service)) {}
+  // One pass over the requests drained together, on the calling thread (tests call it directly): only
+  // the newest Sources counts, with the stale keys of all of them; pages are merged per section.
+  void pass(std::vector<IndexRequest> requests);
+
+ private:
+  SearchIndexService service_;
+  std::map<std::string, std::optional<SectionStamp>, std::less<>> stamps_;
 };
 
 // An empty index with its generation at 0.
 SearchIndexService empty_search_index();
-// Starts the "search-index" thread over a new index; it ends once every sender is gone. `wake` runs after
-// each request carried out.
+// Starts the "search-index" thread over a new index; it ends once every sender is gone, without waking
+// anyone. `wake` runs after each pass.
 SearchIndexService start_search_index(WakeHandle wake);
-
-// One request carried out on the calling thread: what the thread does for each (tests call it directly).
-// Pages that cannot be read keep their old entries; a section that cannot be opened keeps its entries.
-void carry_out_index_request(const SearchIndexService& service, IndexRequest request);
 
 // Every section the library lists outside the recycle bin, by its path in the library: what the index
 // covers of it.

@@ -95,11 +95,14 @@ struct SearchedNotebook {
     auto searched = run_notebook_search(*state);
     ASSERT_TRUE(searched.has_value()) << searched.error();
   }
+  // Until the generation reached `passes` and the thread's pass is over (each section read moves it on).
   void wait_for_index(std::uint64_t passes) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (state->search.index.generation->load() < passes && std::chrono::steady_clock::now() < until)
+    const SearchIndexService& index = state->search.index;
+    while ((index.generation->load() < passes || index.busy->load()) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_GE(state->search.index.generation->load(), passes) << "the index thread did not finish";
+    ASSERT_GE(index.generation->load(), passes) << "the index thread did not finish";
+    ASSERT_FALSE(index.busy->load()) << "the index thread did not finish";
   }
   std::vector<std::string> result_titles() const {
     std::vector<std::string> titles;
@@ -329,10 +332,9 @@ TEST(NotebookSearch, AnEditSavedIsFoundAtTheNextRunAndRanksAsTheNewest) {
   ASSERT_TRUE(save_page_changes(state).has_value());
   ASSERT_TRUE(follow_saved_page(state).has_value());
   EXPECT_EQ(state.search.page_hits.size(), 1u) << "the hits follow the edited text";
-  book.wait_for_index(passes + 2);  // the page left and the page saved
-  book.frame_steps();
+  book.wait_for_index(passes + 1);  // the page left and the page saved, in one pass or two
   // Third was changed last, so it leads the body hits though it stands after Second in the index.
-  EXPECT_EQ(book.result_titles(), (std::vector<std::string>{"Budget", "Trip budget", "Third", "Second"}));
+  EXPECT_TRUE(book.eventually_finds("budget", {"Budget", "Trip budget", "Third", "Second"}));
 }
 
 // "Atlas": Plans and "Travel log" at the top, the group Travel with Europe and Asia; every page's title
@@ -363,7 +365,8 @@ struct GroupedNotebook {
     auto followed = follow_search_sources(*state);
     ASSERT_TRUE(followed.has_value()) << followed.error();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (state->search.index.generation->load() < 1 && std::chrono::steady_clock::now() < until)
+    while ((state->search.index.generation->load() < 1 || state->search.index.busy->load()) &&
+           std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   // The titles found for "budget" in the scope, sorted: the scope decides which, not their rank.
