@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "notebook/notebook.hpp"
 #include "quillmere/start/settings.hpp"
 #include "quillmere/watch/replace_file.hpp"
 
@@ -137,16 +138,7 @@ std::uint32_t time32_now() {
   return time32_of_unix(std::chrono::floor<std::chrono::seconds>(since).count());
 }
 
-std::string read_section_key_text(const ReadSectionKey& key) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2 * key.size());
-  for (const std::uint8_t byte : key) {
-    text.push_back(kDigits[byte >> 4]);
-    text.push_back(kDigits[byte & 15]);
-  }
-  return text;
-}
+std::string read_section_key_text(const ReadSectionKey& key) { return notebook::hex_lower(key); }
 
 const ReadSection* notebook_read_state(const ReadState& state, std::string_view notebook,
                                        const ReadSectionKey& section) {
@@ -164,35 +156,12 @@ ReadSection& section_read_state_mut(ReadState& state, const std::string& noteboo
   return found->second;
 }
 
-namespace read_state_detail {
+bool page_is_unread(const ReadSection& section, const onestore::ExGuid& page) { return section.unread.contains(page); }
 
-bool names(const std::string& text, const onestore::ExGuid& page) {
-  const auto parsed = onestore::parse_ex_guid(text);
-  return parsed && *parsed == page;
-}
+bool mark_page_unread(ReadSection& section, const onestore::ExGuid& page) { return section.unread.insert(page).second; }
 
-}  // namespace read_state_detail
+bool mark_page_read(ReadSection& section, const onestore::ExGuid& page) { return section.unread.erase(page) > 0; }
 
-bool page_is_unread(const ReadSection& section, const onestore::ExGuid& page) {
-  if (section.unread.contains(onestore::ex_guid_text(page))) return true;
-  return std::ranges::any_of(section.unread, [&](const std::string& text) { return read_state_detail::names(text, page); });
-}
-
-bool mark_page_unread(ReadSection& section, const onestore::ExGuid& page) {
-  if (page_is_unread(section, page)) return false;
-  section.unread.insert(onestore::ex_guid_text(page));
-  return true;
-}
-
-bool mark_page_read(ReadSection& section, const onestore::ExGuid& page) {
-  return std::erase_if(section.unread, [&](const std::string& text) { return read_state_detail::names(text, page); }) > 0;
-}
-
-std::set<onestore::ExGuid> unread_page_set(const ReadSection& section) {
-  std::set<onestore::ExGuid> pages;
-  for (const std::string& text : section.unread)
-    if (const auto parsed = onestore::parse_ex_guid(text)) pages.insert(*parsed);
-  return pages;
-}
+std::set<onestore::ExGuid> unread_page_set(const ReadSection& section) { return section.unread; }
 
 }  // namespace quillmere

@@ -96,7 +96,7 @@ void toggle_show_unread(ReadState& state, const std::string& notebook);
 ReadSection& section_read_state_mut(ReadState& state, const std::string& notebook, const ReadSectionKey& section,
                                     std::uint32_t now = time32_now(), bool* created = nullptr);
 
-// The unread set, by identity whatever the case of the stored texts.
+// The unread set.
 [[nodiscard]] bool page_is_unread(const ReadSection& section, const onestore::ExGuid& page);
 // Whether the set changed.
 bool mark_page_unread(ReadSection& section, const onestore::ExGuid& page);

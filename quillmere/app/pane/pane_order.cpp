@@ -150,7 +150,7 @@ using namespace pane_order_detail;
 std::span<const std::string_view> sort_choice_labels() { return kSortLabels; }
 std::span<const std::string_view> tag_grouping_labels() { return kGroupingLabels; }
 
-std::string key_section_name(std::string_view key) { return listed_section_name(section_path_of(key), std::nullopt); }
+std::string key_section_name(std::string_view key) { return section_display_name(section_path_of(key), std::nullopt); }
 
 std::string lower_case_text(std::string_view text) { return to_utf8(onestore::full_lower_case(text)); }
 std::string upper_case_text(std::string_view text) { return upper_case(text); }

@@ -38,28 +38,6 @@ bool lies_below(std::string_view path, std::string_view group) {
   return path.size() > group.size() && path.starts_with(group) && path[group.size()] == '/';
 }
 
-// Lower-case hex of the key, as the read state files sections.
-// TODO(merge): bytes_to_hex once the shared text helpers are in.
-std::string key_text(const LibraryKey& key) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(key.size() * 2);
-  for (const std::uint8_t byte : key) {
-    text.push_back(kDigits[byte >> 4]);
-    text.push_back(kDigits[byte & 0x0F]);
-  }
-  return text;
-}
-
-// The read state of a section of a notebook it does not hide.
-// TODO(merge): notebook_read_state replaces this lookup.
-const ReadSection* notebook_read_state(const ReadState& reads, std::string_view notebook, const LibraryKey& section) {
-  const auto entry = reads.notebooks.find(std::string(notebook));
-  if (entry == reads.notebooks.end() || entry->second.hidden) return nullptr;
-  const auto found = entry->second.sections.find(key_text(section));
-  return found == entry->second.sections.end() ? nullptr : &found->second;
-}
-
 std::string marker_key(std::string_view notebook, std::string_view inside) {
   std::string key(notebook);
   key.push_back('\n');

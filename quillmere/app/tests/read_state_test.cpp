@@ -84,7 +84,9 @@ TEST_F(ReadStateFile, FormsAFileMayTake) {
     SCOPED_TRACE(c.what);
     auto notebooks = parse_read_state(c.text);
     ASSERT_TRUE(notebooks) << notebooks.error();
-    ReadState state{folder_ / "read.json", std::move(*notebooks)};
+    ReadState state;
+    state.path = folder_ / "read.json";
+    state.notebooks = std::move(*notebooks);
     EXPECT_EQ(read_state_json(state), c.written);
   }
 }
@@ -139,7 +141,8 @@ TEST_F(ReadStateFile, ARefusedFileIsKeptAsideAndReplacedByTheNextWrite) {
 }
 
 TEST_F(ReadStateFile, UnreadPagesAreInIdentityOrder) {
-  ReadState state{folder_ / "read.json", {}};
+  ReadState state;
+  state.path = folder_ / "read.json";
   state.notebooks["/n"].sections["k"] = ReadSection{9, {page(kPageA), page(kPageB)}};
   // B's GUID begins with 0x01 against A's 0x11: B first, though both texts begin "{".
   EXPECT_EQ(read_state_json(state), std::string(R"({"notebooks":{"/n":{"hidden":false,"sections":{"k":{"read":9,"unread":[")") +

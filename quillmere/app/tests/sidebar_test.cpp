@@ -334,11 +334,11 @@ TEST(Sidebar, MarkersFollowTheReadStateOfEachSection) {
     hex += kDigits[byte & 15];
   }
   const std::string nb = state.open_library->path;
-  const std::string page = "{00000000-0000-0000-0000-000000000001},1";
+  const onestore::ExGuid page = *onestore::parse_ex_guid("{00000000-0000-0000-0000-000000000001},1");
   struct Case {
     const char* name;
     bool hidden;
-    std::set<std::string> unread;
+    std::set<onestore::ExGuid> unread;
     std::set<std::string> keys;  // after the notebook path and a line feed
   };
   const Case cases[] = {

@@ -334,7 +334,7 @@ TEST(UnreadRules, LookupsOfTheFile) {
   EXPECT_EQ(read_section_key_text(bytes), "ab00000000000000000000000000000f");
   // A page is found by its identity whatever the case its text was written in.
   ReadSection section;
-  section.unread.insert("{000000ab-0000-0000-0000-000000000000},4");
+  section.unread.insert(*onestore::parse_ex_guid("{000000ab-0000-0000-0000-000000000000},4"));
   onestore::ExGuid written = page(0);
   written.guid = onestore::guid_constant("{000000AB-0000-0000-0000-000000000000}");
   written.n = 4;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "quillmere/app/jobs/section_view.hpp"
 #include "quillmere/app/undo/section_entries.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 
