@@ -31,19 +31,8 @@ class PageListReplay : public WindowProgram {
   // "Plans" with "Spring garden", "Seed list" and "Tools"; "Archive" with "Old notes".
   std::string notebook_folder() {
     const std::string folder = two_section_notebook(path("Household"), path("listing"), "Archive", "Old notes");
-    const std::string plans = folder + "/Plans.one";
-    auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), bytes_of(plans));
-    EXPECT_TRUE(section.has_value());
-    if (!section) return folder;
-    std::uint8_t serial = 10;
-    for (const char* title : {"Seed list", "Tools"}) {
-      auto made = onestore::apply_section_op(*section, "Ann", onestore::section_op::Create{page_called(title, serial++)});
-      EXPECT_TRUE(made.has_value()) << title;
-    }
-    EXPECT_TRUE(onestore::commit_section(*section).has_value());
-    const std::vector<std::uint8_t> image = onestore::current_image(*section);
-    std::ofstream(plans, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    const char* const added[] = {"Seed list", "Tools"};
+    add_section_pages(folder + "/Plans.one", added, 10);
     return folder;
   }
 
