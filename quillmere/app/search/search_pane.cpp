@@ -7,6 +7,7 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/search/results_list.hpp"
 #include "quillmere/app/search/scope_menu.hpp"
@@ -327,9 +328,8 @@ std::expected<void, std::string> build_search_pane(AppState& state, const FrameP
     (void)ui::ui_leaf(ui, ui::IdKey::of("covered"), covered);
   } else {
     if (body_icon_button(ui, "open", draw::icons::kSearch, false, palette).clicked) show_search_results(state);
-    if (ui::AccessNode* access = ui::ui_node_access(ui, ui::ui_id(ui, "open"))) access->label = std::string("Search");
-    ui::ui_tooltip(ui, "Search " + std::string(search_scope_label(search.search_scope)), shortcut_label(Command::Search),
-                   std::nullopt);
+    // Named and explained by its command, "Search Notebooks" with its shortcut.
+    command_tooltip(ui, Command::Search);
   }
   ui::ui_pop(ui);
 
