@@ -36,6 +36,23 @@ inline onestore::PageCreation page_called(const std::string& title, std::uint8_t
   return made;
 }
 
+// Pages titled `titles` added at the end of the section file, numbered from `serial`, by the store
+// library's writer; the file replaced by the new image.
+inline void add_section_pages(const std::string& file, std::span<const char* const> titles, std::uint8_t serial) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), bytes);
+  ASSERT_TRUE(section.has_value()) << file;
+  for (const char* title : titles) {
+    auto made = onestore::apply_section_op(*section, "Ann", onestore::section_op::Create{page_called(title, serial++)});
+    EXPECT_TRUE(made.has_value()) << title;
+  }
+  ASSERT_TRUE(onestore::commit_section(*section).has_value());
+  const std::vector<std::uint8_t> image = onestore::current_image(*section);
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+}
+
 // A notebook "Household" at `folder` of two sections written by the notebook library: "Plans" with the
 // page "Spring garden", then `second` with `second_page`.
 inline std::string two_section_notebook(const std::string& folder, const std::string& listing,
@@ -54,21 +71,8 @@ inline std::string two_section_notebook(const std::string& folder, const std::st
 // pages by the store's writer: "Spring garden", "Seed list", "Tools".
 inline std::string three_plans_notebook(const std::string& folder, const std::string& listing) {
   two_section_notebook(folder, listing, "Archive", "Old notes");
-  const std::string plans = folder + "/Plans.one";
-  std::ifstream in(plans, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), bytes);
-  EXPECT_TRUE(section.has_value());
-  if (!section) return folder;
-  std::uint8_t serial = 10;
-  for (const char* title : {"Seed list", "Tools"}) {
-    auto made = onestore::apply_section_op(*section, "Ann", onestore::section_op::Create{page_called(title, serial++)});
-    EXPECT_TRUE(made.has_value()) << title;
-  }
-  EXPECT_TRUE(onestore::commit_section(*section).has_value());
-  const std::vector<std::uint8_t> image = onestore::current_image(*section);
-  std::ofstream(plans, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  const char* const added[] = {"Seed list", "Tools"};
+  add_section_pages(folder + "/Plans.one", added, 10);
   return folder;
 }
 

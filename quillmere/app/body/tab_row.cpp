@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/window_body.hpp"
@@ -11,7 +12,7 @@
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
-#include "quillmere/app/search/scope_menu.hpp"
+#include "quillmere/app/search/search_pane.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -94,7 +95,8 @@ void rename_over_tab(AppState& state, const FramePalette& palette, ui::Id strip,
   if (ended != kRenameEditing) rename_page(state, ended == kRenameCommitted);
 }
 
-void tools(AppState& state, const FramePalette& palette) {
+// With `full` unset only the search box: a search under way outlives the frames of a section switch.
+void tools(AppState& state, const FramePalette& palette, bool full) {
   ui::UiContext& ui = state.ui;
   ui::NodeStyle row;
   row.width = ui::SizeSpec::fit_children();
@@ -102,24 +104,11 @@ void tools(AppState& state, const FramePalette& palette) {
   row.padding = {0, 3};
   row.gap = 2;
   ui::ui_add_node(ui, ui::ui_id(ui, "tools"), row);
-  // The inline search pane's slot goes first, keyed false; the button's slot is keyed true.
-  if (!state.search_pane) {
-    const ui::Id results = ui::ui_id_with(ui::kRootId, "results");
-    const bool open = ui::ui_popup_is_open(ui, results);
-    if (body_icon_button(ui, "search", draw::icons::kSearch, open, palette).clicked) {
-      state.search_pane = false;
-      if (!open) {
-        ui::ui_open_popup(ui, results);
-        state.results_popup = true;
-      }
-    }
-    command_tooltip(ui, Command::Search);
-    // Where to search matters while searching: the scope button stands beside the search button then,
-    // and a frame longer, so that the press that closed the results still reaches it.
-    if (open || ui::ui_popup_is_open(ui, scope_popup_id()) || state.search.scope_button_shown) {
-      search_scope_menu(state, palette);
-      state.search.scope_button_shown = open || ui::ui_popup_is_open(ui, scope_popup_id());
-    }
+  // The search box goes first: its button, or the find bar while the page is searched.
+  if (auto searched = build_search_pane(state, palette); !searched) std::fprintf(stderr, "%s\n", searched.error().c_str());
+  if (!full) {
+    ui::ui_pop(ui);
+    return;
   }
   if (body_icon_button(ui, "new", draw::icons::kNewPage, false, palette).clicked) {
     state.outcomes.emplace_back(action::Run{Command::NewPage});
@@ -286,7 +275,7 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
   space.width = ui::SizeSpec::fill(1);
   space.height = ui::SizeSpec::fill(1);
   (void)ui::ui_leaf(ui, ui::IdKey::of("space"), space);
-  if (notebook_open) tools(state, palette);
+  if (notebook_open || state.search.results_open || state.search.find_mode) tools(state, palette, notebook_open);
   (void)ui::ui_leaf(ui, ui::IdKey::of("trail"),
                     spacer(trail_width(sidebar_width, state.navigation_bar_right, state.single_page, decorated)));
 

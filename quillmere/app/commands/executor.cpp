@@ -36,6 +36,7 @@
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/search/search.hpp"
+#include "quillmere/app/search/search_pane.hpp"
 #include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
@@ -197,6 +198,8 @@ Result run(AppState& state, const Command& command) {
     case Command::Search:
       show_search_results(state);
       return {};
+    case Command::Find:
+      return close_search_results(state, true);
     case Command::SearchResults:
     case Command::FindTags:
       toggle_task_pane(state, command.kind() == Command::FindTags);

@@ -30,7 +30,7 @@ Settings gathered_settings(const AppState& state) {
   settings.ignore_pen_pressure = !state.page_area.pen_pressure;
   if (state.canvas) settings.ignore_grid = !state.canvas->snap_to_grid;
   settings.recent = state.navigation.recent;
-  settings.search_scope = static_cast<std::uint8_t>(state.search.search_scope);
+  settings.search_scope = static_cast<std::uint8_t>(state.search.default_scope);
   return settings;
 }
 
@@ -48,6 +48,7 @@ void apply_saved_settings(AppState& state) {
   state.search.search_scope = settings.search_scope <= static_cast<std::uint8_t>(notebook::SearchScope::All)
                                   ? static_cast<notebook::SearchScope>(settings.search_scope)
                                   : notebook::SearchScope::All;
+  state.search.default_scope = state.search.search_scope;
 }
 
 }  // namespace quillmere

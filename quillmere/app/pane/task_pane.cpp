@@ -12,6 +12,7 @@
 #include "quillmere/app/pane/pane_list.hpp"
 #include "quillmere/app/search/scope_menu.hpp"
 #include "quillmere/app/search/search.hpp"
+#include "quillmere/app/search/search_pane.hpp"
 #include "quillmere/app/search/search_walks.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -35,12 +36,6 @@ void log_failure(std::string_view what, std::string_view error) {
                error.data());
 }
 
-// Stand-in until the index reports its own busy flag: the index thread runs and has carried out nothing
-// yet, so what it will answer is not known.
-bool search_index_busy(const AppState& state) {
-  const SearchIndexService& index = state.search.index;
-  return index.sender && index.generation && index.generation->load() == 0;
-}
 
 // Whenever Search Results stops being shown: the query emptied, the find and results popups closed,
 // the default scope back and the focus on the page.
@@ -144,7 +139,7 @@ void search_results_mode(AppState& state) {
 
   const std::vector<SearchResult>& results = state.search.search_results;
   if (results.empty()) {
-    pane_label(ui, ui::ui_id(ui, "status"), empty_results_status(search_index_busy(state), state.search.search_query));
+    pane_label(ui, ui::ui_id(ui, "status"), empty_results_status(search_index_busy(state.search), state.search.search_query));
     return;
   }
   const OrderedList list = order_search_results(results, pane.sort, pane.descending);
@@ -188,7 +183,7 @@ TagScopeContext tag_scope_context(const AppState& state) {
 void tags_summary_mode(AppState& state) {
   ui::UiContext& ui = state.ui;
   PaneState& pane = state.pane;
-  pane_label(ui, ui::ui_id(ui, "status"), search_index_busy(state) ? "Searching\u2026" : "Search completed");
+  pane_label(ui, ui::ui_id(ui, "status"), search_index_busy(state.search) ? "Searching\u2026" : "Search completed");
   pane_label(ui, ui::ui_id(ui, "group by"), "Group tags by:");
   if (const auto group = pane_combo(ui, ui::ui_id(ui, "group"), "Group tags by", static_cast<std::size_t>(pane.grouping),
                                     tag_grouping_labels(), kComboWidth))

@@ -2,6 +2,7 @@
 // opens, and the labels the scopes go by. The scope chosen is a setting, saved when it is chosen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -23,8 +24,18 @@ struct FramePalette;
 
 // The "scope" popup, anchored at the scope button.
 [[nodiscard]] ui::Id scope_popup_id();
-// The "scope" icon button under the current parent, and its menu while that is open: choosing a row
-// makes its scope the search's and saves the settings.
+
+// The scope menu's rows: the heading "Search In:", find on the page, the four scopes with the current
+// one checked, and "Set This Scope as Default", shown but not choosable while the current scope is
+// the default.
+inline constexpr std::size_t kScopeMenuFindRow = 1;
+inline constexpr std::size_t kScopeMenuFirstScope = 2;
+inline constexpr std::size_t kScopeMenuDefaultRow = 6;
+[[nodiscard]] std::vector<ui::MenuItem> scope_menu_rows(notebook::SearchScope current, notebook::SearchScope fallback);
+
+// The "scope" icon button under the current parent, and its menu while that is open. A scope chosen
+// becomes the search's and shows the results; "Set This Scope as Default" makes it the setting and
+// saves. A failure to search the page for find on the page is written to standard error.
 void search_scope_menu(AppState& state, const FramePalette& palette);
 
 }  // namespace quillmere

@@ -130,6 +130,12 @@ std::expected<void, std::string> run_notebook_search(AppState& state) {
   if (!search.last_search || search.last_search->terms != key.terms) {
     search.result_row.reset();
     if (auto refreshed = refresh_page_hits(state, false); !refreshed) return refreshed;
+  } else if (search.result_row && *search.result_row < search.search_results.size()) {
+    // Rows ranked anew (another section current, a page indexed) keep the chosen page chosen.
+    const SearchResult& chosen = search.search_results[*search.result_row];
+    const auto same = std::ranges::find_if(
+        rows, [&](const SearchResult& row) { return row.key == chosen.key && row.page == chosen.page; });
+    search.result_row = same == rows.end() ? std::nullopt : std::optional<std::size_t>(same - rows.begin());
   }
   search.search_results = std::move(rows);
   search.last_search = std::move(key);
@@ -215,6 +221,8 @@ void show_search_results(AppState& state) {
   if (state.search.results_open) return;
   update_search_sources(state, true);
   ui::ui_open_popup(state.ui, search_detail::results_popup_id());
+  // The typing goes into the field at the popup's top.
+  ui::ui_focus(state.ui, ui::ui_id_with(ui::ui_id_with(search_detail::results_popup_id(), "box"), "search-field"));
   state.results_popup = true;
   state.search.results_open = true;
   request_redraw(state);
@@ -272,9 +280,6 @@ void update_search_sources(AppState& state, bool force, std::vector<std::string>
 std::expected<void, std::string> follow_search_sources(AppState& state) {
   SearchState& search = state.search;
   if (!search.index.sender) search.index = start_search_index(proxy_wake(state.proxy));
-  // The popup closes by itself (a click outside, Escape); the next Search opens it afresh.
-  if (search.results_open && !ui::ui_popup_is_open(state.ui, search_detail::results_popup_id()))
-    search.results_open = false;
   update_search_sources(state, false);
   search_detail::follow_listed_pages(state);
 

@@ -56,6 +56,9 @@ struct SearchState {
   bool find_mode = false;
   bool results_open = false;
   notebook::SearchScope search_scope = notebook::SearchScope::All;
+  // The scope a passing search returns to, and the one the settings keep.
+  notebook::SearchScope default_scope = notebook::SearchScope::All;
+  bool focus_find = false;  // the find field takes the focus in the next frame
   ui::Rect scope_anchor{};
   bool scope_button_shown = false;  // the scope button was declared last frame
   // The page the frame last saw shown (section key and page), to tell when a new one became current.

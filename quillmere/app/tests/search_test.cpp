@@ -25,6 +25,8 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/search/scope_menu.hpp"
+#include "quillmere/app/search/search_pane.hpp"
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/undo/undo_op.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
@@ -317,6 +319,111 @@ TEST(NotebookSearch, FindOnPageFallsBackToTheFirstHitOrToNone) {
   }
 }
 
+// The search box as the user uses it: the popup opened, the rows walked with the keys (each page
+// shown while the popup stays), Enter opening the chosen one and closing the popup.
+TEST(SearchPane, KeysWalkTheRowsAndEnterOpensTheChosenPage) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  ASSERT_EQ(book.search("budget", SearchScope::All), (std::vector<std::string>{"Budget", "Trip budget", "Second"}));
+  show_search_results(state);
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(ui::ui_popup_is_open(state.ui, search_results_popup_id()));
+  const ui::Id field = ui::ui_id_with(ui::ui_id_with(search_results_popup_id(), "box"), "search-field");
+  ASSERT_EQ(state.ui.focused, std::optional<ui::Id>(field)) << "typing goes into the popup's field";
+  const ui::Id rows = ui::ui_id_with(search_results_popup_id(), "rows");
+  EXPECT_TRUE(ui::ui_last_rect(state.ui, ui::ui_id_of(rows, ui::IdKey::indexed("heading", 1))).has_value())
+      << "title hits and a body hit: two headings";
+
+  bt::key(state.ui, draw::NamedKey::ArrowDown);
+  bt::frame(state, kWindow);
+  EXPECT_EQ(state.search.result_row, std::optional<std::size_t>(0));
+  bt::key(state.ui, draw::NamedKey::ArrowDown);
+  bt::key(state.ui, draw::NamedKey::ArrowDown);
+  bt::frame(state, kWindow);
+  EXPECT_EQ(state.search.result_row, std::optional<std::size_t>(2));
+  bt::run_queued_places(state);
+  bt::frame(state, kWindow);
+  EXPECT_EQ(bt::shown_page_title(state), "Second") << "the selected row's page is shown at once";
+  EXPECT_TRUE(ui::ui_popup_is_open(state.ui, search_results_popup_id())) << "the popup stays meanwhile";
+
+  bt::key(state.ui, draw::NamedKey::ArrowUp);
+  bt::key(state.ui, draw::NamedKey::Enter);
+  bt::frame(state, kWindow);
+  bt::run_queued_places(state);
+  bt::frame(state, kWindow);
+  EXPECT_FALSE(ui::ui_popup_is_open(state.ui, search_results_popup_id()));
+  EXPECT_FALSE(state.search.results_open);
+  EXPECT_EQ(bt::shown_page_title(state), "Trip budget");
+  EXPECT_EQ(state.ui.focused, std::optional<ui::Id>(page_node_id()));
+  EXPECT_EQ(state.search.search_query, "budget") << "a chosen result keeps the query";
+}
+
+// Escape leaves a passing search behind it, but not while the results pane shows the results.
+TEST(SearchPane, EscapeForgetsTheQueryAndTheScopeUnlessThePaneShowsThem) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  for (const bool pane : {false, true}) {
+    SCOPED_TRACE(pane ? "with the pane" : "without it");
+    state.search_pane = pane;
+    state.search.default_scope = SearchScope::All;
+    book.search("budget", SearchScope::Section);
+    show_search_results(state);
+    bt::frame(state, kWindow);
+    bt::frame(state, kWindow);
+    ASSERT_TRUE(ui::ui_popup_is_open(state.ui, search_results_popup_id()));
+    bt::key(state.ui, draw::NamedKey::Escape);
+    bt::frame(state, kWindow);
+    EXPECT_FALSE(ui::ui_popup_is_open(state.ui, search_results_popup_id()));
+    EXPECT_FALSE(state.search.results_open);
+    EXPECT_EQ(state.search.search_query, pane ? "budget" : "");
+    EXPECT_EQ(state.search.search_scope, pane ? SearchScope::Section : SearchScope::All);
+  }
+}
+
+// Find on This Page: the bar in the box, Enter and Shift+Enter stepping with wrap, Escape closing it.
+TEST(FindBar, EnterStepsThroughThePagesMatchesAndEscapeClosesIt) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  book.type_on("Third", "zebra one zebra two zebra");
+  book.show("Third");
+  book.frame_steps();
+  ASSERT_TRUE(execute_command(state, Command::Find).has_value());
+  EXPECT_TRUE(state.search.find_mode);
+  state.search.search_query = "zebra";
+  book.frame_steps();
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_EQ(state.search.page_hits.size(), 3u);
+  std::optional<ui::Id> found;
+  for (const auto& [id, node] : ui::ui_access_tree(state.ui, "", 1).nodes)
+    if (node.label == "Find on Page") found = id;
+  ASSERT_TRUE(found.has_value()) << "the find bar stands in the tab row";
+  const ui::Id field = *found;
+  struct Step {
+    bool back;
+    std::size_t after;
+  };
+  const Step steps[] = {{false, 0}, {false, 1}, {false, 2}, {false, 0}, {true, 2}, {true, 1}};
+  for (const Step& step : steps) {
+    ASSERT_EQ(state.ui.focused, std::optional<ui::Id>(field));
+    ui::ui_push_event(state.ui, ui::event::Modifiers{step.back ? ui::kModifierShift : 0u});
+    bt::key(state.ui, draw::NamedKey::Enter);
+    bt::frame(state, kWindow);
+    EXPECT_EQ(state.search.find_match, std::optional<std::size_t>(step.after));
+    EXPECT_EQ(book.selected(), state.search.page_hits[step.after]);
+  }
+  ui::ui_push_event(state.ui, ui::event::Modifiers{0u});
+  bt::key(state.ui, draw::NamedKey::Escape);
+  bt::frame(state, kWindow);
+  EXPECT_FALSE(state.search.find_mode);
+  EXPECT_EQ(state.search.search_query, "");
+  EXPECT_FALSE(state.search.find_match.has_value());
+}
+
 TEST(NotebookSearch, AnEditSavedIsFoundAtTheNextRunAndRanksAsTheNewest) {
   SearchedNotebook book;
   ASSERT_TRUE(book.state->section_view);
@@ -430,12 +537,14 @@ TEST(SearchScope, LabelsFollowTheFilterNumbers) {
   EXPECT_EQ(scope_labels(filters),
             (std::vector<std::string_view>{"This page group", "This section", "This section group", "This notebook",
                                            "All notebooks", "Today's notes", "Older notes", ""}));
-  EXPECT_EQ(search_scope_label(SearchScope::Section), "This section");
-  EXPECT_EQ(search_scope_label(SearchScope::All), "All notebooks");
+  EXPECT_EQ(search_scope_label(SearchScope::Section), "This Section");
+  EXPECT_EQ(search_scope_label(SearchScope::Group), "This Section Group");
+  EXPECT_EQ(search_scope_label(SearchScope::Notebook), "This Notebook");
+  EXPECT_EQ(search_scope_label(SearchScope::All), "All Notebooks");
 }
 
-// The menu beside the search button, used as the user uses it: the button found by its name, a row
-// clicked; the choice narrows the rows and is saved in the settings file.
+// The menu beside the search field, used as the user uses it: the button found by its name, a scope's
+// row clicked, which narrows the rows; "Set This Scope as Default" saves it in the settings file.
 TEST(SearchScope, ChosenFromItsMenuNarrowsTheRowsAndIsSaved) {
   GroupedNotebook book;
   ASSERT_TRUE(book.state->section_view);
@@ -459,7 +568,7 @@ TEST(SearchScope, ChosenFromItsMenuNarrowsTheRowsAndIsSaved) {
   ASSERT_NE(node, closed.nodes.end());
   EXPECT_TRUE(node->second.has_popup_menu);
   EXPECT_EQ(node->second.expanded, std::optional<bool>(false));
-  EXPECT_EQ(node->second.value, "All notebooks");
+  EXPECT_EQ(node->second.value, "All Notebooks");
 
   bt::click(state.ui, *button);
   bt::frame(state, kWindow);
@@ -470,16 +579,25 @@ TEST(SearchScope, ChosenFromItsMenuNarrowsTheRowsAndIsSaved) {
   ASSERT_NE(open_node, opened.nodes.end());
   EXPECT_EQ(open_node->second.expanded, std::optional<bool>(true));
   EXPECT_NE(state.search.scope_anchor, ui::Rect{}) << "the menu hangs from the button";
-  const ui::Id first_row = ui::ui_id_number(ui::ui_id_with(scope_popup_id(), "rows"), 0);
-  ASSERT_TRUE(ui::ui_last_rect(state.ui, first_row).has_value());
-  bt::click(state.ui, first_row);
+  const auto menu_row = [&](std::size_t i) { return ui::ui_id_number(ui::ui_id_with(scope_popup_id(), "rows"), i); };
+  ASSERT_TRUE(ui::ui_last_rect(state.ui, menu_row(kScopeMenuFirstScope)).has_value());
+  bt::click(state.ui, menu_row(kScopeMenuFirstScope));
   bt::frame(state, kWindow);
   EXPECT_EQ(state.search.search_scope, SearchScope::Section);
   EXPECT_FALSE(ui::ui_popup_is_open(state.ui, scope_popup_id()));
+  EXPECT_TRUE(state.search.results_open) << "the results stay open over the new scope";
   ASSERT_TRUE(run_notebook_search(state).has_value());
   ASSERT_EQ(state.search.search_results.size(), 1u);
   EXPECT_EQ(state.search.search_results[0].title, "Plans budget");
+  EXPECT_FALSE(std::filesystem::exists(*state.settings_path)) << "choosing a scope is not yet a default";
 
+  bt::click(state.ui, *button);
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(ui::ui_last_rect(state.ui, menu_row(kScopeMenuDefaultRow)).has_value());
+  bt::click(state.ui, menu_row(kScopeMenuDefaultRow));
+  bt::frame(state, kWindow);
+  EXPECT_EQ(state.search.default_scope, SearchScope::Section);
   const Settings saved = load_settings(*state.settings_path);
   EXPECT_EQ(saved.search_scope, 0u);
   auto started = bt::headless_state(false);

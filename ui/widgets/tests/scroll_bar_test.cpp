@@ -58,6 +58,38 @@ struct Area {
   }
 };
 
+TEST(ScrollThumb, ContentBarelyLongerTakesNearlyTheWholeTrack) {
+  const std::optional<ScrollThumb> thumb = scroll_thumb(300, 0, 1, 1, 400);
+  ASSERT_TRUE(thumb.has_value());
+  EXPECT_NEAR(thumb->length, 280, 1);
+  EXPECT_NEAR(thumb->offset, 4 + thumb->travel, 1e-4) << "at the end of what little travel is left";
+}
+
+// A horizontal bar keeps to the area's bottom edge, 4 points above it, and runs from the left.
+TEST(ScrollBar, HorizontalAlongTheBottom) {
+  Window window;
+  const Id area = Window::id_of("wide");
+  window.declare = [&](Window& w) {
+    NodeStyle style;
+    style.width = SizeSpec::fixed(300);
+    style.height = SizeSpec::fixed(200);
+    ui_add_node(w.ctx, area, style);
+    (void)ui_scroll_bar(w.ctx, std::uint64_t{7}, false, 0, 300, 150, 300, Rgba{0.18f, 0.18f, 0.18f, 0.45f});
+    ui_pop(w.ctx);
+  };
+  window.frame();
+  window.frame();
+  const UiNode* thumb = nullptr;
+  for (const UiNode& node : window.ctx.nodes)
+    if (node.id == ui_id_number(area, 7)) thumb = &node;
+  ASSERT_NE(thumb, nullptr);
+  // Track 280, half of it the thumb, halfway along the other half.
+  EXPECT_FLOAT_EQ(thumb->rect.x0, 4 + 70);
+  EXPECT_FLOAT_EQ(thumb->rect.x1 - thumb->rect.x0, 140);
+  EXPECT_FLOAT_EQ(thumb->rect.y0, 190);
+  EXPECT_FLOAT_EQ(thumb->rect.y1, 196);
+}
+
 TEST(ScrollBar, NothingBeforeTheAreaHasARectangle) {
   Area a;
   a.window.frame();

@@ -1,0 +1,54 @@
+// The search box of the window and what hangs off it: the button that opens the results popup (the
+// search field at its top, the scope label and menu, the rows of `search_results_list`, the way to the
+// results pane), and the find-on-page bar that stands in its place while the open page is searched.
+//
+// The box is Closed (the button in the tab row), Open (the popup shown, `results_open` set) or Find
+// (`find_mode`). Leaving Open or Find while the results pane is not shown forgets the query and goes
+// back to the default scope, so a passing search leaves nothing behind.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/body/frame_palette.hpp"
+
+namespace quillmere {
+
+[[nodiscard]] ui::Id search_results_popup_id();
+
+// The box under the current parent, its popup and the find bar, for this frame. A failure to open a
+// result or to search the page is handed back (the pane has closed itself already).
+[[nodiscard]] std::expected<void, std::string> build_search_pane(AppState& state, const FramePalette& palette);
+
+// Find on the page instead of the notebooks: the results popup closed, the find bar shown with the
+// focus in its field; the query kept only with `keep_query`. The page's hits are found again.
+[[nodiscard]] std::expected<void, std::string> close_search_results(AppState& state, bool keep_query);
+
+// What the status row of the popup reads for the trimmed query: the state and the scope label.
+struct SearchStatus {
+  std::string state;
+  std::string scope;
+};
+[[nodiscard]] SearchStatus search_status(std::string_view query, bool busy, std::size_t results,
+                                         notebook::SearchScope scope);
+
+// The find bar's count label: "Find on page", "Match 2 of 5" or "No matches. Try …".
+[[nodiscard]] std::string find_count_text(std::string_view query, std::optional<std::size_t> current, std::size_t matches);
+// The match after a step forward (or back) from `current` among `count` matches, wrapping at the ends;
+// from none forward is the first and back the last. None without matches.
+[[nodiscard]] std::optional<std::size_t> step_find_match(std::optional<std::size_t> current, std::size_t count,
+                                                        bool back);
+
+// The list's height for the rows: 42 each and the headings, at most what the window leaves under the
+// popup's top (at least one row).
+[[nodiscard]] float results_list_height(std::size_t rows, std::size_t headings, std::optional<float> window_height,
+                                        float popup_top);
+
+// The index is still reading pages. (The index thread's own busy flag stands behind this.)
+[[nodiscard]] bool search_index_busy(const SearchState& search);
+
+}  // namespace quillmere

@@ -1,0 +1,101 @@
+// The notebook search in the running program: a notebook of three sections written by the notebook
+// library, each with a page whose title holds "budget", opened as `quillmere FOLDER`; a replay script
+// opens the search (Ctrl+E), types the query, walks the results with Down and opens one with Enter,
+// then opens the search again and narrows it with the scope menu to the section now shown. The
+// window's accessibility tree, dumped at each step, holds the results as list-box options and the
+// shown page as the page list's selected row.
+//
+// The places are the window's at 1000 × 700: the popup's scope label at (600, 90), the scope menu's
+// "This Section" row at (597, 173).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "notebook/notebook.hpp"
+#include "onestore/onestore.hpp"
+#include "quillmere/tests/window_fixture.hpp"
+
+namespace {
+namespace search_replay_test {
+
+using namespace quillmere::testing;
+
+// The results the tree lists: the labels of the items of its "Search results" list box, in order.
+std::vector<std::string> result_titles(const std::string& tree) {
+  std::vector<std::string> titles;
+  std::size_t at = tree.find("list box Search results\n");
+  if (at == std::string::npos) return titles;
+  at = tree.find('\n', at) + 1;
+  const std::string item = "list item ";
+  while (at < tree.size()) {
+    std::string line = tree.substr(at, tree.find('\n', at) - at);
+    at += line.size() + 1;
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos || line.compare(start, item.size(), item) != 0) {
+      if (line.find("label ") != std::string::npos) continue;  // a heading
+      break;
+    }
+    line = line.substr(start + item.size());
+    if (const std::size_t mark = line.find(" ["); mark != std::string::npos) line.resize(mark);
+    titles.push_back(line);
+  }
+  return titles;
+}
+
+class SearchReplay : public WindowProgram {
+ protected:
+  // "Plans" (Budget plans), "Trips" (Trips, Trip budget), "Ideas" (Ideas, Budget ideas).
+  std::string notebook_folder() {
+    const char* const names[] = {"Plans", "Trips", "Ideas"};
+    const std::string folder = sections_notebook(path("Household"), path("listing"), names, "Budget plans");
+    const char* const trips[] = {"Trip budget"};
+    const char* const ideas[] = {"Budget ideas"};
+    add_section_pages(folder + "/Trips.one", trips, 20);
+    add_section_pages(folder + "/Ideas.one", ideas, 21);
+    return folder;
+  }
+};
+
+const std::string kSearch = "modifiers control\nkey e\nmodifiers\nwait 400\n";
+
+TEST_F(SearchReplay, ResultsShownOneOpenedAndTheScopeNarrowsThem) {
+  const std::string folder = notebook_folder();
+  const std::string all = path("all.txt"), opened = path("opened.txt"), narrowed = path("narrowed.txt");
+  const std::string script = make_file(
+      "search.txt", "resize 1000 700\nwait 1500\n" + kSearch + "type budget\nwait 1500\n" +
+                        "accessibility " + all + "\nsnapshot " + path("results.png") + "\n" +
+                        // The second result, in another section, opened from the keyboard.
+                        "key Down\nwait 300\nkey Down\nwait 300\nkey Enter\nwait 1500\n" +
+                        "accessibility " + opened + "\nsnapshot " + path("opened.png") + "\n" +
+                        // Searched again, narrowed to the section now shown.
+                        kSearch + "move 600 90\npress\nrelease\nwait 500\nsnapshot " + path("menu.png") +
+                        "\nmove 597 173\npress\nrelease\nwait 800\n" + "accessibility " + narrowed +
+                        "\nsnapshot " + path("narrowed.png") + "\nwait 200\nquit\n");
+  const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                                                   {"XDG_CONFIG_HOME", path("config")}}),
+                              std::chrono::seconds(120));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::vector<std::string> every{"Budget plans", "Trip budget", "Budget ideas"};
+  std::vector<std::string> found = result_titles(slurp(all));
+  std::ranges::sort(found);
+  std::vector<std::string> sorted = every;
+  std::ranges::sort(sorted);
+  EXPECT_EQ(found, sorted) << slurp(all) << outcome.err;
+
+  const std::string after = slurp(opened);
+  const std::vector<std::string> listed = result_titles(after);
+  EXPECT_TRUE(listed.empty()) << "the popup closed once a result was chosen\n" << after;
+  const std::string chosen = result_titles(slurp(all)).at(1);
+  EXPECT_NE(after.find("list item " + chosen + " [selected]"), std::string::npos) << chosen << "\n" << after;
+
+  const std::string section = chosen == "Budget plans" ? "Plans" : chosen == "Trip budget" ? "Trips" : "Ideas";
+  EXPECT_EQ(result_titles(slurp(narrowed)), std::vector<std::string>{chosen})
+      << "This Section: only " << section << "\n" << slurp(narrowed) << outcome.err;
+  EXPECT_TRUE(draw::testing::matches_reference("search-results", png(path("results.png")), kAllowed, "../app"));
+  EXPECT_TRUE(draw::testing::matches_reference("search-narrowed", png(path("narrowed.png")), kAllowed, "../app"));
+}
+
+}  // namespace search_replay_test
+}  // namespace
