@@ -216,7 +216,7 @@ ui::ListClick pane_list(ui::UiContext& ctx, ui::Id list, const ui::NodeStyle& st
 
 ui::ListClick results_list(ui::UiContext& ctx, ui::Id list, const ui::NodeStyle& style, std::span<const ui::NamedKey> keys,
                            std::optional<std::size_t>& selection, const ResultRows& rows) {
-  const PaneListInput input{rows.list, kResultRowHeight, keys, false, ui::access_role::ListBoxOption, true};
+  const PaneListInput input{rows.list, kPaneResultRowHeight, keys, false, ui::access_role::ListBoxOption, true};
   return pane_list(ctx, list, style, input, selection, [&](std::size_t u) {
     search_result_row(ctx, rows.results[rows.list.order[u]], u < rows.dates.size() ? rows.dates[u] : "",
                       selection == u);

@@ -27,7 +27,7 @@
 namespace quillmere {
 
 inline constexpr double kHeadingBand = 22;
-inline constexpr float kResultRowHeight = 40;
+inline constexpr float kPaneResultRowHeight = 40;
 inline constexpr float kTagRowHeight = 24;
 
 // Where the rows of a list of n rows in groups stand in its content.
@@ -64,7 +64,7 @@ using ListedRow = std::pair<std::size_t, double>;
 
 struct PaneListInput {
   const OrderedList& list;
-  float row_height = kResultRowHeight;
+  float row_height = kPaneResultRowHeight;
   std::span<const ui::NamedKey> keys;  // taken for the list this frame, in arrival order
   bool hover_selects = false;
   std::uint8_t row_role = ui::access_role::ListBoxOption;
