@@ -35,6 +35,9 @@ using notebook::SearchScope;
 
 constexpr ui::WindowSize kWindow{900, 640};
 constexpr std::size_t kSectionPages = 500;
+// What the tests that do not count on the size read: a tenth as much, since building the sections is
+// most of their time.
+constexpr std::size_t kSmallSectionPages = 50;
 const std::vector<std::string> kSections{"Alpha", "Beta", "Delta", "Gamma"};
 
 // Page n of a section: title "Page n", one paragraph "entry n", with "harbour" on every tenth page
@@ -42,11 +45,11 @@ const std::vector<std::string> kSections{"Alpha", "Beta", "Delta", "Gamma"};
 // file's identity is the seed's (the fixture's files share one) and each writing has a version of its
 // own, both set in the header by hand, as another program writing the section anew would.
 void write_section(const std::filesystem::path& file, std::uint8_t seed, const std::string& name,
-                   const std::string& extra = {}) {
+                   const std::string& extra = {}, std::size_t pages = kSectionPages) {
   static std::uint8_t writings = 0;
   onestore::testing::SectionSpec spec;
   spec.seed = seed;
-  for (std::size_t n = 0; n < kSectionPages; ++n) {
+  for (std::size_t n = 0; n < pages; ++n) {
     onestore::testing::PageSpec page;
     page.title = "Page " + std::to_string(n);
     std::string text = "entry " + std::to_string(n) + " " + name;
@@ -72,19 +75,20 @@ void write_section(const std::filesystem::path& file, std::uint8_t seed, const s
   std::filesystem::rename(staging, file);
 }
 
-// "Big": four sections of 500 pages, shown at its first section, the index thread started and asked to
+// "Big": four sections of 500 pages (or `pages`), shown at its first section, the index thread started and asked to
 // cover it. Wakes of the window are counted.
 struct BigNotebook {
   bt::TempFolder folder;
   std::unique_ptr<AppState> state;
   std::filesystem::path big;
   std::shared_ptr<std::atomic<int>> wakes = std::make_shared<std::atomic<int>>(0);
+  std::size_t per_section = kSectionPages;
 
-  BigNotebook() {
+  explicit BigNotebook(std::size_t pages = kSectionPages) : per_section(pages) {
     big = folder / "Big";
     std::filesystem::create_directories(big);
     for (std::size_t i = 0; i < kSections.size(); ++i)
-      write_section(big / (kSections[i] + ".one"), static_cast<std::uint8_t>(i + 1), kSections[i]);
+      write_section(big / (kSections[i] + ".one"), static_cast<std::uint8_t>(i + 1), kSections[i], {}, pages);
     state = bt::headless_state(false);
     state->cache_dir = folder / "cache";
     bt::show_notebook(*state, big.string());
@@ -93,6 +97,7 @@ struct BigNotebook {
     state->search.index = start_search_index(WakeHandle([wakes = wakes] { wakes->fetch_add(1); }));
   }
   const SearchIndexService& index() const { return state->search.index; }
+  std::uint64_t total() const { return per_section * kSections.size(); }
   std::uint64_t pages_read() const { return index().pages_read->load(); }
   // Rows for the query in the scope, as the frame's query runner gives them.
   std::size_t rows(std::string query, SearchScope scope) {
@@ -150,25 +155,25 @@ TEST(SearchIndexThread, IndexesTwoThousandPagesInTheBackgroundAndAnswersWhileItW
 }
 
 TEST(SearchIndexThread, OnlyWhatChangedIsReadAgain) {
-  BigNotebook book;
+  BigNotebook book(kSmallSectionPages);
   ASSERT_TRUE(book.state->section_view);
   AppState& state = *book.state;
   book.index_everything();
-  ASSERT_EQ(book.pages_read(), 2000u);
+  ASSERT_EQ(book.pages_read(), book.total());
 
   // Asked again with nothing changed: every file's stamp is the same, no page is read.
   std::uint64_t generation = book.index().generation->load();
   update_search_sources(state, true);
   book.wait_idle_after(generation);
-  EXPECT_EQ(book.pages_read(), 2000u);
+  EXPECT_EQ(book.pages_read(), book.total());
 
   // Another program rewrites one section that is not shown: that section alone is read again.
-  write_section(book.big / "Gamma.one", 4, "Gamma", " zephyr");
+  write_section(book.big / "Gamma.one", 4, "Gamma", " zephyr", book.per_section);
   ASSERT_EQ(book.rows("zephyr", SearchScope::All), 0u);
   generation = book.index().generation->load();
   update_search_sources(state, true);
   book.wait_idle_after(generation);
-  EXPECT_EQ(book.pages_read(), 2000u + kSectionPages);
+  EXPECT_EQ(book.pages_read(), book.total() + book.per_section);
   EXPECT_EQ(book.rows("zephyr", SearchScope::All), 1u);
 
   // A page of the shown section edited and saved in the window: that page alone is read again, from
@@ -181,13 +186,13 @@ TEST(SearchIndexThread, OnlyWhatChangedIsReadAgain) {
   generation = book.index().generation->load();
   ASSERT_TRUE(follow_saved_page(state).has_value());
   book.wait_idle_after(generation);
-  EXPECT_EQ(book.pages_read(), 2000u + kSectionPages + 1);
+  EXPECT_EQ(book.pages_read(), book.total() + book.per_section + 1);
   EXPECT_EQ(book.rows("quokka", SearchScope::All), 1u);
-  EXPECT_EQ(book.index().index->lock()->entries.size(), 2000u) << "the page's entry was replaced, not added";
+  EXPECT_EQ(book.index().index->lock()->entries.size(), book.total()) << "the page's entry was replaced, not added";
 }
 
 TEST(SearchIndexThread, TheScopeNarrowsTheRows) {
-  BigNotebook book;
+  BigNotebook book(kSmallSectionPages);
   ASSERT_TRUE(book.state->section_view);
   book.index_everything();
   const std::string shown = current_section_key(*book.state);
@@ -201,10 +206,10 @@ TEST(SearchIndexThread, TheScopeNarrowsTheRows) {
     std::size_t rows;
   };
   const std::vector<Case> cases{
-      {"harbour", SearchScope::Section, 50},  {"harbour", SearchScope::Group, 200},
-      {"harbour", SearchScope::Notebook, 200}, {"harbour", SearchScope::All, 200},
-      {word, SearchScope::Section, 500},      {"beta harbour", SearchScope::All, 50},
-      {"beta", SearchScope::Section, name == "Beta" ? 500u : 0u},
+      {"harbour", SearchScope::Section, 5},  {"harbour", SearchScope::Group, 20},
+      {"harbour", SearchScope::Notebook, 20}, {"harbour", SearchScope::All, 20},
+      {word, SearchScope::Section, 50},      {"beta harbour", SearchScope::All, 5},
+      {"beta", SearchScope::Section, name == "Beta" ? 50u : 0u},
   };
   for (const Case& c : cases) EXPECT_EQ(book.rows(c.query, c.scope), c.rows) << c.query << " " << int(c.scope);
 }
@@ -234,7 +239,7 @@ TEST(SearchIndexStamps, ASectionIsReadAgainOnlyWhenItsStampSaysSo) {
 
 // Passes carried out on the test's thread over the window's open section.
 TEST(SearchIndexPasses, RequestsDrainedTogetherAreMergedIntoOnePass) {
-  BigNotebook book;
+  BigNotebook book(kSmallSectionPages);
   ASSERT_TRUE(book.state->section_view);
   AppState& state = *book.state;
   SearchIndexService service = empty_search_index();
@@ -252,9 +257,9 @@ TEST(SearchIndexPasses, RequestsDrainedTogetherAreMergedIntoOnePass) {
   EXPECT_EQ(service.generation->load(), 1u) << "an empty pass still moves the generation";
 
   worker.pass({index_request::Sources{}, index_request::Sources{{library}, key, section, {}}});
-  EXPECT_EQ(service.index->lock()->entries.size(), 2000u);
+  EXPECT_EQ(service.index->lock()->entries.size(), book.total());
   const std::uint64_t read = service.pages_read->load();
-  EXPECT_EQ(read, 2000u);
+  EXPECT_EQ(read, book.total());
 
   // Three requests for pages of the shown section: one read of their union.
   const auto& pages = state.section_view->pages;
@@ -270,7 +275,7 @@ TEST(SearchIndexPasses, RequestsDrainedTogetherAreMergedIntoOnePass) {
   }
   worker.pass({index_request::Pages{key, section, {pages[1].page}}});
   EXPECT_EQ(service.pages_read->load(), read + 5);
-  EXPECT_EQ(service.index->lock()->entries.size(), 2000u);
+  EXPECT_EQ(service.index->lock()->entries.size(), book.total());
 
   // No notebooks at all: the index empties.
   worker.pass({index_request::Sources{}});
