@@ -124,11 +124,19 @@ NotebookResult<void> set_section_file_color(Notebook& notebook, std::string_view
   auto section = find_section(notebook, path);
   if (!section) return std::unexpected(std::move(section.error()));
   const std::string file = (*section)->path;
-  auto bytes = notebook.storage->read_section(file);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  std::vector<onestore::Op> ops{onestore::op::Section{onestore::section_op::Color{color}}};
-  if (auto edited = edit_section_file(notebook, file, std::move(*bytes), "", std::move(ops)); !edited) {
-    return edited;
+  // The section's worker may publish its queue between the read and the write, which then writes nothing
+  // and says so; the colour is set again on the file as it now is, a few times at most.
+  constexpr int kAttempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    auto bytes = notebook.storage->read_section(file);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    std::vector<onestore::Op> ops{onestore::op::Section{onestore::section_op::Color{color}}};
+    auto edited = edit_section_file(notebook, file, std::move(*bytes), "", std::move(ops));
+    if (edited) break;
+    const auto* remote = std::get_if<notebook_error::Remote>(&edited.error().value);
+    const bool overtaken = remote != nullptr && remote->state == CommitState::NotCommitted &&
+                           remote->error.kind == IoErrorKind::ResourceBusy;
+    if (!overtaken || attempt == kAttempts) return edited;
   }
   return refresh_notebook(notebook);
 }
