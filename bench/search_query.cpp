@@ -5,8 +5,9 @@
 //
 // IndexQuery times what the window's query runner does under the index's lock for a two-word query in
 // "All Notebooks": the scope test of every entry, every term at a word start of the folded title or
-// text, the order (title hits first, then the newest), and the rows with their title ranges and
-// snippets. IndexQuerySection is the same query in "This Section". SubstringScan is the baseline in the
+// text, the order (title hits first, then the newest), and the rows, the first of them (more than the
+// popup shows) with their title ranges and snippets; the list gives the others theirs as they come into
+// view. IndexQuerySection is the same query in "This Section". SubstringScan is the baseline in the
 // same run: a plain substring search of each term in the same folded titles and texts, entry by entry,
 // which no index of folded texts can undercut without a word index. Each reports pages per second
 // ("pages"); the ratio of IndexQuery's time to SubstringScan's is printed after the runs (aim: at most 1,
@@ -29,6 +30,7 @@
 #include "onestore/section/open.hpp"
 #include "onestore/section/pages.hpp"
 #include "quillmere/app/search/search_index.hpp"
+#include "quillmere/app/search/search_state.hpp"
 #include "quillmere/app/search/search_walks.hpp"
 
 namespace {
@@ -81,7 +83,8 @@ void query(benchmark::State& state, notebook::SearchScope scope) {
   std::size_t rows = 0;
   for (auto _ : state) {
     std::vector<notebook::SearchResultRow> found =
-        notebook::collect_search_results(entries, terms, place, scope, quillmere::search_text_services());
+        notebook::collect_search_results(entries, terms, place, scope, quillmere::search_text_services(),
+                                         quillmere::kResultTextsAhead);
     rows = found.size();
     benchmark::DoNotOptimize(found.data());
   }

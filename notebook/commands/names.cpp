@@ -28,6 +28,12 @@ char32_t code_point_before(std::string_view text, std::size_t at) {
 
 bool is_word_start(std::string_view text, std::size_t at, std::string_view term) {
   if (at == 0) return true;
+  // Most folded text is ASCII: an ASCII byte before decides without decoding, unless the term is CJK.
+  const char previous = text[at - 1];
+  if (is_ascii(previous) && is_ascii(term.front())) {
+    const bool letter = (previous >= 'a' && previous <= 'z') || (previous >= 'A' && previous <= 'Z');
+    return !letter && !(previous >= '0' && previous <= '9');
+  }
   const char32_t before = code_point_before(text, at);
   if (!onestore::is_alphabetic(before) && !onestore::is_numeric(before)) return true;
   return is_cjk(before) || is_cjk(onestore::decode_utf8(term, 0).c);
@@ -81,6 +87,7 @@ bool search_scope_contains(const SearchPlace& place, SearchScope scope, std::str
 }
 
 bool text_has_term(std::string_view term, std::string_view folded_text) {
+  if (term.empty()) return true;
   for (std::size_t at = folded_text.find(term); at != std::string_view::npos; at = folded_text.find(term, at + 1)) {
     if (is_word_start(folded_text, at, term)) return true;
   }
@@ -94,21 +101,25 @@ bool text_has_all_terms(std::span<const std::string> terms, std::string_view fol
 
 std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry> entries,
                                                     std::span<const std::string> terms, const SearchPlace& place,
-                                                    SearchScope scope, const SearchTextServices& text) {
+                                                    SearchScope scope, const SearchTextServices& text,
+                                                    std::size_t texts_for) {
   if (terms.empty()) return {};
   std::vector<Hit> hits;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const SearchEntry& e = entries[i];
     if (!search_scope_contains(place, scope, e.key)) continue;
-    if (text_has_all_terms(terms, e.folded_title)) {
-      hits.push_back({&e, i, true});
-      continue;
+    // Terms may be spread over the title and the text; each text is searched once for each term.
+    bool all_in_title = true;
+    bool all_found = true;
+    for (const std::string& term : terms) {
+      if (text_has_term(term, e.folded_title)) continue;
+      all_in_title = false;
+      if (!text_has_term(term, e.folded_body)) {
+        all_found = false;
+        break;
+      }
     }
-    // Terms may be spread over the title and the text.
-    const bool spread = std::all_of(terms.begin(), terms.end(), [&](const std::string& t) {
-      return text_has_term(t, e.folded_title) || text_has_term(t, e.folded_body);
-    });
-    if (spread) hits.push_back({&e, i, false});
+    if (all_found) hits.push_back({&e, i, all_in_title});
   }
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
     if (a.title_match != b.title_match) return a.title_match;
@@ -122,20 +133,33 @@ std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry>
   rows.reserve(hits.size());
   for (const Hit& hit : hits) {
     const SearchEntry& e = *hit.entry;
-    SearchSnippet snippet = text.search_snippet(e, terms);
-    rows.push_back({
-        .key = e.key,
-        .title = e.title,
-        .title_ranges = text.find_text_matches(terms, e.title),
-        .snippet = std::move(snippet.text),
-        .snippet_ranges = std::move(snippet.ranges),
-        .page = e.page,
-        .modified = e.modified,
-        .position = hit.position,
-        .title_match = hit.title_match,
-    });
+    SearchResultRow& row = rows.emplace_back();
+    row.key = e.key;
+    row.title = e.title;
+    row.page = e.page;
+    row.modified = e.modified;
+    row.position = hit.position;
+    row.title_match = hit.title_match;
+    if (rows.size() <= texts_for) give_search_row_texts(row, e, terms, text);
   }
   return rows;
+}
+
+void give_search_row_texts(SearchResultRow& row, const SearchEntry& entry, std::span<const std::string> terms,
+                           const SearchTextServices& text) {
+  SearchSnippet snippet = text.search_snippet(entry, terms);
+  row.title_ranges = text.find_text_matches(terms, entry.title);
+  row.snippet = std::move(snippet.text);
+  row.snippet_ranges = std::move(snippet.ranges);
+  row.has_texts = true;
+}
+
+const SearchEntry* search_row_entry(std::span<const SearchEntry> entries, const SearchResultRow& row) {
+  const auto same = [&](const SearchEntry& e) { return e.page == row.page && e.key == row.key; };
+  if (row.position < entries.size() && same(entries[row.position])) return &entries[row.position];
+  // The index changed since the search; the next search replaces the rows.
+  const auto found = std::ranges::find_if(entries, same);
+  return found == entries.end() ? nullptr : &*found;
 }
 
 }  // namespace notebook

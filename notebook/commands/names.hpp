@@ -105,13 +105,22 @@ struct SearchResultRow {
   std::uint64_t modified = 0;
   std::uint64_t position = 0;  // the entry's place in the index when searched
   bool title_match = false;    // every term at a word start of the folded title
+  bool has_texts = false;      // title_ranges, snippet and snippet_ranges are given
 };
 
 // The rows for the terms (non-empty, folded), in display order. No terms: no rows, no entry looked at.
-// The caller holds the index's lock for the call; nothing here refers to an entry after it returns.
+// The first `texts_for` rows are given their title ranges and snippets; a list gives the others theirs as
+// they come into view (most of a long list never does). The caller holds the index's lock for the call;
+// nothing here refers to an entry after it returns.
 [[nodiscard]] std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry> entries,
                                                                   std::span<const std::string> terms,
                                                                   const SearchPlace& place, SearchScope scope,
-                                                                  const SearchTextServices& text);
+                                                                  const SearchTextServices& text,
+                                                                  std::size_t texts_for = SIZE_MAX);
+// A row's title ranges and snippet, from its entry.
+void give_search_row_texts(SearchResultRow& row, const SearchEntry& entry, std::span<const std::string> terms,
+                           const SearchTextServices& text);
+// The entry a row was made from (its position, else the same page and key); none once it is gone.
+[[nodiscard]] const SearchEntry* search_row_entry(std::span<const SearchEntry> entries, const SearchResultRow& row);
 
 }  // namespace notebook

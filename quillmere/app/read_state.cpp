@@ -133,11 +133,6 @@ std::uint32_t time32_of_unix(std::int64_t unix_seconds) {
       std::clamp<std::int64_t>(unix_seconds - kFrom1970To1980, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::uint32_t time32_now() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  return time32_of_unix(std::chrono::floor<std::chrono::seconds>(since).count());
-}
-
 std::string read_section_key_text(const ReadSectionKey& key) { return notebook::hex_lower(key); }
 
 const ReadSection* notebook_read_state(const ReadState& state, std::string_view notebook,

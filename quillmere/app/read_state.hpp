@@ -30,8 +30,7 @@
 #include <vector>
 
 #include "onestore/onestore.hpp"
-
-#include "onestore/onestore.hpp"
+#include "quillmere/library/opening.hpp"  // time32_now
 
 namespace quillmere {
 
@@ -83,7 +82,6 @@ void toggle_show_unread(ReadState& state, const std::string& notebook);
 
 // Seconds since 1980-01-01 UTC of a Unix time, clamped to 0 .. 4294967295.
 [[nodiscard]] std::uint32_t time32_of_unix(std::int64_t unix_seconds);
-[[nodiscard]] std::uint32_t time32_now();
 // The key as the file names it: 32 lower-case hex digits.
 [[nodiscard]] std::string read_section_key_text(const ReadSectionKey& key);
 

@@ -69,6 +69,10 @@ TEST(SearchTerms, CountOnlyAtWordStarts) {
       {"\u30AB", "\u30A2\u30AB", true},      // after kana
       {"\u672C", "a\u672C", true},           // the term's own first character is an ideograph
       {"\U00020000", "x\U00020000", true},   // beyond the basic plane
+      {"book", "_book", true},               // ASCII punctuation
+      {"book", "Xbook", false},
+      {"\u00E9t\u00E9", "x\u00E9t\u00E9", false},
+      {"\u00E9t\u00E9", "(\u00E9t\u00E9", true},
       {"book", "", false},
       {"book", "boo", false},
   };
@@ -244,6 +248,37 @@ TEST(SearchResults, RowsCopyTheEntryAndMatchTheTitleAsStored) {
   EXPECT_EQ(row.position, 1u);
   EXPECT_TRUE(row.title_match);
   EXPECT_EQ(text.matched, (std::vector<std::string>{"Roadmap: ALPHA and Alphabet"}));
+}
+
+TEST(SearchResults, TextsForTheFirstRowsOnlyAndTheRestFromTheirEntries) {
+  std::vector<SearchEntry> index = {
+      entry("Work\nPlans.one", "Alpha one", "", 30, 1),
+      entry("Work\nPlans.one", "Alpha two", "", 20, 2),
+      entry("Work\nPlans.one", "Alpha three", "", 10, 3),
+  };
+  const std::vector<std::string> terms = {"alpha"};
+  TextStandIn text;
+  std::vector<SearchResultRow> rows =
+      collect_search_results(index, terms, SearchPlace{"Work", "Plans.one"}, SearchScope::All, text.services(), 1);
+  ASSERT_EQ(summary(rows), "0T 1T 2T");
+  EXPECT_EQ(text.snippets, 1);
+  EXPECT_TRUE(rows[0].has_texts);
+  EXPECT_FALSE(rows[1].has_texts);
+  EXPECT_TRUE(rows[1].snippet.empty());
+
+  // The index changed since: an entry gone ahead of a row moves its entry back one place.
+  index.erase(index.begin());
+  const SearchEntry* found = search_row_entry(index, rows[2]);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->page.n, 3u);
+  give_search_row_texts(rows[2], *found, terms, text.services());
+  EXPECT_TRUE(rows[2].has_texts);
+  EXPECT_EQ(rows[2].snippet, "about Alpha three");
+  EXPECT_EQ(rows[2].title_ranges, (std::vector<ByteRange>{{0, 5}}));
+  // The same page under another section's key is another entry.
+  index[0].key = "Work\nOther.one";
+  EXPECT_EQ(search_row_entry(index, rows[1]), nullptr);
+  EXPECT_EQ(search_row_entry(std::vector<SearchEntry>{}, rows[0]), nullptr);
 }
 
 }  // namespace

@@ -218,8 +218,9 @@ ui::ListClick results_list(ui::UiContext& ctx, ui::Id list, const ui::NodeStyle&
                            std::optional<std::size_t>& selection, const ResultRows& rows) {
   const PaneListInput input{rows.list, kPaneResultRowHeight, keys, false, ui::access_role::ListBoxOption, true};
   return pane_list(ctx, list, style, input, selection, [&](std::size_t u) {
-    search_result_row(ctx, rows.results[rows.list.order[u]], u < rows.dates.size() ? rows.dates[u] : "",
-                      selection == u);
+    SearchResult& result = rows.results[rows.list.order[u]];
+    if (rows.give_texts && !result.has_texts) rows.give_texts(result);
+    search_result_row(ctx, result, u < rows.dates.size() ? rows.dates[u] : "", selection == u);
   });
 }
 

@@ -78,9 +78,10 @@ ui::ListClick pane_list(ui::UiContext& ctx, ui::Id list, const ui::NodeStyle& st
                         std::optional<std::size_t>& selection, const std::function<void(std::size_t)>& row);
 
 struct ResultRows {
-  std::span<const SearchResult> results;
+  std::span<SearchResult> results;
   const OrderedList& list;
   std::span<const std::string> dates;
+  GiveResultTexts give_texts;  // asked of each row declared without its texts; none: rows have theirs
 };
 ui::ListClick results_list(ui::UiContext& ctx, ui::Id list, const ui::NodeStyle& style, std::span<const ui::NamedKey> keys,
                            std::optional<std::size_t>& selection, const ResultRows& rows);

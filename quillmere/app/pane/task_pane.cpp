@@ -137,7 +137,7 @@ void search_results_mode(AppState& state) {
   ui::ui_tooltip(ui, pane.descending ? "Sort ascending" : "Sort descending", "", std::nullopt);
   ui::ui_pop(ui);
 
-  const std::vector<SearchResult>& results = state.search.search_results;
+  std::vector<SearchResult>& results = state.search.search_results;
   if (results.empty()) {
     pane_label(ui, ui::ui_id(ui, "status"), empty_results_status(search_index_busy(state.search), state.search.search_query));
     return;
@@ -149,8 +149,9 @@ void search_results_mode(AppState& state) {
     if (key != ui::NamedKey::Enter && key != ui::NamedKey::Escape) list_keys.push_back(key);
   const std::optional<std::size_t> before = pane.selected_result;
   const ui::Id list_id = ui::ui_id(ui, "pane results");
-  const ui::ListClick click =
-      results_list(ui, list_id, fill_column(), list_keys, pane.selected_result, ResultRows{results, list, dates});
+  const GiveResultTexts give_texts = [&](SearchResult& row) { give_result_texts(state.search, row); };
+  const ui::ListClick click = results_list(ui, list_id, fill_column(), list_keys, pane.selected_result,
+                                           ResultRows{results, list, dates, give_texts});
   if (pane.selected_result && *pane.selected_result < list.order.size())
     ui::ui_set_active_descendant(ui, field, ui::ui_id_number(list_id, *pane.selected_result));
 

@@ -141,13 +141,6 @@ std::string search_location_label(std::span<const LibraryHandle> libraries, std:
   return "(" + (library ? library->name : std::string()) + "/" + section + ")";
 }
 
-std::vector<std::string> result_location_labels(std::span<const LibraryHandle> libraries,
-                                                std::span<const SearchResult> results) {
-  std::vector<std::string> labels;
-  labels.reserve(results.size());
-  for (const SearchResult& result : results) labels.push_back(search_location_label(libraries, result.key));
-  return labels;
-}
 
 void text_with_highlights(ui::UiContext& ui, const ui::IdKey& key, std::string_view text,
                           std::span<const notebook::ByteRange> ranges, ui::NodeStyle style) {
@@ -179,8 +172,8 @@ std::set<onestore::ExGuid> result_pages_in_section(const SearchState& search, st
   return pages;
 }
 
-ResultsListAnswer search_results_list(ui::UiContext& ui, ui::Id list, std::span<const SearchResult> results,
-                                      std::span<const std::string> labels, const ResultHeadings& headings,
+ResultsListAnswer search_results_list(ui::UiContext& ui, ui::Id list, std::span<SearchResult> results,
+                                      const ResultRowSource& source, const ResultHeadings& headings,
                                       float width, float height, std::span<const draw::NamedKey> keys,
                                       std::optional<std::size_t> selected, bool select_on_hover) {
   using namespace results_list_detail;
@@ -255,7 +248,8 @@ ResultsListAnswer search_results_list(ui::UiContext& ui, ui::Id list, std::span<
     if (top >= shown + height) break;
     const bool starts_group = i == 0 || (layout.headings() == 2 && i == layout.title_matches);
     if (starts_group) heading(i == 0 && layout.title_matches > 0 ? 0 : 1, top - kResultHeadingHeight);
-    const SearchResult& result = results[i];
+    SearchResult& result = results[i];
+    if (source.give_texts && !result.has_texts) source.give_texts(result);
     const ui::Id row = ui::ui_id_of(list, ui::IdKey::indexed("rows", i));
     const auto kept = taken.find(i);
     const ui::UiResponse response = kept != taken.end() ? std::move(kept->second) : ui::ui_response(ui, row);
@@ -317,7 +311,8 @@ ResultsListAnswer search_results_list(ui::UiContext& ui, ui::Id list, std::span<
     ui::NodeStyle place;
     place.width = ui::SizeSpec::fixed(kPlaceWidth);
     place.height = ui::SizeSpec::fixed(18);
-    place.text = i < labels.size() ? std::string_view(labels[i]) : std::string_view{};
+    const std::string location = source.location ? source.location(result) : std::string();
+    place.text = location;
     place.text_color = theme.muted_text;
     place.wrap = ui::WrapMode::Ellipsize;
     (void)ui::ui_leaf(ui, ui::IdKey::of("place"), place);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -63,8 +64,13 @@ struct ResultLayout {
 // its section, a single section by its display name, else its path less a final ".one". A library no
 // longer open leaves the notebook name empty.
 [[nodiscard]] std::string search_location_label(std::span<const LibraryHandle> libraries, std::string_view key);
-[[nodiscard]] std::vector<std::string> result_location_labels(std::span<const LibraryHandle> libraries,
-                                                              std::span<const SearchResult> results);
+
+// What the list asks of each row it declares, and only of those (a long list is mostly out of view): the
+// location shown beside its title, and, when given, the row's title ranges and snippet before it shows.
+struct ResultRowSource {
+  std::function<std::string(const SearchResult&)> location;
+  GiveResultTexts give_texts;
+};
 
 // A text node with each match range marked behind its text; a range that is empty-ended backwards,
 // runs past the text or cuts a character is left unmarked. Declared under the current parent and popped.
@@ -88,8 +94,8 @@ struct ResultsListAnswer {
 // The list `list` (a fixed `width` × `height` node under the current parent): its visible rows, the
 // headings, the scroll bar, the keys taken from the field moving the selection. Hovering while the
 // pointer moves selects with `select_on_hover`; a click selects and reports.
-[[nodiscard]] ResultsListAnswer search_results_list(ui::UiContext& ui, ui::Id list, std::span<const SearchResult> results,
-                                                    std::span<const std::string> labels,
+[[nodiscard]] ResultsListAnswer search_results_list(ui::UiContext& ui, ui::Id list, std::span<SearchResult> results,
+                                                    const ResultRowSource& source,
                                                     const ResultHeadings& headings, float width, float height,
                                                     std::span<const draw::NamedKey> keys,
                                                     std::optional<std::size_t> selected, bool select_on_hover);

@@ -110,7 +110,16 @@ std::vector<SearchResult> run_search_query(const SearchIndex& index, std::span<c
                                            const AppState& state, notebook::SearchScope scope) {
   if (terms.empty()) return {};
   return notebook::collect_search_results(index.entries, terms, search_detail::search_place(state), scope,
-                                          search_text_services());
+                                          search_text_services(), kResultTextsAhead);
+}
+
+void give_result_texts(SearchState& search, SearchResult& row) {
+  if (row.has_texts) return;
+  row.has_texts = true;  // once, found or not
+  if (!search.last_search) return;
+  auto guard = search.index.index->lock();
+  if (const notebook::SearchEntry* entry = notebook::search_row_entry(guard->entries, row))
+    notebook::give_search_row_texts(row, *entry, search.last_search->terms, search_text_services());
 }
 
 std::expected<void, std::string> run_notebook_search(AppState& state) {

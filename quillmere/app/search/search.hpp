@@ -21,10 +21,15 @@ namespace quillmere {
 // The current section's key (library path, line feed, section path); empty with no section open.
 std::string current_section_key(const AppState& state);
 
-// The rows for the terms over the index: title hits first, then the newest, then index order. The
-// caller holds the index's lock.
+// The rows for the terms over the index: title hits first, then the newest, then index order; the first
+// kResultTextsAhead with their texts. The caller holds the index's lock.
 std::vector<SearchResult> run_search_query(const SearchIndex& index, std::span<const std::string> terms,
                                            const AppState& state, notebook::SearchScope scope);
+
+// A row without its title ranges and snippet given them from its entry, under the index's lock, with the
+// terms of the last search. A row whose page has left the index keeps its title alone until the next
+// search replaces it.
+void give_result_texts(SearchState& search, SearchResult& row);
 
 // Runs the query when the terms, scope, index generation or current section changed since the last run;
 // a change of terms clears the chosen row and brings the page's hits in line. A failure there keeps the

@@ -225,10 +225,14 @@ void results_popup(AppState& state, const FramePalette& palette, ui::Id box, std
     const std::optional<ui::Rect> window = ui::ui_last_rect(ui, ui::kRootId);
     const float height = results_list_height(count, heading_count,
                                              window ? std::optional<float>(window->y1 - window->y0) : std::nullopt, corner.y0);
-    const std::vector<std::string> labels = result_location_labels(open_libraries(state), search.search_results);
+    const std::vector<LibraryHandle> libraries = open_libraries(state);
+    const ResultRowSource source{
+        [&](const SearchResult& shown) { return search_location_label(libraries, shown.key); },
+        [&](SearchResult& shown) { give_result_texts(search, shown); },
+    };
     const std::optional<std::size_t> was = search.result_row;
     const float list_width = width - 2 * ui::ui_popup_style(ui.theme).padding;
-    const ResultsListAnswer answer = search_results_list(ui, ui::ui_id(ui, "rows"), search.search_results, labels,
+    const ResultsListAnswer answer = search_results_list(ui, ui::ui_id(ui, "rows"), search.search_results, source,
                                                          headings, list_width, height, keys, was, true);
     search.result_row = answer.selected;
     const bool enter = std::ranges::find(keys, draw::NamedKey::Enter) != keys.end();

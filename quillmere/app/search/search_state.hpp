@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,11 @@
 namespace quillmere {
 
 using SearchResult = notebook::SearchResultRow;
+// The rows searched with their title ranges and snippets, more than the popup or the pane shows at once;
+// the lists give the others theirs as they scroll into view.
+inline constexpr std::size_t kResultTextsAhead = 48;
+// Gives a row coming into view its title ranges and snippet (see give_result_texts).
+using GiveResultTexts = std::function<void(SearchResult&)>;
 
 // The inputs of a search run; a run with equal inputs changes nothing.
 struct SearchKey {

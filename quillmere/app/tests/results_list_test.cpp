@@ -111,8 +111,6 @@ TEST(SearchLocation, LabelsNameTheNotebookAndTheSection) {
       {"/n/Work", "(Work/)"},
   };
   for (const Case& c : cases) EXPECT_EQ(search_location_label(open, c.key), c.label) << c.key;
-  const std::vector<SearchResult> results{result_at("/n/Work\nPlans.one"), result_at("/n/Closed\nA.one")};
-  EXPECT_EQ(result_location_labels(open, results), (std::vector<std::string>{"(Work/Plans)", "(/A)"}));
 }
 
 // A toolkit frame of the state's context at 600 × 500 around a declaration.
@@ -193,6 +191,7 @@ struct ListFrames : Frames {
   std::optional<std::size_t> selected;
   ResultsListAnswer answer;
   std::vector<NamedKey> keys;
+  std::size_t texts_given = 0;
   ui::Id list = ui::ui_id_with(ui::kRootId, "rows");
 
   ListFrames(std::size_t count, std::size_t titles) {
@@ -210,7 +209,14 @@ struct ListFrames : Frames {
   }
   void frame() {
     Frames::frame([&](ui::UiContext& ui) {
-      answer = search_results_list(ui, list, results, labels, {"Title contains: b (1)", "Body contains: b (2)"}, 400,
+      const ResultRowSource source{
+          [&](const SearchResult& row) { return labels[static_cast<std::size_t>(&row - results.data())]; },
+          [&](SearchResult& row) {
+            ++texts_given;
+            row.has_texts = true;
+          },
+      };
+      answer = search_results_list(ui, list, results, source, {"Title contains: b (1)", "Body contains: b (2)"}, 400,
                                    200, keys, selected, true);
       selected = answer.selected;
       keys.clear();
@@ -232,6 +238,7 @@ TEST(SearchResultsList, DeclaresTheRowsInViewWithTheirHeadingsAndTheBar) {
   f.frame();
   // 200 points show the heading and rows 0 to 3 (row 3 reaches past the bottom).
   EXPECT_EQ(f.declared_rows(), 5u);
+  EXPECT_EQ(f.texts_given, 5u) << "only the rows in view are given their texts, each once";
   EXPECT_TRUE(f.heading(0));
   EXPECT_FALSE(f.heading(1)) << "title hits only";
   EXPECT_TRUE(f.bar()) << "the content is taller than the view";
@@ -242,6 +249,8 @@ TEST(SearchResultsList, DeclaresTheRowsInViewWithTheirHeadingsAndTheBar) {
   EXPECT_TRUE(f.node(f.row(99)));
   EXPECT_FALSE(f.node(f.row(0)));
   EXPECT_LE(f.declared_rows(), 6u);
+  EXPECT_TRUE(f.results[99].has_texts);
+  EXPECT_LT(f.texts_given, f.results.size()) << "the rows scrolled past in a stride are never given theirs";
 
   ListFrames fits(3, 3);
   fits.frame();
