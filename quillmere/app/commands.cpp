@@ -17,8 +17,6 @@ std::optional<Command> command_for_key(const draw::UiKey& key, std::uint32_t mod
   }
   if (!chord) return std::nullopt;
   if (std::optional<Command> bound = command_for_chord(*chord)) return bound;
-  for (std::uint64_t tag = 0; tag < 9; ++tag)
-    if (tag_shortcut(tag) == chord) return Command::note_tag(tag);
   // Ctrl+Y has always redone here, beside the table's Ctrl+Shift+Z.
   const Chord redo{.key = U'y', .command = true};
   if (*chord == redo) return Command(Command::Redo);

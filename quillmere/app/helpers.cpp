@@ -27,7 +27,7 @@ KeyMap build_key_map(std::span<const CommandRow> table, const StoredKeys& keys) 
     if (entry == keys.end()) continue;
     std::vector<Chord> chords;
     for (const std::string& text : entry->second)
-      if (const std::optional<Chord> chord = parse_chord(text)) chords.push_back(*chord);
+      if (const std::optional<Chord> chord = parse_chord_text(text)) chords.push_back(*chord);
     map.overrides.emplace_back(row.command, std::move(chords));
   }
   return map;

@@ -66,4 +66,24 @@ constexpr std::optional<Chord> parse_chord(std::string_view text) {
 // upper case: "Ctrl+Alt+Shift+N", "Alt+Left", "F7", "Ctrl+,".
 std::string chord_text(const Chord& chord);
 
+// The stored form of a chord, as the settings' "keys" hold it:
+//   "Control+" "Option+" "Shift+" "Command+"   the flags set (macOS Control, Alt, Shift, the primary
+//                                              modifier), in this order
+//   then the key                               a character as itself (UTF-8, case kept), or a named
+//                                              key's stored name ("Tab", "ArrowLeft", "PageUp", "F11")
+// so Ctrl+B is "Command+b", Alt+Left "Option+ArrowLeft", Ctrl+Shift+= "Shift+Command+=". A "+" key is
+// written as itself after the last separator ("Command++", or "+" alone); the reader takes a final "++"
+// (or a lone "+") as that key rather than as an empty one.
+//
+// Reading also takes the older form in which a named key was written as its code: only 10 to 15
+// (Home ... F11) are read that way. The codes 1 to 9 were written as one digit and cannot be told from
+// the digit keys, so a single digit is always the digit key.
+inline constexpr std::array<std::string_view, 16> kChordStoredKeyNames{
+    "",          "Tab",  "Space", "Enter",  "Backspace", "Delete",   "ArrowLeft", "ArrowRight",
+    "ArrowUp",   "ArrowDown", "Home", "End", "PageUp",    "PageDown", "F7",        "F11"};
+std::string chord_storage_text(const Chord& chord);
+// None for a text that is no chord: an unknown or wrongly cased modifier name, an empty key, a key of
+// more than one character that names no key.
+std::optional<Chord> parse_chord_text(std::string_view text);
+
 }  // namespace quillmere

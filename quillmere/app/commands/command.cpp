@@ -352,28 +352,8 @@ std::string shortcut_label(const Command& command) {
   return first ? chord_text(*first) : std::string();
 }
 
-std::optional<Chord> tag_shortcut(std::uint64_t index) {
-  if (index > 8) return std::nullopt;
-  Chord wanted;
-  wanted.key = static_cast<char32_t>(U'1' + index);
-  wanted.command = true;
-  const KeyMapReader reader;
-  for (const CommandRow& row : command_detail::kTable) {
-    for (const Chord& chord : command_chords(reader.map(), row)) {
-      if (chord == wanted) return std::nullopt;
-    }
-  }
-  return wanted;
-}
+std::optional<Chord> tag_shortcut(std::uint64_t index) { return tag_shortcut(KeyMapReader().map(), index); }
 
-std::optional<Command> command_for_chord(const Chord& chord) {
-  const KeyMapReader reader;
-  for (const CommandRow& row : command_detail::kTable) {
-    for (const Chord& bound : command_chords(reader.map(), row)) {
-      if (bound == chord) return row.command;
-    }
-  }
-  return std::nullopt;
-}
+std::optional<Command> command_for_chord(const Chord& chord) { return command_for_chord(KeyMapReader().map(), chord); }
 
 }  // namespace quillmere

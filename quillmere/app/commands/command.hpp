@@ -148,7 +148,8 @@ std::string shortcut_label(const Command& command);
 // Ctrl+1 to Ctrl+9 for the note tags 0 to 8, unless a row's effective chords already hold that chord.
 std::optional<Chord> tag_shortcut(std::uint64_t index);
 
-// The command whose effective chords hold the chord, the first in table order, or none.
+// The command the chord runs with the process's key map (`command_for_chord` of key_map.hpp): a row's,
+// the first in table order, else a note tag's Ctrl+digit, else none.
 std::optional<Command> command_for_chord(const Chord& chord);
 
 }  // namespace quillmere

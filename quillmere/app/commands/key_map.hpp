@@ -1,9 +1,11 @@
 // The key map: which chords run which command. It holds the user's chords for the commands they
 // rebound; every other command keeps the table's defaults. One map serves the process, behind a
 // read-write lock: readers copy what they need under the read lock and format or call out only after
-// releasing it.
+// releasing it. The functions that take a map are pure; they serve the live map and the working copy
+// the shortcut editor changes alike.
 #pragma once
 
+#include <optional>
 #include <shared_mutex>
 #include <span>
 #include <utility>
@@ -14,13 +16,25 @@
 
 namespace quillmere {
 
-// The user's chords for the commands they rebound; a command in the list with no chords has none.
+// The user's chords for the commands they rebound, at most one entry per command; a command in the list
+// with no chords has none. The first chord of an entry is the one menus show.
 struct KeyMap {
   std::vector<std::pair<Command, std::vector<Chord>>> overrides;
+  friend bool operator==(const KeyMap&, const KeyMap&) = default;
 };
 
 // The chords that run a row's command: the user's when the map holds the command, else the row's defaults.
 std::span<const Chord> command_chords(const KeyMap& map, const CommandRow& row);
+bool key_map_has_command(const KeyMap& map, const Command& command);
+// Drops the command's entry, then appends one with these chords unless they are the row's defaults,
+// chord for chord: the map only ever holds what differs from the table.
+void set_command_chords(KeyMap& map, const Command& command, std::span<const Chord> chords);
+
+// Ctrl+1 to Ctrl+9 for the note tags 0 to 8, unless a row's chords in the map already hold that chord.
+std::optional<Chord> tag_shortcut(const KeyMap& map, std::uint64_t index);
+// The command a chord runs: the first row in table order whose chords hold it, else the note tag whose
+// Ctrl+digit it is (when no row holds that), else none.
+std::optional<Command> command_for_chord(const KeyMap& map, const Chord& chord);
 
 // The process's key map under its read lock, for as long as the reader lives.
 class KeyMapReader {
@@ -33,7 +47,9 @@ class KeyMapReader {
   const KeyMap* map_;
 };
 
-// Replaces the process's key map under its write lock.
-void set_key_map(KeyMap map);
+// A copy of the process's key map, taken under its read lock.
+KeyMap key_map_snapshot();
+// Replaces the process's key map under its write lock; true when the new map differs from the old.
+bool set_key_map(KeyMap map);
 
 }  // namespace quillmere

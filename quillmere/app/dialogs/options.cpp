@@ -87,12 +87,6 @@ std::vector<std::string> known_families(const AppState& state) {
   return families;
 }
 
-std::vector<Chord>* override_of(OptionsEdit& edit, const Command& command) {
-  for (auto& [overridden, chords] : edit.overrides)
-    if (overridden == command) return &chords;
-  return nullptr;
-}
-
 std::filesystem::path applications_folder() {
   return xdg_dir(process_env, "XDG_DATA_HOME", ".local/share").value_or(std::filesystem::path()) / "applications";
 }
@@ -112,7 +106,7 @@ std::string chords_text(std::span<const Chord> chords) {
 // The overrides as the traced record writes them: "Command=Chord,Chord" joined by ";".
 std::string overrides_text(const OptionsEdit& edit) {
   std::string text;
-  for (const auto& [command, chords] : edit.overrides) {
+  for (const auto& [command, chords] : edit.shortcuts.working.overrides) {
     if (!text.empty()) text += ";";
     text += command_text(command) + "=" + chords_text(chords);
   }
@@ -124,9 +118,9 @@ std::string overrides_text(const OptionsEdit& edit) {
 StoredKeys keys_object(const StoredKeys& old, const OptionsEdit& edit) {
   StoredKeys keys = old;
   for (const CommandRow& row : command_table()) keys.erase(command_text(row.command));
-  for (const auto& [command, chords] : edit.overrides) {
+  for (const auto& [command, chords] : edit.shortcuts.working.overrides) {
     std::vector<std::string> texts;
-    for (const Chord& chord : chords) texts.push_back(chord_text(chord));
+    for (const Chord& chord : chords) texts.push_back(chord_storage_text(chord));
     keys[command_text(command)] = std::move(texts);
   }
   return keys;
@@ -172,39 +166,6 @@ void combo(RowContext& c, ComboSlot slot, std::string_view label, std::string_vi
   const ui::Id id = ui::ui_id(c.state.ui, "combo");
   c.requests.combos[slot] = id;
   combo_box(c.state.ui, id, label, text, width, menu_id(kMenuKeys[slot]));
-}
-
-// One shortcut row: the command's label, its chords (or the prompt while it waits for one), then
-// "Change" and, for a command given chords of its own, "Reset".
-void shortcut_row(RowContext& c, std::size_t index, const CommandRow& row) {
-  ui::UiContext& ui = c.state.ui;
-  const ui::UiTheme& theme = ui.theme;
-  ui::NodeStyle line;
-  line.width = ui::SizeSpec::fill(1);
-  line.height = ui::SizeSpec::fit_children();
-  line.gap = 6;
-  ui::ui_add_node(ui, control_id(ui, "command", index), line);
-  label_node(ui, plain_command_label(row.command), 0);
-  std::vector<Chord>* own = override_of(c.edit, row.command);
-  const std::span<const Chord> chords = own ? std::span<const Chord>(*own) : row.default_chords();
-  const bool waiting = c.edit.capturing == row.command;
-  bool change = false;
-  if (waiting) {
-    (void)ui::key_chord_button(ui, 22, theme.focus, theme.text, theme.control_fill, chords.size(), 1,
-                               ui::kTypeShortcut, true);
-  } else {
-    for (std::size_t i = 0; i < chords.size(); ++i)
-      change |= ui::key_chord_button(ui, 22, theme.focus, theme.text, theme.control_fill, i, 0,
-                                     chord_text(chords[i]), false);
-  }
-  change |= text_button(ui, control_id(ui, "change"), "Change").clicked;
-  if (own && text_button(ui, control_id(ui, "reset"), "Reset").clicked) {
-    std::erase_if(c.edit.overrides, [&](const auto& entry) { return entry.first == row.command; });
-    if (waiting) c.edit.capturing.reset();
-  } else if (change) {
-    c.edit.capturing = waiting ? std::nullopt : std::optional<Command>(row.command);
-  }
-  ui::ui_pop(ui);
 }
 
 void control(RowContext& c, OptionControl which) {
@@ -267,15 +228,7 @@ void option_row(RowContext& c, std::size_t number, const OptionRow& row) {
     control(c, row.control);
   } else {
     label_node(ui, row.label, 0);
-    ui::NodeStyle column;
-    column.width = ui::SizeSpec::fill(1);
-    column.height = ui::SizeSpec::fit_children();
-    column.direction = ui::kDirectionColumn;
-    column.gap = 2;
-    ui::ui_add_node(ui, ui::ui_id(ui, "editor"), column);
-    const std::span<const CommandRow> table = command_table();
-    for (std::size_t i = 0; i < table.size(); ++i) shortcut_row(c, i, table[i]);
-    ui::ui_pop(ui);
+    shortcut_editor(c.edit.shortcuts, ui, filter_words(c.edit.search));
   }
   ui::ui_pop(ui);
 }
@@ -492,7 +445,7 @@ OptionsEdit options_edit_from(const AppState& state) {
   edit.set(OptionFlag::LockAfterIdle, settings.passwords.lock_after.has_value());
   edit.set(OptionFlag::LockOnLeave, settings.passwords.lock_on_leave);
   edit.idle_minutes = settings.passwords.lock_after.value_or(10);
-  edit.overrides = KeyMapReader().map().overrides;
+  edit.shortcuts.working = key_map_snapshot();
   return edit;
 }
 
@@ -506,45 +459,9 @@ void open_options(AppState& state) {
 }
 
 bool capture_shortcut_key(AppState& state, const draw::UiKey& key, std::uint32_t modifiers) {
-  if (!state.dialogs.options || !state.dialogs.options->capturing) return false;
-  OptionsEdit& edit = *state.dialogs.options;
-  std::optional<Chord> chord;
-  if (const auto* text = std::get_if<std::string>(&key)) {
-    chord = chord_from_key(std::string_view(*text), held_modifiers(modifiers));
-  } else {
-    const draw::NamedKey named = std::get<draw::NamedKey>(key);
-    if (named == draw::NamedKey::Escape) {
-      edit.capturing.reset();
-      request_redraw(state);
-      return true;
-    }
-    if (named >= ChordKey::Tab && named <= ChordKey::F11) chord = chord_from_key(named, held_modifiers(modifiers));
-  }
-  if (!chord) return false;
-  if (std::vector<Chord>* own = options_detail::override_of(edit, *edit.capturing))
-    *own = {*chord};
-  else
-    edit.overrides.emplace_back(*edit.capturing, std::vector<Chord>{*chord});
-  edit.capturing.reset();
+  if (!state.dialogs.options || !capture_key(state.dialogs.options->shortcuts, key, modifiers)) return false;
   request_redraw(state);
   return true;
-}
-
-std::vector<Chord> replace_chord(std::span<const Chord> chords, const Chord& from, const std::optional<Chord>& to,
-                                 bool allowed) {
-  const auto empty = [](const Chord& chord) {
-    const auto* character = std::get_if<char32_t>(&chord.key);
-    return character && *character == U'\0';
-  };
-  std::vector<Chord> kept;
-  for (const Chord& chord : chords) {
-    if (chord == from) {
-      if (to && allowed && !empty(*to)) kept.push_back(*to);
-    } else if (!empty(chord)) {
-      kept.push_back(chord);
-    }
-  }
-  return kept;
 }
 
 void apply_options(AppState& state, const OptionsEdit& edit) {
@@ -577,7 +494,7 @@ void apply_options(AppState& state, const OptionsEdit& edit) {
   apply_color_scheme(state);
   // 7. The key map.
   settings.keys = keys_object(settings.keys, edit);
-  set_key_map(KeyMap{edit.overrides});
+  set_key_map(edit.shortcuts.working);
   trace_action("options", {{"user_name", name},
                            {"color_scheme", color_scheme_name(settings.color_scheme)},
                            {"light_pages", yes(settings.light_pages)},

@@ -15,6 +15,7 @@
 
 #include "quillmere/app/commands/chord.hpp"
 #include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/dialogs/shortcut_editor.hpp"
 #include "quillmere/start/settings.hpp"
 #include "ui/ui.hpp"
 
@@ -46,9 +47,7 @@ struct OptionsEdit {
   std::uint32_t idle_minutes = 10;
   std::string search;
   std::string previous_search;
-  // The shortcut editor's list: the commands given chords of their own, with those chords.
-  std::vector<std::pair<Command, std::vector<Chord>>> overrides;
-  std::optional<Command> capturing;              // the shortcut row waiting for its next chord
+  ShortcutCapture shortcuts;                     // the shortcut editor, with its working key map
   std::optional<std::size_t> jump_to;            // a section picked in the index, among those shown
   std::optional<std::size_t> current_section;    // the index's highlight, among those shown
 
@@ -90,7 +89,8 @@ struct OptionSection {
 std::span<const OptionSection> option_sections();
 
 // The rows a search shows, by their places in the table; groups and sections without a shown row are
-// left out. An empty search shows everything.
+// left out. An empty search shows everything. The Shortcuts row is also shown when the search's words
+// name a command the shortcut editor lists (with the process's key map).
 struct ShownGroup {
   std::size_t group = 0;
   std::vector<std::size_t> rows;
@@ -134,14 +134,9 @@ OptionsEdit options_edit_from(const AppState& state);
 // Fills the working copy, opens the popup and focuses the search field.
 void open_options(AppState& state);
 
-// Takes a key while a shortcut row waits for its chord: the chord becomes that command's only one
-// (Escape gives up waiting). False when no row waits or the key makes no chord.
+// Hands a key to the shortcut editor's capture while one lasts (`capture_key`); false when none does,
+// and the key goes on to the key map.
 bool capture_shortcut_key(AppState& state, const draw::UiKey& key, std::uint32_t modifiers);
-
-// A command's chords after one of them was edited: every chord equal to `from` becomes `to` when one
-// is given and replacing is allowed, and goes otherwise; empty chords (no key) go too. Order is kept.
-std::vector<Chord> replace_chord(std::span<const Chord> chords, const Chord& from, const std::optional<Chord>& to,
-                                 bool allowed);
 
 // Applies the working copy in order: the user name, the flags and colour scheme, the idle lock, the
 // default font, the update checks and spelling, the theme, the key map, then the settings are saved.

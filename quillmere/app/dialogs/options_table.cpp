@@ -81,6 +81,9 @@ std::span<const OptionSection> option_sections() { return options_table_detail::
 
 std::vector<ShownOptionSection> shown_options(std::string_view search) {
   std::vector<ShownOptionSection> shown;
+  // The shortcut editor's row also answers for the commands it lists.
+  const std::vector<std::string> words = filter_words(search);
+  const bool commands_named = !words.empty() && any_command_matches_filter(words);
   const std::span<const OptionSection> sections = option_sections();
   for (std::size_t s = 0; s < sections.size(); ++s) {
     const OptionSection& section = sections[s];
@@ -92,7 +95,8 @@ std::vector<ShownOptionSection> shown_options(std::string_view search) {
       ShownGroup rows{g, {}};
       for (std::size_t r = 0; r < group.rows.size(); ++r) {
         const OptionRow& row = group.rows[r];
-        if (group_named || matches_word_start(search, row.label) || matches_word_start(search, row.keywords))
+        if (group_named || matches_word_start(search, row.label) || matches_word_start(search, row.keywords) ||
+            (row.control == OptionControl::Shortcuts && commands_named))
           rows.rows.push_back(r);
       }
       if (!rows.rows.empty()) out.groups.push_back(std::move(rows));

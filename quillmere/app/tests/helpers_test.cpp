@@ -48,20 +48,23 @@ TEST(Helpers, ChordTexts) {
 
 TEST(Helpers, TheKeyMapOfTheSettings) {
   const StoredKeys keys = {
-      {"CopyPageLink", {"Ctrl+Shift+L", "not a chord", "F7"}},
+      {"CopyPageLink", {"Shift+Command+l", "not a chord", "F7"}},
+      {"Back", {"Option+ArrowLeft", "Option+Shift+10", "Alt+Left"}},  // a name, the older code, no stored form
       {"Toggle(Bold)", {}},
       {"NoSuchCommand", {"Ctrl+Q"}},
       {"Undo", {"not a chord"}},  // no chord left: the command has none
   };
   const KeyMap map = build_key_map(command_table(), keys);
-  ASSERT_EQ(map.overrides.size(), 3u);
-  // In table order: Copy Link to Page comes before Undo, which comes before Bold.
+  ASSERT_EQ(map.overrides.size(), 4u);
+  // In table order: Copy Link to Page comes before Undo, then Back, then Bold.
   EXPECT_EQ(map.overrides[0].first, Command::CopyPageLink);
   EXPECT_EQ(map.overrides[0].second, (std::vector<Chord>{*parse_chord("Ctrl+Shift+L"), *parse_chord("F7")}));
   EXPECT_EQ(map.overrides[1].first, Command::Undo);
   EXPECT_TRUE(map.overrides[1].second.empty());
-  EXPECT_EQ(map.overrides[2].first, Command::toggle(ToggleKind::Bold));
-  EXPECT_TRUE(map.overrides[2].second.empty());
+  EXPECT_EQ(map.overrides[2].first, Command::Back);
+  EXPECT_EQ(map.overrides[2].second, (std::vector<Chord>{*parse_chord("Alt+Left"), *parse_chord("Alt+Shift+Home")}));
+  EXPECT_EQ(map.overrides[3].first, Command::toggle(ToggleKind::Bold));
+  EXPECT_TRUE(map.overrides[3].second.empty());
   EXPECT_TRUE(build_key_map(command_table(), StoredKeys{}).overrides.empty());
 }
 

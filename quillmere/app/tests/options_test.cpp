@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/commands/key_map.hpp"
 #include "quillmere/app/dialogs/options.hpp"
+#include "quillmere/app/helpers.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/update/update_state.hpp"
@@ -66,8 +68,8 @@ TEST(OptionsSearch, RowsShownByLabelKeywordsHeadingOrSection) {
     std::vector<std::string> shown;
   };
   const Case cases[] = {
-      {"lock", {lock_after, "Amount of time:", lock_leave}},
-      {"LOCK", {lock_after, "Amount of time:", lock_leave}},
+      {"lock", {lock_after, "Amount of time:", lock_leave, "Shortcuts"}},  // and Lock All Sections
+      {"LOCK", {lock_after, "Amount of time:", lock_leave, "Shortcuts"}},
       {"ock", {}},  // not at a word start
       {"Editing",
        {"Font:", "Size:", "Font color:", "Hide spelling errors", "Use pen pressure sensitivity", lock_after,
@@ -75,6 +77,8 @@ TEST(OptionsSearch, RowsShownByLabelKeywordsHeadingOrSection) {
       {"default font", {"Font:", "Size:", "Font color:"}},  // the group's heading
       {"colour", {"Appearance:", "Font color:"}},
       {"hotkeys", {"Shortcuts"}},
+      {"redo", {"Shortcuts"}},      // a command's label
+      {"alt+left", {"Shortcuts"}},  // Back's chord
       {"sync", {"Path:"}},
   };
   for (const Case& c : cases) EXPECT_EQ(shown_labels(c.search), c.shown) << c.search;
@@ -161,7 +165,7 @@ TEST(OptionsDialog, OkAppliesTheWholeCopyInOrder) {
   edit.font_size = 14;
   edit.font_colour = 0x0000FF;
   const Chord chord{.key = U'k', .command = true};
-  edit.overrides.emplace_back(Command::Find, std::vector<Chord>{chord});
+  edit.shortcuts.working.overrides.emplace_back(Command::Find, std::vector<Chord>{chord});
   click(*state, button("ok"));
   EXPECT_FALSE(state->dialogs.options.has_value());
   EXPECT_EQ(state->settings.user_name, "Bea");
@@ -178,7 +182,7 @@ TEST(OptionsDialog, OkAppliesTheWholeCopyInOrder) {
   EXPECT_TRUE(state->dark);
   EXPECT_EQ(state->ui.theme.background, ui::theme_dark().background);
   EXPECT_EQ(command_chords(KeyMapReader().map(), command_row(Command::Find)).front(), chord);
-  EXPECT_EQ(state->settings.keys[command_text(Command::Find)], std::vector<std::string>{"Ctrl+K"});
+  EXPECT_EQ(state->settings.keys[command_text(Command::Find)], std::vector<std::string>{"Command+k"});
   set_key_map({});
   set_automatic_checks(shared_update_state(), true);
 }
@@ -272,35 +276,171 @@ TEST(OptionsDialog, SearchingNothingShowsTheNote) {
   EXPECT_FALSE(ui::ui_last_rect(state->ui, options_list_id()).has_value());
 }
 
-TEST(OptionsShortcuts, ChangeRecordsTheNextChordAndResetDropsIt) {
-  auto state = with_options();
-  OptionsEdit& edit = *state->dialogs.options;
-  // Nothing waits: the key is not the editor's.
-  EXPECT_FALSE(capture_shortcut_key(*state, std::string("k"), ui::kModifierControl));
-  edit.capturing = Command::Find;
-  EXPECT_TRUE(capture_shortcut_key(*state, std::string("k"), ui::kModifierControl | ui::kModifierShift));
-  ASSERT_EQ(edit.overrides.size(), 1u);
-  EXPECT_EQ(edit.overrides[0].first, Command(Command::Find));
-  EXPECT_EQ(edit.overrides[0].second, (std::vector<Chord>{Chord{.key = U'k', .shift = true, .command = true}}));
-  EXPECT_FALSE(edit.capturing.has_value());
-  // Escape gives up waiting and keeps the chord.
-  edit.capturing = Command::Find;
-  EXPECT_TRUE(capture_shortcut_key(*state, draw::NamedKey::Escape, 0));
-  EXPECT_FALSE(edit.capturing.has_value());
-  EXPECT_EQ(edit.overrides.size(), 1u);
-  // "Reset" on the command's row drops the chord (the first row, in view).
-  edit.overrides = {{Command::Settings, {Chord{.key = U'p', .command = true}}}};
-  edit.search = "hotkeys";
+// --- The shortcut editor ---
+
+ui::Id shortcuts_row() { return ui::ui_id_indexed(options_list_id(), "row", shown_labels("").size() - 1); }
+ui::Id keyboard() { return child(shortcuts_row(), "keyboard"); }
+ui::Id command_node(const Command& command) { return child(keyboard(), command_text(command)); }
+ui::Id chip(const Command& command, std::size_t index) { return ui::ui_id_number_tag_with(command_node(command), index, 0); }
+ui::Id add_chip(const Command& command, std::size_t count) {
+  return ui::ui_id_number_tag_with(command_node(command), count, 1);
+}
+ui::Id status(std::string_view key) { return child(child(keyboard(), "status"), key); }
+
+const ui::UiNode* find_node(const AppState& state, ui::Id id) {
+  for (const ui::UiNode& node : state.ui.nodes)
+    if (node.id == id) return &node;
+  return nullptr;
+}
+std::string node_text(const AppState& state, ui::Id id) {
+  const ui::UiNode* node = find_node(state, id);
+  if (!node) return "(none)";
+  return node->text ? node->text->text() : "";
+}
+std::vector<Chord> working_chords(const AppState& state, const Command& command) {
+  const std::span<const Chord> chords = command_chords(state.dialogs.options->shortcuts.working, command_row(command));
+  return {chords.begin(), chords.end()};
+}
+// The dialog searched down to the editor's rows that the words name.
+std::unique_ptr<AppState> with_shortcuts(std::string_view search, bool dark = false) {
+  auto state = with_options(dark);
+  state->dialogs.options->search = search;
   frames(*state);
-  const std::size_t settings_row = *command_row_index(Command::Settings);
-  const ui::Id shortcuts_row = ui::ui_id_indexed(options_list_id(), "row", shown_labels("").size() - 1);
-  const ui::Id row = ui::ui_id_indexed(child(shortcuts_row, "editor"), "command", settings_row);
-  ASSERT_TRUE(ui::ui_last_rect(state->ui, child(row, "reset")).has_value());
-  click(*state, child(row, "reset"));
-  EXPECT_TRUE(state->dialogs.options->overrides.empty());
-  // "Change" waits for a chord.
-  click(*state, child(row, "change"));
-  EXPECT_EQ(state->dialogs.options->capturing, Command(Command::Settings));
+  return state;
+}
+void type(AppState& state, const draw::UiKey& key, std::uint32_t modifiers) {
+  EXPECT_TRUE(capture_shortcut_key(state, key, modifiers));
+  frames(state);
+}
+constexpr std::uint32_t kCtrl = ui::kModifierControl;
+const Command kBold = Command::toggle(ToggleKind::Bold);
+Chord ctrl(char32_t key) { return Chord{.key = key, .command = true}; }
+
+TEST(OptionsShortcuts, EveryRowShowsItsDefaultChords) {
+  // The shortcut column of the command table's listing, by command name.
+  std::map<std::string, std::string> listed;
+  std::ifstream in(std::string(QUILLMERE_TESTDATA) + "/app/command_table.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+      const std::size_t bar = line.find(" | ", at);
+      fields.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+      if (bar == std::string::npos) break;
+      at = bar + 3;
+    }
+    if (fields.size() > 3) listed[fields[1]] = fields[3];
+  }
+  auto state = with_options();
+  std::size_t rows = 0;
+  for (const CommandRow& row : command_table()) {
+    const std::string name = command_text(row.command);
+    if (row.command == Command::ScreenClipping) {
+      EXPECT_EQ(find_node(*state, command_node(row.command)), nullptr);
+      continue;
+    }
+    ++rows;
+    const std::span<const Chord> chords = row.default_chords();
+    for (std::size_t i = 0; i < chords.size(); ++i) EXPECT_EQ(node_text(*state, chip(row.command, i)), chord_text(chords[i])) << name;
+    EXPECT_EQ(chords.empty() ? "" : chord_text(chords[0]), listed.at(name)) << name;
+    EXPECT_EQ(node_text(*state, add_chip(row.command, chords.size())), "+") << name;
+    const ui::UiNode* add = find_node(*state, add_chip(row.command, chords.size()));
+    ASSERT_TRUE(add && add->access) << name;
+    EXPECT_EQ(add->access->label, "Add shortcut for " + shortcut_title(row.command));
+    EXPECT_EQ(find_node(*state, child(command_node(row.command), "reset")), nullptr) << name;
+  }
+  EXPECT_EQ(rows, 112u);
+  EXPECT_EQ(node_text(*state, child(child(keyboard(), "bar"), "hint")), "Click a shortcut to change it");
+  // The first heading comes after Settings, before New Notebook.
+  EXPECT_EQ(node_text(*state, ui::ui_id_indexed(keyboard(), "group", 0)), "(none)");
+  EXPECT_EQ(node_text(*state, ui::ui_id_indexed(keyboard(), "group", 1)), "File");
+  EXPECT_EQ(node_text(*state, ui::ui_id_indexed(keyboard(), "group", *command_row_index(kBold))), "Format");
+}
+
+TEST(OptionsShortcuts, AClickedChipTakesTheNextChordAndResetDropsIt) {
+  auto state = with_shortcuts("find");
+  // Nothing waits: the key is not the editor's.
+  EXPECT_FALSE(capture_shortcut_key(*state, std::string("k"), kCtrl));
+  click(*state, chip(Command::Find, 0));
+  EXPECT_EQ(node_text(*state, chip(Command::Find, 0)), "Type shortcut\u2026");
+  EXPECT_EQ(node_text(*state, status("text")), "Type a shortcut for Find on This Page");
+  EXPECT_NE(find_node(*state, status("remove")), nullptr);
+  type(*state, std::string("K"), kCtrl | ui::kModifierShift);
+  const Chord typed{.key = U'k', .shift = true, .command = true};
+  EXPECT_EQ(working_chords(*state, Command::Find), std::vector<Chord>{typed});
+  EXPECT_EQ(node_text(*state, chip(Command::Find, 0)), "Ctrl+Shift+K");
+  EXPECT_EQ(find_node(*state, child(keyboard(), "status")), nullptr);
+  ASSERT_NE(find_node(*state, child(command_node(Command::Find), "reset")), nullptr);
+  // Escape gives up waiting and keeps the chord.
+  click(*state, chip(Command::Find, 0));
+  type(*state, draw::NamedKey::Escape, 0);
+  EXPECT_EQ(state->dialogs.options->shortcuts.mode, CaptureMode::Idle);
+  EXPECT_EQ(working_chords(*state, Command::Find), std::vector<Chord>{typed});
+  // "Reset" puts the default back, and the row loses its button.
+  click(*state, child(command_node(Command::Find), "reset"));
+  EXPECT_TRUE(state->dialogs.options->shortcuts.working.overrides.empty());
+  EXPECT_EQ(node_text(*state, chip(Command::Find, 0)), "Ctrl+F");
+  EXPECT_EQ(find_node(*state, child(command_node(Command::Find), "reset")), nullptr);
+}
+
+TEST(OptionsShortcuts, AConflictIsToldThenSwappedReplacedOrCancelled) {
+  struct Case {
+    const char* button;
+    std::vector<Chord> undo, bold;
+  };
+  const Case cases[] = {
+      {"swap", {ctrl(U'b')}, {ctrl(U'z')}},
+      {"replace", {ctrl(U'b')}, {}},
+      {"cancel", {ctrl(U'z')}, {ctrl(U'b')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    auto state = with_shortcuts("undo");
+    click(*state, chip(Command::Undo, 0));
+    type(*state, std::string("b"), kCtrl);
+    EXPECT_EQ(node_text(*state, status("text")), "Ctrl+B already runs Bold");
+    EXPECT_EQ(find_node(*state, status("remove")), nullptr);
+    ASSERT_NE(find_node(*state, status("swap")), nullptr);
+    click(*state, status(c.button));
+    EXPECT_EQ(state->dialogs.options->shortcuts.mode, CaptureMode::Idle);
+    EXPECT_EQ(working_chords(*state, Command::Undo), c.undo);
+    EXPECT_EQ(working_chords(*state, kBold), c.bold);
+  }
+  // Adding offers no swap; a tag's digit offers none either.
+  auto state = with_shortcuts("undo");
+  click(*state, add_chip(Command::Undo, 1));
+  type(*state, std::string("b"), kCtrl);
+  EXPECT_EQ(find_node(*state, status("swap")), nullptr);
+  EXPECT_NE(find_node(*state, status("replace")), nullptr);
+  click(*state, chip(Command::Undo, 0));
+  type(*state, std::string("1"), kCtrl);
+  EXPECT_EQ(node_text(*state, status("text")), "Ctrl+1 already runs Tag 1");
+  EXPECT_EQ(find_node(*state, status("swap")), nullptr);
+}
+
+TEST(OptionsShortcuts, RemovedAndResetAllThenStored) {
+  auto state = with_shortcuts("undo");
+  click(*state, chip(Command::Undo, 0));
+  click(*state, status("remove"));
+  EXPECT_TRUE(working_chords(*state, Command::Undo).empty());
+  EXPECT_EQ(node_text(*state, add_chip(Command::Undo, 0)), "+");
+  // The editor's Back takes Alt+Home in place of Alt+Left; Reset All undoes both, then Back again.
+  state->dialogs.options->shortcuts.working.overrides.emplace_back(Command::Back,
+                                                                    std::vector<Chord>{Chord{.key = ChordKey::Home, .alt = true}});
+  click(*state, child(child(keyboard(), "bar"), "reset-all"));
+  EXPECT_TRUE(state->dialogs.options->shortcuts.working.overrides.empty());
+  click(*state, chip(Command::Undo, 0));
+  click(*state, status("remove"));
+  state->dialogs.options->shortcuts.working.overrides.emplace_back(Command::Back,
+                                                                    std::vector<Chord>{Chord{.key = ChordKey::Home, .alt = true}});
+  click(*state, button("ok"));
+  ASSERT_FALSE(state->dialogs.options.has_value());
+  EXPECT_EQ(state->settings.keys[command_text(Command::Undo)], std::vector<std::string>{});
+  EXPECT_EQ(state->settings.keys[command_text(Command::Back)], std::vector<std::string>{"Option+Home"});
+  // What was stored reads back as the map in force.
+  EXPECT_EQ(build_key_map(command_table(), state->settings.keys), key_map_snapshot());
+  EXPECT_EQ(command_for_chord(Chord{.key = ChordKey::Home, .alt = true}), Command::Back);
+  EXPECT_EQ(command_for_chord(ctrl(U'z')), std::nullopt);
+  set_key_map({});
 }
 
 // --- The desktop entry ---
@@ -352,6 +492,20 @@ TEST(OptionsDrawn, LightAndDarkAtBothScales) {
       const std::string name = std::string("options-") + (dark ? "dark" : "light") + (scale == 2 ? "-2x" : "");
       EXPECT_TRUE(bt::matches_app_reference(name, bt::drawn(*state, kWindow, scale)));
     }
+  }
+}
+
+TEST(OptionsDrawn, TheShortcutEditorCapturingAndInAConflict) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    const std::string suffix = dark ? "-dark" : "-light";
+    auto state = with_shortcuts("bold", dark);
+    click(*state, chip(kBold, 0));
+    bt::settle(*state, kWindow, 1);
+    EXPECT_TRUE(bt::matches_app_reference("options-shortcut-capture" + suffix, bt::drawn(*state, kWindow, 1)));
+    type(*state, std::string("z"), kCtrl);
+    bt::settle(*state, kWindow, 1);
+    EXPECT_TRUE(bt::matches_app_reference("options-shortcut-conflict" + suffix, bt::drawn(*state, kWindow, 1)));
   }
 }
 
