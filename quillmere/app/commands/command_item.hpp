@@ -1,4 +1,4 @@
-// What a menu entry, ribbon control or palette row runs: a command, or one of ten formatting and page
+// What a menu entry, ribbon control or palette row runs: a command, or one of eleven formatting and page
 // choices. Items are queued as `action::Run` and run after the frame, and only when `command_state`
 // enables them at that moment. Colours are 0x00BBGGRR, as the settings file and the page model keep tag
 // and toolbar colours.
@@ -59,7 +59,7 @@ struct RuleLinesChoice {
   std::optional<std::uint8_t> preset;
   friend bool operator==(const RuleLinesChoice&, const RuleLinesChoice&) = default;
 };
-// A page template design by its display name.
+// A page template design by its display name; empty takes the page's background pictures away.
 struct TemplateChoice {
   std::string design;
   friend bool operator==(const TemplateChoice&, const TemplateChoice&) = default;
@@ -69,12 +69,16 @@ struct PenChoice {
   std::uint64_t pen = 0;
   friend bool operator==(const PenChoice&, const PenChoice&) = default;
 };
+// Every page template, in the page area's gallery of backgrounds.
+struct ShowTemplates {
+  friend bool operator==(const ShowTemplates&, const ShowTemplates&) = default;
+};
 }  // namespace command_item
 
 using CommandItem =
     std::variant<command_item::Command, command_item::FontName, command_item::FontSize,
                  command_item::HighlightColor, command_item::TextColor, command_item::ListStyle,
                  command_item::TableSize, command_item::PageColorChoice, command_item::RuleLinesChoice,
-                 command_item::TemplateChoice, command_item::PenChoice>;
+                 command_item::TemplateChoice, command_item::PenChoice, command_item::ShowTemplates>;
 
 }  // namespace quillmere

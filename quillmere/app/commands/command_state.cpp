@@ -352,6 +352,7 @@ CommandState command_state(const AppState& app, const CommandItem& item, const c
           [&](const command_item::PenChoice&) {
             return enabled_if(in.editable, tick_if(tool_is<canvas::canvas_tool::Pen>(in)));
           },
+          [&](const command_item::ShowTemplates&) { return enabled_if(in.section_open && in.editable); },
       },
       item);
 }

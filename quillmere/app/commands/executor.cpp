@@ -37,6 +37,7 @@
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/search/search.hpp"
 #include "quillmere/app/search/search_pane.hpp"
+#include "quillmere/app/shell/page_colour.hpp"
 #include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
@@ -434,17 +435,9 @@ std::array<canvas::PenPreset, 15> current_pens(const AppState& state) {
 }
 
 std::optional<onestore::RuleLines> rule_lines_preset(std::uint8_t preset) {
-  // Colours as the page stores them: the bytes FF 50 50 00 (the margin) and CA EB FD 00 (the lines).
-  constexpr std::uint32_t kMargin = 0x005050FF;
-  constexpr std::uint32_t kLines = 0x00FDEBCA;
-  constexpr float kRuled[] = {0.373f, 0.66f, 0.92f, 1.3f};
-  constexpr float kGrids[] = {0.3333f, 0.7874f, 1.1811f, 1.5748f};
-  if (preset < 4) return onestore::RuleLines{kRuled[preset], kLines, onestore::vertical_rule::Margin{kMargin}};
-  if (preset < 8) {
-    const float spacing = kGrids[preset - 4];
-    return onestore::RuleLines{spacing, kLines, onestore::vertical_rule::Grid{spacing, kLines}};
-  }
-  return std::nullopt;
+  const auto presets = rule_line_preset_table();
+  if (preset >= presets.size()) return std::nullopt;
+  return presets[preset].lines;
 }
 
 void apply_format_command(AppState& state, canvas::FormatCommand command) {
@@ -506,8 +499,11 @@ Result run_item(AppState& state, const CommandItem& item) {
             return set_page_background(state, canvas.editor.color, lines, std::nullopt);
           },
           [&](const command_item::TemplateChoice& design) {
-            // A design's pictures are made on a job and placed when it is done; an unknown design keeps
-            // the page's colour and rule lines.
+            // A design's pictures are made on a job and placed when it is done; no design takes the
+            // page's background pictures away; an unknown design keeps the page as it is.
+            if (design.design.empty())
+              return set_page_background(state, canvas.editor.color, canvas.editor.rule_lines,
+                                         std::vector<onestore::Image>{});
             if (std::optional<canvas::TemplateDesign> found = canvas::find_template_design(design.design))
               return start_template_art_job(state, {std::move(*found)}, TemplateArtUse::Place);
             return set_page_background(state, canvas.editor.color, canvas.editor.rule_lines, std::nullopt);
@@ -516,6 +512,11 @@ Result run_item(AppState& state, const CommandItem& item) {
             state.settings.toolbar.pen = pen.pen;
             if (auto saved = save_settings(state); !saved) return saved;
             return executor_detail::run(state, Command::Pen);
+          },
+          [&](const command_item::ShowTemplates&) -> Result {
+            state.page_area.template_mode = TemplateMode::GalleryAlone;
+            request_redraw(state);
+            return {};
           },
       },
       item);

@@ -346,7 +346,8 @@ void popups(Frame& f) {
   if (const auto pen = pen_gallery(f.ctx, popup_id("pen"), f.placement("pen"), f.in.pens, pen_index(f.in))) {
     f.result = command_item::PenChoice{*pen};
   }
-  f.take(page_color_popup(f.ctx, popup_id("page color"), f.placement("page color"), f.in.page_colour));
+  f.take(page_color_panel(f.ctx, popup_id("page color"), f.placement("page color"), f.in.page_colour,
+                          f.in.rule_lines));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -590,7 +591,11 @@ void build_ribbon(AppState& app, const FramePalette& palette) {
   CommandStates states;
   command_state(app, states, format);
   in.states = [&states](const Command& c) { return cached_command_state(states, c); };
-  if (app.canvas) in.zoom = zoom_text(app.canvas->zoom, app.canvas->scale);
+  if (app.canvas) {
+    in.zoom = zoom_text(app.canvas->zoom, app.canvas->scale);
+    in.page_colour = app.canvas->editor.color;
+    in.rule_lines = app.canvas->editor.rule_lines;
+  }
   const std::array<canvas::PenPreset, 15> pens = current_pens(app);
   for (std::size_t i = 0; i < pens.size(); ++i) in.pens[i] = {pens[i].color, pens[i].width, pens[i].highlighter};
   in.tags = user_tags(app.settings);

@@ -20,6 +20,7 @@
 #include "quillmere/app/body/frame_palette.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/menus/menu_rows.hpp"
+#include "quillmere/app/shell/page_colour.hpp"
 #include "quillmere/app/shell/panels.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 
@@ -42,7 +43,8 @@ struct RibbonInputs {
   std::vector<std::string> recent_fonts;
   std::vector<std::string> further_fonts;  // the other families the program knows
   bool section_open = false;
-  std::optional<std::uint32_t> page_colour;
+  std::optional<std::uint32_t> page_colour;  // the shown page's, marked in the page colour gallery
+  std::optional<onestore::RuleLines> rule_lines;
   SyncButtonLook sync;
 };
 

@@ -10,6 +10,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page/page_rows.hpp"
+#include "quillmere/app/search/search.hpp"
 
 namespace quillmere {
 
@@ -166,6 +167,27 @@ void notebook_palette_rows(std::vector<PaletteItem>& rows, std::span<const std::
   }
 }
 
+std::string title_or_untitled(std::string_view title) {
+  return title.empty() ? std::string("Untitled page") : std::string(title);
+}
+
+std::optional<PaletteItem> palette_page_row(const notebook::SearchEntry& page,
+                                            std::span<const std::shared_ptr<const Library>> libraries) {
+  const std::size_t split = page.key.find('\n');
+  const std::string_view key = page.key;
+  const std::string_view notebook_path = split == std::string::npos ? std::string_view() : key.substr(0, split);
+  const std::string_view section = split == std::string::npos ? std::string_view() : key.substr(split + 1);
+  const auto library = std::ranges::find_if(libraries, [&](const std::shared_ptr<const Library>& l) {
+    return l && l->path == notebook_path;
+  });
+  if (library == libraries.end()) return std::nullopt;
+  std::string place = section_display_name(section);
+  if (place.empty()) place = (*library)->name;
+  NavigationTarget target{TargetKind::Page, (*library)->path, std::string(section), page.page,
+                          title_or_untitled(page.title)};
+  return palette_detail::target_item(std::move(target), std::move(place), false);
+}
+
 std::vector<PaletteItem> target_items(const AppState& state) {
   using namespace palette_detail;
   std::vector<PaletteItem> items;
@@ -228,6 +250,21 @@ std::vector<PaletteItem> target_items(const AppState& state) {
       NavigationTarget target{TargetKind::Page, library->path, section, entry.page, page_row_model(entry).title};
       items.push_back(target_item(std::move(target), {}, view.current_page == entry.page));
     }
+  }
+  // The pages of the notebook's other sections, as the search index holds them.
+  if (state.open_library && state.open_library->path == library->path && state.search.index.index) {
+    const std::shared_ptr<const Library> open[] = {state.open_library};
+    const std::string shown_key = current_section_key(state);
+    std::vector<PaletteItem> rows;
+    {
+      auto guard = state.search.index.index->lock();  // a poisoned index is used as it stands
+      for (const notebook::SearchEntry& entry : guard->entries) {
+        if (entry.key == shown_key) continue;
+        if (std::optional<PaletteItem> row = palette_page_row(entry, open)) rows.push_back(std::move(*row));
+      }
+    }
+    if (!rows.empty() && !(state.section_view && !state.section_view->pages.empty())) items.push_back(heading("Pages"));
+    std::ranges::move(rows, std::back_inserter(items));
   }
   return items;
 }

@@ -216,10 +216,11 @@ std::optional<std::size_t> numbering_gallery(ui::UiContext& ctx, ui::Id popup, c
       text.text = number;
       (void)ui::ui_add_node(c, ui::ui_id(c, "number"), text);
       ui::ui_pop(c);
+      // A line of text: one point tall between its margins, short of the cell's edge by 2.
       ui::NodeStyle rule;
       rule.width = ui::SizeSpec::fill(1, 0);
-      rule.height = ui::SizeSpec::fixed(1);
-      rule.offset = {0, 8};
+      rule.height = ui::SizeSpec::fill();
+      rule.inset = {0, 8, 2, 7};
       rule.background = bar;
       (void)ui::ui_add_node(c, ui::ui_id(c, "text"), rule);
       ui::ui_pop(c);

@@ -327,7 +327,7 @@ TEST(RibbonActions, RuleLinePresets) {
   run(*state, command_item::RuleLinesChoice{});
   EXPECT_EQ(state->canvas->editor.rule_lines, std::nullopt);
   EXPECT_EQ(rule_lines_preset(8), std::nullopt);
-  EXPECT_FLOAT_EQ(rule_lines_preset(0)->spacing, 0.373f);
+  EXPECT_FLOAT_EQ(rule_lines_preset(0)->spacing, 0.3729921f);
   EXPECT_FLOAT_EQ(rule_lines_preset(7)->spacing, 1.5748f);
 }
 

@@ -2,6 +2,7 @@
 // choices its controls and popups queue, and its small rules (zoom text, offered sizes, drop levels).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -536,6 +537,70 @@ TEST(RibbonFrame, WideAndFoldedDarkAndLightAtTwoScales) {
       ui::testing::place_rows(picture, drawn.image, static_cast<std::uint32_t>(i) * height);
     }
     EXPECT_TRUE(draw::testing::matches_reference(c.name, picture, 80, "../app"));
+  }
+}
+
+// The part of a picture inside `r` (points at scale 1), widened by `margin` and kept inside the picture.
+draw::testing::Image cropped(const draw::testing::Image& from, ui::Rect r, float margin) {
+  const auto clamp = [](float v, std::uint32_t limit) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, static_cast<float>(limit)));
+  };
+  const std::uint32_t x0 = clamp(r.x0 - margin, from.width), x1 = clamp(r.x1 + margin, from.width);
+  const std::uint32_t y0 = clamp(r.y0 - margin, from.height), y1 = clamp(r.y1 + margin, from.height);
+  draw::testing::Image out{x1 - x0, y1 - y0, {}};
+  out.rgba.resize(std::size_t{out.width} * out.height * 4);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    const auto row = from.rgba.begin() + static_cast<std::ptrdiff_t>((std::size_t{y0 + y} * from.width + x0) * 4);
+    std::copy(row, row + static_cast<std::ptrdiff_t>(out.width * 4),
+              out.rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * out.width * 4));
+  }
+  return out;
+}
+
+// Each gallery popup open over the ribbon, cut out with a little of the window round it.
+TEST(RibbonFrame, TheGalleriesLightAndDark) {
+  struct Case {
+    const char* name;
+    const char* popup;
+    bool custom;  // the page colour's custom colour picker, opened from its cell
+  };
+  const Case cases[] = {
+      {"gallery-bullets", "bullets", false},     {"gallery-numbering", "numbering", false},
+      {"gallery-pens", "pen", false},            {"gallery-page-colour", "page color", false},
+      {"gallery-custom-colour", "page color", true},
+  };
+  for (const Case& c : cases) {
+    for (const bool dark : {false, true}) {
+      const std::string name = std::string(c.name) + (dark ? "-dark" : "-light");
+      SCOPED_TRACE(name);
+      Harness h;
+      h.w.size.height = 640;
+      h.w.ctx.theme = dark ? ui::theme_dark() : ui::theme_light();
+      h.in.section_open = true;
+      h.in.toolbar.bullets = {5, 0};
+      h.in.toolbar.numbering = {3};
+      h.in.list = canvas::bullet_style(2);
+      h.in.page_colour = 0x00EBEFE5;  // Cyan
+      h.in.rule_lines = onestore::RuleLines{0.66f, 0x00FDEBCA, onestore::vertical_rule::Margin{0x005050FF}};
+      h.w.settle(3);
+      ui::Id popup = popup_id(c.popup);
+      ui::ui_open_popup(h.w.ctx, popup);
+      h.w.settle();
+      if (c.custom) {
+        h.w.click(h.w.centre(ui::ui_id_indexed(popup, "cell", 17)));
+        popup = custom_colour_popup_id(popup);
+        h.w.settle();
+      }
+      // The pointer away from the cells, so no hover lights one.
+      h.w.move({h.w.size.width - 10, h.w.size.height - 10});
+      h.w.settle(20);
+      ASSERT_TRUE(ui::ui_popup_is_open(h.w.ctx, popup));
+      const std::optional<ui::Rect> panel = ui::ui_last_rect(h.w.ctx, popup);
+      ASSERT_TRUE(panel);
+      const auto drawn = ui::testing::draw_ui_frame(h.w.ctx, h.w.size, 1);
+      ASSERT_TRUE(drawn.result) << drawn.result.error();
+      EXPECT_TRUE(draw::testing::matches_reference(name, cropped(drawn.image, *panel, 16), 80, "../app"));
+    }
   }
 }
 
