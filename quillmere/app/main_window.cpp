@@ -13,6 +13,8 @@
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/app/window_title.hpp"
+#include "quillmere/app/commands/small_commands.hpp"
+#include "quillmere/app/shell/tag_icons.hpp"
 
 namespace quillmere {
 
@@ -165,6 +167,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   state.settings = std::move(launch.settings);
   state.settings_path = snapshot_mode ? std::nullopt : std::move(settings_path);
   if (snapshot_mode) state.reads.path.clear();  // as the settings: nothing written back
+  set_tag_art_dir(tag_art_folder(state));
   apply_color_scheme(state);
   if (!state.settings.keys.empty()) set_key_map(build_key_map(command_table(), state.settings.keys));
   install_change_notifier(proxy);

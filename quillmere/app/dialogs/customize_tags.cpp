@@ -1,11 +1,21 @@
 #include "quillmere/app/dialogs/customize_tags.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/small_commands.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/app/dialogs/tag_editor.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
@@ -24,7 +34,7 @@ constexpr std::string_view kRemoveIcon =
     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M4.5 4.5L11.5 11.5M11.5 4.5L4.5 11.5" )"
     R"(fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round"/></svg>)";
 
-constexpr float kBodyWidth = 384;
+constexpr float kBodyWidth = 268;
 constexpr float kListHeight = 260;
 
 // An icon button, or its greyed form while it may not be used; true when it was clicked. Its
@@ -37,12 +47,14 @@ bool order_button(ui::UiContext& ui, std::string_view key, std::string_view icon
     clicked = icon_button(ui, id, layers, false).clicked;
   else
     (void)greyed_icon_button(ui, id, layers);
-  if (ui::AccessNode* node = ui::ui_node_access(ui, id)) node->label = std::string(label);
+  ui::ui_tooltip(ui, label, "", std::nullopt);
   return clicked;
 }
 
 // The rows of the list, the selected one lit; a click selects its row.
-void tag_list(ui::UiContext& ui, CustomizeTagsState& record, std::vector<IconLayers>& icons,
+// The rows of the list, the selected one lit; a click selects its row and a double click asks for the
+// editor as well (answered true).
+bool tag_list(ui::UiContext& ui, CustomizeTagsState& record, std::vector<IconLayers>& icons,
               std::vector<std::string>& labels) {
   ui::NodeStyle list;
   list.width = ui::SizeSpec::fill(1);
@@ -57,9 +69,11 @@ void tag_list(ui::UiContext& ui, CustomizeTagsState& record, std::vector<IconLay
   ui::ui_add_node(ui, ui::ui_id(ui, "list"), list);
   icons.reserve(record.working.size());
   labels.reserve(record.working.size());
+  bool modify = false;
   for (std::size_t i = 0; i < record.working.size(); ++i) {
-    icons.push_back(tag_icon_for(record.working[i]));
-    labels.push_back(tag_row_label(record.working[i], i));
+    const canvas::NoteTag& tag = record.working[i];
+    icons.push_back(tag_picture_or_symbol(tag).value_or(IconLayers{kLetterIcon}));
+    labels.push_back(tag_row_label(tag, i));
     const bool selected = record.selected == i;
     ui::NodeStyle row;
     row.width = ui::SizeSpec::fill(1);
@@ -74,20 +88,56 @@ void tag_list(ui::UiContext& ui, CustomizeTagsState& record, std::vector<IconLay
     const ui::Id id = ui::ui_id_indexed(ui::ui_current_parent(ui), "row", i);
     ui::ui_add_node(ui, id, row);
     icon_leaf(ui, ui::ui_id(ui, "icon"), icons.back(), ui.theme.text, 16);
-    ui::NodeStyle text;
-    text.width = ui::SizeSpec::fill(1, 0);
-    text.height = ui::SizeSpec::fixed(24);
-    text.text = labels.back();
-    text.wrap = ui::WrapMode::Ellipsize;
-    (void)ui::ui_leaf(ui, ui::IdKey::of("label"), text);
+    tag_label_sample(ui, "label", labels.back(), tag, true);
     ui::ui_pop(ui);
     if (ui::AccessNode* node = ui::ui_node_access(ui, id)) {
       node->label = labels.back();
       node->selected = selected;
     }
-    if (ui::ui_response(ui, id).clicked) record.selected = i;
+    const ui::UiResponse response = ui::ui_response(ui, id);
+    if (response.clicked) {
+      record.selected = i;
+      modify = modify || response.click_count >= 2;
+    }
   }
   ui::ui_pop(ui);
+  return modify;
+}
+
+TagPictureFault unusable_picture() { return {"Couldn't use the picture", "Choose a PNG or SVG picture."}; }
+TagPictureFault unkept_picture(std::string reason) { return {"Couldn't keep the picture", std::move(reason)}; }
+std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// `bytes` as the new file `file`: written to a sibling of a name of its own, then renamed into place,
+// so that the name never shows part of a picture. A file already there is left as it is.
+std::expected<void, std::string> create_new_file(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) return {};
+  static std::atomic<unsigned> serial{0};
+  const std::filesystem::path partial =
+      file.parent_path() / ("." + file.filename().string() + "." + std::to_string(::getpid()) + "." +
+                            std::to_string(serial.fetch_add(1)) + ".partial");
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return std::unexpected(errno_text(errno));
+  std::size_t written = 0;
+  int failure = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = n < 0 ? errno : EIO;
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && ::rename(partial.c_str(), file.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(partial.c_str());
+    return std::unexpected(errno_text(failure));
+  }
+  return {};
 }
 
 }  // namespace customize_tags_detail
@@ -192,7 +242,7 @@ void customize_tags_dialog(AppState& state) {
         ui::ui_add_node(ui, ui::ui_id(ui, "tags"), column);
         dialog_label(ui, "All Tags:", u);
         const std::optional<std::size_t> before = record.selected;
-        tag_list(ui, record, icons, labels);
+        const bool double_clicked = tag_list(ui, record, icons, labels);
         ui::ui_pop(ui);
         const TagButtons buttons = tag_buttons(record);  // after a click on a row
         ui::NodeStyle order;
@@ -227,8 +277,9 @@ void customize_tags_dialog(AppState& state) {
         if (up) move_selected_tag(record, true);
         if (down) move_selected_tag(record, false);
         if (remove) remove_selected_tag(record);
-        if ((add && buttons.add) || (modify && buttons.modify)) {
-          if (add) start_new_tag(record); else start_modifying_tag(record);
+        const bool reopen = (modify || double_clicked) && tag_buttons(record).modify;
+        if ((add && buttons.add) || reopen) {
+          if (add && buttons.add) start_new_tag(record); else start_modifying_tag(record);
           open_tag_editor(ui, popup);
         }
         return cancel ? DialogClick::Dismiss : ok ? DialogClick::Confirm : DialogClick::None;
@@ -247,11 +298,71 @@ void customize_tags_dialog(AppState& state) {
     const TagEditorAnswer answer = tag_editor(ui, popup, record->editor);
     if (answer.step == TagEditorStep::Confirmed) put_edited_tag(*record, answer.tag);
     if (answer.step == TagEditorStep::Cancelled) record->editor = {};
+    if (answer.custom_image) queue_action(state, action::Dialog{ImportTagPicture{}});
     if (answer.repaint) request_redraw(state);
   }
   if (written)
     if (auto saved_file = save_settings(state); !saved_file)
       std::fprintf(stderr, "Couldn't save the tags: %s\n", saved_file.error().c_str());
+}
+
+std::expected<std::string, TagPictureFault> store_tag_picture(const std::optional<std::filesystem::path>& folder,
+                                                              std::span<const std::uint8_t> file) {
+  using namespace customize_tags_detail;
+  const std::optional<canvas::StoredTagPicture> prepared = canvas::import_tag_picture(file);
+  if (!prepared) return std::unexpected(unusable_picture());
+  if (prepared->bytes.size() > kTagPictureLimit)
+    return std::unexpected(TagPictureFault{"Couldn't use the picture", "Choose an SVG of 1 MB or less."});
+  if (!folder) return std::unexpected(unkept_picture("There is no configuration folder to keep it in."));
+  std::error_code error;
+  std::filesystem::create_directories(*folder, error);
+  if (error) return std::unexpected(unkept_picture(error.message()));
+  std::string name = notebook::sha256_hex_key(prepared->bytes, prepared->extension);
+  if (auto created = create_new_file(*folder / name, prepared->bytes); !created)
+    return std::unexpected(unkept_picture(created.error()));
+  (void)remember_tag_picture(name, prepared->bytes);
+  return name;
+}
+
+std::expected<std::string, TagPictureFault> store_tag_picture_file(const std::optional<std::filesystem::path>& folder,
+                                                                   const std::filesystem::path& file) {
+  using namespace customize_tags_detail;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return std::unexpected(unusable_picture());
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error || size > kTagPictureFileLimit) return std::unexpected(unusable_picture());
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::unexpected(unusable_picture());
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(size);
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad() || bytes.size() > kTagPictureFileLimit) return std::unexpected(unusable_picture());
+  return store_tag_picture(folder, bytes);
+}
+
+void take_tag_picture(TagEditorState& editor, std::string name) {
+  editor.tag.art = std::move(name);
+  if (editor.tag.shape == 0) editor.tag.shape = kPictureFallbackShape;
+}
+
+std::expected<void, std::string> import_tag_picture(AppState& state) {
+  const auto editing = [&] {
+    return state.dialogs.customize_tags && state.dialogs.customize_tags->editor.mode != TagEditorMode::None;
+  };
+  if (!editing()) return {};
+  const std::optional<std::filesystem::path> chosen =
+      choose_open_path("Custom Image", {{"Pictures", {"*.png", "*.svg"}}});
+  if (!chosen) return {};
+  std::expected<std::string, TagPictureFault> stored = store_tag_picture_file(tag_art_folder(state), *chosen);
+  if (!stored) {
+    show_message_dialog(MessageLevel::Warning, stored.error().title, stored.error().text);
+    return {};
+  }
+  // The file dialog waited for the user; the editor may have gone meanwhile, the picture stays kept.
+  if (!editing()) return {};
+  take_tag_picture(state.dialogs.customize_tags->editor, std::move(*stored));
+  request_redraw(state);
+  return {};
 }
 
 }  // namespace quillmere

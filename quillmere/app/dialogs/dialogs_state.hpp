@@ -83,6 +83,8 @@ struct DialogStates {
 };
 
 // What the dialogs queue for after the frame.
-using DialogAction = std::variant<NotebookPropertiesChange>;
+// A picture file chosen for the tag being edited, checked and kept in the tag-art folder.
+struct ImportTagPicture {};
+using DialogAction = std::variant<NotebookPropertiesChange, ImportTagPicture>;
 
 }  // namespace quillmere

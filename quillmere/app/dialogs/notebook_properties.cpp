@@ -6,6 +6,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/dialogs/customize_tags.hpp"
 #include "quillmere/library/display_names.hpp"
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
@@ -158,7 +159,10 @@ std::expected<void, std::string> colour_notebook_folder(const std::string& path,
 }
 
 std::expected<void, std::string> run_dialog_action(AppState& state, const DialogAction& action) {
-  return std::visit([&](const NotebookPropertiesChange& change) { return apply_notebook_properties(state, change); },
+  return std::visit(onestore::overloaded{
+                        [&](const NotebookPropertiesChange& change) { return apply_notebook_properties(state, change); },
+                        [&](const ImportTagPicture&) { return import_tag_picture(state); },
+                    },
                     action);
 }
 

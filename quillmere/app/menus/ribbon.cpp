@@ -232,14 +232,7 @@ constexpr NamedColour kFontColours[] = {
 // A swatch grid's choice: none for the no-colour cell, else the COLORREF of the swatch chosen.
 std::optional<std::optional<std::uint32_t>> colour_grid(Frame& f, std::string_view key, std::string_view none_label,
                                                         std::span<const NamedColour> colours) {
-  std::vector<ui::Swatch> swatches;
-  for (const NamedColour& c : colours) swatches.push_back({colorref_to_rgba(c.colour), c.name});
-  const ui::SwatchOutcome outcome = ui::ui_swatch_grid(f.ctx, popup_id(key), f.placement(key), none_label, swatches, 5);
-  if (outcome.kind == ui::SwatchOutcomeKind::LabelChosen) return std::optional<std::uint32_t>{};
-  if (outcome.kind != ui::SwatchOutcomeKind::SwatchChosen) return std::nullopt;
-  for (std::size_t i = 0; i < swatches.size(); ++i)
-    if (swatches[i].color == outcome.color) return std::optional<std::uint32_t>{colours[i].colour};
-  return std::nullopt;
+  return colour_picker_popup(f.ctx, popup_id(key), f.placement(key), none_label, colours, 5);
 }
 
 void paste_options(Frame& f) {

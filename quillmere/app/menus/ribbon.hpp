@@ -48,11 +48,6 @@ struct RibbonInputs {
   SyncButtonLook sync;
 };
 
-// A colour of the ribbon's menus by name (a COLORREF, red in the lowest byte).
-struct NamedColour {
-  std::string_view name;
-  std::uint32_t colour;
-};
 // The twenty colours of the font colour menu, in its order.
 std::span<const NamedColour> font_colours();
 // The families the font list always offers, before the recent ones.

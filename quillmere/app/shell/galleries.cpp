@@ -61,6 +61,22 @@ ui::Rgba colorref_to_rgba(std::uint32_t colour) {
   return draw::srgb8_to_linear(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
+std::optional<std::optional<std::uint32_t>> colour_picker_popup(ui::UiContext& ctx, ui::Id popup,
+                                                                const ui::Placement& placement,
+                                                                std::string_view none_label,
+                                                                std::span<const NamedColour> colours,
+                                                                std::uint32_t columns) {
+  std::vector<ui::Swatch> swatches;
+  swatches.reserve(colours.size());
+  for (const NamedColour& c : colours) swatches.push_back({colorref_to_rgba(c.colour), c.name});
+  const ui::SwatchOutcome outcome = ui::ui_swatch_grid(ctx, popup, placement, none_label, swatches, columns);
+  if (outcome.kind == ui::SwatchOutcomeKind::LabelChosen) return std::optional<std::uint32_t>{};
+  if (outcome.kind != ui::SwatchOutcomeKind::SwatchChosen) return std::nullopt;
+  for (std::size_t i = 0; i < swatches.size(); ++i)
+    if (swatches[i].color == outcome.color) return std::optional<std::uint32_t>{colours[i].colour};
+  return std::optional<std::uint32_t>{};
+}
+
 std::size_t gallery_step(std::span<const GalleryGroup> groups, std::optional<std::size_t> selection,
                          std::span<const std::size_t> current, ui::NamedKey key) {
   const std::size_t n = total(groups);

@@ -62,4 +62,18 @@ float pen_stroke_thickness(const PenCell& pen);
 // A COLORREF (red in the lowest byte) as a linear colour.
 ui::Rgba colorref_to_rgba(std::uint32_t colour);
 
+// A colour of a menu or picker by name (a COLORREF, red in the lowest byte).
+struct NamedColour {
+  std::string_view name;
+  std::uint32_t colour;
+};
+// The swatch grid of `colours` while `popup` is open: none while nothing is chosen, none inside for the
+// no-colour row (`none_label`), else the chosen swatch's COLORREF. A swatch is matched back by its
+// converted colour; the first equal entry wins.
+std::optional<std::optional<std::uint32_t>> colour_picker_popup(ui::UiContext& ctx, ui::Id popup,
+                                                                const ui::Placement& placement,
+                                                                std::string_view none_label,
+                                                                std::span<const NamedColour> colours,
+                                                                std::uint32_t columns);
+
 }  // namespace quillmere

@@ -4,15 +4,22 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <iterator>
 
+#include "draw/draw.hpp"
+#include "notebook/notebook.hpp"
 #include "quillmere/app/closing.hpp"
+#include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/dialogs/customize_tags.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/tag_editor.hpp"
+#include "quillmere/app/shell/tag_icons.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
 #include "quillmere/library/display_names.hpp"
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/page/page_area.hpp"
@@ -420,6 +427,229 @@ TEST_F(CustomizeTagsDialog, TheOpenDialogDisablesTheWindowsCommands) {
   EXPECT_TRUE(command_state(*state, Command::CustomizeTags, {}).enabled);
 }
 
+// --- Tag pictures and the editor's pickers ---
+
+using Bytes = std::vector<std::uint8_t>;
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes png_of(std::uint32_t width, std::uint32_t height) {
+  return draw::encode_rgba_png(width, height, Bytes(std::size_t{width} * height * 4, 180)).value();
+}
+std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const std::uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+// A valid small PNG whose header claims `side` × `side` pixels, its checksum made to match.
+Bytes png_claiming(std::uint32_t side) {
+  Bytes png = png_of(1, 1);
+  for (int i = 0; i < 4; ++i) png[16 + i] = png[20 + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
+  const std::uint32_t crc = crc32_of(std::span(png).subspan(12, 17));
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+std::vector<std::string> entries(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) out.push_back(entry.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+constexpr std::string_view kDot =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><path d="M4 4H12V12H4Z" fill="#e04020"/></svg>)";
+
+TEST(TagPictures, RefusedFilesLeaveNothingBehind) {
+  const TagPictureFault unusable{"Couldn't use the picture", "Choose a PNG or SVG picture."};
+  const TagPictureFault too_large{"Couldn't use the picture", "Choose an SVG of 1 MB or less."};
+  Bytes cut = png_of(40, 40);
+  cut.resize(cut.size() / 2);
+  std::string padded(kDot);
+  padded.insert(padded.find("<path"), "<!--" + std::string(kTagPictureLimit, ' ') + "-->");
+  struct Case {
+    const char* name;
+    Bytes file;
+    TagPictureFault fault;
+  };
+  const Case cases[] = {
+      {"a PNG cut short", cut, unusable},
+      {"a PNG claiming 100000 pixels a side", png_claiming(100'000), unusable},
+      {"a PNG claiming more pixels than it may decode", png_claiming(16'000), unusable},
+      {"an SVG that does not parse", bytes_of(R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M1 1)"), unusable},
+      {"a text file", bytes_of("milk, eggs\n"), unusable},
+      {"an SVG over 1 MiB", bytes_of(padded), too_large},
+  };
+  bt::TempFolder temp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = temp / "chosen";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()),
+                                                static_cast<std::streamsize>(c.file.size()));
+    const auto stored = store_tag_picture_file(temp / "tag-art", file);
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_EQ(stored.error(), c.fault);
+    EXPECT_FALSE(std::filesystem::exists(temp / "tag-art"));
+  }
+  EXPECT_EQ(store_tag_picture_file(temp / "tag-art", temp.path()).error(), unusable) << "a folder";
+  EXPECT_EQ(store_tag_picture_file(temp / "tag-art", temp / "missing.png").error(), unusable);
+}
+
+TEST(TagPictures, KeptUnderTheirDigestOnceAndWhole) {
+  bt::TempFolder temp;
+  const std::filesystem::path art = temp / "config" / "tag-art";
+  const auto svg = store_tag_picture(art, bytes_of(kDot));
+  ASSERT_TRUE(svg.has_value()) << svg.error().text;
+  EXPECT_EQ(*svg, notebook::sha256_hex_key(bytes_of(kDot), "svg"));
+  EXPECT_EQ(store_tag_picture(art, bytes_of(kDot)), svg) << "the same picture again is no error";
+  const auto png = store_tag_picture(art, png_of(1000, 750));
+  ASSERT_TRUE(png.has_value()) << png.error().text;
+  EXPECT_TRUE(png->ends_with(".png"));
+  EXPECT_EQ(entries(art), (std::vector<std::string>{std::min(*svg, *png), std::max(*svg, *png)}));
+  std::ifstream kept(art / *svg, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), kDot);
+  const auto decoder = draw::open_image_decoder(tag_art_bytes(art, *png).value());
+  ASSERT_TRUE(decoder.has_value());
+  EXPECT_EQ(decoder->size(), (draw::PictureSize{128, 96}));
+  // Kept pictures are icons at once, with the tick as a second layer when completed.
+  const TagIcon* icon = tag_icon_svg(*png);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->completed.size(), 2u);
+  EXPECT_EQ(icon->completed[1], kTagCheckLayer);
+
+  EXPECT_EQ(store_tag_picture(std::nullopt, bytes_of(kDot)).error().title, "Couldn't keep the picture");
+  std::ofstream(temp / "file") << "x";
+  EXPECT_EQ(store_tag_picture(temp / "file" / "tag-art", bytes_of(kDot)).error().title, "Couldn't keep the picture");
+}
+
+TEST(TagEditorChoices, SymbolsPicturesAndTheFallback) {
+  struct Case {
+    const char* name;
+    canvas::NoteTag before;
+    SymbolChoice choice;
+    canvas::NoteTag after;
+    bool custom_image;
+  };
+  using Kind = SymbolChoice::Kind;
+  const Case cases[] = {
+      {"a built-in picture brings its symbol", tag_named("T", 3), {Kind::Extra, 0, 1}, {"T", 127, {}, {}, "Rocket"}, false},
+      {"a symbol clears the picture", {"T", 127, {}, {}, "Rocket"}, {Kind::Symbol, 13, 0}, tag_named("T", 13), false},
+      {"None clears the symbol", tag_named("T", 13), {Kind::Symbol, 0, 0}, tag_named("T", 0), false},
+      {"Custom Image is the caller's", tag_named("T", 13), {Kind::CustomImage, 0, 0}, tag_named("T", 13), true},
+      {"nothing chosen", tag_named("T", 13), {}, tag_named("T", 13), false},
+  };
+  for (const Case& c : cases) {
+    canvas::NoteTag tag = c.before;
+    EXPECT_EQ(apply_symbol_choice(tag, c.choice), c.custom_image) << c.name;
+    EXPECT_EQ(tag, c.after) << c.name;
+  }
+  canvas::NoteTag pictured{"T", 127, {}, {}, "Rocket"};
+  apply_fallback_choice(pictured, {Kind::Symbol, 0, 0});
+  EXPECT_EQ(pictured.shape, 127) << "the other programs' symbol is never none";
+  apply_fallback_choice(pictured, {Kind::Symbol, 21, 0});
+  EXPECT_EQ(pictured, (canvas::NoteTag{"T", 21, {}, {}, "Rocket"}));
+
+  TagEditorState editor{TagEditorMode::New, 0, tag_named("T")};
+  take_tag_picture(editor, "a.svg");
+  EXPECT_EQ(editor.tag.shape, kPictureFallbackShape);
+  editor.tag.shape = 13;
+  take_tag_picture(editor, "b.svg");
+  EXPECT_EQ(editor.tag, (canvas::NoteTag{"T", 13, {}, {}, "b.svg"}));
+}
+
+TEST(TagEditorChoices, EveryGridSymbolOnceAndTheTables) {
+  std::vector<int> seen(kLastTagSymbol + 1, 0);
+  for (const auto& row : tag_symbol_grid())
+    for (const std::uint16_t code : row) ++seen[code];
+  for (std::uint16_t code = 1; code <= kLastTagSymbol; ++code) {
+    EXPECT_EQ(seen[code], code >= 89 && code <= 93 ? 0 : 1) << code;
+    EXPECT_FALSE(tag_symbol_name(code).empty()) << code;
+  }
+  EXPECT_EQ(tag_symbol_name(36), "Blue Circle");
+  EXPECT_EQ(tag_symbol_name(144), "");
+  ASSERT_EQ(tag_font_colours().size(), 40u);
+  EXPECT_EQ(tag_font_colours()[1].colour, 0x003399u) << "Brown, #993300";
+  ASSERT_EQ(tag_highlight_colours().size(), 15u);
+  EXPECT_EQ(tag_highlight_colours()[2].colour, 0xFFCC00u) << "Sky Blue, #00CCFF";
+}
+
+ui::Id editor_child(std::initializer_list<std::string_view> path) {
+  ui::Id id = tag_editor_popup_id(customize_tags_popup_id());
+  for (std::string_view key : path) id = child(id, key);
+  return id;
+}
+ui::Id picker_popup(std::string_view key) { return tag_editor_picker_id(customize_tags_popup_id(), key); }
+ui::Id extra_cell(std::size_t i) { return ui::ui_id_indexed(child(picker_popup("symbol"), "extras"), "extra", i); }
+
+TEST_F(CustomizeTagsDialog, ANewTagWithPictureAndColoursIsSavedAndReadBack) {
+  click(*state, tags_child({"edit", "new"}));
+  click(*state, editor_child({"pickers", "symbol", "picker"}));
+  ASSERT_TRUE(ui::ui_popup_is_open(state->ui, picker_popup("symbol")));
+  click(*state, extra_cell(1));
+  EXPECT_FALSE(ui::ui_popup_is_open(state->ui, picker_popup("symbol")));
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, editor_child({"fallback-row", "fallback", "picker"})).has_value());
+  click(*state, editor_child({"pickers", "color", "picker"}));
+  click(*state, ui::ui_id_indexed(picker_popup("color"), "cell", 17));  // Red
+  click(*state, editor_child({"pickers", "highlight", "picker"}));
+  click(*state, ui::ui_id_indexed(picker_popup("highlight"), "cell", 1));  // Yellow
+  state->dialogs.customize_tags->editor.tag.label = "Launch";
+  click(*state, editor_child({"buttons", "ok"}));
+  const canvas::NoteTag launch{"Launch", 127, 0x0000FFu, 0x00FFFFu, "Rocket"};
+  EXPECT_EQ(state->dialogs.customize_tags->working.front(), launch);
+  click_closing(*state, tags_child({"buttons", "ok"}));
+  const Settings saved = load_settings(folder / "settings.json");
+  ASSERT_TRUE(saved.tags.has_value());
+  EXPECT_EQ(saved.tags->size(), 4u);
+  EXPECT_EQ(saved.tags->front(), launch);
+}
+
+class TagPictureImport : public desktop_testing::StandInTest {
+ protected:
+  std::unique_ptr<AppState> state = bt::headless_state(false);
+
+  void SetUp() override {
+    StandInTest::SetUp();
+    state->settings_path = folder / "config" / "settings.json";
+    frames(*state, 1);
+    open_customize_tags_dialog(*state);
+    frames(*state);
+    click(*state, tags_child({"edit", "new"}));
+  }
+  // "Custom Image…" chosen with the file dialog answering `file`, and the queued import run.
+  void choose(const std::filesystem::path& file) {
+    ::setenv("QUILLMERE_STANDIN_ANSWER", file.c_str(), 1);
+    click(*state, editor_child({"pickers", "symbol", "picker"}));
+    click(*state, child(picker_popup("symbol"), "picture"));
+    std::vector<ActionRecord> taken = std::move(state->outcomes);
+    state->outcomes.clear();
+    run_action_queue(*state, taken);
+    frames(*state);
+  }
+};
+
+TEST_F(TagPictureImport, APictureBecomesTheTagsAndABadOneIsRefused) {
+  std::ofstream(folder / "dot.svg") << kDot;
+  choose(folder / "dot.svg");
+  const std::string name = notebook::sha256_hex_key(bytes_of(kDot), "svg");
+  EXPECT_EQ(state->dialogs.customize_tags->editor.tag, (canvas::NoteTag{"Undefined", 36, {}, {}, name}));
+  EXPECT_EQ(entries(folder / "config" / "tag-art"), std::vector<std::string>{name});
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0][0], "--file-selection");
+
+  Bytes cut = png_of(40, 40);
+  cut.resize(cut.size() / 2);
+  std::ofstream(folder / "cut.png", std::ios::binary).write(reinterpret_cast<const char*>(cut.data()),
+                                                            static_cast<std::streamsize>(cut.size()));
+  choose(folder / "cut.png");
+  const desktop_testing::StandInCalls shown = calls();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2], (std::vector<std::string>{"--warning", "--title=Couldn't use the picture",
+                                                 "--text=Choose a PNG or SVG picture.", "--no-markup"}));
+  EXPECT_EQ(state->dialogs.customize_tags->editor.tag.art, name) << "the tag keeps its picture";
+  EXPECT_EQ(entries(folder / "config" / "tag-art"), std::vector<std::string>{name});
+}
+
 // --- Snapshots ---
 
 TEST(DialogSnapshots, NotebookPropertiesCustomizeTagsAndTheTagEditor) {
@@ -440,6 +670,12 @@ TEST(DialogSnapshots, NotebookPropertiesCustomizeTagsAndTheTagEditor) {
     bt::click(state->ui, tags_child({"edit", "modify"}));
     bt::settle(*state, kWindow, 1);
     EXPECT_TRUE(bt::matches_app_reference("tag-editor-" + mode, bt::drawn(*state, kWindow, 1)));
+    bt::click(state->ui, editor_child({"pickers", "symbol", "picker"}));
+    bt::settle(*state, kWindow, 1);
+    EXPECT_TRUE(bt::matches_app_reference("tag-symbols-" + mode, bt::drawn(*state, kWindow, 1)));
+    bt::click(state->ui, extra_cell(1));
+    bt::settle(*state, kWindow, 1);
+    EXPECT_TRUE(bt::matches_app_reference("tag-editor-picture-" + mode, bt::drawn(*state, kWindow, 1)));
   }
 }
 

@@ -3,11 +3,16 @@
 // picture a tag gets.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "draw/render/icon/builtin_icons.hpp"
 #include "draw/render/icon/icon.hpp"
+#include "notebook/notebook.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
@@ -105,7 +110,7 @@ TEST(TagIcons, ArtThenShapeThenColourSample) {
   EXPECT_EQ(tag_colour_key({"Red text", 0, 0x0000FFu, {}, {}}), "#FF0000");
   const IconLayers sample = tag_icon_for(remember);
   ASSERT_EQ(sample.size(), 1u);
-  EXPECT_NE(sample.front().find("#FFFF00"), std::string_view::npos);
+  EXPECT_NE(sample.front().find(R"(fill="#ffff00")"), std::string_view::npos);
   // The sample is made once: a second call gives the same stored text.
   EXPECT_EQ(tag_icon_for(remember).front().data(), sample.front().data());
   // It is drawn: the icons draw paths, not rectangles, so the square was once left out.
@@ -113,6 +118,78 @@ TEST(TagIcons, ArtThenShapeThenColourSample) {
   std::size_t painted = 0;
   for (std::size_t i = 3; i < drawn.pixels.size(); i += 4) painted += drawn.pixels[i] != 0;
   EXPECT_GT(painted, 60u);
+}
+
+TEST(TagIcons, ColourSamplesPaintThePanelAndTheBars) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> colour, highlight;
+    const char* panel;
+    const char* bars;
+  };
+  const Case cases[] = {
+      {"neither colour", {}, {}, "#ffffff", "#000000"},
+      {"red text", 0x0000FFu, {}, "#ffffff", "#ff0000"},
+      {"black on yellow", 0x000000u, 0x00FFFFu, "#ffff00", "#000000"},
+      {"blue-grey on sky blue", 0x996666u, 0xFFCC00u, "#00ccff", "#666699"},
+  };
+  for (const Case& c : cases) {
+    const std::string svg = colour_sample_svg(c.colour, c.highlight);
+    // The frame, the panel and then the bars, in that order.
+    const std::size_t frame = svg.find(R"(fill="#000000" fill-opacity="0.35")");
+    const std::size_t panel = svg.find(std::string("fill=\"") + c.panel + "\"/>", frame + 1);
+    const std::size_t bars = svg.find(std::string("fill=\"") + c.bars + "\"/>", panel + 1);
+    EXPECT_NE(frame, std::string::npos) << c.name;
+    EXPECT_NE(panel, std::string::npos) << c.name;
+    EXPECT_NE(bars, std::string::npos) << c.name;
+    const canvas::NoteTag tag{"Sample", 0, c.colour, c.highlight, {}};
+    EXPECT_EQ(tag_icon_for(tag), IconLayers{svg}) << c.name;
+  }
+  // Same colours, same stored text; another pair, another one.
+  const canvas::NoteTag red{"Red", 0, 0x0000FFu, {}, {}};
+  EXPECT_EQ(tag_icon_for(red).front().data(), tag_icon_for(canvas::NoteTag{"Other", 0, 0x0000FFu, {}, {}}).front().data());
+  EXPECT_NE(tag_icon_for(red).front().data(), tag_icon_for(canvas::NoteTag{"Plain", 0, {}, {}, {}}).front().data());
+}
+
+TEST(TagIcons, PicturesDecodeOnceAndAMissingOneStaysMissing) {
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("quillmere-tag-icons-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  set_tag_art_dir(std::nullopt);
+  // Every built-in picture draws, without any folder.
+  for (const ExtraPicture& extra : extra_pictures()) {
+    const TagIcon* icon = tag_icon_svg(extra.name);
+    ASSERT_NE(icon, nullptr) << extra.name;
+    EXPECT_EQ(icon->plain.size(), 1u);
+    EXPECT_EQ(icon->completed, (IconLayers{icon->plain[0], kTagCheckLayer})) << extra.name;
+    EXPECT_EQ(tag_icon_svg(extra.name), icon) << "decoded once";
+  }
+  EXPECT_EQ(find_extra_picture("Rocket")->fallback, 127);
+  EXPECT_EQ(load_tag_picture(std::string(64, 'a') + ".svg"), std::nullopt) << "no folder";
+
+  set_tag_art_dir(folder);
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><path d="M2 2H14V14H2Z" fill="#2080f0"/></svg>)";
+  const std::vector<std::uint8_t> bytes(svg.begin(), svg.end());
+  const std::string name = notebook::sha256_hex_key(bytes, "svg");
+  EXPECT_EQ(tag_icon_svg(name), nullptr);
+  std::ofstream(folder / name) << svg;
+  EXPECT_EQ(load_tag_picture(name), bytes);
+  EXPECT_EQ(tag_icon_svg(name), nullptr) << "a failure is kept";
+  const canvas::NoteTag tag{"Mine", 13, {}, {}, name};
+  const std::vector<std::string>& shape_13 = canvas::tag_art(canvas::tag_code(13, false, true));
+  EXPECT_EQ(tag_icon_for(tag), IconLayers(shape_13.begin(), shape_13.end()));
+  // Stored through the dialog, the picture takes the failure's place.
+  const TagIcon* kept = remember_tag_picture(name, bytes);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(tag_icon_for(tag), kept->plain);
+  EXPECT_EQ(tag_icon_from_bytes(name, std::vector<std::uint8_t>{1, 2}), kept) << "the cache answers first";
+
+  const std::string invisible =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><path d="M2 2H14V14H2Z" fill-opacity="0"/></svg>)";
+  EXPECT_EQ(tag_icon_from_bytes("invisible.svg", std::vector<std::uint8_t>(invisible.begin(), invisible.end())), nullptr);
+  set_tag_art_dir(std::nullopt);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Controls, SizesAnchorsAndNames) {
