@@ -59,7 +59,6 @@
 #include "onestore/page/math/math.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/page/op/resolve.hpp"
-#include "onestore/page/op/restyle.hpp"
 #include "onestore/page/open.hpp"
 #include "onestore/page/page.hpp"
 #include "onestore/page/selection.hpp"

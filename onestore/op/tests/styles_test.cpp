@@ -6,15 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "onestore/document/rich_text.hpp"
 #include "onestore/edit/tests/edit_fixture.hpp"
 #include "onestore/op/tests/page_op_fixture.hpp"
-#include "onestore/page/op/format.hpp"
-#include "onestore/page/op/restyle.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/write/edit_time.hpp"
 
@@ -280,90 +277,6 @@ TEST(StyleOperations, ARestyledPageReadsBackWithItsNewStyle) {
     EXPECT_EQ(run.font, "Courier New");
     EXPECT_EQ(run.font_size, 9.0f);
   }
-}
-
-// A theme's styles as the application makes them: every attribute a theme decides set, spacing in
-// points that are no whole half inches. Restyling a page to them and reading it back leaves nothing to
-// restyle, and styles the theme does not name are left alone.
-TEST(StyleOperations, RestyleOpsBringAPageToNamedStylesOnce) {
-  const auto themed = [](std::string name, std::optional<std::string> next, const char* font, float size, bool bold,
-                         float before, float after) {
-    Format f;
-    f.font = font;
-    f.font_size = size;
-    f.color = 0x005D3617;
-    f.highlight = 0xFF000000;
-    f.space_before = before;
-    f.space_after = after;
-    f.line_spacing = 0.0f;
-    f.bold = bold;
-    f.italic = false;
-    f.underline = false;
-    f.strike = false;
-    f.superscript = false;
-    f.subscript = false;
-    return Definition{kind::Style{std::move(name), std::move(next)}, f};
-  };
-  const std::map<std::string, Definition> theme = {
-      {"h1", themed("h1", "p", "Georgia", 20.5f, true, 7.0f, 3.0f)},
-      {"p", themed("p", std::nullopt, "Calibri", 11.0f, false, 0.0f, 4.5f)},
-  };
-  std::vector<testing::ParagraphSpec> paragraphs;
-  paragraphs.push_back(testing::text_paragraph("Title", {.font = "Arial", .font_size = 16}, "h1"));
-  paragraphs.push_back(testing::text_paragraph("Body", {.font = "Arial", .font_size = 10}, "p"));
-  paragraphs.push_back(testing::text_paragraph("x = 1", {.font = "Consolas", .font_size = 10}, "code"));
-  const testing::SectionStore built = testing::one_outline_section(paragraphs);
-  const testing::PageIds& ids = built.pages[0];
-  OpenSection section = testing::open_or_fail(built.image);
-  auto stored = open_page_model(section, ids.space);
-  ASSERT_TRUE(stored);
-  auto ops = restyle_ops(*stored, theme);
-  ASSERT_TRUE(ops);
-  ASSERT_EQ(ops->size(), 2u) << "h1 and p; code is not the theme's";
-  for (const PageOp& op : *ops) {
-    const auto& restyle = std::get<page_op::Restyle>(op);
-    EXPECT_NE(restyle.style, ids.paragraph_styles.at("code"));
-  }
-
-  const testing::ReadBackPage read = testing::applied_and_read_back(built, kEditFiletime, *ops);
-  ASSERT_TRUE(read.outline);
-  const auto again = restyle_ops(read.model, theme);
-  ASSERT_TRUE(again);
-  EXPECT_TRUE(again->empty()) << again->size() << " operations on a page already restyled";
-  std::map<std::string, float> sizes;
-  for (const PageParagraph& paragraph : read.outline->paragraphs) {
-    ASSERT_TRUE(paragraph.style);
-    const Definition& definition = read.model.definitions.at(*paragraph.style);
-    sizes[*std::get<kind::Style>(definition.kind).name] = definition.format.font_size.value_or(0);
-  }
-  EXPECT_EQ(sizes, (std::map<std::string, float>{{"code", 10.0f}, {"h1", 20.5f}, {"p", 11.0f}}));
-}
-
-// What a stored definition must hold for a named one to need no restyle.
-TEST(StyleOperations, AStoredStyleHoldsWhatTheNamedOneSets) {
-  Format wanted;
-  wanted.font = "Georgia";
-  wanted.space_before = 7.0f;
-  const Definition named{kind::Style{"h2", "p"}, wanted};
-  const auto with = [&](auto change) {
-    Definition d = named;
-    d.format.space_before = half_inch_round_trip(7.0f);
-    change(d);
-    return d;
-  };
-  const struct {
-    const char* name;
-    Definition stored;
-    bool holds;
-  } cases[] = {
-      {"the same, spacing as the store keeps it", with([](Definition&) {}), true},
-      {"more set than the named one asks", with([](Definition& d) { d.format.underline = true; }), true},
-      {"another font", with([](Definition& d) { d.format.font = "Arial"; }), false},
-      {"no spacing stored", with([](Definition& d) { d.format.space_before.reset(); }), false},
-      {"another next style", with([](Definition& d) { d.kind = kind::Style{"h2", std::nullopt}; }), false},
-      {"a list, not a style", with([](Definition& d) { d.kind = kind::List{}; }), false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(definition_holds(c.stored, named), c.holds) << c.name;
 }
 
 }  // namespace styles_test

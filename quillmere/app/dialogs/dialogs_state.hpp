@@ -82,7 +82,10 @@ struct DialogStates {
   std::optional<SaveAsDialogState> save_as;
 };
 
+// The shown page brought to the theme now in force (after the Theme dialog's Apply or No Theme).
+struct RestyleShownPage {};
+
 // What the dialogs queue for after the frame.
-using DialogAction = std::variant<NotebookPropertiesChange>;
+using DialogAction = std::variant<NotebookPropertiesChange, RestyleShownPage>;
 
 }  // namespace quillmere

@@ -10,6 +10,7 @@
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/shell/galleries.hpp"
+#include "quillmere/app/themes/themes.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -158,7 +159,13 @@ std::expected<void, std::string> colour_notebook_folder(const std::string& path,
 }
 
 std::expected<void, std::string> run_dialog_action(AppState& state, const DialogAction& action) {
-  return std::visit([&](const NotebookPropertiesChange& change) { return apply_notebook_properties(state, change); },
+  return std::visit(onestore::overloaded{
+                        [&](const NotebookPropertiesChange& change) { return apply_notebook_properties(state, change); },
+                        [&](const RestyleShownPage&) -> std::expected<void, std::string> {
+                          restyle_shown_page(state);  // a page it cannot restyle keeps its styles
+                          return {};
+                        },
+                    },
                     action);
 }
 

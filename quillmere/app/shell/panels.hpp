@@ -1,7 +1,7 @@
-// The ribbon's panels that belong to the settings and themes: the paragraph style palette, the page
-// colour popup (page colours, backgrounds, rule lines) and the sync status button. These are the
-// forms the ribbon needs now; the theme list of the style palette, the custom colour picker and the
-// design thumbnails come with the themes and templates panels.
+// The ribbon's panels that belong to the settings: the page colour popup (page colours, backgrounds,
+// rule lines) and the sync status button. These are the forms the ribbon needs now; the custom colour
+// picker and the design thumbnails come with the templates panels. The Styles gallery is the themes'
+// (themes/themes.hpp).
 #pragma once
 
 #include <array>
@@ -17,12 +17,6 @@ namespace quillmere {
 
 // The name of a style key, or none for a key that is not one of the named styles.
 std::optional<std::string_view> style_name(std::string_view key);
-
-// The style palette while `popup` is open: the named styles in the themes' slot order (a style
-// command's index is its slot), the current one checked. Answers the
-// style command chosen.
-std::optional<CommandItem> styles_palette(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
-                                           std::optional<std::string_view> current_style);
 
 struct PageColour {
   std::string_view name;
