@@ -32,6 +32,7 @@
 #include "notebook/commands/remove.hpp"
 #include "notebook/commands/structure.hpp"
 #include "notebook/commands/tags.hpp"
+#include "notebook/commands/theme_styles.hpp"
 #include "notebook/commands/themes.hpp"
 #include "notebook/commands/unlock.hpp"
 

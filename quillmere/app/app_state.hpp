@@ -43,6 +43,7 @@
 #include "quillmere/app/pane/pane_state.hpp"
 #include "quillmere/app/read_state.hpp"
 #include "quillmere/app/templates/templates.hpp"
+#include "quillmere/app/themes/theme_state.hpp"
 #include "quillmere/app/undo/history.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/desktop/kde_config.hpp"
@@ -277,6 +278,7 @@ struct AppState {
   std::optional<PageStanding> page_standing;
   std::optional<PasswordDialogState> password_dialog;
   DialogStates dialogs;  // notebook properties and customize tags
+  std::optional<ThemeDialog> theme_dialog;  // the "themes" popup's working copy while it is open
   SyncPopupState sync;   // the sync status popup, the offline flag and the update status
   float window_inset = 0;  // the window frame's inset the desktop reports, points
   bool desktop_entry_installed = true;

@@ -14,6 +14,7 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/search/search.hpp"
 #include "quillmere/app/switch_section.hpp"
+#include "quillmere/app/themes/themes.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/start/open_target.hpp"
@@ -107,6 +108,16 @@ std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(c
   return std::optional<OpenedContent>{};
 }
 
+namespace {
+
+// The theme in force comes with every page shown; a page it cannot restyle keeps its styles.
+std::expected<void, std::string> shown_with_theme(AppState& state, std::expected<void, std::string> shown) {
+  if (shown) restyle_shown_page(state);
+  return shown;
+}
+
+}  // namespace
+
 std::expected<void, std::string> show_content(AppState& state, OpenedContent content) {
   if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
@@ -117,13 +128,15 @@ std::expected<void, std::string> show_content(AppState& state, OpenedContent con
     if (!reused) return std::unexpected(reused.error());
     state.workers.shown_source = reused->second;
     if (content.library) state.open_library = std::move(content.library);
-    return show_opened_page(state, std::move(reused->first), std::move(content.section), content.single_page);
+    return shown_with_theme(state, show_opened_page(state, std::move(reused->first), std::move(content.section),
+                                                    content.single_page));
   }
   state.workers.shown_source = PageSource::LaidOut;
   auto opened = canvas::open_page_view(std::move(content.page), layout);
   if (!opened) return std::unexpected(canvas::debug_text(opened.error()));
   if (content.library) state.open_library = std::move(content.library);
-  return show_opened_page(state, std::move(*opened), std::move(content.section), content.single_page);
+  return shown_with_theme(state, show_opened_page(state, std::move(*opened), std::move(content.section),
+                                                  content.single_page));
 }
 
 std::expected<void, std::string> show_opened_page(AppState& state, canvas::OpenedPage opened,
@@ -315,6 +328,7 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   state.workers.shown_source = taken->source;
   auto shown = show_opened_page(state, std::move(taken->page), std::move(section), false);
   if (shown && version) state.page_variants.shown_version = version;
+  shown = shown_with_theme(state, std::move(shown));
   profile_log("switch shown", taken->started_at);
   state.workers.shown_switch_started = taken->started_at;
   return shown;

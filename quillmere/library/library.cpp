@@ -123,6 +123,7 @@ Library new_library(std::string path, std::string name, std::string cache_dir) {
       .tag_art = std::make_unique<TagArt>(std::make_shared<const TagArtList>()),
       .kept = std::make_unique<KeptQueue>(),
       .themes_cache = std::make_unique<ThemesCache>(),
+      .unsaved_themes = std::make_shared<UnsavedThemes>(),
   };
 }
 
@@ -197,6 +198,7 @@ std::shared_ptr<Library> rebuild_library(const Library& old, LibraryContent cont
   rebuilt->background = old.background;
   rebuilt->watcher = std::move(watcher);
   rebuilt->share_problem = old.share_problem;
+  rebuilt->unsaved_themes = old.unsaved_themes;
   {
     std::shared_ptr<const TagArtList> art = *old.tag_art->lock();  // a poisoned handle is used as it is
     *rebuilt->tag_art->lock() = std::move(art);

@@ -6,11 +6,11 @@
 // What stays true:
 // - A library never changes its path, name, content, server, background engine or watcher. Reading the
 //   tree again builds a new library (`rebuild_library`) that shares the old one's long-lived handles:
-//   the unlocked sections, the server sign-in, the engine and the tag pictures.
-// - Each mutable part (`unlocked`, `tag_art`, `kept`, `themes_cache`) has its own mutex, and nothing here
-//   holds two of them at once.
+//   the unlocked sections, the server sign-in, the engine, the tag pictures and the unsaved themes.
+// - Each mutable part (`unlocked`, `tag_art`, `kept`, `themes_cache`, `unsaved_themes`) has its own mutex,
+//   and nothing here holds two of them at once.
 // - A poisoned `unlocked` answers "not found" and stores nothing; a poisoned `kept` is neither searched
-//   nor filled; `tag_art` and `themes_cache` are used as they are.
+//   nor filled; `tag_art`, `themes_cache` and `unsaved_themes` are used as they are.
 // - A password written in a server location never reaches `path`: the openers strip it, and nothing here
 //   builds a path from a sign-in.
 // - Tree walks go breadth first from the root: every group's child groups are appended to the work list
@@ -146,6 +146,9 @@ struct ThemesRead {
   std::shared_ptr<const notebook::ThemeSet> themes;
 };
 using ThemesCache = notebook::Poisonable<std::optional<ThemesRead>>;
+// Theme changes the notebook's file does not hold yet: saves under way and saves that failed. Every read
+// of the file is shown with them laid over it, so a change the file refused stays on screen.
+using UnsavedThemes = notebook::Poisonable<notebook::ThemeSet>;
 
 struct Library {
   std::string path;
@@ -160,6 +163,7 @@ struct Library {
   std::unique_ptr<TagArt> tag_art;
   std::unique_ptr<KeptQueue> kept;
   std::unique_ptr<ThemesCache> themes_cache;
+  std::shared_ptr<UnsavedThemes> unsaved_themes;
 };
 
 // --- Building ---
@@ -192,7 +196,7 @@ using LocalFilesystemTest = std::function<bool(const std::string& folder)>;
 void spawn_detached(std::move_only_function<void()> body);
 
 // A new library over freshly read content, sharing the old one's unlocked map, sign-in, engine,
-// share problem and tag pictures; its kept sections and themes start empty. The name is the stored one
+// share problem, tag pictures and unsaved themes; its kept sections and themes start empty. The name is the stored one
 // for the path, else the old one.
 [[nodiscard]] std::shared_ptr<Library> rebuild_library(const Library& old, LibraryContent content,
                                                        const LocalFilesystemTest& is_local,

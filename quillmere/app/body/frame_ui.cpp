@@ -23,6 +23,7 @@
 #include "quillmere/app/password/password_dialog.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
+#include "quillmere/app/themes/themes.hpp"
 #include "quillmere/library/opening.hpp"
 
 namespace quillmere {
@@ -229,6 +230,7 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     unpack_dialog(state);
     build_password_dialog(state);
     customize_tags_dialog(state);
+    build_theme_dialog(state);
     build_palette(state);
     popups = build_sync_status_popup(state);
   }

@@ -5,6 +5,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/themes/themes.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -44,7 +45,7 @@ Inputs gather(const AppState& app) {
   in.dialog_open = app.links.dialog.has_value() || app.password_dialog.has_value() ||
                    app.dialogs.notebook_properties || app.dialogs.customize_tags || app.dialogs.options ||
                    app.dialogs.print.dialog || app.dialogs.save_as || app.dialogs.unpack ||
-                   app.dialogs.new_icloud_notebook;
+                   app.dialogs.new_icloud_notebook || app.theme_dialog.has_value();
   in.section_open = app.section_view.has_value();
   in.single_page = app.single_page;
   const std::optional<OpenNotebook> nb = open_notebook(app);
@@ -258,7 +259,7 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
       return enabled_if(typing, tick_if(named));
     }
     case Command::Theme:
-      return enabled_if(false);
+      return enabled_if(no_dialog && theme_scope_key(app, command.theme_scope()).has_value());
     case Command::Tag: {
       const bool carried = std::any_of(format.tags.begin(), format.tags.end(), [&](const canvas::TagChoice& tag) {
         return tag.action_type == command.index();

@@ -44,6 +44,7 @@
 #include "quillmere/app/pane/task_pane.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/templates/template_art.hpp"
+#include "quillmere/app/themes/themes.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -100,21 +101,9 @@ std::string local_time_text(const char* format) {
   return std::string(text, length);
 }
 
-// The definition of a paragraph style by identifier: the editor's own styles, then the page's. The
-// styles of page themes are not kept yet.
-std::optional<onestore::Definition> style_definition(const canvas::PageEditor& editor, std::string_view id) {
-  if (auto found = editor.paragraph_styles.find(std::string(id)); found != editor.paragraph_styles.end())
-    return found->second;
-  if (const auto* named = canvas::style_definition_named(editor.definitions, id, nullptr)) return named->second;
-  return std::nullopt;
-}
-
-// False when neither the editor nor the page knows the style.
-bool apply_style(AppState& state, std::string_view id) {
-  std::optional<onestore::Definition> style = style_definition(state.canvas->editor, id);
-  if (!style) return false;
-  apply_format_command(state, canvas::format_command::Style{std::move(*style)});
-  return true;
+// The style of the theme in force for the shown page.
+void apply_style(AppState& state, std::string_view id) {
+  apply_format_command(state, canvas::format_command::Style{current_theme_style(state, id)});
 }
 
 // A canvas outcome recorded; its failure is written out there, not returned.
@@ -286,6 +275,9 @@ Result run(AppState& state, const Command& command) {
     case Command::CustomizeTags:
       open_customize_tags_dialog(state);
       return {};
+    case Command::Theme:
+      open_theme_dialog(state, command.theme_scope());
+      return {};
     case Command::GoTo:
     case Command::CommandPalette:
       open_palette(state, command.kind() == Command::CommandPalette ? kCommandPrefix : std::string_view());
@@ -390,14 +382,13 @@ Result run(AppState& state, const Command& command) {
     case Command::Outdent:
       return format(canvas::format_command::Outdent{});
     case Command::ClearFormatting:
-      // A caret alone takes the Normal style; a selection loses its character formatting.
-      // Without a Normal style the caret's character formatting is cleared.
-      if (!canvas::active_outline(canvas.editor).selection.collapsed() || !apply_style(state, "p"))
+      // A caret alone takes the theme's Normal style; a selection loses its character formatting.
+      if (!canvas::active_outline(canvas.editor).selection.collapsed())
         return format(canvas::format_command::ClearFormatting{});
+      apply_style(state, "p");
       return {};
     case Command::Style:
-      if (command.index() < std::size(kStyleIdentifiers) && !apply_style(state, kStyleIdentifiers[command.index()]))
-        tell_unavailable(state, "Styles of page themes are not available yet");
+      if (command.index() < std::size(kStyleIdentifiers)) apply_style(state, kStyleIdentifiers[command.index()]);
       return {};
     case Command::RemoveTags:
       return format(canvas::format_command::RemoveTags{});

@@ -82,9 +82,12 @@ struct DialogStates {
   std::optional<SaveAsDialogState> save_as;
 };
 
+// The shown page brought to the theme now in force (after the Theme dialog's Apply or No Theme).
+struct RestyleShownPage {};
+
 // What the dialogs queue for after the frame.
 // A picture file chosen for the tag being edited, checked and kept in the tag-art folder.
 struct ImportTagPicture {};
-using DialogAction = std::variant<NotebookPropertiesChange, ImportTagPicture>;
+using DialogAction = std::variant<NotebookPropertiesChange, ImportTagPicture, RestyleShownPage>;
 
 }  // namespace quillmere

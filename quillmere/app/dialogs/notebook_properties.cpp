@@ -11,6 +11,7 @@
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/shell/galleries.hpp"
+#include "quillmere/app/themes/themes.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -162,6 +163,10 @@ std::expected<void, std::string> run_dialog_action(AppState& state, const Dialog
   return std::visit(onestore::overloaded{
                         [&](const NotebookPropertiesChange& change) { return apply_notebook_properties(state, change); },
                         [&](const ImportTagPicture&) { return import_tag_picture(state); },
+                        [&](const RestyleShownPage&) -> std::expected<void, std::string> {
+                          restyle_shown_page(state);  // a page it cannot restyle keeps its styles
+                          return {};
+                        },
                     },
                     action);
 }

@@ -309,7 +309,7 @@ std::size_t pen_index(const RibbonInputs& in) { return static_cast<std::size_t>(
 
 void popups(Frame& f) {
   paste_options(f);
-  f.take(styles_palette(f.ctx, popup_id("styles"), f.placement("styles"), f.in.style));
+  f.take(styles_gallery(f.ctx, popup_id("styles"), f.placement("styles"), f.in.theme, f.in.style));
   font_list(f);
   size_list(f);
   if (const auto chosen = colour_grid(f, "highlight", "No Color", kHighlights)) {
@@ -581,6 +581,7 @@ void build_ribbon(AppState& app, const FramePalette& palette) {
   if (format.size_uniform) in.size = format.size;
   in.style = format.style;
   in.list = format.list;
+  if (ui::ui_popup_is_open(app.ui, popup_id("styles"))) in.theme = current_theme(app);
   CommandStates states;
   command_state(app, states, format);
   in.states = [&states](const Command& c) { return cached_command_state(states, c); };

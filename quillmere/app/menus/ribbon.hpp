@@ -23,6 +23,7 @@
 #include "quillmere/app/shell/page_colour.hpp"
 #include "quillmere/app/shell/panels.hpp"
 #include "quillmere/app/shell/galleries.hpp"
+#include "quillmere/app/themes/themes.hpp"
 
 namespace quillmere {
 
@@ -32,6 +33,7 @@ struct RibbonInputs {
   std::optional<std::string> font;
   std::optional<float> size;
   std::optional<std::string> style;
+  notebook::Theme theme;  // the Styles gallery's, while it is open
   canvas::ListChoice list;  // the bullet or number format in force, marked in its gallery
   CommandStateOf states = [](const Command&) { return CommandState{true, Tick::None}; };
   std::string zoom = "100%";

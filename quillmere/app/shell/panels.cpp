@@ -17,19 +17,6 @@ std::optional<std::string_view> style_name(std::string_view key) {
   return std::nullopt;
 }
 
-std::optional<CommandItem> styles_palette(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
-                                           std::optional<std::string_view> current_style) {
-  if (!ui::ui_popup_is_open(ctx, popup)) return std::nullopt;
-  std::vector<std::string_view> labels;
-  for (const notebook::StyleSlot& s : notebook::kStyleSlots) labels.push_back(s.label);
-  const std::optional<std::string_view> current = current_style ? style_name(*current_style) : std::nullopt;
-  // No style of the list: the empty label, which no row has, so none is marked.
-  const std::vector<ui::MenuItem> rows = combo_entries(labels, current.value_or(std::string_view()));
-  const std::optional<std::size_t> chosen = ui::ui_menu_popup(ctx, popup, placement, rows);
-  if (!chosen) return std::nullopt;
-  return command_item::Command{Command::style(*chosen)};
-}
-
 void swatch_node(ui::UiContext& ctx, ui::Rgba colour, float size) {
   ui::NodeStyle s;
   s.width = ui::SizeSpec::fixed(size);

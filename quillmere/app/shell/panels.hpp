@@ -1,6 +1,5 @@
-// The ribbon's panels that belong to the settings and themes: the paragraph style palette and the sync
-// status button (the page colour gallery is page_colour.hpp's). These are the forms the ribbon needs
-// now; the theme list of the style palette comes with the themes panel.
+// The ribbon's panels that belong to the settings: the sync status button. The page colour gallery is
+// page_colour.hpp's, the Styles gallery the themes' (themes/themes.hpp).
 #pragma once
 
 #include <array>
@@ -17,12 +16,6 @@ namespace quillmere {
 
 // The name of a style key, or none for a key that is not one of the named styles.
 std::optional<std::string_view> style_name(std::string_view key);
-
-// The style palette while `popup` is open: the named styles in the themes' slot order (a style
-// command's index is its slot), the current one checked. Answers the
-// style command chosen.
-std::optional<CommandItem> styles_palette(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
-                                           std::optional<std::string_view> current_style);
 
 // A `size` × `size` node under the key "line" filled with `colour`, as the panel's colour samples are.
 void swatch_node(ui::UiContext& ctx, ui::Rgba colour, float size);

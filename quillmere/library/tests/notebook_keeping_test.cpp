@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,6 +169,58 @@ TEST(NotebookKeeping, AFailureIsOneLineNamingTheLibraryAndWhatWasBeingKept) {
     EXPECT_GT(written.size(), path.size() + c.lead.size() + 1) << c.name << ": the error follows";
     EXPECT_EQ(written.find('\n'), written.size() - 1) << c.name << ": one line";
   }
+}
+
+// A save that fails is told with its reason and the change stays on screen past the cache's life, though
+// the file never held it; the next save that lands writes it too, and only then does it leave the
+// unsaved themes.
+TEST(NotebookKeeping, AThemeChangeThatCannotBeSavedIsToldAndKeptUntilASaveLands) {
+  TempFolder folder;
+  const std::string path = library_testing::write_notebook(folder, "Notes", {});
+  const std::shared_ptr<const Library> library = library_testing::notebook_library(path, (folder / "cache").string());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(notebook_themes(*library, start)->themes.empty());
+  // A file where the hidden folder goes: the folder cannot be made, so nothing can be saved.
+  const fs::path hidden = fs::path(path) / ".quillmere";
+  { std::ofstream(hidden) << "in the way"; }
+  std::vector<std::string> told;
+  std::mutex told_lock;
+  const ThemesFailureNotice tell = [&](const std::string& reason) {
+    std::lock_guard lock(told_lock);
+    told.push_back(reason);
+  };
+  const auto shown = [&](std::chrono::steady_clock::time_point at) {
+    std::vector<std::string> ids;
+    for (const notebook::Theme& theme : notebook_themes(*library, at)->themes) ids.push_back(theme.id);
+    return ids;
+  };
+
+  ::testing::internal::CaptureStderr();
+  save_notebook_themes(library, one_theme("mine"), tell, start);
+  EXPECT_EQ(shown(start), std::vector<std::string>{"mine"}) << "shown at once";
+  ASSERT_TRUE(notebook::wait_for_spawned_threads(10s));
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(written.starts_with(path + ": keeping its themes failed: ")) << written;
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_FALSE(told[0].empty()) << "the reason is told";
+  EXPECT_NE(written.find(told[0]), std::string::npos);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(shown(start + 2 * kThemesCacheLife), std::vector<std::string>{"mine"})
+      << "a later read of the file keeps the change";
+  (void)::testing::internal::GetCapturedStderr();  // the file cannot be read while the folder is a file
+
+  fs::remove(hidden);
+  save_notebook_themes(library, one_theme("second"), tell, start + 2 * kThemesCacheLife);
+  ASSERT_TRUE(notebook::wait_for_spawned_threads(10s));
+  EXPECT_EQ(told.size(), 1u) << "the second save landed";
+  auto fresh = notebook::list_notebook_folder(path, (folder / "reader").string());
+  ASSERT_TRUE(fresh.has_value());
+  auto stored = notebook::read_themes(*fresh->storage);
+  ASSERT_TRUE(stored.has_value());
+  std::vector<std::string> ids;
+  for (const notebook::Theme& theme : stored->themes) ids.push_back(theme.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"mine", "second"})) << "the kept change written with the next";
+  EXPECT_TRUE(library->unsaved_themes->lock()->themes.empty());
 }
 
 // A section let go by its last holder is closed apart; one still held elsewhere is left to that holder.
