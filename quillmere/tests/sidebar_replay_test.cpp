@@ -108,7 +108,9 @@ TEST_F(SidebarReplay, RowsFoldOpenAndTakeADraggedSectionAndTheBinShowsItsBar) {
 // chosen, then `last` ("Enter", or "Right" into a sub-menu).
 std::string menu_row(const std::string& at, int downs, const std::string& last = "Enter") {
   // The pointer then leaves the menu, so that no row it rests on opens or closes a sub-menu.
-  std::string keys = "move " + at + "\npress right\nrelease right\nwait 400\nmove 890 590\nwait 100\n";
+  // Down and Up put the highlight on the first row whether the menu opened with one or none.
+  std::string keys = "move " + at + "\npress right\nrelease right\nwait 400\nmove 890 590\nwait 100\n"
+                     "key Down\nkey Up\n";
   for (int i = 0; i < downs; ++i) keys += "key Down\n";
   return keys + "key " + last + "\nwait 300\n";
 }
@@ -134,17 +136,16 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           menu_row(beds, 2) + "wait 2500\n" +
           // Garden: New Section inside it ("Move" has nowhere to go), its name field left as it is.
           menu_row(garden, 2) + "wait 2500\nkey Escape\nwait 300\n" +
-          // The notebook (its sync line first, nothing highlighted as it opens): New Section Group at the
-          // top level, then its link copied.
-          menu_row(household, 7) + "wait 2000\n" + menu_row(household, 5) + "wait 300\n" +
+          // The notebook (its sync line first): New Section Group at the top level, then its link copied.
+          menu_row(household, 6) + "wait 2000\n" + menu_row(household, 4) + "wait 300\n" +
           // Plans: Theme…, its last row.
           menu_row(plans, 9) + "wait 300\n" +
           // Recipes: Move, into Garden/Old (the second group offered).
           menu_row(recipes, 3, "Right") + "wait 300\n" + sub_row(1) + "wait 2500\n" +
           // The new section's page: New Subpage.
           menu_row(first_page, 5) + "wait 1500\n" +
-          // Garden: Rename, to Yard.
-          menu_row(garden, 0) + "wait 300\ntype Yard\nkey Enter\nwait 2500\n" +
+          // Garden, a row higher now that Recipes has left the top level: Rename, to Yard.
+          menu_row("120 127", 0) + "wait 300\ntype Yard\nkey Enter\nwait 2500\n" +
           "accessibility " + path("after.txt") + "\nwait 200\nquit\n");
   const Running program =
       start({folder}, on_screen({{"QUILLMERE_REPLAY", script},

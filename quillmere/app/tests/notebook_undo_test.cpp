@@ -267,8 +267,11 @@ TEST(NotebookUndo, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
   EXPECT_TRUE(state.outcomes.empty()) << "nothing happens before the row is chosen";
   EXPECT_TRUE(bt::matches_app_reference("tab-menu-light", bt::drawn(state, kWindow, 1)));
 
-  bt::click(state.ui, ui::ui_id_number(ui::ui_id_with(menu, "rows"), 3));  // "Delete"
+  // The question before the section goes is answered Delete by the dialog program's stand-in.
+  ::setenv("QUILLMERE_DIALOG_PROGRAM", (std::string(QUILLMERE_TESTDATA) + "/desktop/dialog-standin").c_str(), 1);
+  bt::click(state.ui, ui::ui_id_number(ui::ui_id_with(menu, "rows"), 2));  // "Delete"
   bt::frame(state, kWindow);
+  ::unsetenv("QUILLMERE_DIALOG_PROGRAM");
   EXPECT_FALSE(ui::ui_popup_is_open(state.ui, menu));
   EXPECT_FALSE(state.context_menu.has_value()) << "the menu's section is forgotten";
   bt::run_queued_places(state);
