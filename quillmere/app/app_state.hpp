@@ -310,6 +310,7 @@ struct AppState {
 
   // --- Navigation: the context menu and renaming in place ---
   std::optional<ContextMenuTarget> context_menu;  // the item the "context-menu" popup is open for
+  std::optional<PendingPageAction> pending_page_action;  // a page's row waiting for its page to be shown
   std::optional<RenameState> rename;
 };
 

@@ -106,12 +106,12 @@ std::expected<void, std::string> add_section(AppState& state, const library_acti
   }
   if (auto committed = commit_page_edit(state); !committed) return std::unexpected(committed.error());
   return run_recorded(state, added.notebook, "Couldn't add the section",
-                      section_file_step::NewSection{"", added.name, std::move(*first_page)});
+                      section_file_step::NewSection{added.group, added.name, std::move(*first_page)});
 }
 
 std::expected<void, std::string> add_section_group(AppState& state, const library_action::NewSectionGroup& added) {
   return run_recorded(state, added.notebook, "Couldn't add the section group",
-                      section_file_step::NewGroup{"", added.name});
+                      section_file_step::NewGroup{added.group, added.name});
 }
 
 std::expected<void, std::string> delete_section(AppState& state, const library_action::DeleteSection& gone) {

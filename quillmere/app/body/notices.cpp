@@ -22,7 +22,7 @@ void build_no_sections(AppState& state, const FramePalette& palette) {
   std::vector<WelcomeRow> rows;
   if (!notebook.fetching)
     rows.push_back({"new", draw::icons::kNewNotebook, "New Section",
-                    action::Library{library_action::NewSection{notebook.path, ""}}});
+                    action::Library{library_action::NewSection{notebook.path, "", ""}}});
   const std::string_view title =
       notebook.fetching ? "Downloading from iCloud Drive\xE2\x80\xA6" : "No sections in this notebook";
   empty_view(state, palette, ui::ui_id(state.ui, "no sections"), palette.top, title, rows);

@@ -78,7 +78,12 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
   ui::ui_pop(ui);
   ui::ui_pop(ui);
   queue_action_if_any(state.outcomes, std::move(chosen));
-  if (server) saved_server_action(state, server->index, server->forget);
+  if (server && server->menu_at)
+    open_context_menu(state, NavigationTarget{TargetKind::SavedServer, servers[server->index], "", std::nullopt,
+                                              std::string(server_row_text(servers[server->index]))},
+                      *server->menu_at);
+  else if (server)
+    saved_server_action(state, server->index, server->forget);
 }
 
 std::string_view server_row_text(std::string_view server) {
@@ -117,8 +122,11 @@ std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const Frame
     connect.text_color = ui.theme.text;
     connect.role = ui::access_role::Button;
     connect.flags = ui::node_flag::clickable | ui::node_flag::focusable;
-    if (ui::ui_leaf(ui, ui::IdKey::of("connect"), connect).clicked) chosen = SavedServerChoice{i, false};
-    if (body_icon_button(ui, "remove", draw::icons::kClose, false, palette).clicked) chosen = SavedServerChoice{i, true};
+    const ui::UiResponse used = ui::ui_leaf(ui, ui::IdKey::of("connect"), connect);
+    if (used.clicked) chosen = SavedServerChoice{i, false, std::nullopt};
+    if (used.context_click) chosen = SavedServerChoice{i, false, used.context_click};
+    if (body_icon_button(ui, "remove", draw::icons::kClose, false, palette).clicked)
+      chosen = SavedServerChoice{i, true, std::nullopt};
     if (ui::AccessNode* node = ui::ui_node_access(ui, ui::ui_id(ui, "remove")))
       node->label = "Remove " + std::string(shown);
     ui::ui_pop(ui);

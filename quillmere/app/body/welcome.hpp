@@ -32,10 +32,12 @@ inline constexpr float kEmptyViewWidth = 240;
 void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgba background,
                 std::string_view title, std::span<const WelcomeRow> rows, std::span<const std::string> servers = {});
 
-// A saved server's row used: which server, and whether its remove button was.
+// A saved server's row used: which server, and whether its remove button was; a secondary click asks
+// for the row's menu at that point instead.
 struct SavedServerChoice {
   std::size_t index = 0;
   bool forget = false;
+  std::optional<ui::Point> menu_at;
   friend bool operator==(const SavedServerChoice&, const SavedServerChoice&) = default;
 };
 // The saved servers under the heading "Recent Servers" (nothing for none): each row ("saved", i) holds

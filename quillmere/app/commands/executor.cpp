@@ -144,12 +144,12 @@ Result run(AppState& state, const Command& command) {
     case Command::NewSection: {
       const std::optional<OpenNotebook> nb = open_notebook(state);
       if (!nb) return no_notebook();
-      return queue(state, action::Library{library_action::NewSection{nb->path, {}}});
+      return queue(state, action::Library{library_action::NewSection{nb->path, {}, {}}});
     }
     case Command::NewSectionGroup: {
       const std::optional<OpenNotebook> nb = open_notebook(state);
       if (!nb) return no_notebook();
-      return queue(state, action::Library{library_action::NewSectionGroup{nb->path, {}}});
+      return queue(state, action::Library{library_action::NewSectionGroup{nb->path, {}, {}}});
     }
     case Command::NewPage:
       return queue(state, action::CreatePage{});

@@ -122,16 +122,18 @@ struct RenameSection {
 };
 struct NewSection {
   std::string notebook;
-  std::string name;  // empty: the next free default name
+  std::string name;   // empty: the next free default name
+  std::string group;  // the group it goes into, "" for the notebook's top level
   friend bool operator==(const NewSection&, const NewSection&) = default;
 };
 struct NewSectionGroup {
   std::string notebook;
-  std::string name;  // empty: the next free default name
+  std::string name;   // empty: the next free default name
+  std::string group;  // the group it goes into, "" for the notebook's top level
   friend bool operator==(const NewSectionGroup&, const NewSectionGroup&) = default;
 };
-// The section moved into another group ("" for the notebook's top level), before the section at `anchor`
-// there (none: at the group's end).
+// The section (or a group) moved into another group ("" for the notebook's top level), before the section
+// at `anchor` there (none: at the group's end).
 struct MoveSection {
   std::string notebook;
   std::string section;  // relative to the folder
@@ -139,7 +141,7 @@ struct MoveSection {
   std::optional<std::string> anchor;
   friend bool operator==(const MoveSection&, const MoveSection&) = default;
 };
-// The section moved into the notebook's recycle bin.
+// The section, or a group with what it holds, moved into the notebook's recycle bin.
 struct DeleteSection {
   std::string notebook;
   std::string section;  // relative to the folder

@@ -4,9 +4,12 @@
 // forgets it. A chosen row queues its work like every other menu: nothing changes while the interface is
 // declared.
 //
-// The popup has three sub-menus keyed under its Id: "move" and "copy" (the notebook's sections a page or
-// section can go to) and "colors" (a section's colour, one of the notebook colours, stored as the
-// section file keeps it: 0x00BBGGRR).
+// The popup has three sub-menus keyed under its Id: "move" and "copy" (the sections a page can go to, or
+// the groups a section or a group can move into) and "colors" (a section's colour, one of the notebook
+// colours, stored as the section file keeps it: 0x00BBGGRR).
+//
+// A page of another section than the one shown is opened first; its chosen row waits as the pending page
+// action until that page is shown, and is dropped when something else is shown instead.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +27,16 @@ namespace quillmere {
 
 struct AppState;
 
-enum class TargetKind : std::uint8_t { Notebook, Group, Section, Page };
+enum class TargetKind : std::uint8_t { Notebook, Group, Section, Page, RecentPlace, SavedServer };
 
-// A navigation item: a notebook, a section group or a section by its path in the notebook, or a page of
-// a section. The palette opens these; the context menu is for one.
+// A navigation item: a notebook, a section group or a section by its path in the notebook, a page of a
+// section, a recent place (its notebook) or a saved server. The palette opens these; the context menu is
+// for one.
 struct NavigationTarget {
   TargetKind kind = TargetKind::Section;
-  std::string notebook;  // the folder; the file itself for a section shown on its own
+  // The folder; the file itself for a section shown on its own; a recent place's notebook; a saved
+  // server's location.
+  std::string notebook;
   std::string path;      // the group or section, relative to the folder; a page's section
   std::optional<onestore::ExGuid> page;
   std::string name;  // the notebook's, group's or section's name, the page's title as listed
@@ -73,15 +79,46 @@ struct SyncStatus {
   friend bool operator==(const SyncStatus&, const SyncStatus&) = default;
 };
 struct Properties {};
-struct OpenFolder {};
+struct OpenFolder {};  // the notebook's folder opened, a section shown in the file manager
 struct Close {};
+struct SaveAs {};
+struct RecycleBin {};
+struct EmptyRecycleBin {};
+struct MarkNotebookRead {};
+struct CopyLink {};
+struct MakeSubpage {};
+struct PromoteSubpage {};
+struct PageVersions {
+  bool show = true;
+  friend bool operator==(const PageVersions&, const PageVersions&) = default;
+};
+struct Theme {};
+struct SyncNow {};
+struct NewNotebook {};
+// The notebook changes places with its neighbour in the open list.
+struct MoveNotebook {
+  bool up = true;
+  friend bool operator==(const MoveNotebook&, const MoveNotebook&) = default;
+};
+struct PasswordProtect {};
 }  // namespace navigation_action
 using NavigationAction =
     std::variant<navigation_action::Open, navigation_action::Rename, navigation_action::Delete,
                  navigation_action::NewPage, navigation_action::NewSubpage, navigation_action::NewSection,
                  navigation_action::NewSectionGroup, navigation_action::MoveTo, navigation_action::CopyTo,
                  navigation_action::SetColour, navigation_action::SyncStatus, navigation_action::Properties,
-                 navigation_action::OpenFolder, navigation_action::Close>;
+                 navigation_action::OpenFolder, navigation_action::Close, navigation_action::SaveAs,
+                 navigation_action::RecycleBin, navigation_action::EmptyRecycleBin,
+                 navigation_action::MarkNotebookRead, navigation_action::CopyLink, navigation_action::MakeSubpage,
+                 navigation_action::PromoteSubpage, navigation_action::PageVersions, navigation_action::Theme,
+                 navigation_action::SyncNow, navigation_action::NewNotebook, navigation_action::MoveNotebook,
+                 navigation_action::PasswordProtect>;
+
+// A row chosen for a page of another section, held until that page is shown.
+struct PendingPageAction {
+  NavigationTarget target;
+  NavigationAction action;
+};
 
 // The sub-menus a row can lead to.
 enum class NavigationSubmenu : std::uint8_t { None, Move, Copy, Colours };
@@ -105,9 +142,27 @@ void open_context_menu(AppState& state, NavigationTarget target, ui::Point ancho
 // the row of `stored` (0x00BBGGRR), on "None" when there is no colour, on no row for a colour outside the
 // table or an item the notebook does not list (`listed` false).
 [[nodiscard]] std::vector<ui::MenuItem> section_colour_rows(bool listed, std::optional<std::uint32_t> stored);
-// The sections a page or a section can be moved or copied to: every section of its notebook outside the
-// recycle bin but the page's own section (the section itself), by path.
+// Where the "move" and "copy" rows lead, by path: for a page, every section of its notebook outside the
+// recycle bin but its own; for a section or a group, the notebook's groups ("" the top level) outside the
+// bin but the target itself, the groups inside it and the group that holds it now.
 [[nodiscard]] std::vector<std::string> navigation_destinations(const AppState& state, const NavigationTarget& target);
+
+// The notebook link of a notebook path: "onenote:///" and the path with each space written "%20".
+[[nodiscard]] std::string notebook_link(std::string_view notebook);
+
+// Where Theme… applies: the scope kind (0 page, 1 section, 2 notebook) and the identity of the page or
+// section as 32 lower-case hexadecimal digits (empty for the notebook).
+struct ThemeScopeRequest {
+  std::uint8_t kind = 2;
+  std::string key;
+  std::string notebook;
+  friend bool operator==(const ThemeScopeRequest&, const ThemeScopeRequest&) = default;
+};
+[[nodiscard]] std::optional<ThemeScopeRequest> theme_scope_of(const AppState& state, const NavigationTarget& target);
+
+// The pending page action run once its page is shown; dropped when another page is shown or nothing is
+// being opened any more. Called by the frame before the interface is declared.
+void run_pending_page_action(AppState& state);
 
 // The notebook's one-line sync status for its menu: "Offline" while working offline, else how its
 // sections stand.

@@ -54,7 +54,8 @@ std::expected<void, std::string> retitle_page(AppState& state, const onestore::E
 std::expected<void, std::string> rename_section(AppState& state, RenameState rename, const std::string& name) {
   const auto& section = std::get<rename_target::Section>(rename.target);
   if (name == section_rename_text(section.path)) return {};
-  if (auto checked = notebook::check_entry_name(name, false); !checked) {
+  // A path without the section ending names a section group.
+  if (auto checked = notebook::check_entry_name(name, !section.path.ends_with(".one")); !checked) {
     rename.problem = notebook::to_string(checked.error());
     rename.field.take_focus = true;
     const std::string problem = *rename.problem;

@@ -90,6 +90,9 @@ TraceField traced(const NavigationTarget& target) {
       return {"group", target.name};
     case TargetKind::Section:
       return {"section", target.name};
+    case TargetKind::RecentPlace:
+    case TargetKind::SavedServer:
+      return {"place", target.notebook};
     case TargetKind::Page:
       break;
   }
@@ -126,6 +129,9 @@ void open_target(AppState& state, const NavigationTarget& target) {
         go_to_notebook_place(state, target.notebook, *first, std::nullopt);
       return;
     }
+    case TargetKind::RecentPlace:
+    case TargetKind::SavedServer:
+      return;  // the palette lists neither
   }
 }
 

@@ -305,10 +305,14 @@ void group_row(RowBuild& build, ui::Id block, std::size_t index, const Library& 
   const SectionDrag& drag = build.state.sidebar.drag;
   model.tinted = drag.phase == SectionDragPhase::Lifted && drag.notebook == index && drag.into_group &&
                  drag.target_group == group.path;
+  // A group is renamed in its row as a section is.
+  model.rename = sidebar_rename(build.state, notebook.path, group.path);
   const RowResult row = sidebar_row(build.state.ui, row_id(block, group.path), model);
   build.rows.push_back({group.path, build.next_top, build.next_top + kSidebarRowHeight, depth, true});
   build.next_top += kSidebarRowHeight;
-  if (row.response.clicked || row.fold_clicked) build.action = sidebar_action::ToggleCollapsed{group.path};
+  if (row.rename != kRenameEditing) build.action = sidebar_action::CommitRename{row.rename == kRenameCommitted};
+  if (model.rename == nullptr && (row.response.clicked || row.fold_clicked))
+    build.action = sidebar_action::ToggleCollapsed{group.path};
   context_target(build, row.response, TargetKind::Group, notebook, group.path, name);
   if (!collapsed) section_rows(build, block, index, notebook, group, depth + 1);
 }

@@ -1,6 +1,9 @@
 // The navigation context menu's rows and what they queue, and renaming pages and sections in place.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
@@ -58,59 +61,380 @@ class NavigationMenu : public ::testing::Test {
   }
 };
 
-std::vector<std::string> labels(const std::vector<NavigationEntry>& rows) {
+// The rows as text: a separator above as "-", a disabled row in brackets, a sub-menu row ending ">".
+std::vector<std::string> described(const std::vector<NavigationEntry>& rows) {
   std::vector<std::string> out;
-  for (const NavigationEntry& row : rows) out.push_back(row.enabled ? row.label : "(" + row.label + ")");
+  for (const NavigationEntry& row : rows) {
+    std::string text = row.label + (row.submenu != NavigationSubmenu::None ? ">" : "");
+    if (!row.enabled) text = "(" + text + ")";
+    out.push_back((row.separator_before ? "-" : "") + text);
+  }
   return out;
 }
 
-TEST_F(NavigationMenu, EachKindOfItemHasItsRows) {
+// The desktop's dialog program stood in for while a test runs: each question answered by `status` (0
+// continues), every call logged.
+class DialogStandIn {
+ public:
+  DialogStandIn(const bt::TempFolder& folder, int status) : log_((folder / "standin.log").string()) {
+    if (const char* program = std::getenv("QUILLMERE_DIALOG_PROGRAM")) program_ = program;
+    ::setenv("QUILLMERE_DIALOG_PROGRAM", (std::string(QUILLMERE_TESTDATA) + "/desktop/dialog-standin").c_str(), 1);
+    ::setenv("QUILLMERE_STANDIN_STATUS", std::to_string(status).c_str(), 1);
+    ::setenv("QUILLMERE_STANDIN_LOG", log_.c_str(), 1);
+  }
+  ~DialogStandIn() {
+    if (program_) ::setenv("QUILLMERE_DIALOG_PROGRAM", program_->c_str(), 1);
+    else ::unsetenv("QUILLMERE_DIALOG_PROGRAM");
+    ::unsetenv("QUILLMERE_STANDIN_STATUS");
+    ::unsetenv("QUILLMERE_STANDIN_LOG");
+  }
+  std::string asked() const {
+    std::ifstream in(log_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  std::string log_;
+  std::optional<std::string> program_;
+};
+
+TEST_F(NavigationMenu, EachKindOfItemHasItsRowsInOrder) {
+  using Rows = std::vector<std::string>;
+  const Rows page_rows = {"Rename", "Delete", "Move to Section>", "-Copy Link to Page", "-New Page", "New Subpage",
+                          "-Theme…"};
+  Rows shown_page = page_rows;
+  // The first page: nothing before it to go under, already at the top level, no versions stored.
+  for (const char* more : {"-(Make Subpage)", "(Promote Subpage)", "-(Show Page Versions)"}) shown_page.push_back(more);
   struct Case {
     TargetKind kind;
     std::string path;
-    std::vector<std::string> rows;  // a disabled row in brackets
+    Rows rows;
   };
   const std::vector<Case> cases = {
-      {TargetKind::Page, "Alpha.one", {"Open", "Rename", "New Subpage", "Move to", "Copy to", "Delete"}},
-      {TargetKind::Page,
-       "OneNote_RecycleBin/OneNote_DeletedPages.one",
-       {"Open", "(Rename)", "(New Subpage)", "(Move to)", "Copy to", "(Delete)"}},  // copied out, not changed
-      {TargetKind::Section, "Beta.one", {"Open", "Rename", "Section Color", "Delete"}},
-      {TargetKind::Section, "Gone.one", {"Open", "Rename", "(Section Color)", "Delete"}},  // not listed: no colour
-      {TargetKind::Section, "OneNote_RecycleBin/Old.one", {"Open", "(Rename)", "(Section Color)", "(Delete)"}},
-      {TargetKind::Group, "Trips", {"Open"}},
       {TargetKind::Notebook,
        "",
-       {"Open", "New Section", "New Section Group", "Close This Notebook", "Open Notebook Folder",
-        "Properties\u2026"}},
+       {"Rename…", "Save As…", "(Sync This Notebook Now)", "Close This Notebook", "-Copy Link to Notebook",
+        "-New Section", "New Section Group", "New Notebook…", "-(Mark Notebook as Read)", "-(Move Up)",
+        "(Move Down)", "-Open Notebook Folder", "Theme…", "-Notebook Recycle Bin", "Properties…"}},
+      {TargetKind::Section,
+       "Beta.one",
+       {"Rename", "Save As…", "Delete", "(Move>)", "-New Section", "New Section Group",
+        "-Password Protect This Section…", "Section Color>", "Show in Files", "Theme…"}},
+      // Not listed by the notebook: no file to keep a colour in.
+      {TargetKind::Section,
+       "Gone.one",
+       {"Rename", "Save As…", "Delete", "(Move>)", "-New Section", "New Section Group",
+        "-Password Protect This Section…", "(Section Color>)", "Show in Files", "Theme…"}},
+      // Out of the bin a section goes back to the top level.
+      {TargetKind::Section,
+       "OneNote_RecycleBin/Old.one",
+       {"Save As…", "Restore To>", "-Empty Recycle Bin", "-(Section Color>)"}},
+      // A group at the top level has no other group to move into.
+      {TargetKind::Group, "Trips", {"Rename", "Delete", "(Move>)", "-New Section", "New Section Group"}},
+      {TargetKind::Group, "Trips/Far", {"Rename", "Delete", "Move>", "-New Section", "New Section Group"}},
+      {TargetKind::Page, "Alpha.one", shown_page},
+      // A page of a section not shown has no level or versions to show.
+      {TargetKind::Page, "Beta.one", page_rows},
+      {TargetKind::Page, "OneNote_RecycleBin/OneNote_DeletedPages.one", {"Delete", "-Restore To>", "Copy To>"}},
+      {TargetKind::RecentPlace, "", {"Remove from Recent"}},
+      {TargetKind::SavedServer, "", {"Remove from Recent"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     NavigationTarget target{c.kind, notebook, c.path, std::nullopt, ""};
     if (c.kind == TargetKind::Page) target.page = first_page();
-    EXPECT_EQ(labels(navigation_menu(*state, target)), c.rows);
+    EXPECT_EQ(described(navigation_menu(*state, target)), c.rows);
   }
-  // A page moves to the notebook's other sections only.
+  // A page moves to the notebook's other sections only; a group inside another to the top level.
   EXPECT_EQ(navigation_destinations(*state, page_target()), (std::vector<std::string>{"Beta.one"}));
+  EXPECT_EQ(navigation_destinations(*state, {TargetKind::Group, notebook, "Trips/Far", std::nullopt, ""}),
+            (std::vector<std::string>{""}));
+}
+
+TEST_F(NavigationMenu, ANotebookOnAServerCannotShowItsFolder) {
+  for (const auto& [location, enabled] :
+       std::vector<std::pair<std::string, bool>>{{"smb://nas/share/Work", false}, {notebook, true}}) {
+    const auto rows = navigation_menu(*state, {TargetKind::Notebook, location, "", std::nullopt, ""});
+    ASSERT_EQ(rows.size(), 15u);
+    EXPECT_EQ(rows[11].label, "Open Notebook Folder");
+    EXPECT_EQ(rows[11].enabled, enabled) << location;
+    const auto section = navigation_menu(*state, {TargetKind::Section, location, "Beta.one", std::nullopt, ""});
+    EXPECT_EQ(section[8].label, "Show in Files");
+    EXPECT_EQ(section[8].enabled, enabled) << location;
+  }
+}
+
+TEST_F(NavigationMenu, SubpageRowsFollowThePageLevels) {
+  // Levels 1, 2, 2, 3 in the shown list; the versions of the fourth page listed and shown.
+  std::vector<onestore::PageListEntry> pages;
+  for (std::uint32_t i = 0; const std::uint32_t level : {1u, 2u, 2u, 3u}) {
+    onestore::ExGuid id = first_page();
+    id.n = 100 + i++;
+    pages.push_back({"Page", id, level});
+  }
+  state->section_view->pages = pages;
+  struct Case {
+    std::size_t page;
+    bool make, promote;
+  };
+  const Case cases[] = {{0, false, false}, {1, false, true}, {2, true, true}, {3, false, true}};
+  for (const Case& c : cases) {
+    const auto rows = navigation_menu(*state, {TargetKind::Page, notebook, "Alpha.one", pages[c.page].page, ""});
+    ASSERT_EQ(rows.size(), 10u) << c.page;
+    EXPECT_EQ(rows[7].enabled, c.make) << "Make Subpage of page " << c.page;
+    EXPECT_EQ(rows[8].enabled, c.promote) << "Promote Subpage of page " << c.page;
+  }
+  // Making the third page a subpage puts it a level down where it stands; promoting the fourth, up.
+  const NavigationTarget third{TargetKind::Page, notebook, "Alpha.one", pages[2].page, ""};
+  const NavigationTarget fourth{TargetKind::Page, notebook, "Alpha.one", pages[3].page, ""};
+  ASSERT_TRUE(run_navigation_action(*state, third, navigation_action::MakeSubpage{}).has_value());
+  ASSERT_TRUE(run_navigation_action(*state, fourth, navigation_action::PromoteSubpage{}).has_value());
+  // A level past 3 makes no placement.
+  ASSERT_TRUE(run_navigation_action(*state, fourth, navigation_action::MakeSubpage{}).has_value());
+  ASSERT_EQ(state->outcomes.size(), 2u);
+  const std::pair<onestore::ExGuid, std::uint32_t> placed[] = {{pages[2].page, 3}, {pages[3].page, 2}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto* reorder = std::get_if<action::ReorderPages>(&state->outcomes[i]);
+    ASSERT_NE(reorder, nullptr);
+    ASSERT_EQ(reorder->placements.size(), 1u);
+    EXPECT_EQ(reorder->placements[0].space, placed[i].first);
+    EXPECT_EQ(reorder->placements[0].level, placed[i].second);
+  }
 }
 
 TEST_F(NavigationMenu, ChosenRowsQueueTheirWork) {
+  DialogStandIn continues(folder, 0);
+  namespace na = navigation_action;
   const NavigationTarget page = page_target();
-  const NavigationTarget section{TargetKind::Section, notebook, "Beta.one", std::nullopt, "Beta"};
-  ASSERT_TRUE(run_navigation_action(*state, page, navigation_action::MoveTo{"Beta.one"}).has_value());
-  ASSERT_TRUE(run_navigation_action(*state, page, navigation_action::Delete{}).has_value());
-  ASSERT_TRUE(run_navigation_action(*state, section, navigation_action::Delete{}).has_value());
-  ASSERT_EQ(state->outcomes.size(), 3u);
-  const auto* moved = std::get_if<action::MovePageToSection>(&state->outcomes[0]);
-  ASSERT_NE(moved, nullptr);
-  EXPECT_EQ(moved->target, "Beta.one");
-  EXPECT_EQ(moved->page, first_page());
-  const auto* deleted = std::get_if<action::DeletePages>(&state->outcomes[1]);
-  ASSERT_NE(deleted, nullptr);
-  EXPECT_TRUE(deleted->recycle_bin.has_value()) << "into the recycle bin, not for good";
-  const auto* library = std::get_if<action::Library>(&state->outcomes[2]);
-  ASSERT_NE(library, nullptr);
-  EXPECT_TRUE(std::holds_alternative<library_action::DeleteSection>(library->request));
+  const NavigationTarget binned{TargetKind::Page, notebook, "OneNote_RecycleBin/OneNote_DeletedPages.one", first_page(), ""};
+  const NavigationTarget beta{TargetKind::Section, notebook, "Beta.one", std::nullopt, "Beta"};
+  const NavigationTarget inner{TargetKind::Section, notebook, "Trips/Far/Inn.one", std::nullopt, "Inn"};
+  const NavigationTarget group{TargetKind::Group, notebook, "Trips/Far", std::nullopt, "Far"};
+  const NavigationTarget book = notebook_target();
+  using la = action::Library;
+  struct Case {
+    const char* name;
+    NavigationTarget target;
+    NavigationAction chosen;
+    std::function<bool(const ActionRecord&)> queued;
+  };
+  const auto library = [](LibraryAction wanted) {
+    return [wanted](const ActionRecord& record) {
+      const auto* got = std::get_if<la>(&record);
+      return got != nullptr && got->request == wanted;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a page moved", page, na::MoveTo{"Beta.one"},
+       [&](const ActionRecord& r) {
+         const auto* m = std::get_if<action::MovePageToSection>(&r);
+         return m && m->target == "Beta.one" && m->page == first_page();
+       }},
+      {"a page deleted into the bin", page, na::Delete{},
+       [](const ActionRecord& r) {
+         const auto* d = std::get_if<action::DeletePages>(&r);
+         return d && d->recycle_bin.has_value();
+       }},
+      {"a page of a section not shown: its section opened first", binned, na::Delete{},
+       [](const ActionRecord& r) { return std::holds_alternative<action::Library>(r); }},
+      {"a page copied", page, na::CopyTo{"Beta.one"},
+       [](const ActionRecord& r) { return std::holds_alternative<action::CopyPageToSection>(r); }},
+      {"a subpage under the page", page, na::NewSubpage{},
+       [&](const ActionRecord& r) {
+         const auto* c = std::get_if<action::CreatePage>(&r);
+         return c && c->subpage && c->parent == first_page();
+       }},
+      {"versions shown", page, na::PageVersions{true},
+       [&](const ActionRecord& r) {
+         const auto* v = std::get_if<action::ShowPageVersions>(&r);
+         return v && v->on && v->page == first_page();
+       }},
+      {"a section deleted", beta, na::Delete{}, library(library_action::DeleteSection{notebook, "Beta.one"})},
+      {"a group deleted", group, na::Delete{}, library(library_action::DeleteSection{notebook, "Trips/Far"})},
+      {"a section moved into a group", beta, na::MoveTo{"Trips"},
+       library(library_action::MoveSection{notebook, "Beta.one", "Trips", std::nullopt})},
+      {"a group moved to the top", group, na::MoveTo{""},
+       library(library_action::MoveSection{notebook, "Trips/Far", "", std::nullopt})},
+      {"a section beside a section", inner, na::NewSection{}, library(library_action::NewSection{notebook, "", "Trips/Far"})},
+      {"a group beside a section", inner, na::NewSectionGroup{},
+       library(library_action::NewSectionGroup{notebook, "", "Trips/Far"})},
+      {"a section inside a group", group, na::NewSection{}, library(library_action::NewSection{notebook, "", "Trips/Far"})},
+      {"a section at the top", book, na::NewSection{}, library(library_action::NewSection{notebook, "", ""})},
+      {"a group at the top", book, na::NewSectionGroup{}, library(library_action::NewSectionGroup{notebook, "", ""})},
+      {"a colour taken away", beta, na::SetColour{std::nullopt},
+       library(library_action::SetSectionColour{notebook, "Beta.one", std::nullopt})},
+      {"a new notebook", book, na::NewNotebook{},
+       [](const ActionRecord& r) {
+         const auto* run = std::get_if<action::Run>(&r);
+         return run && run->command() && *run->command() == Command::NewNotebook;
+       }},
+      {"the notebook closed", book, na::Close{},
+       [&](const ActionRecord& r) {
+         const auto* c = std::get_if<action::CloseLibrary>(&r);
+         return c && c->notebook == notebook;
+       }},
+  };
+  for (const Case& c : cases) {
+    state->outcomes.clear();
+    ASSERT_TRUE(run_navigation_action(*state, c.target, c.chosen).has_value()) << c.name;
+    ASSERT_EQ(state->outcomes.size(), 1u) << c.name;
+    EXPECT_TRUE(c.queued(state->outcomes.front())) << c.name;
+  }
+  // Shown, a page of the bin goes for good (once the user agrees) and moves out to be restored.
+  state->outcomes.clear();
+  state->pending_page_action.reset();
+  const std::string shown = std::exchange(state->section_view->path, notebook + "/" + binned.path);
+  ASSERT_TRUE(run_navigation_action(*state, binned, na::Delete{}).has_value());
+  ASSERT_TRUE(run_navigation_action(*state, binned, na::MoveTo{"Beta.one"}).has_value());
+  state->section_view->path = shown;
+  ASSERT_EQ(state->outcomes.size(), 2u);
+  const auto* for_good = std::get_if<action::DeletePages>(&state->outcomes[0]);
+  ASSERT_NE(for_good, nullptr);
+  EXPECT_FALSE(for_good->recycle_bin.has_value());
+  EXPECT_TRUE(std::holds_alternative<action::MovePageToSection>(state->outcomes[1]));
+
+  const std::string asked = continues.asked();
+  EXPECT_NE(asked.find("--text=Are you sure you want to move this section to this notebook's Recycle Bin?"),
+            std::string::npos)
+      << asked;
+}
+
+TEST_F(NavigationMenu, ADeleteCancelledLeavesTheSectionAndQueuesNothing) {
+  DialogStandIn cancels(folder, 1);
+  for (const NavigationTarget& target : {NavigationTarget{TargetKind::Section, notebook, "Beta.one", std::nullopt, ""},
+                                         NavigationTarget{TargetKind::Group, notebook, "Trips", std::nullopt, ""}})
+    ASSERT_TRUE(run_navigation_action(*state, target, navigation_action::Delete{}).has_value());
+  EXPECT_TRUE(state->outcomes.empty());
+  const std::string asked = cancels.asked();
+  EXPECT_NE(asked.find("--title=Beta"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("--title=Trips"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("the sections in this section group"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("--ok-label=Delete"), std::string::npos) << asked;
+}
+
+TEST_F(NavigationMenu, ARowForAPageElsewhereWaitsUntilThatPageIsShown) {
+  bt::add_page(folder / "Work" / "Beta.one", "Three", 9);
+  const auto beta_pages = [&] {
+    auto reader = notebook::open_standalone_section(notebook + "/Beta.one", (folder / "peek").string(), std::nullopt, nullptr);
+    EXPECT_TRUE(reader.has_value());
+    auto pages = notebook::list_section_pages(*reader);
+    EXPECT_TRUE(pages.has_value());
+    return pages ? *pages : std::vector<onestore::PageListEntry>{};
+  };
+  const std::vector<onestore::PageListEntry> before = beta_pages();
+  ASSERT_EQ(before.size(), 2u);
+  const NavigationTarget second{TargetKind::Page, notebook, "Beta.one", before[1].page, "Three"};
+  ASSERT_TRUE(run_navigation_action(*state, second, navigation_action::Delete{}).has_value());
+  ASSERT_TRUE(state->pending_page_action.has_value()) << "waits for the page";
+  EXPECT_FALSE(std::ranges::any_of(state->outcomes, [](const ActionRecord& r) {
+    return std::holds_alternative<action::DeletePages>(r);
+  })) << "nothing deleted before the page is shown";
+  // The section opens, then the frame asks for the page, which is shown after it.
+  bt::run_queued_places(*state);
+  bt::frame(*state, size);
+  EXPECT_TRUE(state->pending_page_action.has_value()) << "still on its way";
+  bt::run_queued_places(*state);
+  ASSERT_EQ(bt::shown_page_title(*state), "Three");
+  bt::frame(*state, size);
+  EXPECT_FALSE(state->pending_page_action.has_value());
+  const auto deleted = std::ranges::find_if(state->outcomes, [](const ActionRecord& r) {
+    return std::holds_alternative<action::DeletePages>(r);
+  });
+  ASSERT_NE(deleted, state->outcomes.end());
+  EXPECT_EQ(std::get<action::DeletePages>(*deleted).pages, std::vector{before[1].page});
+
+  // Another page shown meanwhile: the row is dropped.
+  state->outcomes.clear();
+  const NavigationTarget alpha{TargetKind::Page, notebook, "Alpha.one", first_page(), "One"};
+  ASSERT_TRUE(run_navigation_action(*state, alpha, navigation_action::NewSubpage{}).has_value());
+  ASSERT_TRUE(state->pending_page_action.has_value());
+  state->outcomes.clear();  // the opening never happens
+  run_pending_page_action(*state);
+  EXPECT_FALSE(state->pending_page_action.has_value());
+  EXPECT_TRUE(state->outcomes.empty()) << "dropped";
+}
+
+TEST_F(NavigationMenu, LinksAndThemeScopesNameTheirItems) {
+  const std::pair<std::string, std::string> links[] = {
+      {"/home/ann/My Notes/Work", "onenote:////home/ann/My%20Notes/Work"},
+      {"/n/a  b", "onenote:////n/a%20%20b"},
+      {"/n/café+%", "onenote:////n/café+%"},
+  };
+  for (const auto& [path, link] : links) EXPECT_EQ(notebook_link(path), link);
+
+  const auto notebook_scope = theme_scope_of(*state, notebook_target());
+  ASSERT_TRUE(notebook_scope.has_value());
+  EXPECT_EQ(notebook_scope->kind, 2);
+  const auto section = theme_scope_of(*state, {TargetKind::Section, notebook, "Beta.one", std::nullopt, ""});
+  ASSERT_TRUE(section.has_value());
+  EXPECT_EQ(section->kind, 1);
+  EXPECT_EQ(section->key.size(), 32u);
+  EXPECT_EQ(section->key.find_first_not_of("0123456789abcdef"), std::string::npos);
+  const auto page = theme_scope_of(*state, page_target());
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->kind, 0);
+  EXPECT_EQ(page->key.substr(0, 8), "57a70001") << "the page's identity in stored order";
+  EXPECT_FALSE(theme_scope_of(*state, {TargetKind::Section, notebook, "Gone.one", std::nullopt, ""}).has_value());
+  EXPECT_FALSE(theme_scope_of(*state, {TargetKind::Page, notebook, "Beta.one", first_page(), ""}).has_value())
+      << "a page the shown section does not list";
+}
+
+TEST_F(NavigationMenu, RecentPlacesAndSavedServersAreForgotten) {
+  state->settings_path = folder / "settings.json";
+  state->navigation.recent = {{notebook, "Alpha.one", first_page()}, {"/other", "A.one", {}}, {notebook, "Beta.one", {}}};
+  state->settings.servers = {"smb://nas/a", "smb://nas/b"};
+  ASSERT_TRUE(run_navigation_action(*state, {TargetKind::RecentPlace, notebook, "", std::nullopt, ""},
+                                    navigation_action::Delete{})
+                  .has_value());
+  ASSERT_EQ(state->navigation.recent.size(), 1u);
+  EXPECT_EQ(state->navigation.recent.front().notebook, "/other");
+  ASSERT_TRUE(run_navigation_action(*state, {TargetKind::SavedServer, "smb://nas/b", "", std::nullopt, ""},
+                                    navigation_action::Delete{})
+                  .has_value());
+  // A server no longer saved: nothing.
+  ASSERT_TRUE(run_navigation_action(*state, {TargetKind::SavedServer, "smb://nas/z", "", std::nullopt, ""},
+                                    navigation_action::Delete{})
+                  .has_value());
+  EXPECT_EQ(state->settings.servers, std::vector<std::string>{"smb://nas/a"});
+  const std::vector<std::uint8_t> saved = bt::file_bytes(folder / "settings.json");
+  const std::string text(saved.begin(), saved.end());
+  EXPECT_NE(text.find("/other"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Beta.one"), std::string::npos) << "the notebook's places are gone from the file\n" << text;
+  EXPECT_EQ(text.find("nas/b"), std::string::npos) << text;
+}
+
+// Each kind of menu as drawn, light and dark, over a small window showing the notebook.
+TEST(NavigationMenuLook, EveryKindOfMenuLightAndDark) {
+  const ui::WindowSize size{640, 480};
+  for (const bool dark : {false, true}) {
+    bt::TempFolder folder;
+    bt::write_notebook(folder, "Work", {{"Alpha.one", "One", 0x00E4A88A}, {"Beta.one", "Two", 0x0092E7AD}});
+    const std::string notebook = (folder / "Work").string();
+    std::unique_ptr<AppState> state = bt::headless_state(dark);
+    state->cache_dir = folder / "cache";
+    bt::show_notebook(*state, notebook);
+    bt::settle(*state, size, 1);
+    const onestore::ExGuid page = state->section_view->pages.front().page;
+    const std::pair<std::string, NavigationTarget> menus[] = {
+        {"notebook", {TargetKind::Notebook, notebook, "", std::nullopt, "Work"}},
+        {"group", {TargetKind::Group, notebook, "Trips/Far", std::nullopt, "Far"}},
+        {"section", {TargetKind::Section, notebook, "Beta.one", std::nullopt, "Beta"}},
+        {"page", {TargetKind::Page, notebook, "Alpha.one", page, "One"}},
+        // A saved server's menu is the same one row.
+        {"recent", {TargetKind::RecentPlace, notebook, "", std::nullopt, "Work"}},
+    };
+    for (const auto& [kind, target] : menus) {
+      // The notebook's sync row as it reads working offline, which no timing changes.
+      state->sync.offline = target.kind == TargetKind::Notebook;
+      open_context_menu(*state, target, {40, 24});
+      bt::settle(*state, size, 1);
+      EXPECT_TRUE(bt::matches_app_reference("navigation-menu-" + kind + (dark ? "-dark" : "-light"),
+                                            bt::drawn(*state, size, 1)))
+          << kind;
+      ui::ui_close_popups(state->ui, context_menu_id());
+      bt::settle(*state, size, 1);
+    }
+  }
 }
 
 TEST_F(NavigationMenu, TheMenuRenamesAndForgetsItsItemWhenClosed) {
@@ -119,7 +443,7 @@ TEST_F(NavigationMenu, TheMenuRenamesAndForgetsItsItemWhenClosed) {
   bt::frame(*state, size);
   ASSERT_TRUE(ui::ui_popup_is_open(state->ui, context_menu_id()));
   bt::frame(*state, size);
-  bt::click(state->ui, ui::ui_id_number(rows, 1));  // "Rename"
+  bt::click(state->ui, ui::ui_id_number(rows, 0));  // "Rename"
   bt::frame(*state, size);
   EXPECT_FALSE(state->context_menu.has_value());
   ASSERT_TRUE(state->rename.has_value());
@@ -212,7 +536,7 @@ TEST_F(NavigationMenu, TheNotebooksSyncRowOpensItsStatusWhereTheMenuWas) {
   bt::frame(*state, size);
   bt::frame(*state, size);
   EXPECT_EQ(menu_row(0), notebook_sync_summary(*state)) << "the status first";
-  EXPECT_EQ(menu_row(1), "Open");
+  EXPECT_EQ(menu_row(1), "Rename\u2026");
   bt::click(state->ui, ui::ui_id_number(ui::ui_id_with(context_menu_id(), "rows"), 0));
   bt::frame(*state, size);
   EXPECT_FALSE(ui::ui_popup_is_open(state->ui, context_menu_id()));
@@ -239,7 +563,7 @@ TEST_F(NavigationMenu, ANotebookWithNoSectionOpenHasNoSyncRow) {
   open_context_menu(*state, notebook_target(), {320, 180});
   bt::frame(*state, size);
   bt::frame(*state, size);
-  EXPECT_EQ(menu_row(0), "Open");
+  EXPECT_EQ(menu_row(0), "Rename\u2026");
   state->section_view = std::move(kept);
 }
 

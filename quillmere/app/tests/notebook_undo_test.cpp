@@ -150,7 +150,7 @@ TEST(NotebookUndo, EachChangeIsUndoneAndRedone) {
        "Ideas.one"},
       // Undoing a new section keeps it in the recycle bin, and the section before it is shown.
       {"a new section",
-       [](const std::string& w) { return library_action::NewSection{w, ""}; },
+       [](const std::string& w) { return library_action::NewSection{w, "", ""}; },
        {{"Plans.one", "Ideas.one", "Trips.one", "New Section.one"}, {"Plans", "Ideas", "Trips", "New Section"}, {}},
        "New Section.one",
        {kStart.top, kStart.names, {kBin + "/New Section.one"}},
@@ -189,8 +189,8 @@ TEST(NotebookUndo, EachChangeIsUndoneAndRedone) {
 
 TEST(NotebookUndo, ANewSectionTakesTheNextFreeNameAndOpensForRenaming) {
   Window window;
-  ASSERT_TRUE(window.run(library_action::NewSection{window.work, ""}));
-  ASSERT_TRUE(window.run(library_action::NewSection{window.work, ""}));
+  ASSERT_TRUE(window.run(library_action::NewSection{window.work, "", ""}));
+  ASSERT_TRUE(window.run(library_action::NewSection{window.work, "", ""}));
   EXPECT_EQ(window.read_back().names, (Paths{"Plans", "Ideas", "Trips", "New Section", "New Section 2"}));
   EXPECT_EQ(window.shown(), "New Section 2.one");
   ASSERT_TRUE(window.state->section_rename.has_value());
@@ -201,8 +201,8 @@ TEST(NotebookUndo, ANewSectionTakesTheNextFreeNameAndOpensForRenaming) {
 // change is not one Undo takes back.
 TEST(NotebookUndo, ANewSectionGroupTakesTheNextFreeNameAndIsNoUndoStep) {
   Window window;
-  ASSERT_TRUE(window.run(library_action::NewSectionGroup{window.work, ""}));
-  ASSERT_TRUE(window.run(library_action::NewSectionGroup{window.work, ""}));
+  ASSERT_TRUE(window.run(library_action::NewSectionGroup{window.work, "", ""}));
+  ASSERT_TRUE(window.run(library_action::NewSectionGroup{window.work, "", ""}));
   for (const char* group : {"New Section Group", "New Section Group 2"})
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(window.work) / group)) << group;
   EXPECT_EQ(window.read_back(), kStart);
@@ -267,8 +267,11 @@ TEST(NotebookUndo, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
   EXPECT_TRUE(state.outcomes.empty()) << "nothing happens before the row is chosen";
   EXPECT_TRUE(bt::matches_app_reference("tab-menu-light", bt::drawn(state, kWindow, 1)));
 
-  bt::click(state.ui, ui::ui_id_number(ui::ui_id_with(menu, "rows"), 3));  // "Delete"
+  // The question before the section goes is answered Delete by the dialog program's stand-in.
+  ::setenv("QUILLMERE_DIALOG_PROGRAM", (std::string(QUILLMERE_TESTDATA) + "/desktop/dialog-standin").c_str(), 1);
+  bt::click(state.ui, ui::ui_id_number(ui::ui_id_with(menu, "rows"), 2));  // "Delete"
   bt::frame(state, kWindow);
+  ::unsetenv("QUILLMERE_DIALOG_PROGRAM");
   EXPECT_FALSE(ui::ui_popup_is_open(state.ui, menu));
   EXPECT_FALSE(state.context_menu.has_value()) << "the menu's section is forgotten";
   bt::run_queued_places(state);

@@ -85,7 +85,15 @@ Result follow_changes(AppState& state, const std::string& folder, const std::vec
   std::optional<std::string> made;
   for (const PathChange& change : changes) {
     if (change.from.empty()) made = change.to;
-    if (shown && change.from == *shown) shown = change.to;
+    if (!shown || change.from.empty()) continue;
+    if (change.from == *shown) {
+      shown = change.to;
+    } else if (shown->size() > change.from.size() && shown->starts_with(change.from) &&
+               (*shown)[change.from.size()] == '/') {
+      // The shown section's group was moved, renamed or deleted: the section went with it.
+      const bool binned = change.to == notebook::kRecycleBinFolder;
+      shown = binned ? change.to : change.to + shown->substr(change.from.size());
+    }
   }
   fresh->open = before.open;
   fresh->current = shown ? section_index(*fresh, *shown).value_or(0) : 0;

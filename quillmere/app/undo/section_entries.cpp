@@ -60,10 +60,14 @@ std::string joined_path(std::string_view group, std::string_view name) {
 }
 
 // Whether the tree lists a section outside the recycle bin other than the one at `path`.
+// A section outside `path`, which names a section or a group (whose sections go with it).
 bool keeps_another_section(const LibraryGroup& root, std::string_view path) {
   for (const LibraryGroup* group : library_groups(root))
-    for (const LibrarySection& section : group->sections)
-      if (section.path != path && !std::holds_alternative<section_state::Unresolved>(section.state)) return true;
+    for (const LibrarySection& section : group->sections) {
+      const bool inside = section.path == path || (section.path.size() > path.size() && section.path.starts_with(path) &&
+                                                   section.path[path.size()] == '/');
+      if (!inside && !std::holds_alternative<section_state::Unresolved>(section.state)) return true;
+    }
   return false;
 }
 
