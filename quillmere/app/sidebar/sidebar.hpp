@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "quillmere/app/jobs/section_view.hpp"
+#include "quillmere/app/library/library.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/read_state.hpp"
 #include "quillmere/app/sidebar/sidebar_state.hpp"
