@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "draw/draw.hpp"
 #include "quillmere/app/app_state.hpp"
@@ -95,17 +96,58 @@ std::optional<WavFacts> wav_facts(onestore::ByteView bytes) {
   return facts;
 }
 
-std::expected<void, std::string> insert_picture_file(AppState& state, onestore::SharedBytes bytes) {
-  const auto dimensions = draw::image_dimensions(bytes.view());
-  if (!dimensions) {
+namespace dropped_detail {
+
+std::optional<onestore::ExGuid> shown_page(const AppState& state) {
+  return state.section_view ? state.section_view->current_page : std::optional<onestore::ExGuid>{};
+}
+
+std::expected<void, std::string> insert_measured(AppState& state, std::optional<MeasuredPicture> picture) {
+  if (!picture) {
     show_message_dialog(MessageLevel::Warning, "Couldn't insert the picture", "Choose a PNG, JPEG or GIF picture.");
     return {};
   }
-  const auto [width, height] = picture_page_size(dimensions->width, dimensions->height, picture_resolution(bytes.view()));
-  const canvas::CanvasOutcome outcome = canvas::insert_picture(*state.canvas, std::move(bytes), width, height);
+  if (!state.canvas) return {};
+  const canvas::CanvasOutcome outcome =
+      canvas::insert_picture(*state.canvas, std::move(picture->bytes), picture->width, picture->height);
   if (const canvas::CanvasFailure* failure = outcome.failure()) return std::unexpected(failure_text(*failure));
   record_outcome(state, outcome);
   return {};
+}
+
+}  // namespace dropped_detail
+
+std::optional<MeasuredPicture> measure_picture(onestore::SharedBytes bytes) {
+  const auto dimensions = draw::image_dimensions(bytes.view());
+  if (!dimensions) return std::nullopt;
+  const auto [width, height] = picture_page_size(dimensions->width, dimensions->height, picture_resolution(bytes.view()));
+  return MeasuredPicture{std::move(bytes), width, height};
+}
+
+std::expected<void, std::string> insert_picture_file(AppState& state, onestore::SharedBytes bytes) {
+  return dropped_detail::insert_measured(state, measure_picture(std::move(bytes)));
+}
+
+PictureReading read_picture_file(const std::filesystem::path& path) {
+  std::optional<onestore::SharedBytes> bytes = dropped_detail::read_whole_file(path);
+  if (!bytes) return std::unexpected("Couldn't read the picture " + path.string());
+  return measure_picture(std::move(*bytes));
+}
+
+void start_picture_insertion(AppState& state, std::filesystem::path path) {
+  spawn_detached([proxy = state.proxy, page = dropped_detail::shown_page(state), path = std::move(path)] {
+    auto reading = std::make_shared<PictureReading>(read_picture_file(path));
+    (void)proxy.post(user_event::JobDone{[page, reading](AppState& app) {
+      return finish_picture_insertion(app, page, std::move(*reading));
+    }});
+  });
+}
+
+std::expected<void, std::string> finish_picture_insertion(AppState& state, std::optional<onestore::ExGuid> page,
+                                                          PictureReading reading) {
+  if (!reading) return std::unexpected(std::move(reading.error()));
+  if (dropped_detail::shown_page(state) != page) return {};
+  return dropped_detail::insert_measured(state, std::move(*reading));
 }
 
 std::expected<void, std::string> attach_file_to_page(AppState& state, const std::filesystem::path& path) {

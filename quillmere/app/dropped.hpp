@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,28 @@ struct AppState;
 // The picture at the selection at the size its resolution gives; bytes that are no picture show
 // "Couldn't insert the picture" and answer success.
 [[nodiscard]] std::expected<void, std::string> insert_picture_file(AppState& state, onestore::SharedBytes bytes);
+
+// Insert Picture: the chosen file is read and measured on a thread of its own, and the picture goes
+// onto the page only when that page is still the one shown; the user may have moved on meanwhile.
+struct MeasuredPicture {
+  onestore::SharedBytes bytes;
+  std::uint32_t width = 0;  // its size on the page (picture_page_size)
+  std::uint32_t height = 0;
+};
+// None: bytes that are no picture whose size can be read.
+[[nodiscard]] std::optional<MeasuredPicture> measure_picture(onestore::SharedBytes bytes);
+// The file read and measured; a file that cannot be read is the failure.
+using PictureReading = std::expected<std::optional<MeasuredPicture>, std::string>;
+[[nodiscard]] PictureReading read_picture_file(const std::filesystem::path& path);
+// Starts the reading for the page shown now (none for a page of no section).
+void start_picture_insertion(AppState& state, std::filesystem::path path);
+// The reading's completion on the UI thread. A failure to read is the error whichever page is shown;
+// a picture is dropped without a word when another page is shown now than `page`; bytes that are no
+// picture show "Couldn't insert the picture"; the canvas's refusal is the error.
+[[nodiscard]] std::expected<void, std::string> finish_picture_insertion(AppState& state,
+                                                                        std::optional<onestore::ExGuid> page,
+                                                                        PictureReading reading);
+
 inline constexpr const char* kCannotAttach = "Couldn't attach the file";
 inline constexpr const char* kCannotAttachDetail = "Choose a file you can open.";
 

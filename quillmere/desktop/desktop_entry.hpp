@@ -12,8 +12,22 @@ namespace quillmere {
 // "<app id>.desktop" in the applications folder.
 std::filesystem::path desktop_entry_file(const std::filesystem::path& applications, std::string_view app_id);
 
-// The entry's text, its Exec line starting the executable with the files it is given; none for a path
-// a desktop entry cannot hold (a line break or another control character).
+// What an entry's lines are rewritten for: the executable that runs, and the icon name the installer
+// chose.
+struct DesktopEntryContext {
+  std::string executable;  // the path's bytes; text that is not UTF-8 is written with U+FFFD in its place
+  std::string icon;
+};
+
+// One line of the built-in entry as it is written, always ending in a line feed. An `Exec` line starts
+// the executable, quoted and escaped, with the rest of the template's value after its first word; an
+// `Icon` line names the icon; any other line (its key other than exactly "Exec" or "Icon", or no "=")
+// is copied.
+[[nodiscard]] std::string rewrite_desktop_entry_line(const DesktopEntryContext& context, std::string_view line);
+
+// The entry's text: the built-in entry's lines, each rewritten. None for a path a desktop entry cannot
+// hold: a line break or another control character, or bytes that are not UTF-8 (the entry would name
+// a file that is not there).
 [[nodiscard]] std::expected<std::string, std::string> desktop_entry_text(const std::filesystem::path& executable,
                                                                          std::string_view app_id);
 

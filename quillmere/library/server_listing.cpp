@@ -80,16 +80,25 @@ ServerListing list_server_folder(const ServerRequest& request) {
 
 void browse_server(ServerRequest request, const notebook::FifoSender<ServerListing>& answers,
                    const std::function<void()>& wake) {
+  browse_server(std::move(request), list_server_folder, answers, wake);
+}
+
+void browse_server(ServerRequest request, const ServerLister& lister, const notebook::FifoSender<ServerListing>& answers,
+                   const std::function<void()>& wake) {
   // A form closed meanwhile has no use for the answer.
-  (void)answers.send(list_server_folder(request));
+  (void)answers.send(lister(request));
   if (wake) wake();
 }
 
 void start_browse_server(ServerRequest request, notebook::FifoSender<ServerListing> answers,
                          std::function<void()> wake) {
-  spawn_detached([request = std::move(request), answers = std::move(answers), wake = std::move(wake)]() mutable {
-    browse_server(std::move(request), answers, wake);
-  });
+  start_browse_server(std::move(request), list_server_folder, std::move(answers), std::move(wake));
+}
+
+void start_browse_server(ServerRequest request, ServerLister lister, notebook::FifoSender<ServerListing> answers,
+                         std::function<void()> wake) {
+  spawn_detached([request = std::move(request), lister = std::move(lister), answers = std::move(answers),
+                  wake = std::move(wake)]() mutable { browse_server(std::move(request), lister, answers, wake); });
 }
 
 }  // namespace quillmere

@@ -58,11 +58,18 @@ void sort_by_lower_case(std::vector<std::string>& names);
 
 [[nodiscard]] ServerListing list_server_folder(const ServerRequest& request);
 
+// What answers a request: list_server_folder, or a stand-in.
+using ServerLister = std::function<ServerListing(const ServerRequest&)>;
+
 // The thread body: the listing sent on the form's channel (a form gone is not told), then `wake`.
 void browse_server(ServerRequest request, const notebook::FifoSender<ServerListing>& answers,
                    const std::function<void()>& wake);
+void browse_server(ServerRequest request, const ServerLister& lister, const notebook::FifoSender<ServerListing>& answers,
+                   const std::function<void()>& wake);
 // browse_server on a thread of its own.
 void start_browse_server(ServerRequest request, notebook::FifoSender<ServerListing> answers,
+                         std::function<void()> wake);
+void start_browse_server(ServerRequest request, ServerLister lister, notebook::FifoSender<ServerListing> answers,
                          std::function<void()> wake);
 
 }  // namespace quillmere

@@ -126,8 +126,10 @@ std::string joined(const std::vector<std::string>& segments) {
 
 }  // namespace smb_location_detail
 
-std::string percent_decode(std::string_view text) {
-  using namespace smb_location_detail;
+namespace smb_location_detail {
+
+// %XX escapes decoded, nothing else changed: the bytes may not be UTF-8.
+std::string percent_decoded_bytes(std::string_view text) {
   std::string bytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
@@ -137,6 +139,23 @@ std::string percent_decode(std::string_view text) {
     }
     bytes.push_back(text[i]);
   }
+  return bytes;
+}
+
+bool utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto at = decode_at(text, i);
+    if (!at) return false;
+    i += at->second;
+  }
+  return true;
+}
+
+}  // namespace smb_location_detail
+
+std::string percent_decode(std::string_view text) {
+  using namespace smb_location_detail;
+  const std::string bytes = percent_decoded_bytes(text);
   std::string out;
   for (std::size_t i = 0; i < bytes.size();) {
     if (const auto at = decode_at(bytes, i)) {
@@ -292,27 +311,31 @@ std::optional<std::string> service_instance_name(std::string_view host) {
   if (host.size() <= kServiceSuffix.size() ||
       !smb_location_detail::lowered_equals(host.substr(host.size() - kServiceSuffix.size()), kServiceSuffix))
     return std::nullopt;
-  return percent_decode(host.substr(0, host.size() - kServiceSuffix.size()));
+  // An instance whose escapes are not text is no name to show or connect to.
+  std::string decoded = smb_location_detail::percent_decoded_bytes(host.substr(0, host.size() - kServiceSuffix.size()));
+  if (!smb_location_detail::utf8(decoded)) return std::nullopt;
+  return decoded;
 }
 
 std::string smb_service_address(const SmbLocation& location) {
-  const std::string_view host = location.host;
+  std::string_view host = location.host;
+  while (host.ends_with('.')) host.remove_suffix(1);
   if (const std::optional<std::string> instance = service_instance_name(host)) return *instance + ".local:445";
-  if (host.find(':') == std::string_view::npos) return std::string(host) + ":445";
-  return std::string(host);
+  if (split_host_port(host).size() != host.size()) return std::string(host);
+  return std::string(host) + ":445";
 }
 
 notebook::IoResult<notebook::ServerShare> server_share_of(const ServerLogin& login) {
   const std::string address = smb_service_address(login.location);
-  const std::size_t colon = address.rfind(':');
-  const std::string host = address.substr(0, colon);
-  const std::string port_text = address.substr(colon + 1);
-  unsigned port = 0;
-  const bool digits =
-      !port_text.empty() && port_text.size() <= 5 && port_text.find_first_not_of("0123456789") == std::string::npos;
-  if (digits) port = static_cast<unsigned>(std::stoul(port_text));
-  // A decoded instance name could hold ":" or "/" and so name another port or place than the one shown.
-  if (!digits || port == 0 || port > 65535 || host.empty() || host.find_first_of(":/@") != std::string::npos) {
+  const std::string host(split_host_port(address));
+  std::string_view port_text = std::string_view(address).substr(std::min(host.size() + 1, address.size()));
+  if (port_text.starts_with('+')) port_text.remove_prefix(1);
+  // split_host_port took the text after the host for a port of at most 65535.
+  const bool has_port = host.size() != address.size();
+  const unsigned port = has_port ? static_cast<unsigned>(std::stoul(std::string(port_text))) : 0;
+  // A decoded instance name could hold ":" or "/" and so name another port or place than the one shown;
+  // an IPv6 address is not taken by the connection.
+  if (!has_port || port == 0 || host.empty() || host.find_first_of(":/@") != std::string::npos) {
     return notebook::io_fail(notebook::IoErrorKind::InvalidInput, "Not a server name or address");
   }
   notebook::ServerShare share;

@@ -73,12 +73,13 @@ std::vector<std::string> decoded_path_segments(std::span<const std::string_view>
 [[nodiscard]] std::string location_without_password(std::string_view text);
 
 // The decoded instance name of a service-discovery host ("My%20NAS._smb._tcp.local" gives "My NAS";
-// trailing dots ignored, the ending in any letter case); none for any other host.
+// trailing dots ignored, the ending in any letter case); none for any other host, and for an instance
+// whose escapes decode to bytes that are not UTF-8.
 std::optional<std::string> service_instance_name(std::string_view host);
 
-// The address to connect to: for a service-discovery name ("NAS._smb._tcp.local", trailing dots
-// ignored) the decoded instance name and ".local:445"; a host without a port gets ":445"; a host with a
-// port stays as it is.
+// The address to connect to, always with a port: trailing dots dropped; for a service-discovery name
+// ("NAS._smb._tcp.local") the decoded instance name and ".local:445"; a host that split_host_port finds
+// a port in stays as it is; any other gets ":445" (so "[fe80::1]" and "files:abc" get one too).
 std::string smb_service_address(const SmbLocation& location);
 
 // Connects to the login's share and signs in, within 10 seconds; the failure unchanged.

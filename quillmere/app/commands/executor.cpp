@@ -211,12 +211,8 @@ Result run(AppState& state, const Command& command) {
     case Command::Picture: {
       const std::optional<std::filesystem::path> chosen =
           choose_open_path("Insert Picture", {{"Pictures", {"*.png", "*.jpg", "*.jpeg", "*.gif"}}});
-      if (!chosen) return {};
-      std::ifstream in(*chosen, std::ios::binary);
-      std::vector<std::uint8_t> bytes;
-      if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (!in.is_open() || in.bad()) return std::unexpected("Couldn't read the picture " + chosen->string());
-      return insert_picture_file(state, onestore::SharedBytes(std::move(bytes)));
+      if (chosen) start_picture_insertion(state, *chosen);
+      return {};
     }
     case Command::Transport:
       run_transport_action(state, command.transport_action());

@@ -184,6 +184,15 @@ std::optional<onestore::ExGuid> offered_page(const AppState& state, bool read_on
   if (state.page_area.dismissed_templates.contains(page)) return std::nullopt;
   for (const canvas::EditableOutline* outline : canvas::editor_outlines(state.canvas->editor))
     if (!canvas::is_blank_outline(*outline)) return std::nullopt;
+  // A picture, file, drawing or other content makes the page no blank page either; a template's own
+  // background art does not.
+  for (const canvas::CanvasObject& object : state.canvas->editor.objects) {
+    const auto* picture = std::get_if<canvas::canvas_object::Picture>(&object);
+    const bool content = picture ? !picture->image.background
+                                 : !std::holds_alternative<canvas::canvas_object::Date>(object) &&
+                                       !std::holds_alternative<canvas::canvas_object::OutlineRef>(object);
+    if (content) return std::nullopt;
+  }
   return page;
 }
 
@@ -197,14 +206,23 @@ void take_offer_step(AppState& state, const TemplateOfferStep& step, const Templ
   }
 }
 
-void template_offer(AppState& state, const FramePalette& palette, const ui::Rect& rect, bool read_only) {
+void template_offer(AppState& state, const ui::Rect& rect, bool read_only) {
   PageAreaState& area = state.page_area;
   const TemplateLook look = template_look(state);
   const ui::Point size{rect.x1 - rect.x0, rect.y1 - rect.y0};
   if (area.template_mode == TemplateMode::GalleryAlone) {
     if (!state.section_view) return;
-    const std::optional<TemplateChoice> choice = template_gallery(state.ui, palette, look, size, true);
-    if (choice) take_offer_step(state, template_offer_step(area.template_mode, *choice), *choice, std::nullopt);
+    const std::optional<TemplateChoice> choice =
+        templates_gallery(state.ui, area.template_thumbnails, look, size, true);
+    if (!choice) return;
+    // The backgrounds gallery puts the design behind the page as it is, as the ribbon's choice does.
+    if (const auto* design = std::get_if<template_choice::Design>(&*choice)) {
+      area.template_mode = TemplateMode::Band;
+      state.outcomes.emplace_back(action::Run{command_item::TemplateChoice{design->name}});
+      request_redraw(state);
+      return;
+    }
+    take_offer_step(state, template_offer_step(area.template_mode, *choice), *choice, std::nullopt);
     return;
   }
 
@@ -218,13 +236,13 @@ void template_offer(AppState& state, const FramePalette& palette, const ui::Rect
 
   std::optional<TemplateChoice> choice;
   if (area.template_mode == TemplateMode::Gallery) {
-    choice = template_gallery(state.ui, palette, look, size, false);
+    choice = templates_gallery(state.ui, area.template_thumbnails, look, size, false);
   } else {
     const canvas::PageCanvas& canvas = *state.canvas;
     const float s = area.input_scale > 0 ? area.input_scale : 1.0f;
     const ui::Point at{(canvas.scroll.x + anchor->x * canvas.zoom) / s, ((anchor->y + 36) * canvas.zoom + canvas.scroll.y) / s};
-    choice = template_band(state.ui, palette, look, at, size.x - at.x - 24,
-                           area.template_mode == TemplateMode::BandWithColours);
+    choice = templates_strip(state.ui, area.template_thumbnails, look, at, size.x - at.x - 24,
+                             area.template_mode == TemplateMode::BandWithColours);
   }
   if (choice) take_offer_step(state, template_offer_step(area.template_mode, *choice), *choice, page);
 }
@@ -265,7 +283,7 @@ std::expected<void, std::string> build_page_area(AppState& state, const FramePal
   // The page's own nodes hang here, from the canvas.
   ui::ui_node_access(ui, page)->grafted_tree = std::array<std::uint64_t, 2>{kPageAccessTree, canvas::kAccessPageRoot};
   if (last) {
-    template_offer(state, palette, *last, read_only);
+    template_offer(state, *last, read_only);
     scroll_bars(state);
   }
   build_transport_card(state, palette);

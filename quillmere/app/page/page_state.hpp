@@ -18,6 +18,7 @@
 #include "onestore/onestore.hpp"
 #include "ui/ui.hpp"
 #include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/templates/thumbnails.hpp"
 
 namespace quillmere {
 
@@ -48,6 +49,7 @@ struct PageAreaState {
   std::optional<std::pair<onestore::ExGuid, canvas::OutlineSelection>> selection_at_press;
   TemplateMode template_mode = TemplateMode::Band;
   std::set<onestore::ExGuid> dismissed_templates;
+  TemplateThumbnails template_thumbnails;
   // The earlier versions and conflict pages of the shown page list: such a page is shown read-only.
   std::vector<onestore::ExGuid> earlier_pages;
 };

@@ -9,6 +9,7 @@
 #include "draw/draw.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/tests/page_window.hpp"
+#include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/app/tests/wave_bytes.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
@@ -157,6 +158,54 @@ TEST_F(Drops, AttachFileAttachesTheChosenFileAndACancelNothing) {
   ASSERT_TRUE(put.file.has_value());
   EXPECT_EQ(put.file->filename, "agenda.txt");
   EXPECT_EQ(calls().size(), 2u);
+}
+
+// Insert Picture reads the chosen file on a thread of its own; what it read goes onto the page only
+// while the page it was chosen for is still shown.
+TEST_F(Drops, AnInsertedPictureGoesOnlyOntoThePageItWasChosenFor) {
+  struct Case {
+    const char* name;
+    const char* file;  // written into the folder; none: a file that is not there
+    bool picture;      // the file holds one
+    bool switched;     // another page is shown when the reading is done
+    bool inserted;
+    bool failed;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"the same page", "photo.png", true, false, true, false, false},
+      {"another page meanwhile", "photo.png", true, true, false, false, false},
+      {"no picture", "notes.txt", false, false, false, false, true},
+      {"no picture, another page meanwhile", "notes.txt", false, true, false, false, false},
+      {"no such file", nullptr, false, false, false, true, false},
+      {"no such file, another page meanwhile", nullptr, false, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t asked = calls().size();
+    quillmere::testing::PageWindow window(quillmere::testing::page_of_lines({"One line"}));
+    window.in_section();
+    window.state.proxy = EventProxy::unwoken();
+    window.frame();
+    window.focus_text();
+    const fs::path path = folder / (c.file ? c.file : "gone.png");
+    if (c.file) write(path, c.picture ? png(48, 24) : Bytes{'h', 'i'});
+    ::setenv("QUILLMERE_STANDIN_ANSWER", path.c_str(), 1);
+    ASSERT_TRUE(execute_command(window.state, Command::Picture).has_value());
+    EXPECT_FALSE(dropped(window.state).picture.has_value()) << "nothing before the reading is done";
+    if (c.switched) window.state.section_view->current_page = onestore::ExGuid{onestore::Guid{}, 9};
+    window.state.page_changed = false;
+    const std::vector<std::string> failures = posted_testing::run_completions(window.state, 1);
+    EXPECT_EQ(dropped(window.state).picture.has_value(), c.inserted);
+    EXPECT_EQ(window.state.page_changed, c.inserted);
+    if (c.inserted) {
+      EXPECT_EQ(dropped(window.state).picture->size, (onestore::Point{48, 24}));
+    }
+    EXPECT_EQ(failures, c.failed ? std::vector<std::string>{"Couldn't read the picture " + path.string()}
+                                 : std::vector<std::string>{});
+    // The open dialog, then the warning when there is one.
+    EXPECT_EQ(calls().size() - asked, c.warned ? 2u : 1u);
+  }
 }
 
 TEST(PicturePageSize, PixelsAt96PerInchScaledByTheResolution) {

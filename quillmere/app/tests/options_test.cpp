@@ -462,6 +462,40 @@ TEST(DesktopEntry, TheExecLineQuotesThePath) {
     EXPECT_NE(text->find(c.exec), std::string::npos) << *text;
   }
   EXPECT_FALSE(desktop_entry_text("/opt/line\nbreak", "quillmere").has_value());
+  // A path that is not UTF-8 would be written as another name, which starts nothing.
+  EXPECT_FALSE(desktop_entry_text("/opt/caf\xE9/quillmere", "quillmere").has_value());
+}
+
+TEST(DesktopEntry, EachTemplateLineIsRewrittenOrCopied) {
+  struct Case {
+    const char* executable;
+    const char* line;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"/opt/a b/prog", "Exec=quillmere %F", "Exec=\"/opt/a b/prog\" %F\n"},
+      {"/opt/pay$day/q", "Exec=quillmere %F", "Exec=\"/opt/pay\\\\$day/q\" %F\n"},
+      {"/opt/`x`/q", "Exec=q", "Exec=\"/opt/\\\\`x\\\\`/q\" \n"},  // no space: nothing kept after it
+      {"/opt/say \"hi\"/q", "Exec=q --new %U", "Exec=\"/opt/say \\\\\"hi\\\\\"/q\" --new %U\n"},
+      {"/opt/a\\b/q", "Exec=q %F", "Exec=\"/opt/a\\\\\\\\b/q\" %F\n"},
+      {"/opt/100%/q", "Exec=q %F", "Exec=\"/opt/100%%/q\" %F\n"},
+      {"/opt/caf\xC3\xA9 \xE6\x97\xA5/q", "Exec=q %F", "Exec=\"/opt/caf\xC3\xA9 \xE6\x97\xA5/q\" %F\n"},
+      {"/opt/caf\xE9/q", "Exec=q %F", "Exec=\"/opt/caf\xEF\xBF\xBD/q\" %F\n"},
+      {"/opt/q", "Exec=", "Exec=\"/opt/q\" \n"},
+      {"/opt/q", "Icon=old-name", "Icon=notes-icon\n"},
+      {"/opt/q", "Icon=", "Icon=notes-icon\n"},
+      // Copied: another key, a longer key starting with Exec, another letter case, a group header.
+      {"/opt/q", "TryExec=quillmere", "TryExec=quillmere\n"},
+      {"/opt/q", "ExecStart=quillmere %F", "ExecStart=quillmere %F\n"},
+      {"/opt/q", "exec=quillmere", "exec=quillmere\n"},
+      {"/opt/q", "Icon[de]=other", "Icon[de]=other\n"},
+      {"/opt/q", "[Desktop Entry]", "[Desktop Entry]\n"},
+      {"/opt/q", "", "\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rewrite_desktop_entry_line(DesktopEntryContext{c.executable, "notes-icon"}, c.line), c.written)
+        << c.executable << " | " << c.line;
+  }
 }
 
 TEST(DesktopEntry, InstalledThenUninstalled) {

@@ -354,7 +354,7 @@ TEST(TemplateOffer, MoreTemplatesOpensTheGalleryAndAPageWithTextHasNoOffer) {
   const ui::Id band = under_page("templates");
   const ui::UiNode* more = nullptr;
   for (const ui::UiNode& node : window.state.ui.nodes)
-    if (node.text && node.access && node.access->label == "More templates") more = &node;
+    if (node.access && node.access->label == "More templates") more = &node;
   ASSERT_NE(node_of(window.state.ui, band), nullptr);
   ASSERT_NE(more, nullptr);
   window.move({(more->rect.x0 + more->rect.x1) / 2, (more->rect.y0 + more->rect.y1) / 2});
@@ -406,19 +406,29 @@ TEST(PageArea, DrawnWithScrollBars) {
   }
 }
 
-TEST(PageArea, DrawnWithTheTemplateBand) {
-  for (const bool dark : {false, true}) {
-    SCOPED_TRACE(dark);
-    PageWindow window(page_of_lines({}));
-    window.size = {900, 360};
-    window.in_section();
-    apply_theme(window.state, dark);
-    window.state.page_area.template_mode = TemplateMode::BandWithColours;
-    window.frame();
-    window.frame();
-    window.frame();
-    EXPECT_TRUE(draw::testing::matches_reference(std::string("page-template-band-") + (dark ? "dark" : "light"),
-                                                 window.drawn(), 300, "../app"));
+TEST(PageArea, DrawnWithTheTemplateBandAndGallery) {
+  struct Case {
+    const char* name;
+    TemplateMode mode;
+    ui::WindowSize size;
+  };
+  const Case cases[] = {
+      {"page-template-band-", TemplateMode::BandWithColours, {900, 460}},
+      {"page-template-gallery-", TemplateMode::Gallery, {900, 600}},
+  };
+  for (const Case& c : cases) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? "dark" : "light"));
+      PageWindow window(page_of_lines({}));
+      window.size = c.size;
+      window.in_section();
+      apply_theme(window.state, dark);
+      window.state.page_area.template_mode = c.mode;
+      // The offer waits for the page's place, and the gallery's art for the rows' places.
+      for (int i = 0; i < 4; ++i) window.frame();
+      EXPECT_TRUE(draw::testing::matches_reference(std::string(c.name) + (dark ? "dark" : "light"), window.drawn(),
+                                                   300, "../app"));
+    }
   }
 }
 

@@ -62,6 +62,61 @@ TEST(ServerLocations, TheAddressALocationConnectsTo) {
   }
 }
 
+// An address as typed, read into its parts, then the host without its port and the address a
+// connection goes to.
+TEST(ServerLocations, AddressTextsFromTypingToConnecting) {
+  struct Case {
+    std::string_view text;
+    std::optional<SmbLocation> parsed;
+    std::string_view host;     // split_host_port of the parsed host
+    std::string_view address;  // smb_service_address
+  };
+  const auto at = [](std::string host, std::string share, std::string path, std::optional<std::string> user = {},
+                     std::string domain = "") {
+    return std::optional<SmbLocation>(SmbLocation{std::move(host), std::move(share), std::move(domain),
+                                                  std::move(path), std::move(user)});
+  };
+  const Case cases[] = {
+      {"smb://nas/notes/Work", at("nas", "notes", "Work"), "nas", "nas:445"},
+      {"SMB://nas:139/notes", at("nas:139", "notes", ""), "nas", "nas:139"},
+      {"smb://nas:+139/notes", at("nas:+139", "notes", ""), "nas", "nas:+139"},
+      {"smb://nas:65535/s", at("nas:65535", "s", ""), "nas", "nas:65535"},
+      {"smb://nas:0445/s", at("nas:0445", "s", ""), "nas", "nas:0445"},
+      // Not ports: kept as part of the host, which gets the usual one.
+      {"smb://nas:70000/s", at("nas:70000", "s", ""), "nas:70000", "nas:70000:445"},
+      {"smb://nas:100000/s", at("nas:100000", "s", ""), "nas:100000", "nas:100000:445"},
+      {"smb://nas:abc/s", at("nas:abc", "s", ""), "nas:abc", "nas:abc:445"},
+      {"smb://nas:-1/s", at("nas:-1", "s", ""), "nas:-1", "nas:-1:445"},
+      {"smb://nas:+/s", at("nas:+", "s", ""), "nas:+", "nas:+:445"},
+      {"smb://nas:/s", at("nas:", "s", ""), "nas:", "nas::445"},
+      {"\\\\nas\\notes\\a\\b", at("nas", "notes", "a/b"), "nas", "nas:445"},
+      {"//nas/notes", at("nas", "notes", ""), "nas", "nas:445"},
+      {"smb://office;ann@nas./notes", at("nas.", "notes", "", "ann", "office"), "nas.", "nas:445"},
+      {"smb://Office._smb._tcp.local./s", at("Office._smb._tcp.local.", "s", ""), "Office._smb._tcp.local.",
+       "Office.local:445"},
+      {"smb://My%20Disk._smb._tcp.local/s", at("My%20Disk._smb._tcp.local", "s", ""), "My%20Disk._smb._tcp.local",
+       "My Disk.local:445"},
+      {"smb://bad%FF._smb._tcp.local/s", at("bad%FF._smb._tcp.local", "s", ""), "bad%FF._smb._tcp.local",
+       "bad%FF._smb._tcp.local:445"},
+      // IPv6 in brackets: the colons inside are no port.
+      {"smb://[fe80::1]/s", at("[fe80::1]", "s", ""), "[fe80::1]", "[fe80::1]:445"},
+      {"smb://[fe80::1]:4450/s", at("[fe80::1]:4450", "s", ""), "[fe80::1]", "[fe80::1]:4450"},
+      {"smb://192.168.1.5/s", at("192.168.1.5", "s", ""), "192.168.1.5", "192.168.1.5:445"},
+      // Nothing to connect to.
+      {"smb://", std::nullopt, "", ""},
+      {"smb:///notes", std::nullopt, "", ""},
+      {"\\\\", std::nullopt, "", ""},
+      {"smb://my nas/notes", std::nullopt, "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<SmbLocation> parsed = parse_smb_location(c.text);
+    EXPECT_EQ(parsed, c.parsed) << c.text;
+    if (!parsed) continue;
+    EXPECT_EQ(split_host_port(parsed->host), c.host) << c.text;
+    EXPECT_EQ(smb_service_address(*parsed), c.address) << c.text;
+  }
+}
+
 TEST(ServerLocations, ALoginIsRecordedForReconnectingOrRefused) {
   const ServerLogin login{SmbLocation{"files:4450", "notes", "", "Work", "ann"}, "ann", "pw", "DOM"};
   auto share = server_share_of(login);
@@ -75,7 +130,8 @@ TEST(ServerLocations, ALoginIsRecordedForReconnectingOrRefused) {
 
   // A decoded instance name that would carry its own port or path, and ports that are none.
   for (std::string_view host :
-       {"a%3A99._smb._tcp.local", "a%2Fb._smb._tcp.local", "files:", "files:99999", "files:x"}) {
+       {"a%3A99._smb._tcp.local", "a%2Fb._smb._tcp.local", "files:", "files:99999", "files:x", "files:0",
+        "[fe80::1]"}) {
     const ServerLogin odd{SmbLocation{std::string(host), "notes", "", "", std::nullopt}, "", "", ""};
     auto refused = server_share_of(odd);
     ASSERT_FALSE(refused) << host;

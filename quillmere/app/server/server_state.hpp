@@ -1,0 +1,89 @@
+// What the "Open Notebook from Server" form walks through: an address, a sign-in, then the shares and
+// folders of the server until one holds a notebook. Each step that needs the server becomes a request
+// for a listing thread; its answer is applied later, and only when no later request was made since
+// (the request number decides), so an answer the user has moved past is never shown.
+//
+// The form's state lives on the UI thread; no lock is needed, since requests carry their number to
+// the thread and back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "notebook/notebook.hpp"
+#include "quillmere/library/opening.hpp"
+#include "quillmere/library/server_listing.hpp"
+#include "quillmere/library/smb_location.hpp"
+
+namespace quillmere {
+
+enum class ServerStage : std::uint8_t { Address = 0, SignIn = 1, Browsing = 2 };
+
+inline constexpr std::string_view kServerLoading = "Loading\u2026";
+inline constexpr std::string_view kServerConnecting = "Connecting\u2026";
+inline constexpr std::string_view kServerAddressHint = "Enter an address like smb://server/share/folder.";
+inline constexpr std::string_view kServerNameHint = "Enter your name, or connect as a guest.";
+inline constexpr std::string_view kServerOpenHint = "Open a folder that holds a notebook.";
+
+struct ServerDialogState {
+  std::string address;
+  std::string name;
+  std::string password;  // never shown, logged or stored from here
+  std::string domain;
+  bool guest = false;
+  ServerStage stage = ServerStage::Address;
+  std::optional<SmbLocation> location;
+  ServerFolder listing;  // what the last answer gave for `listed_at`
+  std::uint64_t request = 0;
+  std::optional<std::string> status;
+  bool keep_password_offered = false;  // the keyring's client is there
+  std::optional<SmbLocation> listed_at;
+};
+
+[[nodiscard]] ServerDialogState new_server_dialog_state(std::string address, bool keep_password_offered);
+
+// The sign-in a request carries (ServerCredentials, opening.hpp). A guest signs in with nothing;
+// otherwise the name and domain trimmed of white space, the password as typed.
+[[nodiscard]] ServerCredentials server_credentials(const ServerDialogState& state);
+
+// Connect. At the address: the address read (its user and domain fill the form), the sign-in next, no
+// request; an address that is neither "smb://…" nor "//…" or "\\…" only shows the hint. At the sign-in:
+// the request for the location, unless the name is blank and not a guest. While browsing: nothing.
+[[nodiscard]] std::optional<ServerRequest> server_connect_request(ServerDialogState& state);
+// Opens the share or folder at `index` of the listing; nothing for an index past it.
+[[nodiscard]] std::optional<ServerRequest> server_open_entry(ServerDialogState& state, std::size_t index);
+// Back: while browsing, the folder above (or the server's shares above a share's top); from the
+// server's shares, the sign-in. Before browsing, the address again. Every step back makes a pending
+// answer stale.
+[[nodiscard]] std::optional<ServerRequest> server_go_up(ServerDialogState& state);
+// The login a notebook is opened with: only while browsing a folder of a share that holds sections or
+// a notebook's table of contents.
+[[nodiscard]] std::optional<ServerLogin> server_open_request(const ServerDialogState& state);
+
+// Applies a listing thread's answer; true when it completed a sign-in (the form may then keep the
+// password). A stale answer changes nothing.
+bool apply_server_result(ServerDialogState& state, ServerListing answer);
+
+// --- Requests and answers ---
+
+// The form's state with the channel its answers come back on. Dropping it drops the answers still on
+// their way: the threads find no receiver and their listings go.
+struct ServerBrowser {
+  ServerDialogState state;
+  ServerLister lister = list_server_folder;
+  std::function<void()> wake;  // after each answer is sent, from the listing thread
+  std::pair<notebook::FifoSender<ServerListing>, notebook::FifoReceiver<ServerListing>> answers =
+      notebook::fifo_channel<ServerListing>();
+};
+
+// Starts a listing thread for the request, when there is one.
+void start_server_request(ServerBrowser& browser, std::optional<ServerRequest> request);
+// Applies every answer that came back, in the order they came; true when one completed a sign-in.
+bool take_server_answers(ServerBrowser& browser);
+
+}  // namespace quillmere

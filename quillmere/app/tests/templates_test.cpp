@@ -1,0 +1,242 @@
+// The templates band and gallery: how many tiles fit, the tiles' widths and fills, what a click on
+// each reports, and pages made from a template or given a background, read back from the store.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/saving.hpp"
+#include "quillmere/app/templates/templates.hpp"
+#include "quillmere/app/tests/page_window.hpp"
+#include "quillmere/app/tests/posted_work.hpp"
+#include "quillmere/app/tests/work_notebook.hpp"
+
+namespace {
+namespace templates_test {
+
+using namespace quillmere;
+using quillmere::testing::page_of_lines;
+using quillmere::testing::PageWindow;
+using quillmere::testing::node_of;
+
+ui::Id under_page(std::string_view key) { return ui::ui_id_with(page_node_id(), key); }
+
+// The nodes of the last frame whose accessible label is `label`.
+std::vector<const ui::UiNode*> labelled(const ui::UiContext& ui, std::string_view label) {
+  std::vector<const ui::UiNode*> found;
+  for (const ui::UiNode& node : ui.nodes)
+    if (node.access && node.access->label == label) found.push_back(&node);
+  return found;
+}
+
+void click(PageWindow& window, const ui::UiNode& node) {
+  window.move({(node.rect.x0 + node.rect.x1) / 2, (node.rect.y0 + node.rect.y1) / 2});
+  window.button(true);
+  window.button(false);
+  window.frame();
+}
+
+TEST(TemplateTiles, WidthsAndCounts) {
+  EXPECT_FLOAT_EQ(template_tile_width(20), 112);
+  EXPECT_FLOAT_EQ(template_tile_width(108), 112);
+  EXPECT_FLOAT_EQ(template_tile_width(130), 134) << "a long label widens its tile";
+
+  struct Case {
+    float available;
+    std::size_t shown;
+  };
+  // "More templates" 120 wide, the quick tiles 112, 112, 112, 112, 112: each next needs 124 more.
+  const float quick[] = {112, 112, 112, 112, 112};
+  const Case cases[] = {
+      {0, 0}, {263, 0}, {264, 1}, {387, 1}, {388, 2}, {512, 3}, {636, 4}, {759, 4}, {760, 5}, {2000, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quick_tiles_shown(120, quick, c.available), c.shown) << c.available;
+  // The first tile that does not fit ends the row, even when a later one would.
+  const float uneven[] = {112, 400, 112};
+  EXPECT_EQ(quick_tiles_shown(120, uneven, 500), 1u);
+
+  struct Row {
+    float width;
+    std::size_t count;
+  };
+  for (const Row& r : {Row{100, 2}, Row{20, 1}, Row{0, 1}, Row{74, 2}, Row{73, 1}, Row{500, 16}})
+    EXPECT_EQ(swatches_per_row(r.width), r.count) << r.width;
+  for (const Row& r : {Row{0, 1}, Row{220, 1}, Row{384, 2}, Row{383, 1}, Row{900, 5}})
+    EXPECT_EQ(gallery_columns(r.width), r.count) << r.width;
+}
+
+TEST(TemplateTiles, PageColoursOnADarkPageKeepTheirHueAtThePagesLightness) {
+  const TemplateLook light{ui::Rgba{1, 1, 1, 1}, ui::Rgba{0, 0, 0, 1}, false};
+  const ui::Rgba blue = page_colour_fill(light, 0);  // 0xFEF5ED: red ED, green F5, blue FE
+  EXPECT_EQ(blue, draw::srgb8_to_linear(0xED, 0xF5, 0xFE));
+
+  const ui::Rgba page = draw::srgb8_to_linear(0x20, 0x20, 0x24);
+  const TemplateLook dark{page, ui::Rgba{1, 1, 1, 1}, true};
+  // Colours that stay inside the screen's gamut; a stronger one is clipped at its edge.
+  for (std::size_t i : {0u, 1u, 3u}) {
+    SCOPED_TRACE(i);
+    const ui::Rgba own = page_colour_fill(light, i);
+    const ui::Rgba fill = page_colour_fill(dark, i);
+    const draw::OkLab got = draw::linear_srgb_to_oklab(fill.r, fill.g, fill.b);
+    const draw::OkLab paper = draw::linear_srgb_to_oklab(page.r, page.g, page.b);
+    const draw::OkLab hue = draw::linear_srgb_to_oklab(own.r, own.g, own.b);
+    EXPECT_NEAR(got.l, paper.l + 0.04f, 0.01f);
+    EXPECT_NEAR(got.a, 2 * hue.a, 0.01f);
+    EXPECT_NEAR(got.b, 2 * hue.b, 0.01f);
+  }
+}
+
+TEST(TemplateBand, ItsTilesByWidthAndWhatEachReports) {
+  struct Case {
+    ui::WindowSize size;
+    std::vector<const char*> tiles;  // shown, in order
+  };
+  const Case cases[] = {
+      {{1100, 460}, {"Ivy", "Purple Clouds", "Notebook", "Solid Color", "Meeting", "More templates"}},
+      {{300, 460}, {"More templates"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size.width);
+    PageWindow window(page_of_lines({}));
+    window.size = c.size;
+    window.in_section();
+    for (int i = 0; i < 3; ++i) window.frame();
+    ASSERT_NE(node_of(window.state.ui, under_page("templates")), nullptr);
+    std::vector<std::string> shown;
+    for (const char* label : {"Ivy", "Purple Clouds", "Notebook", "Solid Color", "Meeting", "More templates"})
+      if (!labelled(window.state.ui, label).empty()) shown.push_back(label);
+    EXPECT_EQ(shown, std::vector<std::string>(c.tiles.begin(), c.tiles.end()));
+    // Each thumbnail is 112 by 84, whatever its tile's width.
+    for (const char* label : c.tiles) {
+      const ui::UiNode& thumbnail = *labelled(window.state.ui, label).front();
+      EXPECT_NEAR(thumbnail.rect.x1 - thumbnail.rect.x0, 112, 0.5f) << label;
+      EXPECT_NEAR(thumbnail.rect.y1 - thumbnail.rect.y0, 84, 0.5f) << label;
+    }
+  }
+
+  // Solid Color shows the colours, a swatch queues its colour, and the close button hides the band.
+  PageWindow window(page_of_lines({}));
+  window.size = {1100, 460};
+  window.in_section();
+  for (int i = 0; i < 3; ++i) window.frame();
+  EXPECT_FALSE(labelled(window.state.ui, "Ivy").front()->children.empty()) << "the design's art is drawn";
+  click(window, *labelled(window.state.ui, "Solid Color").front());
+  EXPECT_EQ(window.state.page_area.template_mode, TemplateMode::BandWithColours);
+  window.frame();
+  ASSERT_EQ(labelled(window.state.ui, "Lemon").size(), 1u);
+  window.state.outcomes.clear();
+  click(window, *labelled(window.state.ui, "Lemon").front());
+  ASSERT_EQ(window.state.outcomes.size(), 1u);
+  const auto* queued = std::get_if<action::Template>(&window.state.outcomes.front());
+  ASSERT_NE(queued, nullptr);
+  EXPECT_EQ(queued->choice, TemplateChoice(template_choice::PageColor{2}));
+  EXPECT_EQ(window.state.page_area.template_mode, TemplateMode::Band);
+
+  window.frame();
+  const std::vector<const ui::UiNode*> closes = labelled(window.state.ui, "Close");
+  ASSERT_EQ(closes.size(), 1u);
+  click(window, *closes.front());
+  window.frame();
+  EXPECT_EQ(node_of(window.state.ui, under_page("templates")), nullptr);
+  EXPECT_TRUE(window.state.page_area.dismissed_templates.contains(*window.state.section_view->current_page));
+}
+
+TEST(TemplateGallery, EveryDesignThenTheColoursOrTheBackgroundsAlone) {
+  for (const TemplateMode mode : {TemplateMode::Gallery, TemplateMode::GalleryAlone}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    PageWindow window(page_of_lines({}));
+    window.size = {900, 600};
+    window.in_section();
+    window.state.page_area.template_mode = mode;
+    for (int i = 0; i < 3; ++i) window.frame();
+    const ui::UiNode* gallery = node_of(window.state.ui, under_page("gallery"));
+    ASSERT_NE(gallery, nullptr);
+    const ui::Rect page = window.page_rect();
+    EXPECT_NEAR(gallery->rect.x1 - gallery->rect.x0, (page.x1 - page.x0) - 48, 0.5f);
+    EXPECT_NEAR(gallery->rect.y1 - gallery->rect.y0, (page.y1 - page.y0) - 48, 0.5f);
+    std::size_t designs = 0;
+    for (const canvas::TemplateDesign& design : canvas::template_designs())
+      designs += labelled(window.state.ui, design.name).size();
+    EXPECT_EQ(designs, 68u);
+    const bool colours = mode == TemplateMode::Gallery;
+    EXPECT_EQ(labelled(window.state.ui, "Teal").size(), colours ? 1u : 0u);
+
+    // A design from the page templates builds the page from it; from the backgrounds it goes behind
+    // the page as it is.
+    window.state.outcomes.clear();
+    click(window, *labelled(window.state.ui, "Bamboo").front());
+    ASSERT_EQ(window.state.outcomes.size(), 1u);
+    if (colours) {
+      const auto* queued = std::get_if<action::Template>(&window.state.outcomes.front());
+      ASSERT_NE(queued, nullptr);
+      EXPECT_EQ(queued->choice, TemplateChoice(template_choice::Design{"Bamboo"}));
+    } else {
+      const auto* run = std::get_if<action::Run>(&window.state.outcomes.front());
+      ASSERT_NE(run, nullptr);
+      EXPECT_EQ(run->item, CommandItem(command_item::TemplateChoice{"Bamboo"}));
+    }
+    EXPECT_EQ(window.state.page_area.template_mode, TemplateMode::Band);
+  }
+}
+
+// --- Pages made from templates, read back from the store ---
+
+using body_testing::WorkNotebook;
+
+std::optional<onestore::Page> stored_page(const WorkNotebook& book) {
+  auto stored = notebook::load_page(book.section(), *book.state->section_view->current_page);
+  EXPECT_TRUE(stored.has_value());
+  if (!stored) return std::nullopt;
+  return std::move(*stored);
+}
+
+std::size_t background_pictures(const onestore::Page& page) {
+  std::size_t count = 0;
+  for (const onestore::PageObject& object : page.objects)
+    if (const auto* image = std::get_if<onestore::Image>(&object); image && image->background) ++count;
+  return count;
+}
+
+TEST(TemplatePages, AColourADesignAndABackgroundAreSavedWithThePage) {
+  WorkNotebook book;
+  AppState& state = *book.state;
+  state.proxy = EventProxy::unwoken();
+  const std::optional<canvas::TemplateDesign> bamboo = canvas::find_template_design("Bamboo");
+  ASSERT_TRUE(bamboo.has_value());
+  ASSERT_FALSE(bamboo->art.empty());
+
+  // A page colour.
+  ASSERT_TRUE(apply_template_choice(state, template_choice::PageColor{3}));
+  ASSERT_TRUE(commit_page_edit(state));
+  std::optional<onestore::Page> page = stored_page(book);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->color, kPageColors[3].colorref);
+  EXPECT_EQ(background_pictures(*page), 0u);
+
+  // A design: its art in place of the colour.
+  ASSERT_TRUE(apply_template_choice(state, template_choice::Design{"Bamboo"}));
+  EXPECT_TRUE(posted_testing::run_completions(state, 1).empty());
+  ASSERT_TRUE(commit_page_edit(state));
+  page = stored_page(book);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(background_pictures(*page), bamboo->art.size());
+  EXPECT_FALSE(page->color.has_value());
+
+  // A background on a coloured page: the colour stays, the art is the new design's.
+  ASSERT_TRUE(apply_template_choice(state, template_choice::PageColor{5}));
+  const std::optional<canvas::TemplateDesign> ivy = canvas::find_template_design("Ivy");
+  ASSERT_TRUE(ivy.has_value());
+  ASSERT_TRUE(execute_command(state, CommandItem(command_item::TemplateChoice{"Ivy"})));
+  EXPECT_TRUE(posted_testing::run_completions(state, 1).empty());
+  ASSERT_TRUE(commit_page_edit(state));
+  book.wait_published();
+  page = stored_page(book);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->color, kPageColors[5].colorref);
+  EXPECT_EQ(background_pictures(*page), ivy->art.size());
+}
+
+}  // namespace templates_test
+}  // namespace
