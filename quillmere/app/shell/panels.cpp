@@ -8,6 +8,7 @@
 #include "notebook/notebook.hpp"
 #include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/shell/galleries.hpp"
+#include "quillmere/app/sync/sync_icons.hpp"
 
 namespace quillmere {
 
@@ -158,8 +159,7 @@ void sync_status_button(ui::UiContext& ctx, const SyncButtonLook& look) {
   const ui::Id popup = ui::ui_id_with(ui::kRootId, "sync-status");
   const ui::Id id = sync_button_id();
   const bool open = ui::ui_popup_is_open(ctx, popup);
-  // The picture stays the server's: the state is told by the tooltip and the accessible value.
-  const IconLayers icon{draw::icons::kServer};
+  const IconLayers icon{look.icon.empty() ? sync_icons::kSyncing : look.icon};
   const ui::UiResponse response = icon_button(ctx, id, icon, open);
   set_toggle_state(ctx, id, std::nullopt);
   if (look.update) {
