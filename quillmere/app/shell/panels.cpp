@@ -8,7 +8,6 @@
 #include "notebook/notebook.hpp"
 #include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/shell/galleries.hpp"
-#include "quillmere/app/sync/sync_icons.hpp"
 
 namespace quillmere {
 
@@ -159,7 +158,8 @@ void sync_status_button(ui::UiContext& ctx, const SyncButtonLook& look) {
   const ui::Id popup = ui::ui_id_with(ui::kRootId, "sync-status");
   const ui::Id id = sync_button_id();
   const bool open = ui::ui_popup_is_open(ctx, popup);
-  const IconLayers icon{look.icon.empty() ? sync_icons::kSyncing : look.icon};
+  // The picture stays the server's: the state is told by the tooltip and the accessible value.
+  const IconLayers icon{draw::icons::kServer};
   const ui::UiResponse response = icon_button(ctx, id, icon, open);
   set_toggle_state(ctx, id, std::nullopt);
   if (look.update) {

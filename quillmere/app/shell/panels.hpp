@@ -48,7 +48,6 @@ std::optional<CommandItem> page_color_popup(ui::UiContext& ctx, ui::Id popup, co
 struct SyncButtonLook {
   std::string title = "Checking for changes\u2026";
   std::optional<std::string> update;  // "{} is available", …
-  std::string_view icon;              // the state's cloud; none: the syncing one
 };
 ui::Id sync_button_id();
 void sync_status_button(ui::UiContext& ctx, const SyncButtonLook& look);
