@@ -388,6 +388,10 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
                    refresh_shown_section(state);
                    request_redraw(state);
                  },
+                 [&](user_event::SyncNotice&) {
+                   refresh_shown_section(state);
+                   request_redraw(state);
+                 },
                  [&](user_event::Accessibility& access) {
                    report(handle_accessibility_action(state, access.request));
                  },

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "onestore/onestore.hpp"
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
@@ -14,6 +15,7 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/search/search.hpp"
 #include "quillmere/app/switch_section.hpp"
+#include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/app/themes/themes.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -48,7 +50,7 @@ std::expected<OpenedContent, std::string> page_of(std::shared_ptr<notebook::Sect
 }  // namespace content_detail
 
 std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventProxy& proxy) {
-  return std::make_shared<const notebook::SectionNotifier>([proxy] { (void)proxy.post(user_event::Refresh{}); });
+  return std::make_shared<const notebook::SectionNotifier>(sync_events(event_loop_notifier(proxy)));
 }
 
 std::expected<OpenedContent, std::string> open_handle_content(std::shared_ptr<notebook::Section> section,
@@ -245,6 +247,13 @@ void refresh_shown_section(AppState& state) {
   }
   view.pages = std::move(*pages);
   refresh_shown_variants(state);
+  // A stored version on screen that the section keeps no more gives way to the page itself.
+  if (const std::optional<ShownVersion> shown = shown_stored_version(state);
+      shown && shown_version_missing(state.page_variants.versions, view.current_page, shown->version)) {
+    queue_action(state, action::GoToPage{shown->page});
+    request_redraw(state);
+    return;
+  }
   const bool listed = view.current_page && std::any_of(view.pages.begin(), view.pages.end(), [&](const auto& entry) {
                         return entry.page == *view.current_page;
                       });

@@ -19,7 +19,7 @@ struct OpenedContent {
   LibraryHandle library;  // the notebook held open, for a section of one
 };
 
-// Posts a refresh when the section's worker has published.
+// Posts `SyncNotice` when the section's worker has news (an event-loop notifier).
 std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventProxy& proxy);
 // The first page of a section already open (an unlocked protected section's handle), shown as `path`.
 [[nodiscard]] std::expected<OpenedContent, std::string> open_handle_content(std::shared_ptr<notebook::Section> section,

@@ -29,6 +29,8 @@ struct Quit {
   bool ask = true;
 };
 struct Refresh {};
+// A section's synchronization worker has news; the UI thread fetches it from the section.
+struct SyncNotice {};
 struct UpdateNotice {};
 // A step of the replay script, or a tick while one of its waits lasts.
 struct Replay {
@@ -51,7 +53,7 @@ struct Accessibility {
 
 using UserEvent = std::variant<user_event::Quit, user_event::Refresh, user_event::UpdateNotice, user_event::Replay,
                                user_event::Repaint, user_event::AppearanceChanged, user_event::JobDone,
-                               user_event::OpenPaths, user_event::Accessibility>;
+                               user_event::OpenPaths, user_event::Accessibility, user_event::SyncNotice>;
 
 // A handle for posting; copies share one channel.
 class EventProxy {

@@ -9,6 +9,7 @@
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/search/search.hpp"
+#include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/display_names.hpp"
@@ -95,7 +96,8 @@ void clear_other_sections(const LibraryHandle& library, std::vector<std::string>
   spawn_detached([library, paths = std::move(paths)] {
     for (const std::string& path : paths) {
       // Nothing of these sections is shown, so their changes concern no one.
-      auto opened = open_library_section(*library, path, [] {});
+      auto opened =
+          open_library_section(*library, path, sync_events(silent_notifier(sync_target::SilentKind::PageVersions)));
       if (!opened) {
         std::fprintf(stderr, "Couldn't delete the page versions of %s: %s\n", path.c_str(), opened.error().text.c_str());
         continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/app/undo/undo_op.hpp"
 #include "quillmere/library/open_section.hpp"
 
@@ -92,7 +93,8 @@ Walk<PrintedSection, std::string> print_sections(std::vector<std::string> paths,
           return printed_section(path, section);
         }
         if (!library) return std::unexpected(std::string("The notebook is no longer open"));
-        auto opened = open_library_section(*library, path, {});
+        auto opened =
+            open_library_section(*library, path, sync_events(silent_notifier(sync_target::SilentKind::PageReads)));
         if (!opened) return std::unexpected(std::move(opened.error().text));
         const auto section = std::make_shared<notebook::Section>(std::move(*opened));
         auto printed = printed_section(path, section);

@@ -10,6 +10,7 @@
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/library/section_query.hpp"
+#include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -282,8 +283,12 @@ void queue_section_prefetch(AppState& state, std::size_t index) {
   std::string key = compose_key(*state.open_library, path);
   PrefetchHandle& handle = *state.workers.prefetch;
   if (!note_prefetch_request(handle, CacheKey{key, std::nullopt})) return;
+  // The section waits in `kept` until a switch takes it, its notifier with it: the callback then tells the
+  // window of its news.
   send(handle, prefetch_request::Section{path, remembered_page(state.workers.last_pages, key), state.open_library,
-                                         notebook_change_events(state.proxy)});
+                                         sync_events(callback_notifier([proxy = state.proxy] {
+                                           (void)proxy.post(user_event::SyncNotice{});
+                                         }))});
 }
 
 void queue_prefetch(AppState& state) {

@@ -6,6 +6,7 @@
 
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/sync/sync_notifier.hpp"
 
 namespace quillmere {
 
@@ -35,10 +36,7 @@ void run_head(WorkerJob job, Request request, Head head) {
 
 }  // namespace section_jobs_detail
 
-SectionEvents notebook_change_events(EventProxy proxy) {
-  // A post after the loop has ended fails; no one is left to tell.
-  return [proxy = std::move(proxy)] { (void)proxy.post(user_event::Refresh{}); };
-}
+SectionEvents notebook_change_events(EventProxy proxy) { return sync_events(event_loop_notifier(std::move(proxy))); }
 
 SectionReadResult open_and_load(const LibraryHandle& library, const std::string& path, const SectionEvents& events,
                                 std::optional<onestore::ExGuid> wanted) {

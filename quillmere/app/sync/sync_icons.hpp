@@ -37,6 +37,14 @@ inline constexpr std::string_view kFailing =
     R"svg(<path d="M11.75 9.7v2.4" fill="none" stroke="#ffffff" stroke-width="1.3" stroke-linecap="round"/>)svg"
     R"svg(<path d="M11.05 13.6a0.7 0.7 0 1 0 1.4 0a0.7 0.7 0 1 0 -1.4 0z" fill="#ffffff"/></svg>)svg";
 
+inline constexpr std::string_view kWarning =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg" QUILLMERE_SYNC_CLOUD("#f4f6fa", "#aeb8c6")
+    R"svg(<defs><linearGradient id="amber" x1="0" y1="0" x2="0" y2="100%"><stop offset="0" stop-color="#ffe27a"/>)svg"
+    R"svg(<stop offset="1" stop-color="#f5a31a"/></linearGradient></defs>)svg"
+    R"svg(<path d="M11.75 7.6L15.6 15H7.9z" fill="url(#amber)" stroke="#ffffff" stroke-width="0.75" stroke-linejoin="round"/>)svg"
+    R"svg(<path d="M11.75 9.9v2.3" fill="none" stroke="#3b2600" stroke-width="1.2" stroke-linecap="round"/>)svg"
+    R"svg(<path d="M11.2 13.55a0.55 0.55 0 1 0 1.1 0a0.55 0.55 0 1 0 -1.1 0z" fill="#3b2600"/></svg>)svg";
+
 inline constexpr std::string_view kOffline =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg" QUILLMERE_SYNC_CLOUD("#e6e9ee", "#98a2b0")
     R"svg(<path d="M2.5 2.5L13.5 13.5" fill="none" stroke="#6b7686" stroke-width="1.3" stroke-linecap="round"/></svg>)svg";

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
-#include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/sync/sync_icons.hpp"
@@ -102,8 +102,9 @@ bool offline_switch(ui::UiContext& ctx, bool offline) {
   return response.clicked;
 }
 
-// The bar of a running sync: its fill eases toward the share of sections up to date.
-void progress_bar(ui::UiContext& ctx, float ratio) {
+// The bar of a running sync: its fill eases toward the share of sections up to date; while it is short
+// of full a translucent band runs over the fill every 1.4 s.
+void progress_bar(ui::UiContext& ctx, float ratio, float running_seconds) {
   const ui::UiTheme& theme = ctx.theme;
   const ui::Id bar = ui::ui_id(ctx, "bar");
   ui::NodeStyle s;
@@ -115,7 +116,18 @@ void progress_bar(ui::UiContext& ctx, float ratio) {
   (void)ui::ui_add_node(ctx, bar, s);
   const float shown = ui::ui_animate_to(ctx, ui::ui_id(ctx, "fraction"), ratio);
   const float width = ui::ui_last_rect(ctx, bar).transform([](ui::Rect r) { return r.x1 - r.x0; }).value_or(0);
-  if (shown * width > 0) ui::ui_add_shape(ctx, ui::Rect{0, 0, shown * width, 6}, theme.focus, 3);
+  const float fill = shown * width;
+  if (fill > 0) ui::ui_add_shape(ctx, ui::Rect{0, 0, fill, 6}, theme.focus, 3);
+  if (shown < 1 && fill > 0) {
+    constexpr float kPeriod = 1.4f;
+    const float band = std::min(fill, 36.0f);
+    const float phase = std::fmod(running_seconds, kPeriod);
+    const float left = phase / kPeriod * (fill + band) - band;
+    const float x0 = std::max(left, 0.0f);
+    const float x1 = std::min(left + band, fill);
+    if (x1 > x0) ui::ui_add_shape(ctx, ui::Rect{x0, 0, x1, 6}, ui::Rgba{1, 1, 1, 0.28f}, 0);
+    ui::ui_repaint_after(ctx, std::chrono::milliseconds(16));
+  }
   if (ui::AccessNode* access = ui::ui_node_access(ctx, bar)) {
     access->label = "Sync progress";
     access->value = std::to_string(static_cast<int>(shown * 100));
@@ -211,17 +223,55 @@ std::size_t up_to_date_count(std::span<const SectionSyncEntry> entries) {
       entries, [](const SectionSyncEntry& e) { return sync_class(e.state) == SyncClass::UpToDate; }));
 }
 
+void update_sync_timers(SyncTimers& timers, SyncClass cls, bool offline, ui::Instant now) {
+  const bool running = cls == SyncClass::Syncing && !offline;
+  if (!running) timers.running.reset();
+  else if (!timers.running) timers.running = now;
+  if (cls == SyncClass::Syncing) timers.ended.reset();
+  else if (!timers.ended) timers.ended = now;
+}
+
+SyncTiming sync_timing(const SyncTimers& timers, SyncClass cls, bool offline, bool synced_before, ui::Instant now) {
+  SyncTiming timing;
+  const auto since = [now](const std::optional<ui::Instant>& start) {
+    return start ? std::max(now - *start, ui::Duration::zero()) : ui::Duration::zero();
+  };
+  const ui::Duration running = since(timers.running);
+  const ui::Duration ended = since(timers.ended);
+  const auto wake_in = [&timing](ui::Duration left) {
+    if (!timing.repaint || left < *timing.repaint) timing.repaint = left;
+  };
+  const bool syncing = cls == SyncClass::Syncing && !offline;
+  timing.running_seconds = std::chrono::duration<float>(running).count();
+  if (syncing && synced_before && running < kSyncLookDelay) {
+    timing.show_syncing = false;
+    wake_in(kSyncLookDelay - running);
+  }
+  if (offline) return timing;
+  if (syncing) {
+    timing.busy = timers.running && running >= kSyncLookDelay;
+    if (!timing.busy) wake_in(kSyncLookDelay - running);
+  } else if (cls == SyncClass::UpToDate && timers.bar_shown && timers.ended && ended < kSyncSettleTime) {
+    timing.busy = true;
+    wake_in(kSyncSettleTime - ended);
+  }
+  return timing;
+}
+
 bool sync_panel_busy(const SyncPanelInput& input) {
+  if (input.timing) return input.timing->busy;
   return !input.offline && sync_class(aggregate_sync_states(input.entries)) == SyncClass::Syncing;
 }
 
 SyncLook sync_panel_headline(const SyncPanelInput& input) {
   const SyncState total = aggregate_sync_states(input.entries);
-  SyncLook look = sync_look(total, input.offline, false);
-  if (!input.offline && sync_class(total) == SyncClass::UpToDate && !input.conflicts.empty()) {
+  SyncLook look = sync_look(total, input.offline, input.sign_in_failure.has_value(),
+                            !input.timing || input.timing->show_syncing);
+  // A conflict names itself once the notebook says it is up to date, also in a sync's first moments.
+  if (!input.offline && look.title == "Up to date" && !sync_panel_busy(input) && !input.conflicts.empty()) {
     look.title = input.conflicts.size() == 1 ? "Conflict on \u201C" + input.conflicts[0].title + "\u201D"
                                              : "Conflicts on " + std::to_string(input.conflicts.size()) + " pages";
-    look.icon = draw::icons::kWarning;
+    look.icon = sync_icons::kWarning;
   }
   return look;
 }
@@ -268,11 +318,12 @@ std::vector<ConflictPage> sync_page_titles(std::span<const SyncPageMark> status,
   return named;
 }
 
-SyncLook sync_look(const SyncState& total, bool offline, bool sign_in_failed) {
+SyncLook sync_look(const SyncState& total, bool offline, bool sign_in_failed, bool show_syncing) {
   if (offline) return {"Offline", sync_icons::kOffline};
-  const SyncClass cls = sync_class(total);
+  SyncClass cls = sync_class(total);
+  if (cls == SyncClass::Syncing && !show_syncing) cls = SyncClass::UpToDate;
   std::string_view icon = class_icon(cls);
-  if (icon == sync_icons::kUpToDate && sign_in_failed) icon = draw::icons::kWarning;
+  if (icon == sync_icons::kUpToDate && sign_in_failed) icon = sync_icons::kWarning;
   return {std::string(sync_headline(cls)), icon};
 }
 
@@ -357,7 +408,7 @@ SyncPanelResult sync_status_panel(ui::UiContext& ctx, const SyncPanelInput& inpu
     const float ratio = cls == SyncClass::UpToDate || input.entries.empty()
                             ? 1.0f
                             : static_cast<float>(up) / static_cast<float>(input.entries.size());
-    progress_bar(ctx, ratio);
+    progress_bar(ctx, ratio, input.timing ? input.timing->running_seconds : 0.0f);
   } else {
     ui::NodeStyle rule;
     rule.width = ui::SizeSpec::fill(1);
@@ -425,7 +476,7 @@ SyncPanelResult sync_status_panel(ui::UiContext& ctx, const SyncPanelInput& inpu
   // 11. Pages in conflict.
   for (const ConflictPage& page : input.conflicts) {
     (void)ui::ui_add_node(ctx, ui::ui_id_indexed(ui::ui_current_parent(ctx), "conflict", page.guid[0] ^ page.guid[1] ^ page.number), row_style());
-    text_leaf(ctx, ui::IdKey::of("name"), page.title, theme.text, 1.8f * em, draw::icons::kWarning);
+    text_leaf(ctx, ui::IdKey::of("name"), page.title, theme.text, 1.8f * em, sync_icons::kWarning);
     if (text_button(ctx, ui::ui_id(ctx, "open"), "Open Page").clicked) result.open_page = page;
     ui::ui_pop(ctx);
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,6 +37,29 @@ struct SyncPageMark {
 std::vector<ConflictPage> sync_page_titles(std::span<const SyncPageMark> status,
                                            std::span<const onestore::PageListEntry> pages, bool listing);
 
+// A sync too short to notice leaves the look alone: for its first 400 ms a notebook that synced before
+// still shows "Up to date"; the progress bar stays 700 ms after a sync ends, once it was shown.
+inline constexpr ui::Duration kSyncLookDelay = std::chrono::milliseconds(400);
+inline constexpr ui::Duration kSyncSettleTime = std::chrono::milliseconds(700);
+
+// When the notebook began syncing online ("running") and when it stopped syncing ("ended"), each kept
+// while its condition holds; and whether the progress bar was laid out in the last frame.
+struct SyncTimers {
+  std::optional<ui::Instant> running;
+  std::optional<ui::Instant> ended;
+  bool bar_shown = false;
+};
+// The timers after a frame that found the notebook in `cls`.
+void update_sync_timers(SyncTimers& timers, SyncClass cls, bool offline, ui::Instant now);
+
+struct SyncTiming {
+  bool show_syncing = true;  // "Syncing…" and its icon (else still "Up to date")
+  bool busy = false;         // the panel shows the progress bar
+  std::optional<ui::Duration> repaint;  // when the look changes next without news
+  float running_seconds = 0;            // how long the sync has run, for the bar's moving highlight
+};
+SyncTiming sync_timing(const SyncTimers& timers, SyncClass cls, bool offline, bool synced_before, ui::Instant now);
+
 struct SyncPanelInput {
   std::vector<std::string> place;  // where the notebook lives, its server or place first
   std::vector<SectionSyncEntry> entries;
@@ -48,6 +72,8 @@ struct SyncPanelInput {
   bool notes_expanded = false;
   bool can_show_file = false;
   std::uint64_t now = 0;  // FILETIME
+  // The frame's timers; without them a sync shows at once and the bar only while it runs.
+  std::optional<SyncTiming> timing;
 };
 
 struct SyncPanelResult {
@@ -66,7 +92,7 @@ struct SyncLook {
   std::string title;  // "Offline", "Up to date", "Syncing…", …
   std::string_view icon;
 };
-SyncLook sync_look(const SyncState& total, bool offline, bool sign_in_failed);
+SyncLook sync_look(const SyncState& total, bool offline, bool sign_in_failed, bool show_syncing = true);
 
 // What the panel's status column says: the headline and its icon (a conflict while up to date names
 // the page), the advice, the subtitle line; busy while a sync runs and the notebook is not offline.

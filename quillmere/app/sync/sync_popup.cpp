@@ -41,6 +41,17 @@ std::vector<SyncPageMark> conflict_marks(const AppState& state) {
   return marks;
 }
 
+// The engines whose sections the shown notebook's state is made of: the open notebook's own (a notebook
+// on a share) and those handed to the popup.
+std::vector<const notebook::Background*> shown_engines(const AppState& state) {
+  std::vector<const notebook::Background*> engines;
+  if (state.open_library && state.open_library->background &&
+      (!state.library || state.open_library->path == state.library->path))
+    engines.push_back(&*state.open_library->background);
+  for (const notebook::Background& engine : state.sync.engines) engines.push_back(&engine);
+  return engines;
+}
+
 }  // namespace sync_popup_detail
 
 using namespace sync_popup_detail;
@@ -72,8 +83,8 @@ std::vector<std::string> notebook_place(const AppState& state) {
 
 std::vector<SectionSyncEntry> current_sync_entries(const AppState& state) {
   std::vector<notebook::SectionStatus> watched;
-  for (const notebook::Background& engine : state.sync.engines) {
-    std::vector<notebook::SectionStatus> more = notebook::watched_status(engine);
+  for (const notebook::Background* engine : shown_engines(state)) {
+    std::vector<notebook::SectionStatus> more = notebook::watched_status(*engine);
     watched.insert(watched.end(), more.begin(), more.end());
   }
   std::optional<SectionSyncEntry> current;
@@ -85,9 +96,13 @@ std::vector<SectionSyncEntry> current_sync_entries(const AppState& state) {
   return section_sync_states(watched, current);
 }
 
+SyncTiming current_sync_timing(const AppState& state, const SyncState& total) {
+  return sync_timing(state.sync.timers, sync_class(total), state.sync.offline, total.synced.has_value(), state.ui.now);
+}
+
 SyncLook sync_button_look(const AppState& state) {
-  const std::vector<SectionSyncEntry> entries = current_sync_entries(state);
-  return sync_look(aggregate_sync_states(entries), state.sync.offline, false);
+  const SyncState total = aggregate_sync_states(current_sync_entries(state));
+  return sync_look(total, state.sync.offline, false, current_sync_timing(state, total).show_syncing);
 }
 
 void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool current) {
@@ -106,6 +121,7 @@ void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool cu
   if (result.sync_now) {
     trace_request("sync-now");
     if (current && section) notebook::section_request_wake(*section);
+    if (state.open_library && state.open_library->background) notebook::mark_sections_due(*state.open_library->background);
     for (const notebook::Background& engine : sync.engines) notebook::mark_sections_due(engine);
   }
   if (result.show_file) {
@@ -163,9 +179,15 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
   auto live = sync_observer_state(*state.section_view->section, kept);
   if (!live) return std::unexpected(live.error());
   sync.live = std::move(*live);
+  // The timers follow the current notebook, which the button shows, in every frame.
+  const SyncState total = aggregate_sync_states(current_sync_entries(state));
+  update_sync_timers(sync.timers, sync_class(total), sync.offline, ui.now);
+  const SyncTiming timing = current_sync_timing(state, total);
+  if (timing.repaint) ui::ui_repaint_after(ui, *timing.repaint);
   if (!shown_now) {
     sync.notebook.reset();
     sync.anchor.reset();
+    sync.timers.bar_shown = false;
     return {};
   }
   const std::string shown = state.library ? state.library->path : state.section_view->path;
@@ -183,6 +205,8 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
   input.can_show_file = file_to_show(state, current).has_value();
   input.now = filetime_now();
   input.conflicts = sync_page_titles(conflict_marks(state), state.section_view->pages, current);
+  // The timers are the current notebook's; another notebook's panel shows its state as it is.
+  if (current) input.timing = timing;
 
   const ui::Id button = ui::ui_id_with(ui::kRootId, "sync-button");
   if (sync.anchor)
@@ -192,6 +216,7 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
     sync_status_popup(ui, popup_below(ui, ui::ui_last_rect(ui, button)));
   const SyncPanelResult result = sync_status_panel(ui, input);
   ui::ui_pop(ui);
+  sync.timers.bar_shown = sync_panel_busy(input);
   apply_sync_requests(state, result, current);
   return {};
 }

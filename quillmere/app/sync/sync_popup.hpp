@@ -37,6 +37,8 @@ struct SyncPopupState {
   std::vector<notebook::Background> engines;
   // Where a navigation menu's status row opened the popup (window points); none: below the sync button.
   std::optional<ui::Point> anchor;
+  // When the shown notebook began and stopped syncing, for the button's and the panel's look.
+  SyncTimers timers;
 };
 
 // The open section's state: the worker's last failure, its last completed check and, when `pending` is
@@ -51,6 +53,8 @@ std::vector<std::string> notebook_place(const AppState& state);
 // The notebook's per-section states as the button and the panel show them.
 std::vector<SectionSyncEntry> current_sync_entries(const AppState& state);
 
+// The timing of the shown notebook's look for its aggregate state `total`, by the popup's timers.
+SyncTiming current_sync_timing(const AppState& state, const SyncState& total);
 // The button's look for this frame.
 SyncLook sync_button_look(const AppState& state);
 

@@ -1,9 +1,20 @@
 // The sync status popup: the notebook's state folded from its sections, the texts of each state, the
-// update's texts and addresses, the popup driven as a user drives it, and its snapshots.
+// update's texts and addresses, the popup driven as a user drives it, and its snapshots; the states of
+// real sections the notebook library syncs, and the notifications its workers wake the window with.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <ctime>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include "quillmere/app/sync/sync_icons.hpp"
+#include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/app/shell/panels.hpp"
@@ -111,6 +122,92 @@ TEST(RelativeSyncTime, MinutesThenTheTimeOfDay) {
   EXPECT_EQ(hour.find("min ago"), std::string::npos) << hour;
   const std::string days = relative_sync_time(kNow - 3 * 24 * 3600 * kSecond, kNow);
   EXPECT_NE(days.find(" at "), std::string::npos) << days;
+}
+
+// The dated forms in a fixed zone and the C locale, where "%x" is MM/DD/YY and a time has AM or PM.
+TEST(RelativeSyncTime, DatedFormsInUtc) {
+  const char* zone = std::getenv("TZ");
+  const std::optional<std::string> kept = zone ? std::optional<std::string>(zone) : std::nullopt;
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  // kNow is Monday 2025-08-18 14:13:20 UTC.
+  const struct {
+    const char* name;
+    std::uint64_t age;
+    std::string expected;
+  } cases[] = {
+      {"one hour: the same day", 3600 * kSecond, "at 1:13 PM"},
+      {"the morning", (14 * 3600 + 13 * 60) * kSecond, "at 12:00 AM"},
+      {"one second before midnight: the day before", (14 * 3600 + 13 * 60 + 21) * kSecond, "08/17/25 at 11:59 PM"},
+      {"three days", 3 * 24 * 3600 * kSecond, "08/15/25 at 2:13 PM"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(relative_sync_time(kNow - c.age, kNow), c.expected) << c.name;
+  if (kept) ::setenv("TZ", kept->c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+}
+
+// The 400 ms before a sync shows and the 700 ms the bar stays after it, from the frames' times.
+TEST(SyncTiming, ShortSyncsLeaveTheLookAlone) {
+  using std::chrono::milliseconds;
+  const ui::Instant t0{};
+  struct Step {
+    int at_ms;
+    SyncClass cls;
+    bool offline;
+    bool bar_was_shown;
+    bool show_syncing;
+    bool busy;
+    std::optional<int> repaint_ms;
+  };
+  const struct {
+    const char* name;
+    bool synced_before;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"a short sync of a notebook that synced before",
+       true,
+       {{0, SyncClass::UpToDate, false, false, true, false, std::nullopt},
+        {100, SyncClass::Syncing, false, false, false, false, 400},
+        {450, SyncClass::UpToDate, false, false, true, false, std::nullopt}}},
+      {"a long sync, then the bar stays 700 ms once shown",
+       true,
+       {{0, SyncClass::Syncing, false, false, false, false, 400},
+        {399, SyncClass::Syncing, false, false, false, false, 1},
+        {400, SyncClass::Syncing, false, false, true, true, std::nullopt},
+        {1000, SyncClass::UpToDate, false, true, true, true, 700},
+        {1699, SyncClass::UpToDate, false, true, true, true, 1},
+        {1700, SyncClass::UpToDate, false, true, true, false, std::nullopt}}},
+      {"never synced: syncing at once, the bar after 400 ms",
+       false,
+       {{0, SyncClass::Syncing, false, false, true, false, 400}, {400, SyncClass::Syncing, false, false, true, true, std::nullopt}}},
+      {"a failure ends a sync without the settling bar",
+       true,
+       {{0, SyncClass::Syncing, false, false, false, false, 400},
+        {500, SyncClass::WaitingForConnection, false, true, true, false, std::nullopt}}},
+      {"offline: no timer and never busy",
+       true,
+       {{0, SyncClass::Syncing, true, false, true, false, std::nullopt}, {900, SyncClass::Syncing, true, false, true, false, std::nullopt}}},
+  };
+  for (const auto& c : cases) {
+    SyncTimers timers;
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(step.at_ms) + " ms");
+      const ui::Instant now = t0 + milliseconds(step.at_ms);
+      timers.bar_shown = step.bar_was_shown;
+      update_sync_timers(timers, step.cls, step.offline, now);
+      const SyncTiming timing = sync_timing(timers, step.cls, step.offline, c.synced_before, now);
+      EXPECT_EQ(timing.show_syncing, step.show_syncing);
+      EXPECT_EQ(timing.busy, step.busy);
+      EXPECT_EQ(timing.repaint.transform([](ui::Duration d) {
+        return static_cast<int>(std::chrono::duration_cast<milliseconds>(d).count());
+      }), step.repaint_ms);
+    }
+  }
+  // Held back, the look is the up-to-date one.
+  EXPECT_EQ(sync_look(synced(kNow, 1), false, false, false).title, "Up to date");
+  EXPECT_EQ(sync_look(synced(kNow, 1), false, false, false).icon, sync_icons::kUpToDate);
+  EXPECT_EQ(sync_look(synced(kNow), false, true).icon, sync_icons::kWarning) << "a failed sign-in warns";
 }
 
 // --- Texts ---
@@ -308,6 +405,7 @@ class SyncPopup : public ::testing::Test {
                        {{"Plans.one", "Trip plans", std::nullopt}, {"Work Notes.one", "Budget", std::nullopt}});
     state = bt::headless_state(dark);
     state->cache_dir = folder / "cache";
+    state->proxy = EventProxy::unwoken();  // what the sections' workers post waits here
     bt::show_notebook(*state, (folder / (place + "/Travel")).string());
   }
   void frames(int count = 2) {
@@ -478,6 +576,349 @@ TEST_F(SyncPopupDrawn, WithAnUpdateReady) {
   bt::settle(*state, kWindow, 1);
   bt::settle(*state, kWindow, 1);
   EXPECT_TRUE(bt::matches_app_reference("sync-status-update-light", bt::drawn(*state, kWindow, 1)));
+}
+
+// --- Notifications ---
+
+std::size_t notices_in(const EventProxy& proxy) {
+  std::size_t notices = 0;
+  for (const UserEvent& event : proxy.take()) notices += std::holds_alternative<user_event::SyncNotice>(event);
+  return notices;
+}
+
+TEST(SyncNotification, EachKindOfTarget) {
+  const EventProxy loop = EventProxy::unwoken();
+  int called = 0;
+  const SyncNotification posting(event_loop_notifier(loop));
+  const SyncNotification calling(callback_notifier([&called] { ++called; }));
+  const SyncNotification silent(silent_notifier(sync_target::SilentKind::UndoHistory));
+  for (int i = 0; i < 2; ++i) {
+    posting.notify_sync();
+    calling.notify_sync();
+    silent.notify_sync();
+  }
+  EXPECT_EQ(notices_in(loop), 2u) << "one notice a call, none from the others";
+  EXPECT_EQ(called, 2);
+  // After the loop has ended a call returns without posting.
+  loop.close();
+  posting.notify_sync();
+  EXPECT_EQ(notices_in(loop), 0u);
+}
+
+TEST(SyncNotification, AFailingCallPoisonsAndLaterCallsDoNothing) {
+  int called = 0;
+  bool fail = true;
+  const SyncNotifier shared = callback_notifier([&] {
+    ++called;
+    if (fail) throw std::runtime_error("the callback failed");
+  });
+  const SyncNotification first(shared);
+  const SyncNotification second(shared);  // another section's, on the same target
+  EXPECT_THROW(first.notify_sync(), std::runtime_error);
+  fail = false;
+  first.notify_sync();
+  second.notify_sync();
+  EXPECT_EQ(called, 1) << "the target's mutex is poisoned for every notification of it";
+  EXPECT_TRUE(shared->lock().poisoned());
+}
+
+TEST(SyncNotification, ByValueLetsGoOfTheTarget) {
+  int called = 0;
+  const SyncNotifier target = callback_notifier([&called] { ++called; });
+  SyncNotification once(target);
+  SectionEvents events = sync_events(target);
+  EXPECT_EQ(target.use_count(), 3);
+  std::move(once).notify_once();
+  EXPECT_EQ(called, 1);
+  EXPECT_EQ(target.use_count(), 2) << "only the callable's reference is left";
+  events();
+  events = nullptr;
+  EXPECT_EQ(called, 2);
+  EXPECT_EQ(target.use_count(), 1);
+}
+
+TEST(ShownVersionMissing, FoundOnlyInTheCurrentPagesList) {
+  const auto id = [](std::uint8_t b, std::uint32_t n) {
+    onestore::ExGuid g;
+    g.guid.bytes[0] = b;
+    g.n = n;
+    return g;
+  };
+  const onestore::ExGuid page = id(1, 1), other = id(2, 1), version = id(9, 3);
+  const std::vector<onestore::PageVersions> lists{
+      {other, {{std::nullopt, std::nullopt, version}}},
+      {page, {{std::nullopt, std::nullopt, id(9, 4)}, {std::nullopt, std::nullopt, version}}}};
+  const struct {
+    const char* name;
+    std::vector<onestore::PageVersions> versions;
+    std::optional<onestore::ExGuid> current;
+    onestore::ExGuid asked;
+    bool missing;
+  } cases[] = {
+      {"listed for the page", lists, page, version, false},
+      {"same GUID, another number", lists, page, id(9, 5), true},
+      {"listed for another page only", {lists[0]}, page, version, true},
+      {"the page has an empty list", {{page, {}}}, page, version, true},
+      {"no page shown", lists, std::nullopt, version, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown_version_missing(c.versions, c.current, c.asked), c.missing) << c.name;
+}
+
+// --- Real sections ---
+
+// The shown notebook "Travel" (Plans shown, Work Notes beside it) whose sections the notebook library
+// opens and syncs, changed under the running workers as a user's files change.
+class SyncOfSections : public SyncPopup {
+ public:  // the cases' steps reach these
+  int held = -1;  // a lock on the section file, as another program holds it
+
+  void TearDown() override {
+    if (held >= 0) ::close(held);
+    set_work_offline(false);
+    SyncPopup::TearDown();
+  }
+  std::filesystem::path travel() const { return folder / (std::to_string(runs) + "/Documents/Travel"); }
+  std::filesystem::path plans() const { return travel() / "Plans.one"; }
+  notebook::Section& section() { return *state->section_view->section; }
+  void queue_page() {
+    auto blank = onestore::new_page_creation(std::nullopt, std::string("Queued"), "Ann");
+    ASSERT_TRUE(blank.has_value());
+    onestore::Edit edit{filetime_now(), {onestore::op::Section{onestore::section_op::Create{*blank}}}};
+    auto queued = notebook::submit_edit(section(), "Ann", std::move(edit));
+    ASSERT_TRUE(queued.has_value()) << notebook::to_string(queued.error());
+  }
+  void hold_file() {
+    held = ::open(plans().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  }
+  void replace_file(const std::vector<std::uint8_t>& bytes) {
+    const std::filesystem::path beside = plans().string() + ".new";
+    {
+      std::ofstream out(beside, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::filesystem::rename(beside, plans());
+  }
+  // The bytes of a protected section, written by the notebook library in a notebook of its own.
+  std::vector<std::uint8_t> protected_section() {
+    bt::write_notebook(folder, "Vault", {{"Private.one", "Secret", std::nullopt}});
+    auto listed = notebook::list_notebook_folder((folder / "Vault").string(), (folder / "vault-cache").string());
+    EXPECT_TRUE(listed.has_value());
+    if (!listed) return {};
+    auto set = notebook::set_section_password(*listed, "Private.one", "tiger", std::nullopt);
+    EXPECT_TRUE(set.has_value()) << (set ? "" : notebook::to_string(set.error()));
+    return bt::file_bytes(folder / "Vault" / "Private.one");
+  }
+  // Frames until the shown state is of `cls` (20 s at most), asking the worker for passes unless a
+  // queued edit is to stay queued (a pass asked for sends it).
+  bool reaches(SyncClass cls) {
+    for (int i = 0; i < 2000; ++i) {
+      frames(1);
+      if (state->sync.live && sync_class(*state->sync.live) == cls) return true;
+      if (cls != SyncClass::Syncing && i % 10 == 0) notebook::section_request_wake(section());
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void wait_first_pass() { ASSERT_TRUE(reaches(SyncClass::UpToDate)) << "the first pass did not end"; }
+};
+
+TEST_F(SyncOfSections, EachClassFromWhatHappensToTheFile) {
+  const struct {
+    const char* name;
+    std::function<void(SyncOfSections&)> happen;
+    SyncClass cls;
+    std::string headline;
+    std::string_view icon;
+    std::optional<std::string> advice;
+    std::uint64_t pending;
+  } cases[] = {
+      {"published", [](SyncOfSections&) {}, SyncClass::UpToDate, "Up to date", sync_icons::kUpToDate, std::nullopt, 0},
+      {"an edit queued while the worker waits",
+       [](SyncOfSections& t) {
+         notebook::set_worker_offline(t.section().worker->shared(), true);
+         t.queue_page();
+       },
+       SyncClass::Syncing, "Syncing\u2026", sync_icons::kSyncing, std::nullopt, 1},
+      {"another program holds the file",
+       [](SyncOfSections& t) {
+         t.hold_file();
+         t.queue_page();
+       },
+       SyncClass::WaitingForDevice, "Waiting for another device", sync_icons::kSyncing,
+       "Someone else is saving a section. Sync continues when they finish.", 1},
+      {"the file is gone",
+       [](SyncOfSections& t) { std::filesystem::rename(t.plans(), t.plans().string() + ".away"); },
+       SyncClass::WaitingForConnection, "Waiting for connection", sync_icons::kOffline,
+       "Can\u2019t reach This Computer. Sync continues when it\u2019s back.", 0},
+      {"a protected section in its place",
+       [](SyncOfSections& t) { t.replace_file(t.protected_section()); },
+       SyncClass::Protected, "Password-protected section", sync_icons::kFailing,
+       "Quillmere can\u2019t open password-protected sections yet.", 0},
+      {"a folder in its place",
+       [](SyncOfSections& t) {
+         std::filesystem::remove(t.plans());
+         std::filesystem::create_directory(t.plans());
+       },
+       SyncClass::UnableToSync, "Unable to sync", sync_icons::kFailing,
+       "Quillmere keeps trying. Sync Now tries again at once.", 0},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!first) {
+      if (held >= 0) ::close(held);
+      held = -1;
+      state.reset();
+      start(false);
+    }
+    first = false;
+    wait_first_pass();
+    open_popup();  // open, the popup reads the queue
+    c.happen(*this);
+    ASSERT_TRUE(reaches(c.cls));
+    // Past the moment a short sync is hidden.
+    std::this_thread::sleep_for(kSyncLookDelay);
+    frames();
+    // The notebook's engine watches Work Notes beside it; the shown Plans is the live state.
+    const std::vector<SectionSyncEntry> entries = current_sync_entries(*state);
+    ASSERT_EQ(entries.size(), 2u);
+    const auto shown = std::ranges::find(entries, std::string("Plans.one"), &SectionSyncEntry::path);
+    ASSERT_NE(shown, entries.end());
+    EXPECT_EQ(shown->state, *state->sync.live);
+    EXPECT_EQ(shown->state.pending, c.pending);
+    EXPECT_EQ(shown->state.error.has_value(), c.cls != SyncClass::UpToDate && c.cls != SyncClass::Syncing);
+    EXPECT_EQ(sync_class(aggregate_sync_states(entries)), c.cls);
+    const SyncLook look = sync_button_look(*state);
+    EXPECT_EQ(look.title, c.headline);
+    EXPECT_EQ(look.icon, c.icon);
+    SyncPanelInput input;
+    input.entries = entries;
+    input.place = notebook_place(*state);
+    EXPECT_EQ(sync_panel_advice(input), c.advice);
+    const ui::AccessNode* button = ui::ui_node_access(state->ui, sync_button_id());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->value, c.headline);
+  }
+}
+
+TEST_F(SyncOfSections, OfflineKeepsTheEditWaitingAndSyncNowSendsIt) {
+  wait_first_pass();
+  open_popup();
+  click(panel_child({"status", "offline"}));
+  ASSERT_TRUE(state->sync.offline);
+  queue_page();
+  frames();
+  EXPECT_EQ(sync_button_look(*state).title, "Offline");
+  EXPECT_EQ(sync_button_look(*state).icon, sync_icons::kOffline);
+  SyncPanelInput input;
+  input.entries = current_sync_entries(*state);
+  input.offline = true;
+  EXPECT_EQ(sync_panel_subtitle(input), "1 change waiting");
+  EXPECT_EQ(sync_summary_line(input.entries, true, filetime_now()), "Offline \u00B7 1 change waiting");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(reaches(SyncClass::Syncing)) << "offline, the worker sends nothing";
+  // Back online, Sync Now: the edit reaches the file.
+  click(panel_child({"status", "offline"}));
+  ASSERT_FALSE(state->sync.offline);
+  click(panel_child({"controls", "sync-now"}));
+  EXPECT_TRUE(reaches(SyncClass::UpToDate));
+  frames();
+  EXPECT_EQ(current_sync_entries(*state).at(0).state.pending, 0u);
+}
+
+// Two real sections of the notebook folded into one: the other section's failure and the oldest time.
+TEST_F(SyncOfSections, TheNotebooksStateFoldsItsSections) {
+  wait_first_pass();
+  auto other = open_library_section(*state->open_library, "Work Notes.one",
+                                    sync_events(silent_notifier(sync_target::SilentKind::PageReads)));
+  ASSERT_TRUE(other.has_value()) << other.error().text;
+  std::filesystem::rename(travel() / "Work Notes.one", travel() / "Work Notes.away");
+  std::optional<SyncState> failing;
+  for (int i = 0; i < 2000 && !(failing && failing->error); ++i) {
+    notebook::section_request_wake(*other);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto read = sync_observer_state(*other, std::nullopt);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    failing = *read;
+  }
+  ASSERT_TRUE(failing && failing->error);
+  frames();
+  const std::vector<SectionSyncEntry> entries{{"Plans.one", *state->sync.live}, {"Work Notes.one", *failing}};
+  const SyncState total = aggregate_sync_states(entries);
+  EXPECT_EQ(sync_class(total), SyncClass::WaitingForConnection);
+  EXPECT_EQ(total.error->kind, notebook::IoErrorKind::NotFound);
+  EXPECT_EQ(total.synced, failing->synced.has_value() ? std::min(*failing->synced, *state->sync.live->synced)
+                                                      : std::optional<std::uint64_t>());
+  EXPECT_EQ(sync_summary_lines(entries, SyncClass::WaitingForConnection, sync_status_rows(entries, SyncClass::WaitingForConnection).size()),
+            (std::vector<std::string>{"1 other section up to date", "1 other section waiting for connection"}));
+  EXPECT_EQ(sync_summary_line(entries, false, filetime_now()), "Waiting for connection");
+  close_section(*other);
+}
+
+// A worker with news wakes the window with a notice; the first handling fetches the news, a second one
+// finds none.
+TEST_F(SyncOfSections, AWorkersNewsWakesTheWindow) {
+  wait_first_pass();
+  (void)state->proxy.take();
+  bt::add_page(plans(), "From elsewhere", 30);
+  std::size_t notices = 0;
+  for (int i = 0; i < 2000 && notices == 0; ++i) {
+    notebook::section_request_wake(section());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    notices += notices_in(state->proxy);
+  }
+  ASSERT_GE(notices, 1u);
+  refresh_shown_section(*state);
+  ASSERT_EQ(state->section_view->pages.size(), 2u);
+  EXPECT_EQ(state->section_view->pages[1].title, "From elsewhere");
+  const std::optional<notebook::SectionEvent> left = state->section_view->section->events_rx.try_receive();
+  EXPECT_FALSE(left.has_value()) << "everything stored was fetched";
+}
+
+// --- Snapshots of states ---
+
+TEST_F(SyncOfSections, TheButtonAndPanelInSeveralStates) {
+  const struct {
+    const char* name;
+    std::function<void(SyncOfSections&)> happen;
+    SyncClass cls;
+  } cases[] = {
+      {"queued",
+       [](SyncOfSections& t) {
+         notebook::set_worker_offline(t.section().worker->shared(), true);
+         t.queue_page();
+       },
+       SyncClass::Syncing},
+      {"gone", [](SyncOfSections& t) { std::filesystem::rename(t.plans(), t.plans().string() + ".away"); },
+       SyncClass::WaitingForConnection},
+      {"failed",
+       [](SyncOfSections& t) {
+         std::filesystem::remove(t.plans());
+         std::filesystem::create_directory(t.plans());
+       },
+       SyncClass::UnableToSync},
+  };
+  for (const auto& c : cases) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+      state.reset();
+      start(dark);
+      wait_first_pass();
+      open_popup();
+      c.happen(*this);
+      ASSERT_TRUE(reaches(c.cls));
+      std::this_thread::sleep_for(kSyncLookDelay);
+      bt::settle(*state, kWindow, 1);
+      ASSERT_TRUE(open());
+      // The bar's moving band drawn midway through its run, wherever the clock stood.
+      state->sync.timers.running = ui::Clock::now() - std::chrono::milliseconds(700);
+      frames(1);
+      const std::string name = std::string("sync-status-") + c.name + (dark ? "-dark" : "-light");
+      EXPECT_TRUE(bt::matches_app_reference(name, bt::drawn(*state, kWindow, 1)));
+    }
+  }
 }
 
 }  // namespace sync_test

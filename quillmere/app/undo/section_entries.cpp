@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/library/open_section.hpp"
 
 namespace quillmere {
@@ -202,7 +203,8 @@ NotebookReach library_reach(std::shared_ptr<const Library> library) {
       -> std::expected<std::optional<std::shared_ptr<notebook::Section>>, std::string> {
     const std::optional<FoundSection> found = find_section_by_key(*library_root(*library), key);
     if (!found) return std::nullopt;
-    auto opened = open_library_section(*library, found->section->path, {});
+    auto opened = open_library_section(*library, found->section->path,
+                                       sync_events(silent_notifier(sync_target::SilentKind::UndoHistory)));
     if (!opened) return std::unexpected(opened.error().text);
     return std::make_shared<notebook::Section>(std::move(*opened));
   };

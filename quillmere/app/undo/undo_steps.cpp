@@ -20,6 +20,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/search/search.hpp"
+#include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/app/undo/notebook_jobs.hpp"
 
 namespace quillmere {
@@ -85,7 +86,8 @@ NotebookReach folder_reach(std::string folder, std::string cache_dir, std::share
       // Through the window's notebook the section is the one it keeps open, prepared or unlocked;
       // opened beside it, the job would wait for that one to close.
       if (opened->shown) {
-        auto through = open_library_section(*opened->shown, section.path, {});
+        auto through = open_library_section(*opened->shown, section.path,
+                                            sync_events(silent_notifier(sync_target::SilentKind::UndoSteps)));
         if (!through) return std::unexpected(std::move(through.error().text));
         return std::make_shared<notebook::Section>(std::move(*through));
       }
