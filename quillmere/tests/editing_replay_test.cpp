@@ -348,8 +348,9 @@ class FolderWatch {
 const std::string kUndo = "modifiers control\nkey z\nmodifiers\n";
 const std::string kRedo = "modifiers control shift\nkey z\nmodifiers\n";
 const std::string kRecycleBin(notebook::kRecycleBinFolder);
-// From the first row of a section's context menu to its "Delete".
-const std::string kToDelete = "key Down\nkey Down\nkey Down\n";
+// From the first row of a section's context menu to its "Delete" (the question before it is answered by
+// the dialog program's stand-in).
+const std::string kToDelete = "key Down\nkey Down\n";
 
 struct Step {
   std::string name;
@@ -406,7 +407,7 @@ class EditingReplay : public WindowProgram {
     script += "quit\n";
     FolderWatch watch(folder);
     const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", make_file("steps.txt", script)},
-                                                     {"XDG_CACHE_HOME", path("cache")}}),
+                                                     {"XDG_CACHE_HOME", path("cache")}, kDialogStandIn}),
                                 std::chrono::seconds(120));
     const std::vector<FolderText> states = watch.finish();
     EXPECT_EQ(outcome.status, 0) << outcome.err;

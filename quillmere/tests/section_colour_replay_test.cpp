@@ -1,11 +1,12 @@
 // A section's colour chosen from its tab in the running program: a notebook of three sections opened as
-// `quillmere FOLDER`, a replay script that right-clicks the second tab, rests on the menu's "Section
-// Color" until its colours open beside it and clicks "Red". The colour is written into the section's
+// `quillmere FOLDER`, a replay script that right-clicks the second tab, goes down the menu with the keys
+// to "Section Color", opens its colours beside it and chooses "Red". The colour is written into the section's
 // own file on the notebook's section-file job; the folder, read through the notebook library, then gives
 // that section the colour and leaves the others as they were.
 //
-// The places are the tab row's and the menu's at 900 × 600: the second tab's middle, where the menu
-// opens, its "Section Color" row and the colours' "Red" row.
+// The place is the tab row's at 900 × 600: the second tab's middle, where the menu opens. The pointer
+// then leaves the menu so that no row it rests on opens a sub-menu; Down and Up put the highlight on the
+// first row whether the menu opened with one or none.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -58,15 +59,13 @@ TEST_F(SectionColour, AColourChosenFromATabsMenuIsWrittenIntoItsFile) {
   ASSERT_TRUE(before.has_value());
   ASSERT_NE(before->at("Ideas.one"), std::optional(kRed));
   const std::string script = make_file("colour.txt",
-                                       kSecondTabMenu +
-                                       "move 170 122\n"
-                                       "wait 1200\n"
-                                       "move 300 122\n"
-                                       "wait 300\n"
-                                       "move 300 186\n"
-                                       "wait 300\n"
-                                       "press\n"
-                                       "release\n"
+                                       kSecondTabMenu + kFirstMenuRow +
+                                       // Section Color, the eighth row ("Move", with no group to go to,
+                                       // is disabled and passed over); Red, the fourth colour.
+                                       "key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\n"
+                                       // The colours open on the section's own: Home, then down.
+                                       "key Right\nwait 300\nkey Home\n"
+                                       "key Down\nkey Down\nkey Down\nkey Enter\n"
                                        "wait 6000\n"
                                        "quit\n");
   const Running program =

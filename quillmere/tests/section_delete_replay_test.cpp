@@ -1,11 +1,12 @@
 // Deleting a section from its tab in the running program: a notebook of three sections opened as
-// `quillmere FOLDER`, a replay script that right-clicks the second tab and chooses the menu's "Delete".
+// `quillmere FOLDER`, a replay script that right-clicks the second tab and chooses the menu's "Delete"
+// with the keys; the question before it is answered "Delete" by the dialog program's stand-in.
 // The change runs on the notebook's section-file job and comes back to the window as its completion;
 // the notebook folder, read through the notebook library, then holds the section in its recycle bin, and
 // the window's tab row, read from its accessibility tree, no longer has the section's tab.
 //
-// The places are the tab row's at 900 × 600 (the same as the window tests' headless frames draw it):
-// the second tab's middle and the menu's one row under it.
+// The place is the tab row's at 900 × 600 (the same as the window tests' headless frames draw it): the
+// second tab's middle.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -61,17 +62,15 @@ TEST_F(SectionDelete, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
   const std::string folder = notebook_folder();
   const std::string dump = path("after.txt");
   const std::string script = make_file("delete.txt",
-                                       kSecondTabMenu +
-                                       "move 155 153\n"
-                                       "press\n"
-                                       "release\n"
+                                       kSecondTabMenu + kFirstMenuRow +
+                                       "key Down\nkey Down\nkey Enter\n"  // Delete, the third row
                                        "wait 12000\n"
                                        "accessibility " + dump + "\n"
                                        "wait 200\n"
                                        "quit\n");
   const Running program =
       start({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
-                                 {"XDG_CONFIG_HOME", path("config")}}));
+                                 {"XDG_CONFIG_HOME", path("config")}, kDialogStandIn}));
   const bool deleted = reaches(folder, {{"Plans.one", "Trips.one"}, {"OneNote_RecycleBin/Ideas.one"}});
   const Outcome outcome = finish(program, std::chrono::seconds(120));
   EXPECT_EQ(outcome.status, 0) << outcome.err;

@@ -156,5 +156,11 @@ class WindowProgram : public Program {
 // section's menu given time to open there.
 inline const std::string kSecondTabMenu =
     "resize 900 600\nwait 1500\nmove 114 63\npress right\nrelease right\nwait 600\n";
+// After a context menu opened: the pointer moved off it (so that no row it rests on opens a sub-menu)
+// and the highlight on its first row, whether the menu opened with one or none.
+inline const std::string kFirstMenuRow = "move 890 590\nwait 100\nkey Down\nkey Up\n";
+// The dialog program's stand-in, answering every question with its first choice.
+inline const std::pair<std::string, std::string> kDialogStandIn{
+    "QUILLMERE_DIALOG_PROGRAM", std::string(QUILLMERE_TESTDATA) + "/desktop/dialog-standin"};
 
 }  // namespace quillmere::testing

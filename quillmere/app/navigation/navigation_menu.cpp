@@ -19,6 +19,7 @@
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/sync/sync_state.hpp"
+#include "quillmere/app/themes/themes.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -282,11 +283,23 @@ std::string notebook_folder(const AppState& state, const NavigationTarget& targe
   return target.notebook;
 }
 
-// Stand-in until the themes popup is built: says what it was asked for. The lead replaces this call
-// with the themes popup's opening for the scope.
-void open_themes_for(AppState& state, const ThemeScopeRequest& scope) {
-  (void)state;
+// The themes dialog for what the menu was opened on, at the scope theme_scope_of named.
+void open_themes_for(AppState& state, const NavigationTarget& target, const ThemeScopeRequest& scope) {
   trace_action("themes", {{"scope", std::to_string(scope.kind)}, {"key", scope.key}, {"notebook", scope.notebook}});
+  const LibraryHandle* handle = target_handle(state, target);
+  // Themes are kept by a notebook folder; a section file on its own has none.
+  if (handle == nullptr || !std::holds_alternative<library_content::Notebook>((*handle)->content)) return;
+  switch (scope.kind) {
+    case 0:
+      if (target.page) open_themes_popup(state, ThemeScope::Page, *handle, notebook::page_scope(target.page->guid.bytes));
+      return;
+    case 1:
+      if (const std::optional<LibraryKey> key = find_library_section(**handle, target.path))
+        open_themes_popup(state, ThemeScope::Section, *handle, notebook::section_scope(*key));
+      return;
+    default:
+      open_themes_popup(state, ThemeScope::Notebook, *handle, notebook::scope::Notebook{});
+  }
 }
 
 void copy_link(AppState& state, std::expected<std::string, std::string> link) {
@@ -367,7 +380,7 @@ Result run_notebook_action(AppState& state, const NavigationTarget& target, cons
             return {};
           },
           [&](const na::Theme&) -> Result {
-            if (auto scope = theme_scope_of(state, target)) open_themes_for(state, *scope);
+            if (auto scope = theme_scope_of(state, target)) open_themes_for(state, target, *scope);
             return {};
           },
           [&](const na::SyncNow&) -> Result {
@@ -454,7 +467,7 @@ Result run_item_action(AppState& state, const NavigationTarget& target, const Na
           },
           [&](const na::Theme&) -> Result {
             if (!section) return {};
-            if (auto scope = theme_scope_of(state, target)) open_themes_for(state, *scope);
+            if (auto scope = theme_scope_of(state, target)) open_themes_for(state, target, *scope);
             return {};
           },
           [&](const na::SetColour& set) -> Result {
@@ -528,7 +541,7 @@ Result run_page_action(AppState& state, const NavigationTarget& target, const on
             return {};
           },
           [&](const na::Theme&) -> Result {
-            if (auto scope = theme_scope_of(state, target)) open_themes_for(state, *scope);
+            if (auto scope = theme_scope_of(state, target)) open_themes_for(state, target, *scope);
             return {};
           },
           [&](const auto&) -> Result { return {}; },
