@@ -10,6 +10,11 @@
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/window_title.hpp"
 
+// These tests draw frames with the software GL driver, whose dynamic thread-local blocks sometimes sit
+// where the sanitizer runtime guesses at a header of an old C library; the leak check then crashes at
+// exit. Its blocks are left out of the leak check's roots, as the program itself does.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace {
 namespace app_test {
 
