@@ -6,9 +6,9 @@
 // index) is left out, since no page model reads it.
 //
 // IndexSection times what the search-index thread does for the section: index_page of every page (its
-// text, the folded title and text, its tag entries), then a two-word query over the new entries (every
-// term at a word start of the folded title or text) and the snippet of each page it finds, as the
-// results list asks for them. FoldTexts is the baseline in the same run: fold_text alone of the same
+// text, the folded title and text, its tag entries) and the sorted words of its text, then a two-word
+// query over the new entries (every term at a word start of the folded title or text) and the snippet of
+// each page it finds, as the results list asks for them. FoldTexts is the baseline in the same run: fold_text alone of the same
 // titles and page texts (the texts taken from the pages outside the timing), the least any index of
 // folded texts costs. Each reports pages per second ("pages"); the ratio of IndexSection's time to
 // FoldTexts' is printed after the runs (aim: at most 2; the least of repetitions is kept).
@@ -26,6 +26,7 @@
 #include "bench/stored_page.hpp"
 #include "bench/time_reporter.hpp"
 #include "canvas/canvas.hpp"
+#include "notebook/notebook.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/open.hpp"
 #include "onestore/section/pages.hpp"
@@ -87,10 +88,13 @@ void IndexSection(benchmark::State& state) {
   const canvas::SearchTerms terms = canvas::search_terms(kQuery);
   for (auto _ : state) {
     std::vector<canvas::PageIndexEntry> entries;
+    std::vector<notebook::SearchWords> words;
     entries.reserve(s.pages.size());
+    words.reserve(s.pages.size());
     std::size_t highlights = 0;
     for (std::size_t i = 0; i < s.pages.size(); ++i) {
       entries.push_back(canvas::index_page(kKey, s.identities[i], s.pages[i], kPageTime).entry);
+      words.push_back(notebook::search_words(entries.back().folded_text));
     }
     for (const canvas::PageIndexEntry& entry : entries) {
       const bool found = std::ranges::all_of(terms, [&](const std::string& term) {

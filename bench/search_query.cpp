@@ -7,9 +7,10 @@
 // "All Notebooks": the scope test of every entry, every term at a word start of the folded title or
 // text, the order (title hits first, then the newest), and the rows, the first of them (more than the
 // popup shows) with their title ranges and snippets; the list gives the others theirs as they come into
-// view. IndexQuerySection is the same query in "This Section". SubstringScan is the baseline in the
-// same run: a plain substring search of each term in the same folded titles and texts, entry by entry,
-// which no index of folded texts can undercut without a word index. Each reports pages per second
+// view. Each term is looked up in the sorted words the index thread keeps of every text, not searched
+// for through it. IndexQuerySection is the same query in "This Section". SubstringScan is the baseline in
+// the same run: a plain substring search of each term in the same folded titles and texts, entry by
+// entry. Each reports pages per second
 // ("pages"); the ratio of IndexQuery's time to SubstringScan's is printed after the runs (aim: at most 1,
 // and under 20 ms; the least of repetitions is kept).
 #include <benchmark/benchmark.h>
@@ -60,8 +61,9 @@ const std::vector<notebook::SearchEntry>& index_entries() {
     std::vector<notebook::SearchEntry> entries;
     std::size_t bytes = 0;
     for (std::size_t s = 0; s < kSections; ++s) {
+      const notebook::SharedText key = section_key(s);  // one a section, as the index thread keeps them
       for (std::size_t i = 0; i < pages.size(); ++i) {
-        entries.push_back(quillmere::search_entry_of(section_key(s), (*listed)[i].page, pages[i], kPageTime + i));
+        entries.push_back(quillmere::search_entry_of(key, (*listed)[i].page, pages[i], kPageTime + i));
         bytes += entries.back().folded_title.size() + entries.back().folded_body.size();
       }
     }

@@ -39,6 +39,41 @@ bool is_word_start(std::string_view text, std::size_t at, std::string_view term)
   return is_cjk(before) || is_cjk(onestore::decode_utf8(term, 0).c);
 }
 
+bool is_word_character(char32_t c) { return (onestore::is_alphabetic(c) || onestore::is_numeric(c)) && !is_cjk(c); }
+
+onestore::Decoded next_code_point(std::string_view text, std::size_t at) {
+  const unsigned char byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return {byte, 1};
+  return onestore::decode_utf8(text, at);
+}
+bool is_word_byte(unsigned char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+}
+
+// How a term is looked for in an entry's text: through the words when it begins with a word character.
+struct TermLookup {
+  std::string_view term;
+  std::string_view word;  // the term's first word; empty: the term is searched for in the text
+  bool whole = false;     // the word is the whole term
+};
+
+TermLookup term_lookup(std::string_view term) {
+  std::size_t end = 0;
+  while (end < term.size()) {
+    const onestore::Decoded d = next_code_point(term, end);
+    if (!is_word_character(d.c)) break;
+    end += d.length;
+  }
+  return {term, term.substr(0, end), end == term.size()};
+}
+
+bool body_has_term(const SearchEntry& e, const TermLookup& lookup) {
+  if (!e.body_words.built || lookup.word.empty()) return text_has_term(lookup.term, e.folded_body);
+  if (!e.body_words.has_prefix(lookup.word)) return false;
+  // A longer term (a phrase, "e-mail") is where one of those words begins, but only the text says which.
+  return lookup.whole || text_has_term(lookup.term, e.folded_body);
+}
+
 struct Hit {
   const SearchEntry* entry;
   std::uint64_t position;
@@ -86,6 +121,92 @@ bool search_scope_contains(const SearchPlace& place, SearchScope scope, std::str
   return false;  // not a scope: nothing is inside it
 }
 
+namespace {
+std::uint32_t word_head(std::string_view word, unsigned char pad) {
+  std::uint32_t head = 0;
+  for (std::size_t i = 0; i < 4; ++i) head = head << 8 | (i < word.size() ? static_cast<unsigned char>(word[i]) : pad);
+  return head;
+}
+}  // namespace
+
+bool SearchWords::has_prefix(std::string_view prefix) const {
+  if (prefix.empty()) return size() > 0;
+  // Words beginning with the prefix's first four bytes (or with all of a shorter prefix) have heads
+  // from `low` up to `high`; a word has no zero bytes, so shorter words sort before their extensions.
+  const std::uint32_t low = word_head(prefix, 0);
+  const auto first = std::ranges::lower_bound(heads, low);
+  if (first == heads.end()) return false;
+  if (prefix.size() <= 4) return *first <= word_head(prefix, 0xFF);
+  // The first four bytes agree; the rest is compared in line, words being short.
+  for (auto at = first; at != heads.end() && *at == low; ++at) {
+    const std::string_view w = word(static_cast<std::size_t>(at - heads.begin()));
+    if (w.size() < prefix.size()) continue;
+    std::size_t i = 4;
+    while (i < prefix.size() && w[i] == prefix[i]) ++i;
+    if (i == prefix.size()) return true;
+  }
+  return false;
+}
+
+SearchWords search_words(std::string_view folded_text) {
+  // Sorted by their first eight bytes as one number first: most comparisons are then of two numbers, and
+  // only equal words and the rare longer ones that share eight bytes compare their rest.
+  struct Word {
+    std::uint64_t key;
+    std::string_view text;
+  };
+  std::vector<Word> words;
+  words.reserve(folded_text.size() / 6 + 1);
+  const auto add = [&](std::size_t start, std::size_t end) {
+    const std::string_view w = folded_text.substr(start, end - start);
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0U);
+    words.push_back({key, w});
+  };
+  std::size_t start = std::string_view::npos;
+  for (std::size_t at = 0; at < folded_text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(folded_text[at]);
+    std::size_t length = 1;
+    bool word_character = is_word_byte(byte);
+    if (byte >= 0x80) {
+      const onestore::Decoded d = onestore::decode_utf8(folded_text, at);
+      length = d.length;
+      word_character = is_word_character(d.c);
+    }
+    if (word_character && start == std::string_view::npos) start = at;
+    if (!word_character && start != std::string_view::npos) {
+      add(start, at);
+      start = std::string_view::npos;
+    }
+    at += length;
+  }
+  if (start != std::string_view::npos) add(start, folded_text.size());
+  std::ranges::sort(words, [](const Word& a, const Word& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.text.size() <= 8 && b.text.size() <= 8) return a.text.size() < b.text.size();
+    return a.text.substr(std::min<std::size_t>(8, a.text.size())) < b.text.substr(std::min<std::size_t>(8, b.text.size()));
+  });
+  const auto [last, end] = std::ranges::unique(words, {}, &Word::text);
+  words.erase(last, end);
+  // Words that begin others are kept: a prefix lookup finds the first of a run either way, and keeping
+  // them costs less than the test.
+  std::size_t bytes = 0;
+  for (const Word& w : words) bytes += w.text.size();
+  if (bytes > UINT32_MAX) return {};  // not worth a wider table: such a text is searched through
+  SearchWords out;
+  out.starts.reserve(words.size() + 1);
+  out.heads.reserve(words.size());
+  out.bytes.reserve(bytes);
+  for (const Word& w : words) {
+    out.starts.push_back(static_cast<std::uint32_t>(out.bytes.size()));
+    out.heads.push_back(static_cast<std::uint32_t>(w.key >> 32));
+    out.bytes += w.text;
+  }
+  out.starts.push_back(static_cast<std::uint32_t>(out.bytes.size()));
+  out.built = true;
+  return out;
+}
+
 bool text_has_term(std::string_view term, std::string_view folded_text) {
   if (term.empty()) return true;
   for (std::size_t at = folded_text.find(term); at != std::string_view::npos; at = folded_text.find(term, at + 1)) {
@@ -104,17 +225,21 @@ std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry>
                                                     SearchScope scope, const SearchTextServices& text,
                                                     std::size_t texts_for) {
   if (terms.empty()) return {};
+  std::vector<TermLookup> lookups;
+  lookups.reserve(terms.size());
+  for (const std::string& term : terms) lookups.push_back(term_lookup(term));
   std::vector<Hit> hits;
+  hits.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const SearchEntry& e = entries[i];
     if (!search_scope_contains(place, scope, e.key)) continue;
-    // Terms may be spread over the title and the text; each text is searched once for each term.
+    // Terms may be spread over the title and the text; each text is looked at once for each term.
     bool all_in_title = true;
     bool all_found = true;
-    for (const std::string& term : terms) {
-      if (text_has_term(term, e.folded_title)) continue;
+    for (const TermLookup& lookup : lookups) {
+      if (text_has_term(lookup.term, e.folded_title)) continue;
       all_in_title = false;
-      if (!text_has_term(term, e.folded_body)) {
+      if (!body_has_term(e, lookup)) {
         all_found = false;
         break;
       }

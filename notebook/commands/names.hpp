@@ -12,10 +12,14 @@
 // then in index order. Terms and folded texts come folded by the page search's folding; nothing is folded
 // here, so filtering costs one substring search per term and text. The parts that need that folding (the
 // title's match ranges, the snippet) are the page search's and come in through `SearchTextServices`.
+// The index thread also keeps each text's words, sorted, so that a term is looked up in them rather than
+// searched for through the whole text: a term that is one word is at a word start of a text exactly when
+// it begins one of the text's words.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,16 +47,63 @@ struct TaggedNote {
   friend bool operator==(const TaggedNote&, const TaggedNote&) = default;
 };
 
+// The words of a folded text, each once, sorted: its longest runs of letters and digits, CJK characters
+// excepted (each of those is a word start of its own, so they are looked for in the text). Every word
+// start where a letter or digit follows begins one of them, and no other place does.
+struct SearchWords {
+  std::string bytes;                  // the words one after another
+  std::vector<std::uint32_t> starts;  // where each begins in `bytes`, and its end last
+  // Each word's first four bytes as one big-endian number, shorter words padded with zeros: in the words'
+  // order too, so a lookup compares numbers in one small array and reads words only among equal heads.
+  std::vector<std::uint32_t> heads;
+  bool built = false;                 // false: the text is searched
+  [[nodiscard]] std::size_t size() const { return starts.empty() ? 0 : starts.size() - 1; }
+  [[nodiscard]] std::string_view word(std::size_t i) const {
+    return std::string_view(bytes).substr(starts[i], starts[i + 1] - starts[i]);
+  }
+  // Whether a word begins with `prefix`.
+  [[nodiscard]] bool has_prefix(std::string_view prefix) const;
+};
+[[nodiscard]] SearchWords search_words(std::string_view folded_text);
+
+// An immutable text shared by copies: the index's keys and titles go into thousands of result rows, and
+// a query copies none of their bytes. It reads as the text it holds.
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}  // NOLINT: reads as a text
+  SharedText(const char* text) : SharedText(std::string(text)) {}                                   // NOLINT
+  [[nodiscard]] const std::string& str() const { return text_ ? *text_ : empty(); }
+  operator const std::string&() const { return str(); }  // NOLINT
+  operator std::string_view() const { return str(); }    // NOLINT
+  [[nodiscard]] bool empty_text() const { return str().empty(); }
+  friend bool operator==(const SharedText& a, const SharedText& b) {
+    return a.text_ == b.text_ || a.str() == b.str();
+  }
+  friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const SharedText& a, const char* b) { return a.str() == b; }
+  friend auto operator<=>(const SharedText& a, const SharedText& b) { return a.str() <=> b.str(); }
+
+ private:
+  static const std::string& empty() {
+    static const std::string none;
+    return none;
+  }
+  std::shared_ptr<const std::string> text_;
+};
+
 // One page of the search index, as the index's page indexing built it.
 struct SearchEntry {
-  std::string key;  // the notebook's name, a line feed and the section's path
-  std::string title;
+  SharedText key;  // the notebook's name, a line feed and the section's path (shared by its section's pages)
+  SharedText title;
   std::string body;  // the page's text, lines separated by line feeds
   std::string folded_title;
   std::string folded_body;
   std::uint64_t modified = 0;  // seconds since 1980-01-01 UTC
   onestore::ExGuid page;
   std::vector<TaggedNote> tags;  // in the page's order
+  SearchWords body_words;        // of `folded_body`
 };
 
 // The scope chosen in the search pane; the values are the stored ones.
@@ -96,8 +147,8 @@ struct SearchTextServices {
 
 // One row of the results list. It owns its texts, so it outlives the index lock.
 struct SearchResultRow {
-  std::string key;
-  std::string title;
+  SharedText key;
+  SharedText title;
   std::vector<ByteRange> title_ranges;  // into `title` as stored
   std::string snippet;
   std::vector<ByteRange> snippet_ranges;

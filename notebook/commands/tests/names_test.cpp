@@ -75,15 +75,65 @@ TEST(SearchTerms, CountOnlyAtWordStarts) {
       {"\u00E9t\u00E9", "(\u00E9t\u00E9", true},
       {"book", "", false},
       {"book", "boo", false},
+      // Terms longer than their first word: found where that word begins, then in the text.
+      {"my book", "in my bookcase", true},
+      {"my book", "in my, book", false},
+      {"e-mail", "e-mails sent", true},
+      {"e-mail", "email", false},
+      {"book2", "the book2", true},
+      {"été x", "l'été x", true},
+      {"a本", "xa本", false},
+      {"a本", "日a本", true},
+      // Terms beginning with no letter or digit are searched for in the text.
+      {"#tag", "a #tag", true},
+      {"#tag", "a#tag", false},
+      {" book", "a. book", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term + " in " + c.text);
     EXPECT_EQ(text_has_term(c.term, c.text), c.found);
+    // The index's words find what the text does.
+    SearchEntry e;
+    e.folded_body = c.text;
+    e.body_words = search_words(c.text);
+    const std::vector<std::string> terms = {c.term};
+    const auto rows = collect_search_results(std::span(&e, 1), terms, {}, SearchScope::All,
+                                             {.find_text_matches = [](auto, auto) { return std::vector<ByteRange>{}; },
+                                              .search_snippet = [](auto&, auto) { return SearchSnippet{}; }});
+    EXPECT_EQ(rows.size(), c.found ? 1U : 0U);
   }
   const std::vector<std::string> terms = {"note", "book"};
   EXPECT_TRUE(text_has_all_terms(terms, "book of notes"));
   EXPECT_FALSE(text_has_all_terms(terms, "notebook"));
   EXPECT_TRUE(text_has_all_terms({}, "anything"));
+}
+
+TEST(SearchTerms, WordsOfATextEachOnceInOrder) {
+  const struct {
+    std::string text, words;
+  } cases[] = {
+      {"", ""},
+      {"the cat, the hat", "cat hat the"},
+      {"e-mail 2nd", "2nd e mail"},
+      {"été-book", "book été"},
+      {"日本abc本d", "abc d"},  // ideographs are not kept, but part the words beside them
+      {"tail", "tail"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const SearchWords words = search_words(c.text);
+    EXPECT_TRUE(words.built);
+    std::string listed;
+    for (std::size_t i = 0; i < words.size(); ++i) listed += (i ? " " : "") + std::string(words.word(i));
+    EXPECT_EQ(listed, c.words);
+  }
+  const SearchWords words = search_words("alpha alphabet beta");
+  EXPECT_TRUE(words.has_prefix("alph"));
+  EXPECT_TRUE(words.has_prefix("alphabe"));
+  EXPECT_TRUE(words.has_prefix("b"));
+  EXPECT_FALSE(words.has_prefix("c"));
+  EXPECT_FALSE(words.has_prefix("alphax"));
+  EXPECT_FALSE(words.has_prefix("lpha"));
 }
 
 TEST(SearchScopes, AroundTheCurrentSection) {
@@ -131,6 +181,7 @@ SearchEntry entry(std::string key, std::string title, std::string body, std::uin
   SearchEntry e;
   e.folded_title = ascii_folded(title);
   e.folded_body = ascii_folded(body);
+  e.body_words = search_words(e.folded_body);
   e.key = std::move(key);
   e.title = std::move(title);
   e.body = std::move(body);

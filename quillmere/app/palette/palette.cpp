@@ -179,7 +179,7 @@ std::string title_or_untitled(std::string_view title) {
 
 std::optional<PaletteItem> palette_page_row(const notebook::SearchEntry& page,
                                             std::span<const std::shared_ptr<const Library>> libraries) {
-  const std::size_t split = page.key.find('\n');
+  const std::size_t split = page.key.str().find('\n');
   const std::string_view key = page.key;
   const std::string_view notebook_path = split == std::string::npos ? std::string_view() : key.substr(0, split);
   const std::string_view section = split == std::string::npos ? std::string_view() : key.substr(split + 1);

@@ -56,12 +56,13 @@ std::expected<std::vector<notebook::SearchEntry>, std::string> read_pages(const 
                                                                          std::optional<std::uint64_t> time) {
   std::vector<notebook::SearchEntry> entries;
   entries.reserve(wanted.size());
+  const notebook::SharedText shared_key{std::string(key)};
   for (const onestore::ExGuid& page : wanted) {
     auto model = notebook::load_page(section, page);
     if (service.pages_read) service.pages_read->fetch_add(1, std::memory_order_relaxed);
     if (!model) return std::unexpected(notebook::to_string(model.error()));
     const std::uint64_t date = time ? *time : time32_of_filetime(model->created).value_or(time32_now());
-    entries.push_back(search_entry_of(key, page, *model, date));
+    entries.push_back(search_entry_of(shared_key, page, *model, date));
   }
   return entries;
 }
@@ -148,13 +149,14 @@ std::expected<SectionIndexRead, std::string> read_snapshot(const SearchIndexServ
   auto listed = onestore::list_pages(*open);
   if (!listed) return std::unexpected(onestore::to_string(listed.error()));
   SectionIndexRead read;
+  const notebook::SharedText shared_key{std::string(key)};
   for (const onestore::PageListEntry& entry : *listed) {
     auto model = onestore::open_page_model(*open, entry.page);
     if (service.pages_read) service.pages_read->fetch_add(1, std::memory_order_relaxed);
     if (!model) return std::unexpected(onestore::to_string(model.error()));
     const std::uint64_t date = time32_of_filetime(model->created).value_or(time32_now());
     read.listed.push_back(entry.page);
-    read.entries.push_back(search_entry_of(key, entry.page, *model, date));
+    read.entries.push_back(search_entry_of(shared_key, entry.page, *model, date));
   }
   return read;
 }
@@ -352,18 +354,20 @@ std::vector<std::string> indexed_section_paths(const Library& library) {
   return paths;
 }
 
-notebook::SearchEntry search_entry_of(std::string_view key, const onestore::ExGuid& page, const onestore::Page& model,
-                                      std::uint64_t date) {
+notebook::SearchEntry search_entry_of(const notebook::SharedText& key, const onestore::ExGuid& page,
+                                      const onestore::Page& model, std::uint64_t date) {
   canvas::PageIndexEntry indexed = canvas::index_page(key, page, model, date).entry;
   std::vector<notebook::TaggedNote> tags;
   tags.reserve(indexed.tags.size());
   for (canvas::TagIndexEntry& tag : indexed.tags)
     tags.push_back({std::move(tag.key), std::move(tag.page_title), std::move(tag.label), std::move(tag.paragraph_text),
                     tag.time, tag.page, tag.paragraph, tag.shape, static_cast<std::uint8_t>(tag.completed ? 1 : 0)});
-  return notebook::SearchEntry{std::move(indexed.key),          std::move(indexed.title),
-                               std::move(indexed.text),         std::move(indexed.folded_title),
-                               std::move(indexed.folded_text),  indexed.time,
-                               indexed.page,                    std::move(tags)};
+  notebook::SearchWords words = notebook::search_words(indexed.folded_text);
+  return notebook::SearchEntry{key,                            std::move(indexed.title),
+                               std::move(indexed.text),        std::move(indexed.folded_title),
+                               std::move(indexed.folded_text), indexed.time,
+                               indexed.page,                   std::move(tags),
+                               std::move(words)};
 }
 
 SearchIndexService empty_search_index() {

@@ -113,7 +113,7 @@ SearchIndexService start_search_index(WakeHandle wake);
 std::vector<std::string> indexed_section_paths(const Library& library);
 
 // The index entry of one stored page.
-notebook::SearchEntry search_entry_of(std::string_view key, const onestore::ExGuid& page,
+notebook::SearchEntry search_entry_of(const notebook::SharedText& key, const onestore::ExGuid& page,
                                       const onestore::Page& model, std::uint64_t date);
 
 }  // namespace quillmere

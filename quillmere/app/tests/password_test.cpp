@@ -696,7 +696,7 @@ TEST_F(Protection, EveryWayOfLockingLetsGoOfWhatTheWindowKeptOfTheSection) {
       auto index = state->search.index.index->lock();
       index->entries.clear();
       for (const std::string& key : {secret, clear}) {
-        index->entries.push_back(notebook::SearchEntry{key, "Secret plan", "", "", "", 0, page, {}});
+        index->entries.push_back(notebook::SearchEntry{key, "Secret plan", "", "", "", 0, page, {}, {}});
         index->sections[key] = {page};
       }
     }
