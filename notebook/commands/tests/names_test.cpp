@@ -214,7 +214,7 @@ struct TextStandIn {
         .search_snippet =
             [this](const SearchEntry& e, std::span<const std::string>) {
               ++snippets;
-              return SearchSnippet{"about " + e.title, {{0, 5}}};
+              return SearchSnippet{"about " + e.title.str(), {{0, 5}}};
             },
     };
   }

@@ -660,7 +660,7 @@ TEST(NotebookSearchKeptCurrent, ARenamedOrDeletedSectionLeavesNoPagesUnderItsOld
   const auto keys_found = [&](std::string query) {
     book.search(std::move(query), SearchScope::All);
     std::vector<std::string> keys;
-    for (const SearchResult& row : state.search.search_results) keys.push_back(row.key.substr(book.work.size() + 1));
+    for (const SearchResult& row : state.search.search_results) keys.push_back(row.key.str().substr(book.work.size() + 1));
     return keys;
   };
   ASSERT_EQ(keys_found("trip"), std::vector<std::string>{"Trips.one"});
