@@ -160,8 +160,9 @@ bool parse_u64_in(TextReader& in, std::uint64_t max, std::string_view expectatio
       if (n.u > max) return in.invalid_value_number(n, at, expectation);
       out = n.u;
       return true;
-    case Number::Kind::Negative:
-    case Number::Kind::BigInteger: return in.invalid_value_number(n, at, expectation);
+    case Number::Kind::Negative: return in.invalid_value_number(n, at, expectation);
+    // Beyond 64 bits a number is no integer of any width here: the wrong type, as a fraction is.
+    case Number::Kind::BigInteger:
     case Number::Kind::Float: break;
   }
   return in.invalid_type_number(n, at, expectation);
@@ -181,7 +182,7 @@ bool parse_i32(TextReader& in, std::int32_t& out) {
       if (!std::in_range<std::int32_t>(n.i)) return in.invalid_value_number(n, at, "i32");
       out = static_cast<std::int32_t>(n.i);
       return true;
-    case Number::Kind::BigInteger: return in.invalid_value_number(n, at, "i32");
+    case Number::Kind::BigInteger:
     case Number::Kind::Float: break;
   }
   return in.invalid_type_number(n, at, "i32");

@@ -125,17 +125,15 @@ Value number_value(const Number& n) {
   switch (n.kind) {
     case Number::Kind::Unsigned: return n.u;
     case Number::Kind::Negative: return n.i;
-    case Number::Kind::BigInteger: return nullptr;
+    case Number::Kind::BigInteger:
     case Number::Kind::Float: break;
   }
-  // Error texts only: strtod gives the infinities and zeros of out-of-range digits.
+  // Error texts only, as the value tree holds such a number: strtod gives the nearest double (and the
+  // infinities and zeros of out-of-range digits).
   return std::strtod(std::string(n.text).c_str(), nullptr);
 }
 
 std::string number_found(const Number& n, std::string_view kind_text, std::string_view expected) {
-  if (n.kind == Number::Kind::BigInteger) {
-    return std::string(kind_text) + ": integer `" + std::string(n.text) + "`, expected " + std::string(expected);
-  }
   const Value v = number_value(n);
   return kind_text == "invalid type" ? json::invalid_type(v, expected).message : json::invalid_value(v, expected).message;
 }

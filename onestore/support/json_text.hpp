@@ -10,8 +10,8 @@
 // why the writer refuses to write deeper than that.
 //
 // Numbers: an integer without fraction or exponent is held exactly (u64, or i64 when negative; "-0" is
-// the unsigned 0; beyond both it is a big integer, named by its digits); any other number is a float,
-// read into a 32-bit float from its digits (nearest value, std::from_chars), never through a double.
+// the unsigned 0; beyond both it is a big integer, the wrong type for every integer field, as a float is);
+// any other number is a float, read into a 32-bit float from its digits (nearest value), never via double.
 //
 // Failures: the reader keeps the first failure only, with the line (from 1) and the column (from 1, in
 // bytes) of the byte at which reading stopped; every later call is a no-op returning false, so callers

@@ -1,16 +1,21 @@
 // The settings record's JSON form is declared once, field by field, and the store's JSON codecs read and
-// write it from that declaration. Two things are the settings' own: a key that is missing keeps the value
-// a fresh record holds (yellow for the highlight, 10 minutes for the idle lock), not the empty value of
-// its type; and the text is laid out over indented lines (the notebook library's layout of its themes
-// file), made from the compact text the codecs write.
+// write it from that declaration. Three things are the settings' own: a key that is missing keeps the
+// value a fresh record holds (yellow for the highlight, 10 minutes for the idle lock), not the empty value
+// of its type; the size of new text is clamped rather than refused; and the text is laid out over indented
+// lines (the notebook library's layout of its themes file), made from the compact text the codecs write.
 //
 // Index: the declarations; the record codec that keeps defaults; text that must be UTF-8; reading;
 // writing.
 #include "quillmere/start/settings.hpp"
 
+#include <locale.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <iterator>
 
 #include "notebook/notebook.hpp"
@@ -78,6 +83,32 @@ struct Scope {
   }
 };
 
+// The size of new text, in points: any number is read, and clamped to the sizes the page's text takes
+// (6 to 130). A size beyond a float's range would otherwise be infinite, which has no number to be
+// written back as, and a refused save or file loses every setting. Written the same way, so no size in
+// memory can refuse a save.
+struct FontSize {
+  using Type = float;
+  static constexpr float kSmallest = 6;
+  static constexpr float kLargest = 130;
+  static float clamped(float size) {
+    if (std::isnan(size)) return canvas::default_font().size;
+    return std::clamp(size, kSmallest, kLargest);
+  }
+  static bool parse(json::TextReader& in, float& out) {
+    if (!json::starts_number(in.peek())) return in.invalid_type("f32");
+    json::Number n;
+    if (!in.number(n)) return false;
+    // The nearest float, an infinity past the largest and a zero below the least; in the C locale,
+    // whatever the program's own.
+    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string digits(n.text);
+    out = clamped(c_locale ? ::strtof_l(digits.c_str(), nullptr, c_locale) : std::strtof(digits.c_str(), nullptr));
+    return true;
+  }
+  static void emit(float size, json::TextWriter& out) { out.f32(clamped(size)); }
+};
+
 }  // namespace quillmere::settings_detail
 
 namespace onestore::json {
@@ -111,7 +142,7 @@ struct Fields<canvas::DefaultFont> {
   template <class K, class V>
   static void visit(K& r, V& v) {
     v.defaulted("face", r.face, Text{});
-    v.defaulted("size", r.size, F32{});
+    v.defaulted("size", r.size, quillmere::settings_detail::FontSize{});
     v.defaulted("color", r.color, Optional<U32>{});
   }
 };
@@ -125,7 +156,7 @@ struct Fields<canvas::NoteTag> {
     v.required("shape", r.shape, U16{});
     v.optional("color", r.color, U32{});
     v.optional("highlight", r.highlight, U32{});
-    v.omitted("art", r.art, Text{});
+    v.defaulted("art", r.art, Optional<Text>{});  // null when the tag has no picture
   }
 };
 

@@ -26,10 +26,10 @@
 //   "passwords"            Passwords                   when protected sections lock again
 // Toolbar: "highlight" colour or null (65535, yellow), "font_color" colour or null (255, red),
 //   "bullets" and "numbering" [u64] ([]), "pen" u64 (0).
-// DefaultFont: "face" text ("Calibri"), "size" number kept as a 32-bit float (11.0), "color" colour or
-//   null (null: the automatic colour).
-// NoteTag: "label" text and "shape" u16 required; "color", "highlight" colour or null; "art" text, left
-//   out when the tag has no picture.
+// DefaultFont: "face" text ("Calibri"), "size" any number, kept as a 32-bit float clamped to 6 .. 130
+//   points (11.0), "color" colour or null (null: the automatic colour).
+// NoteTag: "label" text and "shape" u16 required; "color", "highlight" colour or null; "art" text or null
+//   (no picture), which an array may leave off its end.
 // Place: "notebook", "section" text and "page" the page's identity text ("{GUID},n"), all required.
 // Passwords: "lock_after" u32 minutes or null (10; null: no idle locking), "lock_on_leave" bool (false).
 // Colours are 32-bit COLORREF numbers, red in the lowest byte, written in decimal.

@@ -357,6 +357,32 @@ TEST(Discovery, AChangedFileIsTakenFromTheSectionCacheWhenItHasIt) {
   EXPECT_EQ(listings.snapshot.at("A.one").listed.modified, 7u);
 }
 
+// A record is taken again only when the listing gives the file both its recorded size and its recorded
+// time: either one differing has the file read again, and only that file.
+TEST(Discovery, ARecordIsReusedOnlyForTheSameSizeAndTime) {
+  struct Case {
+    const char* name;
+    std::function<void(Listed&)> change;
+    int reads;
+  };
+  const std::vector<Case> cases = {
+      {"both the same", [](Listed&) {}, 0},
+      {"another size", [](Listed& l) { l.size += 1; }, 1},
+      {"another time", [](Listed& l) { l.modified += 1; }, 1},
+      {"a time of zero", [](Listed& l) { l.modified = 0; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source = sample_notebook();
+    Listings listings = discovered_once(source);
+    const Listed listed = listings.snapshot.at("B.one").listed;
+    c.change(listings.snapshot.at("B.one").listed);
+    ASSERT_TRUE(discover(source, listings));
+    EXPECT_EQ(source.reads, c.reads);
+    EXPECT_EQ(listings.snapshot.at("B.one").listed, listed) << "the record follows the listing";
+  }
+}
+
 TEST(Discovery, ARecordThatNoLongerFitsTheFileIsNotReused) {
   MemorySource source = sample_notebook();
   Listings listings = discovered_once(source);

@@ -158,7 +158,7 @@ TEST(EditJournal, EnvelopeForms) {
       {R"({"at":1.0,"ops":[]})", "invalid type: floating point `1.0`, expected u64"},
       {R"({"at":-1,"ops":[]})", "invalid value: integer `-1`, expected u64"},
       {R"({"at":"1","ops":[]})", "invalid type: string \"1\", expected u64"},
-      {R"({"at":18446744073709551616,"ops":[]})", "invalid value: integer `18446744073709551616`, expected u64"},
+      {R"({"at":18446744073709551616,"ops":[]})", "invalid type: floating point `1.8446744073709552e19`, expected u64"},
       {R"({"At":0,"ops":[]})", "unknown field `At`, expected `at` or `ops`"},
       {R"({"at":0,"ops":[],"extra":null})", "unknown field `extra`, expected `at` or `ops`"},
       {R"({"at":0,"at":1,"ops":[]})", "duplicate field `at`"},

@@ -118,6 +118,52 @@ TEST(ListingJson, BrokenEntriesAreRefused) {
   }
 }
 
+// Each record's own rules, with the exact message a refusal gives.
+TEST(ListingJson, RecordRulesAndTheirMessages) {
+  const std::string listed = R"("listed":{"size":1,"modified":2},"length":1)";
+  const auto section = [&](const std::string& content) {
+    return "{\"x\":{" + listed + R"(,"held":{"Section":)" + content + "}}}";
+  };
+  const std::string doc16 = "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]";
+  struct Case {
+    std::string text;
+    std::string expected;  // "ok" or the message, without its place
+  };
+  const std::vector<Case> cases = {
+      {"{}", "ok"},
+      {section(R"({"document":)" + doc16 + "}"), "ok"},
+      {section("[null,null," + doc16 + "]"), "ok"},
+      {section(R"({"name":"N","color":5})"), "missing field `document`"},
+      {section("[null,null]"), "invalid length 2, expected struct variant Held::Section with 3 elements"},
+      {section("[null," + doc16 + "]"), "invalid type: sequence, expected u32"},
+      {section(R"({"document":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]})"),
+       "invalid length 15, expected an array of length 16"},
+      {section(R"({"document":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17]})"), "trailing characters"},
+      {section(R"({"document":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,256]})"),
+       "invalid value: integer `256`, expected u8"},
+      {"{\"x\":{" + listed + R"(,"held":{"Locked":null}}})", "ok"},
+      {"{\"x\":{" + listed + R"(,"held":{"Locked":null,"Toc":null}}})", "expected value"},
+      {"{\"x\":{" + listed + R"(,"held":{}}})", "expected value"},
+      {"{\"x\":{" + listed + R"(,"held":"Lost"}})", "unknown variant `Lost`, expected one of `Section`, `Locked`, `Toc`"},
+      {"{\"x\":{" + listed + R"(,"held":{"Toc":{"color":null}}}})", "missing field `unresolved`"},
+      {"{\"x\":{" + listed + R"(,"held":{"Toc":[[]]}}})", "invalid length 1, expected struct variant Held::Toc with 2 elements"},
+      {"{\"x\":{" + listed + R"(,"held":{"Toc":{"unresolved":[{"file":)" + doc16 + R"(,"order":3}]}}}})", "ok"},
+      {"{\"x\":{" + listed + R"(,"held":{"Toc":{"unresolved":[[null,)" + doc16 + "]]}}}}",
+       "invalid length 2, expected struct TocReference with 3 elements"},
+      {R"({"x":{"listed":[1],"length":1,"held":"Locked"}})", "invalid length 1, expected struct Listed with 2 elements"},
+      {R"({"x":{"listed":{"size":1,"modified":2},"length":1,"held":"Locked","later":[{"a":[]}]}})", "ok"},
+      {R"({"x":[{"size":1,"modified":2},"",1,"Locked"]})", "ok"},
+      {R"({"x":[{"size":1,"modified":2},"",1,"Locked",null]})", "trailing characters"},
+      {R"({"x":{"listed":{"size":1,"modified":2},"length":18446744073709551616,"held":"Locked"}})",
+       "invalid type: floating point `1.8446744073709552e19`, expected u64"},
+  };
+  for (const Case& c : cases) {
+    auto read = read_listing(bytes_of(c.text));
+    const std::string got = read ? "ok" : read.error().message;
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
+}
+
 }  // namespace listing_test
 }  // namespace
 }  // namespace notebook

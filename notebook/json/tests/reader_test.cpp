@@ -164,7 +164,8 @@ TEST(CacheJsonReader, IntegersAreExact) {
   } cases[] = {
       {"18446744073709551615", "ok"},
       {"-0", "ok"},
-      {"18446744073709551616", "invalid value: integer `18446744073709551616`, expected u64"},
+      {"18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected u64"},
+      {"-99999999999999999999", "invalid type: floating point `-1e20`, expected u64"},
       {"-1", "invalid value: integer `-1`, expected u64"},
       {"1.0", "invalid type: floating point `1.0`, expected u64"},
       {"1e3", "invalid type: floating point `1000.0`, expected u64"},

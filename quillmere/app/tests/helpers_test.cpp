@@ -1,11 +1,15 @@
 // The application's small helpers: plain command labels, chords read from their texts, the key map of
-// the settings and the spelling switch.
+// the settings (through the settings file too) and the spelling switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "quillmere/app/action_trace.hpp"
+#include "quillmere/app/commands/chord.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/start/settings.hpp"
 
 namespace {
 namespace helpers_test {
@@ -66,6 +70,42 @@ TEST(Helpers, TheKeyMapOfTheSettings) {
   EXPECT_EQ(map.overrides[3].first, Command::toggle(ToggleKind::Bold));
   EXPECT_TRUE(map.overrides[3].second.empty());
   EXPECT_TRUE(build_key_map(command_table(), StoredKeys{}).overrides.empty());
+}
+
+// Overrides stored as the Options dialog stores them, written into the settings file and read back at
+// the next start: every chord comes back, a "+" key after its modifiers and alone among them.
+TEST(Helpers, TheKeyMapComesBackThroughTheSettingsFile) {
+  const Chord plus{.key = U'+', .command = true};
+  const KeyMap map{{
+      {Command::ZoomIn, {plus, Chord{.key = U'+', .alt = true, .control = true}, Chord{.key = U'+'}}},
+      {Command::Back, {Chord{.key = ChordKey::ArrowLeft, .alt = true}, Chord{.key = U'6', .alt = true}}},
+      {Command::toggle(ToggleKind::Bold), {Chord{.key = U'b', .shift = true, .command = true}}},
+      {Command::Help, {}},
+  }};
+  Settings settings;
+  for (const auto& [command, chords] : map.overrides) {
+    std::vector<std::string>& texts = settings.keys[command_text(command)];
+    for (const Chord& chord : chords) texts.push_back(chord_storage_text(chord));
+  }
+  auto text = settings_text(settings);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_NE(text->find(R"("ZoomIn": [
+      "Command++",
+      "Control+Option++",
+      "+"
+    ])"),
+            std::string::npos)
+      << *text;
+  auto read = parse_settings(*text);
+  ASSERT_TRUE(read) << read.error();
+  // In table order, as the start installs it.
+  const KeyMap back = build_key_map(command_table(), read->keys);
+  ASSERT_EQ(back.overrides.size(), map.overrides.size());
+  for (const auto& [command, chords] : map.overrides) {
+    const auto found = std::ranges::find(back.overrides, command, [](const auto& entry) { return entry.first; });
+    ASSERT_NE(found, back.overrides.end()) << command_text(command);
+    EXPECT_EQ(found->second, chords) << command_text(command);
+  }
 }
 
 TEST(Helpers, TheSpellingSwitch) {

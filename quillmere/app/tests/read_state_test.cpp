@@ -79,6 +79,7 @@ TEST_F(ReadStateFile, FormsAFileMayTake) {
       {"a page listed twice is held once", R"({"notebooks":{"/n":{"sections":{"k":{"read":1,"unread":[)" + a + "," + a + "]}}}}}",
        R"({"notebooks":{"/n":{"hidden":false,"sections":{"k":{"read":1,"unread":[)" + a + "]}}}}}"},
       {"white space around it", " \n{\"notebooks\" : {}}\r\n\t", R"({"notebooks":{}})"},
+
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,6 +111,15 @@ TEST_F(ReadStateFile, WhatRefusesTheWholeFile) {
       {R"({"notebooks":{}} x)", "trailing characters at line 1 column 18"},
       {R"([{}, {}])", "trailing characters at line 1 column 6"},
       {R"({"notebooks":[]})", "invalid type: sequence, expected a map at line 1 column 14"},
+      {"[]", "invalid length 0, expected struct Reads with 1 element at line 1 column 3"},
+      {"null", "invalid type: null, expected struct Reads at line 1 column 1"},
+      {R"({"notebooks":{"/n":[false]}})", "invalid length 1, expected struct Section with 2 elements at line 1 column 27"},
+      {R"({"notebooks":{"/n":true}})", "invalid type: boolean `true`, expected struct Section at line 1 column 20"},
+      {R"({"notebooks":{"/n":{"sections":{"k":[7]}}}})", "invalid length 1, expected struct Kept with 2 elements at line 1 column 40"},
+      {R"({"notebooks":{"/n":{"sections":{"k":"read"}}}})",
+       "invalid type: string \"read\", expected struct Kept at line 1 column 37"},
+      {R"({"notebooks":{"/n":{"sections":{"k":{"read":1,"unread":{}}}}}})",
+       "invalid type: map, expected a sequence at line 1 column 56"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

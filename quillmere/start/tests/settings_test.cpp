@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <functional>
+#include <limits>
 
 #include "quillmere/start/tests/start_fixture.hpp"
 #include "quillmere/watch/replace_file.hpp"
@@ -114,7 +115,8 @@ constexpr const char* kEveryKeyText = R"json({
       "label": "To Do",
       "shape": 3,
       "color": null,
-      "highlight": null
+      "highlight": null,
+      "art": null
     },
     {
       "label": "Drawn",
@@ -250,6 +252,8 @@ TEST(Settings, MissingKeysTakeDefaultsAndUnknownOnesAreSkipped) {
        }},
       // In a map a name given twice keeps the later value.
       {R"({"keys": {"Find": ["A"], "Find": ["B"]}})", [](Settings& s) { s.keys = {{"Find", {"B"}}}; }},
+      {R"({"tags": [{"label": "L", "shape": 2, "art": null}, ["M", 3, null, null, "m.svg"]]})",
+       [](Settings& s) { s.tags = {{{"L", 2, {}, {}, {}}, {"M", 3, {}, {}, "m.svg"}}}; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -258,6 +262,48 @@ TEST(Settings, MissingKeysTakeDefaultsAndUnknownOnesAreSkipped) {
     Settings expected;
     c.expect(expected);
     EXPECT_EQ(*settings, expected);
+  }
+}
+
+// The size of new text is clamped to what the page's text takes, on reading and on writing, so that no
+// size (one past a float's range among them) refuses the file or a save.
+TEST(Settings, TheFontSizeIsClampedNotRefused) {
+  struct Case {
+    const char* stored;
+    float size;
+    const char* written;
+  };
+  const std::vector<Case> cases = {
+      {"10.5", 10.5f, "10.5"},     {"10", 10.0f, "10.0"},      {"6", 6.0f, "6.0"},        {"130", 130.0f, "130.0"},
+      {"130.5", 130.0f, "130.0"},  {"5.99", 6.0f, "6.0"},      {"0", 6.0f, "6.0"},        {"-0.0", 6.0f, "6.0"},
+      {"-11", 6.0f, "6.0"},        {"1e300", 130.0f, "130.0"}, {"-1e300", 6.0f, "6.0"},   {"1e-300", 6.0f, "6.0"},
+      {"4e38", 130.0f, "130.0"},   {"11.000000001", 11.0f, "11.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    auto settings = parse_settings(std::string(R"({"default_font": {"size": )") + c.stored + "}}");
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ(settings->default_font.size, c.size);
+    auto text = settings_text(*settings);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_NE(text->find(std::string("\"size\": ") + c.written + ",\n"), std::string::npos) << *text;
+  }
+  // Sizes that no file gives but memory might hold.
+  const std::vector<std::pair<float, const char*>> held = {
+      {std::numeric_limits<float>::infinity(), "130.0"},
+      {-std::numeric_limits<float>::infinity(), "6.0"},
+      {std::numeric_limits<float>::quiet_NaN(), "11.0"},
+      {1000.0f, "130.0"},
+  };
+  for (const auto& [size, written] : held) {
+    Settings settings;
+    settings.default_font.size = size;
+    auto text = settings_text(settings);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_NE(text->find(std::string("\"size\": ") + written + ",\n"), std::string::npos) << *text;
+    auto back = parse_settings(*text);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*parse_settings(*settings_text(*back)), *back) << "stable after one save";
   }
 }
 
@@ -293,7 +339,12 @@ TEST(Settings, RefusesTheWholeFileWithWhereReadingStopped) {
        "invalid value: integer `4294967296`, expected u32 at line 1 column 30"},
       {R"({"toolbar": {"pen": 1.0}})", "invalid type: floating point `1.0`, expected u64 at line 1 column 21"},
       {R"({"default_font": {"size": "10"}})", "invalid type: string \"10\", expected f32 at line 1 column 27"},
-      {R"({"default_font": {"size": 1e300}})", "invalid value: floating point `1e300`, expected a finite f32 at line 1 column 27"},
+      {R"({"toolbar": {"pen": 18446744073709551616}})",
+       "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 21"},
+      {R"({"tags": [{"label": "T", "shape": -70000}]})",
+       "invalid value: integer `-70000`, expected u16 at line 1 column 35"},
+      {R"({"tags": [["To Do", 1, null]]})", "invalid length 3, expected struct NoteTag with 5 elements at line 1 column 29"},
+      {R"({"default_font": {"size": null}})", "invalid type: null, expected f32 at line 1 column 27"},
       {R"({"tags": [{"label": "To Do"}]})", "missing field `shape` at line 1 column 29"},
       {R"({"tags": [{"label": "To Do", "shape": 70000}]})",
        "invalid value: integer `70000`, expected u16 at line 1 column 39"},
@@ -303,6 +354,9 @@ TEST(Settings, RefusesTheWholeFileWithWhereReadingStopped) {
        "Invalid extended GUID at line 1 column 60"},
       {R"({"notebooks": ["/a", 2]})", "invalid type: integer `2`, expected a string at line 1 column 22"},
       {"{} x", "trailing characters at line 1 column 4"},
+      {R"(["/a"])", "invalid type: string \"/a\", expected a sequence at line 1 column 2"},
+      {R"({"tags": [{"label": "L", "shape": 1, "art": 5}]})", "invalid type: integer `5`, expected a string at line 1 column 45"},
+      {R"({"recent": [["/n", "S.one"]]})", "invalid length 2, expected struct Place with 3 elements at line 1 column 28"},
       {R"([[], null, false, [], {}, null, "system", false, false, "All", null, false, false, false, {}, false,
           false, [], {}, [], {}, 1])",
        "trailing characters at line 2 column 34"},
@@ -310,6 +364,7 @@ TEST(Settings, RefusesTheWholeFileWithWhereReadingStopped) {
       // Skipped values are held to the reader's nesting limit too.
       {R"({"skipped": )" + std::string(128, '[') + std::string(128, ']') + "}",
        "recursion limit exceeded at line 1 column 139"},
+      {R"({"skipped": [{"a": [1, {"b": }]}]})", "expected value at line 1 column 30"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
