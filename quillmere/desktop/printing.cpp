@@ -47,6 +47,11 @@ std::string file_name_for_title(std::string_view title) {
   return name;
 }
 
+std::string print_file_title(std::string_view title) {
+  std::string name = file_name_for_title(title);
+  return name.empty() ? std::string("Untitled") : name;
+}
+
 std::filesystem::path with_default_extension(std::filesystem::path path, std::string_view extension) {
   if (!path.has_extension()) path += "." + std::string(extension);
   return path;

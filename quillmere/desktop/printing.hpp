@@ -32,6 +32,9 @@ PaperSize default_paper_size();
 // trimmed from both ends (no hidden file, no "." or "..") and the result cut to 200 bytes on a
 // character boundary. Empty when nothing is left; the caller puts "Untitled" in its place.
 std::string file_name_for_title(std::string_view title);
+// The base of the file a document of this title is printed or exported to: `file_name_for_title`, or
+// "Untitled" when nothing is left of the title.
+std::string print_file_title(std::string_view title);
 
 // The path with ".<extension>" appended when its file name has no extension; one that has any keeps it.
 std::filesystem::path with_default_extension(std::filesystem::path path, std::string_view extension);
