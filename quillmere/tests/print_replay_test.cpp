@@ -7,6 +7,7 @@
 #include <string>
 
 #include "quillmere/app/action_trace.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {
@@ -35,10 +36,16 @@ class PrintReplay : public WindowProgram {
   // the desktop's dialogs with `answer`.
   Outcome replay(const std::string& name, const std::string& script, const std::string& answer = {}) {
     const std::string section = fs::exists(path("replayed.one")) ? path("replayed.one") : section_copy("replayed.one");
+    // A print finds no bus and so no portal, and the stand-in is its viewer.
+    fs::create_directories(path("bin"));
+    if (!fs::exists(path("bin/xdg-open"))) fs::create_symlink(kStandIn, path("bin/xdg-open"));
+    const char* search = std::getenv("PATH");
     std::map<std::string, std::optional<std::string>> env{{"QUILLMERE_REPLAY", make_file(name + ".txt", script)},
                                                           {"QUILLMERE_TRACE_ACTIONS", "1"},
                                                           {"QUILLMERE_DIALOG_PROGRAM", kStandIn},
                                                           {"QUILLMERE_STANDIN_LOG", path("dialogs.log")},
+                                                          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path("no-bus")},
+                                                          {"PATH", path("bin") + ":" + (search ? search : "/usr/bin:/bin")},
                                                           {"LC_ALL", std::nullopt},
                                                           {"LC_PAPER", "en_US.UTF-8"}};
     if (!answer.empty()) env["QUILLMERE_STANDIN_ANSWER"] = answer;
@@ -52,8 +59,9 @@ class PrintReplay : public WindowProgram {
 };
 
 TEST_F(PrintReplay, TheShortcutOpensPrintAndConfirmingHandsOnTheChangedChoices) {
+  // Long enough a wait for the job and the print thread, which opens the viewer.
   const Outcome outcome = replay("print", kOpenPrint + "accessibility " + path("print.tree") + "\n" + kPrintFitWidth +
-                                              kClick + kPrintGo + kClick + "wait 300\nquit\n");
+                                              kClick + kPrintGo + kClick + "wait 3000\nquit\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string tree = slurp(path("print.tree"));
   for (const char* shown : {"Print range = Current Page", "Paper size = Letter", "Orientation = Portrait",
@@ -63,6 +71,16 @@ TEST_F(PrintReplay, TheShortcutOpensPrintAndConfirmingHandsOnTheChangedChoices) 
             "Action print pages=1 output=\"\" paper=612x792 footer=0 fit_width=false whole=false export=false "
             "title=\"" + kFirstPage + "\" sections=0\n")
       << outcome.err;
+  // With no portal the PDF went to the viewer, and the program took it away as it ended.
+  EXPECT_NE(outcome.err.find("The print portal failed, opening the PDF instead: No session bus at "), std::string::npos)
+      << outcome.err;
+  const std::string pdf = path("cache") + "/Printing/Page 1- launch report data.pdf";
+  std::vector<std::vector<std::string>> opened;
+  for (const auto& call : quillmere::read_standin_log(path("dialogs.log")))
+    if (call.size() == 1 && call[0].ends_with(".pdf")) opened.push_back(call);
+  EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{pdf}})) << outcome.err;
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_TRUE(fs::is_empty(path("cache") + "/Printing"));
 }
 
 TEST_F(PrintReplay, EscapeAndCancelHandNothingOn) {
@@ -95,6 +113,9 @@ TEST_F(PrintReplay, SaveAsASectionAsPdfExportsWithTheExtensionAdded) {
                                       ".pdf paper=612x792 footer=0 fit_width=true whole=true export=true "
                                       "title=replayed sections=0\n")
       << outcome.err;
+  // The job's worker is waited for as the program ends: the file is written.
+  ASSERT_TRUE(fs::exists(chosen + ".pdf")) << outcome.err;
+  EXPECT_EQ(slurp(chosen + ".pdf").substr(0, 5), "%PDF-");
 }
 
 // The section's copy in its own format: written where the stand-in answered, the extension added.
