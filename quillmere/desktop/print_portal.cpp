@@ -44,16 +44,6 @@ struct Slot {
   ~Slot() { sd_bus_slot_unref(slot); }
 };
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int opened) : fd(opened) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // The dialog's answer: its code and the token it gave, if any; a body that does not decode is a failure.
 struct Response {
   std::uint32_t code = 0;
@@ -163,11 +153,13 @@ std::expected<PortalPrint, std::string> portal_print(const std::filesystem::path
   if (awaited.response->code != 0) return PortalPrint::Cancelled;
   if (!awaited.response->token) return std::unexpected(std::string("The print dialog gave no token"));
 
-  Fd file{::open(pdf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
-  if (file.fd < 0) return std::unexpected(pdf.string() + ": " + std::strerror(errno));
+  const int file = ::open(pdf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (file < 0) return std::unexpected(pdf.string() + ": " + std::strerror(errno));
   BusCall print;
+  // The message holds a copy of the descriptor: the portal reads the file through its own.
   int r = sd_bus_message_new_method_call(bus, &print.message, kPortalService, kPortalPath, kPrintInterface, "Print");
-  if (r >= 0) r = sd_bus_message_append(print.message, "ssh", "", title.c_str(), file.fd);
+  if (r >= 0) r = sd_bus_message_append(print.message, "ssh", "", title.c_str(), file);
+  ::close(file);
   if (r >= 0) r = sd_bus_message_append(print.message, "a{sv}", 1, "token", "u", *awaited.response->token);
   if (r >= 0) r = sd_bus_call(bus, print.message, kNoTimeout, &print.error, &print.reply);
   if (r < 0) return std::unexpected(failure(print, "The print portal did not print", r));

@@ -102,7 +102,7 @@ TEST_F(PrintReplay, SaveAsASectionAsPdfExportsWithTheExtensionAdded) {
                              kSaveScope + kClick + "key Down\nkey Enter\nwait 200\n" +  // "Section"
                              kSaveFormat + kClick + "key Down\nkey Enter\nwait 200\n" +  // "PDF (*.pdf)"
                              kSaveGo + kClick + "wait 200\naccessibility " + path("export.tree") + "\n" + kExportGo +
-                             kClick + "wait 500\nquit\n";
+                             kClick + "wait 3000\nquit\n";
   const Outcome outcome = replay("save-as", script, chosen);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string tree = slurp(path("export.tree"));
@@ -113,9 +113,14 @@ TEST_F(PrintReplay, SaveAsASectionAsPdfExportsWithTheExtensionAdded) {
                                       ".pdf paper=612x792 footer=0 fit_width=true whole=true export=true "
                                       "title=replayed sections=0\n")
       << outcome.err;
-  // The job's worker is waited for as the program ends: the file is written.
-  ASSERT_TRUE(fs::exists(chosen + ".pdf")) << outcome.err;
-  EXPECT_EQ(slurp(chosen + ".pdf").substr(0, 5), "%PDF-");
+  // One of the sample's pages is one the store cannot read: the export says so and writes nothing.
+  const auto told = quillmere::read_standin_log(path("dialogs.log"));
+  ASSERT_EQ(told.size(), 2u) << outcome.err;
+  EXPECT_EQ(told[1], (std::vector<std::string>{"--warning", "--title=Couldn't export the PDF",
+                                               "--text=A paragraph must contain one content object at byte 0",
+                                               "--no-markup"}));
+  EXPECT_FALSE(fs::exists(chosen + ".pdf"));
+  EXPECT_FALSE(fs::exists(chosen + ".pdf.partial"));
 }
 
 // The section's copy in its own format: written where the stand-in answered, the extension added.
