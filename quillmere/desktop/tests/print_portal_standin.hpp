@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "quillmere/desktop/print_portal.hpp"
+#include "quillmere/desktop/tests/private_bus.hpp"
 
 namespace quillmere::desktop_testing {
 
@@ -44,14 +45,8 @@ class PrintPortalStandIn {
   };
 
   PrintPortalStandIn(const std::string& address, Answers answers) : answers_(answers) {
-    check(sd_bus_new(&bus_), "sd_bus_new");
-    check(sd_bus_set_address(bus_, address.c_str()), "sd_bus_set_address");
-    check(sd_bus_set_bus_client(bus_, 1), "sd_bus_set_bus_client");
-    check(sd_bus_start(bus_), "sd_bus_start");
-    check(sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Print",
-                                   kVtable, this),
-          "sd_bus_add_object_vtable");
-    check(sd_bus_request_name(bus_, "org.freedesktop.portal.Desktop", 0), "sd_bus_request_name");
+    bus_ = connect_service(address, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Print", kVtable, this,
+                           {"org.freedesktop.portal.Desktop"});
     thread_ = std::thread([this] { serve(); });
   }
   PrintPortalStandIn(const PrintPortalStandIn&) = delete;
