@@ -18,6 +18,7 @@
 #include "notebook/notebook.hpp"
 #include "quillmere/app/application.hpp"
 #include "quillmere/desktop/desktop_start.hpp"
+#include "quillmere/desktop/print_portal.hpp"
 #include "quillmere/start/command_line.hpp"
 #include "quillmere/start/environment.hpp"
 #include "quillmere/start/instance_socket.hpp"
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
   handler.screenshot_prefix = command.screenshot_prefix;
   run_event_loop(handler);
   shutdown_desktop_helpers(desktop);
+  // PDFs a viewer was started for are not needed past the program (they may hold protected pages).
+  remove_print_files_left();
   handler.state.reset();
   const int status = handler.failure ? fail(*handler.failure) : 0;
   // The notebooks' threads publish and close what the window let go; one still running while the statics

@@ -8,19 +8,20 @@
 
 namespace quillmere {
 
-std::string_view locale_territory(std::string_view locale) {
+std::optional<std::string_view> locale_territory(std::string_view locale) {
+  locale = locale.substr(0, locale.find_first_of(".@"));
   const std::size_t underscore = locale.find('_');
-  if (underscore == std::string_view::npos) return {};
-  std::string_view territory = locale.substr(underscore + 1);
-  territory = territory.substr(0, territory.find_first_of(".@"));
-  return territory;
+  if (underscore == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = locale.substr(underscore + 1);
+  return rest.substr(0, rest.find('_'));
 }
 
 PaperSize paper_size_for_locale(std::string_view locale) {
-  // As the C library's own paper tables have them.
-  static constexpr std::array<std::string_view, 14> kLetter{"US", "CA", "MX", "PR", "PH", "CL", "CO",
-                                                            "CR", "DO", "GT", "NI", "PA", "SV", "VE"};
-  const std::string_view territory = locale_territory(locale);
+  static constexpr std::array<std::string_view, 16> kLetter{"US", "CA", "MX", "PR", "PH", "CL", "CO", "VE",
+                                                            "GT", "CR", "PA", "DO", "SV", "NI", "HN", "BZ"};
+  // A locale that names no territory ("C", "POSIX", "en") prints as the United States do.
+  const std::string_view territory = locale_territory(locale).value_or("US");
+  if (territory.size() != 2) return kA4Paper;
   return std::ranges::find(kLetter, territory) != kLetter.end() ? kLetterPaper : kA4Paper;
 }
 
@@ -45,6 +46,11 @@ std::string file_name_for_title(std::string_view title) {
     while (!name.empty() && trimmed(name.back())) name.pop_back();
   }
   return name;
+}
+
+std::string print_file_title(std::string_view title) {
+  std::string name = file_name_for_title(title);
+  return name.empty() ? std::string("Untitled") : name;
 }
 
 std::filesystem::path with_default_extension(std::filesystem::path path, std::string_view extension) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "quillmere/desktop/bus_call.hpp"
+
 namespace quillmere {
 
 namespace session_bus_detail {
@@ -14,26 +16,6 @@ namespace session_bus_detail {
 constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
-
-std::string errno_text(int negative_errno) { return std::strerror(-negative_errno); }
-
-// Frees the error record and the reply on every path out of a call.
-struct CallResult {
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  sd_bus_message* reply = nullptr;
-  CallResult() = default;
-  CallResult(const CallResult&) = delete;
-  CallResult& operator=(const CallResult&) = delete;
-  ~CallResult() {
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
-  }
-  std::string message(int r) const {
-    if (error.message != nullptr) return error.message;
-    if (error.name != nullptr) return error.name;
-    return errno_text(r);
-  }
-};
 
 // Reads a number or a text out of the variant the reply holds, looking through variants nested in it.
 std::expected<PortalValue, std::string> read_variant(sd_bus_message* reply) {
@@ -47,19 +29,19 @@ std::expected<PortalValue, std::string> read_variant(sd_bus_message* reply) {
       // A bound against a hostile answer of variants within variants.
       if (++depth > 4) return std::unexpected(std::string("the answer nests too many variants"));
       r = sd_bus_message_enter_container(reply, SD_BUS_TYPE_VARIANT, contents);
-      if (r < 0) return std::unexpected(errno_text(r));
+      if (r < 0) return std::unexpected(bus_errno_text(r));
       continue;
     }
     if (type == SD_BUS_TYPE_UINT32) {
       std::uint32_t value = 0;
       r = sd_bus_message_read_basic(reply, SD_BUS_TYPE_UINT32, &value);
-      if (r < 0) return std::unexpected(errno_text(r));
+      if (r < 0) return std::unexpected(bus_errno_text(r));
       return value;
     }
     if (type == SD_BUS_TYPE_STRING) {
       const char* value = nullptr;
       r = sd_bus_message_read_basic(reply, SD_BUS_TYPE_STRING, &value);
-      if (r < 0) return std::unexpected(errno_text(r));
+      if (r < 0) return std::unexpected(bus_errno_text(r));
       return std::string(value);
     }
     return std::unexpected("the answer is of type \"" + std::string(1, type) + "\"");
@@ -83,30 +65,29 @@ std::optional<std::string> session_bus_address(const EnvLookup& env) {
 }
 
 std::expected<SessionBus, std::string> SessionBus::open(const EnvLookup& env, std::chrono::milliseconds timeout) {
-  using session_bus_detail::errno_text;
   const auto address = session_bus_address(env);
   if (!address)
     return std::unexpected(std::string("No session bus: neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set"));
   sd_bus* raw = nullptr;
   int r = sd_bus_new(&raw);
-  if (r < 0) return std::unexpected("No session bus: " + errno_text(r));
+  if (r < 0) return std::unexpected("No session bus: " + bus_errno_text(r));
   SessionBus bus(raw);
   const auto usec = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(timeout).count());
   if ((r = sd_bus_set_address(raw, address->c_str())) < 0 || (r = sd_bus_set_bus_client(raw, 1)) < 0 ||
       (r = sd_bus_set_method_call_timeout(raw, usec)) < 0 || (r = sd_bus_start(raw)) < 0)
-    return std::unexpected("No session bus at " + *address + ": " + errno_text(r));
+    return std::unexpected("No session bus at " + *address + ": " + bus_errno_text(r));
   // The authentication and the greeting, within the time-out: sd-bus's own limit for them is far longer,
   // and a socket that accepts but never answers must not hold the program up.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while ((r = sd_bus_is_ready(raw)) <= 0) {
     if (r < 0 || (r = sd_bus_process(raw, nullptr)) < 0)
-      return std::unexpected("No session bus at " + *address + ": " + errno_text(r));
+      return std::unexpected("No session bus at " + *address + ": " + bus_errno_text(r));
     if (r > 0) continue;
     const auto left =
         std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::unexpected("No session bus at " + *address + ": no answer in time");
     if ((r = sd_bus_wait(raw, static_cast<std::uint64_t>(left.count()))) < 0)
-      return std::unexpected("No session bus at " + *address + ": " + errno_text(r));
+      return std::unexpected("No session bus at " + *address + ": " + bus_errno_text(r));
   }
   return bus;
 }
@@ -129,7 +110,7 @@ std::expected<PortalValue, std::string> read_portal_setting(SessionBus& bus, con
   using namespace session_bus_detail;
   const std::string what = name_space + " " + key + ": ";
   {
-    CallResult call;
+    BusCall call;
     const int r = sd_bus_call_method(bus.get(), kPortalService, kPortalPath, kSettingsInterface, "ReadOne", &call.error,
                                      &call.reply, "ss", name_space.c_str(), key.c_str());
     if (r >= 0) {
@@ -138,19 +119,19 @@ std::expected<PortalValue, std::string> read_portal_setting(SessionBus& bus, con
       return value;
     }
     if (!sd_bus_error_has_name(&call.error, SD_BUS_ERROR_UNKNOWN_METHOD))
-      return std::unexpected(what + call.message(r));
+      return std::unexpected(what + call.text(r));
   }
-  CallResult call;
+  BusCall call;
   const int r = sd_bus_call_method(bus.get(), kPortalService, kPortalPath, kSettingsInterface, "Read", &call.error,
                                    &call.reply, "ss", name_space.c_str(), key.c_str());
-  if (r < 0) return std::unexpected(what + call.message(r));
+  if (r < 0) return std::unexpected(what + call.text(r));
   auto value = read_variant(call.reply);
   if (!value) return std::unexpected(what + value.error());
   return value;
 }
 
 bool bus_name_has_owner(SessionBus& bus, const std::string& name) {
-  session_bus_detail::CallResult call;
+  BusCall call;
   const int r = sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                    "NameHasOwner", &call.error, &call.reply, "s", name.c_str());
   if (r < 0) return false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "quillmere/app/action_trace.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {
@@ -35,10 +36,16 @@ class PrintReplay : public WindowProgram {
   // the desktop's dialogs with `answer`.
   Outcome replay(const std::string& name, const std::string& script, const std::string& answer = {}) {
     const std::string section = fs::exists(path("replayed.one")) ? path("replayed.one") : section_copy("replayed.one");
+    // A print finds no bus and so no portal, and the stand-in is its viewer.
+    fs::create_directories(path("bin"));
+    if (!fs::exists(path("bin/xdg-open"))) fs::create_symlink(kStandIn, path("bin/xdg-open"));
+    const char* search = std::getenv("PATH");
     std::map<std::string, std::optional<std::string>> env{{"QUILLMERE_REPLAY", make_file(name + ".txt", script)},
                                                           {"QUILLMERE_TRACE_ACTIONS", "1"},
                                                           {"QUILLMERE_DIALOG_PROGRAM", kStandIn},
                                                           {"QUILLMERE_STANDIN_LOG", path("dialogs.log")},
+                                                          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path("no-bus")},
+                                                          {"PATH", path("bin") + ":" + (search ? search : "/usr/bin:/bin")},
                                                           {"LC_ALL", std::nullopt},
                                                           {"LC_PAPER", "en_US.UTF-8"}};
     if (!answer.empty()) env["QUILLMERE_STANDIN_ANSWER"] = answer;
@@ -52,8 +59,9 @@ class PrintReplay : public WindowProgram {
 };
 
 TEST_F(PrintReplay, TheShortcutOpensPrintAndConfirmingHandsOnTheChangedChoices) {
+  // Long enough a wait for the job and the print thread, which opens the viewer.
   const Outcome outcome = replay("print", kOpenPrint + "accessibility " + path("print.tree") + "\n" + kPrintFitWidth +
-                                              kClick + kPrintGo + kClick + "wait 300\nquit\n");
+                                              kClick + kPrintGo + kClick + "wait 3000\nquit\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string tree = slurp(path("print.tree"));
   for (const char* shown : {"Print range = Current Page", "Paper size = Letter", "Orientation = Portrait",
@@ -63,6 +71,16 @@ TEST_F(PrintReplay, TheShortcutOpensPrintAndConfirmingHandsOnTheChangedChoices) 
             "Action print pages=1 output=\"\" paper=612x792 footer=0 fit_width=false whole=false export=false "
             "title=\"" + kFirstPage + "\" sections=0\n")
       << outcome.err;
+  // With no portal the PDF went to the viewer, and the program took it away as it ended.
+  EXPECT_NE(outcome.err.find("The print portal failed, opening the PDF instead: No session bus at "), std::string::npos)
+      << outcome.err;
+  const std::string pdf = path("cache") + "/Printing/Page 1- launch report data.pdf";
+  std::vector<std::vector<std::string>> opened;
+  for (const auto& call : quillmere::read_standin_log(path("dialogs.log")))
+    if (call.size() == 1 && call[0].ends_with(".pdf")) opened.push_back(call);
+  EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{pdf}})) << outcome.err;
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_TRUE(fs::is_empty(path("cache") + "/Printing"));
 }
 
 TEST_F(PrintReplay, EscapeAndCancelHandNothingOn) {
@@ -84,7 +102,7 @@ TEST_F(PrintReplay, SaveAsASectionAsPdfExportsWithTheExtensionAdded) {
                              kSaveScope + kClick + "key Down\nkey Enter\nwait 200\n" +  // "Section"
                              kSaveFormat + kClick + "key Down\nkey Enter\nwait 200\n" +  // "PDF (*.pdf)"
                              kSaveGo + kClick + "wait 200\naccessibility " + path("export.tree") + "\n" + kExportGo +
-                             kClick + "wait 500\nquit\n";
+                             kClick + "wait 3000\nquit\n";
   const Outcome outcome = replay("save-as", script, chosen);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string tree = slurp(path("export.tree"));
@@ -95,6 +113,14 @@ TEST_F(PrintReplay, SaveAsASectionAsPdfExportsWithTheExtensionAdded) {
                                       ".pdf paper=612x792 footer=0 fit_width=true whole=true export=true "
                                       "title=replayed sections=0\n")
       << outcome.err;
+  // One of the sample's pages is one the store cannot read: the export says so and writes nothing.
+  const auto told = quillmere::read_standin_log(path("dialogs.log"));
+  ASSERT_EQ(told.size(), 2u) << outcome.err;
+  EXPECT_EQ(told[1], (std::vector<std::string>{"--warning", "--title=Couldn't export the PDF",
+                                               "--text=A paragraph must contain one content object at byte 0",
+                                               "--no-markup"}));
+  EXPECT_FALSE(fs::exists(chosen + ".pdf"));
+  EXPECT_FALSE(fs::exists(chosen + ".pdf.partial"));
 }
 
 // The section's copy in its own format: written where the stand-in answered, the extension added.

@@ -6,10 +6,12 @@
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
-#include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/dialogs/choice_row.hpp"
 #include "quillmere/app/helpers.hpp"
+#include "quillmere/app/jobs/print_job.hpp"
+#include "quillmere/app/library/library.hpp"
 #include "quillmere/library/display_names.hpp"
+#include "quillmere/library/library.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
@@ -87,9 +89,7 @@ std::string open_page_title(const AppState& state) {
 }
 
 std::string suggested_file_name(std::string_view title, std::string_view extension) {
-  std::string name = file_name_for_title(title);
-  if (name.empty()) name = "Untitled";
-  return name + "." + std::string(extension);
+  return print_file_title(title) + "." + std::string(extension);
 }
 
 namespace print_dialog_detail {
@@ -141,6 +141,9 @@ std::expected<std::optional<PrintJob>, std::string> make_print_job(AppState& sta
   job.whole = choices.range > PrintRange::PageGroup;
   job.notebook = view.notebook.empty() ? view.path : view.notebook;
   job.section = view.section;
+  job.open_page = *view.current_page;
+  job.section_path = state.library ? library_section_path(*state.library, view.path) : view.path;
+  job.section_name = section_display_name(view.path);
   return job;
 }
 
@@ -155,7 +158,7 @@ std::string points_text(float value) {
 
 }  // namespace print_dialog_detail
 
-void hand_on_print_job(const PrintJob& job) {
+void hand_on_print_job(AppState& state, PrintJob job) {
   using print_dialog_detail::points_text;
   const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
   trace_action("print", {{"pages", std::to_string(job.pages.size())},
@@ -167,9 +170,8 @@ void hand_on_print_job(const PrintJob& job) {
                          {"export", flag(job.export_pdf)},
                          {"title", job.title},
                          {"sections", std::to_string(job.sections.size())}});
-  const Command command = job.export_pdf ? Command(Command::ExportPdf) : Command(Command::Print);
-  const std::string what = plain_command_label(command);
-  show_message_detached(MessageLevel::Info, what, what + " is not available yet");
+  spawn_detached([proxy = state.proxy, layout = state.workers.layout, library = state.open_library,
+                  job = std::move(job)] { (void)proxy.post(print_completion(run_print_job(job, layout, library))); });
 }
 
 void print_dialog(AppState& state) {
@@ -230,7 +232,7 @@ void print_dialog(AppState& state) {
     show_message_detached(MessageLevel::Warning, "Couldn't print", job.error());
     return;
   }
-  if (*job) hand_on_print_job(**job);
+  if (*job) hand_on_print_job(state, std::move(**job));
 }
 
 }  // namespace quillmere

@@ -102,6 +102,7 @@ std::string suggested_file_name(std::string_view title, std::string_view extensi
 // What a confirmed dialog hands to the job.
 struct PrintJob {
   std::shared_ptr<const onestore::Page> page;  // the open page as the editor holds it
+  onestore::ExGuid open_page;                  // its identity
   std::vector<onestore::ExGuid> pages;
   std::optional<std::string> output;  // the PDF file when exporting; none when printing
   PaperSize paper;                    // landscape already turned
@@ -113,6 +114,8 @@ struct PrintJob {
   std::vector<std::string> sections;  // the notebook's, for "Current Notebook"
   std::string notebook;               // the open notebook's path (the section file for a loose one)
   std::shared_ptr<notebook::Section> section;
+  std::string section_path;  // the open section's, as `sections` names it
+  std::string section_name;  // its display name, the name of its pages' group
 };
 
 // The job for the confirmed choices: the pages from the open section, the title, for export the path
@@ -120,9 +123,9 @@ struct PrintJob {
 // message shows.
 [[nodiscard]] std::expected<std::optional<PrintJob>, std::string> make_print_job(AppState& state,
                                                                                  const PrintDialogState& confirmed);
-// Hands the job on: its record traced, then, until printing is built, the message that it is not
-// available yet, shown without waiting.
-void hand_on_print_job(const PrintJob& job);
+// Hands the job on: its record traced, then the job run on a worker (`run_print_job`) with the
+// window's layout handle and open notebook, its completion posted to the state's proxy.
+void hand_on_print_job(AppState& state, PrintJob job);
 
 // One frame of the dialog.
 void print_dialog(AppState& state);

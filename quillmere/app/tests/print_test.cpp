@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/commands/command_state.hpp"
@@ -14,9 +15,13 @@
 #include "quillmere/app/dialogs/choice_row.hpp"
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/dialogs/save_as.hpp"
+#include "quillmere/app/jobs/print_job.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
+#include "quillmere/desktop/print_portal.hpp"
+#include "quillmere/desktop/tests/print_portal_standin.hpp"
+#include "quillmere/desktop/tests/private_bus.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
 namespace {
@@ -54,6 +59,22 @@ onestore::PageListEntry entry(std::uint8_t serial, std::uint32_t level) {
   made.page.guid.bytes[15] = serial;
   made.level = level;
   return made;
+}
+
+// The file is a well-formed PDF (qpdf finds nothing wrong) whose text holds each of `texts`.
+::testing::AssertionResult pdf_check(const std::filesystem::path& pdf, const std::vector<std::string>& texts) {
+  const auto qpdf = find_program("qpdf");
+  const auto pdftotext = find_program("pdftotext");
+  if (!qpdf || !pdftotext) return ::testing::AssertionFailure() << "qpdf and pdftotext are needed";
+  auto checked = run_program({qpdf->string(), "--check", pdf.string()});
+  if (!checked || checked->status != 0)
+    return ::testing::AssertionFailure() << "qpdf --check " << pdf << ": " << (checked ? checked->output : checked.error());
+  auto read = run_program({pdftotext->string(), pdf.string(), "-"});
+  if (!read || read->status != 0) return ::testing::AssertionFailure() << "pdftotext could not read " << pdf;
+  for (const std::string& text : texts)
+    if (read->output.find(text) == std::string::npos)
+      return ::testing::AssertionFailure() << pdf << " does not hold \"" << text << "\" in\n" << read->output;
+  return ::testing::AssertionSuccess();
 }
 
 // --- Pure rules ---
@@ -162,12 +183,20 @@ class PrintNotebook : public desktop_testing::StandInTest {
     saved.emplace_back("QUILLMERE_TRACE_ACTIONS", std::getenv("QUILLMERE_TRACE_ACTIONS")
                                                       ? std::optional<std::string>(std::getenv("QUILLMERE_TRACE_ACTIONS"))
                                                       : std::nullopt);
-    for (const char* name : {"LC_ALL", "LC_PAPER"}) {
+    for (const char* name : {"LC_ALL", "LC_PAPER", "DBUS_SESSION_BUS_ADDRESS"}) {
       const char* value = std::getenv(name);
       saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
     ::setenv("QUILLMERE_TRACE_ACTIONS", "1", 1);
+    // A print reaches neither the user's desktop nor their PDF viewer: no bus is there, and the
+    // stand-in is the opener.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (folder / "no-bus").string()).c_str(), 1);
+    on_path("xdg-open");
     start(false);
+  }
+  void TearDown() override {
+    remove_print_files_left();
+    StandInTest::TearDown();
   }
   void start(bool dark) {
     state.reset();
@@ -233,11 +262,86 @@ TEST_F(PrintNotebook, ConfirmingHandsOnTheJobAndRemembersTheChoices) {
   EXPECT_EQ(state->ui.focused, page_node_id());
   ASSERT_TRUE(state->dialogs.print.remembered.has_value());
   EXPECT_EQ(*state->dialogs.print.remembered, (PrintChoices{kA4Paper, PrintRange::CurrentPage, 3, 1, false}));
-  // Printing is not built yet: the message says so without waiting.
-  const std::vector<std::string> told = call_with("--info", 1);
-  ASSERT_FALSE(told.empty());
-  EXPECT_EQ(told.back(), "--no-markup");
-  EXPECT_NE(std::ranges::find(told, "--text=Print is not available yet"), told.end());
+  // The job's PDF goes to the print thread, which finds no portal here and opens the viewer.
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  const std::filesystem::path pdf = print_folder(state->cache_dir) / "Trip plans.pdf";
+  const auto opened = calls_when(1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(opened.size(), 1u) << err;
+  EXPECT_EQ(opened[0], std::vector<std::string>{pdf.string()});
+  EXPECT_TRUE(pdf_check(pdf, {"Trip plans"}));
+}
+
+// The whole road of a print: the dialog's job lays the page out, its completion writes the PDF into
+// the print folder and the print thread hands it to the portal, which receives the whole document;
+// then the folder holds nothing.
+TEST_F(PrintNotebook, APrintReachesThePortalAndLeavesNoPdfBehind) {
+  const desktop_testing::PrivateBus daemon;
+  desktop_testing::PrintPortalStandIn portal(daemon.address(), {});
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", daemon.address().c_str(), 1);
+  open_print(false);
+  bt::click(state->ui, print_button("go"));
+  bt::frame(*state, kWindow);
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  const auto received = portal.printed_when(1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].title, "Trip plans");
+  EXPECT_EQ(portal.prepared_when(1)[0].title, "Trip plans");
+  const std::filesystem::path copy = folder / "received.pdf";
+  std::ofstream(copy, std::ios::binary)
+      .write(reinterpret_cast<const char*>(received[0].bytes.data()), static_cast<std::streamsize>(received[0].bytes.size()));
+  EXPECT_TRUE(pdf_check(copy, {"Trip plans", "Trip plans Page 1"}));
+  const std::filesystem::path printing = print_folder(state->cache_dir);
+  for (int i = 0; i < 500 && !print_files_left().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(print_files_left().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(printing));
+  // The folder is the user's alone.
+  EXPECT_EQ(std::filesystem::status(printing).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  EXPECT_TRUE(calls().empty()) << "no message, no viewer";
+}
+
+// A job that cannot finish says why under its own title, and a print that cannot write its PDF leaves
+// no file in the print folder.
+TEST_F(PrintNotebook, AFailedJobIsShownUnderItsTitle) {
+  const std::string f = folder.string();
+  struct Case {
+    const char* name;
+    bool export_pdf;
+    bool layout;
+    bool section;
+    std::string title;
+    std::string text;  // how the failure begins
+  };
+  const Case cases[] = {
+      {"no layout", false, false, true, kCouldNotPrint, "Page layout failed"},
+      {"no section", true, true, false, kCouldNotExport, "No section is open"},
+      {"an export into no folder", true, true, true, kCouldNotExport, "Couldn't write " + f + "/missing/trip.pdf: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrintDialogState confirmed;
+    confirmed.mode = c.export_pdf ? PrintMode::Export : PrintMode::Print;
+    ::setenv("QUILLMERE_STANDIN_ANSWER", (f + "/missing/trip").c_str(), 1);
+    auto job = make_print_job(*state, confirmed);
+    ASSERT_TRUE(job.has_value() && job->has_value());
+    if (!c.section) (*job)->section.reset();
+    const PrintOutcome outcome = run_print_job(**job, c.layout ? state->workers.layout : nullptr, state->open_library);
+    EXPECT_EQ(outcome.failure_title, c.title);
+    const auto* failed = std::get_if<printed::Failed>(&outcome.result);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->text.starts_with(c.text)) << failed->text;
+  }
+  // The print folder cannot be made where a file stands: the completion warns and nothing is left.
+  std::filesystem::create_directories(state->cache_dir);
+  std::ofstream(print_folder(state->cache_dir)) << "in the way";
+  const std::size_t before = calls().size();
+  auto done = print_completion(PrintOutcome{printed::Pdf{{'%', 'P', 'D', 'F'}}, "Trip plans", kCouldNotPrint});
+  EXPECT_TRUE(done.work(*state).has_value());
+  const auto warned = calls_when(before + 1);
+  ASSERT_EQ(warned.size(), before + 1);
+  EXPECT_NE(std::ranges::find(warned.back(), "--title=Couldn't print"), warned.back().end());
+  EXPECT_TRUE(print_files_left().empty());
 }
 
 TEST_F(PrintNotebook, CancelEscapeAndADismissedPopupRunNothingAndKeepTheChoices) {
@@ -282,10 +386,15 @@ TEST_F(PrintNotebook, ExportingAsksForTheFileAndAddsTheExtension) {
   const std::string paper = locale == kA4Paper ? "595.276x841.89" : "612x792";
   EXPECT_EQ(lines, "Action print pages=1 output=" + (folder / "trip.pdf").string() + " paper=" + paper +
                        " footer=0 fit_width=true whole=true export=true title=Travel sections=2\n");
-  const std::vector<std::string> asked = call_with("--save", 2);
+  const std::vector<std::string> asked = call_with("--save", 1);
   EXPECT_NE(std::ranges::find(asked, "--title=Export as PDF"), asked.end());
   EXPECT_NE(std::ranges::find(asked, "--filename=Travel.pdf"), asked.end());
   EXPECT_NE(std::ranges::find(asked, "--file-filter=PDF | *.pdf"), asked.end());
+  // Every section of the notebook, the sheets numbered through; nothing left to print.
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  EXPECT_TRUE(pdf_check(folder / "trip.pdf", {"Trip plans Page 1", "Budget Page 2"}));
+  EXPECT_EQ(calls().size(), 1u) << "no message, no viewer";
+  EXPECT_TRUE(print_files_left().empty());
   // Printing next shows the page; exporting again keeps the notebook.
   open_print(false);
   EXPECT_EQ(state->dialogs.print.dialog->choices.range, PrintRange::CurrentPage);

@@ -18,13 +18,19 @@ TEST(Printing, PaperFollowsTheLocalesTerritory) {
   const Case cases[] = {
       {"en_US.UTF-8", kLetterPaper}, {"en_CA.UTF-8", kLetterPaper}, {"es_MX", kLetterPaper},
       {"fr_CA.utf8@euro", kLetterPaper}, {"fil_PH.UTF-8", kLetterPaper}, {"es_CL", kLetterPaper},
+      {"es_HN.UTF-8", kLetterPaper}, {"en_BZ", kLetterPaper},       {"es_MX@mod", kLetterPaper},
       {"en_GB.UTF-8", kA4Paper},   {"de_DE@euro", kA4Paper},       {"pt_BR.UTF-8", kA4Paper},
-      {"C", kA4Paper},             {"POSIX", kA4Paper},            {"en", kA4Paper},
-      {"", kA4Paper},              {"C.UTF-8", kA4Paper},          {"en_USA", kA4Paper},
+      // No territory: the United States'.
+      {"C", kLetterPaper},         {"POSIX", kLetterPaper},        {"en", kLetterPaper},
+      {"", kLetterPaper},          {"C.UTF-8", kLetterPaper},      {"en.UTF-8_GB", kLetterPaper},
+      // Not two letters, or not in capitals.
+      {"en_USA", kA4Paper},        {"en_", kA4Paper},              {"en_us.UTF-8", kA4Paper},
   };
   for (const Case& c : cases) EXPECT_EQ(paper_size_for_locale(c.locale), c.paper) << c.locale;
   EXPECT_EQ(locale_territory("de_DE@euro"), "DE");
   EXPECT_EQ(locale_territory("en_US.UTF-8"), "US");
+  EXPECT_EQ(locale_territory("ca_ES_valencia"), "ES");
+  EXPECT_EQ(locale_territory("C.UTF-8"), std::nullopt);
 }
 
 // LC_ALL over LC_PAPER over LANG; an empty one counts as unset.
@@ -45,8 +51,10 @@ TEST(Printing, TheDefaultPaperReadsTheFirstLocaleVariableSet) {
   EXPECT_EQ(default_paper_size(), kA4Paper);
   set("en_CA.UTF-8", "de_DE.UTF-8", "");
   EXPECT_EQ(default_paper_size(), kLetterPaper);
+  set("C", "de_DE.UTF-8", "");
+  EXPECT_EQ(default_paper_size(), kLetterPaper);
   set("", "", "");
-  EXPECT_EQ(default_paper_size(), kA4Paper);
+  EXPECT_EQ(default_paper_size(), kLetterPaper);
   for (const auto& [name, value] : saved) {
     if (value)
       ::setenv(name.c_str(), value->c_str(), 1);

@@ -148,6 +148,23 @@ class AccessibilityBus {
   std::string address_;
 };
 
+// A connection of a service the tests stand in for, to the bus at `address`, serving the objects
+// `vtable` describes at `path` under `interface` and owning `names`.
+inline sd_bus* connect_service(const std::string& address, const char* path, const char* interface,
+                               const sd_bus_vtable* vtable, void* userdata, const std::vector<std::string>& names) {
+  sd_bus* bus = nullptr;
+  const auto check = [](int r, const char* what) {
+    if (r < 0) throw std::runtime_error(std::string(what) + " failed");
+  };
+  check(sd_bus_new(&bus), "sd_bus_new");
+  check(sd_bus_set_address(bus, address.c_str()), "sd_bus_set_address");
+  check(sd_bus_set_bus_client(bus, 1), "sd_bus_set_bus_client");
+  check(sd_bus_start(bus), "sd_bus_start");
+  check(sd_bus_add_object_vtable(bus, nullptr, path, interface, vtable, userdata), "sd_bus_add_object_vtable");
+  for (const std::string& name : names) check(sd_bus_request_name(bus, name.c_str(), 0), "sd_bus_request_name");
+  return bus;
+}
+
 struct PortalSetting {
   std::string name_space;
   std::string key;
@@ -162,14 +179,8 @@ class FakePortal {
   FakePortal(const std::string& address, std::vector<PortalSetting> settings, bool read_one = true,
              std::vector<std::string> names = {"org.freedesktop.portal.Desktop"})
       : settings_(std::move(settings)) {
-    check(sd_bus_new(&bus_), "sd_bus_new");
-    check(sd_bus_set_address(bus_, address.c_str()), "sd_bus_set_address");
-    check(sd_bus_set_bus_client(bus_, 1), "sd_bus_set_bus_client");
-    check(sd_bus_start(bus_), "sd_bus_start");
-    check(sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
-                                   read_one ? kVtable : kOldVtable, this),
-          "sd_bus_add_object_vtable");
-    for (const std::string& name : names) check(sd_bus_request_name(bus_, name.c_str(), 0), "sd_bus_request_name");
+    bus_ = connect_service(address, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                           read_one ? kVtable : kOldVtable, this, names);
     thread_ = std::thread([this] { serve(); });
   }
   FakePortal(const FakePortal&) = delete;
