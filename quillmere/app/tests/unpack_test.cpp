@@ -1,4 +1,5 @@
-// The Unpack Notebook and New iCloud Notebook dialogs driven as a user drives them: the names Create
+// A chosen path that names nothing to open; the Unpack Notebook and New iCloud Notebook dialogs driven as
+// a user drives them: the names Create
 // refuses, Browse, the colour menu, Enter, Cancel and Escape; the unpacking job over packages our own
 // writer made; and both dialogs drawn.
 #include <gtest/gtest.h>
@@ -156,6 +157,34 @@ TEST(UnpackOpening, APackageOpenedAsAPathOpensTheDialog) {
   EXPECT_EQ(state->dialogs.unpack->name, "sample-notebook");
   EXPECT_EQ(state->ui.focused, unpack_name_id());
   EXPECT_TRUE(ui::ui_popup_is_open(state->ui, unpack_popup_id()));
+}
+
+// A path that names no notebook, section or package: the warning says what can be chosen, through the
+// dialog program's stand-in, and the window is left as it was.
+class OpeningAnUnusablePath : public desktop_testing::StandInTest {};
+
+TEST_F(OpeningAnUnusablePath, SaysWhatCanBeChosenAndChangesNothing) {
+  std::ofstream(folder / "notes.txt") << "plain text\n";
+  const std::vector<fs::path> paths{folder / "notes.txt", folder / "missing"};
+  auto state = bt::headless_state(false);
+  frames(*state, 1);
+  // One at a time: two stand-ins writing their log at once would mix their lines.
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    show_opened_path(*state, paths[i].string(), open_path_content(paths[i].string(), folder / "cache", state->proxy, {}));
+    frames(*state);
+    ASSERT_EQ(calls_when(i + 1).size(), i + 1);
+  }
+  const desktop_testing::StandInCalls logged = calls();
+  for (const std::vector<std::string>& call : logged) {
+    EXPECT_NE(std::ranges::find(call, "--warning"), call.end());
+    EXPECT_NE(std::ranges::find(call, "--title=Couldn't open"), call.end());
+    EXPECT_NE(std::ranges::find(call, "--text=Choose a notebook folder, its Open Notebook file, a section file or a package."),
+              call.end());
+  }
+  EXPECT_FALSE(state->dialogs.unpack.has_value());
+  EXPECT_FALSE(state->section_view.has_value());
+  EXPECT_FALSE(state->library.has_value());
+  EXPECT_FALSE(fs::exists(folder / "cache")) << "the notebook code is never reached";
 }
 
 TEST_F(UnpackDialog, CancelStandsWhereTheProgramsReplayClicksIt) {
