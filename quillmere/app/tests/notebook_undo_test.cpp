@@ -12,6 +12,7 @@
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/library/opening.hpp"
 #include "notebook/smb/tests/test_server.hpp"
@@ -206,6 +207,52 @@ TEST(NotebookUndo, DeletingTheShownSectionShowsTheNotebooksFirstSection) {
   ASSERT_TRUE(window.run(library_action::DeleteSection{window.work, "Plans.one"}));
   EXPECT_EQ(window.shown(), "Ideas.one");
   EXPECT_EQ(window.state->section_view->section, handle) << "kept open";
+}
+
+// The shown section inside a group that is renamed, then moved: it is shown from its new place, and the
+// title typed into it just before is in its file there, its queue published before the folder went.
+TEST(NotebookUndo, TheShownSectionFollowsItsGroupWithWhatWasTypedInIt) {
+  Window window;
+  AppState& state = *window.state;
+  auto listed = notebook::list_notebook_folder(window.work, (window.folder / "making").string());
+  ASSERT_TRUE(listed.has_value());
+  for (const char* group : {"A", "G"}) ASSERT_TRUE(notebook::create_section_group(*listed, "", group).has_value());
+  ASSERT_TRUE(notebook::create_section(*listed, "A", "S", bt::page_titled("Seed", 7)).has_value());
+  auto fresh = reread_notebook_listing(state, window.work);
+  ASSERT_TRUE(fresh.has_value()) << fresh.error();
+  state.library = std::move(*fresh);
+  ASSERT_TRUE(window.run(library_action::OpenSection{window.work, "A/S.one"}));
+  ASSERT_EQ(window.shown(), "A/S.one");
+
+  struct Case {
+    const char* what;
+    LibraryAction change;
+    std::string shown;
+    std::string typed;
+  };
+  const std::vector<Case> cases{
+      {"its group renamed", library_action::RenameSection{window.work, "A", "B"}, "B/S.one", "wx"},
+      {"its group moved", library_action::MoveSection{window.work, "B", "G", std::nullopt}, "G/B/S.one", "yz"},
+  };
+  std::string title = "Seed";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool found = false;
+    for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
+      if (outline.title) found = canvas::focus_outline(state.canvas->editor, outline.identity);
+    ASSERT_TRUE(found);
+    record_outcome(state, canvas::type_text(*state.canvas, c.typed));
+    ASSERT_TRUE(commit_page_edit(state));
+    ASSERT_TRUE(window.run(c.change));
+    EXPECT_EQ(window.shown(), c.shown);
+    auto section = notebook::open_standalone_section(window.work + "/" + c.shown, (window.folder / c.typed).string(),
+                                                     std::nullopt, nullptr);
+    ASSERT_TRUE(section.has_value());
+    auto pages = notebook::list_section_pages(*section);
+    ASSERT_TRUE(pages.has_value());
+    ASSERT_EQ(pages->size(), 1u);
+    EXPECT_NE((*pages)[0].title.find(c.typed), std::string::npos) << (*pages)[0].title;
+  }
 }
 
 TEST(NotebookUndo, ANewSectionTakesTheNextFreeNameAndOpensForRenaming) {

@@ -15,6 +15,7 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/library/lookups.hpp"
 #include "quillmere/app/library/path_texts.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
@@ -42,9 +43,11 @@ std::optional<std::string> step_source(const SectionFileStep& step) {
   return std::nullopt;
 }
 
+// A step moves the section's file when it names the section or a group above it.
 bool moves_file(const SectionFileRequest& request, const std::string& path) {
   for (const SectionFileStep& step : request)
-    if (step_source(step) == path) return true;
+    if (const std::optional<std::string> source = step_source(step); source && path_lies_within(path, *source))
+      return true;
   return false;
 }
 
@@ -75,7 +78,8 @@ Result follow_changes(AppState& state, const std::string& folder, const std::vec
     // The shown section's group was moved, renamed or deleted: the section went with it (into the bin
     // under a name not known here when the group was deleted).
     std::string rebased = rebase_path(*shown, change.from, change.to);
-    const bool group_binned = *shown != change.from && rebased != *shown && change.to == notebook::kRecycleBinFolder;
+    const bool group_binned =
+        *shown != change.from && path_lies_within(*shown, change.from) && change.to == notebook::kRecycleBinFolder;
     shown = group_binned ? change.to : std::move(rebased);
   }
   fresh->open = std::move(open_table);
