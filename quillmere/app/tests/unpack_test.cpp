@@ -187,6 +187,42 @@ TEST_F(OpeningAnUnusablePath, SaysWhatCanBeChosenAndChangesNothing) {
   EXPECT_FALSE(fs::exists(folder / "cache")) << "the notebook code is never reached";
 }
 
+// What a chosen path opens: a section file inside a notebook folder opens the notebook at that section,
+// its table of contents the notebook at its first section, the same file elsewhere a lone section.
+TEST(OpeningAChosenPath, NotebookTableOfContentsOrLoneSection) {
+  bt::TempFolder folder;
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}, {"Ideas.one", "Idea", std::nullopt}});
+  fs::create_directories(folder / "alone");
+  fs::copy_file(folder / "Work/Ideas.one", folder / "alone/Ideas.one");
+  const std::string work = (folder / "Work").string();
+  struct Case {
+    const char* what;
+    fs::path path;
+    std::string library;
+    ShownLibraryKind kind;
+    std::string title;
+  };
+  const std::vector<Case> cases{
+      {"a section in a notebook", folder / "Work/Ideas.one", work, ShownLibraryKind::NotebookFolder, "Idea"},
+      {"the notebook's table of contents", folder / "Work/Open Notebook.onetoc2", work,
+       ShownLibraryKind::NotebookFolder, "Plan"},
+      {"a section in no notebook", folder / "alone/Ideas.one", (folder / "alone/Ideas.one").string(),
+       ShownLibraryKind::LooseSection, "Idea"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto state = bt::headless_state(false);
+    state->cache_dir = folder / "cache";
+    frames(*state, 1);
+    open_path(*state, c.path.string());
+    frames(*state);
+    ASSERT_TRUE(state->library.has_value());
+    EXPECT_EQ(state->library->path, c.library);
+    EXPECT_EQ(state->library->kind, c.kind);
+    EXPECT_EQ(bt::shown_page_title(*state), c.title);
+  }
+}
+
 TEST_F(UnpackDialog, CancelStandsWhereTheProgramsReplayClicksIt) {
   // The replay test presses (484, 359) in an 800 × 600 window to press Cancel.
   const std::optional<ui::Rect> cancel = ui::ui_last_rect(state->ui, unpack_button("cancel"));
