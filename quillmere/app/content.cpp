@@ -19,6 +19,7 @@
 #include "quillmere/app/themes/themes.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/start/open_target.hpp"
 
 namespace quillmere {
@@ -177,7 +178,7 @@ std::expected<std::optional<OpenedContent>, std::string> open_path_content(const
                                                                            const EventProxy& proxy,
                                                                            const std::optional<std::string>& shown_notebook) {
   const std::optional<OpenTarget> target = classify_open_path(path);
-  if (!target) return std::unexpected(std::string("not a notebook, section or package"));
+  if (!target) return std::unexpected(std::string(kUnusableOpenPath));
   if (const auto* folder = std::get_if<open_target::NotebookFolder>(&*target)) {
     // A folder already shown stays as it is unless a section of it is asked for.
     if (!folder->section && shown_notebook == folder->folder.string()) return std::optional<OpenedContent>{};
@@ -199,9 +200,14 @@ void show_opened_path(AppState& state, const std::string& path,
   const auto report = [&](const std::string& failure) {
     std::fprintf(stderr, "Cannot open %s: %s\n", path.c_str(), failure.c_str());
   };
-  if (const std::optional<OpenTarget> target = classify_open_path(path);
-      target && std::holds_alternative<open_target::NotebookPackage>(*target))
-    return open_unpack_dialog(state, path);
+  const std::optional<OpenTarget> target = classify_open_path(path);
+  if (!target) {
+    // Said where the user looks: the path came from a dialog, a second start or the command line.
+    report(opened ? std::string(kUnusableOpenPath) : opened.error());
+    show_message_detached(MessageLevel::Warning, std::string(kCouldntOpenTitle), std::string(kUnusableOpenPath));
+    return;
+  }
+  if (std::holds_alternative<open_target::NotebookPackage>(*target)) return open_unpack_dialog(state, path);
   if (!opened) return report(opened.error());
   if (!*opened) return;
   if (auto shown = show_content(state, std::move(**opened)); !shown) report(shown.error());

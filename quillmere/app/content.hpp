@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "quillmere/app/app_state.hpp"
 
@@ -62,8 +63,13 @@ SectionView section_view_of(LoadedSection loaded);
 [[nodiscard]] std::expected<std::optional<OpenedContent>, std::string> open_path_content(
     const std::string& path, const std::filesystem::path& cache_dir, const EventProxy& proxy,
     const std::optional<std::string>& shown_notebook);
+inline constexpr std::string_view kCouldntOpenTitle = "Couldn't open";
+inline constexpr std::string_view kUnusableOpenPath =
+    "Choose a notebook folder, its Open Notebook file, a section file or a package.";
+
 // Shows what was opened for the path, or offers a package for unpacking in the "unpack" dialog; a
-// failure is written to standard error.
+// failure is written to standard error. A path that names none of these is also told in a warning
+// "Couldn't open", and nothing changes.
 void show_opened_path(AppState& state, const std::string& path,
                       std::expected<std::optional<OpenedContent>, std::string> opened);
 // Opens what a path names and shows it.

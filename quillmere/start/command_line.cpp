@@ -209,6 +209,7 @@ std::expected<fs::path, StartFailure> absolute_path(const fs::path& path) {
 std::expected<void, StartFailure> remember_path(StartState& start, const fs::path& folder) {
   auto* list = std::get_if<NotebookListStart>(&start);
   if (!list) return {};
+  if (folder.empty()) return plain(kEmptyPathNotAbsolute);
   auto absolute = absolute_path(folder);
   if (!absolute) return std::unexpected(absolute.error());
   std::string text = lossy_path_text(*absolute);

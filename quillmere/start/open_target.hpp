@@ -32,6 +32,9 @@ struct NotebookPackage {
 
 using OpenTarget = std::variant<open_target::NotebookFolder, open_target::LooseSection, open_target::NotebookPackage>;
 
+// The refusal of an empty path where a folder is to be made absolute.
+inline constexpr const char* kEmptyPathNotAbsolute = "cannot make an empty path absolute";
+
 // An existing folder is a notebook folder whatever its name. By extension, in any ASCII case: ".one" is
 // a section of the highest notebook folder reached by climbing parent folders that each hold a
 // ".onetoc2" entry, else a loose section; ".onetoc2" names its folder as a notebook; ".onepkg" is a

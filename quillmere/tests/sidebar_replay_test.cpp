@@ -180,7 +180,7 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
     }
   };
   walk(walk, listed->tree);
-  EXPECT_EQ(sections, (Paths{"Plans.one", "Yard/New Section.one", "Yard/Old/Seeds.one", "Yard/Old/Recipes.one"}))
+  EXPECT_EQ(sections, (Paths{"Plans.one", "Yard/New Section 1.one", "Yard/Old/Seeds.one", "Yard/Old/Recipes.one"}))
       << outcome.err;
   std::ranges::sort(groups);
   EXPECT_EQ(groups, (Paths{"New Section Group", std::string(notebook::kRecycleBinFolder), "Yard", "Yard/Old"}));
@@ -188,7 +188,7 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
   EXPECT_EQ(recipes_colour, std::optional<std::uint32_t>(0xCABC4D)) << "Teal, as the file keeps it";
 
   // The new section's first page has its subpage under it.
-  auto section = notebook::open_standalone_section(folder + "/Yard/New Section.one", path("alone"), std::nullopt, nullptr);
+  auto section = notebook::open_standalone_section(folder + "/Yard/New Section 1.one", path("alone"), std::nullopt, nullptr);
   ASSERT_TRUE(section.has_value());
   auto pages = notebook::list_section_pages(*section);
   ASSERT_TRUE(pages.has_value());

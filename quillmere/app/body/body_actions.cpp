@@ -59,7 +59,7 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
 
 // The notebook the action names, read as a library for its section-file job.
 std::expected<SectionFileJob, std::string> job_for(AppState& state, const std::string& folder, std::string title) {
-  auto library = read_folder_library(folder, state.cache_dir.string());
+  auto library = library_for_change(state, folder);
   if (!library) return std::unexpected(title + ": " + library.error());
   SectionFileJob job{std::move(*library), {}, nullptr, {}, nullptr};
   job.report.library = folder;

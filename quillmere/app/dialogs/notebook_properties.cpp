@@ -12,6 +12,7 @@
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/themes/themes.hpp"
+#include "quillmere/app/undo/notebook_jobs.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -143,8 +144,17 @@ std::expected<void, std::string> apply_notebook_properties(AppState& state, cons
   if (change.name != change.notebook.name)
     if (auto stored = store_display_name(state.cache_dir, path, change.name); !stored) return stored;
   if (change.colour) {
-    if (is_server_location(path)) return std::unexpected(std::string("Couldn't colour the notebook: it is on a server"));
-    if (auto coloured = colour_notebook_folder(path, state.cache_dir, *change.colour); !coloured) return coloured;
+    if (is_server_location(path)) {
+      // No folder reading reaches it: the colour goes through the open notebook's share connection.
+      auto library = library_for_change(state, path);
+      if (!library) return std::unexpected("Couldn't colour the notebook: " + library.error());
+      auto coloured = with_library_notebook(
+          **library, [&](notebook::Notebook& notebook) { return notebook::set_notebook_color(notebook, *change.colour); });
+      if (!coloured) return std::unexpected(std::string("Couldn't colour the notebook: That notebook is closed"));
+      if (!*coloured) return std::unexpected("Couldn't colour the notebook: " + notebook::to_string(coloured->error()));
+    } else if (auto coloured = colour_notebook_folder(path, state.cache_dir, *change.colour); !coloured) {
+      return coloured;
+    }
   }
   request_redraw(state);
   return {};

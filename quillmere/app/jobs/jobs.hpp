@@ -16,6 +16,7 @@
 #include "quillmere/app/library/section_query.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/library/opening.hpp"
+#include "quillmere/start/open_target.hpp"
 
 namespace quillmere {
 
@@ -42,7 +43,6 @@ inline constexpr const char* kNoNotebookSections = "This folder holds no noteboo
 inline constexpr const char* kNewNotebookHasNoSection = "The new notebook has no section";
 inline constexpr const char* kRecycleBinEmpty = "The Recycle Bin is empty.";
 inline constexpr const char* kNotebookHasNoSections = "The notebook has no sections";
-inline constexpr const char* kEmptyPathNotAbsolute = "cannot make an empty path absolute";
 // The colour a new notebook is made with.
 inline constexpr std::uint32_t kNewNotebookColor = 0xAEBA91;
 

@@ -27,6 +27,11 @@ std::string valid_utf8(std::string_view bytes) {
   return out;
 }
 
+bool same_folded(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
 }  // namespace path_texts_detail
 
 std::vector<std::string> sibling_names(const LibraryGroup& group) {
@@ -40,6 +45,16 @@ std::vector<std::string> sibling_names(const LibraryGroup& group) {
     names.emplace_back(name);
   }
   return names;
+}
+
+std::string free_entry_name(std::span<const std::string> taken, std::string_view base, bool numbered) {
+  for (std::size_t n = 1;; ++n) {
+    std::string candidate = n == 1 && !numbered ? std::string(base) : std::string(base) + " " + std::to_string(n);
+    const bool used = std::ranges::any_of(
+        taken, [&](const std::string& name) { return path_texts_detail::same_folded(name, candidate); });
+    // The list is finite, so some number is free.
+    if (!used) return candidate;
+  }
 }
 
 std::string rebase_path(std::string_view path, std::string_view from, std::string_view to) {

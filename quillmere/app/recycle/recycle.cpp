@@ -71,7 +71,7 @@ void confirm_empty_recycle_bin(AppState& state, const LibraryHandle& library) {
 
 std::expected<void, std::string> empty_recycle_bin_files(AppState& state,
                                                          const library_action::EmptyRecycleBin& request) {
-  auto library = read_folder_library(request.notebook, state.cache_dir.string());
+  auto library = library_for_change(state, request.notebook);
   if (!library) return std::unexpected(std::string(kEmptyBinFailed) + ": " + library.error());
   SectionFileJob job{std::move(*library), {section_file_step::EmptyRecycleBin{}}, nullptr, {}, nullptr};
   job.report.library = request.notebook;

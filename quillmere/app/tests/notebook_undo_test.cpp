@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/library/opening.hpp"
+#include "notebook/smb/tests/test_server.hpp"
 
 namespace {
 namespace notebook_undo_test {
@@ -148,13 +154,13 @@ TEST(NotebookUndo, EachChangeIsUndoneAndRedone) {
        "Ideas.one",
        kStart,
        "Ideas.one"},
-      // Undoing a new section keeps it in the recycle bin, and the section before it is shown.
+      // Undoing a new section keeps it in the recycle bin, and the notebook's first section is shown.
       {"a new section",
        [](const std::string& w) { return library_action::NewSection{w, "", ""}; },
-       {{"Plans.one", "Ideas.one", "Trips.one", "New Section.one"}, {"Plans", "Ideas", "Trips", "New Section"}, {}},
-       "New Section.one",
-       {kStart.top, kStart.names, {kBin + "/New Section.one"}},
-       "Trips.one"},
+       {{"Plans.one", "Ideas.one", "Trips.one", "New Section 1.one"}, {"Plans", "Ideas", "Trips", "New Section 1"}, {}},
+       "New Section 1.one",
+       {kStart.top, kStart.names, {kBin + "/New Section 1.one"}},
+       "Plans.one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,11 +193,73 @@ TEST(NotebookUndo, EachChangeIsUndoneAndRedone) {
   }
 }
 
+// Not the neighbour: the notebook's first section, whichever was shown.
+TEST(NotebookUndo, DeletingTheShownSectionShowsTheNotebooksFirstSection) {
+  Window window;
+  ASSERT_TRUE(window.run(library_action::OpenSection{window.work, "Trips.one"}));
+  ASSERT_EQ(window.shown(), "Trips.one");
+  ASSERT_TRUE(window.run(library_action::DeleteSection{window.work, "Trips.one"}));
+  EXPECT_EQ(window.read_back(), (Folder{{"Plans.one", "Ideas.one"}, {"Plans", "Ideas"}, {kBin + "/Trips.one"}}));
+  EXPECT_EQ(window.shown(), "Plans.one");
+  // A section that is not shown goes without the shown one being opened again.
+  ASSERT_TRUE(window.run(library_action::OpenSection{window.work, "Ideas.one"}));
+  const std::shared_ptr<notebook::Section> handle = window.state->section_view->section;
+  ASSERT_TRUE(window.run(library_action::DeleteSection{window.work, "Plans.one"}));
+  EXPECT_EQ(window.shown(), "Ideas.one");
+  EXPECT_EQ(window.state->section_view->section, handle) << "kept open";
+}
+
+// The shown section inside a group that is renamed, then moved: it is shown from its new place, and the
+// title typed into it just before is in its file there, its queue published before the folder went.
+TEST(NotebookUndo, TheShownSectionFollowsItsGroupWithWhatWasTypedInIt) {
+  Window window;
+  AppState& state = *window.state;
+  auto listed = notebook::list_notebook_folder(window.work, (window.folder / "making").string());
+  ASSERT_TRUE(listed.has_value());
+  for (const char* group : {"A", "G"}) ASSERT_TRUE(notebook::create_section_group(*listed, "", group).has_value());
+  ASSERT_TRUE(notebook::create_section(*listed, "A", "S", bt::page_titled("Seed", 7)).has_value());
+  auto fresh = reread_notebook_listing(state, window.work);
+  ASSERT_TRUE(fresh.has_value()) << fresh.error();
+  state.library = std::move(*fresh);
+  ASSERT_TRUE(window.run(library_action::OpenSection{window.work, "A/S.one"}));
+  ASSERT_EQ(window.shown(), "A/S.one");
+
+  struct Case {
+    const char* what;
+    LibraryAction change;
+    std::string shown;
+    std::string typed;
+  };
+  const std::vector<Case> cases{
+      {"its group renamed", library_action::RenameSection{window.work, "A", "B"}, "B/S.one", "wx"},
+      {"its group moved", library_action::MoveSection{window.work, "B", "G", std::nullopt}, "G/B/S.one", "yz"},
+  };
+  std::string title = "Seed";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool found = false;
+    for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
+      if (outline.title) found = canvas::focus_outline(state.canvas->editor, outline.identity);
+    ASSERT_TRUE(found);
+    record_outcome(state, canvas::type_text(*state.canvas, c.typed));
+    ASSERT_TRUE(commit_page_edit(state));
+    ASSERT_TRUE(window.run(c.change));
+    EXPECT_EQ(window.shown(), c.shown);
+    auto section = notebook::open_standalone_section(window.work + "/" + c.shown, (window.folder / c.typed).string(),
+                                                     std::nullopt, nullptr);
+    ASSERT_TRUE(section.has_value());
+    auto pages = notebook::list_section_pages(*section);
+    ASSERT_TRUE(pages.has_value());
+    ASSERT_EQ(pages->size(), 1u);
+    EXPECT_NE((*pages)[0].title.find(c.typed), std::string::npos) << (*pages)[0].title;
+  }
+}
+
 TEST(NotebookUndo, ANewSectionTakesTheNextFreeNameAndOpensForRenaming) {
   Window window;
   ASSERT_TRUE(window.run(library_action::NewSection{window.work, "", ""}));
   ASSERT_TRUE(window.run(library_action::NewSection{window.work, "", ""}));
-  EXPECT_EQ(window.read_back().names, (Paths{"Plans", "Ideas", "Trips", "New Section", "New Section 2"}));
+  EXPECT_EQ(window.read_back().names, (Paths{"Plans", "Ideas", "Trips", "New Section 1", "New Section 2"}));
   EXPECT_EQ(window.shown(), "New Section 2.one");
   ASSERT_TRUE(window.state->section_rename.has_value());
   EXPECT_EQ(window.state->section_rename->section, "New Section 2.one");
@@ -333,6 +401,61 @@ TEST(NotebookUndo, ClosingTheTabsMenuForgetsItsSection) {
   EXPECT_FALSE(state.context_menu.has_value());
   EXPECT_TRUE(state.outcomes.empty());
   EXPECT_EQ(window.read_back(), kStart);
+}
+
+// A notebook on a server, which no folder reading reaches: its change goes through the window's open
+// notebook and its share connection, and the new section is in the share's files.
+TEST(NotebookUndo, ANotebookOnAServerTakesANewSectionThroughItsShare) {
+  namespace st = notebook::smb::testing;
+  if (auto why = st::servers_unavailable()) GTEST_SKIP() << *why;
+  const st::TestServer* server = st::server(st::ServerKind::Signed);
+  if (server == nullptr) GTEST_SKIP() << "smbd did not start";
+  bt::TempFolder scratch;
+  const fs::path shared = fs::path(server->share_path()) / ("changes-" + std::to_string(::getpid()));
+  fs::remove_all(shared);
+  auto made = notebook::create_notebook(shared.string(), (scratch / "made").string(), 0x00E4A88A,
+                                        bt::page_titled("First", 1));
+  ASSERT_TRUE(made.has_value()) << notebook::to_string(made.error());
+  // The server serves the share as another user.
+  fs::permissions(shared, fs::perms::all);
+  for (const auto& entry : fs::recursive_directory_iterator(shared)) fs::permissions(entry.path(), fs::perms::all);
+
+  const std::string location =
+      "smb://" + std::string(st::kUser) + "@" + server->address() + "/notes/" + shared.filename().string();
+  const OpeningWorld world{
+      .mount_table = [] { return std::string(); },
+      .keyring = [](const SmbLocation& at) -> std::expected<ServerCredentials, std::string> {
+        return ServerCredentials{at.user.value_or(""), st::kPassword, at.domain};
+      },
+  };
+  auto state = bt::headless_state(false);
+  state->cache_dir = scratch / "cache";
+  state->user_name = "Ann";
+  state->history.run_jobs_in_place = true;
+  state->open_library = std::make_shared<Library>(build_mounted_share_library(location, state->cache_dir.string(), world));
+  ASSERT_EQ(unavailable_text(*state->open_library), nullptr) << *unavailable_text(*state->open_library);
+  state->library = shown_library_of(*state->open_library, location);
+
+  ActionRecord record = action::Library{library_action::NewSection{location, "", ""}};
+  auto ran = run_body_action(*state, record);
+  EXPECT_TRUE(ran.has_value()) << ran.error();
+  bt::frame(*state, kWindow);
+  auto listed = notebook::list_notebook_folder(shared.string(), (scratch / "reading").string());
+  ASSERT_TRUE(listed.has_value());
+  Paths sections;
+  for (const auto& section : listed->tree.sections) sections.push_back(section.path);
+  EXPECT_EQ(sections, (Paths{"New Section 1.one", "New Section 2.one"}));
+
+  // Its colour, from the Notebook Properties dialog, goes the same road into the root table of contents.
+  const NotebookSummary summary{location, location, state->open_library->name, std::nullopt};
+  auto coloured = apply_notebook_properties(*state, {summary, summary.name, 0x97C9B7});
+  EXPECT_TRUE(coloured.has_value()) << coloured.error();
+  auto again = notebook::list_notebook_folder(shared.string(), (scratch / "reading again").string());
+  ASSERT_TRUE(again.has_value());
+  ASSERT_TRUE(again->tree.toc.has_value());
+  EXPECT_EQ(again->tree.toc->color, std::optional<std::uint32_t>(0x97C9B7));
+  state.reset();
+  fs::remove_all(shared);
 }
 
 }  // namespace notebook_undo_test

@@ -1,4 +1,4 @@
-// The texts made of notebook paths: sibling names, paths carried along a renamed group, the location
+// The texts made of notebook paths: sibling names, free names for new entries, paths carried along a renamed group, the location
 // list's components.
 #include "quillmere/app/library/path_texts.hpp"
 
@@ -28,6 +28,30 @@ TEST(PathTexts, SiblingNamesAreLastComponentsWithoutTheSectionExtension) {
   EXPECT_TRUE(sibling_names(LibraryGroup{}).empty());
 }
 
+TEST(PathTexts, AFreeEntryNameIsTheFirstNotTakenInAnyAsciiCase) {
+  struct Case {
+    const char* what;
+    Texts taken;
+    const char* base;
+    bool numbered;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"an empty group", {}, "New Section", true, "New Section 1"},
+      {"never the bare base when numbered", {"New Section"}, "New Section", true, "New Section 1"},
+      {"upper case takes the name", {"New Section 1", "NEW SECTION 2"}, "New Section", true, "New Section 3"},
+      {"a gap is filled", {"New Section 2", "new section 1", "New Section 4"}, "New Section", true, "New Section 3"},
+      {"the bare base for a group", {"Plans"}, "New Section Group", false, "New Section Group"},
+      {"then numbered from 2", {"new section group"}, "New Section Group", false, "New Section Group 2"},
+      {"a group's name counts for a section", {"New Section 1"}, "New Section", true, "New Section 2"},
+      {"a longer name takes nothing", {"New Section 1 ", "New Section 10"}, "New Section", true, "New Section 1"},
+      // Only A to Z fold: an upper- and a lower-case A with diaeresis are two names.
+      {"other letters compared exactly", {"\u00c4nderungen"}, "\u00e4nderungen", false, "\u00e4nderungen"},
+      {"the same letters are taken", {"\u00e4nderungen"}, "\u00e4nderungen", false, "\u00e4nderungen 2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(free_entry_name(c.taken, c.base, c.numbered), c.name) << c.what;
+}
+
 TEST(PathTexts, RebasingMovesOnlyThePrefixAndWhatLiesUnderIt) {
   struct Case {
     std::string path, rebased;
@@ -41,6 +65,9 @@ TEST(PathTexts, RebasingMovesOnlyThePrefixAndWhatLiesUnderIt) {
       {"Z/A/B/C.one", "Z/A/B/C.one"},
       {"", ""},
   };
+  // A current section in a group renamed A to B follows it; one in AB stays.
+  EXPECT_EQ(rebase_path("A/C/S.one", "A", "B"), "B/C/S.one");
+  EXPECT_EQ(rebase_path("AB/S.one", "A", "B"), "AB/S.one");
   for (const Case& c : cases) EXPECT_EQ(rebase_path(c.path, "A/B", "X/Y"), c.rebased) << c.path;
   EXPECT_EQ(rebase_path("A/B/C.one", "A/B", ""), "/C.one") << "the new prefix is taken as it is";
 }

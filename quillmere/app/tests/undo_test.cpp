@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
@@ -480,6 +482,72 @@ TEST(NotebookEntries, AReorderBesideAFolderWithoutATableOfContentsIsUndone) {
 
   ASSERT_TRUE(tree.undo(entry->op).has_value());
   EXPECT_EQ(tree.top_level(), (Titles{"Plans.one", "Ideas.one", "Trips.one"}));
+}
+
+// The colour a listing shows (0xRRGGBB) for one a section file keeps (0x00BBGGRR).
+std::uint32_t listed_colour(std::uint32_t kept) {
+  return ((kept & 0xFF) << 16) | (kept & 0xFF00) | ((kept >> 16) & 0xFF);
+}
+
+// New sections and groups take the first name free beside what their group lists, whatever its case,
+// and a section the palette's colour at the number of sections its group held; read back from the files.
+TEST(NotebookEntries, NewEntriesTakeTheFirstFreeNameAndThePalettesNextColour) {
+  SectionTree tree;
+  auto made = with_library_notebook(*tree.library, [](notebook::Notebook& n) -> notebook::NotebookResult<void> {
+    for (const char* group : {"Yard", "Empty", "new section group"})
+      if (auto g = notebook::create_section_group(n, "", group); !g) return std::unexpected(g.error());
+    for (const char* name : {"New Section 1", "NEW SECTION 2"})
+      if (auto s = notebook::create_section(n, "Yard", name, bt::page_titled(name, 9)); !s)
+        return std::unexpected(s.error());
+    return {};
+  });
+  ASSERT_TRUE(made && *made);
+  tree.read_again();
+
+  struct Case {
+    const char* what;
+    std::string group;
+    std::string path;
+    std::size_t palette;  // the sections the group held before
+  };
+  const std::vector<Case> cases{
+      {"beside New Section 1 and NEW SECTION 2", "Yard", "Yard/New Section 3.one", 2},
+      {"at the top, beside three others", "", "New Section 1.one", 3},
+      {"at the top again", "", "New Section 2.one", 4},
+      {"in an empty group", "Empty", "Empty/New Section 1.one", 0},
+  };
+  std::uint8_t serial = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto ran = run_section_file_request(*tree.library,
+                                        {section_file_step::NewSection{c.group, "", bt::page_titled("First", ++serial)}});
+    ASSERT_TRUE(ran.has_value()) << ran.error();
+    ASSERT_EQ(ran->size(), 1u);
+    EXPECT_EQ((*ran)[0], (PathChange{"", c.path}));
+    tree.read_again();
+    const std::vector<SectionListing> rows = library_sections(*tree.library, c.group);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().path, c.path) << "listed last in its group's table of contents";
+    EXPECT_EQ(rows.back().color, listed_colour(notebook::kSectionPalette[c.palette]));
+  }
+
+  ASSERT_TRUE(run_section_file_request(*tree.library, {section_file_step::NewGroup{"", ""}}));
+  ASSERT_TRUE(run_section_file_request(*tree.library, {section_file_step::NewGroup{"Yard", ""}}));
+  tree.read_again();
+  Titles top_groups, yard_groups;
+  for (const LibraryGroup& group : library_root(*tree.library)->groups) {
+    top_groups.push_back(group.path);
+    if (group.path == "Yard")
+      for (const LibraryGroup& inner : group.groups) yard_groups.push_back(inner.path);
+  }
+  EXPECT_NE(std::ranges::find(top_groups, "New Section Group 2"), top_groups.end()) << "new section group takes the bare name";
+  EXPECT_EQ(yard_groups, (Titles{"Yard/New Section Group"}));
+
+  // A group the notebook does not list: the folder is not found, and nothing is made.
+  auto nowhere = run_section_file_request(*tree.library,
+                                          {section_file_step::NewSection{"Nowhere", "", bt::page_titled("First", 40)}});
+  EXPECT_FALSE(nowhere.has_value());
+  EXPECT_FALSE(fs::exists(fs::path(tree.path) / "Nowhere"));
 }
 
 }  // namespace undo_test

@@ -1,4 +1,5 @@
-// The Unpack Notebook and New iCloud Notebook dialogs driven as a user drives them: the names Create
+// A chosen path that names nothing to open; the Unpack Notebook and New iCloud Notebook dialogs driven as
+// a user drives them: the names Create
 // refuses, Browse, the colour menu, Enter, Cancel and Escape; the unpacking job over packages our own
 // writer made; and both dialogs drawn.
 #include <gtest/gtest.h>
@@ -156,6 +157,70 @@ TEST(UnpackOpening, APackageOpenedAsAPathOpensTheDialog) {
   EXPECT_EQ(state->dialogs.unpack->name, "sample-notebook");
   EXPECT_EQ(state->ui.focused, unpack_name_id());
   EXPECT_TRUE(ui::ui_popup_is_open(state->ui, unpack_popup_id()));
+}
+
+// A path that names no notebook, section or package: the warning says what can be chosen, through the
+// dialog program's stand-in, and the window is left as it was.
+class OpeningAnUnusablePath : public desktop_testing::StandInTest {};
+
+TEST_F(OpeningAnUnusablePath, SaysWhatCanBeChosenAndChangesNothing) {
+  std::ofstream(folder / "notes.txt") << "plain text\n";
+  const std::vector<fs::path> paths{folder / "notes.txt", folder / "missing"};
+  auto state = bt::headless_state(false);
+  frames(*state, 1);
+  // One at a time: two stand-ins writing their log at once would mix their lines.
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    show_opened_path(*state, paths[i].string(), open_path_content(paths[i].string(), folder / "cache", state->proxy, {}));
+    frames(*state);
+    ASSERT_EQ(calls_when(i + 1).size(), i + 1);
+  }
+  const desktop_testing::StandInCalls logged = calls();
+  for (const std::vector<std::string>& call : logged) {
+    EXPECT_NE(std::ranges::find(call, "--warning"), call.end());
+    EXPECT_NE(std::ranges::find(call, "--title=Couldn't open"), call.end());
+    EXPECT_NE(std::ranges::find(call, "--text=Choose a notebook folder, its Open Notebook file, a section file or a package."),
+              call.end());
+  }
+  EXPECT_FALSE(state->dialogs.unpack.has_value());
+  EXPECT_FALSE(state->section_view.has_value());
+  EXPECT_FALSE(state->library.has_value());
+  EXPECT_FALSE(fs::exists(folder / "cache")) << "the notebook code is never reached";
+}
+
+// What a chosen path opens: a section file inside a notebook folder opens the notebook at that section,
+// its table of contents the notebook at its first section, the same file elsewhere a lone section.
+TEST(OpeningAChosenPath, NotebookTableOfContentsOrLoneSection) {
+  bt::TempFolder folder;
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}, {"Ideas.one", "Idea", std::nullopt}});
+  fs::create_directories(folder / "alone");
+  fs::copy_file(folder / "Work/Ideas.one", folder / "alone/Ideas.one");
+  const std::string work = (folder / "Work").string();
+  struct Case {
+    const char* what;
+    fs::path path;
+    std::string library;
+    ShownLibraryKind kind;
+    std::string title;
+  };
+  const std::vector<Case> cases{
+      {"a section in a notebook", folder / "Work/Ideas.one", work, ShownLibraryKind::NotebookFolder, "Idea"},
+      {"the notebook's table of contents", folder / "Work/Open Notebook.onetoc2", work,
+       ShownLibraryKind::NotebookFolder, "Plan"},
+      {"a section in no notebook", folder / "alone/Ideas.one", (folder / "alone/Ideas.one").string(),
+       ShownLibraryKind::LooseSection, "Idea"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto state = bt::headless_state(false);
+    state->cache_dir = folder / "cache";
+    frames(*state, 1);
+    open_path(*state, c.path.string());
+    frames(*state);
+    ASSERT_TRUE(state->library.has_value());
+    EXPECT_EQ(state->library->path, c.library);
+    EXPECT_EQ(state->library->kind, c.kind);
+    EXPECT_EQ(bt::shown_page_title(*state), c.title);
+  }
 }
 
 TEST_F(UnpackDialog, CancelStandsWhereTheProgramsReplayClicksIt) {

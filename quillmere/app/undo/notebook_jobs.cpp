@@ -15,11 +15,14 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/library/lookups.hpp"
+#include "quillmere/app/library/path_texts.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/opening.hpp"
+#include "quillmere/library/smb_location.hpp"
 
 namespace quillmere {
 
@@ -40,29 +43,15 @@ std::optional<std::string> step_source(const SectionFileStep& step) {
   return std::nullopt;
 }
 
+// A step moves the section's file when it names the section or a group above it.
 bool moves_file(const SectionFileRequest& request, const std::string& path) {
   for (const SectionFileStep& step : request)
-    if (step_source(step) == path) return true;
+    if (const std::optional<std::string> source = step_source(step); source && path_lies_within(path, *source))
+      return true;
   return false;
 }
 
 // --- Finishing on the UI thread ---
-
-// The section to show in place of the one at `left` of the listing `before`: the first one after it
-// that `after` still lists outside the recycle bin, else the nearest before it.
-std::optional<std::string> next_section(const ShownLibrary& before, const std::string& left, const ShownLibrary& after) {
-  const auto usable = [&](const ShownSection& section) {
-    return section.path != left && !is_recycle_bin_path(section.path) && section_index(after, section.path);
-  };
-  const std::size_t at = section_index(before, left).value_or(before.sections.size());
-  for (std::size_t i = at; i < before.sections.size(); ++i)
-    if (usable(before.sections[i])) return before.sections[i].path;
-  for (std::size_t i = std::min(at, before.sections.size()); i-- > 0;)
-    if (usable(before.sections[i])) return before.sections[i].path;
-  for (const ShownSection& section : after.sections)
-    if (usable(section)) return section.path;
-  return std::nullopt;
-}
 
 // The shown section given up, its page saved: the notebook is shown without a section.
 Result show_empty_notebook(AppState& state, const std::string& folder) {
@@ -76,8 +65,8 @@ Result show_empty_notebook(AppState& state, const std::string& folder) {
 Result follow_changes(AppState& state, const std::string& folder, const std::vector<PathChange>& changes,
                       const std::optional<std::string>& shown_then, LibraryHandle rebuilt) {
   if (!state.library || state.library->path != folder) return {};
-  // As listed before the change: taking up the rebuilt notebook lists it anew.
-  const ShownLibrary before = *state.library;
+  // The unlocked sections' table outlives the new listing.
+  std::shared_ptr<OpenSectionTable> open_table = state.library->open;
   auto fresh = reread_notebook_listing(state, folder, std::move(rebuilt));
   if (!fresh) return std::unexpected("Couldn't list the sections of " + folder + ": " + fresh.error());
   std::optional<std::string> shown = shown_section_path(state);
@@ -86,16 +75,14 @@ Result follow_changes(AppState& state, const std::string& folder, const std::vec
   for (const PathChange& change : changes) {
     if (change.from.empty()) made = change.to;
     if (!shown || change.from.empty()) continue;
-    if (change.from == *shown) {
-      shown = change.to;
-    } else if (shown->size() > change.from.size() && shown->starts_with(change.from) &&
-               (*shown)[change.from.size()] == '/') {
-      // The shown section's group was moved, renamed or deleted: the section went with it.
-      const bool binned = change.to == notebook::kRecycleBinFolder;
-      shown = binned ? change.to : change.to + shown->substr(change.from.size());
-    }
+    // The shown section's group was moved, renamed or deleted: the section went with it (into the bin
+    // under a name not known here when the group was deleted).
+    std::string rebased = rebase_path(*shown, change.from, change.to);
+    const bool group_binned =
+        *shown != change.from && path_lies_within(*shown, change.from) && change.to == notebook::kRecycleBinFolder;
+    shown = group_binned ? change.to : std::move(rebased);
   }
-  fresh->open = before.open;
+  fresh->open = std::move(open_table);
   fresh->current = shown ? section_index(*fresh, *shown).value_or(0) : 0;
   state.library = std::move(*fresh);
   request_redraw(state);
@@ -106,15 +93,12 @@ Result follow_changes(AppState& state, const std::string& folder, const std::vec
     return {};
   }
   if (!was_shown || !shown || *shown == *shown_then) return {};
-  // Deleted into the bin, or emptied out of it: the next section outside the bin is shown.
+  // Deleted into the bin, or emptied out of it: the notebook's first section outside the bin is shown,
+  // as "Back to the Notebook" goes.
   if (shown->empty() || *shown == notebook::kRecycleBinFolder || is_recycle_bin_path(*shown)) {
-    // Out of an emptied bin the way "Back to the Notebook" goes; after a delete, to a neighbour.
-    std::optional<std::string> next;
-    if (!shown->empty()) next = next_section(before, *shown_then, *state.library);
-    else if (const std::optional<std::size_t> first = first_section_outside_recycle_bin(*state.library))
-      next = state.library->sections[*first].path;
-    if (!next) return show_empty_notebook(state, folder);
-    return show_notebook_section(state, {folder, *next});
+    const std::optional<std::size_t> first = first_section_outside_recycle_bin(*state.library);
+    if (!first) return show_empty_notebook(state, folder);
+    return show_notebook_section(state, {folder, state.library->sections[*first].path});
   }
   // Renamed or moved: let go of the old file's handle and open the section from its new one.
   if (state.section_view) state.section_view->section.reset();
@@ -150,6 +134,15 @@ std::expected<std::shared_ptr<Library>, std::string> read_folder_library(const s
   LibraryGroup root = library_tree(listed->tree);
   library->content = library_content::Notebook{std::move(*listed), std::move(root)};
   return library;
+}
+
+std::expected<std::shared_ptr<Library>, std::string> library_for_change(const AppState& state,
+                                                                       const std::string& notebook) {
+  if (is_server_location(notebook)) {
+    if (state.open_library && state.open_library->path == notebook) return state.open_library;
+    return std::unexpected(std::string("That notebook is closed"));
+  }
+  return read_folder_library(notebook, state.cache_dir.string());
 }
 
 SectionFileReport carry_out_section_files(SectionFileJob& job) {

@@ -60,6 +60,11 @@ struct SectionFileJob {
 [[nodiscard]] std::expected<std::shared_ptr<Library>, std::string> read_folder_library(const std::string& folder,
                                                                                       const std::string& cache_dir);
 
+// The notebook a change is made to, read as a library: the folder read afresh, or, for a notebook on a
+// server, which no folder reading reaches, the window's open notebook over its own share connection.
+[[nodiscard]] std::expected<std::shared_ptr<Library>, std::string> library_for_change(const AppState& state,
+                                                                                     const std::string& notebook);
+
 // On a job's thread: the section's owner has taken every edit handed to it and its worker has published
 // them (woken every 50 ms, 10 s at most); a failure or the time running out is the failure.
 [[nodiscard]] std::expected<void, std::string> wait_for_publication(notebook::Section& section);
@@ -73,8 +78,8 @@ struct SectionFileJob {
 [[nodiscard]] std::expected<void, std::string> add_section_files(AppState& state, SectionFileJob job);
 
 // On the UI thread: the job uncounted, the change recorded, the listing read again, and the shown
-// section followed: opened again under its new name, the next one shown when it went into the recycle
-// bin (the empty notebook when none is left), a new section shown with its name field open. The
+// section followed: opened again under its new name, the notebook's first section outside the recycle
+// bin shown when it went there (the empty notebook when none is left), a new section shown with its name field open. The
 // rebuilt notebook becomes the open one.
 [[nodiscard]] std::expected<void, std::string> finish_section_file_job(AppState& state, SectionFileReport report);
 

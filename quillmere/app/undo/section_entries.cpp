@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <limits>
+#include <map>
 
+#include "quillmere/app/library/path_texts.hpp"
 #include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/library/open_section.hpp"
 
@@ -77,32 +78,30 @@ bool already_exists(const notebook::NotebookError& error) {
   return io != nullptr && io->kind == notebook::IoErrorKind::AlreadyExists;
 }
 
-// `create` under the given name, else under the first free one of `base`, "`base` 2", "`base` 3", …;
-// the path of what was made.
+// Names made for new entries are counted among those taken when a file of the free name turns out to
+// be there (one discovery did not list): the next free one is tried then, this many times at most.
+constexpr int kNameTries = 100;
+
+// `create` under the given name, else under the first name free beside `taken` (free_entry_name); the
+// path of what was made. The made name joins `taken`, for a second new entry of the same request.
 notebook::NotebookResult<std::string> create_free(
-    std::string_view given, std::string_view base,
+    std::string_view given, std::string_view base, bool numbered, std::vector<std::string>& taken,
     const std::function<notebook::NotebookResult<std::string>(const std::string&)>& create) {
   if (!given.empty()) return create(std::string(given));
-  std::string name(base);
-  for (std::uint32_t n = 2;; ++n) {
+  for (int tries = 1;; ++tries) {
+    std::string name = free_entry_name(taken, base, numbered);
     auto made = create(name);
-    if (made || !already_exists(made.error()) || n == std::numeric_limits<std::uint32_t>::max()) return made;
-    name = std::string(base) + " " + std::to_string(n);
+    taken.push_back(std::move(name));
+    if (made || !already_exists(made.error()) || tries == kNameTries) return made;
   }
 }
 
-notebook::NotebookResult<std::string> create_new_section(notebook::Notebook& notebook,
-                                                         const section_file_step::NewSection& step) {
-  return create_free(step.name, kNewSectionName, [&](const std::string& name) {
-    return notebook::create_section(notebook, step.group, name, step.first_page);
-  });
-}
-
-notebook::NotebookResult<std::string> create_new_group(notebook::Notebook& notebook,
-                                                       const section_file_step::NewGroup& step) {
-  return create_free(step.name, kNewGroupName, [&](const std::string& name) {
-    return notebook::create_section_group(notebook, step.parent, name);
-  });
+// The names directly inside the group at `path`; none when the tree lists no such group, whose making
+// then fails on the missing folder.
+std::vector<std::string> names_in_group(const LibraryGroup* root, std::string_view path) {
+  if (root == nullptr) return {};
+  const LibraryGroup* group = group_by(*root, [&](const LibraryGroup& g) { return g.path == path; });
+  return group == nullptr ? std::vector<std::string>{} : sibling_names(*group);
 }
 
 }  // namespace section_entries_detail
@@ -231,6 +230,13 @@ std::expected<std::vector<PathChange>, std::string> run_section_file_request(con
       return std::unexpected(std::string(kLastSectionStays));
   }
   using Ran = std::expected<std::vector<PathChange>, std::string>;
+  // The names taken in each group new entries go into, as the tree listed them before the request.
+  std::map<std::string, std::vector<std::string>, std::less<>> taken_names;
+  const auto taken_in = [&](const std::string& group) -> std::vector<std::string>& {
+    auto [at, fresh] = taken_names.try_emplace(group);
+    if (fresh) at->second = names_in_group(root, group);
+    return at->second;
+  };
   auto ran = with_library_notebook(library, [&](notebook::Notebook& notebook) -> Ran {
     std::vector<PathChange> changes;
     for (const SectionFileStep& step : request) {
@@ -248,12 +254,18 @@ std::expected<std::vector<PathChange>, std::string> run_section_file_request(con
         // The bin first: undoing the section moves it there.
         auto bin = notebook::ensure_recycle_bin(notebook);
         if (!bin) return std::unexpected(notebook::to_string(bin.error()));
-        auto created = create_new_section(notebook, *made);
+        std::vector<std::string>& taken = taken_in(made->group);
+        auto created = create_free(made->name, kNewSectionName, true, taken, [&](const std::string& name) {
+          return notebook::create_section(notebook, made->group, name, made->first_page);
+        });
         if (!created) done = std::unexpected(created.error());
         else changes.push_back({std::string(), *created});
       } else if (const auto* group = std::get_if<section_file_step::NewGroup>(&step)) {
         // No path change: a group is no section to show or rename in the tab row.
-        auto created = create_new_group(notebook, *group);
+        std::vector<std::string>& taken = taken_in(group->parent);
+        auto created = create_free(group->name, kNewGroupName, false, taken, [&](const std::string& name) {
+          return notebook::create_section_group(notebook, group->parent, name);
+        });
         if (!created) done = std::unexpected(created.error());
       } else if (const auto* colour = std::get_if<section_file_step::Colour>(&step)) {
         // No path change: the section stays where it is, its tab takes the colour from the listing.

@@ -47,13 +47,15 @@ struct Reorder {
   friend bool operator==(const Reorder&, const Reorder&) = default;
 };
 // A new section in the group at `group` ("" for the top level) holding `first_page`, named `name`; an
-// empty name is kNewSectionName, or that name, a space and the first number from 2 up that is free.
+// empty name is kNewSectionName, a space and the first number from 1 up that no section or group in
+// that group has, in any ASCII case (free_entry_name).
 struct NewSection {
   std::string group;
   std::string name;
   onestore::PageCreation first_page;
 };
-// A new section group in the group at `parent`, named as a new section is, from kNewGroupName.
+// A new section group in the group at `parent`, named `name`; an empty name is kNewGroupName when that
+// is free there, else that name, a space and the first free number from 2 up.
 struct NewGroup {
   std::string parent;
   std::string name;

@@ -130,7 +130,7 @@ namespace undo_steps_detail {
 Result apply_notebook_entry(AppState& state, history_entry::Structural entry, ApplyDirection direction) {
   const std::optional<HistoryContext> context = history_context(state);
   if (!context || context->library != entry.library) return std::unexpected(std::string("That notebook is closed"));
-  auto library = read_folder_library(entry.library, state.cache_dir.string());
+  auto library = library_for_change(state, entry.library);
   if (!library) return std::unexpected(library.error());
   std::optional<std::pair<SectionFileRequest, UndoOp>> step = notebook_undo_step(**library, entry.op);
   if (!step) {

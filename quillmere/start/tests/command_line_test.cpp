@@ -325,6 +325,13 @@ TEST_F(CommandLineTest, ANotebookFolderIsRememberedInTheSettingsList) {
     // The settings themselves are not changed by the start request.
     EXPECT_EQ(parsed->settings.notebooks, (std::vector<std::string>{"/books/One", "/books/Two"}));
   }
+  // An empty path is refused and the list left as it was.
+  StartState start = NotebookListStart{{"/books/One"}, "/books/One"};
+  auto empty = remember_path(start, "");
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error().text, "cannot make an empty path absolute");
+  EXPECT_EQ(std::get<NotebookListStart>(start).notebooks, (std::vector<std::string>{"/books/One"}));
+  EXPECT_EQ(std::get<NotebookListStart>(start).current, "/books/One");
 }
 
 TEST_F(CommandLineTest, FindsTheCacheFolderAndTheSettings) {
