@@ -61,6 +61,15 @@ std::vector<std::string> release_note_parts(std::span<const Change> changes, std
 // whose release does not parse is left out.
 std::vector<Change> newer_releases(std::span<const Change> changes, const std::optional<ReleaseVersion>& installed);
 
+// "Features", "Bug fixes", "Other changes": the heading over a kind's changes.
+std::string_view change_heading(ChangeKind kind);
+
+// The text of the questions that offer a release: the first sentence, " It brings {summary}.", then the
+// first 12 changes under their kinds' headings ("• " and the title) and "and {n} more"; the first
+// sentence alone without changes.
+inline constexpr std::size_t kQuestionChanges = 12;
+std::string release_question_text(std::string_view first_sentence, std::span<const Change> notes);
+
 // "2 features, 1 bug fix, and 3 other changes"; none without changes.
 std::optional<std::string> summarize_release_notes(std::span<const Change> changes);
 
