@@ -1,7 +1,7 @@
 // What the window knows of the program's own updates: the checker's status as the sync panel and the
 // sync button show it, the release's identity and texts, and the addresses on the update site. The
-// checker itself (its thread, fetching, verifying and staging) comes later; until it runs the status
-// stays `Idle`.
+// checker's thread is update_loop.hpp's, one check (fetching, verifying, staging) check.hpp's; until the
+// first check answers the status stays `Idle`.
 //
 // The update site's base address is fixed when the program is built (QUILLMERE_UPDATE_SITE, an HTTPS
 // address whose path ends in "/shr/quillmere/"). A build without one has no update site: every address
