@@ -129,9 +129,7 @@ int main(int argc, char** argv) {
     if (!started) return fail(started.error());
   }
 
-  // Only a window someone works in checks for updates by itself; snapshots and replays check when asked.
-  const bool interactive = !command.screenshot_prefix && !process_env("QUILLMERE_REPLAY");
-  set_automatic_checks(shared_update_state(), interactive && !command.settings.manual_updates);
+  set_automatic_checks(shared_update_state(), !command.settings.manual_updates);
 
   AppHandler handler;
   handler.loop = &*loop;

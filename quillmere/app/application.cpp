@@ -450,15 +450,17 @@ std::optional<Instant> about_to_wait(AppHandler& handler) {
 
 namespace application_detail {
 
-// The checker of this program: its site and release key as built, the shared state, the offline switch.
-UpdateLoopInputs program_update_inputs(const EventProxy& proxy) {
+// The checker of this program: its site and release key as built, the shared state, the offline switch;
+// snapshots and replays check only when asked.
+UpdateLoopInputs program_update_inputs(const AppHandler& handler) {
   std::optional<std::vector<std::uint8_t>> key = decode_hex(built_in_release_key_text());
   if (!key) {
     std::fprintf(stderr, "%s\n", std::string(kReleaseKeyNotHex).c_str());
     std::exit(1);
   }
   UpdateLoopInputs updates;
-  updates.proxy = proxy;
+  updates.proxy = handler.proxy;
+  updates.interactive = !handler.screenshot_prefix && std::getenv("QUILLMERE_REPLAY") == nullptr;
   updates.public_key = std::move(*key);
   updates.state = &shared_update_state();
   updates.offline = [] { return work_offline(); };
@@ -475,7 +477,7 @@ UpdateLoopInputs program_update_inputs(const EventProxy& proxy) {
 
 void run_event_loop(AppHandler& handler) {
   resumed_handler(handler);
-  start_update_loop(application_detail::program_update_inputs(handler.proxy));
+  start_update_loop(application_detail::program_update_inputs(handler));
   while (!handler.loop->exit_requested()) {
     // The fonts are the canvas's and the worker jobs' both: the UI thread lets jobs lay out only while it
     // waits for events. The handle is held beside the guard, since an event may drop the state.

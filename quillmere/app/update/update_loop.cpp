@@ -83,7 +83,7 @@ Clock::duration update_loop_wake(const UpdateLoopInputs& inputs, UpdateLoopMemor
     forced = state.forced;
     state.forced = false;
     const bool offline = inputs.offline && inputs.offline();
-    if (!state.automatic_checks || !memory.build || offline) {
+    if (!state.automatic_checks || !inputs.interactive || !memory.build || offline) {
       due = forced;
     } else if (!memory.last_check) {
       due = true;

@@ -46,6 +46,8 @@ struct UpdateLoopInputs {
   std::string_view build_version = kBuildVersionText;
   // Whether the program works offline now (the sync panel's switch).
   std::function<bool()> offline;
+  // False for a window nobody works in (snapshots, replays): it checks only when asked.
+  bool interactive = true;
 };
 
 // What the loop remembers between wakes.
