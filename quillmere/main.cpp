@@ -1,6 +1,8 @@
 // Quillmere's entry point: the command line read into a start request, the single-instance socket
 // claimed when the notebook library is to be shown, the event loop built on Wayland or X11, the replay
-// script started when QUILLMERE_REPLAY names one, and the loop run with the application handler.
+// script started when QUILLMERE_REPLAY names one, and the loop run with the application handler. A
+// staged update the user chose to restart into is handed to a second copy of the program at exit; that
+// copy ("--finish-update" first) installs it and does nothing else.
 // Exit status: 0, also after handing the paths to a running instance; 1 after "Error: " and the
 // failure on standard error.
 #include <pthread.h>
@@ -17,6 +19,10 @@
 
 #include "notebook/notebook.hpp"
 #include "quillmere/app/application.hpp"
+#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/update/install.hpp"
+#include "quillmere/app/update/update_loop.hpp"
+#include "quillmere/app/update/update_state.hpp"
 #include "quillmere/desktop/desktop_start.hpp"
 #include "quillmere/desktop/print_portal.hpp"
 #include "quillmere/start/command_line.hpp"
@@ -78,7 +84,15 @@ int main(int argc, char** argv) {
   auto parsed = parse_command_line(arguments, process_env);
   if (!parsed) return fail(parsed.error());
   CommandLine& command = *parsed;
-  if (command.finish_update) return fail(StartFailure{"This build has no update installer."});
+  if (command.finish_update) {
+    const std::optional<std::vector<std::uint8_t>> key = decode_hex(built_in_release_key_text());
+    if (!key) return fail(std::string(kReleaseKeyNotHex));
+    FinishUpdateInputs inputs;
+    inputs.key = *key;
+    inputs.installed = parse_release_version(kBuildVersionText);
+    auto finished = finish_update(command.finish_arguments, inputs);
+    return finished ? 0 : fail(finished.error());
+  }
 
   // Only a start that shows the notebook library, and takes no snapshots, is the one running instance.
   std::optional<InstanceListener> listener;
@@ -116,6 +130,8 @@ int main(int argc, char** argv) {
     if (!started) return fail(started.error());
   }
 
+  set_automatic_checks(shared_update_state(), !command.settings.manual_updates);
+
   AppHandler handler;
   handler.loop = &*loop;
   handler.proxy = proxy;
@@ -130,7 +146,13 @@ int main(int argc, char** argv) {
   shutdown_desktop_helpers(desktop);
   // PDFs a viewer was started for are not needed past the program (they may hold protected pages).
   remove_print_files_left();
+  const std::optional<std::string> staged =
+      handler.state ? staged_update_path(shared_update_state(), handler.state->sync.restart_requested) : std::nullopt;
   handler.state.reset();
+  if (staged) {
+    if (auto launched = launch_update_installer(*staged, arguments, kBuildVersionText); !launched)
+      handler.failure = launched.error();
+  }
   const int status = handler.failure ? fail(*handler.failure) : 0;
   // The notebooks' threads publish and close what the window let go; one still running while the statics
   // are destroyed would read freed memory, so the program waits for them, and past the wait skips the

@@ -28,7 +28,9 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/palette/palette.hpp"
+#include "quillmere/app/update/check.hpp"
 #include "quillmere/app/update/update_loop.hpp"
+#include "quillmere/app/update/update_reply.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/start/open_target.hpp"
@@ -397,6 +399,9 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
                  },
                  [&](user_event::UpdateNotice&) {
                    state.sync.update = current_update_status(shared_update_state());
+                   // Only the answer to a check the user asked for is told in a dialog.
+                   if (std::optional<UpdateStatus> reply = take_update_report(shared_update_state()))
+                     show_update_reply(state, *reply);
                    request_redraw(state);
                  },
                  [&](user_event::AppearanceChanged&) {
@@ -443,14 +448,36 @@ std::optional<Instant> about_to_wait(AppHandler& handler) {
 
 // --- The loop ---
 
-void run_event_loop(AppHandler& handler) {
-  resumed_handler(handler);
-  // The real check (fetching and verifying a release) is not in this build: each check says so.
+namespace application_detail {
+
+// The checker of this program: its site and release key as built, the shared state, the offline switch;
+// snapshots and replays check only when asked.
+UpdateLoopInputs program_update_inputs(const AppHandler& handler) {
+  std::optional<std::vector<std::uint8_t>> key = decode_hex(built_in_release_key_text());
+  if (!key) {
+    std::fprintf(stderr, "%s\n", std::string(kReleaseKeyNotHex).c_str());
+    std::exit(1);
+  }
   UpdateLoopInputs updates;
   updates.proxy = handler.proxy;
+  updates.interactive = !handler.screenshot_prefix && std::getenv("QUILLMERE_REPLAY") == nullptr;
+  updates.public_key = std::move(*key);
   updates.state = &shared_update_state();
   updates.offline = [] { return work_offline(); };
-  start_update_loop(std::move(updates));
+  updates.check = [](std::span<const std::uint8_t> public_key, const std::optional<ReleaseVersion>& build,
+                     const std::optional<std::string>& program, const UpdateReporter& report) {
+    std::optional<std::filesystem::path> install;
+    if (program) install = *program;
+    return check_for_update(fetch_update_file(), public_key, build, install, report);
+  };
+  return updates;
+}
+
+}  // namespace application_detail
+
+void run_event_loop(AppHandler& handler) {
+  resumed_handler(handler);
+  start_update_loop(application_detail::program_update_inputs(handler));
   while (!handler.loop->exit_requested()) {
     // The fonts are the canvas's and the worker jobs' both: the UI thread lets jobs lay out only while it
     // waits for events. The handle is held beside the guard, since an event may drop the state.

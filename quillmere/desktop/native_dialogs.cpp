@@ -32,7 +32,11 @@ struct Spawned {
   int output = -1;  // the read end of the child's standard output, when captured
 };
 
-std::expected<Spawned, std::string> spawn(const std::vector<std::string>& argv, bool capture) {
+// Dialogs and openers read nothing from the program's own input; a started program keeps it.
+enum class Input : std::uint8_t { Nothing, Inherited };
+
+std::expected<Spawned, std::string> spawn(const std::vector<std::string>& argv, bool capture,
+                                          Input input = Input::Nothing) {
   if (argv.empty()) return std::unexpected(std::string("No program to run"));
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -44,7 +48,7 @@ std::expected<Spawned, std::string> spawn(const std::vector<std::string>& argv, 
     return std::unexpected("Cannot run " + argv[0] + ": " + std::strerror(errno));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (input == Input::Nothing) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (capture) posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -238,6 +242,12 @@ std::optional<std::filesystem::path> find_program(std::string_view name) {
     folders.remove_prefix(colon + 1);
   }
   return std::nullopt;
+}
+
+std::expected<void, std::string> start_program(const std::vector<std::string>& argv) {
+  auto spawned = spawn(argv, false, Input::Inherited);
+  if (!spawned) return std::unexpected(spawned.error());
+  return {};
 }
 
 std::expected<ProgramResult, std::string> run_program(const std::vector<std::string>& argv) {

@@ -116,6 +116,9 @@ struct ProgramResult {
   std::string output;
 };
 [[nodiscard]] std::expected<ProgramResult, std::string> run_program(const std::vector<std::string>& argv);
+// A program started from an argument vector (argv[0] is its path), without a shell, with this process's
+// standard streams and no signal blocked; it is not waited for. Fails when it cannot start.
+[[nodiscard]] std::expected<void, std::string> start_program(const std::vector<std::string>& argv);
 // The program's path found on PATH (a name with a "/" is taken as it is), or none.
 [[nodiscard]] std::optional<std::filesystem::path> find_program(std::string_view name);
 

@@ -17,6 +17,8 @@ namespace quillmere {
 struct DownloadLimits {
   std::uint64_t max_bytes = 32ull << 20;
   std::chrono::milliseconds max_time{30'000};
+  // The time to set up the connection (name, TCP and TLS); zero leaves it to the whole transfer's cap.
+  std::chrono::milliseconds connect_time{0};
   long max_redirects = 10;
   bool allow_http = true;  // false: HTTPS only
   // Certificates to trust instead of the system's (a PEM file); tests trust their own.

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@
 
 #include "onestore/onestore.hpp"
 #include "quillmere/tests/program_fixture.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -185,10 +188,41 @@ TEST_F(QuillmereProgram, CommandLine) {
       {"a width that is no number", {notes, "wide"}, 1, exactly(""), starts_with("Error: ")},
       {"no display at all", {"--page", section, "Page 1: launch report data"}, 1, exactly(""),
        exactly("Error: neither WAYLAND_DISPLAY nor WAYLAND_SOCKET nor DISPLAY is set.\n")},
-      {"an update hand-over without an installer", {"--finish-update", "1", "a", "b"}, 1, exactly(""),
-       exactly("Error: \"This build has no update installer.\"\n")},
+      {"an update hand-over without a process id", {"--finish-update", "one", "a", "b"}, 1, exactly(""),
+       exactly("Error: Usage: quillmere --finish-update PID STAGED INSTALL [ARGUMENT]...\n")},
   };
   check(cases);
+}
+
+// The hand-off verifies the stage against this program's own release key before it swaps anything: a
+// stage whose description that key did not sign is discarded, and the old program is started again.
+TEST_F(QuillmereProgram, HandOffRefusesAStageThisProgramsKeyDidNotSign) {
+  const std::string old_program = "#!/bin/sh\nprintf '%s\\n' old \"$@\" > \"$(dirname \"$0\")/started\"\n";
+  const std::string install = make_file("notes-app", old_program);
+  fs::permissions(install, fs::perms(0755));
+  fs::create_directories(path(".notes-app.update"));
+  const std::string staged = make_file(".notes-app.update/quillmere", "#!/bin/sh\necho new\n");
+  make_file(".notes-app.update/version", "2026-10-02-r1");
+  make_file(".notes-app.update/build.json",
+            R"({"version":"2026-10-02-r1","archives":{},"changes":[]})");
+  make_file(".notes-app.update/build.json.sig", std::string(128, '0'));
+  pid_t ended = 0;
+  char program[] = "/bin/true";
+  char* argv[] = {program, nullptr};
+  ASSERT_EQ(posix_spawn(&ended, program, nullptr, nullptr, argv, environ), 0);
+  ::waitpid(ended, nullptr, 0);
+
+  quillmere::testing::Outcome outcome =
+      run({"--finish-update", std::to_string(ended), staged, install, "--page"}, {}, std::chrono::seconds(8));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "Rejecting the update: the staged copy in " + path(".notes-app.update") +
+                             ": The signature doesn\u2019t match the release key\n"
+                             "Error: The update didn\u2019t match Quillmere\u2019s release signature, so it "
+                             "wasn\u2019t installed.\n");
+  EXPECT_FALSE(fs::exists(path(".notes-app.update")));
+  EXPECT_EQ(slurp(install), old_program);
+  for (int i = 0; i < 100 && !fs::exists(path("started")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(slurp(path("started")), "old\n--page\n");
 }
 
 }  // namespace

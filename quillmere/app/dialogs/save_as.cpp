@@ -236,8 +236,9 @@ std::expected<void, std::string> export_package(const SaveAsJob& job) {
 
 user_event::JobDone export_completion(std::expected<void, std::string> done) {
   return user_event::JobDone{[done = std::move(done)](AppState&) -> std::expected<void, std::string> {
+    // The failure is shown, and also handed to the loop's handler, which logs it.
     if (!done) show_message_detached(MessageLevel::Warning, "Couldn't save", done.error());
-    return {};
+    return done;
   }};
 }
 

@@ -244,7 +244,7 @@ void search_result_row(ui::UiContext& ctx, const SearchResult& result, std::stri
   top.height = ui::SizeSpec::fixed(18);
   top.gap = 4;
   ui::ui_add_node(ctx, ui::ui_id(ctx, "top"), top);
-  const std::string_view icon[] = {kPageIcon};
+  const std::string_view icon[] = {pane_list_detail::kPageIcon};
   icon_leaf(ctx, ui::ui_id(ctx, "icon"), icon, ctx.theme.muted_text, 16);
   ui::ui_add_node(ctx, ui::ui_id(ctx, "title"), text_node(is_blank_text(result.title) ? "Untitled page" : result.title, 18));
   ui::ui_pop(ctx);

@@ -283,7 +283,7 @@ ResultsListAnswer search_results_list(ui::UiContext& ui, ui::Id list, std::span<
     ui::NodeStyle icon;
     icon.width = ui::SizeSpec::fixed(16);
     icon.height = ui::SizeSpec::fixed(18);
-    icon.icon = kPageIcon;
+    icon.icon = results_list_detail::kPageIcon;
     icon.text_color = theme.muted_text;
     (void)ui::ui_leaf(ui, ui::IdKey::of("icon"), icon);
     ui::NodeStyle lines;

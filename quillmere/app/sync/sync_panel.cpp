@@ -135,18 +135,6 @@ void progress_bar(ui::UiContext& ctx, float ratio, float running_seconds) {
   ui::ui_pop(ctx);
 }
 
-std::string_view change_heading(ChangeKind kind) {
-  switch (kind) {
-    case ChangeKind::Feature:
-      return "Features";
-    case ChangeKind::Fix:
-      return "Bug fixes";
-    case ChangeKind::Other:
-      break;
-  }
-  return "Other changes";
-}
-
 void update_section(ui::UiContext& ctx, const SyncPanelInput& input, SyncPanelResult& result) {
   const std::optional<ShownRelease> release = shown_release(input.update);
   const std::optional<std::string> text = update_text(input.update);

@@ -12,6 +12,7 @@
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/update/update_reply.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -139,15 +140,7 @@ void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool cu
   }
   if (result.build_folder) {
     trace_request("build-folder");
-    const std::optional<ShownRelease> release = shown_release(sync.update);
-    if (release) {
-      auto address = release_folder_address(update_site(), *release->version);
-      if (!address) {
-        warn_detached("Build Folder", address.error());
-      } else if (auto opened = desktop_open(*address); !opened) {
-        warn_detached("Build Folder", "Couldn\u2019t open the release\u2019s folder: " + opened.error());
-      }
-    }
+    if (const std::optional<ShownRelease> release = shown_release(sync.update)) open_build_folder(*release->version);
   }
   if (result.restart) {
     trace_request("restart");

@@ -618,9 +618,12 @@ TEST_F(PrintNotebook, AFailedCopyWarnsAndLeavesNoFile) {
   open_save_as(SaveScope::Page);
   bt::click(state->ui, save_as_button("go"));
   bt::frame(*state, kWindow);
-  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  // The failure is shown and also handed back to the loop's handler.
+  const std::vector<std::string> failures = posted_testing::run_completions(*state, 1);
+  ASSERT_EQ(failures.size(), 1u);
   const std::vector<std::string> warned = call_with("--warning", 2);
   EXPECT_NE(std::ranges::find(warned, "--title=Couldn't save"), warned.end());
+  EXPECT_NE(std::ranges::find(warned, "--text=" + failures[0]), warned.end());
   EXPECT_FALSE(std::filesystem::exists(folder / "page.txt"));
   EXPECT_FALSE(std::filesystem::exists(folder / "page.txt.partial"));
 }
@@ -636,7 +639,7 @@ TEST_F(PrintNotebook, ThePageWithNoPageOpenIsNotSavedAndTheJobSaysSo) {
   job.notebook = std::make_shared<const ShownLibrary>(*state->library);
   ::testing::internal::CaptureStderr();
   hand_on_save_as_job(state->proxy, job);
-  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  EXPECT_EQ(posted_testing::run_completions(*state, 1), std::vector<std::string>{"No page is open"});
   (void)::testing::internal::GetCapturedStderr();
   const std::vector<std::string> warned = call_with("--warning", 1);
   EXPECT_NE(std::ranges::find(warned, "--title=Couldn't save"), warned.end());

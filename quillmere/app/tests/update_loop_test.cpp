@@ -89,6 +89,21 @@ TEST(UpdateLoop, ChecksWhenItsRulesSay) {
   for (const auto& c : cases) run_wakes(c.wakes, c.name);
 }
 
+TEST(UpdateLoop, AWindowNobodyWorksInChecksOnlyWhenAsked) {
+  Fixture f;
+  UpdateLoopMemory memory;
+  memory.build = parse_release_version(kBuildVersionText);
+  UpdateLoopInputs in = f.inputs();
+  in.interactive = false;
+  const Clock::time_point start = Clock::now();
+  (void)update_loop_wake(in, memory, start);
+  (void)update_loop_wake(in, memory, start + 25h);
+  EXPECT_EQ(f.checks, 0);
+  request_update_check(f.state);
+  (void)update_loop_wake(in, memory, start + 26h);
+  EXPECT_EQ(f.checks, 1);
+}
+
 TEST(UpdateLoop, WithoutABuildVersionOnlyARequestChecks) {
   Fixture f;
   UpdateLoopMemory memory;  // the built-in version did not parse

@@ -81,6 +81,36 @@ std::vector<std::string> release_note_parts(std::span<const Change> changes, std
   return parts;
 }
 
+std::string_view change_heading(ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::Feature:
+      return "Features";
+    case ChangeKind::Fix:
+      return "Bug fixes";
+    case ChangeKind::Other:
+      break;
+  }
+  return "Other changes";
+}
+
+std::string release_question_text(std::string_view first_sentence, std::span<const Change> notes) {
+  const std::optional<std::string> summary = summarize_release_notes(notes);
+  if (!summary) return std::string(first_sentence);
+  std::string text = std::string(first_sentence) + " It brings " + *summary + ".\n";
+  std::optional<ChangeKind> kind;
+  const std::size_t shown = std::min(notes.size(), kQuestionChanges);
+  for (const Change& change : notes.first(shown)) {
+    if (kind != change.kind) {
+      kind = change.kind;
+      text += "\n" + std::string(change_heading(change.kind)) + "\n";
+    }
+    text += "\u2022 " + change.title + "\n";
+  }
+  if (notes.size() > shown) text += "and " + std::to_string(notes.size() - shown) + " more\n";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  return text;
+}
+
 std::optional<std::string> summarize_release_notes(std::span<const Change> changes) {
   const std::vector<std::string> parts = release_note_parts(changes, release_note_kinds());
   if (parts.empty()) return std::nullopt;

@@ -1,7 +1,7 @@
 // What the window knows of the program's own updates: the checker's status as the sync panel and the
 // sync button show it, the release's identity and texts, and the addresses on the update site. The
-// checker itself (its thread, fetching, verifying and staging) comes later; until it runs the status
-// stays `Idle`.
+// checker's thread is update_loop.hpp's, one check (fetching, verifying, staging) check.hpp's; until the
+// first check answers the status stays `Idle`.
 //
 // The update site's base address is fixed when the program is built (QUILLMERE_UPDATE_SITE, an HTTPS
 // address whose path ends in "/shr/quillmere/"). A build without one has no update site: every address
@@ -60,6 +60,15 @@ std::vector<std::string> release_note_parts(std::span<const Change> changes, std
 // The changes, in order, of the releases newer than `installed` (every release without one); a change
 // whose release does not parse is left out.
 std::vector<Change> newer_releases(std::span<const Change> changes, const std::optional<ReleaseVersion>& installed);
+
+// "Features", "Bug fixes", "Other changes": the heading over a kind's changes.
+std::string_view change_heading(ChangeKind kind);
+
+// The text of the questions that offer a release: the first sentence, " It brings {summary}.", then the
+// first 12 changes under their kinds' headings ("• " and the title) and "and {n} more"; the first
+// sentence alone without changes.
+inline constexpr std::size_t kQuestionChanges = 12;
+std::string release_question_text(std::string_view first_sentence, std::span<const Change> notes);
 
 // "2 features, 1 bug fix, and 3 other changes"; none without changes.
 std::optional<std::string> summarize_release_notes(std::span<const Change> changes);

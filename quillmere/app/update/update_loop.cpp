@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/app/update/install.hpp"
 
 namespace quillmere {
 
@@ -24,13 +25,6 @@ std::unique_lock<std::mutex> hold(UpdateState& state) {
   } catch (const std::system_error&) {
     poisoned();
   }
-}
-
-std::optional<std::string> running_program() {
-  std::error_code failed;
-  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", failed);
-  if (failed || path.empty()) return std::nullopt;
-  return path.string();
 }
 
 // Waits up to `limit`; a wake-up that came before the wait cuts it short too. False once stopping.
@@ -73,6 +67,13 @@ UpdateStatus current_update_status(UpdateState& state) {
   return state.status;
 }
 
+std::optional<std::string> staged_update_path(UpdateState& state, bool install_on_exit) {
+  if (!install_on_exit) return std::nullopt;
+  auto held = hold(state);
+  if (const auto* staged = std::get_if<update_status::Staged>(&state.status)) return staged->path;
+  return std::nullopt;
+}
+
 Clock::duration update_loop_wake(const UpdateLoopInputs& inputs, UpdateLoopMemory& memory, Clock::time_point now) {
   UpdateState& state = *inputs.state;
   bool forced = false;
@@ -82,7 +83,7 @@ Clock::duration update_loop_wake(const UpdateLoopInputs& inputs, UpdateLoopMemor
     forced = state.forced;
     state.forced = false;
     const bool offline = inputs.offline && inputs.offline();
-    if (!state.automatic_checks || !memory.build || offline) {
+    if (!state.automatic_checks || !inputs.interactive || !memory.build || offline) {
       due = forced;
     } else if (!memory.last_check) {
       due = true;
@@ -105,7 +106,9 @@ Clock::duration update_loop_wake(const UpdateLoopInputs& inputs, UpdateLoopMemor
 void run_update_loop(UpdateLoopInputs inputs) {
   UpdateLoopMemory memory;
   memory.build = parse_release_version(inputs.build_version);
-  if (memory.build) memory.program_path = running_program();
+  if (memory.build) {
+    if (std::optional<std::filesystem::path> program = running_executable()) memory.program_path = program->string();
+  }
   Clock::duration wait = kFirstCheckDelay;
   while (park(*inputs.state, wait)) wait = update_loop_wake(inputs, memory, Clock::now());
 }

@@ -46,6 +46,8 @@ struct UpdateLoopInputs {
   std::string_view build_version = kBuildVersionText;
   // Whether the program works offline now (the sync panel's switch).
   std::function<bool()> offline;
+  // False for a window nobody works in (snapshots, replays): it checks only when asked.
+  bool interactive = true;
 };
 
 // What the loop remembers between wakes.
@@ -64,6 +66,9 @@ void request_update_check(UpdateState& state);
 // The answer to the last requested check, taken out (none when there is none).
 [[nodiscard]] std::optional<UpdateStatus> take_update_report(UpdateState& state);
 [[nodiscard]] UpdateStatus current_update_status(UpdateState& state);
+// The staged executable to install at exit: when the status is `Staged` and the user chose to restart
+// into it; none otherwise ("Later" leaves it staged for another time).
+[[nodiscard]] std::optional<std::string> staged_update_path(UpdateState& state, bool install_on_exit);
 
 // One wake of the loop at `now`: decides, runs a check when it is due (outside the lock), and answers how
 // long to park before the next wake.

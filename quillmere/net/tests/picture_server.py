@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The download tests' loopback web server: HTTPS and plain HTTP on free ports of 127.0.0.1, printing
-"PORTS <https> <http>" once both listen. Serves the files of a folder and a few misbehaving addresses.
+"PORTS <https> <http>" once both listen. Serves the files of a folder (and its subfolders) and a few
+misbehaving addresses; a file NAME.redirect beside NAME makes NAME's address redirect to the address it
+holds.
 
   picture_server.py FOLDER CERT KEY
 """
@@ -71,7 +73,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                 pass
             return
-        name = os.path.join(folder, os.path.basename(path))
+        relative = os.path.normpath(path.lstrip("/"))
+        if relative.startswith("..") or os.path.isabs(relative):
+            self.send_error(404)
+            return
+        name = os.path.join(folder, relative)
+        if os.path.isfile(name + ".redirect"):
+            with open(name + ".redirect") as f:
+                return self.redirect(f.read().strip())
         if not os.path.isfile(name):
             self.send_error(404)
             return
