@@ -58,7 +58,7 @@ TEST(KdeConfig, GroupsKeysMarkersAndComments) {
   EXPECT_EQ(config, expected);
 }
 
-TEST(KdeConfig, ColoursAreThreeOrFourBytes) {
+TEST(KdeConfig, ColoursAreThreeDecimalBytesOrHexadecimal) {
   struct Case {
     std::string text;
     std::optional<draw::LinearRgba> colour;
@@ -68,10 +68,10 @@ TEST(KdeConfig, ColoursAreThreeOrFourBytes) {
       {" 255 , 0 ,10", draw::srgb8_to_linear(255, 0, 10)},
       {"10,20,30,128", draw::srgb8_to_linear(10, 20, 30)},
       {"10,20", std::nullopt},
-      {"10,20,30,40,50", std::nullopt},
+      {"10,20,30,40,50", draw::srgb8_to_linear(10, 20, 30)},
       {"256,0,0", std::nullopt},
       {"-1,0,0", std::nullopt},
-      {"#475057", std::nullopt},
+      {"#475057", draw::srgb8_to_linear(0x47, 0x50, 0x57)},
       {"10,,30", std::nullopt},
       {"10,20,30x", std::nullopt},
       {"", std::nullopt},
