@@ -10,19 +10,6 @@
 
 namespace quillmere {
 
-namespace {
-
-bool is_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto at = utf8_code_point_at(text, i);
-    if (!at) return false;
-    i += at->second;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::optional<std::filesystem::path> documents_dir(const EnvLookup& env) {
   // An empty HOME is no home: a relative Documents would be wherever the program was started.
   const std::optional<std::string> home = env("HOME");

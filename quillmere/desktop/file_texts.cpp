@@ -112,6 +112,15 @@ std::optional<std::pair<char32_t, std::size_t>> utf8_code_point_at(std::string_v
   return std::pair{value, length};
 }
 
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto at = utf8_code_point_at(text, i);
+    if (!at) return false;
+    i += at->second;
+  }
+  return true;
+}
+
 bool is_white_space_code_point(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;

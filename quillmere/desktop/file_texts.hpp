@@ -43,6 +43,8 @@ namespace quillmere {
 // The code point of the UTF-8 sequence at `at` and its length; none where no well-formed sequence
 // starts (a stray or cut byte, an overlong form, a surrogate, past U+10FFFF).
 [[nodiscard]] std::optional<std::pair<char32_t, std::size_t>> utf8_code_point_at(std::string_view text, std::size_t at);
+// Whether every byte belongs to a well-formed UTF-8 sequence.
+[[nodiscard]] bool is_utf8(std::string_view text);
 // Unicode's White_Space property.
 [[nodiscard]] bool is_white_space_code_point(char32_t c);
 // The text without the White_Space characters at its two ends (bytes that are not UTF-8 are kept).

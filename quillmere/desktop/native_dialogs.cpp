@@ -177,22 +177,18 @@ void add_kdialog_filters(std::vector<std::string>& arguments, const std::vector<
   arguments.push_back(lines);
 }
 
-std::string_view zenity_message_option(MessageLevel level) {
+// The message kind's option for each program.
+struct MessageOptions {
+  std::string_view zenity;
+  std::string_view kdialog;
+};
+MessageOptions message_options(MessageLevel level) {
   switch (level) {
-    case MessageLevel::Info: return "--info";
-    case MessageLevel::Warning: return "--warning";
-    case MessageLevel::Error: return "--error";
+    case MessageLevel::Info: return {"--info", "--msgbox"};
+    case MessageLevel::Warning: return {"--warning", "--sorry"};
+    case MessageLevel::Error: return {"--error", "--error"};
   }
-  return "--warning";
-}
-
-std::string_view kdialog_message_option(MessageLevel level) {
-  switch (level) {
-    case MessageLevel::Info: return "--msgbox";
-    case MessageLevel::Warning: return "--sorry";
-    case MessageLevel::Error: return "--error";
-  }
-  return "--sorry";
+  return {"--warning", "--sorry"};
 }
 
 // What the opener is given, and which addresses run a program rather than show something.
@@ -306,10 +302,10 @@ DialogAnswer run_dialog_program(const std::vector<std::string>& zenity, const st
 // ---- Messages and questions ----
 
 void show_message_dialog(MessageLevel level, std::string_view title, std::string_view text) {
-  const std::vector<std::string> zenity{std::string(zenity_message_option(level)), option("--title", title),
-                                        option("--text", text), "--no-markup"};
-  const std::vector<std::string> kdialog{std::string(kdialog_message_option(level)), std::string(text), "--title",
-                                         std::string(title)};
+  const MessageOptions kind = message_options(level);
+  const std::vector<std::string> zenity{std::string(kind.zenity), option("--title", title), option("--text", text),
+                                        "--no-markup"};
+  const std::vector<std::string> kdialog{std::string(kind.kdialog), std::string(text), "--title", std::string(title)};
   if (run_dialog(zenity, kdialog, Streams::Inherited)) return;
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
                text.data());

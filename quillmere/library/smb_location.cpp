@@ -88,15 +88,6 @@ std::string percent_decoded_bytes(std::string_view text) {
   return bytes;
 }
 
-bool utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto at = utf8_code_point_at(text, i);
-    if (!at) return false;
-    i += at->second;
-  }
-  return true;
-}
-
 }  // namespace smb_location_detail
 
 std::string percent_decode(std::string_view text) {
@@ -247,7 +238,7 @@ std::optional<std::string> service_instance_name(std::string_view host) {
     return std::nullopt;
   // An instance whose escapes are not text is no name to show or connect to.
   std::string decoded = smb_location_detail::percent_decoded_bytes(host.substr(0, host.size() - kServiceSuffix.size()));
-  if (!smb_location_detail::utf8(decoded)) return std::nullopt;
+  if (!is_utf8(decoded)) return std::nullopt;
   return decoded;
 }
 

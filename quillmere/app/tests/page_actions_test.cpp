@@ -40,29 +40,6 @@ Lines lines_of(const std::vector<onestore::PageListEntry>& pages) {
   return out;
 }
 
-// The environment variable set for the scope, put back as it was after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* was = std::getenv(name)) previous_ = was;
-    ::setenv(name, value.c_str(), 1);
-    ::tzset();
-  }
-  ~ScopedEnv() {
-    if (previous_)
-      ::setenv(name_, previous_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-    ::tzset();
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
-
 // --- Where a new page goes ---
 
 TEST(PageActions, ANewPageGoesAtTheEndAndASubpageAfterItsParentsSubpages) {
@@ -112,7 +89,7 @@ TEST(PageActions, TheNearestPageThatStaysIsTheOneShownAfterADeletion) {
 // --- The creation record ---
 
 TEST(PageActions, PageDatesAreTheLocalDateAndTimeOfDay) {
-  const ScopedEnv utc("TZ", "UTC");
+  const desktop_testing::SavedVariable utc("TZ", "UTC");
   struct Case {
     const char* name;
     std::int64_t unix_seconds;
@@ -130,7 +107,7 @@ TEST(PageActions, PageDatesAreTheLocalDateAndTimeOfDay) {
 }
 
 TEST(PageActions, ANewPageTakesTheDefaultFontAndShowsItsCreationTime) {
-  const ScopedEnv utc("TZ", "UTC");
+  const desktop_testing::SavedVariable utc("TZ", "UTC");
   struct Case {
     const char* name;
     std::optional<std::uint32_t> color;
@@ -413,7 +390,7 @@ std::tm shown_page_time(const AppState& state) {
 }
 
 TEST_F(PageActionsAsking, ThePageDateAndTimeChangeAsAskedAndStayWhenCancelled) {
-  const ScopedEnv utc("TZ", "UTC");
+  const desktop_testing::SavedVariable utc("TZ", "UTC");
   Notebook book;
   AppState& state = *book.state;
   ASSERT_TRUE(book.run(action::CreatePage{}));  // a new page shows its date

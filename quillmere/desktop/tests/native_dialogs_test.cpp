@@ -30,29 +30,7 @@ using StandIn = quillmere::desktop_testing::StandInTest;
 
 using Dialogs = StandIn;
 
-// Sets a variable for one test and puts it back; TZ is read again on each change.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* was = std::getenv(name)) was_ = was;
-    ::setenv(name, value, 1);
-    ::tzset();
-  }
-  ~ScopedVariable() {
-    if (was_) {
-      ::setenv(name_, was_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-    ::tzset();
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> was_;
-};
+using quillmere::desktop_testing::SavedVariable;
 
 // 2025-12-31 09:15:42.1234567 UTC.
 constexpr std::uint64_t kStored = 134116461421234567ull;
@@ -151,7 +129,7 @@ std::vector<Call> every_call() {
 // Each program is given every text as one argument of its own, in its own options; a kdialog name that
 // starts with "-" comes after "--" and as "./-…", never where kdialog would read it as an option.
 TEST_F(Dialogs, EveryCallGivesEachProgramItsArgumentVector) {
-  const ScopedVariable utc("TZ", "UTC");
+  const SavedVariable utc("TZ", "UTC");
   for (const bool kdialog : {false, true}) {
     if (kdialog) {
       on_path("kdialog");
@@ -310,7 +288,7 @@ TEST_F(Dialogs, ACancelledDateOrTimeChangesNothing) {
 }
 
 TEST(DateOrTime, AnswersGiveTheMomentWithTheRestOfTheStoredTimeKept) {
-  const ScopedVariable utc("TZ", "UTC");
+  const SavedVariable utc("TZ", "UTC");
   const std::string another(quillmere::kChooseAnotherDateOrTime), range(quillmere::kDateOutOfRange);
   struct Case {
     bool time;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "draw/render/gpu/tests/virtual_screen.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
 
 namespace {
 namespace real_dialogs_test {
@@ -37,10 +39,8 @@ std::string exactly(const std::string& title) {
 class RealDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "GSETTINGS_BACKEND", "NO_AT_BRIDGE", "QUILLMERE_DIALOG_PROGRAM"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "GSETTINGS_BACKEND", "NO_AT_BRIDGE", "QUILLMERE_DIALOG_PROGRAM"})
+      saved_.emplace_back(name);
     const auto screen = draw::testing::virtual_screen();
     ASSERT_TRUE(screen.has_value()) << screen.error();
     ASSERT_TRUE(quillmere::find_program("zenity")) << "zenity is not installed (scripts/install-deps installs it)";
@@ -57,13 +57,7 @@ class RealDialogs : public ::testing::Test {
     fs::permissions(folder_, fs::perms::owner_all);
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
+    saved_.clear();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
@@ -108,7 +102,7 @@ class RealDialogs : public ::testing::Test {
   }
 
   fs::path folder_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::deque<quillmere::desktop_testing::SavedVariable> saved_;
 };
 
 // Each title is this process's own, so no other test's dialog on the screen is taken for it.
