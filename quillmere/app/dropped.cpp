@@ -17,6 +17,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/desktop/file_texts.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/library.hpp"
 
@@ -42,8 +43,6 @@ std::optional<onestore::SharedBytes> read_whole_file(const std::filesystem::path
   if (in.bad()) return std::nullopt;
   return onestore::SharedBytes(std::move(read));
 }
-
-bool is_utf8(std::string_view text) { return valid_utf8(text) == text; }
 
 std::optional<onestore::ExGuid> fresh_identity() {
   auto guid = onestore::random_guid();

@@ -1,11 +1,10 @@
 #include "quillmere/desktop/kde_config.hpp"
 
-#include <array>
-#include <charconv>
 #include <fstream>
 #include <iterator>
 
 #include "draw/draw.hpp"
+#include "quillmere/desktop/file_texts.hpp"
 
 namespace quillmere {
 
@@ -73,23 +72,9 @@ KdeConfig parse_kde_config(std::string_view text) {
 }
 
 std::optional<draw::LinearRgba> parse_kde_color(std::string_view value) {
-  std::array<int, 3> parts{};
-  std::size_t count = 0;
-  for (;;) {
-    const std::string_view part = kde_config_detail::trim(value.substr(0, value.find(',')));
-    int number = -1;
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), number);
-    if (part.empty() || error != std::errc() || end != part.data() + part.size() || number < 0 || number > 255)
-      return std::nullopt;
-    if (count < parts.size()) parts[count] = number;
-    ++count;
-    const auto comma = value.find(',');
-    if (comma == std::string_view::npos) break;
-    value = value.substr(comma + 1);
-  }
-  if (count != 3 && count != 4) return std::nullopt;
-  return draw::srgb8_to_linear(static_cast<std::uint8_t>(parts[0]), static_cast<std::uint8_t>(parts[1]),
-                               static_cast<std::uint8_t>(parts[2]));
+  const std::optional<ColorValue> colour = parse_color_value(value);
+  if (!colour) return std::nullopt;
+  return draw::srgb8_to_linear(colour->red, colour->green, colour->blue);
 }
 
 std::optional<std::filesystem::path> user_config_file(const EnvLookup& env, std::string_view name) {

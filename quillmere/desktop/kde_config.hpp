@@ -24,7 +24,8 @@ using KdeConfig = std::map<std::string, std::map<std::string, std::string, std::
 
 KdeConfig parse_kde_config(std::string_view text);
 
-// "r,g,b" (an alpha part after them is ignored): linear light, opaque.
+// A colour value ("r,g,b", what follows the third part ignored, or "#RRGGBB", parse_color_value) as
+// linear light, opaque.
 std::optional<draw::LinearRgba> parse_kde_color(std::string_view value);
 
 // A configuration file of the user: under XDG_CONFIG_HOME when it is set, non-empty and absolute, else

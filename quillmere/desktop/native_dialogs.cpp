@@ -1,7 +1,8 @@
-// The dialogs and the opener; see the header for the programs' options and the stand-in's contract.
+// The dialogs and the opener; see the header for the programs' arguments and the stand-in's contract.
 //
-// Index: programs run from an argument vector; the dialog program and its options; the opener and
-// what an address from a page may do; the stand-in's log.
+// Index: programs run from an argument vector; the dialog programs and the answers they print; messages
+// and questions; file choosers; dates and times; the opener and what an address from a page may do;
+// the stand-in's log.
 #include "quillmere/desktop/native_dialogs.hpp"
 
 #include <fcntl.h>
@@ -11,14 +12,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <thread>
+
+#include "quillmere/desktop/desktop_time.hpp"
+#include "quillmere/desktop/file_texts.hpp"
 
 extern char** environ;
 
@@ -32,24 +39,28 @@ struct Spawned {
   int output = -1;  // the read end of the child's standard output, when captured
 };
 
-// Dialogs and openers read nothing from the program's own input; a started program keeps it.
-enum class Input : std::uint8_t { Nothing, Inherited };
+// How the child's standard streams are set up: a dialog that only shows something keeps ours; one that
+// answers gets an empty input, its output captured and its complaints dropped.
+enum class Streams : std::uint8_t { Inherited, NoInput, Captured, Answering };
 
-std::expected<Spawned, std::string> spawn(const std::vector<std::string>& argv, bool capture,
-                                          Input input = Input::Nothing) {
+std::expected<Spawned, std::string> spawn(const std::vector<std::string>& argv, Streams streams) {
   if (argv.empty()) return std::unexpected(std::string("No program to run"));
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  const bool capture = streams == Streams::Captured || streams == Streams::Answering;
   int pipe_fds[2] = {-1, -1};
   if (capture && ::pipe2(pipe_fds, O_CLOEXEC) != 0)
     return std::unexpected("Cannot run " + argv[0] + ": " + std::strerror(errno));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (input == Input::Nothing) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (streams != Streams::Inherited)
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (capture) posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  if (streams == Streams::Answering)
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // The child starts with no signal blocked, whatever the UI thread blocks.
@@ -77,20 +88,51 @@ int wait_for(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// ---- The dialog program and its options ----
+// Reads the child's output to its end, then waits for its exit.
+ProgramResult finish(const Spawned& spawned) {
+  ProgramResult result;
+  if (spawned.output >= 0) {
+    char buffer[4096];
+    while (true) {
+      const ssize_t got = ::read(spawned.output, buffer, sizeof buffer);
+      if (got > 0) {
+        result.output.append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    ::close(spawned.output);
+  }
+  result.status = wait_for(spawned.pid);
+  return result;
+}
+
+// ---- The dialog programs and the answers they print ----
 
 struct DialogProgram {
-  std::filesystem::path path;
+  std::string name;  // looked up on PATH, or a path
   bool kdialog = false;
 };
 
-std::optional<DialogProgram> dialog_program() {
-  if (const char* named = std::getenv("QUILLMERE_DIALOG_PROGRAM"); named != nullptr && *named != '\0') {
-    std::filesystem::path path(named);
-    return DialogProgram{path, path.filename() == "kdialog"};
+std::vector<DialogProgram> dialog_programs() {
+  if (const char* named = std::getenv("QUILLMERE_DIALOG_PROGRAM"); named != nullptr && *named != '\0')
+    return {{named, std::filesystem::path(named).filename() == "kdialog"}};
+  return {{"zenity", false}, {"kdialog", true}};
+}
+
+// The first program that starts, run to its end with its own arguments; none when none could start.
+std::optional<ProgramResult> run_dialog(const std::vector<std::string>& zenity, const std::vector<std::string>& kdialog,
+                                        Streams streams) {
+  for (const DialogProgram& program : dialog_programs()) {
+    const std::optional<std::filesystem::path> path = find_program(program.name);
+    if (!path) continue;
+    std::vector<std::string> argv{path->string()};
+    const std::vector<std::string>& arguments = program.kdialog ? kdialog : zenity;
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto spawned = spawn(argv, streams);
+    if (!spawned) continue;
+    return finish(*spawned);
   }
-  if (auto zenity = find_program("zenity")) return DialogProgram{*zenity, false};
-  if (auto kdialog = find_program("kdialog")) return DialogProgram{*kdialog, true};
   return std::nullopt;
 }
 
@@ -101,18 +143,55 @@ std::string option(std::string_view name, std::string_view value) {
   return text;
 }
 
-// Runs the dialog; none when no program could be started.
-std::optional<ProgramResult> run_dialog_program(const DialogProgram& program, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), program.path.string());
-  auto result = run_program(arguments);
-  if (!result) {
-    std::fprintf(stderr, "%s\n", result.error().c_str());
-    return std::nullopt;
-  }
-  return *result;
+// A name kdialog reads after "--" and, for one that does not, never as an option either.
+std::string kdialog_name(std::string_view name) {
+  return name.starts_with('-') ? "./" + std::string(name) : std::string(name);
 }
 
-// ---- The opener and what an address from a page may do ----
+// A chooser's answer: the path, or none (cancelled, empty, or no program, which is said once).
+std::optional<std::filesystem::path> chosen_path(const DialogAnswer& answer) {
+  if (answer.end == DialogEnd::Unavailable) std::fprintf(stderr, "%s\n", std::string(kNoDialogProgram).c_str());
+  if (answer.end != DialogEnd::Answered || answer.text.empty()) return std::nullopt;
+  return std::filesystem::path(answer.text);
+}
+
+// The filters as zenity's options, one per filter.
+void add_zenity_filters(std::vector<std::string>& arguments, const std::vector<FileFilter>& filters) {
+  for (const FileFilter& filter : filters) {
+    std::string value = filter.name + " |";
+    for (const std::string& pattern : filter.patterns) value += " " + pattern;
+    arguments.push_back(option("--file-filter", value));
+  }
+}
+
+// The filters as kdialog's one filter argument: a "NAME (patterns)" line each.
+void add_kdialog_filters(std::vector<std::string>& arguments, const std::vector<FileFilter>& filters) {
+  if (filters.empty()) return;
+  std::string lines;
+  for (const FileFilter& filter : filters) {
+    if (!lines.empty()) lines += '\n';
+    lines += filter.name + " (";
+    for (std::size_t i = 0; i < filter.patterns.size(); ++i) lines += (i ? " " : "") + filter.patterns[i];
+    lines += ')';
+  }
+  arguments.push_back(lines);
+}
+
+// The message kind's option for each program.
+struct MessageOptions {
+  std::string_view zenity;
+  std::string_view kdialog;
+};
+MessageOptions message_options(MessageLevel level) {
+  switch (level) {
+    case MessageLevel::Info: return {"--info", "--msgbox"};
+    case MessageLevel::Warning: return {"--warning", "--sorry"};
+    case MessageLevel::Error: return {"--error", "--error"};
+  }
+  return {"--warning", "--sorry"};
+}
+
+// What the opener is given, and which addresses run a program rather than show something.
 
 std::string_view trimmed(std::string_view text) {
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
@@ -178,43 +257,6 @@ std::vector<std::string> file_address_paths(std::string_view address) {
   return paths;
 }
 
-// A file dialog's filters put after its arguments, run, and its answer: the first line of its output.
-std::optional<std::filesystem::path> chosen_path(const DialogProgram& program, std::vector<std::string> arguments,
-                                                 const std::vector<FileFilter>& filters) {
-  if (program.kdialog && !filters.empty()) {
-    std::string lines;
-    for (const FileFilter& filter : filters) {
-      if (!lines.empty()) lines += '\n';
-      lines += filter.name + " (";
-      for (std::size_t i = 0; i < filter.patterns.size(); ++i) lines += (i ? " " : "") + filter.patterns[i];
-      lines += ')';
-    }
-    arguments.push_back(lines);
-  }
-  if (!program.kdialog) {
-    for (const FileFilter& filter : filters) {
-      std::string value = filter.name + " |";
-      for (const std::string& pattern : filter.patterns) value += " " + pattern;
-      arguments.push_back(option("--file-filter", value));
-    }
-  }
-  const auto result = run_dialog_program(program, std::move(arguments));
-  if (!result || result->status != 0) return std::nullopt;
-  std::string_view path = result->output;
-  if (const auto end = path.find('\n'); end != std::string_view::npos) path = path.substr(0, end);
-  if (path.empty()) return std::nullopt;
-  return std::filesystem::path(path);
-}
-
-std::string_view level_option(MessageLevel level) {
-  switch (level) {
-    case MessageLevel::Info: return "info";
-    case MessageLevel::Warning: return "warning";
-    case MessageLevel::Error: return "error";
-  }
-  return "info";
-}
-
 }  // namespace native_dialogs_detail
 
 using namespace native_dialogs_detail;
@@ -245,44 +287,32 @@ std::optional<std::filesystem::path> find_program(std::string_view name) {
 }
 
 std::expected<void, std::string> start_program(const std::vector<std::string>& argv) {
-  auto spawned = spawn(argv, false, Input::Inherited);
+  auto spawned = spawn(argv, Streams::Inherited);
   if (!spawned) return std::unexpected(spawned.error());
   return {};
 }
 
 std::expected<ProgramResult, std::string> run_program(const std::vector<std::string>& argv) {
-  auto spawned = spawn(argv, true);
+  auto spawned = spawn(argv, Streams::Captured);
   if (!spawned) return std::unexpected(spawned.error());
-  ProgramResult result;
-  char buffer[4096];
-  while (true) {
-    const ssize_t got = ::read(spawned->output, buffer, sizeof buffer);
-    if (got > 0) {
-      result.output.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(spawned->output);
-  result.status = wait_for(spawned->pid);
-  return result;
+  return finish(*spawned);
 }
 
+DialogAnswer run_dialog_program(const std::vector<std::string>& zenity, const std::vector<std::string>& kdialog) {
+  const std::optional<ProgramResult> ran = run_dialog(zenity, kdialog, Streams::Answering);
+  if (!ran) return {DialogEnd::Unavailable, {}};
+  if (ran->status != 0) return {DialogEnd::Closed, {}};
+  return {DialogEnd::Answered, std::string(trim_white_space(replace_invalid_utf8(ran->output)))};
+}
+
+// ---- Messages and questions ----
+
 void show_message_dialog(MessageLevel level, std::string_view title, std::string_view text) {
-  const auto program = dialog_program();
-  if (program) {
-    std::vector<std::string> arguments;
-    if (program->kdialog) {
-      const std::string_view kind = level == MessageLevel::Info      ? "--msgbox"
-                                    : level == MessageLevel::Warning ? "--sorry"
-                                                                     : "--error";
-      arguments = {"--title", std::string(title), std::string(kind), std::string(text)};
-    } else {
-      arguments = {"--" + std::string(level_option(level)), option("--title", title), option("--text", text),
-                   "--no-markup"};
-    }
-    if (run_dialog_program(*program, std::move(arguments))) return;
-  }
+  const MessageOptions kind = message_options(level);
+  const std::vector<std::string> zenity{std::string(kind.zenity), option("--title", title), option("--text", text),
+                                        "--no-markup"};
+  const std::vector<std::string> kdialog{std::string(kind.kdialog), std::string(text), "--title", std::string(title)};
+  if (run_dialog(zenity, kdialog, Streams::Inherited)) return;
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
                text.data());
 }
@@ -292,119 +322,181 @@ void show_message_detached(MessageLevel level, std::string title, std::string te
       .detach();
 }
 
+bool ask_to_continue(std::string_view title, std::string_view text, std::string_view cancel_label,
+                     std::string_view continue_label) {
+  // kdialog's question keeps its own Cancel button.
+  const std::vector<std::string> zenity{"--question",
+                                        option("--title", title),
+                                        option("--text", text),
+                                        option("--ok-label", continue_label),
+                                        option("--cancel-label", cancel_label),
+                                        "--no-markup"};
+  const std::vector<std::string> kdialog{"--warningcontinuecancel", std::string(text), "--title", std::string(title),
+                                         "--continue-label", std::string(continue_label)};
+  const std::optional<ProgramResult> ran = run_dialog(zenity, kdialog, Streams::Inherited);
+  if (!ran) {
+    std::fprintf(stderr, "Install zenity or kdialog to answer: %.*s\n", static_cast<int>(title.size()), title.data());
+    return false;
+  }
+  return ran->status == 0;
+}
+
 QuestionAnswer ask_question(std::string_view title, std::string_view text, std::string_view cancel_label,
                             std::string_view continue_label) {
-  const auto program = dialog_program();
-  if (!program) return QuestionAnswer::Cancel;
-  std::vector<std::string> arguments;
-  if (program->kdialog) {
-    arguments = {"--title",        std::string(title),        "--warningcontinuecancel", std::string(text),
-                 "--cancel-label", std::string(cancel_label), "--continue-label",        std::string(continue_label)};
-  } else {
-    arguments = {"--question", option("--title", title), option("--text", text), "--no-markup",
-                 option("--cancel-label", cancel_label), option("--ok-label", continue_label)};
-  }
-  const auto result = run_dialog_program(*program, std::move(arguments));
-  return result && result->status == 0 ? QuestionAnswer::Continue : QuestionAnswer::Cancel;
-}
-
-namespace native_dialogs_detail {
-
-// The program's first line of output after a zero exit status.
-std::optional<std::string> answered_line(const DialogProgram& program, std::vector<std::string> arguments) {
-  const auto result = run_dialog_program(program, std::move(arguments));
-  if (!result || result->status != 0) return std::nullopt;
-  std::string_view typed = result->output;
-  if (const auto end = typed.find('\n'); end != std::string_view::npos) typed = typed.substr(0, end);
-  return std::string(typed);
-}
-
-}  // namespace native_dialogs_detail
-
-std::optional<CalendarDay> ask_calendar_day(std::string_view title, CalendarDay shown) {
-  const auto program = dialog_program();
-  if (!program) return std::nullopt;
-  std::vector<std::string> arguments;
-  if (program->kdialog) {
-    arguments = {"--title", std::string(title), "--dateformat", "yyyy-MM-dd", "--calendar", std::string(title)};
-  } else {
-    arguments = {"--calendar",
-                 option("--title", title),
-                 "--text=",
-                 option("--day", std::to_string(shown.day)),
-                 option("--month", std::to_string(shown.month)),
-                 option("--year", std::to_string(shown.year)),
-                 "--date-format=%Y-%m-%d"};
-  }
-  const std::optional<std::string> answer = native_dialogs_detail::answered_line(*program, std::move(arguments));
-  if (!answer) return std::nullopt;
-  CalendarDay day;
-  char dash1 = 0, dash2 = 0;
-  int used = 0;
-  if (std::sscanf(answer->c_str(), "%d%c%d%c%d%n", &day.year, &dash1, &day.month, &dash2, &day.day, &used) != 5 ||
-      dash1 != '-' || dash2 != '-' || static_cast<std::size_t>(used) != answer->size() || day.month < 1 ||
-      day.month > 12 || day.day < 1 || day.day > 31)
-    return std::nullopt;
-  return day;
-}
-
-std::optional<std::string> ask_text_line(std::string_view title, std::string_view text, std::string_view initial) {
-  const auto program = dialog_program();
-  if (!program) return std::nullopt;
-  std::vector<std::string> arguments;
-  if (program->kdialog) {
-    arguments = {"--title", std::string(title), "--inputbox", std::string(text), std::string(initial)};
-  } else {
-    arguments = {"--entry", option("--title", title), option("--text", text), option("--entry-text", initial)};
-  }
-  return native_dialogs_detail::answered_line(*program, std::move(arguments));
+  return ask_to_continue(title, text, cancel_label, continue_label) ? QuestionAnswer::Continue
+                                                                    : QuestionAnswer::Cancel;
 }
 
 std::optional<std::string> ask_password(std::string_view title, std::string_view text) {
-  const auto program = dialog_program();
-  if (!program) return std::nullopt;
-  std::vector<std::string> arguments;
-  if (program->kdialog) {
-    arguments = {"--title", std::string(title), "--password", std::string(text)};
-  } else {
-    // zenity's password dialog has no text of its own: the title carries it.
-    arguments = {"--password", option("--title", text.empty() ? title : text)};
-  }
-  return native_dialogs_detail::answered_line(*program, std::move(arguments));
+  // zenity's password dialog has no text of its own: the title carries it.
+  const std::vector<std::string> zenity{"--password", option("--title", text.empty() ? title : text)};
+  const std::vector<std::string> kdialog{"--password", std::string(text), "--title", std::string(title)};
+  const std::optional<ProgramResult> ran = run_dialog(zenity, kdialog, Streams::Answering);
+  if (!ran || ran->status != 0) return std::nullopt;
+  // Only the line feed ends the typed password: blanks may be part of it.
+  std::string typed = ran->output;
+  if (const auto end = typed.find('\n'); end != std::string::npos) typed.resize(end);
+  return typed;
 }
+
+// ---- File choosers ----
 
 std::optional<std::filesystem::path> choose_save_path(std::string_view title, std::string_view proposed_name,
                                                       std::string_view /*button*/,
                                                       const std::vector<FileFilter>& filters) {
-  // Neither program lets the file dialog's button be named; both say "Save".
-  const auto program = dialog_program();
-  if (!program) return std::nullopt;
-  std::vector<std::string> arguments;
-  if (program->kdialog) {
-    arguments = {"--title", std::string(title), "--getsavefilename", std::string(proposed_name)};
-  } else {
-    arguments = {"--file-selection", "--save", "--confirm-overwrite", option("--title", title),
-                 option("--filename", proposed_name)};
-  }
-  return chosen_path(*program, std::move(arguments), filters);
+  // Neither program lets the file dialog's button be named; both say "Save". zenity asks before a file
+  // that exists is replaced.
+  std::vector<std::string> zenity{"--file-selection", "--save", option("--title", title),
+                                  option("--filename", proposed_name), "--confirm-overwrite"};
+  add_zenity_filters(zenity, filters);
+  std::vector<std::string> kdialog{"--getsavefilename", "--title", std::string(title), "--",
+                                   kdialog_name(proposed_name)};
+  add_kdialog_filters(kdialog, filters);
+  return chosen_path(run_dialog_program(zenity, kdialog));
 }
 
 std::optional<std::filesystem::path> choose_open_path(std::string_view title, const std::vector<FileFilter>& filters) {
-  const auto program = dialog_program();
-  if (!program) return std::nullopt;
-  std::vector<std::string> arguments;
-  if (program->kdialog) {
-    arguments = {"--title", std::string(title), "--getopenfilename", "."};
-  } else {
-    arguments = {"--file-selection", option("--title", title)};
-  }
-  return chosen_path(*program, std::move(arguments), filters);
+  std::vector<std::string> zenity{"--file-selection", option("--title", title)};
+  add_zenity_filters(zenity, filters);
+  std::vector<std::string> kdialog{"--getopenfilename", "--title", std::string(title), "--", "."};
+  add_kdialog_filters(kdialog, filters);
+  return chosen_path(run_dialog_program(zenity, kdialog));
 }
+
+std::optional<std::filesystem::path> choose_notebook_to_open(std::string_view title) {
+  constexpr std::string_view kPatterns = "*.onetoc2 *.one *.onepkg";
+  const std::vector<std::string> zenity{"--file-selection", option("--title", title),
+                                        option("--file-filter", "Notebooks, sections and packages | " +
+                                                                    std::string(kPatterns))};
+  const std::vector<std::string> kdialog{"--getopenfilename", "--title", std::string(title), "--", ".",
+                                         std::string(kPatterns)};
+  return chosen_path(run_dialog_program(zenity, kdialog));
+}
+
+std::optional<std::filesystem::path> choose_file_to_open(std::string_view title,
+                                                         std::span<const std::string_view> extensions) {
+  std::string patterns;
+  for (const std::string& pattern : extension_patterns(extensions)) patterns += (patterns.empty() ? "" : " ") + pattern;
+  if (patterns.empty()) patterns = "*";
+  const std::vector<std::string> zenity{"--file-selection", option("--title", title), option("--file-filter", patterns)};
+  const std::vector<std::string> kdialog{"--getopenfilename", "--title", std::string(title), "--", ".", patterns};
+  return chosen_path(run_dialog_program(zenity, kdialog));
+}
+
+// ---- Dates and times ----
+
+namespace native_dialogs_detail {
+
+constexpr std::string_view kTimePrompt = "Time, as hours and minutes:";
+
+// Each maximal run of the digits 0-9 read as a signed 32-bit number; a run too large for that is left out.
+std::vector<int> answer_numbers(std::string_view answer) {
+  std::vector<int> numbers;
+  for (std::size_t i = 0; i < answer.size();) {
+    if (answer[i] < '0' || answer[i] > '9') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < answer.size() && answer[i] >= '0' && answer[i] <= '9') ++i;
+    int value = 0;
+    const auto [end, error] = std::from_chars(answer.data() + start, answer.data() + i, value);
+    if (error == std::errc{}) numbers.push_back(value);
+  }
+  return numbers;
+}
+
+}  // namespace native_dialogs_detail
+
+std::expected<DateTimeChoice, std::string> date_or_time_from_answer(std::uint64_t filetime, bool time_mode,
+                                                                    std::string_view answer) {
+  const auto another = [] { return std::unexpected(std::string(kChooseAnotherDateOrTime)); };
+  std::optional<std::tm> local = filetime_local_tm(filetime);
+  if (!local) return std::unexpected(std::string(kDateOutOfRange));
+  const std::vector<int> numbers = answer_numbers(answer);
+  if (time_mode) {
+    if (numbers.size() != 2 || numbers[0] > 23 || numbers[1] > 59) return another();
+    const std::string lowered = lower(answer);
+    // An afternoon marker moves the morning hours on; a morning one changes nothing, so 12:30 am stays.
+    local->tm_hour = numbers[0] < 12 && lowered.find("pm") != std::string::npos ? numbers[0] + 12 : numbers[0];
+    local->tm_min = numbers[1];
+  } else {
+    if (numbers.size() != 3 || numbers[1] < 1 || numbers[1] > 12 || numbers[2] < 1 || numbers[2] > 31)
+      return another();
+    local->tm_year = numbers[0] - 1900;
+    local->tm_mon = numbers[1] - 1;
+    local->tm_mday = numbers[2];
+  }
+  local->tm_isdst = -1;
+  // mktime also carries over what does not exist: the 31st of a 30-day month is the 1st of the next.
+  errno = 0;
+  const std::time_t seconds = std::mktime(&*local);
+  if (seconds == static_cast<std::time_t>(-1) && errno == EOVERFLOW) return std::unexpected(std::string(kDateOutOfRange));
+  std::int64_t since_1601 = 0;
+  std::uint64_t units = 0;
+  const std::uint64_t remainder = filetime % kFiletimeUnitsPerSecond;
+  if (__builtin_add_overflow(static_cast<std::int64_t>(seconds), kFiletimeEpochSeconds, &since_1601) ||
+      since_1601 < 0 ||
+      __builtin_mul_overflow(static_cast<std::uint64_t>(since_1601), kFiletimeUnitsPerSecond, &units) ||
+      __builtin_add_overflow(units, remainder, &units))
+    return std::unexpected(std::string(kDateOutOfRange));
+  return DateTimeChoice{units, format_time(*local, "%A, %B %-d, %Y"), format_time_of_day(*local)};
+}
+
+std::expected<std::optional<DateTimeChoice>, std::string> choose_date_or_time(std::uint64_t filetime, bool time_mode,
+                                                                             std::string_view title) {
+  const std::optional<std::tm> local = filetime_local_tm(filetime);
+  if (!local) return std::unexpected(std::string(kDateOutOfRange));
+  std::vector<std::string> zenity;
+  std::vector<std::string> kdialog;
+  if (time_mode) {
+    const std::string shown = format_time(*local, "%H:%M");
+    zenity = {"--entry", option("--title", title), option("--text", kTimePrompt), option("--entry-text", shown)};
+    kdialog = {"--inputbox", std::string(kTimePrompt), shown};
+  } else {
+    zenity = {"--calendar",
+              option("--title", title),
+              "--text=",
+              option("--day", std::to_string(local->tm_mday)),
+              option("--month", std::to_string(local->tm_mon + 1)),
+              option("--year", std::to_string(local->tm_year + 1900)),
+              "--date-format=%Y-%m-%d"};
+    kdialog = {"--calendar", std::string(title), "--dateformat", "yyyy-MM-dd"};
+  }
+  const DialogAnswer answer = run_dialog_program(zenity, kdialog);
+  if (answer.end == DialogEnd::Unavailable) return std::unexpected(std::string(kNoDialogProgram));
+  if (answer.end == DialogEnd::Closed) return std::optional<DateTimeChoice>();
+  auto chosen = date_or_time_from_answer(filetime, time_mode, answer.text);
+  if (!chosen) return std::unexpected(chosen.error());
+  return std::optional<DateTimeChoice>(std::move(*chosen));
+}
+
+// ---- The opener and what an address from a page may do ----
 
 std::expected<void, std::string> desktop_open(std::string_view target) {
   const auto opener = find_program("xdg-open");
   if (!opener) return std::unexpected(std::string("No program opens files on this desktop"));
-  auto spawned = spawn({opener->string(), std::string(target)}, false);
+  auto spawned = spawn({opener->string(), std::string(target)}, Streams::NoInput);
   if (!spawned) return std::unexpected(spawned.error());
   // The opened program may run for as long as the user likes; only its exit is collected.
   std::thread([pid = spawned->pid] { (void)wait_for(pid); }).detach();

@@ -1,38 +1,50 @@
 // The desktop's own small windows and its opener, reached through programs the desktop provides:
-// zenity, else kdialog, for message, question and file dialogs, and xdg-open for addresses and files.
+// zenity, else kdialog, for message, question, file, date and time dialogs, and xdg-open for addresses
+// and files.
 //
-// Every program runs from an argument vector, never through a shell, so no title, text or address can
-// change what runs. The program is looked up on PATH (QUILLMERE_DIALOG_PROGRAM names one to use instead,
-// for tests and for desktops that want another). A dialog blocks the calling (UI) thread until the
-// program ends.
+// Every program runs from an argument vector through posix_spawn, never through a shell, so no title,
+// text or address can change what runs. zenity is started first; kdialog only when zenity cannot be
+// started at all (a zenity that ran and failed is final). Both are looked up on PATH;
+// QUILLMERE_DIALOG_PROGRAM names one program to use instead, for tests and for desktops that want
+// another (kdialog's arguments when its file name is "kdialog", zenity's otherwise). A dialog blocks the
+// calling (UI) thread until the program ends; an answer counts only under exit status 0.
 //
-// Without any dialog program the dialogs answer as a user who saw nothing would: a message is written to
-// standard error, a question keeps the safe side (Cancel), a file choice is cancelled.
+// Without either program the dialogs answer as a user who saw nothing would: a message is written to
+// standard error, a question keeps the safe side (Cancel), a choice is cancelled; each says on
+// standard error that zenity or kdialog is wanted.
 //
-// The program's options: kdialog's when the program's file name is "kdialog", zenity's otherwise:
+// The arguments (T title, X text, C continue label, N cancel label, S suggested name, P patterns):
 //   message   zenity --info|--warning|--error --title=T --text=X --no-markup
-//             kdialog --title T --msgbox|--sorry|--error X
-//   question  zenity --question --title=T --text=X --no-markup --cancel-label=C --ok-label=O
-//             kdialog --title T --warningcontinuecancel X --cancel-label C --continue-label O
-//   save      zenity --file-selection --save --confirm-overwrite --title=T --filename=N
-//                    [--file-filter=NAME | *.a *.b]...
-//             kdialog --title T --getsavefilename N ["NAME (*.a *.b)" lines]
-//   open      zenity --file-selection --title=T [--file-filter=...]...
-//             kdialog --title T --getopenfilename . ["NAME (*.a *.b)" lines]
-// A question is answered Continue by exit status 0 and Cancel by any other; a save path is the first
-// line of standard output under exit status 0, and so is an opened file's. Standard input is /dev/null.
+//             kdialog --msgbox|--sorry|--error X --title T
+//   question  zenity --question --title=T --text=X --ok-label=C --cancel-label=N --no-markup
+//             kdialog --warningcontinuecancel X --title T --continue-label C
+//   save      zenity --file-selection --save --title=T --filename=S --confirm-overwrite [--file-filter=NAME | P]...
+//             kdialog --getsavefilename --title T -- S ["NAME (P)" lines]
+//   open      zenity --file-selection --title=T [--file-filter=NAME | P]...   (or --file-filter=P)
+//             kdialog --getopenfilename --title T -- . ["NAME (P)" lines, or P]
+//   time      zenity --entry --title=T "--text=Time, as hours and minutes:" --entry-text=HH:MM
+//             kdialog --inputbox "Time, as hours and minutes:" HH:MM
+//   date      zenity --calendar --title=T --text= --day=D --month=M --year=Y --date-format=%Y-%m-%d
+//             kdialog --calendar T --dateformat yyyy-MM-dd
+// zenity reads its texts as markup unless told not to, and a title or name from a notebook is no markup.
+// kdialog takes the argument after an option that wants a value as that value whatever it looks like,
+// but reads the folder or name after --getsavefilename and --getopenfilename as an option when it
+// starts with "-": those come after "--", and a suggested name starting with "-" is given as "./-…" too.
+// A chosen path or typed answer is the program's output as UTF-8 (invalid sequences as U+FFFD),
+// trimmed of white space; an empty path is no choice.
 //
 // A stand-in program for tests (testdata/desktop/dialog-standin, named in QUILLMERE_DIALOG_PROGRAM, or
-// linked as "xdg-open" into a folder put first on PATH) is given zenity's options. It appends its
-// arguments to the file $QUILLMERE_STANDIN_LOG (each ended by a NUL byte, the call ended by the byte
-// 036 and a NUL; `read_standin_log` splits it), prints $QUILLMERE_STANDIN_ANSWER and a line feed when
-// that is set (the save path), and exits with $QUILLMERE_STANDIN_STATUS (0 when unset: OK, Continue).
+// linked as "zenity", "kdialog" or "xdg-open" into a folder put first on PATH) appends its arguments
+// to the file $QUILLMERE_STANDIN_LOG (each ended by a NUL byte, the call ended by the byte 036 and a
+// NUL; `read_standin_log` splits it), prints $QUILLMERE_STANDIN_ANSWER and a line feed when that is
+// set (the save path), and exits with $QUILLMERE_STANDIN_STATUS (0 when unset: OK, Continue).
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +59,26 @@ void show_message_dialog(MessageLevel level, std::string_view title, std::string
 // the message waits to be dismissed.
 void show_message_detached(MessageLevel level, std::string title, std::string text);
 
+// What a dialog program came to: the answer it printed (decoded and trimmed, possibly empty) under exit
+// status 0; closed (any other status: cancelled, window closed, no display); or neither zenity nor
+// kdialog could be started.
+enum class DialogEnd : std::uint8_t { Answered, Closed, Unavailable };
+struct DialogAnswer {
+  DialogEnd end = DialogEnd::Closed;
+  std::string text;
+  friend bool operator==(const DialogAnswer&, const DialogAnswer&) = default;
+};
+inline constexpr std::string_view kNoDialogProgram = "Install zenity or kdialog for Quillmere's dialogs.";
+// Runs zenity with its arguments, or kdialog with its own when zenity cannot be started, and reads the
+// answer from its standard output (standard input empty, standard error ignored).
+[[nodiscard]] DialogAnswer run_dialog_program(const std::vector<std::string>& zenity,
+                                              const std::vector<std::string>& kdialog);
+
+// A warning question with two buttons: true only when the user chose to continue (exit status 0).
+[[nodiscard]] bool ask_to_continue(std::string_view title, std::string_view text, std::string_view cancel_label,
+                                   std::string_view continue_label);
 enum class QuestionAnswer : std::uint8_t { Cancel, Continue };
-// A warning question with two buttons; closing the dialog is Cancel.
+// ask_to_continue as an answer; closing the dialog is Cancel.
 [[nodiscard]] QuestionAnswer ask_question(std::string_view title, std::string_view text,
                                           std::string_view cancel_label, std::string_view continue_label);
 
@@ -57,25 +87,10 @@ struct FileFilter {
   std::string name;
   std::vector<std::string> patterns;
 };
-// A password asked for (zenity --password --title=T; kdialog --title T --password X): the text typed, or
+// A password asked for (zenity --password --title=T; kdialog --password X --title T): the first line typed, or
 // none when the dialog was cancelled or no program could ask. It travels through a pipe, never an
 // argument, and is not logged.
 [[nodiscard]] std::optional<std::string> ask_password(std::string_view title, std::string_view text);
-
-// A day picked in a calendar opened at `shown` (zenity --calendar --title=T --text= --day=D --month=M
-// --year=Y --date-format=%Y-%m-%d; kdialog --title T --dateformat yyyy-MM-dd --calendar T): none when
-// the dialog was cancelled, no program could ask, or what came back is no day.
-struct CalendarDay {
-  int year = 0;
-  int month = 0;  // 1 to 12
-  int day = 0;    // 1 to 31
-  friend bool operator==(const CalendarDay&, const CalendarDay&) = default;
-};
-[[nodiscard]] std::optional<CalendarDay> ask_calendar_day(std::string_view title, CalendarDay shown);
-// A line of text asked for, `initial` filled in (zenity --entry --title=T --text=X --entry-text=I;
-// kdialog --title T --inputbox X I): what was typed, or none when cancelled or no program could ask.
-[[nodiscard]] std::optional<std::string> ask_text_line(std::string_view title, std::string_view text,
-                                                       std::string_view initial);
 
 // The save dialog: a path the user chose, or none when it was cancelled (or no program could ask).
 [[nodiscard]] std::optional<std::filesystem::path> choose_save_path(std::string_view title,
@@ -86,6 +101,32 @@ struct CalendarDay {
 // The open dialog for one existing file: its path, or none when cancelled (or no program could ask).
 [[nodiscard]] std::optional<std::filesystem::path> choose_open_path(std::string_view title,
                                                                     const std::vector<FileFilter>& filters);
+// The open dialog for a notebook's table of contents, a section or a package.
+[[nodiscard]] std::optional<std::filesystem::path> choose_notebook_to_open(std::string_view title);
+// The open dialog for one file with one of the extensions (given without the dot; any file for none).
+[[nodiscard]] std::optional<std::filesystem::path> choose_file_to_open(std::string_view title,
+                                                                       std::span<const std::string_view> extensions);
+
+// A new date (time_mode false) or time of day (true) for a stored FILETIME, asked in local time: the
+// new FILETIME, whose other fields and sub-second part stay, with the date and time texts a page title
+// shows for it. None when the dialog was cancelled; a failure text for an answer that gives no moment
+// the notebook can keep, or when no program could ask.
+struct DateTimeChoice {
+  std::uint64_t filetime = 0;
+  std::string date_text;
+  std::string time_text;
+  friend bool operator==(const DateTimeChoice&, const DateTimeChoice&) = default;
+};
+inline constexpr std::string_view kChooseAnotherDateOrTime = "Choose another date or time.";
+inline constexpr std::string_view kDateOutOfRange = "This date is outside the notebook's supported range.";
+[[nodiscard]] std::expected<std::optional<DateTimeChoice>, std::string> choose_date_or_time(std::uint64_t filetime,
+                                                                                           bool time_mode,
+                                                                                           std::string_view title);
+// The moment a typed answer gives: a time "7:05 pm" (exactly two numbers; "pm" adds 12 hours below 12)
+// or a date "2026-03-05" (exactly three: year, month, day; an overflowing day runs into the next month).
+[[nodiscard]] std::expected<DateTimeChoice, std::string> date_or_time_from_answer(std::uint64_t filetime,
+                                                                                  bool time_mode,
+                                                                                  std::string_view answer);
 
 // Hands a file path or an address to the desktop's opener ("xdg-open" with it as its one argument), not
 // waiting for the opened program. Fails when the opener cannot be started.

@@ -9,64 +9,10 @@ namespace quillmere {
 
 namespace smb_location_detail {
 
-// The code point of the UTF-8 sequence at `at` and its length; none for a sequence that is not UTF-8.
-std::optional<std::pair<char32_t, std::size_t>> decode_at(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(at);
-  if (lead < 0x80) return std::pair<char32_t, std::size_t>{lead, 1};
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (at + length > text.size()) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (byte(at + i) & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-  return std::pair{value, length};
-}
-
-// Unicode's White_Space property.
-bool white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-}  // namespace smb_location_detail
-
-std::string_view trim_white_space(std::string_view text) {
-  using namespace smb_location_detail;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto at = decode_at(text, start);
-    if (!at || !white_space(at->first)) break;
-    start += at->second;
-  }
-  std::size_t end = start;
-  for (std::size_t i = start; i < text.size();) {
-    const auto at = decode_at(text, i);
-    const std::size_t length = at ? at->second : 1;
-    if (!at || !white_space(at->first)) end = i + length;
-    i += length;
-  }
-  return text.substr(start, end - start);
-}
-
-namespace smb_location_detail {
-
 bool holds_white_space(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const auto at = decode_at(text, i);
-    if (at && white_space(at->first)) return true;
+    const auto at = utf8_code_point_at(text, i);
+    if (at && is_white_space_code_point(at->first)) return true;
     i += at ? at->second : 1;
   }
   return false;
@@ -142,31 +88,10 @@ std::string percent_decoded_bytes(std::string_view text) {
   return bytes;
 }
 
-bool utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto at = decode_at(text, i);
-    if (!at) return false;
-    i += at->second;
-  }
-  return true;
-}
-
 }  // namespace smb_location_detail
 
 std::string percent_decode(std::string_view text) {
-  using namespace smb_location_detail;
-  const std::string bytes = percent_decoded_bytes(text);
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (const auto at = decode_at(bytes, i)) {
-      out.append(bytes, i, at->second);
-      i += at->second;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
+  return replace_invalid_utf8(smb_location_detail::percent_decoded_bytes(text));
 }
 
 std::optional<SmbLocation> parse_smb_location(std::string_view text) {
@@ -313,7 +238,7 @@ std::optional<std::string> service_instance_name(std::string_view host) {
     return std::nullopt;
   // An instance whose escapes are not text is no name to show or connect to.
   std::string decoded = smb_location_detail::percent_decoded_bytes(host.substr(0, host.size() - kServiceSuffix.size()));
-  if (!smb_location_detail::utf8(decoded)) return std::nullopt;
+  if (!is_utf8(decoded)) return std::nullopt;
   return decoded;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/desktop/file_texts.hpp"  // trim_white_space
 
 namespace quillmere {
 
@@ -42,9 +43,6 @@ std::optional<SmbLocation> parse_smb_location(std::string_view text);
 // %XX escapes decoded; a "%" without two hexadecimal digits after it stays. Bytes that are then not
 // UTF-8 become U+FFFD.
 std::string percent_decode(std::string_view text);
-
-// The text without Unicode white space at either end; a byte that is not UTF-8 stops the trimming.
-std::string_view trim_white_space(std::string_view text);
 
 // Whether the text is a server location a library holds: it begins with exactly "smb://" and parses.
 bool is_server_location(std::string_view text);

@@ -209,8 +209,8 @@ Result run(AppState& state, const Command& command) {
       return {};
     }
     case Command::Picture: {
-      const std::optional<std::filesystem::path> chosen =
-          choose_open_path("Insert Picture", {{"Pictures", {"*.png", "*.jpg", "*.jpeg", "*.gif"}}});
+      static constexpr std::string_view kPictures[] = {"png", "jpg", "jpeg", "gif"};
+      const std::optional<std::filesystem::path> chosen = choose_file_to_open("Insert Picture", kPictures);
       if (chosen) start_picture_insertion(state, *chosen);
       return {};
     }
@@ -304,7 +304,7 @@ Result run(AppState& state, const Command& command) {
       return {};
     }
     case Command::Attachment:
-      if (auto chosen = choose_open_path("Attach File", {})) return attach_file_to_page(state, *chosen);
+      if (auto chosen = choose_file_to_open("Attach File", {})) return attach_file_to_page(state, *chosen);
       return {};
     case Command::PageColor:
     case Command::Table:

@@ -83,50 +83,18 @@ std::expected<onestore::PageCreation, std::string> create_new_page(const AppStat
   return std::move(*dated);
 }
 
-std::optional<TimeOfDay> parse_time_of_day(std::string_view typed) {
-  int hour = 0, minute = 0, used = 0;
-  const std::string text(typed);
-  if (std::sscanf(text.c_str(), " %2d:%2d%n", &hour, &minute, &used) != 2 || minute < 0 || minute > 59) return std::nullopt;
-  std::string rest;
-  for (const char c : text.substr(static_cast<std::size_t>(used)))
-    if (c != ' ') rest += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (rest.empty()) {
-    if (hour < 0 || hour > 23) return std::nullopt;
-    return TimeOfDay{hour, minute};
-  }
-  if ((rest != "AM" && rest != "PM") || hour < 1 || hour > 12) return std::nullopt;
-  return TimeOfDay{hour % 12 + (rest == "PM" ? 12 : 0), minute};
-}
-
 std::expected<void, std::string> change_page_date_time(AppState& state, bool time) {
   if (!state.canvas || !state.canvas->editor.title_block) return {};
   canvas::PageEditor& editor = state.canvas->editor;
   const std::uint64_t current = editor.title_block->date.created;
   canvas::finish_provisional_edit(editor);
-  std::optional<std::tm> local = filetime_local_time(current);
-  if (!local) local = filetime_local_time(kUnixEpochFiletime);
-  if (!local) return {};
-  if (!time) {
-    const std::optional<CalendarDay> day =
-        ask_calendar_day("Change Page Date", CalendarDay{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday});
-    if (!day) return {};
-    local->tm_year = day->year - 1900;
-    local->tm_mon = day->month - 1;
-    local->tm_mday = day->day;
-  } else {
-    const std::optional<std::string> typed = ask_text_line("Change Page Time", "Time", time_of_day_text(*local));
-    if (!typed) return {};
-    const std::optional<TimeOfDay> at = parse_time_of_day(*typed);
-    if (!at) return std::unexpected(std::string(kNotATime));
-    local->tm_hour = at->hour;
-    local->tm_min = at->minute;
-    local->tm_sec = 0;
-  }
-  local->tm_isdst = -1;
-  const std::time_t chosen = std::mktime(&*local);
-  const std::uint64_t filetime = filetime_at(std::chrono::system_clock::from_time_t(chosen));
-  const canvas::CanvasOutcome outcome =
-      canvas::set_page_date_time(*state.canvas, filetime, filetime_date_texts(filetime));
+  // The dialog keeps what was not asked about: the date's time of day, the time's seconds and the
+  // sub-second part.
+  auto chosen = choose_date_or_time(current, time, time ? "Change Page Time" : "Change Page Date");
+  if (!chosen) return std::unexpected(chosen.error());
+  if (!*chosen) return {};
+  const canvas::CanvasOutcome outcome = canvas::set_page_date_time(
+      *state.canvas, (*chosen)->filetime, {std::move((*chosen)->date_text), std::move((*chosen)->time_text)});
   if (const canvas::CanvasFailure* failure = outcome.failure()) return std::unexpected(failure_text(*failure));
   record_outcome(state, outcome);
   request_redraw(state);

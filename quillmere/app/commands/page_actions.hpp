@@ -47,19 +47,10 @@ struct NewPagePlace {
 [[nodiscard]] std::expected<onestore::PageCreation, std::string> create_new_page(
     const AppState& state, const std::optional<onestore::ExGuid>& before);
 
-// A time of day as typed: "14:07", "2:07 PM", "2:07pm" (hours and minutes, twelve-hour with AM or PM);
-// none for anything else.
-struct TimeOfDay {
-  int hour = 0;    // 0 to 23
-  int minute = 0;  // 0 to 59
-  friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
-};
-[[nodiscard]] std::optional<TimeOfDay> parse_time_of_day(std::string_view typed);
-inline constexpr const char* kNotATime = "Type a time of day such as 2:07 PM or 14:07";
-
 // Change Page Date (`time` false) or Change Page Time (true): asks for a new date or time of the open
 // page, shown in local time, and puts it into the page's title as one undoable edit. Nothing when the
-// title shows no date or the user cancels; kNotATime for a time that cannot be read.
+// title shows no date or the user cancels; the dialog's failure text (kChooseAnotherDateOrTime,
+// kDateOutOfRange, kNoDialogProgram) for an answer that gives no moment.
 [[nodiscard]] std::expected<void, std::string> change_page_date_time(AppState& state, bool time);
 
 // The actions, each on the open section. Failures are single lines for standard error.

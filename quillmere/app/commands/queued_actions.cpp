@@ -28,7 +28,6 @@
 #include "quillmere/app/paste/paste.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/templates/templates.hpp"
-#include "quillmere/desktop/file_texts.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/window/clipboard.hpp"
 
@@ -41,13 +40,6 @@ using Result = std::expected<void, std::string>;
 Result queued(AppState& state, ActionRecord action) {
   queue_action(state, std::move(action));
   return {};
-}
-
-// A notebook's table of contents opens its folder; a section or package opens as itself.
-const std::vector<FileFilter>& notebook_filters() {
-  static constexpr std::string_view kExtensions[] = {"onetoc2", "one", "onepkg"};
-  static const std::vector<FileFilter> filters{{"Notebooks and sections", extension_patterns(kExtensions)}};
-  return filters;
 }
 
 Result run_canvas_request(AppState& state, canvas::CanvasRequest& request) {
@@ -64,7 +56,8 @@ Result run_canvas_request(AppState& state, canvas::CanvasRequest& request) {
 }
 
 Result choose_notebook_to_open(AppState& state) {
-  const std::optional<std::filesystem::path> chosen = choose_open_path("Open Notebook", notebook_filters());
+  // A notebook's table of contents opens its folder; a section or package opens as itself.
+  const std::optional<std::filesystem::path> chosen = quillmere::choose_notebook_to_open("Open Notebook");
   if (chosen) open_path(state, chosen->string());
   return {};
 }

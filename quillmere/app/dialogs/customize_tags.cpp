@@ -350,8 +350,8 @@ std::expected<void, std::string> import_tag_picture(AppState& state) {
     return state.dialogs.customize_tags && state.dialogs.customize_tags->editor.mode != TagEditorMode::None;
   };
   if (!editing()) return {};
-  const std::optional<std::filesystem::path> chosen =
-      choose_open_path("Custom Image", {{"Pictures", {"*.png", "*.svg"}}});
+  static constexpr std::string_view kPictures[] = {"png", "svg"};
+  const std::optional<std::filesystem::path> chosen = choose_file_to_open("Custom Image", kPictures);
   if (!chosen) return {};
   std::expected<std::string, TagPictureFault> stored = store_tag_picture_file(tag_art_folder(state), *chosen);
   if (!stored) {

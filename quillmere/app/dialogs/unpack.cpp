@@ -18,6 +18,7 @@
 #include "quillmere/app/library/entry_names.hpp"
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
+#include "quillmere/desktop/desktop_paths.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -25,23 +26,6 @@ namespace quillmere {
 namespace unpack_detail {
 
 constexpr std::string_view kWarningTitle = "Couldn't unpack the notebook";
-
-// The value of a user-dirs.dirs line `NAME="VALUE"` for the name, "$HOME" at its start taken as the home;
-// none for any other form, or a value that is no absolute path.
-std::optional<std::filesystem::path> user_dirs_value(std::string_view line, std::string_view name,
-                                                     const std::string& home) {
-  line = trim_white_space(line);
-  if (!line.starts_with(name) || !line.substr(name.size()).starts_with("=\"") || !line.ends_with('"')) return std::nullopt;
-  std::string_view value = line.substr(name.size() + 2, line.size() - name.size() - 3);
-  std::string path;
-  if (value == "$HOME" || value.starts_with("$HOME/")) {
-    path = home + std::string(value.substr(5));
-  } else {
-    path = value;
-  }
-  if (path.empty() || path.front() != '/') return std::nullopt;
-  return std::filesystem::path(path);
-}
 
 std::string colour_text(std::optional<std::uint32_t> colour) {
   if (!colour) return {};
@@ -83,14 +67,7 @@ ui::Id unpack_name_id() { return ui::ui_id_with(unpack_popup_id(), "name"); }
 std::optional<std::filesystem::path> documents_folder(const EnvLookup& env) {
   if (std::optional<std::string> set = env("XDG_DOCUMENTS_DIR"); set && !set->empty() && set->front() == '/')
     return std::filesystem::path(*set);
-  const std::optional<std::string> home = env("HOME");
-  if (!home || home->empty()) return std::nullopt;
-  if (std::optional<std::filesystem::path> config = xdg_dir(env, "XDG_CONFIG_HOME", ".config")) {
-    std::ifstream in(*config / "user-dirs.dirs");
-    for (std::string line; std::getline(in, line);)
-      if (auto named = user_dirs_value(line, "XDG_DOCUMENTS_DIR", *home)) return named;
-  }
-  return std::filesystem::path(*home) / "Documents";
+  return documents_dir(env);
 }
 
 UnpackDialogState unpack_dialog_record(const std::filesystem::path& package, const EnvLookup& env) {

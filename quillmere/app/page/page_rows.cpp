@@ -1,25 +1,11 @@
 #include "quillmere/app/page/page_rows.hpp"
 
-#include <ctime>
-
 #include "quillmere/app/page/controls.hpp"
+#include "quillmere/desktop/desktop_time.hpp"
 
 namespace quillmere {
 
 namespace page_rows_detail {
-
-constexpr std::int64_t kFiletimeTicksPerSecond = 10'000'000;
-constexpr std::int64_t kFiletimeToUnixSeconds = 11'644'473'600;
-
-std::string local_date(std::uint64_t filetime) {
-  const std::time_t seconds =
-      static_cast<std::time_t>(static_cast<std::int64_t>(filetime / kFiletimeTicksPerSecond) - kFiletimeToUnixSeconds);
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return {};
-  char text[64];
-  const std::size_t length = std::strftime(text, sizeof text, "%x", &local);
-  return std::string(text, length);
-}
 
 void report(const ui::UiResponse& response, const onestore::ExGuid& page, bool selected, PageListEvents& events) {
   if (!selected && response.hovered) events.hovered = page;
@@ -38,7 +24,7 @@ void report_rename(std::uint8_t result, PageListEvents& events) {
 
 std::string version_entry_label(const PageSubEntry& entry) {
   if (!entry.time) return entry.title;
-  const std::string date = page_rows_detail::local_date(*entry.time);
+  const std::string date = format_local_date(*entry.time);
   return entry.title.empty() ? date : entry.title + " " + date;
 }
 

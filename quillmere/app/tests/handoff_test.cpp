@@ -157,8 +157,8 @@ TEST_F(Copies, SaveAsWritesWhereTheUserChoseAndACancelWritesNothing) {
   EXPECT_FALSE(save_attachment_as(attachment("report.pdf", "x")).has_value());
   const auto seen = calls();
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0], (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite",
-                                               "--title=Save As", "--filename=report.pdf"}));
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"--file-selection", "--save", "--title=Save As",
+                                               "--filename=report.pdf", "--confirm-overwrite"}));
 }
 
 TEST_F(Copies, ActivatingOpensTheCopyAndLockingRemovesAProtectedSectionsCopies) {

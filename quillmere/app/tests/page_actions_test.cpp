@@ -40,29 +40,6 @@ Lines lines_of(const std::vector<onestore::PageListEntry>& pages) {
   return out;
 }
 
-// The environment variable set for the scope, put back as it was after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* was = std::getenv(name)) previous_ = was;
-    ::setenv(name, value.c_str(), 1);
-    ::tzset();
-  }
-  ~ScopedEnv() {
-    if (previous_)
-      ::setenv(name_, previous_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-    ::tzset();
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
-
 // --- Where a new page goes ---
 
 TEST(PageActions, ANewPageGoesAtTheEndAndASubpageAfterItsParentsSubpages) {
@@ -112,7 +89,7 @@ TEST(PageActions, TheNearestPageThatStaysIsTheOneShownAfterADeletion) {
 // --- The creation record ---
 
 TEST(PageActions, PageDatesAreTheLocalDateAndTimeOfDay) {
-  const ScopedEnv utc("TZ", "UTC");
+  const desktop_testing::SavedVariable utc("TZ", "UTC");
   struct Case {
     const char* name;
     std::int64_t unix_seconds;
@@ -130,7 +107,7 @@ TEST(PageActions, PageDatesAreTheLocalDateAndTimeOfDay) {
 }
 
 TEST(PageActions, ANewPageTakesTheDefaultFontAndShowsItsCreationTime) {
-  const ScopedEnv utc("TZ", "UTC");
+  const desktop_testing::SavedVariable utc("TZ", "UTC");
   struct Case {
     const char* name;
     std::optional<std::uint32_t> color;
@@ -384,8 +361,8 @@ TEST_F(PageActionsAsking, DeletingForGoodAsksFirstAndShowsTheNearestEarlierPage)
   EXPECT_EQ(state.workers.job_counter, 0u);
   EXPECT_EQ(calls(), (desktop_testing::StandInCalls{{"--question",
                                                      "--title=Are you sure you want to delete this page for good?",
-                                                     "--text=It can't be restored.", "--no-markup",
-                                                     "--cancel-label=Cancel", "--ok-label=Delete"}}));
+                                                     "--text=It can't be restored.", "--ok-label=Delete",
+                                                     "--cancel-label=Cancel", "--no-markup"}}));
 
   ASSERT_TRUE(show_section_page(state, third));
   ::setenv("QUILLMERE_STANDIN_STATUS", "0", 1);  // Delete
@@ -405,20 +382,6 @@ TEST_F(PageActionsAsking, DeletingForGoodAsksFirstAndShowsTheNearestEarlierPage)
   EXPECT_TRUE(state.history.undo.empty()) << "nothing to undo";
 }
 
-TEST(PageActions, ATimeOfDayIsReadInEitherClock) {
-  struct Case {
-    const char* typed;
-    std::optional<TimeOfDay> read;
-  };
-  const std::vector<Case> cases = {
-      {"14:07", TimeOfDay{14, 7}},   {"2:07 PM", TimeOfDay{14, 7}},  {" 2:07pm ", TimeOfDay{14, 7}},
-      {"12:00 AM", TimeOfDay{0, 0}}, {"12:30 PM", TimeOfDay{12, 30}}, {"0:05", TimeOfDay{0, 5}},
-      {"24:00", std::nullopt},       {"13:00 PM", std::nullopt},      {"9:60", std::nullopt},
-      {"9 PM", std::nullopt},        {"9:15 later", std::nullopt},    {"", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(parse_time_of_day(c.typed), c.read) << c.typed;
-}
-
 // The local time of the open page's title, as the title block keeps it.
 std::tm shown_page_time(const AppState& state) {
   const std::optional<std::tm> local = filetime_local_time(state.canvas->editor.title_block->date.created);
@@ -427,12 +390,14 @@ std::tm shown_page_time(const AppState& state) {
 }
 
 TEST_F(PageActionsAsking, ThePageDateAndTimeChangeAsAskedAndStayWhenCancelled) {
-  const ScopedEnv utc("TZ", "UTC");
+  const desktop_testing::SavedVariable utc("TZ", "UTC");
   Notebook book;
   AppState& state = *book.state;
   ASSERT_TRUE(book.run(action::CreatePage{}));  // a new page shows its date
   ASSERT_TRUE(state.canvas->editor.title_block.has_value());
   const std::tm before = shown_page_time(state);
+  const std::uint64_t first = state.canvas->editor.title_block->date.created;
+  constexpr std::uint64_t kMinute = 600'000'000;  // FILETIME units
 
   ::setenv("QUILLMERE_STANDIN_ANSWER", "2026-03-05", 1);
   ASSERT_TRUE(change_page_date_time(state, false));
@@ -447,6 +412,8 @@ TEST_F(PageActionsAsking, ThePageDateAndTimeChangeAsAskedAndStayWhenCancelled) {
   ASSERT_TRUE(change_page_date_time(state, true));
   const std::tm timed = shown_page_time(state);
   EXPECT_EQ(std::tuple(timed.tm_mday, timed.tm_hour, timed.tm_min), std::tuple(5, 14, 7));
+  EXPECT_EQ(state.canvas->editor.title_block->date.created % kMinute, first % kMinute)
+      << "the seconds and their fraction kept through both changes";
   ASSERT_TRUE(commit_page_edit(state));
   auto stored = notebook::load_page(book.section(), *state.section_view->current_page);
   ASSERT_TRUE(stored.has_value());
@@ -454,7 +421,7 @@ TEST_F(PageActionsAsking, ThePageDateAndTimeChangeAsAskedAndStayWhenCancelled) {
 
   const std::uint64_t kept = state.canvas->editor.title_block->date.created;
   ::setenv("QUILLMERE_STANDIN_ANSWER", "later", 1);
-  EXPECT_EQ(change_page_date_time(state, true), std::unexpected(std::string(kNotATime)));
+  EXPECT_EQ(change_page_date_time(state, true), std::unexpected(std::string(kChooseAnotherDateOrTime)));
   ::setenv("QUILLMERE_STANDIN_STATUS", "1", 1);  // Cancel
   EXPECT_TRUE(change_page_date_time(state, false));
   EXPECT_EQ(state.canvas->editor.title_block->date.created, kept);

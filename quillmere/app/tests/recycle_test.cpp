@@ -187,8 +187,8 @@ TEST_F(EmptyRecycleBin, CancelChangesNothingAndContinueEmptiesItOnTheSectionFile
   EXPECT_EQ(work.read_back(), before);
   const desktop_testing::StandInCalls asked{{"--question",
                                              "--title=Are you sure you want to empty the Recycle Bin for this notebook?",
-                                             "--text=Its pages and sections are deleted for good.", "--no-markup",
-                                             "--cancel-label=Cancel", "--ok-label=Empty Recycle Bin"}};
+                                             "--text=Its pages and sections are deleted for good.",
+                                             "--ok-label=Empty Recycle Bin", "--cancel-label=Cancel", "--no-markup"}};
   EXPECT_EQ(calls(), asked);
 
   ::setenv("QUILLMERE_STANDIN_STATUS", "0", 1);  // Empty Recycle Bin

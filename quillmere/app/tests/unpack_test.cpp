@@ -347,8 +347,8 @@ TEST_F(UnpackDialog, BrowseAsksForAPathWithTheTrimmedNameAndSplitsIt) {
   EXPECT_EQ(state->dialogs.unpack->name, "Team Book");
   const desktop_testing::StandInCalls asked = calls();
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite",
-                                                "--title=Unpack Notebook", "--filename=Sample"}));
+  EXPECT_EQ(asked[0], (std::vector<std::string>{"--file-selection", "--save", "--title=Unpack Notebook",
+                                                "--filename=Sample", "--confirm-overwrite"}));
 }
 
 TEST_F(UnpackDialog, AColourChosenFromTheMenuGoesWithTheJob) {

@@ -377,7 +377,7 @@ TEST_F(DeletingAllVersions, AsksFirstThenClearsTheScopeAndShowsThePage) {
                                      ? "--title=Do you want to delete all page versions in the section \"Kept\"?"
                                      : "--title=Do you want to delete all page versions in the notebook \"Work\"?";
     const std::vector<std::string> asked{"--question", question, "--text=You can't restore these versions afterward.",
-                                         "--no-markup", "--cancel-label=Cancel", "--ok-label=Delete Versions"};
+                                         "--ok-label=Delete Versions", "--cancel-label=Cancel", "--no-markup"};
     ASSERT_EQ(calls().size(), asked_before + 1);
     EXPECT_EQ(calls().back(), asked);
 

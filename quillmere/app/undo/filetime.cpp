@@ -1,7 +1,7 @@
 // The wall clock as a FILETIME; see the header.
 #include "quillmere/app/undo/filetime.hpp"
 
-#include <langinfo.h>
+#include "quillmere/desktop/desktop_time.hpp"
 
 namespace quillmere {
 
@@ -13,33 +13,13 @@ std::uint64_t filetime_at(std::chrono::system_clock::time_point at) {
 
 std::uint64_t filetime_now() { return filetime_at(std::chrono::system_clock::now()); }
 
-namespace {
-constexpr std::int64_t kTicksPerSecond = 10'000'000;
-}  // namespace
+// The texts are the desktop's own (desktop_time), so every date a page or a dialog shows reads alike.
+std::string local_time_text(const std::tm& time, const char* pattern) { return format_time(time, pattern); }
 
-std::string local_time_text(const std::tm& time, const char* pattern) {
-  char text[96];
-  return std::string(text, std::strftime(text, sizeof text, pattern, &time));
-}
+std::optional<std::tm> filetime_local_time(std::uint64_t filetime) { return filetime_local_tm(filetime); }
 
-std::optional<std::tm> filetime_local_time(std::uint64_t filetime) {
-  const auto seconds = static_cast<std::time_t>(
-      (static_cast<std::int64_t>(filetime) - static_cast<std::int64_t>(kUnixEpochFiletime)) / kTicksPerSecond);
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
-  return local;
-}
+std::string time_of_day_text(const std::tm& time) { return format_time_of_day(time); }
 
-std::string time_of_day_text(const std::tm& time) {
-  const char* am = nl_langinfo(AM_STR);
-  if (am == nullptr || *am == '\0') return local_time_text(time, "%H:%M");
-  return local_time_text(time, "%-I:%M %p");
-}
-
-std::pair<std::string, std::string> filetime_date_texts(std::uint64_t filetime) {
-  const std::optional<std::tm> local = filetime_local_time(filetime);
-  if (!local) return {};
-  return {local_time_text(*local, "%A, %B %-d, %Y"), time_of_day_text(*local)};
-}
+std::pair<std::string, std::string> filetime_date_texts(std::uint64_t filetime) { return format_filetime(filetime); }
 
 }  // namespace quillmere

@@ -1,11 +1,17 @@
 // The desktop's texts as the program reads them: button layouts, KDE's configuration files and their
-// colours, the desktop's name, GTK theme names and the portal settings that change the appearance.
+// colours, the desktop's name, GTK theme names, the portal settings that change the appearance, and the
+// Documents folder the user's folders file names.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "draw/draw.hpp"
 #include "quillmere/desktop/appearance.hpp"
+#include "quillmere/desktop/desktop_paths.hpp"
 #include "quillmere/desktop/desktop_watch.hpp"
 #include "quillmere/desktop/kde_config.hpp"
 #include "quillmere/desktop/tests/private_bus.hpp"
@@ -58,7 +64,7 @@ TEST(KdeConfig, GroupsKeysMarkersAndComments) {
   EXPECT_EQ(config, expected);
 }
 
-TEST(KdeConfig, ColoursAreThreeOrFourBytes) {
+TEST(KdeConfig, ColoursAreThreeDecimalBytesOrHexadecimal) {
   struct Case {
     std::string text;
     std::optional<draw::LinearRgba> colour;
@@ -68,10 +74,10 @@ TEST(KdeConfig, ColoursAreThreeOrFourBytes) {
       {" 255 , 0 ,10", draw::srgb8_to_linear(255, 0, 10)},
       {"10,20,30,128", draw::srgb8_to_linear(10, 20, 30)},
       {"10,20", std::nullopt},
-      {"10,20,30,40,50", std::nullopt},
+      {"10,20,30,40,50", draw::srgb8_to_linear(10, 20, 30)},
       {"256,0,0", std::nullopt},
       {"-1,0,0", std::nullopt},
-      {"#475057", std::nullopt},
+      {"#475057", draw::srgb8_to_linear(0x47, 0x50, 0x57)},
       {"10,,30", std::nullopt},
       {"10,20,30x", std::nullopt},
       {"", std::nullopt},
@@ -194,6 +200,38 @@ TEST(SettingChanges, OnlyWhatTheProgramShows) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(quillmere::classify_setting_change(c.name_space, c.key), c.change) << c.name_space << " " << c.key;
+}
+
+TEST(DesktopPaths, TheDocumentsFolderIsTheUserFoldersFilesFirstUsableLineElseTheHomes) {
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("quillmere-user-dirs-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(config);
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;  // user-dirs.dirs, none for no file
+    std::optional<std::filesystem::path> documents;
+  };
+  const std::vector<Case> cases = {
+      {"under the home", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "/home/ann/Papers"},
+      {"absolute", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\r\n", "/srv/docs"},
+      {"unquoted and padded", "XDG_DOCUMENTS_DIR=  /srv/docs  \n", "/srv/docs"},
+      {"the home's slashes dropped", "XDG_DOCUMENTS_DIR=\"$HOME//Papers\"", "/home/ann/Papers"},
+      {"a relative value passed over", "XDG_DOCUMENTS_DIR=\"Papers\"\nXDG_DOCUMENTS_DIR=\"/srv/b\"\n", "/srv/b"},
+      {"a comment is no line", "#XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/home/ann/Documents"},
+      {"nor one with blanks first", "  XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/home/ann/Documents"},
+      {"no usable line", "XDG_DOCUMENTS_DIR=\"\"\n", "/home/ann/Documents"},
+      {"not UTF-8", "XDG_DOCUMENTS_DIR=\"/srv/\xff\"\n", "/home/ann/Documents"},
+      {"no file", std::nullopt, "/home/ann/Documents"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(config / "user-dirs.dirs");
+    if (c.file) std::ofstream(config / "user-dirs.dirs", std::ios::binary) << *c.file;
+    EXPECT_EQ(quillmere::documents_dir(environment({{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", config.string()}})),
+              c.documents)
+        << c.what;
+  }
+  EXPECT_EQ(quillmere::documents_dir(environment({{"XDG_CONFIG_HOME", config.string()}})), std::nullopt) << "no home";
+  std::filesystem::remove_all(config);
 }
 
 }  // namespace desktop_config_test

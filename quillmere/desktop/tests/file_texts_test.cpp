@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,56 @@ TEST(FileTexts, DigitRunsReadEveryRunOfDigitsAndNoSign) {
       {"a1b22c", {1, 22}},
   };
   for (const Case& c : cases) EXPECT_EQ(digit_runs(c.text), c.numbers) << c.text;
+}
+
+TEST(FileTexts, ColourValuesAreDecimalTriplesOrSixHexadecimalDigits) {
+  using quillmere::ColorValue;
+  struct Case {
+    std::string text;
+    std::optional<ColorValue> colour;
+  };
+  const Case cases[] = {
+      {"255,128,0", ColorValue{255, 128, 0}},
+      {" 255 ,\t128 , 0 ", ColorValue{255, 128, 0}},
+      {"255,128,0,7", ColorValue{255, 128, 0}},
+      {"1,2,3,x,", ColorValue{1, 2, 3}},
+      {"+1,+2,+3", ColorValue{1, 2, 3}},
+      {"256,0,0", std::nullopt},
+      {"1,2", std::nullopt},
+      {"1,,3", std::nullopt},
+      {"+,2,3", std::nullopt},
+      {"-1,2,3", std::nullopt},
+      {"1,2,3x", std::nullopt},
+      {"", std::nullopt},
+      {"#FF8000", ColorValue{255, 128, 0}},
+      {"#ff8000", ColorValue{255, 128, 0}},
+      {"#+FF800", ColorValue{0x0F, 0xF8, 0x00}},
+      {"#FFF", std::nullopt},
+      {"#FF80000", std::nullopt},
+      {"#FF80G0", std::nullopt},
+      {" #FF8000", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quillmere::parse_color_value(c.text), c.colour) << c.text;
+}
+
+TEST(FileTexts, AnswersAreTrimmedOfUnicodeWhiteSpaceAndReadAsUtf8) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"  a b \n", "a b"},
+      {"\u00a0\u3000a\u2028", "a"},
+      {"\u200b a", "\u200b a"},  // a zero-width space is no white space
+      {"a\xff", "a\uFFFD"},
+      {"\xc3", "\uFFFD"},
+      {"\xe2\x80", "\uFFFD\uFFFD"},
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"\xc0\xaf", "\uFFFD\uFFFD"},              // an overlong "/"
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(quillmere::trim_white_space(quillmere::replace_invalid_utf8(c.bytes)), c.text) << c.bytes;
 }
 
 }  // namespace file_texts_test

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +23,33 @@
 namespace quillmere::desktop_testing {
 
 using StandInCalls = std::vector<std::vector<std::string>>;
+
+// A variable of this process's environment put back as it was when this goes; given a value, it is set
+// (or removed, for none) meanwhile. TZ is read again after each change.
+class SavedVariable {
+ public:
+  explicit SavedVariable(std::string name) : name_(std::move(name)) {
+    if (const char* was = std::getenv(name_.c_str())) was_ = was;
+  }
+  SavedVariable(std::string name, std::optional<std::string> value) : SavedVariable(std::move(name)) {
+    set(name_, value);
+  }
+  ~SavedVariable() { set(name_, was_); }
+  SavedVariable(const SavedVariable&) = delete;
+  SavedVariable& operator=(const SavedVariable&) = delete;
+
+ private:
+  static void set(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+    ::tzset();
+  }
+  std::string name_;
+  std::optional<std::string> was_;
+};
 
 inline std::filesystem::path standin_program() {
   return std::filesystem::path(QUILLMERE_TESTDATA) / "desktop" / "dialog-standin";
@@ -38,23 +67,15 @@ class StandInTest : public ::testing::Test {
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     log = folder / "log";
     for (const char* name : {"QUILLMERE_DIALOG_PROGRAM", "QUILLMERE_STANDIN_LOG", "QUILLMERE_STANDIN_STATUS",
-                             "QUILLMERE_STANDIN_ANSWER", "PATH", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-      const char* value = std::getenv(name);
-      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
+                             "QUILLMERE_STANDIN_ANSWER", "PATH", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+      saved.emplace_back(name);
     ::setenv("QUILLMERE_STANDIN_LOG", log.c_str(), 1);
     ::setenv("QUILLMERE_DIALOG_PROGRAM", standin_program().c_str(), 1);
     ::unsetenv("QUILLMERE_STANDIN_STATUS");
     ::unsetenv("QUILLMERE_STANDIN_ANSWER");
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
+    saved.clear();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
@@ -79,7 +100,7 @@ class StandInTest : public ::testing::Test {
 
   std::filesystem::path folder;
   std::filesystem::path log;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  std::deque<SavedVariable> saved;
 };
 
 }  // namespace quillmere::desktop_testing
