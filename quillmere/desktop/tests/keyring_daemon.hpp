@@ -4,9 +4,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,29 +27,16 @@ class KeyringDaemon {
   }
   explicit KeyringDaemon(const desktop_testing::PrivateBus& bus) {
     const std::filesystem::path home = bus.folder();
-    std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
-                                    "HOME=" + home.string(),
-                                    "XDG_DATA_HOME=" + (home / "data").string(),
-                                    "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                    "XDG_RUNTIME_DIR=" + home.string(),
-                                    "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = find_program("gnome-keyring-daemon")->string();
-    std::string foreground = "--foreground", unlock = "--unlock", components = "--components=secrets";
-    char* argv[] = {program.data(), foreground.data(), unlock.data(), components.data(), nullptr};
     int input[2];
     if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int failed = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = spawn_child({find_program("gnome-keyring-daemon")->string(), "--foreground", "--unlock",
+                        "--components=secrets"},
+                       {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "HOME=" + home.string(),
+                        "XDG_DATA_HOME=" + (home / "data").string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
+                        "XDG_RUNTIME_DIR=" + home.string(), "PATH=/usr/bin:/bin"},
+                       input[0], true);
     ::close(input[0]);
-    if (failed != 0) {
+    if (pid_ <= 0) {
       ::close(input[1]);
       throw std::runtime_error("gnome-keyring-daemon did not start");
     }
@@ -76,13 +60,7 @@ class KeyringDaemon {
   ~KeyringDaemon() { stop(); }
 
  private:
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-  }
+  void stop() { stop_child(pid_); }
   pid_t pid_ = 0;
 };
 
