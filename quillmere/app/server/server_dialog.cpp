@@ -232,16 +232,16 @@ Declared declare(AppState& state, ServerDialogState& dialog, bool& guest_toggled
   buttons.gap = 8;
   const ui::Id row = ui::ui_add_node(ui, ui::ui_id(ui, "buttons"), buttons);
   if (dialog.stage != ServerStage::AddressPage)
-    declared.back = text_label(ui, ui::ui_id_with(row, "back"), "Back").clicked;
+    declared.back = text_button(ui, ui::ui_id_with(row, "back"), "Back").clicked;
   ui::NodeStyle space;
   space.width = ui::SizeSpec::fill(1, 0);
   space.height = ui::SizeSpec::fixed(1);
   (void)ui::ui_leaf(ui, ui::IdKey::of("space"), space);
-  declared.cancel = text_label(ui, ui::ui_id_with(row, "cancel"), "Cancel").clicked;
+  declared.cancel = text_button(ui, ui::ui_id_with(row, "cancel"), "Cancel").clicked;
   if (dialog.stage != ServerStage::BrowsePage) {
-    declared.confirm = text_label(ui, ui::ui_id_with(row, "connect"), "Connect").clicked;
+    declared.confirm = text_button(ui, ui::ui_id_with(row, "connect"), "Connect").clicked;
   } else if (!no_target) {
-    declared.confirm = text_label(ui, ui::ui_id_with(row, "open"), "Open").clicked;
+    declared.confirm = text_button(ui, ui::ui_id_with(row, "open"), "Open").clicked;
   } else {
     // Nothing to open here: the button is shown, faded, and takes no click.
     ui::NodeStyle open;

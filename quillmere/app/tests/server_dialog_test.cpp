@@ -403,5 +403,41 @@ TEST_F(ServerDialogTest, TheLabelledRowsLineUpAndTellTheirFields) {
   EXPECT_EQ(password->value.value_or("").find("s3cret"), std::string::npos);
 }
 
+
+// The dialog as the user sees it: the address page with the recent servers, the sign-in page with its
+// message, and a folder of a notebook (its listing from a stand-in server).
+TEST_F(ServerDialogTest, Pictures) {
+  // The remember choice is offered whatever this machine has installed.
+  fs::create_directories(folder / "bin");
+  std::ofstream(folder / "bin" / "secret-tool") << "";
+  const ScopedVariable path("PATH", (folder / "bin").string());
+  state->settings.servers = {"smb://ann@nas", "smb://files:1445"};
+  open_server_dialog(*state, std::nullopt);
+  form().address = "smb://nas/notes";
+  bt::settle(*state, kSize, 1);
+  const ui::AccessNode* dialog = ui::ui_node_access(state->ui, popup());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->label, std::optional<std::string>("Open Notebook from Server"));
+  EXPECT_TRUE(bt::matches_app_reference("server-address-light", bt::drawn(*state, kSize, 1)));
+
+  click(button("connect"));
+  form().name = "ann";
+  form().password = "pw";
+  form().status = "The name or password is incorrect.";
+  bt::settle(*state, kSize, 1);
+  EXPECT_TRUE(bt::matches_app_reference("server-sign-in-light", bt::drawn(*state, kSize, 1)));
+
+  state->server_dialog->lister = [](const ServerRequest& request) {
+    return ServerListing{request.login.location, request.number,
+                         ServerFolder{{"Archive", "Drafts"}, {"Notes.one", "Plans.ONE"}, true, {}}};
+  };
+  form().status.reset();
+  click(button("connect"));
+  ASSERT_TRUE(answered());
+  ASSERT_EQ(form().stage, ServerStage::BrowsePage);
+  bt::settle(*state, kSize, 1);
+  EXPECT_TRUE(bt::matches_app_reference("server-browse-light", bt::drawn(*state, kSize, 1)));
+}
+
 }  // namespace server_dialog_test
 }  // namespace
