@@ -404,6 +404,44 @@ TEST_F(ServerDialogTest, TheLabelledRowsLineUpAndTellTheirFields) {
 }
 
 
+// Each sign-in puts its server in front of the recent list once; a guest's is the host alone and keeps
+// no password, even with the remember choice on, while a named user's goes to the keyring's client.
+TEST_F(ServerDialogTest, SignInsAreRememberedOnceAndOnlyANamedUsersPasswordIsKept) {
+  fs::create_directories(folder / "bin");
+  const fs::path client = folder / "bin" / "secret-tool";
+  std::ofstream(client) << "#!/bin/sh\n{ printf '%s|' \"$@\"; /bin/cat; printf '\\n'; } >> '"
+                        << (folder / "kept").string() << "'\n";
+  fs::permissions(client, fs::perms::owner_all);
+  const ScopedVariable path("PATH", (folder / "bin").string());
+  state->settings.servers = {"smb://old", "smb://ann@nas"};
+  const auto sign_in = [&](bool guest) {
+    open_server_dialog(*state, std::nullopt);
+    bt::frame(*state, kSize);
+    state->server_dialog->lister = [](const ServerRequest& request) {
+      return ServerListing{request.login.location, request.number, ServerFolder{{}, {}, false, {"notes"}}};
+    };
+    form().address = "smb://nas:1445";
+    click(button("connect"));
+    form().name = "ann";
+    form().password = "pw 1";
+    form().guest = guest;
+    form().remember = RememberOption::On;
+    click(button("connect"));
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(form().stage, ServerStage::BrowsePage);
+  };
+  sign_in(true);
+  EXPECT_EQ(state->settings.servers, (std::vector<std::string>{"smb://nas:1445", "smb://old", "smb://ann@nas"}));
+  EXPECT_FALSE(fs::exists(folder / "kept")) << "a guest keeps no password";
+  sign_in(false);
+  sign_in(false);
+  EXPECT_EQ(state->settings.servers,
+            (std::vector<std::string>{"smb://ann@nas:1445", "smb://nas:1445", "smb://old", "smb://ann@nas"}));
+  EXPECT_EQ(load_settings(*state->settings_path).servers, state->settings.servers);
+  EXPECT_EQ(file_text(folder / "kept"), "store|--label|ann on nas|protocol|smb|server|nas|user|ann|pw 1\n"
+                                        "store|--label|ann on nas|protocol|smb|server|nas|user|ann|pw 1\n");
+}
+
 // The dialog as the user sees it: the address page with the recent servers, the sign-in page with its
 // message, and a folder of a notebook (its listing from a stand-in server).
 TEST_F(ServerDialogTest, Pictures) {
