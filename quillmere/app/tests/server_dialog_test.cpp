@@ -114,15 +114,21 @@ class ServerDialogTest : public ::testing::Test {
 // A notebook "Team" of two sections in a folder of the test server's share.
 struct ShareNotebook {
   const server_testing::TestServer* server = nullptr;
-  std::string folder;  // its folder at the share's top
+  std::string folder;  // its folder at the share's top, removed at the end
   std::string address() const { return "127.0.0.1:" + std::to_string(server->port); }
+  ShareNotebook() = default;
+  ShareNotebook(const ShareNotebook&) = delete;
+  ShareNotebook& operator=(const ShareNotebook&) = delete;
+  ~ShareNotebook() {
+    std::error_code ignored;
+    if (server && !folder.empty()) fs::remove_all(fs::path(server->share_path()) / folder, ignored);
+  }
 };
 
-ShareNotebook share_notebook(const bt::TempFolder& scratch) {
-  ShareNotebook made;
-  if (server_testing::servers_unavailable()) return made;
+void share_notebook(const bt::TempFolder& scratch, ShareNotebook& made) {
+  if (server_testing::servers_unavailable()) return;
   made.server = server_testing::server(server_testing::ServerKind::Signed);
-  if (!made.server) return made;
+  if (!made.server) return;
   made.folder = "dialog-" + std::to_string(::getpid());
   const fs::path place = fs::path(made.server->share_path()) / made.folder;
   fs::remove_all(place);
@@ -131,11 +137,11 @@ ShareNotebook share_notebook(const bt::TempFolder& scratch) {
   fs::copy(scratch / "Team", place / "Team", fs::copy_options::recursive);
   // Listed whatever the ending's case; shown without it only when it is exactly ".one".
   fs::rename(place / "Team" / "Notes.one", place / "Team" / "Notes.ONE");
-  return made;
 }
 
 TEST_F(ServerDialogTest, SignInBrowseAndOpenANotebookWithThePasswordTheKeyringKept) {
-  const ShareNotebook share = share_notebook(folder);
+  ShareNotebook share;
+  share_notebook(folder, share);
   if (!share.server) GTEST_SKIP() << "the test server cannot run here";
   if (!desktop_testing::KeyringDaemon::available()) GTEST_SKIP() << "the keyring daemon is missing";
   const desktop_testing::PrivateBus bus;
