@@ -37,6 +37,7 @@
 #include "quillmere/app/navigation/rename.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/search/search_state.hpp"
+#include "quillmere/app/server/server_state.hpp"
 #include "quillmere/app/sidebar/sidebar_state.hpp"
 #include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/page_list/page_drag.hpp"
@@ -68,6 +69,7 @@ struct ChooseNotebookToOpen {};
 // The server form, filled with a location when one is given.
 struct ShowServerDialog {
   std::optional<std::string> location;
+  bool saved = false;  // a recent server's row: connect and list, open nothing by itself
 };
 struct CreateNotebook {};
 struct NewCloudNotebook {};
@@ -277,6 +279,7 @@ struct AppState {
   bool conflicts_expanded = false;
   std::optional<PageStanding> page_standing;
   std::optional<PasswordDialogState> password_dialog;
+  std::optional<ServerDialog> server_dialog;  // the "server" popup, while it is open
   DialogStates dialogs;  // notebook properties and customize tags
   std::optional<ThemeDialog> theme_dialog;  // the "themes" popup's working copy while it is open
   SyncPopupState sync;   // the sync status popup, the offline flag and the update status

@@ -117,7 +117,7 @@ OpeningWorld desktop_opening_world() {
       .mount_table = [] { return read_mount_table(); },
       .keyring =
           [](const SmbLocation& location) {
-            return keyring_lookup(location.host, location.user.value_or(""), location.domain);
+            return keyring_lookup(keyring_server(location));
           },
   };
 }

@@ -281,14 +281,8 @@ notebook::IoResult<std::shared_ptr<notebook::smb::ShareConnection>> connect_serv
   return notebook::connect_server_share(*share);
 }
 
-std::string_view split_host_port(std::string_view host) {
-  const std::size_t colon = host.rfind(':');
-  if (colon == std::string_view::npos) return host;
-  std::string_view port = host.substr(colon + 1);
-  if (port.starts_with('+')) port.remove_prefix(1);
-  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) return host;
-  if (std::stoul(std::string(port)) > 65535) return host;
-  return host.substr(0, colon);
+KeyringServer keyring_server(const SmbLocation& location) {
+  return KeyringServer{location.host, location.user, location.domain};
 }
 
 std::string smb_error_text(const notebook::IoError& error, const SmbLocation& location, bool guest) {

@@ -15,6 +15,7 @@
 
 #include "notebook/notebook.hpp"
 #include "quillmere/desktop/file_texts.hpp"  // trim_white_space
+#include "quillmere/desktop/keyring.hpp"
 
 namespace quillmere {
 
@@ -88,9 +89,9 @@ std::string smb_service_address(const SmbLocation& location);
 // that would name another port or path than the location does is InvalidInput.
 [[nodiscard]] notebook::IoResult<notebook::ServerShare> server_share_of(const ServerLogin& login);
 
-// The host without a trailing port: the part before the last ":" when an optional "+" and a decimal
-// number from 0 to 65535 follow it; else the whole text.
-std::string_view split_host_port(std::string_view host);
+// The server the keyring keeps the location's password for (split_host_port, the keyring's, gives the
+// host without a trailing port).
+[[nodiscard]] KeyringServer keyring_server(const SmbLocation& location);
 
 // The sentence a user reads for a failed connection to `location`, by the failure's kind; `guest`: the
 // request was made without a user name. A failure of no known kind is also written to standard error.

@@ -21,6 +21,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/password/password_dialog.hpp"
+#include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/app/themes/themes.hpp"
@@ -230,6 +231,7 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     save_as_dialog(state);
     unpack_dialog(state);
     build_password_dialog(state);
+    build_server_dialog(state);
     customize_tags_dialog(state);
     build_theme_dialog(state);
     build_palette(state);

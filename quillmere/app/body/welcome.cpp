@@ -6,6 +6,7 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/server/server_dialog.hpp"
 
 namespace quillmere {
 
@@ -82,8 +83,10 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
     open_context_menu(state, NavigationTarget{TargetKind::SavedServer, servers[server->index], "", std::nullopt,
                                               std::string(server_row_text(servers[server->index]))},
                       *server->menu_at);
+  else if (server && server->forget)
+    saved_server_action(state, server->index, true);
   else if (server)
-    saved_server_action(state, server->index, server->forget);
+    state.outcomes.emplace_back(action::ShowServerDialog{servers[server->index], true});
 }
 
 std::string_view server_row_text(std::string_view server) {
@@ -132,19 +135,6 @@ std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const Frame
     ui::ui_pop(ui);
   }
   return chosen;
-}
-
-void saved_server_action(AppState& state, std::size_t index, bool forget) {
-  std::vector<std::string>& servers = state.settings.servers;
-  if (index >= servers.size()) return;
-  request_redraw(state);
-  if (!forget) {
-    // The server dialog takes the address from here once it exists.
-    state.outcomes.emplace_back(action::Welcome{WelcomeAction::OpenServer});
-    return;
-  }
-  servers.erase(servers.begin() + static_cast<std::ptrdiff_t>(index));
-  if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
 }
 
 }  // namespace quillmere

@@ -41,12 +41,11 @@ struct SavedServerChoice {
   friend bool operator==(const SavedServerChoice&, const SavedServerChoice&) = default;
 };
 // The saved servers under the heading "Recent Servers" (nothing for none): each row ("saved", i) holds
-// "connect" and "remove"; the last row clicked in the frame wins.
+// "connect" and "remove"; the last row clicked in the frame wins. The welcome view and the server dialog
+// show them.
 std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const FramePalette& palette,
                                                   std::span<const std::string> servers);
 // What a server's row shows: its location without a leading "smb://".
 std::string_view server_row_text(std::string_view server);
-// Forgetting removes the server and saves the settings; connecting asks for the server dialog.
-void saved_server_action(AppState& state, std::size_t index, bool forget);
 
 }  // namespace quillmere

@@ -45,7 +45,8 @@ Inputs gather(const AppState& app) {
   in.dialog_open = app.links.dialog.has_value() || app.password_dialog.has_value() ||
                    app.dialogs.notebook_properties || app.dialogs.customize_tags || app.dialogs.options ||
                    app.dialogs.print.dialog || app.dialogs.save_as || app.dialogs.unpack ||
-                   app.dialogs.new_icloud_notebook || app.theme_dialog.has_value();
+                   app.dialogs.new_icloud_notebook || app.theme_dialog.has_value() ||
+                   app.server_dialog.has_value();
   in.section_open = app.section_view.has_value();
   in.single_page = app.single_page;
   const std::optional<OpenNotebook> nb = open_notebook(app);

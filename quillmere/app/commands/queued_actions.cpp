@@ -26,6 +26,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/paste/paste.hpp"
+#include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -84,8 +85,14 @@ std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord
   return std::visit(
       onestore::overloaded{
           [&](action::ChooseNotebookToOpen&) { return choose_notebook_to_open(state); },
-          [&](action::ShowServerDialog&) {
-            tell_unavailable(state, Command::OpenFromServer);
+          [&](action::ShowServerDialog& show) {
+            if (show.saved && show.location) {
+              const auto& servers = state.settings.servers;
+              if (const auto found = std::ranges::find(servers, *show.location); found != servers.end())
+                saved_server_action(state, static_cast<std::size_t>(found - servers.begin()), false);
+            } else {
+              open_server_dialog(state, std::move(show.location));
+            }
             return Result{};
           },
           [&](action::CreateNotebook&) {

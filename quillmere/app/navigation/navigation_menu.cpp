@@ -6,6 +6,7 @@
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/welcome.hpp"
+#include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/conflicts/versions.hpp"

@@ -18,11 +18,27 @@ bool written_as_server_address(std::string_view text) {
   return trimmed.size() >= 2 && separator(trimmed[0]) && separator(trimmed[1]);
 }
 
-ServerRequest request_for(ServerDialogState& state, std::string_view status) {
+// A request for `location` with the form's sign-in; the location names the typed user (none for a
+// guest or a blank name), so the answer's location says who signed in.
+ServerRequest request_for(ServerDialogState& state, SmbLocation location, std::string_view status) {
   ++state.request;
   state.status = std::string(status);
-  const ServerCredentials sign_in = server_credentials(state);
-  return ServerRequest{ServerLogin{*state.location, sign_in.user, sign_in.password, sign_in.domain}, state.request};
+  state.busy = true;
+  ServerCredentials sign_in = server_dialog_credentials(state);
+  location.user = sign_in.user.empty() ? std::nullopt : std::optional<std::string>(sign_in.user);
+  return ServerRequest{ServerLogin{std::move(location), std::move(sign_in.user), std::move(sign_in.password),
+                                   std::move(sign_in.domain)},
+                       state.request};
+}
+
+void show_message(ServerDialogState& state, std::string_view text) {
+  state.status = std::string(text);
+  state.busy = false;
+}
+
+void clear_status(ServerDialogState& state) {
+  state.status.reset();
+  state.busy = false;
 }
 
 // The entries a step into the listing picks from: the shares of a server, else the folders.
@@ -32,73 +48,64 @@ const std::vector<std::string>& entries_of(const ServerDialogState& state) {
 
 }  // namespace server_state_detail
 
-ServerDialogState new_server_dialog_state(std::string address, bool keep_password_offered) {
+ServerDialogState new_server_dialog_state(std::string address, bool remember_available) {
   ServerDialogState state;
   state.address = std::move(address);
-  state.keep_password_offered = keep_password_offered;
+  state.remember = remember_available ? RememberOption::Off : RememberOption::Unavailable;
   return state;
 }
 
-ServerCredentials server_credentials(const ServerDialogState& state) {
+ServerCredentials server_dialog_credentials(const ServerDialogState& state) {
   if (state.guest) return {};
   return {std::string(trim_white_space(state.name)), state.password, std::string(trim_white_space(state.domain))};
 }
 
-std::optional<ServerRequest> server_connect_request(ServerDialogState& state) {
+std::optional<ServerRequest> pending_server_entry(ServerDialogState& state) {
   using namespace server_state_detail;
   switch (state.stage) {
-    case ServerStage::Address: {
+    case ServerStage::AddressPage: {
       std::optional<SmbLocation> parsed =
           written_as_server_address(state.address) ? parse_smb_location(state.address) : std::nullopt;
       if (!parsed) {
-        state.status = std::string(kServerAddressHint);
+        show_message(state, kServerAddressHint);
         return std::nullopt;
       }
-      if (parsed->user) {
-        state.name = *parsed->user;
-        state.domain = parsed->domain;
-      }
-      state.location = parsed;
-      state.listed_at = std::move(parsed);
-      state.stage = ServerStage::SignIn;
-      state.status.reset();
+      if (parsed->user) state.name = *parsed->user;
+      state.domain = parsed->domain;
+      state.location = std::move(parsed);
+      state.stage = ServerStage::SignInPage;
+      clear_status(state);
       return std::nullopt;
     }
-    case ServerStage::SignIn:
+    case ServerStage::SignInPage:
       if (!state.guest && trim_white_space(state.name).empty()) {
-        state.status = std::string(kServerNameHint);
+        show_message(state, kServerNameHint);
         return std::nullopt;
       }
       if (!state.location) return std::nullopt;
-      return request_for(state, kServerConnecting);
-    case ServerStage::Browsing:
+      return request_for(state, *state.location, kServerConnecting);
+    case ServerStage::BrowsePage:
       break;
   }
   return std::nullopt;
 }
 
-std::optional<ServerRequest> server_open_entry(ServerDialogState& state, std::size_t index) {
+std::optional<ServerRequest> server_dialog_open_folder(ServerDialogState& state, std::size_t index) {
   using namespace server_state_detail;
   if (!state.location) return std::nullopt;
   const std::vector<std::string>& entries = entries_of(state);
   if (index >= entries.size()) return std::nullopt;
-  const std::string entry = entries[index];
-  SmbLocation& location = *state.location;
+  SmbLocation location = *state.location;
+  const std::string& entry = entries[index];
   if (location.share.empty()) location.share = entry;
   else location.path = location.path.empty() ? entry : location.path + "/" + entry;
-  return request_for(state, kServerLoading);
+  return request_for(state, std::move(location), kServerLoading);
 }
 
-std::optional<ServerRequest> server_go_up(ServerDialogState& state) {
+std::optional<ServerRequest> server_dialog_up(ServerDialogState& state) {
   using namespace server_state_detail;
-  if (state.stage != ServerStage::Browsing) {
-    state.stage = ServerStage::Address;
-    ++state.request;
-    state.status.reset();
-    return std::nullopt;
-  }
   if (!state.location) return std::nullopt;
-  SmbLocation& location = *state.location;
+  SmbLocation location = *state.location;
   if (const std::size_t slash = location.path.rfind('/'); slash != std::string::npos) {
     location.path.resize(slash);
   } else if (!location.path.empty()) {
@@ -106,58 +113,66 @@ std::optional<ServerRequest> server_go_up(ServerDialogState& state) {
   } else if (!location.share.empty()) {
     location.share.clear();
   } else {
-    // Above the server's shares: the sign-in again, with nothing pending.
-    state.stage = ServerStage::SignIn;
-    ++state.request;
-    state.status.reset();
     return std::nullopt;
   }
-  return request_for(state, kServerLoading);
+  return request_for(state, std::move(location), kServerLoading);
 }
 
-std::optional<ServerLogin> server_open_request(const ServerDialogState& state) {
-  if (state.stage != ServerStage::Browsing || !state.location || state.location->share.empty()) return std::nullopt;
+std::optional<ServerRequest> server_dialog_back(ServerDialogState& state) {
+  using namespace server_state_detail;
+  if (state.stage == ServerStage::BrowsePage) {
+    if (std::optional<ServerRequest> up = server_dialog_up(state)) return up;
+    // Above the server's shares: the sign-in again, with nothing pending.
+    state.stage = ServerStage::SignInPage;
+  } else {
+    state.stage = ServerStage::AddressPage;
+  }
+  ++state.request;
+  clear_status(state);
+  return std::nullopt;
+}
+
+std::optional<ServerLogin> server_dialog_target(const ServerDialogState& state) {
+  if (state.stage != ServerStage::BrowsePage || !state.location || state.location->share.empty()) return std::nullopt;
   if (state.listing.sections.empty() && !state.listing.notebook) return std::nullopt;
-  const ServerCredentials sign_in = server_credentials(state);
+  const ServerCredentials sign_in = server_dialog_credentials(state);
   return ServerLogin{*state.location, sign_in.user, sign_in.password, sign_in.domain};
 }
 
 bool apply_server_result(ServerDialogState& state, ServerListing answer) {
+  using namespace server_state_detail;
   if (answer.number != state.request) return false;
   if (answer.listed) {
-    const bool signed_in = state.stage == ServerStage::SignIn;
-    state.stage = ServerStage::Browsing;
+    const bool signed_in = state.stage == ServerStage::SignInPage;
+    state.stage = ServerStage::BrowsePage;
     state.listing = std::move(*answer.listed);
-    state.location = answer.location;
-    state.listed_at = std::move(answer.location);
-    state.status.reset();
+    state.location = std::move(answer.location);
+    clear_status(state);
     return signed_in;
   }
   const notebook::IoError& failure = answer.listed.error();
-  state.status = smb_error_text(failure, answer.location, state.guest);
+  show_message(state, smb_error_text(failure, answer.location, state.guest));
   const notebook::SmbFailure kind = notebook::smb_error_kind(failure);
   if (kind == notebook::SmbFailure::SignIn || kind == notebook::SmbFailure::Denied ||
-      state.stage != ServerStage::Browsing) {
+      state.stage != ServerStage::BrowsePage) {
     state.password.clear();
-    state.stage = ServerStage::SignIn;
-    return false;
+    state.stage = ServerStage::SignInPage;
   }
-  // Still browsing what was last listed: the location goes back to it, so that the next step into the
-  // listing starts from the folder it shows rather than from the one that failed.
-  state.location = state.listed_at;
   return false;
 }
 
 // --- Requests and answers ---
 
-void start_server_request(ServerBrowser& browser, std::optional<ServerRequest> request) {
-  if (request) start_browse_server(std::move(*request), browser.lister, browser.answers.first, browser.wake);
+void start_server_request(ServerDialog& dialog, std::optional<ServerRequest> request) {
+  if (request) start_browse_server(std::move(*request), dialog.lister, dialog.answers.first, dialog.wake);
 }
 
-bool take_server_answers(ServerBrowser& browser) {
-  bool signed_in = false;
-  while (std::optional<ServerListing> answer = browser.answers.second.try_receive())
-    signed_in = apply_server_result(browser.state, std::move(*answer)) || signed_in;
+std::optional<SmbLocation> take_server_answers(ServerDialog& dialog) {
+  std::optional<SmbLocation> signed_in;
+  while (std::optional<ServerListing> answer = dialog.answers.second.try_receive()) {
+    SmbLocation location = answer->location;
+    if (apply_server_result(dialog.state, std::move(*answer))) signed_in = std::move(location);
+  }
   return signed_in;
 }
 

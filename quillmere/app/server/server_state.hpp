@@ -22,7 +22,9 @@
 
 namespace quillmere {
 
-enum class ServerStage : std::uint8_t { Address = 0, SignIn = 1, Browsing = 2 };
+enum class ServerStage : std::uint8_t { AddressPage = 0, SignInPage = 1, BrowsePage = 2 };
+// The "Remember this password" choice: unavailable without the keyring's client.
+enum class RememberOption : std::uint8_t { Unavailable = 0, Off = 1, On = 2 };
 
 inline constexpr std::string_view kServerLoading = "Loading\u2026";
 inline constexpr std::string_view kServerConnecting = "Connecting\u2026";
@@ -35,35 +37,43 @@ struct ServerDialogState {
   std::string name;
   std::string password;  // never shown, logged or stored from here
   std::string domain;
-  bool guest = false;
-  ServerStage stage = ServerStage::Address;
+  ServerFolder listing;  // what the last accepted answer gave for `location`
+  // Set when an address is read, then replaced only by the location of each accepted answer; a request
+  // is made for a copy, so a folder that fails to open leaves the one shown.
   std::optional<SmbLocation> location;
-  ServerFolder listing;  // what the last answer gave for `listed_at`
-  std::uint64_t request = 0;
-  std::optional<std::string> status;
-  bool keep_password_offered = false;  // the keyring's client is there
-  std::optional<SmbLocation> listed_at;
+  // The local path the form was opened for (on an SMB mount, or any text that is no server address).
+  std::optional<std::string> local_path;
+  std::optional<std::string> status;  // busy (`busy` set) or a message; none: no status line
+  bool busy = false;
+  std::uint64_t request = 0;  // the generation: raised by every request and by Back from the sign-in
+  bool guest = false;
+  bool open_when_ready = false;
+  ServerStage stage = ServerStage::AddressPage;
+  RememberOption remember = RememberOption::Unavailable;
 };
 
-[[nodiscard]] ServerDialogState new_server_dialog_state(std::string address, bool keep_password_offered);
+[[nodiscard]] ServerDialogState new_server_dialog_state(std::string address, bool remember_available);
 
-// The sign-in a request carries (ServerCredentials, opening.hpp). A guest signs in with nothing;
-// otherwise the name and domain trimmed of white space, the password as typed.
-[[nodiscard]] ServerCredentials server_credentials(const ServerDialogState& state);
+// The sign-in a request carries. A guest signs in with nothing; otherwise the name and domain trimmed
+// of white space, the password as typed.
+[[nodiscard]] ServerCredentials server_dialog_credentials(const ServerDialogState& state);
 
-// Connect. At the address: the address read (its user and domain fill the form), the sign-in next, no
-// request; an address that is neither "smb://…" nor "//…" or "\\…" only shows the hint. At the sign-in:
-// the request for the location, unless the name is blank and not a guest. While browsing: nothing.
-[[nodiscard]] std::optional<ServerRequest> server_connect_request(ServerDialogState& state);
+// Connect (or Enter). At the address: the address read (its user and domain fill the form), the
+// sign-in next, no request; an address that is neither "smb://…" nor "//…" or "\\…" only shows the
+// hint. At the sign-in: the request for the location with the typed user, unless the name is blank and
+// not a guest. While browsing: nothing.
+[[nodiscard]] std::optional<ServerRequest> pending_server_entry(ServerDialogState& state);
 // Opens the share or folder at `index` of the listing; nothing for an index past it.
-[[nodiscard]] std::optional<ServerRequest> server_open_entry(ServerDialogState& state, std::size_t index);
-// Back: while browsing, the folder above (or the server's shares above a share's top); from the
-// server's shares, the sign-in. Before browsing, the address again. Every step back makes a pending
-// answer stale.
-[[nodiscard]] std::optional<ServerRequest> server_go_up(ServerDialogState& state);
+[[nodiscard]] std::optional<ServerRequest> server_dialog_open_folder(ServerDialogState& state, std::size_t index);
+// The level above the location: the folder above, or the server's shares above a share's top; nothing
+// at the server's top or without a location.
+[[nodiscard]] std::optional<ServerRequest> server_dialog_up(ServerDialogState& state);
+// Back: while browsing, server_dialog_up, and the sign-in again at the server's top; from the sign-in,
+// the address again. Every step back makes a pending answer stale.
+[[nodiscard]] std::optional<ServerRequest> server_dialog_back(ServerDialogState& state);
 // The login a notebook is opened with: only while browsing a folder of a share that holds sections or
 // a notebook's table of contents.
-[[nodiscard]] std::optional<ServerLogin> server_open_request(const ServerDialogState& state);
+[[nodiscard]] std::optional<ServerLogin> server_dialog_target(const ServerDialogState& state);
 
 // Applies a listing thread's answer; true when it completed a sign-in (the form may then keep the
 // password). A stale answer changes nothing.
@@ -73,7 +83,7 @@ bool apply_server_result(ServerDialogState& state, ServerListing answer);
 
 // The form's state with the channel its answers come back on. Dropping it drops the answers still on
 // their way: the threads find no receiver and their listings go.
-struct ServerBrowser {
+struct ServerDialog {
   ServerDialogState state;
   ServerLister lister = list_server_folder;
   std::function<void()> wake;  // after each answer is sent, from the listing thread
@@ -82,8 +92,9 @@ struct ServerBrowser {
 };
 
 // Starts a listing thread for the request, when there is one.
-void start_server_request(ServerBrowser& browser, std::optional<ServerRequest> request);
-// Applies every answer that came back, in the order they came; true when one completed a sign-in.
-bool take_server_answers(ServerBrowser& browser);
+void start_server_request(ServerDialog& dialog, std::optional<ServerRequest> request);
+// Applies every answer that came back, in the order they came; the location of the last one that
+// completed a sign-in.
+std::optional<SmbLocation> take_server_answers(ServerDialog& dialog);
 
 }  // namespace quillmere

@@ -8,6 +8,7 @@
 #include "quillmere/app/body/notices.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/welcome.hpp"
+#include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
@@ -342,14 +343,15 @@ TEST(Welcome, SavedServerRows) {
   EXPECT_GT(ui::ui_last_rect(state->ui, row(0, "connect"))->y0, ui::ui_last_rect(state->ui, welcome_row("server"))->y1);
   EXPECT_GT(ui::ui_last_rect(state->ui, row(2, "connect"))->y0, ui::ui_last_rect(state->ui, row(1, "connect"))->y1);
 
-  // Connecting asks for the server dialog; two rows in one frame: the later one.
+  // Connecting asks for the server dialog at that server; two rows in one frame: the later one.
   bt::click(state->ui, row(0, "connect"));
   bt::click(state->ui, row(2, "connect"));
   bt::frame(*state, {1180, 760});
   ASSERT_EQ(state->outcomes.size(), 1u);
-  const auto* connect = std::get_if<action::Welcome>(&state->outcomes.front());
+  const auto* connect = std::get_if<action::ShowServerDialog>(&state->outcomes.front());
   ASSERT_NE(connect, nullptr);
-  EXPECT_EQ(connect->request, WelcomeAction::OpenServer);
+  EXPECT_EQ(connect->location, std::optional<std::string>("smb://old"));
+  EXPECT_TRUE(connect->saved);
   EXPECT_EQ(state->settings.servers.size(), 3u);
   state->outcomes.clear();
 

@@ -36,10 +36,10 @@ ServerFolder folders(Names names, Names sections = {}, bool notebook = false) {
 // A form signed in at smb://nas, browsing its shares.
 ServerDialogState browsing_shares(Names names = {"notes", "public"}) {
   ServerDialogState state = new_server_dialog_state("smb://nas", false);
-  EXPECT_FALSE(server_connect_request(state).has_value());
+  EXPECT_FALSE(pending_server_entry(state).has_value());
   state.name = "ann";
   state.password = "pw";
-  const std::optional<ServerRequest> connect = server_connect_request(state);
+  const std::optional<ServerRequest> connect = pending_server_entry(state);
   EXPECT_TRUE(connect.has_value());
   if (connect) {
     EXPECT_TRUE(apply_server_result(state, listed(*connect, shares(std::move(names)))));
@@ -72,15 +72,15 @@ TEST(ServerForm, ConnectAtTheAddress) {
     SCOPED_TRACE(c.address);
     ServerDialogState state = new_server_dialog_state(c.address, true);
     const std::uint64_t number = state.request;
-    EXPECT_FALSE(server_connect_request(state).has_value()) << "nothing is asked of the server yet";
+    EXPECT_FALSE(pending_server_entry(state).has_value()) << "nothing is asked of the server yet";
     EXPECT_EQ(state.request, number);
     if (!c.accepted) {
-      EXPECT_EQ(state.stage, ServerStage::Address);
+      EXPECT_EQ(state.stage, ServerStage::AddressPage);
       EXPECT_EQ(state.status, std::string(kServerAddressHint));
       EXPECT_FALSE(state.location.has_value());
       continue;
     }
-    EXPECT_EQ(state.stage, ServerStage::SignIn);
+    EXPECT_EQ(state.stage, ServerStage::SignInPage);
     EXPECT_FALSE(state.status.has_value());
     EXPECT_EQ(state.name, c.name);
     EXPECT_EQ(state.domain, c.domain);
@@ -107,18 +107,18 @@ TEST(ServerForm, ConnectAtTheSignIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ServerDialogState state = new_server_dialog_state("smb://nas/notes", false);
-    (void)server_connect_request(state);
+    (void)pending_server_entry(state);
     state.name = c.name;
     state.domain = c.domain;
     state.password = " pw ";
     state.guest = c.guest;
     const std::uint64_t number = state.request;
-    const std::optional<ServerRequest> request = server_connect_request(state);
+    const std::optional<ServerRequest> request = pending_server_entry(state);
     ASSERT_EQ(request.has_value(), c.sent.has_value());
     if (!request) {
       EXPECT_EQ(state.status, std::string(kServerNameHint));
       EXPECT_EQ(state.request, number);
-      EXPECT_EQ(state.stage, ServerStage::SignIn);
+      EXPECT_EQ(state.stage, ServerStage::SignInPage);
       continue;
     }
     EXPECT_EQ(state.status, std::string(kServerConnecting));
@@ -127,15 +127,18 @@ TEST(ServerForm, ConnectAtTheSignIn) {
     EXPECT_EQ(request->login.user, c.sent->user);
     EXPECT_EQ(request->login.password, c.sent->password);
     EXPECT_EQ(request->login.domain, c.sent->domain);
-    EXPECT_EQ(request->login.location, *state.location);
+    // The location sent names the user who signs in, so the answer says who it was.
+    SmbLocation sent = *state.location;
+    sent.user = c.sent->user.empty() ? std::nullopt : std::optional<std::string>(c.sent->user);
+    EXPECT_EQ(request->login.location, sent);
   }
 }
 
 TEST(ServerForm, BrowsingOpensSharesAndFoldersAndGoesBackUp) {
   ServerDialogState state = browsing_shares();
-  EXPECT_EQ(state.stage, ServerStage::Browsing);
-  EXPECT_FALSE(server_connect_request(state).has_value()) << "Connect does nothing while browsing";
-  EXPECT_FALSE(server_open_entry(state, 2).has_value()) << "past the listing";
+  EXPECT_EQ(state.stage, ServerStage::BrowsePage);
+  EXPECT_FALSE(pending_server_entry(state).has_value()) << "Connect does nothing while browsing";
+  EXPECT_FALSE(server_dialog_open_folder(state, 2).has_value()) << "past the listing";
 
   // Into a share, then a folder at its top, then one below it.
   struct Step {
@@ -150,7 +153,7 @@ TEST(ServerForm, BrowsingOpensSharesAndFoldersAndGoesBackUp) {
       {0, folders({}, {"Plans.one"}), "public", "Work/2024"},
   };
   for (const Step& step : steps) {
-    const std::optional<ServerRequest> request = server_open_entry(state, step.entry);
+    const std::optional<ServerRequest> request = server_dialog_open_folder(state, step.entry);
     ASSERT_TRUE(request.has_value()) << step.path;
     EXPECT_EQ(state.status, std::string(kServerLoading));
     EXPECT_EQ(request->login.location.share, step.share);
@@ -163,7 +166,7 @@ TEST(ServerForm, BrowsingOpensSharesAndFoldersAndGoesBackUp) {
   // Back: the folder above, the share's top, the server's shares, then the sign-in.
   for (const auto& [share, path] : std::vector<std::pair<std::string_view, std::string_view>>{
            {"public", "Work"}, {"public", ""}, {"", ""}}) {
-    const std::optional<ServerRequest> request = server_go_up(state);
+    const std::optional<ServerRequest> request = server_dialog_back(state);
     ASSERT_TRUE(request.has_value()) << path;
     EXPECT_EQ(request->login.location.share, share);
     EXPECT_EQ(request->login.location.path, path);
@@ -171,11 +174,11 @@ TEST(ServerForm, BrowsingOpensSharesAndFoldersAndGoesBackUp) {
     (void)apply_server_result(state, listed(*request, share.empty() ? shares({"notes"}) : folders({"x"})));
   }
   const std::uint64_t number = state.request;
-  EXPECT_FALSE(server_go_up(state).has_value());
-  EXPECT_EQ(state.stage, ServerStage::SignIn);
+  EXPECT_FALSE(server_dialog_back(state).has_value());
+  EXPECT_EQ(state.stage, ServerStage::SignInPage);
   EXPECT_GT(state.request, number);
-  EXPECT_FALSE(server_go_up(state).has_value());
-  EXPECT_EQ(state.stage, ServerStage::Address);
+  EXPECT_FALSE(server_dialog_back(state).has_value());
+  EXPECT_EQ(state.stage, ServerStage::AddressPage);
 }
 
 TEST(ServerForm, ANotebookFolderIsOpenedWithTheSignIn) {
@@ -193,11 +196,11 @@ TEST(ServerForm, ANotebookFolderIsOpenedWithTheSignIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ServerDialogState state = browsing_shares();
-    EXPECT_FALSE(server_open_request(state).has_value()) << "the server's shares are no notebook";
-    const std::optional<ServerRequest> request = server_open_entry(state, 0);
+    EXPECT_FALSE(server_dialog_target(state).has_value()) << "the server's shares are no notebook";
+    const std::optional<ServerRequest> request = server_dialog_open_folder(state, 0);
     ASSERT_TRUE(request.has_value());
     (void)apply_server_result(state, listed(*request, c.folder));
-    const std::optional<ServerLogin> opened = server_open_request(state);
+    const std::optional<ServerLogin> opened = server_dialog_target(state);
     ASSERT_EQ(opened.has_value(), c.opens);
     if (!opened) continue;
     EXPECT_EQ(opened->location.share, "notes");
@@ -208,12 +211,12 @@ TEST(ServerForm, ANotebookFolderIsOpenedWithTheSignIn) {
 
 TEST(ServerForm, AnAnswerTheUserMovedPastIsDropped) {
   ServerDialogState state = browsing_shares();
-  const std::optional<ServerRequest> share = server_open_entry(state, 0);
+  const std::optional<ServerRequest> share = server_dialog_open_folder(state, 0);
   ASSERT_TRUE(share);
   (void)apply_server_result(state, listed(*share, folders({"Work"})));
-  const std::optional<ServerRequest> into = server_open_entry(state, 0);  // notes/Work
+  const std::optional<ServerRequest> into = server_dialog_open_folder(state, 0);  // notes/Work
   ASSERT_TRUE(into);
-  const std::optional<ServerRequest> back = server_go_up(state);  // before Work's answer
+  const std::optional<ServerRequest> back = server_dialog_back(state);  // before Work's answer
   ASSERT_TRUE(back);
   EXPECT_FALSE(apply_server_result(state, listed(*into, folders({"Late"}))));
   EXPECT_EQ(state.listing.folders, Names{"Work"}) << "the earlier listing stays";
@@ -226,15 +229,15 @@ TEST(ServerForm, AnAnswerTheUserMovedPastIsDropped) {
 
   // Back to the address while connecting: the sign-in's answer finds nothing to do.
   ServerDialogState connecting = new_server_dialog_state("smb://nas", false);
-  (void)server_connect_request(connecting);
+  (void)pending_server_entry(connecting);
   connecting.guest = true;
-  const std::optional<ServerRequest> connect = server_connect_request(connecting);
+  const std::optional<ServerRequest> connect = pending_server_entry(connecting);
   ASSERT_TRUE(connect);
-  EXPECT_FALSE(server_go_up(connecting).has_value());
-  EXPECT_EQ(connecting.stage, ServerStage::Address);
+  EXPECT_FALSE(server_dialog_back(connecting).has_value());
+  EXPECT_EQ(connecting.stage, ServerStage::AddressPage);
   EXPECT_FALSE(connecting.status.has_value());
   EXPECT_FALSE(apply_server_result(connecting, listed(*connect, shares({"notes"}))));
-  EXPECT_EQ(connecting.stage, ServerStage::Address);
+  EXPECT_EQ(connecting.stage, ServerStage::AddressPage);
 }
 
 TEST(ServerForm, FailuresAtSignInAndWhileBrowsing) {
@@ -248,48 +251,48 @@ TEST(ServerForm, FailuresAtSignInAndWhileBrowsing) {
     std::string_view status;
   };
   const Case cases[] = {
-      {"wrong password", false, SmbFailure::SignIn, ServerStage::SignIn, false, "The name or password is incorrect."},
-      {"unreachable before connecting", false, SmbFailure::Unreachable, ServerStage::SignIn, false,
+      {"wrong password", false, SmbFailure::SignIn, ServerStage::SignInPage, false, "The name or password is incorrect."},
+      {"unreachable before connecting", false, SmbFailure::Unreachable, ServerStage::SignInPage, false,
        "Can\u2019t reach \u201Cnas\u201D. Check the address and that the server is on this network."},
-      {"refused while browsing", true, SmbFailure::SignIn, ServerStage::SignIn, false,
+      {"refused while browsing", true, SmbFailure::SignIn, ServerStage::SignInPage, false,
        "The name or password is incorrect."},
-      {"folder denied while browsing", true, SmbFailure::Denied, ServerStage::SignIn, false,
+      {"folder denied while browsing", true, SmbFailure::Denied, ServerStage::SignInPage, false,
        "This account can\u2019t open \u201Cnotes\u201D. Sign in with another account."},
-      {"missing folder while browsing", true, SmbFailure::NoShare, ServerStage::Browsing, true,
+      {"missing folder while browsing", true, SmbFailure::NoShare, ServerStage::BrowsePage, true,
        "\u201Cnas\u201D has no shared folder named \u201Cnotes\u201D. Check the address."},
-      {"connection lost while browsing", true, SmbFailure::ConnectionLost, ServerStage::Browsing, true,
+      {"connection lost while browsing", true, SmbFailure::ConnectionLost, ServerStage::BrowsePage, true,
        "Couldn\u2019t connect to \u201Cnas\u201D. Try again."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ServerDialogState state = new_server_dialog_state("smb://nas", false);
-    (void)server_connect_request(state);
+    (void)pending_server_entry(state);
     state.name = "ann";
     state.password = "pw";
-    std::optional<ServerRequest> request = server_connect_request(state);
+    std::optional<ServerRequest> request = pending_server_entry(state);
     ASSERT_TRUE(request);
     if (c.browsing) {
       ASSERT_TRUE(apply_server_result(state, listed(*request, shares({"notes", "public"}))));
-      request = server_open_entry(state, 0);
+      request = server_dialog_open_folder(state, 0);
       ASSERT_TRUE(request);
     }
     EXPECT_FALSE(apply_server_result(state, failed(*request, c.failure)));
     EXPECT_EQ(state.stage, c.stage);
     EXPECT_EQ(state.password, c.password_kept ? "pw" : "");
     EXPECT_EQ(state.status, std::string(c.status));
-    if (c.stage != ServerStage::Browsing) continue;
+    if (c.stage != ServerStage::BrowsePage) continue;
     EXPECT_EQ(state.listing.shares, (Names{"notes", "public"})) << "the listing stays";
     // The location is the listed one again, so the next entry opened is the one shown.
-    const std::optional<ServerRequest> next = server_open_entry(state, 1);
+    const std::optional<ServerRequest> next = server_dialog_open_folder(state, 1);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->login.location.share, "public");
   }
 
   // A guest the server refuses is told so by the server's name.
   ServerDialogState guest = new_server_dialog_state("smb://nas:139", false);
-  (void)server_connect_request(guest);
+  (void)pending_server_entry(guest);
   guest.guest = true;
-  const std::optional<ServerRequest> request = server_connect_request(guest);
+  const std::optional<ServerRequest> request = pending_server_entry(guest);
   ASSERT_TRUE(request);
   (void)apply_server_result(guest, failed(*request, SmbFailure::SignIn));
   EXPECT_EQ(guest.status, "\u201Cnas\u201D doesn\u2019t allow guests. Sign in with a name and password.");
@@ -345,34 +348,35 @@ struct Wakes {
 TEST(ServerForm, ListingThreadsAnswerAndLateAnswersAreDropped) {
   StandInServer server;
   Wakes wakes;
-  ServerBrowser browser{new_server_dialog_state("smb://nas/notes", false), server.lister(), wakes.wake()};
-  start_server_request(browser, server_connect_request(browser.state));  // the address read; nothing asked
+  ServerDialog browser{new_server_dialog_state("smb://nas/notes", false), server.lister(), wakes.wake()};
+  start_server_request(browser, pending_server_entry(browser.state));  // the address read; nothing asked
   browser.state.name = "ann";
-  start_server_request(browser, server_connect_request(browser.state));
+  start_server_request(browser, pending_server_entry(browser.state));
   server.wait_asked(1);
   server.answer(1, folders({"Work", "Team"}));
   wakes.wait(1);
   EXPECT_TRUE(take_server_answers(browser)) << "the sign-in completed";
   EXPECT_EQ(browser.state.listing.folders, (Names{"Work", "Team"}));
 
-  // Work is opened, then Back before its answer; Work's answer comes last but is stale.
-  start_server_request(browser, server_open_entry(browser.state, 0));
-  start_server_request(browser, server_go_up(browser.state));
+  // Work is opened, then Back before its answer: Back leaves the folder shown (the share's top) for the
+  // server's shares, and Work's answer, coming last, is stale.
+  start_server_request(browser, server_dialog_open_folder(browser.state, 0));
+  start_server_request(browser, server_dialog_back(browser.state));
   server.wait_asked(3);
-  server.answer(3, folders({"Work", "Team", "New"}));
+  server.answer(3, shares({"notes", "public"}));
   wakes.wait(2);
   server.answer(2, folders({"Inside Work"}));
   wakes.wait(3);
   EXPECT_FALSE(take_server_answers(browser));
-  EXPECT_EQ(browser.state.listing.folders, (Names{"Work", "Team", "New"}));
-  EXPECT_EQ(browser.state.location->path, "");
+  EXPECT_EQ(browser.state.listing.shares, (Names{"notes", "public"}));
+  EXPECT_EQ(browser.state.location->share, "");
   EXPECT_FALSE(browser.state.status.has_value());
   EXPECT_FALSE(take_server_answers(browser)) << "nothing more came";
 
   // A form closed while a thread works: its answer finds no one and the thread still ends.
   {
-    ServerBrowser closing{browser.state, server.lister(), wakes.wake()};
-    start_server_request(closing, server_open_entry(closing.state, 1));
+    ServerDialog closing{browser.state, server.lister(), wakes.wake()};
+    start_server_request(closing, server_dialog_open_folder(closing.state, 1));
     server.wait_asked(4);
   }
   server.answer(4, folders({}));

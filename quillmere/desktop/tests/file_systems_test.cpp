@@ -20,6 +20,10 @@ constexpr std::string_view kTable =
     "//new/second /mnt/twice cifs rw,username=new 0 0\n"
     "server:/export /mnt/nfs nfs4 rw 0 0\n"
     "short line\n"
+    "//three/fields /mnt/three cifs\n"
+    "//one/top /srv cifs rw 0 0\n"
+    "//one/inner /srv/a cifs rw 0 0\n"
+    "//one/s /srv/share smb3 rw 0 0\n"
     "gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw,nosuid,user_id=1000 0 0\n";
 
 TEST(MountTable, TheSmbMountHoldingAPath) {
@@ -40,6 +44,13 @@ TEST(MountTable, TheSmbMountHoldingAPath) {
       {"/mnt/notesmore/x", std::nullopt},
       {"/mnt/nfs/x", std::nullopt},
       {"/home/ann", std::nullopt},
+      // A line of three fields is no mount.
+      {"/mnt/three/a", std::nullopt},
+      // The longest mount point holding the path, whichever line comes first.
+      {"/srv/a/x", MountedShare{"//one/inner", "x", "rw"}},
+      {"/srv/b", MountedShare{"//one/top", "b", "rw"}},
+      {"/srv/shared/x", MountedShare{"//one/top", "shared/x", "rw"}},
+      {"/srv/share/x", MountedShare{"//one/s", "x", "rw"}},
       {"relative/path", std::nullopt},
       // Shares gvfs mounted: the folder's keys in any order, values unescaped.
       {"/run/user/1000/gvfs/smb-share:domain=WORK,server=files,share=notes,user=ann/Work/Notebook",

@@ -3,6 +3,7 @@
 // emits its change signals on request, and the accessibility bus launched on it.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -42,6 +43,38 @@ inline EnvLookup environment(std::map<std::string, std::string> variables) {
     if (found == variables.end()) return std::nullopt;
     return found->second;
   };
+}
+
+// A program a test starts beside a private bus: run from `argv` with only the variables `env`
+// ("NAME=value"), its standard input the read end `input` when one is given (else the test's own), its
+// output streams thrown away when `quiet`; the process id, or -1 when it did not start.
+inline pid_t spawn_child(std::vector<std::string> argv, std::vector<std::string> env, int input = -1,
+                         bool quiet = false) {
+  std::vector<char*> args, envp;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t pid = -1;
+  const int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+// Ends a process the test started, by its id, and waits for it; nothing for none.
+inline void stop_child(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  pid = 0;
 }
 
 class PrivateBus {
@@ -98,16 +131,10 @@ class AccessibilityBus {
   static bool available() { return ::access(kLauncher, X_OK) == 0 && ::access("/usr/bin/python3", X_OK) == 0; }
 
   explicit AccessibilityBus(const PrivateBus &bus) : bus_(bus) {
-    std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
-                                    "XDG_RUNTIME_DIR=" + bus.folder().string(), "HOME=" + bus.folder().string(),
-                                    "PATH=/usr/bin:/bin"};
-    std::vector<char *> envp;
-    for (std::string &e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = kLauncher, flag = "--launch-immediately";
-    char *argv[] = {program.data(), flag.data(), nullptr};
-    if (::posix_spawn(&pid_, kLauncher, nullptr, nullptr, argv, envp.data()) != 0)
-      throw std::runtime_error("at-spi-bus-launcher did not start");
+    pid_ = spawn_child({kLauncher, "--launch-immediately"},
+                       {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "XDG_RUNTIME_DIR=" + bus.folder().string(),
+                        "HOME=" + bus.folder().string(), "PATH=/usr/bin:/bin"});
+    if (pid_ <= 0) throw std::runtime_error("at-spi-bus-launcher did not start");
     auto session = SessionBus::open(bus.env(), std::chrono::milliseconds(1000));
     if (!session) throw std::runtime_error(session.error());
     for (int i = 0; i < 100; ++i) {
@@ -136,13 +163,7 @@ class AccessibilityBus {
   }
 
  private:
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-  }
+  void stop() { stop_child(pid_); }
   const PrivateBus &bus_;
   pid_t pid_ = 0;
   std::string address_;

@@ -2,6 +2,7 @@
 // login connects to, and the name a library on a share is shown by.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -270,8 +271,18 @@ TEST(ServerFailureTexts, EachKindIsWordedForItsLocation) {
   };
   for (const Case& c : cases) {
     const SmbLocation location{std::string(c.host), "notes", "", std::string(c.path), std::nullopt};
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(smb_error_text(notebook::IoError(notebook::IoErrorKind::Other, c.failure), location, c.guest), c.text)
         << c.host << " " << c.path;
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    // Only a failure of no known kind leaves a line, naming the host without its port.
+    if (c.failure == SmbFailure::Other) {
+      EXPECT_TRUE(logged.starts_with("Connecting to " + std::string(split_host_port(c.host)) + ": ")) << logged;
+      EXPECT_TRUE(logged.ends_with("\n")) << logged;
+      EXPECT_EQ(std::ranges::count(logged, '\n'), 1) << logged;
+    } else {
+      EXPECT_EQ(logged, "") << c.host;
+    }
   }
 }
 

@@ -1,0 +1,51 @@
+#include "quillmere/app/server/server_rows.hpp"
+
+namespace quillmere::server_rows {
+
+namespace {
+
+ui::Id field_id(std::string_view key) { return ui::ui_id_with(ui::ui_id_with(ui::kRootId, "server"), key); }
+
+void text_row(ui::UiContext& ui, std::string_view label, std::string& text, const ui::NodeStyle& field, ui::Id id,
+              std::string_view placeholder, std::string_view access_name, bool masked) {
+  const float line = 2 * ui.theme.text_size;
+  ui::NodeStyle row;
+  row.width = ui::SizeSpec::fill(1);
+  row.height = ui::SizeSpec::fixed(line);
+  row.gap = 8;
+  ui::ui_add_node(ui, ui::ui_id(ui, label), row);
+  ui::NodeStyle caption;
+  caption.text = label;
+  caption.width = ui::SizeSpec::fixed(kLabelWidth);
+  caption.height = ui::SizeSpec::fixed(line);
+  caption.wrap = ui::WrapMode::Ellipsize;
+  (void)ui::ui_leaf(ui, ui::IdKey::of("label"), caption);
+  (void)ui::ui_text_field(ui, id, text, placeholder, field, masked);
+  if (ui::AccessNode* node = ui::ui_node_access(ui, id)) node->label = std::string(access_name);
+  ui::ui_pop(ui);
+}
+
+}  // namespace
+
+ui::Id name_field_id() { return field_id("user"); }
+ui::Id password_field_id() { return field_id("password"); }
+ui::Id domain_field_id() { return field_id("domain"); }
+ui::Id address_field_id() { return field_id("address"); }
+
+void name_row(ui::UiContext& ui, std::string_view label, std::string& text, const ui::NodeStyle& field) {
+  text_row(ui, label, text, field, name_field_id(), "", "Name", false);
+}
+
+void password_row(ui::UiContext& ui, std::string_view label, std::string& text, const ui::NodeStyle& field) {
+  text_row(ui, label, text, field, password_field_id(), "", "Password", true);
+}
+
+void domain_row(ui::UiContext& ui, std::string_view label, std::string& text, const ui::NodeStyle& field) {
+  text_row(ui, label, text, field, domain_field_id(), "Optional", "Domain", false);
+}
+
+void address_row(ui::UiContext& ui, std::string_view label, std::string& text, const ui::NodeStyle& field) {
+  text_row(ui, label, text, field, address_field_id(), "smb://server/share", "Server Address", false);
+}
+
+}  // namespace quillmere::server_rows

@@ -1,0 +1,487 @@
+// The "Open Notebook from Server" dialog driven through the toolkit's input as a user drives it, against
+// the notebook library's own smbd: the address, a refused and then a good sign-in whose password the
+// desktop's keyring (a daemon on a private session bus) keeps, the shares and folders, a notebook
+// opened from it and opened again with the kept password; the failure texts of servers that cannot be
+// reached or refuse guests; the recent servers; and the labelled rows the dialog is made of.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "notebook/smb/tests/test_server.hpp"
+#include "quillmere/app/server/server_dialog.hpp"
+#include "quillmere/app/server/server_rows.hpp"
+#include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/desktop/keyring.hpp"
+#include "quillmere/desktop/tests/keyring_daemon.hpp"
+#include "quillmere/desktop/tests/private_bus.hpp"
+#include "quillmere/start/settings.hpp"
+
+namespace {
+namespace server_dialog_test {
+
+using namespace quillmere;
+namespace bt = quillmere::body_testing;
+namespace fs = std::filesystem;
+namespace server_testing = notebook::smb::testing;
+
+const ui::WindowSize kSize{900, 700};
+
+ui::Id popup() { return server_popup_id(); }
+ui::Id child(std::string_view key) { return ui::ui_id_with(popup(), key); }
+ui::Id button(std::string_view key) { return ui::ui_id_with(child("buttons"), key); }
+ui::Id folder_row(std::size_t i) { return ui::ui_id_indexed(child("entries"), "folder", i); }
+ui::Id section_row(std::size_t i) { return ui::ui_id_indexed(child("entries"), "section", i); }
+
+// The text the node with that identity shows this frame; "(none)" when it is not declared.
+std::string node_text(const AppState& state, ui::Id id) {
+  for (const ui::UiNode& node : state.ui.nodes)
+    if (node.id == id) return node.text ? node.text->text() : "";
+  return "(none)";
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An environment variable set for the test and put back after it.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (saved_) ::setenv(name_, saved_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+class ServerDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state = bt::headless_state(false);
+    state->proxy = EventProxy::unwoken();
+    state->cache_dir = folder / "cache";
+    state->settings_path = folder / "settings.json";
+    bt::settle(*state, kSize, 1);
+  }
+
+  ServerDialogState& form() { return state->server_dialog->state; }
+
+  // Frames until `done` holds (the dialog's threads answer meanwhile), at most 15 s.
+  bool frames_until(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < until) {
+      (void)state->proxy.take();
+      bt::frame(*state, kSize);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  }
+  // Frames until the dialog waits for nothing.
+  bool answered() {
+    return frames_until([&] { return !state->server_dialog || !form().busy; });
+  }
+  void click(ui::Id id) {
+    bt::click(state->ui, id);
+    bt::frame(*state, kSize);
+  }
+
+  bt::TempFolder folder;
+  std::unique_ptr<AppState> state;
+};
+
+// A notebook "Team" of two sections in a folder of the test server's share.
+struct ShareNotebook {
+  const server_testing::TestServer* server = nullptr;
+  std::string folder;  // its folder at the share's top, removed at the end
+  std::string address() const { return "127.0.0.1:" + std::to_string(server->port); }
+  ShareNotebook() = default;
+  ShareNotebook(const ShareNotebook&) = delete;
+  ShareNotebook& operator=(const ShareNotebook&) = delete;
+  ~ShareNotebook() {
+    std::error_code ignored;
+    if (server && !folder.empty()) fs::remove_all(fs::path(server->share_path()) / folder, ignored);
+  }
+};
+
+void share_notebook(const bt::TempFolder& scratch, ShareNotebook& made) {
+  if (server_testing::servers_unavailable()) return;
+  made.server = server_testing::server(server_testing::ServerKind::Signed);
+  if (!made.server) return;
+  made.folder = "dialog-" + std::to_string(::getpid());
+  const fs::path place = fs::path(made.server->share_path()) / made.folder;
+  fs::remove_all(place);
+  fs::create_directories(place);
+  bt::write_notebook(scratch, "Team", {{"Plans.one", "Plan", std::nullopt}, {"Notes.one", "Note", std::nullopt}});
+  fs::copy(scratch / "Team", place / "Team", fs::copy_options::recursive);
+  // Listed whatever the ending's case; shown without it only when it is exactly ".one".
+  fs::rename(place / "Team" / "Notes.one", place / "Team" / "Notes.ONE");
+}
+
+TEST_F(ServerDialogTest, SignInBrowseAndOpenANotebookWithThePasswordTheKeyringKept) {
+  ShareNotebook share;
+  share_notebook(folder, share);
+  if (!share.server) GTEST_SKIP() << "the test server cannot run here";
+  if (!desktop_testing::KeyringDaemon::available()) GTEST_SKIP() << "the keyring daemon is missing";
+  const desktop_testing::PrivateBus bus;
+  const desktop_testing::KeyringDaemon daemon(bus);
+  const ScopedVariable session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  const ScopedVariable path("PATH", "/usr/bin:/bin");
+  // A prompt would be refused: every password below comes from the form or the keyring.
+  const ScopedVariable prompt("QUILLMERE_DIALOG_PROGRAM", (fs::path(QUILLMERE_TESTDATA) / "desktop" / "dialog-standin").string());
+  const ScopedVariable refused("QUILLMERE_STANDIN_STATUS", "1");
+
+  open_server_dialog(*state, std::nullopt);
+  bt::frame(*state, kSize);
+  ASSERT_TRUE(state->server_dialog.has_value());
+  EXPECT_EQ(form().stage, ServerStage::AddressPage);
+  EXPECT_EQ(state->ui.focused, server_rows::address_field_id());
+  EXPECT_EQ(form().remember, RememberOption::Off) << "secret-tool is on the path";
+
+  // An address the dialog cannot read keeps it on the address page with the hint.
+  form().address = "nas/notes";
+  click(button("connect"));
+  EXPECT_EQ(form().stage, ServerStage::AddressPage);
+  EXPECT_EQ(form().status, std::optional<std::string>("Enter an address like smb://server/share/folder."));
+
+  form().address = "smb://" + share.address();
+  bt::key(state->ui, draw::NamedKey::Enter);  // Enter in the address field
+  bt::frame(*state, kSize);
+  ASSERT_EQ(form().stage, ServerStage::SignInPage);
+  EXPECT_FALSE(form().status.has_value());
+  bt::frame(*state, kSize);
+  EXPECT_EQ(state->ui.focused, server_rows::name_field_id()) << "the name is empty";
+  ASSERT_TRUE(ui::ui_last_rect(state->ui, child("remember")).has_value());
+
+  click(button("connect"));
+  EXPECT_EQ(form().status, std::optional<std::string>("Enter your name, or connect as a guest."));
+
+  // A wrong password: the text, the password emptied, still signing in.
+  form().name = server_testing::kUser;
+  form().password = "wrong";
+  click(button("connect"));
+  EXPECT_TRUE(form().busy);
+  EXPECT_EQ(form().status, std::optional<std::string>("Connecting\u2026"));
+  ASSERT_TRUE(answered());
+  EXPECT_EQ(form().stage, ServerStage::SignInPage);
+  EXPECT_EQ(form().status, std::optional<std::string>("The name or password is incorrect."));
+  EXPECT_EQ(form().password, "");
+
+  // The right one, remembered.
+  form().password = server_testing::kPassword;
+  click(child("remember"));
+  EXPECT_EQ(form().remember, RememberOption::On);
+  click(button("connect"));
+  ASSERT_TRUE(answered());
+  ASSERT_EQ(form().stage, ServerStage::BrowsePage) << form().status.value_or("");
+  EXPECT_EQ(form().listing.shares, std::vector<std::string>{"notes"});
+  const std::string recent = "smb://" + std::string(server_testing::kUser) + "@" + share.address();
+  EXPECT_EQ(state->settings.servers, std::vector<std::string>{recent});
+  const std::string stored = file_text(*state->settings_path);
+  EXPECT_NE(stored.find(recent), std::string::npos) << stored;
+  EXPECT_EQ(stored.find(server_testing::kPassword), std::string::npos) << "no password in the settings";
+  const auto kept = keyring_lookup({share.address(), server_testing::kUser, ""}, KeyringAccess{std::nullopt, false});
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->password, server_testing::kPassword);
+
+  // The shares, then the folder, then the notebook; no notebook yet, so Open waits.
+  bt::frame(*state, kSize);
+  EXPECT_EQ(form().status, std::nullopt);
+  ASSERT_TRUE(ui::ui_last_rect(state->ui, child("status")).has_value()) << "the hint";
+  click(folder_row(0));
+  EXPECT_EQ(form().status, std::optional<std::string>("Loading\u2026"));
+  ASSERT_TRUE(answered());
+  ASSERT_EQ(form().location->share, "notes");
+  const auto at = std::ranges::find(form().listing.folders, share.folder);
+  ASSERT_NE(at, form().listing.folders.end());
+  bt::frame(*state, kSize);
+  click(folder_row(static_cast<std::size_t>(at - form().listing.folders.begin())));
+  ASSERT_TRUE(answered());
+  ASSERT_EQ(form().listing.folders, std::vector<std::string>{"Team"});
+  bt::frame(*state, kSize);
+  click(folder_row(0));
+  ASSERT_TRUE(answered());
+  EXPECT_TRUE(form().listing.notebook);
+  EXPECT_EQ(form().listing.sections, (std::vector<std::string>{"Notes.ONE", "Plans.one"}));
+  bt::frame(*state, kSize);
+  // Rows show a section's name without ".one", compared exactly; the breadcrumb drops the port.
+  EXPECT_EQ(node_text(*state, section_row(0)), "Notes.ONE");
+  EXPECT_EQ(node_text(*state, section_row(1)), "Plans");
+  EXPECT_EQ(node_text(*state, child("place")), "127.0.0.1 \u25B8 notes \u25B8 " + share.folder + " \u25B8 Team");
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, child("status")).has_value()) << "a notebook: no hint";
+
+  click(button("open"));
+  EXPECT_FALSE(state->server_dialog.has_value());
+  bt::finish_jobs(*state);
+  ASSERT_TRUE(frames_until([&] { return state->library.has_value(); }));
+  const std::string url = "smb://" + std::string(server_testing::kUser) + "@" + share.address() + "/notes/" +
+                          share.folder + "/Team";
+  ASSERT_TRUE(state->library.has_value());
+  EXPECT_EQ(state->library->path, url);
+  ASSERT_TRUE(state->section_view.has_value());
+
+  // The same notebook asked for by its address: the keyring's password signs in without a prompt, and
+  // the notebook already shown is left as it is.
+  open_server_dialog(*state, url);
+  ASSERT_TRUE(state->server_dialog.has_value());
+  EXPECT_EQ(form().stage, ServerStage::SignInPage);
+  EXPECT_EQ(form().status, std::optional<std::string>("Connecting\u2026"));
+  ASSERT_TRUE(frames_until([&] { return !state->server_dialog.has_value(); }));
+  EXPECT_EQ(state->library->path, url);
+  EXPECT_EQ(state->settings.servers, std::vector<std::string>{recent}) << "one entry for the same server and user";
+}
+
+TEST_F(ServerDialogTest, ServersThatCannotBeReachedOrRefuseGuestsAreNamedInTheStatus) {
+  if (server_testing::servers_unavailable()) GTEST_SKIP() << "the test server cannot run here";
+  const server_testing::TestServer* signed_server = server_testing::server(server_testing::ServerKind::Signed);
+  ASSERT_NE(signed_server, nullptr);
+  const server_testing::StubServer closing(server_testing::StubServer::Mode::Close);
+  struct Case {
+    std::string address;
+    bool guest;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"smb://" + closing.address() + "/notes", false,
+       "Can\u2019t reach \u201C127.0.0.1\u201D. Check the address and that the server is on this network."},
+      {"smb://127.0.0.1:" + std::to_string(signed_server->port) + "/notes", true,
+       "\u201C127.0.0.1\u201D doesn\u2019t allow guests. Sign in with a name and password."},
+      {"smb://127.0.0.1:" + std::to_string(signed_server->port) + "/nosuch", false,
+       "\u201C127.0.0.1\u201D has no shared folder named \u201Cnosuch\u201D. Check the address."},
+  };
+  for (const Case& c : cases) {
+    open_server_dialog(*state, std::nullopt);
+    bt::frame(*state, kSize);
+    form().address = c.address;
+    click(button("connect"));
+    ASSERT_EQ(form().stage, ServerStage::SignInPage) << c.address;
+    bt::frame(*state, kSize);
+    if (c.guest) {
+      click(child("guest"));
+      EXPECT_TRUE(form().guest);
+    } else {
+      form().name = server_testing::kUser;
+      form().password = server_testing::kPassword;
+    }
+    click(button("connect"));
+    ASSERT_TRUE(answered()) << c.address;
+    EXPECT_EQ(form().stage, ServerStage::SignInPage) << c.address;
+    EXPECT_EQ(form().status, std::optional<std::string>(c.status)) << c.address;
+    EXPECT_TRUE(state->settings.servers.empty()) << "a failed sign-in is not remembered";
+    click(button("cancel"));
+    EXPECT_FALSE(state->server_dialog.has_value());
+    EXPECT_FALSE(ui::ui_popup_is_open(state->ui, popup()));
+  }
+}
+
+TEST_F(ServerDialogTest, RecentServersReconnectOrAreForgotten) {
+  // Nothing listens on port 1, so connecting fails at once.
+  state->settings.servers = {"smb://ann@nas", "smb://127.0.0.1:1"};
+  open_server_dialog(*state, std::nullopt);
+  bt::frame(*state, kSize);
+  bt::frame(*state, kSize);
+  const auto saved = [&](std::size_t i, std::string_view key) {
+    return ui::ui_id_with(ui::ui_id_indexed(popup(), "saved", i), key);
+  };
+  EXPECT_EQ(node_text(*state, child("recent")), "Recent Servers");
+  EXPECT_EQ(node_text(*state, saved(0, "connect")), "ann@nas");
+  const ui::AccessNode* remove = ui::ui_node_access(state->ui, saved(0, "remove"));
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(remove->label, std::optional<std::string>("Remove ann@nas"));
+  click(saved(0, "remove"));
+  EXPECT_EQ(state->settings.servers, std::vector<std::string>{"smb://127.0.0.1:1"});
+  EXPECT_EQ(load_settings(*state->settings_path).servers, std::vector<std::string>{"smb://127.0.0.1:1"});
+
+  // A server without a user is a guest's: connecting to it signs in as one and opens nothing by itself.
+  bt::frame(*state, kSize);
+  click(saved(0, "connect"));
+  ASSERT_TRUE(state->server_dialog.has_value());
+  EXPECT_EQ(form().address, "smb://127.0.0.1:1");
+  EXPECT_TRUE(form().guest);
+  EXPECT_FALSE(form().open_when_ready);
+  EXPECT_EQ(form().status, std::optional<std::string>("Connecting\u2026"));
+  // Back while connecting: the address again, and the late answer finds nothing to do.
+  bt::frame(*state, kSize);
+  click(button("back"));
+  EXPECT_EQ(form().stage, ServerStage::AddressPage);
+  EXPECT_FALSE(form().status.has_value());
+}
+
+TEST_F(ServerDialogTest, ConnectPressedAgainWhileConnectingSendsNothingMore) {
+  open_server_dialog(*state, std::nullopt);
+  bt::frame(*state, kSize);
+  form().address = "smb://nas/notes";
+  click(button("connect"));
+  form().name = "ann";
+  // A server that answers only when the test lets it.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> asked{0};
+  state->server_dialog->lister = [released, &asked](const ServerRequest& request) {
+    ++asked;
+    released.wait();
+    return ServerListing{request.login.location, request.number, ServerFolder{{"Work"}, {}, false, {}}};
+  };
+  click(button("connect"));
+  const std::uint64_t sent = form().request;
+  click(button("connect"));
+  bt::key(state->ui, draw::NamedKey::Enter);
+  bt::frame(*state, kSize);
+  EXPECT_EQ(form().request, sent);
+  EXPECT_TRUE(form().busy);
+  release.set_value();
+  ASSERT_TRUE(answered());
+  EXPECT_EQ(asked.load(), 1);
+  EXPECT_EQ(form().stage, ServerStage::BrowsePage);
+  EXPECT_EQ(state->settings.servers, std::vector<std::string>{"smb://ann@nas"});
+}
+
+TEST_F(ServerDialogTest, APathOnNoMountOpensTheAddressPageWithItsHint) {
+  open_server_dialog(*state, (folder / "not a share").string());
+  ASSERT_TRUE(state->server_dialog.has_value());
+  EXPECT_EQ(form().stage, ServerStage::AddressPage);
+  EXPECT_EQ(form().address, "");
+  EXPECT_EQ(form().local_path, std::optional<std::string>((folder / "not a share").string()));
+  EXPECT_EQ(form().status, std::optional<std::string>("Enter an address like smb://server/share/folder."));
+}
+
+TEST_F(ServerDialogTest, TheLabelledRowsLineUpAndTellTheirFields) {
+  open_server_dialog(*state, std::nullopt);
+  bt::frame(*state, kSize);
+  form().address = "smb://nas";
+  click(button("connect"));
+  bt::frame(*state, kSize);
+  struct Case {
+    std::string_view label;
+    ui::Id field;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {"Name:", server_rows::name_field_id(), "Name"},
+      {"Password:", server_rows::password_field_id(), "Password"},
+      {"Domain:", server_rows::domain_field_id(), "Domain"},
+  };
+  const float u = state->ui.theme.text_size;
+  std::optional<float> field_left;
+  for (const Case& c : cases) {
+    const ui::Id row = ui::ui_id_with(popup(), c.label);
+    const std::optional<ui::Rect> label = ui::ui_last_rect(state->ui, ui::ui_id_with(row, "label"));
+    const std::optional<ui::Rect> field = ui::ui_last_rect(state->ui, c.field);
+    ASSERT_TRUE(label && field) << c.label;
+    EXPECT_FLOAT_EQ(label->x1 - label->x0, 110) << c.label;
+    EXPECT_FLOAT_EQ(field->x0 - label->x1, 8) << c.label;
+    EXPECT_FLOAT_EQ(ui::ui_last_rect(state->ui, row)->y1 - ui::ui_last_rect(state->ui, row)->y0, 2 * u) << c.label;
+    if (field_left) {
+      EXPECT_FLOAT_EQ(field->x0, *field_left) << "the fields line up";
+    }
+    field_left = field->x0;
+    const ui::AccessNode* node = ui::ui_node_access(state->ui, c.field);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->label, std::optional<std::string>(c.name));
+  }
+  // The password shows bullets only, to assistive technology as on the screen.
+  form().password = "s3cret";
+  bt::frame(*state, kSize);
+  EXPECT_EQ(node_text(*state, server_rows::password_field_id()), "\u2022\u2022\u2022\u2022\u2022\u2022");
+  const ui::AccessNode* password = ui::ui_node_access(state->ui, server_rows::password_field_id());
+  ASSERT_NE(password, nullptr);
+  EXPECT_EQ(password->value.value_or("").find("s3cret"), std::string::npos);
+}
+
+
+// Each sign-in puts its server in front of the recent list once; a guest's is the host alone and keeps
+// no password, even with the remember choice on, while a named user's goes to the keyring's client.
+TEST_F(ServerDialogTest, SignInsAreRememberedOnceAndOnlyANamedUsersPasswordIsKept) {
+  fs::create_directories(folder / "bin");
+  const fs::path client = folder / "bin" / "secret-tool";
+  std::ofstream(client) << "#!/bin/sh\n{ printf '%s|' \"$@\"; /bin/cat; printf '\\n'; } >> '"
+                        << (folder / "kept").string() << "'\n";
+  fs::permissions(client, fs::perms::owner_all);
+  const ScopedVariable path("PATH", (folder / "bin").string());
+  state->settings.servers = {"smb://old", "smb://ann@nas"};
+  const auto sign_in = [&](bool guest) {
+    open_server_dialog(*state, std::nullopt);
+    bt::frame(*state, kSize);
+    state->server_dialog->lister = [](const ServerRequest& request) {
+      return ServerListing{request.login.location, request.number, ServerFolder{{}, {}, false, {"notes"}}};
+    };
+    form().address = "smb://nas:1445";
+    click(button("connect"));
+    form().name = "ann";
+    form().password = "pw 1";
+    form().guest = guest;
+    form().remember = RememberOption::On;
+    click(button("connect"));
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(form().stage, ServerStage::BrowsePage);
+  };
+  sign_in(true);
+  EXPECT_EQ(state->settings.servers, (std::vector<std::string>{"smb://nas:1445", "smb://old", "smb://ann@nas"}));
+  EXPECT_FALSE(fs::exists(folder / "kept")) << "a guest keeps no password";
+  sign_in(false);
+  sign_in(false);
+  EXPECT_EQ(state->settings.servers,
+            (std::vector<std::string>{"smb://ann@nas:1445", "smb://nas:1445", "smb://old", "smb://ann@nas"}));
+  EXPECT_EQ(load_settings(*state->settings_path).servers, state->settings.servers);
+  EXPECT_EQ(file_text(folder / "kept"), "store|--label|ann on nas|protocol|smb|server|nas|user|ann|pw 1\n"
+                                        "store|--label|ann on nas|protocol|smb|server|nas|user|ann|pw 1\n");
+}
+
+// The dialog as the user sees it: the address page with the recent servers, the sign-in page with its
+// message, and a folder of a notebook (its listing from a stand-in server).
+TEST_F(ServerDialogTest, Pictures) {
+  // The remember choice is offered whatever this machine has installed.
+  fs::create_directories(folder / "bin");
+  std::ofstream(folder / "bin" / "secret-tool") << "";
+  const ScopedVariable path("PATH", (folder / "bin").string());
+  state->settings.servers = {"smb://ann@nas", "smb://files:1445"};
+  open_server_dialog(*state, std::nullopt);
+  form().address = "smb://nas/notes";
+  bt::settle(*state, kSize, 1);
+  const ui::AccessNode* dialog = ui::ui_node_access(state->ui, popup());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->label, std::optional<std::string>("Open Notebook from Server"));
+  EXPECT_TRUE(bt::matches_app_reference("server-address-light", bt::drawn(*state, kSize, 1)));
+
+  click(button("connect"));
+  form().name = "ann";
+  form().password = "pw";
+  form().status = "The name or password is incorrect.";
+  bt::settle(*state, kSize, 1);
+  EXPECT_TRUE(bt::matches_app_reference("server-sign-in-light", bt::drawn(*state, kSize, 1)));
+
+  state->server_dialog->lister = [](const ServerRequest& request) {
+    return ServerListing{request.login.location, request.number,
+                         ServerFolder{{"Archive", "Drafts"}, {"Notes.one", "Plans.ONE"}, true, {}}};
+  };
+  form().status.reset();
+  click(button("connect"));
+  ASSERT_TRUE(answered());
+  ASSERT_EQ(form().stage, ServerStage::BrowsePage);
+  bt::settle(*state, kSize, 1);
+  EXPECT_TRUE(bt::matches_app_reference("server-browse-light", bt::drawn(*state, kSize, 1)));
+}
+
+}  // namespace server_dialog_test
+}  // namespace
