@@ -13,6 +13,7 @@
 #include <ctime>
 #include <vector>
 
+#include "quillmere/desktop/file_texts.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 extern char** environ;
@@ -20,52 +21,6 @@ extern char** environ;
 namespace quillmere {
 
 namespace keyring_detail {
-
-// Invalid UTF-8 sequences each become U+FFFD; a sequence is cut at the first byte that cannot continue it.
-std::string lossy_text(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    std::size_t good = length == 0 ? 0 : 1;
-    while (good > 0 && good < length && at + good < bytes.size()) {
-      const auto next = static_cast<unsigned char>(bytes[at + good]);
-      if (next < (good == 1 ? low : 0x80) || next > (good == 1 ? high : 0xBF)) break;
-      ++good;
-    }
-    if (length != 0 && good == length) {
-      out.append(bytes.substr(at, length));
-      at += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      at += good == 0 ? 1 : good;
-    }
-  }
-  return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::optional<std::string> stored_password(const KeyringServer& server, const KeyringAccess& access) {
   const std::optional<std::filesystem::path> tool =
@@ -79,41 +34,18 @@ std::optional<std::string> stored_password(const KeyringServer& server, const Ke
   }
   auto found = run_program(argv);
   if (!found || found->status != 0 || found->output.empty()) return std::nullopt;
-  std::string password = lossy_text(found->output);
+  std::string password = replace_invalid_utf8(found->output);
   while (password.ends_with('\n')) password.pop_back();
   return password;
 }
 
-// The prompt's program: the one tests and other desktops name, else zenity, else kdialog.
-struct PromptProgram {
-  std::filesystem::path path;
-  bool kdialog = false;
-};
-std::optional<PromptProgram> prompt_program() {
-  if (const char* named = std::getenv("QUILLMERE_DIALOG_PROGRAM"); named != nullptr && *named != '\0') {
-    std::filesystem::path path(named);
-    return PromptProgram{path, path.filename() == "kdialog"};
-  }
-  if (auto zenity = find_program("zenity")) return PromptProgram{*zenity, false};
-  if (auto kdialog = find_program("kdialog")) return PromptProgram{*kdialog, true};
-  return std::nullopt;
-}
-
 std::expected<Credentials, std::string> prompted(const KeyringServer& server, const std::string& user) {
   const std::string title = "Sign in to " + server.server;
-  const std::optional<PromptProgram> program = prompt_program();
-  if (!program) return std::unexpected(std::string(kNoDialogProgram));
-  std::vector<std::string> argv{program->path.string()};
-  if (program->kdialog) {
-    argv.insert(argv.end(), {"--password", title});
-  } else {
-    argv.insert(argv.end(), {"--password", "--username", "--title=" + title});
-  }
-  auto answered = run_program(argv);
-  if (!answered) return std::unexpected(std::string(kNoDialogProgram));
-  if (answered->status != 0) return std::unexpected(std::string(kSignInCanceled));
-  const std::string text = lossy_text(answered->output);
-  const std::string_view answer = trimmed(text);
+  const DialogAnswer answered =
+      run_dialog_program({"--password", "--username", "--title=" + title}, {"--password", title});
+  if (answered.end == DialogEnd::Unavailable) return std::unexpected(std::string(kNoDialogProgram));
+  if (answered.end != DialogEnd::Answered) return std::unexpected(std::string(kSignInCanceled));
+  const std::string_view answer = answered.text;
   Credentials credentials{user, std::string(answer), server.domain};
   // zenity joins the two fields with "|"; a kdialog answer holding one is read the same way.
   if (const std::size_t bar = answer.find('|'); bar != std::string_view::npos) {

@@ -17,10 +17,11 @@
 #include <string>
 #include <string_view>
 
+#include "quillmere/desktop/native_dialogs.hpp"  // kNoDialogProgram, said when no prompt can be shown
+
 namespace quillmere {
 
 inline constexpr const char* kSignInCanceled = "Signing in was canceled";
-inline constexpr const char* kNoDialogProgram = "Install zenity or kdialog for Quillmere's dialogs.";
 inline constexpr const char* kKeyringTookNothing = "The Secret Service didn't take the password";
 inline constexpr const char* kKeyringKeptNothing = "The Secret Service didn't keep the password";
 inline constexpr const char* kRememberPassword = "Remember this password";

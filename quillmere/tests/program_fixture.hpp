@@ -70,7 +70,8 @@ class Program : public ::testing::Test {
   }
 
   // The environment of every run: this one's, with the home, the runtime and cache folders in the made
-  // folder, no display unless a case gives one, and the GPU in software with two threads.
+  // folder, no display unless a case gives one, no dialog program, and the GPU in software with two
+  // threads.
   std::map<std::string, std::string> base_environment() const {
     std::map<std::string, std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -85,6 +86,9 @@ class Program : public ::testing::Test {
     env["XDG_RUNTIME_DIR"] = dir_ + "/runtime";
     env["LIBGL_ALWAYS_SOFTWARE"] = "1";
     env["LP_NUM_THREADS"] = "2";
+    // A dialog program that is not there, as on a desktop without one: a real one on this machine would
+    // wait for a person. Cases that answer dialogs name their stand-in.
+    env["QUILLMERE_DIALOG_PROGRAM"] = dir_ + "/no-dialog-program";
     return env;
   }
 
