@@ -263,9 +263,13 @@ TEST_F(WindowView, EveryRibbonControlClickedSaysNoFailure) {
   }
   EXPECT_GT(clicked, 25u);
   script += "quit\n";
-  const Outcome outcome =
-      run({folder}, on_screen({{"QUILLMERE_REPLAY", make_file("clicks.txt", script)}, {"XDG_CACHE_HOME", path("cache")}}),
-          std::chrono::seconds(300));
+  // The dialogs some controls open are cancelled.
+  const Outcome outcome = run({folder},
+                              on_screen({{"QUILLMERE_REPLAY", make_file("clicks.txt", script)},
+                                         {"XDG_CACHE_HOME", path("cache")},
+                                         kDialogStandIn,
+                                         {"QUILLMERE_STANDIN_STATUS", "1"}}),
+                              std::chrono::seconds(300));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(failure_lines(outcome.err), std::vector<std::string>{}) << outcome.err;
 }
