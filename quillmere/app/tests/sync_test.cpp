@@ -724,6 +724,17 @@ class SyncOfSections : public SyncPopup {
     return false;
   }
   void wait_first_pass() { ASSERT_TRUE(reaches(SyncClass::UpToDate)) << "the first pass did not end"; }
+  // From the end of the first pass, the popup open, into the state `happen` brings about, settled past
+  // the moment a short sync is hidden.
+  void bring_about(const std::function<void()>& happen, SyncClass cls) {
+    wait_first_pass();
+    open_popup();
+    happen();
+    ASSERT_TRUE(reaches(cls));
+    std::this_thread::sleep_for(kSyncLookDelay);
+    bt::settle(*state, kWindow, 1);
+    ASSERT_TRUE(open());
+  }
 };
 
 TEST_F(SyncOfSections, EachClassFromWhatHappensToTheFile) {
@@ -907,13 +918,7 @@ TEST_F(SyncOfSections, TheButtonAndPanelInSeveralStates) {
       SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
       state.reset();
       start(dark);
-      wait_first_pass();
-      open_popup();
-      c.happen(*this);
-      ASSERT_TRUE(reaches(c.cls));
-      std::this_thread::sleep_for(kSyncLookDelay);
-      bt::settle(*state, kWindow, 1);
-      ASSERT_TRUE(open());
+      ASSERT_NO_FATAL_FAILURE(bring_about([&] { c.happen(*this); }, c.cls));
       // The bar's moving band drawn midway through its run, wherever the clock stood.
       state->sync.timers.running = ui::Clock::now() - std::chrono::milliseconds(700);
       frames(1);
@@ -1053,13 +1058,7 @@ TEST_F(SyncOfSharedSections, TheButtonAndPanelInTheShareStates) {
     for (const bool dark : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
       start_shared(dark, c.share);
-      wait_first_pass();
-      open_popup();
-      c.happen(*this);
-      ASSERT_TRUE(reaches(c.cls));
-      std::this_thread::sleep_for(kSyncLookDelay);
-      bt::settle(*state, kWindow, 1);
-      ASSERT_TRUE(open());
+      ASSERT_NO_FATAL_FAILURE(bring_about([&] { c.happen(*this); }, c.cls));
       const std::string name = std::string("sync-status-") + c.name + (dark ? "-dark" : "-light");
       EXPECT_TRUE(bt::matches_app_reference(name, bt::drawn(*state, kWindow, 1)));
     }
