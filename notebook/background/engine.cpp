@@ -414,7 +414,19 @@ std::vector<SectionStatus> watched_status(const Background& background) {
   if (state.poisoned()) return {};
   std::vector<SectionStatus> statuses;
   statuses.reserve(state->sections.size());
-  for (const auto& section : state->sections) statuses.push_back(SectionStatus{section.name, section.status});
+  for (const auto& section : state->sections) {
+    SyncStatus status = section.status;
+    // The engine makes no step of its own for such a section, so without this a section opened before
+    // its first step (by the search index, the prefetch) would show as never synced while it is open.
+    if (const std::shared_ptr<WorkerShared> worker = section.worker.lock()) {
+      const std::uint64_t checked = worker->last_check.load(std::memory_order_acquire);
+      if (!status.error && checked != 0 && (!status.present || checked > status.succeeded_at)) {
+        status.present = true;
+        status.succeeded_at = checked;
+      }
+    }
+    statuses.push_back(SectionStatus{section.name, std::move(status)});
+  }
   return statuses;
 }
 

@@ -75,7 +75,9 @@ struct SectionStatus {
   SyncStatus status;
   friend bool operator==(const SectionStatus&, const SectionStatus&) = default;
 };
-// In watch order; empty when the state is poisoned.
+// In watch order; empty when the state is poisoned. A section left to its open section's worker is
+// synced by that worker alone: its last completed check, when later than the engine's last successful
+// step and no failure is recorded, stands as the section's last success.
 std::vector<SectionStatus> watched_status(const Background& background);
 
 // Links an open section's worker to its entry, so the engine wakes the worker instead of visiting the

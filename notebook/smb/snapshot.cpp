@@ -3,6 +3,7 @@
 #include "notebook/smb/snapshot.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "notebook/errors/store_image.hpp"
 #include "notebook/smb/compound.hpp"
@@ -143,20 +144,35 @@ IoResult<ShareFile> open_share_snapshot(ShareFile file, std::string_view path, b
 
 // --- Reading ---
 
+namespace {
+// A size limit in words: whole mebibytes as such, else bytes; the number and its unit stay on one line.
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  if (bytes != 0 && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + "\u00A0MiB";
+  return std::to_string(bytes) + "\u00A0bytes";
+}
+}  // namespace
+
 IoResult<SizedRead> read_sized_share_image(ShareFile& file, std::uint64_t limit) {
   Bytes header(1024);
   auto first = smb_read_at(file, 0, header);
   if (!first) return std::unexpected(first.error());
   if (*first < 1024) return io_fail(IoErrorKind::UnexpectedEof);
   std::uint64_t expected = get64(header.data() + onestore::header_offset::cbExpectedFileLength);
-  if (expected < 1024 || expected > limit) {
-    return io_fail(IoErrorKind::InvalidData);
+  // A text or another program's file in a section's place meets these first.
+  if (expected < 1024) {
+    return io_fail(IoErrorKind::InvalidData, "The section file's header gives a length below 1024 bytes");
+  }
+  if (expected > limit) {
+    return io_fail(IoErrorKind::InvalidData, "The section file's header gives a length over " + size_text(limit));
   }
   SizedRead read;
   Bytes& image = read.bytes;
   image = header;
   if (auto rest = read_file_rest(file, expected, limit, image); !rest) return std::unexpected(rest.error());
-  if (image.size() > limit) return io_fail(IoErrorKind::InvalidData);
+  if (image.size() > limit) {
+    return io_fail(IoErrorKind::InvalidData, "The section file holds more than " + size_text(limit));
+  }
   // Shorter than its header says: it changed while it was read.
   if (image.size() < expected) {
     read.torn = true;

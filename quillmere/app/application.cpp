@@ -28,6 +28,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/palette/palette.hpp"
+#include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/update/check.hpp"
 #include "quillmere/app/update/update_loop.hpp"
 #include "quillmere/app/update/update_reply.hpp"
@@ -59,14 +60,17 @@ bool pictures_settled(const canvas::PageCanvas& canvas, bool dark) {
   return true;
 }
 
-// Builds frames until nothing moves and the page's pictures are in, or two seconds have passed.
+// Builds frames until nothing moves, the page's pictures are in and the notebook's sections have been
+// synced once, or two seconds have passed.
 std::expected<void, std::string> settle_frames(AppState& state) {
   const Instant until = Clock::now() + std::chrono::seconds(2);
   const canvas::PageColors colors = page_colors(state);
   for (;;) {
+    // Known before the frame is built, so that its sync button shows them.
+    const bool known = sync_states_known(state);
     if (auto built = frame_update(state); !built) return built;
     canvas::request_visible_pictures(*state.canvas, colors.background, colors.text, canvas::WakeHandle{});
-    const bool settled = !state.ui.animating && pictures_settled(*state.canvas, colors.background.r < 0.5f);
+    const bool settled = known && !state.ui.animating && pictures_settled(*state.canvas, colors.background.r < 0.5f);
     if (settled || Clock::now() >= until) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }

@@ -205,6 +205,27 @@ TEST_F(BackgroundEngine, AnOpenSectionIsLeftToItsWorkerUntilItCloses) {
   EXPECT_TRUE(eventually([&] { return file_texts() == std::vector<std::string>{"One body", "handed back"}; }));
 }
 
+// Opened before or after the engine's first step, a section left to its worker shows the worker's checks.
+TEST_F(BackgroundEngine, AnOpenSectionsStatusIsItsWorkersLastCheck) {
+  Background& engine = start(true);
+  replace_watched_sections(engine, take_watch_list(notebook_handle_));
+  Section* opened = open_plans();
+  ASSERT_NE(opened, nullptr);
+  attach_section(engine, "Plans.one", *opened);
+  WorkerShared& worker = opened->worker->shared();
+  const std::uint64_t before = worker.last_check.load();
+  section_request_wake(*opened);
+  ASSERT_TRUE(eventually([&] { return worker.last_check.load() != before; })) << "the worker made no pass";
+  const std::uint64_t checked = worker.last_check.load();
+  const std::optional<SyncStatus> shown = status();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_TRUE(shown->present);
+  EXPECT_GE(shown->succeeded_at, checked);
+  EXPECT_FALSE(shown->error.has_value());
+  testing::close_section(*opened);
+  opened->background_guard.reset();
+}
+
 }  // namespace engine_test
 }  // namespace
 }  // namespace notebook

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "notebook/smb/tests/fixture.hpp"
+#include "onestore/read/header.hpp"
 #include "onestore/write/create.hpp"
 
 namespace notebook::smb {
@@ -127,10 +128,29 @@ TEST_P(Snapshots, ReadsWholeSectionFiles) {
   // Bytes past the expected length come along.
   write_local("b.one", image + "tail");
   EXPECT_EQ(smb_read_file(conn(), path("b.one"), 1 << 20)->size(), image.size() + 4);
-  EXPECT_EQ(smb_read_file(conn(), path("b.one"), image.size() + 3).error().kind, IoErrorKind::InvalidData);
-  EXPECT_EQ(smb_read_file(conn(), path("a.one"), image.size() - 1).error().kind, IoErrorKind::InvalidData);
   write_local("c.one", std::string(5000, 'x'));
-  EXPECT_EQ(smb_read_file(conn(), path("c.one"), 1 << 20).error().kind, IoErrorKind::InvalidData);
+  std::string short_length = image;
+  short_length[onestore::header_offset::cbExpectedFileLength] = 100;
+  for (int i = 1; i < 8; ++i) short_length[onestore::header_offset::cbExpectedFileLength + i] = 0;
+  write_local("e.one", short_length);
+  // What no section file is, told in words.
+  const struct {
+    const char* file;
+    std::uint64_t limit;
+    std::string says;
+  } refused[] = {
+      {"b.one", image.size() + 3, "The section file holds more than " + std::to_string(image.size() + 3) + "\u00A0bytes"},
+      {"a.one", image.size() - 1, "The section file's header gives a length over " + std::to_string(image.size() - 1) + "\u00A0bytes"},
+      {"c.one", 1 << 20, "The section file's header gives a length over 1\u00A0MiB"},
+      {"e.one", 1 << 20, "The section file's header gives a length below 1024 bytes"},
+  };
+  for (const auto& r : refused) {
+    auto failed = smb_read_file(conn(), path(r.file), r.limit);
+    ASSERT_FALSE(failed) << r.file;
+    EXPECT_EQ(failed.error().kind, IoErrorKind::InvalidData) << r.file;
+    ASSERT_NE(failed.error().message(), nullptr) << r.file;
+    EXPECT_EQ(*failed.error().message(), r.says) << r.file;
+  }
   // Shorter than its header says: the file changed while it was read.
   write_local("d.one", image.substr(0, image.size() - 10));
   EXPECT_EQ(smb_read_file(conn(), path("d.one"), 1 << 20).error().kind, IoErrorKind::WouldBlock);

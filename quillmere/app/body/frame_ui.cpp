@@ -216,6 +216,10 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
   const auto queued = ui.responses.find(page_node_id());
   const bool had_page_input = queued != ui.responses.end() && !queued->second.events.empty();
   state.page_area.input_scale = scale;
+  if (auto live = refresh_live_sync_state(state); !live) {
+    ui::ui_end_frame(ui);
+    return live;
+  }
   auto body = build_window_body(state);
   if (!body) {
     ui::ui_end_frame(ui);

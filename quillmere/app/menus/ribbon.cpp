@@ -598,7 +598,8 @@ void build_ribbon(AppState& app, const FramePalette& palette) {
   in.standard_fonts = font_menu_labels(app.fonts.get());
   in.section_open = app.section_view.has_value();
   if (in.section_open) {
-    in.sync = {sync_button_look(app).title, update_text(app.sync.update)};
+    SyncLook look = sync_button_look(app);
+    in.sync = {std::move(look.title), update_text(app.sync.update), look.icon};
   }
   if (std::optional<CommandItem> action = declare_ribbon(app.ui, in, palette)) {
     app.outcomes.push_back(action::Run{std::move(*action)});

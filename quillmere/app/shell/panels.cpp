@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "draw/render/icon/builtin_icons.hpp"
 #include "notebook/notebook.hpp"
 #include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/shell/galleries.hpp"
@@ -31,8 +30,7 @@ void sync_status_button(ui::UiContext& ctx, const SyncButtonLook& look) {
   const ui::Id popup = ui::ui_id_with(ui::kRootId, "sync-status");
   const ui::Id id = sync_button_id();
   const bool open = ui::ui_popup_is_open(ctx, popup);
-  // The picture stays the server's: the state is told by the tooltip and the accessible value.
-  const IconLayers icon{draw::icons::kServer};
+  const IconLayers icon{look.icon};
   const ui::UiResponse response = icon_button(ctx, id, icon, open);
   set_toggle_state(ctx, id, std::nullopt);
   if (look.update) {

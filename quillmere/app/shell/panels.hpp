@@ -11,6 +11,7 @@
 #include "quillmere/app/commands/command_item.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/shell/page_colour.hpp"
+#include "quillmere/app/sync/sync_icons.hpp"
 
 namespace quillmere {
 
@@ -20,12 +21,13 @@ std::optional<std::string_view> style_name(std::string_view key);
 // A `size` × `size` node under the key "line" filled with `colour`, as the panel's colour samples are.
 void swatch_node(ui::UiContext& ctx, ui::Rgba colour, float size);
 
-// The "sync-button": a 22 × 22 button whose tooltip and accessible value are the state's title; the
-// update text, when an update exists, is the tooltip's description and a dot in the corner. A click
-// opens or closes the popup "sync-status".
+// The "sync-button": a 22 × 22 button showing the state's cloud, whose tooltip and accessible value are
+// the state's title; the update text, when an update exists, is the tooltip's description and a dot in
+// the corner. A click opens or closes the popup "sync-status".
 struct SyncButtonLook {
   std::string title = "Checking for changes\u2026";
   std::optional<std::string> update;  // "{} is available", …
+  std::string_view icon = sync_icons::kSyncing;
 };
 ui::Id sync_button_id();
 void sync_status_button(ui::UiContext& ctx, const SyncButtonLook& look);

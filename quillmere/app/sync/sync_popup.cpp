@@ -1,5 +1,6 @@
 #include "quillmere/app/sync/sync_popup.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +98,17 @@ std::vector<SectionSyncEntry> current_sync_entries(const AppState& state) {
   return section_sync_states(watched, current);
 }
 
+bool sync_states_known(const AppState& state) {
+  if (state.sync.offline || !state.section_view || !state.section_view->section) return true;
+  const notebook::Section& section = *state.section_view->section;
+  if (!section.worker || section.worker->shared().offline.load()) return true;
+  // The open section's state is read by the frames.
+  if (!state.sync.live) return false;
+  return std::ranges::all_of(current_sync_entries(state), [](const SectionSyncEntry& entry) {
+    return entry.state.synced.has_value() || entry.state.error.has_value();
+  });
+}
+
 SyncTiming current_sync_timing(const AppState& state, const SyncState& total) {
   return sync_timing(state.sync.timers, sync_class(total), state.sync.offline, total.synced.has_value(), state.ui.now);
 }
@@ -154,6 +166,15 @@ void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool cu
   if (result.offline || result.sync_now || result.release_notes) request_redraw(state);
 }
 
+std::expected<void, std::string> refresh_live_sync_state(AppState& state) {
+  if (!state.section_view || !state.section_view->section) return {};
+  SyncPopupState& sync = state.sync;
+  auto live = sync_observer_state(*state.section_view->section, sync.live ? sync.live->pending : 0);
+  if (!live) return std::unexpected(live.error());
+  sync.live = std::move(*live);
+  return {};
+}
+
 std::expected<void, std::string> build_sync_status_popup(AppState& state) {
   ui::UiContext& ui = state.ui;
   const ui::Id popup = sync_status_popup_id();
@@ -164,14 +185,14 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
     sync.notebook.reset();
     return {};
   }
-  // The button follows the section's state in every frame, so the worker's report is read while the
-  // popup is shut too; the queue, a read of the cache, only while it is open.
+  // The button follows the section's state in every frame (refresh_live_sync_state); the queue, a read
+  // of the cache, is read only while the popup is open.
   const bool shown_now = ui::ui_popup_is_open(ui, popup);
-  std::optional<std::uint64_t> kept;
-  if (!shown_now) kept = sync.live ? sync.live->pending : 0;
-  auto live = sync_observer_state(*state.section_view->section, kept);
-  if (!live) return std::unexpected(live.error());
-  sync.live = std::move(*live);
+  if (shown_now) {
+    auto live = sync_observer_state(*state.section_view->section, std::nullopt);
+    if (!live) return std::unexpected(live.error());
+    sync.live = std::move(*live);
+  }
   // The timers follow the current notebook, which the button shows, in every frame.
   const SyncState total = aggregate_sync_states(current_sync_entries(state));
   update_sync_timers(sync.timers, sync_class(total), sync.offline, ui.now);

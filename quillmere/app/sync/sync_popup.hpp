@@ -53,11 +53,21 @@ std::vector<std::string> notebook_place(const AppState& state);
 // The notebook's per-section states as the button and the panel show them.
 std::vector<SectionSyncEntry> current_sync_entries(const AppState& state);
 
+// Whether every section of the shown notebook has been looked at once: each has a sync time or a
+// failure. Snapshots wait for it, so that they show the state the notebook keeps rather than the first
+// moments of its syncing. True without a shown section, while offline (nothing is looked at then) and
+// for a section that has no worker (nothing looks at it).
+bool sync_states_known(const AppState& state);
+
 // The timing of the shown notebook's look for its aggregate state `total`, by the popup's timers.
 SyncTiming current_sync_timing(const AppState& state, const SyncState& total);
 // The button's look for this frame.
 SyncLook sync_button_look(const AppState& state);
 
+// The open section's state as its worker last reported it, read before the window's body is declared so
+// that the sync button and the panel of one frame show the same state; the queue keeps its last count
+// (the popup's step reads it while the popup is open). A failure of the observer ends the frame's build.
+[[nodiscard]] std::expected<void, std::string> refresh_live_sync_state(AppState& state);
 // The frame step, at its place among the dialogs; a failure of the observer ends the frame's build.
 [[nodiscard]] std::expected<void, std::string> build_sync_status_popup(AppState& state);
 

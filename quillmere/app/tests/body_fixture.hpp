@@ -28,6 +28,8 @@
 #include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/main_window.hpp"
+#include "quillmere/app/shell/panels.hpp"
+#include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/library/tests/library_fixture.hpp"
 #include "ui/ui.hpp"
 
@@ -222,8 +224,34 @@ inline void frame(AppState& state, ui::WindowSize size, float scale = 1) {
   ASSERT_TRUE(built.has_value()) << built.error();
 }
 
-// The last built frame drawn headless.
+// Frames until every section of the shown notebook has been synced once (10 s at most), so that the sync
+// button shows the state the notebook keeps rather than the first moments of its syncing.
+inline void wait_sync_states_known(AppState& state, ui::WindowSize size, float scale) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!sync_states_known(state) && std::chrono::steady_clock::now() < until) {
+    frame(state, size, scale);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (sync_states_known(state)) return;
+  std::string never;
+  for (const SectionSyncEntry& entry : current_sync_entries(state))
+    if (!entry.state.synced && !entry.state.error) never += " " + entry.path;
+  ADD_FAILURE() << "sections of the shown notebook never synced:" << never;
+}
+
+// Whether the sync button of the last frame says what the state says now.
+inline bool sync_button_current(AppState& state) {
+  const ui::AccessNode* button = ui::ui_node_access(state.ui, sync_button_id());
+  return button == nullptr || button->value == sync_button_look(state).title;
+}
+
+// The last built frame drawn headless; while the notebook's sync states are still unknown, or changed
+// after the frame's sync button was declared, the frames that wait for them and settle come first.
 inline draw::testing::Image drawn(AppState& state, ui::WindowSize size, float scale) {
+  if (!sync_states_known(state) || !sync_button_current(state)) {
+    wait_sync_states_known(state, size, scale);
+    settle(state, size, scale);
+  }
   auto layers = frame_layers(state, state.frame_scale > 0 ? state.frame_scale : 1.0f);
   EXPECT_TRUE(layers.has_value());
   if (!layers) return {};

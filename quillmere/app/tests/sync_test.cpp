@@ -1,6 +1,7 @@
 // The sync status popup: the notebook's state folded from its sections, the texts of each state, the
 // update's texts and addresses, the popup driven as a user drives it, and its snapshots; the states of
-// real sections the notebook library syncs, and the notifications its workers wake the window with.
+// real sections the notebook library syncs, in a local folder and on the test server's shares, and the
+// notifications its workers wake the window with.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "quillmere/app/shell/panels.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "notebook/smb/tests/test_server.hpp"
 
 namespace {
 namespace sync_test {
@@ -677,7 +679,7 @@ class SyncOfSections : public SyncPopup {
     set_work_offline(false);
     SyncPopup::TearDown();
   }
-  std::filesystem::path travel() const { return folder / (std::to_string(runs) + "/Documents/Travel"); }
+  virtual std::filesystem::path travel() const { return folder / (std::to_string(runs) + "/Documents/Travel"); }
   std::filesystem::path plans() const { return travel() / "Plans.one"; }
   notebook::Section& section() { return *state->section_view->section; }
   void queue_page() {
@@ -722,6 +724,17 @@ class SyncOfSections : public SyncPopup {
     return false;
   }
   void wait_first_pass() { ASSERT_TRUE(reaches(SyncClass::UpToDate)) << "the first pass did not end"; }
+  // From the end of the first pass, the popup open, into the state `happen` brings about, settled past
+  // the moment a short sync is hidden.
+  void bring_about(const std::function<void()>& happen, SyncClass cls) {
+    wait_first_pass();
+    open_popup();
+    happen();
+    ASSERT_TRUE(reaches(cls));
+    std::this_thread::sleep_for(kSyncLookDelay);
+    bt::settle(*state, kWindow, 1);
+    ASSERT_TRUE(open());
+  }
 };
 
 TEST_F(SyncOfSections, EachClassFromWhatHappensToTheFile) {
@@ -905,16 +918,147 @@ TEST_F(SyncOfSections, TheButtonAndPanelInSeveralStates) {
       SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
       state.reset();
       start(dark);
-      wait_first_pass();
-      open_popup();
-      c.happen(*this);
-      ASSERT_TRUE(reaches(c.cls));
-      std::this_thread::sleep_for(kSyncLookDelay);
-      bt::settle(*state, kWindow, 1);
-      ASSERT_TRUE(open());
+      ASSERT_NO_FATAL_FAILURE(bring_about([&] { c.happen(*this); }, c.cls));
       // The bar's moving band drawn midway through its run, wherever the clock stood.
       state->sync.timers.running = ui::Clock::now() - std::chrono::milliseconds(700);
       frames(1);
+      const std::string name = std::string("sync-status-") + c.name + (dark ? "-dark" : "-light");
+      EXPECT_TRUE(bt::matches_app_reference(name, bt::drawn(*state, kWindow, 1)));
+    }
+  }
+}
+
+// --- Sections on a share ---
+
+namespace server_testing = notebook::smb::testing;
+
+// The notebook "Travel" in the folder "Team" of the test server's share, shown through its "smb://"
+// location as a user opens it, the password coming from the keyring. The server serves the same folder
+// as "notes" and, read-only, as "data$".
+class SyncOfSharedSections : public SyncOfSections {
+ public:
+  const server_testing::TestServer* server = nullptr;
+  std::optional<std::string> search_path;
+
+  void SetUp() override {
+    if (auto why = server_testing::servers_unavailable()) GTEST_SKIP() << *why;
+    server = server_testing::server(server_testing::ServerKind::Signed);
+    if (!server) GTEST_SKIP() << "smbd did not start";
+    // The keyring's client, as the desktop has it: it knows the test user's password.
+    const std::filesystem::path bin = folder / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "secret-tool") << "#!/bin/sh\nprintf '%s' '" << server_testing::kPassword << "'\n";
+    std::filesystem::permissions(bin / "secret-tool", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    if (path) search_path = path;
+    ::setenv("PATH", (bin.string() + ":" + search_path.value_or("/usr/bin:/bin")).c_str(), 1);
+  }
+  void TearDown() override {
+    SyncOfSections::TearDown();
+    if (search_path) ::setenv("PATH", search_path->c_str(), 1);
+    if (server) {
+      std::error_code ignored;
+      std::filesystem::remove_all(std::filesystem::path(server->share_path()) / "Team", ignored);
+    }
+  }
+  std::filesystem::path travel() const override {
+    return std::filesystem::path(server->share_path()) / "Team" / "Travel";
+  }
+  // A fresh notebook on the share, shown through `share`; each start with a cache of its own.
+  void start_shared(bool dark, const std::string& share) {
+    state.reset();
+    const std::string made = "made-" + std::to_string(++runs);
+    bt::write_notebook(folder, made, {{"Plans.one", "Trip plans", std::nullopt}, {"Work Notes.one", "Budget", std::nullopt}});
+    std::filesystem::remove_all(travel().parent_path());
+    std::filesystem::create_directories(travel().parent_path());
+    std::filesystem::copy(folder / made, travel(), std::filesystem::copy_options::recursive);
+    // The server's user writes there as the test does.
+    std::filesystem::permissions(travel().parent_path(), std::filesystem::perms::all);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(travel().parent_path()))
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
+    state = bt::headless_state(dark);
+    state->cache_dir = folder / ("cache-" + std::to_string(runs));
+    state->proxy = EventProxy::unwoken();
+    bt::show_notebook(*state, "smb://" + std::string(server_testing::kUser) + "@127.0.0.1:" +
+                                  std::to_string(server->port) + "/" + share + "/Team/Travel");
+    ASSERT_TRUE(state->open_library && state->open_library->server) << "the notebook is not open over the share";
+  }
+  // Bytes that are no section: a text saved over the file, longer than a section's header.
+  void write_text_over_plans() {
+    std::ofstream out(plans(), std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < 100; ++i) out << "Packing list: passport, tickets, charger, umbrella.\n";
+  }
+};
+
+// What happens on the share, and what the notebook then says.
+struct SharedCase {
+  const char* name;
+  const char* share;
+  std::function<void(SyncOfSharedSections&)> happen;
+  SyncClass cls;
+  std::vector<IoErrorKind> kinds;  // what the server's answer may be taken for
+  std::string says;                // in the failure's text
+  std::string headline;
+  std::string advice;
+  std::uint64_t pending;
+  std::string row;
+  std::string menu;
+};
+const SharedCase kSharedCases[] = {
+    {"read-only", "data$", [](SyncOfSharedSections& t) { t.queue_page(); }, SyncClass::CannotSave,
+     {IoErrorKind::PermissionDenied, IoErrorKind::ReadOnlyFilesystem}, "access denied on the share",
+     "Can\u2019t save changes", "This location is read-only. Your changes stay on this computer.", 1,
+     "Read-only \u00B7 1 change waiting", "Can\u2019t save changes \u00B7 1 change waiting"},
+    {"unreadable", "notes", [](SyncOfSharedSections& t) { t.write_text_over_plans(); }, SyncClass::CannotRead,
+     {IoErrorKind::InvalidData}, "The section file's header gives a length over 256\u00A0MiB", "Can\u2019t read a section",
+     "Quillmere keeps trying. Sync Now tries again at once.", 0, "Can\u2019t read", "Can\u2019t read a section"},
+};
+
+TEST_F(SyncOfSharedSections, WhatTheShareRefusesOrServesShowsAsItsClass) {
+  for (const SharedCase& c : kSharedCases) {
+    SCOPED_TRACE(c.name);
+    start_shared(false, c.share);
+    wait_first_pass();
+    open_popup();
+    c.happen(*this);
+    const std::vector<std::uint8_t> held_bytes = bt::file_bytes(plans());
+    ASSERT_TRUE(reaches(c.cls)) << "the state reached: class "
+                                << static_cast<int>(sync_class(state->sync.live.value_or(SyncState{})));
+    std::this_thread::sleep_for(kSyncLookDelay);
+    frames();
+    const std::vector<SectionSyncEntry> entries = current_sync_entries(*state);
+    ASSERT_EQ(entries.size(), 2u) << "the share's engine watches Work Notes beside the shown Plans";
+    const auto shown = std::ranges::find(entries, std::string("Plans.one"), &SectionSyncEntry::path);
+    ASSERT_NE(shown, entries.end());
+    ASSERT_TRUE(shown->state.error.has_value());
+    const std::string text = notebook::to_string(*shown->state.error);
+    EXPECT_NE(std::ranges::find(c.kinds, shown->state.error->kind), c.kinds.end()) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(shown->state.pending, c.pending);
+    EXPECT_EQ(section_row_text(sync_class(shown->state), shown->state.pending, false), c.row);
+    // The other section is up to date: the notebook takes the failing one's class.
+    EXPECT_EQ(sync_class(aggregate_sync_states(entries)), c.cls);
+    EXPECT_EQ(sync_summary_line(entries, false, filetime_now()), c.menu);
+    const SyncLook look = sync_button_look(*state);
+    EXPECT_EQ(look.title, c.headline);
+    EXPECT_EQ(look.icon, sync_icons::kFailing);
+    SyncPanelInput input;
+    input.entries = entries;
+    input.place = notebook_place(*state);
+    EXPECT_EQ(sync_panel_advice(input), c.advice);
+    EXPECT_EQ(sync_summary_lines(entries, c.cls, sync_status_rows(entries, c.cls).size()),
+              std::vector<std::string>{"1 other section up to date"});
+    // Nothing is written over what the server holds: the refused edit stays queued, the text stays.
+    EXPECT_EQ(bt::file_bytes(plans()), held_bytes);
+  }
+}
+
+TEST_F(SyncOfSharedSections, TheButtonAndPanelInTheShareStates) {
+  for (const SharedCase& c : kSharedCases) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+      start_shared(dark, c.share);
+      ASSERT_NO_FATAL_FAILURE(bring_about([&] { c.happen(*this); }, c.cls));
       const std::string name = std::string("sync-status-") + c.name + (dark ? "-dark" : "-light");
       EXPECT_TRUE(bt::matches_app_reference(name, bt::drawn(*state, kWindow, 1)));
     }
