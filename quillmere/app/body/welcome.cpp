@@ -6,6 +6,7 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/navigation/navigation_menu.hpp"
 
 namespace quillmere {
 
@@ -26,7 +27,8 @@ draw::Point empty_view_origin(float width, float height) {
 }
 
 void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgba background,
-                std::string_view title, std::span<const WelcomeRow> rows, std::span<const std::string> servers) {
+                std::string_view title, std::span<const WelcomeRow> rows, std::span<const std::string> servers,
+                std::span<const std::string> notebooks) {
   ui::UiContext& ui = state.ui;
   const std::optional<ui::Rect> last = ui::ui_last_rect(ui, id);
   const draw::Point origin = last ? empty_view_origin(last->x1 - last->x0, last->y1 - last->y0) : draw::Point{0, 0};
@@ -74,16 +76,71 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
     style.flags = ui::node_flag::clickable | ui::node_flag::focusable;
     if (ui::ui_leaf(ui, ui::IdKey::of(row.key), style).clicked) chosen = *row.action;
   }
+  const std::optional<RecentNotebookChoice> recent = recent_notebook_rows(ui, notebooks);
   const std::optional<SavedServerChoice> server = server_list_rows(ui, palette, servers);
   ui::ui_pop(ui);
   ui::ui_pop(ui);
   queue_action_if_any(state.outcomes, std::move(chosen));
+  if (recent) {
+    const NavigationTarget target{TargetKind::RecentPlace, notebooks[recent->index], "", std::nullopt,
+                                  recent_notebook_name(notebooks[recent->index])};
+    if (recent->menu_at) open_context_menu(state, target, *recent->menu_at);
+    else if (auto opened = run_navigation_action(state, target, navigation_action::Open{}); !opened)
+      std::fprintf(stderr, "%s\n", opened.error().c_str());
+  }
   if (server && server->menu_at)
     open_context_menu(state, NavigationTarget{TargetKind::SavedServer, servers[server->index], "", std::nullopt,
                                               std::string(server_row_text(servers[server->index]))},
                       *server->menu_at);
   else if (server)
     saved_server_action(state, server->index, server->forget);
+}
+
+std::vector<std::string> recent_notebooks(std::span<const Place> recent) {
+  std::vector<std::string> notebooks;
+  for (const Place& place : recent)
+    if (std::ranges::find(notebooks, place.notebook) == notebooks.end()) notebooks.push_back(place.notebook);
+  return notebooks;
+}
+
+std::string recent_notebook_name(std::string_view notebook) {
+  while (notebook.size() > 1 && notebook.ends_with('/')) notebook.remove_suffix(1);
+  const std::size_t slash = notebook.rfind('/');
+  return std::string(slash == std::string_view::npos || notebook.size() == 1 ? notebook : notebook.substr(slash + 1));
+}
+
+std::optional<RecentNotebookChoice> recent_notebook_rows(ui::UiContext& ui, std::span<const std::string> notebooks) {
+  if (notebooks.empty()) return std::nullopt;
+  const float line = 2 * ui.theme.text_size;
+  ui::NodeStyle heading;
+  heading.text = "Recent Notebooks";
+  heading.width = ui::SizeSpec::fill(1);
+  heading.height = ui::SizeSpec::fixed(line);
+  heading.text_color = ui.theme.muted_text;
+  (void)ui::ui_leaf(ui, ui::IdKey::of("recent notebooks"), heading);
+  std::optional<RecentNotebookChoice> chosen;
+  for (std::size_t i = 0; i < notebooks.size(); ++i) {
+    const std::string name = recent_notebook_name(notebooks[i]);
+    ui::NodeStyle row;
+    row.text = name;
+    row.icon = draw::icons::kNotebookList;
+    row.width = ui::SizeSpec::fill(1);
+    row.height = ui::SizeSpec::fixed(line);
+    row.padding = {8, 0};
+    row.gap = 6;
+    row.radius = 4;
+    row.hover_background = ui::color_mix_35(ui.theme);
+    row.text_color = ui.theme.text;
+    row.role = ui::access_role::Button;
+    row.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+    const ui::UiResponse used = ui::ui_leaf(ui, ui::IdKey::indexed("notebook", i), row);
+    const ui::Id id = ui::ui_id_indexed(ui::ui_current_parent(ui), "notebook", i);
+    // Two notebooks of one name tell themselves apart by their paths.
+    if (ui::AccessNode* node = ui::ui_node_access(ui, id)) node->description = notebooks[i];
+    if (used.clicked) chosen = RecentNotebookChoice{i, std::nullopt};
+    if (used.context_click) chosen = RecentNotebookChoice{i, used.context_click};
+  }
+  return chosen;
 }
 
 std::string_view server_row_text(std::string_view server) {
