@@ -210,6 +210,9 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           menu_row(first_page, 7) + "wait 800\naccessibility " + path("versions.txt") + "\n" +
           menu_row(first_page, 7) + "wait 800\naccessibility " + path("hidden.txt") + "\n" +
           menu_row(first_page, 3) + "wait 300\n" + menu_row(first_page, 6) + "wait 600\nkey Escape\nwait 300\n" +
+          // Other: New Subpage (a third level under it); that page: Promote Subpage. Kept: Rename.
+          menu_row("780 122", 5) + "wait 1500\n" + menu_row("780 151", 7) + "wait 1500\n" +
+          menu_row(first_page, 0) + "wait 300\ntype Kept notes\nkey Enter\nwait 1500\n" +
           // Seeds: Show in Files.
           menu_row("120 217", 8) + "wait 300\n" +
           // The notebook's rows as its menu shows them; Open Notebook Folder, Theme…, Properties….
@@ -218,6 +221,10 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           "wait 300\naccessibility " + path("notebook-menu-end.txt") + "\nkey Escape\nwait 300\n" +
           menu_row(household, 8) + "wait 300\n" + menu_row(household, 9) + "wait 600\nkey Escape\nwait 300\n" +
           menu_row(household, 11) + "wait 600\naccessibility " + path("properties.txt") + "\nkey Escape\nwait 300\n" +
+          // The group New Section Group: New Section Group inside it, its name field left as it is; then
+          // Move, into Yard (the first group offered).
+          menu_row("120 295", 4) + "wait 2500\nkey Escape\nwait 300\n" + menu_row("120 295", 2, "Right") + "wait 300\n" +
+          sub_row(0) + "wait 2500\n" +
           // Plans: Password Protect This Section…, Set Password…, the password given twice.
           menu_row(plans, 6) + "wait 600\n" + click_at("442 168") + "wait 300" +
           "\ntype lantern7\n" + click_at("450 237") + "type lantern7\nkey Enter\nwait 3000\n" +
@@ -266,7 +273,8 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
                              "Yard/Old/Journal.one"}))
       << outcome.err;
   std::ranges::sort(groups);
-  EXPECT_EQ(groups, (Paths{"New Section Group", std::string(notebook::kRecycleBinFolder), "Yard", "Yard/Old"}));
+  EXPECT_EQ(groups, (Paths{std::string(notebook::kRecycleBinFolder), "Yard", "Yard/New Section Group",
+                           "Yard/New Section Group/New Section Group", "Yard/Old"}));
   EXPECT_EQ(binned, (Paths{"OneNote_RecycleBin/Ideas.one", "OneNote_RecycleBin/Beds.one"}));
   EXPECT_EQ(recipes_colour, std::optional<std::uint32_t>(0xCABC4D)) << "Teal, as the file keeps it";
 
@@ -295,8 +303,10 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
   EXPECT_EQ(packed_sections, (Paths{"Plans.one", "Yard/New Section.one", "Yard/Old/Journal.one",
                                     "Yard/Old/Recipes.one", "Yard/Old/Seeds.one"}));
 
-  // Make Subpage put Journal's second page under its first; Password Protect locked Plans.
-  EXPECT_EQ(page_levels(folder + "/Yard/Old/Journal.one", path("alone-journal")), (Levels{{"Kept", 1}, {"Other", 2}}));
+  // Make Subpage put Journal's second page under its first, New Subpage a page under that one, which
+  // Promote Subpage brought to its level; Rename retitled the first. Password Protect locked Plans.
+  EXPECT_EQ(page_levels(folder + "/Yard/Old/Journal.one", path("alone-journal")),
+            (Levels{{"Kept notes", 1}, {"Other", 2}, {"", 2}}));
   EXPECT_EQ(locked, Paths{"Plans.one"});
 
   // Show Page Versions listed Kept's two versions (by their author) under it; Hide took them away.

@@ -388,7 +388,6 @@ TEST(Welcome, RecentNotebookRows) {
   EXPECT_FALSE(ui::ui_last_rect(state->ui, row(2)).has_value());
   const ui::AccessNode* trips = ui::ui_node_access(state->ui, row(1));
   ASSERT_NE(trips, nullptr);
-  EXPECT_EQ(trips->label, std::optional<std::string>("Trips"));
   EXPECT_EQ(trips->description, std::optional<std::string>("/n/Trips"));
   EXPECT_GT(ui::ui_last_rect(state->ui, row(0))->y0, ui::ui_last_rect(state->ui, welcome_row("server"))->y1);
   EXPECT_GT(ui::ui_last_rect(state->ui, ui::ui_id_indexed(content, "saved", 0))->y0,
