@@ -3,7 +3,8 @@
 // Old, Seeds; Ideas deleted into the recycle bin) opened as `quillmere FOLDER`. A replay script shows the
 // notebook list from the command palette, folds and unfolds Garden, opens Seeds from its row, drags
 // Recipes onto Garden's row, and opens the recycle bin, whose bar is over Ideas' page. The folder is
-// read back through the notebook library: Recipes lies in Garden.
+// read back through the notebook library: Recipes lies in Garden. A second replay goes through the
+// rows' menus of every kind, down to the welcome view's, and reads each effect back from the files.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -10,6 +10,37 @@
 
 namespace quillmere {
 
+namespace welcome_detail {
+
+// The muted heading over a list of the welcome view, one list line tall.
+void list_heading(ui::UiContext& ui, std::string_view key, std::string_view text) {
+  ui::NodeStyle heading;
+  heading.text = text;
+  heading.width = ui::SizeSpec::fill(1);
+  heading.height = ui::SizeSpec::fixed(2 * ui.theme.text_size);
+  heading.text_color = ui.theme.muted_text;
+  (void)ui::ui_leaf(ui, ui::IdKey::of(key), heading);
+}
+
+// A line of such a list: a button with its icon and text, as wide as it can be.
+ui::NodeStyle list_line(const ui::UiContext& ui, std::string_view text, std::string_view icon) {
+  ui::NodeStyle line;
+  line.text = text;
+  line.icon = icon;
+  line.width = ui::SizeSpec::fill(1);
+  line.height = ui::SizeSpec::fixed(2 * ui.theme.text_size);
+  line.padding = {8, 0};
+  line.gap = 6;
+  line.radius = 4;
+  line.hover_background = ui::color_mix_35(ui.theme);
+  line.text_color = ui.theme.text;
+  line.role = ui::access_role::Button;
+  line.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+  return line;
+}
+
+}  // namespace welcome_detail
+
 std::vector<WelcomeRow> welcome_rows(bool desktop_entry_installed) {
   std::vector<WelcomeRow> rows{
       {"new", draw::icons::kNewNotebook, "New Notebook", action::Welcome{WelcomeAction::NewNotebook}},
@@ -111,28 +142,11 @@ std::string recent_notebook_name(std::string_view notebook) {
 
 std::optional<RecentNotebookChoice> recent_notebook_rows(ui::UiContext& ui, std::span<const std::string> notebooks) {
   if (notebooks.empty()) return std::nullopt;
-  const float line = 2 * ui.theme.text_size;
-  ui::NodeStyle heading;
-  heading.text = "Recent Notebooks";
-  heading.width = ui::SizeSpec::fill(1);
-  heading.height = ui::SizeSpec::fixed(line);
-  heading.text_color = ui.theme.muted_text;
-  (void)ui::ui_leaf(ui, ui::IdKey::of("recent notebooks"), heading);
+  welcome_detail::list_heading(ui, "recent notebooks", "Recent Notebooks");
   std::optional<RecentNotebookChoice> chosen;
   for (std::size_t i = 0; i < notebooks.size(); ++i) {
     const std::string name = recent_notebook_name(notebooks[i]);
-    ui::NodeStyle row;
-    row.text = name;
-    row.icon = draw::icons::kNotebookList;
-    row.width = ui::SizeSpec::fill(1);
-    row.height = ui::SizeSpec::fixed(line);
-    row.padding = {8, 0};
-    row.gap = 6;
-    row.radius = 4;
-    row.hover_background = ui::color_mix_35(ui.theme);
-    row.text_color = ui.theme.text;
-    row.role = ui::access_role::Button;
-    row.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+    const ui::NodeStyle row = welcome_detail::list_line(ui, name, draw::icons::kNotebookList);
     const ui::UiResponse used = ui::ui_leaf(ui, ui::IdKey::indexed("notebook", i), row);
     const ui::Id id = ui::ui_id_indexed(ui::ui_current_parent(ui), "notebook", i);
     // Two notebooks of one name tell themselves apart by their paths.
@@ -153,12 +167,7 @@ std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const Frame
                                                   std::span<const std::string> servers) {
   if (servers.empty()) return std::nullopt;
   const float line = 2 * ui.theme.text_size;
-  ui::NodeStyle heading;
-  heading.text = "Recent Servers";
-  heading.width = ui::SizeSpec::fill(1);
-  heading.height = ui::SizeSpec::fixed(line);
-  heading.text_color = ui.theme.muted_text;
-  (void)ui::ui_leaf(ui, ui::IdKey::of("recent"), heading);
+  welcome_detail::list_heading(ui, "recent", "Recent Servers");
   std::optional<SavedServerChoice> chosen;
   for (std::size_t i = 0; i < servers.size(); ++i) {
     ui::NodeStyle row;
@@ -167,18 +176,7 @@ std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const Frame
     row.gap = 4;
     ui::ui_add_node(ui, ui::ui_id_indexed(ui::ui_current_parent(ui), "saved", i), row);
     const std::string_view shown = server_row_text(servers[i]);
-    ui::NodeStyle connect;
-    connect.text = shown;
-    connect.icon = draw::icons::kServer;
-    connect.width = ui::SizeSpec::fill(1);
-    connect.height = ui::SizeSpec::fixed(line);
-    connect.padding = {8, 0};
-    connect.gap = 6;
-    connect.radius = 4;
-    connect.hover_background = ui::color_mix_35(ui.theme);
-    connect.text_color = ui.theme.text;
-    connect.role = ui::access_role::Button;
-    connect.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+    const ui::NodeStyle connect = welcome_detail::list_line(ui, shown, draw::icons::kServer);
     const ui::UiResponse used = ui::ui_leaf(ui, ui::IdKey::of("connect"), connect);
     if (used.clicked) chosen = SavedServerChoice{i, false, std::nullopt};
     if (used.context_click) chosen = SavedServerChoice{i, false, used.context_click};

@@ -608,6 +608,18 @@ TEST(BodySnapshots, NotebookOfSeveralSections) {
   }
 }
 
+// The recent notebooks between the welcome rows and the saved servers, light and dark.
+TEST(BodySnapshots, RecentNotebooks) {
+  for (const bool dark : {false, true}) {
+    auto state = bt::headless_state(dark);
+    state->navigation.recent = {{"/n/Household", "A.one", {}}, {"/n/Trips", "B.one", {}}};
+    state->settings.servers = {"smb://nas"};
+    bt::settle(*state, {1180, 760}, 1);
+    EXPECT_TRUE(bt::matches_app_reference(std::string("welcome-recent-") + (dark ? "dark" : "light"),
+                                          bt::drawn(*state, {1180, 760}, 1)));
+  }
+}
+
 // The saved servers under the welcome rows; a tab being renamed, its field saying why the name typed
 // was refused; a window that draws its own rounded frame, round a page of its own colour.
 TEST(BodySnapshots, SavedServersRenameAndOwnFrame) {
