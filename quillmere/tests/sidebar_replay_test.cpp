@@ -199,12 +199,10 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           menu_row(first_page, 5) + "wait 1500\n" +
           // Garden, a row higher now that Recipes has left the top level: Rename, to Yard.
           menu_row("120 127", 0) + "wait 300\ntype Yard\nkey Enter\nwait 2500\n" +
-          "snapshot " + path("s-renamed.png") + "\n" +
           // Plans: Save As…, confirmed: the stand-in names the copy.
-          menu_row(plans, 1) + "wait 600\nsnapshot " + path("s-saveas.png") + "\nmove 571.5 206\npress left\nrelease left\nwait 2000\n" +
+          menu_row(plans, 1) + "wait 1000\n" + click_at("571.5 206") + "wait 2000\n" +
           // The notebook: Save As…, confirmed: a package beside the copy.
-          menu_row(household, 2) + "wait 600\nmove 571.5 206\npress left\nrelease left\nwait 3000\n" +
-          "snapshot " + path("s-saved.png") + "\n" +
+          menu_row(household, 2) + "wait 1000\n" + click_at("571.5 206") + "wait 3000\n" +
           // Journal, opened from its row; its second page: Make Subpage.
           click_at("120 269") + "wait 2000\n" + menu_row("780 122", 7) + "wait 1500\n" +
           // Its first page: Show Page Versions, then Hide Page Versions; Copy Link to Page; Theme….
@@ -233,7 +231,6 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           // saved server's row, below it, is forgotten first, then the notebook's.
           menu_row(household, 3) + "wait 2000\naccessibility " + path("welcome.txt") + "\n" +
           menu_row("420 489", 0) + "wait 500\n" + menu_row("450 417", 0) + "wait 500\n" +
-          "snapshot " + path("s-welcome.png") + "\n" +
           "accessibility " + path("after.txt") + "\nwait 200\nquit\n");
   const Running program =
       start({folder}, on_screen({{"QUILLMERE_REPLAY", script},
