@@ -3,12 +3,18 @@
 // Old, Seeds; Ideas deleted into the recycle bin) opened as `quillmere FOLDER`. A replay script shows the
 // notebook list from the command palette, folds and unfolds Garden, opens Seeds from its row, drags
 // Recipes onto Garden's row, and opens the recycle bin, whose bar is over Ideas' page. The folder is
-// read back through the notebook library: Recipes lies in Garden.
+// read back through the notebook library: Recipes lies in Garden. A second replay goes through the
+// rows' menus of every kind, down to the welcome view's, and reads each effect back from the files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "notebook/notebook.hpp"
+#include "onestore/read/header.hpp"
+#include "onestore/read/tests/section_fixture.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {
@@ -104,27 +110,74 @@ TEST_F(SidebarReplay, RowsFoldOpenAndTakeADraggedSectionAndTheBinShowsItsBar) {
         << name;
 }
 
-// A row's menu opened with a secondary click, then `downs` presses of Down from its first row that can be
-// chosen, then `last` ("Enter", or "Right" into a sub-menu).
-std::string menu_row(const std::string& at, int downs, const std::string& last = "Enter") {
-  // The pointer then leaves the menu, so that no row it rests on opens or closes a sub-menu.
-  // Down and Up put the highlight on the first row whether the menu opened with one or none.
-  std::string keys = "move " + at + "\npress right\nrelease right\nwait 400\nmove 890 590\nwait 100\n"
-                     "key Down\nkey Up\n";
-  for (int i = 0; i < downs; ++i) keys += "key Down\n";
-  return keys + "key " + last + "\nwait 300\n";
+// A row's menu opened with a secondary click, the pointer then off the menu (so that no row it rests on
+// opens or closes a sub-menu) and the highlight on its first row that can be chosen.
+std::string menu_open(const std::string& at) {
+  return "move " + at + "\npress right\nrelease right\nwait 400\n" + kFirstMenuRow;
 }
-std::string sub_row(int downs) {
+std::string downs(int count) {
   std::string keys;
-  for (int i = 0; i < downs; ++i) keys += "key Down\n";
-  return keys + "key Enter\n";
+  for (int i = 0; i < count; ++i) keys += "key Down\n";
+  return keys;
+}
+// That menu, then `count` presses of Down, then `last` ("Enter", or "Right" into a sub-menu).
+std::string menu_row(const std::string& at, int count, const std::string& last = "Enter") {
+  return menu_open(at) + downs(count) + "key " + last + "\nwait 300\n";
+}
+std::string sub_row(int count) { return downs(count) + "key Enter\n"; }
+
+// A section "Journal" in Garden/Old beside Seeds, laid out by the store's own section fixture: its page
+// "Kept" has two stored versions, its page "Other" none. The file is put in the folder as another
+// program would, so the notebook lists it after the sections its table of contents names.
+void add_versioned_section(const std::string& file) {
+  onestore::testing::SectionSpec spec;
+  spec.seed = 7;
+  spec.authors = {"Ann"};
+  onestore::testing::PageSpec& kept = spec.pages.emplace_back();
+  kept.title = "Kept";
+  kept.outlines.emplace_back().paragraphs.emplace_back().runs.push_back({"Body", {}, {}});
+  kept.edits = 2;
+  kept.versions = true;
+  spec.pages.emplace_back().title = "Other";
+  std::vector<std::uint8_t> image = onestore::testing::build_section(spec).image;
+  // The fixture names every section it lays out alike; this one must not pass for a copy of another.
+  image[onestore::header_offset::guidFile] ^= 0x5A;
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
-// The rows' menus in the running program, each row's effect read back from the notebook's files once
-// the program has ended. At 900 × 600 with the notebook list shown the rows lie 26 points apart from the
-// notebook's at y 75; the page list's first row is at (780, 94).
+// A section file's pages as the store lists them: title and level.
+std::vector<std::pair<std::string, std::uint32_t>> page_levels(const std::string& file, const std::string& cache) {
+  std::vector<std::pair<std::string, std::uint32_t>> out;
+  auto section = notebook::open_standalone_section(file, cache, std::nullopt, nullptr);
+  EXPECT_TRUE(section.has_value()) << file;
+  if (!section) return out;
+  auto pages = notebook::list_section_pages(*section);
+  EXPECT_TRUE(pages.has_value()) << file;
+  if (pages)
+    for (const auto& page : *pages) out.emplace_back(page.title, page.level);
+  return out;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The rows' menus in the running program, each row's effect read back from the notebook's files (and
+// the settings file) once the program has ended. At 900 × 600 with the notebook list shown the rows lie
+// 26 points apart from the notebook's at y 75; the page list's rows start at (780, 94). The menus of
+// every kind are used: notebook, group, section, page, and, once the notebook is closed, a recent
+// notebook's and a saved server's on the welcome view.
 TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
   const std::string folder = notebook_folder();
+  add_versioned_section(folder + "/Garden/Old/Journal.one");
+  // The desktop's opener is the dialogs' stand-in too, first on the path.
+  fs::create_directories(path("bin"));
+  fs::create_symlink(kDialogStandIn.second, path("bin/xdg-open"));
+  fs::create_directories(path("config/quillmere"));
+  make_file("config/quillmere/settings.json", "{\"servers\": [\"smb://files.example/share\"]}\n");
   const std::string plans = "120 101", recipes = "120 127", garden = "120 153", beds = "120 179";
   const std::string household = "120 75", first_page = "780 94";
   const std::string script = make_file(
@@ -146,23 +199,56 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           menu_row(first_page, 5) + "wait 1500\n" +
           // Garden, a row higher now that Recipes has left the top level: Rename, to Yard.
           menu_row("120 127", 0) + "wait 300\ntype Yard\nkey Enter\nwait 2500\n" +
+          // Plans: Save As…, confirmed: the stand-in names the copy.
+          menu_row(plans, 1) + "wait 1000\n" + click_at("571.5 206") + "wait 2000\n" +
+          // The notebook: Save As…, confirmed: a package beside the copy.
+          menu_row(household, 2) + "wait 1000\n" + click_at("571.5 206") + "wait 3000\n" +
+          // Journal, opened from its row; its second page: Make Subpage.
+          click_at("120 269") + "wait 2000\n" + menu_row("780 122", 7) + "wait 1500\n" +
+          // Its first page: Show Page Versions, then Hide Page Versions; Copy Link to Page; Theme….
+          menu_row(first_page, 7) + "wait 800\naccessibility " + path("versions.txt") + "\n" +
+          menu_row(first_page, 7) + "wait 800\naccessibility " + path("hidden.txt") + "\n" +
+          menu_row(first_page, 3) + "wait 300\n" + menu_row(first_page, 6) + "wait 600\nkey Escape\nwait 300\n" +
+          // Other: New Subpage (a third level under it); that page: Promote Subpage. Kept: Rename.
+          menu_row("780 122", 5) + "wait 1500\n" + menu_row("780 151", 7) + "wait 1500\n" +
+          menu_row(first_page, 0) + "wait 300\ntype Kept notes\nkey Enter\nwait 1500\n" +
+          // Seeds: Show in Files.
+          menu_row("120 217", 8) + "wait 300\n" +
+          // The notebook's rows as its menu shows them; Open Notebook Folder, Theme…, Properties….
+          // The menu scrolls: its last rows come into view as the highlight goes down to them.
+          menu_open(household) + "wait 300\naccessibility " + path("notebook-menu.txt") + "\n" + downs(11) +
+          "wait 300\naccessibility " + path("notebook-menu-end.txt") + "\nkey Escape\nwait 300\n" +
+          menu_row(household, 8) + "wait 300\n" + menu_row(household, 9) + "wait 600\nkey Escape\nwait 300\n" +
+          menu_row(household, 11) + "wait 600\naccessibility " + path("properties.txt") + "\nkey Escape\nwait 300\n" +
+          // The group New Section Group: New Section Group inside it, its name field left as it is; then
+          // Move, into Yard (the first group offered).
+          menu_row("120 295", 4) + "wait 2500\nkey Escape\nwait 300\n" + menu_row("120 295", 2, "Right") + "wait 300\n" +
+          sub_row(0) + "wait 2500\n" +
+          // Plans: Password Protect This Section…, Set Password…, the password given twice.
+          menu_row(plans, 6) + "wait 600\n" + click_at("442 168") + "wait 300" +
+          "\ntype lantern7\n" + click_at("450 237") + "type lantern7\nkey Enter\nwait 3000\n" +
+          // The notebook: Close This Notebook; the welcome view lists it among the recent notebooks. The
+          // saved server's row, below it, is forgotten first, then the notebook's.
+          menu_row(household, 3) + "wait 2000\naccessibility " + path("welcome.txt") + "\n" +
+          menu_row("420 489", 0) + "wait 500\n" + menu_row("450 417", 0) + "wait 500\n" +
           "accessibility " + path("after.txt") + "\nwait 200\nquit\n");
   const Running program =
       start({folder}, on_screen({{"QUILLMERE_REPLAY", script},
                                  {"XDG_CACHE_HOME", path("cache")},
                                  {"XDG_CONFIG_HOME", path("config")},
                                  {"QUILLMERE_TRACE_ACTIONS", "1"},
-                                 {"QUILLMERE_DIALOG_PROGRAM", std::string(QUILLMERE_TESTDATA) + "/desktop/dialog-standin"},
+                                 kDialogStandIn,
                                  {"QUILLMERE_STANDIN_STATUS", "0"},
-                                 {"QUILLMERE_STANDIN_LOG", path("standin.log")}}));
-  const Outcome outcome = finish(program, std::chrono::seconds(120));
+                                 {"QUILLMERE_STANDIN_ANSWER", path("copy")},
+                                 {"QUILLMERE_STANDIN_LOG", path("standin.log")},
+                                 {"PATH", path("bin") + ":" + std::getenv("PATH")}}));
+  const Outcome outcome = finish(program, std::chrono::seconds(180));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 
   auto listed = notebook::list_notebook_folder(folder, path("reading"));
-  ASSERT_TRUE(listed.has_value());
-  Paths sections, groups, binned;
+  EXPECT_TRUE(listed.has_value());
+  Paths sections, groups, binned, locked;
   std::optional<std::uint32_t> recipes_colour;
-  std::string subpage_section;
   const auto walk = [&](auto&& self, const auto& group) -> void {
     for (const auto& section : group.sections) {
       if (section.path.starts_with(notebook::kRecycleBinFolder)) {
@@ -170,6 +256,7 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
         continue;
       }
       sections.push_back(section.path);
+      if (std::holds_alternative<notebook::section_state::Locked>(section.state)) locked.push_back(section.path);
       if (const auto* readable = std::get_if<notebook::section_state::Readable>(&section.state);
           readable && section.path.ends_with("Recipes.one"))
         recipes_colour = readable->color;
@@ -179,29 +266,91 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
       self(self, child);
     }
   };
-  walk(walk, listed->tree);
-  EXPECT_EQ(sections, (Paths{"Plans.one", "Yard/New Section 1.one", "Yard/Old/Seeds.one", "Yard/Old/Recipes.one"}))
+  if (listed) walk(walk, listed->tree);
+  EXPECT_EQ(sections, (Paths{"Plans.one", "Yard/New Section 1.one", "Yard/Old/Seeds.one", "Yard/Old/Recipes.one",
+                             "Yard/Old/Journal.one"}))
       << outcome.err;
   std::ranges::sort(groups);
-  EXPECT_EQ(groups, (Paths{"New Section Group", std::string(notebook::kRecycleBinFolder), "Yard", "Yard/Old"}));
+  EXPECT_EQ(groups, (Paths{std::string(notebook::kRecycleBinFolder), "Yard", "Yard/New Section Group",
+                           "Yard/New Section Group/New Section Group", "Yard/Old"}));
   EXPECT_EQ(binned, (Paths{"OneNote_RecycleBin/Ideas.one", "OneNote_RecycleBin/Beds.one"}));
   EXPECT_EQ(recipes_colour, std::optional<std::uint32_t>(0xCABC4D)) << "Teal, as the file keeps it";
 
   // The new section's first page has its subpage under it.
-  auto section = notebook::open_standalone_section(folder + "/Yard/New Section 1.one", path("alone"), std::nullopt, nullptr);
-  ASSERT_TRUE(section.has_value());
-  auto pages = notebook::list_section_pages(*section);
-  ASSERT_TRUE(pages.has_value());
-  ASSERT_EQ(pages->size(), 2u);
-  EXPECT_EQ((*pages)[0].level, 1u);
-  EXPECT_EQ((*pages)[1].level, 2u);
+  using Levels = std::vector<std::pair<std::string, std::uint32_t>>;
+  const Levels made = page_levels(folder + "/Yard/New Section 1.one", path("alone"));
+  EXPECT_EQ(made.size(), 2u);
+  if (made.size() == 2) {
+    EXPECT_EQ(made[0].second, 1u);
+    EXPECT_EQ(made[1].second, 2u);
+  }
 
-  // What has no file to change: the question asked, the link copied, the theme's scope.
-  const std::string asked = slurp(path("standin.log"));
-  EXPECT_NE(asked.find("Are you sure you want to move this section to this notebook's Recycle Bin?"), std::string::npos)
-      << asked;
-  EXPECT_NE(outcome.err.find("Action copy-link link=onenote:///" + folder + "\n"), std::string::npos) << outcome.err;
-  EXPECT_NE(outcome.err.find("Action themes scope=1 "), std::string::npos) << outcome.err;
+  // Save As…: the section's copy where the stand-in said, and the notebook's package beside it, holding
+  // the notebook as it stood then.
+  EXPECT_EQ(page_levels(path("copy.one"), path("alone-copy")), (Levels{{"Spring garden", 1}})) << outcome.err;
+  std::ifstream packed(path("copy.onepkg"), std::ios::binary);
+  const std::vector<std::uint8_t> package{std::istreambuf_iterator<char>(packed), std::istreambuf_iterator<char>()};
+  auto entries = notebook::read_package(package, notebook::kPackageFileLimit);
+  EXPECT_TRUE(entries.has_value()) << "no package: " << outcome.err;
+  if (!entries) entries.emplace();
+  Paths packed_sections;
+  for (const auto& entry : *entries)
+    if (entry.name.ends_with(".one") && !entry.name.starts_with(notebook::kRecycleBinFolder))
+      packed_sections.push_back(entry.name);
+  std::ranges::sort(packed_sections);
+  EXPECT_EQ(packed_sections, (Paths{"Plans.one", "Yard/New Section 1.one", "Yard/Old/Journal.one",
+                                    "Yard/Old/Recipes.one", "Yard/Old/Seeds.one"}));
+
+  // Make Subpage put Journal's second page under its first, New Subpage a page under that one, which
+  // Promote Subpage brought to its level; Rename retitled the first. Password Protect locked Plans.
+  EXPECT_EQ(page_levels(folder + "/Yard/Old/Journal.one", path("alone-journal")),
+            (Levels{{"Kept notes", 1}, {"Other", 2}, {"", 2}}));
+  EXPECT_EQ(locked, Paths{"Plans.one"});
+
+  // Show Page Versions listed Kept's two versions (by their author) under it; Hide took them away.
+  EXPECT_EQ(count_of(slurp(path("versions.txt")), "list item Ann"), 2u) << slurp(path("versions.txt"));
+  EXPECT_EQ(count_of(slurp(path("hidden.txt")), "list item Ann"), 0u) << slurp(path("hidden.txt"));
+
+  // The notebook's rows that cannot act on a local folder, the only one open, with nothing unread.
+  const std::string notebook_menu = slurp(path("notebook-menu.txt")) + slurp(path("notebook-menu-end.txt"));
+  for (const char* row : {"Sync This Notebook Now", "Mark Notebook as Read", "Move Up", "Move Down"})
+    EXPECT_NE(notebook_menu.find(std::string("menu item ") + row + " [disabled]"), std::string::npos) << row << "\n"
+                                                                                                     << notebook_menu;
+  EXPECT_NE(slurp(path("properties.txt")).find("dialog Notebook Properties"), std::string::npos);
+
+  // Closing the notebook left it among the recent places, which the welcome view showed; its menu
+  // and the saved server's forgot both.
+  EXPECT_NE(slurp(path("welcome.txt")).find("push button Household -- " + folder), std::string::npos)
+      << slurp(path("welcome.txt"));
+  const std::string settings = slurp(path("config/quillmere/settings.json"));
+  EXPECT_NE(settings.find("\"notebooks\": []"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\"servers\": []"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\"recent\": []"), std::string::npos) << settings;
+
+  // What has no file to change: the questions and dialogs asked, the folders opened, the links copied,
+  // the themes' scopes.
+  std::vector<std::vector<std::string>> asked;
+  {
+    // Each call's arguments, each ended by a NUL; the call ended by 036 and a NUL.
+    std::vector<std::string> call;
+    std::string argument;
+    for (const char c : slurp(path("standin.log"))) {
+      if (c != '\0') argument += c;
+      else if (argument == "\036") asked.push_back(std::exchange(call, {})), argument.clear();
+      else call.push_back(std::exchange(argument, {}));
+    }
+  }
+  ASSERT_EQ(asked.size(), 5u) << slurp(path("standin.log"));
+  EXPECT_EQ(asked[0][2], "--text=Are you sure you want to move this section to this notebook's Recycle Bin?");
+  EXPECT_EQ(asked[1][4], "--filename=Plans.one");
+  EXPECT_EQ(asked[2][4], "--filename=Household.onepkg");
+  EXPECT_EQ(asked[3][0], folder + "/Yard/Old") << "Show in Files: the section's folder";
+  EXPECT_EQ(asked[4][0], folder) << "Open Notebook Folder";
+  for (const std::string& traced :
+       std::vector<std::string>{"Action copy-link link=onenote:///" + folder + "\n",
+        "Action copy-link link=onenote:///" + folder + "/Yard/Old/Journal.one#Kept&section-id=", "Action themes scope=1 ",
+        "Action themes scope=0 ", "Action themes scope=2 "})
+    EXPECT_NE(outcome.err.find(traced), std::string::npos) << traced << "\n" << outcome.err;
 }
 
 }  // namespace sidebar_replay_test

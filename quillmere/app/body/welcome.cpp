@@ -6,9 +6,41 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
 
 namespace quillmere {
+
+namespace welcome_detail {
+
+// The muted heading over a list of the welcome view, one list line tall.
+void list_heading(ui::UiContext& ui, std::string_view key, std::string_view text) {
+  ui::NodeStyle heading;
+  heading.text = text;
+  heading.width = ui::SizeSpec::fill(1);
+  heading.height = ui::SizeSpec::fixed(2 * ui.theme.text_size);
+  heading.text_color = ui.theme.muted_text;
+  (void)ui::ui_leaf(ui, ui::IdKey::of(key), heading);
+}
+
+// A line of such a list: a button with its icon and text, as wide as it can be.
+ui::NodeStyle list_line(const ui::UiContext& ui, std::string_view text, std::string_view icon) {
+  ui::NodeStyle line;
+  line.text = text;
+  line.icon = icon;
+  line.width = ui::SizeSpec::fill(1);
+  line.height = ui::SizeSpec::fixed(2 * ui.theme.text_size);
+  line.padding = {8, 0};
+  line.gap = 6;
+  line.radius = 4;
+  line.hover_background = ui::color_mix_35(ui.theme);
+  line.text_color = ui.theme.text;
+  line.role = ui::access_role::Button;
+  line.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+  return line;
+}
+
+}  // namespace welcome_detail
 
 std::vector<WelcomeRow> welcome_rows(bool desktop_entry_installed) {
   std::vector<WelcomeRow> rows{
@@ -27,7 +59,8 @@ draw::Point empty_view_origin(float width, float height) {
 }
 
 void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgba background,
-                std::string_view title, std::span<const WelcomeRow> rows, std::span<const std::string> servers) {
+                std::string_view title, std::span<const WelcomeRow> rows, std::span<const std::string> servers,
+                std::span<const std::string> notebooks) {
   ui::UiContext& ui = state.ui;
   const std::optional<ui::Rect> last = ui::ui_last_rect(ui, id);
   const draw::Point origin = last ? empty_view_origin(last->x1 - last->x0, last->y1 - last->y0) : draw::Point{0, 0};
@@ -75,10 +108,18 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
     style.flags = ui::node_flag::clickable | ui::node_flag::focusable;
     if (ui::ui_leaf(ui, ui::IdKey::of(row.key), style).clicked) chosen = *row.action;
   }
+  const std::optional<RecentNotebookChoice> recent = recent_notebook_rows(ui, notebooks);
   const std::optional<SavedServerChoice> server = server_list_rows(ui, palette, servers);
   ui::ui_pop(ui);
   ui::ui_pop(ui);
   queue_action_if_any(state.outcomes, std::move(chosen));
+  if (recent) {
+    const NavigationTarget target{TargetKind::RecentPlace, notebooks[recent->index], "", std::nullopt,
+                                  recent_notebook_name(notebooks[recent->index])};
+    if (recent->menu_at) open_context_menu(state, target, *recent->menu_at);
+    else if (auto opened = run_navigation_action(state, target, navigation_action::Open{}); !opened)
+      std::fprintf(stderr, "%s\n", opened.error().c_str());
+  }
   if (server && server->menu_at)
     open_context_menu(state, NavigationTarget{TargetKind::SavedServer, servers[server->index], "", std::nullopt,
                                               std::string(server_row_text(servers[server->index]))},
@@ -87,6 +128,36 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
     saved_server_action(state, server->index, true);
   else if (server)
     state.outcomes.emplace_back(action::ShowServerDialog{servers[server->index], true});
+}
+
+std::vector<std::string> recent_notebooks(std::span<const Place> recent) {
+  std::vector<std::string> notebooks;
+  for (const Place& place : recent)
+    if (std::ranges::find(notebooks, place.notebook) == notebooks.end()) notebooks.push_back(place.notebook);
+  return notebooks;
+}
+
+std::string recent_notebook_name(std::string_view notebook) {
+  while (notebook.size() > 1 && notebook.ends_with('/')) notebook.remove_suffix(1);
+  const std::size_t slash = notebook.rfind('/');
+  return std::string(slash == std::string_view::npos || notebook.size() == 1 ? notebook : notebook.substr(slash + 1));
+}
+
+std::optional<RecentNotebookChoice> recent_notebook_rows(ui::UiContext& ui, std::span<const std::string> notebooks) {
+  if (notebooks.empty()) return std::nullopt;
+  welcome_detail::list_heading(ui, "recent notebooks", "Recent Notebooks");
+  std::optional<RecentNotebookChoice> chosen;
+  for (std::size_t i = 0; i < notebooks.size(); ++i) {
+    const std::string name = recent_notebook_name(notebooks[i]);
+    const ui::NodeStyle row = welcome_detail::list_line(ui, name, draw::icons::kNotebookList);
+    const ui::UiResponse used = ui::ui_leaf(ui, ui::IdKey::indexed("notebook", i), row);
+    const ui::Id id = ui::ui_id_indexed(ui::ui_current_parent(ui), "notebook", i);
+    // Two notebooks of one name tell themselves apart by their paths.
+    if (ui::AccessNode* node = ui::ui_node_access(ui, id)) node->description = notebooks[i];
+    if (used.clicked) chosen = RecentNotebookChoice{i, std::nullopt};
+    if (used.context_click) chosen = RecentNotebookChoice{i, used.context_click};
+  }
+  return chosen;
 }
 
 std::string_view server_row_text(std::string_view server) {
@@ -99,12 +170,7 @@ std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const Frame
                                                   std::span<const std::string> servers) {
   if (servers.empty()) return std::nullopt;
   const float line = 2 * ui.theme.text_size;
-  ui::NodeStyle heading;
-  heading.text = "Recent Servers";
-  heading.width = ui::SizeSpec::fill(1);
-  heading.height = ui::SizeSpec::fixed(line);
-  heading.text_color = ui.theme.muted_text;
-  (void)ui::ui_leaf(ui, ui::IdKey::of("recent"), heading);
+  welcome_detail::list_heading(ui, "recent", "Recent Servers");
   std::optional<SavedServerChoice> chosen;
   for (std::size_t i = 0; i < servers.size(); ++i) {
     ui::NodeStyle row;
@@ -113,18 +179,7 @@ std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const Frame
     row.gap = 4;
     ui::ui_add_node(ui, ui::ui_id_indexed(ui::ui_current_parent(ui), "saved", i), row);
     const std::string_view shown = server_row_text(servers[i]);
-    ui::NodeStyle connect;
-    connect.text = shown;
-    connect.icon = draw::icons::kServer;
-    connect.width = ui::SizeSpec::fill(1);
-    connect.height = ui::SizeSpec::fixed(line);
-    connect.padding = {8, 0};
-    connect.gap = 6;
-    connect.radius = 4;
-    connect.hover_background = ui::color_mix_35(ui.theme);
-    connect.text_color = ui.theme.text;
-    connect.role = ui::access_role::Button;
-    connect.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+    const ui::NodeStyle connect = welcome_detail::list_line(ui, shown, draw::icons::kServer);
     const ui::UiResponse used = ui::ui_leaf(ui, ui::IdKey::of("connect"), connect);
     if (used.clicked) chosen = SavedServerChoice{i, false, std::nullopt};
     if (used.context_click) chosen = SavedServerChoice{i, false, used.context_click};

@@ -27,10 +27,25 @@ std::vector<WelcomeRow> welcome_rows(bool desktop_entry_installed);
 draw::Point empty_view_origin(float width, float height);
 inline constexpr float kEmptyViewWidth = 240;
 
-// Declares the centred column under `id`; queues the action of the row clicked last, if any. The saved
-// servers' rows follow the action rows.
+// Declares the centred column under `id`; queues the action of the row clicked last, if any. The recent
+// notebooks' rows follow the action rows, then the saved servers'.
 void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgba background,
-                std::string_view title, std::span<const WelcomeRow> rows, std::span<const std::string> servers = {});
+                std::string_view title, std::span<const WelcomeRow> rows, std::span<const std::string> servers = {},
+                std::span<const std::string> notebooks = {});
+
+// The notebooks of the recent places, most recent first, each once.
+[[nodiscard]] std::vector<std::string> recent_notebooks(std::span<const Place> recent);
+// What a recent notebook's row shows: the last name of its path.
+[[nodiscard]] std::string recent_notebook_name(std::string_view notebook);
+// A recent notebook's row used: which one, and the point of a secondary click that asks for its menu.
+struct RecentNotebookChoice {
+  std::size_t index = 0;
+  std::optional<ui::Point> menu_at;
+  friend bool operator==(const RecentNotebookChoice&, const RecentNotebookChoice&) = default;
+};
+// The recent notebooks under the heading "Recent Notebooks" (nothing for none): each row ("notebook", i)
+// a button that opens the notebook; the last row used in the frame wins.
+std::optional<RecentNotebookChoice> recent_notebook_rows(ui::UiContext& ui, std::span<const std::string> notebooks);
 
 // A saved server's row used: which server, and whether its remove button was; a secondary click asks
 // for the row's menu at that point instead.

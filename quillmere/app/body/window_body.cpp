@@ -273,7 +273,7 @@ std::expected<WindowBodyResult, std::string> build_window_body(AppState& state) 
   if (welcome) {
     const std::vector<WelcomeRow> rows = welcome_rows(state.desktop_entry_installed);
     empty_view(state, palette, ui::ui_id(ui, "welcome"), palette.top, "No notebooks open", rows,
-               state.settings.servers);
+               state.settings.servers, recent_notebooks(state.navigation.recent));
     return result;
   }
 

@@ -10,6 +10,7 @@
 #include "quillmere/app/body/welcome.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/body/window_body.hpp"
+#include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
 namespace {
@@ -366,6 +367,44 @@ TEST(Welcome, SavedServerRows) {
   EXPECT_EQ(state->settings.servers, left);
 }
 
+TEST(Welcome, RecentNotebookNames) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/home/ann/Work", "Work"}, {"/home/ann/Work/", "Work"}, {"Work", "Work"}, {"/", "/"}, {"/Trips//", "Trips"}};
+  for (const auto& [path, name] : cases) EXPECT_EQ(recent_notebook_name(path), name) << path;
+}
+
+// The recent places' notebooks, each once and most recent first, between the action rows and the
+// servers; a click opens one, a secondary click asks for its menu.
+TEST(Welcome, RecentNotebookRows) {
+  auto state = bt::headless_state(false);
+  const ui::Id content = ui::ui_id_with(welcome_id(), "content");
+  const auto row = [&](std::size_t i) { return ui::ui_id_indexed(content, "notebook", i); };
+  bt::settle(*state, {1180, 760}, 1);
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, row(0)).has_value());  // none visited
+
+  state->navigation.recent = {{"/n/Work", "A.one", {}}, {"/n/Trips", "B.one", {}}, {"/n/Work", "C.one", {}}};
+  state->settings.servers = {"smb://nas"};
+  bt::settle(*state, {1180, 760}, 1);
+  EXPECT_EQ(recent_notebooks(state->navigation.recent), (std::vector<std::string>{"/n/Work", "/n/Trips"}));
+  ASSERT_TRUE(ui::ui_last_rect(state->ui, row(1)).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state->ui, row(2)).has_value());
+  const ui::AccessNode* trips = ui::ui_node_access(state->ui, row(1));
+  ASSERT_NE(trips, nullptr);
+  EXPECT_EQ(trips->description, std::optional<std::string>("/n/Trips"));
+  EXPECT_GT(ui::ui_last_rect(state->ui, row(0))->y0, ui::ui_last_rect(state->ui, welcome_row("server"))->y1);
+  EXPECT_GT(ui::ui_last_rect(state->ui, ui::ui_id_indexed(content, "saved", 0))->y0,
+            ui::ui_last_rect(state->ui, row(1))->y1);
+
+  bt::move_to(state->ui, bt::centre_of(state->ui, row(1)));
+  bt::press(state->ui, true, ui::event::kSecondaryButton);
+  bt::press(state->ui, false, ui::event::kSecondaryButton);
+  bt::frame(*state, {1180, 760});
+  ASSERT_TRUE(state->context_menu.has_value());
+  EXPECT_EQ(state->context_menu->target,
+            (NavigationTarget{TargetKind::RecentPlace, "/n/Trips", "", std::nullopt, "Trips"}));
+  EXPECT_TRUE(ui::ui_popup_is_open(state->ui, context_menu_id()));
+}
+
 TEST(Notices, CardPlace) {
   struct Case {
     float width, height;
@@ -568,6 +607,18 @@ TEST(BodySnapshots, NotebookOfSeveralSections) {
     bt::show_notebook(*state, (folder / "Work").string());
     bt::settle(*state, shot.size, shot.scale);
     EXPECT_TRUE(bt::matches_app_reference(shot.name, bt::drawn(*state, shot.size, shot.scale)));
+  }
+}
+
+// The recent notebooks between the welcome rows and the saved servers, light and dark.
+TEST(BodySnapshots, RecentNotebooks) {
+  for (const bool dark : {false, true}) {
+    auto state = bt::headless_state(dark);
+    state->navigation.recent = {{"/n/Household", "A.one", {}}, {"/n/Trips", "B.one", {}}};
+    state->settings.servers = {"smb://nas"};
+    bt::settle(*state, {1180, 760}, 1);
+    EXPECT_TRUE(bt::matches_app_reference(std::string("welcome-recent-") + (dark ? "dark" : "light"),
+                                          bt::drawn(*state, {1180, 760}, 1)));
   }
 }
 
