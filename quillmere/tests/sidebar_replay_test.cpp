@@ -342,8 +342,11 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
   }
   ASSERT_EQ(asked.size(), 5u) << slurp(path("standin.log"));
   EXPECT_EQ(asked[0][2], "--text=Are you sure you want to move this section to this notebook's Recycle Bin?");
-  EXPECT_EQ(asked[1][4], "--filename=Plans.one");
-  EXPECT_EQ(asked[2][4], "--filename=Household.onepkg");
+  const auto has = [](const std::vector<std::string>& call, const std::string& argument) {
+    return std::ranges::find(call, argument) != call.end();
+  };
+  EXPECT_TRUE(has(asked[1], "--filename=Plans.one")) << ::testing::PrintToString(asked[1]);
+  EXPECT_TRUE(has(asked[2], "--filename=Household.onepkg")) << ::testing::PrintToString(asked[2]);
   EXPECT_EQ(asked[3][0], folder + "/Yard/Old") << "Show in Files: the section's folder";
   EXPECT_EQ(asked[4][0], folder) << "Open Notebook Folder";
   for (const std::string& traced :

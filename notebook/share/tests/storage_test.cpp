@@ -252,12 +252,16 @@ TEST_P(ShareStorage, ReadsWholeSectionFiles) {
       {"bytes past the expected length", tailed, kNoSizeLimit, "ok"},
       {"a protected section with its key", *protected_image, kNoSizeLimit, "ok", protection},
       {"a protected section without its key", *protected_image, kNoSizeLimit, "unsupported|Password protected"},
-      {"longer than the limit", image, image.size() - 1, "invalid data|invalid data"},
-      {"bytes past the limit", tailed, image.size() + 3, "invalid data|invalid data"},
+      {"longer than the limit", image, image.size() - 1,
+       "invalid data|The section file's header gives a length over " + std::to_string(image.size() - 1) +
+           "\u00A0bytes"},
+      {"bytes past the limit", tailed, image.size() + 3,
+       "invalid data|The section file holds more than " + std::to_string(image.size() + 3) + "\u00A0bytes"},
       {"shorter than its header says", Bytes(image.begin(), image.end() - 10), kNoSizeLimit,
        "operation would block|operation would block"},
       {"no header", Bytes(1000, 1), kNoSizeLimit, "unexpected end of file|unexpected end of file"},
-      {"not a store, under a limit", Bytes(5000, 'x'), 1 << 20, "invalid data|invalid data"},
+      {"not a store, under a limit", Bytes(5000, 'x'), 1 << 20,
+       "invalid data|The section file's header gives a length over 1\u00A0MiB"},
       // Its header states some 8.7 EB: the read takes what the file holds and finds it short.
       {"not a store", Bytes(5000, 'x'), kNoSizeLimit, "operation would block|operation would block"},
       {"checksum damage", with_checksum_damage(image), kNoSizeLimit, "invalid data|Checksum mismatch"},
@@ -300,7 +304,8 @@ TEST_P(ShareStorage, TheShareStorageServesTheWorker) {
   ASSERT_EQ(outcome(seam.commit(change.transaction)), "ok");
   EXPECT_EQ(seam.read_whole_file(), change.after);
   ASSERT_EQ(outcome(seam.renew_version(snapshot_of(change.after))), "ok");
-  EXPECT_EQ(outcome(ShareSectionStorage(connection_, path("w.one"), 1024).read_whole_file()), "invalid data|invalid data");
+  EXPECT_EQ(outcome(ShareSectionStorage(connection_, path("w.one"), 1024).read_whole_file()),
+            "invalid data|The section file's header gives a length over 1024\u00A0bytes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ShareStorage, ::testing::Values(ServerKind::Signed, ServerKind::Encrypted),
