@@ -230,7 +230,14 @@ std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry>
   for (const std::string& term : terms) lookups.push_back(term_lookup(term));
   std::vector<Hit> hits;
   hits.reserve(entries.size());
+  // Entries lie apart on the heap: what a later entry's test reads is fetched while this one is tested.
+  constexpr std::size_t kAhead = 6;
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i + kAhead < entries.size()) {
+      const SearchEntry& later = entries[i + kAhead];
+      __builtin_prefetch(later.folded_title.data());
+      if (!later.body_words.heads.empty()) __builtin_prefetch(&later.body_words.heads[later.body_words.heads.size() / 2]);
+    }
     const SearchEntry& e = entries[i];
     if (!search_scope_contains(place, scope, e.key)) continue;
     // Terms may be spread over the title and the text; each text is looked at once for each term.

@@ -84,13 +84,6 @@ std::optional<std::string> swap_in(const fs::path& staged, const fs::path& insta
 
 using namespace install_detail;
 
-std::optional<fs::path> running_executable() {
-  std::error_code failed;
-  fs::path path = fs::read_symlink("/proc/self/exe", failed);
-  if (failed || path.empty()) return std::nullopt;
-  return path;
-}
-
 std::optional<fs::path> update_backup_for(const fs::path& install) {
   std::optional<fs::path> folder = staging_folder_for(install);
   if (!folder) return std::nullopt;
@@ -100,7 +93,8 @@ std::optional<fs::path> update_backup_for(const fs::path& install) {
 std::expected<void, std::string> launch_update_installer(const fs::path& staged, std::span<const std::string> own_arguments,
                                                          std::string_view build_version) {
   if (!parse_release_version(build_version)) return std::unexpected(std::string("Nothing to update"));
-  const std::optional<fs::path> install = running_executable();
+  const auto running = running_executable();
+  const std::optional<fs::path> install = running && !running->empty() ? std::optional(*running) : std::nullopt;
   if (!install) return std::unexpected(std::string("Cannot find the running program"));
   std::vector<std::string> argv = {install->string(), "--finish-update", std::to_string(::getpid()), staged.string(),
                                    install->string()};

@@ -20,14 +20,12 @@
 #include <vector>
 
 #include "quillmere/app/update/release.hpp"
+#include "quillmere/desktop/desktop_entry.hpp"  // running_executable
 
 namespace quillmere {
 
 inline constexpr std::string_view kFinishUsage = "Usage: quillmere --finish-update PID STAGED INSTALL [ARGUMENT]...";
 inline constexpr std::string_view kDidNotQuit = "Quillmere didn\u2019t quit, so the update wasn\u2019t installed.";
-
-// The running executable's path (/proc/self/exe); none when it cannot be read.
-[[nodiscard]] std::optional<std::filesystem::path> running_executable();
 
 // ".{name}.old" beside INSTALL; none when INSTALL has no file name.
 [[nodiscard]] std::optional<std::filesystem::path> update_backup_for(const std::filesystem::path& install);

@@ -107,7 +107,7 @@ void run_update_loop(UpdateLoopInputs inputs) {
   UpdateLoopMemory memory;
   memory.build = parse_release_version(inputs.build_version);
   if (memory.build) {
-    if (std::optional<std::filesystem::path> program = running_executable()) memory.program_path = program->string();
+    if (const auto program = running_executable()) memory.program_path = program->string();
   }
   Clock::duration wait = kFirstCheckDelay;
   while (park(*inputs.state, wait)) wait = update_loop_wake(inputs, memory, Clock::now());
