@@ -25,6 +25,7 @@ using DescribeFn = void (*)(const char* tag, const char* provider, const char* d
 struct Functions {
   Broker* (*broker_init)() = nullptr;
   void (*broker_free)(Broker*) = nullptr;
+  void (*free_dict)(Broker*, Dict*) = nullptr;
   Dict* (*request_dict)(Broker*, const char* tag) = nullptr;
   void (*list_dicts)(Broker*, DescribeFn, void* user) = nullptr;
   int (*dict_check)(Dict*, const char* word, ssize_t length) = nullptr;
@@ -45,7 +46,12 @@ bool holds_zero(std::string_view text) { return text.find('\0') != std::string_v
 class EnchantBackend final : public SpellingBackend {
  public:
   EnchantBackend(Functions functions, Broker* broker) : f_(functions), broker_(broker) {}
-  ~EnchantBackend() override { f_.broker_free(broker_); }
+  // The dictionaries go back to the broker before it goes, as enchant asks.
+  ~EnchantBackend() override {
+    for (const auto& [tag, dict] : dicts_)
+      if (dict) f_.free_dict(broker_, dict);
+    f_.broker_free(broker_);
+  }
   EnchantBackend(const EnchantBackend&) = delete;
   EnchantBackend& operator=(const EnchantBackend&) = delete;
 
@@ -119,6 +125,7 @@ std::unique_ptr<SpellingBackend> load_enchant() {
   Functions f;
   const bool resolved = resolve(library, "enchant_broker_init", f.broker_init) &&
                         resolve(library, "enchant_broker_free", f.broker_free) &&
+                        resolve(library, "enchant_broker_free_dict", f.free_dict) &&
                         resolve(library, "enchant_broker_request_dict", f.request_dict) &&
                         resolve(library, "enchant_broker_list_dicts", f.list_dicts) &&
                         resolve(library, "enchant_dict_check", f.dict_check) &&

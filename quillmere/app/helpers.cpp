@@ -1,6 +1,7 @@
 #include "quillmere/app/helpers.hpp"
 
 #include "notebook/notebook.hpp"
+#include "quillmere/app/jobs/worker.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
 
 namespace quillmere {
@@ -16,6 +17,16 @@ void apply_spelling_setting(AppState& state) {
   else
     state.canvas->spelling = *state.spelling;
   request_redraw(state);
+}
+
+bool start_spelling_service(AppState& state, std::unique_ptr<canvas::SpellingBackend> backend) {
+  if (state.spelling) return true;
+  if (!backend) return false;
+  const WakeHandle wake = proxy_wake(state.proxy);
+  state.spelling = canvas::start_spelling_thread(std::make_unique<canvas::SpellChecker>(std::move(backend)),
+                                                 [wake] { wake.wake_by_ref(); });
+  apply_spelling_setting(state);
+  return true;
 }
 
 std::string plain_command_label(const Command& command) { return face_label(command_label(command)); }

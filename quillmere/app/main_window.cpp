@@ -197,6 +197,10 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   state.canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
                                           {size.width, size.height}, kClickInterval, scale));
   apply_spelling_setting(state);
+  // 20. The spelling service. The automatic snapshots leave it off, so that what they show does not
+  // depend on the dictionaries a machine has or on when the spelling thread answers.
+  if (!snapshot_mode && !start_spelling_service(state, canvas::load_enchant()))
+    std::fprintf(stderr, "%s: %s\n", kSpellingUnavailable.data(), kSpellingUnavailableText.data());
   if (state.single_page) state.temporary = temporary_page_record(state.canvas->editor);
   apply_saved_settings(state);
   record_first_place(state);

@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
+#include <utility>
 
+#include "canvas/search/tests/enchant_fixture.hpp"
 #include "canvas/search/tests/search_fixture.hpp"
 #include "canvas/search/tests/spelling_backend_fixture.hpp"
 
@@ -67,40 +66,15 @@ TEST(SpellChecker, SuggestionsAndAddedWords) {
   EXPECT_EQ(calls->added, (std::vector<std::pair<std::string, std::string>>{{"en_US", "Quillmere"}}));
 }
 
-// The system's library, when it is there: a backend that misses it skips.
-class Enchant : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // Personal word lists go to a folder of the test's own: enchant's under the configuration folder, a
-    // provider's (aspell's) under the home folder.
-    home_ = std::filesystem::temp_directory_path() / ("quillmere-enchant-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home_);
-    if (const char* home = std::getenv("HOME")) saved_home_ = home;
-    ::setenv("HOME", home_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-    backend_ = load_enchant();
-    if (!backend_) GTEST_SKIP() << "the enchant library is not installed";
-    const std::vector<std::string> tags = backend_->dictionary_tags();
-    if (std::find(tags.begin(), tags.end(), "en_US") == tags.end()) GTEST_SKIP() << "no en_US dictionary";
-  }
-  void TearDown() override {
-    backend_.reset();
-    if (saved_home_) ::setenv("HOME", saved_home_->c_str(), 1);
-    std::filesystem::remove_all(home_);
-  }
-
-  std::filesystem::path home_;
-  std::optional<std::string> saved_home_;
-  std::unique_ptr<SpellingBackend> backend_;
-};
-
 TEST_F(Enchant, ChecksSuggestsAndAdds) {
   SpellChecker checker(std::move(backend_));
   const std::vector<CheckedWord> words = {{"spelling", 1033}, {"speling", 1033}, {"zqwxvbk", 1033},
-                                          {"speling", 9999}};
-  EXPECT_EQ(checker.check_words(words), (std::vector<std::uint8_t>{0, 1, 1, 0}));
-  const std::vector<std::string> suggestions = checker.suggest("speling", 1033);
-  EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), "spelling"), suggestions.end());
+                                          {"speling", 9999},  {"recieve", 1033}, {"receive", 1033}};
+  EXPECT_EQ(checker.check_words(words), (std::vector<std::uint8_t>{0, 1, 1, 0, 1, 0}));
+  for (const auto& [word, meant] : {std::pair{"speling", "spelling"}, std::pair{"recieve", "receive"}}) {
+    const std::vector<std::string> suggestions = checker.suggest(word, 1033);
+    EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), meant), suggestions.end()) << word;
+  }
   checker.add_word("zqwxvbk");
   const std::vector<CheckedWord> added = {{"zqwxvbk", 1033}};
   EXPECT_EQ(checker.check_words(added), (std::vector<std::uint8_t>{0}));

@@ -224,21 +224,6 @@ const canvas::SpellingHandle* spelling_handle(const AppState& state) {
   return &*state.canvas->spelling;
 }
 
-// The spelling service is started by the first check that needs it; without the spelling library the
-// page has no findings.
-void ensure_spelling_service(AppState& state) {
-  if (state.spelling || (state.canvas && state.canvas->spelling)) return;
-  std::unique_ptr<canvas::SpellingBackend> backend = canvas::load_enchant();
-  if (!backend) {
-    log_failure("Spelling check failed", "no spelling library is installed");
-    return;
-  }
-  const WakeHandle wake = proxy_wake(state.proxy);
-  state.spelling = canvas::start_spelling_thread(std::make_unique<canvas::SpellChecker>(std::move(backend)),
-                                                 [wake] { wake.wake_by_ref(); });
-  apply_spelling_setting(state);
-}
-
 bool spelling_pending(const canvas::SpellingHandle& handle) {
   const std::lock_guard hold(handle.state->mutex);
   return !handle.state->pending.empty();
@@ -467,7 +452,12 @@ void toggle_task_pane(AppState& state, bool tags) {
 }
 
 void start_spelling_check(AppState& state) {
-  ensure_spelling_service(state);
+  // Without the spelling library there is nothing to walk: the user is told why, not that the check is
+  // complete.
+  if (!state.spelling && !spelling_handle(state)) {
+    show_message_detached(MessageLevel::Warning, std::string(kSpellingUnavailable), std::string(kSpellingUnavailableText));
+    return;
+  }
   if (state.pane.mode != PaneMode::Spelling) close_task_pane(state);
   next_spelling_error(state);
 }

@@ -1,20 +1,25 @@
 // Page links, the link dialog and the page's text menu, over notebooks written by the notebook library
 // and the store's writer: links copied and followed back, followed in capitals, within the section
 // and into another; the dialog driven as a user drives it; the text menu's items per target and what
-// its items do to a small page; the dialog and the menu drawn.
+// its items do to a small page; the dialog and the menu drawn; the window's spelling service over the
+// system's dictionary (marks, corrections, Ignore and Add to Dictionary) and the check without it.
 #include <gtest/gtest.h>
 
+#include "canvas/search/tests/enchant_fixture.hpp"
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/helpers.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/links/text_menu.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/pane/task_pane.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/page_window.hpp"
 #include "quillmere/app/tests/small_dictionary.hpp"
 #include "quillmere/desktop/desktop_link.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
 
 namespace {
 namespace links_test {
@@ -633,6 +638,102 @@ TEST(TextMenuDrawn, ForTextALinkAndAMisspelledWord) {
       EXPECT_TRUE(draw::testing::matches_reference("text-menu-spelling-" + theme, word.window.drawn(), 300, "../app"));
     }
   }
+}
+
+// --- The window's own spelling service over the system's dictionary ---
+
+// Frames, the first one drawn (the drawing asks for the findings), until the spelling thread has
+// answered every paragraph sent to it; at most 10 s.
+void until_checked(quillmere::testing::PageWindow& window) {
+  ASSERT_TRUE(window.state.spelling.has_value());
+  (void)window.drawn();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    {
+      const std::lock_guard hold(window.state.spelling->state->mutex);
+      if (window.state.spelling->state->pending.empty()) break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the spelling thread did not answer";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  window.frame();
+}
+
+std::vector<std::string> item_labels(const TextMenuState& menu) {
+  std::vector<std::string> labels;
+  for (const TextMenuItem& item : text_menu_items(menu)) labels.push_back(item.label);
+  return labels;
+}
+
+class RealSpelling : public canvas::testing::Enchant {
+ protected:
+  // A page whose first word is under the menu, with the service started as the window starts it.
+  std::unique_ptr<MenuPage> checked_page(std::vector<std::string> lines, bool dark = false) {
+    auto page = std::make_unique<MenuPage>(std::move(lines), false, dark);
+    EXPECT_TRUE(start_spelling_service(page->window.state, std::move(backend_)));
+    until_checked(page->window);
+    return page;
+  }
+};
+
+TEST_F(RealSpelling, AMisspelledWordIsMarkedAndItsCorrectionOffered) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    if (!backend_) backend_ = canvas::load_enchant();
+    const std::string theme = dark ? "dark" : "light";
+    std::unique_ptr<MenuPage> page = checked_page({"recieve the parcel", "Thsi line has the the wrods"}, dark);
+    ASSERT_TRUE(page->window.state.canvas->spelling.has_value());
+    // Squiggles under recieve, Thsi and wrods, and the repeated the.
+    EXPECT_TRUE(draw::testing::matches_reference("spelling-enchant-marked-" + theme, page->window.drawn(), 300, "../app"));
+    page->right_click();
+    ASSERT_TRUE(page->window.state.links.text_menu.has_value());
+    const std::vector<std::string> labels = item_labels(*page->window.state.links.text_menu);
+    EXPECT_NE(std::ranges::find(labels, "receive"), labels.end()) << ::testing::PrintToString(labels);
+    EXPECT_NE(std::ranges::find(labels, "Add to Dictionary"), labels.end());
+    until_still(page->window);
+    EXPECT_TRUE(draw::testing::matches_reference("spelling-enchant-menu-" + theme, page->window.drawn(), 300, "../app"));
+    page->choose("receive");
+    EXPECT_EQ(page->first_line(), "receive the parcel");
+  }
+}
+
+TEST_F(RealSpelling, IgnoredAndAddedWordsAreMarkedNoMore) {
+  std::unique_ptr<MenuPage> ignoring = checked_page({"recieve the parcel"});
+  ignoring->right_click();
+  ignoring->choose("Ignore");
+  ignoring->settle();
+  ignoring->right_click();
+  ASSERT_TRUE(ignoring->window.state.links.text_menu.has_value());
+  EXPECT_EQ(item_labels(*ignoring->window.state.links.text_menu).front(), "Cut");
+
+  // Added: into the dictionary's personal word list, so another checker of the library knows it too.
+  backend_ = canvas::load_enchant();
+  ASSERT_NE(backend_, nullptr);
+  std::unique_ptr<MenuPage> adding = checked_page({"blorfic words here"});
+  adding->right_click();
+  adding->choose("Add to Dictionary");
+  adding->settle();
+  adding->right_click();
+  ASSERT_TRUE(adding->window.state.links.text_menu.has_value());
+  EXPECT_EQ(item_labels(*adding->window.state.links.text_menu).front(), "Cut");
+  canvas::SpellChecker later(canvas::load_enchant());
+  const std::vector<canvas::CheckedWord> words = {{"blorfic", 1033}, {"recieve", 1033}};
+  EXPECT_EQ(later.check_words(words), (std::vector<std::uint8_t>{0, 1}));
+}
+
+class NoSpellingLibrary : public quillmere::desktop_testing::StandInTest {};
+
+TEST_F(NoSpellingLibrary, TheSpellingCheckSaysItIsUnavailable) {
+  MenuPage page({"recieve the parcel"}, false);
+  EXPECT_FALSE(start_spelling_service(page.window.state, nullptr));
+  EXPECT_FALSE(page.window.state.spelling.has_value());
+  EXPECT_FALSE(page.window.state.canvas->spelling.has_value());
+  start_spelling_check(page.window.state);
+  const quillmere::desktop_testing::StandInCalls calls = calls_when(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"--warning", "--title=" + std::string(kSpellingUnavailable),
+                                                "--text=" + std::string(kSpellingUnavailableText), "--no-markup"}));
+  EXPECT_EQ(page.window.state.pane.mode, PaneMode::Closed);
 }
 
 }  // namespace links_test
