@@ -61,10 +61,9 @@ std::string_view scheme_label(ColorScheme scheme) {
   return "System";
 }
 
+// As the combo shows it, with a colour that is not listed written out (the traced record's form).
 std::string font_colour_label(std::optional<std::uint32_t> colour) {
-  if (!colour) return "Automatic";
-  for (const NamedColour& named : font_colours())
-    if (named.colour == (*colour & 0xFFFFFF)) return std::string(named.name);
+  if (!colour || font_colour_text(colour) != "Automatic") return font_colour_text(colour);
   char text[16];
   std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(*colour & 0xFFFFFF));
   return text;
@@ -185,10 +184,10 @@ void control(RowContext& c, OptionControl which) {
       combo(c, FamilyCombo, "Font", edit.font_family, 180);
       return;
     case OptionControl::FontSize:
-      combo(c, SizeCombo, "Font Size", size_text(edit.font_size), 60);
+      combo(c, SizeCombo, "Size", size_text(edit.font_size), 60);
       return;
     case OptionControl::FontColour:
-      combo(c, ColourCombo, "Font Color", font_colour_label(edit.font_colour), 180);
+      combo(c, ColourCombo, "Font color", font_colour_text(edit.font_colour), 180);
       return;
     case OptionControl::IdleTime:
       combo(c, IdleCombo, "Amount of time", idle_time_text(edit.idle_minutes), 120);
@@ -401,6 +400,13 @@ void combo_menus(AppState& state, OptionsEdit& edit, const RowRequests& requests
 // --- Actions ---
 
 }  // namespace options_detail
+
+std::string font_colour_text(std::optional<std::uint32_t> colour) {
+  if (colour)
+    for (const NamedColour& named : font_colours())
+      if (named.colour == (*colour & 0xFFFFFF)) return std::string(named.name);
+  return "Automatic";
+}
 
 void toggle_desktop_entry(AppState& state) {
   using namespace options_detail;

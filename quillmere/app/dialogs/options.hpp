@@ -88,9 +88,15 @@ struct OptionSection {
 };
 std::span<const OptionSection> option_sections();
 
+// Whether a row answers the search's words: every word names, at a word start, the section's name, the
+// group's heading, the row's label or its keywords (each word may name another of them); no words match
+// every row. The Shortcuts row also answers when the words name a command the shortcut editor lists
+// (with the process's key map).
+bool option_row_matches(std::span<const std::string> words, const OptionSection& section, const OptionGroup& group,
+                        const OptionRow& row);
+
 // The rows a search shows, by their places in the table; groups and sections without a shown row are
-// left out. An empty search shows everything. The Shortcuts row is also shown when the search's words
-// name a command the shortcut editor lists (with the process's key map).
+// left out. An empty search shows everything.
 struct ShownGroup {
   std::size_t group = 0;
   std::vector<std::size_t> rows;
@@ -119,8 +125,11 @@ struct IdleChoice {
   std::uint32_t minutes = 0;
 };
 std::span<const IdleChoice> idle_time_choices();
-// The choice's label, or the minutes written out for a time that is none of them.
+// The choice's label; empty for a time that is none of them.
 std::string idle_time_text(std::uint32_t minutes);
+// What the "Font color:" combo shows: the listed colour's name, else (no colour, or one not listed)
+// "Automatic".
+std::string font_colour_text(std::optional<std::uint32_t> colour);
 
 // --- The dialog ---
 

@@ -2,6 +2,8 @@
 // which section the index highlights.
 #include "quillmere/app/dialogs/options.hpp"
 
+#include <algorithm>
+
 #include "quillmere/app/shell/word_match.hpp"
 
 namespace quillmere {
@@ -79,26 +81,28 @@ constexpr IdleChoice kIdleChoices[] = {
 
 std::span<const OptionSection> option_sections() { return options_table_detail::kSections; }
 
+bool option_row_matches(std::span<const std::string> words, const OptionSection& section, const OptionGroup& group,
+                        const OptionRow& row) {
+  const auto named = [&](const std::string& word) {
+    return matches_word_start(word, section.name) || (!group.heading.empty() && matches_word_start(word, group.heading)) ||
+           matches_word_start(word, row.label) || matches_word_start(word, row.keywords);
+  };
+  if (std::ranges::all_of(words, named)) return true;
+  return row.control == OptionControl::Shortcuts && any_command_matches_filter(words);
+}
+
 std::vector<ShownOptionSection> shown_options(std::string_view search) {
   std::vector<ShownOptionSection> shown;
-  // The shortcut editor's row also answers for the commands it lists.
   const std::vector<std::string> words = filter_words(search);
-  const bool commands_named = !words.empty() && any_command_matches_filter(words);
   const std::span<const OptionSection> sections = option_sections();
   for (std::size_t s = 0; s < sections.size(); ++s) {
     const OptionSection& section = sections[s];
-    const bool section_named = matches_word_start(search, section.name);
     ShownOptionSection out{s, {}};
     for (std::size_t g = 0; g < section.groups.size(); ++g) {
       const OptionGroup& group = section.groups[g];
-      const bool group_named = section_named || (!group.heading.empty() && matches_word_start(search, group.heading));
       ShownGroup rows{g, {}};
-      for (std::size_t r = 0; r < group.rows.size(); ++r) {
-        const OptionRow& row = group.rows[r];
-        if (group_named || matches_word_start(search, row.label) || matches_word_start(search, row.keywords) ||
-            (row.control == OptionControl::Shortcuts && commands_named))
-          rows.rows.push_back(r);
-      }
+      for (std::size_t r = 0; r < group.rows.size(); ++r)
+        if (option_row_matches(words, section, group, group.rows[r])) rows.rows.push_back(r);
       if (!rows.rows.empty()) out.groups.push_back(std::move(rows));
     }
     if (!out.groups.empty()) shown.push_back(std::move(out));
@@ -122,7 +126,7 @@ std::span<const IdleChoice> idle_time_choices() { return options_table_detail::k
 std::string idle_time_text(std::uint32_t minutes) {
   for (const IdleChoice& choice : idle_time_choices())
     if (choice.minutes == minutes) return std::string(choice.label);
-  return std::to_string(minutes) + (minutes == 1 ? " Minute" : " Minutes");
+  return {};
 }
 
 }  // namespace quillmere

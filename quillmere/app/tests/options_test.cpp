@@ -80,6 +80,15 @@ TEST(OptionsSearch, RowsShownByLabelKeywordsHeadingOrSection) {
       {"redo", {"Shortcuts"}},      // a command's label
       {"alt+left", {"Shortcuts"}},  // Back's chord
       {"sync", {"Path:"}},
+      // Each word may name another field: "font" the heading, "new" the keywords.
+      {"font new", {"Font:", "Size:", "Font color:"}},
+      {"editing pen", {"Use pen pressure sensitivity"}},  // the page's name and the group's heading
+      {"general dark", {"Appearance:", "Pages match UI theme"}},
+      {"colour automatic", {"Font color:"}},
+      {"font zebra", {}},  // every word must name something
+      {"ark", {}},         // only inside "dark"
+      {"short", {"Shortcuts"}},
+      {"  lock  ", {lock_after, "Amount of time:", lock_leave, "Shortcuts"}},
   };
   for (const Case& c : cases) EXPECT_EQ(shown_labels(c.search), c.shown) << c.search;
   EXPECT_EQ(shown_labels("").size(), 18u);
@@ -112,7 +121,19 @@ TEST(OptionsIdleTime, ElevenChoicesAndOtherTimesWrittenOut) {
   EXPECT_EQ(idle_time_choices().front().label, "1 Minute");
   EXPECT_EQ(idle_time_choices().back().minutes, 1440u);
   EXPECT_EQ(idle_time_text(60), "1 Hour");
-  EXPECT_EQ(idle_time_text(7), "7 Minutes");
+  // A time that is none of the choices shows nothing in the combo.
+  EXPECT_EQ(idle_time_text(45), "");
+}
+
+TEST(OptionsFontColour, TheComboNamesListedColoursAndElseAutomatic) {
+  const struct {
+    std::optional<std::uint32_t> colour;
+    std::string shown;
+  } cases[] = {
+      {std::nullopt, "Automatic"},      {0x000000, "Black, Text 1"}, {0x0000FF, "Red"},
+      {0x602000, "Dark Blue"},          {0x7D491F, "Dark Blue, Text 2"}, {0x123456, "Automatic"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(font_colour_text(c.colour), c.shown) << (c.colour ? *c.colour : 0xFFFFFFFFu);
 }
 
 TEST(OptionsDialog, TheCommandOpensItOnTheSettingsWithTheSearchFocused) {
@@ -550,6 +571,11 @@ TEST(OptionsDrawn, ASearch) {
     state->dialogs.options->search = "lock";
     bt::settle(*state, kWindow, 1);
     EXPECT_TRUE(bt::matches_app_reference(std::string("options-search-") + (dark ? "dark" : "light"),
+                                          bt::drawn(*state, kWindow, 1)));
+    // Two words found in different places of a row: the Default font group's three rows alone.
+    state->dialogs.options->search = "font new";
+    bt::settle(*state, kWindow, 1);
+    EXPECT_TRUE(bt::matches_app_reference(std::string("options-search-words-") + (dark ? "dark" : "light"),
                                           bt::drawn(*state, kWindow, 1)));
   }
 }
