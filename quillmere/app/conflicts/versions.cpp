@@ -254,8 +254,11 @@ std::vector<VersionMenuRow> version_menu_rows(const AppState& state) {
   const bool grouped = notebook && !parent_path(shown_path).empty() && !is_recycle_bin_path(shown_path);
   const bool listed = state.section_view && state.section_view->current_page &&
                       page_versions_listed(state, *state.section_view->current_page);
+  // A stored version offers no copy targets: the page's copy is taken from the page itself, so a copy
+  // "of the version" would carry the wrong content. The row stays, disabled, where the menu has it.
   return {{"Restore Version", shown},
           {"Delete Version", shown},
+          {"Copy Page To\xE2\x80\xA6", false},
           {"Delete All Versions in Section", state.section_view.has_value()},
           {"Delete All Versions in Section Group", grouped},
           {"Delete All Versions in Notebook", notebook},
@@ -265,14 +268,16 @@ std::vector<VersionMenuRow> version_menu_rows(const AppState& state) {
 ui::Id version_menu_id() { return ui::ui_id_with(ui::kRootId, "version-menu"); }
 
 void build_version_menu(AppState& state, const ui::Placement& anchor) {
+  // The rows of `version_menu_rows` by place.
+  constexpr std::size_t kCopy = 2, kDeleteInSection = 3, kHide = 6;
   const std::vector<VersionMenuRow> rows = version_menu_rows(state);
   std::vector<ui::MenuItem> items(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     items[i].label = rows[i].label;
     items[i].disabled = !rows[i].enabled;
   }
-  items[2].separator_before = true;
-  items[5].separator_before = true;
+  items[kDeleteInSection].separator_before = true;
+  items[kHide].separator_before = true;
   const std::optional<std::size_t> row = ui::ui_menu_popup(state.ui, version_menu_id(), anchor, items);
   if (!row || !state.section_view || !state.section_view->current_page) return;
   const onestore::ExGuid page = *state.section_view->current_page;
@@ -284,10 +289,13 @@ void build_version_menu(AppState& state, const ui::Placement& anchor) {
     case 1:
       if (shown) state.outcomes.emplace_back(action::Versions{version_action::Delete{page, shown->version}});
       break;
-    case 2:
-    case 3:
-    case 4:
-      state.outcomes.emplace_back(action::Versions{version_action::DeleteAll{static_cast<VersionScope>(*row - 2)}});
+    case kCopy:
+      break;  // never enabled
+    case kDeleteInSection:
+    case kDeleteInSection + 1:
+    case kDeleteInSection + 2:
+      state.outcomes.emplace_back(
+          action::Versions{version_action::DeleteAll{static_cast<VersionScope>(*row - kDeleteInSection)}});
       break;
     default:
       state.outcomes.emplace_back(action::ShowPageVersions{page, false});

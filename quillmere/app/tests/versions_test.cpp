@@ -311,9 +311,28 @@ TEST(PageVersions, TheVersionMenuQueuesWhatItsRowsSay) {
   }
   // "Delete All Versions in Section Group" is offered only to a section in a group.
   const std::vector<VersionMenuRow> rows = version_menu_rows(state);
-  ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[3].label, "Delete All Versions in Section Group");
-  EXPECT_FALSE(rows[3].enabled);
+  const std::vector<std::pair<std::string_view, bool>> expected = {
+      {"Restore Version", true},
+      {"Delete Version", true},
+      {"Copy Page To\u2026", false},  // a stored version has no copy targets
+      {"Delete All Versions in Section", true},
+      {"Delete All Versions in Section Group", false},
+      {"Delete All Versions in Notebook", true},
+      {"Hide Page Versions", true},
+  };
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].label, expected[i].first) << i;
+    EXPECT_EQ(rows[i].enabled, expected[i].second) << rows[i].label;
+  }
+  // The disabled copy row queues nothing.
+  ui::ui_open_popup(state.ui, version_menu_id());
+  bt::settle(state, kSize, 1);
+  const std::optional<ui::Id> copy = labelled_under(state, version_menu_id(), "Copy Page To\u2026");
+  ASSERT_TRUE(copy.has_value());
+  bt::click(state.ui, *copy);
+  bt::frame(state, kSize);
+  EXPECT_TRUE(state.outcomes.empty());
 }
 
 TEST(PageVersions, AnUnknownVersionIsRefused) {
