@@ -5,7 +5,6 @@
 // system's dictionary (marks, corrections, Ignore and Add to Dictionary) and the check without it.
 #include <gtest/gtest.h>
 
-#include "canvas/search/tests/enchant_fixture.hpp"
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
@@ -665,8 +664,23 @@ std::vector<std::string> item_labels(const TextMenuState& menu) {
   return labels;
 }
 
-class RealSpelling : public canvas::testing::Enchant {
+// The system's enchant library with a US English dictionary; the test's personal word lists go to a
+// folder of its own (enchant's under the configuration folder, a provider's under the home folder).
+class RealSpelling : public ::testing::Test {
  protected:
+  void SetUp() override {
+    home_ = folder_ / "home";
+    std::filesystem::create_directories(home_);
+    saved_.emplace_back("HOME", home_.string());
+    saved_.emplace_back("XDG_CONFIG_HOME", (home_ / "config").string());
+    backend_ = canvas::load_enchant();
+    if (!backend_) GTEST_SKIP() << "the enchant library is not installed (scripts/install-deps installs it)";
+    const std::vector<std::string> tags = backend_->dictionary_tags();
+    if (std::ranges::find(tags, "en_US") == tags.end())
+      GTEST_SKIP() << "no en_US dictionary (scripts/install-deps installs hunspell-en-us)";
+  }
+  void TearDown() override { backend_.reset(); }
+
   // A page whose first word is under the menu, with the service started as the window starts it.
   std::unique_ptr<MenuPage> checked_page(std::vector<std::string> lines, bool dark = false) {
     auto page = std::make_unique<MenuPage>(std::move(lines), false, dark);
@@ -674,6 +688,11 @@ class RealSpelling : public canvas::testing::Enchant {
     until_checked(page->window);
     return page;
   }
+
+  TempFolder folder_;
+  std::filesystem::path home_;
+  std::deque<quillmere::desktop_testing::SavedVariable> saved_;
+  std::unique_ptr<canvas::SpellingBackend> backend_;
 };
 
 TEST_F(RealSpelling, AMisspelledWordIsMarkedAndItsCorrectionOffered) {
