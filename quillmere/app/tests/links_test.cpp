@@ -664,6 +664,31 @@ std::vector<std::string> item_labels(const TextMenuState& menu) {
   return labels;
 }
 
+// The system's backend, telling when it has gone: the spelling thread lets it go after the test's
+// handles, and the library may still write its word lists then.
+class WatchedBackend final : public canvas::SpellingBackend {
+ public:
+  WatchedBackend(std::unique_ptr<canvas::SpellingBackend> inner, std::shared_ptr<std::atomic<bool>> gone)
+      : inner_(std::move(inner)), gone_(std::move(gone)) {}
+  ~WatchedBackend() override {
+    inner_.reset();
+    gone_->store(true);
+  }
+  WatchedBackend(const WatchedBackend&) = delete;
+  WatchedBackend& operator=(const WatchedBackend&) = delete;
+  std::vector<std::string> dictionary_tags() override { return inner_->dictionary_tags(); }
+  bool open(std::string_view tag) override { return inner_->open(tag); }
+  bool misspelled(std::string_view tag, std::string_view word) override { return inner_->misspelled(tag, word); }
+  std::vector<std::string> suggestions(std::string_view tag, std::string_view word) override {
+    return inner_->suggestions(tag, word);
+  }
+  void add_word(std::string_view tag, std::string_view word) override { inner_->add_word(tag, word); }
+
+ private:
+  std::unique_ptr<canvas::SpellingBackend> inner_;
+  std::shared_ptr<std::atomic<bool>> gone_;
+};
+
 // The system's enchant library with a US English dictionary; the test's personal word lists go to a
 // folder of its own (enchant's under the configuration folder, a provider's under the home folder).
 class RealSpelling : public ::testing::Test {
@@ -679,12 +704,21 @@ class RealSpelling : public ::testing::Test {
     if (std::ranges::find(tags, "en_US") == tags.end())
       GTEST_SKIP() << "no en_US dictionary (scripts/install-deps installs hunspell-en-us)";
   }
-  void TearDown() override { backend_.reset(); }
+  // The folder goes only once every backend has.
+  void TearDown() override {
+    backend_.reset();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (const std::shared_ptr<std::atomic<bool>>& gone : gone_)
+      while (!gone->load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 
   // A page whose first word is under the menu, with the service started as the window starts it.
   std::unique_ptr<MenuPage> checked_page(std::vector<std::string> lines, bool dark = false) {
     auto page = std::make_unique<MenuPage>(std::move(lines), false, dark);
-    EXPECT_TRUE(start_spelling_service(page->window.state, std::move(backend_)));
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    gone_.push_back(gone);
+    EXPECT_TRUE(start_spelling_service(page->window.state, std::make_unique<WatchedBackend>(std::move(backend_), gone)));
     until_checked(page->window);
     return page;
   }
@@ -693,6 +727,7 @@ class RealSpelling : public ::testing::Test {
   std::filesystem::path home_;
   std::deque<quillmere::desktop_testing::SavedVariable> saved_;
   std::unique_ptr<canvas::SpellingBackend> backend_;
+  std::vector<std::shared_ptr<std::atomic<bool>>> gone_;
 };
 
 TEST_F(RealSpelling, AMisspelledWordIsMarkedAndItsCorrectionOffered) {
