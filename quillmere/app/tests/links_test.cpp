@@ -752,24 +752,20 @@ TEST_F(RealSpelling, AMisspelledWordIsMarkedAndItsCorrectionOffered) {
 }
 
 TEST_F(RealSpelling, IgnoredAndAddedWordsAreMarkedNoMore) {
-  std::unique_ptr<MenuPage> ignoring = checked_page({"recieve the parcel"});
-  ignoring->right_click();
-  ignoring->choose("Ignore");
-  ignoring->settle();
-  ignoring->right_click();
-  ASSERT_TRUE(ignoring->window.state.links.text_menu.has_value());
-  EXPECT_EQ(item_labels(*ignoring->window.state.links.text_menu).front(), "Cut");
-
-  // Added: into the dictionary's personal word list, so another checker of the library knows it too.
-  backend_ = canvas::load_enchant();
-  ASSERT_NE(backend_, nullptr);
-  std::unique_ptr<MenuPage> adding = checked_page({"blorfic words here"});
-  adding->right_click();
-  adding->choose("Add to Dictionary");
-  adding->settle();
-  adding->right_click();
-  ASSERT_TRUE(adding->window.state.links.text_menu.has_value());
-  EXPECT_EQ(item_labels(*adding->window.state.links.text_menu).front(), "Cut");
+  for (const auto& [item, line] : {std::pair{"Ignore", "recieve the parcel"}, std::pair{"Add to Dictionary", "blorfic words here"}}) {
+    SCOPED_TRACE(item);
+    if (!backend_) backend_ = canvas::load_enchant();
+    ASSERT_NE(backend_, nullptr);
+    std::unique_ptr<MenuPage> page = checked_page({line});
+    page->right_click();
+    page->choose(item);
+    page->settle();
+    page->right_click();
+    ASSERT_TRUE(page->window.state.links.text_menu.has_value());
+    EXPECT_EQ(item_labels(*page->window.state.links.text_menu).front(), "Cut");
+  }
+  // The added word went into the dictionary's personal word list, so another checker of the library
+  // knows it too; the ignored one is the page's alone.
   canvas::SpellChecker later(canvas::load_enchant());
   const std::vector<canvas::CheckedWord> words = {{"blorfic", 1033}, {"recieve", 1033}};
   EXPECT_EQ(later.check_words(words), (std::vector<std::uint8_t>{0, 1}));
