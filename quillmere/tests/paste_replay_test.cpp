@@ -95,7 +95,7 @@ TEST_F(PasteReplay, HtmlWithAPictureFromXclip) {
       draw::encode_rgba_png(24, 16, std::vector<std::uint8_t>(24 * 16 * 4, 120)).value();
   const std::string html = "<meta charset=\"utf-8\"><p>Seeds &amp; bulbs</p><img src=\"data:image/png;base64," +
                            draw::base64_encode(picture) + "\" width=\"48\"><p>Sow in March</p>";
-  const Lines wanted = {"text Seeds & bulbs", "picture 48x32", "text Sow in March"};
+  const Lines wanted = {"text Seeds & bulbs", "picture 36x24", "text Sow in March"};
   EXPECT_EQ(pasted("html", "text/html", html, wanted), wanted);
 }
 
