@@ -24,6 +24,7 @@
 #include <limits>
 #include <thread>
 
+#include "quillmere/desktop/desktop_link.hpp"
 #include "quillmere/desktop/desktop_time.hpp"
 #include "quillmere/desktop/file_texts.hpp"
 
@@ -504,20 +505,18 @@ std::expected<void, std::string> desktop_open(std::string_view target) {
 }
 
 std::string normalize_open_address(std::string_view address) {
-  const std::string_view text = trimmed(address);
-  if (text.starts_with("\\\\")) {
-    std::string out = "smb://";
-    for (char c : text.substr(2)) out += c == '\\' ? '/' : c;
-    return out;
-  }
-  if (text.starts_with('-')) return "./" + std::string(text);
-  return std::string(text);
+  std::string target = normalize_link_address(trimmed(address));
+  // An address that still begins with "-" ("-x:y" names a scheme) would be read as an option.
+  if (target.starts_with('-')) target.insert(0, "./");
+  return target;
 }
 
 AddressPolicy address_policy(std::string_view address) {
-  const std::string_view text = trimmed(address);
-  if (text.empty()) return AddressPolicy::Refuse;
-  if (text.starts_with("\\\\") || text.starts_with("//")) return AddressPolicy::Ask;
+  if (trimmed(address).empty()) return AddressPolicy::Refuse;
+  // Judged as the opener would get it.
+  const std::string target = normalize_open_address(address);
+  const std::string_view text = target;
+  if (text.starts_with("//")) return AddressPolicy::Ask;
   const std::string scheme = scheme_of(text);
   if (scheme == "http" || scheme == "https" || scheme == "mailto") return AddressPolicy::Open;
   if (scheme == "file") {
