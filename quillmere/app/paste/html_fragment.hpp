@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "onestore/onestore.hpp"
+#include "quillmere/desktop/percent_escapes.hpp"
 #include "quillmere/desktop/picture_resolution.hpp"
 
 namespace quillmere {
@@ -61,8 +62,6 @@ struct RemotePicture {
 // The text with its character references ("&amp;", "&#233;", "&#xE9;") replaced; one this reader does
 // not know, or a number that is no Unicode scalar value, stays as written.
 [[nodiscard]] std::string decode_html_entities(std::string_view text);
-// The text's bytes with each "%" and two hexadecimal digits replaced by the byte they give.
-[[nodiscard]] std::string percent_decode_bytes(std::string_view text);
 // The pending text trimmed of white space at both ends and, when something remains, made a Text piece;
 // the buffer is left empty.
 void flush_pasted_text(std::string& buffer, std::vector<PastePiece>& pieces);
