@@ -99,6 +99,18 @@ TEST_F(PasteReplay, HtmlWithAPictureFromXclip) {
   EXPECT_EQ(pasted("html", "text/html", html, wanted), wanted);
 }
 
+// A picture whose address names a device never ends when read: it is refused on the fetching thread, the
+// text and the other picture go in, and the program quits in time.
+TEST_F(PasteReplay, HtmlWithAPictureOfADeviceKeepsTheRest) {
+  if (!has_xclip()) GTEST_SKIP() << "xclip is missing (scripts/install-deps)";
+  const std::vector<std::uint8_t> picture =
+      draw::encode_rgba_png(8, 4, std::vector<std::uint8_t>(8 * 4 * 4, 60)).value();
+  const std::string html = "<p>Before</p><img src=\"file:///dev/zero\"><img src=\"data:image/png;base64," +
+                           draw::base64_encode(picture) + "\"><p>After</p>";
+  const Lines wanted = {"text Before", "picture 6x3", "text After"};
+  EXPECT_EQ(pasted("device", "text/html", html, wanted), wanted);
+}
+
 TEST_F(PasteReplay, PlainTextFromXclip) {
   if (!has_xclip()) GTEST_SKIP() << "xclip is missing (scripts/install-deps)";
   const Lines wanted = {"text Pasted through xclip", "text on two lines"};
