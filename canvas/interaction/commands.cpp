@@ -84,18 +84,17 @@ CanvasOutcome set_equation_form(PageCanvas& canvas, bool linear) {
                                 [&] { return reveal_selection(canvas); });
 }
 
-CanvasOutcome insert_picture(PageCanvas& canvas, onestore::SharedBytes bytes, std::uint32_t width,
-                             std::uint32_t height) {
+CanvasOutcome insert_picture(PageCanvas& canvas, onestore::SharedBytes bytes, float width, float height) {
   if (!text_has_focus(canvas)) return CanvasOutcome::unchanged();
-  auto picture = new_picture(std::move(bytes), static_cast<float>(width), static_cast<float>(height));
+  auto picture = new_picture(std::move(bytes), width, height);
   if (!picture) return CanvasOutcome::failed(picture.error());
   return commands_detail::after(insert_picture(canvas.editor, canvas.layout, std::move(*picture)),
                                 [&] { return commands_detail::refreshed_and_revealed(canvas); });
 }
 
 CanvasOutcome insert_picture_at(PageCanvas& canvas, const PicturePlace& place, onestore::SharedBytes bytes,
-                                std::uint32_t width, std::uint32_t height) {
-  auto picture = new_picture(std::move(bytes), static_cast<float>(width), static_cast<float>(height));
+                                float width, float height) {
+  auto picture = new_picture(std::move(bytes), width, height);
   if (!picture) return CanvasOutcome::failed(picture.error());
   auto filled = insert_picture_before(canvas.editor, canvas.layout, place.outline, place.element, std::move(*picture));
   if (!filled) return CanvasOutcome::failed(filled.error());
@@ -112,9 +111,7 @@ PasteOutcome paste_content(PageCanvas& canvas, std::vector<ClipboardPiece> piece
     std::visit(onestore::overloaded{
                    [&](clipboard_piece::Text& text) { fragments.emplace_back(fragment::Text{std::move(text.text)}); },
                    [&](clipboard_piece::Picture& picture) {
-                     fragments.emplace_back(fragment::Picture{std::move(picture.bytes),
-                                                              static_cast<float>(picture.width),
-                                                              static_cast<float>(picture.height)});
+                     fragments.emplace_back(fragment::Picture{std::move(picture.bytes), picture.width, picture.height});
                    },
                    [&](clipboard_piece::PendingPicture&) { fragments.emplace_back(fragment::Break{}); },
                },

@@ -37,11 +37,11 @@ namespace clipboard_piece {
 struct Text {
   std::string text;
 };
-// Encoded bytes and their pixel size.
+// Encoded bytes and their size on the page, in points.
 struct Picture {
   onestore::SharedBytes bytes;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
+  float width = 0;
+  float height = 0;
 };
 // A picture the application fetches later (its address stays with the application).
 struct PendingPicture {};
@@ -62,13 +62,12 @@ CanvasOutcome insert_table(PageCanvas& canvas, std::uint64_t rows, std::uint64_t
 CanvasOutcome insert_equation(PageCanvas& canvas);
 // The equation at the caret in its linear (or professional) form; not guarded by the text focus.
 CanvasOutcome set_equation_form(PageCanvas& canvas, bool linear);
-// A picture of a new identity at the selection, at its pixel size.
-CanvasOutcome insert_picture(PageCanvas& canvas, onestore::SharedBytes bytes, std::uint32_t width,
-                             std::uint32_t height);
+// A picture of a new identity at the selection, at the given size in points.
+CanvasOutcome insert_picture(PageCanvas& canvas, onestore::SharedBytes bytes, float width, float height);
 // A fetched picture put at its place, whatever has the focus now; the view does not jump to it. Unchanged
 // with no flags when the place is gone.
 CanvasOutcome insert_picture_at(PageCanvas& canvas, const PicturePlace& place, onestore::SharedBytes bytes,
-                                std::uint32_t width, std::uint32_t height);
+                                float width, float height);
 
 struct PasteOutcome {
   std::vector<PicturePlace> places;  // one per pending picture, in clipboard order

@@ -54,15 +54,6 @@ std::optional<onestore::ExGuid> fresh_identity() {
 
 using namespace dropped_detail;
 
-std::pair<std::uint32_t, std::uint32_t> picture_page_size(std::uint32_t width, std::uint32_t height,
-                                                          PictureResolution resolution) {
-  auto side = [](std::uint32_t pixels, double dpi) {
-    const double points = std::round(static_cast<double>(pixels) * 96.0 / dpi);
-    return static_cast<std::uint32_t>(std::clamp(points, 1.0, 4294967295.0));
-  };
-  return {side(width, resolution.x), side(height, resolution.y)};
-}
-
 std::optional<WavFacts> wav_facts(onestore::ByteView bytes) {
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
     return std::nullopt;
@@ -108,7 +99,7 @@ std::expected<void, std::string> insert_measured(AppState& state, std::optional<
   }
   if (!state.canvas) return {};
   const canvas::CanvasOutcome outcome =
-      canvas::insert_picture(*state.canvas, std::move(picture->bytes), picture->width, picture->height);
+      canvas::insert_picture(*state.canvas, std::move(picture->bytes), picture->size.width, picture->size.height);
   if (const canvas::CanvasFailure* failure = outcome.failure()) return std::unexpected(failure_text(*failure));
   record_outcome(state, outcome);
   return {};
@@ -117,10 +108,9 @@ std::expected<void, std::string> insert_measured(AppState& state, std::optional<
 }  // namespace dropped_detail
 
 std::optional<MeasuredPicture> measure_picture(onestore::SharedBytes bytes) {
-  const auto dimensions = draw::image_dimensions(bytes.view());
-  if (!dimensions) return std::nullopt;
-  const auto [width, height] = picture_page_size(dimensions->width, dimensions->height, picture_resolution(bytes.view()));
-  return MeasuredPicture{std::move(bytes), width, height};
+  const std::optional<PictureSize> size = pasted_picture_size(bytes.view(), {});
+  if (!size) return std::nullopt;
+  return MeasuredPicture{std::move(bytes), *size};
 }
 
 std::expected<void, std::string> insert_picture_file(AppState& state, onestore::SharedBytes bytes) {

@@ -28,8 +28,7 @@ struct AppState;
 // onto the page only when that page is still the one shown; the user may have moved on meanwhile.
 struct MeasuredPicture {
   onestore::SharedBytes bytes;
-  std::uint32_t width = 0;  // its size on the page (picture_page_size)
-  std::uint32_t height = 0;
+  PictureSize size;  // on the page (natural_picture_size)
 };
 // None: bytes that are no picture whose size can be read.
 [[nodiscard]] std::optional<MeasuredPicture> measure_picture(onestore::SharedBytes bytes);
@@ -54,9 +53,6 @@ inline constexpr const char* kCannotAttachDetail = "Choose a file you can open."
 // random source failing or the canvas's refusal.
 [[nodiscard]] std::expected<void, std::string> attach_file_to_page(AppState& state, const std::filesystem::path& path);
 
-// A picture's size on the page: its pixels at 96 per inch, scaled by its own resolution (at least 1).
-[[nodiscard]] std::pair<std::uint32_t, std::uint32_t> picture_page_size(std::uint32_t width, std::uint32_t height,
-                                                                        PictureResolution resolution);
 // The length of a WAV file's sound in milliseconds (none when the bytes are not a WAV file; the
 // duration none when its format does not tell): a compressed format's "fact" sample count over the
 // sample rate, else the "data" chunk's bytes over the byte rate.

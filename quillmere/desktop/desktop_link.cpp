@@ -2,7 +2,7 @@
 
 namespace quillmere {
 
-std::string desktop_page_link(std::string_view section_file, std::string_view page_link) {
+std::string page_link_text(std::string_view section_file, std::string_view page_link) {
   constexpr std::string_view kStart = "onenote:#";
   constexpr std::string_view kEnd = "&base-path=";
   std::string out = "onenote:///";
@@ -13,11 +13,29 @@ std::string desktop_page_link(std::string_view section_file, std::string_view pa
       out.push_back(c);
   }
   out.push_back('#');
-  if (!page_link.starts_with(kStart)) return out;
-  const std::string_view rest = page_link.substr(kStart.size());
-  const std::size_t end = rest.find(kEnd);
-  if (end != std::string_view::npos) out += rest.substr(0, end);
+  if (page_link.size() > kStart.size() + kEnd.size() - 1 && page_link.starts_with(kStart) && page_link.ends_with(kEnd))
+    out += page_link.substr(kStart.size(), page_link.size() - kStart.size() - kEnd.size());
   return out;
+}
+
+std::string normalize_link_address(std::string_view address) {
+  if (address.starts_with("\\\\")) {
+    std::string out = "smb://";
+    for (const char c : address.substr(2)) out += c == '\\' ? '/' : c;
+    return out;
+  }
+  const std::size_t colon = address.find(':');
+  const auto scheme_character = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+  };
+  if (colon != std::string_view::npos && colon >= 2) {
+    const std::string_view scheme = address.substr(0, colon);
+    bool named = true;
+    for (const char c : scheme) named = named && scheme_character(c);
+    if (named) return std::string(address);
+  }
+  return "http://" + std::string(address);
 }
 
 }  // namespace quillmere

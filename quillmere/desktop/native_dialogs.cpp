@@ -24,6 +24,8 @@
 #include <limits>
 #include <thread>
 
+#include "quillmere/desktop/desktop_link.hpp"
+#include "quillmere/desktop/percent_escapes.hpp"
 #include "quillmere/desktop/desktop_time.hpp"
 #include "quillmere/desktop/file_texts.hpp"
 
@@ -218,20 +220,6 @@ std::string scheme_of(std::string_view address) {
   return lower(scheme);
 }
 
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) != 0 &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) {
-      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // A path the opener would run rather than show: a desktop entry, or an executable regular file.
 bool runs_a_program(const std::string& path) {
   if (path.empty()) return false;
@@ -251,9 +239,9 @@ std::vector<std::string> file_address_paths(std::string_view address) {
     const auto slash = rest.find('/');
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
   }
-  std::vector<std::string> paths{percent_decoded(rest)};
+  std::vector<std::string> paths{percent_decode_bytes(rest)};
   if (const auto cut = rest.find_first_of("?#"); cut != std::string_view::npos)
-    paths.push_back(percent_decoded(rest.substr(0, cut)));
+    paths.push_back(percent_decode_bytes(rest.substr(0, cut)));
   return paths;
 }
 
@@ -504,20 +492,18 @@ std::expected<void, std::string> desktop_open(std::string_view target) {
 }
 
 std::string normalize_open_address(std::string_view address) {
-  const std::string_view text = trimmed(address);
-  if (text.starts_with("\\\\")) {
-    std::string out = "smb://";
-    for (char c : text.substr(2)) out += c == '\\' ? '/' : c;
-    return out;
-  }
-  if (text.starts_with('-')) return "./" + std::string(text);
-  return std::string(text);
+  std::string target = normalize_link_address(trimmed(address));
+  // An address that still begins with "-" ("-x:y" names a scheme) would be read as an option.
+  if (target.starts_with('-')) target.insert(0, "./");
+  return target;
 }
 
 AddressPolicy address_policy(std::string_view address) {
-  const std::string_view text = trimmed(address);
-  if (text.empty()) return AddressPolicy::Refuse;
-  if (text.starts_with("\\\\") || text.starts_with("//")) return AddressPolicy::Ask;
+  if (trimmed(address).empty()) return AddressPolicy::Refuse;
+  // Judged as the opener would get it.
+  const std::string target = normalize_open_address(address);
+  const std::string_view text = target;
+  if (text.starts_with("//")) return AddressPolicy::Ask;
   const std::string scheme = scheme_of(text);
   if (scheme == "http" || scheme == "https" || scheme == "mailto") return AddressPolicy::Open;
   if (scheme == "file") {

@@ -132,8 +132,9 @@ inline constexpr std::string_view kDateOutOfRange = "This date is outside the no
 // waiting for the opened program. Fails when the opener cannot be started.
 [[nodiscard]] std::expected<void, std::string> desktop_open(std::string_view target);
 
-// What following an address from a page may do without asking: web and mail addresses open; file
-// links, "\\server\share" paths, smb addresses and every other scheme are asked about first; an
+// What following an address from a page may do without asking, judged on the address the opener gets
+// (normalize_open_address): web and mail addresses open, which includes an address without a scheme;
+// file links, "\\server\share" paths, smb addresses and every other scheme are asked about first; an
 // executable file or a ".desktop" file is never opened.
 enum class AddressPolicy : std::uint8_t { Open, Ask, Refuse };
 [[nodiscard]] AddressPolicy address_policy(std::string_view address);
@@ -142,8 +143,9 @@ enum class AddressPolicy : std::uint8_t { Open, Ask, Refuse };
 // the target), or refuses with a warning. Failures of the opener are the error.
 [[nodiscard]] std::expected<void, std::string> open_page_address(std::string_view address);
 
-// The address handed to the opener for one from a page: white space trimmed, a "\\server\share" path
-// as "smb://server/share", a path beginning with "-" as "./-…" (never taken for an option).
+// The address handed to the opener for one from a page: white space trimmed, then normalize_link_address
+// (a "\\server\share" path as "smb://server/share", an address without a scheme as "http://…"); one
+// that still begins with "-" as "./-…" (never taken for an option).
 [[nodiscard]] std::string normalize_open_address(std::string_view address);
 
 // The calls a stand-in program recorded in its log, each as its argument vector (empty when the log is

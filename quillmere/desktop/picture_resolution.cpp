@@ -1,8 +1,11 @@
 // A picture's stated resolution; see the header for the layouts read.
 #include "quillmere/desktop/picture_resolution.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+
+#include "draw/draw.hpp"
 
 namespace quillmere {
 namespace picture_resolution_detail {
@@ -96,13 +99,17 @@ std::optional<PictureResolution> jpeg_resolution(Bytes b) {
       continue;
     }
     const std::size_t length = big16(b, at + 2);
-    if (length < 2 || at + 2 + length > b.size()) break;
+    // A broken segment length leaves nothing trustworthy, not even an Exif statement read before it.
+    if (length < 2 || at + 2 + length > b.size()) return std::nullopt;
     const Bytes body = b.subspan(at + 4, length - 2);
     if (marker == 0xE0 && starts_with(body, 0, "JFIF\0", 5) && body.size() >= 12) {
       const std::uint8_t units = body[7];
       const double x = big16(body, 8), y = big16(body, 10);
-      if (units == 1) return usable(x, y);
-      if (units == 2) return usable(x * 2.54, y * 2.54);
+      // Only a segment with a unit and both densities decides; another passes without effect.
+      if ((units == 1 || units == 2) && x > 0 && y > 0) {
+        const double scale = units == 1 ? 1.0 : 2.54;
+        return usable(x * scale, y * scale);
+      }
     }
     if (marker == 0xE1 && !exif && starts_with(body, 0, "Exif\0\0", 6)) exif = tiff_resolution(body.subspan(6));
     at += 2 + length;
@@ -119,6 +126,31 @@ PictureResolution picture_resolution(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) found = png_resolution(bytes);
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) found = jpeg_resolution(bytes);
   return found.value_or(PictureResolution{});
+}
+
+PictureSize natural_picture_size(std::span<const std::uint8_t> bytes, std::uint32_t width, std::uint32_t height) {
+  const PictureResolution resolution = picture_resolution(bytes);
+  return PictureSize{static_cast<float>(width * 72.0 / resolution.x), static_cast<float>(height * 72.0 / resolution.y)};
+}
+
+std::optional<PictureSize> pasted_picture_size(std::span<const std::uint8_t> bytes, const RequestedSize& requested) {
+  const auto pixels = draw::image_dimensions(bytes);
+  if (!pixels) return std::nullopt;
+  const PictureSize natural = natural_picture_size(bytes, pixels->width, pixels->height);
+  // CSS pixels are 1/96 inch, points 1/72.
+  constexpr double kPointsPerCssPixel = 0.75;
+  const auto side = [](std::optional<float> asked) -> std::optional<double> {
+    if (!asked) return std::nullopt;
+    return std::min(static_cast<double>(*asked), static_cast<double>(kLargestRequestedSide));
+  };
+  const std::optional<double> w = side(requested.width), h = side(requested.height);
+  const double nw = natural.width, nh = natural.height;
+  if (w && h) return PictureSize{static_cast<float>(*w * kPointsPerCssPixel), static_cast<float>(*h * kPointsPerCssPixel)};
+  if (w && nw > 0)
+    return PictureSize{static_cast<float>(*w * kPointsPerCssPixel), static_cast<float>(*w * nh * kPointsPerCssPixel / nw)};
+  if (h && nh > 0)
+    return PictureSize{static_cast<float>(*h * nw * kPointsPerCssPixel / nh), static_cast<float>(*h * kPointsPerCssPixel)};
+  return natural;
 }
 
 }  // namespace quillmere

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "quillmere/desktop/percent_escapes.hpp"
+
 namespace quillmere {
 
 namespace smb_location_detail {
@@ -16,13 +18,6 @@ bool holds_white_space(std::string_view text) {
     i += at ? at->second : 1;
   }
   return false;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool lowered_equals(std::string_view text, std::string_view lower) {
@@ -75,23 +70,10 @@ std::string joined(const std::vector<std::string>& segments) {
 namespace smb_location_detail {
 
 // %XX escapes decoded, nothing else changed: the bytes may not be UTF-8.
-std::string percent_decoded_bytes(std::string_view text) {
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-      continue;
-    }
-    bytes.push_back(text[i]);
-  }
-  return bytes;
-}
-
 }  // namespace smb_location_detail
 
 std::string percent_decode(std::string_view text) {
-  return replace_invalid_utf8(smb_location_detail::percent_decoded_bytes(text));
+  return replace_invalid_utf8(percent_decode_bytes(text));
 }
 
 std::optional<SmbLocation> parse_smb_location(std::string_view text) {
@@ -237,7 +219,7 @@ std::optional<std::string> service_instance_name(std::string_view host) {
       !smb_location_detail::lowered_equals(host.substr(host.size() - kServiceSuffix.size()), kServiceSuffix))
     return std::nullopt;
   // An instance whose escapes are not text is no name to show or connect to.
-  std::string decoded = smb_location_detail::percent_decoded_bytes(host.substr(0, host.size() - kServiceSuffix.size()));
+  std::string decoded = percent_decode_bytes(host.substr(0, host.size() - kServiceSuffix.size()));
   if (!is_utf8(decoded)) return std::nullopt;
   return decoded;
 }

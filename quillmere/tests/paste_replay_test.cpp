@@ -95,8 +95,20 @@ TEST_F(PasteReplay, HtmlWithAPictureFromXclip) {
       draw::encode_rgba_png(24, 16, std::vector<std::uint8_t>(24 * 16 * 4, 120)).value();
   const std::string html = "<meta charset=\"utf-8\"><p>Seeds &amp; bulbs</p><img src=\"data:image/png;base64," +
                            draw::base64_encode(picture) + "\" width=\"48\"><p>Sow in March</p>";
-  const Lines wanted = {"text Seeds & bulbs", "picture 48x32", "text Sow in March"};
+  const Lines wanted = {"text Seeds & bulbs", "picture 36x24", "text Sow in March"};
   EXPECT_EQ(pasted("html", "text/html", html, wanted), wanted);
+}
+
+// A picture whose address names a device never ends when read: it is refused on the fetching thread, the
+// text and the other picture go in, and the program quits in time.
+TEST_F(PasteReplay, HtmlWithAPictureOfADeviceKeepsTheRest) {
+  if (!has_xclip()) GTEST_SKIP() << "xclip is missing (scripts/install-deps)";
+  const std::vector<std::uint8_t> picture =
+      draw::encode_rgba_png(8, 4, std::vector<std::uint8_t>(8 * 4 * 4, 60)).value();
+  const std::string html = "<p>Before</p><img src=\"file:///dev/zero\"><img src=\"data:image/png;base64," +
+                           draw::base64_encode(picture) + "\"><p>After</p>";
+  const Lines wanted = {"text Before", "picture 6x3", "text After"};
+  EXPECT_EQ(pasted("device", "text/html", html, wanted), wanted);
 }
 
 TEST_F(PasteReplay, PlainTextFromXclip) {

@@ -191,7 +191,7 @@ TEST_F(WindowProgram, DroppedFilesArePutOnThePageAndSaved) {
                               on_screen({{"QUILLMERE_REPLAY", script}}));
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string objects = page_objects(section, path("cache"), kFirstPage);
-  for (const char* line : {"picture 40 20\n", "file notes.txt\n", "recording voice.wav\n", "file broken.png\n"})
+  for (const char* line : {"picture 30 15\n", "file notes.txt\n", "recording voice.wav\n", "file broken.png\n"})
     EXPECT_NE(objects.find(line), std::string::npos) << line << " in:\n" << objects << outcome.err;
 }
 

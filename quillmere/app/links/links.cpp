@@ -64,7 +64,7 @@ std::expected<std::string, std::string> current_page_link(AppState& state, const
   onestore::LinkTarget target = onestore::link_target::Page{linkable->identity, linkable->title};
   if (object) target = onestore::link_target::Object{*object, linkable->identity, linkable->title};
   const std::string& file = state.section_view->path;
-  return desktop_page_link(file, onestore::page_link(linkable->section, file, target));
+  return page_link_text(file, onestore::page_link(linkable->section, "", target));
 }
 
 std::expected<void, std::string> follow_link(AppState& state, std::string_view address, const AddressOpener& opener) {

@@ -4,11 +4,10 @@
 // - Files go in as dropped files do (pictures as pictures, other files attached), in the list's order;
 //   the first that fails ends the paste.
 // - HTML is pasted only when it holds a picture ("<img" in any case); without one the text beside it,
-//   which programs that set HTML also set, serves better. Its pictures go in where the HTML has them:
-//   an inline one (a data: URL) at once, in the same undo step as the text; the one picture of HTML
-//   that comes with the clipboard's own picture (a copied picture of a web page) as that picture; any
-//   other from the web or a file of this machine is left a place and fetched on a thread of its own,
-//   then put at its place; one with no such source leaves its alternative text instead.
+//   which programs that set HTML also set, serves better. Its text and its pictures go in where the HTML
+//   has them: a picture written into the HTML (a data: address) at once, in the same undo step as the
+//   text; one from the web or a file of this machine is left a place and fetched on a thread of its
+//   own, then put at its place.
 // - Text is pasted as lines in the user's language; empty text falls through to the picture.
 // - Without a clipboard (snapshots, replays) the text last copied, which waits for one, is pasted.
 #pragma once
@@ -65,34 +64,24 @@ class WindowClipboard final : public ClipboardSource {
 // when none is, or for the C locale.
 [[nodiscard]] std::string user_language_tag();
 
-// A picture ready for the page: its encoded bytes and its size in pixels.
+// A picture ready for the page: its encoded bytes and its size in points.
 struct PastedPicture {
   onestore::SharedBytes bytes;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
+  PictureSize size;
 };
 
-// The size a picture of `width` × `height` pixels takes where the HTML asks for a width, a height or
-// both (one alone keeps the picture's proportions); its own size where it asks for neither.
-[[nodiscard]] std::pair<std::uint32_t, std::uint32_t> html_picture_size(const PictureReference& reference,
-                                                                        std::uint32_t width, std::uint32_t height);
-
-// The picture of a base64 data: URL whose bytes are a picture, at the size the HTML asks for; none for
-// any other source.
-[[nodiscard]] std::optional<PastedPicture> inline_picture(const PictureReference& reference);
-
-// Where a pasted picture may come from besides a data: URL: a web address, or a file: address naming a
-// regular file of this machine. Anything else is left out, its alternative text in its place.
+// Whether a pasted picture's address is one fetched later: "http://", "https://" or "file://", in
+// these letters' case.
 [[nodiscard]] bool fetchable_picture_source(std::string_view source);
 
-// The caps on fetching one picture: 32 MiB, 30 s and 10 redirects over HTTP or HTTPS; a file: source
-// under the same byte cap.
+// The caps on fetching one picture: 64 MiB and 10 s for the whole request, 10 redirects, over HTTP or
+// HTTPS; a file: source under the same byte cap, and only when it names a regular file of this machine.
 [[nodiscard]] DownloadLimits pasted_picture_limits();
 
-// A picture from its source, for a place a paste left: an inline picture, else the picture fetched from
-// where the source says, within `limits`. Runs on the fetching thread.
+// A picture for a place a paste left, fetched from where its address says within `limits`, at the size
+// the HTML asks for. Runs on the fetching thread; each refusal says why.
 [[nodiscard]] std::expected<PastedPicture, std::string> fetch_pasted_picture(
-    const PictureReference& reference, const DownloadLimits& limits = pasted_picture_limits());
+    const RemotePicture& picture, const DownloadLimits& limits = pasted_picture_limits());
 
 // The fetched picture (or its failure) taken in on the UI thread: put at its place when the page shown
 // is still `page`; nothing when the page changed or the place is gone. The failure is the fetch's, or

@@ -77,9 +77,9 @@ TEST_F(Drops, PicturesAreInsertedAndOtherFilesAttached) {
     std::optional<std::uint32_t> duration_ms = std::nullopt;
   };
   const std::vector<Case> cases = {
-      {"plain.png", png(48, 24), onestore::Point{48, 24}},
-      {"fine.png", with_phys(png(48, 24), 7874), onestore::Point{23, 12}},  // 200 dpi
-      {"photo.jpg", jpeg, onestore::Point{40, 20}},                       // no resolution: 96 dpi
+      {"plain.png", png(48, 24), onestore::Point{36, 18}},                     // 96 dpi, 72 points an inch
+      {"fine.png", with_phys(png(48, 24), 7874), onestore::Point{17.28f, 8.64f}},  // 200 dpi
+      {"photo.jpg", jpeg, onestore::Point{30, 15}},                            // no resolution: 96 dpi
       {"notes.txt", Bytes{'h', 'i', '\n'}, std::nullopt},
       {"voice.wav", wav(4000), std::nullopt, true, 500},
       {"damaged.png", damaged, std::nullopt},
@@ -97,7 +97,9 @@ TEST_F(Drops, PicturesAreInsertedAndOtherFilesAttached) {
     EXPECT_TRUE(window.state.page_changed) << c.name;
     if (c.picture) {
       ASSERT_TRUE(put.picture.has_value()) << c.name;
-      EXPECT_EQ(put.picture->size, c.picture) << c.name;
+      ASSERT_TRUE(put.picture->size.has_value()) << c.name;
+      EXPECT_NEAR(put.picture->size->first, c.picture->first, 0.001) << c.name;
+      EXPECT_NEAR(put.picture->size->second, c.picture->second, 0.001) << c.name;
       EXPECT_EQ(put.picture->bytes->view().size(), c.bytes.size()) << c.name;
       EXPECT_FALSE(put.file.has_value()) << c.name;
       continue;
@@ -199,20 +201,13 @@ TEST_F(Drops, AnInsertedPictureGoesOnlyOntoThePageItWasChosenFor) {
     EXPECT_EQ(dropped(window.state).picture.has_value(), c.inserted);
     EXPECT_EQ(window.state.page_changed, c.inserted);
     if (c.inserted) {
-      EXPECT_EQ(dropped(window.state).picture->size, (onestore::Point{48, 24}));
+      EXPECT_EQ(dropped(window.state).picture->size, (onestore::Point{36, 18}));
     }
     EXPECT_EQ(failures, c.failed ? std::vector<std::string>{"Couldn't read the picture " + path.string()}
                                  : std::vector<std::string>{});
     // The open dialog, then the warning when there is one.
     EXPECT_EQ(calls().size() - asked, c.warned ? 2u : 1u);
   }
-}
-
-TEST(PicturePageSize, PixelsAt96PerInchScaledByTheResolution) {
-  EXPECT_EQ(picture_page_size(96, 48, {96, 96}), std::make_pair(96u, 48u));
-  EXPECT_EQ(picture_page_size(300, 300, {300, 150}), std::make_pair(96u, 192u));
-  EXPECT_EQ(picture_page_size(1, 1, {600, 600}), std::make_pair(1u, 1u));  // never vanishes
-  EXPECT_EQ(picture_page_size(100, 100, {72, 72}), std::make_pair(133u, 133u));
 }
 
 }  // namespace dropped_test

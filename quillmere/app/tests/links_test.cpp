@@ -140,21 +140,38 @@ TEST_F(LinkedNotebook, NoLinkWithoutASectionOrAStoredIdentity) {
 }
 
 // The file's path follows "onenote:///" as it is, so an absolute path makes a fourth slash.
-TEST(DesktopPageLink, OnlyTheStoreLinksMiddleFollowsTheFile) {
+TEST(PageLinkText, OnlyTheStoreLinksMiddleFollowsTheFile) {
   struct Case {
     const char* file;
     const char* link;
-    const char* desktop;
+    const char* text;
   };
   const Case cases[] = {
-      {"/n/My Notes.one", "onenote:#T&section-id={A}&end&base-path=/n/My Notes.one",
-       "onenote:////n/My%20Notes.one#T&section-id={A}&end"},
-      {"/n/a.one", "onenote:#T&page-id={B}&end&base-path=", "onenote:////n/a.one#T&page-id={B}&end"},
+      {"/n/My  Notes.one", "onenote:#T&section-id={A}&end&base-path=", "onenote:////n/My%20%20Notes.one#T&section-id={A}&end"},
+      {"/n/a#b%c.one", "onenote:#T&page-id={B}&end&base-path=", "onenote:////n/a#b%c.one#T&page-id={B}&end"},
       {"/n/a.one", "onenote:#T&page-id={B}&end", "onenote:////n/a.one#"},  // no base path: not of the shape
-      {"/n/a.one", "https://example.org/&base-path=x", "onenote:////n/a.one#"},
-      {"/n/  .one", "onenote:#&base-path=", "onenote:////n/%20%20.one#"},
+      {"/n/a.one", "onenote:#T&end&base-path=/n/a.one", "onenote:////n/a.one#"},  // something after it
+      {"/n/a.one", "https://example.org/&base-path=", "onenote:////n/a.one#"},
+      {"/n/a.one", "onenote:#&base-path=", "onenote:////n/a.one#"},
+      {"/n/a.one", "onenote:&base-path=", "onenote:////n/a.one#"},  // 19 bytes
   };
-  for (const Case& c : cases) EXPECT_EQ(desktop_page_link(c.file, c.link), c.desktop) << c.link;
+  for (const Case& c : cases) EXPECT_EQ(page_link_text(c.file, c.link), c.text) << c.link;
+}
+
+TEST(NormalizeLinkAddress, SharesAsSmbSchemesKeptTheRestOnTheWeb) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\\\server\\share\\folder\\file.txt", "smb://server/share/folder/file.txt"},
+      {"\\\\", "smb://"},
+      {"C:\\notes\\a.txt", "http://C:\\notes\\a.txt"},
+      {"HTTPS://Example.org", "HTTPS://Example.org"},
+      {"svn+ssh://host/repo", "svn+ssh://host/repo"},
+      {"a.b-c:rest", "a.b-c:rest"},
+      {"my site:80", "http://my site:80"},
+      {"example.org/garden/beds", "http://example.org/garden/beds"},
+      {"\\single", "http://\\single"},
+      {"", "http://"},
+  };
+  for (const auto& [address, normal] : cases) EXPECT_EQ(normalize_link_address(address), normal) << address;
 }
 
 // --- Following links ---

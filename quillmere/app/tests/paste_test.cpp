@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "draw/draw.hpp"
@@ -63,12 +64,17 @@ struct StandInClipboard final : ClipboardSource {
   std::expected<Bytes, std::string> picture() override { return held(png_bytes, "picture"); }
 };
 
-// A picture or file a line: "picture W×H", "file NAME", "recording NAME KIND MS" (MS "-" for no length).
+std::string side(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+// A picture or file a line: "picture W×H" (in points), "file NAME", "recording NAME KIND MS" (MS "-" for no length).
 std::optional<std::string> object_line(const onestore::Image* image, const onestore::Attachment* file) {
   if (image != nullptr) {
     const onestore::Point size = image->size.value_or(onestore::Point{});
-    return "picture " + std::to_string(static_cast<int>(size.first)) + "x" +
-           std::to_string(static_cast<int>(size.second));
+    return "picture " + side(size.first) + "x" + side(size.second);
   }
   if (file == nullptr) return std::nullopt;
   if (!file->recording) return "file " + file->filename;
@@ -94,80 +100,139 @@ Lines canvas_summary(const AppState& state) {
 
 // --- HTML read into text and pictures ---
 
+// The pieces a line each: "text T", "picture W×H" in points, "pending"; then "fetch ADDRESS W×H" for each
+// picture to fetch ("-" for a side not asked for).
+Lines read_fragment(std::string_view html) {
+  std::vector<RemotePicture> remote;
+  Lines out;
+  for (const PastePiece& piece : paste_html_fragment(html, remote)) {
+    if (const auto* text = std::get_if<paste_piece::Text>(&piece)) out.push_back("text " + text->text);
+    if (const auto* picture = std::get_if<paste_piece::Picture>(&piece))
+      out.push_back("picture " + side(picture->size.width) + "x" + side(picture->size.height));
+    if (std::holds_alternative<paste_piece::PendingPicture>(piece)) out.push_back("pending");
+  }
+  const auto asked = [](std::optional<float> value) { return value ? side(*value) : std::string("-"); };
+  for (const RemotePicture& picture : remote)
+    out.push_back("fetch " + picture.address + " " + asked(picture.requested.width) + "x" +
+                  asked(picture.requested.height));
+  return out;
+}
+
 TEST(HtmlFragment, TextLinesAndPicturesInDocumentOrder) {
-  using Pieces = std::vector<HtmlPiece>;
-  const auto picture = [](std::string source, std::optional<std::uint32_t> width = std::nullopt,
-                          std::optional<std::uint32_t> height = std::nullopt) {
-    return HtmlPiece{PictureReference{std::move(source), width, height, ""}};
-  };
+  // 24 × 16 pixels at 96 per inch: 18 × 12 points.
+  const std::string picture = data_url(png(24, 16));
+  const std::string wrapped = draw::base64_encode(png(24, 16)).insert(10, "\r\n").insert(30, " ");
   struct Case {
     const char* name;
     std::string html;
-    Pieces pieces;
+    Lines read;
   };
   const std::vector<Case> cases = {
-      {"blocks and breaks make lines, spaces fold", "<p>Spring\n  garden</p><div>Beds<br>Paths</div>",
-       {std::string("Spring garden\nBeds\nPaths")}},
-      {"inline elements stay on the line", "<p>A <b>bold</b> <i>word</i></p>", {std::string("A bold word")}},
-      {"entities, named and numbered", "Fish &amp; chips &lt;3 &#233;t&#xE9; &nbsp;x &bogus; & y",
-       {std::string("Fish & chips <3 été \u00a0x &bogus; & y")}},
-      {"only the marked fragment",
-       "<html><head><title>T</title></head><body>before<!--StartFragment-->inside<!--EndFragment-->after</body>",
-       {std::string("inside")}},
-      {"head, scripts, styles and comments are left out",
-       "<head><style>p{}</style></head><script>var a = '<p>';</script><!-- a <p> note -->Shown",
-       {std::string("Shown")}},
-      {"a picture ends the text before it, in any case of tag and attribute",
-       "<p>Look</p><IMG SRC='a.png' Width=\"40\" HEIGHT=20px><p>Done</p>",
-       {std::string("Look\n"), picture("a.png", 40, 20), std::string("Done")}},
-      {"sizes that are no pixel count are none", "<img src=\"b.png\" width=\"50%\" height=\"\">",
-       {picture("b.png")}},
-      {"an attribute's entities are decoded", "<img src=\"x?a=1&amp;b=2\">", {picture("x?a=1&b=2")}},
-      {"the alternative text is kept", "<img src=\"a.png\" alt=\"Beds &amp; paths\">",
-       {HtmlPiece{PictureReference{"a.png", {}, {}, "Beds & paths"}}}},
-      {"cells apart by tabs, rows by lines",
-       "<table><tr><td>a</td><td>b</td></tr><tr><th>c</th><td>d</td></tr></table>",
-       {std::string("a\tb\nc\td")}},
-      {"preformatted text keeps its spaces and lines", "<pre>one  two\r\nthree</pre>", {std::string("one  two\nthree")}},
-      {"a lone < is text", "1 < 2 <3", {std::string("1 < 2 <3")}},
-      {"an unclosed tag ends the text", "text<img src=\"c.png\"", {std::string("text"), picture("c.png")}},
+      {"two paragraphs, one text a line apart", "<p>Spring garden</p><p>Beds</p>", {"text Spring garden\nBeds"}},
+      {"a break, spaces before it removed", "Beds   <br>Paths", {"text Beds\nPaths"}},
+      {"inline elements stay on the line", "<p>A <b>bold</b> <i>word</i></p>", {"text A bold word"}},
+      {"runs of white space fold to one space", "a \t\n  b\u2003 c", {"text a b c"}},
+      {"two no-break spaces are two kept spaces", "a&nbsp;&nbsp;b", {"text a  b"}},
+      {"known references", "Fish &amp; chips &lt;3 &quot;q&quot; &apos;a&apos; &#65;&#x42;&#X43;",
+       {"text Fish & chips <3 \"q\" 'a' ABC"}},
+      {"unknown, long and bad references stay as written",
+       "&copy; &abcdefghijk; &#x110000; &#xD800; &#; & x", {"text &copy; &abcdefghijk; &#x110000; &#xD800; &#; & x"}},
+      {"a reference of ten bytes counts", "&#0000065; &#x00000041;", {"text A A"}},
+      {"no fragment marks: the whole", "<b>before</b> inside", {"text before inside"}},
+      {"only the start mark: everything after it", "before<!--StartFragment-->inside", {"text inside"}},
+      {"both marks", "<html><body>before<!--StartFragment-->inside<!--EndFragment-->after</body>", {"text inside"}},
+      {"marks in another case are comments", "before<!--startfragment-->inside", {"text beforeinside"}},
+      {"head, title, style and script dropped, tags inside them too",
+       "<head><title>T</title></head><style>p{}</style><script>var a = '<p>';</script>Shown", {"text Shown"}},
+      {"another closing tag does not end the skipping", "<script>a</p>b</div>c</script>d", {"text d"}},
+      {"a comment is dropped", "a<!-- a <p> note -->b", {"text ab"}},
+      {"a comment without its end drops the rest", "kept<!-- open <p>lost", {"text kept"}},
+      {"a > inside a quoted value does not end the tag", "<img alt=\"a > b\" src=\"" + picture + "\">after",
+       {"picture 18x12", "text after"}},
+      {"text, a picture, text: three pieces", "<p>Look</p><IMG SRC='" + picture + "'><p>Done</p>",
+       {"text Look", "picture 18x12", "text Done"}},
+      {"only white space between two pictures makes no text",
+       "<img src=\"" + picture + "\"> \n <img src=\"" + picture + "\">", {"picture 18x12", "picture 18x12"}},
+      {"a width and a height as given", "<img src=\"" + picture + "\" width=\"120px\" height=40>",
+       {"picture 90x30"}},
+      {"a width alone keeps the proportions", "<img src=\"" + picture + "\" width=\"12\">", {"picture 9x6"}},
+      {"a height alone keeps the proportions", "<img src=\"" + picture + "\" height=\"8\">", {"picture 9x6"}},
+      {"a width in per cent, a zero height: neither asked", "<img src=\"" + picture + "\" width=\"50%\" height=0>",
+       {"picture 18x12"}},
+      {"line breaks and padding inside base64", "<img src=\"data:image/png;base64," + wrapped + "==\">",
+       {"picture 18x12"}},
+      {"the URL-safe alphabet",
+       [] {
+         std::string url_safe = draw::base64_encode(png(24, 16));
+         for (char& c : url_safe) c = c == '+' ? '-' : c == '/' ? '_' : c;
+         return "<img src=\"data:image/png;base64," + url_safe + "\">";
+       }(),
+       {"picture 18x12"}},
+      {"a data address percent-encoded",
+       [] {
+         std::string encoded;
+         char hex[4];
+         for (const std::uint8_t b : png(24, 16)) {
+           std::snprintf(hex, sizeof hex, "%%%02X", b);
+           encoded += hex;
+         }
+         return "<img src=\"data:image/png," + encoded + "\">";
+       }(),
+       {"picture 18x12"}},
+      {"base64 with a character outside its alphabet", "a<img src=\"data:image/png;base64,iVBO*\">b", {"text ab"}},
+      {"a data address without a comma", "a<img src=\"data:image/png;base64\">b", {"text ab"}},
+      {"bytes that are no picture", "a<img src=\"data:text/plain;base64,aGk=\">b", {"text ab"}},
+      {"no source", "a<img width=3>b", {"text ab"}},
+      {"web pictures are fetched, their references decoded",
+       "a<img src=\"https://example.invalid/x?a=1&amp;b=2\" width=\"30px\">b<img src='http://h/p.png' height=7>",
+       {"text a", "pending", "text b", "pending", "fetch https://example.invalid/x?a=1&b=2 30x-",
+        "fetch http://h/p.png -x7"}},
+      {"a file of this machine is fetched too, never read here", "<img src=\"file:///dev/zero\">",
+       {"pending", "fetch file:///dev/zero -x-"}},
+      {"a file address that is no UTF-8 is left out", "a<img src=\"file:///tmp/%FF.png\">", {"text a"}},
+      {"the https prefix in capitals is no web address", "a<img src=\"HTTPS://example.invalid/p.png\">",
+       {"text a"}},
+      {"other addresses are left out", "a<img src=\"ftp://h/p.png\"><img src=\"p.png\"><img src=\"javascript:x\">",
+       {"text a"}},
+      {"an unclosed quote makes that attribute and the later ones unavailable",
+       "a<img src=" + picture + " width=\"30 height=20", {"text a", "picture 18x12"}},
+      {"an unclosed quote after the size leaves the size", "a<img src=" + picture + " width=30 height=\"20",
+       {"text a", "picture 22.5x15"}},
+      {"an unclosed quote before the source: no picture", "a<img alt=\"x src=" + picture, {"text a"}},
+      {"a tag runs to the end when its > is missing", "text<img src=\"" + picture + "\"", {"text text", "picture 18x12"}},
       {"nothing shown", "<p> </p><br>", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(paste_html_fragment(c.html).pieces, c.pieces) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(read_fragment(c.html), c.read) << c.name;
+}
+
+TEST(HtmlFragment, AttributesReferencesAndPercentEscapes) {
+  const std::tuple<std::string, std::string, std::optional<std::string>> attributes[] = {
+      {"img src=a.png", "src", "a.png"},
+      {"img SRC = 'a b.png' alt=x", "src", "a b.png"},
+      {"img alt=\"src=x\" src=y", "src", "y"},
+      {"img data-src=x", "src", std::nullopt},
+      {"img src=", "src", std::nullopt},
+      {"img =x src=y", "src", "y"},
+      {"img alt=a =x src=y", "src", std::nullopt},
+      {"img src=\"open", "src", std::nullopt},
+      {"img\u00a0src=x", "src", "x"},
+  };
+  for (const auto& [tag, name, value] : attributes) EXPECT_EQ(find_tag_attribute(tag, name), value) << tag;
+  EXPECT_EQ(decode_html_entities("&lt;&gt;&amp;&nbsp;&#233;&bogus;&"), "<>&\u00a0\u00e9&bogus;&");
+  EXPECT_EQ(percent_decode_bytes("a%20b%2fc%zz%4"), "a b/c%zz%4");
+  std::vector<PastePiece> pieces;
+  std::string buffer = " \u3000 words \n";
+  flush_pasted_text(buffer, pieces);
+  buffer = " \n ";
+  flush_pasted_text(buffer, pieces);
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_EQ(pieces, (std::vector<PastePiece>{paste_piece::Text{"words"}}));
 }
 
 TEST(HtmlFragment, APictureIsFoundInAnyCase) {
   EXPECT_TRUE(html_has_picture("<p>x</p><IMG src=a>"));
   EXPECT_TRUE(html_has_picture("<iMg"));
   EXPECT_FALSE(html_has_picture("<p>image</p>"));
-}
-
-TEST(PastedPictures, InlinePicturesAtTheSizeTheHtmlAsks) {
-  const Bytes picture = png(24, 16);
-  struct Case {
-    const char* name;
-    PictureReference reference;
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
-  };
-  const std::vector<Case> cases = {
-      {"its own size", {data_url(picture), {}, {}, ""}, std::pair{24u, 16u}},
-      {"a width keeps the proportions", {data_url(picture), 12, {}, ""}, std::pair{12u, 8u}},
-      {"a height keeps the proportions", {data_url(picture), {}, 32, ""}, std::pair{48u, 32u}},
-      {"both", {data_url(picture), 10, 10, ""}, std::pair{10u, 10u}},
-      {"upper-case scheme, a line break inside",
-       {"DATA:image/png;BASE64," + draw::base64_encode(picture).insert(8, "\n"), {}, {}, ""},
-       std::pair{24u, 16u}},
-      {"not base64", {"data:image/png,abc", {}, {}, ""}, std::nullopt},
-      {"not a picture", {"data:text/plain;base64," + draw::base64_encode(Bytes{'h', 'i'}), {}, {}, ""}, std::nullopt},
-      {"another place", {"https://example.invalid/a.png", {}, {}, ""}, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    const std::optional<PastedPicture> got = inline_picture(c.reference);
-    ASSERT_EQ(got.has_value(), c.size.has_value()) << c.name;
-    if (!got) continue;
-    EXPECT_EQ(std::pair(got->width, got->height), *c.size) << c.name;
-    EXPECT_EQ(got->bytes, onestore::SharedBytes(picture)) << c.name;
-  }
 }
 
 // Pictures of pasted HTML fetched from the loopback server, and from files of this machine; what is
@@ -189,37 +254,37 @@ TEST(PastedPictures, FetchedFromTheWebAndFromRegularFiles) {
     const std::string file = "file://" + (folder / "picture.png").string();
     const struct {
       const char* name;
-      PictureReference reference;
+      RemotePicture picture;
       const DownloadLimits& limits;
-      std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
+      std::optional<PictureSize> size;  // in points
     } cases[] = {
-        {"over HTTPS", {server.secure("/picture.png"), {}, {}, ""}, limits, std::pair{24u, 16u}},
-        {"over HTTP, a width asked for", {server.plain("/picture.png"), 12, {}, ""}, limits, std::pair{12u, 8u}},
-        {"through redirects", {server.secure("/chain/2"), {}, {}, ""}, limits, std::pair{24u, 16u}},
-        {"a file", {file, {}, {}, ""}, limits, std::pair{24u, 16u}},
-        {"a file on localhost", {"file://localhost" + (folder / "picture.png").string(), {}, {}, ""}, limits,
-         std::pair{24u, 16u}},
-        {"a file, percent-encoded", {"file://" + (folder / "pictur%65.png").string(), {}, {}, ""}, limits,
-         std::pair{24u, 16u}},
-        {"a redirect loop", {server.secure("/loop"), {}, {}, ""}, limits, std::nullopt},
-        {"a redirect to a file", {server.secure("/to-file"), {}, {}, ""}, limits, std::nullopt},
-        {"past the byte cap", {server.secure("/picture.png"), {}, {}, ""}, small, std::nullopt},
-        {"a file past the byte cap", {file, {}, {}, ""}, small, std::nullopt},
-        {"not a picture", {server.secure("/notes.txt"), {}, {}, ""}, limits, std::nullopt},
-        {"a pipe", {"file://" + (folder / "pipe").string(), {}, {}, ""}, limits, std::nullopt},
-        {"a folder", {"file://" + folder.string(), {}, {}, ""}, limits, std::nullopt},
-        {"a file on another host", {"file://elsewhere" + (folder / "picture.png").string(), {}, {}, ""}, limits,
+        {"over HTTPS", {server.secure("/picture.png"), {}}, limits, PictureSize{18, 12}},
+        {"over HTTP, a width asked for", {server.plain("/picture.png"), {12, {}}}, limits, PictureSize{9, 6}},
+        {"through redirects", {server.secure("/chain/2"), {}}, limits, PictureSize{18, 12}},
+        {"a file", {file, {}}, limits, PictureSize{18, 12}},
+        {"a file on localhost", {"file://localhost" + (folder / "picture.png").string(), {}}, limits,
+         PictureSize{18, 12}},
+        {"a file, percent-encoded", {"file://" + (folder / "pictur%65.png").string(), {}}, limits,
+         PictureSize{18, 12}},
+        {"a redirect loop", {server.secure("/loop"), {}}, limits, std::nullopt},
+        {"a redirect to a file", {server.secure("/to-file"), {}}, limits, std::nullopt},
+        {"past the byte cap", {server.secure("/picture.png"), {}}, small, std::nullopt},
+        {"a file past the byte cap", {file, {}}, small, std::nullopt},
+        {"not a picture", {server.secure("/notes.txt"), {}}, limits, std::nullopt},
+        {"a pipe", {"file://" + (folder / "pipe").string(), {}}, limits, std::nullopt},
+        {"a folder", {"file://" + folder.string(), {}}, limits, std::nullopt},
+        {"a file on another host", {"file://elsewhere" + (folder / "picture.png").string(), {}}, limits,
          std::nullopt},
-        {"ftp", {"ftp://127.0.0.1/picture.png", {}, {}, ""}, limits, std::nullopt},
+        {"ftp", {"ftp://127.0.0.1/picture.png", {}}, limits, std::nullopt},
     };
     for (const auto& c : cases) {
-      auto got = fetch_pasted_picture(c.reference, c.limits);
+      auto got = fetch_pasted_picture(c.picture, c.limits);
       ASSERT_EQ(got.has_value(), c.size.has_value()) << c.name << ": " << (got ? "" : got.error());
       if (!got) {
         EXPECT_FALSE(got.error().empty()) << c.name;
         continue;
       }
-      EXPECT_EQ(std::pair(got->width, got->height), *c.size) << c.name;
+      EXPECT_EQ(got->size, *c.size) << c.name;
       EXPECT_EQ(got->bytes, onestore::SharedBytes(picture)) << c.name;
     }
   }
@@ -227,9 +292,86 @@ TEST(PastedPictures, FetchedFromTheWebAndFromRegularFiles) {
   fs::remove_all(folder, ignored);
 }
 
+// The fetch on a thread of its own, given up on after five seconds: a source that blocks fails the
+// test instead of hanging it (the stuck thread is left behind).
+std::optional<std::expected<PastedPicture, std::string>> fetched_in_time(RemotePicture picture,
+                                                                         DownloadLimits limits) {
+  auto result = std::make_shared<std::promise<std::expected<PastedPicture, std::string>>>();
+  std::future<std::expected<PastedPicture, std::string>> future = result->get_future();
+  std::thread([result, picture = std::move(picture), limits = std::move(limits)] {
+    result->set_value(fetch_pasted_picture(picture, limits));
+  }).detach();
+  if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
+  return future.get();
+}
+
+// Sources that would hang the fetch, fill memory or read what is no picture file: each refused with its
+// reason, quickly; a small picture file still comes in. The web's caps are the pasted picture's own.
+TEST(PastedPictures, SourcesThatNeverEndOrAreTooLargeAreRefusedWithTheirReason) {
+  const fs::path folder = fs::temp_directory_path() / ("hostile-pictures-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const Bytes picture = png(3, 2);
+  write(folder / "small.png", picture);
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder / "zero-link.png");
+  fs::create_directory(folder / "folder.png");
+  constexpr std::uint64_t kCap = 64ull << 20;
+  write(folder / "large.png", picture);
+  fs::resize_file(folder / "large.png", kCap + 1);  // sparse: costs no disk
+  write(folder / "at-cap.png", picture);
+  fs::resize_file(folder / "at-cap.png", kCap);
+  const auto file = [&folder](const char* name) { return "file://" + (folder / name).string(); };
+  {
+    quillmere::testing::LoopbackServer server(folder);
+    ASSERT_TRUE(server.started()) << "the test server did not start (openssl and python3: scripts/install-deps)";
+    DownloadLimits limits = pasted_picture_limits();
+    limits.trusted_certificates = server.certificates();
+    const std::string over = std::to_string(kCap + 1), at = std::to_string(kCap);
+    const struct {
+      const char* name;
+      std::string source;
+      const char* refusal;  // a part of the error; none: the picture comes in
+    } cases[] = {
+        {"a small picture file", file("small.png"), nullptr},
+        {"the zero device", "file:///dev/zero", "is not a regular file"},
+        {"a link to the zero device", file("zero-link.png"), "is not a regular file"},
+        {"a pipe no one writes to", file("pipe"), "is not a regular file"},
+        {"a folder", file("folder.png"), "is not a regular file"},
+        {"a file past the cap", file("large.png"), "is too large"},
+        {"a missing file", file("missing.png"), "Couldn't read"},
+        {"a body announced past the cap", server.plain("/sized/" + over), "too large"},
+        {"a body streamed past the cap", server.plain("/stream/" + over), "too large"},
+    };
+    for (const auto& c : cases) {
+      const auto got = fetched_in_time(RemotePicture{c.source, {}}, limits);
+      ASSERT_TRUE(got.has_value()) << c.name << ": the fetch hung";
+      if (c.refusal == nullptr) {
+        ASSERT_TRUE(got->has_value()) << c.name << ": " << got->error();
+        EXPECT_EQ((*got)->bytes, onestore::SharedBytes(picture)) << c.name;
+        continue;
+      }
+      ASSERT_FALSE(got->has_value()) << c.name;
+      EXPECT_NE(got->error().find(c.refusal), std::string::npos) << c.name << ": " << got->error();
+    }
+    // A file at the cap is read whole (its picture's header is all the size check reads).
+    const auto at_cap_file = fetched_in_time(RemotePicture{file("at-cap.png"), {}}, limits);
+    ASSERT_TRUE(at_cap_file.has_value());
+    ASSERT_TRUE(at_cap_file->has_value()) << at_cap_file->error();
+    EXPECT_EQ((*at_cap_file)->bytes.view().size(), kCap);
+    // A body announced at the cap is not refused for its size (the server then breaks it off).
+    const auto at_cap = fetched_in_time(RemotePicture{server.plain("/sized/" + at), {}}, limits);
+    ASSERT_TRUE(at_cap.has_value());
+    ASSERT_FALSE(at_cap->has_value());
+    EXPECT_EQ(at_cap->error().find("too large"), std::string::npos) << at_cap->error();
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
 TEST(PastedPictures, OnlyWebAndFileSourcesAreFetched) {
   const std::pair<const char*, bool> cases[] = {
-      {"https://a/b.png", true}, {"HTTP://a/b.png", true}, {"file:///a.png", true},
+      {"https://a/b.png", true}, {"http://a/b.png", true}, {"HTTP://a/b.png", false}, {"file:///a.png", true},
+      {"File:///a.png", false},
       {"data:image/png;base64,", false}, {"ftp://a/b.png", false}, {"javascript:x", false},
       {"b.png", false}, {"", false},
   };
@@ -264,7 +406,7 @@ TEST_F(Pastes, TheClipboardsFirstKindInOrderFilesHtmlTextPicture) {
          c.html_text = "<p>from html</p><IMG src=\"" + data_url(png(4, 2)) + "\">";
          c.plain_text = "words";
        }),
-       {}, {"text from html", "picture 4x2", "text One line"}},
+       {}, {"text from html", "picture 3x1.5", "text One line"}},
       {"HTML without a picture gives way to the text", clip([&](StandInClipboard& c) {
          c.html_text = "<p>from html</p>";
          c.plain_text = "words";
@@ -279,17 +421,13 @@ TEST_F(Pastes, TheClipboardsFirstKindInOrderFilesHtmlTextPicture) {
          c.plain_text = "";
          c.png_bytes = png(6, 3);
        }),
-       {}, {"picture 6x3", "text One line"}},
-      {"the one picture of the HTML is the clipboard's own", clip([&](StandInClipboard& c) {
-         c.html_text = "<img src=\"https://example.invalid/p.png\" width=\"12\">";
-         c.png_bytes = png(6, 3);
-       }),
-       {}, {"picture 12x6", "text One line"}},
-      {"a picture with nothing to fetch it from leaves its alternative text", clip([&](StandInClipboard& c) {
+       {}, {"picture 4.5x2.25", "text One line"}},
+      {"a picture with nothing to fetch it from is left out", clip([&](StandInClipboard& c) {
          c.html_text = "<p>Plan: <img src=\"ftp://example.invalid/p.png\" alt=\"the beds\"> here</p>"
                        "<img src=\"javascript:x\">";
+         c.png_bytes = png(6, 3);
        }),
-       {}, {"text Plan: the beds hereOne line"}},
+       {}, {"text Plan: hereOne line"}},
       {"nothing at all", StandInClipboard{}, {}, {"text One line"}},
       {"no clipboard: the text waiting for one", clip([](StandInClipboard& c) {
          c.connection = false;
@@ -419,9 +557,9 @@ TEST_F(Pastes, FilesHtmlTextAndAPicturePastedInTurnReachTheFile) {
   picture.png_bytes = png(40, 10);
   ASSERT_TRUE(paste_into_page(state, picture).has_value());
 
-  EXPECT_EQ(book.stored(), (Lines{"page picture 30x20", "page file report.pdf", "outline text Garden plan",
-                                  "outline picture 12x8", "outline text Beds & pathsPlain words",
-                                  "outline text and a second line", "outline picture 40x10", "outline text "}));
+  EXPECT_EQ(book.stored(), (Lines{"page picture 22.5x15", "page file report.pdf", "outline text Garden plan",
+                                  "outline picture 9x6", "outline text Beds & pathsPlain words",
+                                  "outline text and a second line", "outline picture 30x7.5", "outline text "}));
   EXPECT_TRUE(calls().empty()) << "no dialog was shown";
 }
 
@@ -460,7 +598,7 @@ TEST(PastedPictures, AFetchedPictureGoesToItsPlaceOnTheSamePageOnly) {
                                              canvas::clipboard_piece::Text{"after"}};
   const canvas::PasteOutcome pasted = canvas::paste_content(*window.state.canvas, std::move(pieces), 1033);
   ASSERT_EQ(pasted.places.size(), 1u);
-  const auto fetched = [] { return std::expected<PastedPicture, std::string>(PastedPicture{onestore::SharedBytes(png(8, 4)), 8, 4}); };
+  const auto fetched = [] { return std::expected<PastedPicture, std::string>(PastedPicture{onestore::SharedBytes(png(8, 4)), {8, 4}}); };
   const Lines before = canvas_summary(window.state);
   // For another page: nothing.
   ASSERT_TRUE(finish_pasted_picture(window.state, onestore::ExGuid{onestore::Guid{{9}}, 1}, pasted.places[0], fetched())

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "draw/draw.hpp"
+
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +123,26 @@ TEST(PictureResolution, FromThePicturesOwnStatementElse96) {
       {"JPEG, Exif in centimetres", jpeg({{0xE1, exif(10, 20, 3)}}), {25.4, 50.8}},
       {"JPEG, Exif with no known unit", jpeg({{0xE1, exif(10, 20, 1)}}), {96, 96}},
       {"JPEG, JFIF in inches wins over Exif", jpeg({{0xE0, jfif(1, 120, 120)}, {0xE1, exif(72, 72, 2)}}), {120, 120}},
+      {"JPEG, JFIF in inches at zero density, then Exif", jpeg({{0xE0, jfif(1, 0, 300)}, {0xE1, exif(72, 72, 2)}}),
+       {72, 72}},
+      {"JPEG, Exif, then a segment longer than the file",
+       [] {
+         Bytes b = {0xFF, 0xD8};
+         segment(b, 0xE1, exif(72, 72, 2));
+         b.insert(b.end(), {0xFF, 0xE2, 0x40, 0x00, 0, 0});
+         return b;
+       }(),
+       {96, 96}},
+      {"JPEG, Exif, then a segment length below two",
+       [] {
+         Bytes b = {0xFF, 0xD8};
+         segment(b, 0xE1, exif(72, 72, 2));
+         b.insert(b.end(), {0xFF, 0xE2, 0x00, 0x01, 0, 0});
+         return b;
+       }(),
+       {96, 96}},
+      {"PNG at 11811 per metre", png(std::array<std::uint32_t, 3>{11811, 11811, 1}), {299.9994, 299.9994}},
+      {"JPEG, JFIF at 118 per centimetre", jpeg({{0xE0, jfif(2, 118, 118)}}), {299.72, 299.72}},
       {"JPEG without resolution", jpeg({}), {96, 96}},
       {"JPEG cut inside a segment", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x40, 'J'}, {96, 96}},
       {"GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, {96, 96}},
@@ -129,6 +153,47 @@ TEST(PictureResolution, FromThePicturesOwnStatementElse96) {
     EXPECT_NEAR(got.x, c.resolution.x, 0.001) << c.name;
     EXPECT_NEAR(got.y, c.resolution.y, 0.001) << c.name;
   }
+}
+
+// Sizes on the page in points: pixels at the stated resolution, and the CSS pixels pasted HTML asks for.
+TEST(PictureSize, NaturalSizesAndTheSizesPastedHtmlAsksFor) {
+  using quillmere::PictureSize;
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::uint32_t width, height;
+    PictureSize size;
+  } natural[] = {
+      {"96 dpi without pHYs", png(std::nullopt), 200, 100, {150, 75}},
+      {"300 dpi in pHYs", png(std::array<std::uint32_t, 3>{11811, 11811, 1}), 200, 100, {48, 24}},
+      {"JFIF at 72 dpi", jpeg({{0xE0, jfif(1, 72, 72)}}), 100, 100, {100, 100}},
+      {"JFIF at 300 by 150 dpi", jpeg({{0xE0, jfif(1, 300, 150)}}), 300, 300, {72, 144}},
+      {"no picture at all", Bytes{}, 96, 48, {72, 36}},
+  };
+  for (const auto& c : natural) {
+    const PictureSize got = quillmere::natural_picture_size(c.bytes, c.width, c.height);
+    EXPECT_NEAR(got.width, c.size.width, 0.01) << c.name;
+    EXPECT_NEAR(got.height, c.size.height, 0.01) << c.name;
+  }
+
+  // 200 × 100 pixels at 96 dpi: 150 × 75 points.
+  const Bytes picture = draw::encode_rgba_png(200, 100, Bytes(200 * 100 * 4, 90)).value();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    quillmere::RequestedSize requested;
+    std::optional<PictureSize> size;
+  } pasted[] = {
+      {"nothing asked: its natural size", {}, PictureSize{150, 75}},
+      {"a width keeps the proportions", {300, {}}, PictureSize{225, 112.5}},
+      {"a height keeps the proportions", {{}, 150}, PictureSize{225, 112.5}},
+      {"both as given, out of proportion", {300, 300}, PictureSize{225, 225}},
+      {"an infinite width stays on the page", {kInfinity, {}},
+       PictureSize{quillmere::kLargestRequestedSide * 0.75f, quillmere::kLargestRequestedSide * 0.375f}},
+  };
+  for (const auto& c : pasted) EXPECT_EQ(quillmere::pasted_picture_size(picture, c.requested), c.size) << c.name;
+  EXPECT_EQ(quillmere::pasted_picture_size(Bytes{'h', 'i'}, {}), std::nullopt) << "no picture";
+  EXPECT_EQ(quillmere::pasted_picture_size(png(std::nullopt), {12, 12}), std::nullopt) << "no pixels to read";
 }
 
 }  // namespace picture_resolution_test
