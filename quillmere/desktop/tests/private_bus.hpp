@@ -204,12 +204,9 @@ class FakePortal {
  public:
   FakePortal(const std::string& address, std::vector<PortalSetting> settings, ReadOne read_one = ReadOne::Answers,
              std::vector<std::string> names = {"org.freedesktop.portal.Desktop"})
-      : settings_(std::move(settings)) {
-    const sd_bus_vtable* table = read_one == ReadOne::Answers ? kVtable
-                                 : read_one == ReadOne::Missing ? kOldVtable
-                                                                : kFailingVtable;
-    bus_ = connect_service(address, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", table, this,
-                           names);
+      : settings_(std::move(settings)), read_one_fails_(read_one == ReadOne::Fails) {
+    bus_ = connect_service(address, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                           read_one == ReadOne::Missing ? kOldVtable : kVtable, this, names);
     check(sd_bus_add_object_vtable(bus_, nullptr, "/KWin", "org.kde.KWin", kKWinVtable, this), "KWin's object");
     check(sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
                                    kFileManagerVtable, this),
@@ -322,11 +319,12 @@ class FakePortal {
     sd_bus_message_unref(reply);
     return r;
   }
-  static int read_one(sd_bus_message* call, void* userdata, sd_bus_error*) { return answer(call, userdata, false); }
-  static int read(sd_bus_message* call, void* userdata, sd_bus_error*) { return answer(call, userdata, true); }
-  static int failing_read_one(sd_bus_message* call, void*, sd_bus_error*) {
-    return sd_bus_reply_method_errorf(call, "org.freedesktop.DBus.Error.Failed", "ReadOne is out of order");
+  static int read_one(sd_bus_message* call, void* userdata, sd_bus_error*) {
+    if (static_cast<FakePortal*>(userdata)->read_one_fails_)
+      return sd_bus_reply_method_errorf(call, "org.freedesktop.DBus.Error.Failed", "ReadOne is out of order");
+    return answer(call, userdata, false);
   }
+  static int read(sd_bus_message* call, void* userdata, sd_bus_error*) { return answer(call, userdata, true); }
   static int support_information(sd_bus_message* call, void* userdata, sd_bus_error*) {
     auto* self = static_cast<FakePortal*>(userdata);
     std::string text;
@@ -363,13 +361,6 @@ class FakePortal {
       SD_BUS_SIGNAL("SettingChanged", "ssv", 0),
       SD_BUS_VTABLE_END,
   };
-  static constexpr sd_bus_vtable kFailingVtable[] = {
-      SD_BUS_VTABLE_START(0),
-      SD_BUS_METHOD("ReadOne", "ss", "v", failing_read_one, SD_BUS_VTABLE_UNPRIVILEGED),
-      SD_BUS_METHOD("Read", "ss", "v", read, SD_BUS_VTABLE_UNPRIVILEGED),
-      SD_BUS_SIGNAL("SettingChanged", "ssv", 0),
-      SD_BUS_VTABLE_END,
-  };
   static constexpr sd_bus_vtable kKWinVtable[] = {
       SD_BUS_VTABLE_START(0),
       SD_BUS_METHOD("supportInformation", "", "s", support_information, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -390,6 +381,7 @@ class FakePortal {
 
   sd_bus* bus_ = nullptr;
   std::vector<PortalSetting> settings_;
+  const bool read_one_fails_;
   std::string kwin_support_;
   std::vector<std::pair<std::vector<std::string>, std::string>> shown_;
   std::mutex mutex_;
