@@ -109,11 +109,10 @@ int main(int argc, char** argv) {
   if (!loop) return fail(loop.error());
   EventProxy proxy(loop->waker());
   quit_on_termination_signals(proxy);
-  // The desktop's appearance changes and KWin's reloads reach the loop as appearance events.
+  // The desktop's appearance changes and KWin's reloads reach the loop as events of their own.
   DesktopListeners desktop = start_desktop_listeners(
-      loop->backend() == Backend::Wayland,
-      [proxy](AppearanceChange) { return proxy.post(user_event::AppearanceChanged{}); },
-      [proxy] { return proxy.post(user_event::AppearanceChanged{}); });
+      loop->backend() == Backend::Wayland, [proxy] { return proxy.post(user_event::AppearanceChanged{}); },
+      [proxy] { return proxy.post(user_event::FrameChanged{}); });
 
   if (auto listening = start_instance_listener(std::move(listener), [proxy](std::vector<std::string> paths) {
         return proxy.post(user_event::OpenPaths{std::move(paths)});
@@ -136,7 +135,7 @@ int main(int argc, char** argv) {
   handler.loop = &*loop;
   handler.proxy = proxy;
   handler.launch = LaunchBundle{std::move(command.settings), command.cache_dir, std::move(command.substitute_fonts),
-                                desktop.draws_own_frame};
+                                desktop.adwaita_frame};
   handler.start = std::move(command.start);
   // Snapshots never write the settings back.
   if (!command.screenshot_prefix) handler.settings_path = command.settings_path;

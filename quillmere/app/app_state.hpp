@@ -248,7 +248,9 @@ struct AppState {
   ReadState reads;  // read.json of the cache folder; nothing is written while it has no path
   bool dark = false;  // the interface theme in use
   TitlebarColors titlebar;  // the window strip's colours, active and inactive
-  bool draws_own_frame = false;  // the window draws its own frame (Wayland outside KDE)
+  bool draws_own_frame = false;  // the window draws its own Adwaita-style frame (GNOME on Wayland)
+  // The title-bar buttons of that frame, left to right: the desktop's layout, read once at the start.
+  std::vector<std::string> title_buttons{"close"};
 
   // --- Frame, queue and view state ---
   std::vector<ActionRecord> outcomes;
@@ -283,7 +285,7 @@ struct AppState {
   DialogStates dialogs;  // notebook properties and customize tags
   std::optional<ThemeDialog> theme_dialog;  // the "themes" popup's working copy while it is open
   SyncPopupState sync;   // the sync status popup, the offline flag and the update status
-  float window_inset = 0;  // the window frame's inset the desktop reports, points
+  float window_inset = 0;  // the radius of the window's rounded corners, points (window_corner_radius)
   bool desktop_entry_installed = true;
   bool hit_test_set = false;     // title areas handed to the window
   std::optional<Instant> title_press;  // the last press on a title area

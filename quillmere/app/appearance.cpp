@@ -9,7 +9,10 @@ namespace quillmere {
 
 ui::UiTheme make_ui_theme(bool dark, bool /*light_pages*/) {
   // The page area's colours are the canvas's (page_colors); the toolkit theme is the window's alone.
-  return dark ? ui::theme_dark() : ui::theme_light();
+  ui::UiTheme theme = dark ? ui::theme_dark() : ui::theme_light();
+  // Popups and menus look like the desktop's own where it says how; elsewhere the toolkit derives them.
+  theme.popup_style = desktop_popup_style(dark);
+  return theme;
 }
 
 canvas::PageColors page_colors_for(bool dark_page) {
@@ -27,7 +30,10 @@ bool scheme_is_dark(ColorScheme scheme) {
 void apply_theme(AppState& state, bool dark) {
   state.dark = dark;
   state.ui.theme = make_ui_theme(dark, state.settings.light_pages);
-  if (const std::optional<TitlebarColors> colors = kde_titlebar_colors(dark)) {
+  // The desktop's title-bar colours suit an opaque window only: over the translucent frame the program
+  // draws itself the theme's own tone stays.
+  const std::optional<TitlebarColors> colors = state.draws_own_frame ? std::nullopt : kde_titlebar_colors(dark);
+  if (colors) {
     state.titlebar = *colors;
   } else {
     const ui::Rgba tone = state.ui.theme.background_tone3;

@@ -33,6 +33,7 @@
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/unsaved.hpp"
 #include "quillmere/app/window_title.hpp"
+#include "quillmere/desktop/appearance.hpp"
 #include "quillmere/surface/input_trace.hpp"
 #include "quillmere/window/clipboard.hpp"
 #include "quillmere/surface/snapshot.hpp"
@@ -203,6 +204,9 @@ std::expected<void, std::string> frame_update(AppState& state) {
   }
 
   const float base = state.snapshot_size ? factor : state.window->scale_factor();
+  // The window body keeps clear of the frame's rounded corners; KWin's radius may change at any reload.
+  state.window_inset = window_corner_radius(state.window->decorated(), state.window->maximized(),
+                                            state.window->full_screen(), state.draws_own_frame, kwin_radius(), base);
   const ui::WindowSize logical{static_cast<float>(width) / (base > 0 ? base : 1),
                                static_cast<float>(height) / (base > 0 ? base : 1)};
   if (auto built = build_frame_ui(state, scale, logical); !built) return built;

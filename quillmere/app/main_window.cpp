@@ -15,6 +15,8 @@
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
+#include "quillmere/desktop/appearance.hpp"
+#include "quillmere/desktop/desktop_services.hpp"
 
 namespace quillmere {
 
@@ -90,6 +92,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   // 6. The GPU surface and the renderer.
   const Window::PhysicalSize size = state.window->inner_size();
   state.draws_own_frame = launch.draws_own_frame;
+  state.title_buttons = window_button_layout();
   auto surface = create_canvas_surface(state.window->native(), size.width, size.height, launch.draws_own_frame);
   if (!surface) return std::unexpected(surface.error());
   state.surface = std::move(*surface);
@@ -186,8 +189,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   // 18. The author of the edits.
   if (state.settings.user_name && !state.settings.user_name->empty())
     state.user_name = *state.settings.user_name;
-  else if (const char* user = std::getenv("USER"))
-    state.user_name = user;
+  else
+    state.user_name = default_author_name();
 
   // 19. The page canvas.
   state.single_page = content->single_page;

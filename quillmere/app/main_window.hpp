@@ -18,7 +18,7 @@ struct LaunchBundle {
   Settings settings;
   std::filesystem::path cache_dir;
   std::vector<std::filesystem::path> substitute_fonts;
-  bool draws_own_frame = false;  // the window draws its own frame (Wayland outside KDE)
+  bool draws_own_frame = false;  // the window draws its own Adwaita-style frame (GNOME on Wayland)
 };
 
 // The title the window opens with for the start request.

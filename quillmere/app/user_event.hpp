@@ -38,6 +38,8 @@ struct Replay {
 };
 struct Repaint {};
 struct AppearanceChanged {};
+// KWin reloaded its configuration: the window's corner radius may differ.
+struct FrameChanged {};
 // Called once with the application state on the UI thread.
 struct JobDone {
   std::function<std::expected<void, std::string>(AppState&)> work;
@@ -52,8 +54,9 @@ struct Accessibility {
 }  // namespace user_event
 
 using UserEvent = std::variant<user_event::Quit, user_event::Refresh, user_event::UpdateNotice, user_event::Replay,
-                               user_event::Repaint, user_event::AppearanceChanged, user_event::JobDone,
-                               user_event::OpenPaths, user_event::Accessibility, user_event::SyncNotice>;
+                               user_event::Repaint, user_event::AppearanceChanged, user_event::FrameChanged,
+                               user_event::JobDone, user_event::OpenPaths, user_event::Accessibility,
+                               user_event::SyncNotice>;
 
 // A handle for posting; copies share one channel.
 class EventProxy {

@@ -1,7 +1,13 @@
 #include "quillmere/desktop/appearance.hpp"
 
-#include <cstdlib>
+#include <systemd/sd-bus.h>
+
+#include <atomic>
+#include <bit>
+#include <cmath>
 #include <string_view>
+
+#include "quillmere/desktop/bus_call.hpp"
 
 namespace quillmere {
 
@@ -27,15 +33,38 @@ Result with_own_bus(const Read& read) {
   return read(bus ? &*bus : nullptr);
 }
 
-// The user's kdeglobals, on KDE only.
-std::optional<KdeConfig> kdeglobals(bool kde, const EnvLookup& env) {
-  if (!kde) return std::nullopt;
-  const auto path = user_config_file(env, "kdeglobals");
-  if (!path) return std::nullopt;
-  return read_kde_config(*path);
+IniMap config_of(const EnvLookup& env, std::string_view name) {
+  const std::vector<std::string> texts = kde_config_files(env, name);
+  return parse_desktop_ini(texts);
 }
 
+// The float's bits, so that the UI thread reads it whole without a lock.
+std::atomic<std::uint32_t> kwin_radius_bits{0};
+
 }  // namespace appearance_detail
+
+using namespace appearance_detail;
+
+DesktopKind desktop_kind_of(const std::optional<std::string>& current_desktop) {
+  const std::string_view list = current_desktop ? std::string_view(*current_desktop) : std::string_view{};
+  const auto lists = [list](std::string_view name) {
+    std::string_view rest = list;
+    for (;;) {
+      const auto colon = rest.find(':');
+      if (rest.substr(0, colon) == name) return true;
+      if (colon == std::string_view::npos) return false;
+      rest.remove_prefix(colon + 1);
+    }
+  };
+  if (lists("KDE")) return DesktopKind::Kde;
+  if (lists("GNOME")) return DesktopKind::Gnome;
+  return DesktopKind::Other;
+}
+
+DesktopKind desktop_kind() {
+  static const DesktopKind kind = desktop_kind_of(process_environment()("XDG_CURRENT_DESKTOP"));
+  return kind;
+}
 
 ColorSchemePreference color_scheme_preference(std::uint32_t value) {
   if (value == 1) return ColorSchemePreference::Dark;
@@ -43,7 +72,7 @@ ColorSchemePreference color_scheme_preference(std::uint32_t value) {
   return ColorSchemePreference::None;
 }
 
-bool gtk_theme_is_dark(std::string_view name) { return name.ends_with(":dark") || name.ends_with("-dark"); }
+bool gtk_theme_is_dark(std::string_view name) { return name.ends_with(":dark"); }
 
 bool desktop_prefers_dark(SessionBus* bus, const EnvLookup& env) {
   if (bus != nullptr) {
@@ -54,63 +83,72 @@ bool desktop_prefers_dark(SessionBus* bus, const EnvLookup& env) {
       }
     }
   }
-  if (const auto theme = env("GTK_THEME"); theme && !theme->empty()) return gtk_theme_is_dark(*theme);
-  if (const auto theme = appearance_detail::portal_text(bus, "org.gnome.desktop.interface", "gtk-theme"))
-    return gtk_theme_is_dark(*theme);
-  return false;
+  const auto theme = env("GTK_THEME");
+  return theme && gtk_theme_is_dark(*theme);
 }
 
 bool desktop_prefers_dark() {
-  return appearance_detail::with_own_bus<bool>(
-      [](SessionBus* bus) { return desktop_prefers_dark(bus, process_environment()); });
+  return with_own_bus<bool>([](SessionBus* bus) { return desktop_prefers_dark(bus, process_environment()); });
 }
 
-bool names_kde(const std::optional<std::string>& current_desktop) {
-  if (!current_desktop) return false;
-  std::string_view rest = *current_desktop;
-  for (;;) {
-    const auto colon = rest.find(':');
-    if (rest.substr(0, colon) == "KDE") return true;
-    if (colon == std::string_view::npos) return false;
-    rest = rest.substr(colon + 1);
+std::optional<ui::PopupStyle> desktop_popup_style(bool dark, DesktopKind kind, SessionBus* bus, const EnvLookup& env) {
+  switch (kind) {
+    case DesktopKind::Kde: return kde_popup_style(config_of(env, "kdeglobals"), config_of(env, "kwinrc"), dark);
+    case DesktopKind::Gnome:
+      return gnome_popup_style(portal_text(bus, "org.gnome.desktop.interface", "font-name"), dark);
+    case DesktopKind::Other: break;
   }
+  return std::nullopt;
 }
 
-bool desktop_is_kde() {
-  static const bool kde = names_kde(process_environment()("XDG_CURRENT_DESKTOP"));
-  return kde;
+std::optional<ui::PopupStyle> desktop_popup_style(bool dark) {
+  const DesktopKind kind = desktop_kind();
+  // Only GNOME's style asks the portal.
+  if (kind != DesktopKind::Gnome) return desktop_popup_style(dark, kind, nullptr, process_environment());
+  return with_own_bus<std::optional<ui::PopupStyle>>(
+      [&](SessionBus* bus) { return desktop_popup_style(dark, kind, bus, process_environment()); });
 }
 
-std::optional<TitlebarColors> kde_titlebar_colors(bool dark, bool kde, const EnvLookup& env) {
-  if (const auto globals = appearance_detail::kdeglobals(kde, env)) return titlebar_colors_from(*globals, dark);
+std::optional<TitlebarColors> kde_titlebar_colors(bool dark, DesktopKind kind, const EnvLookup& env) {
+  if (kind == DesktopKind::Kde) return kde_titlebar_colors_from(config_of(env, "kdeglobals"), dark);
+  if (kind == DesktopKind::Gnome) return gnome_titlebar_colors(dark);
   return std::nullopt;
 }
 
 std::optional<TitlebarColors> kde_titlebar_colors(bool dark) {
-  return kde_titlebar_colors(dark, desktop_is_kde(), process_environment());
+  return kde_titlebar_colors(dark, desktop_kind(), process_environment());
 }
 
-std::optional<DesktopPalette> desktop_palette(bool dark, bool kde, const EnvLookup& env) {
-  if (const auto globals = appearance_detail::kdeglobals(kde, env)) return palette_from(*globals, dark);
-  return std::nullopt;
+float kwin_corner_radius(SessionBus& bus, const EnvLookup& env) { return kwin_corner_radius_on(bus.get(), env); }
+
+float kwin_corner_radius_on(sd_bus* bus, const EnvLookup& env) {
+  BusCall call;
+  const int r = sd_bus_call_method(bus, "org.kde.KWin", "/KWin", "org.kde.KWin", "supportInformation",
+                                   &call.error, &call.reply, "");
+  if (r < 0) return 0;
+  const char* text = nullptr;
+  if (sd_bus_message_read_basic(call.reply, SD_BUS_TYPE_STRING, &text) < 0 || text == nullptr) return 0;
+  return kwin_radius_from(text, config_of(env, "breezerc"));
 }
 
-std::optional<DesktopPalette> desktop_palette(bool dark) {
-  return desktop_palette(dark, desktop_is_kde(), process_environment());
+float kwin_radius() { return std::bit_cast<float>(kwin_radius_bits.load(std::memory_order_relaxed)); }
+
+void set_kwin_radius(float radius) {
+  kwin_radius_bits.store(std::bit_cast<std::uint32_t>(radius), std::memory_order_relaxed);
 }
 
-std::optional<float> kwin_border_width(SessionBus& bus, const EnvLookup& env) {
-  if (!bus_name_has_owner(bus, "org.kde.KWin")) return std::nullopt;
-  KdeConfig kwinrc;
-  if (const auto path = user_config_file(env, "kwinrc")) kwinrc = read_kde_config(*path);
-  std::string_view name = "Normal";
-  if (const auto group = kwinrc.find("org.kde.kdecoration2"); group != kwinrc.end())
-    if (const auto size = group->second.find("BorderSize"); size != group->second.end()) name = size->second;
-  return border_size_width(name);
+float window_corner_radius(bool decorated, bool maximized, bool full_screen, bool adwaita_frame, float kwin,
+                           float scale) {
+  if (!decorated || maximized || full_screen) return 0;
+  if (adwaita_frame) return 15;
+  if (!(scale > 0)) return kwin;
+  // std::round rounds halves away from zero, as whole physical pixels want here.
+  return std::round(kwin * scale) / scale;
 }
 
 std::vector<std::string> parse_button_layout(std::string_view layout) {
   std::vector<std::string> buttons;
+  buttons.reserve(4);
   std::size_t start = 0;
   for (std::size_t i = 0; i <= layout.size(); ++i) {
     if (i < layout.size() && layout[i] != ':' && layout[i] != ',') continue;
@@ -121,16 +159,16 @@ std::vector<std::string> parse_button_layout(std::string_view layout) {
   return buttons;
 }
 
-std::vector<std::string> read_title_button_list(SessionBus* bus, bool kde) {
-  if (const auto layout = appearance_detail::portal_text(bus, "org.gnome.desktop.wm.preferences", "button-layout"))
+std::vector<std::string> read_button_layout(SessionBus* bus, DesktopKind kind) {
+  if (const auto layout = portal_text(bus, "org.gnome.desktop.wm.preferences", "button-layout"))
     return parse_button_layout(*layout);
-  if (kde) return {"minimize", "maximize", "close"};
-  return {"close"};
+  if (kind == DesktopKind::Gnome) return {"close"};
+  return {"minimize", "maximize", "close"};
 }
 
-const std::vector<std::string>& title_button_list() {
-  static const std::vector<std::string> buttons = appearance_detail::with_own_bus<std::vector<std::string>>(
-      [](SessionBus* bus) { return read_title_button_list(bus, desktop_is_kde()); });
+const std::vector<std::string>& window_button_layout() {
+  static const std::vector<std::string> buttons = with_own_bus<std::vector<std::string>>(
+      [](SessionBus* bus) { return read_button_layout(bus, desktop_kind()); });
   return buttons;
 }
 

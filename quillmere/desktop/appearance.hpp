@@ -1,5 +1,6 @@
-// What the desktop says about the program's appearance: whether it prefers dark, its palette and
-// title-bar colours, which title-bar buttons it shows, and KWin's border width.
+// What the desktop says about the program's appearance: which desktop it is, whether it prefers dark,
+// the popup style and title-bar colours of KDE and GNOME, which title-bar buttons it shows, and the
+// corner radius of KWin's frame.
 //
 // Each question has two forms: one over the process's own environment and a session bus it opens for
 // the question (0.5 s at most), which the application calls, and one with the environment and the bus
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +17,22 @@
 
 #include "quillmere/desktop/kde_config.hpp"
 #include "quillmere/desktop/session_bus.hpp"
+#include "ui/ui.hpp"
 
 namespace quillmere {
 
 // How long a question to the session bus may take before the default answer is used.
 inline constexpr std::chrono::milliseconds kDesktopBusTimeout{500};
+
+// --- Which desktop ---
+
+enum class DesktopKind : std::uint8_t { Gnome = 0, Kde = 1, Other = 2 };
+
+// XDG_CURRENT_DESKTOP's colon-separated list: any entry "KDE" makes it KDE, else any entry "GNOME"
+// GNOME; exact and case-sensitive.
+DesktopKind desktop_kind_of(const std::optional<std::string>& current_desktop);
+// The process's own, computed once.
+DesktopKind desktop_kind();
 
 // --- Dark or light ---
 
@@ -28,46 +41,54 @@ inline constexpr std::chrono::milliseconds kDesktopBusTimeout{500};
 enum class ColorSchemePreference : std::uint8_t { None, Dark, Light };
 ColorSchemePreference color_scheme_preference(std::uint32_t value);
 
-// A GTK theme name of a dark variant: "Adwaita:dark" (as GTK_THEME writes it) or "Adwaita-dark".
+// A GTK_THEME of a dark variant: a theme name, a colon and "dark".
 bool gtk_theme_is_dark(std::string_view name);
 
-// The portal's colour scheme when it states a preference; otherwise a GTK theme name: GTK_THEME, else
-// the "gtk-theme" of "org.gnome.desktop.interface" read through the portal. False when nothing tells.
+// The portal's colour scheme when it states a preference, else GTK_THEME; false when neither tells.
 bool desktop_prefers_dark(SessionBus* bus, const EnvLookup& env);
 bool desktop_prefers_dark();
 
-// --- KDE ---
+// --- Popups and title bar ---
 
-// XDG_CURRENT_DESKTOP's colon-separated list names "KDE".
-bool names_kde(const std::optional<std::string>& current_desktop);
-// The process's own, computed once.
-bool desktop_is_kde();
+// The popup style of the desktop for the mode: KDE's from its configuration files, GNOME's from its
+// interface font (read through the portal); none elsewhere, where the toolkit derives its own.
+std::optional<ui::PopupStyle> desktop_popup_style(bool dark, DesktopKind kind, SessionBus* bus, const EnvLookup& env);
+std::optional<ui::PopupStyle> desktop_popup_style(bool dark);
 
-// The title-bar colours from kdeglobals of the user's configuration folder; none outside KDE, when the
-// file or the colours cannot be read, or when its scheme is of the other mode.
-std::optional<TitlebarColors> kde_titlebar_colors(bool dark, bool kde, const EnvLookup& env);
+// The title-bar colours of KDE (from kdeglobals) and GNOME (fixed); none elsewhere, and none when the
+// desktop's active colour is of the other mode.
+std::optional<TitlebarColors> kde_titlebar_colors(bool dark, DesktopKind kind, const EnvLookup& env);
 std::optional<TitlebarColors> kde_titlebar_colors(bool dark);
 
-// The desktop's window, view and decoration colours for the mode, from the same file and on the same
-// terms; none elsewhere (no other desktop publishes a palette the program can read).
-std::optional<DesktopPalette> desktop_palette(bool dark, bool kde, const EnvLookup& env);
-std::optional<DesktopPalette> desktop_palette(bool dark);
+// --- KWin's frame ---
 
-// KWin's window border width in pixels at scale 1: none unless KWin is on the bus; then the border
-// size of kwinrc's [org.kde.kdecoration2] BorderSize, "Normal" when the file does not set one, and
-// none for a size name not known here.
-std::optional<float> kwin_border_width(SessionBus& bus, const EnvLookup& env);
+// The radius of KWin's Breeze frame corners in logical pixels, asked of KWin on `bus` (its support
+// information) with breezerc; 0 when KWin does not answer or its frame has square corners.
+float kwin_corner_radius(SessionBus& bus, const EnvLookup& env);
+// The same on a connection of this layer's own, as the KWin listener asks from its thread.
+float kwin_corner_radius_on(sd_bus* bus, const EnvLookup& env);
+
+// The process-wide radius the window reads while drawing; written by the start-up and the KWin
+// listener. 0 (square corners) at first.
+float kwin_radius();
+void set_kwin_radius(float radius);
+
+// The radius of the window's rounded corners, which the window body keeps clear: 0 for an undecorated,
+// maximized or full-screen window; 15 for the frame the program draws itself; else KWin's radius
+// snapped to whole pixels at the scale.
+float window_corner_radius(bool decorated, bool maximized, bool full_screen, bool adwaita_frame, float kwin,
+                           float scale);
 
 // --- Title-bar buttons ---
 
 // The "close", "minimize" and "maximize" entries of a "button-layout" value ("appmenu:minimize,close"),
-// in order; the other entries are dropped.
+// in order, repeats kept; the other entries are dropped.
 std::vector<std::string> parse_button_layout(std::string_view layout);
 
 // The buttons from "button-layout" of "org.gnome.desktop.wm.preferences" through the portal; when it
-// cannot be read, "minimize", "maximize", "close" on KDE, else "close" alone.
-std::vector<std::string> read_title_button_list(SessionBus* bus, bool kde);
+// cannot be read, "close" alone on GNOME, else "minimize", "maximize", "close".
+std::vector<std::string> read_button_layout(SessionBus* bus, DesktopKind kind);
 // The process's own, computed once per run.
-const std::vector<std::string>& title_button_list();
+const std::vector<std::string>& window_button_layout();
 
 }  // namespace quillmere

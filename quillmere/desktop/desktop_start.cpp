@@ -1,45 +1,36 @@
 #include "quillmere/desktop/desktop_start.hpp"
 
-#include <cmath>
 #include <utility>
-
-#include "quillmere/desktop/appearance.hpp"
 
 namespace quillmere {
 
-DesktopListeners start_desktop_listeners(bool wayland, bool kde, const EnvLookup& env,
-                                         AppearancePoster appearance_changed, std::function<bool()> kwin_reloaded) {
+DesktopListeners start_desktop_listeners(bool wayland, DesktopKind kind, const EnvLookup& env,
+                                         AppearancePoster appearance_changed, AppearancePoster frame_changed) {
   DesktopListeners listeners;
   if (auto bus = SessionBus::open(env, kDesktopBusTimeout)) {
-    if (auto watch = watch_desktop_appearance(std::move(*bus), std::move(appearance_changed)))
+    if (auto watch = watch_portal_settings(std::move(*bus), std::move(appearance_changed)))
       listeners.appearance = std::move(*watch);
   }
-  if (kde) {
+  if (kind == DesktopKind::Kde) {
     if (auto bus = SessionBus::open(env, kDesktopBusTimeout)) {
-      listeners.kwin_border_size = kwin_border_width(*bus, env).value_or(0);
-      if (auto watch = watch_kwin_reload(std::move(*bus), std::move(kwin_reloaded)))
+      set_kwin_radius(kwin_corner_radius(*bus, env));
+      if (auto watch = watch_kwin_config(std::move(*bus), env, std::move(frame_changed)))
         listeners.kwin_reload = std::move(*watch);
     }
   }
-  listeners.draws_own_frame = wayland && !kde;
+  listeners.adwaita_frame = wayland && kind == DesktopKind::Gnome;
   return listeners;
 }
 
 DesktopListeners start_desktop_listeners(bool wayland, AppearancePoster appearance_changed,
-                                         std::function<bool()> kwin_reloaded) {
-  return start_desktop_listeners(wayland, desktop_is_kde(), process_environment(), std::move(appearance_changed),
-                                 std::move(kwin_reloaded));
+                                         AppearancePoster frame_changed) {
+  return start_desktop_listeners(wayland, desktop_kind(), process_environment(), std::move(appearance_changed),
+                                 std::move(frame_changed));
 }
 
 void shutdown_desktop_helpers(DesktopListeners& listeners) {
   if (listeners.appearance) listeners.appearance->stop();
   if (listeners.kwin_reload) listeners.kwin_reload->stop();
-}
-
-float window_inset(bool draws_own_frame, float kwin_border_size, float scale) {
-  if (draws_own_frame) return 15;
-  if (!(scale > 0)) return kwin_border_size;
-  return std::round(kwin_border_size * scale) / scale;
 }
 
 }  // namespace quillmere

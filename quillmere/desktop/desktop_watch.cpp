@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "quillmere/desktop/appearance.hpp"
+
 namespace quillmere {
 
 struct DesktopWatch::State {
@@ -103,26 +105,18 @@ std::expected<DesktopWatch, std::string> start_desktop_watch(std::unique_ptr<Des
   return watch;
 }
 
-std::optional<AppearanceChange> classify_setting_change(std::string_view name_space, std::string_view key) {
-  if (name_space == "org.freedesktop.appearance" && key == "color-scheme") return AppearanceChange::ColorScheme;
-  if (name_space == "org.gnome.desktop.interface") {
-    if (key == "gtk-theme" || key == "color-scheme") return AppearanceChange::ColorScheme;
-    if (key == "font-name" || key == "document-font-name" || key == "monospace-font-name" ||
-        key == "text-scaling-factor")
-      return AppearanceChange::Font;
-  }
-  if (name_space == "org.gnome.desktop.wm.preferences" && key == "button-layout") return AppearanceChange::ButtonLayout;
-  return std::nullopt;
+bool alters_appearance(std::string_view name_space) {
+  return name_space == "org.freedesktop.appearance" || name_space.starts_with("org.kde.kdeglobals");
 }
 
-std::expected<DesktopWatch, std::string> watch_desktop_appearance(SessionBus bus, AppearancePoster poster) {
+std::expected<DesktopWatch, std::string> watch_portal_settings(SessionBus bus, AppearancePoster poster) {
   auto state = std::make_unique<DesktopWatch::State>(std::move(bus));
   state->on_signal = [poster = std::move(poster)](sd_bus_message* message) {
     const char* name_space = nullptr;
     const char* key = nullptr;
     if (sd_bus_message_read(message, "ss", &name_space, &key) < 0) return true;  // malformed: ignored
-    const auto change = classify_setting_change(name_space, key);
-    return !change || poster(*change);
+    // The value is not looked at: the UI thread reads what it needs again.
+    return !alters_appearance(name_space) || poster();
   };
   const int r = sd_bus_match_signal(state->bus.get(), &state->slot, "org.freedesktop.portal.Desktop",
                                     "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
@@ -131,10 +125,15 @@ std::expected<DesktopWatch, std::string> watch_desktop_appearance(SessionBus bus
   return start_desktop_watch(std::move(state));
 }
 
-std::expected<DesktopWatch, std::string> watch_kwin_reload(SessionBus bus, std::function<bool()> poster) {
+std::expected<DesktopWatch, std::string> watch_kwin_config(SessionBus bus, EnvLookup env, AppearancePoster poster) {
   auto state = std::make_unique<DesktopWatch::State>(std::move(bus));
-  state->on_signal = [poster = std::move(poster)](sd_bus_message*) { return poster(); };
-  const int r = sd_bus_match_signal(state->bus.get(), &state->slot, nullptr, "/KWin", "org.kde.KWin", "reloadConfig",
+  state->on_signal = [env = std::move(env), poster = std::move(poster)](sd_bus_message* message) {
+    set_kwin_radius(kwin_corner_radius_on(sd_bus_message_get_bus(message), env));
+    // A failed post is ignored: the radius stands for whatever frame comes next.
+    (void)poster();
+    return true;
+  };
+  const int r = sd_bus_match_signal(state->bus.get(), &state->slot, nullptr, nullptr, "org.kde.KWin", "reloadConfig",
                                     desktop_watch_detail::on_message, state.get());
   if (r < 0) return std::unexpected("KWin reload listener: " + desktop_watch_detail::errno_text(r));
   return start_desktop_watch(std::move(state));

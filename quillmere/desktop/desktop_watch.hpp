@@ -1,5 +1,5 @@
 // Listener threads on the session bus: the portal's setting changes that alter the program's
-// appearance, and KWin's configuration reloads. Each runs on its own connection and hands what it
+// appearance, and KWin's configuration reloads, which may change its frame's corner radius. Each runs on its own connection and hands what it
 // hears to a poster, which forwards it to the UI thread; a poster that returns false (the loop has
 // gone) ends the thread, as do the bus going away and stop().
 #pragma once
@@ -17,12 +17,12 @@
 
 namespace quillmere {
 
-enum class AppearanceChange : std::uint8_t { ColorScheme, Font, ButtonLayout };
+// Whether a portal setting change of the namespace alters the appearance: every key of
+// "org.freedesktop.appearance" and of KDE's "org.kde.kdeglobals…" namespaces does.
+bool alters_appearance(std::string_view name_space);
 
-// The change a portal setting stands for; none for settings the program does not show.
-std::optional<AppearanceChange> classify_setting_change(std::string_view name_space, std::string_view key);
-
-using AppearancePoster = std::function<bool(AppearanceChange)>;
+// Posts one event to the UI thread; false when the loop has gone.
+using AppearancePoster = std::function<bool()>;
 
 // A running listener. Destroying it stops the thread and waits for it; the poster is never called
 // after that.
@@ -45,10 +45,12 @@ class DesktopWatch {
 };
 
 // Subscribes on the connection before it returns (a change made after the return is heard), then
-// listens on a thread of its own. Fails when the subscription is refused.
-[[nodiscard]] std::expected<DesktopWatch, std::string> watch_desktop_appearance(SessionBus bus,
-                                                                                AppearancePoster poster);
-// KWin's "reloadConfig" signal on /KWin.
-[[nodiscard]] std::expected<DesktopWatch, std::string> watch_kwin_reload(SessionBus bus, std::function<bool()> poster);
+// listens on a thread of its own, posting once for each change that alters the appearance. Fails when
+// the subscription is refused.
+[[nodiscard]] std::expected<DesktopWatch, std::string> watch_portal_settings(SessionBus bus, AppearancePoster poster);
+// KWin's "reloadConfig" signal: the process-wide KWin radius read again (kwin_corner_radius, with the
+// configuration files of `env`), then the poster called.
+[[nodiscard]] std::expected<DesktopWatch, std::string> watch_kwin_config(SessionBus bus, EnvLookup env,
+                                                                         AppearancePoster poster);
 
 }  // namespace quillmere

@@ -141,6 +141,8 @@ std::optional<MountedShare> gvfs_share(std::string_view rest) {
 }  // namespace
 
 bool is_local_filesystem(const std::string& path) {
+  // A path the system cannot be handed is nothing the background engine could reach either.
+  if (path.find('\0') != std::string::npos) return true;
   struct statfs status {};
   if (::statfs(path.c_str(), &status) != 0) return true;
   const auto magic = static_cast<std::uint32_t>(status.f_type);

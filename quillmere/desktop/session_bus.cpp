@@ -118,8 +118,7 @@ std::expected<PortalValue, std::string> read_portal_setting(SessionBus& bus, con
       if (!value) return std::unexpected(what + value.error());
       return value;
     }
-    if (!sd_bus_error_has_name(&call.error, SD_BUS_ERROR_UNKNOWN_METHOD))
-      return std::unexpected(what + call.text(r));
+    // Any failure of ReadOne (an older portal, an error, the time-out) is asked again the older way.
   }
   BusCall call;
   const int r = sd_bus_call_method(bus.get(), kPortalService, kPortalPath, kSettingsInterface, "Read", &call.error,

@@ -50,9 +50,10 @@ class SessionBus {
 // The kinds of value the settings read here have: numbers ("color-scheme") and texts.
 using PortalValue = std::variant<std::uint32_t, std::string>;
 
-// One setting of the portal's Settings interface: ReadOne, or Read on a portal older than ReadOne
-// (whose answer is wrapped in one more variant). Fails with the bus's message when the portal is
-// missing, does not know the setting, or answers with another kind of value.
+// One setting of the portal's Settings interface: ReadOne, and when that fails in any way, Read (which
+// an older portal has alone, its answer wrapped in one more variant). Fails with the bus's message of
+// the second call when the portal is missing, does not know the setting, or answers with another kind
+// of value.
 [[nodiscard]] std::expected<PortalValue, std::string> read_portal_setting(SessionBus& bus,
                                                                           const std::string& name_space,
                                                                           const std::string& key);

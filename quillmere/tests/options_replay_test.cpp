@@ -48,8 +48,11 @@ class OptionsReplay : public WindowProgram {
                                          "snapshot " + path(name + ".png") + "\n" + ending +
                                          "wait 200\n"
                                          "quit\n");
+    // The author's name is the settings' own: the default would be the password entry's of whoever runs this.
+    fs::create_directories(path(".config/quillmere"));
+    make_file(".config/quillmere/settings.json", "{\"user_name\": \"ann\"}\n");
     return run({"--section", section, kFirstPage, "--cache", path("cache")},
-               on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_TRACE_ACTIONS", "1"}, {"USER", "ann"}}));
+               on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_TRACE_ACTIONS", "1"}}));
   }
   // Unticks "Pages match UI theme", then ends.
   Outcome untick(const std::string& name, const std::string& ending) { return replay(name, "pages", kPagesRow, ending); }

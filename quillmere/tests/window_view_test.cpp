@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "notebook/notebook.hpp"
@@ -367,6 +368,59 @@ TEST_F(WindowView, TheWelcomeViewLightAndDark) {
   for (const char* name : {"1440-light", "1440-dark", "1180-light", "1180-dark"})
     EXPECT_TRUE(draw::testing::matches_reference(std::string("window-welcome-") + name,
                                                  png(path(std::string("welcome-") + name + ".png")), kAllowed, "../app"));
+}
+
+// The desktop's dark preference followed while the program runs: the stand-in portal on the test's own
+// bus says light at the start; once the window has shown the page light it says dark and signals the
+// change, and the window's next snapshot is dark.
+TEST_F(WindowProgram, TheDesktopsDarkPreferenceIsFollowedWhileTheWindowIsOpen) {
+  const std::string section = section_copy("live.one");
+  quillmere::desktop_testing::PrivateBus bus;
+  quillmere::desktop_testing::FakePortal portal(bus.address(), {{"org.freedesktop.appearance", "color-scheme", 2u}});
+  const std::string light = path("live-light.png"), dark = path("live-dark.png");
+  const std::string script = make_file(
+      "live.txt", "resize 640 400\nwait 1000\nsnapshot " + light + "\nwait 8000\nsnapshot " + dark + "\nwait 300\nquit\n");
+  // Nothing of the machine's own desktop may decide the look.
+  const Running program = start({"--page", section, "Page 1: launch report data"},
+                                on_screen({{"QUILLMERE_REPLAY", script},
+                                           {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                           {"XDG_CURRENT_DESKTOP", std::nullopt},
+                                           {"GTK_THEME", std::nullopt}}));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!fs::exists(light) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fs::exists(light));
+  portal.set_setting("org.freedesktop.appearance", "color-scheme", 1u);
+  portal.emit_setting_changed("org.freedesktop.appearance", "color-scheme", 1u);
+  const Outcome outcome = finish(program, std::chrono::seconds(180));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(draw::testing::matches_reference("window-live-light", png(light), kAllowed, "../app"));
+  EXPECT_TRUE(draw::testing::matches_reference("window-live-dark", png(dark), kAllowed, "../app"));
+}
+
+// On KDE the page's menu and the window's strip take the colours of the user's scheme: the fixture's
+// dark kdeglobals under the test's own configuration folder, the portal asking for dark.
+TEST_F(WindowProgram, OnKdeTheMenuAndStripTakeTheSchemesColours) {
+  const std::string section = section_copy("kde.one");
+  const fs::path config = path("config");
+  fs::create_directories(config);
+  for (const char* name : {"kdeglobals", "kwinrc"})
+    fs::copy_file(std::string(QUILLMERE_TESTDATA) + "/desktop/kde/" + name, config / name);
+  quillmere::desktop_testing::PrivateBus bus;
+  quillmere::desktop_testing::FakePortal portal(bus.address(), {{"org.freedesktop.appearance", "color-scheme", 1u}});
+  const std::string shot = path("kde-menu.png");
+  const std::string script = make_file("kde.txt", "resize 640 400\nwait 1000\nmove 406 238\npress right\nrelease right\n"
+                                                  "wait 1500\nsnapshot " + shot + "\nwait 300\nquit\n");
+  const Outcome outcome = run({"--page", section, "Page 1: launch report data"},
+                              on_screen({{"QUILLMERE_REPLAY", script},
+                                         {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                         {"XDG_CURRENT_DESKTOP", "KDE"},
+                                         {"XDG_CONFIG_HOME", config.string()},
+                                         {"XDG_CONFIG_DIRS", path("no-system-config")},
+                                         {"GTK_THEME", std::nullopt}}),
+                              std::chrono::seconds(180));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(draw::testing::matches_reference("window-kde-menu-dark", png(shot), kAllowed, "../app"));
 }
 
 }  // namespace window_view_test

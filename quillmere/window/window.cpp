@@ -168,6 +168,8 @@ void Window::focus() { SDL_RaiseWindow(window_); }
 void Window::restore() { SDL_RestoreWindow(window_); }
 bool Window::maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
 
+bool Window::full_screen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
 void Window::toggle_maximized() {
   if (maximized())
     SDL_RestoreWindow(window_);

@@ -108,6 +108,7 @@ class Window {
   void focus();
   void restore();
   bool maximized() const;
+  bool full_screen() const;
   void toggle_maximized();
   void minimize();
   // The window system draws the window's frame and title bar.

@@ -25,7 +25,6 @@
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/app/pane/task_pane.hpp"
-#include "quillmere/desktop/appearance.hpp"
 
 namespace quillmere {
 
@@ -56,7 +55,7 @@ ui::Rgba with_alpha(ui::Rgba colour, float alpha) { return {colour.r, colour.g, 
 void window_controls(AppState& state) {
   ui::UiContext& ui = state.ui;
   const bool maximized = state.window && state.window->maximized();
-  for (const std::string& name : title_button_list()) {
+  for (const std::string& name : state.title_buttons) {
     std::string_view icon;
     std::string_view label;
     if (name == "minimize") {

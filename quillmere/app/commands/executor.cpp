@@ -47,6 +47,7 @@
 #include "quillmere/app/themes/themes.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
+#include "quillmere/desktop/desktop_services.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/app/update/update.hpp"
 #include "quillmere/app/update/update_loop.hpp"
@@ -333,6 +334,9 @@ Result run(AppState& state, const Command& command) {
       return record(canvas::begin_insert_space(canvas));
     case Command::Equation:
       return record(canvas::insert_equation(canvas));
+    case Command::Symbol:
+      open_character_map();
+      return {};
     case Command::Date:
     case Command::Time:
     case Command::DateTime: {

@@ -24,6 +24,7 @@
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/app/window_title.hpp"
+#include "quillmere/desktop/desktop_services.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/smb_location.hpp"
 
@@ -461,9 +462,7 @@ Result run_item_action(AppState& state, const NavigationTarget& target, const Na
             const LibraryHandle* handle = target_handle(state, target);
             if (!section || handle == nullptr) return {};
             const std::optional<std::filesystem::path> file = local_library_path(**handle, target.path);
-            if (!file) return {};
-            if (auto opened = desktop_open(file->parent_path().string()); !opened)
-              return std::unexpected("Couldn't show the file: " + opened.error());
+            if (file) show_in_file_manager(file->string());
             return {};
           },
           [&](const na::Theme&) -> Result {

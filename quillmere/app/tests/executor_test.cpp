@@ -577,10 +577,10 @@ TEST(CommandRuns, PopupsOfTheRibbonOpen) {
 TEST(CommandRuns, AMissingSubsystemSaysSoOnce) {
   const auto state = page_state();
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(execute_command(*state, Command::Symbol));
-  ASSERT_TRUE(execute_command(*state, Command::Symbol));
+  ASSERT_TRUE(execute_command(*state, Command::FormatPainter));
+  ASSERT_TRUE(execute_command(*state, Command::FormatPainter));
   ASSERT_TRUE(execute_command(*state, Command::Find));  // disabled without a section: silent
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Symbol is not available yet\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Format Painter is not available yet\n");
 }
 
 TEST(CommandRuns, SomeCommandsQueueTheirWorkForTheNextFrame) {

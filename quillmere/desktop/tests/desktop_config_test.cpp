@@ -1,6 +1,7 @@
-// The desktop's texts as the program reads them: button layouts, KDE's configuration files and their
-// colours, the desktop's name, GTK theme names, the portal settings that change the appearance, and the
-// Documents folder the user's folders file names.
+// The desktop's texts as the program reads them: button layouts, KDE's configuration files and the
+// popup style and title-bar colours made from them, GNOME's popup style, KWin's corner radius, the
+// desktop's name, GTK theme names, the portal settings that change the appearance, the author name
+// from the password entry, and the Documents folder the user's folders file names.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "draw/draw.hpp"
 #include "quillmere/desktop/appearance.hpp"
+#include "quillmere/desktop/desktop_services.hpp"
 #include "quillmere/desktop/desktop_paths.hpp"
 #include "quillmere/desktop/desktop_watch.hpp"
 #include "quillmere/desktop/kde_config.hpp"
@@ -36,32 +38,88 @@ TEST(ButtonLayout, KeepsTheThreeButtonsInOrderAcrossBothSides) {
       {"", {}},
       {"Close,minimise, maximize", {}},  // names are exact
       {",,close,,", {"close"}},
+      {"close,minimize,maximize:", {"close", "minimize", "maximize"}},
+      {":", {}},
+      {"close:close", {"close", "close"}},
   };
   for (const Case& c : cases) EXPECT_EQ(quillmere::parse_button_layout(c.layout), c.buttons) << c.layout;
 }
 
-TEST(KdeConfig, GroupsKeysMarkersAndComments) {
-  const auto config = quillmere::parse_kde_config(
-      "# a comment\n"
+TEST(KdeConfig, SectionsAndKeysReadPlainlyLaterTextsWinning) {
+  const std::vector<std::string> texts = {
       "top=level\n"
       "[WM]\r\n"
       "  activeBackground = 71,80,87 \n"
       "activeFont[$e]=Noto Sans,10\n"
-      "Name[de]=Fenster\n"
+      "# a=comment\n"
       "no equals sign\n"
-      "=no key\n"
-      "[Colors:Window][Inactive]\n"
+      "[Colors:Header][Inactive]\n"
       "BackgroundNormal=1,2,3\n"
-      "[WM]\n"
-      "activeBackground=1,1,1\n"
+      "[]\n"
+      "empty=section\n"
       "[unclosed\n"
-      "key=value\n");
-  const quillmere::KdeConfig expected = {
-      {"", {{"top", "level"}}},
-      {"WM", {{"activeBackground", "1,1,1"}, {"activeFont", "Noto Sans,10"}, {"Name[de]", "Fenster"}}},
-      {"Colors:Window][Inactive", {{"BackgroundNormal", "1,2,3"}}},
+      "key=a=b\n",
+      // The second text starts with no section again; its keys replace the first's one by one.
+      "top=again\n[WM]\nactiveBackground=1,1,1\n",
   };
-  EXPECT_EQ(config, expected);
+  const quillmere::IniMap expected = {
+      {{"", "top"}, "again"},
+      {{"WM", "activeBackground"}, "1,1,1"},
+      {{"WM", "activeFont[$e]"}, "Noto Sans,10"},
+      {{"WM", "# a"}, "comment"},
+      {{"Colors:Header][Inactive", "BackgroundNormal"}, "1,2,3"},
+      {{"", "empty"}, "section"},
+      {{"", "key"}, "a=b"},
+  };
+  EXPECT_EQ(quillmere::parse_desktop_ini(texts), expected);
+}
+
+// The fixture's configuration folders: a system one under XDG_CONFIG_DIRS and the user's.
+struct KdeFolders {
+  std::filesystem::path root = quillmere::desktop_testing::make_temporary_folder();
+  std::filesystem::path system = root / "xdg";
+  std::filesystem::path other_system = root / "xdg-other";
+  std::filesystem::path user = root / "config";
+  KdeFolders() {
+    for (const auto& folder : {system, other_system, user}) std::filesystem::create_directories(folder);
+  }
+  ~KdeFolders() { std::filesystem::remove_all(root); }
+  quillmere::EnvLookup env() const {
+    return environment({{"XDG_CONFIG_DIRS", system.string() + ":" + other_system.string()},
+                        {"XDG_CONFIG_HOME", user.string()}});
+  }
+  static void write(const std::filesystem::path& file, const std::string& text) { std::ofstream(file) << text; }
+};
+
+TEST(KdeConfig, TheUsersFileWinsKeyByKeyOverTheSystemsInOrder) {
+  const KdeFolders folders;
+  KdeFolders::write(folders.other_system / "kdeglobals", "[General]\nfont=Other,9\nwidgetStyle=Fusion\n");
+  KdeFolders::write(folders.system / "kdeglobals", "[General]\nfont=System,11\nColorScheme=BreezeLight\n");
+  KdeFolders::write(folders.user / "kdeglobals", "[General]\nColorScheme=BreezeDark\n");
+  const auto texts = quillmere::kde_config_files(folders.env(), "kdeglobals");
+  ASSERT_EQ(texts.size(), 3u);
+  const quillmere::IniMap map = quillmere::parse_desktop_ini(texts);
+  // The first folder of the list outranks the second; the user's outranks both.
+  EXPECT_EQ(*quillmere::ini_value(map, "General", "font"), "System,11");
+  EXPECT_EQ(*quillmere::ini_value(map, "General", "widgetStyle"), "Fusion");
+  EXPECT_EQ(*quillmere::ini_value(map, "General", "ColorScheme"), "BreezeDark");
+  EXPECT_EQ(quillmere::ini_value(map, "General", "missing"), nullptr);
+  EXPECT_TRUE(quillmere::kde_config_files(folders.env(), "kwinrc").empty());
+}
+
+TEST(KdeConfig, TheUsersFolderFromXdgConfigHomeElseTheHomes) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::optional<std::filesystem::path> folder;
+  };
+  const std::vector<Case> cases = {
+      {{{"XDG_CONFIG_HOME", "/srv/config"}, {"HOME", "/home/ann"}}, "/srv/config"},
+      {{{"XDG_CONFIG_HOME", "config"}, {"HOME", "/home/ann"}}, "/home/ann/.config"},
+      {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/ann"}}, "/home/ann/.config"},
+      {{{"HOME", "/home/ann"}}, "/home/ann/.config"},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quillmere::user_config_folder(environment(c.env)), c.folder);
 }
 
 TEST(KdeConfig, ColoursAreThreeDecimalBytesOrHexadecimal) {
@@ -85,121 +143,250 @@ TEST(KdeConfig, ColoursAreThreeDecimalBytesOrHexadecimal) {
   for (const Case& c : cases) EXPECT_EQ(quillmere::parse_kde_color(c.text), c.colour) << c.text;
 }
 
-// A kdeglobals of a scheme whose window background is the given colour.
-std::string kdeglobals(const std::string& window, bool with_wm = true) {
-  std::string text = "[Colors:Window]\nBackgroundNormal=" + window +
-                     "\nForegroundNormal=20,20,20\n[Colors:View]\nBackgroundNormal=250,250,250\n"
-                     "ForegroundNormal=30,30,30\nDecorationFocus=61,174,233\nDecorationHover=147,206,233\n";
-  if (with_wm) text += "[WM]\nactiveBackground=71,80,87\ninactiveBackground=239,240,241\n";
-  return text;
+draw::LinearRgba srgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return draw::srgb8_to_linear(r, g, b); }
+
+// The fixture's KDE configuration of a dark scheme, as a user who picked Breeze Dark has it.
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(QUILLMERE_TESTDATA) + "/desktop/kde/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(KdeConfig, ColoursOnlyForTheModeOfTheScheme) {
-  const quillmere::TitlebarColors titlebar{draw::srgb8_to_linear(71, 80, 87), draw::srgb8_to_linear(239, 240, 241)};
+TEST(KdeTitlebar, HeaderColoursElseTheWindowManagersElseBreezesOnlyForTheirMode) {
   struct Case {
     std::string name;
-    std::string text;
+    std::string kdeglobals;
     bool dark;
-    bool titlebar;
-    bool palette;
+    std::optional<quillmere::TitlebarColors> colours;
   };
+  const std::string header = "[Colors:Header]\nBackgroundNormal=40,44,48\n";
+  const std::string inactive = "[Colors:Header][Inactive]\nBackgroundNormal=30,33,36\n";
+  const std::string wm = "[WM]\nactiveBackground=227,229,231\ninactiveBackground=239,240,241\n";
   const std::vector<Case> cases = {
-      {"light scheme, light mode", kdeglobals("239,240,241"), false, true, true},
-      {"light scheme, dark mode", kdeglobals("239,240,241"), true, false, false},
-      {"dark scheme, dark mode", kdeglobals("49,54,59"), true, true, true},
-      {"dark scheme, light mode", kdeglobals("49,54,59"), false, false, false},
-      {"no window colours: either mode", "[WM]\nactiveBackground=71,80,87\ninactiveBackground=239,240,241\n", true,
-       true, false},
-      {"no title-bar group", kdeglobals("239,240,241", false), false, false, true},
-      {"one title-bar colour", "[WM]\nactiveBackground=71,80,87\n", false, false, false},
-      {"malformed title-bar colour", "[WM]\nactiveBackground=71,80\ninactiveBackground=1,2,3\n", false, false, false},
-      {"empty file", "", false, false, false},
+      {"header and its inactive section", header + inactive + wm, true,
+       quillmere::TitlebarColors{srgb(40, 44, 48), srgb(30, 33, 36)}},
+      {"a header without an inactive section", header, true,
+       quillmere::TitlebarColors{srgb(40, 44, 48), srgb(40, 44, 48)}},
+      {"a dark header in light mode", header + wm, false, std::nullopt},
+      {"the window manager's pair", wm, false, quillmere::TitlebarColors{srgb(227, 229, 231), srgb(239, 240, 241)}},
+      {"an active colour alone", "[WM]\nactiveBackground=#e3e5e7\n", false,
+       quillmere::TitlebarColors{srgb(227, 229, 231), srgb(227, 229, 231)}},
+      {"a malformed header falls to the window manager's", "[Colors:Header]\nBackgroundNormal=40,44\n" + wm, false,
+       quillmere::TitlebarColors{srgb(227, 229, 231), srgb(239, 240, 241)}},
+      {"nothing: Breeze's light pair", "", false, quillmere::TitlebarColors{srgb(222, 224, 226), srgb(239, 240, 241)}},
+      {"nothing in dark mode", "", true, std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto config = quillmere::parse_kde_config(c.text);
-    const auto colours = quillmere::titlebar_colors_from(config, c.dark);
-    EXPECT_EQ(colours.has_value(), c.titlebar) << c.name;
-    if (colours) {
-      EXPECT_EQ(*colours, titlebar) << c.name;
-    }
-    const auto palette = quillmere::palette_from(config, c.dark);
-    EXPECT_EQ(palette.has_value(), c.palette) << c.name;
-    if (palette) {
-      EXPECT_EQ(palette->view, draw::srgb8_to_linear(250, 250, 250)) << c.name;
-      EXPECT_EQ(palette->focus, draw::srgb8_to_linear(61, 174, 233)) << c.name;
-    }
+    const std::vector<std::string> texts = {c.kdeglobals};
+    EXPECT_EQ(quillmere::kde_titlebar_colors_from(quillmere::parse_desktop_ini(texts), c.dark), c.colours) << c.name;
   }
 }
 
-TEST(KdeConfig, TheUsersFileIsFoundOnlyOnKde) {
-  const auto folder = quillmere::desktop_testing::make_temporary_folder();
-  std::filesystem::create_directories(folder / "config");
-  std::ofstream(folder / "config" / "kdeglobals") << kdeglobals("239,240,241");
-  std::filesystem::create_directories(folder / "home" / ".config");
-  std::ofstream(folder / "home" / ".config" / "kdeglobals") << kdeglobals("49,54,59");
-  const std::string config = (folder / "config").string();
-  const std::string home = (folder / "home").string();
+TEST(KdeTitlebar, TheFixturesHeaderColours) {
+  const std::vector<std::string> globals = {fixture("kdeglobals")};
+  const quillmere::IniMap map = quillmere::parse_desktop_ini(globals);
+  EXPECT_EQ(quillmere::kde_titlebar_colors_from(map, true),
+            (quillmere::TitlebarColors{srgb(36, 39, 43), srgb(41, 44, 48)}));
+  EXPECT_EQ(quillmere::kde_titlebar_colors_from(map, false), std::nullopt);
+}
+
+TEST(KdeTitlebar, GnomesAreFixedAndOtherDesktopsHaveNone) {
+  const auto env = environment({{"XDG_CONFIG_HOME", "/nonexistent"}, {"XDG_CONFIG_DIRS", "/nonexistent"}});
+  using quillmere::DesktopKind;
+  EXPECT_EQ(quillmere::kde_titlebar_colors(true, DesktopKind::Gnome, env),
+            (quillmere::TitlebarColors{srgb(48, 48, 48), srgb(36, 36, 36)}));
+  EXPECT_EQ(quillmere::kde_titlebar_colors(false, DesktopKind::Gnome, env),
+            (quillmere::TitlebarColors{srgb(235, 235, 235), srgb(250, 250, 250)}));
+  EXPECT_EQ(quillmere::kde_titlebar_colors(false, DesktopKind::Kde, env),
+            (quillmere::TitlebarColors{srgb(222, 224, 226), srgb(239, 240, 241)}));
+  EXPECT_EQ(quillmere::kde_titlebar_colors(false, DesktopKind::Other, env), std::nullopt);
+  EXPECT_EQ(quillmere::desktop_popup_style(false, DesktopKind::Other, nullptr, env), std::nullopt);
+}
+
+TEST(ColourMixing, TruncatesTowardZeroAndCapsEachChannel) {
+  using quillmere::ColorValue;
+  EXPECT_EQ(quillmere::mix_colors({32, 35, 38}, {20, 22, 24}, 0.3f), (ColorValue{28, 31, 33}));
+  EXPECT_EQ(quillmere::mix_colors({0, 0, 0}, {255, 255, 255}, 0.5f), (ColorValue{127, 127, 127}));
+  EXPECT_EQ(quillmere::mix_colors({250, 0, 10}, {255, 255, 0}, 2.0f), (ColorValue{255, 255, 0}));
+  EXPECT_EQ(quillmere::mix_colors({10, 20, 30}, {10, 20, 30}, 0.7f), (ColorValue{10, 20, 30}));
+}
+
+TEST(KdePopupStyle, TheSchemesColoursFontAndAnimation) {
+  const std::vector<std::string> globals = {fixture("kdeglobals")};
+  const std::vector<std::string> kwinrc = {fixture("kwinrc")};
+  ASSERT_FALSE(globals[0].empty()) << "no fixture";
+  const ui::PopupStyle style =
+      quillmere::kde_popup_style(quillmere::parse_desktop_ini(globals), quillmere::parse_desktop_ini(kwinrc), true);
+  // Breeze Dark's window (41,44,48), text (252,252,252), view (20,22,24) and focus (61,174,233).
+  EXPECT_EQ(style.fill, srgb(34, 37, 40));            // window 30 % of the way to the view
+  EXPECT_EQ(style.border, srgb(83, 85, 88));          // window 20 % of the way to the text
+  EXPECT_EQ(style.text, srgb(252, 252, 252));
+  EXPECT_EQ(style.muted_text, srgb(186, 187, 188));   // the panel 70 % to the text
+  EXPECT_EQ(style.disabled_text, srgb(110, 112, 114));
+  EXPECT_EQ(style.highlight, srgb(42, 78, 97));       // the panel 30 % to the focus colour
+  EXPECT_EQ(style.rule, style.border);
+  EXPECT_EQ(style.highlight_border, srgb(89, 185, 235));
+  ASSERT_EQ(style.shadows.size(), 2u);
+  EXPECT_FLOAT_EQ(style.shadows[0].color.a, 1 - srgb(199, 199, 199).r);
+  EXPECT_EQ(style.shadows[0].blur, 20);
+  EXPECT_EQ(style.shadows[1].offset_y, 2);
+  // The fixture's animation factor of 0.5 with fading popups.
+  EXPECT_EQ(style.animation, ui::PopupAnimation::Custom);
+  EXPECT_FLOAT_EQ(style.open_duration, 0.075f);
+  EXPECT_FLOAT_EQ(style.close_duration, 0.3f);
+  // "Noto Sans,11,…": 11 points.
+  EXPECT_FLOAT_EQ(style.text_size, 11 * 4 / 3.0f);
+  EXPECT_EQ(style.row_height, 26);
+  EXPECT_EQ(style.padding, 4);
+  EXPECT_EQ(style.row_padding, 9);
+}
+
+TEST(KdePopupStyle, DefaultsWhereTheFilesSayNothingOrTheOtherMode) {
   struct Case {
     std::string name;
-    std::map<std::string, std::string> env;
-    bool kde;
-    std::optional<bool> dark_scheme;  // which file was read: none when neither
+    std::string kdeglobals;
+    std::string kwinrc;
+    bool dark;
+    draw::LinearRgba fill;
+    float text_size;
+    ui::PopupAnimation animation;
   };
+  const float ten_points = 40 / 3.0f;
   const std::vector<Case> cases = {
-      {"XDG_CONFIG_HOME first", {{"XDG_CONFIG_HOME", config}, {"HOME", home}}, true, false},
-      {"HOME/.config without it", {{"HOME", home}}, true, true},
-      {"a relative XDG_CONFIG_HOME is not used", {{"XDG_CONFIG_HOME", "config"}, {"HOME", home}}, true, true},
-      {"an empty one neither", {{"XDG_CONFIG_HOME", ""}, {"HOME", home}}, true, true},
-      {"no home", {}, true, std::nullopt},
-      {"a folder without the file", {{"XDG_CONFIG_HOME", folder.string()}}, true, std::nullopt},
-      {"not KDE", {{"XDG_CONFIG_HOME", config}, {"HOME", home}}, false, std::nullopt},
+      {"nothing, light", "", "", false, srgb(243, 244, 245), ten_points, ui::PopupAnimation::Custom},
+      {"nothing, dark", "", "", true, srgb(28, 31, 33), ten_points, ui::PopupAnimation::Custom},
+      // A white window background in dark mode: all four colours are the dark defaults.
+      {"a light scheme in dark mode",
+       "[Colors:Window]\nBackgroundNormal=255,255,255\nForegroundNormal=0,0,0\n[Colors:View]\nBackgroundNormal=200,0,0\n",
+       "", true, srgb(28, 31, 33), ten_points, ui::PopupAnimation::Custom},
+      {"a font of ten points", "[General]\nfont=Noto Sans,10,-1,5,50,0,0,0,0,0\n", "", false, srgb(243, 244, 245),
+       ten_points, ui::PopupAnimation::Custom},
+      {"a font without a size", "[General]\nfont=Noto Sans\n", "", false, srgb(243, 244, 245), ten_points,
+       ui::PopupAnimation::Custom},
+      {"a font of a size that is no number", "[General]\nfont=Noto Sans,big\n", "", false, srgb(243, 244, 245),
+       ten_points, ui::PopupAnimation::Custom},
+      {"no animation at all", "[KDE]\nAnimationDurationFactor=0\n", "[Plugins]\nfadingpopupsEnabled=true\n", false,
+       srgb(243, 244, 245), ten_points, ui::PopupAnimation::None},
+      {"fading turned off", "", "[Plugins]\nfadingpopupsEnabled=false\n", false, srgb(243, 244, 245), ten_points,
+       ui::PopupAnimation::None},
+      {"a factor that is no number", "[KDE]\nAnimationDurationFactor=slow\n", "", false, srgb(243, 244, 245),
+       ten_points, ui::PopupAnimation::Custom},
   };
   for (const Case& c : cases) {
-    const auto env = environment(c.env);
-    for (const bool dark : {false, true}) {
-      const bool expected = c.dark_scheme && *c.dark_scheme == dark;
-      EXPECT_EQ(quillmere::kde_titlebar_colors(dark, c.kde, env).has_value(), expected) << c.name << " dark " << dark;
-      EXPECT_EQ(quillmere::desktop_palette(dark, c.kde, env).has_value(), expected) << c.name << " dark " << dark;
+    const std::vector<std::string> globals = {c.kdeglobals}, kwinrc = {c.kwinrc};
+    const ui::PopupStyle style =
+        quillmere::kde_popup_style(quillmere::parse_desktop_ini(globals), quillmere::parse_desktop_ini(kwinrc), c.dark);
+    EXPECT_EQ(style.fill, c.fill) << c.name;
+    EXPECT_FLOAT_EQ(style.text_size, c.text_size) << c.name;
+    EXPECT_EQ(style.animation, c.animation) << c.name;
+    if (c.animation == ui::PopupAnimation::None) {
+      EXPECT_EQ(style.open_duration, 0) << c.name;
+    } else {
+      EXPECT_FLOAT_EQ(style.open_duration, 0.15f) << c.name;
+      EXPECT_FLOAT_EQ(style.close_duration, 0.6f) << c.name;
     }
   }
-  std::filesystem::remove_all(folder);
 }
 
-TEST(DesktopNames, KdeIsOneEntryOfTheList) {
-  const std::vector<std::pair<std::optional<std::string>, bool>> cases = {
-      {"KDE", true},    {"ubuntu:KDE", true},   {"KDE:GNOME", true}, {"GNOME", false},      {"kde", false},
-      {"X-KDE", false}, {"KDEX:Plasma", false}, {"", false},         {std::nullopt, false},
+TEST(GnomePopupStyle, AdwaitasColoursAtTheInterfaceFontsSize) {
+  struct Case {
+    std::optional<std::string> font;
+    float points;
   };
-  for (const auto& [value, kde] : cases) EXPECT_EQ(quillmere::names_kde(value), kde) << value.value_or("(unset)");
+  const std::vector<Case> cases = {
+      {"Cantarell 12", 12}, {"Noto Sans Bold 10.5", 10.5f}, {std::nullopt, 11}, {"Cantarell", 11}, {"Cantarell big", 11},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(quillmere::gnome_popup_style(c.font, false).text_size, c.points * 4 / 3) << c.font.value_or("none");
+  const ui::PopupStyle light = quillmere::gnome_popup_style(std::nullopt, false);
+  EXPECT_EQ(light.fill, srgb(255, 255, 255));
+  EXPECT_EQ(light.border, srgb(219, 219, 219));  // 14 % toward black
+  EXPECT_EQ(light.text, srgb(51, 51, 55));       // 80 % toward (0, 0, 6)
+  EXPECT_EQ(light.highlight_border, std::nullopt);
+  const ui::PopupStyle dark = quillmere::gnome_popup_style(std::nullopt, true);
+  EXPECT_EQ(dark.fill, srgb(54, 54, 58));
+  EXPECT_EQ(dark.text, srgb(255, 255, 255));
+  EXPECT_EQ(dark.muted_text, srgb(164, 164, 166));  // 55 % toward white
+  EXPECT_EQ(dark.animation, ui::PopupAnimation::None);
+  EXPECT_EQ(dark.corner_radius, 15);
+  EXPECT_EQ(dark.row_height, 32);
+  ASSERT_EQ(dark.shadows.size(), 2u);
+  EXPECT_EQ(dark.shadows[1].spread, 3);
 }
 
-TEST(GtkThemeNames, DarkVariantsOfBothSpellings) {
+TEST(KWinRadius, VersionFieldsAsKWinWritesThem) {
+  const quillmere::IniMap none;
+  struct Case {
+    std::string support;
+    float radius;
+  };
+  const std::string breeze = "Plugin: org.kde.breeze\nborderSize: 0\nsmallSpacing: 2\n";
+  const std::vector<Case> cases = {
+      {"KWin version: 6.5.0\n" + breeze, 5},
+      {"KWin version: +6.5\r\n" + breeze, 5},
+      {"KWin version: 6.10.1\n" + breeze, 5},
+      {"KWin version: 6.4.90\n" + breeze, 0},
+      {"KWin version: 5.27.11\n" + breeze, 0},
+      {"KWin version: 6\n" + breeze, 0},
+      {"KWin version: six.five\n" + breeze, 0},
+      {"KWin version:6.5\n" + breeze, 0},
+      {"KWin version: 6.5\nPlugin: org.kde.breeze\nborderSize: 0\nsmallSpacing: wide\n", 0},
+      {"KWin version: 6.5\nPlugin: org.kde.breeze\nborderSize: 0\n", 0},
+      {"KWin version: 6.5\nPlugin: org.kde.breeze \nborderSize: 0\nsmallSpacing: 2\n", 0},
+      // The first line of a field counts.
+      {"KWin version: 6.5\nPlugin: org.kde.breeze\nborderSize: 0\nsmallSpacing: 2\nsmallSpacing: 4\n", 5},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(quillmere::kwin_radius_from(c.support, none), c.radius) << c.support;
+}
+
+TEST(DesktopKinds, KdeBeforeGnomeWhereverEachStands) {
+  using quillmere::DesktopKind;
+  const std::vector<std::pair<std::optional<std::string>, DesktopKind>> cases = {
+      {"KDE", DesktopKind::Kde},         {"ubuntu:KDE", DesktopKind::Kde},      {"KDE:GNOME", DesktopKind::Kde},
+      {"GNOME:KDE", DesktopKind::Kde},   {"ubuntu:GNOME", DesktopKind::Gnome}, {"GNOME", DesktopKind::Gnome},
+      {"gnome", DesktopKind::Other},     {"kde", DesktopKind::Other},          {"X-KDE", DesktopKind::Other},
+      {"GNOME-Classic:GNOME", DesktopKind::Gnome}, {"XFCE", DesktopKind::Other}, {"", DesktopKind::Other},
+      {std::nullopt, DesktopKind::Other},
+  };
+  for (const auto& [value, kind] : cases)
+    EXPECT_EQ(quillmere::desktop_kind_of(value), kind) << value.value_or("(unset)");
+}
+
+TEST(GtkThemeNames, TheDarkVariantAfterAColon) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"Adwaita:dark", true}, {"Adwaita-dark", true}, {"Adwaita", false},  {"Adwaita:light", false},
+      {"Adwaita:dark", true}, {"Adwaita-dark", false}, {"Adwaita", false},  {"Adwaita:light", false},
       {"darkness", false},    {"Dark", false},        {"Arc-Dark", false}, {"", false},
   };
   for (const auto& [name, dark] : cases) EXPECT_EQ(quillmere::gtk_theme_is_dark(name), dark) << name;
 }
 
-TEST(SettingChanges, OnlyWhatTheProgramShows) {
-  using quillmere::AppearanceChange;
+TEST(SettingChanges, EveryKeyOfTheAppearanceNamespaces) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"org.freedesktop.appearance", true},        {"org.kde.kdeglobals", true},
+      {"org.kde.kdeglobals.General", true},        {"org.kde.kdeglobal", false},
+      {"org.freedesktop.appearance.extra", false}, {"org.gnome.desktop.interface", false},
+      {"org.gnome.desktop.wm.preferences", false}, {"", false},
+  };
+  for (const auto& [name_space, alters] : cases) EXPECT_EQ(quillmere::alters_appearance(name_space), alters) << name_space;
+}
+
+TEST(AuthorName, TheFullNameElseTheLoginElseUser) {
   struct Case {
-    std::string name_space;
-    std::string key;
-    std::optional<AppearanceChange> change;
+    const char* name;
+    std::optional<std::string> gecos, login, user;
+    std::string author;
   };
   const std::vector<Case> cases = {
-      {"org.freedesktop.appearance", "color-scheme", AppearanceChange::ColorScheme},
-      {"org.freedesktop.appearance", "accent-color", std::nullopt},
-      {"org.gnome.desktop.interface", "gtk-theme", AppearanceChange::ColorScheme},
-      {"org.gnome.desktop.interface", "font-name", AppearanceChange::Font},
-      {"org.gnome.desktop.interface", "text-scaling-factor", AppearanceChange::Font},
-      {"org.gnome.desktop.interface", "clock-format", std::nullopt},
-      {"org.gnome.desktop.wm.preferences", "button-layout", AppearanceChange::ButtonLayout},
-      {"org.gnome.desktop.wm.preferences", "color-scheme", std::nullopt},
+      {"a full name and a room", "Ann Smith,Room 12,,", "ann", "someone", "Ann Smith"},
+      {"three commas only", ",,,", "ann", "someone", "ann"},
+      {"blanks before the comma", "  ,x", "ann", std::nullopt, "ann"},
+      {"kept untrimmed", " Ann ", "ann", std::nullopt, " Ann "},
+      {"invalid UTF-8 replaced", "Ren\xe9", "rene", std::nullopt, "Ren\xef\xbf\xbd"},
+      {"no GECOS field", std::nullopt, "ann", "someone", "ann"},
+      {"no entry", std::nullopt, std::nullopt, "someone", "someone"},
+      {"USER not UTF-8", std::nullopt, std::nullopt, "\xff", ""},
+      {"nothing", std::nullopt, std::nullopt, std::nullopt, ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(quillmere::classify_setting_change(c.name_space, c.key), c.change) << c.name_space << " " << c.key;
+  for (const Case& c : cases) EXPECT_EQ(quillmere::author_name_from(c.gecos, c.login, c.user), c.author) << c.name;
 }
 
 TEST(DesktopPaths, TheDocumentsFolderIsTheUserFoldersFilesFirstUsableLineElseTheHomes) {

@@ -192,16 +192,25 @@ struct PortalSetting {
   PortalValue value;
 };
 
-// The portal's Settings interface on /org/freedesktop/portal/desktop: ReadOne, and Read with its
-// doubled variant; an older portal without ReadOne when `read_one` is false. Also owns the other names
-// asked for (KWin's, say) and emits signals on request.
+// How the portal answers ReadOne: as a current portal, not at all (an older one, with Read alone), or
+// with an error while Read still answers.
+enum class ReadOne : std::uint8_t { Answers, Missing, Fails };
+
+// The portal's Settings interface on /org/freedesktop/portal/desktop: ReadOne as `read_one` says, and
+// Read with its doubled variant. Also serves KWin's supportInformation on /KWin and the file manager's
+// ShowItems on /org/freedesktop/FileManager1, reachable under the names asked for, and emits signals on
+// request.
 class FakePortal {
  public:
-  FakePortal(const std::string& address, std::vector<PortalSetting> settings, bool read_one = true,
+  FakePortal(const std::string& address, std::vector<PortalSetting> settings, ReadOne read_one = ReadOne::Answers,
              std::vector<std::string> names = {"org.freedesktop.portal.Desktop"})
-      : settings_(std::move(settings)) {
+      : settings_(std::move(settings)), read_one_fails_(read_one == ReadOne::Fails) {
     bus_ = connect_service(address, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
-                           read_one ? kVtable : kOldVtable, this, names);
+                           read_one == ReadOne::Missing ? kOldVtable : kVtable, this, names);
+    check(sd_bus_add_object_vtable(bus_, nullptr, "/KWin", "org.kde.KWin", kKWinVtable, this), "KWin's object");
+    check(sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+                                   kFileManagerVtable, this),
+          "the file manager's object");
     thread_ = std::thread([this] { serve(); });
   }
   FakePortal(const FakePortal&) = delete;
@@ -222,6 +231,29 @@ class FakePortal {
                                 "SettingChanged", "ssv", name_space.c_str(), key.c_str(), "s",
                                 std::get<std::string>(value).c_str());
     });
+  }
+
+  // What ReadOne and Read answer for the setting from now on.
+  void set_setting(const std::string& name_space, const std::string& key, const PortalValue& value) {
+    const std::lock_guard lock(mutex_);
+    for (PortalSetting& setting : settings_)
+      if (setting.name_space == name_space && setting.key == key) {
+        setting.value = value;
+        return;
+      }
+    settings_.push_back({name_space, key, value});
+  }
+
+  // What KWin's supportInformation answers.
+  void set_kwin_support(std::string text) {
+    const std::lock_guard lock(mutex_);
+    kwin_support_ = std::move(text);
+  }
+
+  // The URIs and start-up identifiers of every ShowItems call so far.
+  std::vector<std::pair<std::vector<std::string>, std::string>> shown_items() {
+    const std::lock_guard lock(mutex_);
+    return shown_;
   }
 
   void emit_kwin_reload() {
@@ -254,10 +286,11 @@ class FakePortal {
     (void)sd_bus_flush(bus_);
   }
 
-  const PortalSetting* find(const char* name_space, const char* key) const {
+  std::optional<PortalValue> find(const char* name_space, const char* key) {
+    const std::lock_guard lock(mutex_);
     for (const PortalSetting& setting : settings_)
-      if (setting.name_space == name_space && setting.key == key) return &setting;
-    return nullptr;
+      if (setting.name_space == name_space && setting.key == key) return setting.value;
+    return std::nullopt;
   }
 
   static int append_value(sd_bus_message* reply, const PortalValue& value) {
@@ -270,30 +303,73 @@ class FakePortal {
     const char* key = nullptr;
     int r = sd_bus_message_read(call, "ss", &name_space, &key);
     if (r < 0) return r;
-    const PortalSetting* setting = static_cast<FakePortal*>(userdata)->find(name_space, key);
-    if (setting == nullptr)
+    const std::optional<PortalValue> setting = static_cast<FakePortal*>(userdata)->find(name_space, key);
+    if (!setting)
       return sd_bus_reply_method_errorf(call, "org.freedesktop.portal.Error.NotFound", "Requested setting not found");
     sd_bus_message* reply = nullptr;
     if ((r = sd_bus_message_new_method_return(call, &reply)) < 0) return r;
     if (doubled) {
       r = sd_bus_message_open_container(reply, SD_BUS_TYPE_VARIANT, "v");
-      if (r >= 0) r = append_value(reply, setting->value);
+      if (r >= 0) r = append_value(reply, *setting);
       if (r >= 0) r = sd_bus_message_close_container(reply);
     } else {
-      r = append_value(reply, setting->value);
+      r = append_value(reply, *setting);
     }
     if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
     sd_bus_message_unref(reply);
     return r;
   }
-  static int read_one(sd_bus_message* call, void* userdata, sd_bus_error*) { return answer(call, userdata, false); }
+  static int read_one(sd_bus_message* call, void* userdata, sd_bus_error*) {
+    if (static_cast<FakePortal*>(userdata)->read_one_fails_)
+      return sd_bus_reply_method_errorf(call, "org.freedesktop.DBus.Error.Failed", "ReadOne is out of order");
+    return answer(call, userdata, false);
+  }
   static int read(sd_bus_message* call, void* userdata, sd_bus_error*) { return answer(call, userdata, true); }
+  static int support_information(sd_bus_message* call, void* userdata, sd_bus_error*) {
+    auto* self = static_cast<FakePortal*>(userdata);
+    std::string text;
+    {
+      const std::lock_guard lock(self->mutex_);
+      text = self->kwin_support_;
+    }
+    return sd_bus_reply_method_return(call, "s", text.c_str());
+  }
+  static int show_items(sd_bus_message* call, void* userdata, sd_bus_error*) {
+    char** uris = nullptr;
+    const char* startup = nullptr;
+    int r = sd_bus_message_read_strv(call, &uris);
+    if (r >= 0) r = sd_bus_message_read(call, "s", &startup);
+    std::vector<std::string> list;
+    for (char** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+      list.emplace_back(*uri);
+      std::free(*uri);
+    }
+    std::free(uris);
+    if (r < 0) return r;
+    auto* self = static_cast<FakePortal*>(userdata);
+    {
+      const std::lock_guard lock(self->mutex_);
+      self->shown_.emplace_back(std::move(list), startup);
+    }
+    return sd_bus_reply_method_return(call, "");
+  }
 
   static constexpr sd_bus_vtable kVtable[] = {
       SD_BUS_VTABLE_START(0),
       SD_BUS_METHOD("ReadOne", "ss", "v", read_one, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_METHOD("Read", "ss", "v", read, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_SIGNAL("SettingChanged", "ssv", 0),
+      SD_BUS_VTABLE_END,
+  };
+  static constexpr sd_bus_vtable kKWinVtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_METHOD("supportInformation", "", "s", support_information, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_SIGNAL("reloadConfig", "", 0),
+      SD_BUS_VTABLE_END,
+  };
+  static constexpr sd_bus_vtable kFileManagerVtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_METHOD("ShowItems", "ass", "", show_items, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_VTABLE_END,
   };
   static constexpr sd_bus_vtable kOldVtable[] = {
@@ -305,6 +381,9 @@ class FakePortal {
 
   sd_bus* bus_ = nullptr;
   std::vector<PortalSetting> settings_;
+  const bool read_one_fails_;
+  std::string kwin_support_;
+  std::vector<std::pair<std::vector<std::string>, std::string>> shown_;
   std::mutex mutex_;
   std::vector<std::function<int(sd_bus*)>> pending_;
   std::atomic<bool> stop_{false};
