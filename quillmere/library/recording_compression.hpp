@@ -1,5 +1,6 @@
 // Audio recordings made smaller before they go into a page: 16-bit mono PCM becomes IMA ADPCM, four
-// bits a sample, in a WAV file of its own.
+// bits a sample, in a WAV file of its own; and for playback, which is given PCM only, such a file expanded
+// back to 16-bit PCM.
 //
 // The compressed file, all numbers little-endian:
 //   0   "RIFF", u32 the file's length minus 8, "WAVE"
@@ -18,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,5 +62,17 @@ struct CompressedRecording {
 // as little-endian samples, a trailing odd byte ignored.
 [[nodiscard]] std::expected<CompressedRecording, RecordingRefusal> compress_recording(
     std::span<const std::uint8_t> wav);
+
+// A mono IMA ADPCM WAV file as 16-bit mono PCM at its rate: blocks of the format's block alignment (at
+// least 4), the last one as long as what is left, a block of fewer than 4 bytes ending the sound; a step
+// index past 88 counts as 88. The decoded samples are cut to the "fact" count when there are more (the
+// last block's filling). None for any other file, which plays as it is.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> ima_adpcm_to_pcm_wav(std::span<const std::uint8_t> wav);
+
+// A 16-bit mono PCM WAV file of the samples: the 44-byte header, then the samples.
+[[nodiscard]] std::vector<std::uint8_t> write_pcm_wav(std::uint32_t sample_rate, std::span<const std::int16_t> samples);
+
+// Silence of that length at 8,000 Hz, for a video without sound, so that its playback clock runs.
+[[nodiscard]] std::vector<std::uint8_t> silent_wav(std::uint32_t ms);
 
 }  // namespace quillmere
