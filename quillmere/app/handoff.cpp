@@ -26,21 +26,6 @@ namespace handoff_detail {
 constexpr const char* kMissingTitle = "Couldn't open the file";
 constexpr const char* kMissingText = "Open this page in another notebook app to open or save the file.";
 
-std::string system_error(std::string_view what, const std::filesystem::path& path, int error) {
-  return std::string(what) + " " + path.string() + ": " + std::strerror(error);
-}
-
-// An open descriptor closed at scope end.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 void write_all(int fd, onestore::ByteView bytes, int& error) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -112,22 +97,22 @@ std::expected<std::optional<std::filesystem::path>, std::string> open_attachment
   }
   auto name = attachment_copy_name(object.filename);
   if (!name) return std::unexpected(name.error());
-  Fd base(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (base.fd < 0) return std::unexpected(system_error("Cannot open the folder", folder, errno));
+  OwnedFd base(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (base.fd < 0) return std::unexpected(system_error_text("Cannot open the folder", folder, errno));
   for (int i = 0; i < 1000; ++i) {
     const std::string number = std::to_string(i);
     if (::mkdirat(base.fd, number.c_str(), 0700) != 0) continue;
-    Fd numbered(::openat(base.fd, number.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    OwnedFd numbered(::openat(base.fd, number.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const std::filesystem::path path = folder / number / *name;
-    if (numbered.fd < 0) return std::unexpected(system_error("Cannot open the folder", folder / number, errno));
-    Fd file(::openat(numbered.fd, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.fd < 0) return std::unexpected(system_error("Cannot write", path, errno));
+    if (numbered.fd < 0) return std::unexpected(system_error_text("Cannot open the folder", folder / number, errno));
+    OwnedFd file(::openat(numbered.fd, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.fd < 0) return std::unexpected(system_error_text("Cannot write", path, errno));
     int error = 0;
     write_all(file.fd, object.bytes->view(), error);
     if (error == 0 && ::fsync(file.fd) != 0) error = errno;
     if (error != 0) {
       (void)::unlinkat(numbered.fd, name->c_str(), 0);  // half a file is no copy
-      return std::unexpected(system_error("Cannot write", path, error));
+      return std::unexpected(system_error_text("Cannot write", path, error));
     }
     return path;
   }

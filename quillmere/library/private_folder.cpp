@@ -9,29 +9,19 @@
 #include <cstring>
 
 namespace quillmere {
-namespace {
-
-std::string system_error(std::string_view what, const std::filesystem::path& path, int error) {
+std::string system_error_text(std::string_view what, const std::filesystem::path& path, int error) {
   return std::string(what) + " " + path.string() + ": " + std::strerror(error);
 }
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
+OwnedFd::~OwnedFd() {
+  if (fd >= 0) ::close(fd);
+}
 
 std::expected<void, std::string> check_own_folder(const std::filesystem::path& path, bool tighten) {
-  Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (folder.fd < 0) return std::unexpected(system_error("Cannot open the folder", path, errno));
+  OwnedFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.fd < 0) return std::unexpected(system_error_text("Cannot open the folder", path, errno));
   struct stat info {};
-  if (::fstat(folder.fd, &info) != 0) return std::unexpected(system_error("Cannot read the folder", path, errno));
+  if (::fstat(folder.fd, &info) != 0) return std::unexpected(system_error_text("Cannot read the folder", path, errno));
   if (info.st_uid != ::geteuid())
     return std::unexpected("The folder " + path.string() + " belongs to another user");
   if ((info.st_mode & 077) != 0) {
@@ -59,7 +49,7 @@ std::expected<std::filesystem::path, std::string> private_folder(std::string_vie
   if (error) return std::unexpected("Cannot make the folder " + parent.string() + ": " + error.message());
   const std::filesystem::path base = parent / name;
   if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::unexpected(system_error("Cannot make the folder", base, errno));
+    return std::unexpected(system_error_text("Cannot make the folder", base, errno));
   if (auto own = check_own_folder(base, true); !own) return std::unexpected(own.error());
   return base;
 }
@@ -67,14 +57,14 @@ std::expected<std::filesystem::path, std::string> private_folder(std::string_vie
 std::expected<std::filesystem::path, std::string> create_private_file(const std::filesystem::path& folder,
                                                                      std::string_view stem,
                                                                      std::string_view extension) {
-  Fd base(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (base.fd < 0) return std::unexpected(system_error("Cannot open the folder", folder, errno));
+  OwnedFd base(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (base.fd < 0) return std::unexpected(system_error_text("Cannot open the folder", folder, errno));
   for (int i = 0; i < 100; ++i) {
     const std::string name =
         std::string(stem) + (i == 0 ? std::string() : "-" + std::to_string(i)) + "." + std::string(extension);
-    Fd file(::openat(base.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    OwnedFd file(::openat(base.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.fd >= 0) return folder / name;
-    if (errno != EEXIST) return std::unexpected(system_error("Cannot make", folder / name, errno));
+    if (errno != EEXIST) return std::unexpected(system_error_text("Cannot make", folder / name, errno));
   }
   return std::unexpected("No name is free in " + folder.string());
 }

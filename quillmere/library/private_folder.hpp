@@ -11,6 +11,18 @@
 
 namespace quillmere {
 
+// "WHAT PATH: " and the system's text of the error.
+[[nodiscard]] std::string system_error_text(std::string_view what, const std::filesystem::path& path, int error);
+
+// An open descriptor, closed at scope end.
+struct OwnedFd {
+  int fd = -1;
+  explicit OwnedFd(int f) : fd(f) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd();
+};
+
 // The folder opened without following a link, and only when it is a folder the user owns that nobody
 // else can reach into; with `tighten`, a folder of the user's that others can reach is closed to them.
 [[nodiscard]] std::expected<void, std::string> check_own_folder(const std::filesystem::path& path, bool tighten);

@@ -16,6 +16,7 @@
 // first sample; the step index runs on from block to block, starting at 0.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -39,6 +40,19 @@ inline constexpr std::array<std::int16_t, 89> kImaStepTable = {
     2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
     9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 inline constexpr std::array<std::int8_t, 8> kImaIndexTable = {-1, -1, -1, -1, 2, 4, 6, 8};
+
+// One 4-bit code decoded (the published IMA ADPCM decoder): the predictor and the step index move on;
+// the step the code was scaled by.
+inline int decode_ima_code(int code, int& predictor, int& index) {
+  const int step = kImaStepTable[static_cast<std::size_t>(index)];
+  int change = step >> 3;
+  if (code & 4) change += step;
+  if (code & 2) change += step >> 1;
+  if (code & 1) change += step >> 2;
+  predictor = std::clamp(code & 8 ? predictor - change : predictor + change, -32768, 32767);
+  index = std::clamp(index + kImaIndexTable[static_cast<std::size_t>(code & 7)], 0, 88);
+  return step;
+}
 
 enum class RecordingRefusalKind {
   Unreadable,   // not a WAV file that can be read (the WAV reader's text)

@@ -38,19 +38,28 @@ struct Folder {
   }
 };
 
-TEST(Recorder, ASecondRecordedIntoThePageIsCompressedPlacedAndPlayedWithTheClockMoving) {
-  Folder runtime;
+// The private folder and GStreamer's registry in a folder of the test's; playback silent when asked.
+void use_folder(const Folder& runtime, bool silent) {
   ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
   ::setenv("GST_REGISTRY", (runtime.path / "registry.bin").c_str(), 0);
-  ::setenv("QUILLMERE_REPLAY", "silent", 1);  // playback to a fake sink at real time
-  if (!media_library()) GTEST_SKIP() << "GStreamer is not installed";
+  if (silent) ::setenv("QUILLMERE_REPLAY", "silent", 1);  // playback to a fake sink at real time
+}
 
-  PageWindow window(page_of_lines({"Notes taken while recording"}));
-  AppState& state = window.state;
-  state.canvas->editor.page_title = "Meeting: 1/2";  // the slash cannot stay in a file name
-  state.transport.sources = {"audiotestsrc is-live=true", "videotestsrc is-live=true"};
+// A page with the caret in its text, recording from GStreamer's test sources.
+void ready_to_record(PageWindow& window, std::string title) {
+  window.state.canvas->editor.page_title = std::move(title);
+  window.state.transport.sources = {"audiotestsrc is-live=true", "videotestsrc is-live=true"};
   window.focus_text();
   window.frame();
+}
+
+TEST(Recorder, ASecondRecordedIntoThePageIsCompressedPlacedAndPlayedWithTheClockMoving) {
+  Folder runtime;
+  use_folder(runtime, true);
+  if (!media_library()) GTEST_SKIP() << "GStreamer is not installed";
+  PageWindow window(page_of_lines({"Notes taken while recording"}));
+  AppState& state = window.state;
+  ready_to_record(window, "Meeting: 1/2");  // the slash cannot stay in a file name
   ASSERT_TRUE(toggle_recording(state, false));
   const auto* recording = std::get_if<recorder::Recording>(&state.transport.recorder);
   ASSERT_NE(recording, nullptr);
@@ -63,7 +72,7 @@ TEST(Recorder, ASecondRecordedIntoThePageIsCompressedPlacedAndPlayedWithTheClock
   ASSERT_TRUE(state.canvas->editor.recording);
   EXPECT_EQ(state.canvas->editor.recording->recording, id);
 
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1100ms);  // a little over a second, whatever the start cost
   window.frame();
   EXPECT_TRUE(transport_status(state, state.ui.now).starts_with("Recording  0:01")) << transport_status(state, state.ui.now);
   ASSERT_TRUE(toggle_recording(state, true));  // the other kind's command stops it too
@@ -95,7 +104,10 @@ TEST(Recorder, ASecondRecordedIntoThePageIsCompressedPlacedAndPlayedWithTheClock
   }
   ASSERT_GE(clock.size(), 5u);
   EXPECT_EQ(clock.front().substr(0, 4), "0:00");
-  EXPECT_EQ(clock.back(), "0:01 / 0:01");
+  EXPECT_TRUE(clock.front().ends_with(" / 0:01")) << clock.front();
+  // At its end the clock reads the duration on both sides.
+  EXPECT_FALSE(transport_repaint_interval(state));
+  EXPECT_EQ(transport_status(state, state.ui.now), "0:01 / 0:01");
   // Pausing at the end plays it again from the beginning.
   run_transport_action(state, {TransportKind::Pause, 0});
   window.frame();
@@ -107,16 +119,11 @@ TEST(Recorder, ASecondRecordedIntoThePageIsCompressedPlacedAndPlayedWithTheClock
 
 TEST(Recorder, AVideoRecordingIsPlacedAsAviAndPlaysItsFrames) {
   Folder runtime;
-  ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
-  ::setenv("GST_REGISTRY", (runtime.path / "registry.bin").c_str(), 0);
-  ::setenv("QUILLMERE_REPLAY", "silent", 1);
+  use_folder(runtime, true);
   if (!media_library()) GTEST_SKIP() << "GStreamer is not installed";
   PageWindow window(page_of_lines({"Notes"}));
   AppState& state = window.state;
-  state.canvas->editor.page_title = " \t";  // a blank title names the recording by its kind
-  state.transport.sources = {"audiotestsrc is-live=true", "videotestsrc is-live=true"};
-  window.focus_text();
-  window.frame();
+  ready_to_record(window, " \t");  // a blank title names the recording by its kind
   ASSERT_TRUE(toggle_recording(state, true));
   const auto* recording = std::get_if<recorder::Recording>(&state.transport.recorder);
   ASSERT_NE(recording, nullptr);
@@ -149,14 +156,11 @@ TEST(Recorder, AVideoRecordingIsPlacedAsAviAndPlaysItsFrames) {
 
 TEST(Recorder, ARecordingWhoseNoteWentStaysInItsFileAndSavingIgnoresRecordAndPlay) {
   Folder runtime;
-  ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
-  ::setenv("GST_REGISTRY", (runtime.path / "registry.bin").c_str(), 0);
+  use_folder(runtime, false);
   if (!media_library()) GTEST_SKIP() << "GStreamer is not installed";
   PageWindow window(page_of_lines({"Notes"}));
   AppState& state = window.state;
-  state.transport.sources = {"audiotestsrc is-live=true", "videotestsrc is-live=true"};
-  window.focus_text();
-  window.frame();
+  ready_to_record(window, "Notes");
   ASSERT_TRUE(toggle_recording(state, false));
   ASSERT_TRUE(std::holds_alternative<recorder::Recording>(state.transport.recorder));
   const fs::path file = std::get<recorder::Recording>(state.transport.recorder).path;
