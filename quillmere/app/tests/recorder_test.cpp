@@ -25,6 +25,7 @@ using namespace quillmere::testing;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// A folder of the test's own; a silent playback's setting goes with it.
 struct Folder {
   fs::path path;
   Folder() {
@@ -33,6 +34,7 @@ struct Folder {
     path = name;
   }
   ~Folder() {
+    ::unsetenv("QUILLMERE_REPLAY");
     std::error_code ignored;
     fs::remove_all(path, ignored);
   }
@@ -114,7 +116,6 @@ TEST(Recorder, ASecondRecordedIntoThePageIsCompressedPlacedAndPlayedWithTheClock
   EXPECT_TRUE(transport_repaint_interval(state).has_value());
   run_transport_action(state, {TransportKind::Stop, 0});
   EXPECT_TRUE(std::holds_alternative<recorder::Idle>(state.transport.recorder));
-  ::unsetenv("QUILLMERE_REPLAY");
 }
 
 TEST(Recorder, AVideoRecordingIsPlacedAsAviAndPlaysItsFrames) {
@@ -151,7 +152,6 @@ TEST(Recorder, AVideoRecordingIsPlacedAsAviAndPlaysItsFrames) {
   EXPECT_EQ(picture->width(), 320u);
   EXPECT_EQ(picture->height(), 240u);
   window.frame();
-  ::unsetenv("QUILLMERE_REPLAY");
 }
 
 TEST(Recorder, ARecordingWhoseNoteWentStaysInItsFileAndSavingIgnoresRecordAndPlay) {
