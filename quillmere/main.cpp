@@ -33,7 +33,9 @@
 
 // The window library starts D-Bus, whose library keeps a buffer it never frees; the leak check of the
 // sanitizer build is told so here, where the program comes in.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libgstreamer-1.0.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:/gstreamer-1.0/\n";
+}
 // The software GL driver's dynamic thread-local blocks sometimes sit where the sanitizer runtime guesses
 // at a header of an old C library and reads a size from it; the leak check then crashes at exit. Its
 // blocks are left out of the leak check's roots instead (the driver's own, not ours).

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/page/recorder.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -91,6 +92,9 @@ bool ready_to_close(AppState* state, bool ask) {
                      "Keep Editing", "Discard Changes");
     if (answer == QuestionAnswer::Cancel) return false;
   }
+  // A recording under way is finished and placed first, so that it is among what is saved.
+  stop_recording(*state);
+  if (auto placed = place_finished_recording(*state, true); !placed) std::fprintf(stderr, "%s\n", placed.error().c_str());
   // What the user typed last is queued before the section is given its time to publish.
   if (auto committed = commit_page_edit(*state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
   flush_section_queue(*state, std::chrono::seconds(3));

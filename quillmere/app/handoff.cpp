@@ -15,7 +15,9 @@
 #include <fstream>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/page/recorder.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/library/private_folder.hpp"
 #include "quillmere/watch/replace_file.hpp"
 
 namespace quillmere {
@@ -23,37 +25,6 @@ namespace handoff_detail {
 
 constexpr const char* kMissingTitle = "Couldn't open the file";
 constexpr const char* kMissingText = "Open this page in another notebook app to open or save the file.";
-
-std::string system_error(std::string_view what, const std::filesystem::path& path, int error) {
-  return std::string(what) + " " + path.string() + ": " + std::strerror(error);
-}
-
-// An open descriptor closed at scope end.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// The folder opened without following a link, and only when it is a folder the user owns that nobody
-// else can write into.
-std::expected<void, std::string> check_own_folder(const std::filesystem::path& path, bool tighten) {
-  Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (folder.fd < 0) return std::unexpected(system_error("Cannot open the folder", path, errno));
-  struct stat info {};
-  if (::fstat(folder.fd, &info) != 0) return std::unexpected(system_error("Cannot read the folder", path, errno));
-  if (info.st_uid != ::geteuid())
-    return std::unexpected("The folder " + path.string() + " belongs to another user");
-  if ((info.st_mode & 077) != 0) {
-    if (!tighten || ::fchmod(folder.fd, 0700) != 0)
-      return std::unexpected("The folder " + path.string() + " can be read by other users");
-  }
-  return {};
-}
 
 void write_all(int fd, onestore::ByteView bytes, int& error) {
   std::size_t done = 0;
@@ -104,26 +75,7 @@ std::expected<void, std::string> connect_clipboard_handoff(AppState& state) {
 // ---- The private copies folder ----
 
 std::expected<std::filesystem::path, std::string> attachment_copies_folder() {
-  std::filesystem::path parent;
-  auto absolute = [](const char* value) { return value != nullptr && value[0] == '/'; };
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (absolute(runtime) && check_own_folder(runtime, false)) {
-    parent = runtime;
-  } else if (const char* cache = std::getenv("XDG_CACHE_HOME"); absolute(cache)) {
-    parent = cache;
-  } else if (const char* home = std::getenv("HOME"); absolute(home)) {
-    parent = std::filesystem::path(home) / ".cache";
-  } else {
-    return std::unexpected(std::string("No private folder is known for copies of attached files"));
-  }
-  std::error_code error;
-  std::filesystem::create_directories(parent, error);
-  if (error) return std::unexpected("Cannot make the folder " + parent.string() + ": " + error.message());
-  const std::filesystem::path base = parent / "Quillmere Attachments";
-  if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::unexpected(system_error("Cannot make the folder", base, errno));
-  if (auto own = check_own_folder(base, true); !own) return std::unexpected(own.error());
-  return base;
+  return private_folder("Quillmere Attachments");
 }
 
 std::expected<std::string, std::string> attachment_copy_name(std::string_view filename) {
@@ -145,22 +97,22 @@ std::expected<std::optional<std::filesystem::path>, std::string> open_attachment
   }
   auto name = attachment_copy_name(object.filename);
   if (!name) return std::unexpected(name.error());
-  Fd base(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (base.fd < 0) return std::unexpected(system_error("Cannot open the folder", folder, errno));
+  OwnedFd base(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (base.fd < 0) return std::unexpected(system_error_text("Cannot open the folder", folder, errno));
   for (int i = 0; i < 1000; ++i) {
     const std::string number = std::to_string(i);
     if (::mkdirat(base.fd, number.c_str(), 0700) != 0) continue;
-    Fd numbered(::openat(base.fd, number.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    OwnedFd numbered(::openat(base.fd, number.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const std::filesystem::path path = folder / number / *name;
-    if (numbered.fd < 0) return std::unexpected(system_error("Cannot open the folder", folder / number, errno));
-    Fd file(::openat(numbered.fd, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.fd < 0) return std::unexpected(system_error("Cannot write", path, errno));
+    if (numbered.fd < 0) return std::unexpected(system_error_text("Cannot open the folder", folder / number, errno));
+    OwnedFd file(::openat(numbered.fd, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.fd < 0) return std::unexpected(system_error_text("Cannot write", path, errno));
     int error = 0;
     write_all(file.fd, object.bytes->view(), error);
     if (error == 0 && ::fsync(file.fd) != 0) error = errno;
     if (error != 0) {
       (void)::unlinkat(numbered.fd, name->c_str(), 0);  // half a file is no copy
-      return std::unexpected(system_error("Cannot write", path, error));
+      return std::unexpected(system_error_text("Cannot write", path, error));
     }
     return path;
   }
@@ -174,7 +126,7 @@ std::expected<void, std::string> activate_attachment(AppState& state, const canv
 }
 
 std::expected<void, std::string> activate_attachment(AppState& state, const onestore::Attachment& object) {
-  if (object.recording) return play_recording(state, object);
+  if (object.recording) return play_recording(state, object, 0);
   auto folder = attachment_copies_folder();
   if (!folder) return std::unexpected(folder.error());
   auto copy = open_attachment_file(object, *folder);
@@ -207,11 +159,6 @@ std::expected<void, std::string> save_attachment_as(const onestore::Attachment& 
       !replaced)
     return std::unexpected("Cannot write " + chosen->string() + ": " + replaced.error());
   return {};
-}
-
-std::expected<void, std::string> play_recording(AppState&, const onestore::Attachment&) {
-  // The transport plays what a recorder's player gives it; no player is made for a stored recording yet.
-  return std::unexpected(std::string("Playing recordings is not available yet"));
 }
 
 // ---- Removing protected sections' copies ----

@@ -69,8 +69,6 @@ struct HandoffState {
 // The attachment's name as a copy's file name: its last component; fails for ".", ".." and empty names.
 [[nodiscard]] std::expected<std::string, std::string> attachment_copy_name(std::string_view filename);
 
-// A recording played with the transport's player.
-[[nodiscard]] std::expected<void, std::string> play_recording(AppState& state, const onestore::Attachment& object);
 
 // The section (its path, as `SectionView::path`) is protected: copies made of its files are removed when
 // it is locked and when the program ends.

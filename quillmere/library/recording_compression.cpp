@@ -117,4 +117,55 @@ std::expected<CompressedRecording, RecordingRefusal> compress_recording(std::spa
   return compressed;
 }
 
+std::optional<std::vector<std::uint8_t>> ima_adpcm_to_pcm_wav(std::span<const std::uint8_t> wav_bytes) {
+  auto wav = parse_wav(wav_bytes);
+  if (!wav || wav->format_tag != kWavImaAdpcm || wav->channels != 1) return std::nullopt;
+  const std::span<const std::uint8_t> data = wav->data;
+  const std::size_t block = std::max<std::size_t>(wav->block_align, 4);
+  std::vector<std::int16_t> samples;
+  samples.reserve(data.size() * 2);
+  for (std::size_t at = 0; data.size() - at > 3; at += block) {
+    const std::size_t end = at + std::min(block, data.size() - at);
+    int predictor = static_cast<std::int16_t>(wav_u16(data, at));
+    int index = std::min<int>(data[at + 2], 88);
+    samples.push_back(static_cast<std::int16_t>(predictor));
+    for (std::size_t k = at + 4; k < end; ++k) {
+      for (const int code : {data[k] & 0x0F, data[k] >> 4}) {
+        (void)decode_ima_code(code, predictor, index);  // the step is the tests' concern
+        samples.push_back(static_cast<std::int16_t>(predictor));
+      }
+    }
+    if (end == data.size()) break;
+  }
+  if (wav->fact_samples && samples.size() > *wav->fact_samples) samples.resize(*wav->fact_samples);
+  return write_pcm_wav(wav->sample_rate, samples);
+}
+
+std::vector<std::uint8_t> write_pcm_wav(std::uint32_t sample_rate, std::span<const std::int16_t> samples) {
+  // 32-bit fields keep their low bits; a recording that long never reaches here (the compressor refuses it).
+  const auto length = static_cast<std::uint32_t>(samples.size() * 2);
+  std::vector<std::uint8_t> bytes(44 + std::size_t{samples.size()} * 2);
+  std::uint8_t* out = bytes.data();
+  put_name(out, "RIFF");
+  put32(out, length + 36);
+  put_name(out, "WAVE");
+  put_name(out, "fmt ");
+  put32(out, 16);
+  put16(out, kWavPcm);
+  put16(out, 1);
+  put32(out, sample_rate);
+  put32(out, sample_rate * 2);
+  put16(out, 2);
+  put16(out, 16);
+  put_name(out, "data");
+  put32(out, length);
+  for (const std::int16_t sample : samples) put16(out, static_cast<std::uint16_t>(sample));
+  return bytes;
+}
+
+std::vector<std::uint8_t> silent_wav(std::uint32_t ms) {
+  const std::vector<std::int16_t> silence(std::size_t{ms} * 8, 0);
+  return write_pcm_wav(8000, silence);
+}
+
 }  // namespace quillmere

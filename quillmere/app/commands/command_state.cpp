@@ -231,8 +231,9 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
       const bool video = command.kind() == Command::RecordVideo;
       if (const auto* running = std::get_if<recorder::Recording>(&app.transport.recorder))
         return enabled_if(true, tick_if(running->video == video));
-      const bool idle = std::holds_alternative<recorder::Idle>(app.transport.recorder);
-      return enabled_if(typing && no_dialog && idle, Tick::Clear);
+      // A playback ends when a recording starts; a stopped recording being read back is waited for.
+      const bool free = !std::holds_alternative<recorder::Saving>(app.transport.recorder);
+      return enabled_if(typing && no_dialog && free, Tick::Clear);
     }
     case Command::Transport:
       return transport_state(app, command.transport_action());

@@ -39,6 +39,7 @@
 #include "quillmere/app/search/search_pane.hpp"
 #include "quillmere/app/shell/page_colour.hpp"
 #include "quillmere/app/page/transport.hpp"
+#include "quillmere/app/page/recorder.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/pane/task_pane.hpp"
@@ -218,6 +219,9 @@ Result run(AppState& state, const Command& command) {
     case Command::Transport:
       run_transport_action(state, command.transport_action());
       return {};
+    case Command::RecordAudio:
+    case Command::RecordVideo:
+      return toggle_recording(state, command.kind() == Command::RecordVideo);
     case Command::CheckForUpdates:
       request_update_check(shared_update_state());
       return {};

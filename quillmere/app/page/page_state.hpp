@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "canvas/canvas.hpp"
+#include "quillmere/desktop/media.hpp"
 #include "onestore/onestore.hpp"
 #include "ui/ui.hpp"
 #include "quillmere/app/commands/command.hpp"
@@ -75,16 +77,24 @@ class Player {
   virtual void stop() = 0;
 };
 
+struct FinishingRecording;  // the thread reading a stopped recording back (recorder.cpp)
+
 namespace recorder {
 struct Idle {};
-// A recording being made; whether it runs is the canvas's recording clock.
+// A recording being made; whether it runs is the canvas's recording clock. The pipeline writes the file
+// at `path`; `recording` is the canvas's identity of it.
 struct Recording {
   bool video = false;
+  std::shared_ptr<MediaPipeline> pipeline;
+  std::filesystem::path path;
+  onestore::Guid recording;
 };
-// The pipeline finishing the file. `finish` completes it: true once the file is done, or the failure.
+// The file being finished. `finish` completes it: true once the file is done, or the failure; a stopped
+// recording's `job` instead reads it back for the page.
 struct Saving {
   bool video = false;
   std::function<std::expected<bool, std::string>()> finish;
+  std::shared_ptr<FinishingRecording> job;
 };
 struct Playback {
   std::shared_ptr<Player> player;
@@ -95,6 +105,7 @@ using RecorderState = std::variant<recorder::Idle, recorder::Recording, recorder
 
 struct TransportState {
   RecorderState recorder;
+  MediaSources sources;  // where recordings take sound and picture from
   bool seeking = false;  // the clock is the seek field
   std::string seek_text;
 };

@@ -11,6 +11,7 @@
 #include "onestore/onestore.hpp"
 #include "quillmere/app/page/controls.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/page/recorder.hpp"
 #include "quillmere/app/shell/controls.hpp"
 
 namespace quillmere {
@@ -132,7 +133,7 @@ void run_transport_action(AppState& state, const TransportAction& action) {
   switch (action.kind) {
     case TransportKind::Pause:
       if (std::holds_alternative<recorder::Recording>(transport.recorder) && state.canvas) {
-        canvas::pause_recording(state.canvas->editor, recording_runs(state), state.ui.now);
+        pause_recording(state);
       } else if (player) {
         if (player->playing()) player->pause();
         else player->resume();
@@ -156,8 +157,8 @@ void run_transport_action(AppState& state, const TransportAction& action) {
       if (playback) playback->follow = !playback->follow;
       return;
     case TransportKind::Stop:
-      if (auto* recording = std::get_if<recorder::Recording>(&transport.recorder)) {
-        transport.recorder = recorder::Saving{recording->video, nullptr};
+      if (std::holds_alternative<recorder::Recording>(transport.recorder)) {
+        stop_recording(state);
         return;
       }
       if (player) player->stop();
@@ -177,6 +178,7 @@ void seek_playback(AppState& state, std::uint64_t ms) {
 std::expected<void, std::string> finish_recording(AppState& state, bool force) {
   auto* saving = std::get_if<recorder::Saving>(&state.transport.recorder);
   if (!saving) return {};
+  if (saving->job) return place_finished_recording(state, force);
   if (!saving->finish) {
     state.transport.recorder = recorder::Idle{};
     return {};

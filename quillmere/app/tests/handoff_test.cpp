@@ -188,15 +188,19 @@ TEST_F(Copies, ActivatingOpensTheCopyAndLockingRemovesAProtectedSectionsCopies) 
   EXPECT_TRUE(state.handoff.copies.empty());
 }
 
-TEST_F(Copies, ARecordingIsPlayedNotCopied) {
+TEST_F(Copies, ARecordingTheMediaLibraryCannotPlayGoesToTheDesktopsPlayer) {
   ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  ::setenv("GST_REGISTRY", (folder / "registry.bin").c_str(), 0);
+  on_path("xdg-open");
   AppState state;
   auto recording = attachment("voice.wav", "RIFF");
   recording.recording = onestore::Recording{};
-  const auto played = activate_attachment(state, recording);
-  ASSERT_FALSE(played.has_value());
-  EXPECT_EQ(played.error(), "Playing recordings is not available yet");
-  EXPECT_FALSE(fs::exists(folder / "Quillmere Attachments"));
+  ASSERT_TRUE(activate_attachment(state, recording).has_value());
+  EXPECT_TRUE(std::holds_alternative<recorder::Idle>(state.transport.recorder));
+  // The copy offered to the pipeline first, then the one handed on.
+  const auto seen = calls_when(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], std::vector<std::string>{(folder / "Quillmere Attachments" / "1" / "voice.wav").string()});
 }
 
 }  // namespace handoff_test

@@ -109,12 +109,12 @@ TEST(TransportCard, TextsAndButtonsPerState) {
     return out;
   };
   const Case cases[] = {
-      {"recording audio", [](PageWindow& w) { w.state.transport.recorder = recorder::Recording{false}; },
+      {"recording audio", [](PageWindow& w) { w.state.transport.recorder = recorder::Recording{false, nullptr, {}, {}}; },
        "Recording  0:00", {"Pause", "Seek To", "Stop"}},
-      {"recording video", [](PageWindow& w) { w.state.transport.recorder = recorder::Recording{true}; },
+      {"recording video", [](PageWindow& w) { w.state.transport.recorder = recorder::Recording{true, nullptr, {}, {}}; },
        "Recording video  0:00", {"Pause", "Seek To", "Stop"}},
       {"saving", [](PageWindow& w) {
-         w.state.transport.recorder = recorder::Saving{true, [] { return std::expected<bool, std::string>(false); }};
+         w.state.transport.recorder = recorder::Saving{true, [] { return std::expected<bool, std::string>(false); }, nullptr};
        }, "Saving video\u2026  0:00", {"Seek To", "Stop"}},
       {"playing", [](PageWindow& w) { playing(w)->position = 61'000; }, "1:01 / 5:00", with_first("Pause")},
       {"paused playback", [](PageWindow& w) { playing(w)->is_playing = false; }, "0:00 / 5:00", with_first("Pause")},
@@ -157,7 +157,7 @@ TEST(TransportCard, APausedRecordingShowsPausedAndResumes) {
   PageWindow window(page_of_lines({"Notes"}));
   auto started = canvas::start_page_recording(*window.state.canvas, "Recording", std::chrono::steady_clock::now());
   ASSERT_TRUE(started.recording.has_value());
-  window.state.transport.recorder = recorder::Recording{false};
+  window.state.transport.recorder = recorder::Recording{false, nullptr, {}, {}};
   window.frame();
   window.frame();
   click(window, in_controls("Pause"));
@@ -178,8 +178,8 @@ TEST(TransportCard, RepaintPacing) {
   };
   const Case cases[] = {
       {"idle", [](PageWindow&) {}, std::nullopt},
-      {"recording", [](PageWindow& w) { w.state.transport.recorder = recorder::Recording{true}; }, 250ms},
-      {"saving", [](PageWindow& w) { w.state.transport.recorder = recorder::Saving{false, [] { return std::expected<bool, std::string>(false); }}; }, 100ms},
+      {"recording", [](PageWindow& w) { w.state.transport.recorder = recorder::Recording{true, nullptr, {}, {}}; }, 250ms},
+      {"saving", [](PageWindow& w) { w.state.transport.recorder = recorder::Saving{false, [] { return std::expected<bool, std::string>(false); }, nullptr}; }, 100ms},
       {"playing audio", [](PageWindow& w) { playing(w); }, 250ms},
       {"playing video", [](PageWindow& w) { playing(w)->video = true; }, 66ms},
       {"paused video", [](PageWindow& w) {
@@ -272,7 +272,7 @@ TEST(TransportCard, EscapeLeavesThePositionAndStopEndsThePlayback) {
 
 TEST(TransportCard, ASavingFailureEndsTheFrame) {
   PageWindow window(page_of_lines({"Notes"}));
-  window.state.transport.recorder = recorder::Saving{false, [] { return std::expected<bool, std::string>(std::unexpected("disk full")); }};
+  window.state.transport.recorder = recorder::Saving{false, [] { return std::expected<bool, std::string>(std::unexpected("disk full")); }, nullptr};
   auto built = build_frame_ui(window.state, 1, window.size);
   ASSERT_FALSE(built.has_value());
   EXPECT_EQ(built.error(), "Couldn't finish the recording: disk full");

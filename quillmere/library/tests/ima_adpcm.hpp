@@ -35,13 +35,7 @@ inline std::optional<DecodedSound> decode_ima_adpcm(std::span<const std::uint8_t
     sound.steps.push_back(0);
     for (std::size_t k = at + 4; k < at + block_bytes; ++k) {
       for (const int code : {data[k] & 0x0F, data[k] >> 4}) {
-        const int step = kImaStepTable[static_cast<std::size_t>(index)];
-        int change = step >> 3;
-        if (code & 4) change += step;
-        if (code & 2) change += step >> 1;
-        if (code & 1) change += step >> 2;
-        predictor = std::clamp(code & 8 ? predictor - change : predictor + change, -32768, 32767);
-        index = std::clamp(index + kImaIndexTable[static_cast<std::size_t>(code & 7)], 0, 88);
+        const int step = decode_ima_code(code, predictor, index);
         sound.samples.push_back(static_cast<std::int16_t>(predictor));
         sound.steps.push_back(step);
       }
