@@ -14,7 +14,8 @@
 // title's match ranges, the snippet) are the page search's and come in through `SearchTextServices`.
 // The index thread also keeps each text's words, sorted, so that a term is looked up in them rather than
 // searched for through the whole text: a term that is one word is at a word start of a text exactly when
-// it begins one of the text's words.
+// it begins one of the text's words. Over the whole index it keeps the same words once more as postings
+// (SearchPostings), so that a query looks a term up once rather than in every entry.
 #pragma once
 
 #include <cstdint>
