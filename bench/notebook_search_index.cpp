@@ -6,12 +6,13 @@
 // index) is left out, since no page model reads it.
 //
 // IndexSection times what the search-index thread does for the section: index_page of every page (its
-// text, the folded title and text, its tag entries) and the sorted words of its text, then a two-word
-// query over the new entries (every term at a word start of the folded title or text) and the snippet of
-// each page it finds, as the results list asks for them. FoldTexts is the baseline in the same run: fold_text alone of the same
-// titles and page texts (the texts taken from the pages outside the timing), the least any index of
-// folded texts costs. Each reports pages per second ("pages"); the ratio of IndexSection's time to
-// FoldTexts' is printed after the runs (aim: at most 2; the least of repetitions is kept).
+// text, the folded title and text, its tag entries), the sorted words of its text, and the postings of
+// the titles and words (into a vocabulary of their own, as into an empty index), then a two-word query
+// over the new entries (every term at a word start of the folded title or text) and the snippet of each
+// page it finds, as the results list asks for them. FoldTexts is the baseline in the same run: fold_text
+// alone of the same titles and page texts (the texts taken from the pages outside the timing), the least
+// any index of folded texts costs. Each reports pages per second ("pages"); the ratio of IndexSection's
+// time to FoldTexts' is printed after the runs (aim: at most 2; the least of repetitions is kept).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -88,14 +89,18 @@ void IndexSection(benchmark::State& state) {
   const canvas::SearchTerms terms = canvas::search_terms(kQuery);
   for (auto _ : state) {
     std::vector<canvas::PageIndexEntry> entries;
-    std::vector<notebook::SearchWords> words;
+    std::vector<notebook::SearchEntry> posted;  // what the postings read of each entry: its title and words
     entries.reserve(s.pages.size());
-    words.reserve(s.pages.size());
+    posted.reserve(s.pages.size());
     std::size_t highlights = 0;
     for (std::size_t i = 0; i < s.pages.size(); ++i) {
       entries.push_back(canvas::index_page(kKey, s.identities[i], s.pages[i], kPageTime).entry);
-      words.push_back(notebook::search_words(entries.back().folded_text));
+      notebook::SearchEntry& e = posted.emplace_back();
+      e.folded_title = entries.back().folded_title;
+      e.body_words = notebook::search_words(entries.back().folded_text);
     }
+    notebook::SearchPostings postings;
+    postings.post(posted);
     for (const canvas::PageIndexEntry& entry : entries) {
       const bool found = std::ranges::all_of(terms, [&](const std::string& term) {
         return canvas::contains_at_word_start(term, entry.folded_title) ||
@@ -104,6 +109,7 @@ void IndexSection(benchmark::State& state) {
       if (found) highlights += canvas::search_snippet(entry, terms).highlights.size();
     }
     benchmark::DoNotOptimize(entries.data());
+    benchmark::DoNotOptimize(posted.data());
     benchmark::DoNotOptimize(highlights);
   }
   report(state);

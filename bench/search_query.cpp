@@ -7,10 +7,11 @@
 // "All Notebooks": the scope test of every entry, every term at a word start of the folded title or
 // text, the order (title hits first, then the newest), and the rows, the first of them (more than the
 // popup shows) with their title ranges and snippets; the list gives the others theirs as they come into
-// view. Each term is looked up in the sorted words the index thread keeps of every text, not searched
-// for through it. IndexQuerySection is the same query in "This Section". SubstringScan is the baseline in
-// the same run: a plain substring search of each term in the same folded titles and texts, entry by
-// entry. Each reports pages per second
+// view. Each term's words are found once in the postings the index thread keeps (one vocabulary for the
+// whole index, each word with the entries whose title or text holds it) and the entries holding them
+// marked, so no entry's text or words are read for a term that is a word. IndexQuerySection is the same
+// query in "This Section". SubstringScan is the baseline in the same run: a plain substring search of
+// each term in the same folded titles and texts, entry by entry. Each reports pages per second
 // ("pages"); the ratio of IndexQuery's time to SubstringScan's is printed after the runs (aim: at most 1,
 // and under 20 ms; the least of repetitions is kept).
 #include <benchmark/benchmark.h>
@@ -44,8 +45,13 @@ constexpr const char* kQuery = "budget résumé";
 
 std::string section_key(std::size_t n) { return std::string(kNotebook) + "\nSection " + std::to_string(n) + ".one"; }
 
-const std::vector<notebook::SearchEntry>& index_entries() {
-  static const std::vector<notebook::SearchEntry> built = [] {
+struct Index {
+  std::vector<notebook::SearchEntry> entries;
+  notebook::SearchPostings postings;
+};
+
+const Index& index() {
+  static const Index built = [] {
     onestore::testing::SectionStore store =
         onestore::testing::build_section(onestore::bench::page_model_spec(onestore::testing::varied_section_spec(kSectionPages)));
     auto open = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(store.image));
@@ -61,14 +67,19 @@ const std::vector<notebook::SearchEntry>& index_entries() {
     std::vector<notebook::SearchEntry> entries;
     std::size_t bytes = 0;
     for (std::size_t s = 0; s < kSections; ++s) {
-      const notebook::SharedText key = section_key(s);  // one a section, as the index thread keeps them
+      // One key a section, its titles kept together, as the index thread reads a section.
+      const notebook::SharedText key = section_key(s);
+      notebook::SharedTexts titles;
       for (std::size_t i = 0; i < pages.size(); ++i) {
-        entries.push_back(quillmere::search_entry_of(key, (*listed)[i].page, pages[i], kPageTime + i));
+        entries.push_back(quillmere::search_entry_of(key, (*listed)[i].page, pages[i], kPageTime + i, &titles));
         bytes += entries.back().folded_title.size() + entries.back().folded_body.size();
       }
     }
-    std::printf("index: %zu pages, %zu bytes of folded titles and text\n", entries.size(), bytes);
-    return entries;
+    Index index{std::move(entries), {}};
+    index.postings.post(index.entries);  // as the index thread posts each section it reads
+    std::printf("index: %zu pages, %zu bytes of folded titles and text, %zu words\n", index.entries.size(), bytes,
+                index.postings.vocabulary_size());
+    return index;
   }();
   return built;
 }
@@ -79,14 +90,14 @@ void report(benchmark::State& state) {
 }
 
 void query(benchmark::State& state, notebook::SearchScope scope) {
-  const std::vector<notebook::SearchEntry>& entries = index_entries();
+  const Index& built = index();
   const canvas::SearchTerms terms = canvas::search_terms(kQuery);
   const notebook::SearchPlace place{kNotebook, "Section 2.one"};
   std::size_t rows = 0;
   for (auto _ : state) {
     std::vector<notebook::SearchResultRow> found =
-        notebook::collect_search_results(entries, terms, place, scope, quillmere::search_text_services(),
-                                         quillmere::kResultTextsAhead);
+        notebook::collect_search_results(built.entries, built.postings, terms, place, scope,
+                                         quillmere::search_text_services(), quillmere::kResultTextsAhead);
     rows = found.size();
     benchmark::DoNotOptimize(found.data());
   }
@@ -104,7 +115,7 @@ BENCHMARK(IndexQuerySection)
     ->ComputeStatistics("min", onestore::bench::least);
 
 void SubstringScan(benchmark::State& state) {
-  const std::vector<notebook::SearchEntry>& entries = index_entries();
+  const std::vector<notebook::SearchEntry>& entries = index().entries;
   const canvas::SearchTerms terms = canvas::search_terms(kQuery);
   std::size_t hits = 0;
   for (auto _ : state) {

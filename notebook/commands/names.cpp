@@ -3,6 +3,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "onestore/page/text/unicode.hpp"
 #include "onestore/support/error.hpp"
@@ -74,9 +75,10 @@ bool body_has_term(const SearchEntry& e, const TermLookup& lookup) {
   return lookup.whole || text_has_term(lookup.term, e.folded_body);
 }
 
+// A hit as it is ranked: what its order needs, copied out of its entry so that sorting reads no entry.
 struct Hit {
-  const SearchEntry* entry;
-  std::uint64_t position;
+  std::uint64_t modified;
+  std::size_t position;
   bool title_match;
 };
 
@@ -220,42 +222,68 @@ bool text_has_all_terms(std::span<const std::string> terms, std::string_view fol
                      [&](const std::string& term) { return text_has_term(term, folded_text); });
 }
 
-std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry> entries,
-                                                    std::span<const std::string> terms, const SearchPlace& place,
-                                                    SearchScope scope, const SearchTextServices& text,
-                                                    std::size_t texts_for) {
+namespace {
+
+// A term's lookup with the postings' marks of it, when the postings can answer for it.
+struct PostedTerm {
+  TermLookup lookup;
+  std::vector<std::uint8_t> marks;  // empty: every entry is tested through its own words and texts
+};
+
+// Whether the term is at a word start of the entry's title (bit 1) and of its text (bit 2): the text is
+// looked at only when the title lacks the term (`title` true then ends the test).
+bool title_has(const SearchEntry& e, const PostedTerm& t, bool posted) {
+  if (!posted) return text_has_term(t.lookup.term, e.folded_title);
+  // A longer term than its first word is where one of those words begins, but only the text says which.
+  return (t.marks[e.posting] & 1) != 0 && (t.lookup.whole || text_has_term(t.lookup.term, e.folded_title));
+}
+bool body_has(const SearchEntry& e, const PostedTerm& t, bool posted) {
+  if (!posted) return body_has_term(e, t.lookup);
+  return (t.marks[e.posting] & 2) != 0 && (t.lookup.whole || text_has_term(t.lookup.term, e.folded_body));
+}
+
+std::vector<SearchResultRow> collect_rows(std::span<const SearchEntry> entries, const SearchPostings* postings,
+                                          std::span<const std::string> terms, const SearchPlace& place,
+                                          SearchScope scope, const SearchTextServices& text, std::size_t texts_for) {
   if (terms.empty()) return {};
-  std::vector<TermLookup> lookups;
-  lookups.reserve(terms.size());
-  for (const std::string& term : terms) lookups.push_back(term_lookup(term));
+  std::vector<PostedTerm> posted_terms;
+  posted_terms.reserve(terms.size());
+  for (const std::string& term : terms) {
+    PostedTerm& t = posted_terms.emplace_back(PostedTerm{term_lookup(term), {}});
+    if (postings && !t.lookup.word.empty()) t.marks = postings->holders(t.lookup.word);
+  }
   std::vector<Hit> hits;
   hits.reserve(entries.size());
-  // Entries lie apart on the heap: what a later entry's test reads is fetched while this one is tested.
+  // Entries lie apart on the heap: what a later entry's own test reads is fetched while this one is tested.
   constexpr std::size_t kAhead = 6;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i + kAhead < entries.size()) {
+    if (i + kAhead < entries.size() && !(postings && postings->covers(entries[i + kAhead]))) {
       const SearchEntry& later = entries[i + kAhead];
       __builtin_prefetch(later.folded_title.data());
       if (!later.body_words.heads.empty()) __builtin_prefetch(&later.body_words.heads[later.body_words.heads.size() / 2]);
     }
     const SearchEntry& e = entries[i];
     if (!search_scope_contains(place, scope, e.key)) continue;
+    const bool covered = postings && postings->covers(e);
     // Terms may be spread over the title and the text; each text is looked at once for each term.
     bool all_in_title = true;
     bool all_found = true;
-    for (const TermLookup& lookup : lookups) {
-      if (text_has_term(lookup.term, e.folded_title)) continue;
+    for (const PostedTerm& t : posted_terms) {
+      const bool posted = covered && !t.marks.empty();
+      if (title_has(e, t, posted)) continue;
       all_in_title = false;
-      if (!body_has_term(e, lookup)) {
+      if (!body_has(e, t, posted)) {
         all_found = false;
         break;
       }
     }
-    if (all_found) hits.push_back({&e, i, all_in_title});
+    if (all_found) hits.push_back({e.modified, i, all_in_title});
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+  // Title matches first, then the newest, then in index order: the position makes the order total.
+  std::ranges::sort(hits, [](const Hit& a, const Hit& b) {
     if (a.title_match != b.title_match) return a.title_match;
-    return a.entry->modified > b.entry->modified;
+    if (a.modified != b.modified) return a.modified > b.modified;
+    return a.position < b.position;
   });
 
   if (!hits.empty() && (!text.find_text_matches || !text.search_snippet)) {
@@ -264,7 +292,7 @@ std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry>
   std::vector<SearchResultRow> rows;
   rows.reserve(hits.size());
   for (const Hit& hit : hits) {
-    const SearchEntry& e = *hit.entry;
+    const SearchEntry& e = entries[hit.position];
     SearchResultRow& row = rows.emplace_back();
     row.key = e.key;
     row.title = e.title;
@@ -275,6 +303,87 @@ std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry>
     if (rows.size() <= texts_for) give_search_row_texts(row, e, terms, text);
   }
   return rows;
+}
+
+std::atomic<std::uint32_t> next_postings_stamp{1};
+
+// Postings outnumbering the live entries by this many as well are dropped and the entries posted afresh.
+constexpr std::uint32_t kDeadSlack = 4096;
+// Entry numbers stay below this (two bits of each posting mark title and text).
+constexpr std::uint32_t kMostPostings = UINT32_MAX >> 2;
+
+}  // namespace
+
+std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry> entries,
+                                                    std::span<const std::string> terms, const SearchPlace& place,
+                                                    SearchScope scope, const SearchTextServices& text,
+                                                    std::size_t texts_for) {
+  return collect_rows(entries, nullptr, terms, place, scope, text, texts_for);
+}
+
+std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry> entries,
+                                                    const SearchPostings& postings,
+                                                    std::span<const std::string> terms, const SearchPlace& place,
+                                                    SearchScope scope, const SearchTextServices& text,
+                                                    std::size_t texts_for) {
+  return collect_rows(entries, &postings, terms, place, scope, text, texts_for);
+}
+
+SearchPostings::SearchPostings() : stamp_(next_postings_stamp.fetch_add(1, std::memory_order_relaxed)) {}
+
+void SearchPostings::post(std::span<SearchEntry> entries) {
+  std::size_t live = 0;
+  for (const SearchEntry& e : entries) live += covers(e) ? 1 : 0;
+  const std::size_t dead = next_ > live ? next_ - live : 0;
+  if (dead > live + kDeadSlack || next_ + (entries.size() - std::min(live, entries.size())) >= kMostPostings)
+    *this = SearchPostings();
+  const std::size_t known = words_.size();
+  for (SearchEntry& e : entries)
+    if (!covers(e) && next_ < kMostPostings) add(e);
+  if (words_.size() == known) return;
+  // New words are put in order among themselves, then merged with the rest.
+  const auto by_word = [&](std::uint32_t a, std::uint32_t b) { return words_[a] < words_[b]; };
+  const std::size_t old_end = sorted_.size();
+  for (std::size_t id = known; id < words_.size(); ++id) sorted_.push_back(static_cast<std::uint32_t>(id));
+  std::sort(sorted_.begin() + static_cast<std::ptrdiff_t>(old_end), sorted_.end(), by_word);
+  std::inplace_merge(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(old_end), sorted_.end(), by_word);
+}
+
+std::uint32_t SearchPostings::word_id(std::string_view word) {
+  if (const auto found = ids_.find(word); found != ids_.end()) return found->second;
+  const auto id = static_cast<std::uint32_t>(words_.size());
+  ids_.emplace(std::string(word), id);
+  words_.emplace_back(word);
+  postings_.emplace_back();
+  return id;
+}
+
+void SearchPostings::add(SearchEntry& e) {
+  // A text too long for its words is searched through, and so is every entry whose words are not kept.
+  if (!e.body_words.built) return;
+  const SearchWords title = search_words(e.folded_title);
+  if (!title.built) return;
+  const std::uint32_t number = next_++;
+  const std::uint32_t in_text = number << 2 | 2;
+  for (std::size_t i = 0; i < e.body_words.size(); ++i) postings_[word_id(e.body_words.word(i))].push_back(in_text);
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    std::vector<std::uint32_t>& posted = postings_[word_id(title.word(i))];
+    if (!posted.empty() && posted.back() == in_text) {
+      posted.back() |= 1;
+    } else {
+      posted.push_back(number << 2 | 1);
+    }
+  }
+  e.posted_in = stamp_;
+  e.posting = number;
+}
+
+std::vector<std::uint8_t> SearchPostings::holders(std::string_view prefix) const {
+  std::vector<std::uint8_t> marks(next_, 0);
+  auto at = std::ranges::lower_bound(sorted_, prefix, {}, [&](std::uint32_t id) { return std::string_view(words_[id]); });
+  for (; at != sorted_.end() && words_[*at].starts_with(prefix); ++at)
+    for (const std::uint32_t posted : postings_[*at]) marks[posted >> 2] |= static_cast<std::uint8_t>(posted & 3);
+  return marks;
 }
 
 void give_search_row_texts(SearchResultRow& row, const SearchEntry& entry, std::span<const std::string> terms,

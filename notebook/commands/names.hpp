@@ -14,16 +14,19 @@
 // title's match ranges, the snippet) are the page search's and come in through `SearchTextServices`.
 // The index thread also keeps each text's words, sorted, so that a term is looked up in them rather than
 // searched for through the whole text: a term that is one word is at a word start of a text exactly when
-// it begins one of the text's words.
+// it begins one of the text's words. Over the whole index it keeps the same words once more as postings
+// (SearchPostings), so that a query looks a term up once rather than in every entry.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "onestore/support/identity.hpp"
@@ -73,6 +76,7 @@ class SharedText {
   SharedText() = default;
   SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}  // NOLINT: reads as a text
   SharedText(const char* text) : SharedText(std::string(text)) {}                                   // NOLINT
+  explicit SharedText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
   [[nodiscard]] const std::string& str() const { return text_ ? *text_ : empty(); }
   operator const std::string&() const { return str(); }  // NOLINT
   operator std::string_view() const { return str(); }    // NOLINT
@@ -93,6 +97,20 @@ class SharedText {
   std::shared_ptr<const std::string> text_;
 };
 
+// Texts made together that are kept together: one count of users for all of them. The titles of a
+// section's pages are made so, and the thousands of rows of a query copy theirs without touching a
+// count of each title's own (each of those, far apart on the heap, cost a fetch from memory).
+class SharedTexts {
+ public:
+  SharedText add(std::string text) {
+    texts_->push_back(std::move(text));  // a deque: the texts already given stay where they are
+    return SharedText(std::shared_ptr<const std::string>(texts_, &texts_->back()));
+  }
+
+ private:
+  std::shared_ptr<std::deque<std::string>> texts_ = std::make_shared<std::deque<std::string>>();
+};
+
 // One page of the search index, as the index's page indexing built it.
 struct SearchEntry {
   SharedText key;  // the notebook's name, a line feed and the section's path (shared by its section's pages)
@@ -104,6 +122,42 @@ struct SearchEntry {
   onestore::ExGuid page;
   std::vector<TaggedNote> tags;  // in the page's order
   SearchWords body_words;        // of `folded_body`
+  // Where SearchPostings posted it: that postings' stamp (0: nowhere) and the entry's number there. Its
+  // texts are not changed in place once posted; a changed page is a new entry.
+  std::uint32_t posted_in = 0;
+  std::uint32_t posting = 0;
+};
+
+// Which entries of one index hold each word, in their folded titles and texts, over one vocabulary for
+// the whole index: a query finds a term's words once and marks the entries holding them, rather than
+// looking the term up in every entry's words. An entry replaced or dropped leaves its postings behind,
+// unread (no entry has its number any more), until they outnumber the live ones and every entry is
+// posted afresh under a new stamp. An entry not posted here is searched through its own words and
+// texts, so results never depend on when `post` last ran.
+class SearchPostings {
+ public:
+  SearchPostings();
+  // Every entry not yet posted here is posted. Called after each change of the index's entries.
+  void post(std::span<SearchEntry> entries);
+  [[nodiscard]] bool covers(const SearchEntry& e) const { return e.posted_in == stamp_ && e.posting < next_; }
+  // By entry number: bit 1 set when a word of the entry's title begins with `prefix` (not empty), bit 2
+  // when one of its text's does.
+  [[nodiscard]] std::vector<std::uint8_t> holders(std::string_view prefix) const;
+  [[nodiscard]] std::size_t vocabulary_size() const { return words_.size(); }
+
+ private:
+  void add(SearchEntry& e);
+  std::uint32_t word_id(std::string_view word);
+  struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view w) const { return std::hash<std::string_view>{}(w); }
+  };
+  std::uint32_t stamp_;
+  std::uint32_t next_ = 0;  // the next entry number
+  std::unordered_map<std::string, std::uint32_t, WordHash, std::equal_to<>> ids_;
+  std::vector<std::string> words_;                    // by word id
+  std::vector<std::uint32_t> sorted_;                 // word ids in the words' byte order
+  std::vector<std::vector<std::uint32_t>> postings_;  // by word id: entry number << 2 | 1 title | 2 text
 };
 
 // The scope chosen in the search pane; the values are the stored ones.
@@ -164,6 +218,13 @@ struct SearchResultRow {
 // they come into view (most of a long list never does). The caller holds the index's lock for the call;
 // nothing here refers to an entry after it returns.
 [[nodiscard]] std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry> entries,
+                                                                  std::span<const std::string> terms,
+                                                                  const SearchPlace& place, SearchScope scope,
+                                                                  const SearchTextServices& text,
+                                                                  std::size_t texts_for = SIZE_MAX);
+// The same rows, each entry the postings cover tested through them.
+[[nodiscard]] std::vector<SearchResultRow> collect_search_results(std::span<const SearchEntry> entries,
+                                                                  const SearchPostings& postings,
                                                                   std::span<const std::string> terms,
                                                                   const SearchPlace& place, SearchScope scope,
                                                                   const SearchTextServices& text,

@@ -101,6 +101,20 @@ TEST(SearchTerms, CountOnlyAtWordStarts) {
                                              {.find_text_matches = [](auto, auto) { return std::vector<ByteRange>{}; },
                                               .search_snippet = [](auto&, auto) { return SearchSnippet{}; }});
     EXPECT_EQ(rows.size(), c.found ? 1U : 0U);
+    // So do the index's postings, in a title as in a text.
+    std::vector<SearchEntry> posted(2);
+    posted[0].folded_title = c.text;
+    posted[0].body_words = search_words("");
+    posted[1] = e;
+    SearchPostings postings;
+    postings.post(posted);
+    const auto posted_rows = collect_search_results(posted, postings, terms, {}, SearchScope::All,
+                                                    {.find_text_matches = [](auto, auto) { return std::vector<ByteRange>{}; },
+                                                     .search_snippet = [](auto&, auto) { return SearchSnippet{}; }});
+    ASSERT_EQ(posted_rows.size(), c.found ? 2U : 0U);
+    if (c.found) {
+      EXPECT_TRUE(posted_rows[0].title_match && !posted_rows[1].title_match);
+    }
   }
   const std::vector<std::string> terms = {"note", "book"};
   EXPECT_TRUE(text_has_all_terms(terms, "book of notes"));
@@ -272,7 +286,69 @@ TEST(SearchResults, HitsInScopeListedTitleMatchesFirstThenNewestFirst) {
     // Snippets and title ranges are made for the hits alone.
     EXPECT_EQ(text.snippets, static_cast<int>(rows.size()));
     EXPECT_EQ(text.matched.size(), rows.size());
+    std::vector<SearchEntry> posted = index;
+    SearchPostings postings;
+    postings.post(posted);
+    EXPECT_EQ(summary(collect_search_results(posted, postings, c.terms, *c.place, c.scope, text.services())), c.rows);
   }
+}
+
+// The rows through the postings and through each entry's own words, for every term of a mixed index.
+void expect_postings_agree(const std::vector<SearchEntry>& index, const SearchPostings& postings) {
+  const std::vector<std::vector<std::string>> queries = {
+      {"alpha"}, {"al"}, {"a"}, {"beta", "alpha"}, {"alphabet"}, {"e-mail"}, {"e"}, {"#tag"}, {"my book"},
+      {"\u00E9t\u00E9"}, {"\u00E9"}, {"\u672C"}, {"x"}, {"zzz"}, {"book", "gamma"}, {"2nd"}, {"omega"},
+  };
+  for (const auto& terms : queries) {
+    SCOPED_TRACE(::testing::PrintToString(terms));
+    TextStandIn text;
+    EXPECT_EQ(summary(collect_search_results(index, postings, terms, {}, SearchScope::All, text.services())),
+              summary(collect_search_results(index, terms, {}, SearchScope::All, text.services())));
+  }
+}
+
+TEST(SearchResults, PostingsAgreeWithTheEntriesWordsAsTheIndexChanges) {
+  std::vector<SearchEntry> index = {
+      entry("Work\nPlans.one", "Alpha Beta", "", 10, 1),
+      entry("Work\nPlans.one", "Alphabet soup", "an e-mail sent\nthe 2nd alpha", 50, 2),
+      entry("Work\nTeam.one", "\u00C9t\u00E9 notes", "\u00E9t\u00E9 x #tag \u65E5\u672C", 20, 3),
+      entry("Home\nRecipes.one", "Email", "my bookcase of gamma", 30, 4),
+      entry("Home\nRecipes.one", "Zeta", "omega alpha beta", 7, 5),
+  };
+  index[2].folded_title = "\u00E9t\u00E9 notes";
+  index[4].body_words = {};  // words not kept: its text is searched through
+  SearchPostings postings;
+  postings.post(index);
+  EXPECT_FALSE(postings.covers(index[4]));
+  EXPECT_TRUE(postings.covers(index[3]));
+  expect_postings_agree(index, postings);
+
+  // A page indexed again, one gone, one added: the old postings stay unread behind them.
+  index[1] = entry("Work\nPlans.one", "Plans", "betamax only", 60, 2);
+  index.erase(index.begin() + 3);
+  index.push_back(entry("Home\nRecipes.one", "Alpha again", "book", 40, 6));
+  expect_postings_agree(index, postings);  // the new ones searched through their own words until posted
+  postings.post(index);
+  EXPECT_TRUE(postings.covers(index[1]));
+  expect_postings_agree(index, postings);
+
+  // Entries of another index, or copies posted elsewhere, are not taken for this one's.
+  SearchPostings other;
+  std::vector<SearchEntry> copied = index;
+  other.post(copied);
+  EXPECT_FALSE(postings.covers(copied[0]));
+  expect_postings_agree(index, other);
+
+  // The same page indexed again and again: once dead postings outnumber the live ones, all are posted
+  // afresh, and the results stay the same.
+  const SearchEntry first = index[0];
+  for (int i = 0; i < 5000; ++i) {
+    index[0] = entry("Work\nPlans.one", "Alpha Beta", "", 10, 1);
+    postings.post(index);
+  }
+  EXPECT_FALSE(postings.covers(first));
+  EXPECT_TRUE(postings.covers(index[0]));
+  expect_postings_agree(index, postings);
 }
 
 TEST(SearchResults, RowsCopyTheEntryAndMatchTheTitleAsStored) {

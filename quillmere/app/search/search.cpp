@@ -109,7 +109,7 @@ std::string current_section_key(const AppState& state) {
 std::vector<SearchResult> run_search_query(const SearchIndex& index, std::span<const std::string> terms,
                                            const AppState& state, notebook::SearchScope scope) {
   if (terms.empty()) return {};
-  return notebook::collect_search_results(index.entries, terms, search_detail::search_place(state), scope,
+  return notebook::collect_search_results(index.entries, index.postings, terms, search_detail::search_place(state), scope,
                                           search_text_services(), kResultTextsAhead);
 }
 

@@ -57,12 +57,13 @@ std::expected<std::vector<notebook::SearchEntry>, std::string> read_pages(const 
   std::vector<notebook::SearchEntry> entries;
   entries.reserve(wanted.size());
   const notebook::SharedText shared_key{std::string(key)};
+  notebook::SharedTexts titles;
   for (const onestore::ExGuid& page : wanted) {
     auto model = notebook::load_page(section, page);
     if (service.pages_read) service.pages_read->fetch_add(1, std::memory_order_relaxed);
     if (!model) return std::unexpected(notebook::to_string(model.error()));
     const std::uint64_t date = time ? *time : time32_of_filetime(model->created).value_or(time32_now());
-    entries.push_back(search_entry_of(shared_key, page, *model, date));
+    entries.push_back(search_entry_of(shared_key, page, *model, date, &titles));
   }
   return entries;
 }
@@ -94,6 +95,7 @@ void merge_section(SearchIndex& index, std::string_view key, SectionIndexRead re
       index.entries.push_back(std::move(fresh));
     }
   }
+  index.postings.post(index.entries);
 }
 
 void store(const SearchIndexService& service, std::string_view key, SectionIndexRead read) {
@@ -150,13 +152,14 @@ std::expected<SectionIndexRead, std::string> read_snapshot(const SearchIndexServ
   if (!listed) return std::unexpected(onestore::to_string(listed.error()));
   SectionIndexRead read;
   const notebook::SharedText shared_key{std::string(key)};
+  notebook::SharedTexts titles;
   for (const onestore::PageListEntry& entry : *listed) {
     auto model = onestore::open_page_model(*open, entry.page);
     if (service.pages_read) service.pages_read->fetch_add(1, std::memory_order_relaxed);
     if (!model) return std::unexpected(onestore::to_string(model.error()));
     const std::uint64_t date = time32_of_filetime(model->created).value_or(time32_now());
     read.listed.push_back(entry.page);
-    read.entries.push_back(search_entry_of(shared_key, entry.page, *model, date));
+    read.entries.push_back(search_entry_of(shared_key, entry.page, *model, date, &titles));
   }
   return read;
 }
@@ -289,6 +292,7 @@ void IndexWorker::pass(std::vector<IndexRequest> requests) {
       const auto gone = [&](std::string_view key) { return !live.contains(key); };
       std::erase_if(guard->entries, [&](const notebook::SearchEntry& e) { return gone(e.key); });
       std::erase_if(guard->sections, [&](const auto& section) { return gone(section.first); });
+      guard->postings.post(guard->entries);
     }
     service_.generation->fetch_add(1, std::memory_order_release);
     profile_log("index notebooks", start);
@@ -355,7 +359,7 @@ std::vector<std::string> indexed_section_paths(const Library& library) {
 }
 
 notebook::SearchEntry search_entry_of(const notebook::SharedText& key, const onestore::ExGuid& page,
-                                      const onestore::Page& model, std::uint64_t date) {
+                                      const onestore::Page& model, std::uint64_t date, notebook::SharedTexts* titles) {
   canvas::PageIndexEntry indexed = canvas::index_page(key, page, model, date).entry;
   std::vector<notebook::TaggedNote> tags;
   tags.reserve(indexed.tags.size());
@@ -363,7 +367,8 @@ notebook::SearchEntry search_entry_of(const notebook::SharedText& key, const one
     tags.push_back({std::move(tag.key), std::move(tag.page_title), std::move(tag.label), std::move(tag.paragraph_text),
                     tag.time, tag.page, tag.paragraph, tag.shape, static_cast<std::uint8_t>(tag.completed ? 1 : 0)});
   notebook::SearchWords words = notebook::search_words(indexed.folded_text);
-  return notebook::SearchEntry{key,                            std::move(indexed.title),
+  notebook::SharedText title = titles ? titles->add(std::move(indexed.title)) : notebook::SharedText(std::move(indexed.title));
+  return notebook::SearchEntry{key,                            std::move(title),
                                std::move(indexed.text),        std::move(indexed.folded_title),
                                std::move(indexed.folded_text), indexed.time,
                                indexed.page,                   std::move(tags),

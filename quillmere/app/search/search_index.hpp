@@ -31,6 +31,8 @@ struct SearchIndex {
   std::vector<notebook::SearchEntry> entries;
   // Section key → the pages it held when it was last read whole or in part.
   std::map<std::string, std::vector<onestore::ExGuid>, std::less<>> sections;
+  // The words of every entry, posted again after each change of `entries`.
+  notebook::SearchPostings postings;
 };
 using SearchIndexHandle = std::shared_ptr<notebook::Poisonable<SearchIndex>>;
 using IndexGeneration = std::shared_ptr<std::atomic<std::uint64_t>>;
@@ -112,8 +114,9 @@ SearchIndexService start_search_index(WakeHandle wake);
 // covers of it.
 std::vector<std::string> indexed_section_paths(const Library& library);
 
-// The index entry of one stored page.
+// The index entry of one stored page; its title kept among `titles` when given (the pages of one read).
 notebook::SearchEntry search_entry_of(const notebook::SharedText& key, const onestore::ExGuid& page,
-                                      const onestore::Page& model, std::uint64_t date);
+                                      const onestore::Page& model, std::uint64_t date,
+                                      notebook::SharedTexts* titles = nullptr);
 
 }  // namespace quillmere

@@ -123,6 +123,11 @@ struct BigNotebook {
   }
 };
 
+// Whether the index's postings cover every entry it holds, as they do after each of the thread's changes.
+bool all_posted(const SearchIndex& index) {
+  return std::ranges::all_of(index.entries, [&](const notebook::SearchEntry& e) { return index.postings.covers(e); });
+}
+
 TEST(SearchIndexThread, IndexesTwoThousandPagesInTheBackgroundAndAnswersWhileItWorks) {
   BigNotebook book;
   ASSERT_TRUE(book.state->section_view);
@@ -189,6 +194,7 @@ TEST(SearchIndexThread, OnlyWhatChangedIsReadAgain) {
   EXPECT_EQ(book.pages_read(), book.total() + book.per_section + 1);
   EXPECT_EQ(book.rows("quokka", SearchScope::All), 1u);
   EXPECT_EQ(book.index().index->lock()->entries.size(), book.total()) << "the page's entry was replaced, not added";
+  EXPECT_TRUE(all_posted(*book.index().index->lock())) << "a query finds every entry through the postings";
 }
 
 TEST(SearchIndexThread, TheScopeNarrowsTheRows) {
@@ -276,6 +282,7 @@ TEST(SearchIndexPasses, RequestsDrainedTogetherAreMergedIntoOnePass) {
   worker.pass({index_request::Pages{key, section, {pages[1].page}}});
   EXPECT_EQ(service.pages_read->load(), read + 5);
   EXPECT_EQ(service.index->lock()->entries.size(), book.total());
+  EXPECT_TRUE(all_posted(*service.index->lock()));
 
   // No notebooks at all: the index empties.
   worker.pass({index_request::Sources{}});
