@@ -309,6 +309,8 @@ TEST(StructuralSteps, APageMovesToAnotherSectionAndBack) {
   EXPECT_EQ(book.titles(), (Titles{"Plan", "Third"}));
   EXPECT_EQ(out->show, book.page_titled("Third"));
   EXPECT_EQ(book.trips_titles(), (Titles{"Trip", "Second"}));
+  // The step let go of the section it opened: the page is in that section's file, not only queued.
+  EXPECT_EQ(book.titles_of(book.filed_pages(book.folder / "Work" / "Trips.one")), (Titles{"Trip", "Second"}));
 
   auto back = book.carry_out(out->inverse);
   ASSERT_TRUE(back.has_value());
