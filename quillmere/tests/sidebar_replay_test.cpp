@@ -240,9 +240,9 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           // Move, into Yard (the first group offered).
           menu_row("120 295", 4) + "wait 2500\nkey Escape\nwait 300\n" + menu_row("120 295", 2, "Right") + "wait 300\n" +
           sub_row(0) + "wait 2500\n" +
-          // Plans: Password Protect This Section…, Set Password…, the password given twice.
+          // Plans: Password Protect This Section…, Set Password…, the password given twice, Tab between.
           menu_row(plans, 6) + "wait 600\n" + click_at("442 168") + "wait 300" +
-          "\ntype lantern7\n" + click_at("450 237") + "type lantern7\nkey Enter\nwait 3000\n" +
+          "\ntype lantern7\nkey Tab\nwait 100\ntype lantern7\nkey Enter\nwait 3000\n" +
           // The notebook: Close This Notebook; the welcome view lists it among the recent notebooks. The
           // saved server's row, below it, is forgotten first, then the notebook's.
           menu_row(household, 3) + "wait 2000\naccessibility " + path("welcome.txt") + "\n" +
