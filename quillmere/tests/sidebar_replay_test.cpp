@@ -4,7 +4,8 @@
 // notebook list from the command palette, folds and unfolds Garden, opens Seeds from its row, drags
 // Recipes onto Garden's row, and opens the recycle bin, whose bar is over Ideas' page. The folder is
 // read back through the notebook library: Recipes lies in Garden. A second replay goes through the
-// rows' menus of every kind, down to the welcome view's, and reads each effect back from the files.
+// rows' menus of every kind, down to the welcome view's, and reads each effect back from the files; a
+// third the rows it leaves alone and the recycle bin's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,21 @@ class SidebarReplay : public WindowProgram {
     auto deleted = notebook::delete_notebook_item(*listed, "Ideas.one");
     EXPECT_TRUE(deleted.has_value()) << notebook::to_string(deleted.error());
     return folder;
+  }
+
+  // The program's environment for a replay of the rows' menus: `script`, a cache and settings of the
+  // test's own, the actions traced, and every question and dialog put to the dialogs' stand-in, which
+  // answers with its first choice and logs what it was asked; then `more`.
+  std::map<std::string, std::optional<std::string>> menus_env(const std::string& script,
+                                                              std::map<std::string, std::optional<std::string>> more = {}) {
+    more.insert({{"QUILLMERE_REPLAY", script},
+                 {"XDG_CACHE_HOME", path("cache")},
+                 {"XDG_CONFIG_HOME", path("config")},
+                 {"QUILLMERE_TRACE_ACTIONS", "1"},
+                 kDialogStandIn,
+                 {"QUILLMERE_STANDIN_STATUS", "0"},
+                 {"QUILLMERE_STANDIN_LOG", path("standin.log")}});
+    return on_screen(std::move(more));
   }
 
   // The sections the folder lists, each group's before its groups', the recycle bin left out.
@@ -224,24 +240,16 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           // Move, into Yard (the first group offered).
           menu_row("120 295", 4) + "wait 2500\nkey Escape\nwait 300\n" + menu_row("120 295", 2, "Right") + "wait 300\n" +
           sub_row(0) + "wait 2500\n" +
-          // Plans: Password Protect This Section…, Set Password…, the password given twice.
+          // Plans: Password Protect This Section…, Set Password…, the password given twice, Tab between.
           menu_row(plans, 6) + "wait 600\n" + click_at("442 168") + "wait 300" +
-          "\ntype lantern7\n" + click_at("450 237") + "type lantern7\nkey Enter\nwait 3000\n" +
+          "\ntype lantern7\nkey Tab\nwait 100\ntype lantern7\nkey Enter\nwait 3000\n" +
           // The notebook: Close This Notebook; the welcome view lists it among the recent notebooks. The
           // saved server's row, below it, is forgotten first, then the notebook's.
           menu_row(household, 3) + "wait 2000\naccessibility " + path("welcome.txt") + "\n" +
           menu_row("420 489", 0) + "wait 500\n" + menu_row("450 417", 0) + "wait 500\n" +
           "accessibility " + path("after.txt") + "\nwait 200\nquit\n");
-  const Running program =
-      start({folder}, on_screen({{"QUILLMERE_REPLAY", script},
-                                 {"XDG_CACHE_HOME", path("cache")},
-                                 {"XDG_CONFIG_HOME", path("config")},
-                                 {"QUILLMERE_TRACE_ACTIONS", "1"},
-                                 kDialogStandIn,
-                                 {"QUILLMERE_STANDIN_STATUS", "0"},
-                                 {"QUILLMERE_STANDIN_ANSWER", path("copy")},
-                                 {"QUILLMERE_STANDIN_LOG", path("standin.log")},
-                                 {"PATH", path("bin") + ":" + std::getenv("PATH")}}));
+  const Running program = start({folder}, menus_env(script, {{"QUILLMERE_STANDIN_ANSWER", path("copy")},
+                                                             {"PATH", path("bin") + ":" + std::getenv("PATH")}}));
   const Outcome outcome = finish(program, std::chrono::seconds(180));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 
@@ -354,6 +362,117 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
         "Action copy-link link=onenote:///" + folder + "/Yard/Old/Journal.one#Kept&section-id=", "Action themes scope=1 ",
         "Action themes scope=0 ", "Action themes scope=2 "})
     EXPECT_NE(outcome.err.find(traced), std::string::npos) << traced << "\n" << outcome.err;
+}
+
+// The rows' menus the first replay leaves alone, in a second program so that the two run side by side:
+// pages made, deleted and moved into a section that is not open, a section renamed, a section and a
+// group made in the last group and that group deleted, the notebook's Rename…, New Notebook… and
+// Notebook Recycle Bin; then, in the bin, a page copied into a section that is not open, a page
+// restored, a page deleted for good, a section restored and the bin emptied. Each effect is read back
+// from the notebook's files.
+TEST_F(SidebarReplay, TheRecycleBinsMenusAndTheRestActOnTheNotebooksFiles) {
+  const std::string folder = notebook_folder();
+  const std::string household = "120 75", recipes = "120 127", beds = "120 179", seeds = "120 231";
+  const std::string first_page = "780 94", first_tab = "450 61";
+  const std::string script = make_file(
+      "menus.txt",
+      "resize 900 600\nwait 1500\n" + palette_command("Notebook List") + "wait 800\n" +
+          // Plans' page: New Page, then Delete, into the bin.
+          menu_row(first_page, 4) + "wait 1500\n" + menu_row(first_page, 1) + "wait 2500\n" +
+          // Recipes, opened from its row; its page: Move to Section, into Beds (the second offered).
+          click_at(recipes) + "wait 2000\n" + menu_row(first_page, 2, "Right") + "wait 300\n" + sub_row(1) +
+          "wait 2500\n" +
+          // Beds, opened from its row; its own page: Delete, into the bin.
+          click_at(beds) + "wait 2000\n" + menu_row(first_page, 1) + "wait 2500\n" +
+          // Recipes: Rename, to Soups.
+          menu_row(recipes, 0) + "wait 300\ntype Soups\nkey Enter\nwait 2500\n" +
+          // Seeds: New Section and New Section Group beside it in Old, their names left as they are.
+          menu_row(seeds, 4) + "wait 2500\nkey Escape\nwait 300\n" + menu_row(seeds, 5) + "wait 2500\nkey Escape\nwait 300\n" +
+          // The group made: Delete; the section made: Delete, into the bin. Both questions answered Delete.
+          menu_row("120 295", 1) + "wait 2500\n" + menu_row("120 269", 2) + "wait 2500\n" +
+          // The notebook: Rename…, to Home, in the properties dialog it opens; New Notebook….
+          menu_row(household, 1) + "wait 600\naccessibility " + path("rename.txt") + "\ntype Home\nkey Enter\nwait 1000\n" +
+          menu_row(household, 7) + "wait 600\n" +
+          // The notebook: Notebook Recycle Bin, which opens on Ideas. Its page: Copy To, into Seeds (the
+          // fourth offered). Ideas, from its tab: Restore To, into the notebook's top level (the first).
+          menu_row(household, 10) + "wait 2500\naccessibility " + path("bin.txt") + "\n" +
+          menu_row(first_page, 2, "Right") + "wait 300\n" + sub_row(3) + "wait 2500\n" +
+          menu_row(first_tab, 1, "Right") + "wait 300\n" + sub_row(0) + "wait 2500\n" +
+          // The bin again, on the deleted pages: the first, Restore To, into Plans (the first offered);
+          // the other, Delete, for good.
+          menu_row(household, 10) + "wait 2500\n" +
+          menu_row(first_page, 1, "Right") + "wait 300\n" + sub_row(0) + "wait 2500\n" +
+          menu_row(first_page, 0) + "wait 2500\n" +
+          // The bin once more: its first section's tab, Empty Recycle Bin.
+          menu_row(household, 10) + "wait 2500\n" + menu_row(first_tab, 2) +
+          "wait 2500\nwait 200\nquit\n");
+  const Running program = start({folder}, menus_env(script));
+  const Outcome outcome = finish(program, std::chrono::seconds(150));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+
+  // The sections and groups as the folder lists them, the bin emptied.
+  auto listed = notebook::list_notebook_folder(folder, path("reading"));
+  ASSERT_TRUE(listed.has_value());
+  Paths sections, groups, binned;
+  const auto walk = [&](auto&& self, const auto& group) -> void {
+    for (const auto& section : group.sections)
+      (section.path.starts_with(notebook::kRecycleBinFolder) ? binned : sections).push_back(section.path);
+    for (const auto& child : group.groups) {
+      groups.push_back(child.path);
+      self(self, child);
+    }
+  };
+  walk(walk, listed->tree);
+  EXPECT_EQ(sections, (Paths{"Plans.one", "Soups.one", "Ideas.one", "Garden/Beds.one", "Garden/Old/Seeds.one"}))
+      << outcome.err;
+  std::ranges::sort(groups);
+  EXPECT_EQ(groups, (Paths{"Garden", "Garden/Old", std::string(notebook::kRecycleBinFolder)}))
+      << "the group made and deleted is gone";
+  for (const std::string& section : binned)
+    EXPECT_TRUE(section.ends_with(notebook::kDeletedPagesFile)) << section << " was left in the emptied bin";
+
+  // Each section's pages as its file holds them.
+  using Titles = std::vector<std::string>;
+  const auto titles = [&](const std::string& section) {
+    Titles out;
+    for (const auto& [title, level] : page_levels(folder + "/" + section, path("alone-" + section))) out.push_back(title);
+    return out;
+  };
+  const struct {
+    const char* section;
+    Titles pages;
+    const char* why;
+  } kept[] = {
+      {"Plans.one", {"", "Spring garden"}, "New Page made the first; the second came back from the bin"},
+      {"Soups.one", {""}, "Recipes renamed; its page moved out, a blank one left"},
+      {"Garden/Beds.one", {"Lentil soup"}, "the page moved into it while it was not open; its own page deleted"},
+      {"Garden/Old/Seeds.one", {"Seed list", "Lighthouse idea"}, "the copy from the bin, made while it was not open"},
+      {"Ideas.one", {"Lighthouse idea"}, "restored from the bin with its page"},
+  };
+  for (const auto& section : kept) EXPECT_EQ(titles(section.section), section.pages) << section.why << "\n" << outcome.err;
+  for (const std::string& section : binned) EXPECT_EQ(titles(section), Titles{}) << "the emptied bin's deleted pages";
+
+  // Rename… opened the notebook's properties, whose name went into the display names.
+  std::string names;
+  for (const auto& entry : fs::recursive_directory_iterator(path("cache")))
+    if (entry.path().filename() == "display-names.json") names = slurp(entry.path().string());
+  EXPECT_NE(names.find("\"" + folder + "\": \"Home\""), std::string::npos) << names;
+  EXPECT_NE(slurp(path("rename.txt")).find("dialog Notebook Properties"), std::string::npos) << slurp(path("rename.txt"));
+  // New Notebook… ran the command, which tells that it is not there yet.
+  EXPECT_NE(outcome.err.find("New Notebook is not available yet"), std::string::npos) << outcome.err;
+  // Notebook Recycle Bin opened the bin on Ideas' page.
+  EXPECT_NE(slurp(path("bin.txt")).find("list item Lighthouse idea"), std::string::npos) << slurp(path("bin.txt"));
+
+  // The questions asked, each answered by the stand-in's first choice: the group's and the section's
+  // delete, the page's delete for good and the emptying of the bin.
+  std::vector<std::string> asked;
+  for (std::size_t at = 0, end = 0; (end = slurp(path("standin.log")).find("\036", at)) != std::string::npos; at = end + 1)
+    asked.push_back(slurp(path("standin.log")).substr(at, end - at));
+  ASSERT_EQ(asked.size(), 4u) << slurp(path("standin.log"));
+  EXPECT_NE(asked[0].find("move the sections in this section group"), std::string::npos) << asked[0];
+  EXPECT_NE(asked[1].find("move this section to this notebook's Recycle Bin"), std::string::npos) << asked[1];
+  EXPECT_NE(asked[2].find("delete this page for good"), std::string::npos) << asked[2];
+  EXPECT_NE(asked[3].find("empty the Recycle Bin for this notebook"), std::string::npos) << asked[3];
 }
 
 }  // namespace sidebar_replay_test

@@ -1,5 +1,6 @@
 #include "quillmere/app/body/dialog_rows.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "draw/render/icon/builtin_icons.hpp"
@@ -182,6 +183,16 @@ float dialog_unit(const ui::UiContext& ui) { return ui.theme.text_size; }
 bool take_dialog_enter(ui::UiContext& ui, std::span<const ui::Id> fields) {
   static constexpr ui::NamedKey kEnter[] = {ui::NamedKey::Enter};
   return !ui::ui_take_key_presses(ui, fields, kEnter).empty();
+}
+
+void take_dialog_tab(ui::UiContext& ui, std::span<const ui::Id> fields) {
+  static constexpr ui::NamedKey kTab[] = {ui::NamedKey::Tab};
+  const std::size_t presses = ui::ui_take_key_presses(ui, fields, kTab).size();
+  if (presses == 0) return;
+  const std::size_t count = fields.size();
+  const std::size_t at = static_cast<std::size_t>(std::ranges::find(fields, *ui.focused) - fields.begin());
+  const std::size_t step = (ui.modifiers & ui::kModifierShift) != 0 ? count - presses % count : presses % count;
+  ui::ui_focus(ui, fields[(at + step) % count]);
 }
 
 void open_dialog_panel(ui::UiContext& ui, const DialogFrame& frame) {

@@ -337,6 +337,32 @@ TEST_F(Protection, ChangeChecksTheNewPasswordsBeforeTheOldOne) {
   EXPECT_FALSE(opens_with(notebook, cache(), "Private.one", kPassword));
 }
 
+TEST_F(Protection, TabMovesBetweenTheFieldsAndTypesNothing) {
+  status_then(PasswordMode::Change, "Change Password\u2026");
+  ASSERT_EQ(state->ui.focused, password_field_id(0));
+  struct Case {
+    bool shift;
+    std::size_t field;  // the field that has the keyboard after the press
+  };
+  // Round from the last field to the first and, with Shift, back from the first to the last.
+  const Case cases[] = {{false, 1}, {false, 2}, {false, 0}, {true, 2}, {true, 1}};
+  for (const Case& c : cases) {
+    ui::ui_push_event(state->ui, ui::event::Modifiers{c.shift ? ui::kModifierShift : 0u});
+    ui::ui_push_event(state->ui, ui::event::Key{"\t", ui::UiKey{draw::NamedKey::Tab}, false});
+    bt::frame(*state, kSize);
+    ui::ui_push_event(state->ui, ui::event::Modifiers{0});
+    bt::frame(*state, kSize);
+    EXPECT_EQ(state->ui.focused, password_field_id(c.field)) << c.shift << " to " << c.field;
+  }
+  // What is typed next goes into the field that has the keyboard, and no Tab went into any.
+  ui::ui_push_event(state->ui, ui::event::Key{"k", ui::UiKey{std::string("k")}, false});
+  bt::frame(*state, kSize);
+  ASSERT_TRUE(state->password_dialog.has_value());
+  EXPECT_EQ(state->password_dialog->fields[0].view(), "");
+  EXPECT_EQ(state->password_dialog->fields[1].view(), "k");
+  EXPECT_EQ(state->password_dialog->fields[2].view(), "");
+}
+
 TEST_F(Protection, RemoveWantsTheCurrentPassword) {
   status_then(PasswordMode::Remove, "Remove Password\u2026");
   fill({"tiger7"});

@@ -308,6 +308,9 @@ TEST(StructuralSteps, APageMovesToAnotherSectionAndBack) {
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(book.titles(), (Titles{"Plan", "Third"}));
   EXPECT_EQ(out->show, book.page_titled("Third"));
+  // The step let go of the section it opened: the page is in that section's file, not only queued in
+  // its cache (read first: opening the section again would publish what is queued).
+  EXPECT_EQ(book.titles_of(book.filed_pages(book.folder / "Work" / "Trips.one")), (Titles{"Trip", "Second"}));
   EXPECT_EQ(book.trips_titles(), (Titles{"Trip", "Second"}));
 
   auto back = book.carry_out(out->inverse);

@@ -81,9 +81,12 @@ struct WorkNotebook {
   }
   // The recycle bin's pages as its file holds them: the notebook's commands write it directly.
   std::vector<onestore::PageListEntry> recycled_pages() const {
-    const std::filesystem::path bin = folder / "Work" / "OneNote_RecycleBin" / "OneNote_DeletedPages.one";
-    if (!std::filesystem::exists(bin)) return {};
-    auto opened = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), file_bytes(bin));
+    return filed_pages(folder / "Work" / "OneNote_RecycleBin" / "OneNote_DeletedPages.one");
+  }
+  // A section's pages as its file holds them, whatever a cache still keeps queued; none without a file.
+  static std::vector<onestore::PageListEntry> filed_pages(const std::filesystem::path& file) {
+    if (!std::filesystem::exists(file)) return {};
+    auto opened = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), file_bytes(file));
     EXPECT_TRUE(opened.has_value());
     if (!opened) return {};
     auto listed = onestore::list_pages(*opened);

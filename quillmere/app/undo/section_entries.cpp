@@ -8,6 +8,7 @@
 
 #include "quillmere/app/library/path_texts.hpp"
 #include "quillmere/app/sync/sync_notifier.hpp"
+#include "quillmere/app/undo/notebook_jobs.hpp"
 #include "quillmere/library/open_section.hpp"
 
 namespace quillmere {
@@ -207,6 +208,7 @@ NotebookReach library_reach(std::shared_ptr<const Library> library) {
     if (!opened) return std::unexpected(opened.error().text);
     return std::make_shared<notebook::Section>(std::move(*opened));
   };
+  reach.published = &wait_for_publication;
   reach.add_to_recycle_bin = [library](std::span<const DeletedPage> pages,
                                        std::string_view author) -> std::expected<void, std::string> {
     auto added = with_library_notebook(

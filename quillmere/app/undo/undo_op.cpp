@@ -244,6 +244,15 @@ std::expected<std::shared_ptr<notebook::Section>, std::string> other_section(con
   return opened->value_or(nullptr);
 }
 
+// The operations handed to the other section as one edit, and in its file before the caller goes on: the
+// page leaves its own section, or the bin its copy, only once it is in the other one.
+std::expected<void, std::string> submit_other_section_ops(const HistoryJobInputs& in, notebook::Section& other,
+                                                          std::vector<onestore::SectionOp> ops) {
+  if (auto submitted = submit_section_ops(other, in.author, std::move(ops)); !submitted) return submitted;
+  if (in.notebook.published) return in.notebook.published(other);
+  return {};
+}
+
 // A page of the other section, with that section and its page list.
 struct OtherPage {
   std::shared_ptr<notebook::Section> section;
@@ -282,7 +291,7 @@ Step move_out(const HistoryJobInputs& in, const PageList& list, const undo_op::P
   const ExGuid leaving[] = {op.page};
   const AfterRemoval after = page_after_removal(list, leaving, std::nullopt, in.blank_page, here);
   // The page is created in its destination before it leaves here.
-  if (auto there = submit_section_ops(**other, in.author, std::move(recreated->second)); !there)
+  if (auto there = submit_other_section_ops(in, **other, std::move(recreated->second)); !there)
     return std::unexpected(there.error());
   if (auto submitted = submit_section_ops(*in.section, in.author, std::move(here)); !submitted)
     return std::unexpected(submitted.error());
@@ -304,7 +313,7 @@ Step move_back(const HistoryJobInputs& in, const PageList& list, const undo_op::
     return std::unexpected(submitted.error());
   std::vector<onestore::SectionOp> gone;
   gone.emplace_back(so::Delete{{op.page}});
-  if (auto removed = submit_section_ops(other, in.author, std::move(gone)); !removed)
+  if (auto removed = submit_other_section_ops(in, other, std::move(gone)); !removed)
     return std::unexpected(removed.error());
   return HistoryJobResult{{op.page}, undo_op::PageMovedIn{op.other_section, recreated->first}, recreated->first};
 }
@@ -330,7 +339,7 @@ Step copy_in(const HistoryJobInputs& in, const PageList& list, const undo_op::Pa
     made = copy_ops(*page, in.author, entry->level);
   }
   if (!made) return std::unexpected(made.error());
-  if (auto there = submit_section_ops(**other, in.author, std::move(made->second)); !there)
+  if (auto there = submit_other_section_ops(in, **other, std::move(made->second)); !there)
     return std::unexpected(there.error());
   if (op.copy && op.copy->stored_page.identity && in.notebook.remove_from_recycle_bin)
     if (auto unbinned = in.notebook.remove_from_recycle_bin(std::span(&*op.copy->stored_page.identity, 1)); !unbinned)
@@ -356,7 +365,7 @@ Step copy_out(const HistoryJobInputs& in, const undo_op::PageCopied& op) {
   if (in.notebook.add_to_recycle_bin)
     if (auto binned = in.notebook.add_to_recycle_bin(records, in.author); !binned)
       return std::unexpected(binned.error());
-  if (auto submitted = submit_section_ops(*other.section, in.author, std::move(ops)); !submitted)
+  if (auto submitted = submit_other_section_ops(in, *other.section, std::move(ops)); !submitted)
     return std::unexpected(submitted.error());
   return HistoryJobResult{
       {op.copy}, undo_op::PageCopyGone{op.other_section, op.page, std::move(records.front())}, in.shown.value_or(op.page)};

@@ -140,6 +140,10 @@ struct NotebookReach {
       add_to_recycle_bin;
   // The copies with these identifying keys taken out of the recycle bin.
   std::function<std::expected<void, std::string>(std::span<const onestore::Guid>)> remove_from_recycle_bin;
+  // Returns once the edits handed to another section are in its file. A section opened for one step is
+  // let go when the step ends, which stops its worker: what it had not published would reach the file
+  // only when the section is next opened. Empty: nothing to wait for.
+  std::function<std::expected<void, std::string>(notebook::Section&)> published;
 };
 
 // The notebook's recycle bin: copies of the pages added by `author`; the copies of these identifying keys

@@ -100,6 +100,7 @@ NotebookReach folder_reach(std::string folder, std::string cache_dir, std::share
     }
     return std::nullopt;
   };
+  reach.published = &wait_for_publication;
   reach.add_to_recycle_bin = [notebook_of](std::span<const DeletedPage> pages,
                                            std::string_view author) -> std::expected<void, std::string> {
     auto book = notebook_of();
