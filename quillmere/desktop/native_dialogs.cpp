@@ -364,6 +364,12 @@ std::expected<ProgramResult, std::string> run_program(const std::vector<std::str
   return finish(*spawned);
 }
 
+std::expected<int, std::string> run_program_quietly(const std::vector<std::string>& argv) {
+  auto spawned = spawn(argv, Streams::Answering);
+  if (!spawned) return std::unexpected(spawned.error().text());
+  return finish(*spawned).status;
+}
+
 std::expected<ProgramResult, ProgramStartError> run_program_with_input(const std::vector<std::string>& argv,
                                                                        std::string_view input) {
   auto spawned = spawn(argv, Streams::Fed);

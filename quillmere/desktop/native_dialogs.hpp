@@ -172,6 +172,9 @@ struct ProgramStartError {
 // as the program reads it while its output is collected, so neither side waits on the other.
 [[nodiscard]] std::expected<ProgramResult, ProgramStartError> run_program_with_input(
     const std::vector<std::string>& argv, std::string_view input);
+// A program run to its end with no input and its output and complaints discarded: its exit status (-1
+// when it died of a signal). Fails when it cannot start.
+[[nodiscard]] std::expected<int, std::string> run_program_quietly(const std::vector<std::string>& argv);
 // A program started from an argument vector (argv[0] is its path), without a shell, with this process's
 // standard streams and no signal blocked; it is not waited for. Fails when it cannot start.
 [[nodiscard]] std::expected<void, std::string> start_program(const std::vector<std::string>& argv);
