@@ -200,12 +200,24 @@ void control(RowContext& c, OptionControl which) {
     case OptionControl::Version:
       caption_node(ui, "version", version_label());
       return;
-    case OptionControl::DesktopEntry: {
-      const bool installed = c.state.desktop_entry_installed;
-      caption_node(ui, "installed", installed ? "In the application menu" : "Not in the application menu");
-      c.requests.toggle_entry = text_button(ui, control_id(ui, "entry"), installed ? "Uninstall" : "Install").clicked;
+    case OptionControl::DesktopEntry:
+      switch (app_menu_state()) {
+        case AppMenuState::Installed: {
+          const AppMenuPlaces places = app_menu_places();
+          caption_node(ui, "path", places.home.empty() ? "" : lossy_path_text(installed_program(places)), 0,
+                       ui.theme.muted_text);
+          c.requests.toggle_entry = text_label(ui, control_id(ui, "uninstall"), "Uninstall\u2026").clicked;
+          return;
+        }
+        case AppMenuState::SystemInstalled:
+          caption_node(ui, "installed", "By your system's package manager");
+          return;
+        case AppMenuState::NotInstalled:
+          caption_node(ui, "installed", "Not in the app menu");
+          c.requests.toggle_entry = text_label(ui, control_id(ui, "install"), "Install").clicked;
+          return;
+      }
       return;
-    }
     case OptionControl::None:
     case OptionControl::Shortcuts:
       return;
@@ -410,11 +422,9 @@ AppMenuPlaces app_menu_places() {
 
 void toggle_desktop_entry(AppState& state) {
   const AppMenuPlaces places = app_menu_places();
-  if (app_menu_state() == AppMenuState::Installed) {
-    uninstall_app_menu_entry(places);
-  } else {
-    install_app_menu_entry(places);
-  }
+  const AppMenuState was = app_menu_state();
+  if (was == AppMenuState::Installed) uninstall_app_menu_entry(places);
+  if (was == AppMenuState::NotInstalled) install_app_menu_entry(places);
   state.desktop_entry_installed = app_menu_state() != AppMenuState::NotInstalled;
   request_redraw(state);
 }
