@@ -23,6 +23,7 @@
 #include "quillmere/app/update/install.hpp"
 #include "quillmere/app/update/update_loop.hpp"
 #include "quillmere/app/update/update_state.hpp"
+#include "quillmere/desktop/app_menu.hpp"
 #include "quillmere/desktop/desktop_start.hpp"
 #include "quillmere/desktop/print_portal.hpp"
 #include "quillmere/start/command_line.hpp"
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   block_termination_signals();  // before any thread starts, so that every thread inherits it
   auto backend = choose_backend(process_env);
   if (!backend) return fail(backend.error());
-  auto loop = EventLoop::start(*backend);
+  auto loop = EventLoop::start(*backend, std::string(kAppId));
   if (!loop) return fail(loop.error());
   EventProxy proxy(loop->waker());
   quit_on_termination_signals(proxy);

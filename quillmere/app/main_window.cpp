@@ -15,6 +15,9 @@
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
+#include "quillmere/app/dialogs/options.hpp"
+#include "quillmere/desktop/app_icon.hpp"
+#include "quillmere/desktop/app_menu.hpp"
 #include "quillmere/desktop/appearance.hpp"
 #include "quillmere/desktop/desktop_services.hpp"
 
@@ -79,6 +82,9 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   // 1-2. The window, invisible until the GPU can draw into it.
   WindowAttributes attributes;
   attributes.title = start_title(start);
+  attributes.app_id = loop.app_id();
+  const draw::IconImage icon = decode_app_icon();
+  attributes.icon = scaled_app_icon(icon, kWindowIconSize);
   auto made = Window::create(loop, attributes);
   if (!made) return std::unexpected(made.error());
   auto app = std::make_unique<AppState>();
@@ -88,6 +94,19 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   AppState& state = *app;
   start_accessibility(state, process_environment());
   state.window->show();
+  if (!snapshot_mode) {
+    // A Wayland window takes its icon from the compositor's toplevel-icon protocol, or else from a
+    // desktop entry naming it; an X11 window carries its own.
+    const bool wayland = loop.backend() == Backend::Wayland;
+    bool took_icon = false;
+    if (wayland) {
+      std::vector<IconImage> icons;
+      for (const std::uint32_t side : kAppIconSizes)
+        if (side <= 256) icons.push_back(scaled_app_icon(icon, side));
+      took_icon = state.window->set_toplevel_icon(icons);
+    }
+    check_app_menu_entry(app_menu_places(), !wayland || took_icon);
+  }
 
   // 6. The GPU surface and the renderer.
   const Window::PhysicalSize size = state.window->inner_size();

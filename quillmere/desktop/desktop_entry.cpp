@@ -15,11 +15,13 @@ constexpr std::string_view kEntryTemplate[] = {
     "[Desktop Entry]",
     "Type=Application",
     "Name=Quillmere",
-    "Comment=Notebooks of pages, sections and notes",
+    "GenericName=Note Taking",
+    "Comment=Type and draw notes in notebooks",
     "Exec=quillmere %F",
     "Icon=quillmere",
     "Terminal=false",
     "Categories=Office;",
+    "MimeType=application/onenote;",
 };
 
 // The length of the UTF-8 sequence at `at`, or 0 when none starts there.
@@ -89,12 +91,12 @@ std::filesystem::path desktop_entry_file(const std::filesystem::path& applicatio
 }
 
 std::expected<std::string, std::string> desktop_entry_text(const std::filesystem::path& executable,
-                                                           std::string_view app_id) {
+                                                           std::string_view app_id, std::string_view icon) {
   const std::string& path = executable.native();
   const bool control = std::ranges::any_of(path, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
   if (control || !desktop_entry_detail::utf8(path))
     return std::unexpected("The program's path " + path + " cannot go into a desktop entry");
-  const DesktopEntryContext context{path, std::string(app_id)};
+  const DesktopEntryContext context{path, std::string(icon.empty() ? app_id : icon)};
   std::string text;
   for (const std::string_view line : desktop_entry_detail::kEntryTemplate) text += rewrite_desktop_entry_line(context, line);
   text += "StartupWMClass=" + std::string(app_id) + "\n";

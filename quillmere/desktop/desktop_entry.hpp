@@ -25,11 +25,13 @@ struct DesktopEntryContext {
 // is copied.
 [[nodiscard]] std::string rewrite_desktop_entry_line(const DesktopEntryContext& context, std::string_view line);
 
-// The entry's text: the built-in entry's lines, each rewritten. None for a path a desktop entry cannot
-// hold: a line break or another control character, or bytes that are not UTF-8 (the entry would name
-// a file that is not there).
+// The entry's text: the built-in entry's lines, each rewritten, the icon named by `icon` (the app id
+// when empty), and last "StartupWMClass=" with the app id. None for a path a desktop entry cannot hold:
+// a line break or another control character, or bytes that are not UTF-8 (the entry would name a file
+// that is not there).
 [[nodiscard]] std::expected<std::string, std::string> desktop_entry_text(const std::filesystem::path& executable,
-                                                                         std::string_view app_id);
+                                                                         std::string_view app_id,
+                                                                         std::string_view icon = {});
 
 [[nodiscard]] bool desktop_entry_installed(const std::filesystem::path& file);
 

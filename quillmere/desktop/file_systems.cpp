@@ -3,6 +3,7 @@
 #include <sys/vfs.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -140,15 +141,38 @@ std::optional<MountedShare> gvfs_share(std::string_view rest) {
 
 }  // namespace
 
+std::optional<std::uint32_t> file_system_type(const std::string& path) {
+  struct statfs status {};
+  if (::statfs(path.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<std::uint32_t>(status.f_type);
+}
+
+bool is_remote_file_system_type(std::uint32_t type) {
+  for (const std::uint32_t remote : kRemoteMagics)
+    if (type == remote) return true;
+  return false;
+}
+
 bool is_local_filesystem(const std::string& path) {
   // A path the system cannot be handed is nothing the background engine could reach either.
   if (path.find('\0') != std::string::npos) return true;
-  struct statfs status {};
-  if (::statfs(path.c_str(), &status) != 0) return true;
-  const auto magic = static_cast<std::uint32_t>(status.f_type);
-  for (const std::uint32_t remote : kRemoteMagics)
-    if (magic == remote) return false;
-  return true;
+  const std::optional<std::uint32_t> type = file_system_type(path);
+  return !type || !is_remote_file_system_type(*type);
+}
+
+std::unique_ptr<Watcher> watch_local_folder(const std::string& path, ChangeCallback on_change,
+                                            const FolderWatching& watching) {
+  std::error_code failed;
+  const std::string canonical = std::filesystem::canonical(path, failed).string();
+  if (failed) return nullptr;
+  const std::optional<std::uint32_t> type = watching.type_of(canonical);
+  if (!type || is_remote_file_system_type(*type)) return nullptr;
+  auto started = watching.start(canonical, std::move(on_change));
+  if (!started) {
+    std::fprintf(stderr, "%s: changes go unwatched: %s\n", canonical.c_str(), started.error().text().c_str());
+    return nullptr;
+  }
+  return std::move(*started);
 }
 
 std::optional<MountedShare> smb_mount_in_table(std::string_view table, std::string_view path) {

@@ -1,22 +1,13 @@
 #include "quillmere/desktop/keyring.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "quillmere/desktop/file_texts.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
-
-extern char** environ;
 
 namespace quillmere {
 
@@ -55,35 +46,6 @@ std::expected<Credentials, std::string> prompted(const KeyringServer& server, co
   return credentials;
 }
 
-// The error of a call that failed, as the system words it.
-std::string system_text(int error) { return std::strerror(error); }
-
-// Writes all of `bytes` to `fd`; the error number of a failed write, or 0. A reader gone early must not
-// end the program, so SIGPIPE is held back on this thread and any it raised is taken before it is let go.
-int write_all(int fd, std::string_view bytes) {
-  sigset_t pipe_signal, previous;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
-  int failure = 0;
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  if (failure == EPIPE) {
-    const timespec now{0, 0};
-    while (sigtimedwait(&pipe_signal, nullptr, &now) == SIGPIPE) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return failure;
-}
-
 }  // namespace keyring_detail
 
 std::string_view split_host_port(std::string_view host) {
@@ -114,40 +76,10 @@ std::expected<void, std::string> keyring_store(const KeyringServer& server, cons
   std::vector<std::string> argv{tool.string(), "store",  "--label", credentials.user + " on " + host,
                                 "protocol",    "smb",    "server",  host,
                                 "user",        credentials.user};
-  std::vector<char*> args;
-  for (std::string& argument : argv) args.push_back(argument.data());
-  args.push_back(nullptr);
-
-  int input[2] = {-1, -1};
-  // Without a pipe the keyring would be handed nothing.
-  if (::pipe2(input, O_CLOEXEC) != 0) return std::unexpected(std::string(kKeyringTookNothing));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = -1;
-  const int failed = ::posix_spawnp(&pid, argv[0].c_str(), &actions, &attributes, args.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(input[0]);
-  if (failed != 0) {
-    ::close(input[1]);
-    return std::unexpected(system_text(failed));
-  }
-  const int write_failure = write_all(input[1], credentials.password);
-  ::close(input[1]);
-  int status = 0;
-  pid_t waited = -1;
-  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  if (write_failure != 0) return std::unexpected(system_text(write_failure));
-  if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return std::unexpected(std::string(kKeyringKeptNothing));
+  auto ran = run_program_with_input(argv, credentials.password);
+  if (!ran) return std::unexpected(std::string(std::strerror(ran.error().error_number)));
+  if (ran->input_error != 0) return std::unexpected(std::string(std::strerror(ran->input_error)));
+  if (ran->status != 0) return std::unexpected(std::string(kKeyringKeptNothing));
   return {};
 }
 

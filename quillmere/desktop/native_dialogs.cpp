@@ -6,6 +6,9 @@
 #include "quillmere/desktop/native_dialogs.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,28 +42,41 @@ namespace native_dialogs_detail {
 struct Spawned {
   pid_t pid = -1;
   int output = -1;  // the read end of the child's standard output, when captured
+  int input = -1;   // the write end of the child's standard input, when fed
 };
 
 // How the child's standard streams are set up: a dialog that only shows something keeps ours; one that
-// answers gets an empty input, its output captured and its complaints dropped.
-enum class Streams : std::uint8_t { Inherited, NoInput, Captured, Answering };
+// answers gets an empty input, its output captured and its complaints dropped; a fed program reads what
+// the caller writes and has its output captured.
+enum class Streams : std::uint8_t { Inherited, NoInput, Captured, Answering, Fed };
 
-std::expected<Spawned, std::string> spawn(const std::vector<std::string>& argv, Streams streams) {
-  if (argv.empty()) return std::unexpected(std::string("No program to run"));
+std::expected<Spawned, ProgramStartError> spawn(const std::vector<std::string>& argv, Streams streams) {
+  if (argv.empty()) return std::unexpected(ProgramStartError{"", ENOENT});
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
-  const bool capture = streams == Streams::Captured || streams == Streams::Answering;
-  int pipe_fds[2] = {-1, -1};
-  if (capture && ::pipe2(pipe_fds, O_CLOEXEC) != 0)
-    return std::unexpected("Cannot run " + argv[0] + ": " + std::strerror(errno));
+  const bool capture = streams == Streams::Captured || streams == Streams::Answering || streams == Streams::Fed;
+  const bool feed = streams == Streams::Fed;
+  int output_fds[2] = {-1, -1};
+  int input_fds[2] = {-1, -1};
+  const auto close_all = [&] {
+    for (int fd : {output_fds[0], output_fds[1], input_fds[0], input_fds[1]})
+      if (fd >= 0) ::close(fd);
+  };
+  // Both ends close on exec; the child's own end is duplicated onto its stream, which keeps it open.
+  if ((capture && ::pipe2(output_fds, O_CLOEXEC) != 0) || (feed && ::pipe2(input_fds, O_CLOEXEC) != 0)) {
+    const int error = errno;
+    close_all();
+    return std::unexpected(ProgramStartError{argv[0], error});
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (streams != Streams::Inherited)
+  if (feed) posix_spawn_file_actions_adddup2(&actions, input_fds[0], STDIN_FILENO);
+  else if (streams != Streams::Inherited)
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (capture) posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  if (capture) posix_spawn_file_actions_adddup2(&actions, output_fds[1], STDOUT_FILENO);
   if (streams == Streams::Answering)
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attributes;
@@ -74,12 +90,17 @@ std::expected<Spawned, std::string> spawn(const std::vector<std::string>& argv, 
   const int failed = posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (capture) ::close(pipe_fds[1]);
   if (failed != 0) {
-    if (capture) ::close(pipe_fds[0]);
-    return std::unexpected("Cannot run " + argv[0] + ": " + std::strerror(failed));
+    close_all();
+    return std::unexpected(ProgramStartError{argv[0], failed});
   }
-  return Spawned{pid, capture ? pipe_fds[0] : -1};
+  if (capture) ::close(output_fds[1]);
+  if (feed) {
+    ::close(input_fds[0]);
+    // A write takes what the pipe holds and returns, so the output is read in between.
+    ::fcntl(input_fds[1], F_SETFL, ::fcntl(input_fds[1], F_GETFL) | O_NONBLOCK);
+  }
+  return Spawned{pid, capture ? output_fds[0] : -1, feed ? input_fds[1] : -1};
 }
 
 int wait_for(pid_t pid) {
@@ -90,21 +111,64 @@ int wait_for(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Reads the child's output to its end, then waits for its exit.
-ProgramResult finish(const Spawned& spawned) {
+// Writes `input` to the child while reading its output, both to their ends, then waits for its exit.
+// Writing and reading take turns as each pipe is ready, so a program that answers before it has read
+// everything cannot stall either side. A program that leaves without reading must not end this one:
+// SIGPIPE is held back on this thread, and any the write raised is taken before it is let go.
+ProgramResult finish(Spawned spawned, std::string_view input = {}) {
   ProgramResult result;
-  if (spawned.output >= 0) {
-    char buffer[4096];
-    while (true) {
-      const ssize_t got = ::read(spawned.output, buffer, sizeof buffer);
-      if (got > 0) {
-        result.output.append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        break;
+  sigset_t pipe_signal, previous;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  const bool fed = spawned.input >= 0;
+  if (fed) {
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+    if (input.empty()) {
+      ::close(spawned.input);
+      spawned.input = -1;
+    }
+  }
+  char buffer[4096];
+  while (spawned.input >= 0 || spawned.output >= 0) {
+    pollfd ready[2];
+    nfds_t count = 0;
+    if (spawned.input >= 0) ready[count++] = {spawned.input, POLLOUT, 0};
+    if (spawned.output >= 0) ready[count++] = {spawned.output, POLLIN, 0};
+    if (::poll(ready, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (ready[i].revents == 0) continue;
+      if (ready[i].fd == spawned.input) {
+        const ssize_t wrote = ::write(spawned.input, input.data(), input.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0 && errno == EAGAIN) continue;
+        if (wrote < 0) result.input_error = errno;
+        else input.remove_prefix(static_cast<std::size_t>(wrote));
+        if (wrote < 0 || input.empty()) {
+          ::close(spawned.input);
+          spawned.input = -1;
+        }
+      } else {
+        const ssize_t got = ::read(spawned.output, buffer, sizeof buffer);
+        if (got > 0) {
+          result.output.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+          ::close(spawned.output);
+          spawned.output = -1;
+        }
       }
     }
-    ::close(spawned.output);
   }
+  if (spawned.input >= 0) ::close(spawned.input);
+  if (spawned.output >= 0) ::close(spawned.output);
+  if (result.input_error == EPIPE) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) == SIGPIPE) {
+    }
+  }
+  if (fed) pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   result.status = wait_for(spawned.pid);
   return result;
 }
@@ -274,16 +338,31 @@ std::optional<std::filesystem::path> find_program(std::string_view name) {
   return std::nullopt;
 }
 
+std::string ProgramStartError::text() const { return "Cannot run " + program + ": " + std::strerror(error_number); }
+
 std::expected<void, std::string> start_program(const std::vector<std::string>& argv) {
   auto spawned = spawn(argv, Streams::Inherited);
-  if (!spawned) return std::unexpected(spawned.error());
+  if (!spawned) return std::unexpected(spawned.error().text());
   return {};
 }
 
 std::expected<ProgramResult, std::string> run_program(const std::vector<std::string>& argv) {
   auto spawned = spawn(argv, Streams::Captured);
-  if (!spawned) return std::unexpected(spawned.error());
+  if (!spawned) return std::unexpected(spawned.error().text());
   return finish(*spawned);
+}
+
+std::expected<int, std::string> run_program_quietly(const std::vector<std::string>& argv) {
+  auto spawned = spawn(argv, Streams::Answering);
+  if (!spawned) return std::unexpected(spawned.error().text());
+  return finish(*spawned).status;
+}
+
+std::expected<ProgramResult, ProgramStartError> run_program_with_input(const std::vector<std::string>& argv,
+                                                                       std::string_view input) {
+  auto spawned = spawn(argv, Streams::Fed);
+  if (!spawned) return std::unexpected(spawned.error());
+  return finish(*spawned, input);
 }
 
 DialogAnswer run_dialog_program(const std::vector<std::string>& zenity, const std::vector<std::string>& kdialog) {
@@ -485,7 +564,7 @@ std::expected<void, std::string> desktop_open(std::string_view target) {
   const auto opener = find_program("xdg-open");
   if (!opener) return std::unexpected(std::string("No program opens files on this desktop"));
   auto spawned = spawn({opener->string(), std::string(target)}, Streams::NoInput);
-  if (!spawned) return std::unexpected(spawned.error());
+  if (!spawned) return std::unexpected(spawned.error().text());
   // The opened program may run for as long as the user likes; only its exit is collected.
   std::thread([pid = spawned->pid] { (void)wait_for(pid); }).detach();
   return {};

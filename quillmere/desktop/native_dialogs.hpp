@@ -157,8 +157,26 @@ enum class AddressPolicy : std::uint8_t { Open, Ask, Refuse };
 struct ProgramResult {
   int status = 0;
   std::string output;
+  // The system's error number when the program's standard input could not be written whole (EPIPE: it
+  // left without reading all of it); 0 otherwise, and for a program that was given no input.
+  int input_error = 0;
+};
+// What kept a program from starting: its path and the system's error number.
+struct ProgramStartError {
+  std::string program;
+  int error_number = 0;
+  // "Cannot run <program>: <the system's text>".
+  [[nodiscard]] std::string text() const;
 };
 [[nodiscard]] std::expected<ProgramResult, std::string> run_program(const std::vector<std::string>& argv);
+// run_program with `input` written to the program's standard input, which is then closed; its standard
+// error is this process's. A secret handed over this way is on no command line. The input is written
+// as the program reads it while its output is collected, so neither side waits on the other.
+[[nodiscard]] std::expected<ProgramResult, ProgramStartError> run_program_with_input(
+    const std::vector<std::string>& argv, std::string_view input);
+// A program run to its end with no input and its output and complaints discarded: its exit status (-1
+// when it died of a signal). Fails when it cannot start.
+[[nodiscard]] std::expected<int, std::string> run_program_quietly(const std::vector<std::string>& argv);
 // A program started from an argument vector (argv[0] is its path), without a shell, with this process's
 // standard streams and no signal blocked; it is not waited for. Fails when it cannot start.
 [[nodiscard]] std::expected<void, std::string> start_program(const std::vector<std::string>& argv);

@@ -46,9 +46,11 @@ std::vector<std::string> relative_to(const std::string& root, const std::vector<
   return relative;
 }
 
+// The watcher of a local notebook folder, or none (a network folder, one that does not resolve, a watcher
+// that cannot start). Changes reach the engine while it lives; once it has stopped they go nowhere.
 std::shared_ptr<Watcher> start_cell_watcher(const std::string& folder, std::shared_ptr<EngineCell> cell) {
   const std::string root = canonical_or_given(folder);
-  auto started = start_file_watcher(root, [root, cell = std::move(cell)](std::vector<std::string> paths) {
+  auto started = watch_local_folder(root, [root, cell = std::move(cell)](std::vector<std::string> paths) {
     const std::vector<std::string> changed = relative_to(root, paths);
     if (changed.empty()) return;
     std::weak_ptr<notebook::BackgroundShared> engine;
@@ -58,11 +60,7 @@ std::shared_ptr<Watcher> start_cell_watcher(const std::string& folder, std::shar
     }
     notebook::notify_changed_paths(engine, changed);
   });
-  if (!started) {
-    std::fprintf(stderr, "%s: the folder watcher did not start: %s\n", root.c_str(), started.error().text().c_str());
-    return nullptr;
-  }
-  return std::shared_ptr<Watcher>(std::move(*started));
+  return std::shared_ptr<Watcher>(std::move(started));
 }
 
 // The engine's thread keeps its own strong handle, so dropping every copy of a plain handle would leave
@@ -145,7 +143,7 @@ NotebookBackground start_notebook_background(notebook::Notebook& notebook, const
   // inotify sees only this machine's own changes: a network folder gets no watcher, and its engine
   // looks on the faster cadence instead.
   const bool local = is_local_filesystem(root);
-  std::shared_ptr<Watcher> watcher = local ? start_cell_watcher(root, cell) : nullptr;
+  std::shared_ptr<Watcher> watcher = start_cell_watcher(root, cell);
   auto engine = notebook::start_local_background(notebook, watcher != nullptr, !local);
   if (!engine) {
     std::fprintf(stderr, "Background sync did not start: %s\n", notebook::to_string(engine.error()).c_str());

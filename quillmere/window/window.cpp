@@ -81,6 +81,16 @@ std::expected<Window, std::string> Window::create(EventLoop& loop, const WindowA
   if (window == nullptr) return std::unexpected(std::string("Cannot create the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window, window_detail::units(a.min_width, loop.state_->unit_scale),
                            window_detail::units(a.min_height, loop.state_->unit_scale));
+  if (a.icon && a.icon->pixels.size() == std::size_t{4} * a.icon->width * a.icon->height) {
+    const int width = static_cast<int>(a.icon->width);
+    // SDL copies the pixels; a refusal leaves the window without an icon of its own.
+    if (SDL_Surface* picture =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(a.icon->pixels.data()), width,
+                                               static_cast<int>(a.icon->height), 32, 4 * width, SDL_PIXELFORMAT_RGBA32)) {
+      SDL_SetWindowIcon(window, picture);
+      SDL_FreeSurface(picture);
+    }
+  }
   const std::uint32_t id = SDL_GetWindowID(window);
   loop.state_->translator.add_window(id, event_loop_detail::metrics_of(id).pixel_ratio);
   return Window(window, loop.state_.get(), a.title);
@@ -119,6 +129,13 @@ Window::PhysicalSize Window::inner_size() const {
 float Window::scale_factor() const { return event_loop_detail::metrics_of(id()).pixel_ratio * loop_->unit_scale; }
 
 void Window::show() { SDL_ShowWindow(window_); }
+
+bool Window::set_toplevel_icon(std::span<const IconImage> images) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return false;
+  return set_wayland_toplevel_icon(info.info.wl.display, info.info.wl.xdg_toplevel, images);
+}
 
 void Window::set_title(const std::string& title) {
   if (title == title_) return;

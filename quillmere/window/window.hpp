@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "draw/draw.hpp"
 #include "quillmere/window/event_loop.hpp"
+#include "quillmere/window/toplevel_icon.hpp"
 
 struct SDL_Window;
 
@@ -25,6 +27,8 @@ struct WindowAttributes {
   float min_width = 600, min_height = 400;
   bool visible = false;
   std::string app_id = "quillmere";  // the Wayland application id and X11 class: the event loop's
+  // The window's icon on X11 (its _NET_WM_ICON); Wayland windows take theirs through set_toplevel_icon.
+  std::optional<IconImage> icon = std::nullopt;
 };
 
 enum class CursorKind : std::uint8_t {
@@ -92,6 +96,10 @@ class Window {
   float scale_factor() const;
 
   void show();
+  // Hands the icons to a Wayland compositor that takes toplevel icons; false on X11, on compositors
+  // without that protocol, and when anything fails (nothing is reported: the desktop entry's icon
+  // stands in).
+  [[nodiscard]] bool set_toplevel_icon(std::span<const IconImage> images);
   void set_title(const std::string& title);
   const std::string& title() const { return title_; }
   void set_inner_size(float width, float height);

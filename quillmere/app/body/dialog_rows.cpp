@@ -108,6 +108,20 @@ void caption_node(ui::UiContext& ui, std::string_view key, std::string_view text
   (void)ui::ui_leaf(ui, ui::IdKey::of(key), style);
 }
 
+void open_labelled_row(ui::UiContext& ui, ui::Id id, std::string_view label, const LabelledRowShape& shape) {
+  ui::NodeStyle row;
+  row.width = ui::SizeSpec::fill(1);
+  row.height = ui::SizeSpec::fixed(shape.height);
+  row.gap = shape.gap;
+  ui::ui_add_node(ui, id, row);
+  ui::NodeStyle caption;
+  caption.text = label;
+  caption.width = ui::SizeSpec::fixed(shape.label_width);
+  caption.height = ui::SizeSpec::fixed(shape.height);
+  caption.wrap = ui::WrapMode::Ellipsize;
+  (void)ui::ui_leaf(ui, ui::IdKey::of("label"), caption);
+}
+
 void label_node(ui::UiContext& ui, std::string_view text, float width) { caption_node(ui, "label", text, width); }
 
 void password_row(ui::UiContext& ui, const FieldStyle& style, std::string& text, std::size_t n,

@@ -50,6 +50,17 @@ void label_node(ui::UiContext& ui, std::string_view text, float width = 0);
 // A label, then a field with the given identity (showing the hint while it is empty).
 void text_field_row(ui::UiContext& ui, const FieldStyle& style, ui::Id id, std::string& text,
                     std::string_view label, float u, std::string_view hint = {});
+// The shape of a row with its label on the left: the label column's width, the row's height and the gap
+// between its children.
+struct LabelledRowShape {
+  float label_width = 110;
+  float height = 26;
+  float gap = 8;
+};
+// Opens the row `id` under the current parent with its "label" leaf (the label column's width, as tall
+// as the row, cut with an ellipsis); the caller declares the control beside it and pops the row. Every
+// form row of the dialogs starts here, so their label columns line up.
+void open_labelled_row(ui::UiContext& ui, ui::Id id, std::string_view label, const LabelledRowShape& shape);
 // The accessible name of a field: its label with every trailing ":" removed.
 std::string field_access_label(std::string_view label);
 

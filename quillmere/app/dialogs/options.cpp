@@ -90,8 +90,8 @@ std::filesystem::path applications_folder() {
   return xdg_dir(process_env, "XDG_DATA_HOME", ".local/share").value_or(std::filesystem::path()) / "applications";
 }
 
-// The entry is named by the window's application id, which is the program's name.
-std::filesystem::path entry_file() { return desktop_entry_file(applications_folder(), "quillmere"); }
+// The entry is named by the application id the window announces.
+std::filesystem::path entry_file() { return desktop_entry_file(applications_folder(), kAppId); }
 
 std::string chords_text(std::span<const Chord> chords) {
   std::string text;
@@ -199,12 +199,24 @@ void control(RowContext& c, OptionControl which) {
     case OptionControl::Version:
       caption_node(ui, "version", version_label());
       return;
-    case OptionControl::DesktopEntry: {
-      const bool installed = c.state.desktop_entry_installed;
-      caption_node(ui, "installed", installed ? "In the application menu" : "Not in the application menu");
-      c.requests.toggle_entry = text_button(ui, control_id(ui, "entry"), installed ? "Uninstall" : "Install").clicked;
+    case OptionControl::DesktopEntry:
+      switch (app_menu_state()) {
+        case AppMenuState::Installed: {
+          const AppMenuPlaces places = app_menu_places();
+          caption_node(ui, "path", places.home.empty() ? "" : lossy_path_text(installed_program(places)), 0,
+                       ui.theme.muted_text);
+          c.requests.toggle_entry = text_label(ui, control_id(ui, "uninstall"), "Uninstall\u2026").clicked;
+          return;
+        }
+        case AppMenuState::SystemInstalled:
+          caption_node(ui, "installed", "By your system's package manager");
+          return;
+        case AppMenuState::NotInstalled:
+          caption_node(ui, "installed", "Not in the app menu");
+          c.requests.toggle_entry = text_label(ui, control_id(ui, "install"), "Install").clicked;
+          return;
+      }
       return;
-    }
     case OptionControl::None:
     case OptionControl::Shortcuts:
       return;
@@ -408,20 +420,18 @@ std::string font_colour_text(std::optional<std::uint32_t> colour) {
   return "Automatic";
 }
 
+AppMenuPlaces app_menu_places() {
+  const auto text = [](const char* name) { return process_env(name).value_or(""); };
+  return AppMenuPlaces{xdg_dir(process_env, "XDG_DATA_HOME", ".local/share").value_or(std::filesystem::path()),
+                       text("HOME"), text("XDG_RUNTIME_DIR"), text("XDG_DATA_DIRS")};
+}
+
 void toggle_desktop_entry(AppState& state) {
-  using namespace options_detail;
-  const std::filesystem::path file = entry_file();
-  const std::string app_id = file.stem().string();
-  std::expected<void, std::string> done;
-  if (state.desktop_entry_installed) {
-    done = uninstall_desktop_entry(file);
-  } else if (auto executable = running_executable(); !executable) {
-    done = std::unexpected(executable.error());
-  } else {
-    done = install_desktop_entry(file, *executable, app_id);
-  }
-  state.desktop_entry_installed = desktop_entry_installed(file);
-  if (!done) show_message_detached(MessageLevel::Warning, "Couldn't change the application menu", done.error());
+  const AppMenuPlaces places = app_menu_places();
+  const AppMenuState was = app_menu_state();
+  if (was == AppMenuState::Installed) uninstall_app_menu_entry(places);
+  if (was == AppMenuState::NotInstalled) install_app_menu_entry(places);
+  state.desktop_entry_installed = app_menu_state() != AppMenuState::NotInstalled;
   request_redraw(state);
 }
 
@@ -456,8 +466,7 @@ OptionsEdit options_edit_from(const AppState& state) {
 }
 
 void open_options(AppState& state) {
-  // The entry may have come or gone since the start: "Installed:" shows what is there now.
-  state.desktop_entry_installed = desktop_entry_installed(options_detail::entry_file());
+  state.desktop_entry_installed = app_menu_state() != AppMenuState::NotInstalled;
   state.dialogs.options = options_edit_from(state);
   ui::ui_open_popup(state.ui, options_popup_id());
   ui::ui_focus(state.ui, options_search_id());

@@ -16,6 +16,7 @@
 #include "quillmere/app/commands/chord.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/dialogs/shortcut_editor.hpp"
+#include "quillmere/desktop/app_menu.hpp"
 #include "quillmere/start/settings.hpp"
 #include "ui/ui.hpp"
 
@@ -155,7 +156,10 @@ void apply_options(AppState& state, const OptionsEdit& edit);
 // name is empty; Cancel, Escape or any other dismissal applies nothing.
 void build_options_dialog(AppState& state);
 
-// The desktop entry put in or taken out at once; a failure is told without waiting.
+// The app-menu entry installed, or uninstalled after asking; each reports in a message.
 void toggle_desktop_entry(AppState& state);
+
+// Where the app-menu entry goes, from this process's environment.
+[[nodiscard]] AppMenuPlaces app_menu_places();
 
 }  // namespace quillmere

@@ -1,5 +1,7 @@
 #include "quillmere/app/server/server_rows.hpp"
 
+#include "quillmere/app/body/dialog_rows.hpp"
+
 namespace quillmere::server_rows {
 
 namespace {
@@ -8,18 +10,7 @@ ui::Id field_id(std::string_view key) { return ui::ui_id_with(ui::ui_id_with(ui:
 
 void text_row(ui::UiContext& ui, std::string_view label, std::string& text, const ui::NodeStyle& field, ui::Id id,
               std::string_view placeholder, std::string_view access_name, bool masked) {
-  const float line = 2 * ui.theme.text_size;
-  ui::NodeStyle row;
-  row.width = ui::SizeSpec::fill(1);
-  row.height = ui::SizeSpec::fixed(line);
-  row.gap = 8;
-  ui::ui_add_node(ui, ui::ui_id(ui, label), row);
-  ui::NodeStyle caption;
-  caption.text = label;
-  caption.width = ui::SizeSpec::fixed(kLabelWidth);
-  caption.height = ui::SizeSpec::fixed(line);
-  caption.wrap = ui::WrapMode::Ellipsize;
-  (void)ui::ui_leaf(ui, ui::IdKey::of("label"), caption);
+  open_labelled_row(ui, ui::ui_id(ui, label), label, {kLabelWidth, 2 * ui.theme.text_size, 8});
   (void)ui::ui_text_field(ui, id, text, placeholder, field, masked);
   if (ui::AccessNode* node = ui::ui_node_access(ui, id)) node->label = std::string(access_name);
   ui::ui_pop(ui);

@@ -15,7 +15,9 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/update/update_state.hpp"
+#include "quillmere/desktop/app_menu.hpp"
 #include "quillmere/desktop/desktop_entry.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
 
 namespace {
 namespace options_test {
@@ -533,6 +535,34 @@ TEST(DesktopEntry, InstalledThenUninstalled) {
   ASSERT_TRUE(uninstall_desktop_entry(file).has_value());
   EXPECT_FALSE(desktop_entry_installed(file));
   EXPECT_TRUE(uninstall_desktop_entry(file).has_value());
+}
+
+TEST(DesktopEntry, TheOptionsRowFollowsTheAppMenuState) {
+  // A short home, so that the path fits the row uncut.
+  const desktop_testing::SavedVariable home("HOME", "/h");
+  struct Case {
+    AppMenuState state;
+    std::vector<std::string> texts;  // what the row shows besides its label, in order
+  };
+  const Case cases[] = {
+      {AppMenuState::NotInstalled, {"Not in the app menu", "Install"}},
+      {AppMenuState::Installed, {"/h/.local/bin/quillmere", "Uninstall\u2026"}},
+      {AppMenuState::SystemInstalled, {"By your system's package manager"}},
+  };
+  for (const Case& c : cases) {
+    set_app_menu_state(c.state);
+    auto state = with_options();
+    state->dialogs.options->search = "app menu";
+    frames(*state);
+    std::vector<std::string> shown;
+    for (const ui::UiNode& node : state->ui.nodes) {
+      const std::string text = node.text ? node.text->text() : "";
+      for (const std::string& wanted : c.texts)
+        if (text == wanted) shown.push_back(text);
+    }
+    EXPECT_EQ(shown, c.texts) << static_cast<int>(c.state);
+  }
+  set_app_menu_state(AppMenuState::NotInstalled);
 }
 
 // --- Drawn ---

@@ -77,8 +77,9 @@ class ScopedVariable {
 
 class ServerDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    state = bt::headless_state(false);
+  void SetUp() override { SetUp(false); }
+  void SetUp(bool dark) {
+    state = bt::headless_state(dark);
     state->proxy = EventProxy::unwoken();
     state->cache_dir = folder / "cache";
     state->settings_path = folder / "settings.json";
@@ -455,32 +456,37 @@ TEST_F(ServerDialogTest, Pictures) {
   fs::create_directories(folder / "bin");
   std::ofstream(folder / "bin" / "secret-tool") << "";
   const ScopedVariable path("PATH", (folder / "bin").string());
-  state->settings.servers = {"smb://ann@nas", "smb://files:1445"};
-  open_server_dialog(*state, std::nullopt);
-  form().address = "smb://nas/notes";
-  bt::settle(*state, kSize, 1);
-  const ui::AccessNode* dialog = ui::ui_node_access(state->ui, popup());
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->label, std::optional<std::string>("Open Notebook from Server"));
-  EXPECT_TRUE(bt::matches_app_reference("server-address-light", bt::drawn(*state, kSize, 1)));
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const std::string scheme = dark ? "-dark" : "-light";
+    if (dark) SetUp(dark);
+    state->settings.servers = {"smb://ann@nas", "smb://files:1445"};
+    open_server_dialog(*state, std::nullopt);
+    form().address = "smb://nas/notes";
+    bt::settle(*state, kSize, 1);
+    const ui::AccessNode* dialog = ui::ui_node_access(state->ui, popup());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->label, std::optional<std::string>("Open Notebook from Server"));
+    EXPECT_TRUE(bt::matches_app_reference("server-address" + scheme, bt::drawn(*state, kSize, 1)));
 
-  click(button("connect"));
-  form().name = "ann";
-  form().password = "pw";
-  form().status = "The name or password is incorrect.";
-  bt::settle(*state, kSize, 1);
-  EXPECT_TRUE(bt::matches_app_reference("server-sign-in-light", bt::drawn(*state, kSize, 1)));
+    click(button("connect"));
+    form().name = "ann";
+    form().password = "pw";
+    form().status = "The name or password is incorrect.";
+    bt::settle(*state, kSize, 1);
+    EXPECT_TRUE(bt::matches_app_reference("server-sign-in" + scheme, bt::drawn(*state, kSize, 1)));
 
-  state->server_dialog->lister = [](const ServerRequest& request) {
-    return ServerListing{request.login.location, request.number,
-                         ServerFolder{{"Archive", "Drafts"}, {"Notes.one", "Plans.ONE"}, true, {}}};
-  };
-  form().status.reset();
-  click(button("connect"));
-  ASSERT_TRUE(answered());
-  ASSERT_EQ(form().stage, ServerStage::BrowsePage);
-  bt::settle(*state, kSize, 1);
-  EXPECT_TRUE(bt::matches_app_reference("server-browse-light", bt::drawn(*state, kSize, 1)));
+    state->server_dialog->lister = [](const ServerRequest& request) {
+      return ServerListing{request.login.location, request.number,
+                           ServerFolder{{"Archive", "Drafts"}, {"Notes.one", "Plans.ONE"}, true, {}}};
+    };
+    form().status.reset();
+    click(button("connect"));
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(form().stage, ServerStage::BrowsePage);
+    bt::settle(*state, kSize, 1);
+    EXPECT_TRUE(bt::matches_app_reference("server-browse" + scheme, bt::drawn(*state, kSize, 1)));
+  }
 }
 
 }  // namespace server_dialog_test

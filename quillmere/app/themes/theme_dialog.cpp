@@ -56,16 +56,7 @@ ui::NodeStyle column(float width) {
 // A row of a label `kLabelWidth` wide (none when empty) and the control `declare` puts after it.
 template <class Declare>
 void labelled_row(ui::UiContext& ui, std::string_view key, std::string_view label, float height, Declare&& declare) {
-  ui::NodeStyle row;
-  row.width = ui::SizeSpec::fill(1);
-  row.height = ui::SizeSpec::fixed(height);
-  row.gap = 6;
-  ui::ui_add_node(ui, ui::ui_id(ui, key), row);
-  ui::NodeStyle text;
-  text.width = ui::SizeSpec::fixed(kLabelWidth);
-  text.height = ui::SizeSpec::fill();
-  text.text = label;
-  (void)ui::ui_leaf(ui, ui::IdKey::of("label"), text);
+  open_labelled_row(ui, ui::ui_id(ui, key), label, {kLabelWidth, height, 6});
   declare();
   ui::ui_pop(ui);
 }

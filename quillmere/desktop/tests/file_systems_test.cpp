@@ -1,7 +1,17 @@
 // Where a folder lies: the SMB mount of a mount table that holds it, and local file systems told apart.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -80,6 +90,81 @@ TEST(FileSystems, LocalOnesAreToldApart) {
   EXPECT_TRUE(is_local_filesystem("/tmp"));
   // The system cannot be asked about a path that is not there: taken as local.
   EXPECT_TRUE(is_local_filesystem("/nonexistent/quillmere"));
+}
+
+TEST(FolderWatching, OnlyLocalFoldersAreWatchedAndOnlyAFailedStartIsReported) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("quillmere-watched-" +
+                                                                                 std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "sub");
+  const std::string canonical = std::filesystem::canonical(folder).string();
+  const auto started = [](std::string, ChangeCallback) -> std::expected<std::unique_ptr<Watcher>, WatchError> {
+    return std::unexpected(WatchError{"inotify_init1", EMFILE});
+  };
+  struct Case {
+    std::string name;
+    std::string path;
+    std::optional<std::uint32_t> type;  // none: the system cannot say
+    bool fails_to_start;
+    bool watched;
+    std::string complaint;
+  };
+  const Case cases[] = {
+      {"ext4", folder.string(), 0xEF53, false, true, ""},
+      {"tmpfs by a path with dots", (folder / "sub" / "..").string(), 0x01021994, false, true, ""},
+      {"CIFS", folder.string(), 0xFF534D42, false, false, ""},
+      {"SMB 2", folder.string(), 0xFE534D42, false, false, ""},
+      {"SMB", folder.string(), 0x517B, false, false, ""},
+      {"NFS", folder.string(), 0x6969, false, false, ""},
+      {"AFS", folder.string(), 0x5346414F, false, false, ""},
+      {"Ceph", folder.string(), 0x00C36400, false, false, ""},
+      {"9P", folder.string(), 0x01021997, false, false, ""},
+      {"FUSE", folder.string(), 0x65735546, false, false, ""},
+      {"no such folder", (folder / "gone").string(), 0xEF53, false, false, ""},
+      {"type unknown", folder.string(), std::nullopt, false, false, ""},
+      {"cannot start", folder.string(), 0xEF53, true, false,
+       canonical + ": changes go unwatched: inotify_init1: Too many open files\n"},
+  };
+  for (const Case& c : cases) {
+    std::string asked;
+    FolderWatching watching;
+    watching.type_of = [&](const std::string& path) {
+      asked = path;
+      return c.type;
+    };
+    if (c.fails_to_start) watching.start = started;
+    testing::internal::CaptureStderr();
+    const std::unique_ptr<Watcher> watcher = watch_local_folder(c.path, [](std::vector<std::string>) {}, watching);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.complaint) << c.name;
+    EXPECT_EQ(watcher != nullptr, c.watched) << c.name;
+    if (c.type && c.name != "no such folder") {
+      EXPECT_EQ(asked, canonical) << c.name << ": the canonical path is asked";
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(FolderWatching, AChangeInAWatchedFolderIsReportedUnderItsCanonicalPath) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("quillmere-watching-" +
+                                                                                 std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "sub");
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::vector<std::string> seen;
+  auto watcher = watch_local_folder((folder / "sub" / "..").string(), [&](std::vector<std::string> paths) {
+    const std::lock_guard held(lock);
+    seen.insert(seen.end(), paths.begin(), paths.end());
+    arrived.notify_all();
+  });
+  ASSERT_NE(watcher, nullptr) << "a folder on this machine's own file system is watched";
+  std::ofstream(folder / "Notes.one") << "x";
+  const std::string expected = (std::filesystem::canonical(folder) / "Notes.one").string();
+  std::unique_lock held(lock);
+  EXPECT_TRUE(arrived.wait_for(held, std::chrono::seconds(5), [&] {
+    return std::find(seen.begin(), seen.end(), expected) != seen.end();
+  }));
+  held.unlock();
+  watcher.reset();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

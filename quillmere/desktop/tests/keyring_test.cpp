@@ -26,11 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using desktop_testing::StandInTest;
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using desktop_testing::file_text;
 
 // A stand-in keyring client in the fixture's folder: it records its arguments (in the dialog stand-in's
 // log form) and its standard input, prints the bytes of "answer" and exits with `status`.

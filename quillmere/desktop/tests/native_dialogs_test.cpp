@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -353,6 +354,38 @@ TEST(Programs, RunFromAnArgumentVectorWithTheirOutputAndStatus) {
   EXPECT_FALSE(quillmere::run_program({"/no/such/program"}).has_value());
   EXPECT_EQ(quillmere::find_program("sh").has_value(), true);
   EXPECT_EQ(quillmere::find_program("no-such-program-here"), std::nullopt);
+}
+
+TEST(Programs, FedProgramsReadTheirInputWhileTheirOutputIsCollected) {
+  // More than a pipe holds each way, so a runner that wrote everything before reading would stall.
+  const std::string big(300000, 'q');
+  struct Case {
+    std::string name;
+    std::vector<std::string> argv;
+    std::string input;
+    int status;
+    std::size_t output_size;
+    int input_error;
+  };
+  const Case cases[] = {
+      {"echoed", {"/bin/cat"}, "pass word\n", 0, 10, 0},
+      {"no input", {"/bin/cat"}, "", 0, 0, 0},
+      {"answers before reading", {"/bin/sh", "-c", "head -c 300000 /dev/zero; cat >/dev/null; exit 4"}, big, 4,
+       300000, 0},
+      {"leaves without reading", {"/bin/sh", "-c", "exec 0<&-; exit 0"}, big, 0, 0, EPIPE},
+  };
+  for (const Case& c : cases) {
+    const auto ran = quillmere::run_program_with_input(c.argv, c.input);
+    ASSERT_TRUE(ran.has_value()) << c.name << ": " << ran.error().text();
+    EXPECT_EQ(ran->status, c.status) << c.name;
+    EXPECT_EQ(ran->output.size(), c.output_size) << c.name;
+    EXPECT_EQ(ran->input_error, c.input_error) << c.name;
+  }
+  EXPECT_EQ(quillmere::run_program_with_input({"/bin/cat"}, "x\n")->output, "x\n");
+  const auto missing = quillmere::run_program_with_input({"/no/such/program"}, "x");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().error_number, ENOENT);
+  EXPECT_EQ(missing.error().text(), "Cannot run /no/such/program: No such file or directory");
 }
 
 using Addresses = StandIn;

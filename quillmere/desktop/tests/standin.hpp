@@ -12,6 +12,8 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,6 +52,12 @@ class SavedVariable {
   std::string name_;
   std::optional<std::string> was_;
 };
+
+// The file's bytes; empty when it cannot be read.
+inline std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 inline std::filesystem::path standin_program() {
   return std::filesystem::path(QUILLMERE_TESTDATA) / "desktop" / "dialog-standin";

@@ -221,6 +221,38 @@ TEST(WindowX11, OpensWithTheLogicalSizesAskedAtTheDesktopsScale) {
 
 // The GPU layer takes the window by its native handles: a cleared and presented frame is what the
 // server shows, over the window's whole pixel size.
+TEST(WindowX11, TheWindowCarriesItsIconAndTakesNoWaylandOne) {
+  X11_LOOP_OR_FAIL();
+  // A 2 × 2 icon: one opaque red pixel, one half-transparent green, two clear.
+  quillmere::IconImage icon{2, 2, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 0, 0, 9, 9, 9, 0}};
+  WindowAttributes attributes;
+  attributes.title = "Icon";
+  attributes.icon = icon;
+  auto window = quillmere::Window::create(loop, attributes);
+  ASSERT_TRUE(window.has_value()) << window.error();
+  Display* server = XOpenDisplay(s.display.c_str());
+  ASSERT_NE(server, nullptr);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(server, static_cast<::Window>(xid(*window)), XInternAtom(server, "_NET_WM_ICON", False),
+                               0, 64, False, AnyPropertyType, &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr) << "the window has an icon property";
+  // Xlib hands 32-bit items as longs: width, height, then ARGB words.
+  const auto* items = reinterpret_cast<const unsigned long*>(data);
+  ASSERT_EQ(count, 6u);
+  EXPECT_EQ(items[0], 2u);
+  EXPECT_EQ(items[1], 2u);
+  EXPECT_EQ(items[2] & 0xFFFFFFFFu, 0xFFFF0000u);
+  EXPECT_EQ((items[3] >> 24) & 0xFFu, 128u);
+  XFree(data);
+  XCloseDisplay(server);
+  const std::vector<quillmere::IconImage> icons{icon};
+  EXPECT_FALSE(window->set_toplevel_icon(icons)) << "an X11 window has no Wayland toplevel";
+}
+
 TEST(WindowX11, TheGpuLayerDrawsIntoTheWindow) {
   X11_LOOP_OR_FAIL();
   auto window = shown_window(loop, "Drawn");
