@@ -407,7 +407,8 @@ void toggle_desktop_entry(AppState& state) {
   const std::filesystem::path file = entry_file();
   const std::string app_id = file.stem().string();
   std::expected<void, std::string> done;
-  if (state.desktop_entry_installed) {
+  const bool installing = !state.desktop_entry_installed;
+  if (!installing) {
     done = uninstall_desktop_entry(file);
   } else if (auto executable = running_executable(); !executable) {
     done = std::unexpected(executable.error());
@@ -415,7 +416,12 @@ void toggle_desktop_entry(AppState& state) {
     done = install_desktop_entry(file, *executable, app_id);
   }
   state.desktop_entry_installed = desktop_entry_installed(file);
-  if (!done) show_message_detached(MessageLevel::Warning, "Couldn't change the application menu", done.error());
+  if (!done) {
+    show_message_detached(MessageKind::Warning, installing ? kCouldntInstall : kCouldntUninstall, done.error());
+  } else if (installing) {
+    // The one message that is no warning: the user asked for it and it worked.
+    show_message_detached(MessageKind::Info, kInAppMenuTitle, kInAppMenuText);
+  }
   request_redraw(state);
 }
 
@@ -567,7 +573,7 @@ void build_options_dialog(AppState& state) {
   combo_menus(state, *state.dialogs.options, requests);
   if (requests.open_cache)
     if (auto opened = desktop_open(state.cache_dir.string()); !opened)
-      show_message_detached(MessageLevel::Warning, "Couldn't open the cache folder", opened.error());
+      show_message_detached(MessageKind::Warning, "Couldn't open the cache folder", opened.error());
   if (requests.toggle_entry) toggle_desktop_entry(state);
 }
 

@@ -146,7 +146,13 @@ void apply_options(AppState& state, const OptionsEdit& edit);
 // name is empty; Cancel, Escape or any other dismissal applies nothing.
 void build_options_dialog(AppState& state);
 
-// The desktop entry put in or taken out at once; a failure is told without waiting.
+// The desktop entry put in or taken out at once; a failure, and a finished install, are told without
+// waiting.
+inline constexpr const char* kCouldntInstall = "Couldn't install Quillmere";
+inline constexpr const char* kCouldntUninstall = "Couldn't uninstall Quillmere";
+inline constexpr const char* kInAppMenuTitle = "Quillmere is in your app menu";
+inline constexpr const char* kInAppMenuText =
+    "To uninstall it, open Options from the notebook menu. Uninstall is under Updates.";
 void toggle_desktop_entry(AppState& state);
 
 }  // namespace quillmere

@@ -229,7 +229,7 @@ void print_dialog(AppState& state) {
   state.dialogs.print.remembered = confirmed->choices;
   auto job = make_print_job(state, *confirmed);
   if (!job) {
-    show_message_detached(MessageLevel::Warning, "Couldn't print", job.error());
+    show_message_detached(MessageKind::Warning, "Couldn't print", job.error());
     return;
   }
   if (*job) hand_on_print_job(state, std::move(**job));

@@ -237,7 +237,7 @@ std::expected<void, std::string> export_package(const SaveAsJob& job) {
 user_event::JobDone export_completion(std::expected<void, std::string> done) {
   return user_event::JobDone{[done = std::move(done)](AppState&) -> std::expected<void, std::string> {
     // The failure is shown, and also handed to the loop's handler, which logs it.
-    if (!done) show_message_detached(MessageLevel::Warning, "Couldn't save", done.error());
+    if (!done) show_message_detached(MessageKind::Warning, "Couldn't save", done.error());
     return done;
   }};
 }
@@ -312,7 +312,7 @@ void save_as_dialog(AppState& state) {
     confirmed->format = 0;
   }
   if (auto saved = confirm_save_as(state, *confirmed); !saved)
-    show_message_detached(MessageLevel::Warning, "Couldn't save", saved.error());
+    show_message_detached(MessageKind::Warning, "Couldn't save", saved.error());
 }
 
 }  // namespace quillmere

@@ -154,7 +154,7 @@ std::expected<std::string, std::string> unpack_notebook(const UnpackJob& job) {
 user_event::JobDone unpack_completion(std::expected<std::string, std::string> done) {
   return user_event::JobDone{[done = std::move(done)](AppState& state) -> std::expected<void, std::string> {
     if (!done) {
-      show_message_detached(MessageLevel::Warning, std::string(kWarningTitle), done.error());
+      show_message_detached(MessageKind::Warning, std::string(kWarningTitle), done.error());
       return {};
     }
     open_path(state, *done);
@@ -192,7 +192,7 @@ void unpack_dialog(AppState& state) {
       [&](UnpackDialogState& record) {
         std::expected<UnpackJob, std::string> job = confirm_unpack(record, state.cache_dir);
         if (!job) {
-          show_message_detached(MessageLevel::Warning, std::string(kWarningTitle), std::move(job.error()));
+          show_message_detached(MessageKind::Warning, std::string(kWarningTitle), std::move(job.error()));
           return DialogStep::Stay;
         }
         trace_action("unpack", {{"package", job->package},

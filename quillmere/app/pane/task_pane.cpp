@@ -495,7 +495,7 @@ void next_spelling_error(AppState& state) {
       return;
     }
     close_task_pane(state);
-    show_message_detached(MessageLevel::Warning, "The spelling check is complete.", "");
+    show_message_detached(MessageKind::Warning, "The spelling check is complete.", "");
     return;
   }
   record_outcome(state, (*found)->outcome);

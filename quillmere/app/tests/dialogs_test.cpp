@@ -642,7 +642,7 @@ TEST_F(TagPictureImport, APictureBecomesTheTagsAndABadOneIsRefused) {
   std::ofstream(folder / "cut.png", std::ios::binary).write(reinterpret_cast<const char*>(cut.data()),
                                                             static_cast<std::streamsize>(cut.size()));
   choose(folder / "cut.png");
-  const desktop_testing::StandInCalls shown = calls();
+  const desktop_testing::StandInCalls shown = calls_when(3);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[2], (std::vector<std::string>{"--warning", "--title=Couldn't use the picture",
                                                  "--text=Choose a PNG or SVG picture.", "--no-markup"}));

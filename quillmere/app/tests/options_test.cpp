@@ -16,6 +16,7 @@
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/update/update_state.hpp"
 #include "quillmere/desktop/desktop_entry.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
 
 namespace {
 namespace options_test {
@@ -512,6 +513,34 @@ TEST(DesktopEntry, InstalledThenUninstalled) {
   ASSERT_TRUE(uninstall_desktop_entry(file).has_value());
   EXPECT_FALSE(desktop_entry_installed(file));
   EXPECT_TRUE(uninstall_desktop_entry(file).has_value());
+}
+
+// Installing tells the user where the program now is (the one information message); taking it out again
+// tells nothing; a failure is a warning under the install's own title.
+using DesktopEntryToggle = desktop_testing::StandInTest;
+TEST_F(DesktopEntryToggle, TheInstallIsConfirmedAndAFailureWarned) {
+  ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+  auto state = bt::headless_state(false);
+  state->desktop_entry_installed = false;
+  toggle_desktop_entry(*state);
+  EXPECT_TRUE(state->desktop_entry_installed);
+  desktop_testing::StandInCalls seen = calls_when(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"--info", "--title=Quillmere is in your app menu",
+                                               "--text=To uninstall it, open Options from the notebook menu. "
+                                               "Uninstall is under Updates.",
+                                               "--no-markup"}));
+  toggle_desktop_entry(*state);
+  EXPECT_FALSE(state->desktop_entry_installed);
+  // A file where the entry's folder should be: the install cannot write it.
+  std::filesystem::remove_all(folder / "data" / "applications");
+  std::ofstream(folder / "data" / "applications") << "in the way";
+  toggle_desktop_entry(*state);
+  EXPECT_FALSE(state->desktop_entry_installed);
+  seen = calls_when(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].at(0), "--warning");
+  EXPECT_EQ(seen[1].at(1), "--title=Couldn't install Quillmere");
 }
 
 // --- Drawn ---
