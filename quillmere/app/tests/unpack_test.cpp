@@ -451,7 +451,8 @@ TEST_F(UnpackJobDone, AnExportedNotebookUnpacksAndOpensInTheWindow) {
 
   start_unpack_job(state->proxy, UnpackJob{exported.path, (folder / "Opened").string(), "Opened", std::nullopt,
                                            folder / "cache"});
-  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  // The unpacking, then the opening of its folder.
+  EXPECT_TRUE(posted_testing::run_completions(*state, 2).empty());
   ASSERT_TRUE(state->section_view.has_value());
   EXPECT_TRUE(fs::equivalent(state->section_view->notebook, folder / "Opened")) << state->section_view->notebook;
   EXPECT_EQ(bt::shown_page_title(*state), "Trip plans");
