@@ -50,19 +50,6 @@ class Continuations : public desktop_testing::StandInTest {
     if (!state->section_view) return std::nullopt;
     return state->section_view->notebook;
   }
-  // The warnings shown so far, as "title|text".
-  std::vector<std::string> warnings(std::size_t count) const {
-    std::vector<std::string> shown;
-    for (const std::vector<std::string>& call : calls_when(count)) {
-      std::string title, text;
-      for (const std::string& arg : call) {
-        if (arg.starts_with("--title=")) title = arg.substr(8);
-        if (arg.starts_with("--text=")) text = arg.substr(7);
-      }
-      shown.push_back(title + "|" + text);
-    }
-    return shown;
-  }
 
   std::optional<bt::TempFolder> books;
   std::unique_ptr<AppState> state;
@@ -135,7 +122,7 @@ TEST_F(Continuations, EachKindShowsWarnsOrDropsAsItsWindowNowIs) {
     }
     EXPECT_TRUE(state->openings.empty()) << "no opening is left under way";
     if (c.warning) ++warned;
-    const std::vector<std::string> shown = warnings(warned);
+    const std::vector<std::string> shown = messages_when(warned);
     ASSERT_EQ(shown.size(), warned);
     if (c.warning) {
       EXPECT_EQ(shown.back(), *c.warning);
@@ -187,7 +174,7 @@ TEST_F(Continuations, OpeningOnAWorkerIsNotRepeatedAndClosingDropsIt) {
 
   std::ofstream(folder / "notes.txt") << "plain text";
   open_path_in_background(*state, (folder / "notes.txt").string());
-  EXPECT_EQ(warnings(1), std::vector<std::string>{std::string(kCouldntOpenTitle) + "|" + std::string(kUnusableOpenPath)});
+  EXPECT_EQ(messages_when(1), std::vector<std::string>{std::string(kCouldntOpenTitle) + "|" + std::string(kUnusableOpenPath)});
   open_path_in_background(*state, (fs::path(QUILLMERE_TESTDATA) / "sample-notebook.onepkg").string());
   ASSERT_TRUE(state->dialogs.unpack.has_value()) << "offered for unpacking at once";
   EXPECT_EQ(state->dialogs.unpack->name, "sample-notebook");
