@@ -18,6 +18,7 @@
 #include "onestore/onestore.hpp"
 #include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/appearance.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/jobs/placeholder.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/closing.hpp"
@@ -385,7 +386,7 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
                    request_redraw(state);
                  },
                  [&](user_event::OpenPaths& open) {
-                   for (const std::string& path : open.paths) open_path(state, path);
+                   for (const std::string& path : open.paths) open_path_in_background(state, path);
                    state.window->restore();
                    state.window->focus();
                    request_redraw(state);

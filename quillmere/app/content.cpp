@@ -204,7 +204,7 @@ void show_opened_path(AppState& state, const std::string& path,
   if (!target) {
     // Said where the user looks: the path came from a dialog, a second start or the command line.
     report(opened ? std::string(kUnusableOpenPath) : opened.error());
-    show_message_detached(MessageLevel::Warning, std::string(kCouldntOpenTitle), std::string(kUnusableOpenPath));
+    show_message_detached(MessageKind::Warning, std::string(kCouldntOpenTitle), std::string(kUnusableOpenPath));
     return;
   }
   if (std::holds_alternative<open_target::NotebookPackage>(*target)) return open_unpack_dialog(state, path);

@@ -94,7 +94,7 @@ std::optional<onestore::ExGuid> shown_page(const AppState& state) {
 
 std::expected<void, std::string> insert_measured(AppState& state, std::optional<MeasuredPicture> picture) {
   if (!picture) {
-    show_message_dialog(MessageLevel::Warning, "Couldn't insert the picture", "Choose a PNG, JPEG or GIF picture.");
+    show_message_detached(MessageKind::Warning, "Couldn't insert the picture", "Choose a PNG, JPEG or GIF picture.");
     return {};
   }
   if (!state.canvas) return {};
@@ -145,7 +145,7 @@ std::expected<void, std::string> attach_file_to_page(AppState& state, const std:
   const std::optional<onestore::SharedBytes> bytes = read_whole_file(path);
   if (name.empty() || !is_utf8(name) || !bytes) {
     std::fprintf(stderr, "Couldn't attach %s: it is not a file that can be read\n", path.string().c_str());
-    show_message_dialog(MessageLevel::Warning, kCannotAttach, kCannotAttachDetail);
+    show_message_detached(MessageKind::Warning, std::string(kCannotAttach), std::string(kCannotAttachDetail));
     return {};
   }
   const std::optional<onestore::ExGuid> id = fresh_identity();

@@ -92,7 +92,7 @@ std::expected<std::string, std::string> attachment_copy_name(std::string_view fi
 std::expected<std::optional<std::filesystem::path>, std::string> open_attachment_file(
     const onestore::Attachment& object, const std::filesystem::path& folder) {
   if (!object.bytes) {
-    show_message_dialog(MessageLevel::Warning, kMissingTitle, kMissingText);
+    show_message_detached(MessageKind::Warning, std::string(kMissingTitle), std::string(kMissingText));
     return std::nullopt;
   }
   auto name = attachment_copy_name(object.filename);
@@ -146,7 +146,7 @@ std::expected<void, std::string> save_attachment_as(AppState&, const canvas::can
 
 std::expected<void, std::string> save_attachment_as(const onestore::Attachment& object) {
   if (!object.bytes) {
-    show_message_dialog(MessageLevel::Warning, kMissingTitle, kMissingText);
+    show_message_detached(MessageKind::Warning, std::string(kMissingTitle), std::string(kMissingText));
     return {};
   }
   const auto chosen = choose_save_path("Save As", object.filename, "Save", {});

@@ -115,6 +115,8 @@ void close_library(AppState& state, const LibraryHandle& library) {
   // The window's one open notebook stands for the list: closing it leaves none open.
   const bool listed = state.open_library && state.open_library->path == path;
   std::erase(state.settings.notebooks, path);
+  // An opening of it still under way shows nothing when it arrives.
+  state.openings.erase(path);
   drop_library_entries(state.history.undo, path);
   drop_library_entries(state.history.redo, path);
   const std::optional<std::string> shown = shown_without_section(state);

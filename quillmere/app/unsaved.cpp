@@ -139,7 +139,7 @@ std::expected<void, std::string> report_unsaved_change(AppState& state, std::str
   if (auto reverted = canvas::revert_provisional_edit(state.canvas->editor, state.canvas->layout); !reverted)
     return std::unexpected(failure_text(canvas::CanvasFailure(reverted.error())));
   if (auto shown = show_saved_page(state); !shown) return shown;
-  show_message_dialog(MessageLevel::Warning, "Change not saved", told);
+  show_message_detached(MessageKind::Warning, "Change not saved", told);
   return {};
 }
 

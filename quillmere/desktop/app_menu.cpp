@@ -246,11 +246,11 @@ void install_app_menu_entry(const AppMenuPlaces& places) {
   auto program = running_executable();
   auto done = program ? install_app_menu_files(places, *program) : std::unexpected(program.error());
   if (!done) {
-    show_message_dialog(MessageLevel::Warning, "Couldn't install Quillmere", done.error());
+    show_message_detached(MessageKind::Warning, "Couldn't install Quillmere", done.error());
     return;
   }
-  show_message_dialog(MessageLevel::Info, "Quillmere is in your app menu",
-                      "To uninstall it, open Options from the notebook menu. Uninstall is under Updates.");
+  show_message_detached(MessageKind::Info, "Quillmere is in your app menu",
+                        "To uninstall it, open Options from the notebook menu. Uninstall is under Updates.");
 }
 
 void uninstall_app_menu_entry(const AppMenuPlaces& places) {
@@ -259,7 +259,7 @@ void uninstall_app_menu_entry(const AppMenuPlaces& places) {
                            " is deleted. Your notebooks stay where they are.";
   if (!ask_to_continue("Uninstall Quillmere?", text, "Cancel", "Uninstall")) return;
   if (auto done = uninstall_app_menu_files(places); !done)
-    show_message_dialog(MessageLevel::Warning, "Couldn't uninstall Quillmere", done.error());
+    show_message_detached(MessageKind::Warning, "Couldn't uninstall Quillmere", done.error());
 }
 
 std::optional<std::int32_t> portable_entry_pid(std::string_view text) {

@@ -248,11 +248,10 @@ struct MessageOptions {
   std::string_view zenity;
   std::string_view kdialog;
 };
-MessageOptions message_options(MessageLevel level) {
-  switch (level) {
-    case MessageLevel::Info: return {"--info", "--msgbox"};
-    case MessageLevel::Warning: return {"--warning", "--sorry"};
-    case MessageLevel::Error: return {"--error", "--error"};
+MessageOptions message_options(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Info: return {"--info", "--msgbox"};
+    case MessageKind::Warning: return {"--warning", "--sorry"};
   }
   return {"--warning", "--sorry"};
 }
@@ -374,18 +373,18 @@ DialogAnswer run_dialog_program(const std::vector<std::string>& zenity, const st
 
 // ---- Messages and questions ----
 
-void show_message_dialog(MessageLevel level, std::string_view title, std::string_view text) {
-  const MessageOptions kind = message_options(level);
-  const std::vector<std::string> zenity{std::string(kind.zenity), option("--title", title), option("--text", text),
+void show_message_dialog(MessageKind kind, std::string_view title, std::string_view text) {
+  const MessageOptions options = message_options(kind);
+  const std::vector<std::string> zenity{std::string(options.zenity), option("--title", title), option("--text", text),
                                         "--no-markup"};
-  const std::vector<std::string> kdialog{std::string(kind.kdialog), std::string(text), "--title", std::string(title)};
+  const std::vector<std::string> kdialog{std::string(options.kdialog), std::string(text), "--title", std::string(title)};
   if (run_dialog(zenity, kdialog, Streams::Inherited)) return;
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
                text.data());
 }
 
-void show_message_detached(MessageLevel level, std::string title, std::string text) {
-  std::thread([level, title = std::move(title), text = std::move(text)] { show_message_dialog(level, title, text); })
+void show_message_detached(MessageKind kind, std::string title, std::string text) {
+  std::thread([kind, title = std::move(title), text = std::move(text)] { show_message_dialog(kind, title, text); })
       .detach();
 }
 
@@ -612,7 +611,7 @@ std::expected<void, std::string> open_page_address(std::string_view address) {
         return desktop_open(target);
       return {};
     case AddressPolicy::Refuse:
-      show_message_dialog(MessageLevel::Warning, "Couldn't open the link",
+      show_message_dialog(MessageKind::Warning, "Couldn't open the link",
                           "This link starts a program, so it is not opened from a page:\n\n" +
                               std::string(trimmed(address)));
       return {};

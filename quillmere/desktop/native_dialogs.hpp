@@ -14,8 +14,8 @@
 // standard error that zenity or kdialog is wanted.
 //
 // The arguments (T title, X text, C continue label, N cancel label, S suggested name, P patterns):
-//   message   zenity --info|--warning|--error --title=T --text=X --no-markup
-//             kdialog --msgbox|--sorry|--error X --title T
+//   message   zenity --warning|--info --title=T --text=X --no-markup
+//             kdialog --sorry|--msgbox X --title T
 //   question  zenity --question --title=T --text=X --ok-label=C --cancel-label=N --no-markup
 //             kdialog --warningcontinuecancel X --title T --continue-label C
 //   save      zenity --file-selection --save --title=T --filename=S --confirm-overwrite [--file-filter=NAME | P]...
@@ -51,13 +51,16 @@
 
 namespace quillmere {
 
-enum class MessageLevel : std::uint8_t { Info, Warning, Error };
+// A message's icon: every failure and notice is a warning; only the confirmation that the program is in
+// the application menu is an information.
+enum class MessageKind : std::uint8_t { Warning, Info };
 
-// Shows the message and waits until it is dismissed.
-void show_message_dialog(MessageLevel level, std::string_view title, std::string_view text);
+// Shows the message and waits until it is dismissed (for callers off the UI thread that must not go on
+// before the user saw it, and for tests).
+void show_message_dialog(MessageKind kind, std::string_view title, std::string_view text);
 // Shows the message from a thread of its own and returns at once, so the window goes on drawing while
-// the message waits to be dismissed.
-void show_message_detached(MessageLevel level, std::string title, std::string text);
+// the message waits to be dismissed. The UI thread's form: title and text are owned by the thread.
+void show_message_detached(MessageKind kind, std::string title, std::string text);
 
 // What a dialog program came to: the answer it printed (decoded and trimmed, possibly empty) under exit
 // status 0; closed (any other status: cancelled, window closed, no display); or neither zenity nor

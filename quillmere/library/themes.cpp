@@ -53,7 +53,7 @@ std::shared_ptr<const notebook::ThemeSet> notebook_themes(const Library& library
 }
 
 void show_themes_failure(const std::string& reason) {
-  show_message_dialog(MessageLevel::Warning, kThemesNotSaved, reason);
+  show_message_detached(MessageKind::Warning, std::string(kThemesNotSaved), reason);
 }
 
 void keep_themes(const Library& library, notebook::ThemeSet themes, const ThemesFailureNotice& tell) {

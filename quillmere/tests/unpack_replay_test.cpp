@@ -1,7 +1,8 @@
 // The Unpack Notebook dialog in the real program: a package on the command line opens it; a name typed
 // and Enter trace the unpacking job and make the notebook folder in the Documents folder; Escape and
 // Cancel trace nothing and make nothing; a refused name keeps the dialog open and warns through the
-// desktop's dialog program (the tests' stand-in).
+// desktop's dialog program (the tests' stand-in). A notebook folder chosen in the Open Notebook dialog is
+// shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,6 +132,25 @@ TEST_F(UnpackReplay, AFailedUnpackingWarnsWithItsReason) {
   EXPECT_NE(log.find("--title=Couldn't unpack the notebook"), std::string::npos) << log;
   EXPECT_EQ(log.find("--text=Give the notebook a name."), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(path("Documents/Broken")));
+}
+
+// Open Notebook (Ctrl+O) asks the dialog program for a path; the folder it answers is read on a worker
+// and the window then shows the notebook's page.
+TEST_F(UnpackReplay, AFolderChosenInTheOpenDialogIsShown) {
+  const std::string script = make_file("open.txt", "resize 800 600\nwait 400\nmodifiers control\nkey o\nmodifiers\n"
+                                                   "wait 2500\naccessibility " + path("opened.txt") + "\nquit\n");
+  const Outcome outcome = run({"--cache", path("cache")},
+                              on_screen({{"QUILLMERE_REPLAY", script},
+                                         kDialogStandIn,
+                                         {"QUILLMERE_STANDIN_ANSWER", path("made/Trip")},
+                                         {"QUILLMERE_STANDIN_LOG", path("standin.log")}}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err.find("Cannot open"), std::string::npos) << outcome.err;
+  const std::string log = standin_log();
+  EXPECT_NE(log.find("--title=Open Notebook"), std::string::npos) << log;
+  EXPECT_EQ(log.find("--warning"), std::string::npos) << log;
+  const std::string tree = slurp(path("opened.txt"));
+  EXPECT_NE(tree.find("Packing list"), std::string::npos) << tree;
 }
 
 }  // namespace unpack_replay_test

@@ -101,7 +101,7 @@ std::expected<void, std::string> add_section(AppState& state, const library_acti
   auto first_page = create_new_page(state, std::nullopt);
   if (!first_page) {
     const std::string text = first_page.error();
-    if (!state.history.run_jobs_in_place) show_message_detached(MessageLevel::Warning, "Couldn't add the section", text);
+    if (!state.history.run_jobs_in_place) show_message_detached(MessageKind::Warning, "Couldn't add the section", text);
     return std::unexpected("Couldn't add the section: " + text);
   }
   if (auto committed = commit_page_edit(state); !committed) return std::unexpected(committed.error());

@@ -23,6 +23,7 @@
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/guide/guide_action.hpp"
 #include "quillmere/app/handoff.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/paste/paste.hpp"
@@ -59,7 +60,7 @@ Result run_canvas_request(AppState& state, canvas::CanvasRequest& request) {
 Result choose_notebook_to_open(AppState& state) {
   // A notebook's table of contents opens its folder; a section or package opens as itself.
   const std::optional<std::filesystem::path> chosen = quillmere::choose_notebook_to_open("Open Notebook");
-  if (chosen) open_path(state, chosen->string());
+  if (chosen) open_path_in_background(state, chosen->string());
   return {};
 }
 

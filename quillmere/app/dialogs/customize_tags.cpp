@@ -355,7 +355,7 @@ std::expected<void, std::string> import_tag_picture(AppState& state) {
   if (!chosen) return {};
   std::expected<std::string, TagPictureFault> stored = store_tag_picture_file(tag_art_folder(state), *chosen);
   if (!stored) {
-    show_message_dialog(MessageLevel::Warning, stored.error().title, stored.error().text);
+    show_message_detached(MessageKind::Warning, stored.error().title, stored.error().text);
     return {};
   }
   // The file dialog waited for the user; the editor may have gone meanwhile, the picture stays kept.

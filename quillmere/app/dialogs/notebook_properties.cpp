@@ -7,6 +7,7 @@
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/dialogs/customize_tags.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/library/display_names.hpp"
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
@@ -152,8 +153,9 @@ std::expected<void, std::string> apply_notebook_properties(AppState& state, cons
           **library, [&](notebook::Notebook& notebook) { return notebook::set_notebook_color(notebook, *change.colour); });
       if (!coloured) return std::unexpected(std::string("Couldn't colour the notebook: That notebook is closed"));
       if (!*coloured) return std::unexpected("Couldn't colour the notebook: " + notebook::to_string(coloured->error()));
-    } else if (auto coloured = colour_notebook_folder(path, state.cache_dir, *change.colour); !coloured) {
-      return coloured;
+    } else {
+      // Written on a worker; the listing is read again when it is done.
+      colour_notebook_in_background(state, path, *change.colour);
     }
   }
   request_redraw(state);

@@ -47,7 +47,9 @@ std::optional<std::uint32_t> notebook_colour_menu(ui::UiContext& ui, std::string
 // One frame of the dialog.
 void notebook_properties_dialog(AppState& state);
 
-// The change applied: a new name stored when it differs from the notebook's, then the colour.
+// The change applied: a new name stored when it differs from the notebook's, then the colour (through
+// the open share for a notebook on a server; on a worker for a local folder, whose listing is read
+// again when it is written).
 [[nodiscard]] std::expected<void, std::string> apply_notebook_properties(AppState& state,
                                                                        const NotebookPropertiesChange& change);
 

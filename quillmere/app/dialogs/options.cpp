@@ -582,7 +582,7 @@ void build_options_dialog(AppState& state) {
   combo_menus(state, *state.dialogs.options, requests);
   if (requests.open_cache)
     if (auto opened = desktop_open(state.cache_dir.string()); !opened)
-      show_message_detached(MessageLevel::Warning, "Couldn't open the cache folder", opened.error());
+      show_message_detached(MessageKind::Warning, "Couldn't open the cache folder", opened.error());
   if (requests.toggle_entry) toggle_desktop_entry(state);
 }
 

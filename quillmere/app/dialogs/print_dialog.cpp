@@ -8,6 +8,7 @@
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/dialogs/choice_row.hpp"
 #include "quillmere/app/helpers.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/jobs/print_job.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/library/display_names.hpp"
@@ -171,7 +172,7 @@ void hand_on_print_job(AppState& state, PrintJob job) {
                          {"title", job.title},
                          {"sections", std::to_string(job.sections.size())}});
   spawn_detached([proxy = state.proxy, layout = state.workers.layout, library = state.open_library,
-                  job = std::move(job)] { (void)proxy.post(print_completion(run_print_job(job, layout, library))); });
+                  job = std::move(job)] { (void)proxy.post(continuation_event(continuation::Printed{run_print_job(job, layout, library)})); });
 }
 
 void print_dialog(AppState& state) {
@@ -229,7 +230,7 @@ void print_dialog(AppState& state) {
   state.dialogs.print.remembered = confirmed->choices;
   auto job = make_print_job(state, *confirmed);
   if (!job) {
-    show_message_detached(MessageLevel::Warning, "Couldn't print", job.error());
+    show_message_detached(MessageKind::Warning, "Couldn't print", job.error());
     return;
   }
   if (*job) hand_on_print_job(state, std::move(**job));

@@ -17,6 +17,7 @@
 #include "quillmere/app/dialogs/choice_row.hpp"
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/library/display_names.hpp"
 #include "quillmere/app/library/entry_names.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -234,14 +235,6 @@ std::expected<void, std::string> export_package(const SaveAsJob& job) {
   return write_bytes_atomically(job.path, *image);
 }
 
-user_event::JobDone export_completion(std::expected<void, std::string> done) {
-  return user_event::JobDone{[done = std::move(done)](AppState&) -> std::expected<void, std::string> {
-    // The failure is shown, and also handed to the loop's handler, which logs it.
-    if (!done) show_message_detached(MessageLevel::Warning, "Couldn't save", done.error());
-    return done;
-  }};
-}
-
 void hand_on_save_as_job(const EventProxy& proxy, SaveAsJob job) {
   trace_action("save-as", {{"scope", save_as_detail::scope_name(job.scope)},
                            {"extension", job.extension},
@@ -251,7 +244,7 @@ void hand_on_save_as_job(const EventProxy& proxy, SaveAsJob job) {
                            {"page", job.page && job.open_page ? onestore::ex_guid_text(*job.open_page) : std::string()}});
   // The job may hold the open section's handle past the window's switch away from it; its last holder
   // closes it then.
-  spawn_detached([proxy, job = std::move(job)] { (void)proxy.post(export_completion(export_package(job))); });
+  spawn_detached([proxy, job = std::move(job)] { (void)proxy.post(continuation_event(continuation::CopySaved{export_package(job)})); });
 }
 
 void save_as_dialog(AppState& state) {
@@ -312,7 +305,7 @@ void save_as_dialog(AppState& state) {
     confirmed->format = 0;
   }
   if (auto saved = confirm_save_as(state, *confirmed); !saved)
-    show_message_detached(MessageLevel::Warning, "Couldn't save", saved.error());
+    show_message_detached(MessageKind::Warning, "Couldn't save", saved.error());
 }
 
 }  // namespace quillmere

@@ -94,8 +94,6 @@ struct SaveAsJob {
                                                                       std::span<const std::uint8_t> bytes);
 // The job's body, away from the UI thread: the copy made and written.
 [[nodiscard]] std::expected<void, std::string> export_package(const SaveAsJob& job);
-// What the UI thread does with the job's answer: a failure is a "Couldn't save" warning with its text.
-[[nodiscard]] user_event::JobDone export_completion(std::expected<void, std::string> done);
 // Hands the job on: its record traced, then the copy written by a thread of its own, whose completion
 // comes back through `proxy`.
 void hand_on_save_as_job(const EventProxy& proxy, SaveAsJob job);

@@ -14,6 +14,7 @@
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/entry_names.hpp"
 #include "quillmere/library/smb_location.hpp"
@@ -25,7 +26,7 @@ namespace quillmere {
 
 namespace unpack_detail {
 
-constexpr std::string_view kWarningTitle = "Couldn't unpack the notebook";
+constexpr std::string_view kWarningTitle = kCouldntUnpack;
 
 std::string colour_text(std::optional<std::uint32_t> colour) {
   if (!colour) return {};
@@ -151,19 +152,10 @@ std::expected<std::string, std::string> unpack_notebook(const UnpackJob& job) {
   return target;
 }
 
-user_event::JobDone unpack_completion(std::expected<std::string, std::string> done) {
-  return user_event::JobDone{[done = std::move(done)](AppState& state) -> std::expected<void, std::string> {
-    if (!done) {
-      show_message_detached(MessageLevel::Warning, std::string(kWarningTitle), done.error());
-      return {};
-    }
-    open_path(state, *done);
-    return {};
-  }};
-}
-
 void start_unpack_job(const EventProxy& proxy, UnpackJob job) {
-  spawn_detached([proxy, job = std::move(job)] { (void)proxy.post(unpack_completion(unpack_notebook(job))); });
+  spawn_detached([proxy, job = std::move(job)] {
+    (void)proxy.post(continuation_event(continuation::PackageUnpacked{unpack_notebook(job)}));
+  });
 }
 
 void unpack_dialog(AppState& state) {
@@ -192,7 +184,7 @@ void unpack_dialog(AppState& state) {
       [&](UnpackDialogState& record) {
         std::expected<UnpackJob, std::string> job = confirm_unpack(record, state.cache_dir);
         if (!job) {
-          show_message_detached(MessageLevel::Warning, std::string(kWarningTitle), std::move(job.error()));
+          show_message_detached(MessageKind::Warning, std::string(kWarningTitle), std::move(job.error()));
           return DialogStep::Stay;
         }
         trace_action("unpack", {{"package", job->package},

@@ -63,10 +63,8 @@ void take_browsed_path(UnpackDialogState& record, std::string_view chosen);
 // package unpacked there and the notebook coloured when a colour was chosen. The answer is the absolute
 // folder; a failure's text is the warning's, and a refused package leaves nothing written.
 [[nodiscard]] std::expected<std::string, std::string> unpack_notebook(const UnpackJob& job);
-// What the UI thread does with the answer: a failure is the warning "Couldn't unpack the notebook" with
-// its text; the unpacked folder is opened as a notebook.
-[[nodiscard]] user_event::JobDone unpack_completion(std::expected<std::string, std::string> done);
-// Starts the job on a detached thread that posts its completion.
+// Starts the job on a detached thread that posts its answer (continuation::PackageUnpacked: a failure
+// is the warning "Couldn't unpack the notebook" with its text; the unpacked folder opens as a notebook).
 void start_unpack_job(const EventProxy& proxy, UnpackJob job);
 
 // One frame of the dialog.

@@ -19,7 +19,7 @@ WorkerJob new_worker_job(WorkerState& workers) {
 
 FailureReport dialog_failure_report() {
   return [](std::string_view title, std::string_view text) {
-    show_message_detached(MessageLevel::Warning, std::string(title), std::string(text));
+    show_message_detached(MessageKind::Warning, std::string(title), std::string(text));
   };
 }
 

@@ -128,16 +128,4 @@ std::expected<void, std::string> start_print(std::span<const std::uint8_t> bytes
 
 std::filesystem::path print_folder(const std::filesystem::path& cache_dir) { return cache_dir / "Printing"; }
 
-user_event::JobDone print_completion(PrintOutcome outcome) {
-  return user_event::JobDone{[outcome = std::move(outcome)](AppState& state) -> std::expected<void, std::string> {
-    if (const auto* failed = std::get_if<printed::Failed>(&outcome.result)) {
-      show_message_detached(MessageLevel::Warning, outcome.failure_title, failed->text);
-    } else if (const auto* pdf = std::get_if<printed::Pdf>(&outcome.result)) {
-      if (auto started = start_print(pdf->bytes, outcome.title, print_folder(state.cache_dir)); !started)
-        show_message_detached(MessageLevel::Warning, outcome.failure_title, started.error());
-    }
-    return {};
-  }};
-}
-
 }  // namespace quillmere

@@ -62,8 +62,4 @@ struct PrintOutcome {
 // The print folder of the program's cache folder.
 [[nodiscard]] std::filesystem::path print_folder(const std::filesystem::path& cache_dir);
 
-// What the UI thread does with the outcome: a PDF goes to `start_print` in the print folder; a failure
-// of the job or of that is a warning under the failure title.
-[[nodiscard]] user_event::JobDone print_completion(PrintOutcome outcome);
-
 }  // namespace quillmere

@@ -131,7 +131,7 @@ void rename_page(AppState& state, bool commit) {
   if (finished || !page) return;
   std::fprintf(stderr, "Couldn't rename the page: %s\n", finished.error().c_str());
   if (!state.history.run_jobs_in_place)
-    show_message_detached(MessageLevel::Warning, "Couldn't rename the page", finished.error());
+    show_message_detached(MessageKind::Warning, "Couldn't rename the page", finished.error());
 }
 
 void finish_rename_on_press(AppState& state, const ui::UiEvent& event) {

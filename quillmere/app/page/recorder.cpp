@@ -135,7 +135,7 @@ std::expected<void, std::string> toggle_recording(AppState& state, bool video) {
                         : start_audio_recording(media_library(), path->string(), 16000, transport.sources);
   if (!pipeline) {
     remove_quietly(*path);
-    show_message_dialog(MessageLevel::Warning, video ? "Couldn't record video" : "Couldn't record audio", pipeline.error());
+    show_message_detached(MessageKind::Warning, video ? "Couldn't record video" : "Couldn't record audio", pipeline.error());
     return {};
   }
   const auto [date, time] = format_filetime(filetime_now());
@@ -171,7 +171,7 @@ void stop_recording(AppState& state) {
   auto stopped = stop_pipeline(std::move(*recording->pipeline));
   if (!stopped) {
     state.transport.recorder = recorder::Idle{};
-    show_message_dialog(MessageLevel::Warning, "Couldn't finish the recording", stopped.error());
+    show_message_detached(MessageKind::Warning, "Couldn't finish the recording", stopped.error());
     return;
   }
   auto job = std::make_shared<FinishingRecording>();
@@ -203,7 +203,7 @@ std::expected<void, std::string> place_finished_recording(AppState& state, bool 
   state.transport.recorder = recorder::Idle{};
   RecordedFileResult read = job->result.get();
   if (!read) {
-    show_message_dialog(MessageLevel::Warning, "Couldn't finish the recording", read.error());
+    show_message_detached(MessageKind::Warning, "Couldn't finish the recording", read.error());
     return {};
   }
   // The start note went (the page changed under it): the recording stays where it was recorded.

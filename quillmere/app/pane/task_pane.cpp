@@ -455,7 +455,7 @@ void start_spelling_check(AppState& state) {
   // Without the spelling library there is nothing to walk: the user is told why, not that the check is
   // complete.
   if (!state.spelling && !spelling_handle(state)) {
-    show_message_detached(MessageLevel::Warning, std::string(kSpellingUnavailable), std::string(kSpellingUnavailableText));
+    show_message_detached(MessageKind::Warning, std::string(kSpellingUnavailable), std::string(kSpellingUnavailableText));
     return;
   }
   if (state.pane.mode != PaneMode::Spelling) close_task_pane(state);
@@ -485,7 +485,7 @@ void next_spelling_error(AppState& state) {
       return;
     }
     close_task_pane(state);
-    show_message_detached(MessageLevel::Warning, "The spelling check is complete.", "");
+    show_message_detached(MessageKind::Warning, "The spelling check is complete.", "");
     return;
   }
   record_outcome(state, (*found)->outcome);

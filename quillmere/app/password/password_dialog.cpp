@@ -75,7 +75,7 @@ DialogStep unlock(AppState& app, PasswordDialogState& dialog) {
       dialog.incorrect = true;
       dialog.fields[0].wipe();
     } else {
-      show_message_dialog(MessageLevel::Warning, "Couldn't unlock the section", notebook::to_string(key.error()));
+      show_message_detached(MessageKind::Warning, "Couldn't unlock the section", notebook::to_string(key.error()));
     }
     return DialogStep::Stay;
   }
@@ -85,7 +85,7 @@ DialogStep unlock(AppState& app, PasswordDialogState& dialog) {
     return notebook::open_notebook_section(*notebook, dialog.section, *key, refresh_notifier(app.proxy));
   });
   if (!opened) {
-    show_message_dialog(MessageLevel::Warning, "Couldn't unlock the section", notebook::to_string(opened.error()));
+    show_message_detached(MessageKind::Warning, "Couldn't unlock the section", notebook::to_string(opened.error()));
     return DialogStep::Stay;
   }
   if (app.library && app.library->path == dialog.notebook) {
@@ -122,7 +122,7 @@ DialogStep change(AppState& app, PasswordDialogState& dialog) {
       dialog.problem = std::string(kIncorrect);
       dialog.fields[0].wipe();
     } else {
-      show_message_dialog(MessageLevel::Warning, "Couldn't set the password", notebook::to_string(key.error()));
+      show_message_detached(MessageKind::Warning, "Couldn't set the password", notebook::to_string(key.error()));
     }
     return DialogStep::Stay;
   }

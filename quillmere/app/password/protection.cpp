@@ -217,7 +217,7 @@ void set_section_password(AppState& app, const PasswordRequest& request, Passwor
   PasswordJob job;
   if (shown) {
     if (auto committed = commit_page_edit(app); !committed) {
-      show_message_detached(MessageLevel::Warning, kPasswordFailureTitle, committed.error());
+      show_message_detached(MessageKind::Warning, kPasswordFailureTitle, committed.error());
       return;
     }
     if (app.library) app.library->pending.reset();
@@ -251,7 +251,7 @@ std::expected<void, std::string> finish_password_job(AppState& app, PasswordRepo
   Result finished;
   if (!report.outcome) {
     if (!app.history.run_jobs_in_place)
-      show_message_detached(MessageLevel::Warning, kPasswordFailureTitle, report.outcome.error());
+      show_message_detached(MessageKind::Warning, kPasswordFailureTitle, report.outcome.error());
     finished = std::unexpected(std::string(kPasswordFailureTitle) + ": " + report.outcome.error());
   }
   // The section's notice stays while it is protected; in the clear it opens again (unless the user has

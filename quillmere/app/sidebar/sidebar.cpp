@@ -497,7 +497,7 @@ void run_sidebar_action(AppState& state, const SidebarAction& chosen) {
                  [&](const sidebar_action::ContextMenu& menu) { open_context_menu(state, menu.target, menu.at); },
                  [&](const sidebar_action::CommitRename& end) { rename_page(state, end.commit); },
                  [&](const sidebar_action::ShowMessage& message) {
-                   show_message_detached(MessageLevel::Warning, message.title, message.text);
+                   show_message_detached(MessageKind::Warning, message.title, message.text);
                  },
              },
              chosen);

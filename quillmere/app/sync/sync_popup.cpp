@@ -23,7 +23,7 @@ namespace sync_popup_detail {
 void trace_request(std::string_view request) { trace_action("sync", {{"request", std::string(request)}}); }
 
 void warn_detached(std::string title, std::string text) {
-  show_message_detached(MessageLevel::Warning, std::move(title), std::move(text));
+  show_message_detached(MessageKind::Warning, std::move(title), std::move(text));
 }
 
 // The file "Show in Files" reveals: the shown section's, for the notebook shown; else the notebook's own

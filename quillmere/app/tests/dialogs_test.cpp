@@ -12,6 +12,7 @@
 #include "draw/draw.hpp"
 #include "notebook/notebook.hpp"
 #include "quillmere/app/closing.hpp"
+#include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
@@ -193,12 +194,14 @@ TEST(NotebookProperties, TheChangeIsKeptAndReadBack) {
   bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", 0x00E4A88A}});
   auto state = bt::headless_state(false);
   state->cache_dir = folder / "cache";
+  state->proxy = EventProxy::unwoken();
   const std::string path = (folder / "Work").string();
   auto before = read_notebook_summary(path, state->cache_dir);
   ASSERT_TRUE(before.has_value()) << before.error();
   EXPECT_EQ(before->name, "Work");
   EXPECT_EQ(before->colour, 0xE4A88Au);
   ASSERT_TRUE(apply_notebook_properties(*state, {*before, "Garden plans", 0x97C9B7}).has_value());
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty()) << "the colour is written on a worker";
   auto after = read_notebook_summary(path, state->cache_dir);
   ASSERT_TRUE(after.has_value()) << after.error();
   EXPECT_EQ(after->name, "Garden plans");
@@ -642,7 +645,7 @@ TEST_F(TagPictureImport, APictureBecomesTheTagsAndABadOneIsRefused) {
   std::ofstream(folder / "cut.png", std::ios::binary).write(reinterpret_cast<const char*>(cut.data()),
                                                             static_cast<std::streamsize>(cut.size()));
   choose(folder / "cut.png");
-  const desktop_testing::StandInCalls shown = calls();
+  const desktop_testing::StandInCalls shown = calls_when(3);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[2], (std::vector<std::string>{"--warning", "--title=Couldn't use the picture",
                                                  "--text=Choose a PNG or SVG picture.", "--no-markup"}));

@@ -140,7 +140,7 @@ TEST_F(Drops, BytesThatAreNoPictureAreRefusedWithTheWarning) {
   window.focus_text();
   ASSERT_TRUE(insert_picture_file(window.state, onestore::SharedBytes(Bytes{'G', 'I', 'F'})).has_value());
   EXPECT_FALSE(dropped(window.state).picture.has_value());
-  EXPECT_EQ(calls(), (desktop_testing::StandInCalls{{"--warning", "--title=Couldn't insert the picture",
+  EXPECT_EQ(calls_when(1), (desktop_testing::StandInCalls{{"--warning", "--title=Couldn't insert the picture",
                                                      "--text=Choose a PNG, JPEG or GIF picture.", "--no-markup"}}));
 }
 
@@ -206,7 +206,7 @@ TEST_F(Drops, AnInsertedPictureGoesOnlyOntoThePageItWasChosenFor) {
     EXPECT_EQ(failures, c.failed ? std::vector<std::string>{"Couldn't read the picture " + path.string()}
                                  : std::vector<std::string>{});
     // The open dialog, then the warning when there is one.
-    EXPECT_EQ(calls().size() - asked, c.warned ? 2u : 1u);
+    EXPECT_EQ(calls_when(asked + (c.warned ? 2u : 1u)).size() - asked, c.warned ? 2u : 1u);
   }
 }
 

@@ -565,6 +565,40 @@ TEST(DesktopEntry, TheOptionsRowFollowsTheAppMenuState) {
   set_app_menu_state(AppMenuState::NotInstalled);
 }
 
+// Installing tells the user where the program now is (the one information message); taking it out asks
+// first; a failure is a warning under the install's own title.
+using DesktopEntryToggle = desktop_testing::StandInTest;
+TEST_F(DesktopEntryToggle, TheInstallIsConfirmedAndAFailureWarned) {
+  const desktop_testing::SavedVariable home("HOME", (folder / "home").string());
+  const desktop_testing::SavedVariable data("XDG_DATA_HOME", (folder / "data").string());
+  auto state = bt::headless_state(false);
+  set_app_menu_state(AppMenuState::NotInstalled);
+  toggle_desktop_entry(*state);
+  EXPECT_TRUE(state->desktop_entry_installed);
+  desktop_testing::StandInCalls seen = calls_when(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"--info", "--title=Quillmere is in your app menu",
+                                               "--text=To uninstall it, open Options from the notebook menu. "
+                                               "Uninstall is under Updates.",
+                                               "--no-markup"}));
+  toggle_desktop_entry(*state);
+  EXPECT_FALSE(state->desktop_entry_installed);
+  seen = calls_when(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].at(0), "--question");
+  // A file where the entry's folder should be: the install cannot write it.
+  std::filesystem::remove_all(folder / "data" / "applications");
+  std::filesystem::create_directories(folder / "data");
+  std::ofstream(folder / "data" / "applications") << "in the way";
+  toggle_desktop_entry(*state);
+  EXPECT_FALSE(state->desktop_entry_installed);
+  seen = calls_when(3);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].at(0), "--warning");
+  EXPECT_EQ(seen[2].at(1), "--title=Couldn't install Quillmere");
+  set_app_menu_state(AppMenuState::NotInstalled);
+}
+
 // --- Drawn ---
 
 TEST(OptionsDrawn, LightAndDarkAtBothScales) {

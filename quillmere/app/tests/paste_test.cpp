@@ -485,7 +485,7 @@ TEST_F(AttachedFiles, ANameThatIsNoUtf8IsRefusedWithTheWarningAndAnEarlierVersio
   ASSERT_TRUE(attach_file_to_page(window.state, odd).has_value());
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_EQ(canvas_summary(window.state), Lines{"text One line"});
-  EXPECT_EQ(calls(), (desktop_testing::StandInCalls{{"--warning", "--title=Couldn't attach the file",
+  EXPECT_EQ(calls_when(1), (desktop_testing::StandInCalls{{"--warning", "--title=Couldn't attach the file",
                                                      "--text=Choose a file you can open.", "--no-markup"}}));
   // An earlier version of the page is shown: nothing, not even a warning.
   window.state.page_standing = PageStanding{PageKey{}, {PageKey{}}, {}, {}, {}};

@@ -12,6 +12,7 @@
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/dialogs/choice_row.hpp"
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/dialogs/save_as.hpp"
@@ -336,7 +337,8 @@ TEST_F(PrintNotebook, AFailedJobIsShownUnderItsTitle) {
   std::filesystem::create_directories(state->cache_dir);
   std::ofstream(print_folder(state->cache_dir)) << "in the way";
   const std::size_t before = calls().size();
-  auto done = print_completion(PrintOutcome{printed::Pdf{{'%', 'P', 'D', 'F'}}, "Trip plans", kCouldNotPrint});
+  auto done = continuation_event(
+      continuation::Printed{PrintOutcome{printed::Pdf{{'%', 'P', 'D', 'F'}}, "Trip plans", kCouldNotPrint}});
   EXPECT_TRUE(done.work(*state).has_value());
   const auto warned = calls_when(before + 1);
   ASSERT_EQ(warned.size(), before + 1);

@@ -183,7 +183,7 @@ TEST_F(RefusedChange, TheTextIsKeptAndTheUserTold) {
   const fs::path kept = folder / "cache" / "Recovered changes";
   ASSERT_TRUE(fs::is_directory(kept));
   EXPECT_NE(file_text(fs::directory_iterator(kept)->path()).find("typed before the refusal"), std::string::npos);
-  const auto seen = calls();
+  const auto seen = calls_when(1);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].at(1), "--title=Change not saved");
 }

@@ -84,19 +84,6 @@ class UnpackDialog : public desktop_testing::StandInTest {
     ui::ui_focus(state->ui, unpack_name_id());
     frames(*state);
   }
-  // Every warning the stand-in showed, as "title|text".
-  std::vector<std::string> warnings(std::size_t count) const {
-    std::vector<std::string> shown;
-    for (const std::vector<std::string>& call : calls_when(count)) {
-      std::string title, text;
-      for (const std::string& arg : call) {
-        if (arg.starts_with("--title=")) title = arg.substr(8);
-        if (arg.starts_with("--text=")) text = arg.substr(7);
-      }
-      shown.push_back(title + "|" + text);
-    }
-    return shown;
-  }
   // Waits until the folder exists, at most 20 s: the job runs on a thread of its own.
   static bool appears(const fs::path& path) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -300,14 +287,14 @@ TEST_F(UnpackDialog, ARefusedNameWarnsAndKeepsTheDialogAndTheText) {
   ASSERT_TRUE(state->dialogs.unpack.has_value());
   EXPECT_EQ(state->dialogs.unpack->name, "a:b");
   EXPECT_TRUE(ui::ui_popup_is_open(state->ui, unpack_popup_id()));
-  EXPECT_EQ(warnings(1), (std::vector<std::string>{"Couldn't unpack the notebook|Give the notebook a name."}));
+  EXPECT_EQ(messages_when(1), (std::vector<std::string>{"Couldn't unpack the notebook|Give the notebook a name."}));
 }
 
 TEST_F(UnpackDialog, AnExistingPathWarnsWithThePath) {
   fs::create_directories(folder / "Sample");
   click(*state, unpack_button("create"));
   ASSERT_TRUE(state->dialogs.unpack.has_value());
-  EXPECT_EQ(warnings(1), (std::vector<std::string>{"Couldn't unpack the notebook|" + (folder / "Sample").string() +
+  EXPECT_EQ(messages_when(1), (std::vector<std::string>{"Couldn't unpack the notebook|" + (folder / "Sample").string() +
                                                    " already exists. Choose another name or path."}));
 }
 
@@ -451,7 +438,8 @@ TEST_F(UnpackJobDone, AnExportedNotebookUnpacksAndOpensInTheWindow) {
 
   start_unpack_job(state->proxy, UnpackJob{exported.path, (folder / "Opened").string(), "Opened", std::nullopt,
                                            folder / "cache"});
-  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  // The unpacking, then the opening of its folder.
+  EXPECT_TRUE(posted_testing::run_completions(*state, 2).empty());
   ASSERT_TRUE(state->section_view.has_value());
   EXPECT_TRUE(fs::equivalent(state->section_view->notebook, folder / "Opened")) << state->section_view->notebook;
   EXPECT_EQ(bt::shown_page_title(*state), "Trip plans");
@@ -532,7 +520,7 @@ TEST_F(UnpackJobDone, AHostilePackageWarnsAndNothingIsWritten) {
     start_unpack_job(state->proxy,
                      UnpackJob{c.package.string(), c.target, "Hostile", std::nullopt, folder / "cache"});
     EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
-    const std::vector<std::string> shown = warnings(++warned);
+    const std::vector<std::string> shown = messages_when(++warned);
     ASSERT_EQ(shown.size(), warned);
     EXPECT_TRUE(shown.back().starts_with("Couldn't unpack the notebook|")) << shown.back();
     EXPECT_GT(shown.back().size(), std::string("Couldn't unpack the notebook|").size());

@@ -66,7 +66,7 @@ TEST_F(Unsaved, WithoutAClipboardTheTextIsKeptInAFileTheMessageNames) {
   const auto file = fs::directory_iterator(kept)->path();
   EXPECT_EQ(read_file(file), "First\n\nSecond");
   EXPECT_EQ(window.state.handoff.pending, "First\n\nSecond") << "still offered to a clipboard that connects";
-  const auto seen = calls();
+  const auto seen = calls_when(1);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].at(1), "--title=Change not saved");
   EXPECT_EQ(seen[0].at(2), "--text=The page now shows what was last saved. Your text could not be put on the "

@@ -201,7 +201,7 @@ Result finish_section_files(AppState& state, SectionFileReport report) {
       return {};
     }
     if (!state.history.run_jobs_in_place)
-      show_message_detached(MessageLevel::Warning, report.failure_title, report.outcome.error());
+      show_message_detached(MessageKind::Warning, report.failure_title, report.outcome.error());
     return std::unexpected(report.failure_title + ": " + report.outcome.error());
   }
   // Under the notebook's path as the window names it, which history_context compares byte for byte.

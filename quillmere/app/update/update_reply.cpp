@@ -55,9 +55,9 @@ std::optional<ReplyDialog> update_reply_dialog(const UpdateStatus& reply, std::s
 void open_build_folder(const ReleaseVersion& version) {
   auto address = release_folder_address(update_site(), version);
   if (!address) {
-    show_message_detached(MessageLevel::Warning, "Build Folder", address.error());
+    show_message_detached(MessageKind::Warning, "Build Folder", address.error());
   } else if (auto opened = desktop_open(*address); !opened) {
-    show_message_detached(MessageLevel::Warning, "Build Folder",
+    show_message_detached(MessageKind::Warning, "Build Folder",
                           "Couldn\u2019t open the release\u2019s folder: " + opened.error());
   }
 }
@@ -66,7 +66,7 @@ void show_update_reply(AppState& state, const UpdateStatus& reply) {
   const std::optional<ReplyDialog> dialog = update_reply_dialog(reply, version_label());
   if (!dialog) return;
   if (dialog->action == ReplyAction::None) {
-    show_message_detached(MessageLevel::Warning, dialog->title, dialog->text);
+    show_message_detached(MessageKind::Warning, dialog->title, dialog->text);
     return;
   }
   if (ask_question(dialog->title, dialog->text, dialog->later_label, dialog->continue_label) != QuestionAnswer::Continue)

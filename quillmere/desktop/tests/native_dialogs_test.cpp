@@ -58,22 +58,28 @@ std::vector<Call> every_call() {
        {"--warning", "--title=Can't; \"go\"", "--text=-a $(b) <i>c</i>\nline two", "--no-markup"},
        {"--sorry", "-a $(b) <i>c</i>\nline two", "--title", "Can't; \"go\""},
        [] {
-         q::show_message_dialog(q::MessageLevel::Warning, "Can't; \"go\"", "-a $(b) <i>c</i>\nline two");
+         q::show_message_dialog(q::MessageKind::Warning, "Can't; \"go\"", "-a $(b) <i>c</i>\nline two");
          return true;
        }},
       {"info", nullptr,
        {"--info", "--title=Added", "--text=In the app menu", "--no-markup"},
        {"--msgbox", "In the app menu", "--title", "Added"},
        [] {
-         q::show_message_dialog(q::MessageLevel::Info, "Added", "In the app menu");
+         q::show_message_dialog(q::MessageKind::Info, "Added", "In the app menu");
          return true;
        }},
-      {"error", nullptr,
-       {"--error", "--title=E", "--text=e", "--no-markup"},
-       {"--error", "e", "--title", "E"},
+      // The UI thread's form returns before the program ends: it counts once the stand-in logged it.
+      {"detached warning", nullptr,
+       {"--warning", "--title=Couldn't open", "--text=-x", "--no-markup"},
+       {"--sorry", "-x", "--title", "Couldn't open"},
        [] {
-         q::show_message_dialog(q::MessageLevel::Error, "E", "e");
-         return true;
+         const fs::path log = std::getenv("QUILLMERE_STANDIN_LOG");
+         const std::size_t before = q::read_standin_log(log).size();
+         q::show_message_detached(q::MessageKind::Warning, "Couldn't open", "-x");
+         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         while (q::read_standin_log(log).size() == before && std::chrono::steady_clock::now() < until)
+           std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         return q::read_standin_log(log).size() == before + 1;
        }},
       {"question", nullptr,
        {"--question", "--title=Delete?", "--text=-Go on?", "--ok-label=Delete", "--cancel-label=Keep", "--no-markup"},
@@ -247,7 +253,7 @@ TEST_F(Dialogs, WithNeitherProgramEachDialogSaysSoOnStandardError) {
   };
   const std::vector<Case> cases = {
       {"message",
-       [] { quillmere::show_message_dialog(quillmere::MessageLevel::Warning, "Couldn't", "Nothing shown"); },
+       [] { quillmere::show_message_dialog(quillmere::MessageKind::Warning, "Couldn't", "Nothing shown"); },
        "Couldn't: Nothing shown\n"},
       {"question", [] { EXPECT_FALSE(quillmere::ask_to_continue("Delete?", "?", "No", "Yes")); },
        "Install zenity or kdialog to answer: Delete?\n"},
@@ -272,7 +278,7 @@ TEST_F(Dialogs, WithNeitherProgramEachDialogSaysSoOnStandardError) {
   // QUILLMERE_DIALOG_PROGRAM naming no program is the same.
   ::setenv("QUILLMERE_DIALOG_PROGRAM", (folder / "missing").c_str(), 1);
   ::testing::internal::CaptureStderr();
-  quillmere::show_message_dialog(quillmere::MessageLevel::Warning, "Couldn't", "Nothing shown");
+  quillmere::show_message_dialog(quillmere::MessageKind::Warning, "Couldn't", "Nothing shown");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Couldn't: Nothing shown\n");
 }
 

@@ -132,7 +132,7 @@ TEST_F(RealDialogs, AMessageWaitsUntilDismissedAndAQuestionClosedIsCancel) {
   std::atomic<bool> shown_and_closed = false;
   std::thread showing([&] {
     // Markup-like text from a notebook is shown as it is, and the call returns once it is dismissed.
-    quillmere::show_message_dialog(quillmere::MessageLevel::Warning, title, "<b>Plans & notes</b> -x");
+    quillmere::show_message_dialog(quillmere::MessageKind::Warning, title, "<b>Plans & notes</b> -x");
     shown_and_closed = true;
   });
   std::this_thread::sleep_for(50ms);

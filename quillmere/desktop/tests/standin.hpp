@@ -106,6 +106,20 @@ class StandInTest : public ::testing::Test {
     return found;
   }
 
+  // The messages in the first `count` calls (waited for as `calls_when`), each as "title|text".
+  std::vector<std::string> messages_when(std::size_t count) const {
+    std::vector<std::string> shown;
+    for (const std::vector<std::string>& call : calls_when(count)) {
+      std::string title, text;
+      for (const std::string& arg : call) {
+        if (arg.starts_with("--title=")) title = arg.substr(8);
+        if (arg.starts_with("--text=")) text = arg.substr(7);
+      }
+      shown.push_back(title + "|" + text);
+    }
+    return shown;
+  }
+
   std::filesystem::path folder;
   std::filesystem::path log;
   std::deque<SavedVariable> saved;

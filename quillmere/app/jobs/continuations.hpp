@@ -1,0 +1,82 @@
+// What one-shot worker threads hand back to the UI thread: one record for each kind of result, applied
+// there with the application state (`apply_continuation`) when the event loop delivers it, one at a time
+// and in the order they arrive. A continuation may start another worker but never waits for one.
+//
+// What stays true:
+// - A location is opened by one worker at a time: asking again while it is under way starts nothing,
+//   so choosing the same folder twice in quick succession opens it once.
+// - A result whose window has moved on is dropped unread and without a message: an opening given up
+//   (its notebook closed meanwhile) or made for another notebook or page than the one now shown, and a
+//   colour written into a notebook the window has closed since.
+// - Every failure the user should see is a warning under the kind's own title.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/jobs/print_job.hpp"
+#include "quillmere/app/user_event.hpp"
+
+namespace quillmere {
+
+// Where the window is: the section file (or the notebook shown without a section) and the page shown.
+struct WindowPlace {
+  std::string shown;
+  std::optional<onestore::ExGuid> page;
+  friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
+};
+[[nodiscard]] WindowPlace window_place(const AppState& state);
+
+inline constexpr const char* kCouldntUnpack = "Couldn't unpack the notebook";
+inline constexpr const char* kCouldntSave = "Couldn't save";
+
+namespace continuation {
+// A chosen path opened on a worker (`open_path_content`): shown unless the window has moved on.
+struct LocationOpened {
+  std::string location;
+  WindowPlace place;  // where the window was when the opening started
+  std::expected<std::optional<OpenedContent>, std::string> opened;
+};
+// A package unpacked into a notebook folder, which then opens through its own opening job.
+struct PackageUnpacked {
+  std::expected<std::string, std::string> notebook;
+};
+// A copy saved by Save As.
+struct CopySaved {
+  std::expected<void, std::string> saved;
+};
+// A print or export laid out: its PDF goes to the desktop's print service.
+struct Printed {
+  PrintOutcome outcome;
+};
+// A local notebook's colour written into its table of contents: the listing read again.
+struct NotebookColoured {
+  std::string notebook;
+  std::expected<void, std::string> coloured;
+};
+}  // namespace continuation
+
+using Continuation = std::variant<continuation::LocationOpened, continuation::PackageUnpacked,
+                                  continuation::CopySaved, continuation::Printed, continuation::NotebookColoured>;
+
+// Applies the result; the error is what the event loop's handler logs (a failed copy's text, a shown
+// page's failure), after any warning the kind shows.
+[[nodiscard]] std::expected<void, std::string> apply_continuation(AppState& state, Continuation done);
+// The result as the event a worker posts.
+[[nodiscard]] user_event::JobDone continuation_event(Continuation done);
+
+// Opens what the path names on a worker, as a chosen folder or file should: a notebook folder or a
+// section file is read there and shown by its continuation; a package is offered for unpacking and a
+// path that names nothing usable is told at once ("Couldn't open"). Under `run_jobs_in_place` the
+// worker's part runs on the calling thread.
+void open_path_in_background(AppState& state, const std::string& path);
+
+// The colour written into the local notebook folder on a worker; its continuation reads the listing
+// again. Under `run_jobs_in_place` on the calling thread.
+void colour_notebook_in_background(AppState& state, const std::string& notebook, std::uint32_t colour);
+
+}  // namespace quillmere
