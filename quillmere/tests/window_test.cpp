@@ -522,6 +522,8 @@ TEST_F(Program, OpensItsWindowOnWaylandToo) {
   const Outcome outcome = run({"--page", section, kFirstPage, "--screenshot", path("wayland")},
                               {{"WAYLAND_DISPLAY", *name}, {"XDG_RUNTIME_DIR", folder},
                                {"QUILLMERE_SCREENSHOT_SIZE", "640x400"},
+                               // As on GNOME, whose compositor leaves the frame to the program.
+                               {"XDG_CURRENT_DESKTOP", "GNOME"},
                                // The window library's Wayland side keeps buffers it never frees (none of
                                // ours), and telling them apart takes whole stacks, which makes the exit's
                                // check last minutes; the X11 runs keep the check.
