@@ -362,8 +362,7 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   auto shown = show_opened_page(state, std::move(taken->page), std::move(section), false);
   // The notebook is opened again at the next start.
   if (shown && new_library)
-    if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s
-", saved.error().c_str());
+    if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
   if (shown && version) state.page_variants.shown_version = version;
   shown = shown_with_theme(state, std::move(shown));
   profile_log("switch shown", taken->started_at);

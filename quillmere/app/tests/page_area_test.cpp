@@ -163,14 +163,19 @@ void select_word(PageWindow& window) {
   window.frame();
 }
 
-TEST(FormatPainter, PaintsTheNextSelectionOnceAndOneUndoTakesItBack) {
-  PageWindow window(page_of_lines({"First line of the page", "Second line"}));
+// The caret in the page's first line and the painter holding a bold format.
+void arm_with_bold(PageWindow& window) {
   window.frame();
   window.frame();
   window.focus_text();
   onestore::Format bold;
   bold.bold = true;
   window.state.page_area.painter.copied = bold;
+}
+
+TEST(FormatPainter, PaintsTheNextSelectionOnceAndOneUndoTakesItBack) {
+  PageWindow window(page_of_lines({"First line of the page", "Second line"}));
+  arm_with_bold(window);
   const PageMark before = mark(*window.state.canvas);
   select_word(window);
   const PageMark painted = mark(*window.state.canvas);
@@ -186,12 +191,7 @@ TEST(FormatPainter, PaintsTheNextSelectionOnceAndOneUndoTakesItBack) {
 
 TEST(FormatPainter, EscapePutsItDownAndTheNextSelectionKeepsItsFormat) {
   PageWindow window(page_of_lines({"First line of the page", "Second line"}));
-  window.frame();
-  window.frame();
-  window.focus_text();
-  onestore::Format bold;
-  bold.bold = true;
-  window.state.page_area.painter.copied = bold;
+  arm_with_bold(window);
   const PageMark before = mark(*window.state.canvas);
   window.push(key(draw::NamedKey::Escape));
   window.frame();
