@@ -50,15 +50,12 @@ std::optional<std::string> new_notebook_obstacle(const std::filesystem::path& fo
            ". Choose another name.";
   }
   // The nearest folder above that is there must be a folder, not a file.
-  for (std::filesystem::path above = folder.parent_path(); !above.empty(); above = above.parent_path()) {
-    const std::filesystem::file_status parent = std::filesystem::status(above, failed);
-    if (!std::filesystem::exists(parent)) {
-      if (above == above.parent_path()) break;
-      continue;
-    }
-    if (!std::filesystem::is_directory(parent)) return above.string() + " is a file, not a folder.";
-    break;
-  }
+  std::filesystem::path above = folder.parent_path();
+  while (!std::filesystem::exists(std::filesystem::status(above, failed)) && above != above.parent_path())
+    above = above.parent_path();
+  const std::filesystem::file_status parent = std::filesystem::status(above, failed);
+  if (std::filesystem::exists(parent) && !std::filesystem::is_directory(parent))
+    return above.string() + " is a file, not a folder.";
   return std::nullopt;
 }
 
