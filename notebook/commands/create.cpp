@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -145,13 +146,19 @@ NotebookResult<Notebook> create_notebook(std::string_view folder, std::string_vi
                                          const onestore::PageCreation& first_page) {
   const std::string made(folder);
   if (::mkdir(made.c_str(), 0777) != 0) return notebook_fail(io_fail_errno("Cannot create the folder " + made).error());
+  // The folder is this call's own: a notebook that could not be finished leaves nothing behind.
+  const auto unmade = [&made](NotebookError error) -> NotebookResult<Notebook> {
+    std::error_code ignored;
+    std::filesystem::remove_all(made, ignored);
+    return std::unexpected(std::move(error));
+  };
   auto notebook = list_notebook_folder(made, cache_root);
-  if (!notebook) return notebook;
+  if (!notebook) return unmade(std::move(notebook.error()));
   const onestore::TocEdit colored = onestore::toc_edit::SetColor{color};
-  if (auto set = edit_group_toc(*notebook, "", std::span(&colored, 1)); !set) return std::unexpected(std::move(set.error()));
-  if (auto refreshed = refresh_notebook(*notebook); !refreshed) return std::unexpected(std::move(refreshed.error()));
+  if (auto set = edit_group_toc(*notebook, "", std::span(&colored, 1)); !set) return unmade(std::move(set.error()));
+  if (auto refreshed = refresh_notebook(*notebook); !refreshed) return unmade(std::move(refreshed.error()));
   auto section = create_section(*notebook, "", kFirstSectionName, first_page);
-  if (!section) return std::unexpected(std::move(section.error()));
+  if (!section) return unmade(std::move(section.error()));
   return notebook;
 }
 

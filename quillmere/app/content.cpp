@@ -303,6 +303,21 @@ SectionView section_view_of(LoadedSection loaded) {
                      std::move(loaded.section), std::move(loaded.pages), loaded.page};
 }
 
+namespace content_detail {
+
+// A section opened through a notebook the window does not hold (one just made, or opened from elsewhere)
+// brings its notebook along: it becomes the open one, its engine already running. Whether it did.
+bool take_up_section_library(AppState& state, const LibraryHandle& library) {
+  if (!library || std::holds_alternative<library_content::SingleSection>(library->content)) return false;
+  if (unavailable_text(*library) != nullptr) return false;
+  if (state.open_library && state.open_library->path == library->path) return false;
+  if (state.open_library) close_kept_sections(*state.open_library);
+  state.open_library = library;
+  return true;
+}
+
+}  // namespace content_detail
+
 std::expected<void, std::string> show_page_switch(AppState& state) {
   std::unique_ptr<PageSwitch> taken = std::move(state.workers.pending_switch);
   if (!taken) return {};
@@ -312,9 +327,11 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   std::optional<SectionView> section;
   std::optional<std::string> key;
   std::optional<ShownVersion> version;
+  LibraryHandle brought;
   std::visit(onestore::overloaded{
                  [&](switch_target::Section& target) {
                    key = loaded_section_key(*target.section);
+                   brought = target.section->library;
                    keep_loaded_variants(state, *target.section);
                    section = section_view_of(std::move(*target.section));
                  },
@@ -341,7 +358,11 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   if (state.workers.shown_key && section->current_page)
     state.workers.last_pages[*state.workers.shown_key] = *section->current_page;
   state.workers.shown_source = taken->source;
+  const bool new_library = content_detail::take_up_section_library(state, brought);
   auto shown = show_opened_page(state, std::move(taken->page), std::move(section), false);
+  // The notebook is opened again at the next start.
+  if (shown && new_library)
+    if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
   if (shown && version) state.page_variants.shown_version = version;
   shown = shown_with_theme(state, std::move(shown));
   profile_log("switch shown", taken->started_at);

@@ -63,7 +63,7 @@ SectionView section_view_of(LoadedSection loaded);
 [[nodiscard]] std::expected<std::optional<OpenedContent>, std::string> open_path_content(
     const std::string& path, const std::filesystem::path& cache_dir, const EventProxy& proxy,
     const std::optional<std::string>& shown_notebook);
-inline constexpr std::string_view kCouldntOpenTitle = "Couldn't open";
+inline constexpr std::string_view kCouldntOpenTitle = kJobFailedTitle;  // as an opening job says it
 inline constexpr std::string_view kUnusableOpenPath =
     "Choose a notebook folder, its Open Notebook file, a section file or a package.";
 

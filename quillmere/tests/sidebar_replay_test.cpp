@@ -366,10 +366,10 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
 
 // The rows' menus the first replay leaves alone, in a second program so that the two run side by side:
 // pages made, deleted and moved into a section that is not open, a section renamed, a section and a
-// group made in the last group and that group deleted, the notebook's Rename…, New Notebook… and
-// Notebook Recycle Bin; then, in the bin, a page copied into a section that is not open, a page
-// restored, a page deleted for good, a section restored and the bin emptied. Each effect is read back
-// from the notebook's files.
+// group made in the last group and that group deleted, the notebook's Rename… and Notebook Recycle
+// Bin; then, in the bin, a page copied into a section that is not open, a page restored, a page deleted
+// for good, a section restored and the bin emptied; last, New Notebook…. Each effect is read back from
+// the notebooks' files.
 TEST_F(SidebarReplay, TheRecycleBinsMenusAndTheRestActOnTheNotebooksFiles) {
   const std::string folder = notebook_folder();
   const std::string household = "120 75", recipes = "120 127", beds = "120 179", seeds = "120 231";
@@ -390,9 +390,8 @@ TEST_F(SidebarReplay, TheRecycleBinsMenusAndTheRestActOnTheNotebooksFiles) {
           menu_row(seeds, 4) + "wait 2500\nkey Escape\nwait 300\n" + menu_row(seeds, 5) + "wait 2500\nkey Escape\nwait 300\n" +
           // The group made: Delete; the section made: Delete, into the bin. Both questions answered Delete.
           menu_row("120 295", 1) + "wait 2500\n" + menu_row("120 269", 2) + "wait 2500\n" +
-          // The notebook: Rename…, to Home, in the properties dialog it opens; New Notebook….
+          // The notebook: Rename…, to Home, in the properties dialog it opens.
           menu_row(household, 1) + "wait 600\naccessibility " + path("rename.txt") + "\ntype Home\nkey Enter\nwait 1000\n" +
-          menu_row(household, 7) + "wait 600\n" +
           // The notebook: Notebook Recycle Bin, which opens on Ideas. Its page: Copy To, into Seeds (the
           // fourth offered). Ideas, from its tab: Restore To, into the notebook's top level (the first).
           menu_row(household, 10) + "wait 2500\naccessibility " + path("bin.txt") + "\n" +
@@ -404,9 +403,12 @@ TEST_F(SidebarReplay, TheRecycleBinsMenusAndTheRestActOnTheNotebooksFiles) {
           menu_row(first_page, 1, "Right") + "wait 300\n" + sub_row(0) + "wait 2500\n" +
           menu_row(first_page, 0) + "wait 2500\n" +
           // The bin once more: its first section's tab, Empty Recycle Bin.
-          menu_row(household, 10) + "wait 2500\n" + menu_row(first_tab, 2) +
-          "wait 2500\nwait 200\nquit\n");
-  const Running program = start({folder}, menus_env(script));
+          menu_row(household, 10) + "wait 2500\n" + menu_row(first_tab, 2) + "wait 2500\n" +
+          // Last, as it leaves the notebook: New Notebook…, whose dialog the stand-in answers with a
+          // folder that is not there yet; the window moves on to the notebook made there.
+          menu_row(household, 7) + "wait 4000\naccessibility " + path("made.txt") + "\nwait 200\nquit\n");
+  const std::string made = path("made") + "/My Notebook";
+  const Running program = start({folder}, menus_env(script, {{"QUILLMERE_STANDIN_ANSWER", made}}));
   const Outcome outcome = finish(program, std::chrono::seconds(150));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 
@@ -458,8 +460,19 @@ TEST_F(SidebarReplay, TheRecycleBinsMenusAndTheRestActOnTheNotebooksFiles) {
     if (entry.path().filename() == "display-names.json") names = slurp(entry.path().string());
   EXPECT_NE(names.find("\"" + folder + "\": \"Home\""), std::string::npos) << names;
   EXPECT_NE(slurp(path("rename.txt")).find("dialog Notebook Properties"), std::string::npos) << slurp(path("rename.txt"));
-  // New Notebook… ran the command, which tells that it is not there yet.
-  EXPECT_NE(outcome.err.find("New Notebook is not available yet"), std::string::npos) << outcome.err;
+  // New Notebook… made the notebook in the folder the dialog gave, opened it in the sidebar at its one
+  // section's one page and remembered it in the settings; the notebook it left is there as it was.
+  auto created = notebook::list_notebook_folder(made, path("reading-made"));
+  ASSERT_TRUE(created.has_value()) << outcome.err;
+  EXPECT_TRUE(fs::is_regular_file(made + "/" + std::string(notebook::kTocFileName))) << outcome.err;
+  ASSERT_EQ(created->tree.sections.size(), 1u);
+  EXPECT_EQ(created->tree.sections[0].path, "New Section 1.one");
+  EXPECT_EQ(page_levels(made + "/New Section 1.one", path("alone-made")).size(), 1u) << "its first page";
+  const std::string shown_made = slurp(path("made.txt"));
+  EXPECT_NE(shown_made.find("tree item My Notebook"), std::string::npos) << shown_made;
+  EXPECT_NE(shown_made.find("New Section 1"), std::string::npos) << shown_made;
+  EXPECT_NE(slurp(path("config/quillmere/settings.json")).find("\"" + made + "\""), std::string::npos)
+      << slurp(path("config/quillmere/settings.json"));
   // Notebook Recycle Bin opened the bin on Ideas' page.
   EXPECT_NE(slurp(path("bin.txt")).find("list item Lighthouse idea"), std::string::npos) << slurp(path("bin.txt"));
 
@@ -468,11 +481,14 @@ TEST_F(SidebarReplay, TheRecycleBinsMenusAndTheRestActOnTheNotebooksFiles) {
   std::vector<std::string> asked;
   for (std::size_t at = 0, end = 0; (end = slurp(path("standin.log")).find("\036", at)) != std::string::npos; at = end + 1)
     asked.push_back(slurp(path("standin.log")).substr(at, end - at));
-  ASSERT_EQ(asked.size(), 4u) << slurp(path("standin.log"));
+  ASSERT_EQ(asked.size(), 5u) << slurp(path("standin.log"));
   EXPECT_NE(asked[0].find("move the sections in this section group"), std::string::npos) << asked[0];
   EXPECT_NE(asked[1].find("move this section to this notebook's Recycle Bin"), std::string::npos) << asked[1];
   EXPECT_NE(asked[2].find("delete this page for good"), std::string::npos) << asked[2];
   EXPECT_NE(asked[3].find("empty the Recycle Bin for this notebook"), std::string::npos) << asked[3];
+  // The save dialog of New Notebook…, with its title and the name it offers.
+  EXPECT_NE(asked[4].find("--title=New Notebook"), std::string::npos) << asked[4];
+  EXPECT_NE(asked[4].find("--filename=My Notebook"), std::string::npos) << asked[4];
 }
 
 }  // namespace sidebar_replay_test

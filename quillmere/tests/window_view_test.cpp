@@ -2,7 +2,7 @@
 // opened by the program, its accessibility tree naming the ribbon's buttons, the section tabs and the tab
 // row's tools; every ribbon control clicked (its place read from that tree) with Escape after each and no
 // failure said; snapshots of the notebook, an open dropdown, the highlight palette and a tab being dragged
-// at both sizes, of the start with nothing to open, and of both at scale 2.
+// at both sizes, of the start with nothing to open, and of both at scale 2; the Format Painter armed.
 //
 // The positions come from the tree a screen reader reads over a private accessibility bus while a first
 // start runs (each node's extents, in pixels, which are points at scale 1): the second start's script is
@@ -167,9 +167,9 @@ class WindowView : public WindowProgram {
   }
 };
 
-// What the program may say on standard error while the script runs: its start-up lines, the plain line
-// of a command not built yet, and the leak checker's list of the suppressions it used at the exit (a
-// system library's, from the sanitizer's own file).
+// What the program may say on standard error while the script runs: its start-up lines and the leak
+// checker's list of the suppressions it used at the exit (a system library's, from the sanitizer's own
+// file).
 std::vector<std::string> failure_lines(const std::string& err) {
   std::vector<std::string> failures;
   std::istringstream lines(err);
@@ -186,8 +186,7 @@ std::vector<std::string> failure_lines(const std::string& err) {
       continue;
     }
     if (line.empty() || line.starts_with("Canvas GPU:") || line.starts_with("Scale factor") ||
-        (line.starts_with("Using ") && line.find(" for ") != std::string::npos) ||
-        line.find("not available yet") != std::string::npos)
+        (line.starts_with("Using ") && line.find(" for ") != std::string::npos))
       continue;
     failures.push_back(line);
   }
@@ -347,6 +346,21 @@ TEST_F(WindowView, SnapshotsAtScaleTwo) {
                                                    image, kAllowed, "../app"));
     }
   }
+}
+
+// Format Painter given from the command palette with the caret in the page: the painter holds the
+// caret's format, and the ribbon shows its button pressed until the painter is used or put down.
+TEST_F(WindowView, SnapshotsOfTheArmedFormatPainter) {
+  const std::string folder = notebook_folder();
+  const std::string shot = path("painter.png");
+  const std::string script = "resize 1180 760\nwait 1500\nmodifiers control shift\nkey p\nmodifiers\nwait 300\n"
+                             "type Format Painter\nwait 300\nkey Enter\nwait 300\nmove 1170 750\nwait 400\n"
+                             "snapshot " + shot + "\nwait 100\nquit\n";
+  const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", make_file("painter.txt", script)},
+                                                   {"XDG_CACHE_HOME", path("cache")}, {"XDG_CONFIG_HOME", path("config")}}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(failure_lines(outcome.err), std::vector<std::string>{}) << outcome.err;
+  EXPECT_TRUE(draw::testing::matches_reference("window-format-painter-armed", png(shot), kAllowed, "../app"));
 }
 
 // Started with nothing to open and an empty settings and cache home: the welcome view, its title and its

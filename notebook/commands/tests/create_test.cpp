@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -565,6 +566,17 @@ TEST_F(CreateTest, ANewNotebookHasItsColourAndFirstSection) {
             IoErrorKind::AlreadyExists);
   EXPECT_EQ(io_kind(create_notebook(parent.file("none/Work"), cache_.path().string(), 1, first_page("No"))),
             IoErrorKind::NotFound);
+}
+
+TEST_F(CreateTest, ANotebookThatCannotBeFinishedLeavesNoFolderBehind) {
+  testing::TempFolder parent;
+  const std::string folder = parent.file("Work");
+  // The cache's root is a file: the first section's cache cannot be made.
+  const std::string cache_file = parent.file("cache");
+  std::ofstream(cache_file) << "not a folder";
+  auto created = create_notebook(folder, cache_file, 0xABCDEF, first_page("Welcome"));
+  ASSERT_FALSE(created);
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 }  // namespace

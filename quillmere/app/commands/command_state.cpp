@@ -189,7 +189,7 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::Paste:
       return enabled_if(typing && !in.field_focus);
     case Command::FormatPainter:
-      return enabled_if(typing, Tick::Clear);
+      return enabled_if(typing, tick_if(app.page_area.painter.copied.has_value()));
     case Command::SelectAll:
       return enabled_if(in.page_ready || in.field_focus);
     case Command::SearchResults:

@@ -34,6 +34,7 @@
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dropped.hpp"
+#include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/search/search.hpp"
 #include "quillmere/app/search/search_pane.hpp"
@@ -123,6 +124,21 @@ canvas::CanvasTool pen_tool(const AppState& state) {
   const std::array<canvas::PenPreset, 15> pens = current_pens(state);
   const canvas::PenPreset& pen = pens[std::min<std::uint64_t>(state.settings.toolbar.pen, pens.size() - 1)];
   return canvas::canvas_tool::Pen{canvas::PenRecord{pen.color, pen.width, pen.highlighter}};
+}
+
+// The painter armed with the selection's format, or disarmed when it holds one; the next selection made
+// with the mouse takes the format (the page area's routing).
+Result toggle_format_painter(AppState& state) {
+  FormatPainter& painter = state.page_area.painter;
+  request_redraw(state);
+  if (painter.copied) {
+    painter.copied.reset();
+    return {};
+  }
+  auto format = canvas::command_format_state(state.canvas->editor);
+  if (!format) return std::unexpected("Couldn't copy the format: " + failure_text(canvas::CanvasFailure{format.error()}));
+  painter.copied = std::move(*format);
+  return {};
 }
 
 Result run(AppState& state, const Command& command) {
@@ -240,6 +256,8 @@ Result run(AppState& state, const Command& command) {
     case Command::Paste:
       state.outcomes.emplace_back(action::Canvas{canvas::canvas_request::Paste{}});
       return {};
+    case Command::FormatPainter:
+      return toggle_format_painter(state);
     case Command::PasswordProtect: {
       std::optional<ProtectionTarget> target = protection_target(state);
       if (!target) return no_section();
@@ -406,10 +424,8 @@ Result run(AppState& state, const Command& command) {
       if (applied) (void)sync_tag_art(state, command.index());
       return applied;
     }
-    default:
-      tell_unavailable(state, command);
-      return {};
   }
+  return {};  // every kind has its case: the compiler's switch check keeps it so
 }
 
 }  // namespace executor_detail

@@ -1,7 +1,6 @@
 // The queued actions other than `Run`: what the window's panels, menus, dialogs and the canvas ask of
 // the application after the frame, and what commands put off to the next frame. Each runs on the UI
-// thread in queue order (run_action_queue); one whose work the program does not have yet says so once
-// on standard error and changes nothing.
+// thread in queue order (run_action_queue).
 #include "quillmere/app/commands/queued_actions.hpp"
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "quillmere/app/guide/guide_action.hpp"
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/jobs/continuations.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/paste/paste.hpp"
@@ -64,6 +64,22 @@ Result choose_notebook_to_open(AppState& state) {
   return {};
 }
 
+// The folder of the new notebook is asked for, then the notebook is made and opened on a worker; what
+// stands in the way of it there is told in a message of its own.
+Result create_notebook(AppState& state) {
+  const std::optional<std::filesystem::path> chosen =
+      choose_save_path(kNewNotebookDialogTitle, kNewNotebookSuggestedName, "Create", {});
+  if (!chosen) return {};
+  auto first_page = create_new_page(state, std::nullopt);
+  if (!first_page) return std::unexpected(std::string(kNewNotebookFailedTitle) + ": " + first_page.error());
+  spawn_section_job(state.workers,
+                    NewNotebookRequest{notebook_change_events(state.proxy), chosen->string(), std::move(*first_page),
+                                       state.cache_dir.string()},
+                    &new_notebook_job);
+  state.workers.pending_since = JobClock::now();
+  return {};
+}
+
 // The welcome view's rows run as the actions of the same name.
 Result run_welcome(AppState& state, WelcomeAction request) {
   switch (request) {
@@ -96,11 +112,7 @@ std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord
             }
             return Result{};
           },
-          [&](action::CreateNotebook&) {
-            // Asked before the dialog: a path the program could not use would be asked for in vain.
-            tell_unavailable(state, Command::NewNotebook);
-            return Result{};
-          },
+          [&](action::CreateNotebook&) { return create_notebook(state); },
           [&](action::NewCloudNotebook&) {
             open_new_icloud_notebook(state);
             return Result{};

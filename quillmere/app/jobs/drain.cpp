@@ -35,7 +35,7 @@ void drain_job_results(WorkerState& workers, const FailureReport& report) {
                    },
                    [&](job_outcome::Failed& failed) {
                      std::fprintf(stderr, "%s\n", failed.text.c_str());
-                     if (report) report("Couldn't open", failed.text);
+                     if (report) report(failed.title, failed.text);
                      if (latest) workers.pending_since.reset();
                    },
                },

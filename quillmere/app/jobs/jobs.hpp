@@ -43,6 +43,9 @@ inline constexpr const char* kNoNotebookSections = "This folder holds no noteboo
 inline constexpr const char* kNewNotebookHasNoSection = "The new notebook has no section";
 inline constexpr const char* kRecycleBinEmpty = "The Recycle Bin is empty.";
 inline constexpr const char* kNotebookHasNoSections = "The notebook has no sections";
+inline constexpr std::string_view kNewNotebookDialogTitle = "New Notebook";
+inline constexpr std::string_view kNewNotebookSuggestedName = "My Notebook";
+inline constexpr std::string_view kNewNotebookFailedTitle = "Couldn't create the notebook";
 // The colour a new notebook is made with.
 inline constexpr std::uint32_t kNewNotebookColor = 0xAEBA91;
 

@@ -2,6 +2,8 @@
 // new notebook, the recycle bin, and what is shown after pages are deleted.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "quillmere/app/frame.hpp"
@@ -27,11 +29,34 @@ SectionReadResult open_chosen_section(const LibraryHandle& library, const std::o
 }
 
 template <class Head, class Request>
-void run_head(WorkerJob job, Request request, Head head) {
+void run_head(WorkerJob job, Request request, Head head, std::string_view failure_title = kJobFailedTitle) {
   SectionReadResult read = head(request);
   // Handles the request held go before the page is laid out; the read keeps what it needs.
   { Request released = std::move(request); }
-  finish_section_job(std::move(job), std::move(read));
+  finish_section_job(std::move(job), std::move(read), failure_title);
+}
+
+// Why a new notebook cannot be made at `folder`, which is absolute; none when nothing stands in the way.
+// Nothing already there is taken over: a notebook, a section or any other file keeps what it holds.
+std::optional<std::string> new_notebook_obstacle(const std::filesystem::path& folder) {
+  std::error_code failed;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(folder, failed);
+  if (std::filesystem::exists(status)) {
+    bool notebook = false;
+    if (std::filesystem::is_directory(status))
+      for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
+        if (entry.path().extension() == ".onetoc2") notebook = true;
+    return (notebook ? "There is already a notebook at " : "There is already a file or folder at ") + folder.string() +
+           ". Choose another name.";
+  }
+  // The nearest folder above that is there must be a folder, not a file.
+  std::filesystem::path above = folder.parent_path();
+  while (!std::filesystem::exists(std::filesystem::status(above, failed)) && above != above.parent_path())
+    above = above.parent_path();
+  const std::filesystem::file_status parent = std::filesystem::status(above, failed);
+  if (std::filesystem::exists(parent) && !std::filesystem::is_directory(parent))
+    return above.string() + " is a file, not a folder.";
+  return std::nullopt;
 }
 
 }  // namespace section_jobs_detail
@@ -112,8 +137,11 @@ SectionReadResult new_notebook_head(const NewNotebookRequest& request) {
   }
   auto folder = absolute_folder(request.folder, current);
   if (!folder) return std::unexpected(std::move(folder.error()));
-  std::filesystem::create_directories(std::filesystem::path(*folder).parent_path(), failed);
-  if (failed) return std::unexpected(failed.message());
+  if (std::optional<std::string> obstacle = section_jobs_detail::new_notebook_obstacle(*folder))
+    return std::unexpected(std::move(*obstacle));
+  const std::filesystem::path parent = std::filesystem::path(*folder).parent_path();
+  std::filesystem::create_directories(parent, failed);
+  if (failed) return std::unexpected("Cannot create the folder " + parent.string() + ": " + failed.message());
   auto created = notebook::create_notebook(*folder, request.cache_dir, kNewNotebookColor, request.first_page);
   if (!created) return std::unexpected(notebook::to_string(created.error()));
   auto library = std::make_shared<Library>(library_from_notebook(*folder, std::move(*created), request.cache_dir));
@@ -124,7 +152,7 @@ SectionReadResult new_notebook_head(const NewNotebookRequest& request) {
 
 void new_notebook_job(WorkerJob job, NewNotebookRequest request) {
   section_jobs_detail::run_head(std::move(job), std::move(request),
-                                [](NewNotebookRequest& r) { return new_notebook_head(r); });
+                                [](NewNotebookRequest& r) { return new_notebook_head(r); }, kNewNotebookFailedTitle);
 }
 
 SectionReadResult recycle_bin_head(const RecycleBinRequest& request) {

@@ -152,8 +152,8 @@ LayoutInput layout_input(SectionRead read, const std::optional<std::string>& cur
       read);
 }
 
-JobOutcome lay_out(const WorkerJob& job, SectionReadResult read) {
-  if (!read) return job_outcome::Failed{std::move(read.error())};
+JobOutcome lay_out(const WorkerJob& job, SectionReadResult read, std::string_view failure_title) {
+  if (!read) return job_outcome::Failed{std::move(read.error()), std::string(failure_title)};
   profile_log("switch read", job.started_at);
   if (auto* only = std::get_if<section_read::LibraryOnly>(&*read))
     return job_outcome::Library{std::move(only->library), std::nullopt};
@@ -178,8 +178,8 @@ JobOutcome lay_out(const WorkerJob& job, SectionReadResult read) {
 
 }  // namespace worker_detail
 
-void finish_section_job(WorkerJob job, SectionReadResult read) {
-  JobOutcome outcome = worker_detail::lay_out(job, std::move(read));
+void finish_section_job(WorkerJob job, SectionReadResult read, std::string_view failure_title) {
+  JobOutcome outcome = worker_detail::lay_out(job, std::move(read), failure_title);
   // A window that has gone takes nothing; the job still wakes the loop and ends.
   (void)job.results.send(JobResult{job.job, std::move(outcome)});
   std::move(job.wake).wake();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -172,6 +173,9 @@ struct PageSwitch {
   JobInstant started_at;
 };
 
+// The title of a failed job's message, unless its head names another.
+inline constexpr std::string_view kJobFailedTitle = "Couldn't open";
+
 namespace job_outcome {
 // The window takes up the library, and the section when a path is given.
 struct Library {
@@ -183,6 +187,7 @@ struct Opened {
 };
 struct Failed {
   std::string text;
+  std::string title = std::string(kJobFailedTitle);  // of the message the window shows
 };
 }  // namespace job_outcome
 using JobOutcome = std::variant<job_outcome::Library, job_outcome::Opened, job_outcome::Failed>;
@@ -239,6 +244,6 @@ struct WorkerJob {
 
 // The common road: lays the read page out (with cached pictures when the prefetch thread decoded them),
 // posts one result and wakes the event loop. Profile lines "switch read" and "switch layout".
-void finish_section_job(WorkerJob job, SectionReadResult read);
+void finish_section_job(WorkerJob job, SectionReadResult read, std::string_view failure_title = kJobFailedTitle);
 
 }  // namespace quillmere

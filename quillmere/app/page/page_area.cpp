@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "onestore/onestore.hpp"
 #include "quillmere/app/commands/command.hpp"
@@ -98,11 +99,11 @@ std::expected<void, std::string> route_page_input(AppState& state, const ui::UiR
                        const SelectionMark before = area.selection_at_press.value_or(selection_mark(canvas));
                        area.selection_at_press.reset();
                        record_outcome(state, canvas::pointer_released(canvas));
-                       if (!area.painter.armed || !area.painter.copied || selection_mark(canvas) == before) return;
+                       if (!area.painter.copied || selection_mark(canvas) == before) return;
                        // The painter is used once: the copied format goes onto the new selection.
-                       area.painter.armed = false;
+                       const onestore::Format copied = *std::exchange(area.painter.copied, std::nullopt);
                        const canvas::CanvasOutcome painted =
-                           canvas::format_selection(canvas, canvas::format_command::PasteFormat{*area.painter.copied});
+                           canvas::format_selection(canvas, canvas::format_command::PasteFormat{copied});
                        if (const canvas::CanvasFailure* failure = painted.failure()) {
                          result = std::unexpected("Couldn't paint the format: " + failure_text(*failure));
                          return;
@@ -121,6 +122,12 @@ std::expected<void, std::string> route_page_input(AppState& state, const ui::UiR
                      open_text_menu(state, std::move(click.target), state.ui.pointer_position);
                    },
                    [&](const ui::event::Key& press) {
+                     // Escape puts an armed painter down and does nothing else.
+                     if (area.painter.copied && press.key == draw::UiKey(draw::NamedKey::Escape)) {
+                       area.painter.copied.reset();
+                       request_redraw(state);
+                       return;
+                     }
                      if (read_only && !moves_about(press.key)) return;
                      record_outcome(state, canvas::key_pressed(canvas, press.key, press.text));
                    },

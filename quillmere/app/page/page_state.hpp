@@ -25,9 +25,9 @@
 namespace quillmere {
 
 // The format painter: a format copied from the selection, waiting for the next selection it goes onto.
+// It is armed while it holds one.
 struct FormatPainter {
   std::optional<onestore::Format> copied;
-  bool armed = false;
 };
 
 // The template offer's mode.

@@ -574,13 +574,27 @@ TEST(CommandRuns, PopupsOfTheRibbonOpen) {
   }
 }
 
-TEST(CommandRuns, AMissingSubsystemSaysSoOnce) {
-  const auto state = page_state();
+TEST(CommandRuns, WorkThatCannotBeDoneYetSaysSoOnce) {
+  // A notebook's section shown before its listing has been read: Save As has nothing to save from.
+  const auto state = section_state();
   ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(execute_command(*state, Command::SaveAs));
+  ASSERT_TRUE(execute_command(*state, Command::SaveAs));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Save As is not available yet\n");
+}
+
+TEST(CommandRuns, FormatPainterCopiesTheSelectionsFormatAndIsPutDownAgain) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  ASSERT_TRUE(execute_command(*state, Command::toggle(ToggleKind::Italic)));
+  EXPECT_EQ(state_of(*state, Command::FormatPainter).tick, Tick::Clear);
   ASSERT_TRUE(execute_command(*state, Command::FormatPainter));
+  ASSERT_TRUE(state->page_area.painter.copied.has_value());
+  EXPECT_EQ(*state->page_area.painter.copied, run_format(*state));
+  EXPECT_EQ(state_of(*state, Command::FormatPainter).tick, Tick::Ticked);
   ASSERT_TRUE(execute_command(*state, Command::FormatPainter));
-  ASSERT_TRUE(execute_command(*state, Command::Find));  // disabled without a section: silent
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Format Painter is not available yet\n");
+  EXPECT_FALSE(state->page_area.painter.copied.has_value());
+  EXPECT_EQ(state_of(*state, Command::FormatPainter).tick, Tick::Clear);
 }
 
 TEST(CommandRuns, SomeCommandsQueueTheirWorkForTheNextFrame) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 
 #include "quillmere/app/app_state.hpp"
@@ -505,6 +509,57 @@ TEST(SectionJobs, ANewNotebookOpensAtItsFirstPage) {
   EXPECT_TRUE(workers.drain_after_result().empty());
   EXPECT_EQ(shown_title(workers.state), "Welcome");
   EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+// Every file under `folder` with its bytes, to tell that a failed creation left them as they were.
+std::map<std::string, std::string> files_under(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) {
+      files[entry.path().string()] = "(folder)";
+      continue;
+    }
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+TEST(SectionJobs, ANewNotebookWhereSomethingStandsFailsAndLeavesItAsItWas) {
+  bt::TempFolder folder;
+  Workers made;
+  const std::string existing = (folder / "Kept").string();
+  spawn_section_job(made.state, NewNotebookRequest{[] {}, existing, bt::page_titled("Kept page", 1), (folder / "cache").string()},
+                    &new_notebook_job);
+  ASSERT_TRUE(made.drain_after_result().empty());
+  std::ofstream(folder / "Letter.txt") << "Dear Ann";
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string told;  // the start of the message's text
+  };
+  const Case cases[] = {
+      {"an existing notebook", existing, "There is already a notebook at " + existing + ". Choose another name."},
+      {"a file in the way", (folder / "Letter.txt").string(),
+       "There is already a file or folder at " + (folder / "Letter.txt").string()},
+      {"a file where a folder above must be", (folder / "Letter.txt" / "Notes").string(),
+       (folder / "Letter.txt").string() + " is a file, not a folder."},
+      {"a folder nothing can be made in", "/proc/quillmere/My Notebook", "Cannot create the folder /proc/quillmere: "},
+  };
+  const std::map<std::string, std::string> before = files_under(folder.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workers workers;
+    spawn_section_job(workers.state, NewNotebookRequest{[] {}, c.path, bt::page_titled("New", 1), (folder / "cache2").string()},
+                      &new_notebook_job);
+    const auto told = workers.drain_after_result();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, kNewNotebookFailedTitle);
+    EXPECT_TRUE(told[0].second.starts_with(c.told)) << told[0].second;
+    EXPECT_FALSE(workers.state.pending_switch);
+    EXPECT_EQ(files_under(folder.path()), before);
+  }
 }
 
 TEST(SectionJobs, TheRecycleBinOpensItsFirstCandidateWithPages) {

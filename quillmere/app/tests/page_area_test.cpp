@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/page_window.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
@@ -153,32 +154,51 @@ TEST(PageRouting, WheelScrollsByTheDeltaTimesTheInputScale) {
   }
 }
 
-TEST(FormatPainter, PaintsTheNextSelectionOnce) {
-  PageWindow window(page_of_lines({"First line of the page", "Second line"}));
+// A double click at the caret's place selects its word: a selection made with the mouse.
+void select_word(PageWindow& window) {
+  window.button(true);
+  window.button(false);
+  window.button(true);
+  window.button(false);
+  window.frame();
+}
+
+// The caret in the page's first line and the painter holding a bold format.
+void arm_with_bold(PageWindow& window) {
   window.frame();
   window.frame();
   window.focus_text();
   onestore::Format bold;
   bold.bold = true;
-  window.state.page_area.painter = {bold, true};
+  window.state.page_area.painter.copied = bold;
+}
+
+TEST(FormatPainter, PaintsTheNextSelectionOnceAndOneUndoTakesItBack) {
+  PageWindow window(page_of_lines({"First line of the page", "Second line"}));
+  arm_with_bold(window);
   const PageMark before = mark(*window.state.canvas);
-  // A double click selects a word: a new selection, which takes the copied format.
-  window.button(true);
-  window.button(false);
-  window.button(true);
-  window.button(false);
-  window.frame();
+  select_word(window);
   const PageMark painted = mark(*window.state.canvas);
-  EXPECT_FALSE(window.state.page_area.painter.armed);
+  EXPECT_FALSE(window.state.page_area.painter.copied.has_value());
   EXPECT_NE(painted.texts, before.texts);
   // Disarmed, the next selection keeps its format.
   window.focus_text();
-  window.button(true);
-  window.button(false);
-  window.button(true);
-  window.button(false);
-  window.frame();
+  select_word(window);
   EXPECT_EQ(mark(*window.state.canvas).texts, painted.texts);
+  ASSERT_TRUE(execute_command(window.state, Command::Undo));
+  EXPECT_EQ(mark(*window.state.canvas).texts, before.texts) << "the painting is one undo step";
+}
+
+TEST(FormatPainter, EscapePutsItDownAndTheNextSelectionKeepsItsFormat) {
+  PageWindow window(page_of_lines({"First line of the page", "Second line"}));
+  arm_with_bold(window);
+  const PageMark before = mark(*window.state.canvas);
+  window.push(key(draw::NamedKey::Escape));
+  window.frame();
+  EXPECT_FALSE(window.state.page_area.painter.copied.has_value());
+  EXPECT_EQ(mark(*window.state.canvas).selection, before.selection) << "Escape went no further";
+  select_word(window);
+  EXPECT_EQ(mark(*window.state.canvas).texts, before.texts);
 }
 
 TEST(TemplateOffer, AChosenTemplateGoesOntoThePage) {
