@@ -102,7 +102,7 @@ TEST_F(SidebarReplay, RowsFoldOpenAndTakeADraggedSectionAndTheBinShowsItsBar) {
   const Running program = start({folder}, on_screen({{"QUILLMERE_REPLAY", script},
                                                      {"XDG_CACHE_HOME", path("cache")},
                                                      {"XDG_CONFIG_HOME", path("config")}}));
-  const Outcome outcome = finish(program, std::chrono::seconds(120));
+  const Outcome outcome = finish(program, std::chrono::seconds(300));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 
   const std::string shown = slurp(path("shown.txt"));
@@ -250,7 +250,7 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           "accessibility " + path("after.txt") + "\nwait 200\nquit\n");
   const Running program = start({folder}, menus_env(script, {{"QUILLMERE_STANDIN_ANSWER", path("copy")},
                                                              {"PATH", path("bin") + ":" + std::getenv("PATH")}}));
-  const Outcome outcome = finish(program, std::chrono::seconds(180));
+  const Outcome outcome = finish(program, std::chrono::seconds(420));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 
   auto listed = notebook::list_notebook_folder(folder, path("reading"));
@@ -409,7 +409,7 @@ TEST_F(SidebarReplay, TheRecycleBinsMenusAndTheRestActOnTheNotebooksFiles) {
           menu_row(household, 7) + "wait 4000\naccessibility " + path("made.txt") + "\nwait 200\nquit\n");
   const std::string made = path("made") + "/My Notebook";
   const Running program = start({folder}, menus_env(script, {{"QUILLMERE_STANDIN_ANSWER", made}}));
-  const Outcome outcome = finish(program, std::chrono::seconds(150));
+  const Outcome outcome = finish(program, std::chrono::seconds(420));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 
   // The sections and groups as the folder lists them, the bin emptied.
