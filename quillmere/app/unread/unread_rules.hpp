@@ -99,13 +99,19 @@ using UnreadTarget = std::variant<unread_target::Page, unread_target::Section>;
                                                              std::span<const onestore::ExGuid> pages,
                                                              const std::optional<onestore::ExGuid>& current);
 
-// --- The scan ---
+// --- The snapshots ---
 
-// A section's pages with their times, read from the section file without changing it.
-using PageTimesReader =
-    std::function<std::expected<std::vector<ScannedPage>, std::string>(const Library& library, const std::string& path)>;
-// Every section outside the recycle bin read with `reader`; a section that cannot be read is left out
-// (its state stays as it is) and named on standard error.
-[[nodiscard]] UnreadBatch scan_notebook_sections(const Library& library, const PageTimesReader& reader);
+// A section's pages as its file stands, read without opening the section.
+struct SectionSnapshot {
+  ReadSectionKey section{};
+  std::vector<notebook::PageSummary> pages;
+};
+// The snapshots of the listed sections of a notebook, in the list's order: a section in the recycle bin,
+// one the notebook does not list and one whose file cannot be read or parsed are left out, without a
+// message (the next read tries them again). None when the library is not a notebook of section groups.
+[[nodiscard]] std::optional<std::vector<SectionSnapshot>> read_section_snapshots(const Library& library,
+                                                                               std::span<const std::string> paths);
+// Each snapshot's pages as the unread rules take them: each page by its object space, with its change time.
+[[nodiscard]] UnreadBatch unread_batch_of(std::string notebook, std::span<const SectionSnapshot> snapshots);
 
 }  // namespace quillmere
