@@ -100,9 +100,7 @@ bool ready_to_close(AppState* state, bool ask) {
   // What the user typed last is queued before the section is given its time to publish.
   if (auto committed = commit_page_edit(*state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
   flush_section_queue(*state, std::chrono::seconds(3));
-  // The page shown is left: it is read, and its section seen up to now, so that what the user changed
-  // here is no news when the notebook opens next.
-  follow_shown_place(state->reads, std::nullopt, time32_now());
+  see_shown_section(state->reads, time32_now());
   return true;
 }
 

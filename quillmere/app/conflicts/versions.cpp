@@ -97,11 +97,13 @@ Result delete_all_versions(AppState& state, const version_action::DeleteAll& req
   if (auto read = refresh_page_versions(view, state.page_variants); !read) return std::unexpected(notebook_text(read.error()));
   if (const std::optional<ShownVersion> shown = shown_stored_version(state))
     queue_action(state, action::GoToPage{shown->page});
-  if (request.scope != VersionScope::Section && state.library && !view.notebook.empty())
-    if (std::vector<std::string> others =
-            version_scope_sections(*state.library, library_section_path(*state.library, view.path), request.scope);
-        state.open_library && !others.empty())
+  if (request.scope != VersionScope::Section && state.library && state.open_library && !view.notebook.empty()) {
+    // The shown section is cleared above; the others of its scope on a thread of their own.
+    std::vector<std::string> others =
+        version_scope_sections(*state.library, library_section_path(*state.library, view.path), request.scope);
+    if (!others.empty())
       spawn_detached([library = state.open_library, others = std::move(others)] { run_delete_versions_job(library, others); });
+  }
   request_redraw(state);
   return {};
 }

@@ -313,6 +313,20 @@ TEST(UnreadRules, ASectionsReportedPagesChangedAfterItsWatermarkBecomeUnread) {
   EXPECT_EQ(unread_in(state, 1), Pages{});
 }
 
+TEST(UnreadRules, TheEndSeesTheShownSectionButLeavesTheShownPagesMark) {
+  const auto library = book();
+  ReadState state;
+  register_open_notebooks(state, std::vector{library}, 1000);
+  (void)mark_page_unread(section_read_state_mut(state, kBook, key(1)), page(1));
+  follow_shown_place(state, at(1, page(1)), 1100);
+  see_shown_section(state, 1500);
+  EXPECT_EQ(watermark(state, 1), 1500u) << "what the user changed here is no news next time";
+  EXPECT_EQ(unread_in(state, 1), Pages{page(1)}) << "shown, never left";
+  EXPECT_EQ(watermark(state, 2), 1000u);
+  see_shown_section(state, 1200);
+  EXPECT_EQ(watermark(state, 1), 1500u) << "a watermark never moves back";
+}
+
 TEST(UnreadRules, LookupsOfTheFile) {
   EXPECT_EQ(time32_of_unix(315532800), 0u);
   EXPECT_EQ(time32_of_unix(0), 0u) << "before 1980";

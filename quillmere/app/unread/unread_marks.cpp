@@ -1,7 +1,6 @@
 // The unread marks in the window; see the header.
 #include "quillmere/app/unread/unread_marks.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -120,14 +119,8 @@ void apply_unread_snapshots(AppState& state, std::span<const SectionSnapshot> sn
 void spawn_unread_snapshots(AppState& state) {
   // Without a file to keep them (snapshots, tests) marks of what changed meanwhile concern no one.
   if (state.reads.path.empty()) return;
-  std::vector<std::weak_ptr<const void>>& read = state.reads.snapshots_read;
-  std::erase_if(read, [](const std::weak_ptr<const void>& held) { return held.expired(); });
   for (const LibraryHandle& library : unread_marks_detail::open_notebooks(state)) {
-    const auto same = [&](const std::weak_ptr<const void>& held) {
-      return !held.owner_before(library) && !std::weak_ptr<const void>(library).owner_before(held);
-    };
-    if (!library_root(*library) || std::ranges::any_of(read, same)) continue;
-    read.emplace_back(library);
+    if (!library_root(*library) || !state.reads.snapshots_read.insert(library->path).second) continue;
     spawn_detached([proxy = state.proxy, library, paths = notebook_section_paths(*library)]() mutable {
       run_unread_snapshot_job(std::move(proxy), std::move(library), std::move(paths));
     });

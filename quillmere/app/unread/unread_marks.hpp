@@ -44,7 +44,7 @@ std::expected<void, std::string> go_to_next_unread(AppState& state);
 void run_unread_snapshot_job(EventProxy proxy, LibraryHandle library, std::vector<std::string> paths);
 // The continuation's work: the pages changed since each section was last seen become unread.
 void apply_unread_snapshots(AppState& state, std::span<const SectionSnapshot> snapshots, const std::string& notebook);
-// Once for each notebook the window has newly open: its sections read for unread pages on a thread.
+// Once a run for each notebook the window opens: its sections read for unread pages on a thread.
 void spawn_unread_snapshots(AppState& state);
 
 }  // namespace quillmere

@@ -55,6 +55,14 @@ void follow_shown_place(ReadState& state, const std::optional<ReadPlace>& shown,
   state.current_page_unread = false;
 }
 
+void see_shown_section(ReadState& state, std::uint32_t now) {
+  if (!state.current) return;
+  ReadSection& section = section_read_state_mut(state, state.current->notebook, state.current->section, now);
+  if (now <= section.read) return;
+  section.read = now;
+  write_read_state(state);
+}
+
 void mark_pages_changed(ReadState& state, const std::string& notebook, const ReadSectionKey& section,
                         std::span<const onestore::ExGuid> pages, std::uint32_t now) {
   if (pages.empty()) return;

@@ -37,6 +37,10 @@ void register_open_notebooks(ReadState& state, std::span<const std::shared_ptr<L
 // shown) and, when its section is left, the section's watermark moves up to `now`.
 void follow_shown_place(ReadState& state, const std::optional<ReadPlace>& shown, std::uint32_t now);
 
+// The program ends: the shown section is seen up to `now`, so that what the user changed in it is no
+// news on the next start; the shown page keeps its mark (it was not left).
+void see_shown_section(ReadState& state, std::uint32_t now);
+
 // Pages the notebook library reports changed in a section: unread.
 void mark_pages_changed(ReadState& state, const std::string& notebook, const ReadSectionKey& section,
                         std::span<const onestore::ExGuid> pages, std::uint32_t now);
