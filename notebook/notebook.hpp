@@ -7,7 +7,8 @@
 //   notebooks   the notebook handle, local or on a share; creating, renaming, moving, protecting and
 //               deleting sections and groups, the recycle bin, unlocking, themes and tags, the discovered
 //               tree, a notebook exported as a package
-//   sections    an open section with its cache and synchronization worker, and its handle
+//   sections    an open section with its cache and synchronization worker, and its handle; the pages of
+//               a section file read without opening it
 //   packages    notebook packages read, unpacked and written, stand-alone section copies
 //   background  the background engine of an open notebook and the statuses it records
 //   copies      pages copied into another section as new pages
@@ -36,6 +37,7 @@
 #include "notebook/commands/themes.hpp"
 #include "notebook/commands/unlock.hpp"
 
+#include "notebook/cache/section_services.hpp"
 #include "notebook/session/session.hpp"
 
 #include "notebook/package/export.hpp"

@@ -40,6 +40,9 @@ struct PageSummary {
   onestore::Page page;
   std::optional<std::uint32_t> created;  // Time32: the creation time the page's own object stores
   onestore::ExGuid space;                // the page's object space
+  // Time32: the latest last-modified time among the objects of the page's revision, which every edit
+  // stamps on what it changes; none when no object stores one.
+  std::optional<std::uint32_t> modified;
   friend bool operator==(const PageSummary&, const PageSummary&) = default;
 };
 

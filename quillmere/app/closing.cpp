@@ -6,6 +6,8 @@
 
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/recorder.hpp"
+#include "quillmere/app/unread/unread_rules.hpp"
+#include "quillmere/library/opening.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -98,6 +100,7 @@ bool ready_to_close(AppState* state, bool ask) {
   // What the user typed last is queued before the section is given its time to publish.
   if (auto committed = commit_page_edit(*state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
   flush_section_queue(*state, std::chrono::seconds(3));
+  see_shown_section(state->reads, time32_now());
   return true;
 }
 

@@ -60,6 +60,9 @@ struct ReadState {
   std::optional<ReadPlace> current;
   bool current_page_unread = false;  // the shown page was marked unread while shown
   std::vector<std::weak_ptr<const void>> registered;  // the open notebooks whose sections were registered
+  // The notebooks (by location) whose files were read for what changed while they were closed: once a
+  // run, as later changes arrive through their sections' notices.
+  std::set<std::string, std::less<>> snapshots_read;
 };
 
 // The state kept in `cache_dir`; an empty one when the file is missing or not of the form above (then

@@ -332,4 +332,10 @@ std::string section_display_name(std::string_view path, const std::optional<std:
   return std::string(dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot));
 }
 
+std::optional<notebook::NotebookResult<std::vector<std::uint8_t>>> stored_section_file(const Library& library,
+                                                                                      std::string_view path) {
+  return with_library_notebook(library,
+                               [&](notebook::Notebook& notebook) { return notebook::read_section_file(notebook, path); });
+}
+
 }  // namespace quillmere

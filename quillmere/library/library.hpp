@@ -244,6 +244,10 @@ auto with_library_notebook(const Library& library, Use&& use)
   // The notebook's tree and handle stay as they are; only its storage is driven through it.
   return use(const_cast<notebook::Notebook&>(read->notebook));
 }
+// The section file at `path` as the notebook's storage holds it now (a share's connection for a notebook
+// on a server); none for a library without a notebook.
+[[nodiscard]] std::optional<notebook::NotebookResult<std::vector<std::uint8_t>>> stored_section_file(
+    const Library& library, std::string_view path);
 // The failure text of an unavailable library.
 [[nodiscard]] const std::string* unavailable_text(const Library& library);
 

@@ -89,30 +89,6 @@ std::string scope_name(const AppState& state, VersionScope scope) {
   return {};
 }
 
-// The other sections of a group or notebook, each opened, cleared and closed in turn on a thread of its
-// own; a failure is one line on standard error and the next section goes on.
-void clear_other_sections(const LibraryHandle& library, std::vector<std::string> paths) {
-  if (!library || paths.empty()) return;
-  spawn_detached([library, paths = std::move(paths)] {
-    for (const std::string& path : paths) {
-      // Nothing of these sections is shown, so their changes concern no one.
-      auto opened =
-          open_library_section(*library, path, sync_events(silent_notifier(sync_target::SilentKind::PageVersions)));
-      if (!opened) {
-        std::fprintf(stderr, "Couldn't delete the page versions of %s: %s\n", path.c_str(), opened.error().text.c_str());
-        continue;
-      }
-      if (auto cleared = delete_all_page_versions(*opened); !cleared)
-        std::fprintf(stderr, "Couldn't delete the page versions of %s: %s\n", path.c_str(),
-                     notebook_text(cleared.error()).c_str());
-      // Published before the section closes, as closing the window does; what is left stays queued.
-      (void)wait_for_section_queue(*opened, kPublishWait);
-      if (std::optional<notebook::NotebookResult<void>> closed = notebook::take_section_result(*opened); closed && !*closed)
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), notebook_text(closed->error()).c_str());
-    }
-  });
-}
-
 Result delete_all_versions(AppState& state, const version_action::DeleteAll& request) {
   const SectionView& view = *state.section_view;
   const std::string question = delete_versions_question(request.scope, scope_name(state, request.scope));
@@ -121,10 +97,13 @@ Result delete_all_versions(AppState& state, const version_action::DeleteAll& req
   if (auto read = refresh_page_versions(view, state.page_variants); !read) return std::unexpected(notebook_text(read.error()));
   if (const std::optional<ShownVersion> shown = shown_stored_version(state))
     queue_action(state, action::GoToPage{shown->page});
-  if (request.scope != VersionScope::Section && state.library && !view.notebook.empty())
-    clear_other_sections(state.open_library,
-                         version_scope_sections(*state.library, library_section_path(*state.library, view.path),
-                                                request.scope));
+  if (request.scope != VersionScope::Section && state.library && state.open_library && !view.notebook.empty()) {
+    // The shown section is cleared above; the others of its scope on a thread of their own.
+    std::vector<std::string> others =
+        version_scope_sections(*state.library, library_section_path(*state.library, view.path), request.scope);
+    if (!others.empty())
+      spawn_detached([library = state.open_library, others = std::move(others)] { run_delete_versions_job(library, others); });
+  }
   request_redraw(state);
   return {};
 }
@@ -223,6 +202,27 @@ notebook::NotebookResult<void> delete_all_page_versions(const notebook::Section&
   auto deleted = notebook::delete_page_versions(section, std::move(pages));
   if (!deleted) return std::unexpected(std::move(deleted.error()));
   return {};
+}
+
+void run_delete_versions_job(const LibraryHandle& library, std::span<const std::string> paths) {
+  if (!library) return;
+  const auto report = [](const std::string& path, const std::string& failure) {
+    std::fprintf(stderr, "Deleting the versions in %s failed: %s\n", path.c_str(), failure.c_str());
+  };
+  for (const std::string& path : paths) {
+    // Nothing of these sections is shown, so their changes concern no one.
+    auto opened =
+        open_library_section(*library, path, sync_events(silent_notifier(sync_target::SilentKind::PageVersions)));
+    if (!opened) {
+      report(path, opened.error().text);
+      continue;
+    }
+    if (auto cleared = delete_all_page_versions(*opened); !cleared) report(path, notebook_text(cleared.error()));
+    // Published before the section closes, as closing the window does; what is left stays queued.
+    (void)wait_for_section_queue(*opened, kPublishWait);
+    if (std::optional<notebook::NotebookResult<void>> closed = notebook::take_section_result(*opened); closed && !*closed)
+      report(path, notebook_text(closed->error()));
+  }
 }
 
 std::string delete_versions_question(VersionScope scope, std::string_view name) {

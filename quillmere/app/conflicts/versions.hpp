@@ -41,6 +41,11 @@ void open_version_row(AppState& state, const onestore::ExGuid& page, const onest
 // Every stored version of every page of the section deleted in one edit; nothing sent when it has none.
 [[nodiscard]] notebook::NotebookResult<void> delete_all_page_versions(const notebook::Section& section);
 
+// The other sections of a group or notebook (version_scope_sections), each opened, cleared and closed in
+// turn; the body of a thread of its own. A failure is the line "Deleting the versions in P failed: E" on
+// standard error, and the next section goes on.
+void run_delete_versions_job(const LibraryHandle& library, std::span<const std::string> paths);
+
 // The question asked before every version of a scope goes: "Do you want to delete all page versions in
 // the section "Name"?".
 [[nodiscard]] std::string delete_versions_question(VersionScope scope, std::string_view name);

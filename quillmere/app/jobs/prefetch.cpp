@@ -213,6 +213,8 @@ PrefetchHandle start_prefetch_thread(LayoutHandle layout, WakeHandle wake, Prefe
     // A failed step is dropped unreported: the page is laid out on the switch's own road instead.
     while (std::optional<PrefetchRequest> request = receiver.receive())
       if (prefetch_step(std::move(*request), layout, cache)) wake.wake_by_ref();
+    // Every sender is gone: the window has no more use for the thread.
+    std::move(wake).release();
   };
   if (auto spawned = notebook::spawn_detached_thread("prefetch", std::move(body)); !spawned) {
     std::fprintf(stderr, "The prefetch thread starts: %s\n", notebook::to_string(spawned.error()).c_str());

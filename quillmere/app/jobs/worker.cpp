@@ -8,8 +8,15 @@
 
 namespace quillmere {
 
-WakeHandle::WakeHandle(std::function<void()> wake)
-    : wake_(std::make_shared<const std::function<void()>>(std::move(wake))) {}
+WakeHandle::WakeHandle(std::function<void()> wake, std::function<void()> release)
+    : wake_(std::make_shared<const std::function<void()>>(std::move(wake))),
+      release_(std::make_shared<const std::function<void()>>(std::move(release))) {}
+
+void WakeHandle::release() && {
+  wake_.reset();
+  if (release_ && *release_) (*release_)();
+  release_.reset();
+}
 
 void WakeHandle::wake() && {
   wake_by_ref();

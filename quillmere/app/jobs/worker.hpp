@@ -46,18 +46,21 @@ using JobInstant = JobClock::time_point;
 
 // --- Shared handles ---
 
-// Wakes the event loop. Clones share one callback; `wake` consumes the handle, `wake_by_ref` keeps it.
+// Wakes the event loop. Clones share one callback; `wake` consumes the handle, `wake_by_ref` keeps it,
+// `release` gives it up without waking and tells its release callback (a thread that ends says so).
 // A default handle wakes nothing.
 class WakeHandle {
  public:
   WakeHandle() = default;
-  explicit WakeHandle(std::function<void()> wake);
+  explicit WakeHandle(std::function<void()> wake, std::function<void()> release = {});
   WakeHandle clone() const { return *this; }
   void wake() &&;
   void wake_by_ref() const;
+  void release() &&;
 
  private:
   std::shared_ptr<const std::function<void()>> wake_;
+  std::shared_ptr<const std::function<void()>> release_;
 };
 // Posts a repaint through `proxy`; a loop that has ended is not woken, and no one is told.
 WakeHandle proxy_wake(EventProxy proxy);

@@ -133,8 +133,7 @@ std::expected<std::vector<std::uint8_t>, std::string> stored_section_bytes(const
     if (!in.good() && !in.eof()) return std::unexpected("Couldn't read " + library.path);
     return bytes;
   }
-  auto bytes = with_library_notebook(
-      library, [&](notebook::Notebook& notebook) { return notebook::read_section_file(notebook, path); });
+  auto bytes = stored_section_file(library, path);
   if (!bytes) return std::unexpected(std::string("The notebook is not open"));
   if (!*bytes) return std::unexpected(notebook::to_string(bytes->error()));
   return std::move(**bytes);

@@ -31,14 +31,13 @@ constexpr std::uint32_t rgb(std::uint32_t hex) {
   return ((hex >> 16) & 0xFF) | (hex & 0xFF00) | ((hex & 0xFF) << 16);
 }
 
-constexpr std::array<PageColour, 16> kPageColours{{
-    {"Blue", rgb(0xEDF5FE)},        {"Red", rgb(0xFFEEEF)},       {"Lemon", rgb(0xFDFDDD)},
-    {"Apple", rgb(0xECF9E5)},       {"Blue Mist", rgb(0xE5EDF3)}, {"Magenta", rgb(0xFBEDF6)},
-    {"Yellow", rgb(0xFFFADF)},      {"Green", rgb(0xECF0E5)},     {"Silver", rgb(0xE9E9ED)},
-    {"Purple", rgb(0xF3E9FF)},      {"Tan", rgb(0xF9F4E7)},       {"Cyan", rgb(0xE5EFEB)},
-    {"Purple Mist", rgb(0xE8E3EB)}, {"Red Chalk", rgb(0xEFDEDE)}, {"Orange", rgb(0xFBF2E1)},
-    {"Teal", rgb(0xD4F9F2)},
-}};
+// The templates' table, the one list of the page colours.
+constexpr std::array<PageColour, 16> kPageColours = [] {
+  static_assert(std::size(kPageColors) == 16);
+  std::array<PageColour, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = {kPageColors[i].name, kPageColors[i].colorref};
+  return colours;
+}();
 
 constexpr std::array<std::string_view, 7> kDesigns{"Ivy",    "Purple Clouds", "Notebook", "Blue Clouds",
                                                    "Tulips", "Bamboo",        "Sparks"};

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,9 @@ enum class TemplateArtUse : std::uint8_t { Apply, Place };
 [[nodiscard]] TemplateArtResult make_template_art(std::span<const canvas::TemplateDesign> designs);
 
 // The art made for the design of `page` put to its use, only while that page is still the one shown.
+// `design` names the template applied, whose own content (the meeting notes') follows its art.
 [[nodiscard]] user_event::JobDone template_art_completion(onestore::ExGuid page, TemplateArtUse use,
-                                                          TemplateArtResult art);
+                                                          TemplateArtResult art, std::string design = {});
 
 // Starts the job for the shown page: "No section is open" without a section, "No page is open" without
 // a page. The completion comes back through the state's proxy.
@@ -37,8 +39,10 @@ enum class TemplateArtUse : std::uint8_t { Apply, Place };
                                                                       TemplateArtUse use);
 
 // The completions' work on the shown page. A failure to make the art answers its text. Applying saves
-// the page's pending change first ("No section is open" when none is open by then).
-[[nodiscard]] std::expected<void, std::string> apply_template_art(AppState& state, TemplateArtResult art);
+// the page's pending change first ("No section is open" when none is open by then), and then the content
+// the template `design` brings of its own, as the section stores the page after its art.
+[[nodiscard]] std::expected<void, std::string> apply_template_art(AppState& state, TemplateArtResult art,
+                                                                  std::string_view design = {});
 [[nodiscard]] std::expected<void, std::string> place_template_art(AppState& state, TemplateArtResult art);
 
 }  // namespace quillmere

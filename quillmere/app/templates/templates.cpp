@@ -386,7 +386,9 @@ std::expected<void, std::string> apply_template_choice(AppState& state, const Te
   if (!state.canvas) return {};
   if (const auto* colour = std::get_if<template_choice::PageColor>(&choice)) {
     if (colour->index >= std::size(kPageColors)) return std::unexpected(std::string("No such page colour"));
-    return set_page_background(state, kPageColors[colour->index].colorref, std::nullopt, std::nullopt);
+    // A colour alone: the page keeps its rule lines and its pictures.
+    return set_page_background(state, kPageColors[colour->index].colorref, state.canvas->editor.rule_lines,
+                               std::nullopt);
   }
   const auto* design = std::get_if<template_choice::Design>(&choice);
   if (!design) return {};

@@ -2,6 +2,8 @@
 // and a switch to a prepared page shows it without laying it out again.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include "quillmere/app/jobs/jobs.hpp"
@@ -143,6 +145,27 @@ TEST(PrefetchThread, TheNextPageOfALongSectionIsShownFromTheCache) {
   ASSERT_TRUE(show_section_page(*state, page_at(*state, 1999)).has_value());
   EXPECT_EQ(bt::shown_page_title(*state), "Page 2000");
   EXPECT_EQ(state->workers.shown_source, PageSource::LaidOut);
+}
+
+// The thread lives as long as its senders: a step that fails wakes no one, and once every sender is gone
+// the thread gives its wake-up back and ends.
+TEST(PrefetchThread, EndsOnceEverySenderIsGone) {
+  std::atomic<int> wakes{0};
+  std::promise<void> released;
+  std::future<void> ended = released.get_future();
+  PrefetchHandle handle =
+      start_prefetch_thread(LayoutHandle{}, WakeHandle([&] { ++wakes; }, [&] { released.set_value(); }), nullptr);
+  // The receiver takes it: nothing comes back.
+  ASSERT_FALSE(handle.requests
+                   .send(prefetch_request::Page{"key", onestore::ExGuid{},
+                                                [] {
+                                                  return std::expected<onestore::Page, std::string>(
+                                                      std::unexpected(std::string("gone")));
+                                                }})
+                   .has_value());
+  { PrefetchSender last = std::move(handle.requests); }
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(wakes.load(), 0);
 }
 
 }  // namespace prefetch_test

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/frame.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/templates/page_template.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/tests/page_window.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
@@ -236,6 +238,197 @@ TEST(TemplatePages, AColourADesignAndABackgroundAreSavedWithThePage) {
   ASSERT_TRUE(page.has_value());
   EXPECT_EQ(page->color, kPageColors[5].colorref);
   EXPECT_EQ(background_pictures(*page), ivy->art.size());
+}
+
+// --- The operations of a template choice ---
+
+const onestore::ExGuid kPicture{onestore::Guid{{7, 7}}, 1};
+
+onestore::Image a_picture() {
+  onestore::Image image;
+  image.id = kPicture;
+  image.background = true;
+  return image;
+}
+
+TEST(PageTemplate, EachChoiceGivesItsOperations) {
+  WorkNotebook book;
+  std::optional<onestore::Page> plain = stored_page(book);
+  ASSERT_TRUE(plain.has_value());
+  // The same page holding an outline after its title, and coloured.
+  onestore::Page outlined = *plain;
+  onestore::Outline body;
+  body.id = onestore::ExGuid{onestore::Guid{{9}}, 4};
+  outlined.objects.emplace_back(std::move(body));
+  outlined.color = kPageColors[2].colorref;
+  const std::optional<onestore::ExGuid> after_title = onestore::ExGuid{onestore::Guid{{9}}, 4};
+
+  using Ops = std::vector<onestore::PageOp>;
+  struct Case {
+    const char* name;
+    const onestore::Page* page;
+    TemplateChoice choice;
+    bool with_picture;
+    Ops ops;
+  };
+  const Case cases[] = {
+      {"another template on a page without colour", &*plain, template_choice::Design{"Bamboo"}, false, {}},
+      {"the meeting notes in other letters", &*plain, template_choice::Design{"informal meeting notes"}, false, {}},
+      {"page colour 7", &*plain, template_choice::PageColor{7}, false, {onestore::page_op::Color{0xE5F0EC}}},
+      {"nothing to do drops the objects", &*plain, template_choice::More{}, true, {}},
+      {"a template on a coloured page takes its colour away, its picture before the outline",
+       &outlined,
+       template_choice::Design{"Bamboo"},
+       true,
+       {onestore::page_op::Add{a_picture(), after_title}, onestore::page_op::Color{std::nullopt}}},
+      {"a colour with its picture", &outlined, template_choice::PageColor{15}, true,
+       {onestore::page_op::Add{a_picture(), after_title}, onestore::page_op::Color{0xF2F9D4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<onestore::PageObject> objects;
+    if (c.with_picture) objects.emplace_back(a_picture());
+    auto ops = apply_page_template(*c.page, c.choice, std::move(objects));
+    ASSERT_TRUE(ops.has_value()) << onestore::to_string(ops.error());
+    EXPECT_EQ(*ops, c.ops);
+  }
+  EXPECT_FALSE(apply_page_template(*plain, template_choice::PageColor{16}, {}).has_value());
+}
+
+TEST(PageTemplate, TheMeetingNotesFailOnAClockPastTime32) {
+  WorkNotebook book;
+  std::optional<onestore::Page> page = stored_page(book);
+  ASSERT_TRUE(page.has_value());
+  // 2116-02-08, a day past what a Time32 holds, as a FILETIME.
+  const onestore::ScopedEditTimeOverride late{(std::uint64_t{315532800} + 4294967295u + 86400) * 10'000'000 +
+                                              116444736000000000u};
+  EXPECT_FALSE(apply_page_template(*page, template_choice::Design{std::string(kMeetingNotesTemplate)}, {}).has_value());
+}
+
+// The text of a paragraph of the page model.
+std::string text_of(const onestore::PageParagraph& paragraph) {
+  const auto* text = std::get_if<onestore::TextObject>(&paragraph.content);
+  return text ? text->text.text : std::string("<not text>");
+}
+
+constexpr ui::WindowSize kMeetingSize{1100, 760};
+
+TEST(TemplatePages, TheMeetingNotesPutTheirOutlinesIntoTheSectionFile) {
+  WorkNotebook book;
+  AppState& state = *book.state;
+  state.proxy = EventProxy::unwoken();
+  // A coloured page first: the template takes the colour away.
+  ASSERT_TRUE(apply_template_choice(state, template_choice::PageColor{3}));
+  ASSERT_TRUE(commit_page_edit(state));
+  ASSERT_TRUE(apply_template_choice(state, template_choice::Design{std::string(kMeetingNotesTemplate)}));
+  EXPECT_TRUE(posted_testing::run_completions(state, 1).empty());
+  ASSERT_TRUE(commit_page_edit(state));
+  book.wait_published();
+
+  // Read from the file as another reader would.
+  auto pages = notebook::open_section_snapshot(body_testing::file_bytes(book.folder / "Work" / "Plans.one"));
+  ASSERT_TRUE(pages.has_value()) << notebook::to_string(pages.error());
+  const onestore::ExGuid shown = *state.section_view->current_page;
+  const auto found = std::ranges::find(*pages, shown, &notebook::PageSummary::space);
+  ASSERT_NE(found, pages->end());
+  const onestore::Page& page = found->page;
+  EXPECT_FALSE(page.color.has_value());
+  EXPECT_EQ(background_pictures(page), canvas::find_template_design(kMeetingNotesTemplate).value().art.size());
+
+  struct Expected {
+    float x, y, width;
+    std::vector<float> indents;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Expected> expected{
+      {36, 77.4f, 141.75f, {18, 0, 21.6f, 36}, {"Agenda", ""}},
+      {234, 77.4f, 137.25f, {18, 0, 18, 36}, {"Action Items", ""}},
+      {423, 77.4f, 136.5f, {18, 0, 21.6f, 36}, {"Important Dates", ""}},
+      {36, 221.4f, 529.5f, {18, 0, 36, 36},
+       {"Meeting Details", "Date and Time:", "Location:", "Attendees:", "Announcements", "", "Discussion", "",
+        "Summary", "", "", "Next Meeting", "Date and Time:", "Location:", "Agenda:", "Notes:"}},
+  };
+  std::vector<const onestore::Outline*> outlines;
+  for (const onestore::PageObject& object : page.objects)
+    if (const auto* outline = std::get_if<onestore::Outline>(&object); outline && outline->layout.x) outlines.push_back(outline);
+  ASSERT_EQ(outlines.size(), expected.size());
+  const auto definition = [&](const onestore::ExGuid& id) -> const onestore::Kind* {
+    const auto held = page.definitions.find(id);
+    return held == page.definitions.end() ? nullptr : &held->second.kind;
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].texts.front());
+    const onestore::Outline& outline = *outlines[i];
+    EXPECT_NEAR(*outline.layout.x, expected[i].x, 0.01f);
+    EXPECT_NEAR(*outline.layout.y, expected[i].y, 0.01f);
+    ASSERT_TRUE(outline.layout.max_width.has_value());
+    EXPECT_NEAR(*outline.layout.max_width, expected[i].width, 0.01f);
+    ASSERT_EQ(outline.indents.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(outline.indents[k], expected[i].indents[k], 0.01f);
+    std::vector<std::string> texts;
+    for (const onestore::PageParagraph& paragraph : outline.paragraphs) texts.push_back(text_of(paragraph));
+    EXPECT_EQ(texts, expected[i].texts);
+    for (const onestore::PageParagraph& paragraph : outline.paragraphs) {
+      const auto* text = std::get_if<onestore::TextObject>(&paragraph.content);
+      ASSERT_NE(text, nullptr);
+      const onestore::Format& format = text->text.spans.front().format;
+      EXPECT_EQ(format.font, std::optional<std::string>("Calibri"));
+      EXPECT_EQ(format.font_size, std::optional<float>(11.0f));
+      EXPECT_EQ(format.language, std::optional<std::uint32_t>(1033));
+      const bool heading = paragraph.lists.empty() && paragraph.tags.empty() && !text->text.text.empty() &&
+                           !text->text.text.ends_with(':');
+      EXPECT_EQ(format.bold, std::optional<bool>(heading)) << text->text.text;
+      ASSERT_TRUE(paragraph.style.has_value());
+      const auto* style = definition(*paragraph.style) ? std::get_if<onestore::kind::Style>(definition(*paragraph.style)) : nullptr;
+      ASSERT_NE(style, nullptr);
+      EXPECT_EQ(style->name, std::optional<std::string>("p"));
+    }
+  }
+  // The line kinds: the agenda numbered "1.", the action item a to-do, the dates and details bulleted by
+  // "}" of Wingdings 3, the summary's last line plain.
+  const auto list_of = [&](const onestore::PageParagraph& paragraph) -> const onestore::kind::List* {
+    if (paragraph.lists.size() != 1 || !definition(paragraph.lists.front())) return nullptr;
+    return std::get_if<onestore::kind::List>(definition(paragraph.lists.front()));
+  };
+  const onestore::kind::List* numbered = list_of(outlines[0]->paragraphs[1]);
+  ASSERT_NE(numbered, nullptr);
+  EXPECT_EQ(numbered->format, std::optional<std::string>(std::string("\xEF\xBF\xBD\0.", 5)));
+  EXPECT_FALSE(numbered->bullet.has_value());
+  const onestore::PageParagraph& action = outlines[1]->paragraphs[1];
+  EXPECT_TRUE(action.lists.empty());
+  ASSERT_EQ(action.tags.size(), 1u);
+  ASSERT_TRUE(action.tags.front().definition.has_value());
+  const auto* to_do = std::get_if<onestore::kind::TagDefinition>(definition(*action.tags.front().definition));
+  ASSERT_NE(to_do, nullptr);
+  EXPECT_EQ(to_do->label, std::optional<std::string>("To Do"));
+  EXPECT_TRUE(action.tags.front().created.has_value());
+  for (const onestore::PageParagraph* bulleted : {&outlines[2]->paragraphs[1], &outlines[3]->paragraphs[1]}) {
+    const onestore::kind::List* bullet = list_of(*bulleted);
+    ASSERT_NE(bullet, nullptr);
+    EXPECT_EQ(bullet->font, std::optional<std::string>("Wingdings 3"));
+    EXPECT_EQ(bullet->format, std::optional<std::string>("}"));
+  }
+  const onestore::PageParagraph& last_summary_line = outlines[3]->paragraphs[10];
+  EXPECT_TRUE(last_summary_line.lists.empty());
+  EXPECT_TRUE(last_summary_line.tags.empty());
+  EXPECT_NE(list_of(outlines[3]->paragraphs[9]), nullptr);
+
+  // What the user sees: the push pins and the four outlines under the title.
+  // The push pins are decoded on the page-picture thread; frames go on until they are drawn.
+  const canvas::PageColors colours = page_colors(state);
+  const auto settled = [&] {
+    if (!state.canvas->pictures) return true;
+    for (const auto& [id, picture] : state.canvas->pictures->set.pictures)
+      if (picture.pending) return false;
+    return true;
+  };
+  for (int i = 0; i < 200 && (i < 2 || !settled()); ++i) {
+    canvas::request_visible_pictures(*state.canvas, colours.background, colours.text, canvas::WakeHandle{});
+    body_testing::frame(state, kMeetingSize, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  body_testing::settle(state, kMeetingSize, 1);
+  EXPECT_TRUE(body_testing::matches_app_reference("meeting-notes-light", body_testing::drawn(state, kMeetingSize, 1)));
 }
 
 }  // namespace templates_test

@@ -294,33 +294,37 @@ TEST(UnreadRules, NextUnreadGoesToTheNextUnreadPageAcrossSectionsInOrder) {
   }
 }
 
-TEST(UnreadRules, TheScanReadsSectionsOutsideTheRecycleBinAndLeavesOutOnesItCannotRead) {
+TEST(UnreadRules, ASectionsReportedPagesChangedAfterItsWatermarkBecomeUnread) {
   const auto library = book();
-  std::vector<std::string> asked;
-  const PageTimesReader reader = [&](const Library&, const std::string& path)
-      -> std::expected<std::vector<ScannedPage>, std::string> {
-    asked.push_back(path);
-    if (path == "B.one") return std::unexpected(std::string("unreadable"));
-    return std::vector<ScannedPage>{{page(static_cast<std::uint8_t>(path.size())), 5000}};
-  };
-  const UnreadBatch batch = scan_notebook_sections(*library, reader);
-  EXPECT_EQ(asked, (std::vector<std::string>{"A.one", "B.one", "Trip/C.one"}));
-  ASSERT_EQ(batch.sections.size(), 2u);
-  EXPECT_EQ(batch.notebook, kBook);
-  EXPECT_EQ(batch.sections[0].section, key(1));
-  EXPECT_EQ(batch.sections[1].section, key(3));
-
+  const UnreadBatch batch{kBook,
+                          {ScannedSection{key(1), {{page(5), 5000}, {page(6), std::nullopt}}},
+                           ScannedSection{key(3), {{page(7), 900}}}}};
   ReadState state;
   register_open_notebooks(state, std::vector{library}, 1000);
   apply_unread_batch(state, batch, 1200);
-  EXPECT_EQ(unread_in(state, 1), Pages{page(5)});
-  EXPECT_EQ(unread_in(state, 2), Pages{});
-  EXPECT_EQ(watermark(state, 2), 1000u) << "a section the scan could not read stays as it was";
-  EXPECT_EQ(watermark(state, 3), 5000u);
-  // Scanned again, nothing is newer than the watermark.
+  EXPECT_EQ(unread_in(state, 1), Pages{page(5)}) << "a page without a change time is passed over";
+  EXPECT_EQ(unread_in(state, 3), Pages{}) << "changed before the section was first seen";
+  EXPECT_EQ(watermark(state, 1), 5000u);
+  EXPECT_EQ(watermark(state, 2), 1000u) << "a section not reported stays as it was";
+  EXPECT_EQ(watermark(state, 3), 1200u);
+  // Reported again, nothing is newer than the watermark.
   (void)mark_page_read(section_read_state_mut(state, kBook, key(1)), page(5));
   apply_unread_batch(state, batch, std::nullopt);
   EXPECT_EQ(unread_in(state, 1), Pages{});
+}
+
+TEST(UnreadRules, TheEndSeesTheShownSectionButLeavesTheShownPagesMark) {
+  const auto library = book();
+  ReadState state;
+  register_open_notebooks(state, std::vector{library}, 1000);
+  (void)mark_page_unread(section_read_state_mut(state, kBook, key(1)), page(1));
+  follow_shown_place(state, at(1, page(1)), 1100);
+  see_shown_section(state, 1500);
+  EXPECT_EQ(watermark(state, 1), 1500u) << "what the user changed here is no news next time";
+  EXPECT_EQ(unread_in(state, 1), Pages{page(1)}) << "shown, never left";
+  EXPECT_EQ(watermark(state, 2), 1000u);
+  see_shown_section(state, 1200);
+  EXPECT_EQ(watermark(state, 1), 1500u) << "a watermark never moves back";
 }
 
 TEST(UnreadRules, LookupsOfTheFile) {
@@ -426,31 +430,70 @@ TEST(UnreadRules, MovingBetweenReadPagesOfOneSectionWritesNothing) {
   EXPECT_EQ(watermark(state, 1), 1040u);
 }
 
-// The scan runs on a thread of its own and its result is taken in on the UI thread.
-TEST(UnreadMarks, TheScansResultIsAppliedOnTheUiThread) {
+// The snapshots of a notebook's sections: read on a thread of their own from the files, taken in on the
+// UI thread.
+struct SnapshotBook {
   bt::TempFolder folder;
-  bt::write_notebook(folder, "Book", {{"Plans.one", "Setup", std::nullopt}, {"Trips.one", "Rome", std::nullopt}});
-  auto state = bt::headless_state(false);
-  state->cache_dir = folder / "cache";
-  fs::create_directories(state->cache_dir);
-  state->reads = load_read_state(state->cache_dir);
-  bt::show_notebook(*state, (folder / "Book").string());
-  bt::frame(*state, {900, 600});
-  ASSERT_TRUE(state->open_library);
-  const std::string notebook = state->open_library->path;
-  const std::optional<ReadSectionKey> plans = find_library_section(*state->open_library, "Plans.one");
-  ASSERT_TRUE(plans.has_value());
-  const std::uint32_t seen = watermark_of(state->reads, notebook, *plans);
-  const onestore::ExGuid setup = state->section_view->pages.front().page;
-  state->proxy = EventProxy::unwoken();  // the scan's completion, taken up below
-  spawn_unread_scan(*state, state->open_library,
-                    [&](const Library&, const std::string& path) -> std::expected<std::vector<ScannedPage>, std::string> {
-                      if (path != "Plans.one") return std::vector<ScannedPage>{};
-                      return std::vector<ScannedPage>{{setup, seen + 100}};
-                    });
-  EXPECT_TRUE(quillmere::posted_testing::run_completions(*state, 1).empty());
-  EXPECT_EQ(section_unread_pages(load_read_state(state->cache_dir), notebook, plans), Pages{setup});
-  EXPECT_EQ(watermark_of(state->reads, notebook, *plans), seen + 100);
+  std::unique_ptr<AppState> state;
+  std::string notebook;
+  ReadSectionKey plans{};
+  onestore::ExGuid setup;
+
+  SnapshotBook() {
+    bt::write_notebook(folder, "Book", {{"Plans.one", "Setup", std::nullopt}, {"Trips.one", "Rome", std::nullopt}});
+    state = bt::headless_state(false);
+    state->cache_dir = folder / "cache";
+    fs::create_directories(state->cache_dir);
+    state->reads = load_read_state(state->cache_dir);
+    bt::show_notebook(*state, (folder / "Book").string());
+    bt::frame(*state, {900, 600});
+    EXPECT_TRUE(state->open_library);
+    notebook = state->open_library->path;
+    plans = find_library_section(*state->open_library, "Plans.one").value_or(ReadSectionKey{});
+    setup = state->section_view->pages.front().page;
+    state->proxy = EventProxy::unwoken();  // the job's continuation, taken up by the test
+  }
+};
+
+TEST(UnreadMarks, TheSnapshotJobReadsTheListedSectionFilesAndMarksWhatChangedSince) {
+  SnapshotBook book;
+  AppState& state = *book.state;
+  // Trips' file damaged by another program: it is left out, and so is what the notebook does not list.
+  {
+    std::ofstream damaged(book.folder / "Book" / "Trips.one", std::ios::binary | std::ios::trunc);
+    damaged << "not a section";
+  }
+  const std::vector<std::string> paths{"OneNote_RecycleBin/Old.one", "Missing.one", "Trips.one", "Plans.one"};
+  const std::optional<std::vector<SectionSnapshot>> read = read_section_snapshots(*state.open_library, paths);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_EQ(read->front().section, book.plans);
+  ASSERT_EQ(read->front().pages.size(), 1u);
+  EXPECT_EQ(read->front().pages.front().space, book.setup);
+  ASSERT_TRUE(read->front().pages.front().modified.has_value()) << "the writer stamps what it writes";
+  const std::uint32_t changed = *read->front().pages.front().modified;
+
+  // Plans last seen before its page was written: the page is news.
+  section_read_state_mut(state.reads, book.notebook, book.plans).read = changed - 1;
+  run_unread_snapshot_job(state.proxy, state.open_library, paths);
+  EXPECT_TRUE(quillmere::posted_testing::run_completions(state, 1).empty());
+  EXPECT_EQ(section_unread_pages(load_read_state(state.cache_dir), book.notebook, book.plans), Pages{book.setup});
+  EXPECT_GE(watermark_of(state.reads, book.notebook, book.plans), changed);
+}
+
+TEST(UnreadMarks, TheSnapshotJobPostsNothingButForANotebook) {
+  SnapshotBook book;
+  AppState& state = *book.state;
+  // Sections all in the recycle bin: an empty list is posted.
+  run_unread_snapshot_job(state.proxy, state.open_library, {"OneNote_RecycleBin/Old.one"});
+  const std::vector<UserEvent> posted = state.proxy.take();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<user_event::JobDone>(posted.front()));
+  // A section on its own is no notebook of groups: nothing is posted.
+  auto lone = std::make_shared<Library>(
+      library_for_path((book.folder / "Book" / "Plans.one").string(), state.cache_dir.string()));
+  run_unread_snapshot_job(state.proxy, lone, {"Plans.one"});
+  EXPECT_TRUE(state.proxy.take().empty());
 }
 
 }  // namespace unread_test

@@ -417,6 +417,39 @@ TEST_F(DeletingAllVersions, AsksFirstThenClearsTheScopeAndShowsThePage) {
   }
 }
 
+// The worker over the other sections of a scope: a locked one refused with its line, the rest cleared.
+TEST(DeletingAllVersionsElsewhere, ALockedSectionIsOneLineAndTheOthersGoOn) {
+  bt::TempFolder folder;
+  const std::filesystem::path work = folder / "Work";
+  std::filesystem::create_directories(work);
+  write_versioned_section(work / "Kept.one", 1);
+  write_versioned_section(work / "Spare.one", 2);
+  write_versioned_section(work / "Private.one", 3);
+  {
+    auto listed = notebook::list_notebook_folder(work.string(), (folder / "listing").string());
+    ASSERT_TRUE(listed.has_value());
+    auto set = notebook::set_section_password(*listed, "Private.one", "pass word", std::nullopt);
+    ASSERT_TRUE(set.has_value()) << notebook::to_string(set.error());
+  }
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  state->user_name = "Ann";
+  bt::show_notebook(*state, work.string());
+  bt::settle(*state, kSize, 1);
+  ASSERT_TRUE(state->open_library);
+  ASSERT_EQ(stored_versions(work / "Spare.one"), 2u);
+
+  ::testing::internal::CaptureStderr();
+  run_delete_versions_job(state->open_library, std::vector<std::string>{"Private.one", "Spare.one"});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Deleting the versions in Private.one failed: The section is password protected\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("Spare.one"), std::string::npos) << said;
+  EXPECT_EQ(stored_versions(work / "Spare.one"), 0u) << "published before the section closed";
+  EXPECT_EQ(stored_versions(work / "Kept.one"), 2u) << "the shown section is the window's own";
+}
+
 // --- The window's section lists leave out the recycle bin ---
 
 // "Work" (Plans, Trips, Goals) with Trips deleted into the recycle bin, shown at Plans or in the bin.

@@ -45,6 +45,8 @@ std::optional<ReadPlace> shown_read_place(const AppState& state) {
 void follow_unread_marks(AppState& state) {
   const std::uint32_t now = time32_now();
   register_open_notebooks(state.reads, unread_marks_detail::open_notebooks(state), now);
+  // After the registration: a section seen for the first time counts what it holds as read.
+  spawn_unread_snapshots(state);
   follow_shown_place(state.reads, shown_read_place(state), now);
 }
 
@@ -97,17 +99,32 @@ std::expected<void, std::string> go_to_next_unread(AppState& state) {
   return {};
 }
 
-void spawn_unread_scan(AppState& state, LibraryHandle library, PageTimesReader reader) {
+void run_unread_snapshot_job(EventProxy proxy, LibraryHandle library, std::vector<std::string> paths) {
   if (!library) return;
-  spawn_detached([proxy = state.proxy, library = std::move(library), reader = std::move(reader)] {
-    auto batch = std::make_shared<UnreadBatch>(scan_notebook_sections(*library, reader));
-    // A loop that has ended takes nothing.
-    (void)proxy.post(user_event::JobDone{[batch](AppState& ui) -> std::expected<void, std::string> {
-      apply_unread_batch(ui.reads, *batch, time32_now());
-      request_redraw(ui);
-      return {};
-    }});
-  });
+  std::optional<std::vector<SectionSnapshot>> read = read_section_snapshots(*library, paths);
+  if (!read) return;
+  auto snapshots = std::make_shared<std::vector<SectionSnapshot>>(std::move(*read));
+  // A loop that has ended takes nothing.
+  (void)proxy.post(user_event::JobDone{[snapshots, notebook = library->path](AppState& ui) -> std::expected<void, std::string> {
+    apply_unread_snapshots(ui, *snapshots, notebook);
+    return {};
+  }});
+}
+
+void apply_unread_snapshots(AppState& state, std::span<const SectionSnapshot> snapshots, const std::string& notebook) {
+  apply_unread_batch(state.reads, unread_batch_of(notebook, snapshots), time32_now());
+  request_redraw(state);
+}
+
+void spawn_unread_snapshots(AppState& state) {
+  // Without a file to keep them (snapshots, tests) marks of what changed meanwhile concern no one.
+  if (state.reads.path.empty()) return;
+  for (const LibraryHandle& library : unread_marks_detail::open_notebooks(state)) {
+    if (!library_root(*library) || !state.reads.snapshots_read.insert(library->path).second) continue;
+    spawn_detached([proxy = state.proxy, library, paths = notebook_section_paths(*library)]() mutable {
+      run_unread_snapshot_job(std::move(proxy), std::move(library), std::move(paths));
+    });
+  }
 }
 
 }  // namespace quillmere

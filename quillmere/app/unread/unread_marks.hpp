@@ -1,8 +1,8 @@
 // The unread marks in the window: each frame, before the window is declared, the open notebooks'
 // sections registered and the shown page followed; the changed pages of the shown section taken in; the
 // four commands of the File menu (Mark as Read, Mark Notebook as Read, Show Unread Changes, Next Unread)
-// with their menu states; the page list's unread pages; and the one-shot scan whose result is applied on
-// the UI thread.
+// with their menu states; the page list's unread pages; and the snapshots of a newly open notebook's
+// sections, read on a thread and taken in on the UI thread: what changed while the notebook was closed.
 #pragma once
 
 #include <expected>
@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "onestore/onestore.hpp"
 #include "quillmere/app/app_state.hpp"
@@ -37,7 +38,13 @@ void mark_shown_page_read(AppState& state);
 void mark_open_notebook_read(AppState& state);
 std::expected<void, std::string> go_to_next_unread(AppState& state);
 
-// Reads the notebook's sections on a thread of its own and applies what it found on the UI thread.
-void spawn_unread_scan(AppState& state, LibraryHandle library, PageTimesReader reader);
+// The snapshots of the sections at `paths` read (read_section_snapshots), then posted through `proxy` as
+// one continuation that takes them into the unread marks of the notebook on the UI thread; nothing is
+// posted for a library that is not a notebook of section groups. The body of a thread of its own.
+void run_unread_snapshot_job(EventProxy proxy, LibraryHandle library, std::vector<std::string> paths);
+// The continuation's work: the pages changed since each section was last seen become unread.
+void apply_unread_snapshots(AppState& state, std::span<const SectionSnapshot> snapshots, const std::string& notebook);
+// Once a run for each notebook the window opens: its sections read for unread pages on a thread.
+void spawn_unread_snapshots(AppState& state);
 
 }  // namespace quillmere

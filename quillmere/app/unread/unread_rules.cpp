@@ -2,7 +2,6 @@
 #include "quillmere/app/unread/unread_rules.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "quillmere/app/library/lookups.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -54,6 +53,14 @@ void follow_shown_place(ReadState& state, const std::optional<ReadPlace>& shown,
   }
   state.current = shown;
   state.current_page_unread = false;
+}
+
+void see_shown_section(ReadState& state, std::uint32_t now) {
+  if (!state.current) return;
+  ReadSection& section = section_read_state_mut(state, state.current->notebook, state.current->section, now);
+  if (now <= section.read) return;
+  section.read = now;
+  write_read_state(state);
 }
 
 void mark_pages_changed(ReadState& state, const std::string& notebook, const ReadSectionKey& section,
@@ -156,20 +163,29 @@ std::optional<UnreadTarget> next_unread_target(const ReadState& state, const Lib
   return unread_target::Section{place->section, place->page};
 }
 
-UnreadBatch scan_notebook_sections(const Library& library, const PageTimesReader& reader) {
-  UnreadBatch batch{library.path, {}};
-  const LibraryGroup* root = library_root(library);
-  if (!root) return batch;
-  for (const LibraryGroup* group : all_library_groups(*root)) {
-    for (const LibrarySection& section : group->sections) {
-      if (is_recycle_bin_path(section.path)) continue;
-      auto pages = reader(library, section.path);
-      if (!pages) {
-        std::fprintf(stderr, "Cannot look for unread pages in %s: %s\n", section.path.c_str(), pages.error().c_str());
-        continue;
-      }
-      batch.sections.push_back(ScannedSection{section.key, std::move(*pages)});
-    }
+std::optional<std::vector<SectionSnapshot>> read_section_snapshots(const Library& library,
+                                                                 std::span<const std::string> paths) {
+  if (!library_root(library)) return std::nullopt;
+  std::vector<SectionSnapshot> snapshots;
+  for (const std::string& path : paths) {
+    if (is_recycle_bin_path(path)) continue;
+    const std::optional<ReadSectionKey> key = find_library_section(library, path);
+    if (!key) continue;
+    auto bytes = stored_section_file(library, path);
+    if (!bytes || !*bytes) continue;
+    auto pages = notebook::open_section_snapshot(**bytes);
+    if (!pages) continue;
+    snapshots.push_back(SectionSnapshot{*key, std::move(*pages)});
+  }
+  return snapshots;
+}
+
+UnreadBatch unread_batch_of(std::string notebook, std::span<const SectionSnapshot> snapshots) {
+  UnreadBatch batch{std::move(notebook), {}};
+  for (const SectionSnapshot& snapshot : snapshots) {
+    ScannedSection& scanned = batch.sections.emplace_back(ScannedSection{snapshot.section, {}});
+    for (const notebook::PageSummary& summary : snapshot.pages)
+      scanned.pages.push_back(ScannedPage{summary.space, summary.modified});
   }
   return batch;
 }

@@ -37,6 +37,10 @@ void register_open_notebooks(ReadState& state, std::span<const std::shared_ptr<L
 // shown) and, when its section is left, the section's watermark moves up to `now`.
 void follow_shown_place(ReadState& state, const std::optional<ReadPlace>& shown, std::uint32_t now);
 
+// The program ends: the shown section is seen up to `now`, so that what the user changed in it is no
+// news on the next start; the shown page keeps its mark (it was not left).
+void see_shown_section(ReadState& state, std::uint32_t now);
+
 // Pages the notebook library reports changed in a section: unread.
 void mark_pages_changed(ReadState& state, const std::string& notebook, const ReadSectionKey& section,
                         std::span<const onestore::ExGuid> pages, std::uint32_t now);
@@ -99,13 +103,19 @@ using UnreadTarget = std::variant<unread_target::Page, unread_target::Section>;
                                                              std::span<const onestore::ExGuid> pages,
                                                              const std::optional<onestore::ExGuid>& current);
 
-// --- The scan ---
+// --- The snapshots ---
 
-// A section's pages with their times, read from the section file without changing it.
-using PageTimesReader =
-    std::function<std::expected<std::vector<ScannedPage>, std::string>(const Library& library, const std::string& path)>;
-// Every section outside the recycle bin read with `reader`; a section that cannot be read is left out
-// (its state stays as it is) and named on standard error.
-[[nodiscard]] UnreadBatch scan_notebook_sections(const Library& library, const PageTimesReader& reader);
+// A section's pages as its file stands, read without opening the section.
+struct SectionSnapshot {
+  ReadSectionKey section{};
+  std::vector<notebook::PageSummary> pages;
+};
+// The snapshots of the listed sections of a notebook, in the list's order: a section in the recycle bin,
+// one the notebook does not list and one whose file cannot be read or parsed are left out, without a
+// message (the next read tries them again). None when the library is not a notebook of section groups.
+[[nodiscard]] std::optional<std::vector<SectionSnapshot>> read_section_snapshots(const Library& library,
+                                                                               std::span<const std::string> paths);
+// Each snapshot's pages as the unread rules take them: each page by its object space, with its change time.
+[[nodiscard]] UnreadBatch unread_batch_of(std::string notebook, std::span<const SectionSnapshot> snapshots);
 
 }  // namespace quillmere
