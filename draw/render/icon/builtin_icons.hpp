@@ -572,6 +572,32 @@ inline constexpr std::string_view kNotebookList =
     R"svg(<path d="M1.5 6.5H3.5M1.5 9H3.5M1.5 11.5H3.5" fill="none" stroke="currentColor" stroke-width="1.25"/>)svg"
     R"svg(</svg>)svg";
 
+// A notebook: a cover with a label and the rings of its spine.
+inline constexpr std::string_view kNotebook =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
+    R"svg(<defs><linearGradient id="cover" x1="0" y1="0" x2="0" y2="100%"><stop offset="0" stop-color="#a27be3"/>)svg"
+    R"svg(<stop offset="1" stop-color="#6437b0"/></linearGradient></defs>)svg"
+    R"svg(<path class="accent" d="M4.5 1.5h8a1 1 0 0 1 1 1v11a1 1 0 0 1 -1 1h-8a1 1 0 0 1 -1 -1v-11a1 1 0 0 1 1 -1z")svg"
+    R"svg( fill="url(#cover)" stroke="currentColor" stroke-width="1.25"/>)svg"
+    R"svg(<path d="M7 4H11V6H7z" fill="#ffffff" fill-opacity="0.85"/>)svg"
+    R"svg(<path d="M2 4.5H4.5M2 8H4.5M2 11.5H4.5" fill="none" stroke="currentColor" stroke-width="1.25"/></svg>)svg";
+
+// A section group: a closed folder.
+inline constexpr std::string_view kSectionGroup =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
+    R"svg(<defs><linearGradient id="back" x1="0" y1="0" x2="0" y2="100%"><stop offset="0" stop-color="#ffdc85"/>)svg"
+    R"svg(<stop offset="1" stop-color="#f0b23e"/></linearGradient></defs>)svg"
+    R"svg(<path d="M1.5 3.5a1 1 0 0 1 1 -1H6L7.5 4H13.5a1 1 0 0 1 1 1V12.5a1 1 0 0 1 -1 1H2.5a1 1 0 0 1 -1 -1Z")svg"
+    R"svg( fill="url(#back)" stroke="currentColor" stroke-width="1.25"/>)svg"
+    R"svg(<path d="M1.5 6.5H14.5" fill="none" stroke="currentColor" stroke-width="1.25"/></svg>)svg";
+
+// Still downloading: a cloud with an arrow pointing down.
+inline constexpr std::string_view kDownloading =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
+    R"svg(<path d="M4.5 11.5H4a3 3 0 0 1 -0.5 -5.95a4.5 4.5 0 0 1 8.7 -0.3a3 3 0 0 1 -0.2 6.25H11.5" fill="none")svg"
+    R"svg( stroke="currentColor" stroke-width="1.25"/>)svg"
+    R"svg(<path d="M8 7.5V14.5M5.5 12L8 14.5L10.5 12" fill="none" stroke="currentColor" stroke-width="1.25"/></svg>)svg";
+
 // New notebook: a notebook with a plus.
 inline constexpr std::string_view kNewNotebook =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
