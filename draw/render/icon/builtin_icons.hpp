@@ -594,9 +594,9 @@ inline constexpr std::string_view kSectionGroup =
 // Still downloading: a cloud with an arrow pointing down.
 inline constexpr std::string_view kDownloading =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
-    R"svg(<path d="M4.5 11.5H4a3 3 0 0 1 -0.5 -5.95a4.5 4.5 0 0 1 8.7 -0.3a3 3 0 0 1 -0.2 6.25H11.5" fill="none")svg"
+    R"svg(<path d="M5 11.5H4.5a2.5 2.5 0 0 1 -0.3 -4.98a3.9 3.9 0 0 1 7.5 -0.5a2.5 2.5 0 0 1 0.3 5.48H11" fill="none")svg"
     R"svg( stroke="currentColor" stroke-width="1.25"/>)svg"
-    R"svg(<path d="M8 7.5V14.5M5.5 12L8 14.5L10.5 12" fill="none" stroke="currentColor" stroke-width="1.25"/></svg>)svg";
+    R"svg(<path d="M8 7.5V13.5M5.5 11L8 13.5L10.5 11" fill="none" stroke="currentColor" stroke-width="1.25"/></svg>)svg";
 
 // New notebook: a notebook with a plus.
 inline constexpr std::string_view kNewNotebook =
