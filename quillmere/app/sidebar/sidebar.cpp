@@ -689,7 +689,9 @@ void build_sidebar(AppState& state, float width) {
           lifted.flags = ui::node_flag::overlay;
           lifted.overlay_offset = {4, ui.pointer_position.y - drag.grab - (at ? at->y0 : 0)};
           lifted.shadow_color = ui::Rgba{0, 0, 0, 0.3f};
-          lifted.background = ui.theme.background;
+          // See-through, so that the tint of the group it would go into shows under it.
+          const ui::Rgba& back = ui.theme.background;
+          lifted.background = ui::Rgba{back.r, back.g, back.b, 0.6f};
           lifted.radius = 4;
           ui::ui_add_node(ui, ui::ui_id(ui, "lifted"), lifted);
           TreeRowSpec look;

@@ -346,6 +346,13 @@ TEST(Sidebar, AClickAndAMenuOnTheNotebookRowInOneFrameOpenTheMenu) {
   EXPECT_TRUE(state.sidebar.folded.empty()) << "the click did not fold it as well";
 }
 
+// The primary button pressed on the middle of the row `at`, for one frame.
+void hold(Grouped& work, std::string_view at) {
+  bt::move_to(work.state->ui, bt::centre_of(work.state->ui, work.row(at)));
+  bt::press(work.state->ui, true);
+  bt::frame(*work.state, kWindow);
+}
+
 // Moves the held pointer in four steps to `within` points below the top of the row `to` as laid out in
 // the frame before each step (the rows shift while the held row leaves its place and gaps open).
 void drag_over(Grouped& work, std::string_view to, float within) {
@@ -372,17 +379,15 @@ TEST(Sidebar, ASectionDraggedOntoAGroupMovesThereAndUndoBringsItBack) {
   Grouped work;
   AppState& state = *work.state;
   ui::UiContext& ui = state.ui;
-  bt::move_to(ui, bt::centre_of(ui, work.row("Trips.one")));
-  bt::press(ui, true);
-  bt::frame(state, kWindow);
+  hold(work, "Trips.one");
   EXPECT_EQ(state.sidebar.drag.phase, SectionDragPhase::Pressed);
   drag_over(work, "Projects/Old", 12);
   EXPECT_EQ(state.sidebar.drag.phase, SectionDragPhase::Lifted);
   EXPECT_EQ(state.sidebar.drag.target, (DropTarget{"Projects/Old", nullopt, true}));
   const std::optional<ui::Rect> image = ui::ui_last_rect(ui, work.row("Trips.one"));
   ASSERT_TRUE(image.has_value());
-  EXPECT_TRUE(image->y0 <= ui.pointer_position.y && ui.pointer_position.y < image->y1)
-      << "the held row's image follows the pointer";
+  EXPECT_NEAR((image->y0 + image->y1) / 2, ui.pointer_position.y, 1) << "the held row's image follows the pointer";
+  EXPECT_FLOAT_EQ(state.sidebar.drag.grab, kSidebarRowHeight / 2);
   bt::press(ui, false);
   bt::frame(state, kWindow);
   EXPECT_EQ(state.sidebar.drag.phase, SectionDragPhase::None);
@@ -407,9 +412,7 @@ TEST(Sidebar, ADropBeforeASectionOfAnotherGroupPutsItThere) {
   Grouped work;
   AppState& state = *work.state;
   ui::UiContext& ui = state.ui;
-  bt::move_to(ui, bt::centre_of(ui, work.row("Plans.one")));
-  bt::press(ui, true);
-  bt::frame(state, kWindow);
+  hold(work, "Plans.one");
   // Alpha's upper half: into Projects, before Alpha; the gap opens there.
   drag_over(work, "Projects/Alpha.one", 4);
   EXPECT_EQ(state.sidebar.drag.target, (DropTarget{"Projects", "Projects/Alpha.one", false}));
@@ -425,9 +428,7 @@ TEST(Sidebar, AGroupDraggedFoldsAwayItsRowsAndMovesWithThem) {
   Grouped work;
   AppState& state = *work.state;
   ui::UiContext& ui = state.ui;
-  bt::move_to(ui, bt::centre_of(ui, work.row("Projects/Old")));
-  bt::press(ui, true);
-  bt::frame(state, kWindow);
+  hold(work, "Projects/Old");
   // Trips' lower half: the top level, before the group Projects.
   drag_over(work, "Trips.one", 18);
   EXPECT_EQ(state.sidebar.drag.target, (DropTarget{"", "Projects", false}));
@@ -529,6 +530,13 @@ TEST(Sidebar, NothingIsDeclaredWhileItIsFolded) {
   Grouped work;
   AppState& state = *work.state;
   state.settings.sidebar = false;
+  // Half a point wide on its way closed: the header alone.
+  (void)ui::ui_snap_to(state.ui, ui::ui_id_with(body_id(), "sidebar"), 0.4f);
+  bt::frame(state, kWindow);
+  const ui::Id rows = ui::ui_id_with(ui::ui_id_with(body_id(), "sidebar"), "rows");
+  EXPECT_TRUE(ui::ui_last_rect(state.ui, ui::ui_id_with(rows, "sidebar header")).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state.ui, work.notebook_row()).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state.ui, ui::ui_id_with(rows, "footer")).has_value());
   bt::settle(state, kWindow, 1);
   EXPECT_FALSE(ui::ui_last_rect(state.ui, work.notebook_row()).has_value());
   EXPECT_TRUE(work.row_labels().empty());
