@@ -74,8 +74,8 @@ std::optional<SkipReason> skip_reason_of(const DiscoveryError& error) {
   const auto* read = std::get_if<discovery_error::CannotRead>(&error);
   if (!read) return std::nullopt;
   switch (read->error.kind) {
-    case IoErrorKind::NotFound:
-    case IoErrorKind::PermissionDenied: return skip_reason::Missing{};
+    case IoErrorKind::NotFound: return skip_reason::Missing{};
+    case IoErrorKind::PermissionDenied: return skip_reason::Denied{};
     case IoErrorKind::WouldBlock:
     case IoErrorKind::ResourceBusy: return skip_reason::Busy{};
     case IoErrorKind::InvalidData:
@@ -133,7 +133,7 @@ class Walk {
       if (role == FileRole::None) continue;
       if (entry.kind == EntryKind::Other) return Failure(discovery_error::InvalidEntry{child});
       if (entry.kind == EntryKind::Placeholder) {
-        result.skipped.push_back(SkippedEntry{child, std::string(kNotDownloaded), skip_reason::Missing{}});
+        result.skipped.push_back(SkippedEntry{child, std::string(kNotDownloaded), skip_reason::Placeholder{}});
         continue;
       }
       if (role == FileRole::Toc && result.toc) return Failure(discovery_error::InvalidEntry{child});

@@ -53,8 +53,14 @@ struct FolderToc {
 };
 
 namespace skip_reason {
-struct Missing {  // gone, may not be read, or not on this device
+struct Missing {  // gone while the folder was read
   friend bool operator==(const Missing&, const Missing&) = default;
+};
+struct Denied {  // may not be read
+  friend bool operator==(const Denied&, const Denied&) = default;
+};
+struct Placeholder {  // listed, but not on this device yet
+  friend bool operator==(const Placeholder&, const Placeholder&) = default;
 };
 struct Busy {  // in use
   friend bool operator==(const Busy&, const Busy&) = default;
@@ -67,7 +73,8 @@ struct CopyOf {  // a copied section group; `path` is the group used instead
   friend bool operator==(const CopyOf&, const CopyOf&) = default;
 };
 }  // namespace skip_reason
-using SkipReason = std::variant<skip_reason::Missing, skip_reason::Busy, skip_reason::Damaged, skip_reason::CopyOf>;
+using SkipReason = std::variant<skip_reason::Missing, skip_reason::Busy, skip_reason::Damaged, skip_reason::CopyOf,
+                                skip_reason::Denied, skip_reason::Placeholder>;
 
 struct SkippedEntry {
   std::string path;

@@ -249,6 +249,7 @@ std::string accessibility_dump_text(const AccessForest& forest) {
     }
     if (node.expanded.value_or(false)) out += " [expanded]";
     if (node.selected.value_or(false)) out += " [selected]";
+    if (node.level) out += " [level " + std::to_string(*node.level) + "]";
     if (node.disabled) out += " [disabled]";
     if (focus == at) out += " [focused]";
     out += '\n';

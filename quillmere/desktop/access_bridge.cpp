@@ -563,7 +563,13 @@ int accessible_method(sd_bus_message *call, void *userdata, sd_bus_error *error)
     if (node) words = state_words(*node, impl.forest.focus() == at, impl.window() == at);
     r = sd_bus_message_append(reply, "au", 2, words[0], words[1]);
   } else if (member == "GetAttributes") {
-    r = sd_bus_message_append(reply, "a{ss}", 1, "toolkit", "Quillmere");
+    // A tree item's nesting goes out as the "level" attribute screen readers announce.
+    if (node && node->level) {
+      const std::string level = std::to_string(*node->level);
+      r = sd_bus_message_append(reply, "a{ss}", 2, "toolkit", "Quillmere", "level", level.c_str());
+    } else {
+      r = sd_bus_message_append(reply, "a{ss}", 1, "toolkit", "Quillmere");
+    }
   } else if (member == "GetApplication") {
     r = impl.append_root(reply);
   } else if (member == "GetInterfaces") {

@@ -165,9 +165,12 @@ LibraryGroup library_tree(const notebook::DiscoveredFolder& root) {
   }
   for (const notebook::DiscoveredFolder& child : root.groups) group.groups.push_back(library_tree(child));
   for (const notebook::SkippedEntry& skipped : root.skipped) {
-    // Placeholders of files kept elsewhere, and files that went away while the folder was read.
-    const bool missing = std::holds_alternative<notebook::skip_reason::Missing>(skipped.reason);
-    group.entries.push_back(GroupEntry{skipped.path, skipped.message, missing});
+    // Placeholders of files kept elsewhere, files this user may not read, and the rest.
+    const bool placeholder = std::holds_alternative<notebook::skip_reason::Placeholder>(skipped.reason);
+    const bool denied = std::holds_alternative<notebook::skip_reason::Denied>(skipped.reason);
+    const bool folder = std::holds_alternative<notebook::skip_reason::CopyOf>(skipped.reason) ||
+                        !onestore::ends_with_ascii_folded(skipped.path, ".one");
+    group.entries.push_back(GroupEntry{skipped.path, skipped.message, placeholder, denied, folder});
   }
   return group;
 }

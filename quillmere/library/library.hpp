@@ -74,6 +74,8 @@ struct GroupEntry {
   std::string path;
   std::string message;
   bool not_downloaded = false;  // listed, but not on this device yet
+  bool unreadable = false;      // this user may not read it
+  bool group = false;           // a section group's folder, not a section file
   friend bool operator==(const GroupEntry&, const GroupEntry&) = default;
 };
 

@@ -2,8 +2,9 @@
 // notebook library (Plans and Recipes at the top level, the group Garden with Beds and, in its group
 // Old, Seeds; Ideas deleted into the recycle bin) opened as `quillmere FOLDER`. A replay script shows the
 // notebook list from the command palette, folds and unfolds Garden, opens Seeds from its row, drags
-// Recipes onto Garden's row, and opens the recycle bin, whose bar is over Ideas' page. The folder is
-// read back through the notebook library: Recipes lies in Garden. A second replay goes through the
+// Recipes onto Garden's row and the group Old out to the top level, and opens the recycle bin, whose bar
+// is over Ideas' page. The folder is read back through the notebook library: Recipes lies in Garden, Old
+// at the top level with Seeds. A second replay goes through the
 // rows' menus of every kind, down to the welcome view's, and reads each effect back from the files; a
 // third the rows it leaves alone and the recycle bin's.
 #include <gtest/gtest.h>
@@ -29,11 +30,12 @@ std::string palette_command(const std::string& name) {
 }
 std::string click_at(const std::string& at) { return "move " + at + "\npress left\nrelease left\n"; }
 
-// Where the rows lie in a 900 × 600 window (points), with Garden unfolded.
-const std::string kGardenFold = "31 153";
-const std::string kSeedsRow = "120 231";
-const std::string kRecipesRow = "120 127";
-const std::string kGardenRow = "120 153";
+// Where the rows lie in a 900 × 600 window (points): their middles 24 points apart from the notebook's
+// at y 88, the fold arrow of a group at the top level at x 186. `part` moves the point down in the row.
+std::string row_at(int index, int part = 0) { return "120 " + std::to_string(88 + 24 * index + part); }
+const std::string kGardenFold = "186 160";
+const std::string kSeedsRow = row_at(6);
+const std::string kRecipesRow = row_at(2);
 
 class SidebarReplay : public WindowProgram {
  protected:
@@ -86,17 +88,25 @@ class SidebarReplay : public WindowProgram {
 TEST_F(SidebarReplay, RowsFoldOpenAndTakeADraggedSectionAndTheBinShowsItsBar) {
   const std::string folder = notebook_folder();
   ASSERT_EQ(read_back(folder), (Paths{"Plans.one", "Recipes.one", "Garden/Beds.one", "Garden/Old/Seeds.one"}));
-  // The drag: pressed on Recipes, moved in steps onto the middle of Garden's row, which has moved up
-  // one row while Recipes is lifted.
-  const std::string drag = "move " + kRecipesRow + "\npress left\nwait 100\nmove 120 133\nwait 100\nmove 120 140\n"
-                           "wait 100\nmove 120 128\nwait 300\nsnapshot " + path("dragging.png") + "\nrelease left\n";
+  // The drag: pressed on Recipes and lifted; moved down onto Garden's row, below the gap Recipes left,
+  // which closes as the pointer goes into Garden; then up onto the middle of Garden's row, which has
+  // moved up into that place.
+  const std::string drag = "move " + kRecipesRow + "\npress left\nwait 100\nmove " + row_at(2, 6) + "\nwait 100\n" +
+                           "move " + row_at(3) + "\nwait 500\nmove " + row_at(2) + "\nwait 500\nsnapshot " +
+                           path("dragging.png") + "\nrelease left\n";
+  // Then the group Old, now below Recipes in Garden: lifted, its rows fold away, and it goes to the top
+  // level from the lower half of Plans' row, where a gap opens before Garden.
+  const std::string group_drag = "move " + row_at(5) + "\npress left\nwait 100\nmove " + row_at(5, 6) +
+                                 "\nwait 100\nmove " + row_at(1, 6) + "\nwait 600\nsnapshot " + path("gap.png") +
+                                 "\nrelease left\n";
   const std::string script = make_file(
       "sidebar.txt", "resize 900 600\nwait 1500\n" + palette_command("Notebook List") + "wait 800\n" +
                          "snapshot " + path("shown.png") + "\naccessibility " + path("shown.txt") + "\n" +
                          click_at(kGardenFold) + "wait 400\naccessibility " + path("folded.txt") + "\n" +
                          click_at(kGardenFold) + "wait 400\n" + click_at(kSeedsRow) + "wait 2000\n" +
                          "accessibility " + path("seeds.txt") + "\n" + drag + "wait 3000\n" +
-                         "snapshot " + path("moved.png") + "\n" + palette_command("Notebook Recycle Bin") +
+                         "snapshot " + path("moved.png") + "\naccessibility " + path("moved.txt") + "\n" +
+                         group_drag + "wait 3000\n" + palette_command("Notebook Recycle Bin") +
                          "wait 2500\nsnapshot " + path("bin.png") + "\naccessibility " + path("bin.txt") +
                          "\nwait 200\nquit\n");
   const Running program = start({folder}, on_screen({{"QUILLMERE_REPLAY", script},
@@ -106,21 +116,28 @@ TEST_F(SidebarReplay, RowsFoldOpenAndTakeADraggedSectionAndTheBinShowsItsBar) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 
   const std::string shown = slurp(path("shown.txt"));
-  EXPECT_NE(shown.find("tree item Seeds"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("tree item Seeds [level 4]"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("tree item Garden [expanded] [level 2]"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("push button Collapse"), std::string::npos) << shown;
   const std::string folded = slurp(path("folded.txt"));
-  EXPECT_NE(folded.find("tree item Garden"), std::string::npos) << folded;
+  EXPECT_NE(folded.find("tree item Garden [level 2]"), std::string::npos) << "folded, no longer expanded\n" << folded;
+  EXPECT_NE(folded.find("push button Expand"), std::string::npos) << folded;
   EXPECT_EQ(folded.find("tree item Seeds"), std::string::npos) << "a folded group's rows are gone\n" << folded;
   const std::string seeds = slurp(path("seeds.txt"));
   EXPECT_NE(seeds.find("Seed list"), std::string::npos) << "the row's click opened Seeds\n" << seeds;
 
-  EXPECT_EQ(read_back(folder), (Paths{"Plans.one", "Garden/Beds.one", "Garden/Recipes.one", "Garden/Old/Seeds.one"}));
+  // Recipes went into Garden after Beds; then Old left Garden for the top level.
+  const std::string moved = slurp(path("moved.txt"));
+  const std::size_t beds = moved.find("tree item Beds"), recipes = moved.find("tree item Recipes [level 3]");
+  EXPECT_TRUE(beds != std::string::npos && recipes != std::string::npos && beds < recipes) << moved;
+  EXPECT_EQ(read_back(folder), (Paths{"Plans.one", "Garden/Beds.one", "Garden/Recipes.one", "Old/Seeds.one"}));
 
   const std::string bin = slurp(path("bin.txt"));
   EXPECT_NE(bin.find("Lighthouse idea"), std::string::npos) << bin;
   EXPECT_NE(bin.find("To restore a page or section, right-click it and choose Restore To."), std::string::npos) << bin;
   EXPECT_NE(bin.find("Content here is deleted after 60 days."), std::string::npos) << bin;
 
-  for (const char* name : {"shown", "dragging", "moved", "bin"})
+  for (const char* name : {"shown", "dragging", "moved", "gap", "bin"})
     EXPECT_TRUE(draw::testing::matches_reference(std::string("sidebar-replay-") + name,
                                                  png(path(std::string(name) + ".png")), kAllowed, "../app"))
         << name;
@@ -183,8 +200,8 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 
 // The rows' menus in the running program, each row's effect read back from the notebook's files (and
 // the settings file) once the program has ended. At 900 × 600 with the notebook list shown the rows lie
-// 26 points apart from the notebook's at y 75; the page list's rows start at (780, 94). The menus of
-// every kind are used: notebook, group, section, page, and, once the notebook is closed, a recent
+// 24 points apart, the notebook's middle at y 88 (`row_at`); the page list's rows start at (780, 94). The
+// menus of every kind are used: notebook, group, section, page, and, once the notebook is closed, a recent
 // notebook's and a saved server's on the welcome view.
 TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
   const std::string folder = notebook_folder();
@@ -194,8 +211,8 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
   fs::create_symlink(kDialogStandIn.second, path("bin/xdg-open"));
   fs::create_directories(path("config/quillmere"));
   make_file("config/quillmere/settings.json", "{\"servers\": [\"smb://files.example/share\"]}\n");
-  const std::string plans = "120 101", recipes = "120 127", garden = "120 153", beds = "120 179";
-  const std::string household = "120 75", first_page = "780 94";
+  const std::string plans = row_at(1), recipes = row_at(2), garden = row_at(3), beds = row_at(4);
+  const std::string household = row_at(0), first_page = "780 94";
   const std::string script = make_file(
       "menus.txt",
       "resize 900 600\nwait 1500\n" + palette_command("Notebook List") + "wait 800\n" +
@@ -214,13 +231,13 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           // The new section's page: New Subpage.
           menu_row(first_page, 5) + "wait 1500\n" +
           // Garden, a row higher now that Recipes has left the top level: Rename, to Yard.
-          menu_row("120 127", 0) + "wait 300\ntype Yard\nkey Enter\nwait 2500\n" +
+          menu_row(row_at(2), 0) + "wait 300\ntype Yard\nkey Enter\nwait 2500\n" +
           // Plans: Save As…, confirmed: the stand-in names the copy.
           menu_row(plans, 1) + "wait 1000\n" + click_at("571.5 206") + "wait 2000\n" +
           // The notebook: Save As…, confirmed: a package beside the copy.
           menu_row(household, 2) + "wait 1000\n" + click_at("571.5 206") + "wait 3000\n" +
           // Journal, opened from its row; its second page: Make Subpage.
-          click_at("120 269") + "wait 2000\n" + menu_row("780 122", 7) + "wait 1500\n" +
+          click_at(row_at(7)) + "wait 2000\n" + menu_row("780 122", 7) + "wait 1500\n" +
           // Its first page: Show Page Versions, then Hide Page Versions; Copy Link to Page; Theme….
           menu_row(first_page, 7) + "wait 800\naccessibility " + path("versions.txt") + "\n" +
           menu_row(first_page, 7) + "wait 800\naccessibility " + path("hidden.txt") + "\n" +
@@ -229,7 +246,7 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           menu_row("780 122", 5) + "wait 1500\n" + menu_row("780 151", 7) + "wait 1500\n" +
           menu_row(first_page, 0) + "wait 300\ntype Kept notes\nkey Enter\nwait 1500\n" +
           // Seeds: Show in Files.
-          menu_row("120 217", 8) + "wait 300\n" +
+          menu_row(row_at(5), 8) + "wait 300\n" +
           // The notebook's rows as its menu shows them; Open Notebook Folder, Theme…, Properties….
           // The menu scrolls: its last rows come into view as the highlight goes down to them.
           menu_open(household) + "wait 300\naccessibility " + path("notebook-menu.txt") + "\n" + downs(11) +
@@ -238,7 +255,7 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           menu_row(household, 11) + "wait 600\naccessibility " + path("properties.txt") + "\nkey Escape\nwait 300\n" +
           // The group New Section Group: New Section Group inside it, its name field left as it is; then
           // Move, into Yard (the first group offered).
-          menu_row("120 295", 4) + "wait 2500\nkey Escape\nwait 300\n" + menu_row("120 295", 2, "Right") + "wait 300\n" +
+          menu_row(row_at(8), 4) + "wait 2500\nkey Escape\nwait 300\n" + menu_row(row_at(8), 2, "Right") + "wait 300\n" +
           sub_row(0) + "wait 2500\n" +
           // Plans: Password Protect This Section…, Set Password…, the password given twice, Tab between.
           menu_row(plans, 6) + "wait 600\n" + click_at("442 168") + "wait 300" +
@@ -372,7 +389,7 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
 // the notebooks' files.
 TEST_F(SidebarReplay, TheRecycleBinsMenusAndTheRestActOnTheNotebooksFiles) {
   const std::string folder = notebook_folder();
-  const std::string household = "120 75", recipes = "120 127", beds = "120 179", seeds = "120 231";
+  const std::string household = row_at(0), recipes = row_at(2), beds = row_at(4), seeds = row_at(6);
   const std::string first_page = "780 94", first_tab = "450 61";
   const std::string script = make_file(
       "menus.txt",
@@ -389,7 +406,7 @@ TEST_F(SidebarReplay, TheRecycleBinsMenusAndTheRestActOnTheNotebooksFiles) {
           // Seeds: New Section and New Section Group beside it in Old, their names left as they are.
           menu_row(seeds, 4) + "wait 2500\nkey Escape\nwait 300\n" + menu_row(seeds, 5) + "wait 2500\nkey Escape\nwait 300\n" +
           // The group made: Delete; the section made: Delete, into the bin. Both questions answered Delete.
-          menu_row("120 295", 1) + "wait 2500\n" + menu_row("120 269", 2) + "wait 2500\n" +
+          menu_row(row_at(8), 1) + "wait 2500\n" + menu_row(row_at(7), 2) + "wait 2500\n" +
           // The notebook: Rename…, to Home, in the properties dialog it opens.
           menu_row(household, 1) + "wait 600\naccessibility " + path("rename.txt") + "\ntype Home\nkey Enter\nwait 1000\n" +
           // The notebook: Notebook Recycle Bin, which opens on Ideas. Its page: Copy To, into Seeds (the

@@ -188,6 +188,7 @@ struct AccessNode {
   std::optional<Id> active_descendant;
   std::optional<Orientation> orientation;
   std::optional<bool> selected;
+  std::optional<std::uint32_t> level;  // a tree item's nesting, 1 at the top
   std::optional<std::array<std::uint64_t, 2>> grafted_tree;
   bool disabled = false;
   std::uint8_t actions = 0;

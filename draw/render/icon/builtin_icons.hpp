@@ -572,6 +572,32 @@ inline constexpr std::string_view kNotebookList =
     R"svg(<path d="M1.5 6.5H3.5M1.5 9H3.5M1.5 11.5H3.5" fill="none" stroke="currentColor" stroke-width="1.25"/>)svg"
     R"svg(</svg>)svg";
 
+// A notebook: a cover with a label and the rings of its spine.
+inline constexpr std::string_view kNotebook =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
+    R"svg(<defs><linearGradient id="cover" x1="0" y1="0" x2="0" y2="100%"><stop offset="0" stop-color="#a27be3"/>)svg"
+    R"svg(<stop offset="1" stop-color="#6437b0"/></linearGradient></defs>)svg"
+    R"svg(<path class="accent" d="M4.5 1.5h8a1 1 0 0 1 1 1v11a1 1 0 0 1 -1 1h-8a1 1 0 0 1 -1 -1v-11a1 1 0 0 1 1 -1z")svg"
+    R"svg( fill="url(#cover)" stroke="currentColor" stroke-width="1.25"/>)svg"
+    R"svg(<path d="M7 4H11V6H7z" fill="#ffffff" fill-opacity="0.85"/>)svg"
+    R"svg(<path d="M2 4.5H4.5M2 8H4.5M2 11.5H4.5" fill="none" stroke="currentColor" stroke-width="1.25"/></svg>)svg";
+
+// A section group: a closed folder.
+inline constexpr std::string_view kSectionGroup =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
+    R"svg(<defs><linearGradient id="back" x1="0" y1="0" x2="0" y2="100%"><stop offset="0" stop-color="#ffdc85"/>)svg"
+    R"svg(<stop offset="1" stop-color="#f0b23e"/></linearGradient></defs>)svg"
+    R"svg(<path d="M1.5 3.5a1 1 0 0 1 1 -1H6L7.5 4H13.5a1 1 0 0 1 1 1V12.5a1 1 0 0 1 -1 1H2.5a1 1 0 0 1 -1 -1Z")svg"
+    R"svg( fill="url(#back)" stroke="currentColor" stroke-width="1.25"/>)svg"
+    R"svg(<path d="M1.5 6.5H14.5" fill="none" stroke="currentColor" stroke-width="1.25"/></svg>)svg";
+
+// Still downloading: a cloud with an arrow pointing down.
+inline constexpr std::string_view kDownloading =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"
+    R"svg(<path d="M5 11.5H4.5a2.5 2.5 0 0 1 -0.3 -4.98a3.9 3.9 0 0 1 7.5 -0.5a2.5 2.5 0 0 1 0.3 5.48H11" fill="none")svg"
+    R"svg( stroke="currentColor" stroke-width="1.25"/>)svg"
+    R"svg(<path d="M8 7.5V13.5M5.5 11L8 13.5L10.5 11" fill="none" stroke="currentColor" stroke-width="1.25"/></svg>)svg";
+
 // New notebook: a notebook with a plus.
 inline constexpr std::string_view kNewNotebook =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)svg"

@@ -189,7 +189,7 @@ TEST(Discovery, EntriesThatCannotBeUsedAreSkipped) {
          s.folders["G"] = 0;
          s.list_failures["G"] = IoError(IoErrorKind::PermissionDenied);
        },
-       "G", "Cannot read G: permission denied", skip_reason::Missing{}},
+       "G", "Cannot read G: permission denied", skip_reason::Denied{}},
       {"a section that went away",
        [](MemorySource& s) {
          s.add("Plans.one", testing::section_file());
@@ -206,7 +206,7 @@ TEST(Discovery, EntriesThatCannotBeUsedAreSkipped) {
          s.add("Plans.one", Bytes{});
          s.files["Plans.one"].kind = EntryKind::Placeholder;
        },
-       "Plans.one", "Not downloaded to this device yet", skip_reason::Missing{}},
+       "Plans.one", "Not downloaded to this device yet", skip_reason::Placeholder{}},
       {"a section that stays busy",
        [](MemorySource& s) {
          s.add("Plans.one", testing::section_file());

@@ -90,7 +90,7 @@ void rename_over_tab(AppState& state, const FramePalette& palette, ui::Id strip,
   const std::uint8_t ended = rename_field(ui, palette, rename.field, tab->x1 - tab->x0 - 6);
   ui::ui_pop(ui);
   if (rename.problem)
-    if (const std::optional<ui::Rect> field = ui::ui_last_rect(ui, ui::ui_id_with(id, "rename")))
+    if (const std::optional<ui::Rect> field = ui::ui_last_rect(ui, rename_field_id()))
       ui::ui_note(ui, *field, "Couldn't rename the section", *rename.problem);
   if (ended != kRenameEditing) rename_page(state, ended == kRenameCommitted);
 }
@@ -167,7 +167,7 @@ void start_section_rename(AppState& state, std::size_t index) {
   start_rename(state, rename_target::Section{state.library->sections[index].path, state.library->path, true});
 }
 
-ui::Id section_rename_field_id() { return ui::ui_id_with(ui::ui_id_with(tab_row_id(), "rename"), "rename"); }
+ui::Id section_rename_field_id() { return rename_field_id(); }
 
 std::optional<std::string> finish_section_rename(AppState& state, bool commit) {
   if (!state.section_rename) return std::nullopt;

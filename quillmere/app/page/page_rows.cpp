@@ -37,7 +37,7 @@ PageRowModel page_row_model(const onestore::PageListEntry& entry) {
 }
 
 std::uint8_t rename_field(ui::UiContext& ui, const FramePalette&, RenameTarget& target, float width) {
-  const ui::Id id = ui::ui_id_with(ui::ui_current_parent(ui), "rename");
+  const ui::Id id = rename_field_id();
   target.field = id;
   if (target.take_focus) {
     ui::ui_focus(ui, id);  // also puts the caret and selection back to their start
@@ -56,6 +56,8 @@ std::uint8_t rename_field(ui::UiContext& ui, const FramePalette&, RenameTarget& 
   if (!ended) return kRenameEditing;
   return *ended == draw::NamedKey::Enter ? kRenameCommitted : kRenameCancelled;
 }
+
+ui::Id rename_field_id() { return ui::ui_id_with(ui::kRootId, "rename"); }
 
 ui::Id page_row_id(ui::Id list, const onestore::ExGuid& page) { return ui::ui_id_with(list, onestore::ex_guid_text(page)); }
 

@@ -92,7 +92,10 @@ inline constexpr std::uint8_t kRenameCancelled = 0;
 inline constexpr std::uint8_t kRenameCommitted = 1;
 inline constexpr std::uint8_t kRenameEditing = 2;
 
-// The rename field keyed "rename" under the current parent, labelled "Name"; Enter commits, Escape cancels.
+// The rename field, declared under the current parent with the `Id` of the key "rename" at the root (one
+// field is open at a time, wherever it is shown), labelled "Name". The first Enter or Escape it received
+// this frame ends it: Enter commits, Escape cancels.
+ui::Id rename_field_id();
 std::uint8_t rename_field(ui::UiContext& ui, const FramePalette& palette, RenameTarget& target, float width);
 
 ui::Id page_row_id(ui::Id list, const onestore::ExGuid& page);

@@ -159,7 +159,7 @@ TEST(PageRows, RenameFieldEnds) {
     List list;
     list.rename = RenameTarget{page_id(1), "Plans"};
     list.window.frame();
-    const ui::Id field = ui::ui_id_with(list.row(), "rename");
+    const ui::Id field = rename_field_id();
     ui::ui_focus(list.window.ctx, field);
     list.window.frame();
     list.window.type("!");
@@ -167,6 +167,19 @@ TEST(PageRows, RenameFieldEnds) {
     list.window.key_with(c.key);
     EXPECT_EQ(list.events.rename, c.committed);
     EXPECT_EQ(list.rename->text, "!");  // focused, the field selects the old name, which typing replaces
+  }
+  // Both keys in one frame: the earlier decides.
+  for (const Case& c : {Case{draw::NamedKey::Enter, true}, Case{draw::NamedKey::Escape, false}}) {
+    List list;
+    list.rename = RenameTarget{page_id(1), "Plans"};
+    list.window.frame();
+    ui::ui_focus(list.window.ctx, rename_field_id());
+    list.window.frame();
+    const draw::NamedKey other = c.key == draw::NamedKey::Enter ? draw::NamedKey::Escape : draw::NamedKey::Enter;
+    for (const draw::NamedKey key : {c.key, other})
+      ui::ui_push_event(list.window.ctx, ui::event::Key{std::nullopt, ui::UiKey{key}, false});
+    list.window.frame();
+    EXPECT_EQ(list.events.rename, c.committed);
   }
 }
 

@@ -22,8 +22,8 @@ using std::nullopt;
 
 constexpr ui::WindowSize kWindow{900, 600};
 
-// Rows 26 points tall from y = 100: the top level's Plans, then the group Projects with Alpha and its
-// group Old holding Beta, then the top-level group Later.
+// Rows 24 points tall from y = 100: the top level's Plans and Trips, then the group Projects with Alpha,
+// Gamma and its group Old holding Beta, then the top-level group Later.
 std::vector<SidebarRow> laid_out() {
   const std::vector<std::pair<std::string, bool>> rows{
       {"Plans.one", false},       {"Trips.one", false},     {"Projects", true}, {"Projects/Alpha.one", false},
@@ -31,8 +31,7 @@ std::vector<SidebarRow> laid_out() {
   std::vector<SidebarRow> out;
   float top = 100;
   for (const auto& [path, group] : rows) {
-    const auto depth = static_cast<std::uint32_t>(std::ranges::count(path, '/') + 1);
-    out.push_back({path, top, top + kSidebarRowHeight, depth, group});
+    out.push_back({path, 0, ui::Rect{4, top, 216, top + kSidebarRowHeight}, 0, group});
     top += kSidebarRowHeight;
   }
   return out;
@@ -40,57 +39,45 @@ std::vector<SidebarRow> laid_out() {
 
 float row_top(const std::vector<SidebarRow>& rows, std::string_view path) {
   for (const SidebarRow& row : rows)
-    if (row.path == path) return row.top;
+    if (row.path == path) return row.rect.y0;
   ADD_FAILURE() << "no row " << path;
   return 0;
 }
 
-TEST(SidebarDrag, TheDropTargetOfAProbe) {
+TEST(SidebarDrag, TheDropTargetUnderThePointer) {
   const std::vector<SidebarRow> rows = laid_out();
   struct Case {
     const char* name;
+    std::string dragged;
     std::string row;
     float within;  // points below the row's top
-    SidebarDropTarget target;
+    DropTarget target;
   };
   const Case cases[] = {
-      {"upper half of a section: before it", "Trips.one", 5, {nullopt, "Trips.one", false}},
-      {"lower half of a section: before the next", "Plans.one", 20, {nullopt, "Trips.one", false}},
-      {"lower half of the group's last section: before its group", "Projects/Gamma.one", 20,
+      {"upper half of a section: before it", "Later", "Trips.one", 5, {"", "Trips.one", false}},
+      {"lower half of a section: before the next", "Later", "Plans.one", 20, {"", "Trips.one", false}},
+      {"lower half of the group's last section: before its group", "Later", "Projects/Gamma.one", 20,
        {"Projects", "Projects/Old", false}},
-      {"middle half of a group row: its end", "Projects", 13, {"Projects", nullopt, true}},
-      {"upper quarter of a group row: before the group", "Projects", 3, {nullopt, "Projects", false}},
-      {"lower quarter of a group row: its own rows skipped", "Projects", 24, {nullopt, "Later", false}},
-      {"lower half of the last row of a nested group: the group ends", "Projects/Old/Beta.one", 20,
+      {"middle half of a group row: into it", "Plans.one", "Projects", 12, {"Projects", nullopt, true}},
+      {"on the upper quarter mark: before the group", "Plans.one", "Projects", 6, {"", "Projects", false}},
+      {"upper quarter of a group row: before the group", "Plans.one", "Projects", 3, {"", "Projects", false}},
+      {"lower quarter of a group row: before its next sibling", "Plans.one", "Projects", 22, {"", "Later", false}},
+      {"lower half of the last row of a nested group: the group's end", "Plans.one", "Projects/Old/Beta.one", 20,
        {"Projects/Old", nullopt, false}},
-      {"lower quarter of the last group: the top level's end", "Later", 25, {nullopt, nullopt, false}},
+      {"lower quarter of the last group: the top level's end", "Plans.one", "Later", 23, {"", nullopt, false}},
+      {"a group over its own rows: nothing inside it", "Projects", "Projects/Old", 12, {"", "Later", false}},
+      {"a group over its own sub-group's section", "Projects", "Projects/Old/Beta.one", 2, {"", "Later", false}},
+      {"below every row: the last", "Plans.one", "Later", 4000, {"", nullopt, false}},
+      {"above every row: the first", "Later", "Plans.one", -90, {"", "Plans.one", false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(sidebar_drop_target(rows, row_top(rows, c.row) + c.within), c.target);
+    EXPECT_EQ(drop_target_at(rows, c.dragged, row_top(rows, c.row) + c.within), c.target);
   }
-  EXPECT_EQ(sidebar_drop_target(rows, 5000), (SidebarDropTarget{nullopt, nullopt, false})) << "below every row: the last";
-  EXPECT_EQ(sidebar_drop_target(rows, 0), (SidebarDropTarget{nullopt, "Plans.one", false})) << "above every row: the first";
-  EXPECT_EQ(sidebar_drop_target({}, 10), nullopt);
-}
-
-TEST(SidebarDrag, TheLiftedRowLeavesNoGap) {
-  const std::vector<SidebarRow> rows = laid_out();
-  SectionDrag drag;
-  drag.path = "Trips.one";
-  drag.row_top = row_top(rows, "Trips.one");
-  drag.row_height = kSidebarRowHeight;
-  EXPECT_EQ(rows_without_lifted(rows, drag), rows) << "nothing lifted: the rows as they are";
-  drag.phase = SectionDragPhase::Lifted;
-  const std::vector<SidebarRow> closed = rows_without_lifted(rows, drag);
-  ASSERT_EQ(closed.size(), rows.size() - 1);
-  EXPECT_EQ(closed[0], rows[0]) << "above the lifted row nothing moves";
-  for (std::size_t i = 1; i < closed.size(); ++i) {
-    EXPECT_EQ(closed[i].path, rows[i + 1].path);
-    EXPECT_FLOAT_EQ(closed[i].top, rows[i].top);
-  }
-  EXPECT_EQ(sibling_section_paths(rows, nullopt, "Trips.one"), Paths{"Plans.one"});
-  EXPECT_EQ(sibling_section_paths(rows, "Projects", ""), (Paths{"Projects/Alpha.one", "Projects/Gamma.one"}));
+  EXPECT_EQ(drop_target_at({}, "Plans.one", 10), nullopt) << "no rows, no target";
+  EXPECT_EQ(sibling_paths(rows, "", "Trips.one"), Paths{"Plans.one"});
+  EXPECT_EQ(sibling_paths(rows, "Projects", ""), (Paths{"Projects/Alpha.one", "Projects/Gamma.one"}));
+  EXPECT_EQ(sibling_paths(rows, "", "", true), (Paths{"Projects", "Later"}));
 }
 
 TEST(SidebarDrag, FourPointsIsAClickAndMoreLifts) {
@@ -103,6 +90,8 @@ TEST(SidebarDrag, FourPointsIsAClickAndMoreLifts) {
     SectionDrag drag;
     drag.phase = SectionDragPhase::Pressed;
     drag.press = {50, 50};
+    drag.path = "Plans.one";
+    drag.start_anchor = "Trips.one";
     EXPECT_EQ(step_section_drag(drag, {{50 + c.dx, 50 + c.dy}, true}), c.lifts);
     EXPECT_EQ(drag.phase, c.lifts ? SectionDragPhase::Lifted : SectionDragPhase::Pressed);
     EXPECT_EQ(drag.moved, c.lifts);
@@ -121,26 +110,38 @@ TEST(SidebarDrag, WhatADropAsksOfTheNotebook) {
   struct Case {
     const char* name;
     std::string path;
-    std::optional<std::string> source, start;  // the held row's group and the section after it
-    std::optional<std::string> group, anchor;   // where it was dropped
+    bool group;
+    std::string source;
+    std::optional<std::string> start;  // the held row's group and the row after it there
+    DropTarget target;
     std::optional<LibraryAction> asked;
   };
   using la = LibraryAction;
   const Case cases[] = {
-      {"back between its old neighbours", "Plans.one", nullopt, "Trips.one", nullopt, "Trips.one", nullopt},
-      {"the last of its group back at the end", "Projects/Gamma.one", "Projects", nullopt, "Projects", nullopt, nullopt},
-      {"before a group counts as the group's sections' end", "Projects/Gamma.one", "Projects", nullopt, "Projects",
-       "Projects/Old", nullopt},
-      {"after its neighbour: the group in a new order", "Plans.one", nullopt, "Trips.one", nullopt, nullopt,
+      {"back between its old neighbours", "Plans.one", false, "", "Trips.one", {"", "Trips.one"}, nullopt},
+      {"the last section of its group back before the groups", "Projects/Gamma.one", false, "Projects", "Projects/Old",
+       {"Projects", nullopt}, nullopt},
+      {"before a group counts as the group's sections' end", "Projects/Gamma.one", false, "Projects", "Projects/Old",
+       {"Projects", "Projects/Old"}, nullopt},
+      {"after its neighbour: the group in a new order", "Plans.one", false, "", "Trips.one", {"", "Projects"},
        la{library_action::ReorderSections{"/n", "", {"Trips.one", "Plans.one"}}}},
-      {"before the section above it", "Projects/Gamma.one", "Projects", nullopt, "Projects", "Projects/Alpha.one",
+      {"before the section above it", "Projects/Gamma.one", false, "Projects", "Projects/Old",
+       {"Projects", "Projects/Alpha.one"},
        la{library_action::ReorderSections{"/n", "Projects", {"Projects/Gamma.one", "Projects/Alpha.one"}}}},
-      {"into another group's end", "Plans.one", nullopt, "Trips.one", "Projects/Old", nullopt,
+      {"into another group's end", "Plans.one", false, "", "Trips.one", {"Projects/Old", nullopt, true},
        la{library_action::MoveSection{"/n", "Plans.one", "Projects/Old", nullopt}}},
-      {"into another group before a section", "Plans.one", nullopt, "Trips.one", "Projects", "Projects/Gamma.one",
+      {"into another group before a section", "Plans.one", false, "", "Trips.one", {"Projects", "Projects/Gamma.one"},
        la{library_action::MoveSection{"/n", "Plans.one", "Projects", "Projects/Gamma.one"}}},
-      {"out of a group to the top level", "Projects/Alpha.one", "Projects", "Projects/Gamma.one", nullopt, "Trips.one",
-       la{library_action::MoveSection{"/n", "Projects/Alpha.one", "", "Trips.one"}}},
+      {"out of a group to the top level", "Projects/Alpha.one", false, "Projects", "Projects/Gamma.one",
+       {"", "Trips.one"}, la{library_action::MoveSection{"/n", "Projects/Alpha.one", "", "Trips.one"}}},
+      {"a group back at its place", "Projects", true, "", "Later", {"", "Later"}, nullopt},
+      {"a group before the group above it", "Later", true, "", nullopt, {"", "Projects"},
+       la{library_action::ReorderSections{"/n", "", {"Later", "Projects"}}}},
+      {"a group before a section goes before the first group", "Later", true, "", nullopt, {"", "Trips.one"},
+       la{library_action::ReorderSections{"/n", "", {"Later", "Projects"}}}},
+      {"a group into another group goes to its end", "Later", true, "", nullopt, {"Projects", "Projects/Alpha.one"},
+       la{library_action::MoveSection{"/n", "Later", "Projects", nullopt}}},
+      {"a group never goes inside itself", "Projects", true, "", "Later", {"Projects/Old", nullopt, true}, nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,11 +149,32 @@ TEST(SidebarDrag, WhatADropAsksOfTheNotebook) {
     drag.phase = SectionDragPhase::Lifted;
     drag.moved = true;
     drag.path = c.path;
-    drag.source_group = c.source;
+    drag.group = c.group;
+    drag.source_parent = c.source;
     drag.start_anchor = c.start;
-    drag.target_group = c.group;
-    drag.anchor = c.anchor;
+    drag.target = c.target;
     EXPECT_EQ(section_drop_action(drag, rows, "/n"), c.asked);
+  }
+}
+
+TEST(SidebarRows, WhatARowThatCannotBeOpenedTells) {
+  struct Case {
+    const char* name;
+    GroupEntry entry;
+    std::string title, text;
+  };
+  const Case cases[] = {
+      {"not readable", {"Shut.one", "Cannot read Shut.one: permission denied", false, true, false}, "Can't read “Shut”",
+       "Cannot read Shut.one: permission denied\n\nIt appears here once you have access."},
+      {"not yet downloaded", {"Far.one", "Not downloaded to this device yet", true, false, false}, "Downloading “Far”",
+       "It opens once iCloud Drive brings it to this computer."},
+      {"any other failure", {"Busy.one", "Cannot read Busy.one: resource busy", false, false, false},
+       "Can't open “Busy”", "Cannot read Busy.one: resource busy."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(unavailable_notice(c.entry, section_display_name(c.entry.path)),
+              (sidebar_action::ShowNotice{c.title, c.text}));
   }
 }
 
@@ -183,12 +205,26 @@ struct Grouped {
     bt::settle(*state, kWindow, 1);
   }
 
-  ui::Id block() const {
-    const ui::Id rows = ui::ui_id_with(ui::ui_id_with(body_id(), "sidebar"), "rows");
-    return ui::ui_id_indexed(ui::ui_id_with(rows, "notebooks"), "notebook rows", 0);
+  ui::Id notebooks() const {
+    return ui::ui_id_with(ui::ui_id_with(ui::ui_id_with(body_id(), "sidebar"), "rows"), "notebooks");
   }
-  ui::Id row(std::string_view at) const { return ui::ui_id_pair_with(block(), "row", at); }
-  ui::Id notebook_row() const { return ui::ui_id_with(block(), "notebook"); }
+  // The list holding the rows of `group` ("" the notebook's top level).
+  ui::Id list(std::string_view group) const {
+    if (group.empty()) return ui::ui_id_with(ui::ui_id_indexed(notebooks(), "notebook rows", 0), "rows");
+    const std::size_t slash = group.find_last_of('/');
+    const std::string_view parent = slash == std::string_view::npos ? std::string_view() : group.substr(0, slash);
+    return ui::ui_id_with(ui::ui_id_pair_with(list(parent), "group rows", group), "rows");
+  }
+  std::string_view parent(std::string_view at) const {
+    const std::size_t slash = at.find_last_of('/');
+    return slash == std::string_view::npos ? std::string_view() : at.substr(0, slash);
+  }
+  ui::Id row(std::string_view at) const {
+    const bool section = at.ends_with(".one");
+    return ui::ui_id_pair_with(list(parent(at)), section ? "section" : "group", at);
+  }
+  ui::Id notebook_row() const { return ui::ui_id_indexed(notebooks(), "notebook", 0); }
+  LibraryGroup& root() const { return std::get<library_content::Notebook>(state->open_library->content).root; }
 
   // The sidebar's rows as the last frame's accessibility tree names them, top to bottom.
   Paths row_labels() const {
@@ -197,18 +233,26 @@ struct Grouped {
     for (const auto& [id, node] : tree.nodes) {
       if (node.role != ui::access_role::TreeItem) continue;
       const std::optional<ui::Rect> rect = ui::ui_last_rect(state->ui, id);
-      if (rect) rows.emplace_back(rect->y0, node.label.value_or(""));
+      // The footer's rows lie below the notebooks'.
+      if (rect && !footer(node.label.value_or(""))) rows.emplace_back(rect->y0, node.label.value_or(""));
     }
     std::ranges::sort(rows);
     Paths labels;
     for (auto& [y, label] : rows) labels.push_back(std::move(label));
     return labels;
   }
-  std::optional<std::string> access_label(ui::Id id) const {
+  static bool footer(std::string_view label) {
+    return label == "New Notebook" || label == "Open Existing" || label == "Options";
+  }
+  std::optional<ui::AccessNode> access(ui::Id id) const {
     const ui::AccessUpdate tree = ui::ui_access_tree(state->ui, "", 1);
     for (const auto& [node_id, node] : tree.nodes)
-      if (node_id == id) return node.label;
+      if (node_id == id) return node;
     return nullopt;
+  }
+  std::optional<std::string> access_label(ui::Id id) const {
+    const std::optional<ui::AccessNode> node = access(id);
+    return node ? node->label : nullopt;
   }
   // The sections the folder lists, read with a cache of the test's own.
   Paths read_back() const { return library_testing::listed_section_paths(path, (folder / "reading").string()); }
@@ -220,17 +264,28 @@ TEST(Sidebar, RowsFoldAndAClickOpensTheSection) {
   const Paths all{"Work", "Plans", "Trips", "Projects", "Alpha", "Old", "Beta"};
   EXPECT_EQ(work.row_labels(), all);
   EXPECT_EQ(work.access_label(ui::ui_id_with(work.row("Projects"), "fold")), "Collapse");
+  const std::optional<ui::AccessNode> beta = work.access(work.row("Projects/Old/Beta.one"));
+  ASSERT_TRUE(beta.has_value());
+  EXPECT_EQ(beta->level, 4u) << "a tree item one level below its group";
+  const std::optional<ui::AccessNode> plans = work.access(work.row("Plans.one"));
+  ASSERT_TRUE(plans.has_value());
+  EXPECT_EQ(plans->selected, true) << "the section shown";
+  const std::optional<ui::Rect> row = ui::ui_last_rect(state.ui, work.row("Plans.one"));
+  ASSERT_TRUE(row.has_value());
+  EXPECT_FLOAT_EQ(row->y1 - row->y0, 24);
 
   bt::click(state.ui, ui::ui_id_with(work.row("Projects"), "fold"));
   bt::settle(state, kWindow, 1);
   EXPECT_EQ(work.row_labels(), (Paths{"Work", "Plans", "Trips", "Projects"}));
   EXPECT_EQ(work.access_label(ui::ui_id_with(work.row("Projects"), "fold")), "Expand");
-  EXPECT_TRUE(state.sidebar.collapsed_paths.contains("Projects"));
+  EXPECT_TRUE(state.sidebar.folded.contains(work.path + "\nProjects"));
+  EXPECT_FALSE(ui::ui_last_rect(state.ui, work.list("Projects")).has_value()) << "a folded tree, once closed, is not declared";
 
   // The notebook's row folds everything; a second click brings back what was shown, Projects still folded.
   bt::click(state.ui, work.notebook_row());
   bt::settle(state, kWindow, 1);
   EXPECT_EQ(work.row_labels(), Paths{"Work"});
+  EXPECT_TRUE(state.sidebar.folded.contains(work.path + "\n"));
   bt::click(state.ui, work.notebook_row());
   bt::settle(state, kWindow, 1);
   EXPECT_EQ(work.row_labels(), (Paths{"Work", "Plans", "Trips", "Projects"}));
@@ -239,6 +294,9 @@ TEST(Sidebar, RowsFoldAndAClickOpensTheSection) {
   EXPECT_EQ(work.row_labels(), all) << "the group's own row folds it too";
 
   state.outcomes.clear();
+  bt::click(state.ui, work.row("Plans.one"));
+  bt::frame(state, kWindow);
+  EXPECT_TRUE(state.outcomes.empty()) << "the section shown is not opened again";
   bt::click(state.ui, work.row("Projects/Old/Beta.one"));
   bt::frame(state, kWindow);
   bt::frame(state, kWindow);
@@ -251,26 +309,85 @@ TEST(Sidebar, RowsFoldAndAClickOpensTheSection) {
   EXPECT_EQ(bt::shown_page_title(state), "Beta page");
 }
 
+TEST(Sidebar, RowsThatCannotBeOpenedAndTheRecycleBinAreShownAsTheyShould) {
+  Grouped work;
+  AppState& state = *work.state;
+  LibraryGroup& root = work.root();
+  root.entries.push_back({"Shut", "Cannot read Shut: permission denied", false, true, true});
+  root.entries.push_back({"Far.one", "Not downloaded to this device yet", true, false, false});
+  root.entries.push_back({"OneNote_RecycleBin", "Cannot read it", false, false, true});
+  root.groups.push_back(LibraryGroup{"OneNote_RecycleBin", {}, {}, {}, std::nullopt, {}});
+  root.sections.push_back(LibrarySection{"Copy.one", section_state::Unresolved{}, {}, 0});
+  bt::settle(state, kWindow, 1);
+  EXPECT_EQ(work.row_labels(), (Paths{"Work", "Plans", "Trips", "Copy", "Projects", "Alpha", "Old", "Beta", "Shut", "Far"}));
+  state.outcomes.clear();
+  bt::click(state.ui, work.row("Copy.one"));
+  bt::frame(state, kWindow);
+  EXPECT_TRUE(state.outcomes.empty()) << "a section that cannot be chosen opens nothing";
+  bt::move_to(state.ui, bt::centre_of(state.ui, work.row("Copy.one")));
+  bt::press(state.ui, true, ui::event::kSecondaryButton);
+  bt::press(state.ui, false, ui::event::kSecondaryButton);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(state.context_menu.has_value()) << "its menu still opens";
+  EXPECT_EQ(state.context_menu->target.path, "Copy.one");
+}
+
+TEST(Sidebar, AClickAndAMenuOnTheNotebookRowInOneFrameOpenTheMenu) {
+  Grouped work;
+  AppState& state = *work.state;
+  bt::move_to(state.ui, bt::centre_of(state.ui, work.notebook_row()));
+  bt::press(state.ui, true);
+  bt::press(state.ui, false);
+  bt::press(state.ui, true, ui::event::kSecondaryButton);
+  bt::press(state.ui, false, ui::event::kSecondaryButton);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(state.context_menu.has_value());
+  EXPECT_EQ(state.context_menu->target.kind, TargetKind::Notebook);
+  EXPECT_TRUE(state.sidebar.folded.empty()) << "the click did not fold it as well";
+}
+
+// The primary button pressed on the middle of the row `at`, for one frame.
+void hold(Grouped& work, std::string_view at) {
+  bt::move_to(work.state->ui, bt::centre_of(work.state->ui, work.row(at)));
+  bt::press(work.state->ui, true);
+  bt::frame(*work.state, kWindow);
+}
+
+// Moves the held pointer in four steps to `within` points below the top of the row `to` as laid out in
+// the frame before each step (the rows shift while the held row leaves its place and gaps open).
+void drag_over(Grouped& work, std::string_view to, float within) {
+  AppState& state = *work.state;
+  const ui::Point start = state.ui.pointer_position;
+  for (int step = 1; step <= 4; ++step) {
+    const std::optional<ui::Rect> target = ui::ui_last_rect(state.ui, work.row(to));
+    ASSERT_TRUE(target.has_value()) << to;
+    const float y = target->y0 + within;
+    bt::move_to(state.ui, {start.x, start.y + (y - start.y) * static_cast<float>(step) / 4});
+    bt::frame(state, kWindow);
+  }
+  // Let the gaps open, then settle the pointer on the row where it now lies.
+  for (int i = 0; i < 20; ++i) {
+    const std::optional<ui::Rect> target = ui::ui_last_rect(state.ui, work.row(to));
+    ASSERT_TRUE(target.has_value()) << to;
+    bt::move_to(state.ui, {start.x, target->y0 + within});
+    bt::frame(state, kWindow);
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+}
+
 TEST(Sidebar, ASectionDraggedOntoAGroupMovesThereAndUndoBringsItBack) {
   Grouped work;
   AppState& state = *work.state;
   ui::UiContext& ui = state.ui;
-  const ui::Point start = bt::centre_of(ui, work.row("Trips.one"));
-  const ui::Point group = bt::centre_of(ui, work.row("Projects/Old"));
-  bt::move_to(ui, start);
-  bt::press(ui, true);
-  bt::frame(state, kWindow);
+  hold(work, "Trips.one");
   EXPECT_EQ(state.sidebar.drag.phase, SectionDragPhase::Pressed);
-  for (int step = 1; step <= 4; ++step) {
-    // The probe under the held row's top lies 1 point above the pointer; the rows below the lifted one
-    // have closed its gap, so the group's row now lies one row higher.
-    const float to = group.y - kSidebarRowHeight + 1;
-    bt::move_to(ui, {start.x, start.y + (to - start.y) * static_cast<float>(step) / 4});
-    bt::frame(state, kWindow);
-  }
+  drag_over(work, "Projects/Old", 12);
   EXPECT_EQ(state.sidebar.drag.phase, SectionDragPhase::Lifted);
-  EXPECT_EQ(state.sidebar.drag.target_group, "Projects/Old");
-  EXPECT_TRUE(state.sidebar.drag.into_group);
+  EXPECT_EQ(state.sidebar.drag.target, (DropTarget{"Projects/Old", nullopt, true}));
+  const std::optional<ui::Rect> image = ui::ui_last_rect(ui, work.row("Trips.one"));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_NEAR((image->y0 + image->y1) / 2, ui.pointer_position.y, 1) << "the held row's image follows the pointer";
+  EXPECT_FLOAT_EQ(state.sidebar.drag.grab, kSidebarRowHeight / 2);
   bt::press(ui, false);
   bt::frame(state, kWindow);
   EXPECT_EQ(state.sidebar.drag.phase, SectionDragPhase::None);
@@ -295,26 +412,35 @@ TEST(Sidebar, ADropBeforeASectionOfAnotherGroupPutsItThere) {
   Grouped work;
   AppState& state = *work.state;
   ui::UiContext& ui = state.ui;
-  // Alpha's upper half: into Projects, before Alpha.
-  const std::optional<ui::Rect> alpha = ui::ui_last_rect(ui, work.row("Projects/Alpha.one"));
-  ASSERT_TRUE(alpha.has_value());
-  const ui::Point start = bt::centre_of(ui, work.row("Plans.one"));
-  bt::move_to(ui, start);
-  bt::press(ui, true);
-  bt::frame(state, kWindow);
-  // The held row's top goes to Alpha's top less the probe's depth plus a little, and Plans' row has left
-  // a gap that the rows below close.
-  const float grab = start.y - state.sidebar.drag.row_top;
-  const float target_top = alpha->y0 - kSidebarRowHeight + 2 - kSectionDropProbe;
-  bt::move_to(ui, {start.x, target_top + grab});
-  bt::frame(state, kWindow);
-  bt::frame(state, kWindow);
-  EXPECT_EQ(state.sidebar.drag.target_group, "Projects");
-  EXPECT_EQ(state.sidebar.drag.anchor, "Projects/Alpha.one");
+  hold(work, "Plans.one");
+  // Alpha's upper half: into Projects, before Alpha; the gap opens there.
+  drag_over(work, "Projects/Alpha.one", 4);
+  EXPECT_EQ(state.sidebar.drag.target, (DropTarget{"Projects", "Projects/Alpha.one", false}));
+  ASSERT_TRUE(state.sidebar.drop_indicator.has_value());
+  EXPECT_FLOAT_EQ(state.sidebar.drop_indicator->y1 - state.sidebar.drop_indicator->y0, kDropGapHeight);
   bt::press(ui, false);
   bt::frame(state, kWindow);
   bt::run_queued_places(state);
   EXPECT_EQ(work.read_back(), (Paths{"Trips.one", "Projects/Plans.one", "Projects/Alpha.one", "Projects/Old/Beta.one"}));
+}
+
+TEST(Sidebar, AGroupDraggedFoldsAwayItsRowsAndMovesWithThem) {
+  Grouped work;
+  AppState& state = *work.state;
+  ui::UiContext& ui = state.ui;
+  hold(work, "Projects/Old");
+  // Trips' lower half: the top level, before the group Projects.
+  drag_over(work, "Trips.one", 18);
+  EXPECT_EQ(state.sidebar.drag.target, (DropTarget{"", "Projects", false}));
+  EXPECT_EQ(std::ranges::count(work.row_labels(), "Beta"), 0) << "the held group's rows are folded away";
+  bt::press(ui, false);
+  bt::frame(state, kWindow);
+  ASSERT_EQ(state.outcomes.size(), 1u);
+  const auto* moved = std::get_if<action::Library>(&state.outcomes[0]);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->request, LibraryAction(library_action::MoveSection{work.path, "Projects/Old", "", nullopt}));
+  bt::run_queued_places(state);
+  EXPECT_EQ(work.read_back(), (Paths{"Plans.one", "Trips.one", "Projects/Alpha.one", "Old/Beta.one"}));
 }
 
 TEST(Sidebar, MarkersFollowTheReadStateOfEachSection) {
@@ -375,6 +501,9 @@ TEST(Sidebar, FooterRowsAndTheContextMenu) {
   Grouped work;
   AppState& state = *work.state;
   const ui::Id footer = ui::ui_id_with(ui::ui_id_with(ui::ui_id_with(body_id(), "sidebar"), "rows"), "footer");
+  const std::optional<ui::AccessNode> options = work.access(ui::ui_id_with(footer, "options"));
+  ASSERT_TRUE(options.has_value());
+  EXPECT_EQ(options->label, "Options");
   state.outcomes.clear();
   bt::click(state.ui, ui::ui_id_with(footer, "new"));
   bt::frame(state, kWindow);
@@ -401,10 +530,18 @@ TEST(Sidebar, NothingIsDeclaredWhileItIsFolded) {
   Grouped work;
   AppState& state = *work.state;
   state.settings.sidebar = false;
+  // Half a point wide on its way closed: the header alone.
+  (void)ui::ui_snap_to(state.ui, ui::ui_id_with(body_id(), "sidebar"), 0.4f);
+  bt::frame(state, kWindow);
+  const ui::Id rows = ui::ui_id_with(ui::ui_id_with(body_id(), "sidebar"), "rows");
+  EXPECT_TRUE(ui::ui_last_rect(state.ui, ui::ui_id_with(rows, "sidebar header")).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state.ui, work.notebook_row()).has_value());
+  EXPECT_FALSE(ui::ui_last_rect(state.ui, ui::ui_id_with(rows, "footer")).has_value());
   bt::settle(state, kWindow, 1);
   EXPECT_FALSE(ui::ui_last_rect(state.ui, work.notebook_row()).has_value());
   EXPECT_TRUE(work.row_labels().empty());
 }
+
 
 TEST(RecycleBinBar, OverThePagesOfADeletedSectionOnly) {
   Grouped work;

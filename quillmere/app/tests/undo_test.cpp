@@ -289,6 +289,68 @@ TEST(StructuralSteps, AReorderIsUndoneAndRedone) {
   EXPECT_EQ(book.pages()[1].level, 2u) << "indented again";
 }
 
+// A page whose title object holds, in order, the given outlines: each a list of paragraphs that are text
+// (the string) or, when it is empty, a picture. The first outline is the date's when `dated`.
+onestore::Page titled_page(const std::vector<std::vector<std::string>>& outlines, bool dated) {
+  onestore::Title title;
+  title.id = ExGuid{onestore::Guid{}, 1};
+  std::uint32_t next = 10;
+  for (const std::vector<std::string>& texts : outlines) {
+    onestore::Outline outline;
+    outline.id = ExGuid{onestore::Guid{}, next++};
+    outline.title = true;
+    for (const std::string& text : texts) {
+      onestore::PageParagraph paragraph;
+      paragraph.id = ExGuid{onestore::Guid{}, next++};
+      if (text.empty()) {
+        paragraph.content = onestore::Image{};
+      } else {
+        onestore::TextObject object;
+        object.id = ExGuid{onestore::Guid{}, next++};
+        object.text.text = text;
+        paragraph.content = std::move(object);
+      }
+      outline.paragraphs.push_back(std::move(paragraph));
+    }
+    title.outlines.push_back(std::move(outline));
+  }
+  if (dated && !title.outlines.empty()) title.date = title.outlines.front().id;
+  onestore::Page page;
+  page.objects.emplace_back(std::move(title));
+  return page;
+}
+
+TEST(PageTitles, ANewNameReplacesTheWholeTitleText) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> outlines;
+    bool dated;
+    std::uint32_t text;  // the number of the text object renamed
+    std::uint32_t length;
+  };
+  const Case cases[] = {
+      {"a plain title", {{"Plans"}}, false, 12, 5},
+      {"characters outside the basic plane count two units each", {{"Notes \U0001F389\U0001F389"}}, false, 12, 10},
+      {"a picture before the text is passed over", {{"", "Trip"}}, false, 13, 4},
+      {"the date is never the title", {{"1 June 2026"}, {"Plans"}}, true, 15, 5},
+  };
+  const ExGuid page{onestore::Guid{}, 99};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = rename_page_target(titled_page(c.outlines, c.dated), page, "Zeppelin");
+    ASSERT_TRUE(target.has_value()) << target.error();
+    EXPECT_EQ(*target, (TitleTarget{page, ExGuid{onestore::Guid{}, c.text}, {0, c.length}, "Zeppelin"}));
+  }
+  for (const auto& [name, model] : {std::pair{"only a picture", titled_page({{""}}, false)},
+                                    std::pair{"only the date", titled_page({{"1 June 2026"}}, true)},
+                                    std::pair{"no title object", onestore::Page{}}}) {
+    SCOPED_TRACE(name);
+    auto target = rename_page_target(model, page, "Zeppelin");
+    ASSERT_FALSE(target.has_value());
+    EXPECT_EQ(target.error(), "The page has no title to rename");
+  }
+}
+
 TEST(StructuralSteps, ATitleComesBackAndAChangedTitleIsLeftAlone) {
   Notebook book;
   const ExGuid second = book.page_titled("Second");

@@ -113,22 +113,29 @@ std::optional<std::string> creation_title(const onestore::Page& page) {
 
 }  // namespace undo_op_detail
 
-std::expected<std::vector<onestore::PageOp>, std::string> retitle_ops(const onestore::Page& page, std::string title) {
+std::expected<TitleTarget, std::string> rename_page_target(const onestore::Page& page, const onestore::ExGuid& id,
+                                                           std::string title) {
   for (const onestore::PageObject& object : page.objects) {
     const auto* heading = std::get_if<onestore::Title>(&object);
     if (heading == nullptr) continue;
     for (const onestore::Outline& outline : heading->outlines) {
-      if (heading->date && outline.id == *heading->date) continue;
+      if (heading->date && outline.id == *heading->date) continue;  // the date is never the title's text
       for (const onestore::PageParagraph& paragraph : outline.paragraphs) {
         const auto* text = std::get_if<onestore::TextObject>(&paragraph.content);
         if (text == nullptr) continue;
         const std::uint64_t length = onestore::utf16_length(text->text.text);
-        return std::vector<onestore::PageOp>{
-            onestore::page_op::Text{text->id, {0, static_cast<std::uint32_t>(length)}, std::move(title)}};
+        if (length > 0xFFFFFFFFu) return std::unexpected(std::string("The page's title is too long to rename"));
+        return TitleTarget{id, text->id, {0, static_cast<std::uint32_t>(length)}, std::move(title)};
       }
     }
   }
   return std::unexpected(std::string("The page has no title to rename"));
+}
+
+std::expected<std::vector<onestore::PageOp>, std::string> retitle_ops(const onestore::Page& page, std::string title) {
+  auto target = rename_page_target(page, {}, std::move(title));
+  if (!target) return std::unexpected(target.error());
+  return std::vector<onestore::PageOp>{onestore::page_op::Text{target->text, target->range, std::move(target->title)}};
 }
 
 namespace undo_op_detail {

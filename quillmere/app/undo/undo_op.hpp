@@ -192,8 +192,21 @@ recreation_ops(const onestore::Page& page, std::string author, const std::option
 [[nodiscard]] std::expected<std::pair<onestore::ExGuid, std::vector<onestore::SectionOp>>, std::string> copy_ops(
     const onestore::Page& page, std::string author, std::uint32_t level);
 
-// The operations setting the stored page's title to `title`: its first text of the title's outline other
-// than the date. "The page has no title to rename".
+// Where a new page name goes: the page, the title's text object, the range of its present text (UTF-16
+// units from 0 to its length) and the new text.
+struct TitleTarget {
+  onestore::ExGuid page;
+  onestore::ExGuid text;
+  onestore::Utf16Range range;
+  std::string title;
+  friend bool operator==(const TitleTarget&, const TitleTarget&) = default;
+};
+// The first text of the page's title outlines, the date's left out. "The page has no title to rename";
+// "The page's title is too long to rename" past 32-bit offsets.
+[[nodiscard]] std::expected<TitleTarget, std::string> rename_page_target(const onestore::Page& page,
+                                                                       const onestore::ExGuid& id, std::string title);
+
+// The operations setting the stored page's title to `title`, at `rename_page_target`.
 [[nodiscard]] std::expected<std::vector<onestore::PageOp>, std::string> retitle_ops(const onestore::Page& page,
                                                                                   std::string title);
 

@@ -308,13 +308,20 @@ TEST(LibraryTree, AGroupWithoutATableOfContentsHasAFixedKeyOfItsPath) {
   EXPECT_NE(group_key(a), LibraryKey{});
 }
 
-TEST(LibraryTree, SkippedEntriesMarkWhatIsNotOnThisDevice) {
+TEST(LibraryTree, SkippedEntriesSayWhyTheyCannotBeOpened) {
   notebook::DiscoveredFolder root;
-  root.skipped.push_back({"Far.one", "Not downloaded to this device yet", notebook::skip_reason::Missing{}});
+  root.skipped.push_back({"Far.one", "Not downloaded to this device yet", notebook::skip_reason::Placeholder{}});
   root.skipped.push_back({"Busy.one", "In use", notebook::skip_reason::Busy{}});
+  root.skipped.push_back({"Shut", "Cannot read Shut: permission denied", notebook::skip_reason::Denied{}});
+  root.skipped.push_back({"Gone.ONE", "Cannot read Gone.ONE: entity not found", notebook::skip_reason::Missing{}});
+  root.skipped.push_back({"Copy.one", "A copy", notebook::skip_reason::CopyOf{"Plans"}});
   const LibraryGroup tree = library_tree(root);
-  EXPECT_EQ(tree.entries, (std::vector<GroupEntry>{{"Far.one", "Not downloaded to this device yet", true},
-                                                   {"Busy.one", "In use", false}}));
+  EXPECT_EQ(tree.entries,
+            (std::vector<GroupEntry>{{"Far.one", "Not downloaded to this device yet", true, false, false},
+                                     {"Busy.one", "In use", false, false, false},
+                                     {"Shut", "Cannot read Shut: permission denied", false, true, true},
+                                     {"Gone.ONE", "Cannot read Gone.ONE: entity not found", false, false, false},
+                                     {"Copy.one", "A copy", false, false, true}}));
 }
 
 // --- Rebuilding ---
