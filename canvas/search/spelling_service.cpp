@@ -165,15 +165,24 @@ bool answer_spelling_batch(SpellingReceiver& receiver, SpellingState& state, con
   return true;
 }
 
-SpellingHandle start_spelling_thread(std::unique_ptr<SpellChecker> checker, std::function<void()> wake) {
+SpellingHandle start_spelling_thread(std::unique_ptr<SpellChecker> checker, std::function<void()> wake,
+                                     const SpellingThreadStart& start) {
   SpellingChannel channel = spelling_channel(std::move(checker));
+  std::move_only_function<void()> body = [receiver = std::move(channel.receiver), state = channel.handle.state,
+                                          wake = std::move(wake)]() mutable {
+    pthread_setname_np(pthread_self(), "spelling");
+    while (answer_spelling_batch(receiver, *state, wake)) {
+    }
+    // The checker's library is let go here, not by the lambda's destruction after the body returns,
+    // which a counted start would no longer wait for.
+    state.reset();
+    wake = nullptr;
+  };
   try {
-    std::thread([receiver = std::move(channel.receiver), state = channel.handle.state,
-                 wake = std::move(wake)]() mutable {
-      pthread_setname_np(pthread_self(), "spelling");
-      while (answer_spelling_batch(receiver, *state, wake)) {
-      }
-    }).detach();
+    if (start)
+      start(std::move(body));
+    else
+      std::thread(std::move(body)).detach();
   } catch (const std::system_error& error) {
     onestore::end_on_broken("the spelling thread starts", error.what());
   }

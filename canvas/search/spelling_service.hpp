@@ -125,8 +125,13 @@ SpellingChannel spelling_channel(std::unique_ptr<SpellChecker> checker);
 // their results and calls `wake` once. False, having done nothing, when the channel has closed.
 bool answer_spelling_batch(SpellingReceiver& receiver, SpellingState& state, const std::function<void()>& wake);
 
-// The state, the channel and the detached "spelling" thread, which ends when the last handle is gone. A
-// thread that cannot be started stops the program.
-SpellingHandle start_spelling_thread(std::unique_ptr<SpellChecker> checker, std::function<void()> wake);
+// Starts the thread's body. A program that lets its threads finish before its statics are destroyed
+// hands its own counted start; the default is a plain detached thread.
+using SpellingThreadStart = std::function<void(std::move_only_function<void()> body)>;
+
+// The state, the channel and the detached "spelling" thread, which ends when the last handle is gone and
+// has let go of the checker before its body returns. A thread that cannot be started stops the program.
+SpellingHandle start_spelling_thread(std::unique_ptr<SpellChecker> checker, std::function<void()> wake,
+                                     const SpellingThreadStart& start = {});
 
 }  // namespace canvas

@@ -23,8 +23,14 @@ bool start_spelling_service(AppState& state, std::unique_ptr<canvas::SpellingBac
   if (state.spelling) return true;
   if (!backend) return false;
   const WakeHandle wake = proxy_wake(state.proxy);
+  // Counted among the notebook library's threads, so that the program's end waits for the spelling
+  // library to be let go before the statics it uses are destroyed.
+  const auto counted = [](std::move_only_function<void()> body) {
+    if (auto spawned = notebook::spawn_detached_thread("spelling", std::move(body)); !spawned)
+      onestore::end_on_broken("the spelling thread starts", notebook::to_string(spawned.error()).c_str());
+  };
   state.spelling = canvas::start_spelling_thread(std::make_unique<canvas::SpellChecker>(std::move(backend)),
-                                                 [wake] { wake.wake_by_ref(); });
+                                                 [wake] { wake.wake_by_ref(); }, counted);
   apply_spelling_setting(state);
   return true;
 }
