@@ -23,6 +23,7 @@ namespace quillmere {
 struct GstApi {
   void* (*parse_launch)(const char* description, void** error) = nullptr;
   int (*element_set_state)(void* element, int state) = nullptr;
+  int (*element_get_state)(void* element, int* state, int* pending, std::uint64_t timeout) = nullptr;
   int (*element_query_position)(void* element, int format, std::int64_t* position) = nullptr;
   int (*element_query_duration)(void* element, int format, std::int64_t* duration) = nullptr;
   int (*element_seek_simple)(void* element, int format, int flags, std::int64_t position) = nullptr;
@@ -41,6 +42,8 @@ struct GstApi {
 namespace media_detail {
 
 constexpr int kStateChangeFailure = 0;
+constexpr int kStateChangeSuccess = 1;
+constexpr int kStateChangeNoPreroll = 3;
 constexpr int kFormatTime = 3;
 constexpr int kSeekFlushAccurate = 3;
 
@@ -60,6 +63,7 @@ const GstApi* load(const char* soname) {
   const bool complete =
       resolve(library, "gst_init", init) && resolve(library, "gst_parse_launch", api->parse_launch) &&
       resolve(library, "gst_element_set_state", api->element_set_state) &&
+      resolve(library, "gst_element_get_state", api->element_get_state) &&
       resolve(library, "gst_element_query_position", api->element_query_position) &&
       resolve(library, "gst_element_query_duration", api->element_query_duration) &&
       resolve(library, "gst_element_seek_simple", api->element_seek_simple) &&
@@ -146,6 +150,13 @@ void MediaPipeline::release() {
 
 bool MediaPipeline::set_state(PipelineState state) const {
   return element_ && api_->element_set_state(element_, static_cast<int>(state)) != media_detail::kStateChangeFailure;
+}
+
+bool MediaPipeline::settle(std::uint64_t timeout_ns) const {
+  if (!element_) return false;
+  int state = 0, pending = 0;
+  const int result = api_->element_get_state(element_, &state, &pending, timeout_ns);
+  return result == media_detail::kStateChangeSuccess || result == media_detail::kStateChangeNoPreroll;
 }
 
 bool MediaPipeline::seek_ms(std::uint64_t ms) const {
@@ -265,6 +276,9 @@ std::expected<MediaPipeline, std::string> start_pipeline(const GstApi* api, std:
 std::expected<void, std::string> stop_pipeline(MediaPipeline pipeline) {
   // A paused recording has to run for the end of the stream to pass through to the file.
   (void)pipeline.set_state(PipelineState::Playing);  // a refusal shows as the missing end below
+  // The end of the stream is sent only once the pipeline plays: sent while the change is under way it
+  // holds the pipeline's state lock, which finishing the change needs, and both wait for ever.
+  (void)pipeline.settle(kMediaWaitNs);
   (void)pipeline.send_end_of_stream();
   const std::optional<std::uint32_t> kind = pipeline.pop_message(kMediaWaitNs, kMessageEos | kMessageError);
   pipeline.release();

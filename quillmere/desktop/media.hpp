@@ -54,6 +54,9 @@ class MediaPipeline {
   [[nodiscard]] explicit operator bool() const { return element_ != nullptr; }
   // False when the state change failed.
   bool set_state(PipelineState state) const;
+  // Waits up to `timeout_ns` for a state change under way to finish; false when it failed or is still
+  // under way.
+  bool settle(std::uint64_t timeout_ns) const;
   // Moves to the position (flushing, accurate); false when refused.
   bool seek_ms(std::uint64_t ms) const;
   [[nodiscard]] std::optional<std::uint64_t> position_ms() const;
